@@ -60,6 +60,22 @@ void ValuesKey(IndexCursor* cursor, ListObject& buffer, std::vector<uint8_t>& ke
 
 // ---- Start keys of index jumps ----
 
+// Room for an index key on the stack: its stored length is one byte.
+constexpr size_t IndexKeyRoom = 256;
+
+bool FitsKeyRoom(IndexCursor* cursor) {
+    return static_cast<size_t>(std::max<int32_t>(cursor->KeyLength(), cursor->Key().KeyLength())) <=
+           IndexKeyRoom;
+}
+
+// The key of the row's values into key, as BuildRowKey builds it (a cursor
+// that FitsKeyRoom).
+void RowKeyInto(IndexCursor* cursor, ListObject& row, uint8_t* key) {
+    std::memset(key, 0, IndexKeyRoom);
+    RowKeySource source(row);
+    cursor->Key().BuildKey(&source, key, false, false);
+}
+
 enum class BoundKind { NoJump, Jump, NoFurther };
 
 struct Bound {
@@ -119,41 +135,49 @@ Bound StartKeyForLeaf(SearchNode* node, IndexCursor* cursor, const uint8_t* curr
         return bound;
     const KeySegment& first = key.Segment(0);
     // The value as the segment holds it.
-    std::vector<uint8_t> value;
+    const uint8_t* value = nullptr;
+    int32_t valueLength = 0;
     int32_t compareLength = first.length;
     if (connectionValue != nullptr) {
-        value = *connectionValue;
-    } else if (code == SearchNull) {
-        value.clear();
-    } else {
+        value = connectionValue->data();
+        valueLength = static_cast<int32_t>(connectionValue->size());
+    } else if (code != SearchNull) {
         if (length < 1)
             return bound;
-        std::vector<uint8_t> text(bytes, bytes + length);
+        int32_t end = length;
         if (code == SearchLike || code == SearchBeginsWith) {
             // The prefix every match begins with.
-            size_t end = 1;
-            while (end < text.size() && (code == SearchBeginsWith || (text[end] != '%' && text[end] != '_')))
+            end = 1;
+            while (end < length && (code == SearchBeginsWith || (bytes[end] != '%' && bytes[end] != '_')))
                 ++end;
-            text.resize(end);
-            if (text.size() <= 1)
+            if (end <= 1)
                 return bound;
-            compareLength = static_cast<int32_t>(text.size()) - (first.noLeadByte ? 1 : 0);
+            compareLength = end - (first.noLeadByte ? 1 : 0);
         }
-        value.assign(first.noLeadByte ? text.begin() + 1 : text.begin(), text.end());
+        value = first.noLeadByte ? bytes + 1 : bytes;
+        valueLength = first.noLeadByte ? end - 1 : end;
     }
-    std::vector<uint8_t> low(static_cast<size_t>(cursor->KeyLength()), 0);
-    std::vector<uint8_t> high(low.size(), 0xFF);
+    // The lowest and highest keys of the value, on the stack: an index key
+    // is at most 255 bytes.
+    const size_t keyLength = static_cast<size_t>(cursor->KeyLength());
+    uint8_t low[256];
+    uint8_t high[256];
+    if (keyLength > sizeof low)
+        return bound;
+    std::memset(low, 0, keyLength);
+    std::memset(high, 0xFF, keyLength);
     if (code == SearchNull) {
-        key.SetSegmentNull(low.data(), 0);
-        key.SetSegmentNull(high.data(), 0);
+        key.SetSegmentNull(low, 0);
+        key.SetSegmentNull(high, 0);
     } else {
-        key.SetSegmentBytes(low.data(), 0, value.data(), static_cast<int32_t>(value.size()), false);
-        key.SetSegmentBytes(high.data(), 0, value.data(), static_cast<int32_t>(value.size()), true);
+        key.SetSegmentBytes(low, 0, value, valueLength, false);
+        key.SetSegmentBytes(high, 0, value, valueLength, true);
     }
-    int c = key.CompareFirstSegment(current, low.data(), compareLength);
+    int c = key.CompareFirstSegment(current, low, compareLength);
     auto jump = [&](bool padHigh) {
         bound.kind = BoundKind::Jump;
-        bound.key = padHigh ? high : low;
+        const uint8_t* chosen = padHigh ? high : low;
+        bound.key.assign(chosen, chosen + keyLength);
         bound.lowPad = !padHigh;
     };
     switch (code) {
@@ -418,13 +442,19 @@ int16_t SearchBlock::PositionIndex(DataSession* session, ListObject* buffer, Ind
     // Only a leaf on this index can move it: without one no key is built.
     if (!LinksIndex(cursor))
         return 1;
-    std::vector<uint8_t> current;
-    if (from != nullptr)
-        current.assign(from, from + cursor->KeyLength());
-    else
-        BuildRowKey(cursor, *buffer, current, false);
+    // The keys live on the stack: an index key is at most 255 bytes.
+    uint8_t current[IndexKeyRoom];
+    uint8_t reached[IndexKeyRoom];
+    if (!FitsKeyRoom(cursor))
+        return 1;
+    if (from != nullptr) {
+        std::memset(current, 0, IndexKeyRoom);
+        std::memcpy(current, from, static_cast<size_t>(cursor->KeyLength()));
+    } else {
+        RowKeyInto(cursor, *buffer, current);
+    }
     Bound bound =
-        CollectStartKey(*this, JumpContext{session, link}, Root(), cursor, current.data(), backward, results);
+        CollectStartKey(*this, JumpContext{session, link}, Root(), cursor, current, backward, results);
     if (bound.kind == BoundKind::NoFurther)
         return DataNotFound;
     if (bound.kind == BoundKind::NoJump)
@@ -446,12 +476,11 @@ int16_t SearchBlock::PositionIndex(DataSession* session, ListObject* buffer, Ind
     // A jump that does not move on in the walking direction (keys that the
     // bound and the index order differently) is not taken: the walk goes
     // back to where it stood and steps.
-    std::vector<uint8_t> reached;
-    BuildRowKey(cursor, *buffer, reached, false);
-    int moved = cursor->Key().CompareKeys(reached.data(), current.data(), false, false);
+    RowKeyInto(cursor, *buffer, reached);
+    int moved = cursor->Key().CompareKeys(reached, current, false, false);
     if (backward ? moved < 0 : moved > 0)
         return 0;
-    code = slot->FindWithBufferKey(FindByKey, session, *buffer, *node, true, current.data(), length);
+    code = slot->FindWithBufferKey(FindByKey, session, *buffer, *node, true, current, length);
     return code == 0 || code == DataFoundEqual ? 1 : code;
 }
 
@@ -977,7 +1006,7 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
         std::memset(m_recordList.Data() + front, 0, SortEntrySize);
         if (UserDialogs().isWorkingMessageShown())
             UserDialogs().setWorkingMessageText(MessageSortingRecords, nullptr);
-        SortKeyFetcher fetch = [&](int32_t, const uint8_t* entry, uint8_t* scratch) -> const uint8_t* {
+        auto fetch = [&](int32_t, const uint8_t* entry, uint8_t* scratch) -> const uint8_t* {
             int32_t offset = ListOffsetOf(layout, entry);
             if (offset >= 0)
                 return m_recordList.Data() + offset + SortAddressSize;
@@ -993,7 +1022,8 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
             context->m_threshold = static_cast<int16_t>(context->m_threshold - SortReadPenalty);
             return scratch;
         };
-        result = QuickSortRecordIds(*context, m_recordList.Data(), collected, SortEntrySize, fetch, this);
+        result = QuickSortRecordIds(*context, m_recordList.Data(), collected, SortEntrySize,
+                                    SortKeyFetcher(fetch), this);
     }
     if (result == 0) {
         uint8_t* data = m_recordList.Data();

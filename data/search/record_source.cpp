@@ -136,9 +136,17 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
     } else if (!m_position.empty()) {
         // Another source over the same class may have moved the buffer: the
         // walk goes on from this source's own record.
-        std::vector<uint8_t> now;
-        BuildRowKey(m_index, *buffer, now, false);
-        if (now != m_position)
+        uint8_t now[256];
+        size_t length = static_cast<size_t>(m_index->KeyLength());
+        bool moved = true;
+        if (length == m_position.size() && length <= sizeof now &&
+            static_cast<size_t>(m_index->Key().KeyLength()) <= sizeof now) {
+            std::memset(now, 0, sizeof now);
+            RowKeySource source(*buffer);
+            m_index->Key().BuildKey(&source, now, false, false);
+            moved = std::memcmp(now, m_position.data(), length) != 0;
+        }
+        if (moved)
             buffer->Slot()->FindWithBufferKey(FindByKey, m_session, *buffer, *node, true, m_position.data(),
                                               static_cast<int32_t>(m_position.size()));
     }

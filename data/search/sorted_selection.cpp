@@ -767,7 +767,7 @@ int16_t SortedSelection::Sort(const SortFieldList& sort, bool forceSort) {
     }
     if (UserDialogs().isWorkingMessageShown())
         UserDialogs().setWorkingMessageText(MessageSortingRecords, nullptr);
-    SortKeyFetcher fetch = [&](int32_t, const uint8_t* entry, uint8_t* scratch) -> const uint8_t* {
+    auto fetch = [&](int32_t, const uint8_t* entry, uint8_t* scratch) -> const uint8_t* {
         uint32_t at = 0;
         std::memcpy(&at, entry, 4);
         if (at != 0)
@@ -779,7 +779,8 @@ int16_t SortedSelection::Sort(const SortFieldList& sort, bool forceSort) {
         context->m_threshold = static_cast<int16_t>(context->m_threshold - SortReadPenalty);
         return scratch;
     };
-    int16_t result = QuickSortRecordIds(*context, m_rowList.Data(), m_rowCount, m_entrySize, fetch, this);
+    int16_t result =
+        QuickSortRecordIds(*context, m_rowList.Data(), m_rowCount, m_entrySize, SortKeyFetcher(fetch), this);
     FinishSources();
     if (result != 0) {
         m_rowList.Resize(0);
