@@ -648,6 +648,7 @@ int16_t FileClassSelection::LoadAndTest() {
             buffer->Slot()->EnsureRecordLoaded(m_session, *buffer, false);
             m_parentsPending = true;
             m_pendingAddress = buffer->Record().address;
+            ConnectionWords(*buffer, m_pendingWords);
         }
     }
     if (!m_hasSearch)
@@ -668,8 +669,15 @@ void FileClassSelection::LoadPendingParents() {
         return;
     m_parentsPending = false;
     ListObject* buffer = SelectedBuffer();
-    if (buffer != nullptr && IsLoaded(*buffer) && SameAddress(buffer->Record().address, m_pendingAddress))
+    if (buffer == nullptr || buffer->Slot() == nullptr)
+        return;
+    // A buffer that moved on since (a walk that ended on a record it did
+    // not test) gets the records the pending one connects to, as it got
+    // them when that record was read.
+    if (IsLoaded(*buffer) && SameAddress(buffer->Record().address, m_pendingAddress))
         AfterLoad();
+    else
+        LoadParents(buffer, m_pendingWords);
 }
 
 bool FileClassSelection::ParentsLoadApart() {
@@ -834,8 +842,21 @@ void FileClassSelection::AfterLoad() {
     ListObject* buffer = SelectedBuffer();
     if (buffer == nullptr || buffer->Slot() == nullptr)
         return;
+    buffer->Slot()->EnsureRecordLoaded(m_session, *buffer, false);
+    int32_t words[SelectionConnectionWords];
+    ConnectionWords(*buffer, words);
+    LoadParents(buffer, words);
+}
+
+static_assert(SelectionConnectionWords == SlotConnectionCount);
+
+void FileClassSelection::ConnectionWords(ListObject& buffer, int32_t* words) {
+    for (int n = 1; n <= SlotConnectionCount; ++n)
+        words[n - 1] = buffer.GetRowHeaderWord(static_cast<int16_t>(-(n + 1)));
+}
+
+void FileClassSelection::LoadParents(ListObject* buffer, const int32_t* words) {
     DataFileSlot* slot = buffer->Slot();
-    slot->EnsureRecordLoaded(m_session, *buffer, false);
     if (!slot->ConnectionsResolved() && !slot->ResolveConnections(m_session))
         return;
     DataContext* context = m_session->Context();
@@ -852,7 +873,7 @@ void FileClassSelection::AfterLoad() {
                                            false, false) ||
             other == nullptr || !IsDataFileBuffer(other) || other->Slot() == nullptr)
             continue;
-        int32_t word = buffer->GetRowHeaderWord(static_cast<int16_t>(-(n + 1)));
+        int32_t word = words[n - 1];
         int32_t held = BufferRecordNumber(*other);
         if (held != 0 && held == word && IsLoaded(*other) && !other->Record().rebuildNeeded)
             continue;

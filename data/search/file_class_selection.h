@@ -27,6 +27,9 @@ struct IndexNode;
 struct SortFieldList;
 
 constexpr int32_t IndexCandidateLimit = 8;
+// The connection words a selected record carries: one for each connection
+// a slot may have.
+constexpr int SelectionConnectionWords = 12;
 
 struct IndexCandidate {
     VariableReference reference;
@@ -88,6 +91,11 @@ private:
     // when the buffer still holds it, as AfterLoad would have done when it
     // was read.
     void LoadPendingParents();
+    // The buffer's connection words, 1 to 12 (0 past its header).
+    static void ConnectionWords(ListObject& buffer, int32_t* words);
+    // Loads the records that the connection words name into the buffers of
+    // the selected buffer's connected classes.
+    void LoadParents(ListObject* buffer, const int32_t* words);
     bool FirstChild(ListObject* parent, ListObject* child, bool backward);
     // 0 a child accepted, 1 none left, 3 break, or an error.
     int16_t NextChild(ListObject* parent, ListObject* child, bool backward);
@@ -125,6 +133,7 @@ private:
     // A record read whose connected records are not loaded yet.
     bool m_parentsPending = false;
     RecordAddress m_pendingAddress;
+    int32_t m_pendingWords[SelectionConnectionWords] = {};
 
     friend class SortContext;
 };
