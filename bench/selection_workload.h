@@ -22,6 +22,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -81,7 +82,7 @@ inline Library* WorkloadLibrary() {
 // folder.
 class OurSelections {
 public:
-    OurSelections(const std::string& folder, int32_t count) {
+    OurSelections(const std::string& folder, int32_t count) : m_count(count) {
         m_session = MainDataSession();
         String255 path((folder + "/").c_str());
         m_ok = CreateDataFile(String255("SELECT.DF1"), &path, 0, false, false, nullptr) == 0 &&
@@ -191,8 +192,11 @@ public:
         Selection* selection = nullptr;
         if (work == Work::Join) {
             VariableReference classes[3] = {Field(OwnersClass, 0), Field(ItemsClass, 0), Field(0, 0)};
+            // The row limit a search class has would cut a join of more
+            // items short: the limit is never below the count.
+            int32_t rowLimit = std::max(SearchClassRowLimit, m_count);
             m_ok = CreateSortedSelection(m_session, nullptr, classes, nullptr, &sort, false, false, false,
-                                         SearchClassRowLimit, selection, false, nullptr) == 0 &&
+                                         rowLimit, selection, false, nullptr) == 0 &&
                    m_ok;
         } else {
             VariableReference items = Field(ItemsClass, 0);
@@ -279,6 +283,7 @@ private:
     }
 
     bool m_ok = false;
+    int32_t m_count = 0;
     DataSession* m_session = nullptr;
     OpenDataFile* m_link = nullptr;
     ItemAddress m_address;
