@@ -4,14 +4,19 @@
 // of 1,000 owners and the items ordered by the owner's name
 // (selection_workload.h). SQLite has indexes on the same fields and the
 // settings of the record road benchmark. Names are "Select<Work>/ours" and
-// ".../sqlite"; each benchmark makes its store outside the timing.
+// ".../sqlite"; each benchmark makes its store outside the timing. Both sides
+// read every selected record whole and count the rows they give; the peer's
+// run fails when its count is not ours. Every work's goal is our time at
+// most SQLite's.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
+#include "bench/bench_goals.h"
 #include "bench/bench_size.h"
 #include "bench/selection_workload.h"
 #include "data/files/block_cache.h"
@@ -64,6 +69,12 @@ struct PeerStore {
     SqliteSelections selections;
 };
 
+// The rows our side gave for each work, for the peer's run to compare.
+std::map<Work, size_t>& OurRowCounts() {
+    static std::map<Work, size_t> counts;
+    return counts;
+}
+
 void RunOurs(benchmark::State& state, Work work) {
     OurStore store;
     if (!store.ok) {
@@ -73,6 +84,11 @@ void RunOurs(benchmark::State& state, Work work) {
     size_t rows = 0;
     for (auto _ : state)
         rows = store.selections->Run(work).size();
+    if (!store.selections->Ok()) {
+        state.SkipWithError("the selection failed");
+        return;
+    }
+    OurRowCounts()[work] = rows;
     state.counters["rows"] = static_cast<double>(rows);
 }
 
@@ -85,6 +101,11 @@ void RunPeer(benchmark::State& state, Work work) {
     size_t rows = 0;
     for (auto _ : state)
         rows = store.selections.Run(work).size();
+    auto ours = OurRowCounts().find(work);
+    if (ours != OurRowCounts().end() && ours->second != rows) {
+        state.SkipWithError("SQLite gave another count of rows than ours");
+        return;
+    }
     state.counters["rows"] = static_cast<double>(rows);
 }
 
@@ -95,6 +116,7 @@ void RunPeer(benchmark::State& state, Work work) {
     void Select##name##Peer(benchmark::State& state) {                                                       \
         RunPeer(state, work);                                                                                \
     }                                                                                                        \
+    BenchGoal select##name##Goal("Select" #name, 1.0);                                                       \
     BENCHMARK(Select##name##Ours)->Name("Select" #name "/ours")->Unit(benchmark::kMillisecond);              \
     BENCHMARK(Select##name##Peer)->Name("Select" #name "/sqlite")->Unit(benchmark::kMillisecond);
 

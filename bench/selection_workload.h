@@ -13,11 +13,16 @@
 //   Sort       every item ordered by Text
 //   Join       every item with its owner, ordered by the owner's name
 // Each work answers the Code of every item selected, in the order selected
-// (for the join "name/code").
+// (for the sort "text/code", for the join "name/code"). Both sides read each
+// selected record whole: ours loads it into its record buffer, SQLite's
+// query fetches every column. The order of an unsorted work is the order of
+// the index it walks (the record's number, SQLite's row id, after the key),
+// which SQLite's order clauses name.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -77,7 +82,7 @@ inline Library* WorkloadLibrary() {
 // folder.
 class OurSelections {
 public:
-    OurSelections(const std::string& folder, int32_t count) {
+    OurSelections(const std::string& folder, int32_t count) : m_count(count) {
         m_session = MainDataSession();
         String255 path((folder + "/").c_str());
         m_ok = CreateDataFile(String255("SELECT.DF1"), &path, 0, false, false, nullptr) == 0 &&
@@ -187,8 +192,11 @@ public:
         Selection* selection = nullptr;
         if (work == Work::Join) {
             VariableReference classes[3] = {Field(OwnersClass, 0), Field(ItemsClass, 0), Field(0, 0)};
+            // The row limit a search class has would cut a join of more
+            // items short: the limit is never below the count.
+            int32_t rowLimit = std::max(SearchClassRowLimit, m_count);
             m_ok = CreateSortedSelection(m_session, nullptr, classes, nullptr, &sort, false, false, false,
-                                         SearchClassRowLimit, selection, false, nullptr) == 0 &&
+                                         rowLimit, selection, false, nullptr) == 0 &&
                    m_ok;
         } else {
             VariableReference items = Field(ItemsClass, 0);
@@ -275,6 +283,7 @@ private:
     }
 
     bool m_ok = false;
+    int32_t m_count = 0;
     DataSession* m_session = nullptr;
     OpenDataFile* m_link = nullptr;
     ItemAddress m_address;
@@ -324,37 +333,57 @@ public:
     ~SqliteSelections() { sqlite3_close(m_db); }
     bool Ok() const { return m_ok; }
 
+    // Every row is read whole, as a selection loads whole records: each
+    // column of the items (and of the owner for the join) is fetched. The
+    // order clauses name what the indexes give already (the row id after
+    // the key), so that the answer's order is fixed without a sort of its
+    // own.
     std::vector<std::string> Run(Work work) {
         const char* sql = nullptr;
         switch (work) {
         case Work::Equal:
-            sql = "SELECT code FROM items WHERE number = 123";
+            sql = "SELECT number, code, text, owner FROM items WHERE number = 123 ORDER BY number, rowid";
             break;
         case Work::Range:
-            sql = "SELECT code FROM items WHERE number >= 100 AND number < 200";
+            sql = "SELECT number, code, text, owner FROM items WHERE number >= 100 AND number < 200"
+                  " ORDER BY number, rowid";
             break;
         case Work::Prefix:
-            sql = "SELECT code FROM items WHERE code LIKE 'c1%'";
+            sql = "SELECT number, code, text, owner FROM items WHERE code LIKE 'c1%' ORDER BY code, rowid";
             break;
         case Work::Unindexed:
-            sql = "SELECT code FROM items WHERE text LIKE 't1%'";
+            sql = "SELECT number, code, text, owner FROM items WHERE text LIKE 't1%' ORDER BY rowid";
             break;
         case Work::Sort:
-            sql = "SELECT text || '/' || code FROM items ORDER BY text";
+            sql = "SELECT number, code, text, owner FROM items ORDER BY text";
             break;
         case Work::Join:
-            sql =
-                "SELECT o.name || '/' || i.code FROM items i JOIN owners o ON i.owner = o.id ORDER BY o.name";
+            sql = "SELECT i.number, i.code, i.text, i.owner, o.name FROM items i JOIN owners o ON i.owner = "
+                  "o.id"
+                  " ORDER BY o.name";
             break;
         }
         std::vector<std::string> out;
         sqlite3_stmt* statement = Prepare(sql);
-        while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW)
-            out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
-                             static_cast<size_t>(sqlite3_column_bytes(statement, 0)));
+        while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+            int number = sqlite3_column_int(statement, 0);
+            std::string code = Column(statement, 1);
+            std::string text = Column(statement, 2);
+            int owner = sqlite3_column_int(statement, 3);
+            m_checksum += static_cast<uint32_t>(number) + static_cast<uint32_t>(owner);
+            if (work == Work::Join)
+                out.push_back(Column(statement, 4) + "/" + code);
+            else if (work == Work::Sort)
+                out.push_back(text + "/" + code);
+            else
+                out.push_back(code);
+        }
         sqlite3_finalize(statement);
         return out;
     }
+    // The sum of the number and owner columns read so far (kept so that
+    // their reads are not dropped).
+    uint32_t Checksum() const { return m_checksum; }
 
 private:
     bool Exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -365,8 +394,15 @@ private:
         return statement;
     }
 
+    static std::string Column(sqlite3_stmt* statement, int column) {
+        const unsigned char* text = sqlite3_column_text(statement, column);
+        return std::string(reinterpret_cast<const char*>(text),
+                           static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+    }
+
     bool m_ok = false;
     sqlite3* m_db = nullptr;
+    uint32_t m_checksum = 0;
 };
 
 } // namespace selection_workload

@@ -63,6 +63,16 @@ struct IndexNode;
 struct ItemAddress;
 using BufferKey = IndexNode;
 
+// Where a walk through an index ends: asked with the key of each entry a
+// find reaches before its record is read.
+class IndexWalkEnd {
+public:
+    virtual bool Reached(const uint8_t* key) = 0;
+
+protected:
+    ~IndexWalkEnd() = default;
+};
+
 // Record block layout.
 constexpr int RecordBlockSlot = 0;
 constexpr int RecordBlockNext = 4;
@@ -293,9 +303,12 @@ public:
     int16_t FindByIndexNumber(int mode, FileSession* session, ListObject& buffer, int32_t indexNumber,
                               bool wait, const uint8_t* key, int32_t keyLength);
     // With key only, the buffer is only made to stand on the entry found
-    // (StandOnEntry) and no record is read.
+    // (StandOnEntry) and no record is read. With an end, an entry whose key
+    // the end says lies past the walk is not read either: the buffer stands
+    // on it and the answer is 22.
     int16_t FindWithBufferKey(int mode, FileSession* session, ListObject& buffer, BufferKey& bufferKey,
-                              bool wait, const uint8_t* key, int32_t keyLength, bool keyOnly = false);
+                              bool wait, const uint8_t* key, int32_t keyLength, bool keyOnly = false,
+                              IndexWalkEnd* end = nullptr);
     // The buffer names the entry's record by its address and, as its record
     // number, the key's last four bytes; its values are not loaded.
     static void StandOnEntry(ListObject& buffer, BufferKey& bufferKey, const RecordAddress& address,

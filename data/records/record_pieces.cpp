@@ -198,10 +198,15 @@ bool DataFileSlot::EntryTableSound(const uint8_t* block, int& lowest, int& count
     lowest = LowestDataOffset(block);
     if (lowest < RecordBlockTable + 2 * count || lowest > RecordBlockEnd)
         return false;
-    // Starts never increase with the entry number.
-    for (int i = 1, previous = RecordBlockEnd; i <= count; previous = EntryStart(block, i), ++i)
-        if (EntryStart(block, i) > previous)
+    // Starts never increase with the entry number. The lowest start lies
+    // inside the block past the table, so every table word read here does.
+    const uint8_t* word = block + RecordBlockWord + 2;
+    for (int i = 1, previous = RecordBlockEnd; i <= count; ++i, word += 2) {
+        int start = (word[0] << 8) | word[1];
+        if (start > previous)
             return false;
+        previous = start;
+    }
     return true;
 }
 

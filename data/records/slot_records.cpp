@@ -21,6 +21,9 @@ namespace {
 // A find re-reads the record an entry names; when it no longer carries
 // that key, the entries that follow are tried, this many of them.
 constexpr int FindRetries = 5;
+// The room of a key a find keeps on the stack: the longest key a descriptor
+// makes.
+constexpr size_t KeyBufferRoom = KeySortMaximum;
 
 // The buffer's values are cleared (its address with them).
 void ForgetValues(ListObject& buffer) {
@@ -465,27 +468,36 @@ void DataFileSlot::StandOnEntry(ListObject& buffer, BufferKey& bufferKey, const 
 
 int16_t DataFileSlot::FindWithBufferKey(int mode, FileSession* session, ListObject& buffer,
                                         BufferKey& bufferKey, bool wait, const uint8_t* key,
-                                        int32_t keyLength, bool keyOnly) {
+                                        int32_t keyLength, bool keyOnly, IndexWalkEnd* end) {
     IndexCursor* cursor = bufferKey.cursor;
-    std::vector<uint8_t> search(static_cast<size_t>(cursor->KeyLength()), 0);
+    // The keys of a find live on the stack: a walk makes one find a record.
+    // No descriptor makes a key longer than the room (an index's stored
+    // length is one byte).
+    const int32_t length = cursor->KeyLength();
+    const size_t room =
+        std::min(static_cast<size_t>(std::max<int32_t>(length, cursor->Key().KeyLength())), KeyBufferRoom);
+    uint8_t search[KeyBufferRoom];
+    uint8_t found[KeyBufferRoom];
+    uint8_t stored[KeyBufferRoom];
+    std::memset(search, 0, room);
     bool byKey = mode == FindByKey || mode == FindLastWithKey;
     if (key != nullptr) {
-        std::memcpy(search.data(), key,
-                    static_cast<size_t>(std::min<int32_t>(keyLength, cursor->KeyLength())));
+        std::memcpy(search, key, static_cast<size_t>(std::min<int32_t>(keyLength, length)));
     } else {
         // By key the buffer's current values are looked for; next and
         // previous go on from the key of the record it holds.
-        if (byKey)
-            BuildRowKey(cursor, buffer, search, false);
-        else
-            std::memcpy(search.data(), bufferKey.key.data(), std::min(search.size(), bufferKey.key.size()));
-        keyLength = cursor->KeyLength();
+        if (byKey) {
+            RowKeySource source(buffer);
+            cursor->Key().BuildKey(&source, search, false, false);
+        } else {
+            std::memcpy(search, bufferKey.key.data(), std::min<size_t>(length, bufferKey.key.size()));
+        }
+        keyLength = length;
     }
     RecordAddress address = buffer.Record().address;
-    std::vector<uint8_t> found(search.size(), 0);
-    std::vector<uint8_t> stored;
     for (int attempt = 0; attempt <= FindRetries; ++attempt) {
-        int16_t code = cursor->Find(mode, session, search.data(), keyLength, address, found.data());
+        std::memset(found, 0, room);
+        int16_t code = cursor->Find(mode, session, search, keyLength, address, found);
         // Check rule 2: the end of a walk that gave up on a page is none.
         if (code == DataNotFound && cursor->DamageFound() && !m_system) {
             ForgetValues(buffer);
@@ -493,11 +505,12 @@ int16_t DataFileSlot::FindWithBufferKey(int mode, FileSession* session, ListObje
         }
         if (code != 0 && code != DataFoundEqual)
             return code;
-        if (keyOnly) {
+        bool past = end != nullptr && end->Reached(found);
+        if (keyOnly || past) {
             // The buffer stands on the entry: its record is read only when
             // a value is asked for that the key does not hold.
-            StandOnEntry(buffer, bufferKey, address, found);
-            return code;
+            StandOnEntry(buffer, bufferKey, address, std::vector<uint8_t>(found, found + length));
+            return past ? DataNotFound : code;
         }
         int16_t read = ReadRecordAt(session, buffer, &address, wait);
         if (read == DataDamaged) {
@@ -506,8 +519,10 @@ int16_t DataFileSlot::FindWithBufferKey(int mode, FileSession* session, ListObje
         } else if (read != 0) {
             return read;
         } else {
-            BuildRowKey(cursor, buffer, stored, false);
-            if (cursor->Key().CompareKeys(stored.data(), found.data(), false, false) == 0)
+            std::memset(stored, 0, room);
+            RowKeySource source(buffer);
+            cursor->Key().BuildKey(&source, stored, false, false);
+            if (cursor->Key().CompareKeys(stored, found, false, false) == 0)
                 return code;
         }
         // The directories' own lookups are left to the check, which mends
@@ -517,8 +532,8 @@ int16_t DataFileSlot::FindWithBufferKey(int mode, FileSession* session, ListObje
             ForgetValues(buffer);
             return ErrorIndexDamaged;
         }
-        search = found;
-        keyLength = cursor->KeyLength();
+        std::memcpy(search, found, room);
+        keyLength = length;
         mode =
             (mode == FindLast || mode == FindPrevious || mode == FindLastWithKey) ? FindPrevious : FindNext;
     }

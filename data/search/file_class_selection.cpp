@@ -8,6 +8,7 @@
 #include "core/host/user_dialogs.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
+#include "core/memory/scoped_value.h"
 #include "core/rows/list_object.h"
 #include "core/values/value_types.h"
 #include "data/context/data_context.h"
@@ -26,8 +27,8 @@
 namespace {
 
 bool IsDataFileBuffer(const ListObject* buffer) {
-    return buffer != nullptr &&
-           (buffer->Record().bufferKind == StorageModeLocked || buffer->Record().bufferKind == StorageModeUnlocked);
+    return buffer != nullptr && (buffer->Record().bufferKind == StorageModeLocked ||
+                                 buffer->Record().bufferKind == StorageModeUnlocked);
 }
 
 bool ClassBuffer(DataSession* session, const ItemAddress& address, OpenDataFile* link, int32_t group,
@@ -58,6 +59,22 @@ void ValuesKey(IndexCursor* cursor, ListObject& buffer, std::vector<uint8_t>& ke
 }
 
 // ---- Start keys of index jumps ----
+
+// Room for an index key on the stack: its stored length is one byte.
+constexpr size_t IndexKeyRoom = 256;
+
+bool FitsKeyRoom(IndexCursor* cursor) {
+    return static_cast<size_t>(std::max<int32_t>(cursor->KeyLength(), cursor->Key().KeyLength())) <=
+           IndexKeyRoom;
+}
+
+// The key of the row's values into key, as BuildRowKey builds it (a cursor
+// that FitsKeyRoom).
+void RowKeyInto(IndexCursor* cursor, ListObject& row, uint8_t* key) {
+    std::memset(key, 0, IndexKeyRoom);
+    RowKeySource source(row);
+    cursor->Key().BuildKey(&source, key, false, false);
+}
 
 enum class BoundKind { NoJump, Jump, NoFurther };
 
@@ -118,41 +135,49 @@ Bound StartKeyForLeaf(SearchNode* node, IndexCursor* cursor, const uint8_t* curr
         return bound;
     const KeySegment& first = key.Segment(0);
     // The value as the segment holds it.
-    std::vector<uint8_t> value;
+    const uint8_t* value = nullptr;
+    int32_t valueLength = 0;
     int32_t compareLength = first.length;
     if (connectionValue != nullptr) {
-        value = *connectionValue;
-    } else if (code == SearchNull) {
-        value.clear();
-    } else {
+        value = connectionValue->data();
+        valueLength = static_cast<int32_t>(connectionValue->size());
+    } else if (code != SearchNull) {
         if (length < 1)
             return bound;
-        std::vector<uint8_t> text(bytes, bytes + length);
+        int32_t end = length;
         if (code == SearchLike || code == SearchBeginsWith) {
             // The prefix every match begins with.
-            size_t end = 1;
-            while (end < text.size() && (code == SearchBeginsWith || (text[end] != '%' && text[end] != '_')))
+            end = 1;
+            while (end < length && (code == SearchBeginsWith || (bytes[end] != '%' && bytes[end] != '_')))
                 ++end;
-            text.resize(end);
-            if (text.size() <= 1)
+            if (end <= 1)
                 return bound;
-            compareLength = static_cast<int32_t>(text.size()) - (first.noLeadByte ? 1 : 0);
+            compareLength = end - (first.noLeadByte ? 1 : 0);
         }
-        value.assign(first.noLeadByte ? text.begin() + 1 : text.begin(), text.end());
+        value = first.noLeadByte ? bytes + 1 : bytes;
+        valueLength = first.noLeadByte ? end - 1 : end;
     }
-    std::vector<uint8_t> low(static_cast<size_t>(cursor->KeyLength()), 0);
-    std::vector<uint8_t> high(low.size(), 0xFF);
+    // The lowest and highest keys of the value, on the stack: an index key
+    // is at most 255 bytes.
+    const size_t keyLength = static_cast<size_t>(cursor->KeyLength());
+    uint8_t low[256];
+    uint8_t high[256];
+    if (keyLength > sizeof low)
+        return bound;
+    std::memset(low, 0, keyLength);
+    std::memset(high, 0xFF, keyLength);
     if (code == SearchNull) {
-        key.SetSegmentNull(low.data(), 0);
-        key.SetSegmentNull(high.data(), 0);
+        key.SetSegmentNull(low, 0);
+        key.SetSegmentNull(high, 0);
     } else {
-        key.SetSegmentBytes(low.data(), 0, value.data(), static_cast<int32_t>(value.size()), false);
-        key.SetSegmentBytes(high.data(), 0, value.data(), static_cast<int32_t>(value.size()), true);
+        key.SetSegmentBytes(low, 0, value, valueLength, false);
+        key.SetSegmentBytes(high, 0, value, valueLength, true);
     }
-    int c = key.CompareFirstSegment(current, low.data(), compareLength);
+    int c = key.CompareFirstSegment(current, low, compareLength);
     auto jump = [&](bool padHigh) {
         bound.kind = BoundKind::Jump;
-        bound.key = padHigh ? high : low;
+        const uint8_t* chosen = padHigh ? high : low;
+        bound.key.assign(chosen, chosen + keyLength);
         bound.lowPad = !padHigh;
     };
     switch (code) {
@@ -269,12 +294,13 @@ int16_t SearchBlock::PrepareForSelection(DataSession* session, OpenDataFile* lin
             if (code == SearchConnected || code == SearchNotConnected) {
                 node->connectionNumber = RecordBuffer(*own).FindConnectionTo(*other);
                 if (code == SearchConnected && node->connectionNumber != 0)
-                    node->indexLink = CursorOf(RecordBuffer(*own).FindIndexForHeaderWord(node->connectionNumber));
+                    node->indexLink =
+                        CursorOf(RecordBuffer(*own).FindIndexForHeaderWord(node->connectionNumber));
             } else {
                 node->reverseConnectionNumber = RecordBuffer(*other).FindConnectionTo(*own);
                 if (code == SearchConnectedFrom)
-                    node->indexLink =
-                        CursorOf(RecordBuffer(*own).FindIndexForColumn(KeyFieldRecordNumber, false, false, false, false));
+                    node->indexLink = CursorOf(RecordBuffer(*own).FindIndexForColumn(
+                        KeyFieldRecordNumber, false, false, false, false));
             }
             continue;
         }
@@ -302,8 +328,8 @@ int16_t SearchBlock::PrepareForSelection(DataSession* session, OpenDataFile* lin
         if (!ClassBuffer(session, node->reference, file, node->reference.m_group, buffer))
             continue;
         node = Node(at);
-        IndexCursor* index =
-            CursorOf(RecordBuffer(*buffer).FindIndexForColumn(node->reference.m_field, false, false, false, false));
+        IndexCursor* index = CursorOf(
+            RecordBuffer(*buffer).FindIndexForColumn(node->reference.m_field, false, false, false, false));
         if (index == nullptr)
             continue;
         if (selected != nullptr && buffer->Record().fileClass != selected->Record().fileClass) {
@@ -393,15 +419,42 @@ bool SearchBlock::ChooseIndex(DataSession*, bool usesMainIndex, IndexCursor*& in
     return true;
 }
 
+bool SearchBlock::LinksIndex(const IndexCursor* cursor) const {
+    for (int32_t at = NodeCount() > 0 ? FirstNode() : 0; at != 0; at = Node(at)->next)
+        if (Node(at)->IsLeaf() && Node(at)->indexLink == cursor)
+            return true;
+    return false;
+}
+
+bool SearchBlock::KeyPastEnd(DataSession* session, IndexCursor* cursor, const uint8_t* key, bool backward,
+                             const int32_t* results, OpenDataFile* link) {
+    if (cursor == nullptr || !LinksIndex(cursor))
+        return false;
+    return CollectStartKey(*this, JumpContext{session, link}, Root(), cursor, key, backward, results).kind ==
+           BoundKind::NoFurther;
+}
+
 int16_t SearchBlock::PositionIndex(DataSession* session, ListObject* buffer, IndexNode* node, bool backward,
-                                   const int32_t* results, OpenDataFile* link) {
+                                   const int32_t* results, OpenDataFile* link, const uint8_t* from) {
     if (node == nullptr || node->cursor == nullptr || buffer->Slot() == nullptr)
         return 1;
     IndexCursor* cursor = node->cursor;
-    std::vector<uint8_t> current;
-    BuildRowKey(cursor, *buffer, current, false);
+    // Only a leaf on this index can move it: without one no key is built.
+    if (!LinksIndex(cursor))
+        return 1;
+    // The keys live on the stack: an index key is at most 255 bytes.
+    uint8_t current[IndexKeyRoom];
+    uint8_t reached[IndexKeyRoom];
+    if (!FitsKeyRoom(cursor))
+        return 1;
+    if (from != nullptr) {
+        std::memset(current, 0, IndexKeyRoom);
+        std::memcpy(current, from, static_cast<size_t>(cursor->KeyLength()));
+    } else {
+        RowKeyInto(cursor, *buffer, current);
+    }
     Bound bound =
-        CollectStartKey(*this, JumpContext{session, link}, Root(), cursor, current.data(), backward, results);
+        CollectStartKey(*this, JumpContext{session, link}, Root(), cursor, current, backward, results);
     if (bound.kind == BoundKind::NoFurther)
         return DataNotFound;
     if (bound.kind == BoundKind::NoJump)
@@ -423,12 +476,11 @@ int16_t SearchBlock::PositionIndex(DataSession* session, ListObject* buffer, Ind
     // A jump that does not move on in the walking direction (keys that the
     // bound and the index order differently) is not taken: the walk goes
     // back to where it stood and steps.
-    std::vector<uint8_t> reached;
-    BuildRowKey(cursor, *buffer, reached, false);
-    int moved = cursor->Key().CompareKeys(reached.data(), current.data(), false, false);
+    RowKeyInto(cursor, *buffer, reached);
+    int moved = cursor->Key().CompareKeys(reached, current, false, false);
     if (backward ? moved < 0 : moved > 0)
         return 0;
-    code = slot->FindWithBufferKey(FindByKey, session, *buffer, *node, true, current.data(), length);
+    code = slot->FindWithBufferKey(FindByKey, session, *buffer, *node, true, current, length);
     return code == 0 || code == DataFoundEqual ? 1 : code;
 }
 
@@ -476,7 +528,8 @@ int16_t FileClassSelection::Construct(const VariableReference& classReference,
         return NotDataFileMode;
 
     if (indexReference == nullptr || indexReference->IsUnset() || indexReference->m_field == 0) {
-        m_index = CursorOf(RecordBuffer(*buffer).FindIndexForColumn(KeyFieldRecordNumber, false, false, false, false));
+        m_index = CursorOf(
+            RecordBuffer(*buffer).FindIndexForColumn(KeyFieldRecordNumber, false, false, false, false));
         if (m_index == nullptr)
             return NoSuchIndex;
         m_usesMainIndex = true;
@@ -492,8 +545,8 @@ int16_t FileClassSelection::Construct(const VariableReference& classReference,
             return NoRecordBuffer;
         if (!IsDataFileBuffer(indexBuffer))
             return NotDataFileMode;
-        m_index =
-            CursorOf(RecordBuffer(*indexBuffer).FindIndexForColumn(indexReference->m_field, false, false, false, false));
+        m_index = CursorOf(RecordBuffer(*indexBuffer)
+                               .FindIndexForColumn(indexReference->m_field, false, false, false, false));
         if (m_index == nullptr)
             return NoSuchIndex;
         if (m_indexGroup != m_group) {
@@ -525,6 +578,7 @@ int16_t FileClassSelection::Construct(const VariableReference& classReference,
             m_descending = false;
             m_searchUsesIndex = true;
         }
+        m_searchDefersParents = SearchReadsSelectedOnly();
     }
     if (sort != nullptr && sort->count > 0) {
         int16_t code = Sort(*sort);
@@ -581,13 +635,88 @@ int16_t FileClassSelection::FindOnIndex(int mode, ListObject* buffer) {
 }
 
 int16_t FileClassSelection::LoadAndTest() {
-    AfterLoad();
+    bool defer = m_connection == 0 && (m_collecting ? m_collectDefersParents : m_searchDefersParents);
+    if (!defer) {
+        m_parentsPending = false;
+        AfterLoad();
+    } else {
+        ListObject* buffer = SelectedBuffer();
+        if (buffer == nullptr || buffer->Slot() == nullptr) {
+            m_parentsPending = false;
+            AfterLoad();
+        } else {
+            buffer->Slot()->EnsureRecordLoaded(m_session, *buffer, false);
+            m_parentsPending = true;
+            m_pendingAddress = buffer->Record().address;
+            ConnectionWords(*buffer, m_pendingWords);
+        }
+    }
     if (!m_hasSearch)
         return 0;
     SearchBlock search;
     if (!OpenSearch(search))
         return ErrorOutOfMemory;
-    return search.TestRecords(m_session, m_link);
+    int16_t tested = search.TestRecords(m_session, m_link);
+    if (tested == 0 && m_parentsPending && !m_collecting) {
+        m_parentsPending = false;
+        AfterLoad();
+    }
+    return tested;
+}
+
+void FileClassSelection::LoadPendingParents() {
+    if (!m_parentsPending)
+        return;
+    m_parentsPending = false;
+    ListObject* buffer = SelectedBuffer();
+    if (buffer == nullptr || buffer->Slot() == nullptr)
+        return;
+    // A buffer that moved on since (a walk that ended on a record it did
+    // not test) gets the records the pending one connects to, as it got
+    // them when that record was read.
+    if (IsLoaded(*buffer) && SameAddress(buffer->Record().address, m_pendingAddress))
+        AfterLoad();
+    else
+        LoadParents(buffer, m_pendingWords);
+}
+
+bool FileClassSelection::ParentsLoadApart() {
+    ListObject* selected = SelectedBuffer();
+    if (selected == nullptr || selected->Slot() == nullptr)
+        return false;
+    // A class connected to itself loads a parent into the selected buffer.
+    DataFileSlot* slot = selected->Slot();
+    for (int n = 1; n <= SlotConnectionCount; ++n)
+        if (slot->ConnectedSlot(n) == slot)
+            return false;
+    return true;
+}
+
+bool FileClassSelection::SearchReadsSelectedOnly() {
+    ListObject* selected = SelectedBuffer();
+    if (!m_hasSearch || !ParentsLoadApart())
+        return false;
+    SearchBlock search;
+    if (!OpenSearch(search))
+        return false;
+    for (int32_t at = search.NodeCount() > 0 ? search.FirstNode() : 0; at != 0; at = search.Node(at)->next) {
+        SearchNode* node = search.Node(at);
+        if (!node->IsLeaf())
+            continue;
+        int32_t code = node->code;
+        bool fieldTest = (code >= SearchGreater && code <= SearchNotNull) ||
+                         (code >= SearchEqual && code <= SearchBeginsWith);
+        bool constant = code == SearchAlways || code == SearchAlsoAlways;
+        if (node->calculation || (!fieldTest && !constant))
+            return false;
+        if (fieldTest && node->reference.m_group != GroupUnset) {
+            ListObject* buffer = nullptr;
+            if (!ClassBuffer(m_session, node->reference, m_link, node->reference.m_group, buffer) ||
+                buffer != selected)
+                return false;
+        }
+    }
+    return true;
 }
 
 bool FileClassSelection::FirstChild(ListObject* parent, ListObject* child, bool backward) {
@@ -624,6 +753,13 @@ int16_t FileClassSelection::NextChild(ListObject* parent, ListObject* child, boo
 }
 
 int16_t FileClassSelection::StepIndex(int16_t step) {
+    int16_t code = WalkIndex(step);
+    if (!m_collecting)
+        LoadPendingParents();
+    return code;
+}
+
+int16_t FileClassSelection::WalkIndex(int16_t step) {
     ListObject* indexBuffer = IndexBuffer();
     if (indexBuffer == nullptr)
         return NoRecordBuffer;
@@ -706,8 +842,21 @@ void FileClassSelection::AfterLoad() {
     ListObject* buffer = SelectedBuffer();
     if (buffer == nullptr || buffer->Slot() == nullptr)
         return;
+    buffer->Slot()->EnsureRecordLoaded(m_session, *buffer, false);
+    int32_t words[SelectionConnectionWords];
+    ConnectionWords(*buffer, words);
+    LoadParents(buffer, words);
+}
+
+static_assert(SelectionConnectionWords == SlotConnectionCount);
+
+void FileClassSelection::ConnectionWords(ListObject& buffer, int32_t* words) {
+    for (int n = 1; n <= SlotConnectionCount; ++n)
+        words[n - 1] = buffer.GetRowHeaderWord(static_cast<int16_t>(-(n + 1)));
+}
+
+void FileClassSelection::LoadParents(ListObject* buffer, const int32_t* words) {
     DataFileSlot* slot = buffer->Slot();
-    slot->EnsureRecordLoaded(m_session, *buffer, false);
     if (!slot->ConnectionsResolved() && !slot->ResolveConnections(m_session))
         return;
     DataContext* context = m_session->Context();
@@ -715,20 +864,22 @@ void FileClassSelection::AfterLoad() {
         DataFileSlot* connected = slot->ConnectedSlot(n);
         FileClassEntry* entry = nullptr;
         if (connected == nullptr ||
-            !connected->FindClassEntry(buffer->Record().openDataFile, context, m_classAddress.m_library, entry) ||
+            !connected->FindClassEntry(buffer->Record().openDataFile, context, m_classAddress.m_library,
+                                       entry) ||
             entry == nullptr)
             continue;
         ListObject* other = nullptr;
-        if (!entry->FindOrMakeRecordBuffer(m_session, buffer->Record().openDataFile, other, false, false, false,
-                                           false) ||
+        if (!entry->FindOrMakeRecordBuffer(m_session, buffer->Record().openDataFile, other, false, false,
+                                           false, false) ||
             other == nullptr || !IsDataFileBuffer(other) || other->Slot() == nullptr)
             continue;
-        int32_t word = buffer->GetRowHeaderWord(static_cast<int16_t>(-(n + 1)));
+        int32_t word = words[n - 1];
         int32_t held = BufferRecordNumber(*other);
         if (held != 0 && held == word && IsLoaded(*other) && !other->Record().rebuildNeeded)
             continue;
         NameRecordByNumber(*other, word);
-        if (m_session->IsLockingBuffer(other) && !RecordBuffer(*other).CheckRecordNotHeldElsewhere(m_session, true))
+        if (m_session->IsLockingBuffer(other) &&
+            !RecordBuffer(*other).CheckRecordNotHeldElsewhere(m_session, true))
             continue;
         if (word != 0)
             other->Slot()->EnsureRecordLoaded(m_session, *other, false);
@@ -809,6 +960,15 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
         return true;
     };
 
+    // While collecting, the records the selected ones connect to are loaded
+    // only when the search or the key reads them; the last record read gets
+    // them at the end, as it would have.
+    bool keyReadsSelectedOnly = true;
+    for (ListObject* keyBuffer : context->m_buffers)
+        keyReadsSelectedOnly = keyReadsSelectedOnly && keyBuffer == buffer;
+    m_collectDefersParents =
+        keyReadsSelectedOnly && (m_hasSearch ? m_searchDefersParents : ParentsLoadApart());
+    ScopedValue<bool> collecting(m_collecting, true);
     int16_t code = 0;
     if (result == 0) {
         int16_t first = m_sameKey ? StepFirstFromValues : StepFirst;
@@ -861,12 +1021,13 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
             code = 0;
         result = code;
     }
+    LoadPendingParents();
 
     if (result == 0) {
         std::memset(m_recordList.Data() + front, 0, SortEntrySize);
         if (UserDialogs().isWorkingMessageShown())
             UserDialogs().setWorkingMessageText(MessageSortingRecords, nullptr);
-        SortKeyFetcher fetch = [&](int32_t, const uint8_t* entry, uint8_t* scratch) -> const uint8_t* {
+        auto fetch = [&](int32_t, const uint8_t* entry, uint8_t* scratch) -> const uint8_t* {
             int32_t offset = ListOffsetOf(layout, entry);
             if (offset >= 0)
                 return m_recordList.Data() + offset + SortAddressSize;
@@ -882,7 +1043,8 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
             context->m_threshold = static_cast<int16_t>(context->m_threshold - SortReadPenalty);
             return scratch;
         };
-        result = QuickSortRecordIds(*context, m_recordList.Data(), collected, SortEntrySize, fetch, this);
+        result = QuickSortRecordIds(*context, m_recordList.Data(), collected, SortEntrySize,
+                                    SortKeyFetcher(fetch), this);
     }
     if (result == 0) {
         uint8_t* data = m_recordList.Data();

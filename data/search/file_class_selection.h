@@ -13,6 +13,7 @@
 
 #include "core/memory/memory_block.h"
 #include "data/context/variable_reference.h"
+#include "data/files/data_file_format.h"
 #include "data/search/search_block.h"
 #include "data/search/selection.h"
 
@@ -26,6 +27,9 @@ struct IndexNode;
 struct SortFieldList;
 
 constexpr int32_t IndexCandidateLimit = 8;
+// The connection words a selected record carries: one for each connection
+// a slot may have.
+constexpr int SelectionConnectionWords = 12;
 
 struct IndexCandidate {
     VariableReference reference;
@@ -73,8 +77,25 @@ public:
 private:
     int16_t StepListed(int16_t step);
     int16_t StepIndex(int16_t step);
+    int16_t WalkIndex(int16_t step);
     // 0 accepted, 1 rejected, or an error.
     int16_t LoadAndTest();
+    // Whether every leaf of the search reads the selected record alone (no
+    // connected record, no calculation), so that the records it connects to
+    // need loading only for a record the search accepts.
+    bool SearchReadsSelectedOnly();
+    // Whether the connected records load into buffers of their own (no
+    // class of the selection is connected to itself).
+    bool ParentsLoadApart();
+    // Loads the connected records of the record whose loading was put off,
+    // when the buffer still holds it, as AfterLoad would have done when it
+    // was read.
+    void LoadPendingParents();
+    // The buffer's connection words, 1 to 12 (0 past its header).
+    static void ConnectionWords(ListObject& buffer, int32_t* words);
+    // Loads the records that the connection words name into the buffers of
+    // the selected buffer's connected classes.
+    void LoadParents(ListObject* buffer, const int32_t* words);
     bool FirstChild(ListObject* parent, ListObject* child, bool backward);
     // 0 a child accepted, 1 none left, 3 break, or an error.
     int16_t NextChild(ListObject* parent, ListObject* child, bool backward);
@@ -102,6 +123,17 @@ private:
     FileClassEntry* m_indexFileClass = nullptr;
     int32_t m_indexGroup = 0;
     ItemAddress m_classAddress;
+    // The connected records of a record read are loaded only for a record
+    // a step gives, when neither the search (nor, while a sort collects,
+    // the sort key) reads them: set when that holds for the search, and
+    // for the collecting of the sort.
+    bool m_searchDefersParents = false;
+    bool m_collectDefersParents = false;
+    bool m_collecting = false;
+    // A record read whose connected records are not loaded yet.
+    bool m_parentsPending = false;
+    RecordAddress m_pendingAddress;
+    int32_t m_pendingWords[SelectionConnectionWords] = {};
 
     friend class SortContext;
 };

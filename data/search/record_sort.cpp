@@ -125,6 +125,7 @@ SortContext::SortContext(DataSession* session, const SortFieldList& fields, int1
         target.Clear();
     }
     m_keyLength = m_key.KeyLength();
+    m_order = KeyByteOrder(m_key);
 }
 
 void SortContext::BuildKey(uint8_t* key) {
@@ -287,12 +288,12 @@ int16_t QuickSortRecordIds(SortContext& context, uint8_t* entries, int32_t count
         int32_t m = k;
         if (compare(key(m - 1, first), pivot.data()) <= 0)
             continue;
-        std::vector<uint8_t> moving(entry(k), entry(k) + entrySize);
+        std::memcpy(held.data(), entry(k), held.size());
         while (m > 1 && compare(key(m - 1, first), pivot.data()) > 0) {
             std::memcpy(entry(m), entry(m - 1), static_cast<size_t>(entrySize));
             --m;
         }
-        std::memcpy(entry(m), moving.data(), static_cast<size_t>(entrySize));
+        std::memcpy(entry(m), held.data(), held.size());
     }
     return cancelled ? ErrorCancelled : 0;
 }

@@ -23,6 +23,7 @@
 
 #include "core/memory/allocation.h"
 #include "core/rows/key_descriptor.h"
+#include "data/records/index_cursor.h"
 
 class DataSession;
 class IndexCursor;
@@ -105,9 +106,14 @@ public:
     void Free() { m_key.Free(); }
     // The key of the current records into key.
     void BuildKey(uint8_t* key);
-    int Compare(const uint8_t* a, const uint8_t* b) const { return m_key.CompareKeys(a, b, false, false); }
+    // The order of two keys: straight from their bytes where the key's
+    // segments allow it, which gives what CompareKeys gives.
+    int Compare(const uint8_t* a, const uint8_t* b) const {
+        return m_order.Serves() ? m_order.Compare(a, b) : m_key.CompareKeys(a, b, false, false);
+    }
 
     KeyDescriptor m_key;
+    KeyByteOrder m_order{KeyDescriptor()};
     int16_t m_keyLength = 0;
     int16_t m_entrySize;
     int16_t m_addressSize;
@@ -125,8 +131,23 @@ public:
 };
 
 // Gives the key of entry n (1-based) into scratch (or in place) and
-// answers where it is.
-using SortKeyFetcher = std::function<const uint8_t*(int32_t n, const uint8_t* entry, uint8_t* scratch)>;
+// answers where it is: a reference to the caller's function object, called
+// once for each key a comparison needs, with no copy of the function.
+class SortKeyFetcher {
+public:
+    template <typename Function>
+    explicit SortKeyFetcher(Function& function)
+        : m_object(&function), m_call([](void* object, int32_t n, const uint8_t* entry, uint8_t* scratch) {
+              return static_cast<const uint8_t*>((*static_cast<Function*>(object))(n, entry, scratch));
+          }) {}
+    const uint8_t* operator()(int32_t n, const uint8_t* entry, uint8_t* scratch) const {
+        return m_call(m_object, n, entry, scratch);
+    }
+
+private:
+    void* m_object;
+    const uint8_t* (*m_call)(void*, int32_t, const uint8_t*, uint8_t*);
+};
 
 // Sorts count entries of entrySize bytes by their keys: median-of-three
 // quicksort with a stack of 29 ranges, ranges of at most 10 entries left

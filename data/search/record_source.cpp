@@ -25,10 +25,11 @@ constexpr int32_t ResultFalse = 1;
 RecordSource::RecordSource(RecordSourceOwner* owner, uint8_t kind) : m_kind(kind), m_owner(owner) {}
 
 void RecordSource::ResetResults() {
+    size_t bytes = sizeof(int32_t) * static_cast<size_t>(m_resultEntries);
     if (m_previous != nullptr)
-        std::memcpy(m_results, m_previous->m_results, sizeof m_results);
+        std::memcpy(m_results, m_previous->m_results, bytes);
     else
-        std::memset(m_results, 0, sizeof m_results);
+        std::memset(m_results, 0, bytes);
 }
 
 void RecordSource::Restart(SearchBlock* search) {
@@ -120,7 +121,8 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
     if (buffer == nullptr || buffer->Slot() == nullptr)
         return NoRecordBuffer;
     if (m_index == nullptr) {
-        IndexNode* main = RecordBuffer(*buffer).FindIndexForColumn(KeyFieldRecordNumber, false, false, false, false);
+        IndexNode* main =
+            RecordBuffer(*buffer).FindIndexForColumn(KeyFieldRecordNumber, false, false, false, false);
         m_index = main != nullptr ? main->cursor : nullptr;
         if (m_index == nullptr)
             return NoSuchIndex;
@@ -134,12 +136,32 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
     } else if (!m_position.empty()) {
         // Another source over the same class may have moved the buffer: the
         // walk goes on from this source's own record.
-        std::vector<uint8_t> now;
-        BuildRowKey(m_index, *buffer, now, false);
-        if (now != m_position)
+        uint8_t now[256];
+        size_t length = static_cast<size_t>(m_index->KeyLength());
+        bool moved = true;
+        if (length == m_position.size() && length <= sizeof now &&
+            static_cast<size_t>(m_index->Key().KeyLength()) <= sizeof now) {
+            std::memset(now, 0, sizeof now);
+            RowKeySource source(*buffer);
+            m_index->Key().BuildKey(&source, now, false, false);
+            moved = std::memcmp(now, m_position.data(), length) != 0;
+        }
+        if (moved)
             buffer->Slot()->FindWithBufferKey(FindByKey, m_session, *buffer, *node, true, m_position.data(),
                                               static_cast<int32_t>(m_position.size()));
     }
+    // The walk ends at the first entry past what the search can still
+    // accept, which is then not read.
+    struct WalkEnd final : IndexWalkEnd {
+        FileClassRecordSource* source;
+        SearchBlock* search;
+        bool Reached(const uint8_t* key) override {
+            return search->KeyPastEnd(source->m_session, source->m_index, key, source->m_descending,
+                                      source->m_results, source->m_link);
+        }
+    } end;
+    end.source = this;
+    end.search = search;
     int16_t code = 0;
     for (;;) {
         if (m_owner->SourceIdleWait())
@@ -149,8 +171,21 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
         ResetResults();
         bool jumped = false;
         code = 0;
-        if (!first && search != nullptr) {
-            code = search->PositionIndex(m_session, buffer, node, m_descending, m_results, m_link);
+        // The first step too starts where the search can first accept a
+        // record, from the first entry's key, when no calculation of this
+        // source is worked out per record on the way.
+        bool startJump = first && search != nullptr && !m_hasCalculations && search->LinksIndex(m_index);
+        if (startJump) {
+            int mode = m_descending ? FindLast : FindFirst;
+            code = buffer->Slot()->FindWithBufferKey(mode, m_session, *buffer, *node, true, nullptr, 0, true);
+            if (code == DataFoundEqual)
+                code = 0;
+            if (code != 0)
+                break;
+        }
+        if ((!first || startJump) && search != nullptr) {
+            code = search->PositionIndex(m_session, buffer, node, m_descending, m_results, m_link,
+                                         startJump ? node->key.data() : nullptr);
             if (code == 0)
                 jumped = true;
             else if (code != 1)
@@ -159,7 +194,8 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
         if (!jumped) {
             int mode =
                 first ? (m_descending ? FindLast : FindFirst) : (m_descending ? FindPrevious : FindNext);
-            code = buffer->Slot()->FindWithBufferKey(mode, m_session, *buffer, *node, true, nullptr, 0);
+            code = buffer->Slot()->FindWithBufferKey(mode, m_session, *buffer, *node, true, nullptr, 0, false,
+                                                     !first && search != nullptr ? &end : nullptr);
             if (code == DataFoundEqual)
                 code = 0;
         }

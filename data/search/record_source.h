@@ -91,6 +91,9 @@ public:
     bool m_hasCalculations = false;
     bool m_outer = false;
     int32_t m_results[RecordSourceResultEntries] = {};
+    // The entries of the results a row's conditions use (the search's node
+    // numbers and 0); the rest stay 0 and are never copied.
+    int32_t m_resultEntries = RecordSourceResultEntries;
 
 protected:
     RecordSourceOwner* m_owner;

@@ -227,8 +227,16 @@ public:
     // search: 0 moved (the record is loaded), 1 no jump, 22 no further
     // record, or an error. Connection leaves (codes 1 and 2) jump too: to
     // the key the other class's record names.
+    // The jump starts from the key given (null: the key of the buffer's
+    // record).
     int16_t PositionIndex(DataSession* session, ListObject* buffer, IndexNode* node, bool backward,
-                          const int32_t* results, OpenDataFile* link);
+                          const int32_t* results, OpenDataFile* link, const uint8_t* from = nullptr);
+    // Whether a leaf of the search names the index.
+    bool LinksIndex(const IndexCursor* cursor) const;
+    // Whether no record at or after the key (before it, backward) in the
+    // index can satisfy the search: the walk ends there.
+    bool KeyPastEnd(DataSession* session, IndexCursor* cursor, const uint8_t* key, bool backward,
+                    const int32_t* results, OpenDataFile* link);
 
 private:
     int16_t Reset(DataSession* session);

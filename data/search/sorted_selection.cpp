@@ -167,6 +167,12 @@ int16_t SortedSelection::Construct(const VariableReference* distinct, const Vari
     int16_t code = PlanSources(classList, sort, calculated);
     if (code != 0)
         return code;
+    SearchBlock opened;
+    if (OpenSearch(opened)) {
+        int32_t entries = std::min<int32_t>(opened.NodeCount() + 1, RecordSourceResultEntries);
+        for (RecordSource* source = m_first; source != nullptr; source = source->m_next)
+            source->m_resultEntries = entries;
+    }
     if (sort != nullptr && sort->count > 0) {
         code = Sort(*sort, forceSort);
         if (code != 0 && code != 1)
@@ -761,7 +767,7 @@ int16_t SortedSelection::Sort(const SortFieldList& sort, bool forceSort) {
     }
     if (UserDialogs().isWorkingMessageShown())
         UserDialogs().setWorkingMessageText(MessageSortingRecords, nullptr);
-    SortKeyFetcher fetch = [&](int32_t, const uint8_t* entry, uint8_t* scratch) -> const uint8_t* {
+    auto fetch = [&](int32_t, const uint8_t* entry, uint8_t* scratch) -> const uint8_t* {
         uint32_t at = 0;
         std::memcpy(&at, entry, 4);
         if (at != 0)
@@ -773,7 +779,8 @@ int16_t SortedSelection::Sort(const SortFieldList& sort, bool forceSort) {
         context->m_threshold = static_cast<int16_t>(context->m_threshold - SortReadPenalty);
         return scratch;
     };
-    int16_t result = QuickSortRecordIds(*context, m_rowList.Data(), m_rowCount, m_entrySize, fetch, this);
+    int16_t result =
+        QuickSortRecordIds(*context, m_rowList.Data(), m_rowCount, m_entrySize, SortKeyFetcher(fetch), this);
     FinishSources();
     if (result != 0) {
         m_rowList.Resize(0);
