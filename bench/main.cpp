@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_goals.h"
 #include "shell/app/application_host.h"
 
 namespace {
@@ -26,7 +27,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
             bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median)
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred)
                 continue;
             std::string name = run.run_name.function_name;
             auto slash = name.find('/');
@@ -51,9 +52,19 @@ public:
             for (const auto& [side, peer] : sides) {
                 if (side == "ours" || peer.cpu <= 0 || peer.real <= 0)
                     continue;
-                std::printf("  %-26s ours / %-14s cpu %6.2f   real %6.2f%s\n", work.c_str(), side.c_str(),
-                            ours->second.cpu / peer.cpu, ours->second.real / peer.real,
-                            ours->second.median ? "   (medians)" : "");
+                double cpu = ours->second.cpu / peer.cpu;
+                std::string goal;
+                if (auto goals = RatioGoals().find(work); goals != RatioGoals().end()) {
+                    if (auto found = goals->second.find(side); found != goals->second.end()) {
+                        char text[48];
+                        std::snprintf(text, sizeof text, "   goal cpu <= %.2f %s", found->second,
+                                      cpu <= found->second ? "met" : "MISSED");
+                        goal = text;
+                    }
+                }
+                std::printf("  %-26s ours / %-14s cpu %6.2f   real %6.2f%s%s\n", work.c_str(), side.c_str(),
+                            cpu, ours->second.real / peer.real, ours->second.median ? "   (medians)" : "",
+                            goal.c_str());
             }
         }
     }
