@@ -189,12 +189,16 @@ bool EvaluateParameterAsCondition(CommandLine& line, const ItemAddress& address)
     ValueCell* result = nullptr;
     EvaluateParameterToCell(CurrentDataSession(), address, parameter.kind, parameter.Data(),
                             parameter.Length(), result);
-    if (result->Type() == TypeInteger)
-        return result->GetInteger() != 0;
-    double value;
-    int16_t decimals;
-    bool ok;
-    result->GetNumber(value, decimals, ok);
+    return ResultAsCondition(*result);
+}
+
+bool ResultAsCondition(ValueCell& result) {
+    if (result.Type() == TypeInteger)
+        return result.GetInteger() != 0;
+    double value = 0;
+    int16_t decimals = 0;
+    bool ok = false;
+    result.GetNumber(value, decimals, ok);
     return value != 0.0;
 }
 
