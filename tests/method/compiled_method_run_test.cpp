@@ -1715,4 +1715,69 @@ TEST_F(CachedLoopTest, ACachedLoopCallingAMethodStopsAtTheSamePollAsTheDecodedLo
     }
 }
 
+// The works of the interpreter benchmark besides the plain loops, at small
+// counts, run decoded and cached: a While loop, an If of mod() with an
+// Else if in a For loop, calls of two parameters with a returned value, a
+// text grown by con(), and list lines added and read back. Each copies its
+// locals into the class
+// variables at its end; the cached run leaves every one of them as the
+// decoded run does, bit for bit, and says the same.
+TEST_F(CachedLoopTest, TheBenchmarksWorksLeaveTheDecodedRunsVariablesBitForBit) {
+    const std::string variables = "Class variable CI (Long integer)\r\nClass variable CN (Number 0dp)\r\n"
+                                  "Class variable CT (Character 100000)\r\nClass variable CF (Number "
+                                  "floating dp)\r\nEnd of parameters\r\nLocal variable I (Long integer)\r\n"
+                                  "Local variable TOTAL (Number 0dp)\r\nLocal variable C (Long integer)\r\n";
+    const std::string callee = "Parameter A (Number 0dp)\r\nParameter B (Number 0dp)\r\nEnd of "
+                               "parameters\r\nSet return value {A+B}";
+    struct Work {
+        const char* name;
+        std::string body;
+    };
+    const Work works[] = {
+        {"a while loop", "Calculate I as {1}\r\nCalculate TOTAL as {0}\r\nWhile calculation {I<=300}\r\n"
+                         "Calculate TOTAL as {TOTAL+I}\r\nCalculate I as {I+1}\r\nEnd while\r\n"
+                         "Calculate CI as {I}\r\nCalculate CN as {TOTAL}"},
+        {"a while loop on two tests",
+         "Calculate I as {1}\r\nCalculate TOTAL as {0}\r\nWhile calculation {I<=300&TOTAL<4000}\r\n"
+         "Calculate TOTAL as {TOTAL+I*1.5}\r\nCalculate I as {I+1}\r\nEnd while\r\n"
+         "Calculate CI as {I}\r\nCalculate CN as {TOTAL}"},
+        {"an if of mod()",
+         "Calculate C as {0}\r\nCalculate TOTAL as {0}\r\nFor I from 1 to 300 step 1\r\n"
+         "If calculation {mod(I;3)=0}\r\nCalculate C as {C+1}\r\nElse if calculation {I>250}\r\n"
+         "Calculate TOTAL as {TOTAL+I}\r\nEnd if\r\nEnd for\r\nCalculate CI as {C}\r\n"
+         "Calculate CN as {TOTAL}\r\nCalculate CF as {I}"},
+        {"calls of two parameters",
+         "Local variable X (Number 0dp)\r\nCalculate X as {0}\r\nFor I from 1 to 300 step 1\r\n"
+         "Call method AddBoth (X;I) returning X\r\nEnd for\r\nCalculate CN as {X}\r\nCalculate CI as {I}"},
+        {"a text grown by con()",
+         "Local variable V (Character 100000)\r\nFor I from 1 to 300 step 1\r\n"
+         "Calculate V as {con(V;'-';mod(I;10))}\r\nEnd for\r\nCalculate CT as {V}\r\n"
+         "Calculate CI as {len(V)}"},
+        {"a repeat with a decoded until",
+         "Calculate I as {0}\r\nCalculate TOTAL as {0}\r\nRepeat\r\nCalculate I as {I+1}\r\n"
+         "Calculate TOTAL as {TOTAL+I/4}\r\nUntil calculation {I>=300|TOTAL>5000}\r\n"
+         "Calculate CI as {I}\r\nCalculate CN as {TOTAL}"},
+        {"list lines added and read",
+         "Local variable LIST (List)\r\nLocal variable A (Long integer)\r\nSet current list LIST\r\n"
+         "Define list {A}\r\nFor I from 1 to 300 step 1\r\nCalculate A as {I}\r\nAdd line to list\r\n"
+         "End for\r\nCalculate TOTAL as {0}\r\nFor I from 1 to 300 step 1\r\nLoad from list {I}\r\n"
+         "Calculate TOTAL as {TOTAL+A}\r\nEnd for\r\nCalculate CN as {TOTAL}\r\nCalculate CI as {A}\r\n"
+         "Calculate CF as {#L}"},
+    };
+    m_row = 200;
+    for (const Work& work : works) {
+        SCOPED_TRACE(work.name);
+        // The callee is stored, the same way as its caller, under its name.
+        Store(static_cast<int16_t>(m_row + 2), "AddBoth", callee);
+        LoopOutcome decoded = RunExactly(m_row, variables + work.body);
+        Store(static_cast<int16_t>(m_row + 2), "AddBoth", "Cache this method\r\n" + callee);
+        LoopOutcome cached =
+            RunExactly(static_cast<int16_t>(m_row + 1), "Cache this method\r\n" + variables + work.body);
+        m_row = static_cast<int16_t>(m_row + 3);
+        EXPECT_TRUE(decoded.ran);
+        EXPECT_TRUE(decoded.shown.empty()) << decoded.shown.front();
+        ExpectSameOutcome(cached, decoded);
+    }
+}
+
 } // namespace
