@@ -186,6 +186,39 @@ TEST_F(CompiledMethodRunTest, ACachedMethodCalledAgainStartsWithItsLocalsAsDecla
     }
 }
 
+// A method called again and again, decoded as well as cached, starts each
+// call with its locals as declared, however the call before left them, and
+// the locals left by its earlier code never serve the code stored anew:
+// here the same lines with the locals declared in the other order (which
+// numbers them otherwise), and then with one more local before them.
+TEST_F(CompiledMethodRunTest, AMethodCalledAgainEitherWayStartsWithTheLocalsOfItsCode) {
+    const char* declarations[] = {
+        "Local variable L (Number 0dp)\r\nLocal variable T (Character 20)",
+        "Local variable T (Character 20)\r\nLocal variable L (Number 0dp)",
+        "Local variable X (Character 3)\r\nLocal variable T (Character 20)\r\nLocal variable L (Number 0dp)",
+    };
+    for (const char* cache : {"", "Cache this method\r\n"}) {
+        SCOPED_TRACE(cache);
+        Store(
+            36, "Caller",
+            std::string(cache) +
+                "Class variable SUM (Number 0dp)\r\nEnd of parameters\r\nLocal variable I (Long integer)\r\n"
+                "Local variable R (Number 0dp)\r\nCalculate SUM as {0}\r\nFor I from 1 to 6 step 1\r\n"
+                "Call method Leaves (I) returning R\r\nCalculate SUM as {SUM+R}\r\nEnd for");
+        for (const char* declared : declarations) {
+            SCOPED_TRACE(declared);
+            Store(35, "Leaves",
+                  std::string(cache) + "Parameter P (Number 0dp)\r\nEnd of parameters\r\n" + declared +
+                      "\r\nCalculate P as {P+L*100+len(T)*10}\r\nCalculate L as {7}\r\n"
+                      "Calculate T as {'abc'}\r\nSet return value {P}");
+            for (int run = 0; run < 2; ++run) {
+                ASSERT_TRUE(Run(36));
+                EXPECT_EQ(ClassNumber(1), 21) << "run " << run;
+            }
+        }
+    }
+}
+
 // A method that calls itself, cached and decoded: every level has locals
 // of its own while the levels below it run, and the frames kept when the
 // levels end serve the next run as new ones.
