@@ -2,7 +2,7 @@
 // times: our evaluator on the stored and on the prepared form, against Tcl
 // 8.6 (Tcl_ExprObj on an expression object kept between runs, so that it
 // is compiled once) and Lua 5.4 (a chunk loaded once and called) on the
-// same work with the same two variables.
+// same work with the same two variables; each checks its result.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -43,6 +43,26 @@ constexpr double B = 9.25;
 // a + b * 2 - b / 3 with a and b the library variables 1 and 2.
 const uint8_t Stored[] = {0xFD, 1, 1, 0xFD, 2, 3, '2', 2, 0xFD, 2, 4, '3'};
 
+// What every peer must give.
+constexpr double Expected = A + B * 2 - B / 3;
+
+void CheckResult(benchmark::State& state, double result) {
+    if (result != Expected)
+        state.SkipWithError("the calculation gave another result");
+}
+
+// Ours against Lua: the goal of the CPU time ratio.
+constexpr double GoalAgainstLua = 2.0;
+
+void CheckOurs(benchmark::State& state, ValueCell& out) {
+    double value = 0;
+    int16_t decimals = 0;
+    bool ok = false;
+    out.GetNumber(value, decimals, ok);
+    CheckResult(state, ok ? value : -1);
+    state.counters["goal_vs_lua"] = GoalAgainstLua;
+}
+
 class OurVariables {
 public:
     OurVariables() {
@@ -76,6 +96,7 @@ private:
     void Set(int16_t field, double value) {
         VariableReference reference;
         reference.Init();
+        reference.SetAddress(m_scope);
         reference.m_group = GroupLibraryVariables;
         reference.m_field = field;
         FullValueCell cell;
@@ -96,6 +117,7 @@ void Calculation_ours_stored(benchmark::State& state) {
             benchmark::DoNotOptimize(out);
         }
     }
+    CheckOurs(state, out);
 }
 
 void Calculation_ours_prepared(benchmark::State& state) {
@@ -112,6 +134,7 @@ void Calculation_ours_prepared(benchmark::State& state) {
             benchmark::DoNotOptimize(out);
         }
     }
+    CheckOurs(state, out);
     ReleasePreparedCalculation(kind, prepared.Data(), prepared.Length());
 }
 
@@ -127,6 +150,11 @@ void Calculation_tcl(benchmark::State& state) {
             Tcl_Obj* result = nullptr;
             Tcl_ExprObj(interp, expression, &result);
             benchmark::DoNotOptimize(result);
+            if (i + 1 == Evaluations) {
+                double value = 0;
+                Tcl_GetDoubleFromObj(interp, result, &value);
+                CheckResult(state, value);
+            }
             Tcl_DecrRefCount(result);
         }
     }
@@ -148,7 +176,10 @@ void Calculation_lua(benchmark::State& state) {
         for (int i = 0; i < Evaluations; ++i) {
             lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
             lua_call(lua, 0, 1);
-            benchmark::DoNotOptimize(lua_tonumber(lua, -1));
+            double value = lua_tonumber(lua, -1);
+            benchmark::DoNotOptimize(value);
+            if (i + 1 == Evaluations)
+                CheckResult(state, value);
             lua_pop(lua, 1);
         }
     }

@@ -1,11 +1,13 @@
 // The window manager against doing the same work by hand: posting and
-// dispatching messages against a std::deque with direct calls, and painting
+// dispatching messages against a std::deque with a table of the windows'
+// procedures, and painting
 // a window with 100 child windows against compositing 100 Cairo surfaces.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
 #include <cstdlib>
 #include <deque>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/display/display.h"
@@ -87,35 +89,54 @@ void PostDispatchOurs(benchmark::State& state) {
                 DispatchMessage(&message);
         }
         benchmark::DoNotOptimize(g_handled);
+        if (g_handled != MessageCount)
+            state.SkipWithError("not every message was handled");
     }
+    state.counters["goal_vs_deque"] = 1.5;
     DestroyWindow(window);
 }
 BENCHMARK(PostDispatchOurs)->Name("PostDispatch1M/ours")->Unit(benchmark::kMillisecond);
 
+// The same work on a plain queue: a post looks its window up in a table of
+// the windows and stamps the message with the clock and the cursor, and a
+// dispatch looks the window's procedure up again, as the window manager
+// does.
 void PostDispatchDeque(benchmark::State& state) {
     OpenHeadless();
     HWND window =
         CreateWindowEx(0, "BenchCounting", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    WNDPROC procedure = CountingProc;
+    std::unordered_map<HWND, WNDPROC> procedures{{window, CountingProc}};
+    uint32_t clock = 0;
+    POINT cursor{};
+    benchmark::DoNotOptimize(clock);
+    benchmark::DoNotOptimize(cursor);
     std::deque<MSG> queue;
     for (auto _ : state) {
         g_handled = 0;
         for (int done = 0; done < MessageCount; done += Batch) {
             for (int i = 0; i < Batch; ++i) {
+                if (procedures.find(window) == procedures.end())
+                    continue;
                 MSG message;
                 message.hwnd = window;
                 message.message = WM_USER;
                 message.wParam = 1;
                 message.lParam = i;
+                message.time = clock;
+                message.pt = cursor;
                 queue.push_back(message);
             }
             while (!queue.empty()) {
                 MSG message = queue.front();
                 queue.pop_front();
-                procedure(message.hwnd, message.message, message.wParam, message.lParam);
+                auto found = procedures.find(message.hwnd);
+                if (found != procedures.end())
+                    found->second(message.hwnd, message.message, message.wParam, message.lParam);
             }
         }
         benchmark::DoNotOptimize(g_handled);
+        if (g_handled != MessageCount)
+            state.SkipWithError("not every message was handled");
     }
     DestroyWindow(window);
 }

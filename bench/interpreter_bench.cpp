@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "bench/bench_size.h"
-#include "bench/ratio_goals.h"
 #include "core/host/action_queue.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -345,6 +344,9 @@ void RunOurs(benchmark::State& state, const OurWork& work, bool cached, int16_t 
     double result = works.ClassNumber(work.resultField);
     if (result != work.expected)
         state.SkipWithError(("wrong result " + std::to_string(result)).c_str());
+    // The goals of every work, cached and decoded.
+    state.counters["goal_vs_tcl"] = 1.0;
+    state.counters["goal_vs_lua"] = 3.0;
 }
 
 void Rows_ours(benchmark::State& state) {
@@ -574,13 +576,10 @@ void Search_lua(benchmark::State& state) {
 } // namespace
 
 // A work registered cached and decoded: ours each way, each peer under
-// both names (the peer's work is the same), and the goal of each ratio.
+// both names (the peer's work is the same).
 #define ZERVA_INTERPRETER_OURS(work, ours, decoded)                                                          \
     BENCHMARK(ours)->Name(work "/ours")->Unit(benchmark::kMillisecond)->Iterations(1);                       \
-    BENCHMARK(decoded)->Name(work "Decoded/ours")->Unit(benchmark::kMillisecond)->Iterations(1);             \
-    [[maybe_unused]] const bool ours##Goals =                                                                \
-        AddRatioGoal(work, "tcl", 1.0) && AddRatioGoal(work, "lua", 3.0) &&                                  \
-        AddRatioGoal(work "Decoded", "tcl", 1.0) && AddRatioGoal(work "Decoded", "lua", 3.0)
+    BENCHMARK(decoded)->Name(work "Decoded/ours")->Unit(benchmark::kMillisecond)->Iterations(1)
 #define ZERVA_INTERPRETER_PEER(work, peer, side)                                                             \
     BENCHMARK(peer)->Name(work "/" side)->Unit(benchmark::kMillisecond)->Iterations(1);                      \
     BENCHMARK(peer)->Name(work "Decoded/" side)->Unit(benchmark::kMillisecond)->Iterations(1)

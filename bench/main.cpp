@@ -2,7 +2,8 @@
 // our time to the peer's, from CPU time and from real time. Real time swings
 // with the load of a shared machine; CPU time much less. With
 // --benchmark_repetitions the medians are compared (the single runs
-// otherwise).
+// otherwise). A work of ours that sets the counter "goal_vs_<peer>" has
+// that goal for its CPU ratio against the peer printed beside the ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/ratio_goals.h"
 #include "shell/app/application_host.h"
 
 namespace {
@@ -19,7 +19,11 @@ struct Times {
     double real = 0;
     double cpu = 0;
     bool median = false;
+    // The goals of our CPU ratio, by peer.
+    std::map<std::string, double> goals;
 };
+
+constexpr char GoalPrefix[] = "goal_vs_";
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -38,7 +42,10 @@ public:
             Times& times = m_times[work][side];
             if (times.median && !median)
                 continue;
-            times = Times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median};
+            times = Times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median, {}};
+            for (const auto& [counter, value] : run.counters)
+                if (counter.rfind(GoalPrefix, 0) == 0)
+                    times.goals[counter.substr(sizeof GoalPrefix - 1)] = value.value;
         }
     }
 
@@ -52,18 +59,17 @@ public:
             for (const auto& [side, peer] : sides) {
                 if (side == "ours" || peer.cpu <= 0 || peer.real <= 0)
                     continue;
-                double cpu = ours->second.cpu / peer.cpu;
+                double ratio = ours->second.cpu / peer.cpu;
                 std::string goal;
-                if (auto goals = RatioGoals().find(work); goals != RatioGoals().end()) {
-                    if (auto found = goals->second.find(side); found != goals->second.end()) {
-                        char text[48];
-                        std::snprintf(text, sizeof text, "   goal cpu <= %.2f %s", found->second,
-                                      cpu <= found->second ? "met" : "MISSED");
-                        goal = text;
-                    }
+                auto found = ours->second.goals.find(side);
+                if (found != ours->second.goals.end()) {
+                    char text[64];
+                    std::snprintf(text, sizeof text, "   goal <= %.2f %s", found->second,
+                                  ratio <= found->second ? "(met)" : "(NOT MET)");
+                    goal = text;
                 }
                 std::printf("  %-26s ours / %-14s cpu %6.2f   real %6.2f%s%s\n", work.c_str(), side.c_str(),
-                            cpu, ours->second.real / peer.real, ours->second.median ? "   (medians)" : "",
+                            ratio, ours->second.real / peer.real, ours->second.median ? "   (medians)" : "",
                             goal.c_str());
             }
         }

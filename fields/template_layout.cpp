@@ -173,7 +173,7 @@ void ConvertControl(TemplateBuildRecord& record, HWND dialog, HWND control) {
         button->SetLeftAligned((style & BS_LEFT) != 0);
         button->SetGroupStart((style & WS_GROUP) != 0);
         if (buttonCode == TextButtonGroupBox)
-            button->SetEnabled(false);
+            button->SetDisabled(true);
         field = button;
         break;
     }
@@ -195,7 +195,7 @@ void ConvertControl(TemplateBuildRecord& record, HWND dialog, HWND control) {
         if (!edit) {
             textField->SetJustification(justification);
             textField->SetMultiLine(rect.Height() > 12);
-            textField->SetEnabled(false);
+            textField->SetDisabled(true);
         }
         if (record.templateNumber == EditingWindowTemplate && identifier == 92)
             textField->SetBorder(false);
@@ -255,7 +255,7 @@ void ConvertControl(TemplateBuildRecord& record, HWND dialog, HWND control) {
         ApplyTemplateFieldColours(*field, type, buttonCode, withBorder, record.templateNumber);
     field->SetVisible((style & WS_VISIBLE) != 0 && record.show, false);
     if (style & WS_DISABLED)
-        field->SetEnabled(false);
+        field->SetDisabled(true);
 }
 
 int ConvertEachControl(HWND control, LPARAM parameter) {

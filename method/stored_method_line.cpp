@@ -125,9 +125,7 @@ ListObject& SharedParameterRow::Row() {
 }
 
 void SharedParameterRow::Bind(const CommandLine* line, BlockPosition data, int32_t length) {
-    ListObject& row = Row();
-    row.SetRowData(data, length, false);
-    row.SetRowPresent(true);
+    Row().ResetToRowData(data, length);
     m_bound = line;
     m_options = -1;
 }

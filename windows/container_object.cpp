@@ -1,6 +1,5 @@
 #include "windows/container_object.h"
 
-#include <algorithm>
 #include <string>
 
 #include "core/memory/counted_string.h"
@@ -19,47 +18,80 @@ bool Meets(const Rect& a, const Rect& b) {
 
 } // namespace
 
-ContainerObject::ContainerObject(int16_t kindCode) {
-    m_kindCode = kindCode;
+ContainerObject::ContainerObject(int32_t kindCode) : VisualObject(kindCode) {
+    m_container = 1;
 }
 
 ContainerObject::~ContainerObject() {
-    for (VisualObject* child : m_children)
+    while (VisualObject* child = m_firstChild) {
+        UnlinkChild(child);
         delete child;
+    }
 }
 
 VisualObject* ContainerObject::NextChild(VisualObject* child) const {
     if (child == nullptr)
-        return m_children.empty() ? nullptr : m_children.front();
-    auto it = std::find(m_children.begin(), m_children.end(), child);
-    if (it == m_children.end() || ++it == m_children.end())
-        return nullptr;
-    return *it;
+        return m_firstChild;
+    return child->m_parent == this ? child->m_nextSibling : nullptr;
 }
 
 VisualObject* ContainerObject::PreviousChild(VisualObject* child) const {
     if (child == nullptr)
-        return m_children.empty() ? nullptr : m_children.back();
-    auto it = std::find(m_children.begin(), m_children.end(), child);
-    if (it == m_children.end() || it == m_children.begin())
-        return nullptr;
-    return *(it - 1);
+        return m_lastChild;
+    return child->m_parent == this ? child->m_previousSibling : nullptr;
 }
 
 void ContainerObject::LinkChild(VisualObject* child, VisualObject* before) {
     if (child == nullptr)
         return;
+    if (child->m_parent != nullptr)
+        child->m_parent->UnlinkChild(child);
+    if (before != nullptr && before->m_parent != this)
+        before = nullptr;
     child->m_parent = this;
     child->m_nativeWindow = m_nativeWindow;
-    auto at = before != nullptr ? std::find(m_children.begin(), m_children.end(), before) : m_children.end();
-    m_children.insert(at, child);
+    child->m_nextSibling = before;
+    child->m_previousSibling = before != nullptr ? before->m_previousSibling : m_lastChild;
+    if (child->m_previousSibling != nullptr)
+        child->m_previousSibling->m_nextSibling = child;
+    else
+        m_firstChild = child;
+    if (before != nullptr)
+        before->m_previousSibling = child;
+    else
+        m_lastChild = child;
+}
+
+void ContainerObject::UnlinkChild(VisualObject* child) {
+    // A child is in the list when it is the first or has one before it; an
+    // object that only names the container as parent is not.
+    if (child == nullptr || child->m_parent != this ||
+        (child != m_firstChild && child->m_previousSibling == nullptr))
+        return;
+    if (child->m_previousSibling != nullptr)
+        child->m_previousSibling->m_nextSibling = child->m_nextSibling;
+    else
+        m_firstChild = child->m_nextSibling;
+    if (child->m_nextSibling != nullptr)
+        child->m_nextSibling->m_previousSibling = child->m_previousSibling;
+    else
+        m_lastChild = child->m_previousSibling;
+    child->m_nextSibling = child->m_previousSibling = nullptr;
+    child->m_parent = nullptr;
+}
+
+int32_t ContainerObject::ChildCount() const {
+    int32_t count = 0;
+    for (VisualObject* child = m_firstChild; child != nullptr; child = child->m_nextSibling)
+        ++count;
+    return count;
 }
 
 VisualObject* ContainerObject::FindChild(int16_t identifier, bool report) const {
-    for (VisualObject* child : m_children) {
+    for (VisualObject* child = m_firstChild; child != nullptr; child = child->m_nextSibling) {
         if (child->m_fieldId == identifier)
             return child;
-        if (auto* inner = dynamic_cast<ContainerObject*>(child))
+        if (auto* inner = child->m_container ? dynamic_cast<ContainerObject*>(child) : nullptr)
             if (VisualObject* found = inner->FindChild(identifier, false))
                 return found;
     }
@@ -86,7 +118,7 @@ void ContainerObject::RepaintArea(Rect area) {
 }
 
 void ContainerObject::PaintChildren(Rect area) {
-    for (VisualObject* child : m_children) {
+    for (VisualObject* child = m_firstChild; child != nullptr; child = child->m_nextSibling) {
         if (!child->IsShowing())
             continue;
         Rect rect;

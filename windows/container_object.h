@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "shell/native_windows/visual_object.h"
 
@@ -17,7 +16,7 @@ constexpr int32_t ErrorMissingChild = 1210;
 
 class ContainerObject : public VisualObject {
 public:
-    explicit ContainerObject(int16_t kindCode);
+    explicit ContainerObject(int32_t kindCode);
     ~ContainerObject() override;
 
     // Children in order: the one after (before) the given child; null
@@ -27,10 +26,13 @@ public:
     // Links a child made in code (the container owns it from now on)
     // before the given one; null appends.
     void LinkChild(VisualObject* child, VisualObject* before);
+    // Takes a child out of the list (it is no longer owned); other objects
+    // are ignored.
+    void UnlinkChild(VisualObject* child) override;
     // The child with the identifier, searched also in child containers, or
     // null; with report a missing child is FatalError 1210.
     VisualObject* FindChild(int16_t identifier, bool report) const;
-    int32_t ChildCount() const { return static_cast<int32_t>(m_children.size()); }
+    int32_t ChildCount() const;
 
     // Fills the area with the back colour and paints the children over it.
     void RepaintArea(Rect area) override;
@@ -41,5 +43,7 @@ public:
     VisualObject* m_cancelButton = nullptr;
 
 private:
-    std::vector<VisualObject*> m_children; // owned
+    // The children, linked through their sibling links; owned.
+    VisualObject* m_firstChild = nullptr;
+    VisualObject* m_lastChild = nullptr;
 };

@@ -204,6 +204,7 @@ void InstallScreenValueStandIns() {
     v.suspendCaret = [] {};
     v.resumeCaret = [] {};
     v.resumeCaretOfWindow = [](NativeWindow*) {};
+    v.releaseCaret = [](VisualObject*) {};
 }
 
 // A loop without a window or a mouse.

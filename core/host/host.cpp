@@ -35,7 +35,7 @@ const char* FirstMissingScreenValue() {
     return FirstMissing(v.screenMeasures, v.characterSize, v.nationalCharacters, v.threeDPen, v.windowColour,
                         v.standardBitmap, v.fileNameAcceptedMessage, v.defaultFontSpec, v.screenFontFaces,
                         v.documentWindowProcedure, v.hideCaretIfOwned, v.showCaretIfOwned, v.suspendCaret,
-                        v.resumeCaret, v.resumeCaretOfWindow);
+                        v.resumeCaret, v.resumeCaretOfWindow, v.releaseCaret);
 }
 
 const char* FirstMissingMainLoopValue() {

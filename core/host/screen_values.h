@@ -93,6 +93,8 @@ struct ScreenValueServices {
     Service<void()> suspendCaret{"ScreenValues()", "suspendCaret"};
     Service<void()> resumeCaret{"ScreenValues()", "resumeCaret"};
     Service<void(NativeWindow* window)> resumeCaretOfWindow{"ScreenValues()", "resumeCaretOfWindow"};
+    // A window object that goes gives up the caret when it owns it.
+    Service<void(VisualObject* owner)> releaseCaret{"ScreenValues()", "releaseCaret"};
 };
 
 // The process-wide table; the application fills it at start-up.

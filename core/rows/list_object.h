@@ -145,6 +145,11 @@ public:
     bool CopyRowData(MemoryBlock*& out, bool copy);
     bool ReserveRowData(int32_t length);
     bool SetRowData(BlockPosition position, int32_t length, bool copy);
+    // Points the row at packed data it does not own (the bytes must outlive
+    // their use through the row): present and current, unchanged, every
+    // column to be read again from the new data, no column offset known.
+    // The one reset of the shared row that decodes method lines.
+    void ResetToRowData(BlockPosition position, int32_t length);
     bool AppendRowData(const uint8_t* bytes, int32_t length, bool append);
     bool AttachRowData(MemoryBlock*& block, bool owns, bool reuseOwn);
     bool CopyPackedRowFrom(ListObject& source);

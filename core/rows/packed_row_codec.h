@@ -111,6 +111,41 @@ inline bool IsPackedLongValueLead(uint8_t lead) {
 
 // ---- Reader ----
 
+// The length code of a counted entry whose lead byte is at offset: the
+// code byte after the lead is the data length itself from 0 to 253, 254 for
+// a big-endian 16-bit length in the next two bytes, 255 for a 32-bit one in
+// the next four. prefix is the bytes before the data (lead, code and
+// extension: 2, 4 or 6), so the data starts at offset + prefix; length is
+// the count of data bytes. The code, its extension and the data must end at
+// or before limit: false (prefix and length 0) when any of them runs past
+// it, which is a damaged row. Every reader of an entry's length comes here.
+inline bool ReadPackedColumnLength(const uint8_t* row, int32_t limit, int32_t offset, int16_t& prefix,
+                                   int32_t& length) {
+    prefix = 0;
+    length = 0;
+    if (offset < 0 || static_cast<int64_t>(offset) + 1 >= limit)
+        return false;
+    uint8_t code = row[offset + 1];
+    int16_t size = 2;
+    int64_t n = code;
+    if (code == 254) {
+        size = 4;
+        if (static_cast<int64_t>(offset) + size > limit)
+            return false;
+        n = ReadBigEndian16(row + offset + 2);
+    } else if (code == 255) {
+        size = 6;
+        if (static_cast<int64_t>(offset) + size > limit)
+            return false;
+        n = ReadBigEndian32(row + offset + 2);
+    }
+    if (static_cast<int64_t>(offset) + size + n > limit)
+        return false;
+    prefix = size;
+    length = static_cast<int32_t>(n);
+    return true;
+}
+
 // One entry as read from the bytes.
 struct PackedEntry {
     uint8_t lead = PackedEndByte;
@@ -141,29 +176,13 @@ inline bool ReadPackedEntry(const uint8_t* row, int32_t limit, int32_t offset, P
             entry.dataLength = static_cast<int32_t>(size - 1);
             break;
         case PackedKindVariable: {
-            int64_t prefix = 1;
-            int64_t n = 0;
-            if (offset + 1 >= limit)
+            int16_t prefix = 0;
+            int32_t n = 0;
+            if (!ReadPackedColumnLength(row, limit, offset, prefix, n))
                 return false;
-            uint8_t first = row[offset + 1];
-            if (first < 254) {
-                n = first;
-            } else if (first == 254) {
-                prefix = 3;
-                if (offset + 3 >= limit)
-                    return false;
-                n = ReadBigEndian16(row + offset + 2);
-            } else {
-                prefix = 5;
-                if (offset + 5 >= limit)
-                    return false;
-                n = ReadBigEndian32(row + offset + 2);
-            }
-            size = 1 + prefix + n;
-            entry.data = static_cast<int32_t>(offset + 1 + prefix);
-            if (offset + size > limit)
-                return false;
-            entry.dataLength = static_cast<int32_t>(n);
+            size = static_cast<int64_t>(prefix) + n;
+            entry.data = offset + prefix;
+            entry.dataLength = n;
             break;
         }
         case PackedKindLongValue:

@@ -476,6 +476,16 @@ bool ListObject::SetRowData(BlockPosition position, int32_t length, bool copy) {
     return true;
 }
 
+void ListObject::ResetToRowData(BlockPosition position, int32_t length) {
+    m_packed.position = position;
+    m_packed.length = length;
+    m_status.present = 1;
+    m_status.current = 1;
+    m_status.changed = 0;
+    MarkAllForReload();
+    m_columnState.offsetsKnown = 0;
+}
+
 bool ListObject::AppendRowData(const uint8_t* bytes, int32_t length, bool append) {
     LeaveAlternateMode();
     if (length < 0)

@@ -49,8 +49,10 @@ struct ItemAddress;
 
 class ValueCell {
 public:
-    ValueCell() = default;
-    ~ValueCell() { Release(); }
+    // A cell starts as InitEmpty leaves it and ends with FreeIfOwning, also
+    // each cell of the arrays that rows and lists keep.
+    ValueCell() { InitEmpty(); }
+    ~ValueCell() { FreeIfOwning(); }
     ValueCell(const ValueCell&) = delete;
     ValueCell& operator=(const ValueCell&) = delete;
 
@@ -69,11 +71,28 @@ public:
 
     // Life cycle.
     void InitCompact();
-    void SetEmpty();
-    void Release() {
+    // The first state of each compact cell of an array as it is made or
+    // grown: the empty value (type 20, subtype 255, kind 0), a compact cell,
+    // owning nothing. The payload is not touched. Answers the cell.
+    ValueCell& InitEmpty() {
+        m_type = TypeEmpty;
+        m_subtype = SubtypeNotGiven;
+        m_kind = KindEmpty;
+        m_full = 0;
+        m_owns = 0;
+        ClearTextFlags();
+        return *this;
+    }
+    // The last step of each compact cell of an array: a payload of the
+    // pointer kinds (6 and above) is freed when owned and let go of when
+    // borrowed (ReleaseStorage), unless the type is 255, whose payload
+    // belongs elsewhere; cells of kinds 5 and below are left untouched.
+    void FreeIfOwning() {
         if (m_kind >= KindBlock && m_type != TypeNoRelease)
             ReleaseOwnedStorage();
     }
+    void SetEmpty();
+    void Release() { FreeIfOwning(); }
     void ReleaseStorage() {
         if (m_kind >= KindBlock)
             ReleaseOwnedStorage();

@@ -29,6 +29,14 @@ void VariableReference::Init() {
     m_ownerObject = nullptr;
 }
 
+VariableReference& VariableReference::Reset() {
+    m_library = nullptr;
+    m_word1 = 0;
+    m_word2 = 0;
+    Init();
+    return *this;
+}
+
 void VariableReference::DropOwnerObject() {
     if (m_owned && HasLiveOwnerObject())
         OwnerObjects().destroy(m_ownerObject);
@@ -64,6 +72,21 @@ void VariableReference::Assign(const VariableReference& other) {
         m_ownerObject = nullptr;
         m_owned = false;
     }
+}
+
+VariableReference& VariableReference::CopyFrom(const VariableReference& source) {
+    if (&source == this)
+        return *this;
+    if (source.HasLiveOwnerObject()) {
+        Assign(source);
+        return *this;
+    }
+    DropOwnerObject();
+    SetAddress(source);
+    m_group = source.m_group;
+    m_field = source.m_field;
+    m_dataFile = source.m_dataFile;
+    return *this;
 }
 
 void VariableReference::AttachOwnerObject(const ItemAddress& source, NotationItem* object, bool owned,

@@ -100,11 +100,14 @@ struct ItemAddress {
 
     // Word 1 = 0, word 2 = item number + 0x40000000.
     void SetFromLibraryItem(Library* library, int32_t item);
-    void SetAddress(const ItemAddress& other) {
-        m_library = other.m_library;
-        m_word1 = other.m_word1;
-        m_word2 = other.m_word2;
+    // Copies the three words of the source; answers this address.
+    ItemAddress& Copy(const ItemAddress& source) {
+        m_library = source.m_library;
+        m_word1 = source.m_word1;
+        m_word2 = source.m_word2;
+        return *this;
     }
+    void SetAddress(const ItemAddress& other) { Copy(other); }
 };
 
 class VariableReference : public ItemAddress {
@@ -114,16 +117,27 @@ public:
     // Group 0, field 0, no data file link, no owner object; the address
     // words, the serial and the owned flag stay; frees nothing.
     void Init();
+    // The first state of every reference, also of each element of an array
+    // of references: as Init, and the address words 0 too. The serial and
+    // the owned flag stay; an owner object held is let go of, not deleted.
+    // Answers the reference.
+    VariableReference& Reset();
     // As Init, deleting a live owned owner object first.
     void Clear();
-    // Clears only when an owner object pointer is held (the case that needs
-    // it); otherwise nothing changes.
+    // The last step of a reference, also of each element of an array of
+    // references: clears only when an owner object pointer is held (the
+    // case that needs it); otherwise no word changes.
     void ClearIfSet();
     // Copies address, group, field and link; a live owner object of the
     // other is attached too: cloned when the other owns it, shared when it
     // only shares it. A dead one is not copied.
     void Assign(const VariableReference& other);
-    void CopyFrom(const VariableReference& other) { Assign(other); }
+    // The copy of a reference, as Assign; without a live owner object of
+    // the source the copy holds none, and its serial and owned flag keep
+    // what they held. A live owner object this reference owned before is
+    // deleted first, so a reference copied into again loses nothing.
+    // Answers the reference.
+    VariableReference& CopyFrom(const VariableReference& source);
 
     // Takes the source's address words and attaches the object (a private
     // clone when not owned and copy is asked); the serial becomes the

@@ -5,12 +5,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/core_errors.h"
 #include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
 #include "core/text/character_table.h"
 #include "core/values/stored_types.h"
 #include "library/content/definition_reader.h"
 #include "library/library_errors.h"
 #include "library/older/old_library_format.h"
+#include "library/older/old_library_reader.h"
 
 namespace {
 
@@ -80,16 +83,52 @@ bool TableActive(const CharacterTable* table) {
 
 // ---- NamedEntryRecord ----
 
+namespace {
+
+// The end of both constructors: the error to the caller, or fatal.
+void ReportConstruction(int16_t code, int16_t* error) {
+    if (error != nullptr)
+        *error = code;
+    else if (code != 0)
+        FatalError(code, nullptr);
+}
+
+} // namespace
+
+NamedEntryRecord::NamedEntryRecord(OldLibraryReader& reader, int32_t record, int16_t* error) {
+    MemoryBlock* block = nullptr;
+    int16_t code = reader.ReadCachedRecord(record, false, block);
+    if (code == 0) {
+        Attach(*block, &reader, NamedEntryElementSize, OldNamedEntryKind, NamedEntryHeaderLength, &code);
+        if (code == 0)
+            SetOwningItem(&reader, record);
+        else
+            reader.ReleaseItem(record);
+    }
+    if (code == 0)
+        code = InitIfNew();
+    ReportConstruction(code, error);
+}
+
+NamedEntryRecord::NamedEntryRecord(MemoryBlock& holder, Library* library, int16_t* error) {
+    int16_t code = 0;
+    AttachBlock(holder, library, &code);
+    ReportConstruction(code, error);
+}
+
 void NamedEntryRecord::AttachBlock(MemoryBlock& holder, Library* library, int16_t* error) {
     int16_t code = 0;
     Attach(holder, library, NamedEntryElementSize, OldNamedEntryKind, NamedEntryHeaderLength, &code);
-    if (code == 0 && Version() == 0) {
-        code = InitRecord(holder) ? 0 : static_cast<int16_t>(LibraryRecordDamaged);
-        if (code == 0)
-            m_block = &holder;
-    }
+    if (code == 0)
+        code = InitIfNew();
     if (error != nullptr)
         *error = code;
+}
+
+int16_t NamedEntryRecord::InitIfNew() {
+    if (!HasBlock() || (Version() & ~SectionedOtherOrder) != 0)
+        return 0;
+    return InitRecord(*m_block) ? 0 : static_cast<int16_t>(ErrorOutOfMemory);
 }
 
 bool NamedEntryRecord::InitRecord(MemoryBlock& holder) {

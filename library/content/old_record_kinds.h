@@ -40,6 +40,7 @@
 #include "library/content/sectioned_record.h"
 
 class DefinitionReader;
+class OldLibraryReader;
 
 constexpr uint8_t OldNamedEntryKind = 1;
 constexpr int16_t NamedEntryHeaderLength = 48;
@@ -51,9 +52,25 @@ constexpr int16_t NamedEntryKeyLengthCap = 75;
 
 class NamedEntryRecord : public SectionedRecord, public ClassDescription {
 public:
+    NamedEntryRecord() = default;
+    // Record n of an older library, as the reader's cache holds it (read
+    // into a new block when it is not cached yet); the record belongs to the
+    // reader's item until Release. A new record is made an empty one
+    // (InitIfNew). The error goes to error when given; without it an error
+    // is fatal.
+    NamedEntryRecord(OldLibraryReader& reader, int32_t record, int16_t* error);
+    // Over the caller's block (AttachBlock); a block without memory becomes
+    // an empty record. The error goes to error when given; without it an
+    // error is fatal.
+    NamedEntryRecord(MemoryBlock& holder, Library* library, int16_t* error);
+
     // Over the caller's block; an uninitialised record becomes version 3.
     void AttachBlock(MemoryBlock& holder, Library* library, int16_t* error);
     static bool InitRecord(MemoryBlock& holder);
+    // A record not yet initialised by its kind (byte 0 is 0, the other-order
+    // bit aside) becomes an empty record: version 3, header length 48, 1000
+    // expected records. Any other record is left as it is. 0 or the error.
+    int16_t InitIfNew();
 
     int32_t ElementDataSize(int16_t n, const uint8_t* data, int32_t available) override;
     int16_t Save(bool flag) override;

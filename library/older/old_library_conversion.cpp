@@ -202,12 +202,8 @@ int16_t InsertClass(LibraryFile& library, const CountedString& name, const Count
 }
 
 int16_t ConvertFileClass(OldLibraryReader& reader, int32_t oldItem, LibraryFile& library, int32_t newItem) {
-    MemoryBlock* block = nullptr;
-    int16_t code = reader.ReadCachedRecord(oldItem, false, block);
-    if (code != 0)
-        return code;
-    NamedEntryRecord record;
-    record.Attach(*block, &reader, NamedEntryElementSize, OldNamedEntryKind, NamedEntryHeaderLength, &code);
+    int16_t code = 0;
+    NamedEntryRecord record(reader, oldItem, &code);
     if (code == 0 && (record.Kind() != OldNamedEntryKind || record.HeaderLength() < NamedEntryHeaderLength))
         code = OldRecordDamaged;
     if (code == 0) {
@@ -217,7 +213,7 @@ int16_t ConvertFileClass(OldLibraryReader& reader, int32_t oldItem, LibraryFile&
             code = record.ConvertToDefinition(definition);
         definition.Close();
     }
-    reader.ReleaseItem(oldItem);
+    record.Release();
     return code;
 }
 

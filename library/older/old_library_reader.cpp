@@ -278,8 +278,9 @@ int16_t OldLibraryReader::ReadRecord(int32_t record, MemoryBlock& out, bool othe
     };
     switch (bytes[1]) {
     case OldNamedEntryKind: {
-        NamedEntryRecord record;
-        code = convert(record, NamedEntryElementSize);
+        NamedEntryRecord record(out, nullptr, &code);
+        if (code == 0)
+            record.Convert(table, stored, otherOrder);
         break;
     }
     case OldHeaderKind: {

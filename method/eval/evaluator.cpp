@@ -1,6 +1,7 @@
 #include "method/eval/evaluator.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/memory/byte_order.h"
 #include "core/rows/list_object.h"
@@ -9,6 +10,7 @@
 #include "core/values/value_types.h"
 #include "data/context/data_session.h"
 #include "data/search/search_calculations.h"
+#include "method/eval/calculation_cache.h"
 #include "method/eval/calculation_figure.h"
 #include "method/eval/parameter_evaluation.h"
 #include "method/method_errors.h"
@@ -345,8 +347,15 @@ public:
 
 } // namespace
 
-EvaluatorStack::EvaluatorStack() = default;
+EvaluatorStack::EvaluatorStack() : m_calculations(std::make_unique<CalculationCache>()) {}
 EvaluatorStack::~EvaluatorStack() = default;
+
+bool EvaluatorStack::UnregisterLiteral(const ValueCell* cell) {
+    if (m_literals.erase(cell) == 0)
+        return false;
+    m_calculations->LiteralReleased();
+    return true;
+}
 
 void EvaluatorStack::InstallForSearches() {
     if (m_searchInstall != nullptr || SearchCalculationsInstalled())
@@ -406,6 +415,16 @@ void EvaluatorStack::SetOperandReference(int16_t index, const VariableReference*
     m_operandReferences[index] = &m_references[index];
 }
 
+bool EvaluateDecodedCalculation(DataSession* session, const ItemAddress& address, const uint8_t* bytes,
+                                int32_t length, bool prepared, ValueCell*& result) {
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    if (!stack.IsMade())
+        stack.Make();
+    int32_t end = 0;
+    return bytes != nullptr &&
+           stack.Calculations().Evaluate(session, address, bytes, length, prepared, result, end);
+}
+
 void EvaluateCalculation(EvaluationFrame& frame, DataSession* session, const ItemAddress& address,
                          const uint8_t* bytes, int32_t start, int32_t& end, ValueCell*& result,
                          int16_t& error, bool prepared) {
@@ -421,6 +440,10 @@ void EvaluateCalculation(EvaluationFrame& frame, DataSession* session, const Ite
     frame.bytes = bytes;
     frame.end = bytes == nullptr ? start : end;
     error = 0;
+    // A whole calculation goes by its decoded steps where they take it.
+    if (start == 0 && bytes != nullptr &&
+        stack.Calculations().Evaluate(session, address, bytes, end, prepared, result, end))
+        return;
     EvaluationGuard guard(stack, frame);
     int32_t position = start - 1;
     bool rawNext = false;
@@ -546,7 +569,13 @@ int16_t ReduceOperators(EvaluationFrame& frame, uint8_t incoming, int32_t& posit
 // Decoded calculations
 
 struct DecodedCalculation::Operand {
+    // The literal: a cell of the prepared copy, or own's.
     ValueCell* literal = nullptr;
+    // A literal of the stored form, read once.
+    std::unique_ptr<ValueCell> own;
+    // A text literal of the stored form, loaded as the evaluator loads it.
+    bool storedText = false;
+    std::string text;
     int32_t group = 0;
     int16_t field = 0;
     DirectValueSlot way;
@@ -589,41 +618,26 @@ bool DecodedCalculation::Reduce(uint8_t incoming, int16_t& depth, int16_t& count
     return true;
 }
 
-bool DecodedCalculation::Decode(const uint8_t* bytes, int32_t length) {
+template <typename ReadOperand>
+bool DecodedCalculation::DecodeWith(const uint8_t* bytes, int32_t length, ReadOperand readOperand) {
     m_operands.clear();
     m_steps.clear();
     m_room = 0;
+    m_scanEnd = 0;
     uint8_t codes[EvaluatorOperatorCount + 1] = {};
     int16_t firstCells[EvaluatorOperatorCount + 1] = {};
     int16_t count = 0;
     int16_t depth = 0;
     bool decoded = false;
-    EvaluatorStack& stack = EvaluatorStack::Instance();
     for (int32_t p = 0; bytes != nullptr;) {
         if (depth + 1 > m_room)
             m_room = static_cast<int16_t>(depth + 1);
         bool found = false;
-        if (p < length && bytes[p] == PreparedReference && p + PreparedReferenceSize <= length) {
-            Operand operand;
-            std::memcpy(&operand.group, bytes + p + 1, 4);
-            std::memcpy(&operand.field, bytes + p + 5, 2);
-            m_operands.push_back(operand);
-            p += PreparedReferenceSize;
-            found = true;
-        } else if (p < length && bytes[p] == PreparedLiteral && p + PreparedLiteralSize <= length) {
-            Operand operand;
-            std::memcpy(&operand.literal, bytes + p + 1, sizeof(operand.literal));
-            if (operand.literal == nullptr || !stack.IsLiteral(operand.literal))
-                break;
-            m_operands.push_back(operand);
-            p += PreparedLiteralSize;
-            found = true;
-        }
-        // One item makes one operand; a notation token is the evaluator's.
-        if (p < length &&
-            (bytes[p] == PreparedNotation || bytes[p] == PreparedReference || bytes[p] == PreparedLiteral))
+        if (!readOperand(p, found))
             break;
         uint8_t code = p >= length ? CodeEnd : bytes[p];
+        if (code == CodeEndOfEmbedded)
+            code = readOperand.EndOfEmbedded();
         if (found) {
             ++depth;
             m_steps.push_back({StepKind::Load, 0, depth, static_cast<int16_t>(m_operands.size() - 1)});
@@ -633,6 +647,7 @@ bool DecodedCalculation::Decode(const uint8_t* bytes, int32_t length) {
                 break;
             if (code == CodeEnd) {
                 decoded = depth == 1;
+                m_scanEnd = p < length ? p : length;
                 break;
             }
             if (code == CodeCloseBracket) {
@@ -658,14 +673,229 @@ bool DecodedCalculation::Decode(const uint8_t* bytes, int32_t length) {
     for (const Step& step : m_steps)
         if (step.kind == StepKind::Negate || (step.kind == StepKind::Binary && step.code > CodeDivide))
             m_arithmetic = false;
+    // The comparisons, & and | and the unary minus have figures too.
+    m_figures = decoded && !m_steps.empty() && m_steps.back().kind != StepKind::Load;
     return decoded;
 }
 
-template <typename CellOf> bool DecodedCalculation::WorkOutFigures(DataSession* session, CellOf cellOf) {
+bool DecodedCalculation::Decode(const uint8_t* bytes, int32_t length) {
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    struct Reader {
+        DecodedCalculation& self;
+        const uint8_t* bytes;
+        int32_t length;
+        EvaluatorStack& stack;
+        bool operator()(int32_t& p, bool& found) {
+            if (p < length && bytes[p] == PreparedReference && p + PreparedReferenceSize <= length) {
+                Operand operand;
+                std::memcpy(&operand.group, bytes + p + 1, 4);
+                std::memcpy(&operand.field, bytes + p + 5, 2);
+                self.m_operands.push_back(std::move(operand));
+                p += PreparedReferenceSize;
+                found = true;
+            } else if (p < length && bytes[p] == PreparedLiteral && p + PreparedLiteralSize <= length) {
+                Operand operand;
+                std::memcpy(&operand.literal, bytes + p + 1, sizeof(operand.literal));
+                if (operand.literal == nullptr || !stack.IsLiteral(operand.literal))
+                    return false;
+                self.m_operands.push_back(std::move(operand));
+                p += PreparedLiteralSize;
+                found = true;
+            }
+            // One item makes one operand; a notation token is the evaluator's.
+            return !(p < length && (bytes[p] == PreparedNotation || bytes[p] == PreparedReference ||
+                                    bytes[p] == PreparedLiteral));
+        }
+        // "]" is a code like any other in the prepared form.
+        uint8_t EndOfEmbedded() const { return CodeEndOfEmbedded; }
+    };
+    return DecodeWith(bytes, length, Reader{*this, bytes, length, stack});
+}
+
+bool DecodedCalculation::DecodeStored(const uint8_t* bytes, int32_t length) {
+    struct Reader {
+        DecodedCalculation& self;
+        const uint8_t* bytes;
+        int32_t length;
+        // The operand of the text form at p, as ReadTextOperand reads it,
+        // when it is one reference token, one number or one quoted text
+        // standing alone before its code; p is left on the code.
+        bool operator()(int32_t& p, bool& found) {
+            if (p >= length)
+                return true;
+            uint8_t b = bytes[p];
+            if (b == CodeQuote) {
+                int32_t q = p + 1;
+                if (q < length && bytes[q] == 1)
+                    ++q;
+                std::string text;
+                for (;; ++q) {
+                    if (q >= length)
+                        return false; // an open quote runs to the end
+                    if (bytes[q] != CodeQuote) {
+                        text += static_cast<char>(bytes[q]);
+                        continue;
+                    }
+                    if (q + 1 < length && bytes[q + 1] == CodeQuote) {
+                        text += '\'';
+                        ++q;
+                        continue;
+                    }
+                    break;
+                }
+                p = q + 1;
+                if (text.size() > 255 || !EndsOperand(p))
+                    return false;
+                Operand operand;
+                operand.storedText = true;
+                operand.own = std::make_unique<ValueCell>();
+                operand.own->InitCompact();
+                operand.own->SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
+                operand.literal = operand.own.get();
+                operand.text = std::move(text);
+                self.m_operands.push_back(std::move(operand));
+                found = true;
+                return true;
+            }
+            if (b >= TokenNotationReference) {
+                if (b == TokenNotationReference || (b < TokenShortReference && b != TokenLongReference))
+                    return false;
+                int32_t size = b == TokenLongReference ? LongReferenceLength : ShortReferenceLength;
+                if (p + size > length || !EndsOperand(p + size))
+                    return false;
+                Operand operand;
+                if (b == TokenLongReference) {
+                    operand.group = static_cast<int32_t>(ReadBigEndian32(bytes + p + 1));
+                    operand.field = static_cast<int16_t>(ReadBigEndian16(bytes + p + 5));
+                } else {
+                    operand.group = b & 0x7F;
+                    operand.field = bytes[p + 1];
+                }
+                self.m_operands.push_back(std::move(operand));
+                p += size;
+                found = true;
+                return true;
+            }
+            if (!((b >= '0' && b <= '9') || b == '.'))
+                return b <= 32 || b == CodeEndOfEmbedded; // no operand: its code
+            // A number: everything up to the code, the decimal point as the
+            // separator of now.
+            std::string text;
+            int32_t q = p;
+            for (; q < length && !EndsAt(q); ++q) {
+                uint8_t c = bytes[q];
+                if (c == CodeQuote || c >= TokenNotationReference)
+                    return false;
+                text += static_cast<char>(c == '.' ? DecimalSeparator() : c);
+            }
+            if (text.size() > 255)
+                return false;
+            FullValueCell work;
+            if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') {
+                work.SetInteger(text[0] - '0');
+            } else {
+                work.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
+                work.ConvertTextToNumber();
+            }
+            if (work.Kind() != KindInline)
+                return false;
+            Operand operand;
+            operand.own = std::make_unique<ValueCell>();
+            operand.own->InitCompact();
+            operand.own->Assign(work);
+            operand.literal = operand.own.get();
+            self.m_operands.push_back(std::move(operand));
+            p = q;
+            found = true;
+            return true;
+        }
+        bool EndsAt(int32_t q) const { return bytes[q] <= 32 || bytes[q] == CodeEndOfEmbedded; }
+        bool EndsOperand(int32_t q) const { return q >= length || EndsAt(q); }
+        // "]" ends the calculation of the text form.
+        uint8_t EndOfEmbedded() const { return CodeEnd; }
+    };
+    return DecodeWith(bytes, length, Reader{*this, bytes, length});
+}
+
+namespace {
+
+// What ApplyBinaryOperator leaves in the left cell for two cells that hold
+// the figures, for every operator decoded.
+void ApplyToFigures(uint8_t code, CalculationFigure& left, const CalculationFigure& right) {
+    if (code <= CodeDivide) {
+        left.Apply(code, right);
+        return;
+    }
+    bool result = false;
+    if (code == CodeAnd || code == CodeOr) {
+        // As Logical: an integer is true when it is not 0, a number when it
+        // is not 0 at its decimals.
+        int16_t decimals = 0;
+        bool a = left.integer ? left.whole != 0 : NumberSign(left.Number(decimals), decimals) != 0;
+        bool b = right.integer ? right.whole != 0 : NumberSign(right.Number(decimals), decimals) != 0;
+        result = code == CodeAnd ? (a && b) : (a || b);
+    } else {
+        // As ValueCell::Compare of two numbers.
+        int c = 0;
+        if (left.integer && right.integer) {
+            c = left.whole < right.whole ? -1 : (left.whole > right.whole ? 1 : 0);
+        } else {
+            int16_t decimalsA = 0, decimalsB = 0;
+            double a = left.Number(decimalsA);
+            double b = right.Number(decimalsB);
+            c = NumberSign(a - b, decimalsA > decimalsB ? decimalsA : decimalsB);
+        }
+        switch (code) {
+        case CodeGreater:
+            result = c > 0;
+            break;
+        case CodeLess:
+            result = c < 0;
+            break;
+        case CodeNotEqual:
+            result = c != 0;
+            break;
+        case CodeEqual:
+            result = c == 0;
+            break;
+        case CodeGreaterOrEqual:
+            result = c >= 0;
+            break;
+        default:
+            result = c <= 0;
+            break;
+        }
+    }
+    left.integer = true;
+    left.whole = result ? 1 : 0;
+    left.subtype = 0;
+}
+
+// What ApplyUnaryMinus leaves in a cell that holds the figure.
+void NegateFigure(CalculationFigure& figure) {
+    if (figure.integer && figure.whole != INT32_MIN) {
+        figure.whole = -figure.whole;
+        return;
+    }
+    int16_t decimals = 0;
+    double value = figure.Number(decimals);
+    figure.integer = false;
+    figure.number = -value;
+    figure.subtype = static_cast<uint8_t>(decimals & SubtypeDecimalsMask);
+}
+
+} // namespace
+
+template <typename CellOf>
+bool DecodedCalculation::WorkOutFigures(DataSession* session, CellOf cellOf, ValueCell& out) {
     CalculationFigure figures[EvaluatorCellCount + 1];
     for (const Step& step : m_steps) {
         if (step.kind == StepKind::Binary) {
-            figures[step.cell].Apply(step.code, figures[step.cell + 1]);
+            ApplyToFigures(step.code, figures[step.cell], figures[step.cell + 1]);
+            continue;
+        }
+        if (step.kind == StepKind::Negate) {
+            NegateFigure(figures[step.cell]);
             continue;
         }
         ValueCell* cell = cellOf(step.operand);
@@ -674,9 +904,9 @@ template <typename CellOf> bool DecodedCalculation::WorkOutFigures(DataSession* 
     }
     const CalculationFigure& result = figures[1];
     if (result.integer)
-        m_figure.SetInteger(result.whole);
+        out.SetInteger(result.whole);
     else
-        m_figure.SetNumber(result.number, result.subtype);
+        out.SetNumber(result.number, result.subtype);
     session->MakeCurrentForRows();
     return true;
 }
@@ -694,16 +924,33 @@ ValueCell* DecodedCalculation::FindOperandCell(int16_t operand, DataSession* ses
     return buffer != nullptr ? buffer->PlainColumnCell(found.field) : nullptr;
 }
 
-bool DecodedCalculation::EvaluateFigures(DataSession* session, const ItemAddress& address) {
-    return WorkOutFigures(session,
-                          [&](int16_t operand) { return FindOperandCell(operand, session, address); });
+bool DecodedCalculation::EvaluateFigures(DataSession* session, const ItemAddress& address, ValueCell& out) {
+    // Nothing is stored while the figures are read, so the variables of one
+    // group are all in the buffer found for the first of them.
+    int32_t lastGroup = 0;
+    ListObject* lastBuffer = nullptr;
+    auto cellOf = [&](int16_t operand) -> ValueCell* {
+        Operand& found = m_operands[static_cast<size_t>(operand)];
+        if (found.literal != nullptr)
+            return found.literal;
+        if (lastBuffer == nullptr || found.group != lastGroup) {
+            lastBuffer = session->DirectBuffer(address, found.group, found.way);
+            lastGroup = found.group;
+            if (lastBuffer == nullptr)
+                return nullptr;
+        }
+        return lastBuffer->PlainColumnCell(found.field);
+    };
+    return WorkOutFigures(session, cellOf, out);
 }
 
 bool DecodedCalculation::EvaluateFromCells(DataSession* session, ValueCell* const* cells,
                                            ValueCell*& result) {
     EvaluatorStack& stack = EvaluatorStack::Instance();
     if (!stack.IsMade() || m_steps.empty() || stack.depth + m_room >= EvaluatorCellCount || !m_arithmetic ||
-        session == nullptr || !WorkOutFigures(session, [&](int16_t operand) { return cells[operand]; }))
+        session == nullptr ||
+        !WorkOutFigures(
+            session, [&](int16_t operand) { return cells[operand]; }, m_figure))
         return false;
     result = &m_figure;
     stack.resultDepth = static_cast<int16_t>(stack.depth + 1);
@@ -722,12 +969,28 @@ int16_t DecodedCalculation::GetFigureSteps(FigureStep* out, int16_t most) const 
 }
 
 bool DecodedCalculation::Evaluate(DataSession* session, const ItemAddress& address, ValueCell*& result) {
+    return Run(session, address, result, false);
+}
+
+bool DecodedCalculation::EvaluateOnStack(DataSession* session, const ItemAddress& address,
+                                         ValueCell*& result) {
+    return Run(session, address, result, true);
+}
+
+bool DecodedCalculation::Run(DataSession* session, const ItemAddress& address, ValueCell*& result,
+                             bool onStack) {
     EvaluatorStack& stack = EvaluatorStack::Instance();
     if (!stack.IsMade() || m_steps.empty() || stack.depth + m_room >= EvaluatorCellCount)
         return false;
     const int16_t base = stack.depth;
-    if (m_arithmetic && session != nullptr && EvaluateFigures(session, address)) {
-        result = &m_figure;
+    // On the stack, the evaluator leaves the result in the first cell above
+    // the base, and every cell it used without its operand reference.
+    ValueCell& figureOut = onStack ? stack.Cell(static_cast<int16_t>(base + 1)) : m_figure;
+    if (m_figures && session != nullptr && EvaluateFigures(session, address, figureOut)) {
+        if (onStack)
+            for (int16_t d = 1; d <= m_room; ++d)
+                stack.ClearOperandReference(static_cast<int16_t>(base + d));
+        result = &figureOut;
         stack.resultDepth = static_cast<int16_t>(base + 1);
         return true;
     }
@@ -741,7 +1004,12 @@ bool DecodedCalculation::Evaluate(DataSession* session, const ItemAddress& addre
             FullValueCell& cell = stack.Cell(d);
             Operand& operand = m_operands[static_cast<size_t>(step.operand)];
             cell.SetEmpty();
-            if (operand.literal != nullptr) {
+            if (operand.storedText) {
+                // As the evaluator reads a quoted text.
+                cell.SetEmptyOfType(TypeCharacter, 0);
+                if (!operand.text.empty())
+                    cell.AppendText(operand.text.data(), static_cast<int32_t>(operand.text.size()));
+            } else if (operand.literal != nullptr) {
                 cell.AssignShared(*operand.literal);
             } else {
                 VariableReference& record = stack.ReferenceRecord(d);

@@ -39,6 +39,7 @@
 #include "core/values/value_cell.h"
 #include "data/context/variable_reference.h"
 
+class CalculationCache;
 class DataSession;
 struct DirectValueSlot;
 class SearchCalculations;
@@ -165,7 +166,10 @@ public:
     // too: a pointer is followed or freed only when it is one of these.
     void RegisterLiteral(const ValueCell* cell) { m_literals.insert(cell); }
     bool IsLiteral(const ValueCell* cell) const { return m_literals.count(cell) != 0; }
-    bool UnregisterLiteral(const ValueCell* cell) { return m_literals.erase(cell) != 0; }
+    bool UnregisterLiteral(const ValueCell* cell);
+
+    // The calculations decoded for evaluation, by their bytes.
+    CalculationCache& Calculations() { return *m_calculations; }
 
     // The external function that runs (set by function 84 around the call).
     ExternalCallContext& ExternalCall() { return m_externalCall; }
@@ -186,6 +190,7 @@ private:
     bool m_made = false;
     bool m_rowServices = false;
     std::unordered_set<const ValueCell*> m_literals;
+    std::unique_ptr<CalculationCache> m_calculations;
     ExternalCallContext m_externalCall;
     std::unique_ptr<SearchCalculations> m_searches;
     std::unique_ptr<SearchCalculationsInstall> m_searchInstall;
@@ -221,6 +226,13 @@ private:
 void EvaluateCalculation(EvaluationFrame& frame, DataSession* session, const ItemAddress& address,
                          const uint8_t* bytes, int32_t start, int32_t& end, ValueCell*& result,
                          int16_t& error, bool prepared);
+
+// EvaluateCalculation of the whole of length bytes, from 0, for a caller
+// that keeps no frame, where the calculation's decoded steps take it: the
+// same result and result depth, with no error; false, nothing done, where
+// the evaluator is to take the calculation.
+bool EvaluateDecodedCalculation(DataSession* session, const ItemAddress& address, const uint8_t* bytes,
+                                int32_t length, bool prepared, ValueCell*& result);
 
 // The reduction step for an incoming code.
 int16_t ReduceOperators(EvaluationFrame& frame, uint8_t incoming, int32_t& position);
@@ -261,6 +273,19 @@ public:
     // False, nothing kept, when the calculation is not one of those above.
     // The literal cells must live as long as the decoded form.
     bool Decode(const uint8_t* bytes, int32_t length);
+    // The same for a calculation of the stored (text) form, of short and
+    // long references, numbers and texts of at most 255 characters: the
+    // literals are read once, as the evaluator reads them with the number
+    // separators of now, and kept in the decoded form.
+    bool DecodeStored(const uint8_t* bytes, int32_t length);
+    // Where the evaluator's scan of the decoded calculation stops (the end
+    // that EvaluateCalculation gives back).
+    int32_t ScanEnd() const { return m_scanEnd; }
+    // Evaluate for EvaluateCalculation: the result is always a cell of the
+    // stack, the one the evaluator leaves it in, with nothing else of the
+    // stack's cells that the evaluator would leave otherwise seen from
+    // outside.
+    bool EvaluateOnStack(DataSession* session, const ItemAddress& address, ValueCell*& result);
     // Evaluates in the address as EvaluateCalculation does: result points
     // at the result's cell of the stack (valid until the next evaluation)
     // and the stack's result depth is set. False, nothing done, when the
@@ -308,11 +333,19 @@ private:
         int16_t operand;
     };
     bool Reduce(uint8_t incoming, int16_t& depth, int16_t& count, uint8_t* codes, int16_t* firstCells);
+    // The steps of a calculation whose operands readOperand reads: from the
+    // position given, the operand (kept in m_operands, found when there is
+    // one) up to the code that follows it, the position left on that code;
+    // false for an operand that is not decoded.
+    template <typename ReadOperand>
+    bool DecodeWith(const uint8_t* bytes, int32_t length, ReadOperand readOperand);
+    bool Run(DataSession* session, const ItemAddress& address, ValueCell*& result, bool onStack);
     // The arithmetic of numbers held in cells, worked out without the cells
     // of the stack; false when an operand is anything else.
-    bool EvaluateFigures(DataSession* session, const ItemAddress& address);
-    // The figures of the cells that cellOf gives for each operand.
-    template <typename CellOf> bool WorkOutFigures(DataSession* session, CellOf cellOf);
+    bool EvaluateFigures(DataSession* session, const ItemAddress& address, ValueCell& out);
+    // The figures of the cells that cellOf gives for each operand, their
+    // result set in out.
+    template <typename CellOf> bool WorkOutFigures(DataSession* session, CellOf cellOf, ValueCell& out);
 
     std::vector<Operand> m_operands;
     std::vector<Step> m_steps;
@@ -320,6 +353,11 @@ private:
     int16_t m_room = 0;
     // Only + - * / and operands: the figures may be worked out.
     bool m_arithmetic = false;
+    // Every operator has figures (the arithmetic, the comparisons, & and |
+    // and the unary minus) and the last step is one: Evaluate works them
+    // out where the operands hold numbers.
+    bool m_figures = false;
+    int32_t m_scanEnd = 0;
     // The result of the figures.
     FullValueCell m_figure;
 };

@@ -63,11 +63,13 @@ bool ReadDirectReference(DataSession* session, const ItemAddress& scope, const u
 
 int16_t EvaluateInto(DataSession* session, const ItemAddress& scope, const uint8_t* bytes, int32_t length,
                      bool prepared, ValueCell& out) {
-    EvaluationFrame frame;
     ValueCell* result = nullptr;
     int16_t error = 0;
-    int32_t end = length;
-    EvaluateCalculation(frame, session, scope, bytes, 0, end, result, error, prepared);
+    if (!EvaluateDecodedCalculation(session, scope, bytes, length, prepared, result)) {
+        EvaluationFrame frame;
+        int32_t end = length;
+        EvaluateCalculation(frame, session, scope, bytes, 0, end, result, error, prepared);
+    }
     if (error != 0 || result == nullptr) {
         out.SetEmptyOfType(TypeCharacter, 0);
         return error;
@@ -513,11 +515,14 @@ int16_t EvaluateParameterToCell(DataSession* session, const ItemAddress& scope, 
         return 0;
     }
     Interpreter().currentItemAddress.SetAddress(scope);
-    EvaluationFrame frame;
     ValueCell* result = nullptr;
     int16_t error = 0;
-    int32_t end = length;
-    EvaluateCalculation(frame, session, scope, bytes, 0, end, result, error, kind == PreparedCalculationKind);
+    if (!EvaluateDecodedCalculation(session, scope, bytes, length, kind == PreparedCalculationKind, result)) {
+        EvaluationFrame frame;
+        int32_t end = length;
+        EvaluateCalculation(frame, session, scope, bytes, 0, end, result, error,
+                            kind == PreparedCalculationKind);
+    }
     if (error != 0 || result == nullptr || result->Type() == TypeEmpty) {
         fixed.SetEmptyOfType(TypeCharacter, 0);
         out = &fixed;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -41,31 +40,53 @@ POINT CursorOnScreen() {
     return POINT{x + fb.originX, y + fb.originY};
 }
 
-void NoteTaken(const MSG& message) {
-    Queue().last = message;
+// What GetMessageTime and GetMessagePos answer of the message taken.
+void NoteTaken(QueueState& queue, const MSG& message) {
+    queue.last.time = message.time;
+    queue.last.pt = message.pt;
 }
 
+void NoteTaken(const MSG& message) {
+    NoteTaken(Queue(), message);
+}
+
+// The first posted message from position from on that the filter lets
+// through, taken when asked; false when there is none.
+bool TakePosted(QueueState& queue, size_t from, MSG* out, HWND filter, UINT first, UINT last, bool remove) {
+    PostedMessages& posted = queue.posted;
+    for (size_t n = from; n < posted.Size(); ++n) {
+        const MSG& message = posted.At(n);
+        if (MatchesRange(message.message, first, last) && MatchesWindowFilter(message.hwnd, filter)) {
+            if (remove) {
+                posted.TakeAt(n, *out);
+                NoteTaken(queue, *out);
+            } else {
+                *out = message;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+// What Peek looks at after the posted messages.
+bool PeekBeyondPosted(QueueState& queue, MSG* out, HWND filter, UINT first, UINT last, bool remove);
+
+// Posted messages come first; the rest is looked at only when none of them
+// passes the filter.
 bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     QueueState& queue = Queue();
-    auto takePosted = [&](size_t from) {
-        for (auto it = queue.posted.begin() + static_cast<std::ptrdiff_t>(from); it != queue.posted.end();
-             ++it) {
-            if (MatchesRange(it->message, first, last) && MatchesWindowFilter(it->hwnd, filter)) {
-                *out = *it;
-                if (remove) {
-                    queue.posted.erase(it);
-                    NoteTaken(*out);
-                }
-                return true;
-            }
-        }
-        return false;
-    };
-    if (takePosted(0))
+    if (TakePosted(queue, 0, out, filter, first, last, remove))
         return true;
+    return PeekBeyondPosted(queue, out, filter, first, last, remove);
+}
+
+[[gnu::noinline]] bool PeekBeyondPosted(QueueState& queue, MSG* out, HWND filter, UINT first, UINT last,
+                                        bool remove) {
+    auto takePosted = [&](size_t from) { return TakePosted(queue, from, out, filter, first, last, remove); };
     // Posted messages come before input, so the display is asked only now;
     // what its events post (the desktop's requests) comes next.
-    size_t seen = queue.posted.size();
+    size_t seen = queue.posted.Size();
     PumpDisplayEvents();
     // DDE transactions are served here, inside the program's pump; what
     // they did is followed by a message, so that a loop waiting in
@@ -73,14 +94,14 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     if (DdeServe(0))
         PostMessage(nullptr, WM_NULL, 0, 0);
     CaretTick();
-    if (queue.posted.size() > seen && takePosted(seen))
+    if (queue.posted.Size() > seen && takePosted(seen))
         return true;
     if (TakeInputMessage(filter, first, last, remove, *out)) {
         if (remove)
             NoteTaken(*out);
         return true;
     }
-    if (queue.quitPending && queue.posted.empty()) {
+    if (queue.quitPending && queue.posted.Empty()) {
         *out = MSG{};
         out->message = WM_QUIT;
         out->wParam = static_cast<WPARAM>(queue.quitCode);
@@ -196,11 +217,7 @@ bool MatchesWindowFilter(HWND messageWindow, HWND filter) {
 }
 
 void PurgeWindowMessages(Window* window) {
-    HWND handle = window->handle;
-    auto& posted = Queue().posted;
-    posted.erase(
-        std::remove_if(posted.begin(), posted.end(), [handle](const MSG& m) { return m.hwnd == handle; }),
-        posted.end());
+    Queue().posted.RemoveWindow(window->handle);
     KillWindowTimers(window);
 }
 
@@ -216,7 +233,7 @@ bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     m.lParam = lParam;
     m.time = static_cast<uint32_t>(gui::Now());
     m.pt = gui::CursorOnScreen();
-    gui::Queue().posted.push_back(m);
+    gui::Queue().posted.PushBack(m);
     return true;
 }
 
@@ -239,8 +256,10 @@ int GetMessage(MSG* message, HWND window, UINT first, UINT last) {
 }
 
 bool PeekMessage(MSG* message, HWND window, UINT first, UINT last, UINT flags) {
+    if (message != nullptr)
+        return gui::Peek(message, window, first, last, (flags & PM_REMOVE) != 0);
     MSG scratch;
-    return gui::Peek(message ? message : &scratch, window, first, last, (flags & PM_REMOVE) != 0);
+    return gui::Peek(&scratch, window, first, last, (flags & PM_REMOVE) != 0);
 }
 
 bool WaitMessage() {

@@ -50,10 +50,16 @@ Window::~Window() {
 Window* FindWindow(HWND handle) {
     if (!handle)
         return nullptr;
-    auto& table = Table();
-    auto found = table.find(reinterpret_cast<uintptr_t>(handle));
-    if (found != table.end())
-        return found->second.get();
+    WindowsState& windows = WindowManager().windows;
+    const uintptr_t number = reinterpret_cast<uintptr_t>(handle);
+    if (number == windows.lastHandle)
+        return windows.lastFound;
+    auto found = windows.table.find(number);
+    if (found != windows.table.end()) {
+        windows.lastHandle = number;
+        windows.lastFound = found->second.get();
+        return windows.lastFound;
+    }
     if (handle == Desktop().handle)
         return &Desktop();
     return nullptr;
@@ -74,6 +80,11 @@ Window* AddWindow(std::unique_ptr<Window> window) {
 }
 
 void RemoveWindow(Window* window) {
+    WindowsState& windows = WindowManager().windows;
+    if (windows.lastFound == window) {
+        windows.lastHandle = 0;
+        windows.lastFound = nullptr;
+    }
     Table().erase(reinterpret_cast<uintptr_t>(window->handle));
 }
 

@@ -9,26 +9,11 @@ namespace platform::gui {
 
 namespace {
 
-void MakeStateAfresh();
-
-// The state lives and dies with the display: when made, it asks the display
-// to report its closing.
-struct StateHolder {
-    WindowManagerState state;
-    StateHolder() { SetDisplayClosedHandler(MakeStateAfresh); }
-};
-
-// Inlined: every part of the window manager reaches its state through here.
-[[gnu::always_inline]] inline StateHolder& Holder() {
-    static StateHolder holder;
-    return holder;
-}
-
 // What the program registered survives; the old state is destroyed only
 // once the new one is in place, so nothing its destruction reaches finds
 // half a state.
 void MakeStateAfresh() {
-    WindowManagerState& state = Holder().state;
+    WindowManagerState& state = WindowManager();
     WindowManagerState old = std::move(state);
     state = WindowManagerState();
     state.program = std::move(old.program);
@@ -38,8 +23,10 @@ void MakeStateAfresh() {
 
 } // namespace
 
-WindowManagerState& WindowManager() {
-    return Holder().state;
+// The state lives and dies with the display: when made, it asks the display
+// to report its closing.
+WindowManagerStateHolder::WindowManagerStateHolder() {
+    SetDisplayClosedHandler(MakeStateAfresh);
 }
 
 } // namespace platform::gui

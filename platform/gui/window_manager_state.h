@@ -30,6 +30,7 @@
 #include "platform/display/display.h"
 #include "platform/gui/gui_types.h"
 #include "platform/gui/keyboard_state.h"
+#include "platform/gui/posted_messages.h"
 #include "platform/gui/window_record.h"
 
 namespace platform::gui {
@@ -81,9 +82,14 @@ struct ProgramState {
 
 struct WindowsState {
     std::unordered_map<uintptr_t, std::unique_ptr<Window>> table; // live windows by handle
-    std::unique_ptr<Window> desktop;                              // made on first use
-    HWND main = nullptr; // the window the display's main window stands for
-    int cascade = 0;     // where the next default-placed top-level window goes
+    // The window the last search of the table found, which the next one is
+    // most often for (the messages of a queue mostly go to one window);
+    // cleared when that window leaves the table.
+    uintptr_t lastHandle = 0;
+    Window* lastFound = nullptr;
+    std::unique_ptr<Window> desktop; // made on first use
+    HWND main = nullptr;             // the window the display's main window stands for
+    int cascade = 0;                 // where the next default-placed top-level window goes
 };
 
 // --- Focus, activation and capture ---
@@ -99,10 +105,10 @@ struct FocusState {
 // --- Posted messages ---
 
 struct QueueState {
-    std::deque<MSG> posted;
+    PostedMessages posted;
     bool quitPending = false;
     int quitCode = 0;
-    MSG last{};
+    MSG last{}; // the time and cursor of the last message taken
 };
 
 // --- Timers ---
@@ -222,7 +228,19 @@ struct WindowManagerState {
     DialogsState dialogs;
 };
 
-// The window manager's state, made afresh by CloseDisplay.
-WindowManagerState& WindowManager();
+// The holder of the state: made on first use, when it asks the display to
+// report its closing (window_manager_state.cpp).
+struct WindowManagerStateHolder {
+    WindowManagerStateHolder();
+    WindowManagerState state;
+};
+
+// The window manager's state, made afresh by CloseDisplay. Inline: every
+// part of the window manager, every message posted and taken, reaches its
+// state through here.
+inline WindowManagerState& WindowManager() {
+    static WindowManagerStateHolder holder;
+    return holder.state;
+}
 
 } // namespace platform::gui

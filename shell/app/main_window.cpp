@@ -40,6 +40,7 @@
 #include "shell/app/startup.h"
 #include "shell/app/startup_services.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_activation.h"

@@ -173,6 +173,7 @@ void InstallScreenValues() {
     v.suspendCaret = SuspendCaret;
     v.resumeCaret = ResumeCaret;
     v.resumeCaretOfWindow = ResumeCaretOfWindow;
+    v.releaseCaret = ReleaseCaret;
 }
 
 void InstallMainLoopValues() {

@@ -5,6 +5,8 @@
 #include "core/text/key_code.h"
 #include "core/text/resource_text.h"
 #include "method/store/class_method_table.h"
+#include "platform/draw/system_metrics.h"
+#include "platform/gui/window_placement.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_services.h"
@@ -47,6 +49,9 @@ ManagerSlot& Slot() {
 }
 
 } // namespace
+
+EventHookManager::EventHookManager()
+    : m_captionHeight(static_cast<int16_t>(platform::GetSystemMetrics(platform::SM_CYCAPTION))) {}
 
 std::unique_ptr<EventHookManager> EventHookManager::Create() {
     return std::make_unique<EventHookManager>();
@@ -110,11 +115,23 @@ void EventHookManager::Disconnect() {
 }
 
 int32_t EventHookManager::QueryWindowMessage(int32_t message, int32_t value) {
-    if (!m_connected)
+    if (!EventHooksOn())
         return 0;
     NativeWindow* front = NativeWindow::FrontWindow();
     bool workingMessageInFront = front != nullptr && front->m_windowKind == 800;
-    return m_observer->QueryWindowMessage(message, value, workingMessageInFront);
+    return m_observer->QueryWindowMessage(static_cast<uint16_t>(message), value, workingMessageInFront);
+}
+
+int16_t EventHookManager::CaptionHeight(NativeWindow*) const {
+    return m_captionHeight;
+}
+
+int16_t EventHookManager::TitleCorrection(NativeWindow* window) {
+    return static_cast<int16_t>(m_observer->TitleOffset(window) - CaptionHeight(window));
+}
+
+int32_t EventHookManager::MapMainToScreen(platform::POINT* points) const {
+    return platform::MapWindowPoints(ProgramMainWindow(), nullptr, points, 2);
 }
 
 bool EventHookManager::FillWindowInfo(NativeWindow* window, UiEventRecord& record) {
@@ -311,6 +328,10 @@ CountedString& AssignString15(CountedString& destination, const CountedString& s
 
 EventHookManager* CurrentEventHookManager() {
     return Slot().manager.get();
+}
+
+EventHookManager* ActiveEventHookManager() {
+    return EventHooksOn() ? Slot().manager.get() : nullptr;
 }
 
 void SetCurrentEventHookManager(std::unique_ptr<EventHookManager> manager) {

@@ -50,6 +50,8 @@ constexpr int32_t HookTypeExplicitOther = 32;
 
 class EventHookManager {
 public:
+    // Reads the caption height, once: the manager is made once at start-up.
+    EventHookManager();
     static std::unique_ptr<EventHookManager> Create();
 
     // The observer the records go to (the empty one unless replaced).
@@ -68,9 +70,21 @@ public:
     // The connection text.
     void ConnectionText(CountedString& out) const;
 
-    // Whether the main window should let the observer handle a message;
-    // 0 while not connected.
+    // The main window's message 1124: whether the main window should let
+    // the observer handle a message (its 16-bit number and a value); 0 while
+    // the observer is off.
     int32_t QueryWindowMessage(int32_t message, int32_t value);
+
+    // The height of a window's caption: the system's, as it was when the
+    // manager was made (the window is not asked).
+    int16_t CaptionHeight(NativeWindow* window) const;
+    // The correction of a window's rectangle for its title that the
+    // rectangle requests make: the observer's title offset less the caption
+    // height (the system's observer: minus the caption height).
+    int16_t TitleCorrection(NativeWindow* window);
+    // Converts two points (a rectangle's corners) from the main window's
+    // client area to the screen; answers what MapWindowPoints answers.
+    int32_t MapMainToScreen(platform::POINT* points) const;
     void ReportWindowEvent(NativeWindow* window, int32_t type, int32_t value1, int32_t value2);
     // Answers the alt flag.
     bool ReportFieldEvent(VisualObject* field, uint32_t keyCode, int32_t type, int16_t valueCount,
@@ -93,6 +107,7 @@ private:
     VisualObject* m_lastListField = nullptr;
     int32_t m_lastListLine = -1;
     String255 m_answer;
+    int16_t m_captionHeight = 0;
 };
 
 // Copies a text into a destination of capacity 15 (cut to 15 characters)
@@ -101,4 +116,7 @@ CountedString& AssignString15(CountedString& destination, const CountedString& s
 
 // The process's manager, null when none was made.
 EventHookManager* CurrentEventHookManager();
+// The process's manager while the observer is switched on, else null: the
+// native windows tell the observer of what they make and destroy only then.
+EventHookManager* ActiveEventHookManager();
 void SetCurrentEventHookManager(std::unique_ptr<EventHookManager> manager);

@@ -3,16 +3,23 @@
 // as uniform records.
 //
 // The observer the system has is empty: connecting is always accepted,
-// every report is ignored, its name and number queries answer an empty text
-// or 0, and a record belongs to the window whose handle its value 1 holds.
-// A real observer derives from it.
+// every report and notice is ignored, its name and number queries answer an
+// empty text or 0, and a record belongs to the window whose handle its
+// value 1 holds. A real observer derives from it.
+//
+// Besides the reports the observer is told, while it is switched on, of
+// every native window made (a document window or dialog, and a child window
+// the native-window layer makes) and destroyed, and of the field each of the
+// manager's requests acts on with the step codes of the request.
 #pragma once
 
 #include <cstdint>
 
 #include "core/memory/counted_string.h"
+#include "platform/gui/gui_types.h"
 
 class NativeWindow;
+class VisualObject;
 
 struct UiEventRecord {
     int32_t type = 0;
@@ -51,4 +58,22 @@ public:
     // Whether the main window should let the observer handle a message.
     virtual int32_t QueryWindowMessage(int32_t, int32_t, bool) { return 0; }
     virtual bool IsRecordForWindow(const UiEventRecord& record, NativeWindow* window);
+
+    // Right after a native window's own window or dialog was made.
+    virtual void WindowCreated(NativeWindow*) {}
+    // Right after the native-window layer made a child window: its handle,
+    // null when making it failed.
+    virtual void ChildWindowCreated(platform::HWND) {}
+    // Right after a native window's own window was destroyed (once).
+    virtual void WindowDestroyed(NativeWindow*) {}
+    // The field a request of the observer acts on, told before it acts, and
+    // the step codes of the request (15, 18, 19 or 30; follow-up codes also
+    // 31).
+    virtual void RequestTarget(VisualObject*) {}
+    virtual void ActionCode(VisualObject*, uint8_t) {}
+    virtual void FollowUpCode(VisualObject*, uint8_t) {}
+    // The height by which the observer sees a window's title (the system's
+    // observer: 0); the rectangle requests correct a window's rectangle by
+    // it less the caption height (EventHookManager::TitleCorrection).
+    virtual int16_t TitleOffset(NativeWindow*) { return 0; }
 };

@@ -17,6 +17,8 @@
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/events/event_hooks.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_activation.h"
 #include "shell/native_windows/window_layers.h"
@@ -198,6 +200,8 @@ NativeWindow::NativeWindow(VisualObject* content, Rect rect, uint16_t kindWord, 
         FatalOutOfMemory();
         return;
     }
+    if (EventHookManager* hooks = ActiveEventHookManager())
+        hooks->Observer().WindowCreated(this);
     if (threeD)
         SetWindowIcon(content);
     if (content != nullptr)
@@ -235,6 +239,8 @@ void NativeWindow::CreateFromDialog(Rect rect, const CountedString& caption) {
         FatalOutOfMemory();
         return;
     }
+    if (EventHookManager* hooks = ActiveEventHookManager())
+        hooks->Observer().WindowCreated(this);
     RefreshWindowMenu();
     if (threeD)
         SetWindowIcon(m_content);
@@ -338,8 +344,11 @@ void NativeWindow::Destroy() {
         l.front = nullptr;
     if (!m_destroyed) {
         m_destroyed = 1;
-        if (m_window != nullptr)
+        if (m_window != nullptr) {
             DestroyWindow(m_window);
+            if (EventHookManager* hooks = ActiveEventHookManager())
+                hooks->Observer().WindowDestroyed(this);
+        }
     }
     if (frontAndFirst) {
         l.front = nullptr;

@@ -1,29 +1,45 @@
-// The window object: the content of a native window, with the drawing port
-// it embeds.
+// The window object: the base of everything that is shown.
 //
-// Here is what the native windows and their procedures need of it: the
-// embedded port, the class it was made from, the walk over its visible
-// pieces (used to leave overlapping objects out of a clip), the link to the
-// native window that shows it, and the operations a window calls on its
-// content: notices, size limits, event and message handling, moving and
-// sizing, closing and painting. The base operations do nothing; the kinds
-// of window object give them their behaviour. It lives with the native
-// windows so that the shell's windows, drawing and events reach a window
-// object through it alone; the kinds derive from it in windows/ and fields/.
+// Windows, dialogs, panes, window parts, toolbars, fields and the controls
+// beneath fields are all window objects. A window object owns its
+// geometry (the requested rectangle, the current one clamped to its size
+// limits and the inner one left by rulers, parts, frame and scroll bars),
+// its drawing state (the embedded drawing port), its place in the parent's
+// child list, its scroll settings and views, an optional text block, and the
+// table of operations through which the rest of the program paints it,
+// routes events and messages to it and asks it for targets. The base
+// operations give the behaviour every object shares; the kinds of window
+// object derive from it in windows/ and fields/.
+//
+// It lives with the native windows so that the shell's windows, drawing and
+// events reach a window object through it alone. Each object registers
+// itself in the registry of live objects (core/memory/live_objects.h) for
+// its lifetime, so that a pointer kept by an event or a deferred call is
+// tested against the registry, never by reading memory that may be freed.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/memory/allocation.h"
+#include "core/memory/live_objects.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/geometry.h"
 
 class ActionResult;
 class CountedString;
 class Library;
+class MemoryBlock;
 class NativeWindow;
+class NotationCallRecord;
+class NotationItem;
+class PendingAction;
+class PopupMenuButton;
 class Region;
+class Ruler;
+class ScrollBarSet;
 class ScrollView;
+class ValueCell;
 class VariableReference;
 class WindowMessageAction;
 
@@ -34,77 +50,255 @@ struct ClassAddress {
 };
 
 // Kind codes of window objects that the native windows look for.
-constexpr int16_t ObjectKindComponent = 10;   // an object component
-constexpr int16_t ObjectKindTextEdit = 1025;  // a text edit control
-constexpr int16_t ObjectKindSubWindow = 1029; // a sub-window field
-constexpr int16_t ObjectKindMenuBar = 1032;   // the built-in menu bar
-constexpr int16_t ObjectKindToolbar = 32347;  // a toolbar
+constexpr int32_t ObjectKindComponent = 10;       // an object component
+constexpr int32_t ObjectKindWindowInstance = 700; // a window of an application window class
+constexpr int32_t ObjectKindTextEdit = 1025;      // a text edit control
+constexpr int32_t ObjectKindSubWindow = 1029;     // a sub-window field (picture control)
+constexpr int32_t ObjectKindMenuBar = 1032;       // the built-in menu bar
+constexpr int32_t ObjectKindRepeatingRows = 1035; // a repeating-row field
+constexpr int32_t ObjectKindButtonControl = 1038; // a button control
+constexpr int32_t ObjectKindToolbar = 32347;      // a toolbar
 // What an object component is told when its document window closes.
 constexpr int16_t NotifyDocumentClosing = 149;
 // What a built-in tool frame is told before a placement.
 constexpr int16_t NotifyComingPlacement = 9;
+// What objects with rulers are told when the rulers' units change: they
+// invalidate themselves.
+constexpr int16_t NotifyRulersChanged = 38;
+
+// The command appended to the method queue ahead of a field's shown,
+// hidden, enabled or disabled event, and the event types.
+constexpr int32_t CommandFieldStateChanged = 8000;
+constexpr int16_t EventFieldEnabled = 58;
+constexpr int16_t EventFieldDisabled = 59;
+constexpr int16_t EventFieldShown = 60;
+constexpr int16_t EventFieldHidden = 61;
+// The library setting that lets field state events reach methods.
+constexpr int LibrarySettingFieldStateEvents = 11;
+
+// The size limits of every object.
+constexpr int16_t MaximumObjectSize = 15000;
+// The width of a ruler (the vertical one's column, the horizontal one's
+// strip).
+constexpr int16_t RulerThickness = 18;
+// Window-part positions the inner rectangle leaves room for: a toolbar at
+// the top and one at the left.
+constexpr int16_t PartPositionTop = 1;
+constexpr int16_t PartPositionLeft = 3;
+// The part number whose rectangle the window parts leave free.
+constexpr int16_t PartFreeArea = 4;
+// The button modes whose frame is drawn by the button itself.
+constexpr int16_t ButtonModeCheck = 2;
+constexpr int16_t ButtonModeRadio = 3;
+// Clipping flags of a visible piece.
+constexpr uint8_t ClipToRequestedRect = 0x20;
+constexpr uint8_t ClipStopsHere = 0x40;
 
 class VisualObject {
 public:
     ZERVA_ALLOCATED_CLASS
 
-    VisualObject() { m_port.m_carrier = this; }
-    virtual ~VisualObject() = default;
+    explicit VisualObject(int32_t kindCode = 0);
+    VisualObject(int32_t kindCode, int32_t fieldIdent, VisualObject* parent, Rect rect);
+    // Clears every process-wide pointer that names the object, releases the
+    // caret, unlinks from the parent, destroys the scroll-bar sets, the
+    // object's own native window (when the object still owns it), the views,
+    // the text, the rulers and the pop-up marker.
+    virtual ~VisualObject();
     VisualObject(const VisualObject&) = delete;
     VisualObject& operator=(const VisualObject&) = delete;
 
-    // The class the object was made from; both words 0 when it has none.
-    virtual void GetClassAddress(ClassAddress& out) const { out = ClassAddress(); }
+    // Whether a pointer names a live window object: the registry of live
+    // objects knows an object at that address. With a serial, also that the
+    // object there is the one that had that serial, so that a new object
+    // made at the address of a deleted one does not answer for it.
+    static bool IsVisualObject(const void* pointer);
+    static bool IsVisualObject(const void* pointer, uint32_t serial);
+    // The registry's number of the object (for records that keep one).
+    LiveObjectId LiveId() const { return m_liveEntry.Id(); }
+
+    // --- Construction and attachment ---
+    void SetParent(VisualObject* parent);
+    // Takes the native window that shows the object (its port draws in the
+    // window); null detaches. With bind the object becomes the window's
+    // owner and takes its client rectangle grown by one pixel on each side.
+    virtual void AttachNativeWindow(NativeWindow* window, bool bind);
+    // Closes the object's own native window (a sub-window field).
+    virtual void CloseNativeWindow(bool destroy);
+
+    // --- Drawing state (each returns at once when nothing changes) ---
+    virtual void CopyPropertiesFrom(const VisualObject& other);
+    virtual void SetForeColour(ColourValue colour, int16_t companion);
+    virtual void SetBackColour(ColourValue colour, int16_t fillPattern);
+    virtual void SetFrameColour(ColourValue colour);
+    virtual void SetTextColour(ColourValue colour, bool redraw);
+    // Compares all 8 bytes; a realised object is realised again, since the
+    // frame width changes the inner rectangle.
+    virtual void SetFramePen(const PenSpec& pen);
+    // A realised object invalidates its inner area only.
+    virtual void SetFont(const FontSpec& font, uint8_t style);
+
+    // --- Geometry (rectangles in the coordinates of the object's window) ---
+    // Unrealised: stores the rectangle as requested, current and inner.
+    // Realised: recomputes and invalidates what changed.
+    virtual void SetRect(Rect rect);
+    void SetRequestedRect(Rect rect);
+    void RecalculateRects();
+    virtual void GetRect(Rect& out) const { out = m_rect; }
+    void GetRequestedRect(Rect& out) const { out = m_requestedRect; }
+    void GetInnerRectDirect(Rect& out) const { out = m_innerRect; }
+    virtual void GetInnerRect(Rect& out) const { out = m_innerRect; }
+    virtual void MoveBy(int16_t dx, int16_t dy);
+    virtual void ResizeBy(int16_t dx, int16_t dy);
+    virtual void GetMinimumSize(int16_t& width, int16_t& height);
+    virtual void GetMaximumSize(int16_t& width, int16_t& height);
+    // Told, on a realised object, of the new current and inner rectangles.
+    virtual void AdjustRequestedRect(Rect, Rect, bool&) {}
+    // Shrinks a rectangle to the inner rectangle.
+    virtual void AdjustInnerRect(Rect& rect);
+    // The rectangle of one scroll bar within rect (along the right edge for
+    // the vertical bar, the bottom for the horizontal one).
+    virtual void GetScrollBarRect(Rect& rect, bool vertical, bool otherBar);
+
+    // --- Window parts (the window parts fill these; none yet) ---
+    // The rectangle of a part of a top-level object's window parts; empty
+    // when it has none.
+    virtual void GetPartRect(int16_t part, Rect& out) const;
+    // Whether a toolbar part stands at a position (1 top, 3 left).
+    virtual bool HasPartAt(int16_t) const { return false; }
+    virtual bool HasMenuBarPart() const { return false; }
+
+    // --- Painting (the painting bases draw through RepaintArea) ---
+    virtual void Realise();
+    virtual void BuildClipRegion(Region&, int16_t) {}
+    virtual void DrawChildMarker(bool) {}
+    virtual void PaintContents(int32_t&, int16_t, int16_t, Point, Rect) {}
+    virtual void PaintSelf(Rect area) { RepaintArea(area); }
+    virtual void RepaintArea(Rect) {}
+    // Invalidates the object (contents: the inner area; frame: the rest).
+    virtual void Invalidate(bool contents, bool frame);
+    virtual void FlushPendingRedraw() {}
+    virtual void OnViewChanged() {}
+    virtual void ScrollContents(int32_t&, int16_t, int16_t) {}
+    virtual void GetScrollableRect(Rect& out, Rect viewRect) { out = viewRect; }
+    virtual void AdjustPieceVerticalPosition(int32_t, int16_t&) {}
+    virtual void AdjustPieceHorizontalPosition(int32_t, int16_t&) {}
     // Starts a walk over the object's visible pieces.
     virtual void StartPieceCursor(int32_t& cursor) const { cursor = 0; }
     // The next visible piece: its origin and rectangle; false at the end.
     virtual bool NextVisiblePiece(int32_t& cursor, Point& origin, Rect& rect) const;
+    // Starts the walk over the visible pieces again.
+    virtual void ResetPieceCursor(int32_t& cursor) const { cursor = 0; }
 
-    // Children of a container, in order: the one after the given child
-    // (null: the first); null at the end. Objects without children have
-    // none.
-    virtual VisualObject* NextChild(VisualObject*) const { return nullptr; }
-
-    // --- What the native window asks of its content ---
-    virtual void Notify(int16_t, int32_t, int32_t) {}
-    // The content may grow or shrink the right and bottom of a content
-    // rectangle at origin 0, 0.
-    virtual void GetMinimumSize(Rect&) {}
-    virtual void GetMaximumSize(Rect&) {}
-    virtual void HandleEvent(WindowMessageAction&, ActionResult&) {}
+    // --- Focus, events and messages ---
+    virtual void OnFocusGained(bool) {}
+    virtual void OnFocusLost(bool) {}
+    virtual void HandleEvent(PendingAction&, ActionResult&) {}
+    virtual void HandleNavigation(VisualObject*, PendingAction&, ActionResult&) {}
     // Window messages the native window does not handle itself.
     virtual void HandleMessage(WindowMessageAction&, ActionResult&) {}
+    virtual void ExecuteCommand(int32_t, int32_t, int32_t) {}
+    // A broadcast notice; objects with rulers invalidate themselves on 38.
+    virtual void Notify(int16_t code, int32_t value, int32_t value2);
+    virtual VisualObject* FindKeyTarget(uint32_t) { return nullptr; }
     virtual VisualObject* FindTargetByUse(Point, int16_t) { return nullptr; }
-    virtual void BuildClipRegion(Region&, int16_t) {}
-    virtual void DrawChildMarker(bool) {}
-    virtual void MoveBy(int16_t, int16_t) {}
-    virtual void ResizeBy(int16_t, int16_t) {}
+    // Self when visible and not skipped by focus searches.
+    virtual VisualObject* FindFocusTarget(bool allow, bool backwards);
+    virtual bool AcceptsEvent(const PendingAction&) { return m_noKeys == 0; }
+    virtual void UpdateCursor(Point) {}
+    virtual void ShowHelpAtPoint(VisualObject*, Point) {}
+    virtual void TrackMouse(int16_t, Point, int32_t, int32_t, uint32_t, bool, ActionResult&) {}
+    virtual void RouteToWindowParts(Point, uint32_t, ActionResult&) {}
+    virtual void ContextPressOnContents(VisualObject*, int32_t&, Point, int32_t, int32_t, uint32_t,
+                                        ActionResult&) {}
+    virtual void ContextPressOnFrame(int32_t&, Point, uint32_t, ActionResult&) {}
+    virtual bool PrepareContextMenu(int16_t) { return true; }
+    virtual void OnActivate(bool) {}
     // A window that the object owns, not its own, closes.
     virtual void OnForeignWindowClosed(NativeWindow*) {}
     // The object's own window closes.
     virtual void OnOwnWindowClosed(NativeWindow*) {}
-    virtual void Realise() {}
-    // Takes the native window that shows the object; bind: its port shares
-    // the window's device state.
-    virtual void AttachNativeWindow(NativeWindow* window, bool bind);
-    virtual void SetRect(Rect rect) { m_rect = rect; }
-    virtual void GetRect(Rect& out) const { out = m_rect; }
-    virtual void RepaintArea(Rect) {}
-    virtual bool IsShowing() const { return m_visible != 0; }
-    virtual void Invalidate(bool, bool) {}
-    virtual void FlushPendingRedraw() {}
-    // Closes the object's own native window (a sub-window field).
-    virtual void CloseNativeWindow(bool) {}
-    // Text and state (at most 255 characters of text).
-    virtual void SetText(const CountedString&, bool) {}
+
+    // --- Class, library and data ---
+    // The class the object was made from: the base asks the current window
+    // object unless that is the object itself; both words 0 without one.
+    virtual void GetClassAddress(ClassAddress& out) const;
+    virtual bool BelongsToLibrary(Library*) const { return false; }
+    virtual void NoticeObject(VisualObject*) {}
+    virtual void OnDataChanged(bool) {}
+    // The variable or field the object shows; false when it shows none
+    // (the base clears a reference that holds an owner object).
+    virtual bool GetDataReference(VariableReference& out) const;
+    virtual bool AccessProperty(NotationItem*, int32_t, int16_t, bool, NotationCallRecord*, ValueCell*) {
+        return false;
+    }
+    // The library of the class of the window instance the object draws in,
+    // else the default.
+    Library* OwningLibrary(Library* defaultLibrary) const;
+
+    // --- Visibility and disabled state ---
+    bool IsVisible() const { return m_visible != 0; }
+    bool IsDisabled() const { return m_disabled != 0; }
+    bool IsRealised() const { return m_realised != 0; }
+    // The object and every ancestor are visible and the topmost has a window.
+    virtual bool IsShowing() const;
+    bool IsDisabledInChain() const;
+    bool IsHiddenInChain() const;
+    // Hiding the focus object or the current field clears them first.
+    virtual void SetVisible(bool visible, bool apply);
+    virtual void SetDisabled(bool disabled);
+    virtual void ApplyVisibility(bool shown);
+    virtual void ApplyEnabled() { UpdateScrollFlags(); }
+    virtual void ApplyStoredState();
+    virtual void UpdateScrollFlags();
+
+    // --- Text ---
+    // Takes the block as the text (freeing the old one).
+    void SetTextBlock(std::unique_ptr<MemoryBlock> block, bool redraw);
+    // False when memory runs out. With redraw, bytes equal to the present
+    // text change nothing and answer true.
+    bool SetTextBytes(const uint8_t* bytes, int32_t length, bool redraw);
+    bool SetTextBytesTranslated(const uint8_t* bytes, int32_t length);
+    // At most 255 characters of text.
+    virtual void SetText(const CountedString& text, bool redraw);
     virtual void GetText(CountedString& out) const;
-    virtual void SetVisible(bool visible, bool) { m_visible = visible ? 1 : 0; }
-    virtual void SetEnabled(bool enabled) { m_disabled = enabled ? 0 : 1; }
-    // Scrolling: the steps (a line in pixels) and units (the content's
-    // grain) of the two directions, the content range of one direction, and
-    // the views (none for an object that does not scroll). A split scroll
-    // bar makes a view for its second pane from a view of the first and
-    // deletes it again when the panes are joined.
+    void CopyText(MemoryBlock& out) const;
+    void CopyTextBytes(uint8_t* buffer, int32_t capacity, int32_t& length) const;
+    int32_t TextLength() const;
+    virtual void OnTextChanged(bool redraw);
+
+    // --- The pop-up marker ---
+    // Makes a marker (its menu is opened through the marker's menu
+    // reference) and answers it.
+    PopupMenuButton* SetPopupMenuButton(VisualObject* owner, uint8_t markerCharacter);
+    void ReplacePopupMenuButton(std::unique_ptr<PopupMenuButton> marker);
+    PopupMenuButton* GetPopupMenuButton() const { return m_popupMenuButton.get(); }
+
+    // --- Design-mode nudging ---
+    // Whether a direct child of the top object above this one is selected.
+    bool WindowHasSelection() const;
+    // Moves or resizes the selected children of the top object by one pixel
+    // for the arrow keys (with Control the top or right edge); true when a
+    // child changed.
+    bool NudgeSelection(uint32_t keyCode);
+    // Writes the current rectangle back into the object's field record of
+    // its window class; false while the class definitions cannot be
+    // reached.
+    bool StoreGeometryInClass();
+
+    // --- Children (containers) ---
+    // Children in order: the one after the given child (null: the first);
+    // null at the end. Objects without children have none.
+    virtual VisualObject* NextChild(VisualObject*) const { return nullptr; }
+    // Takes a child out of the list; the base has none.
+    virtual void UnlinkChild(VisualObject*) {}
+
+    // --- Scrolling ---
+    // The steps (a line in pixels) and units (the content's grain) of the
+    // two directions, the content range of one direction, and the views
+    // (none for an object that does not scroll). A split scroll bar makes a
+    // view for its second pane from a view of the first and deletes it
+    // again when the panes are joined.
     virtual void GetScrollSteps(int16_t& horizontalStep, int16_t& verticalStep, int16_t& horizontalUnit,
                                 int16_t& verticalUnit) const {
         horizontalStep = verticalStep = horizontalUnit = verticalUnit = 0;
@@ -120,8 +314,8 @@ public:
     virtual void DeleteScrollView(ScrollView*) {}
     // A scroll event of the scroll bar a field owns (17, 18, 21, 22, 33).
     virtual void HandleScrollEvent(int16_t) {}
-    // Starts the walk over the visible pieces again.
-    virtual void ResetPieceCursor(int32_t& cursor) const { cursor = 0; }
+
+    // --- What kinds answer for the shell ---
     // Whether a menu bar object is in menu mode (a menu of its is open).
     virtual bool IsInMenuMode() const { return false; }
     // The row or pane at a point for lists and panes; 0 elsewhere.
@@ -132,42 +326,125 @@ public:
     virtual bool IsPressedOrChecked() const { return false; }
     // Lists: the current line (0 when none).
     virtual int32_t CurrentLine() const { return 0; }
-    // The variable or field the object shows; false when it shows none.
-    virtual bool GetDataReference(VariableReference&) const { return false; }
+
+    uint32_t Serial() const { return m_serial; }
 
     DrawingPort m_port;
-    NativeWindow* m_nativeWindow = nullptr; // cleared by the window before it deletes the object
-    int16_t m_kindCode = 0;
-    int16_t m_fieldId = 0;
+    // The window the object draws in: a top-level object's own, otherwise
+    // its parent's; cleared by the window before it deletes the object.
+    NativeWindow* m_nativeWindow = nullptr;
+    uint8_t m_plainStyle = 0;
+    int32_t m_kindCode = 0;
+    int32_t m_fieldId = 0;
     VisualObject* m_parent = nullptr;
+    Rect m_rect{0, 0, 0, 0};      // current: the requested one within the size limits
+    Rect m_innerRect{0, 0, 0, 0}; // the current one less rulers, parts, frame and bars
+    Rect m_bandRect{0, 0, 0, 0};  // a repeating-row band the pieces are clipped to
+    uint8_t m_container = 0;
     uint8_t m_visible = 1;
-    uint8_t m_disabled = 0;
-    // The scroll bars the object wants shown.
+    uint8_t m_disabled = 0; // 1: disabled
+    uint8_t m_framed = 0;
+    // Derived by UpdateScrollFlags.
+    uint8_t m_noFocus = 0;
+    uint8_t m_noClick = 0;
+    uint8_t m_noKeys = 0;
+    uint8_t m_noClickEvents = 0;
+    uint8_t m_horizontalScrollable = 0;
+    uint8_t m_verticalScrollable = 0;
+    // Has a horizontal (vertical) scroll bar.
     uint8_t m_horizontalScrollBar = 0;
     uint8_t m_verticalScrollBar = 0;
+    // 0 no bar; 1 asks for room for six bar widths in the minimum size,
+    // other values for two.
+    uint8_t m_horizontalBarStyle = 0;
+    uint8_t m_verticalBarStyle = 0;
+    int32_t m_horizontalBarOptions = -1;
+    int32_t m_verticalBarOptions = -1;
+    // Anchors: grow the width with the parent's right edge, follow it,
+    // grow the height with the parent's bottom edge, follow it.
+    uint8_t m_growsWidth = 0;
+    uint8_t m_followsRight = 0;
+    uint8_t m_growsHeight = 0;
+    uint8_t m_followsBottom = 0;
+    uint8_t m_focused = 0;
+    uint8_t m_realised = 0;
+    uint8_t m_entered = 0;
+    uint8_t m_noBarMinimum = 0;
+    uint8_t m_tracking = 0;
+    uint8_t m_releaseMarked = 0;
+    uint8_t m_enterable = 1;
+    int32_t m_selectionHandle = 0;
+    int32_t m_paneRowMask = 0;
+    uint8_t m_clipFlags = 0;
+    // 0 frames with the frame pen; any other value is a 3-D frame style.
+    uint8_t m_threeDFrame = 0;
+    uint8_t m_verticalRuler = 0;
+    uint8_t m_horizontalRuler = 0;
+    int32_t m_paintSuppressed = 0;
+    Rect m_requestedRect{0, 0, 0, 0};
+    VisualObject* m_nextSibling = nullptr;
+    VisualObject* m_previousSibling = nullptr;
+    // Margins between the inner rectangle and the scrolled area.
+    uint8_t m_marginLeft = 0;
+    uint8_t m_marginTop = 0;
+    uint8_t m_marginRight = 0;
+    uint8_t m_marginBottom = 0;
+    int16_t m_horizontalStep = 1;
+    int16_t m_verticalStep = 1;
+    int16_t m_horizontalPage = 1;
+    int16_t m_verticalPage = 1;
+    int32_t m_horizontalMinimum = 0;
+    int32_t m_verticalMinimum = 0;
+    int32_t m_horizontalMaximum = 100;
+    int32_t m_verticalMaximum = 100;
+    uint8_t m_contentsPending = 0;
+    uint8_t m_framePending = 0;
+    uint8_t m_childPending = 0;
+    // The design-time states ApplyStoredState re-applies.
+    uint8_t m_storedDisabled = 0;
+    uint8_t m_storedHidden = 0;
+    // Selected in a design window (handles drawn).
+    uint8_t m_selected = 0;
+    // An object component's option to redraw all of itself when its
+    // rectangle changes.
+    uint8_t m_redrawAllOnResize = 0;
+    // Drag kind: 0 not draggable; otherwise the region kind its drag starts
+    // from.
+    uint8_t m_dragMode = 0;
     // The split position of each direction's scroll bar (pixels from the
     // bar's start; 0 not split, -1 no split box).
     int16_t m_horizontalSplit = -1;
     int16_t m_verticalSplit = -1;
-    Rect m_rect{0, 0, 0, 0}; // in the window's client coordinates
-    // Drawn with the three-dimensional frame.
-    uint8_t m_threeDFrame = 0;
-    // Dragging: how the object is dragged (0 not draggable; otherwise the
-    // region kind its drag starts from), which dragged kinds it accepts as a
-    // drop target, whether drops on it are enabled, whether the objects of
-    // its window may be dropped in other windows (a window's content), and
-    // whether it belongs to the selected group of a window being laid out.
-    uint8_t m_dragMode = 0;
+    // Dragging: which dragged kinds it accepts as a drop target, whether
+    // drops on it are enabled, whether the objects of its window may be
+    // dropped in other windows (a window's content).
     uint32_t m_acceptFlags = 0;
     uint8_t m_dropEnabled = 0;
     uint8_t m_crossWindowDrops = 0;
-    uint8_t m_selected = 0;
+
+    // Owned parts, freed by the destructor in its order.
+    std::unique_ptr<ScrollBarSet> m_horizontalBars;
+    std::unique_ptr<ScrollBarSet> m_verticalBars;
+    std::unique_ptr<MemoryBlock> m_text;
+    std::unique_ptr<Ruler> m_verticalRulerObject;
+    std::unique_ptr<Ruler> m_horizontalRulerObject;
+    // The block a kind keeps its own data in.
+    std::unique_ptr<MemoryBlock> m_subclassData;
+
+private:
+    static uint32_t TakeSerial();
+    // Invalidates, on every visible piece, what a change from the old to the
+    // new rectangles uncovers or covers.
+    void InvalidateRectChange(Rect oldRect, Rect oldInner, Rect newRect, Rect newInner, bool whole);
+    void InvalidateInWindow(const Region& region);
+
+    LiveObjectEntry m_liveEntry{this, LiveObjectKind::VisualObject};
+    uint32_t m_serial;
+    std::unique_ptr<PopupMenuButton> m_popupMenuButton;
 };
 
-// The 0.7 globals the native windows work with: the program's current
-// window object and current field. The window objects' own bodies come with
-// their subsystem; these keep what the callers read back.
-void SetCurrentWindow(VisualObject* window);
-VisualObject* CurrentWindowObject();
-void SetCurrentField(VisualObject* field);
-VisualObject* CurrentField();
+// The one place a field's state change is posted to methods: in a window
+// instance whose library lets field state events through, the state command
+// is appended to the method queue (the event itself follows with the event
+// objects). True when it posted.
+bool PostFieldStateEvent(VisualObject& object, int16_t eventType);

@@ -1,5 +1,6 @@
 #include "shell/native_windows/window_geometry.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/host/screen_values.h"
@@ -246,14 +247,22 @@ void NativeWindow::MaximumWindowSize(Rect& inOut) const {
         return;
     Rect content = ContentRectForOuter(m_kindWord, inOut);
     content.Offset(static_cast<int16_t>(-content.left), static_cast<int16_t>(-content.top));
-    m_content->GetMaximumSize(content);
+    int16_t width = 0, height = 0;
+    m_content->GetMaximumSize(width, height);
+    content.right = std::min(content.right, width);
+    content.bottom = std::min(content.bottom, height);
     inOut = OuterRectForContent(m_kindWord, content);
 }
 
 void NativeWindow::MinimumWindowSize(Rect& out) const {
+    // Never smaller than 15 by 15 pixels of content.
     Rect content = Rect::Make(0, 0, 15, 15);
-    if (m_content != nullptr)
-        m_content->GetMinimumSize(content);
+    if (m_content != nullptr) {
+        int16_t width = 0, height = 0;
+        m_content->GetMinimumSize(width, height);
+        content.right = std::max(content.right, width);
+        content.bottom = std::max(content.bottom, height);
+    }
     out = OuterRectForContent(m_kindWord, content);
 }
 

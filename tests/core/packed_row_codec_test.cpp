@@ -186,3 +186,57 @@ TEST(PackedRowCodecTest, DamagedRowsAreRefused) {
         EXPECT_EQ(Walk(c.row, seen), c.sound) << c.what;
     }
 }
+
+TEST(PackedRowCodecTest, ColumnLengthCodesAreReadOnlyInsideTheRow) {
+    // Each row is a header of length 0, an empty column 1 and the counted
+    // entry under test at offset 2; the row ends where its bytes end.
+    struct LengthCase {
+        const char* what;
+        Bytes code;    // the length code and its extension
+        int32_t given; // data bytes present after them
+        bool sound;
+        int16_t prefix;
+        int32_t length;
+    };
+    const LengthCase cases[] = {
+        {"code 253", {0xFD}, 253, true, 2, 253},
+        {"code 254", {0xFE, 0x01, 0x00}, 256, true, 4, 256},
+        {"code 255", {0xFF, 0x00, 0x01, 0x00, 0x00}, 65536, true, 6, 65536},
+        {"code 0", {0x00}, 0, true, 2, 0},
+        {"no code", {}, 0, false, 0, 0},
+        {"cut after code 254", {0xFE}, 0, false, 0, 0},
+        {"cut after code 255", {0xFF}, 0, false, 0, 0},
+        {"cut in the 16-bit extension", {0xFE, 0x01}, 0, false, 0, 0},
+        {"cut in the 32-bit extension", {0xFF, 0x00, 0x01, 0x00}, 0, false, 0, 0},
+        {"cut in the data of code 253", {0xFD}, 252, false, 0, 0},
+        {"cut in the data of code 254", {0xFE, 0x01, 0x00}, 255, false, 0, 0},
+        {"cut in the data of code 255", {0xFF, 0x00, 0x01, 0x00, 0x00}, 65535, false, 0, 0},
+        {"a 32-bit length past any row", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 8, false, 0, 0},
+    };
+    const int32_t offset = 2;
+    for (const LengthCase& c : cases) {
+        Bytes row = {0x00, 0x21, PackedLead(PackedLeadVariable, FieldTypeBinary)};
+        row.insert(row.end(), c.code.begin(), c.code.end());
+        row.insert(row.end(), static_cast<size_t>(c.given), 'x');
+        int32_t limit = static_cast<int32_t>(row.size());
+        int16_t prefix = -1;
+        int32_t length = -1;
+        EXPECT_EQ(ReadPackedColumnLength(row.data(), limit, offset, prefix, length), c.sound) << c.what;
+        EXPECT_EQ(prefix, c.prefix) << c.what;
+        EXPECT_EQ(length, c.length) << c.what;
+
+        // The entry reader takes the same view of the entry.
+        PackedEntry entry;
+        ASSERT_EQ(ReadPackedEntry(row.data(), limit, offset, entry), c.sound) << c.what;
+        if (c.sound) {
+            EXPECT_EQ(entry.data, offset + c.prefix) << c.what;
+            EXPECT_EQ(entry.dataLength, c.length) << c.what;
+            EXPECT_EQ(entry.size, c.prefix + c.length) << c.what;
+        }
+        // With the end byte the whole row walks exactly when the entry is
+        // sound.
+        row.push_back(PackedEndByte);
+        std::vector<Seen> seen;
+        EXPECT_EQ(Walk(row, seen), c.sound) << c.what;
+    }
+}

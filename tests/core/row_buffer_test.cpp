@@ -374,3 +374,53 @@ TEST_F(RowBufferTest, AStoredContainerWithDamagedBytesIsToldAsTheDamageOfItsOwne
     }
     RowServices().owners.damageReport = saved;
 }
+
+TEST_F(RowBufferTest, ResetToRowDataReadsEveryColumnAgainFromBytesItDoesNotOwn) {
+    MemoryBlock code;
+    const uint8_t bytes[] = {0x00, 0x67, 0x05, 0xC7, 0x27, 0xE0};
+    ASSERT_TRUE(code.Resize(sizeof bytes));
+    std::memcpy(code.Data(), bytes, sizeof bytes);
+    code.SetLength(sizeof bytes);
+    BlockPosition data{code.Header(), 0};
+
+    // A row with columns that were changed and whose offsets were found.
+    FakeDefinition definition;
+    definition.Add(TypeInteger).Add(TypeInteger).Add(TypeInteger);
+    ListObject* row = NewRow(definition);
+    SetInteger(*row, 1, 40);
+    SetInteger(*row, 3, 41);
+    row->PackRow(false, false);
+    EXPECT_EQ(row->GetColumnInteger(3), 41);
+    row->SetCurrent(false);
+    ASSERT_TRUE(row->IsChanged());
+
+    row->ResetToRowData(data, static_cast<int32_t>(sizeof bytes));
+    EXPECT_TRUE(row->IsPresent());
+    EXPECT_TRUE(row->IsCurrent());
+    EXPECT_FALSE(row->IsChanged());
+    EXPECT_EQ(row->OffsetsKnown(), 0);
+    for (int16_t c = 1; c <= row->RowColumnCount(); ++c)
+        EXPECT_EQ(row->ColumnDefinitionOf(c).reload, 1) << c;
+    EXPECT_EQ(row->RowData(), code.Data()); // not copied
+    EXPECT_EQ(row->RowDataLength(), 6);
+    EXPECT_EQ(row->GetColumnInteger(1), 5);
+    EXPECT_EQ(row->GetColumnInteger(2), 1);
+    EXPECT_EQ(row->GetColumnInteger(3), 0);
+
+    // A row without columns takes only the position, the length and the
+    // flags.
+    ListObject* bare = NewFreeRow();
+    ASSERT_EQ(bare->RowColumnCount(), 0);
+    bare->SetCurrent(false);
+    bare->ResetToRowData(BlockPosition::Advance(data, 0), 4);
+    EXPECT_TRUE(bare->IsPresent());
+    EXPECT_TRUE(bare->IsCurrent());
+    EXPECT_FALSE(bare->IsChanged());
+    EXPECT_EQ(bare->OffsetsKnown(), 0);
+    EXPECT_EQ(bare->RowColumnCount(), 0);
+    EXPECT_EQ(bare->RowData(), code.Data());
+    EXPECT_EQ(bare->RowDataLength(), 4);
+    // The rows point into the block: they let go of it before it goes.
+    row->ResetToRowData({}, 0);
+    bare->ResetToRowData({}, 0);
+}

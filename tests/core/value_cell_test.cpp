@@ -374,6 +374,92 @@ TEST_F(ValueCells, SentinelTypesAreLeftAlone) {
     delete block;
 }
 
+TEST_F(ValueCells, FreeIfOwningFreesOnlyAnOwnedPayloadAndInitEmptyLeavesThePayload) {
+    int rowStandIn = 0;
+    auto* borrowed = new MemoryBlock();
+    ASSERT_TRUE(borrowed->Resize(10));
+    auto* marked = new MemoryBlock();
+    ASSERT_TRUE(marked->Resize(10));
+
+    // Cells of storage kind 5 or below, and a cell of type 255, each with a
+    // payload that is not null: every word stays as it was.
+    struct KeptCase {
+        const char* what;
+        void (*set)(ValueCell& cell, void* pointer);
+        void* pointer;
+        int32_t type, kind;
+    };
+    const KeptCase kept[] = {
+        {"an inline integer (kind 2)", [](ValueCell& cell, void*) { cell.SetInteger(77); }, nullptr,
+         TypeInteger, KindInline},
+        {"a row column (kind 4)",
+         [](ValueCell& cell, void* row) { cell.SetColumnReference(TypeCharacter, 0, row, 3, false); },
+         &rowStandIn, TypeCharacter, KindRowColumn},
+        {"a row column (kind 5)",
+         [](ValueCell& cell, void* row) { cell.SetColumnReference(TypeCharacter, 0, row, 3, true); },
+         &rowStandIn, TypeCharacter, KindRowColumnAlternate},
+        {"an owned block of type 255",
+         [](ValueCell& cell, void* block) {
+             cell.AdoptBlock(TypeNoRelease, static_cast<MemoryBlock*>(block), true, 0);
+         },
+         marked, TypeNoRelease, KindBlock},
+    };
+    for (const KeptCase& c : kept) {
+        ValueCell cell;
+        c.set(cell, c.pointer);
+        uint8_t subtype = cell.Subtype();
+        bool owns = cell.Owns();
+        cell.FreeIfOwning();
+        EXPECT_EQ(cell.Type(), c.type) << c.what;
+        EXPECT_EQ(cell.Kind(), c.kind) << c.what;
+        EXPECT_EQ(cell.Subtype(), subtype) << c.what;
+        EXPECT_EQ(cell.Owns(), owns) << c.what;
+        if (c.pointer != nullptr)
+            EXPECT_EQ(cell.Pointer(), c.pointer) << c.what;
+        else
+            EXPECT_EQ(cell.InlineInteger(), 77) << c.what;
+        // The cell's own end must not free it either.
+        cell.InitEmpty();
+    }
+    EXPECT_EQ(marked->Capacity(), 10);
+
+    // A borrowed block is let go of, not freed.
+    {
+        ValueCell cell;
+        cell.AdoptBlock(TypeBinary, borrowed, false, 0);
+        cell.FreeIfOwning();
+        EXPECT_EQ(cell.Kind(), KindEmpty);
+        EXPECT_EQ(cell.Pointer(), nullptr);
+        EXPECT_EQ(borrowed->Capacity(), 10);
+    }
+
+    // An owned list goes; the cell is then empty.
+    {
+        ValueCell cell;
+        cell.SetList(new FakeList("owned"), true);
+        ASSERT_EQ(FakeList::live, 1);
+        cell.FreeIfOwning();
+        EXPECT_EQ(FakeList::live, 0);
+        EXPECT_EQ(cell.Kind(), KindEmpty);
+    }
+
+    // InitEmpty makes the empty compact cell over whatever the cell held,
+    // freeing nothing and leaving the payload's words.
+    ValueCell cell;
+    cell.AdoptBlock(TypeBinary, borrowed, true, 0);
+    EXPECT_EQ(&cell.InitEmpty(), &cell);
+    EXPECT_EQ(cell.Type(), TypeEmpty);
+    EXPECT_EQ(cell.Subtype(), SubtypeNotGiven);
+    EXPECT_EQ(cell.Kind(), KindEmpty);
+    EXPECT_FALSE(cell.IsFull());
+    EXPECT_FALSE(cell.Owns());
+    EXPECT_EQ(cell.Pointer(), borrowed);
+    EXPECT_TRUE(cell.IsEmpty());
+    EXPECT_EQ(borrowed->Capacity(), 10);
+    delete borrowed;
+    delete marked;
+}
+
 TEST_F(ValueCells, ContainerSettersFreeOnlyWhatTheyOwn) {
     auto* list = new FakeList("lines");
     {

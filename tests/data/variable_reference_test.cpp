@@ -599,6 +599,108 @@ TEST(VariableReferenceOwner, AssigningOrAttachingTheOwnedObjectAgainKeepsItOwned
     EXPECT_EQ(LiveObjectCount(), before);
 }
 
+TEST(VariableReferenceLifeCycle, ResetCopyAndEndLeaveOwnedObjectsToTheirOwners) {
+    int32_t before = LiveObjectCount();
+
+    // The address copy answers its destination.
+    ItemAddress address;
+    EXPECT_EQ(&address.Copy(Scope(LibraryA(), 4, 5)), &address);
+    EXPECT_EQ(address.m_library, LibraryA());
+    EXPECT_EQ(address.m_word1, 4u);
+    EXPECT_EQ(address.m_word2, 5u);
+
+    // Ending a reference without an owner object changes no word.
+    VariableReference plain = Plain(7, 3, LibraryA(), 1, 2, LinkA());
+    plain.m_ownerSerial = 99;
+    plain.m_owned = true;
+    plain.ClearIfSet();
+    EXPECT_EQ(plain.m_library, LibraryA());
+    EXPECT_EQ(plain.m_word1, 1u);
+    EXPECT_EQ(plain.m_word2, 2u);
+    EXPECT_EQ(plain.m_group, 7);
+    EXPECT_EQ(plain.m_field, 3);
+    EXPECT_EQ(plain.m_dataFile, LinkA());
+    EXPECT_EQ(plain.m_ownerSerial, 99u);
+    EXPECT_TRUE(plain.m_owned);
+
+    // Reset lets go of an owned object without deleting it; serial and
+    // owned flag stay.
+    NotationItem* chain = new VariableReferenceItem(Plain(0, 0), 100, 9);
+    VariableReference owner = Plain(5, 6, LibraryA(), 1, 2, LinkA());
+    owner.AttachOwnerObject(owner, chain, true, false);
+    uint32_t serial = owner.m_ownerSerial;
+    EXPECT_EQ(&owner.Reset(), &owner);
+    EXPECT_EQ(owner.m_library, nullptr);
+    EXPECT_EQ(owner.m_word1, 0u);
+    EXPECT_EQ(owner.m_word2, 0u);
+    EXPECT_EQ(owner.m_group, 0);
+    EXPECT_EQ(owner.m_field, 0);
+    EXPECT_EQ(owner.m_dataFile, nullptr);
+    EXPECT_EQ(owner.m_ownerObject, nullptr);
+    EXPECT_EQ(owner.m_ownerSerial, serial);
+    EXPECT_TRUE(owner.m_owned);
+    EXPECT_EQ(FindLiveObject(serial, LiveObjectKind::OwnerObject), chain);
+    owner.ClearIfSet(); // holds no object now: nothing is deleted
+    EXPECT_EQ(FindLiveObject(serial, LiveObjectKind::OwnerObject), chain);
+
+    // A source that owns its object gives the copy a private copy; ending
+    // either leaves the other's object alive.
+    for (bool endSourceFirst : {true, false}) {
+        VariableReference source = Plain(5, 6, LibraryB(), 1, 2, LinkB());
+        source.AttachOwnerObject(source, new VariableReferenceItem(Plain(0, 0), 100, 9), true, false);
+        VariableReference copy;
+        EXPECT_EQ(&copy.CopyFrom(source), &copy);
+        ASSERT_TRUE(copy.HasLiveOwnerObject());
+        EXPECT_NE(copy.GetOwnerObject(), source.GetOwnerObject());
+        EXPECT_TRUE(copy.m_owned);
+        EXPECT_EQ(copy.m_ownerSerial, copy.GetOwnerObject()->Id());
+        EXPECT_EQ(copy.m_library, LibraryB());
+        EXPECT_EQ(copy.m_dataFile, LinkB());
+        VariableReference& first = endSourceFirst ? source : copy;
+        VariableReference& second = endSourceFirst ? copy : source;
+        first.ClearIfSet();
+        ASSERT_TRUE(second.HasLiveOwnerObject());
+        EXPECT_EQ(second.GetGroup(), 100);
+        EXPECT_EQ(second.GetFieldNumber(), 9);
+        second.ClearIfSet();
+    }
+
+    // A source that only shares the object gives the copy the same object,
+    // not owned; once the object is gone a copy has the parts and no owner
+    // object, its serial and owned flag as they were.
+    VariableReference sharer = Plain(5, 6, LibraryA(), 1, 2, LinkA());
+    sharer.AttachOwnerObject(sharer, chain, false, false);
+    VariableReference shared;
+    shared.CopyFrom(sharer);
+    EXPECT_EQ(shared.GetOwnerObject(), chain);
+    EXPECT_FALSE(shared.m_owned);
+    shared.ClearIfSet();
+    EXPECT_EQ(FindLiveObject(serial, LiveObjectKind::OwnerObject), chain);
+    delete chain;
+    VariableReference late;
+    late.m_ownerSerial = 1234;
+    late.m_owned = true;
+    late.CopyFrom(sharer);
+    EXPECT_EQ(late.m_ownerObject, nullptr);
+    EXPECT_EQ(late.m_library, LibraryA());
+    EXPECT_EQ(late.m_word1, 1u);
+    EXPECT_EQ(late.m_word2, 2u);
+    EXPECT_EQ(late.m_group, 5);
+    EXPECT_EQ(late.m_field, 6);
+    EXPECT_EQ(late.m_dataFile, LinkA());
+    EXPECT_EQ(late.m_ownerSerial, 1234u);
+    EXPECT_TRUE(late.m_owned);
+    sharer.Clear();
+
+    // Copying into a reference that owns an object deletes that object.
+    VariableReference reused;
+    reused.AttachOwnerObject(reused, new VariableReferenceItem(Plain(0, 0), 100, 2), true, false);
+    reused.CopyFrom(Plain(8, 1));
+    EXPECT_EQ(reused.m_ownerObject, nullptr);
+    EXPECT_EQ(reused.m_group, 8);
+    EXPECT_EQ(LiveObjectCount(), before);
+}
+
 TEST(ReferenceNames, NumberedHashVariablesWithTheirDecimalPlaces) {
     struct Case {
         const char* name;

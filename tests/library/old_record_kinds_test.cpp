@@ -1,17 +1,24 @@
-// The record kinds of older libraries: file-class definitions, the library
-// header and the class directory.
+// The record kinds of older libraries: file-class definitions (their
+// construction over a block and from an older library), the library header
+// and the class directory.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
 #include "core/text/character_table.h"
 #include "core/values/stored_types.h"
 #include "library/content/definition_reader.h"
 #include "library/content/old_record_kinds.h"
+#include "library/library_errors.h"
 #include "library/older/old_library_format.h"
+#include "library/older/old_library_reader.h"
 #include "tests/library/library_fixture.h"
+#include "tests/library/old_library_writer.h"
 
 namespace {
 
@@ -290,6 +297,121 @@ TEST_F(NamedEntryConversionTest, ADefinitionIsCopiedIntoANewFileClass) {
     EXPECT_TRUE(again.IsConnectedTo(9));
     EXPECT_EQ(again.ConnectionCount(), 2);
     again.Close();
+}
+
+} // namespace
+
+namespace {
+
+class NamedEntryRecordConstruction : public LibraryTest {
+protected:
+    // Runs the construction; false when it ended in the fatal exit.
+    template <typename Make> bool Survives(Make&& make) {
+        RecoveryPoint recovery;
+        return recovery.Run(std::forward<Make>(make)) == 0;
+    }
+};
+
+// The block form: a block without memory and a record not yet initialised
+// by its kind (byte 0 is 0, the other-order bit aside) become an empty
+// record; a record of any version stays as it is.
+TEST_F(NamedEntryRecordConstruction, OnlyANewBlockBecomesAnEmptyRecord) {
+    struct Case {
+        const char* what;
+        bool noMemory;
+        uint8_t firstByte;
+        bool initialised;
+    };
+    const Case cases[] = {
+        {"no memory yet", true, 0, true},
+        {"version 0", false, 0x00, true},
+        {"version 0 in the other order", false, 0x40, true},
+        {"version 5", false, 0x05, false},
+        {"version 5 in the other order", false, 0x45, false},
+    };
+    for (const Case& c : cases) {
+        for (bool withError : {true, false}) {
+            MemoryBlock block;
+            if (!c.noMemory) {
+                ASSERT_EQ(SectionedRecord::InitRecord(block, 0, OldNamedEntryKind, NamedEntryHeaderLength),
+                          0);
+                block.Data()[0] = c.firstByte;
+                WriteOld32(block.Data() + 44, 77, false);
+            }
+            int16_t error = -1;
+            NamedEntryRecord record(block, nullptr, withError ? &error : nullptr);
+            if (withError) {
+                EXPECT_EQ(error, 0) << c.what;
+            }
+            ASSERT_NE(block.Data(), nullptr) << c.what;
+            EXPECT_EQ(block.Data()[0], c.initialised ? 3 : c.firstByte) << c.what;
+            EXPECT_EQ(block.Data()[1], OldNamedEntryKind) << c.what;
+            EXPECT_EQ(record.HeaderLength(), NamedEntryHeaderLength) << c.what;
+            EXPECT_EQ(ReadOld32(block.Data() + 44, false), c.initialised ? 1000u : 77u) << c.what;
+        }
+    }
+    EXPECT_TRUE(m_messages.empty());
+}
+
+// A damaged block is the caller's error when it asks for it, else fatal.
+TEST_F(NamedEntryRecordConstruction, ADamagedBlockIsTheCallersErrorOrFatal) {
+    MemoryBlock block;
+    ASSERT_TRUE(block.ResizeZeroed(64));
+    block.Data()[6] = 10; // a header length below the least
+    int16_t error = 0;
+    NamedEntryRecord told(block, nullptr, &error);
+    EXPECT_EQ(error, LibraryRecordDamaged);
+    EXPECT_FALSE(told.HasBlock());
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_FALSE(Survives([&block] { NamedEntryRecord fatal(block, nullptr, nullptr); }));
+    EXPECT_EQ(m_messages, std::vector<int32_t>{LibraryRecordDamaged});
+}
+
+// The reader form reads a record of an older library through the reader's
+// cache and gives it back with Release; a record the library does not hold
+// is the caller's error, or fatal.
+TEST_F(NamedEntryRecordConstruction, ARecordOfAnOlderLibraryIsReadThroughTheReader) {
+    OldDefinitionBuilder definition;
+    definition.fields.push_back({"NAME", "the name", 21, 0, 30, true, 0});
+    definition.fields.push_back({"AGE", "", 26, 0, 8, false, 0});
+    OldLibraryWriter writer;
+    writer.classes.push_back({"CUSTOMERS", "", 1, 7, definition.Build(), false, 0});
+    std::vector<uint8_t> file = writer.Build();
+    {
+        std::ofstream out(Path("OLD.LBS"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    OldLibraryReader reader;
+    String255 folder = Folder();
+    ASSERT_EQ(reader.OpenOldLibrary(nullptr, String255("OLD.LBS"), &folder, false, true, nullptr), 0);
+    int32_t item = 0, type = 0;
+    ASSERT_TRUE(reader.FindItem(String255("CUSTOMERS"), item, type, true, true));
+
+    int16_t error = -1;
+    NamedEntryRecord record(reader, item, &error);
+    ASSERT_EQ(error, 0);
+    EXPECT_EQ(record.OwningLibrary(), &reader);
+    EXPECT_EQ(record.OwningItem(), item);
+    EXPECT_EQ(record.Count(), 2);
+    String255 text;
+    record.GetName(1, text);
+    EXPECT_EQ(Text(text), "NAME");
+    record.GetSecondText(1, text);
+    EXPECT_EQ(Text(text), "the name");
+    EXPECT_EQ(record.ExpectedRecordCount(), 1000);
+    record.Release();
+    EXPECT_EQ(record.OwningLibrary(), nullptr);
+
+    const int32_t missing = item + 500;
+    error = 0;
+    NamedEntryRecord absent(reader, missing, &error);
+    EXPECT_NE(error, 0);
+    EXPECT_FALSE(absent.HasBlock());
+    EXPECT_EQ(absent.OwningLibrary(), nullptr);
+    m_messages.clear();
+    EXPECT_FALSE(Survives([&reader, missing] { NamedEntryRecord fatal(reader, missing, nullptr); }));
+    EXPECT_EQ(m_messages.size(), 1u); // the fatal error's box
+    reader.Close();
 }
 
 } // namespace

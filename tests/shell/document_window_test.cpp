@@ -421,8 +421,9 @@ class MenuBarObject : public RecordingContent {
 public:
     MenuBarObject() : RecordingContent(ObjectKindMenuBar) {}
     bool IsInMenuMode() const override { return inMenuMode; }
-    void HandleEvent(WindowMessageAction& action, ActionResult& result) override {
-        RecordingContent::HandleEvent(action, result);
+    void HandleEvent(PendingAction& pending, ActionResult& result) override {
+        auto& action = static_cast<WindowMessageAction&>(pending);
+        RecordingContent::HandleEvent(pending, result);
         keys.push_back(action.KeyCodeValue());
     }
     bool inMenuMode = true;

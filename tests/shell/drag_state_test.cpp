@@ -60,7 +60,7 @@ public:
     DragField* Add(int16_t kindCode, Rect rect) {
         auto* field = new DragField(kindCode, rect);
         field->m_parent = this;
-        field->AttachNativeWindow(m_nativeWindow, true);
+        field->AttachNativeWindow(m_nativeWindow, false);
         LinkChild(field, nullptr);
         return field;
     }

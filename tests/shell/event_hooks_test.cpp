@@ -1,15 +1,20 @@
 // The event hooks: the records a recording observer gets for the events of
-// fields and windows, and the design layer's system-event step.
+// fields and windows, the notices of native windows made and destroyed, the
+// main window's query 1124 and the title correction, and the design
+// layer's system-event step.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "core/text/key_code.h"
+#include "platform/draw/system_metrics.h"
 #include "shell/app/startup_services.h"
 #include "shell/events/design_events.h"
 #include "shell/events/event_hooks.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/window_services.h"
+#include "tests/shell/native_window_fixture.h"
 #include "tests/support/resource_library_fixture.h"
 #include "windows/container_object.h"
 
@@ -327,6 +332,139 @@ TEST_F(DesignEventsTest, OtherEvents) {
     bool handled = true;
     HandleDesignEvent(state, DesignEventApplicationCloses, handled);
     EXPECT_EQ(services.designWindowCloses, 1);
+}
+
+} // namespace
+
+// ---- Notices of native windows, the main window's query, the title ----
+
+namespace {
+
+using namespace native_test;
+
+// Notes the notices and queries it is given, in order.
+class NoticeObserver : public EventObserver {
+public:
+    struct Query {
+        int32_t message, value;
+        bool workingMessageInFront;
+    };
+    void WindowCreated(NativeWindow* window) override { created.push_back(window); }
+    void WindowDestroyed(NativeWindow* window) override { destroyed.push_back(window); }
+    int32_t QueryWindowMessage(int32_t message, int32_t value, bool front) override {
+        queries.push_back({message, value, front});
+        return answer;
+    }
+    int16_t TitleOffset(NativeWindow*) override { return titleOffset; }
+    std::vector<NativeWindow*> created, destroyed;
+    std::vector<Query> queries;
+    int32_t answer = 0;
+    int16_t titleOffset = 0;
+};
+
+class EventHooksWindowsTest : public NativeWindowTest {
+protected:
+    void SetUp() override {
+        NativeWindowTest::SetUp();
+        auto manager = EventHookManager::Create();
+        auto recording = std::make_unique<NoticeObserver>();
+        observer = recording.get();
+        manager->SetObserver(std::move(recording));
+        SetCurrentEventHookManager(std::move(manager));
+    }
+    void TearDown() override {
+        SetEventHooksOn(false);
+        SetCurrentEventHookManager(nullptr);
+        NativeWindowTest::TearDown();
+    }
+    NoticeObserver* observer = nullptr;
+};
+
+TEST_F(EventHooksWindowsTest, WindowsMadeAndDestroyedAreToldOnlyWhileTheObserverIsOn) {
+    SetEventHooksOn(false);
+    NativeWindow* unseen = Make(Rect{10, 10, 200, 150});
+    DestroyAndRelease(unseen);
+    EXPECT_TRUE(observer->created.empty());
+    EXPECT_TRUE(observer->destroyed.empty());
+
+    SetEventHooksOn(true);
+    NativeWindow* document = Make(Rect{10, 10, 200, 150});
+    ASSERT_EQ(observer->created, std::vector<NativeWindow*>{document});
+    auto* content = new RecordingContent();
+    auto* dialog = new NativeWindow(content, 1553);
+    EXPECT_EQ(observer->created.size(), 1u); // no window of its own yet
+    dialog->CreateFromDialog(Rect{20, 20, 220, 160}, String255("Dialog"));
+    ASSERT_EQ(observer->created.size(), 2u);
+    EXPECT_EQ(observer->created[1], dialog);
+
+    // Destroyed once: a second Destroy finds it gone.
+    document->Destroy();
+    document->Destroy();
+    EXPECT_EQ(observer->destroyed, std::vector<NativeWindow*>{document});
+    DestroyAndRelease(document);
+    DestroyAndRelease(dialog);
+    EXPECT_EQ(observer->destroyed, (std::vector<NativeWindow*>{document, dialog}));
+
+    // Without a manager nothing is told, and nothing fails.
+    SetCurrentEventHookManager(nullptr);
+    observer = nullptr;
+    DestroyAndRelease(Make(Rect{10, 10, 200, 150}));
+}
+
+TEST_F(EventHooksWindowsTest, TheMainWindowsQuery1124AnswersZeroOnAndOff) {
+    for (bool on : {false, true}) {
+        SetEventHooksOn(on);
+        observer->queries.clear();
+        EXPECT_EQ(SendMessage(main, MessageEventHookQuery, 0x12345, 9), 0) << on;
+        // The observer is asked only while it is on, with the 16-bit message.
+        ASSERT_EQ(observer->queries.size(), on ? 1u : 0u);
+        if (on) {
+            EXPECT_EQ(observer->queries[0].message, 0x2345);
+            EXPECT_EQ(observer->queries[0].value, 9);
+            EXPECT_FALSE(observer->queries[0].workingMessageInFront);
+        }
+        // The system's own observer answers 0 as well; so does the main
+        // window without a manager.
+        SetCurrentEventHookManager(EventHookManager::Create());
+        EXPECT_EQ(SendMessage(main, MessageEventHookQuery, 0x12345, 9), 0) << on;
+        SetCurrentEventHookManager(nullptr);
+        EXPECT_EQ(SendMessage(main, MessageEventHookQuery, 0x12345, 9), 0) << on;
+        auto manager = EventHookManager::Create();
+        auto recording = std::make_unique<NoticeObserver>();
+        observer = recording.get();
+        manager->SetObserver(std::move(recording));
+        SetCurrentEventHookManager(std::move(manager));
+    }
+    // An observer's own answer is the message's result.
+    observer->answer = 7;
+    EXPECT_EQ(SendMessage(main, MessageEventHookQuery, 1, 2), 7);
+}
+
+TEST_F(EventHooksWindowsTest, TheTitleCorrectionIsTheOffsetLessTheCaptionHeight) {
+    EventHookManager* manager = CurrentEventHookManager();
+    int16_t caption = static_cast<int16_t>(GetSystemMetrics(SM_CYCAPTION));
+    ASSERT_GT(caption, 0);
+    NativeWindow* document = Make(Rect{10, 10, 200, 150});
+    EXPECT_EQ(manager->CaptionHeight(document), caption);
+    EXPECT_EQ(manager->CaptionHeight(nullptr), caption); // the window is not asked
+    EXPECT_EQ(manager->TitleCorrection(document), -caption);
+    observer->titleOffset = 5;
+    EXPECT_EQ(manager->TitleCorrection(document), 5 - caption);
+    // The system's observer answers a title offset of 0.
+    EventObserver plain;
+    EXPECT_EQ(plain.TitleOffset(document), 0);
+    DestroyAndRelease(document);
+
+    // Two corners from the main window's client area to the screen.
+    POINT corners[2] = {{3, 4}, {50, 60}};
+    manager->MapMainToScreen(corners);
+    POINT first{3, 4}, second{50, 60};
+    ASSERT_TRUE(ClientToScreen(main, &first));
+    ASSERT_TRUE(ClientToScreen(main, &second));
+    EXPECT_EQ(corners[0].x, first.x);
+    EXPECT_EQ(corners[0].y, first.y);
+    EXPECT_EQ(corners[1].x, second.x);
+    EXPECT_EQ(corners[1].y, second.y);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "platform/gui/caret.h"
 #include "shell/app/field_caret.h"
 #include "shell/dialogs/program_file_dialogs.h"
+#include "shell/native_windows/current_objects.h"
 #include "tests/library/library_fixture.h"
 
 namespace {

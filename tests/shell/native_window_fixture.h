@@ -21,6 +21,7 @@
 #include "shell/app/platform_startup.h"
 #include "shell/app/startup_services.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_activation.h"
@@ -36,7 +37,8 @@ using namespace platform;
 class RecordingContent : public VisualObject {
 public:
     explicit RecordingContent(int16_t kindCode = 1) { m_kindCode = kindCode; }
-    void HandleEvent(WindowMessageAction& action, ActionResult&) override {
+    void HandleEvent(PendingAction& pending, ActionResult&) override {
+        auto& action = static_cast<WindowMessageAction&>(pending);
         events.push_back(action.Code());
         points.push_back(action.GetPoint());
     }

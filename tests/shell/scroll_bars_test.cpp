@@ -102,7 +102,8 @@ public:
         rect = pieces[static_cast<size_t>(cursor++)];
         return true;
     }
-    void HandleEvent(WindowMessageAction& action, ActionResult&) override {
+    void HandleEvent(PendingAction& pending, ActionResult&) override {
+        auto& action = static_cast<WindowMessageAction&>(pending);
         if (action.Code() != WindowEventButtonDown)
             return;
         for (ScrollBarSet* set : {vertical.get(), horizontal.get()})

@@ -86,8 +86,9 @@ public:
 // A toolbar whose mouse handling starts the drag at a press.
 class DraggedToolbar : public RecordingContent {
 public:
-    void HandleEvent(WindowMessageAction& action, ActionResult& result) override {
-        RecordingContent::HandleEvent(action, result);
+    void HandleEvent(PendingAction& pending, ActionResult& result) override {
+        auto& action = static_cast<WindowMessageAction&>(pending);
+        RecordingContent::HandleEvent(pending, result);
         if (action.Code() == WindowEventButtonDown)
             TrackRubberBand(this);
     }
