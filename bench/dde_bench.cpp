@@ -1,7 +1,9 @@
 // DDE text tables: a list of 100,000 lines by 5 columns written as a text
 // table and read back into a list, against the same text built and cut with
 // plain strings; and that table requested from another process over DDE,
-// against the same bytes over a plain socket pair.
+// against the same bytes over a plain socket pair. Both sides of a text
+// conversion count their result (the table's bytes, the cells read back);
+// the main prints the conversions' ratios beside their goals.
 #include <benchmark/benchmark.h>
 
 #include <csignal>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_goals.h"
 #include "bench/bench_size.h"
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
@@ -28,6 +31,9 @@ using namespace platform;
 namespace {
 
 constexpr int16_t Columns = 5;
+
+const BenchGoal ListToTextGoal("DdeListToText", 1.5);
+const BenchGoal TextToListGoal("DdeTextToList", 1.5);
 
 int32_t Lines() {
     return BenchRecordCount(100000);
@@ -114,6 +120,7 @@ void ListToText_ours(benchmark::State& state) {
         DdeFreeDataHandle(data);
     }
     state.counters["bytes"] = size;
+    state.counters[BenchResultCounter] = size;
     state.counters["lines"] = list->LineCount();
     state.counters["columns"] = list->ColumnCount();
     ListObject::Destroy(list);
@@ -128,6 +135,7 @@ void ListToText_string(benchmark::State& state) {
         benchmark::DoNotOptimize(table.data());
     }
     state.counters["bytes"] = static_cast<double>(size);
+    state.counters[BenchResultCounter] = static_cast<double>(size);
 }
 
 void TextToList_ours(benchmark::State& state) {
@@ -135,17 +143,22 @@ void TextToList_ours(benchmark::State& state) {
     HDDEDATA data = ListToDdeText(*list, nullptr, BenchInstance());
     uint32_t size = 0;
     const uint8_t* bytes = DdeAccessData(data, &size);
+    double cells = 0;
     for (auto _ : state) {
         FullValueCell value;
         DdeTextToList(bytes, static_cast<int32_t>(size - 1), list, value);
-        benchmark::DoNotOptimize(value.GetList(false));
+        auto* read = static_cast<ListObject*>(value.GetList(false));
+        benchmark::DoNotOptimize(read);
+        cells = read != nullptr ? static_cast<double>(read->LineCount()) * read->ColumnCount() : 0;
     }
+    state.counters[BenchResultCounter] = cells;
     DdeFreeDataHandle(data);
     ListObject::Destroy(list);
 }
 
 void TextToList_string(benchmark::State& state) {
     std::string table = StringTable(MakeRows());
+    double cells = 0;
     for (auto _ : state) {
         std::vector<std::vector<std::string>> rows;
         size_t at = 0;
@@ -167,7 +180,11 @@ void TextToList_string(benchmark::State& state) {
             at = lineEnd + 2;
         }
         benchmark::DoNotOptimize(rows.data());
+        cells = 0;
+        for (const auto& row : rows)
+            cells += static_cast<double>(row.size());
     }
+    state.counters[BenchResultCounter] = cells;
 }
 
 // ---- Across processes ----

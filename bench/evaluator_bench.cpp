@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/bench_goals.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
@@ -51,8 +52,9 @@ void CheckResult(benchmark::State& state, double result) {
         state.SkipWithError("the calculation gave another result");
 }
 
-// Ours against Lua: the goal of the CPU time ratio.
-constexpr double GoalAgainstLua = 2.0;
+// Ours against Lua: the goal of the CPU time ratio, in both forms.
+const BenchGoal StoredGoal("Calculation", "lua", 2.0);
+const BenchGoal PreparedGoal("PreparedCalculation", "lua", 2.0);
 
 void CheckOurs(benchmark::State& state, ValueCell& out) {
     double value = 0;
@@ -60,7 +62,6 @@ void CheckOurs(benchmark::State& state, ValueCell& out) {
     bool ok = false;
     out.GetNumber(value, decimals, ok);
     CheckResult(state, ok ? value : -1);
-    state.counters["goal_vs_lua"] = GoalAgainstLua;
 }
 
 class OurVariables {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/bench_goals.h"
 #include "platform/display/display.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
@@ -92,9 +93,10 @@ void PostDispatchOurs(benchmark::State& state) {
         if (g_handled != MessageCount)
             state.SkipWithError("not every message was handled");
     }
-    state.counters["goal_vs_deque"] = 1.5;
     DestroyWindow(window);
 }
+const BenchGoal PostDispatchGoal("PostDispatch1M", "deque", 1.5);
+
 BENCHMARK(PostDispatchOurs)->Name("PostDispatch1M/ours")->Unit(benchmark::kMillisecond);
 
 // The same work on a plain queue: a post looks its window up in a table of

@@ -24,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_goals.h"
 #include "bench/bench_size.h"
 #include "core/host/action_queue.h"
 #include "core/memory/counted_string.h"
@@ -344,9 +345,7 @@ void RunOurs(benchmark::State& state, const OurWork& work, bool cached, int16_t 
     double result = works.ClassNumber(work.resultField);
     if (result != work.expected)
         state.SkipWithError(("wrong result " + std::to_string(result)).c_str());
-    // The goals of every work, cached and decoded.
-    state.counters["goal_vs_tcl"] = 1.0;
-    state.counters["goal_vs_lua"] = 3.0;
+    state.counters[BenchResultCounter] = result;
 }
 
 void Rows_ours(benchmark::State& state) {
@@ -451,6 +450,7 @@ void RunTcl(benchmark::State& state, const char* procedure, int count, double ex
     Tcl_DeleteInterp(interp);
     if (result != expected)
         state.SkipWithError(("wrong result " + std::to_string(result)).c_str());
+    state.counters[BenchResultCounter] = result;
 }
 std::string PeerFolder() {
     char pattern[] = "/tmp/zerva-bench-peer-rows-XXXXXX";
@@ -534,6 +534,7 @@ void RunLua(benchmark::State& state, const char* function, int count, double exp
     lua_close(lua);
     if (result != expected)
         state.SkipWithError(("wrong result " + std::to_string(result)).c_str());
+    state.counters[BenchResultCounter] = result;
 }
 void Rows_lua(benchmark::State& state) {
     char pattern[] = "/tmp/zerva-bench-peer-rows-XXXXXX";
@@ -576,10 +577,15 @@ void Search_lua(benchmark::State& state) {
 } // namespace
 
 // A work registered cached and decoded: ours each way, each peer under
-// both names (the peer's work is the same).
+// both names (the peer's work is the same), and the goals of both: at most
+// Tcl's time and three times Lua's.
 #define ZERVA_INTERPRETER_OURS(work, ours, decoded)                                                          \
     BENCHMARK(ours)->Name(work "/ours")->Unit(benchmark::kMillisecond)->Iterations(1);                       \
-    BENCHMARK(decoded)->Name(work "Decoded/ours")->Unit(benchmark::kMillisecond)->Iterations(1)
+    BENCHMARK(decoded)->Name(work "Decoded/ours")->Unit(benchmark::kMillisecond)->Iterations(1);             \
+    const BenchGoal ours##TclGoal(work, "tcl", 1.0);                                                         \
+    const BenchGoal ours##LuaGoal(work, "lua", 3.0);                                                         \
+    const BenchGoal decoded##TclGoal(work "Decoded", "tcl", 1.0);                                            \
+    const BenchGoal decoded##LuaGoal(work "Decoded", "lua", 3.0)
 #define ZERVA_INTERPRETER_PEER(work, peer, side)                                                             \
     BENCHMARK(peer)->Name(work "/" side)->Unit(benchmark::kMillisecond)->Iterations(1);                      \
     BENCHMARK(peer)->Name(work "Decoded/" side)->Unit(benchmark::kMillisecond)->Iterations(1)

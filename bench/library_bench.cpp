@@ -14,7 +14,9 @@
 // them anew.
 //
 // Names are "LibraryOpen/ours", "LibraryOpen/sqlite", "LibraryLoadByName/..."
-// and the main prints the ratios.
+// and the main prints the ratios beside their goals. Both sides count their
+// result: the type of the first class by name when opening, the bytes of
+// all contents read when loading.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -29,6 +31,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_goals.h"
 #include "bench/bench_size.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
@@ -44,6 +47,9 @@
 #include "platform/modules/modules.h"
 
 namespace {
+
+const BenchGoal OpenGoal("LibraryOpen", 1.0);
+const BenchGoal LoadGoal("LibraryLoadByName", 1.0);
 
 constexpr int DefaultClassCount = 1000;
 constexpr int CacheEntries = 59;
@@ -211,6 +217,7 @@ void OpenOursBench(benchmark::State& state) {
         return;
     }
     DataEnvironment environment(TheFiles().folder);
+    int32_t firstType = 0;
     for (auto _ : state) {
         LibraryFile library;
         if (OpenOurs(library, TheFiles().folder, false) != 0) {
@@ -220,8 +227,10 @@ void OpenOursBench(benchmark::State& state) {
         int32_t item = 0;
         int32_t type = 0;
         benchmark::DoNotOptimize(library.NextItemByName(item, nullptr, type, true, true));
+        firstType = type;
         library.Close();
     }
+    state.counters[BenchResultCounter] = firstType;
 }
 
 void OpenSqliteBench(benchmark::State& state) {
@@ -229,14 +238,17 @@ void OpenSqliteBench(benchmark::State& state) {
         state.SkipWithError("files not made");
         return;
     }
+    int32_t firstType = 0;
     for (auto _ : state) {
         sqlite3* db = OpenSqlite();
         sqlite3_stmt* first = nullptr;
         sqlite3_prepare_v2(db, "SELECT name, type FROM classes ORDER BY name LIMIT 1", -1, &first, nullptr);
-        benchmark::DoNotOptimize(sqlite3_step(first));
+        if (sqlite3_step(first) == SQLITE_ROW)
+            firstType = sqlite3_column_int(first, 1);
         sqlite3_finalize(first);
         sqlite3_close(db);
     }
+    state.counters[BenchResultCounter] = firstType;
 }
 
 void LoadOursBench(benchmark::State& state) {
@@ -269,6 +281,8 @@ void LoadOursBench(benchmark::State& state) {
         library.Close();
     }
     state.SetBytesProcessed(bytes);
+    if (state.iterations() > 0)
+        state.counters[BenchResultCounter] = static_cast<double>(bytes / state.iterations());
 }
 
 void LoadSqliteBench(benchmark::State& state) {
@@ -297,6 +311,8 @@ void LoadSqliteBench(benchmark::State& state) {
         sqlite3_close(db);
     }
     state.SetBytesProcessed(bytes);
+    if (state.iterations() > 0)
+        state.counters[BenchResultCounter] = static_cast<double>(bytes / state.iterations());
 }
 
 BENCHMARK(OpenOursBench)->Name("LibraryOpen/ours")->Unit(benchmark::kMicrosecond);

@@ -2,8 +2,9 @@
 // our time to the peer's, from CPU time and from real time. Real time swings
 // with the load of a shared machine; CPU time much less. With
 // --benchmark_repetitions the medians are compared (the single runs
-// otherwise). A work of ours that sets the counter "goal_vs_<peer>" has
-// that goal for its CPU ratio against the peer printed beside the ratio.
+// otherwise). A work with a goal (bench/bench_goals.h) has it printed
+// beside its ratio, and a work whose sides count a result is told whether
+// the two results agree.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_goals.h"
 #include "shell/app/application_host.h"
 
 namespace {
@@ -19,11 +21,9 @@ struct Times {
     double real = 0;
     double cpu = 0;
     bool median = false;
-    // The goals of our CPU ratio, by peer.
-    std::map<std::string, double> goals;
+    bool counted = false; // the side set a result
+    double result = 0;
 };
-
-constexpr char GoalPrefix[] = "goal_vs_";
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -42,10 +42,12 @@ public:
             Times& times = m_times[work][side];
             if (times.median && !median)
                 continue;
-            times = Times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median, {}};
-            for (const auto& [counter, value] : run.counters)
-                if (counter.rfind(GoalPrefix, 0) == 0)
-                    times.goals[counter.substr(sizeof GoalPrefix - 1)] = value.value;
+            times = Times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median};
+            auto result = run.counters.find(BenchResultCounter);
+            if (result != run.counters.end()) {
+                times.counted = true;
+                times.result = result->second.value;
+            }
         }
     }
 
@@ -60,17 +62,16 @@ public:
                 if (side == "ours" || peer.cpu <= 0 || peer.real <= 0)
                     continue;
                 double ratio = ours->second.cpu / peer.cpu;
-                std::string goal;
-                auto found = ours->second.goals.find(side);
-                if (found != ours->second.goals.end()) {
-                    char text[64];
-                    std::snprintf(text, sizeof text, "   goal <= %.2f %s", found->second,
-                                  ratio <= found->second ? "(met)" : "(NOT MET)");
-                    goal = text;
-                }
-                std::printf("  %-26s ours / %-14s cpu %6.2f   real %6.2f%s%s\n", work.c_str(), side.c_str(),
-                            ratio, ours->second.real / peer.real, ours->second.median ? "   (medians)" : "",
-                            goal.c_str());
+                std::printf("  %-26s ours / %-14s cpu %6.2f   real %6.2f", work.c_str(), side.c_str(), ratio,
+                            ours->second.real / peer.real);
+                if (const double* goal = FindBenchGoal(work, side))
+                    std::printf("   goal <= %.2f %s", *goal, ratio <= *goal ? "met" : "MISSED");
+                if (ours->second.counted && peer.counted)
+                    std::printf("   %s",
+                                ours->second.result == peer.result ? "same result" : "RESULTS DIFFER");
+                else if (ours->second.counted || peer.counted)
+                    std::printf("   result counted by one side only");
+                std::printf("%s\n", ours->second.median ? "   (medians)" : "");
             }
         }
     }

@@ -1,7 +1,8 @@
 // Reading a list cell and a hash variable through notation 100,000 times:
 // from stored tokens (the chain built, evaluated and deleted each time) and
 // through a chain kept for the whole run, against Lua 5.4 reading
-// t.list[3][2] and t.x as many times.
+// t.list[3][2] and t.x as many times. Both sides count the sum of the
+// values one pass reads; the main prints the ratios beside their goals.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/bench_goals.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
@@ -43,6 +45,11 @@ extern "C" {
 namespace {
 
 constexpr int Reads = 100000;
+
+const BenchGoal ListCellGoal("NotationListCell", 10.0);
+const BenchGoal HashVariableGoal("NotationHashVariable", 10.0);
+const BenchGoal KeptListCellGoal("NotationKeptListCell", 3.0);
+const BenchGoal KeptHashVariableGoal("NotationKeptHashVariable", 3.0);
 
 std::string TextsPath() {
     char self[4096];
@@ -188,7 +195,9 @@ void ReadFromTokens(benchmark::State& state, bool cell) {
     int32_t expected = Read(made, environment.Scope());
     delete made;
     const auto* bytes = reinterpret_cast<const uint8_t*>(tokens.data());
+    int64_t sum = 0;
     for (auto _ : state) {
+        sum = 0;
         for (int i = 0; i < Reads; ++i) {
             NotationItem* chain = nullptr;
             int32_t end = static_cast<int32_t>(tokens.size());
@@ -202,9 +211,11 @@ void ReadFromTokens(benchmark::State& state, bool cell) {
                 state.SkipWithError("wrong value");
                 return;
             }
-            benchmark::DoNotOptimize(value);
+            sum += value;
         }
+        benchmark::DoNotOptimize(sum);
     }
+    state.counters[BenchResultCounter] = static_cast<double>(sum);
 }
 
 void ReadThroughKeptChain(benchmark::State& state, bool cell) {
@@ -214,10 +225,14 @@ void ReadThroughKeptChain(benchmark::State& state, bool cell) {
         return;
     }
     NotationItem* chain = cell ? environment.CellChain() : environment.HashChain();
+    int64_t sum = 0;
     for (auto _ : state) {
+        sum = 0;
         for (int i = 0; i < Reads; ++i)
-            benchmark::DoNotOptimize(Read(chain, environment.Scope()));
+            sum += Read(chain, environment.Scope());
+        benchmark::DoNotOptimize(sum);
     }
+    state.counters[BenchResultCounter] = static_cast<double>(sum);
     delete chain;
 }
 
@@ -261,12 +276,15 @@ void ReadInLua(benchmark::State& state, const char* expression) {
                        expression + " end return s";
     luaL_loadstring(lua, body.c_str());
     int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);
+    lua_Integer sum = 0;
     for (auto _ : state) {
         lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
         lua_pcall(lua, 0, 1, 0);
-        benchmark::DoNotOptimize(lua_tointeger(lua, -1));
+        sum = lua_tointeger(lua, -1);
+        benchmark::DoNotOptimize(sum);
         lua_pop(lua, 1);
     }
+    state.counters[BenchResultCounter] = static_cast<double>(sum);
     lua_close(lua);
 }
 

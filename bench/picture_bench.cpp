@@ -4,7 +4,8 @@
 // 512 x 512 monochrome bitmap (kind 0) at natural size, and an enhanced
 // metafile of 2,000 shapes (rectangles and ellipses with their own
 // brushes) played over the whole surface. The Cairo side converts the
-// pixels from the stored form as the picture code must.
+// pixels from the stored form as the picture code must. The bitmap works
+// have goals; both sides count a checksum of the pixels they drew.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_goals.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
@@ -21,7 +23,19 @@
 
 namespace {
 
+const BenchGoal DibGoal("PictureDib1024x768", 1.0);
+const BenchGoal MonochromeGoal("PictureMono512", 1.0);
+
 constexpr int Width = 1024, Height = 768;
+
+// A checksum of rows of 32-bit pixels, their unused top byte left out.
+double PixelSum(const uint32_t* pixels, int strideInPixels) {
+    uint64_t sum = 0;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            sum = sum * 31 + (pixels[static_cast<size_t>(y) * strideInPixels + x] & 0xFFFFFF);
+    return static_cast<double>(sum % 1000000007u);
+}
 constexpr int Shapes = 2000;
 
 struct MemoryCanvas {
@@ -44,6 +58,11 @@ struct MemoryCanvas {
         request.naturalSize = natural;
         DrawPictureOnDc(dc, request);
     }
+    double Checksum() {
+        std::vector<uint32_t> pixels(static_cast<size_t>(Width) * Height);
+        platform::GetBitmapBits(bitmap, static_cast<platform::LONG>(pixels.size() * 4), pixels.data());
+        return PixelSum(pixels.data(), Width);
+    }
     platform::HDC dc;
     platform::HBITMAP bitmap;
     platform::HGDIOBJ old;
@@ -58,6 +77,11 @@ struct CairoCanvas {
     ~CairoCanvas() {
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
+    }
+    double Checksum() {
+        cairo_surface_flush(surface);
+        return PixelSum(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface)),
+                        cairo_image_surface_get_stride(surface) / 4);
     }
     cairo_surface_t* surface;
     cairo_t* cr;
@@ -119,6 +143,7 @@ void DibOurs(benchmark::State& state) {
     std::vector<uint8_t> block = ColourDib();
     for (auto _ : state)
         canvas.Draw(block, false);
+    state.counters[BenchResultCounter] = canvas.Checksum();
 }
 
 void MonochromeOurs(benchmark::State& state) {
@@ -126,6 +151,7 @@ void MonochromeOurs(benchmark::State& state) {
     std::vector<uint8_t> block = picture_blocks::Monochrome(512, 512);
     for (auto _ : state)
         canvas.Draw(block, true);
+    state.counters[BenchResultCounter] = canvas.Checksum();
 }
 
 void MetafileOurs(benchmark::State& state) {
@@ -160,6 +186,7 @@ void DibCairo(benchmark::State& state) {
         cairo_surface_destroy(image);
         cairo_surface_flush(canvas.surface);
     }
+    state.counters[BenchResultCounter] = canvas.Checksum();
 }
 
 void MonochromeCairo(benchmark::State& state) {
@@ -189,6 +216,7 @@ void MonochromeCairo(benchmark::State& state) {
         cairo_surface_destroy(mask);
         cairo_surface_flush(canvas.surface);
     }
+    state.counters[BenchResultCounter] = canvas.Checksum();
 }
 
 void MetafileCairo(benchmark::State& state) {

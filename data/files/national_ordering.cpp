@@ -130,13 +130,10 @@ void BuildNationalOrdering(uint8_t order[256]) {
 }
 
 void BuildOrderingTable(const uint8_t order[256], uint8_t table[256]) {
-    for (int c = 0; c < 256; ++c) {
-        table[c] = 255;
-        for (int i = 0; i < 255; ++i) {
-            if (order[i] == c) {
-                table[c] = static_cast<uint8_t>(i);
-                break;
-            }
-        }
-    }
+    // Each character's first place among the first 255 of the order; 255
+    // for one that is not there. Walked from the end, so the first place is
+    // the one left.
+    std::memset(table, 255, 256);
+    for (int i = 254; i >= 0; --i)
+        table[order[i]] = static_cast<uint8_t>(i);
 }

@@ -62,15 +62,6 @@ bool SwapSystemTableHeader(ListObject& row) {
     return true;
 }
 
-void BinaryOfField(ClassIndex& index, int16_t field, std::vector<uint8_t>& out) {
-    FullValueCell cell;
-    index.GetField(field, cell, 0);
-    const uint8_t* bytes = nullptr;
-    int32_t length = 0;
-    cell.GetBytes(bytes, length);
-    out.assign(bytes, bytes + (bytes != nullptr && length > 0 ? length : 0));
-}
-
 bool FoldedPrefixEqual(const CountedString& a, const CountedString& b, int32_t count) {
     for (int32_t n = 0; n < count; ++n)
         if (FoldChar(a.Text()[n]) != FoldChar(b.Text()[n]))
@@ -888,9 +879,17 @@ int16_t LibraryFile::LoadItemFromIndex(int32_t item, ListObject*& row, CacheItem
         return LibraryUnknownItem;
     int32_t type = index.GetInteger(IndexFieldType);
     uint32_t flags = index.GetFlags(false, item);
-    std::vector<uint8_t> stored;
-    BinaryOfField(index, IndexFieldContent, stored);
-    int16_t error = ContentFromBytes(stored.data(), static_cast<int32_t>(stored.size()), row);
+    int16_t error = 0;
+    {
+        // The stored content is read where the index's value holds it, with
+        // no copy of its own before the row takes it.
+        FullValueCell stored;
+        index.GetField(IndexFieldContent, stored, 0);
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        stored.GetBytes(bytes, length);
+        error = ContentFromBytes(bytes, bytes != nullptr && length > 0 ? length : 0, row);
+    }
     if (error != 0)
         return error;
     if (type == ClassTypeSystemTable)

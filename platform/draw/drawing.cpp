@@ -81,8 +81,10 @@ bool CutToReach(POINT& a, POINT& b, int64_t& skipped) {
         return false;
     double steps = std::max(std::abs(dx), std::abs(dy));
     skipped = static_cast<int64_t>(t0 * steps);
-    POINT from{static_cast<int32_t>(std::lround(x0 + t0 * dx)), static_cast<int32_t>(std::lround(y0 + t0 * dy))};
-    POINT to{static_cast<int32_t>(std::lround(x0 + t1 * dx)), static_cast<int32_t>(std::lround(y0 + t1 * dy))};
+    POINT from{static_cast<int32_t>(std::lround(x0 + t0 * dx)),
+               static_cast<int32_t>(std::lround(y0 + t0 * dy))};
+    POINT to{static_cast<int32_t>(std::lround(x0 + t1 * dx)),
+             static_cast<int32_t>(std::lround(y0 + t1 * dy))};
     a = from;
     b = to;
     return true;
@@ -228,46 +230,126 @@ const BrushObject* FocusBrush() {
     return brush;
 }
 
-// A block of source pixels for the blits.
+// A block of source pixels for the blits: rows of 0x00RRGGBB pixels, either
+// held here or, where the source is another surface and the block lies
+// wholly inside it, read in place from that surface.
 struct SourcePixels {
-    std::vector<uint32_t> pixels;
+    std::vector<uint32_t> pixels; // the held rows, when not read in place
+    const uint32_t* rows = nullptr;
+    int stride = 0; // pixels from one row to the next
     int width = 0;
     int height = 0;
     bool monochrome = false;
     uint32_t backPixel = 0xFFFFFF; // the source context's background colour
     bool present = false;
+
+    // Rows of width pixels held here, all black.
+    void Hold(int w, int h) {
+        width = w;
+        height = h;
+        pixels.assign(static_cast<size_t>(w) * h, 0);
+        rows = pixels.data();
+        stride = w;
+    }
+    const uint32_t* Row(int y) const { return rows + static_cast<size_t>(y) * stride; }
 };
 
-bool ReadSource(HDC source, int x, int y, int width, int height, SourcePixels& out) {
+// The source block at x, y (the source context's coordinates) of the given
+// size. A block read in place must stay unchanged until the blit is done,
+// so only a source other than the destination's pixels is read in place.
+bool ReadSource(HDC source, int x, int y, int width, int height, SourcePixels& out,
+                const uint32_t* destination = nullptr) {
     Target target;
     if (!GetTarget(source, target))
         return false;
     POINT p = ToDevice(source, x, y);
     p.x += target.offsetX;
     p.y += target.offsetY;
-    out.width = std::abs(width);
-    out.height = std::abs(height);
+    int w = std::abs(width), h = std::abs(height);
     out.monochrome = target.monochrome;
     out.backPixel = ResolveColour(source, source->state.backColour, false);
-    out.pixels.assign(static_cast<size_t>(out.width) * out.height, 0);
-    for (int row = 0; row < out.height; ++row) {
+    out.present = true;
+    if (target.pixels != destination && p.x >= 0 && p.y >= 0 && int64_t{p.x} + w <= target.width &&
+        int64_t{p.y} + h <= target.height) {
+        // Read as they stand: the unused top byte of a pixel is cleared
+        // where the blit reads it.
+        out.width = w;
+        out.height = h;
+        out.rows = target.pixels + static_cast<size_t>(p.y) * target.stride + p.x;
+        out.stride = target.stride;
+        return true;
+    }
+    out.Hold(w, h);
+    // Only the part that lies on the surface is copied; the rest stays black.
+    int first = std::clamp(-p.x, 0, w);
+    int last = static_cast<int>(std::clamp<int64_t>(int64_t{target.width} - p.x, 0, w));
+    for (int row = 0; row < h && first < last; ++row) {
         int sy = p.y + row;
         if (sy < 0 || sy >= target.height)
             continue;
-        for (int col = 0; col < out.width; ++col) {
-            int sx = p.x + col;
-            if (sx >= 0 && sx < target.width)
-                out.pixels[static_cast<size_t>(row) * out.width + col] =
-                    target.pixels[static_cast<size_t>(sy) * target.stride + sx] & 0xFFFFFF;
-        }
+        const uint32_t* from = target.pixels + static_cast<size_t>(sy) * target.stride + (p.x + first);
+        uint32_t* to = out.pixels.data() + static_cast<size_t>(row) * w + first;
+        for (int col = 0; col < last - first; ++col)
+            to[col] = from[col] & 0xFFFFFF;
     }
-    out.present = true;
     return true;
+}
+
+// How a blit's source pixels change kind on the way to the destination.
+enum class Conversion { None, FromMonochrome, ToMonochrome };
+
+struct ConversionPixels {
+    uint32_t text = 0;       // the destination's pixel for a black source pixel
+    uint32_t back = 0;       // ... and for a white one
+    uint32_t sourceBack = 0; // the colour source's pixel that becomes white
+};
+
+// One row of source pixels, picked through columns (straight when null)
+// from the from'th destination column on, converted and stored in out.
+template <Conversion Kind>
+void GatherRow(const uint32_t* sourceRow, const int* columns, int from, int width, const ConversionPixels& c,
+               uint32_t* out) {
+    auto convert = [&c](uint32_t v) -> uint32_t {
+        v &= 0xFFFFFF;
+        if constexpr (Kind == Conversion::FromMonochrome)
+            return v ? c.back : c.text;
+        else if constexpr (Kind == Conversion::ToMonochrome)
+            return v == c.sourceBack ? 0xFFFFFF : 0;
+        else
+            return v;
+    };
+    if (columns == nullptr) {
+        const uint32_t* in = sourceRow + from;
+        for (int x = 0; x < width; ++x)
+            out[x] = convert(in[x]);
+    } else {
+        const int* picked = columns + from;
+        for (int x = 0; x < width; ++x)
+            out[x] = convert(sourceRow[picked[x]]);
+    }
+}
+
+void GatherRow(Conversion kind, const uint32_t* sourceRow, const int* columns, int from, int width,
+               const ConversionPixels& c, uint32_t* out) {
+    switch (kind) {
+    case Conversion::None:
+        GatherRow<Conversion::None>(sourceRow, columns, from, width, c, out);
+        break;
+    case Conversion::FromMonochrome:
+        GatherRow<Conversion::FromMonochrome>(sourceRow, columns, from, width, c, out);
+        break;
+    case Conversion::ToMonochrome:
+        GatherRow<Conversion::ToMonochrome>(sourceRow, columns, from, width, c, out);
+        break;
+    }
 }
 
 // Applies a raster code over the destination rectangle (surface
 // coordinates), taking source pixels from src (stretched to the rectangle;
-// mirrored when flipX / flipY) when given.
+// mirrored when flipX / flipY) when given. Each row is worked whole: the
+// source column of each destination column is found once for the blit, and
+// the common codes (a source copied, the destination inverted) have loops
+// of their own.
 void Blit(HDC dc, const Target& target, SurfaceRect dest, const SourcePixels* src, bool flipX, bool flipY,
           DWORD rop) {
     if (dest.right <= dest.left || dest.bottom <= dest.top)
@@ -290,37 +372,62 @@ void Blit(HDC dc, const Target& target, SurfaceRect dest, const SourcePixels* sr
     int count = cairo_region_num_rectangles(clip);
     int destWidth = dest.right - dest.left;
     int destHeight = dest.bottom - dest.top;
+    // The source column of each destination column of the rectangle.
+    std::vector<int> sourceColumns;
+    bool straight = false; // source columns run one for one
+    if (usesSource) {
+        straight = src->width == destWidth && !flipX;
+        if (!straight) {
+            sourceColumns.resize(static_cast<size_t>(destWidth));
+            for (int x = 0; x < destWidth; ++x) {
+                int sx = static_cast<int>(static_cast<long long>(x) * src->width / destWidth);
+                sourceColumns[static_cast<size_t>(x)] = flipX ? src->width - 1 - sx : sx;
+            }
+        }
+    }
+    Conversion conversion = !usesSource                             ? Conversion::None
+                            : src->monochrome && !target.monochrome ? Conversion::FromMonochrome
+                            : !src->monochrome && target.monochrome ? Conversion::ToMonochrome
+                                                                    : Conversion::None;
+    ConversionPixels pixels{textPixel & 0xFFFFFF, backPixel & 0xFFFFFF, usesSource ? src->backPixel : 0};
+    const int* columns = straight ? nullptr : sourceColumns.data();
+    // The source pixels of one destination row, converted to the
+    // destination's kind.
+    std::vector<uint32_t> line(usesSource ? static_cast<size_t>(destWidth) : 0);
     for (int i = 0; i < count; ++i) {
         cairo_rectangle_int_t r;
         cairo_region_get_rectangle(clip, i, &r);
+        const int from = r.x - dest.left, width = r.width;
         for (int y = r.y; y < r.y + r.height; ++y) {
-            uint32_t* row = target.pixels + static_cast<size_t>(y) * target.stride;
-            int sy = 0;
+            uint32_t* row = target.pixels + static_cast<size_t>(y) * target.stride + r.x;
+            const uint32_t* s = nullptr;
             if (usesSource) {
-                sy = static_cast<int>(static_cast<long long>(y - dest.top) * src->height / destHeight);
+                int sy = static_cast<int>(static_cast<long long>(y - dest.top) * src->height / destHeight);
                 if (flipY)
                     sy = src->height - 1 - sy;
+                if (table == 0xCC) {
+                    // A copy: the source row goes straight into the
+                    // destination's.
+                    GatherRow(conversion, src->Row(sy), columns, from, width, pixels, row);
+                    continue;
+                }
+                GatherRow(conversion, src->Row(sy), columns, from, width, pixels, line.data());
+                s = line.data();
             }
-            for (int x = r.x; x < r.x + r.width; ++x) {
+            if (table == 0x55) {
+                for (int x = 0; x < width; ++x)
+                    row[x] = ~row[x] & 0xFFFFFF;
+                continue;
+            }
+            for (int x = 0; x < width; ++x) {
                 uint32_t p = 0;
                 if (havePattern) {
                     if (pattern.kind == PaintSource::Solid)
                         p = pattern.colour;
-                    else if (!BrushPixel(pattern, x, y, p))
+                    else if (!BrushPixel(pattern, r.x + x, y, p))
                         p = pattern.back;
                 }
-                uint32_t s = 0;
-                if (usesSource) {
-                    int sx = static_cast<int>(static_cast<long long>(x - dest.left) * src->width / destWidth);
-                    if (flipX)
-                        sx = src->width - 1 - sx;
-                    s = src->pixels[static_cast<size_t>(sy) * src->width + sx];
-                    if (src->monochrome && !target.monochrome)
-                        s = s ? backPixel : textPixel;
-                    else if (!src->monochrome && target.monochrome)
-                        s = s == src->backPixel ? 0xFFFFFF : 0;
-                }
-                row[x] = ApplyRop3(rop, p, s, row[x]);
+                row[x] = ApplyRop3(rop, p, s ? s[x] : 0, row[x]);
             }
         }
     }
@@ -596,7 +703,8 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
     SurfaceRect dest = SurfaceRectOf(destination, target, x, y, x + width, y + height);
     SourcePixels pixels;
     if (source)
-        ReadSource(source, sourceX, sourceY, dest.right - dest.left, dest.bottom - dest.top, pixels);
+        ReadSource(source, sourceX, sourceY, dest.right - dest.left, dest.bottom - dest.top, pixels,
+                   target.pixels);
     Blit(destination, target, dest, source ? &pixels : nullptr, false, false, rop);
     return 1;
 }
@@ -616,7 +724,7 @@ BOOL StretchBlt(HDC destination, int x, int y, int width, int height, HDC source
     if (source) {
         int sx = sourceWidth < 0 ? sourceX + sourceWidth : sourceX;
         int sy = sourceHeight < 0 ? sourceY + sourceHeight : sourceY;
-        ReadSource(source, sx, sy, std::abs(sourceWidth), std::abs(sourceHeight), pixels);
+        ReadSource(source, sx, sy, std::abs(sourceWidth), std::abs(sourceHeight), pixels, target.pixels);
         if (pixels.width == 0 || pixels.height == 0)
             return 1;
     }
@@ -624,11 +732,57 @@ BOOL StretchBlt(HDC destination, int x, int y, int width, int height, HDC source
     return 1;
 }
 
+namespace {
+
+// StretchDIBits of a copy one for one onto a colour surface, the source
+// rectangle wholly inside the bitmap: each row is decoded straight into the
+// surface, where the general road decodes the whole bitmap and blits it.
+// False, nothing drawn, for any other call.
+bool CopyDibRowsOneForOne(HDC dc, const Target& target, int x, int y, int width, int height, int sourceX,
+                          int sourceY, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+    if (rop != SRCCOPY || target.monochrome || target.pixels == nullptr || width <= 0 || height <= 0 ||
+        width > SurfaceReach || height > SurfaceReach || std::abs(int64_t{sourceX}) > SurfaceReach ||
+        std::abs(int64_t{sourceY}) > SurfaceReach)
+        return false;
+    DibRows rows;
+    if (!OpenDibRows(dc, info, bits, usage, rows))
+        return false;
+    // The source origin of a bottom-up DIB counts from its bottom row.
+    int top = rows.bottomUp ? rows.height - sourceY - height : sourceY;
+    if (sourceX < 0 || top < 0 || int64_t{sourceX} + width > rows.width ||
+        int64_t{top} + height > rows.height)
+        return false;
+    SurfaceRect dest = SurfaceRectOf(dc, target, x, y, x + width, y + height);
+    if (dest.right - dest.left != width || dest.bottom - dest.top != height)
+        return false;
+    cairo_rectangle_int_t rect{dest.left, dest.top, width, height};
+    cairo_region_t* clip = EffectiveClip(dc, target);
+    cairo_region_intersect_rectangle(clip, &rect);
+    int count = cairo_region_num_rectangles(clip);
+    for (int i = 0; i < count; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(clip, i, &r);
+        for (int row = r.y; row < r.y + r.height; ++row)
+            rows.Decode(top + (row - dest.top), sourceX + (r.x - dest.left), r.width,
+                        target.pixels + static_cast<size_t>(row) * target.stride + r.x);
+    }
+    cairo_rectangle_int_t box;
+    cairo_region_get_extents(clip, &box);
+    cairo_region_destroy(clip);
+    MarkTargetChanged(target, box.x, box.y, box.x + box.width, box.y + box.height);
+    return true;
+}
+
+} // namespace
+
 int StretchDIBits(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY, int sourceWidth,
                   int sourceHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
     Target target;
     if (!GetTargetExtent(dc, target))
         return 0;
+    if (!IsPrinterKind(dc) && width == sourceWidth && height == sourceHeight &&
+        CopyDibRowsOneForOne(dc, target, x, y, width, height, sourceX, sourceY, bits, info, usage, rop))
+        return height;
     std::vector<uint32_t> decoded;
     int dibWidth = 0, dibHeight = 0;
     if (!DecodeDib(dc, info, bits, usage, decoded, dibWidth, dibHeight))
@@ -650,18 +804,25 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int sourceX, int 
         return sh;
     }
     SourcePixels pixels;
-    pixels.width = sw;
-    pixels.height = sh;
-    pixels.pixels.assign(static_cast<size_t>(sw) * sh, 0);
-    for (int row = 0; row < sh; ++row) {
-        int yy = top + row;
-        if (yy < 0 || yy >= dibHeight)
-            continue;
-        for (int col = 0; col < sw; ++col) {
-            int xx = sx + col;
-            if (xx >= 0 && xx < dibWidth)
-                pixels.pixels[static_cast<size_t>(row) * sw + col] =
-                    decoded[static_cast<size_t>(yy) * dibWidth + xx];
+    if (sx == 0 && top == 0 && sw == dibWidth && sh == dibHeight) {
+        // The whole bitmap: its decoded rows serve as they are.
+        pixels.pixels = std::move(decoded);
+        pixels.rows = pixels.pixels.data();
+        pixels.stride = pixels.width = sw;
+        pixels.height = sh;
+    } else {
+        // The part of the source rectangle that lies on the bitmap; the
+        // rest stays black.
+        pixels.Hold(sw, sh);
+        int first = std::clamp(-sx, 0, sw);
+        int last = static_cast<int>(std::clamp<int64_t>(int64_t{dibWidth} - sx, 0, sw));
+        for (int row = 0; row < sh && first < last; ++row) {
+            int yy = top + row;
+            if (yy < 0 || yy >= dibHeight)
+                continue;
+            const uint32_t* from = decoded.data() + static_cast<size_t>(yy) * dibWidth + (sx + first);
+            std::copy(from, from + (last - first),
+                      pixels.pixels.data() + static_cast<size_t>(row) * sw + first);
         }
     }
     pixels.present = sw > 0 && sh > 0;

@@ -51,15 +51,15 @@ enum class DcKind { Screen, Memory, Printer };
 
 // What a printer context knows of its device.
 struct PrinterPage {
-    int width = 0;  // printable page in device pixels
+    int width = 0; // printable page in device pixels
     int height = 0;
-    int dpi = 0;    // dots per inch, both ways
+    int dpi = 0; // dots per inch, both ways
     int widthMm = 0;
     int heightMm = 0;
     bool colour = true;
-    bool information = false; // made by CreateIC: answers questions, never prints
-    cairo_t* page = nullptr;  // scaled so that one unit is one device pixel
-    void* job = nullptr;      // the print layer's document state
+    bool information = false;          // made by CreateIC: answers questions, never prints
+    cairo_t* page = nullptr;           // scaled so that one unit is one device pixel
+    void* job = nullptr;               // the print layer's document state
     void (*release)(HDC dc) = nullptr; // called by DeleteDC before the context goes
 };
 
@@ -198,8 +198,25 @@ cairo_region_t* RoundRectRegion(int left, int top, int right, int bottom, int co
 cairo_region_t* PolygonRegion(const POINT* points, int count, int fillMode);
 cairo_region_t* RectRegion(int left, int top, int right, int bottom);
 
+// The rows of a DIB, read one part of a row at a time into 0x00RRGGBB
+// pixels; rows are counted from the top whatever the DIB's order.
+struct DibRows {
+    int width = 0;
+    int height = 0;
+    bool bottomUp = true;
+    int bitCount = 0;
+    int rowBytes = 0;
+    const uint8_t* bits = nullptr;
+    std::vector<uint32_t> colours; // the colour table as pixels (depths 1 to 8)
+    // count pixels of row y from column from on, into out.
+    void Decode(int y, int from, int count, uint32_t* out) const;
+};
+// False for a form that is not read (compressed, or a depth other than 1,
+// 4, 8, 24, 32).
+bool OpenDibRows(HDC dc, const BITMAPINFO* info, const void* bits, UINT usage, DibRows& rows);
+
 // Decodes a DIB into 0x00RRGGBB pixels, top row first; false for a form
-// that is not read (compressed, or a depth other than 1, 4, 8, 24, 32).
+// that is not read (as OpenDibRows).
 bool DecodeDib(HDC dc, const BITMAPINFO* info, const void* bits, UINT usage, std::vector<uint32_t>& pixels,
                int& width, int& height);
 

@@ -1,6 +1,7 @@
 #include "platform/draw/gdi_objects.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/draw/gdi_internal.h"
@@ -308,12 +309,15 @@ HBITMAP CreateBitmap(int width, int height, UINT, UINT bitsPerPixel, const void*
     cairo_surface_flush(surface);
     uint32_t* pixels = bitmap->Pixels();
     int stride = bitmap->Stride();
+    if (bits) {
+        // Every row is given.
+        SetBitmapBits(bitmap, static_cast<DWORD>(RowBytes(width, bitmap->monochrome ? 1 : 32, 2) * height),
+                      bits);
+        return bitmap;
+    }
     // New bitmaps are black, as in Windows.
     for (int y = 0; y < height; ++y)
         std::fill_n(pixels + static_cast<size_t>(y) * stride, width, 0u);
-    if (bits)
-        SetBitmapBits(bitmap, static_cast<DWORD>(RowBytes(width, bitmap->monochrome ? 1 : 32, 2) * height),
-                      bits);
     return bitmap;
 }
 
@@ -361,10 +365,23 @@ LONG SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits) {
     for (int y = 0; y < bitmap->height && read + rowBytes <= size; ++y) {
         uint32_t* row = pixels + static_cast<size_t>(y) * stride;
         const uint8_t* src = in + read;
-        for (int x = 0; x < bitmap->width; ++x) {
-            if (bitmap->monochrome) {
+        if (bitmap->monochrome) {
+            // Eight pixels from each byte, its bit 7 the leftmost, taken
+            // whole from a table of the 256 bytes.
+            static const auto eights = [] {
+                std::array<std::array<uint32_t, 8>, 256> table{};
+                for (uint32_t v = 0; v < 256; ++v)
+                    for (int i = 0; i < 8; ++i)
+                        table[v][static_cast<size_t>(i)] = ((v >> (7 - i)) & 1u) ? 0xFFFFFFu : 0u;
+                return table;
+            }();
+            int whole = bitmap->width / 8;
+            for (int b = 0; b < whole; ++b)
+                std::memcpy(row + b * 8, eights[src[b]].data(), 8 * sizeof(uint32_t));
+            for (int x = whole * 8; x < bitmap->width; ++x)
                 row[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 0xFFFFFF : 0;
-            } else {
+        } else {
+            for (int x = 0; x < bitmap->width; ++x) {
                 uint32_t v;
                 std::memcpy(&v, src + x * 4, 4);
                 row[x] = v & 0xFFFFFF;
@@ -398,10 +415,42 @@ std::vector<uint32_t> DibColourTable(HDC dc, const BITMAPINFO* info, UINT usage)
     return table;
 }
 
-// Decodes rows of a DIB into 0x00RRGGBB pixels, top row first; false for a
-// form this layer does not read.
-bool DecodeDib(HDC dc, const BITMAPINFO* info, const void* bits, UINT usage, std::vector<uint32_t>& pixels,
-               int& width, int& height) {
+void DibRows::Decode(int y, int from, int count, uint32_t* out) const {
+    const uint8_t* src = bits + static_cast<size_t>(bottomUp ? height - 1 - y : y) * rowBytes;
+    const size_t tableSize = colours.size();
+    auto colour = [&](size_t index) { return index < tableSize ? colours[index] : 0u; };
+    // One loop per depth: the part of the row is worked whole.
+    switch (bitCount) {
+    case 1:
+        for (int i = 0, x = from; i < count; ++i, ++x)
+            out[i] = colour((src[x >> 3] >> (7 - (x & 7))) & 1);
+        break;
+    case 4:
+        for (int i = 0, x = from; i < count; ++i, ++x)
+            out[i] = colour((x & 1) ? (src[x >> 1] & 0xF) : (src[x >> 1] >> 4));
+        break;
+    case 8:
+        for (int i = 0; i < count; ++i)
+            out[i] = colour(src[from + i]);
+        break;
+    case 24: {
+        const uint8_t* p = src + static_cast<size_t>(from) * 3;
+        for (int i = 0; i < count; ++i, p += 3)
+            out[i] = (static_cast<uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0];
+        break;
+    }
+    case 32: {
+        const uint8_t* p = src + static_cast<size_t>(from) * 4;
+        for (int i = 0; i < count; ++i, p += 4)
+            out[i] = (static_cast<uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0];
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool OpenDibRows(HDC dc, const BITMAPINFO* info, const void* bits, UINT usage, DibRows& rows) {
     if (!info || !bits)
         return false;
     const BITMAPINFOHEADER& h = info->bmiHeader;
@@ -410,38 +459,28 @@ bool DecodeDib(HDC dc, const BITMAPINFO* info, const void* bits, UINT usage, std
     int bpp = h.biBitCount;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32)
         return false;
-    width = h.biWidth;
-    height = std::abs(h.biHeight);
-    bool bottomUp = h.biHeight > 0;
-    std::vector<uint32_t> table = DibColourTable(dc, info, usage);
-    auto colour = [&](size_t index) { return index < table.size() ? table[index] : 0u; };
-    int rowBytes = RowBytes(width, bpp, 4);
+    rows.width = h.biWidth;
+    rows.height = std::abs(h.biHeight);
+    rows.bottomUp = h.biHeight > 0;
+    rows.bitCount = bpp;
+    rows.rowBytes = RowBytes(rows.width, bpp, 4);
+    rows.bits = static_cast<const uint8_t*>(bits);
+    rows.colours = DibColourTable(dc, info, usage);
+    return true;
+}
+
+// Decodes rows of a DIB into 0x00RRGGBB pixels, top row first; false for a
+// form this layer does not read.
+bool DecodeDib(HDC dc, const BITMAPINFO* info, const void* bits, UINT usage, std::vector<uint32_t>& pixels,
+               int& width, int& height) {
+    DibRows rows;
+    if (!OpenDibRows(dc, info, bits, usage, rows))
+        return false;
+    width = rows.width;
+    height = rows.height;
     pixels.assign(static_cast<size_t>(width) * height, 0);
-    const auto* data = static_cast<const uint8_t*>(bits);
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* src = data + static_cast<size_t>(row) * rowBytes;
-        int y = bottomUp ? height - 1 - row : row;
-        uint32_t* dst = &pixels[static_cast<size_t>(y) * width];
-        for (int x = 0; x < width; ++x) {
-            switch (bpp) {
-            case 1:
-                dst[x] = colour((src[x >> 3] >> (7 - (x & 7))) & 1);
-                break;
-            case 4:
-                dst[x] = colour((x & 1) ? (src[x >> 1] & 0xF) : (src[x >> 1] >> 4));
-                break;
-            case 8:
-                dst[x] = colour(src[x]);
-                break;
-            case 24:
-                dst[x] = (static_cast<uint32_t>(src[x * 3 + 2]) << 16) | (src[x * 3 + 1] << 8) | src[x * 3];
-                break;
-            case 32:
-                dst[x] = (static_cast<uint32_t>(src[x * 4 + 2]) << 16) | (src[x * 4 + 1] << 8) | src[x * 4];
-                break;
-            }
-        }
-    }
+    for (int y = 0; y < height; ++y)
+        rows.Decode(y, 0, width, pixels.data() + static_cast<size_t>(y) * width);
     return true;
 }
 

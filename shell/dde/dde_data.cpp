@@ -39,29 +39,21 @@ HDDEDATA TextBytesToDdeData(const uint8_t* text, size_t length, HSZ item, uint32
                                0);
 }
 
-// The lines of a text table: cut at CR LF, LF CR, or a lone CR or LF; a
-// line end at the very end starts no further line.
-std::vector<std::string> TableLines(const uint8_t* text, int32_t length) {
-    std::vector<std::string> lines;
-    std::string line;
-    bool open = false;
-    for (int32_t i = 0; i < length; ++i) {
-        uint8_t c = text[i];
-        if (c == '\r' || c == '\n') {
-            uint8_t pair = c == '\r' ? '\n' : '\r';
-            if (i + 1 < length && text[i + 1] == pair)
-                ++i;
-            lines.push_back(line);
-            line.clear();
-            open = false;
-            continue;
-        }
-        line += static_cast<char>(c);
-        open = true;
-    }
-    if (open)
-        lines.push_back(line);
-    return lines;
+// The end of the line of a text table that starts at at: the first CR or
+// LF, or the end of the text.
+int32_t TableLineEnd(const uint8_t* text, int32_t at, int32_t length) {
+    while (at < length && text[at] != '\r' && text[at] != '\n')
+        ++at;
+    return at;
+}
+
+// Where the line after the one ending at end starts: past its CR LF, LF CR,
+// or lone CR or LF.
+int32_t NextTableLine(const uint8_t* text, int32_t end, int32_t length) {
+    if (end >= length)
+        return length;
+    uint8_t pair = text[end] == '\r' ? '\n' : '\r';
+    return end + 1 < length && text[end + 1] == pair ? end + 2 : end + 1;
 }
 
 } // namespace
@@ -118,16 +110,25 @@ HDDEDATA ValueToDdeData(ValueCell& value, int32_t format, HSZ item, uint32_t ins
 }
 
 HDDEDATA ListToDdeText(ListObject& list, HSZ item, uint32_t instance) {
+    // The cells' texts go straight into the table through one cell.
     std::string table;
     int16_t columns = list.ColumnCount();
+    FullValueCell cell;
     for (int32_t line = 1; line <= list.LineCount(); ++line) {
         for (int16_t column = 1; column <= columns; ++column) {
             if (column > 1)
                 table += '\t';
-            FullValueCell cell;
             list.GetCellValue(line, column, TypeCharacter, SubtypeNotGiven, cell, false);
-            for (char c : CellText(cell))
-                table += (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
+            const uint8_t* bytes = nullptr;
+            int32_t length = 0;
+            cell.GetText(bytes, length, false);
+            if (length <= 0)
+                continue;
+            size_t at = table.size();
+            table.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+            for (size_t i = at; i < table.size(); ++i)
+                if (table[i] == '\t' || table[i] == '\r' || table[i] == '\n')
+                    table[i] = ' ';
         }
         table += "\r\n";
     }
@@ -180,28 +181,34 @@ bool DdeTextToList(const uint8_t* text, int32_t length, ListObject* source, Valu
     if (error == 0 && source != nullptr)
         error = list->CopyColumnsFrom(*source, false);
     int16_t columns = list->ColumnCount();
-    for (const std::string& row : TableLines(text, length)) {
-        if (error != 0)
-            break;
+    std::vector<FieldType> types(static_cast<size_t>(columns) + 1);
+    for (int16_t column = 1; column <= columns; ++column)
+        list->ColumnType(column, types[static_cast<size_t>(column)]);
+    // The lines are cut where they lie in the text, each cell's text read
+    // into one cell; a line end at the very end starts no further line.
+    FullValueCell cell;
+    for (int32_t at = 0; at < length && error == 0;) {
+        int32_t end = TableLineEnd(text, at, length);
         int32_t line = 0;
         error = list->AddLine(line);
-        size_t at = 0;
+        // A cell past the line's last tab is empty.
+        int32_t cellAt = at;
         for (int16_t column = 1; column <= columns && error == 0; ++column) {
-            std::string cellText;
-            if (at <= row.size()) {
-                size_t tab = row.find('\t', at);
-                cellText = row.substr(at, tab == std::string::npos ? std::string::npos : tab - at);
-                at = tab == std::string::npos ? row.size() + 1 : tab + 1;
+            int32_t cellEnd = cellAt;
+            if (cellAt <= end) {
+                while (cellEnd < end && text[cellEnd] != '\t')
+                    ++cellEnd;
             }
-            FieldType type;
-            list->ColumnType(column, type);
-            FullValueCell cell;
-            cell.SetData(TypeCharacter, cellText.data(), static_cast<int32_t>(cellText.size()),
-                         SubtypeNotGiven);
+            const uint8_t* bytes = cellAt <= end ? text + cellAt : nullptr;
+            int32_t cellLength = cellAt <= end ? cellEnd - cellAt : 0;
+            cellAt = cellAt <= end ? cellEnd + 1 : cellAt;
+            const FieldType& type = types[static_cast<size_t>(column)];
+            cell.SetData(TypeCharacter, bytes, cellLength, SubtypeNotGiven);
             if (type.valueType != TypeCharacter && type.valueType != 0)
                 cell.ConvertTo(type.valueType, type.subtype);
             list->SetCellValue(line, column, cell, false);
         }
+        at = NextTableLine(text, end, length);
     }
     if (error != 0) {
         ListObject::Destroy(list);

@@ -396,21 +396,19 @@ platform::HBITMAP CreateMonochromeBitmap(MonochromeBounds& bounds, const uint8_t
         return nullptr;
     if (int64_t{length} - MonochromeRowsOffset < int64_t{bounds.bytesPerRow} * height)
         return nullptr;
-    // Rows as the bitmap call wants them (word-aligned).
+    // Rows as the bitmap call wants them (word-aligned), inverted on the
+    // way: a set bit is white in a bitmap and black in the picture.
     int32_t rowBytes = (bounds.bytesPerRow + 1) / 2 * 2;
     std::vector<uint8_t> rows(static_cast<size_t>(rowBytes) * height, 0);
-    for (int32_t row = 0; row < height; ++row)
-        std::memcpy(rows.data() + row * rowBytes, block + MonochromeRowsOffset + row * bounds.bytesPerRow,
-                    static_cast<size_t>(bounds.bytesPerRow));
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* from = block + MonochromeRowsOffset + row * bounds.bytesPerRow;
+        uint8_t* to = rows.data() + row * rowBytes;
+        for (int32_t b = 0; b < bounds.bytesPerRow; ++b)
+            to[b] = static_cast<uint8_t>(~from[b]);
+    }
     platform::HBITMAP bitmap = platform::CreateBitmap(width, height, 1, 1, rows.data());
     if (!bitmap)
         return nullptr;
-    // A set bit is white in a bitmap and black in the picture.
-    platform::HDC memory = platform::CreateCompatibleDC(nullptr);
-    platform::HGDIOBJ old = platform::SelectObject(memory, bitmap);
-    platform::PatBlt(memory, 0, 0, width, height, platform::DSTINVERT);
-    platform::SelectObject(memory, old);
-    platform::DeleteDC(memory);
     return bitmap;
 }
 
