@@ -31,7 +31,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
             bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median)
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred)
                 continue;
             std::string name = run.run_name.function_name;
             auto slash = name.find('/');

@@ -180,6 +180,9 @@ int16_t ExecutionContext::PrepareMethod() {
                                                       static_cast<int16_t>(m_methodNumber), m_mayBeCached)
                                 : nullptr;
     int16_t answer = CommandContinue;
+    // A method read again and again from its kept load: its locals may be
+    // those its last context left, as a cached method's are.
+    uint64_t loadSerial = 0;
     if (m_cached != nullptr) {
         m_privateCode.reset();
         m_code = &m_cached->Code();
@@ -189,7 +192,8 @@ int16_t ExecutionContext::PrepareMethod() {
         EnsurePrivateCode();
         int16_t error = 0;
         ClassMethodTable table(m_library, m_classItem, error);
-        if (error != 0 || !table.LoadMethodCodeOnly(static_cast<int16_t>(m_methodNumber), *m_code))
+        if (error != 0 ||
+            !table.LoadMethodCodeOnly(static_cast<int16_t>(m_methodNumber), *m_code, &loadSerial))
             m_code->Clear();
         // A class that cannot be opened is reported, so that a handler may
         // take it; the method still runs as an empty one. A missing or
@@ -201,18 +205,17 @@ int16_t ExecutionContext::PrepareMethod() {
     }
     m_prepared = true;
     m_editingCode = nullptr;
-    if (m_cached != nullptr && !m_localsRegistered)
-        RegisterCachedLocals();
+    if (!m_localsRegistered && (m_cached != nullptr || loadSerial != 0))
+        RegisterLocalsOfCode(m_cached != nullptr ? m_cached->Serial() : loadSerial);
     return answer;
 }
 
-void ExecutionContext::RegisterCachedLocals() {
+void ExecutionContext::RegisterLocalsOfCode(uint64_t serial) {
     DataContext* data = CurrentDataContext();
     RecordDefinition* locals = m_code->GetLocalVariables(false);
     if (data == nullptr || locals == nullptr || locals->IsChanged())
         return;
     ItemAddress address = Address();
-    uint64_t serial = m_cached->Serial();
     if (!data->ReuseMethodLocals(address, serial)) {
         // Locals entered for the context before (by whoever made it) are
         // not known to be a copy of this code.

@@ -223,10 +223,12 @@ public:
 
 private:
     void EnsurePrivateCode();
-    // Registers the locals of a cached method as it is prepared: a kept
-    // entry of the cached code when there is one, else a new entry with a
-    // copy of the code's definitions.
-    void RegisterCachedLocals();
+    // Registers the locals of a method as it is prepared, when its code is
+    // known by a serial (a cached method's, or a kept load's): a kept entry
+    // of that code when there is one, else a new entry with a copy of the
+    // code's definitions, parked for the next context of the same code when
+    // this one ends.
+    void RegisterLocalsOfCode(uint64_t serial);
 
     LiveObjectEntry m_entry;
     Library* m_library;

@@ -12,6 +12,7 @@
 #include "data/context/data_session.h"
 #include "method/command_numbers.h"
 #include "method/eval/decoded_line.h"
+#include "method/eval/parameter_evaluation.h"
 #include "method/interpreter_state.h"
 #include "method/method_code.h"
 #include "method/method_errors.h"
@@ -77,11 +78,45 @@ void ResumeAtLevel(ExecutionContext& context, int16_t level) {
     context.SetLineNumber(context.ResumeLine(level));
 }
 
+// Parameter 0 of the line as a condition. A cached line's calculation is
+// decoded on its first run and evaluated in its decoded form from then on,
+// as an assignment's is; what the decoded form does not take (a function,
+// a notation item, a full stack) goes to the evaluator.
+bool LineCondition(CommandLine& line, const ItemAddress& address) {
+    DecodedLine* decoded = line.GetDecodedLine();
+    if (decoded == nullptr)
+        return EvaluateParameterAsCondition(line, address);
+    if (decoded->state == DecodedUnknown) {
+        int16_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        line.GetParameter(0, kind, bytes, length, true);
+        decoded->state = kind == PreparedCalculationKind && bytes != nullptr && length > 0 &&
+                                 decoded->calculation.Decode(bytes, length)
+                             ? DecodedCalculated
+                             : DecodedLeft;
+    }
+    if (decoded->state == DecodedCalculated) {
+        Interpreter().currentItemAddress.SetAddress(address);
+        ValueCell* result = nullptr;
+        if (decoded->calculation.Evaluate(CurrentDataSession(), address, result)) {
+            // An empty result is taken as the empty text the evaluator's way
+            // gives for it.
+            if (result->Type() != TypeEmpty)
+                return ResultAsCondition(*result);
+            FullValueCell empty;
+            empty.SetEmptyOfType(TypeCharacter, 0);
+            return ResultAsCondition(empty);
+        }
+    }
+    return EvaluateParameterAsCondition(line, address);
+}
+
 // Parameter 0 of the found line as a condition: the cached line when the
 // context runs a cached method, else the stored line decoded afresh.
 bool FoundLineCondition(ExecutionContext& context, const FoundBlockLine& found, const ItemAddress& address) {
     if (CachedMethod* cached = context.HeldCachedMethod())
-        return EvaluateParameterAsCondition(cached->Line(static_cast<int16_t>(found.number)), address);
+        return LineCondition(cached->Line(static_cast<int16_t>(found.number)), address);
     const MethodCode& code = *context.GetMethodCode();
     CommandLine line;
     int32_t size = 0;
@@ -331,7 +366,7 @@ int16_t ExecuteIfCommands(CommandLine& line, const ItemAddress& address) {
     if (context == nullptr)
         return CommandContinue;
     bool condition = FlagOrCalculation(line.Command(), CommandIfFlagTrue, CommandIfFlagFalse, [&] {
-        return line.Command() == CommandIfCalculation ? EvaluateParameterAsCondition(line, address)
+        return line.Command() == CommandIfCalculation ? LineCondition(line, address)
                                                       : UserDialogs().pollForCancel(true);
     });
     while (!condition) {
@@ -381,7 +416,7 @@ int16_t ExecuteUntilCommands(CommandLine& line, const ItemAddress& address) {
     if (context->ResumeOffset(top) < 0)
         return ErrorWhileEndMissing;
     bool condition = FlagOrCalculation(line.Command(), CommandUntilFlagTrue, CommandUntilFlagFalse, [&] {
-        return line.Command() == CommandUntilCalculation && EvaluateParameterAsCondition(line, address);
+        return line.Command() == CommandUntilCalculation && LineCondition(line, address);
     });
     if (condition) {
         PopLevel(*context);
@@ -399,7 +434,7 @@ int16_t ExecuteWhileCommands(CommandLine& line, const ItemAddress& address) {
     if (LoopBreakTest(answer))
         return answer;
     bool condition = FlagOrCalculation(line.Command(), CommandWhileFlagTrue, CommandWhileFlagFalse,
-                                       [&] { return EvaluateParameterAsCondition(line, address); });
+                                       [&] { return LineCondition(line, address); });
     if (condition) {
         if (context->BlockDepth() + 1 > MaximumBlockDepth)
             return ErrorLoopsTooDeep;

@@ -155,7 +155,15 @@ public:
         uint16_t number = 0;
         std::vector<uint8_t> name;
         std::unique_ptr<RecordDefinition> locals; // reconciled; null without
+        // Given to each load taken from the entry (LoadMethodCodeOnly).
+        uint64_t serial = 0;
     };
+    // The serials of kept loads stand apart from those of the method cache,
+    // which count up from 1: their high bit is set.
+    static uint64_t NextSerial() {
+        static uint64_t last = 0;
+        return (uint64_t{1} << 63) | ++last;
+    }
 
     // The entry of the method; null when there is none.
     Entry* Find(Library* library, int32_t item, const ListObject* methods, int16_t method, uint64_t stamp) {
@@ -502,7 +510,9 @@ bool ClassMethodTable::CodeOfMethodWithLines(int16_t n, const uint8_t*& code, in
     return length > 1;
 }
 
-bool ClassMethodTable::LoadMethodCodeOnly(int16_t n, MethodCode& holder) const {
+bool ClassMethodTable::LoadMethodCodeOnly(int16_t n, MethodCode& holder, uint64_t* loadSerial) const {
+    if (loadSerial != nullptr)
+        *loadSerial = 0;
     holder.Clear();
     const uint8_t* code = nullptr;
     int32_t length = 0;
@@ -525,6 +535,8 @@ bool ClassMethodTable::LoadMethodCodeOnly(int16_t n, MethodCode& holder) const {
         holder.Name().SetBytes(entry->name.data(), static_cast<int32_t>(entry->name.size()));
         if (entry->locals != nullptr)
             holder.TakeReconciledLocalVariables(CopyOf(entry->locals.get()));
+        if (loadSerial != nullptr)
+            *loadSerial = entry->serial;
         return true;
     }
     // The stored number keeps the flags of its high bits.
@@ -547,11 +559,13 @@ bool ClassMethodTable::LoadMethodCodeOnly(int16_t n, MethodCode& holder) const {
         noted.storedLocals = locals;
         noted.code.assign(code, code + length);
         noted.kept = false;
+        noted.serial = 0;
         noted.name.clear();
         noted.locals.reset();
         return true;
     }
     entry->kept = true;
+    entry->serial = KeptMethodLoads::NextSerial();
     entry->number = holder.MethodNumber();
     entry->name = std::move(name);
     RecordDefinition* reconciled = holder.GetLocalVariables(false);

@@ -117,8 +117,12 @@ public:
     void LoadMethod(MethodCode& holder, bool withLocals) const;
     void LoadMethodWithOffsets(MethodCode& holder, bool withLocals) const;
     // Method n's number, name, code and local variable definitions into the
-    // holder; true when the method exists and has lines.
-    bool LoadMethodCodeOnly(int16_t n, MethodCode& holder) const;
+    // holder; true when the method exists and has lines. With loadSerial,
+    // a load given from the kept loads of a method read again and again
+    // gives the serial of that kept load, the same for every load of the
+    // same stored code and locals and never a method cache entry's serial;
+    // any other load gives 0.
+    bool LoadMethodCodeOnly(int16_t n, MethodCode& holder, uint64_t* loadSerial = nullptr) const;
     // Method n's name as LoadMethodCodeOnly would give it, without reading
     // its code or locals; false (and an empty name) when it answers false.
     bool GetNameOfMethodWithCode(int16_t n, CountedString& out) const;

@@ -1,5 +1,6 @@
 #include "method/store/parameter_access.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,13 +25,31 @@ constexpr int16_t KindFirstSubParameter = 128;
 
 // A parameter copied out of the shared row before anything is evaluated;
 // the bytes of a line that keeps its own are used where they are.
+// A copy of a usual calculation's size is held in the copy itself, so that
+// a line read at every turn costs no allocation.
 struct ParameterCopy {
+    static constexpr int32_t HeldInline = 192;
     int16_t kind = AbsentParameterKind;
-    std::vector<uint8_t> bytes;
     const uint8_t* kept = nullptr;
     int32_t keptLength = 0;
-    int32_t Length() const { return kept != nullptr ? keptLength : static_cast<int32_t>(bytes.size()); }
-    const uint8_t* Data() const { return kept != nullptr ? kept : (bytes.empty() ? nullptr : bytes.data()); }
+    int32_t copied = 0;
+    uint8_t inlineBytes[HeldInline];
+    std::vector<uint8_t> longBytes;
+    int32_t Length() const { return kept != nullptr ? keptLength : copied; }
+    const uint8_t* Data() const {
+        if (kept != nullptr)
+            return kept;
+        if (copied == 0)
+            return nullptr;
+        return copied <= HeldInline ? inlineBytes : longBytes.data();
+    }
+    void Copy(const uint8_t* bytes, int32_t length) {
+        copied = length;
+        if (length <= HeldInline)
+            std::memcpy(inlineBytes, bytes, static_cast<size_t>(length));
+        else
+            longBytes.assign(bytes, bytes + length);
+    }
 };
 
 ParameterCopy CopyParameter(CommandLine& line, int16_t n, bool prepare) {
@@ -44,7 +63,7 @@ ParameterCopy CopyParameter(CommandLine& line, int16_t n, bool prepare) {
         copy.kept = bytes;
         copy.keptLength = length;
     } else {
-        copy.bytes.assign(bytes, bytes + length);
+        copy.Copy(bytes, length);
     }
     return copy;
 }
@@ -189,12 +208,16 @@ bool EvaluateParameterAsCondition(CommandLine& line, const ItemAddress& address)
     ValueCell* result = nullptr;
     EvaluateParameterToCell(CurrentDataSession(), address, parameter.kind, parameter.Data(),
                             parameter.Length(), result);
-    if (result->Type() == TypeInteger)
-        return result->GetInteger() != 0;
-    double value;
-    int16_t decimals;
-    bool ok;
-    result->GetNumber(value, decimals, ok);
+    return ResultAsCondition(*result);
+}
+
+bool ResultAsCondition(ValueCell& result) {
+    if (result.Type() == TypeInteger)
+        return result.GetInteger() != 0;
+    double value = 0;
+    int16_t decimals = 0;
+    bool ok = false;
+    result.GetNumber(value, decimals, ok);
     return value != 0.0;
 }
 

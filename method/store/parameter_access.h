@@ -40,6 +40,9 @@ int16_t EvaluateParameterInto(CommandLine& line, int16_t n, const ItemAddress& a
                               VariableReference& target);
 // Parameter 0 evaluated as a condition: a non-zero number is true.
 bool EvaluateParameterAsCondition(CommandLine& line, const ItemAddress& address);
+// A calculation's result as a condition, as EvaluateParameterAsCondition
+// takes it.
+bool ResultAsCondition(ValueCell& result);
 // Parameter n turned back into its text; with compoundAsList an item list
 // is written as one list.
 void GetParameterAsText(CommandLine& line, int16_t n, const ItemAddress& address, bool compoundAsList,

@@ -186,6 +186,39 @@ TEST_F(CompiledMethodRunTest, ACachedMethodCalledAgainStartsWithItsLocalsAsDecla
     }
 }
 
+// A method called again and again, decoded as well as cached, starts each
+// call with its locals as declared, however the call before left them, and
+// the locals left by its earlier code never serve the code stored anew:
+// here the same lines with the locals declared in the other order (which
+// numbers them otherwise), and then with one more local before them.
+TEST_F(CompiledMethodRunTest, AMethodCalledAgainEitherWayStartsWithTheLocalsOfItsCode) {
+    const char* declarations[] = {
+        "Local variable L (Number 0dp)\r\nLocal variable T (Character 20)",
+        "Local variable T (Character 20)\r\nLocal variable L (Number 0dp)",
+        "Local variable X (Character 3)\r\nLocal variable T (Character 20)\r\nLocal variable L (Number 0dp)",
+    };
+    for (const char* cache : {"", "Cache this method\r\n"}) {
+        SCOPED_TRACE(cache);
+        Store(
+            36, "Caller",
+            std::string(cache) +
+                "Class variable SUM (Number 0dp)\r\nEnd of parameters\r\nLocal variable I (Long integer)\r\n"
+                "Local variable R (Number 0dp)\r\nCalculate SUM as {0}\r\nFor I from 1 to 6 step 1\r\n"
+                "Call method Leaves (I) returning R\r\nCalculate SUM as {SUM+R}\r\nEnd for");
+        for (const char* declared : declarations) {
+            SCOPED_TRACE(declared);
+            Store(35, "Leaves",
+                  std::string(cache) + "Parameter P (Number 0dp)\r\nEnd of parameters\r\n" + declared +
+                      "\r\nCalculate P as {P+L*100+len(T)*10}\r\nCalculate L as {7}\r\n"
+                      "Calculate T as {'abc'}\r\nSet return value {P}");
+            for (int run = 0; run < 2; ++run) {
+                ASSERT_TRUE(Run(36));
+                EXPECT_EQ(ClassNumber(1), 21) << "run " << run;
+            }
+        }
+    }
+}
+
 // A method that calls itself, cached and decoded: every level has locals
 // of its own while the levels below it run, and the frames kept when the
 // levels end serve the next run as new ones.
@@ -1712,6 +1745,71 @@ TEST_F(CachedLoopTest, ACachedLoopCallingAMethodStopsAtTheSamePollAsTheDecodedLo
             EXPECT_GT(decodedPolls, 0);
         }
         SystemSources().time = previous;
+    }
+}
+
+// The works of the interpreter benchmark besides the plain loops, at small
+// counts, run decoded and cached: a While loop, an If of mod() with an
+// Else if in a For loop, calls of two parameters with a returned value, a
+// text grown by con(), and list lines added and read back. Each copies its
+// locals into the class
+// variables at its end; the cached run leaves every one of them as the
+// decoded run does, bit for bit, and says the same.
+TEST_F(CachedLoopTest, TheBenchmarksWorksLeaveTheDecodedRunsVariablesBitForBit) {
+    const std::string variables = "Class variable CI (Long integer)\r\nClass variable CN (Number 0dp)\r\n"
+                                  "Class variable CT (Character 100000)\r\nClass variable CF (Number "
+                                  "floating dp)\r\nEnd of parameters\r\nLocal variable I (Long integer)\r\n"
+                                  "Local variable TOTAL (Number 0dp)\r\nLocal variable C (Long integer)\r\n";
+    const std::string callee = "Parameter A (Number 0dp)\r\nParameter B (Number 0dp)\r\nEnd of "
+                               "parameters\r\nSet return value {A+B}";
+    struct Work {
+        const char* name;
+        std::string body;
+    };
+    const Work works[] = {
+        {"a while loop", "Calculate I as {1}\r\nCalculate TOTAL as {0}\r\nWhile calculation {I<=300}\r\n"
+                         "Calculate TOTAL as {TOTAL+I}\r\nCalculate I as {I+1}\r\nEnd while\r\n"
+                         "Calculate CI as {I}\r\nCalculate CN as {TOTAL}"},
+        {"a while loop on two tests",
+         "Calculate I as {1}\r\nCalculate TOTAL as {0}\r\nWhile calculation {I<=300&TOTAL<4000}\r\n"
+         "Calculate TOTAL as {TOTAL+I*1.5}\r\nCalculate I as {I+1}\r\nEnd while\r\n"
+         "Calculate CI as {I}\r\nCalculate CN as {TOTAL}"},
+        {"an if of mod()",
+         "Calculate C as {0}\r\nCalculate TOTAL as {0}\r\nFor I from 1 to 300 step 1\r\n"
+         "If calculation {mod(I;3)=0}\r\nCalculate C as {C+1}\r\nElse if calculation {I>250}\r\n"
+         "Calculate TOTAL as {TOTAL+I}\r\nEnd if\r\nEnd for\r\nCalculate CI as {C}\r\n"
+         "Calculate CN as {TOTAL}\r\nCalculate CF as {I}"},
+        {"calls of two parameters",
+         "Local variable X (Number 0dp)\r\nCalculate X as {0}\r\nFor I from 1 to 300 step 1\r\n"
+         "Call method AddBoth (X;I) returning X\r\nEnd for\r\nCalculate CN as {X}\r\nCalculate CI as {I}"},
+        {"a text grown by con()",
+         "Local variable V (Character 100000)\r\nFor I from 1 to 300 step 1\r\n"
+         "Calculate V as {con(V;'-';mod(I;10))}\r\nEnd for\r\nCalculate CT as {V}\r\n"
+         "Calculate CI as {len(V)}"},
+        {"a repeat with a decoded until",
+         "Calculate I as {0}\r\nCalculate TOTAL as {0}\r\nRepeat\r\nCalculate I as {I+1}\r\n"
+         "Calculate TOTAL as {TOTAL+I/4}\r\nUntil calculation {I>=300|TOTAL>5000}\r\n"
+         "Calculate CI as {I}\r\nCalculate CN as {TOTAL}"},
+        {"list lines added and read",
+         "Local variable LIST (List)\r\nLocal variable A (Long integer)\r\nSet current list LIST\r\n"
+         "Define list {A}\r\nFor I from 1 to 300 step 1\r\nCalculate A as {I}\r\nAdd line to list\r\n"
+         "End for\r\nCalculate TOTAL as {0}\r\nFor I from 1 to 300 step 1\r\nLoad from list {I}\r\n"
+         "Calculate TOTAL as {TOTAL+A}\r\nEnd for\r\nCalculate CN as {TOTAL}\r\nCalculate CI as {A}\r\n"
+         "Calculate CF as {#L}"},
+    };
+    m_row = 200;
+    for (const Work& work : works) {
+        SCOPED_TRACE(work.name);
+        // The callee is stored, the same way as its caller, under its name.
+        Store(static_cast<int16_t>(m_row + 2), "AddBoth", callee);
+        LoopOutcome decoded = RunExactly(m_row, variables + work.body);
+        Store(static_cast<int16_t>(m_row + 2), "AddBoth", "Cache this method\r\n" + callee);
+        LoopOutcome cached =
+            RunExactly(static_cast<int16_t>(m_row + 1), "Cache this method\r\n" + variables + work.body);
+        m_row = static_cast<int16_t>(m_row + 3);
+        EXPECT_TRUE(decoded.ran);
+        EXPECT_TRUE(decoded.shown.empty()) << decoded.shown.front();
+        ExpectSameOutcome(cached, decoded);
     }
 }
 

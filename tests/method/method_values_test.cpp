@@ -372,4 +372,37 @@ TEST_F(MethodValuesTest, ACommandNotBuiltEndsTheMethodWithItsError) {
         }
 }
 
+// The interpreter benchmark's Repeat/Until over a search of records, at a
+// small count, run decoded and cached: both find the same records in the
+// same order and leave the same values (the records of even ID among 7 and
+// 101 to 300: a hundred, whose amounts, half their ID less 100, sum to
+// 5050).
+TEST_F(MethodValuesTest, ARepeatOverASearchLeavesTheSameValuesDecodedAndCached) {
+    Store(70, "Fill",
+          Variables +
+              "Local variable I (Long integer)\r\nSet main file {ITEMS}\r\nFor I from 1 to 200 step 1\r\n"
+              "Prepare for insert\r\nCalculate ITEMS:ID as {I+100}\r\nCalculate ITEMS:AMOUNT as {I*0.5}\r\n"
+              "Update files\r\nEnd for");
+    ASSERT_TRUE(Run(70));
+    const std::string search =
+        Variables +
+        "Local variable C (Long integer)\r\nLocal variable F (Number 2dp)\r\nCalculate F as {0}\r\n"
+        "Calculate C as {0}\r\nCalculate S as {''}\r\nSearch by calculation {mod(ITEMS:ID;2)=0}\r\n"
+        "Find first on ITEMS:ID (Use search)\r\nRepeat\r\nCalculate F as {F+ITEMS:AMOUNT}\r\n"
+        "Calculate C as {C+1}\r\nIf calculation {C<=3|C>=98}\r\nCalculate S as {con(S;ITEMS:ID;' ')}\r\n"
+        "End if\r\nNext record on ITEMS:ID (Use search)\r\nUntil flag false\r\n"
+        "Calculate R as {con(C;' ';F;' ';ITEMS:ID;' ';#F)}";
+    std::vector<std::string> ways;
+    int16_t row = 71;
+    for (const char* cache : {"", "Cache this method\r\n"}) {
+        Store(row, "Search", cache + search);
+        ASSERT_TRUE(Run(row));
+        ways.push_back(ClassText(1) + " / " + ClassText(2));
+        ++row;
+    }
+    EXPECT_EQ(ways[1], ways[0]);
+    EXPECT_EQ(ways[0].substr(0, 12), "100 5050.00 ") << ways[0];
+    EXPECT_NE(ways[0].find("/ 102 104 106 296 298 300 "), std::string::npos) << ways[0];
+}
+
 } // namespace
