@@ -322,6 +322,9 @@ TEST_F(DamageTest, DamagedRecordsOfTheIndexDirectoryAreRepairedInOneRun) {
          {0, 0, 0xB5, 0x02}},
         {"the key field of index 16385", 0, 16385, 41, {0xFF, 0xFF}, {0xFF, 0xFD}},
         {"the key type of index 16388", 0, 16388, 41, {0x00, 0x02, 0x01}, {0x00, 0x02, 0xA4}},
+        // The key of 16385 then skips the leading bytes of every number:
+        // an index rebuilt under it files every record under one key.
+        {"the skipped leading bytes of index 16385's key", 0, 16385, 46, {0x00}, {0x03}},
         {"the number of the name index's record", 0, -1, 1, {0, 0}, {0x83, 0}},
     };
     for (const Damage& damage : damages) {
