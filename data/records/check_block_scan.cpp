@@ -56,6 +56,7 @@ private:
     bool ClearFreeChains();
     bool ScanSegments(int32_t& freeCount);
     int32_t ScannedSize(int segment);
+    bool UsedBlockPast(int segment, int32_t first, int32_t end);
     void ScanSegment(int segment, int32_t& end, RecordAddress& freeChain, int32_t& freeCount);
     Found Classify(const RecordAddress& address, uint8_t* block);
     Found CountPage(int32_t indexNumber);
@@ -91,6 +92,8 @@ private:
     std::map<int32_t, int32_t> m_pages; // by index number
     bool m_ownOlder[DataFileCheck::HighestUserSlot + 1] = {};
     bool m_sharedInUse = false;
+    // A segment's size left out blocks in use that its file holds.
+    bool m_sizeTooSmall = false;
     int32_t m_sharedBlocks = 0;
     int32_t m_ends[MaxSegments + 1] = {};
     RecordAddress m_chains[MaxSegments + 1];
@@ -185,16 +188,48 @@ bool BlockScan::ScanSegments(int32_t& freeCount) {
     return true;
 }
 
-// A damaged segment table can give any size: no more blocks are scanned
-// than the segment file holds. A repair gives the segment the size it has,
-// so that taking a block never reads past its end.
+// A damaged segment table can give any size. No more blocks are scanned
+// than the segment file holds; and when it holds blocks in use past a size
+// made too small (record blocks whose records a load still reaches), those
+// are scanned too, and the check reports the size: a repair that left them
+// out would lose what they hold. A repair gives the segment the size
+// scanned, so that taking a block never reads past the file's end and no
+// block in use lies past the segment's size.
 int32_t BlockScan::ScannedSize(int segment) {
-    int32_t size = m_file->HeldBlocks(segment);
-    if (m_repair && size < m_file->m_segmentTable[segment].size) {
+    const int32_t stated = m_file->m_segmentTable[segment].size;
+    const int64_t length = m_file->m_segments[segment].Size();
+    const int32_t held =
+        static_cast<int32_t>(std::min<int64_t>(MaxSegmentBlocks, (length + BlockSize - 1) / BlockSize));
+    int32_t size = std::min(stated, held);
+    if (held > stated && UsedBlockPast(segment, std::max(stated, 0), held)) {
+        m_sizeTooSmall = true;
+        if (m_report)
+            ReportDataFileProblem(m_file, ProblemFileDamaged, 0, 0,
+                                  RecordAddress{static_cast<int16_t>(segment), 0, 0}, stated);
+        size = held;
+    }
+    size = std::max(size, 0);
+    // The header stores a segment's size only with a change of structure.
+    if (m_repair && size != stated) {
         m_file->m_segmentTable[segment].size = size;
-        m_file->m_headerChanged = true;
+        m_file->m_structureChanged = true;
     }
     return size;
+}
+
+// Whether a block from first to end - 1 of the segment is other than free.
+bool BlockScan::UsedBlockPast(int segment, int32_t first, int32_t end) {
+    for (int32_t number = std::max(first, segment == 1 ? 1 : 0); number < end; ++number) {
+        uint8_t* block = nullptr;
+        int16_t pending = m_session->PendingError();
+        if (!m_cache.GetBlock(m_session, m_file, segment, number, block, false)) {
+            m_session->SetError(pending, true);
+            continue;
+        }
+        if (block[MarkerOffset] != MarkerFree)
+            return true;
+    }
+    return false;
 }
 
 void BlockScan::ScanSegment(int segment, int32_t& end, RecordAddress& freeChain, int32_t& freeCount) {
@@ -523,6 +558,8 @@ bool BlockScan::Run(bool& damaged) {
     int32_t freeCount = 0;
     if (!ScanSegments(freeCount))
         return false;
+    if (m_sizeTooSmall && !m_repair)
+        damaged = true;
     if (!m_repair) {
         if (!CheckCounters(freeCount, damaged))
             return false;

@@ -8,6 +8,7 @@
 
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
+#include "core/rows/key_descriptor.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/file_session.h"
@@ -17,7 +18,6 @@
 #include "data/records/directory_indexes.h"
 #include "data/records/directory_row.h"
 #include "data/records/index_cursor.h"
-#include "core/rows/key_descriptor.h"
 #include "data/records/problem_list.h"
 #include "data/records/record_buffer.h"
 
@@ -47,7 +47,9 @@ std::vector<int32_t> DataFileCheck::MissingIndexNumbers() const {
 }
 
 // Whether the index holds the key its table line builds, both as an
-// emptied index holds them.
+// emptied index holds them: every part of every segment, since a damaged
+// record can change any of them (a value's leading bytes skipped make every
+// number key zero).
 bool DataFileCheck::KeyAsBuilt(IndexCursor* cursor) const {
     const DirectoryIndex& made = *FindDirectoryIndex(cursor->IndexNumber());
     KeyDescriptor key;
@@ -66,7 +68,12 @@ bool DataFileCheck::KeyAsBuilt(IndexCursor* cursor) const {
     for (int n = 0; same && n < key.SegmentCount(); ++n)
         same = held.Segment(n).fieldNumber == key.Segment(n).fieldNumber &&
                held.Segment(n).fieldType == key.Segment(n).fieldType &&
-               held.Segment(n).length == key.Segment(n).length && held.Segment(n).fold == key.Segment(n).fold;
+               held.Segment(n).length == key.Segment(n).length &&
+               held.Segment(n).fold == key.Segment(n).fold && held.Segment(n).start == key.Segment(n).start &&
+               held.Segment(n).descending == key.Segment(n).descending &&
+               held.Segment(n).noLeadByte == key.Segment(n).noLeadByte &&
+               held.Segment(n).binary == key.Segment(n).binary &&
+               held.Segment(n).offset == key.Segment(n).offset;
     return same;
 }
 

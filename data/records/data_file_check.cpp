@@ -150,6 +150,14 @@ int16_t DataFile::CheckDataFile(FileSession* session, const std::vector<int32_t>
         if (repair && operation->PendingError() == 0) {
             bool again = false;
             check.ScanBlocks(false, true, again);
+            // The repairs of the slots rewrite their directory records, which
+            // changes what the directories' own counts add up to: those are
+            // counted again.
+            for (DataFileSlot* directory : {m_slotDirectorySlot, m_indexDirectorySlot}) {
+                bool overflow = false;
+                if (records && directory != nullptr && operation->PendingError() == 0)
+                    check.CheckSlotRecords(directory->SlotNumber(), false, true, again, overflow);
+            }
         }
         if (operation->PendingError() == ErrorCancelled)
             ReportDataFileProblem(this, ProblemCancelled);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <poll.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -20,6 +21,7 @@
 
 #include "platform/ipc/dde_frames.h"
 #include "platform/ipc/instance_channel.h"
+#include "platform/ipc/socket_folder.h"
 
 namespace platform {
 namespace {
@@ -251,19 +253,13 @@ void Log(const char* what, long uid) {
 }
 
 // The folder of the services' sockets: a folder of ours that only we may
-// enter, inside the instance channel's folder.
+// enter, inside the instance channel's folder (both checked, see
+// socket_folder.h).
 std::string SocketFolder() {
     std::string base = InstanceChannelFolder();
     if (base.empty())
         return {};
-    std::string folder = base + "/zerva-dde";
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    struct stat status;
-    if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != getuid() ||
-        (status.st_mode & 0077) != 0)
-        return {};
-    return folder;
+    return MakePrivateSocketFolder(base + "/zerva-dde");
 }
 
 // "dde-" + the folded service, escaped, + "-".
@@ -293,17 +289,13 @@ bool MakeAddress(const std::string& path, sockaddr_un& address) {
 // Whether the peer of a connection runs as this user; the refusal of any
 // other is logged.
 bool PeerIsSameUser(int fd) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
-        Log("a connection whose peer cannot be checked was refused", -1);
-        return false;
-    }
-    if (peer.uid != getuid()) {
-        Log("a connection from another user was refused", static_cast<long>(peer.uid));
-        return false;
-    }
-    return true;
+    long peer = -1;
+    if (PeerIsSocketUser(fd, &peer))
+        return true;
+    Log(peer < 0 ? "a connection whose peer cannot be checked was refused"
+                 : "a connection from another user was refused",
+        peer);
+    return false;
 }
 
 void SetNonBlocking(int fd) {
@@ -1080,6 +1072,49 @@ bool DdeFreeDataHandle(HDDEDATA data) {
 
 // ---- Services ----
 
+// The pid in a socket's name ("...-" pid "-" instance ".sock"); 0 when the
+// name has none.
+pid_t SocketNamePid(const std::string& name) {
+    if (name.size() < 5 || name.compare(name.size() - 5, 5, ".sock") != 0)
+        return 0;
+    size_t instanceDash = name.rfind('-', name.size() - 6);
+    if (instanceDash == std::string::npos || instanceDash == 0)
+        return 0;
+    size_t pidDash = name.rfind('-', instanceDash - 1);
+    if (pidDash == std::string::npos)
+        return 0;
+    std::string digits = name.substr(pidDash + 1, instanceDash - pidDash - 1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+        return 0;
+    return static_cast<pid_t>(std::stol(digits));
+}
+
+// Sockets of processes that ended without removing them (killed ones) are
+// removed by the next process that registers a service: a socket whose
+// process is gone and on which nobody listens.
+void RemoveDeadSockets(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    std::vector<std::string> dead;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        pid_t pid = name.compare(0, 4, "dde-") == 0 ? SocketNamePid(name) : 0;
+        if (pid > 0 && pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH)
+            dead.push_back(folder + "/" + name);
+    }
+    closedir(dir);
+    for (const std::string& path : dead) {
+        sockaddr_un address;
+        int fd = MakeAddress(path, address) ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+        if (fd < 0)
+            continue;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED)
+            unlink(path.c_str());
+        close(fd);
+    }
+}
+
 HDDEDATA DdeNameService(uint32_t instance, HSZ service, HSZ, uint32_t command) {
     Instance* i = FindInstance(instance);
     auto yes = reinterpret_cast<HDDEDATA>(1);
@@ -1109,6 +1144,8 @@ HDDEDATA DdeNameService(uint32_t instance, HSZ service, HSZ, uint32_t command) {
         if (SameText(s.name, *name))
             return yes;
     std::string folder = SocketFolder();
+    if (!folder.empty())
+        RemoveDeadSockets(folder);
     // Two instances of one process may register the same service: the
     // instance tells their sockets apart.
     std::string path = folder + "/" + SocketPrefix(*name) + std::to_string(getpid()) + "-" +

@@ -8,7 +8,10 @@
 // enter), named "dde-" + the service folded to upper case (bytes outside
 // letters, digits, "_", "." and "-" written as %XX) + "-" + the process id +
 // "-" + the instance + ".sock". A client finds a service by listing the folder; a socket nobody
-// listens on any more is removed when found. Each conversation is one
+// listens on any more is removed when found, and a process that registers a
+// service removes those of processes that are gone. Both folders are checked
+// first (socket_folder.h): one of another user, or open to others' writes,
+// is refused with a message naming it, and no service is registered. Each conversation is one
 // connection; the peer's user is checked (SO_PEERCRED) before anything is
 // read or answered, and a peer of another user is refused and logged.
 //

@@ -1,6 +1,7 @@
 #include "platform/ipc/instance_channel.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -8,6 +9,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include "platform/ipc/socket_folder.h"
 
 namespace platform {
 namespace {
@@ -80,20 +83,15 @@ bool ReadRequest(int connection, InstanceRequest& request) {
 } // namespace
 
 std::string InstanceChannelFolder() {
+    // The folder the session gives is used as it is, once it passes the
+    // check: another user's, or one others may write to, is refused.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && *runtime != '\0')
-        return runtime;
+        return TrustedSocketFolder(runtime, false);
     const char* temporary = std::getenv("TMPDIR");
-    std::string folder = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
-                         "/zerva-" + std::to_string(getuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    // An existing folder is used only when it is ours and closed to others.
-    struct stat status;
-    if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != getuid() ||
-        (status.st_mode & 0077) != 0)
-        return {};
-    return folder;
+    return MakePrivateSocketFolder(
+        std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/zerva-" +
+        std::to_string(getuid()));
 }
 
 std::string OpenInstanceChannel(const char* name) {
@@ -143,12 +141,8 @@ int PollInstanceChannel(const std::function<void(const InstanceRequest&)>& recei
         if (connection < 0)
             break;
         // Only processes of the same user may hand anything over.
-        ucred peer{};
-        socklen_t size = sizeof peer;
-        bool sameUser =
-            getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
         InstanceRequest request;
-        bool good = sameUser && ReadRequest(connection, request);
+        bool good = PeerIsSocketUser(connection) && ReadRequest(connection, request);
         close(connection);
         if (good) {
             receive(request);
@@ -167,14 +161,28 @@ bool SendInstanceRequest(const std::string& socketPath, const InstanceRequest& r
     int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (connection < 0)
         return false;
-    bool sent = connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (sent) {
-        size_t length = request.kind == InstanceRequestOpenFile ? request.fileName.size() : 0;
-        uint8_t header[HeaderSize] = {static_cast<uint8_t>(request.kind), static_cast<uint8_t>(length & 0xFF),
-                                      static_cast<uint8_t>(length >> 8)};
-        sent =
-            WriteAll(connection, header, HeaderSize) && WriteAll(connection, request.fileName.data(), length);
+    if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        // Nobody listens there any more: the socket of an instance that
+        // ended without removing it goes now.
+        if (errno == ECONNREFUSED)
+            unlink(socketPath.c_str());
+        close(connection);
+        return false;
     }
+    // A listener of another user gets nothing, not even the request's kind.
+    long listener = -1;
+    if (!PeerIsSocketUser(connection, &listener)) {
+        std::fprintf(
+            stderr, "zerva7: the instance listening at %s runs as another user (uid %ld); nothing was sent\n",
+            socketPath.c_str(), listener);
+        close(connection);
+        return false;
+    }
+    size_t length = request.kind == InstanceRequestOpenFile ? request.fileName.size() : 0;
+    uint8_t header[HeaderSize] = {static_cast<uint8_t>(request.kind), static_cast<uint8_t>(length & 0xFF),
+                                  static_cast<uint8_t>(length >> 8)};
+    bool sent =
+        WriteAll(connection, header, HeaderSize) && WriteAll(connection, request.fileName.data(), length);
     close(connection);
     return sent;
 }

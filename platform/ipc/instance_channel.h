@@ -3,9 +3,12 @@
 //
 // The running instance listens on a Unix socket in $XDG_RUNTIME_DIR, or,
 // when that is unset, in a folder of its own under the temporary folder
-// that only the user may enter (0700). A second start connects, sends one
-// request and closes. A socket that nobody listens on any more (the
-// instance ended without removing it) is no running instance.
+// that only the user may enter (0700); either is checked first
+// (socket_folder.h), and one of another user or open to others' writes is
+// refused with a message naming it. A second start connects, makes sure the
+// listener runs as its own user, sends one request and closes. A socket that
+// nobody listens on any more (the instance ended without removing it) is no
+// running instance, and the start that finds it removes it.
 //
 // Request (one per connection):
 //   OFFSET SIZE  DESCRIPTION
@@ -30,7 +33,7 @@ constexpr char InstanceRequestActivate = 'A';
 constexpr char InstanceRequestOpenFile = 'F';
 
 // The folder of the channel's socket, made (0700) when it is the private
-// one; empty when it cannot be made.
+// one; empty when it cannot be made or fails the check.
 std::string InstanceChannelFolder();
 
 // Opens the listening end with the name (one per program); answers the path
@@ -44,7 +47,8 @@ void CloseInstanceChannel();
 int PollInstanceChannel(const std::function<void(const InstanceRequest&)>& receive);
 
 // Sends a request to the instance listening at the path; false when none
-// listens there (no socket, or a dead one).
+// listens there (no socket, or a dead one, which is removed) or the
+// listener runs as another user (nothing is sent to it).
 bool SendInstanceRequest(const std::string& socketPath, const InstanceRequest& request);
 
 } // namespace platform

@@ -306,17 +306,25 @@ TEST_F(DamageTest, DamagedRecordsOfTheIndexDirectoryAreRepairedInOneRun) {
     struct Damage {
         const char* what;
         int16_t check;
-        int32_t index;     // whose directory record is damaged, or 0 for a page of 16386
-        int rowOffset;     // in that record's row
+        int32_t index; // whose directory record is damaged, or 0 for a page of 16386
+        int rowOffset; // in that record's row
         std::vector<uint8_t> expected;
         std::vector<uint8_t> bytes;
     };
     const Damage damages[] = {
         {"a page of index 16386", 1263, 0, 0, {}, {0x7F, 0xFF}},
         {"the number of index 16385's record", 1263, 16385, 1, {0, 0, 0x40, 0x01}, {0, 0, 0x9C, 0x01}},
-        {"the number of index 16386's record", CheckFoundDamage, 16386, 1, {0, 0, 0x40, 0x02}, {0, 0, 0xB5, 0x02}},
+        {"the number of index 16386's record",
+         CheckFoundDamage,
+         16386,
+         1,
+         {0, 0, 0x40, 0x02},
+         {0, 0, 0xB5, 0x02}},
         {"the key field of index 16385", 0, 16385, 41, {0xFF, 0xFF}, {0xFF, 0xFD}},
         {"the key type of index 16388", 0, 16388, 41, {0x00, 0x02, 0x01}, {0x00, 0x02, 0xA4}},
+        // The key of 16385 then skips the leading bytes of every number:
+        // an index rebuilt under it files every record under one key.
+        {"the skipped leading bytes of index 16385's key", 0, 16385, 46, {0x00}, {0x03}},
         {"the number of the name index's record", 0, -1, 1, {0, 0}, {0x83, 0}},
     };
     for (const Damage& damage : damages) {
@@ -380,6 +388,38 @@ TEST_F(DamageTest, ASegmentSizeBeyondItsFileIsCutByTheRepairSoBlocksAreTakenAtOn
     EXPECT_EQ(Check(false), 0);
     EXPECT_EQ(Kinds(), std::vector<int>());
     EXPECT_NE(FindByName(std::string(200, 'x') + "39"), 0);
+}
+
+TEST_F(DamageTest, ASegmentSizeBelowItsFileIsGrownByTheRepairSoNoRecordPastItIsLost) {
+    // A damaged size of segment 1 leaves out half the blocks its file holds,
+    // record blocks among them: every record still loads, so a repair that
+    // scanned only up to the size would drop the records past it.
+    for (int i = 0; i < 200; ++i)
+        AddPerson(std::string(120, 'y') + std::to_string(i), i, "Past");
+    CommitAll();
+    std::map<int32_t, std::string> names;
+    for (const auto& [number, address] : m_addresses) {
+        ASSERT_TRUE(LoadPerson(number));
+        names[number] = LoadedName();
+    }
+    const int32_t held = m_file->SegmentInfo(1).size;
+    ASSERT_GT(held, 20);
+    CloseFile();
+    const int32_t cut = held / 2;
+    Patch(0, SegmentEntryOffset(1) + SegmentEntryBlocks,
+          {0, 0, static_cast<uint8_t>(cut >> 8), static_cast<uint8_t>(cut & 0xFF)});
+    Patch(0, SegmentEntryOffset(1) + SegmentEntryUsed,
+          {0, 0, static_cast<uint8_t>(cut >> 8), static_cast<uint8_t>(cut & 0xFF)});
+    OpenWithSession();
+    EXPECT_EQ(Check(false), CheckFoundDamage);
+    EXPECT_TRUE(HasKind(ProblemFileDamaged));
+    ClearDataFileProblems();
+    RepairAndCheckReopened();
+    EXPECT_EQ(m_file->SegmentInfo(1).size, held);
+    for (const auto& [number, name] : names) {
+        ASSERT_TRUE(LoadPerson(number)) << number;
+        EXPECT_EQ(LoadedName(), name);
+    }
 }
 
 TEST_F(DamageTest, ARecordWhoseNumberTurnedIntoAnothersTakesANewOneAndTheOtherKeepsIts) {

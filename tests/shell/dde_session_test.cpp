@@ -8,6 +8,9 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "method/text/command_group_list.h"
 #include "method/text/method_line_parser.h"
 #include "platform/ipc/dde.h"
+#include "platform/ipc/socket_folder.h"
 #include "shell/commands/dde_commands.h"
 #include "shell/dde/dde_data.h"
 #include "shell/dde/dde_session.h"
@@ -374,8 +378,9 @@ TEST_F(DdeSessionTest, ExecuteTextIsCompiledAndRunAsAMethodOfTheLibrary) {
         }
     } names;
     SetOwn("T", "before");
-    EXPECT_NE(Serve(XTYP_EXECUTE, CF_TEXT, "SALES.DATA", nullptr, std::string("Calculate T as {'ran'}\0", 23)),
-              nullptr);
+    EXPECT_NE(
+        Serve(XTYP_EXECUTE, CF_TEXT, "SALES.DATA", nullptr, std::string("Calculate T as {'ran'}\0", 23)),
+        nullptr);
     ASSERT_EQ(m_queue.Count(), 1u);
     for (int i = 0; i < 20 && !m_queue.IsEmpty(); ++i)
         m_queue.RunReady();
@@ -603,6 +608,55 @@ TEST_F(DdeSessionTest, APeerThatDiesTakesItsChannelsAndLinksWithIt) {
     EXPECT_FALSE(m_session->HasChannel(1));
     EXPECT_TRUE(m_session->clientConversations.IsEmpty());
     EXPECT_TRUE(m_session->clientLinks.IsEmpty());
+}
+
+// ---- The folder of the services' sockets ----
+
+TEST_F(DdeSessionTest, ARuntimeFolderOfAnotherUserOrOpenToOthersRegistersNoServiceAndIsTold) {
+    const std::string runtime = m_folder + "/runtime";
+    m_session->StopServer();
+    ASSERT_FALSE(m_session->IsRegistered());
+    // Open to everybody, as the temporary folder is.
+    ASSERT_EQ(chmod(runtime.c_str(), 01777), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(m_session->StartServer());
+    std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find(runtime + " is open to other users (mode 1777)"), std::string::npos) << told;
+    EXPECT_FALSE(m_session->IsRegistered());
+    ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);
+    {
+        // A folder another user planted there.
+        ScopedSocketUser other(getuid() + 1);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(m_session->StartServer());
+        told = testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find(runtime + " belongs to another user"), std::string::npos) << told;
+        EXPECT_FALSE(m_session->IsRegistered());
+    }
+    // The user's own folder serves again.
+    EXPECT_TRUE(m_session->StartServer());
+    EXPECT_TRUE(m_session->IsRegistered());
+}
+
+TEST_F(DdeSessionTest, TheSocketOfAKilledPeerIsRemovedWhenAServiceIsRegistered) {
+    // A process that has ended, and the socket it would have left when killed.
+    pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string left = m_folder + "/runtime/zerva-dde/dde-ZERVA7-" + std::to_string(child) + "-1.sock";
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", left.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+    ASSERT_TRUE(std::filesystem::exists(left));
+    m_session->StopServer();
+    EXPECT_TRUE(m_session->StartServer());
+    EXPECT_FALSE(std::filesystem::exists(left));
+    // The session's own socket is there.
+    EXPECT_TRUE(std::filesystem::exists(DdeServiceSocketPath(m_session->Instance(), "Zerva7")));
 }
 
 } // namespace
