@@ -14,6 +14,7 @@
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "library/manage/format_tables.h"
+#include "library/manage/style_value.h"
 #include "library/store/class_content.h"
 #include "library/store/library.h"
 
@@ -47,6 +48,10 @@ constexpr int32_t SectionKindDefault = 2;
 constexpr int32_t SectionWidth = 30000;
 // Column 35 reads as this when it holds 0 or less.
 constexpr int16_t Column35Default = 5;
+// The appearance code of the whole font word, and the justification a new
+// push button takes (centred).
+constexpr int16_t AppearanceAllFont = 11;
+constexpr int32_t PushButtonJustification = 2;
 // A size given as 0 becomes this.
 constexpr int32_t DefaultObjectSize = 16;
 
@@ -887,6 +892,21 @@ int16_t ClassObjectIterator::InsertObject(int16_t type, bool append, int32_t top
     }
     list->LoadLine(-1, false);
     m_index = static_cast<int16_t>(toFields ? line : BackgroundIndexBase + line);
+    // The library's defaults of every appearance the object has (code 11
+    // is 5 to 7 at once); push buttons are centred.
+    for (int16_t code = 1; code <= 14; ++code) {
+        if (code == AppearanceAllFont || !SupportsAppearance(type, m_report, code))
+            continue;
+        StyleValue value;
+        value.SetDefault(code, m_library, m_report);
+        SetAppearance(value);
+    }
+    if (type == ObjectTypePushButton) {
+        StyleValue value;
+        value.kind = StyleInteger;
+        value.a = PushButtonJustification;
+        SetAppearance(value);
+    }
 
     if (toFields && !m_report && inFront) {
         // The methods list keeps field n's name as method n: the later

@@ -60,10 +60,13 @@
 #include "core/memory/counted_string.h"
 #include "data/context/variable_reference.h"
 #include "method/store/class_method_table.h"
+#include "shell/drawing/geometry.h"
 
 class Library;
 class ListObject;
 class MemoryBlock;
+struct ObjectDescriptor;
+struct StyleValue;
 
 // The window class holds 500 fields already.
 constexpr int16_t ErrorTooManyFields = 4060;
@@ -142,6 +145,26 @@ constexpr int16_t ClassPropertyColour = 12;
 constexpr int16_t ClassProperty13 = 13;
 constexpr int16_t ClassPropertyAlternateColour = 18;
 constexpr int16_t ClassPropertyAlternateSet = 19;
+
+// The screen values that object geometry uses: the dots per inch of the
+// screen, the scroll bar thickness and the dialog base units in pixels.
+// They hold the values of a 96-dpi screen until the program sets them.
+struct ObjectScreenValues {
+    int16_t horizontalDpi = 96;
+    int16_t verticalDpi = 96;
+    int16_t scrollBar = 17;
+    int16_t dialogBaseHeight = 13;
+    int16_t dialogBaseWidth = 6;
+};
+ObjectScreenValues& ScreenValuesOfObjects();
+
+// A rectangle designed on a desktop of the design size scaled to the one
+// of the desktop size (each ratio 1 when its design value is 0; products
+// truncated toward zero).
+Rect ScaleRectangleToDesktop(Rect rect, int32_t desktopWidth, int32_t desktopHeight, int32_t designWidth,
+                             int32_t designHeight);
+int32_t ScaleCoordinateToDesktop(int32_t value, bool horizontal, int32_t desktopWidth, int32_t desktopHeight,
+                                 int32_t designWidth, int32_t designHeight);
 
 class ClassObjectIterator : public ClassMethodTable {
 public:
@@ -259,6 +282,59 @@ public:
     // holds all of it, else 0 (no title part).
     static int32_t TitlePartLength(const uint8_t* bytes, int32_t length);
 
+    // ---- Descriptor and appearance (windows/object_descriptor.cpp) ----
+    // The current object's kind, geometry, variable and options (the
+    // applicable ones too when for edit); the empty descriptor with the
+    // class address as its variable when no object is current. 0.
+    int16_t GetObjectDescriptor(ObjectDescriptor& out, bool forEdit) const;
+    // Writes the descriptor back into the current object's columns; the
+    // out flags tell that the object must be drawn again, that its
+    // descriptor was read again (reload) and that the class changed.
+    void StoreObjectDescriptor(ObjectDescriptor& descriptor, bool redraw, bool& redrawNeeded, bool& reload,
+                               bool& changed, bool keepGeometry);
+    // The kind a field of the variable's value type would be (27 a
+    // picture, 29 a list); the descriptor's kind is changed to fit. 0 and
+    // nothing changed for background objects and unset variables.
+    int16_t FitKindToVariable(ObjectDescriptor& descriptor, int32_t valueType) const;
+    // The appearance value of a code 1 to 14, and its store (nothing when
+    // the object is locked in place).
+    void GetAppearance(int16_t code, StyleValue& out) const;
+    void SetAppearance(const StyleValue& value);
+    bool HasCapability(int16_t code) const;
+    static bool SupportsAppearance(int16_t type, bool report, int16_t code);
+    bool IsPositionLocked() const { return (GetColumn(ObjectColumnOptions) & ObjectOptionLocked) != 0; }
+
+    // ---- Geometry (fields/field_geometry.cpp) ----
+    // The pixel rectangle the current object occupies at run time (the
+    // stored position 0,0 is pixel 1,1), scaled to the desktop when asked.
+    void GetRectangle(Rect& out, bool scale = false) const;
+    // Stores a pixel rectangle back into columns 4 to 8 (the position only
+    // when asked).
+    void SetRectangle(Rect rect, bool positionOnly = false);
+    // Rewrites the stored geometry in its normal form.
+    void NormaliseRectangle();
+    // Grows a rectangle by the frame an object of the type draws around it
+    // (to outer), or takes the frame off again.
+    void AdjustForFrame(Rect& rect, int16_t type, bool report, bool toOuter, bool force) const;
+    // Moves or stretches the edges the object floats with by the window's
+    // change of size.
+    void ApplyFloatingEdges(Rect& rect, int16_t dx, int16_t dy) const;
+    // Resizes the object to its content; it measures in its parent's port,
+    // so without one it changes nothing and answers false.
+    bool SizeToFit(bool redraw, bool growSingleLine);
+    // The class's column-17 flag (window classes only).
+    bool IsFlag17Set() const;
+
+    // ---- Colours (fields/field_colours.cpp) ----
+    // The resolved colours of the current object.
+    void GetColours(int16_t& pattern, uint32_t& fore, uint32_t& back, uint32_t& text, uint32_t& frame) const;
+    // The class background: the class colour and its alternate, and the
+    // pattern; both the library's window colour when neither is set.
+    void GetBackgroundColours(uint32_t& fore, uint32_t& back, int16_t& pattern) const;
+    bool IsColumn13Bit4Clear() const { return (GetColumn(ObjectColumnOptions) & ObjectOptionNew) == 0; }
+    void SetPlainLook();
+    void SetExtendedLook();
+
     // ---- Field names ----
     void GetFieldName(CountedString& out) const;
     void GetFieldNameText(CountedString& out) const;
@@ -297,6 +373,13 @@ private:
     void SetTokenAt(int16_t column, uint8_t kind, const uint8_t* bytes, int32_t length);
     void GetTokenText(int16_t column, CountedString& out, bool expand, bool mask) const;
     void SetTokenText(int16_t column, const CountedString& text);
+    // Library setting n as an integer (0 without a library).
+    int32_t LibrarySetting(int16_t n) const;
+    // The line height of the current object's font, by the screen's
+    // vertical resolution.
+    int16_t FontLineHeight() const;
+    // The look of a library colour index of a kind (-1 when none is set).
+    uint32_t IndexColour(int16_t kind, int32_t index) const;
 
     bool m_report = false;
     ItemAddress m_address;
