@@ -8,6 +8,7 @@
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "library/manage/colours.h"
 #include "library/manage/style_value.h"
 #include "library/store/class_content.h"
 #include "library/store/library.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t NoColour = 0xFFFFFFFF;
 constexpr uint32_t White = 0xFFFFFF;
 constexpr uint32_t LightGrey = 0xC0C0C0;
 constexpr uint32_t SystemColourBase = 0xFF000000;
@@ -31,6 +31,9 @@ constexpr int16_t PatternNone = 15;
 constexpr int16_t SettingWindowColour = 32;
 
 constexpr int16_t ClassPropertyPattern = 13;
+// The colour constants of report objects' fore and back colours.
+constexpr int32_t ReportForeConstant = 2016;
+constexpr int32_t ReportBackConstant = 2015;
 
 uint32_t ColourOf(const StyleValue& value, Library* library) {
     switch (value.kind) {
@@ -108,14 +111,15 @@ void ClassObjectIterator::GetColours(int16_t& pattern, uint32_t& fore, uint32_t&
         GetBackgroundColours(classFore, colour, classPattern);
         return colour;
     };
-    // Report objects print on white paper in the colours of the report
-    // colour constants: no fore colour, and the back colour of the
-    // constants' palette index 0, white.
+    // Report objects take the colours of the report colour constants: no
+    // fore colour, and the back colour of the paper.
     auto reportColours = [&] {
         StyleValue value;
         value.kind = StyleForeColour;
+        value.a = PaletteIndexOfColour(nullptr, ReportForeConstant);
         fore = value.GetForeColour(m_library);
         value.kind = StyleBackColour;
+        value.a = PaletteIndexOfColour(nullptr, ReportBackConstant);
         back = value.GetBackColour(m_library);
     };
 

@@ -115,20 +115,25 @@ TEST_F(FieldColoursTest, PatternFifteenIsNoFillButAnIconButtonKeepsIt) {
     }
 }
 
-TEST_F(FieldColoursTest, ReportObjectsAreWhiteWhateverTheirColumnsSay) {
+TEST_F(FieldColoursTest, ReportObjectsTakeTheReportColoursWhateverTheirColumnsSay) {
     ClassObjectIterator it(m_library, Create(m_library, "Sheet", ClassTypeReport), true);
+    ASSERT_EQ(it.InsertObject(0, true, 0, 0, 0, 0, true), 0);
+    uint32_t paper = Of(it).back;
     for (int16_t type : {0, 6, 16}) {
         ASSERT_EQ(it.InsertObject(type, true, 0, 0, 0, 0, true), 0);
-        it.SetColumn(15, 5);
-        for (bool threeD : {true, false}) {
-            ScopedValue<bool> look(GraphicsSettings().threeDLook, threeD);
-            for (bool plain : {true, false}) {
-                if (plain)
-                    it.SetPlainLook();
-                else
-                    it.SetExtendedLook();
-                EXPECT_EQ(Of(it).back, 0xFFFFFFu) << type;
-                EXPECT_EQ(Of(it).fore, NoColour) << type;
+        for (int32_t index : {0, 5, 9}) {
+            it.SetColumn(14, index);
+            it.SetColumn(15, index);
+            for (bool threeD : {true, false}) {
+                ScopedValue<bool> look(GraphicsSettings().threeDLook, threeD);
+                for (bool plain : {true, false}) {
+                    if (plain)
+                        it.SetPlainLook();
+                    else
+                        it.SetExtendedLook();
+                    EXPECT_EQ(Of(it).back, paper) << type;
+                    EXPECT_EQ(Of(it).fore, NoColour) << type;
+                }
             }
         }
     }
