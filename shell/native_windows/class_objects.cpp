@@ -12,7 +12,6 @@
 #include "core/text/character_table.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
-#include "data/context/data_facade.h"
 #include "library/manage/format_tables.h"
 #include "library/manage/style_value.h"
 #include "library/store/class_content.h"
@@ -190,15 +189,8 @@ void ClassObjectIterator::GiveDefaults() {
         String255 name;
         if (m_library != nullptr && m_item != 0)
             m_library->GetItemName(m_item, name);
-        MemoryBlock token;
-        int32_t errorStart = 0;
-        int32_t errorEnd = 0;
         FullValueCell title;
-        if (!name.IsEmpty() && TokeniseMethodText(m_address, 0, name.Text(), name.Length(), token, errorStart,
-                                                  errorEnd, false) == 0)
-            title.SetTokenBytes(0, token.Data(), token.Length());
-        else
-            title.SetTokenBytes(0, name.Text(), name.Length());
+        title.SetTokenBytes(0, name.Text(), name.Length());
         properties->SetColumnValue(ClassPropertyTitle, title, false, false);
         ListObject* style = SubRow(*properties, ClassPropertyStyle, true);
         style->SetColumnInteger(StyleColumnWord, style->GetColumnInteger(StyleColumnWord) | StyleBitNewClass);
@@ -213,6 +205,29 @@ void ClassObjectIterator::GiveDefaults() {
     MarkChanged(ContentProperties);
     if (m_item != 0)
         ItemHandle::Save(true);
+}
+
+ListObject* ClassObjectIterator::PropertiesRow(bool forChange) {
+    ListObject* content = Content();
+    if (content == nullptr)
+        return nullptr;
+    if (forChange) {
+        MarkChanged(ContentProperties);
+        return GetPropertiesRow();
+    }
+    ValueCell* cell = content->ColumnCell(ContentProperties, false);
+    return cell != nullptr && cell->Type() == TypeRow ? static_cast<ListObject*>(cell->GetRow(false))
+                                                      : nullptr;
+}
+
+ListObject* ClassObjectIterator::PropertySubRow(int16_t column, bool forChange) {
+    ListObject* properties = PropertiesRow(forChange);
+    if (properties == nullptr)
+        return nullptr;
+    ListObject* sub = SubRow(*properties, column, forChange);
+    if (forChange)
+        properties->MarkColumnChanged(column);
+    return sub;
 }
 
 // ---- Lists and cells ----

@@ -195,6 +195,12 @@ public:
     bool IsReport() const { return m_report; }
     const ItemAddress& GetClassAddress() const { return m_address; }
 
+    // The class properties row: read only (null when the class has none)
+    // or for change (made when absent; the class is marked changed), and
+    // one of its sub-rows the same way.
+    ListObject* PropertiesRow(bool forChange);
+    ListObject* PropertySubRow(int16_t column, bool forChange);
+
     // ---- Navigation ----
     // The next (previous) object in drawing order: background objects other
     // than texts, then texts, then the fields; false and index 0 at the end.
