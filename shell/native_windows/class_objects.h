@@ -341,6 +341,16 @@ public:
     void SetPlainLook();
     void SetExtendedLook();
 
+    // ---- Description texts (windows/object_descriptions.cpp) ----
+    // One text of the current object by mode: 0 the name or the label, 1
+    // the name, 2 the second text, 3 and 4 value texts, 5 the type name, 6
+    // and 7 the position, 8 option letters, 98 the justification; empty
+    // when nothing applies.
+    void DescribeObject(int16_t mode, CountedString& out) const;
+    // With the flag set, appends letter n of the table (nothing for a
+    // letter beyond it).
+    static void AppendOptionLetter(bool flag, CountedString& out, const CountedString& letters, int32_t n);
+
     // ---- Field names ----
     void GetFieldName(CountedString& out) const;
     void GetFieldNameText(CountedString& out) const;
