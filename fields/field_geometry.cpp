@@ -70,7 +70,8 @@ int32_t ScaleCoordinateToDesktop(int32_t value, bool horizontal, int32_t desktop
     if (design == 0)
         return value;
     double ratio = std::abs(static_cast<double>(horizontal ? desktopWidth : desktopHeight)) / design;
-    return static_cast<int32_t>(std::trunc(value * ratio));
+    double scaled = std::trunc(value * ratio);
+    return static_cast<int32_t>(std::clamp(scaled, -2147483648.0, 2147483647.0));
 }
 
 int32_t ClassObjectIterator::LibrarySetting(int16_t n) const {
@@ -107,28 +108,30 @@ void ClassObjectIterator::GetRectangle(Rect& out, bool scale) const {
         return;
     const ObjectScreenValues& screen = ScreenValuesOfObjects();
     int16_t type = ObjectType();
-    int32_t left = 0;
-    int32_t right = 0;
-    int32_t top = 0;
+    // Stored values may be anything: the arithmetic is wide, and the
+    // rectangle takes its 16-bit coordinates from the result.
+    int64_t left = 0;
+    int64_t right = 0;
+    int64_t top = 0;
     if (m_report) {
-        left = (GetColumn(ObjectColumnLeft) * screen.horizontalDpi + 500) / 1000;
-        right = left + (GetColumn(ObjectColumnWidth) * screen.horizontalDpi + 500) / 1000;
-        top = (GetColumn(ObjectColumnTop) * 12 * screen.verticalDpi + 36) / 72;
+        left = (int64_t{GetColumn(ObjectColumnLeft)} * screen.horizontalDpi + 500) / 1000;
+        right = left + (int64_t{GetColumn(ObjectColumnWidth)} * screen.horizontalDpi + 500) / 1000;
+        top = (int64_t{GetColumn(ObjectColumnTop)} * 12 * screen.verticalDpi + 36) / 72;
         if (TestFlag26())
-            top += (GetColumn(ObjectColumnReportOffset) * screen.verticalDpi + 36) / 72;
+            top += (int64_t{GetColumn(ObjectColumnReportOffset)} * screen.verticalDpi + 36) / 72;
     } else {
         left = GetColumn(ObjectColumnLeft);
-        right = left + GetColumn(ObjectColumnWidth);
+        right = left + int64_t{GetColumn(ObjectColumnWidth)};
         top = GetColumn(ObjectColumnTop);
     }
-    int32_t stored = GetColumn(ObjectColumnHeight);
-    int32_t height = 0;
+    int64_t stored = GetColumn(ObjectColumnHeight);
+    int64_t height = 0;
     if (type == ObjectTypeReportValue || type == ObjectTypeSection) {
         height = 2;
     } else if (stored >= 0 || type == ObjectTypeLine) {
         height = m_report ? (stored * screen.verticalDpi + 36) / 72 : stored;
     } else {
-        int32_t line = FontLineHeight();
+        int64_t line = FontLineHeight();
         if (type == 1 || type == 2) {
             int32_t least = LibrarySetting(type == 1 ? SettingCheckLineHeight : SettingRadioLineHeight);
             int32_t frame = GetColumn(ObjectColumnFrameStyle);
@@ -137,7 +140,9 @@ void ClassObjectIterator::GetRectangle(Rect& out, bool scale) const {
         }
         height = -(line * stored);
     }
-    out = Rect::Make(left, top, right, top + height);
+    out = Rect::Make(
+        static_cast<int>(static_cast<int16_t>(left)), static_cast<int>(static_cast<int16_t>(top)),
+        static_cast<int>(static_cast<int16_t>(right)), static_cast<int>(static_cast<int16_t>(top + height)));
     AdjustForFrame(out, type, m_report, true, false);
     out.Offset(1, 1);
     if (scale)
@@ -334,13 +339,14 @@ void ClassObjectIterator::SetRectangle(Rect rect, bool positionOnly) {
         left = std::min(left, widest);
         int32_t dpiX = screen.horizontalDpi;
         int32_t dpiY = screen.verticalDpi;
-        if ((GetColumn(ObjectColumnLeft) * dpiX + 500) / 1000 != left)
+        if ((int64_t{GetColumn(ObjectColumnLeft)} * dpiX + 500) / 1000 != left)
             SetColumn(ObjectColumnLeft, (left * 1000 + dpiX / 2) / dpiX);
-        if (!positionOnly && (GetColumn(ObjectColumnWidth) * dpiX + 500) / 1000 != w)
+        if (!positionOnly && (int64_t{GetColumn(ObjectColumnWidth)} * dpiX + 500) / 1000 != w)
             SetColumn(ObjectColumnWidth, (w * 1000 + dpiX / 2) / dpiX);
         bool offset = TestFlag26();
-        int32_t lineTop = (GetColumn(ObjectColumnTop) * 12 * dpiY + 36) / 72;
-        int32_t currentTop = lineTop + (offset ? (GetColumn(ObjectColumnReportOffset) * dpiY + 36) / 72 : 0);
+        int64_t lineTop = (int64_t{GetColumn(ObjectColumnTop)} * 12 * dpiY + 36) / 72;
+        int64_t currentTop =
+            lineTop + (offset ? (int64_t{GetColumn(ObjectColumnReportOffset)} * dpiY + 36) / 72 : 0);
         if (currentTop != rect.top) {
             int32_t number = ((rect.top / 12) * 72 + dpiY / 2) / dpiY;
             SetColumn(ObjectColumnTop, number);
@@ -353,7 +359,7 @@ void ClassObjectIterator::SetRectangle(Rect rect, bool positionOnly) {
             if (o < 0) {
                 if (stored >= 0)
                     SetColumn(ObjectColumnHeight, -1);
-            } else if (stored < 0 || (stored * dpiY + 36) / 72 != o) {
+            } else if (stored < 0 || (int64_t{stored} * dpiY + 36) / 72 != o) {
                 SetColumn(ObjectColumnHeight, (o * 72 + dpiY / 2) / dpiY);
             }
         }

@@ -1,5 +1,6 @@
 #include "windows/object_descriptions.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -48,15 +49,32 @@ void Load(int32_t number, CountedString& out) {
     LoadResourceText(number, out);
 }
 
+// Text base + offset, where the offset comes from a stored value of any
+// size: empty when the sum is no text number.
+void LoadOffset(int32_t base, int64_t offset, CountedString& out) {
+    int64_t number = base + offset;
+    if (number < 0 || number > INT32_MAX) {
+        out.SetLength(0);
+        return;
+    }
+    Load(static_cast<int32_t>(number), out);
+}
+
+// Letter base + a stored value: 0 (no letter) when far past any table.
+int32_t LetterNumber(int32_t base, int32_t stored) {
+    int64_t n = base + int64_t{stored};
+    return n < 0 || n > 255 ? 0 : static_cast<int32_t>(n);
+}
+
 void AppendText(CountedString& out, const char* text) {
     String255 piece;
     piece.SetText(text);
     out.Append(piece);
 }
 
-void AppendNumber(CountedString& out, int32_t value) {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%d", value);
+void AppendNumber(CountedString& out, int64_t value) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
     AppendText(out, digits);
 }
 
@@ -71,7 +89,7 @@ void ReplaceDollar(CountedString& text, const CountedString& insert) {
     }
 }
 
-void ReplaceDollarByNumber(CountedString& text, int32_t value) {
+void ReplaceDollarByNumber(CountedString& text, int64_t value) {
     String255 number;
     AppendNumber(number, value);
     ReplaceDollar(text, number);
@@ -148,7 +166,7 @@ void ClassObjectIterator::DescribeObject(int16_t mode, CountedString& out) const
         }
         case 3:
         case 4:
-            Load(TextButtonKinds + GetColumn(ObjectColumnButtonValue), out);
+            LoadOffset(TextButtonKinds, static_cast<int16_t>(GetColumn(ObjectColumnButtonValue)), out);
             return;
         case 7:
             objectText(out);
@@ -156,7 +174,7 @@ void ClassObjectIterator::DescribeObject(int16_t mode, CountedString& out) const
         case ObjectTypeSection: {
             int32_t kind = GetColumn(ObjectColumnSectionKind);
             int32_t m = 7;
-            int32_t number = 12 - kind;
+            int64_t number = 12 - int64_t{kind};
             switch (kind) {
             case 1:
                 m = 1;
@@ -299,7 +317,7 @@ void ClassObjectIterator::DescribeObject(int16_t mode, CountedString& out) const
         if (HasCapability(AppearanceJustification)) {
             StyleValue value;
             GetAppearance(AppearanceJustification, value);
-            Load(TextJustifications + value.a, out);
+            LoadOffset(TextJustifications, value.a, out);
         }
         return;
     case DescribeOptionLetters:
@@ -336,7 +354,7 @@ void ClassObjectIterator::DescribeObject(int16_t mode, CountedString& out) const
             int32_t length = 0;
             GetTokenAt(ObjectColumnDisplayFormat, kind, bytes, length);
             if (length > 0) {
-                letter(true, 25 + GetColumn(ObjectColumnFormatTable));
+                letter(true, LetterNumber(25, GetColumn(ObjectColumnFormatTable)));
                 AppendBracketed(out, text);
             }
         } else if (type == 6) {
@@ -373,7 +391,7 @@ void ClassObjectIterator::DescribeObject(int16_t mode, CountedString& out) const
         int32_t length = 0;
         GetTokenAt(ObjectColumnDisplayFormat, kind, bytes, length);
         if (length > 0) {
-            letter(true, 27 + GetColumn(ObjectColumnFormatTable));
+            letter(true, LetterNumber(27, GetColumn(ObjectColumnFormatTable)));
             GetLimitedText(text, true);
             AppendBracketed(out, text);
         }

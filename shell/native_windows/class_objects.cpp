@@ -429,13 +429,13 @@ bool ClassObjectIterator::SeekFieldIdent(int32_t number) {
     m_index = 0;
     if (number > FieldIdentBase - 1) {
         for (int32_t line = 1; line <= FieldCount(); ++line) {
-            if (IntegerAt(*m_fields, line, ObjectColumnSerial) + FieldIdentBase == number) {
+            if (IntegerAt(*m_fields, line, ObjectColumnSerial) + int64_t{FieldIdentBase} == number) {
                 m_index = static_cast<int16_t>(line);
                 return true;
             }
         }
         for (int32_t line = 1; !m_report && line <= BackgroundCount(); ++line) {
-            if (IntegerAt(*m_background, line, ObjectColumnSerial) + FieldIdentBase == number) {
+            if (IntegerAt(*m_background, line, ObjectColumnSerial) + int64_t{FieldIdentBase} == number) {
                 m_index = static_cast<int16_t>(BackgroundIndexBase + line);
                 return true;
             }
@@ -565,7 +565,10 @@ void ClassObjectIterator::SetColumn(int16_t column, int32_t value) {
 }
 
 int32_t ClassObjectIterator::CurrentFieldIdent() const {
-    return HasObject() ? GetColumn(ObjectColumnSerial) + FieldIdentBase : 0;
+    // A damaged serial near the top of the range wraps as the stored word.
+    return HasObject()
+               ? static_cast<int32_t>(static_cast<uint32_t>(GetColumn(ObjectColumnSerial)) + FieldIdentBase)
+               : 0;
 }
 
 void ClassObjectIterator::SetFieldIdent(int32_t ident) {
@@ -593,7 +596,8 @@ int32_t ClassObjectIterator::ReportLineOffset(bool relative) const {
         return top;
     for (int32_t n = line; n >= 1; --n) {
         if (IntegerAt(*list, n, ObjectColumnType) == ObjectTypeSection)
-            return top - IntegerAt(*list, n, ObjectColumnTop);
+            return static_cast<int32_t>(static_cast<uint32_t>(top) -
+                                        static_cast<uint32_t>(IntegerAt(*list, n, ObjectColumnTop)));
     }
     return top;
 }
@@ -828,7 +832,9 @@ void ClassObjectIterator::ShiftContainers(int32_t first, int32_t delta) {
             int32_t number = IntegerAt(*list, line, ObjectColumnContainer);
             if (number >= first) {
                 MarkObjectsChanged(list);
-                SetIntegerAt(*list, line, ObjectColumnContainer, number + delta);
+                SetIntegerAt(
+                    *list, line, ObjectColumnContainer,
+                    static_cast<int32_t>(static_cast<uint32_t>(number) + static_cast<uint32_t>(delta)));
             }
         }
     }
@@ -882,7 +888,8 @@ int16_t ClassObjectIterator::InsertObject(int16_t type, bool append, int32_t top
     }
 
     ListObject* properties = GetPropertiesRow();
-    int32_t serial = properties->GetColumnInteger(ClassPropertySerial) + 1;
+    auto serial =
+        static_cast<int32_t>(static_cast<uint32_t>(properties->GetColumnInteger(ClassPropertySerial)) + 1);
     properties->SetColumnInteger(ClassPropertySerial, serial);
     MarkChanged(ContentProperties);
 
