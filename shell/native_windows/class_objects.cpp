@@ -810,7 +810,15 @@ void ClassObjectIterator::GetFieldNameText(CountedString& out) const {
 }
 
 void ClassObjectIterator::RenameField(const CountedString* name) {
-    if (m_report || m_index < 1 || m_index > FieldCount() || name == nullptr || name->IsEmpty())
+    if (m_report || m_index < 1 || m_index > FieldCount())
+        return;
+    // Without a name the field is named by its describing text.
+    String255 described;
+    if (name == nullptr) {
+        DescribeObject(0, described);
+        name = &described;
+    }
+    if (name->IsEmpty())
         return;
     int16_t selected = SelectedMethod();
     SelectMethod(m_index);
@@ -821,7 +829,12 @@ void ClassObjectIterator::RenameField(const CountedString* name) {
 bool ClassObjectIterator::HasDefaultName() const {
     String255 name;
     GetFieldNameText(name);
-    return name.IsEmpty();
+    if (name.IsEmpty())
+        return true;
+    String255 described;
+    DescribeObject(0, described);
+    return name.Length() == described.Length() &&
+           std::equal(name.Text(), name.Text() + name.Length(), described.Text());
 }
 
 // ---- Structure ----

@@ -152,3 +152,32 @@ TEST_F(ObjectDescriptionsTest, OptionLettersAndALetterPastTheTable) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ObjectDescriptionsTest, AFieldWithoutANameIsNamedByItsDescribingText) {
+    ClassObjectIterator it(m_library, Create(m_library, "Form", ClassTypeWindow), false);
+    ASSERT_EQ(it.InsertObject(3, true, 0, 0, 0, 0, true), 0);
+    it.SetObjectText(14, reinterpret_cast<const uint8_t*>("Save"), 4);
+    EXPECT_TRUE(it.HasDefaultName());
+    it.RenameField(nullptr);
+    String255 name;
+    it.GetFieldNameText(name);
+    EXPECT_EQ(Text(name), "Save");
+    EXPECT_TRUE(it.HasDefaultName());
+    name.SetText("SaveButton");
+    it.RenameField(&name);
+    EXPECT_FALSE(it.HasDefaultName());
+    // A field inserted in front keeps the later field's name with it.
+    ASSERT_EQ(it.InsertObject(0, false, 0, 0, 0, 0, true), 0);
+    it.SeekIndex(2);
+    it.GetFieldNameText(name);
+    EXPECT_EQ(Text(name), "SaveButton");
+    it.SeekIndex(1);
+    it.DeleteCurrentObject();
+    it.SeekIndex(1);
+    it.GetFieldNameText(name);
+    EXPECT_EQ(Text(name), "SaveButton");
+}
+
+} // namespace
