@@ -7,6 +7,7 @@
 #include "core/values/value_types.h"
 #include "library/manage/style_value.h"
 #include "shell/native_windows/class_objects.h"
+#include "windows/class_properties.h"
 
 namespace {
 
@@ -562,6 +563,16 @@ void ClassObjectIterator::StoreObjectDescriptor(ObjectDescriptor& descriptor, bo
         }
         if (type == ObjectTypeReportValue)
             SetColumn(ObjectColumnValue33, descriptor.value33);
+        // The first entry field with a variable names the report's file.
+        if (type == ObjectTypeEntry && !descriptor.variable.IsUnset()) {
+            ReportClassSettings settings;
+            ReadClassSettings(*this, settings);
+            if (settings.first.IsUnset()) {
+                settings.first.Assign(descriptor.variable);
+                settings.first.SetFieldNumber(0);
+                WriteClassSettings(*this, settings);
+            }
+        }
     }
 
     // 7. The two words, and the descriptor read again when asked.

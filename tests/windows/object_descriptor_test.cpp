@@ -12,6 +12,7 @@
 #include "library/manage/style_value.h"
 #include "shell/native_windows/class_objects.h"
 #include "tests/library/library_fixture.h"
+#include "windows/class_properties.h"
 #include "windows/object_descriptor.h"
 
 namespace {
@@ -231,6 +232,40 @@ TEST_F(ObjectDescriptorTest, AppearanceCodesFollowTheKindAndALockedObjectKeepsIt
     ASSERT_EQ(it.InsertObject(3, true, 0, 0, 0, 0, true), 0);
     it.GetAppearance(9, out);
     EXPECT_EQ(out.a, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ObjectDescriptorTest, TheFirstReportEntryFieldWithAVariableNamesTheReportsFile) {
+    ClassObjectIterator it(m_library, Create(m_library, "Sheet", ClassTypeReport), true);
+    ASSERT_EQ(it.InsertObject(0, true, 0, 0, 0, 0, true), 0);
+    ObjectDescriptor descriptor;
+    it.GetObjectDescriptor(descriptor, true);
+    descriptor.variable.m_group = 3;
+    descriptor.variable.m_field = 7;
+    bool redraw = false;
+    bool reload = false;
+    bool changed = false;
+    it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, true);
+    EXPECT_TRUE(changed);
+    ReportClassSettings settings;
+    ReadClassSettings(it, settings);
+    EXPECT_EQ(settings.first.m_group, 3);
+    EXPECT_EQ(settings.first.m_field, 0);
+    // A second field leaves it as it is.
+    ASSERT_EQ(it.InsertObject(0, true, 0, 0, 0, 0, true), 0);
+    it.GetObjectDescriptor(descriptor, true);
+    descriptor.variable.m_group = 4;
+    descriptor.variable.m_field = 1;
+    it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, true);
+    ReadClassSettings(it, settings);
+    EXPECT_EQ(settings.first.m_group, 3);
+    ObjectDescriptor stored;
+    it.GetObjectDescriptor(stored, false);
+    EXPECT_EQ(stored.variable.m_group, 4);
+    EXPECT_EQ(stored.variable.m_field, 1);
 }
 
 } // namespace
