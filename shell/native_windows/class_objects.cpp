@@ -981,28 +981,26 @@ void ClassObjectIterator::DeleteObjectAt(int16_t index) {
 void ClassObjectIterator::DeleteCurrentObject() {
     if (!HasObject())
         return;
+    int16_t target = m_index;
     if (IsRepeatingRowField()) {
-        // The objects the field holds go first; the field is found again by
-        // its ident after each, as deleting a field before it moves it.
-        int32_t ident = CurrentFieldIdent();
+        // The objects the field holds go first, last first; a field deleted
+        // in front of it moves the field (and its container number) down.
         for (;;) {
-            if (!SeekFieldIdent(ident))
-                return;
-            int16_t container = m_index;
             int16_t child = 0;
             for (int16_t index = LastIndex(); index != 0 && child == 0; index = StepIndex(index, -1)) {
                 int32_t childLine = 0;
                 ListObject* childList = ListOf(index, &childLine);
-                if (index != container &&
-                    IntegerAt(*childList, childLine, ObjectColumnContainer) == container)
+                if (index != target && IntegerAt(*childList, childLine, ObjectColumnContainer) == target)
                     child = index;
             }
             if (child == 0)
                 break;
             DeleteObjectAt(child);
+            if (child < target)
+                --target;
         }
     }
-    DeleteObjectAt(m_index);
+    DeleteObjectAt(target);
     m_index = 0;
 }
 
