@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/memory/byte_order.h"
+#include "core/rows/list_object.h"
+#include "library/manage/style_value.h"
 #include "shell/native_windows/class_objects.h"
 #include "tests/library/library_fixture.h"
 
@@ -370,6 +372,53 @@ TEST_F(ClassObjectsTest, ValueKindsColumn35AndFlag26FollowTheObjectType) {
     it.SetColumn37Text(format);
     it.GetColumn37Text(out, true);
     EXPECT_EQ(Text(out), "");
+}
+
+} // namespace
+
+namespace {
+
+// The stored lines of a two-field window class, against the object row's
+// columns written out by hand in the packed row form.
+TEST_F(ClassObjectsTest, TheFieldLinesOfATwoFieldClassAreTheirPackedRows) {
+    LibraryFile* library = CreateLibrary();
+    ClassObjectIterator it(library, Create(library, "Pair", ClassTypeWindow), false);
+    StyleValue font;
+    font.kind = StyleFontSizeStyle;
+    font.a = 0;
+    font.b = 10;
+    font.c = 0;
+    ASSERT_EQ(it.InsertObject(6, true, 10, 20, 30, 40, true), 0);
+    it.SetAppearance(font);
+    ASSERT_EQ(it.InsertObject(0, true, 50, 60, 0, 0, true), 0);
+    it.SetAppearance(font);
+    // Column by column: serial, type, (3 unset), left, top, width, height,
+    // (8 to 11 unset), flags 0x480, options 0x10, appearances 14 to 21,
+    // (22 to 30 unset), 31, 32, (33 unset), 34; the rest default.
+    auto line = [](std::vector<uint8_t> start) {
+        std::vector<uint8_t> tail = {0x00, 0x04, 0x71, 0x04, 0x80, 0x67, 0x10, 0x27, 0x27,
+                                     0x64, 0x00, 0x0A, 0x00, 0x00, 0x27, 0x27, 0x27, 0xC7,
+                                     0x27, 0x00, 0x09, 0x27, 0x27, 0x00, 0x01, 0x27, 0xE0};
+        // A list line's header: length 2, the line flags, the line's length.
+        start.insert(start.end(), tail.begin(), tail.end());
+        std::vector<uint8_t> row = {0x02, 0x00, static_cast<uint8_t>(start.size() + 3)};
+        row.insert(row.end(), start.begin(), start.end());
+        return row;
+    };
+    const std::vector<uint8_t> expected[2] = {
+        line({0xC7, 0x67, 0x06, 0x00, 0x01, 0x67, 0x14, 0x67, 0x0A, 0x67, 0x28, 0x67, 0x1E}),
+        line({0x67, 0x02, 0x27, 0x00, 0x01, 0x67, 0x3C, 0x67, 0x32, 0x67, 0x10, 0x67, 0x10})};
+    it.Save(true);
+    ListObject* fields = it.CurrentRow();
+    ASSERT_NE(fields, nullptr);
+    fields->LoadLine(-1, false);
+    for (int32_t n = 1; n <= 2; ++n) {
+        BlockPosition position;
+        int32_t length = 0;
+        fields->LineBytes(n, position, length);
+        const uint8_t* bytes = position.Address();
+        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + length), expected[n - 1]) << n;
+    }
 }
 
 } // namespace
