@@ -1,5 +1,6 @@
 #include "windows/object_descriptions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -489,4 +490,34 @@ void ClassObjectIterator::DescribeObject(int16_t mode, CountedString& out) const
     default:
         return;
     }
+}
+
+// ---- Field names given by the describing text ----
+
+void ClassObjectIterator::RenameField(const CountedString* name) {
+    if (m_report || m_index < 1 || m_index > FieldCount())
+        return;
+    // Without a name the field is named by its describing text.
+    String255 described;
+    if (name == nullptr) {
+        DescribeObject(0, described);
+        name = &described;
+    }
+    if (name->IsEmpty())
+        return;
+    int16_t selected = SelectedMethod();
+    SelectMethod(m_index);
+    SetMethodName(*name);
+    SelectMethod(selected);
+}
+
+bool ClassObjectIterator::HasDefaultName() const {
+    String255 name;
+    GetFieldNameText(name);
+    if (name.IsEmpty())
+        return true;
+    String255 described;
+    DescribeObject(0, described);
+    return name.Length() == described.Length() &&
+           std::equal(name.Text(), name.Text() + name.Length(), described.Text());
 }

@@ -196,12 +196,6 @@ void SectionApplicable(const int16_t section[5], BitSet& applicable) {
         applicable.Remove(34);
 }
 
-constexpr int16_t AppearanceFontStyle = 7;
-constexpr int16_t AppearanceByte10 = 10;
-
-// The object column of each appearance code (index: code).
-constexpr int16_t AppearanceColumns[15] = {0, 14, 15, 20, 19, 16, 16, 16, 17, 18, 21, 16, 31, 32, 34};
-
 const int16_t ReportLineOffsetColumn = ObjectColumnReportOffset;
 
 } // namespace
@@ -280,74 +274,6 @@ void WriteObjectOptions(int16_t type, bool report, const BitSet& on, int32_t& fl
 }
 
 // ---- The iterator's descriptor operations ----
-
-bool ClassObjectIterator::SupportsAppearance(int16_t type, bool report, int16_t code) {
-    if (code < 1 || code > 14)
-        return false;
-    if (code == AppearanceByte10)
-        return !report;
-    if (code == AppearanceFontStyle && !report)
-        return false;
-    auto allBut = [code](Options excluded) {
-        for (int16_t n : excluded) {
-            if (n == code)
-                return false;
-        }
-        return true;
-    };
-    switch (type) {
-    case 0:
-        return !report || code > 4;
-    case 1:
-    case 2:
-    case 3:
-        return allBut({4});
-    case 4:
-    case 32:
-    case 33:
-        return false;
-    case 5:
-    case 6:
-    case 12:
-        return true;
-    case 7:
-    case 8:
-    case 9:
-    case 11:
-        return allBut({4, 9});
-    case 10:
-        return allBut({3, 4, 9});
-    case 16:
-        return report ? code > 4 : code != 4;
-    case 22:
-        return code == 1 || code == 4 || code == 9 || code == 12;
-    default:
-        if ((type >= 13 && type <= 15) || (type >= 17 && type <= 31))
-            return code == 1 || code == 2 || code == 3 || code == 4 || code == 9 || code == 12 || code == 13;
-        return false;
-    }
-}
-
-bool ClassObjectIterator::HasCapability(int16_t code) const {
-    return HasObject() && SupportsAppearance(ObjectType(), m_report, code);
-}
-
-void ClassObjectIterator::GetAppearance(int16_t code, StyleValue& out) const {
-    out = StyleValue();
-    if (code < 1 || code > 14) {
-        return;
-    }
-    out.UnpackFontWord(code, static_cast<uint32_t>(GetColumn(AppearanceColumns[code])));
-}
-
-void ClassObjectIterator::SetAppearance(const StyleValue& value) {
-    if (!HasObject() || IsPositionLocked() || value.kind < 1 || value.kind > 14)
-        return;
-    int16_t column = AppearanceColumns[value.kind];
-    auto word = static_cast<uint32_t>(GetColumn(column));
-    value.PackFontWord(value.kind, word);
-    SetColumn(column, static_cast<int32_t>(word));
-}
 
 int16_t ClassObjectIterator::GetObjectDescriptor(ObjectDescriptor& out, bool forEdit) const {
     out.on.Init(BitSet::CharacterSetWords);

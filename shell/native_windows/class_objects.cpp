@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,10 @@ constexpr int16_t Column35Default = 5;
 // The appearance code of the whole font word, and the justification a new
 // push button takes (centred).
 constexpr int16_t AppearanceAllFont = 11;
+constexpr int16_t AppearanceByte10 = 10;
+
+// The object column of each appearance code (index: code).
+constexpr int16_t AppearanceColumns[15] = {0, 14, 15, 20, 19, 16, 16, 16, 17, 18, 21, 16, 31, 32, 34};
 constexpr int32_t PushButtonJustification = 2;
 // A size given as 0 becomes this.
 constexpr int32_t DefaultObjectSize = 16;
@@ -809,34 +814,6 @@ void ClassObjectIterator::GetFieldNameText(CountedString& out) const {
     table.SelectMethod(selected);
 }
 
-void ClassObjectIterator::RenameField(const CountedString* name) {
-    if (m_report || m_index < 1 || m_index > FieldCount())
-        return;
-    // Without a name the field is named by its describing text.
-    String255 described;
-    if (name == nullptr) {
-        DescribeObject(0, described);
-        name = &described;
-    }
-    if (name->IsEmpty())
-        return;
-    int16_t selected = SelectedMethod();
-    SelectMethod(m_index);
-    SetMethodName(*name);
-    SelectMethod(selected);
-}
-
-bool ClassObjectIterator::HasDefaultName() const {
-    String255 name;
-    GetFieldNameText(name);
-    if (name.IsEmpty())
-        return true;
-    String255 described;
-    DescribeObject(0, described);
-    return name.Length() == described.Length() &&
-           std::equal(name.Text(), name.Text() + name.Length(), described.Text());
-}
-
 // ---- Structure ----
 
 void ClassObjectIterator::ShiftContainers(int32_t first, int32_t delta) {
@@ -1032,4 +1009,74 @@ void ClassObjectIterator::SwapContainerNumbers(int32_t a, int32_t b) {
             SetIntegerAt(*list, line, ObjectColumnContainer, number == a ? b : a);
         }
     }
+}
+
+// ---- The appearance codes of an object ----
+
+bool ClassObjectIterator::SupportsAppearance(int16_t type, bool report, int16_t code) {
+    if (code < 1 || code > 14)
+        return false;
+    if (code == AppearanceByte10)
+        return !report;
+    if (code == AppearanceFontStyle && !report)
+        return false;
+    auto allBut = [code](std::initializer_list<int16_t> excluded) {
+        for (int16_t n : excluded) {
+            if (n == code)
+                return false;
+        }
+        return true;
+    };
+    switch (type) {
+    case 0:
+        return !report || code > 4;
+    case 1:
+    case 2:
+    case 3:
+        return allBut({4});
+    case 4:
+    case 32:
+    case 33:
+        return false;
+    case 5:
+    case 6:
+    case 12:
+        return true;
+    case 7:
+    case 8:
+    case 9:
+    case 11:
+        return allBut({4, 9});
+    case 10:
+        return allBut({3, 4, 9});
+    case 16:
+        return report ? code > 4 : code != 4;
+    case 22:
+        return code == 1 || code == 4 || code == 9 || code == 12;
+    default:
+        if ((type >= 13 && type <= 15) || (type >= 17 && type <= 31))
+            return code == 1 || code == 2 || code == 3 || code == 4 || code == 9 || code == 12 || code == 13;
+        return false;
+    }
+}
+
+bool ClassObjectIterator::HasCapability(int16_t code) const {
+    return HasObject() && SupportsAppearance(ObjectType(), m_report, code);
+}
+
+void ClassObjectIterator::GetAppearance(int16_t code, StyleValue& out) const {
+    out = StyleValue();
+    if (code < 1 || code > 14) {
+        return;
+    }
+    out.UnpackFontWord(code, static_cast<uint32_t>(GetColumn(AppearanceColumns[code])));
+}
+
+void ClassObjectIterator::SetAppearance(const StyleValue& value) {
+    if (!HasObject() || IsPositionLocked() || value.kind < 1 || value.kind > 14)
+        return;
+    int16_t column = AppearanceColumns[value.kind];
+    auto word = static_cast<uint32_t>(GetColumn(column));
+    value.PackFontWord(value.kind, word);
+    SetColumn(column, static_cast<int32_t>(word));
 }

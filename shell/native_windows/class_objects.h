@@ -68,6 +68,8 @@ class MemoryBlock;
 struct ObjectDescriptor;
 struct StyleValue;
 
+// The appearance code of the font style, which only report objects take.
+constexpr int16_t AppearanceFontStyle = 7;
 // The window class holds 500 fields already.
 constexpr int16_t ErrorTooManyFields = 4060;
 // The window class holds 1500 background objects already.
