@@ -132,7 +132,6 @@ struct NotationCallRecord {
 // The chain ending at item, for a member made under it: the requester's own
 // chain when it gave it and item is its end, else a copy.
 NotationItem* TakeOrCloneChain(NotationCallRecord& record, NotationItem* item);
-class ValueCell;
 // The member a request answered (an object that is no plain tail), the
 // caller's to own: taken from the result, or a copy when the result does not
 // own it; else null. When the request took the given chain (chain is null)
