@@ -138,7 +138,7 @@ public:
         if (page >= m_pages.size())
             m_pages.resize(page + 1);
         if (m_pages[page] == nullptr)
-            m_pages[page] = std::make_unique<Page>();
+            m_pages[page] = m_spare != nullptr ? std::move(m_spare) : std::make_unique<Page>();
         LiveEntry& entry = m_pages[page]->entries[id & PageMask];
         if (entry.object == nullptr) {
             ++m_pages[page]->used;
@@ -183,11 +183,17 @@ private:
         uint32_t used = 0;
     };
     void DropIfEmpty(size_t page, LiveObjectId last) {
-        if (m_pages[page] != nullptr && m_pages[page]->used == 0 && page != (last >> PageBits))
+        if (m_pages[page] == nullptr || m_pages[page]->used != 0 || page == (last >> PageBits))
+            return;
+        // An empty page is all free entries: one is kept for the next page.
+        if (m_spare == nullptr)
+            m_spare = std::move(m_pages[page]);
+        else
             m_pages[page].reset();
     }
 
     std::vector<std::unique_ptr<Page>> m_pages;
+    std::unique_ptr<Page> m_spare;
     size_t m_count = 0;
 };
 
