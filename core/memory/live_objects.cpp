@@ -1,13 +1,16 @@
-// The registry of live objects: two hash tables, one by serial number and
-// one by address and kind, kept in step.
+// The registry of live objects: a table by serial number and a hash table
+// by address and kind, kept in step.
 //
 // Items of notation chains register and unregister by the thousand in one
-// evaluation, so the tables keep their entries in place (open addressing
-// with linear probing) rather than in a node allocated for each one.
+// evaluation. Serial numbers are handed out in rising order, so the table by
+// number is pages of consecutive numbers, reached by the number alone; the
+// table by address keeps its entries in place (open addressing with linear
+// probing) rather than in a node allocated for each one.
 #include "core/memory/live_objects.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -25,9 +28,6 @@ size_t Mix(uint64_t value) {
     return static_cast<size_t>(value);
 }
 
-size_t HashOf(LiveObjectId id) {
-    return Mix(id);
-}
 size_t HashOf(const AddressKey& key) {
     return Mix(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key.object)) ^
                (static_cast<uint64_t>(key.kind) << 48));
@@ -115,13 +115,91 @@ private:
 };
 
 struct LiveEntry {
-    const void* object;
+    const void* object; // null: the number names nothing
     LiveObjectKind kind;
+};
+
+// The entries by serial number, in pages of consecutive numbers. A page is
+// kept while one of its numbers is registered or numbers are still handed
+// out from it.
+class NumberPages {
+public:
+    LiveEntry* Find(LiveObjectId id) {
+        size_t page = id >> PageBits;
+        if (page >= m_pages.size() || m_pages[page] == nullptr)
+            return nullptr;
+        LiveEntry& entry = m_pages[page]->entries[id & PageMask];
+        return entry.object != nullptr ? &entry : nullptr;
+    }
+    // Registers a number; last is the number handed out last, whose page
+    // stays.
+    void Set(LiveObjectId id, const LiveEntry& value, LiveObjectId last) {
+        size_t page = id >> PageBits;
+        if (page >= m_pages.size())
+            m_pages.resize(page + 1);
+        if (m_pages[page] == nullptr)
+            m_pages[page] = m_spare != nullptr ? std::move(m_spare) : std::make_unique<Page>();
+        LiveEntry& entry = m_pages[page]->entries[id & PageMask];
+        if (entry.object == nullptr) {
+            ++m_pages[page]->used;
+            ++m_count;
+        }
+        entry = value;
+        // The page numbers were handed out from before this one goes when
+        // nothing in it is registered any more.
+        if ((id & PageMask) == 0 && page > 0)
+            DropIfEmpty(page - 1, last);
+    }
+    void Erase(LiveObjectId id, LiveObjectId last) {
+        LiveEntry* entry = Find(id);
+        if (entry == nullptr)
+            return;
+        entry->object = nullptr;
+        --m_count;
+        size_t page = id >> PageBits;
+        --m_pages[page]->used;
+        DropIfEmpty(page, last);
+    }
+    size_t Count() const { return m_count; }
+    template <typename Visit> void ForEach(Visit visit) const {
+        for (size_t page = 0; page < m_pages.size(); ++page) {
+            if (m_pages[page] == nullptr)
+                continue;
+            for (uint32_t i = 0; i < PageSize; ++i) {
+                const LiveEntry& entry = m_pages[page]->entries[i];
+                if (entry.object != nullptr &&
+                    visit(static_cast<LiveObjectId>((page << PageBits) | i), entry))
+                    return;
+            }
+        }
+    }
+
+private:
+    static constexpr uint32_t PageBits = 10;
+    static constexpr uint32_t PageSize = 1u << PageBits;
+    static constexpr uint32_t PageMask = PageSize - 1;
+    struct Page {
+        LiveEntry entries[PageSize] = {};
+        uint32_t used = 0;
+    };
+    void DropIfEmpty(size_t page, LiveObjectId last) {
+        if (m_pages[page] == nullptr || m_pages[page]->used != 0 || page == (last >> PageBits))
+            return;
+        // An empty page is all free entries: one is kept for the next page.
+        if (m_spare == nullptr)
+            m_spare = std::move(m_pages[page]);
+        else
+            m_pages[page].reset();
+    }
+
+    std::vector<std::unique_ptr<Page>> m_pages;
+    std::unique_ptr<Page> m_spare;
+    size_t m_count = 0;
 };
 
 struct Registry {
     LiveObjectId lastId = 0;
-    FlatTable<LiveObjectId, LiveEntry> byId;
+    NumberPages byId;
     FlatTable<AddressKey, LiveObjectId> byAddress;
     // The two entries found last (id 0: none), and which of them was found
     // less lately: the interpreter asks for its running context several
@@ -162,39 +240,37 @@ LiveObjectId RegisterLiveObject(const void* object, LiveObjectKind kind) {
     if (id == 0) // after four thousand million objects the count wraps past 0
         id = ++registry.lastId;
     registry.Forget(id);
-    registry.byId.Set(id, {object, kind});
+    registry.byId.Set(id, {object, kind}, registry.lastId);
     registry.byAddress.Set({object, kind}, id);
     return id;
 }
 
 void UnregisterLiveObject(LiveObjectId id) {
     Registry& registry = TheRegistry();
-    size_t at = registry.byId.IndexOf(id);
-    if (at == FlatTable<LiveObjectId, LiveEntry>::None)
+    const LiveEntry* found = registry.byId.Find(id);
+    if (found == nullptr)
         return;
-    const LiveEntry& found = registry.byId.ValueAt(at);
-    AddressKey key{found.object, found.kind};
+    AddressKey key{found->object, found->kind};
     if (size_t address = registry.byAddress.IndexOf(key);
         address != FlatTable<AddressKey, LiveObjectId>::None && registry.byAddress.ValueAt(address) == id)
         registry.byAddress.EraseAt(address);
-    // The other table's removal leaves this one's places as they were.
-    registry.byId.EraseAt(at);
+    registry.byId.Erase(id, registry.lastId);
     registry.Forget(id);
 }
 
 LiveObjectId RenewLiveObject(LiveObjectId id) {
     Registry& registry = TheRegistry();
-    size_t at = id != 0 ? registry.byId.IndexOf(id) : FlatTable<LiveObjectId, LiveEntry>::None;
-    if (at == FlatTable<LiveObjectId, LiveEntry>::None)
+    const LiveEntry* found = id != 0 ? registry.byId.Find(id) : nullptr;
+    if (found == nullptr)
         return 0;
-    LiveEntry entry = registry.byId.ValueAt(at);
-    registry.byId.EraseAt(at);
-    registry.Forget(id);
+    LiveEntry entry = *found;
     LiveObjectId renewed = ++registry.lastId;
     if (renewed == 0)
         renewed = ++registry.lastId;
+    registry.byId.Erase(id, registry.lastId);
+    registry.Forget(id);
     registry.Forget(renewed);
-    registry.byId.Set(renewed, entry);
+    registry.byId.Set(renewed, entry, registry.lastId);
     // The address keeps its place in the other table; only its number
     // changes.
     if (LiveObjectId* number = registry.byAddress.Find({entry.object, entry.kind});

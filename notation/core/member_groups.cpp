@@ -33,16 +33,9 @@ NotationItem* MemberGroup::MemberParent(NotationItem* owner, int16_t groupCode, 
 NotationItem* MemberParentChain(NotationItem* owner, int16_t groupCode, NotationCallRecord& record) {
     NotationItem* groupItem =
         record.head != nullptr ? record.head->FindInChain(groupCode, groupCode) : nullptr;
-    if (groupItem != nullptr) {
-        NotationItem* copy = groupItem->CloneChain();
-        if (copy == nullptr)
-            FatalOutOfMemory();
-        return copy;
-    }
-    NotationItem* copy = owner->CloneChain();
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    return MakePlainItem(groupCode, copy);
+    if (groupItem != nullptr)
+        return TakeOrCloneChain(record, groupItem);
+    return MakePlainItem(groupCode, TakeOrCloneChain(record, owner));
 }
 
 NotationItem* MemberArgument(MemberGroup& group, NotationItem* owner, int32_t n, NotationCallRecord& record,

@@ -325,9 +325,10 @@ NotationItem* FoldCodes(NotationItem* item, int16_t& code1, int16_t& code2, int1
 
 int16_t NotationItem::Invoke(int16_t code1, int16_t code2, int16_t code3, const ItemAddress& caller,
                              int32_t valueType, uint16_t subtype, const void* arguments,
-                             int32_t argumentCount, ValueCell& result, uint8_t flag) {
+                             int32_t argumentCount, ValueCell& result, uint8_t flag, NotationItem** donated) {
     NotationItem* target = FoldCodes(this, code1, code2, code3);
     NotationCallRecord record;
+    record.donated = donated;
     record.head = this;
     record.caller = &caller;
     record.valueType = valueType;
@@ -350,10 +351,41 @@ int16_t NotationItem::InvokeWithRecord(int16_t code1, int16_t code2, int16_t cod
 }
 
 int16_t NotationItem::InvokeWithValue(int16_t code1, int16_t code2, int16_t code3, const ItemAddress& caller,
-                                      ValueCell& argument, ValueCell& result, uint8_t flag) {
+                                      ValueCell& argument, ValueCell& result, uint8_t flag,
+                                      NotationItem** donated) {
     ValueCell* arguments[1] = {&argument};
     return Invoke(code1, code2, code3, caller, NotationAnyType, NotationAnySubtype, arguments, -1, result,
-                  flag);
+                  flag, donated);
+}
+
+NotationItem* TakeAnsweredMember(ValueCell& result, NotationItem*& chain, NotationItem* given) {
+    NotationItem* item = result.Type() == TypeObject ? HeldItem(result) : nullptr;
+    if (item != nullptr && !item->IsPlainTail()) {
+        if (!result.Owns())
+            return item->CloneChain();
+        result.SetObject(item, false);
+        return item;
+    }
+    if (chain == nullptr && given != nullptr) {
+        for (NotationItem* at = item; at != nullptr; at = at->Parent())
+            if (at->Parent() == given) {
+                at->SetParent(nullptr);
+                break;
+            }
+        chain = given;
+    }
+    return nullptr;
+}
+
+NotationItem* TakeOrCloneChain(NotationCallRecord& record, NotationItem* item) {
+    if (record.donated != nullptr && *record.donated == item) {
+        *record.donated = nullptr;
+        return item;
+    }
+    NotationItem* copy = item->CloneChain();
+    if (copy == nullptr)
+        FatalOutOfMemory();
+    return copy;
 }
 
 int16_t NotationItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,

@@ -122,7 +122,22 @@ struct NotationCallRecord {
     const void* arguments = nullptr;
     int32_t argumentCount = 0;
     uint8_t flag = 0;
+    // When set, the chain ending at *donated (the item the request was made
+    // on) is the requester's to give away: a member that would be made under
+    // a copy of that whole chain takes it instead (TakeOrCloneChain) and
+    // nulls the pointer, and the requester no longer deletes it.
+    NotationItem** donated = nullptr;
 };
+
+// The chain ending at item, for a member made under it: the requester's own
+// chain when it gave it and item is its end, else a copy.
+NotationItem* TakeOrCloneChain(NotationCallRecord& record, NotationItem* item);
+// The member a request answered (an object that is no plain tail), the
+// caller's to own: taken from the result, or a copy when the result does not
+// own it; else null. When the request took the given chain (chain is null)
+// and no member is kept, the chain is detached from the result's and comes
+// back into chain.
+NotationItem* TakeAnsweredMember(ValueCell& result, NotationItem*& chain, NotationItem* given);
 
 class NotationItem {
 public:
@@ -197,14 +212,17 @@ public:
     // The single entry of property requests.
     int16_t Invoke(int16_t code1, int16_t code2, int16_t code3, const ItemAddress& caller, int32_t valueType,
                    uint16_t subtype, const void* arguments, int32_t argumentCount, ValueCell& result,
-                   uint8_t flag);
+                   uint8_t flag, NotationItem** donated = nullptr);
     // Passes a request on with a ready record (the record's head becomes this
     // item; the caller address is left as it is).
     int16_t InvokeWithRecord(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                              ValueCell& result);
-    // Invoke with one pre-evaluated argument.
+    // Invoke with one pre-evaluated argument. With donated set (to a pointer
+    // to this item), the chain ending here is given away to the member the
+    // request makes, if it takes it (NotationCallRecord::donated).
     int16_t InvokeWithValue(int16_t code1, int16_t code2, int16_t code3, const ItemAddress& caller,
-                            ValueCell& argument, ValueCell& result, uint8_t flag);
+                            ValueCell& argument, ValueCell& result, uint8_t flag,
+                            NotationItem** donated = nullptr);
 
     // Writes the token of the chain ending at this item. With top set, a
     // chain that stands for a plain reference is written as a reference

@@ -133,12 +133,13 @@ NotationItem* FindChildByName(NotationItem*& chain, const ItemAddress& caller, V
         }
     }
     FullValueCell result;
-    head->InvokeWithValue(MemberByName, 0, 0, caller, name, result, flag);
-    NotationItem* found = TakeFoundItem(result);
+    // The chain is given to the member, which may take it as its parent chain.
+    head->InvokeWithValue(MemberByName, 0, 0, caller, name, result, flag, &chain);
+    NotationItem* found = TakeAnsweredMember(result, chain, head);
     result.Release();
     if (found == nullptr)
         return nullptr;
-    delete chain;
+    delete chain; // null when the member took it
     chain = nullptr;
     return found;
 }

@@ -104,21 +104,15 @@ bool ReadElementNumber(const uint8_t* data, int32_t length, bool allowFour, uint
 }
 
 // Member number n of the chain, or null when it gives the empty item or no
-// object.
-NotationItem* MemberByNumberOf(NotationItem* chain, const ItemAddress& caller, int32_t number) {
+// object. The chain is given to the member, which may take it as its parent
+// chain (chain is then null); else the caller still owns it.
+NotationItem* MemberByNumberOf(NotationItem*& chain, const ItemAddress& caller, int32_t number) {
     FullValueCell argument;
     argument.SetInteger(number);
     FullValueCell result;
-    chain->InvokeWithValue(MemberByNumber, 0, 0, caller, argument, result, 0);
-    NotationItem* found = nullptr;
-    if (result.Type() == TypeObject) {
-        auto* item = HeldItem(result);
-        if (item != nullptr && !item->IsPlainTail()) {
-            found = result.Owns() ? item : item->CloneChain();
-            if (result.Owns())
-                result.SetObject(item, false);
-        }
-    }
+    NotationItem* given = chain;
+    chain->InvokeWithValue(MemberByNumber, 0, 0, caller, argument, result, 0, &chain);
+    NotationItem* found = TakeAnsweredMember(result, chain, given);
     result.Release();
     argument.Release();
     return found;
@@ -209,7 +203,7 @@ bool BuildNotationChainFromTokens(NotationItem*& chain, const ItemAddress& calle
             if (lookUp) {
                 element = MemberByNumberOf(chain, caller, static_cast<int32_t>(number));
                 if (element != nullptr) {
-                    delete chain;
+                    delete chain; // null when the member took it
                     chain = nullptr;
                     linked = true;
                 }

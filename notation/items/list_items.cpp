@@ -72,13 +72,6 @@ ListObject* ListOfVariable(const VariableReference& reference, ItemAddress* addr
     return list;
 }
 
-NotationItem* CopyOfChain(NotationItem* item) {
-    NotationItem* copy = item->CloneChain();
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    return copy;
-}
-
 } // namespace
 
 bool ParseCellName(const uint8_t* text, int32_t length, int16_t& column, int32_t& line) {
@@ -214,8 +207,9 @@ void MakeCellItemFromArguments(NotationItem* item, const ItemAddress& address,
     if (line < 0)
         line = 0;
     if (column >= 1 && line >= 1)
-        result.SetObject(
-            MakeListCellItem(reference, static_cast<int16_t>(column), line, CopyOfChain(item), 0), true);
+        result.SetObject(MakeListCellItem(reference, static_cast<int16_t>(column), line,
+                                          TakeOrCloneChain(record, item), 0),
+                         true);
     else
         result.SetObject(nullptr, true);
 }
@@ -328,7 +322,7 @@ int16_t AnswerColumnsGroup(NotationItem* item, const ItemAddress& address, const
     }
     if (handled) {
         if (found >= 1) {
-            NotationItem* parent = CopyOfChain(group != nullptr ? group : item);
+            NotationItem* parent = TakeOrCloneChain(record, group != nullptr ? group : item);
             NotationItem* made = MakeListColumnItem(reference, static_cast<int16_t>(found), parent, 0);
             made->m_textByProperty25 = member == MemberByNumber;
             result.SetObject(made, true);
@@ -491,9 +485,9 @@ int16_t ListCellItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3
         if (ParseCellName(text.Text(), text.Length(), column, line)) {
             NotationItem* under =
                 record.head != nullptr ? record.head->FindInChain(MemberByName, MemberByName) : nullptr;
-            result.SetObject(
-                MakeListCellItem(nullptr, column, line, CopyOfChain(under != nullptr ? under : this), 0),
-                true);
+            result.SetObject(MakeListCellItem(nullptr, column, line,
+                                              TakeOrCloneChain(record, under != nullptr ? under : this), 0),
+                             true);
             return 0;
         }
     } else if (p >= PropertyLineCount && p <= PropertyStoredLines) {

@@ -52,10 +52,7 @@ bool IsValidConstantNumber(int32_t n) {
 // is made.
 NotationItem* MemberParent(NotationCallRecord& record, int16_t group, NotationItem* root) {
     NotationItem* groupItem = record.head != nullptr ? record.head->FindInChain(group, group) : nullptr;
-    NotationItem* copy = (groupItem != nullptr ? groupItem : root)->CloneChain();
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    return copy;
+    return TakeOrCloneChain(record, groupItem != nullptr ? groupItem : root);
 }
 
 void SetConstantMember(NotationCallRecord& record, NotationItem* root, int32_t n, bool byNumber,

@@ -151,10 +151,7 @@ bool TakeTypeArguments(NotationItem* item, NotationCallRecord& record, int32_t f
 NotationItem* MemberParent(NotationCallRecord& record, int16_t groupProperty, NotationItem* item) {
     NotationItem* groupItem =
         record.head != nullptr ? record.head->FindInChain(groupProperty, groupProperty) : nullptr;
-    NotationItem* copy = (groupItem != nullptr ? groupItem : item)->CloneChain();
-    if (copy == nullptr)
-        FatalOutOfMemory();
-    return copy;
+    return TakeOrCloneChain(record, groupItem != nullptr ? groupItem : item);
 }
 
 } // namespace

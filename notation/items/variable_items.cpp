@@ -249,9 +249,7 @@ bool CellByName(NotationItem& item, NotationCallRecord& record, ValueCell& resul
         return false;
     NotationItem* under =
         record.head != nullptr ? record.head->FindInChain(MemberByName, MemberByName) : nullptr;
-    NotationItem* parent = (under != nullptr ? under : &item)->CloneChain();
-    if (parent == nullptr)
-        FatalOutOfMemory();
+    NotationItem* parent = TakeOrCloneChain(record, under != nullptr ? under : &item);
     result.SetObject(MakeListCellItem(nullptr, column, line, parent, 0), true);
     return true;
 }
