@@ -17,7 +17,7 @@ class PlainFigureRule;
 // What the fast path of an assignment makes of its calculation.
 constexpr int8_t DecodedUnknown = 0;    // not looked at yet
 constexpr int8_t DecodedCalculated = 1; // decoded into steps
-constexpr int8_t DecodedAppend = 2;     // con() of the target and more: appended in place
+constexpr int8_t DecodedAppend = 2;     // con() of the target and plain operands: appended in place
 constexpr int8_t DecodedLeft = -1;      // left to the evaluator
 
 constexpr int32_t DecodedLengthNotKept = -2;

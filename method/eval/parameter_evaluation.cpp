@@ -487,13 +487,29 @@ bool SplitJoinArguments(const uint8_t* bytes, int32_t length, bool prepared, int
     return false;
 }
 
-// Whether the calculation is con() of a variable and of further
-// arguments, as AppendInPlace takes it.
-bool IsJoinForAppend(const uint8_t* bytes, int32_t length) {
-    int32_t ends[JoinArgumentLimit];
-    int32_t count = 0;
-    return length > 1 && bytes[1] == PreparedReference &&
-           SplitJoinArguments(bytes, length, true, ends, count) && ends[0] == 1 + PreparedReferenceSize;
+// Whether the prepared calculation is con() of a variable and of further
+// operands that are each one literal or one variable: a line decoded as
+// such an append only reads as it appends, which a cached loop's turns
+// rely on (a join of any other arguments is appended in place by
+// EvaluateAndAssign, the line left to the evaluator).
+bool IsJoinOfOperands(const uint8_t* bytes, int32_t length) {
+    int32_t p = 1 + PreparedReferenceSize;
+    if (length <= p || bytes[0] != FunctionJoin || bytes[1] != PreparedReference || bytes[p] != CodeSeparator)
+        return false;
+    while (p < length && bytes[p] == CodeSeparator) {
+        ++p;
+        if (p + PreparedLiteralSize < length && bytes[p] == PreparedLiteral) {
+            ValueCell* literal = PreparedLiteralAt(bytes, p);
+            if (literal == nullptr)
+                return false;
+            p += PreparedLiteralSize;
+        } else if (p + PreparedReferenceSize < length && bytes[p] == PreparedReference) {
+            p += PreparedReferenceSize;
+        } else {
+            return false;
+        }
+    }
+    return p < length && bytes[p] == CodeCloseBracket && (p + 1 >= length || bytes[p + 1] == CodeEnd);
 }
 
 // Whether the reference names the plain variable target.
@@ -752,7 +768,7 @@ int16_t EvaluateAndAssignDecoded(DataSession* session, const ItemAddress& scope,
         else if (decoded.calculation.Decode(bytes, length))
             decoded.state = DecodedCalculated;
         else
-            decoded.state = IsJoinForAppend(bytes, length) ? DecodedAppend : DecodedLeft;
+            decoded.state = IsJoinOfOperands(bytes, length) ? DecodedAppend : DecodedLeft;
     }
     int16_t appendError = 0;
     if (decoded.state == DecodedAppend &&
