@@ -357,9 +357,141 @@ void ReadPreparedReference(const ItemAddress& scope, const uint8_t* bytes, int32
     std::memcpy(&out.m_field, bytes + position + 5, 2);
 }
 
+// The most arguments of a con() that is appended in place.
+constexpr int32_t JoinArgumentLimit = 64;
+
+// Whether the function code may change variables as it is evaluated: the
+// value of a name and the evaluation of a text, which may reach notation
+// and so run a method.
+bool MayChangeVariables(uint8_t code) {
+    return code == 33 || code == 82 || code == 83;
+}
+
+// Whether a code of a calculation may stand in the arguments of a join
+// appended in place, opens whether it opens a bracket (a function's code
+// does). The codes of functions that may change variables, of raw
+// arguments and of the end are not taken.
+bool TakeJoinCode(uint8_t code, bool& opens) {
+    opens = false;
+    if (IsFunctionCode(code)) {
+        if (MayChangeVariables(code) || TakesRawArgument(code))
+            return false;
+        opens = true;
+        return true;
+    }
+    if (code == CodeOpenBracket) {
+        opens = true;
+        return true;
+    }
+    return code != CodeEnd && (code <= CodeOr || code == CodeSeparator || code == CodeUnaryMinus);
+}
+
+// Where the code after the operand at p of the text form is, as the
+// evaluator reads the text form; -1 for an operand the join is not
+// appended in place with (a notation item, which may run a method).
+int32_t SkipTextOperand(const uint8_t* bytes, int32_t p, int32_t length) {
+    bool inQuote = false, atStart = true;
+    for (; p < length; ++p) {
+        uint8_t b = bytes[p];
+        if (b == CodeQuote) {
+            if (!inQuote) {
+                inQuote = true;
+                atStart = false;
+                if (p + 1 < length && bytes[p + 1] == 1)
+                    ++p;
+            } else if (p + 1 < length && bytes[p + 1] == CodeQuote) {
+                ++p;
+            } else {
+                inQuote = false;
+            }
+            continue;
+        }
+        if (inQuote)
+            continue;
+        if (b <= 32)
+            return p;
+        if (b >= TokenNotationReference) {
+            if (b == TokenNotationReference)
+                return -1;
+            p += (b == TokenLongReference ? LongReferenceLength : ShortReferenceLength) - 1;
+            atStart = false;
+            continue;
+        }
+        if ((b >= '0' && b <= '9') || b == '.') {
+            atStart = false;
+            continue;
+        }
+        if (b == CodeEndOfEmbedded)
+            return -1;
+        if (atStart)
+            return p;
+    }
+    return inQuote ? -1 : length;
+}
+
+// Where the code after the operands at p of the prepared form is; -1 for
+// a notation item.
+int32_t SkipPreparedOperands(const uint8_t* bytes, int32_t p, int32_t length) {
+    while (p < length) {
+        if (bytes[p] == PreparedReference)
+            p += PreparedReferenceSize;
+        else if (bytes[p] == PreparedLiteral)
+            p += PreparedLiteralSize;
+        else if (bytes[p] == PreparedNotation)
+            return -1;
+        else
+            return p;
+    }
+    return p == length ? length : -1;
+}
+
+// The arguments of a con() that makes the whole calculation, in the
+// prepared form or the text form: ends[n] is where argument n stops (at its
+// separator or at the closing bracket), argument 0 the first. False when
+// the calculation is no such con(), an argument is empty, there are more
+// than JoinArgumentLimit of them, or an argument holds what may change
+// variables as it is evaluated (notation, which may run a method, or a
+// function that evaluates a text): evaluated ahead of the append, such an
+// argument could see or leave the target otherwise than the join would.
+bool SplitJoinArguments(const uint8_t* bytes, int32_t length, bool prepared, int32_t* ends, int32_t& count) {
+    count = 0;
+    if (bytes == nullptr || length < 2 || bytes[0] != FunctionJoin)
+        return false;
+    int32_t depth = 0;
+    int32_t start = 1;
+    int32_t p = 1;
+    while (p < length) {
+        p = prepared ? SkipPreparedOperands(bytes, p, length) : SkipTextOperand(bytes, p, length);
+        if (p < 0 || p >= length)
+            return false;
+        uint8_t b = bytes[p];
+        bool opens = false;
+        if (!TakeJoinCode(b, opens))
+            return false;
+        if (opens) {
+            ++depth;
+        } else if (b == CodeCloseBracket || (b == CodeSeparator && depth == 0)) {
+            if (b == CodeCloseBracket && depth > 0) {
+                --depth;
+            } else {
+                if (p == start || count >= JoinArgumentLimit)
+                    return false;
+                ends[count++] = p;
+                start = p + 1;
+                if (b == CodeCloseBracket)
+                    return count >= 2 && (p + 1 >= length || bytes[p + 1] == CodeEnd);
+            }
+        }
+        ++p;
+    }
+    return false;
+}
+
 // Whether the prepared calculation is con() of a variable and of further
-// operands that are each one literal or one variable, as AppendInPlace
-// takes it.
+// operands that are each one literal or one variable: a line decoded as
+// such an append only reads as it appends, which a cached loop's turns
+// rely on (a join of any other arguments is appended in place by
+// EvaluateAndAssign, the line left to the evaluator).
 bool IsJoinOfOperands(const uint8_t* bytes, int32_t length) {
     int32_t p = 1 + PreparedReferenceSize;
     if (length <= p || bytes[0] != FunctionJoin || bytes[1] != PreparedReference || bytes[p] != CodeSeparator)
@@ -380,19 +512,41 @@ bool IsJoinOfOperands(const uint8_t* bytes, int32_t length) {
     return p < length && bytes[p] == CodeCloseBracket && (p + 1 >= length || bytes[p + 1] == CodeEnd);
 }
 
+// Whether the reference names the plain variable target.
+bool SameVariable(const VariableReference& first, const VariableReference& target) {
+    return target.m_ownerObject == nullptr && target.m_dataFile == nullptr &&
+           first.m_ownerObject == nullptr && first.m_dataFile == nullptr && first.m_group == target.m_group &&
+           first.m_field == target.m_field && first.m_library == target.m_library &&
+           first.m_word1 == target.m_word1 && first.m_word2 == target.m_word2;
+}
+
+// Whether the first argument of con() in the text form, up to end, is the
+// one reference token of the plain variable target.
+bool TextJoinsOntoTarget(const ItemAddress& scope, const VariableReference& target, const uint8_t* bytes,
+                         int32_t end) {
+    uint8_t b = bytes[1];
+    if (b <= TokenNotationReference ||
+        end - 1 != (b == TokenLongReference ? LongReferenceLength : ShortReferenceLength))
+        return false;
+    VariableReference first;
+    first.Init();
+    int32_t decodedEnd = end;
+    bool same =
+        first.DecodeToken(scope, bytes, 1, decodedEnd) && decodedEnd == end && SameVariable(first, target);
+    first.Clear();
+    return same;
+}
+
 // Whether the prepared calculation is con() whose first argument is the
 // plain variable target itself.
 bool JoinsOntoTarget(const ItemAddress& scope, const VariableReference& target, const uint8_t* bytes,
                      int32_t length) {
     int32_t p = 1 + PreparedReferenceSize;
-    if (length <= p || bytes[0] != FunctionJoin || bytes[1] != PreparedReference ||
-        bytes[p] != CodeSeparator || target.m_ownerObject != nullptr || target.m_dataFile != nullptr)
+    if (length <= p || bytes[0] != FunctionJoin || bytes[1] != PreparedReference || bytes[p] != CodeSeparator)
         return false;
     VariableReference first;
     ReadPreparedReference(scope, bytes, 1, first);
-    return first.m_group == target.m_group && first.m_field == target.m_field &&
-           first.m_library == target.m_library && first.m_word1 == target.m_word1 &&
-           first.m_word2 == target.m_word2;
+    return SameVariable(first, target);
 }
 
 // The text literal of con(V;'text') in the prepared form: null when the
@@ -424,64 +578,98 @@ void LiteralText(ValueCell& literal, const uint8_t*& text, int32_t& count) {
 // The assignment of con(V;...) to V itself in the prepared form: the texts
 // of the other arguments are appended to V where it is held, in place of
 // joining them to a copy of V and storing that again, so that a loop of
-// appends costs in proportion to what it appends. Each other argument must
-// be one operand, a literal or a variable; false leaves the assignment to
-// the evaluator, nothing changed.
+// appends costs in proportion to what it appends. The other arguments are
+// evaluated first, each as the join evaluates it (above the cell of V's
+// value, their texts as con() takes them), so that one that reads V sees
+// it whole; V is then grown, or where its value cannot grow in place,
+// given the whole join as the evaluator would store it. A failed argument
+// stores an empty text and its error is recorded, as EvaluateAndAssign
+// does. True when the line is done so, error its error; false, nothing
+// evaluated and nothing changed, leaves the line to the evaluator.
 bool AppendInPlace(DataSession* session, const ItemAddress& scope, VariableReference& target,
-                   const uint8_t* bytes, int32_t length, DirectValueSlot* way, int32_t* knownLength) {
-    if (session == nullptr || !JoinsOntoTarget(scope, target, bytes, length))
+                   const uint8_t* bytes, int32_t length, bool prepared, DirectValueSlot* way,
+                   int32_t* knownLength, int16_t& error) {
+    error = 0;
+    if (session == nullptr || bytes == nullptr ||
+        (prepared && !JoinsOntoTarget(scope, target, bytes, length)))
         return false;
     // One text literal, the usual append, goes from where the line holds
     // it with nothing gathered.
-    if (ValueCell* literal = SoleJoinedTextLiteral(bytes, length)) {
+    if (ValueCell* literal = prepared ? SoleJoinedTextLiteral(bytes, length) : nullptr) {
         const uint8_t* text = nullptr;
         int32_t count = 0;
         LiteralText(*literal, text, count);
         Interpreter().currentItemAddress.SetAddress(scope);
         return session->AppendToCharacterValue(target, text, count, way, knownLength);
     }
-    int32_t p = 1 + PreparedReferenceSize;
-    std::string added;
-    FullValueCell value;
-    while (p < length && bytes[p] == CodeSeparator) {
-        ++p;
-        value.SetEmpty();
-        if (p + PreparedLiteralSize < length && bytes[p] == PreparedLiteral) {
-            ValueCell* literal = PreparedLiteralAt(bytes, p);
-            if (literal == nullptr)
-                return false;
-            p += PreparedLiteralSize;
-            // A text literal is read where the line holds it.
-            if (literal->Type() == TypeCharacter) {
-                const uint8_t* text = nullptr;
-                int32_t count = 0;
-                literal->GetText(text, count, false);
-                if (text != nullptr && count > 0)
-                    added.append(reinterpret_cast<const char*>(text), static_cast<size_t>(count));
-                continue;
-            }
-            value.AssignShared(*literal);
-        } else if (p + PreparedReferenceSize < length && bytes[p] == PreparedReference) {
-            VariableReference argument;
-            ReadPreparedReference(scope, bytes, p, argument);
-            session->GetValue(argument, TypeAsStored, SubtypeNotGiven, value);
-            p += PreparedReferenceSize;
-        } else {
-            return false;
-        }
-        if (value.Kind() > 3)
-            value.MakeIndependent();
-        const uint8_t* text = nullptr;
-        int32_t count = 0;
-        value.GetText(text, count, false);
-        if (text != nullptr && count > 0)
-            added.append(reinterpret_cast<const char*>(text), static_cast<size_t>(count));
-    }
-    if (p >= length || bytes[p] != CodeCloseBracket || (p + 1 < length && bytes[p + 1] != CodeEnd))
+    int32_t ends[JoinArgumentLimit];
+    int32_t count = 0;
+    if (!SplitJoinArguments(bytes, length, prepared, ends, count) ||
+        (prepared ? ends[0] != 1 + PreparedReferenceSize
+                  : !TextJoinsOntoTarget(scope, target, bytes, ends[0])))
+        return false;
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    if (!stack.IsMade())
+        stack.Make();
+    if (stack.depth + 2 >= EvaluatorCellCount)
         return false;
     Interpreter().currentItemAddress.SetAddress(scope);
-    return session->AppendToCharacterValue(target, reinterpret_cast<const uint8_t*>(added.data()),
-                                           static_cast<int32_t>(added.size()), way, knownLength);
+    std::string added;
+    {
+        ScopedDepth above(stack, static_cast<int16_t>(stack.depth + 1));
+        EvaluationFrame frame;
+        for (int32_t n = 1; n < count && error == 0; ++n) {
+            int32_t start = ends[n - 1] + 1;
+            int32_t end = ends[n];
+            const uint8_t* text = nullptr;
+            int32_t size = 0;
+            FullValueCell value;
+            if (prepared && end - start == PreparedLiteralSize && bytes[start] == PreparedLiteral &&
+                PreparedLiteralAt(bytes, start) != nullptr &&
+                PreparedLiteralAt(bytes, start)->Type() == TypeCharacter) {
+                // A text literal is read where the line holds it.
+                PreparedLiteralAt(bytes, start)->GetText(text, size, false);
+            } else if (prepared && end - start == PreparedReferenceSize &&
+                       bytes[start] == PreparedReference) {
+                VariableReference argument;
+                ReadPreparedReference(scope, bytes, start, argument);
+                session->GetValue(argument, TypeAsStored, SubtypeNotGiven, value);
+                if (value.Kind() > 3)
+                    value.MakeIndependent();
+                value.GetText(text, size, false);
+            } else {
+                ValueCell* result = nullptr;
+                int32_t stop = end;
+                EvaluateCalculation(frame, session, scope, bytes, start, stop, result, error, prepared);
+                if (error == 0 && result != nullptr)
+                    result->GetText(text, size, false);
+            }
+            if (error == 0 && text != nullptr && size > 0)
+                added.append(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
+        }
+    }
+    if (error != 0) {
+        FullValueCell& empty = StaticResult();
+        empty.SetEmptyOfType(TypeCharacter, 0);
+        SetApplicationErrorCodeAndText(error, nullptr);
+        session->SetValue(target, empty);
+        return true;
+    }
+    const auto* text = reinterpret_cast<const uint8_t*>(added.data());
+    auto size = static_cast<int32_t>(added.size());
+    if (session->AppendToCharacterValue(target, text, size, way, knownLength))
+        return true;
+    // V cannot grow where it is held: the join is stored whole.
+    FullValueCell joined;
+    session->GetValue(target, TypeAsStored, SubtypeNotGiven, joined);
+    if (joined.Kind() > 3)
+        joined.MakeIndependent();
+    if (joined.Type() != TypeCharacter)
+        joined.ConvertToCharacter(0, false);
+    joined.AppendText(text, size);
+    ScopedDepth keep(stack, static_cast<int16_t>(stack.depth + 1));
+    session->SetValue(target, joined);
+    return true;
 }
 
 } // namespace
@@ -555,9 +743,10 @@ int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, Variab
             session->SetValue(target, value);
         return 0;
     }
-    if (kind == PreparedCalculationKind &&
-        AppendInPlace(session, scope, target, bytes, length, nullptr, nullptr))
-        return 0;
+    int16_t appendError = 0;
+    if (AppendInPlace(session, scope, target, bytes, length, kind == PreparedCalculationKind, nullptr,
+                      nullptr, appendError))
+        return appendError;
     ValueCell* result = nullptr;
     int16_t error = EvaluateParameterToCell(session, scope, kind, bytes, length, result);
     // While the value is stored, whatever the store evaluates works above
@@ -581,10 +770,12 @@ int16_t EvaluateAndAssignDecoded(DataSession* session, const ItemAddress& scope,
         else
             decoded.state = IsJoinOfOperands(bytes, length) ? DecodedAppend : DecodedLeft;
     }
+    int16_t appendError = 0;
     if (decoded.state == DecodedAppend &&
-        AppendInPlace(session, scope, target, bytes, length, &decoded.target,
-                      decoded.targetLength != DecodedLengthNotKept ? &decoded.targetLength : nullptr))
-        return 0;
+        AppendInPlace(session, scope, target, bytes, length, true, &decoded.target,
+                      decoded.targetLength != DecodedLengthNotKept ? &decoded.targetLength : nullptr,
+                      appendError))
+        return appendError;
     EvaluatorStack& stack = EvaluatorStack::Instance();
     ValueCell* result = nullptr;
     if (decoded.state != DecodedCalculated || bytes == nullptr || length < 1 ||
