@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/memory/counted_string.h"
+#include "core/memory/scoped_value.h"
 #include "core/rows/record_definition.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -372,6 +373,8 @@ OwnerRequest& LastOwnerRequest() {
 TEST_F(VariableItemTest, OwnersOfVariablesAreMadeByTheirKinds) {
     int32_t menu = 0;
     ASSERT_EQ(m_library->CreateItem(String255("Main"), ClassTypeMenu, menu), 0);
+    // The makers the program installed come back when the test ends.
+    ScopedValue<VariableOwnerMakers> installed(VariableOwners(), VariableOwners());
     VariableOwnerMakers& makers = VariableOwners();
     makers.library = [](Library* library) {
         LastOwnerRequest() = {library, 0, 0};
