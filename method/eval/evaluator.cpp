@@ -845,26 +845,7 @@ void ApplyToFigures(uint8_t code, CalculationFigure& left, const CalculationFigu
             double b = right.Number(decimalsB);
             c = NumberSign(a - b, decimalsA > decimalsB ? decimalsA : decimalsB);
         }
-        switch (code) {
-        case CodeGreater:
-            result = c > 0;
-            break;
-        case CodeLess:
-            result = c < 0;
-            break;
-        case CodeNotEqual:
-            result = c != 0;
-            break;
-        case CodeEqual:
-            result = c == 0;
-            break;
-        case CodeGreaterOrEqual:
-            result = c >= 0;
-            break;
-        default:
-            result = c <= 0;
-            break;
-        }
+        result = ComparisonHolds(code, c);
     }
     left.integer = true;
     left.whole = result ? 1 : 0;

@@ -239,6 +239,9 @@ int16_t ReduceOperators(EvaluationFrame& frame, uint8_t incoming, int32_t& posit
 
 // Applies a binary operator to cells left and left + 1; the result in left.
 void ApplyBinaryOperator(uint8_t code, ValueCell& left, ValueCell& right);
+// Whether comparison code holds of two values whose comparison gave sign
+// (below 0, 0 or above 0, as ValueCell::Compare answers).
+bool ComparisonHolds(uint8_t code, int sign);
 // Negates the cell in place (a null value stays).
 void ApplyUnaryMinus(ValueCell& cell);
 // Products and quotients are kept within this bound; x / 0 gives it.

@@ -124,29 +124,7 @@ void Logical(uint8_t code, ValueCell& left, ValueCell& right) {
 }
 
 void Comparison(uint8_t code, ValueCell& left, ValueCell& right) {
-    int c = left.Compare(right);
-    bool result = false;
-    switch (code) {
-    case CodeGreater:
-        result = c > 0;
-        break;
-    case CodeLess:
-        result = c < 0;
-        break;
-    case CodeNotEqual:
-        result = c != 0;
-        break;
-    case CodeEqual:
-        result = c == 0;
-        break;
-    case CodeGreaterOrEqual:
-        result = c >= 0;
-        break;
-    default:
-        result = c <= 0;
-        break;
-    }
-    left.SetInteger(result ? 1 : 0);
+    left.SetInteger(ComparisonHolds(code, left.Compare(right)) ? 1 : 0);
 }
 
 } // namespace
@@ -157,6 +135,23 @@ double ClampProduct(double value) {
     if (value < -ProductBound)
         return -ProductBound;
     return value;
+}
+
+bool ComparisonHolds(uint8_t code, int sign) {
+    switch (code) {
+    case CodeGreater:
+        return sign > 0;
+    case CodeLess:
+        return sign < 0;
+    case CodeNotEqual:
+        return sign != 0;
+    case CodeEqual:
+        return sign == 0;
+    case CodeGreaterOrEqual:
+        return sign >= 0;
+    default:
+        return sign <= 0;
+    }
 }
 
 void ApplyBinaryOperator(uint8_t code, ValueCell& left, ValueCell& right) {
