@@ -325,7 +325,7 @@ void VisualObject::GetPartRect(int16_t, Rect& out) const {
     out.SetEmpty();
 }
 
-void VisualObject::AdjustInnerRect(Rect& rect) {
+void VisualObject::InsetForRulersAndParts(Rect& rect) {
     if (m_verticalRuler)
         rect.left = static_cast<int16_t>(rect.left + RulerThickness);
     if (m_horizontalRuler)
@@ -336,6 +336,10 @@ void VisualObject::AdjustInnerRect(Rect& rect) {
         if (!free.IsEmpty())
             rect.Intersect(free);
     }
+}
+
+void VisualObject::AdjustInnerRect(Rect& rect) {
+    InsetForRulersAndParts(rect);
     bool bars = m_horizontalScrollBar != 0 || m_verticalScrollBar != 0;
     if (!bars && !m_framed)
         return;
@@ -360,16 +364,7 @@ void VisualObject::AdjustInnerRect(Rect& rect) {
 }
 
 void VisualObject::GetScrollBarRect(Rect& rect, bool vertical, bool otherBar) {
-    if (m_verticalRuler)
-        rect.left = static_cast<int16_t>(rect.left + RulerThickness);
-    if (m_horizontalRuler)
-        rect.top = static_cast<int16_t>(rect.top + RulerThickness);
-    if (m_parent == nullptr) {
-        Rect free;
-        GetPartRect(PartFreeArea, free);
-        if (!free.IsEmpty())
-            rect.Intersect(free);
-    }
+    InsetForRulersAndParts(rect);
     if (m_framed && !m_plainStyle) {
         int16_t dx = std::max<int16_t>(0, static_cast<int16_t>(m_port.m_pen.width - 1));
         int16_t dy = std::max<int16_t>(0, static_cast<int16_t>(m_port.m_pen.height - 1));

@@ -432,6 +432,9 @@ public:
     std::unique_ptr<MemoryBlock> m_subclassData;
 
 private:
+    // Takes the rulers' strips off a Rect, and for a top-level object keeps
+    // it within the free area the window parts leave.
+    void InsetForRulersAndParts(Rect& rect);
     static uint32_t TakeSerial();
     // Invalidates, on every visible piece, what a change from the old to the
     // new rectangles uncovers or covers.
