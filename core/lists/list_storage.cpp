@@ -386,6 +386,11 @@ int16_t ListObject::AddEmptyLines(int32_t lineCount, int32_t position) {
                 std::memcpy(buffer + at + j * width, buffer + at, static_cast<size_t>(width));
         }
     } else {
+        // Columns defined on a list that already holds lines lengthen its
+        // fixed layout past the width its lines were laid out in: an empty
+        // line no longer fits one.
+        if (m_packed.fixedLayout && m_packed.fixedLength > width)
+            return ErrorFailed;
         if (LineDataLimit / width < lineCount)
             return ErrorNoListMemory;
         newLength = m_lines.dataLength + int64_t{width} * added;

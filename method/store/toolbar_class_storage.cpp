@@ -51,6 +51,22 @@ void Extend(ListObject& list, int32_t count) {
         FatalOutOfMemory();
 }
 
+// The list in the cell with count lines at least. A list that cannot take
+// them holds lines of a form no toolbar list has (a damaged column 14): the
+// cell gets a new list of the columns define gives in its place, and only
+// running out of memory then is fatal.
+ListObject* ExtendedOrNew(ValueCell& cell, ListObject* list, int32_t count, void (*define)(ListObject&)) {
+    if (list->SetLineCount(count) == 0)
+        return list;
+    cell.SetEmpty();
+    list = static_cast<ListObject*>(cell.GetList(false));
+    if (list == nullptr)
+        FatalOutOfMemory();
+    define(*list);
+    Extend(*list, count);
+    return list;
+}
+
 int32_t LineInteger(ListObject& list, int32_t line) {
     if (line > list.LineCount())
         return 0;
@@ -158,7 +174,7 @@ ListObject* OpenToolbarProperties(ItemHandle& handle, bool forWriting) {
         FatalOutOfMemory();
     DefinePropertyColumn(*list);
     if (forWriting && list->LineCount() < ToolbarWritableLineCount)
-        Extend(*list, ToolbarExtendedLineCount);
+        list = ExtendedOrNew(*cell, list, ToolbarExtendedLineCount, DefinePropertyColumn);
     return list;
 }
 
@@ -235,7 +251,8 @@ void WriteToolbarClassItem(ItemHandle& handle, int32_t n, const ToolbarItem& ite
     if (items == nullptr)
         return;
     if (items->LineCount() < n)
-        Extend(*items, n + 1);
+        items =
+            ExtendedOrNew(*properties->CellAt(ToolbarLineItems, 1, true), items, n + 1, DefineItemColumns);
     WriteInteger(*items, n, ToolbarItemColumnKind, item.kind);
     WriteInteger(*items, n, ToolbarItemColumnValue, item.value);
     WriteText(*items, n, ToolbarItemColumnName, item.name);

@@ -161,6 +161,6 @@ int main(int argc, char** argv) {
     }
     std::printf("fuzz figures: %s %ld executions in %.1f s (%.0f a second), %zu seeds\n",
                 std::filesystem::path(argv[0]).filename().c_str(), executions, ran,
-                ran > 0 ? executions / ran : 0.0, seeds.size());
+                ran > 0.01 ? executions / ran : 0.0, seeds.size());
     return 0;
 }

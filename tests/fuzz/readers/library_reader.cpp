@@ -104,6 +104,7 @@ int MakeSeed(const std::string& folder) {
     return 0;
 }
 
+#if ZERVA_FUZZ_LIBRARY == 1
 std::vector<int32_t> ListClasses(LibraryFile& library, std::vector<std::string>* names) {
     std::vector<int32_t> items;
     int32_t item = 0;
@@ -117,7 +118,6 @@ std::vector<int32_t> ListClasses(LibraryFile& library, std::vector<std::string>*
     return items;
 }
 
-#if ZERVA_FUZZ_LIBRARY == 1
 void ReadClasses(LibraryFile& library) {
     std::vector<std::string> names;
     std::vector<int32_t> items = ListClasses(library, &names);

@@ -63,6 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
             platform::GetPrivateProfileInt(sections[s].c_str(), keys[k].c_str(), -1, file);
         }
     }
+    // A name with a zero byte in the file cannot be named through the
+    // interface: the written value would go to another section.
+    if (std::memchr(bytes, 0, size) != nullptr)
+        return 0;
     const char* section = sections.empty() ? "Fuzz" : sections[0].c_str();
     std::string kept = section;
     if (!platform::WritePrivateProfileString(kept.c_str(), "Written", " a value ", file))

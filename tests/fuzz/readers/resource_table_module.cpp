@@ -3,5 +3,7 @@
 // exports.
 #include "platform/modules/resource_table.h"
 
-extern "C" __attribute__((visibility("default")))
+extern "C" {
+__attribute__((visibility("default")))
 ZervaResourceTable zerva_resources = {ZervaResourceMagic, ZervaResourceVersion, 0, nullptr};
+}
