@@ -119,6 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     cell.SetList(read, true);
     harness.table->Content()->SetColumnValue(ContentToolbar, cell, false, false);
     cell.Release();
+    // The content row packed, as saving the class packs it, so that the
+    // values of earlier inputs do not pile up in it.
+    harness.table->Content()->PackRow(false, false);
     reader_fuzz::RunAsProgram([&] {
         ToolbarClassHeader header;
         ReadToolbarClassHeader(handle, header);
