@@ -104,9 +104,12 @@ void SetLineInteger(ItemHandle& handle, int32_t line, int32_t value) {
 }
 
 // The item list of line 5, taken for change when asked; with make it is made
-// when the line holds none, otherwise the answer is then null.
-ListObject* ItemList(ListObject& properties, bool forChange, bool make) {
+// when the line holds none, otherwise the answer is then null. The cell that
+// holds it goes to holder when one is given.
+ListObject* ItemList(ListObject& properties, bool forChange, bool make, ValueCell** holder = nullptr) {
     ValueCell* cell = properties.CellAt(ToolbarLineItems, 1, forChange);
+    if (holder != nullptr)
+        *holder = cell;
     if (cell == nullptr)
         return nullptr;
     if (!make && cell->Type() != TypeList)
@@ -247,12 +250,14 @@ void WriteToolbarClassItem(ItemHandle& handle, int32_t n, const ToolbarItem& ite
     ListObject* properties = OpenForChange(handle);
     if (properties == nullptr)
         return;
-    ListObject* items = ItemList(*properties, true, true);
+    // The cell is taken for change once: taking it again reloads the line
+    // and frees the list it held.
+    ValueCell* cell = nullptr;
+    ListObject* items = ItemList(*properties, true, true, &cell);
     if (items == nullptr)
         return;
     if (items->LineCount() < n)
-        items =
-            ExtendedOrNew(*properties->CellAt(ToolbarLineItems, 1, true), items, n + 1, DefineItemColumns);
+        items = ExtendedOrNew(*cell, items, n + 1, DefineItemColumns);
     WriteInteger(*items, n, ToolbarItemColumnKind, item.kind);
     WriteInteger(*items, n, ToolbarItemColumnValue, item.value);
     WriteText(*items, n, ToolbarItemColumnName, item.name);
