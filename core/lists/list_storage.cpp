@@ -310,8 +310,14 @@ int16_t ListObject::SetUpLineStorage() {
         if (m_lines.storageKind == 3)
             SetFixedLayout(PackedLineHeader);
         m_lines.width = FixedRowLength(PackedLineHeader);
-        if (static_cast<int64_t>(m_lines.width) * 5 > 0x7FFFFFF0 ||
-            !m_lines.buffer.ResizeZeroed(5 * m_lines.width)) {
+        // Fixed lines of columns without a bound (a text of no length, as a
+        // damaged stored list may give) are no shortage of memory: no line
+        // storage holds them.
+        if (static_cast<int64_t>(m_lines.width) * 5 > 0x7FFFFFF0) {
+            m_lines.width = 0;
+            return ErrorFailed;
+        }
+        if (!m_lines.buffer.ResizeZeroed(5 * m_lines.width)) {
             m_lines.width = 0;
             return ErrorOutOfMemory;
         }
@@ -386,6 +392,11 @@ int16_t ListObject::AddEmptyLines(int32_t lineCount, int32_t position) {
                 std::memcpy(buffer + at + j * width, buffer + at, static_cast<size_t>(width));
         }
     } else {
+        // Columns defined on a list that already holds lines lengthen its
+        // layout past the width its lines were laid out in: an empty line
+        // no longer fits one.
+        if ((m_packed.fixedLayout ? m_packed.fixedLength : EmptyRowLength(PackedLineHeader)) > width)
+            return ErrorFailed;
         if (LineDataLimit / width < lineCount)
             return ErrorNoListMemory;
         newLength = m_lines.dataLength + int64_t{width} * added;

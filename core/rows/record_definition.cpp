@@ -541,16 +541,32 @@ void RecordDefinition::WriteInteger(ListObject* list, int16_t n, int16_t column,
     m_changed = 1;
 }
 
-void RecordDefinition::EnsureFieldLines(int16_t n) {
-    if (m_fieldList != nullptr && n > m_fieldList->LineCount() && m_fieldList->SetLineCount(n) != 0)
+namespace {
+
+// A list of the definition that could not take the lines asked for: a list
+// whose stored form no line storage can hold (ErrorFailed) is the damage of
+// the stored definition; any other failure means memory ran out.
+void LinesRefused(int16_t error) {
+    if (error == ErrorFailed)
+        FatalError(ErrorStoredPartDamaged, nullptr);
+    else
         FatalOutOfMemory();
+}
+
+} // namespace
+
+void RecordDefinition::EnsureFieldLines(int16_t n) {
+    if (m_fieldList != nullptr && n > m_fieldList->LineCount())
+        if (int16_t error = m_fieldList->SetLineCount(n); error != 0)
+            LinesRefused(error);
 }
 
 void RecordDefinition::EnsureIndexLines(int16_t n) {
     if (m_indexList == nullptr)
         MakeIndexList();
-    if (n > m_indexList->LineCount() && m_indexList->SetLineCount(n) != 0)
-        FatalOutOfMemory();
+    if (n > m_indexList->LineCount())
+        if (int16_t error = m_indexList->SetLineCount(n); error != 0)
+            LinesRefused(error);
 }
 
 // ---------------------------------------------------------------------------

@@ -164,6 +164,11 @@ void NumberToText(double value, int16_t decimals, CountedString& out, int16_t di
                 first[0] = '0';
             }
         }
+    } else if (!std::isfinite(value)) {
+        // No digits tell it (a damaged stored number): as a number too
+        // large for the fixed form.
+        out.AssignCText("?");
+        return;
     } else {
         std::snprintf(text, sizeof text, "%s", FormatGeneral(value, digits).c_str());
     }

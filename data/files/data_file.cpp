@@ -26,6 +26,12 @@
 
 namespace {
 
+// The free count is a counter read from the header that may be wrong (the
+// check corrects it); changing it wraps as the stored 32 bits do.
+int32_t FreeCountPlus(int32_t count, int32_t change) {
+    return static_cast<int32_t>(static_cast<uint32_t>(count) + static_cast<uint32_t>(change));
+}
+
 bool g_internalOpen = false;
 
 // The longest question text; a longer path keeps only its end.
@@ -783,7 +789,7 @@ bool DataFile::TakeFromChain(FileSession* session, RecordAddress& head, RecordAd
         result = head;
         result.offset = 0;
         Unpack(data + NextBlockOffset, head);
-        --m_freeCount;
+        m_freeCount = FreeCountPlus(m_freeCount, -1);
         m_headerChanged = true;
         WriteHeaderBlock(session);
         return true;
@@ -836,7 +842,7 @@ bool DataFile::TakeNeverUsed(FileSession* session, RecordAddress& result) {
                 SetDamageFlag(session);
             }
             ++state.used;
-            --m_freeCount;
+            m_freeCount = FreeCountPlus(m_freeCount, -1);
             m_headerChanged = true;
             WriteHeaderBlock(session);
             if (free) {
@@ -875,7 +881,7 @@ bool DataFile::GrowSegment1(FileSession* session, RecordAddress& result) {
     result = RecordAddress{1, 0, state.size};
     state.used = state.size + 1;
     state.size += added;
-    m_freeCount += added - 1;
+    m_freeCount = FreeCountPlus(m_freeCount, added - 1);
     m_headerChanged = m_structureChanged = true;
     WriteHeaderBlock(session);
     return true;
@@ -968,7 +974,7 @@ void DataFile::LinkFreeBlock(int segment, int32_t block, uint8_t* data) {
 }
 
 void DataFile::CountFreeBlock(FileSession* session) {
-    ++m_freeCount;
+    m_freeCount = FreeCountPlus(m_freeCount, 1);
     m_headerChanged = true;
     WriteHeaderBlock(session);
 }

@@ -291,8 +291,10 @@ bool NamedEntryRecord::NextConnection(int32_t& group) const {
             ++i;
         ++i;
     }
+    // A group a slot before already names (a damaged record) is that
+    // connection again, not another one: the walk would go round for ever.
     for (; i < NamedEntryConnectionSlots; ++i)
-        if (slots[i] != 0) {
+        if (slots[i] != 0 && std::find(slots, slots + i, slots[i]) == slots + i) {
             group = slots[i];
             return true;
         }

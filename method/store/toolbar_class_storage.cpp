@@ -51,6 +51,22 @@ void Extend(ListObject& list, int32_t count) {
         FatalOutOfMemory();
 }
 
+// The list in the cell with count lines at least. A list that cannot take
+// them holds lines of a form no toolbar list has (a damaged column 14): the
+// cell gets a new list of the columns define gives in its place, and only
+// running out of memory then is fatal.
+ListObject* ExtendedOrNew(ValueCell& cell, ListObject* list, int32_t count, void (*define)(ListObject&)) {
+    if (list->SetLineCount(count) == 0)
+        return list;
+    cell.SetEmpty();
+    list = static_cast<ListObject*>(cell.GetList(false));
+    if (list == nullptr)
+        FatalOutOfMemory();
+    define(*list);
+    Extend(*list, count);
+    return list;
+}
+
 int32_t LineInteger(ListObject& list, int32_t line) {
     if (line > list.LineCount())
         return 0;
@@ -88,9 +104,12 @@ void SetLineInteger(ItemHandle& handle, int32_t line, int32_t value) {
 }
 
 // The item list of line 5, taken for change when asked; with make it is made
-// when the line holds none, otherwise the answer is then null.
-ListObject* ItemList(ListObject& properties, bool forChange, bool make) {
+// when the line holds none, otherwise the answer is then null. The cell that
+// holds it goes to holder when one is given.
+ListObject* ItemList(ListObject& properties, bool forChange, bool make, ValueCell** holder = nullptr) {
     ValueCell* cell = properties.CellAt(ToolbarLineItems, 1, forChange);
+    if (holder != nullptr)
+        *holder = cell;
     if (cell == nullptr)
         return nullptr;
     if (!make && cell->Type() != TypeList)
@@ -158,7 +177,7 @@ ListObject* OpenToolbarProperties(ItemHandle& handle, bool forWriting) {
         FatalOutOfMemory();
     DefinePropertyColumn(*list);
     if (forWriting && list->LineCount() < ToolbarWritableLineCount)
-        Extend(*list, ToolbarExtendedLineCount);
+        list = ExtendedOrNew(*cell, list, ToolbarExtendedLineCount, DefinePropertyColumn);
     return list;
 }
 
@@ -231,11 +250,14 @@ void WriteToolbarClassItem(ItemHandle& handle, int32_t n, const ToolbarItem& ite
     ListObject* properties = OpenForChange(handle);
     if (properties == nullptr)
         return;
-    ListObject* items = ItemList(*properties, true, true);
+    // The cell is taken for change once: taking it again reloads the line
+    // and frees the list it held.
+    ValueCell* cell = nullptr;
+    ListObject* items = ItemList(*properties, true, true, &cell);
     if (items == nullptr)
         return;
     if (items->LineCount() < n)
-        Extend(*items, n + 1);
+        items = ExtendedOrNew(*cell, items, n + 1, DefineItemColumns);
     WriteInteger(*items, n, ToolbarItemColumnKind, item.kind);
     WriteInteger(*items, n, ToolbarItemColumnValue, item.value);
     WriteText(*items, n, ToolbarItemColumnName, item.name);

@@ -75,7 +75,8 @@ struct ToolbarClassHeader {
 
 // The property list of column 14 (a new empty list is made in the cell when
 // it holds none). For writing, a list of fewer than 6 lines is extended to 7
-// (out of memory is fatal). Null only without content.
+// (out of memory is fatal); a list that cannot take 7 lines (a damaged
+// column 14) is replaced by a new one. Null only without content.
 ListObject* OpenToolbarProperties(ItemHandle& handle, bool forWriting);
 
 void ReadToolbarClassHeader(ItemHandle& handle, ToolbarClassHeader& out);
@@ -93,7 +94,8 @@ int32_t GetToolbarClassItemCount(ItemHandle& handle);
 // otherwise the record is left as it was (callers empty it first).
 void ReadToolbarClassItem(ItemHandle& handle, int32_t n, ToolbarItem& out);
 // Writes item n (n >= 1); an item list shorter than n lines is extended to
-// n + 1 lines (out of memory is fatal). The count is not changed.
+// n + 1 lines (out of memory is fatal; a damaged item list that cannot take
+// them is replaced by a new one). The count is not changed.
 void WriteToolbarClassItem(ItemHandle& handle, int32_t n, const ToolbarItem& item);
 // Deletes line n of the item list when it has that many lines (the later
 // items move up); column 14 is marked changed in either case. The count is

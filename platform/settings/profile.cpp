@@ -145,7 +145,9 @@ uint32_t CopyList(const std::vector<std::string>& names, char* buffer, uint32_t 
     uint32_t used = 0;
     for (const std::string& name : names) {
         if (used + name.size() + 1 > size - 1) {
-            uint32_t room = size - 2 - used;
+            // The names before may already fill the room up to the last
+            // terminator.
+            uint32_t room = used < size - 2 ? size - 2 - used : 0;
             std::memcpy(buffer + used, name.data(), room);
             buffer[size - 2] = 0;
             buffer[size - 1] = 0;

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/memory/memory_block.h"
@@ -223,6 +225,32 @@ void RunOne(const Bytes& bytes) {
 
 } // namespace
 
+#ifdef ZERVA_FUZZ_ENTRY
+// The same reads as a libFuzzer entry (readers/): each input is a code
+// block. --make-seed FOLDER writes code blocks of the kinds above there.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    InstallApplicationHost();
+    InstallReferenceOperations();
+    for (int i = 1; i + 1 < *argc; ++i) {
+        if (std::string((*argv)[i]) != "--make-seed")
+            continue;
+        std::mt19937 random(20261219u);
+        for (int n = 0; n < 24; ++n) {
+            Bytes code = RandomCode(random);
+            std::string path = std::string((*argv)[i + 1]) + "/code-" + std::to_string(n) + ".bin";
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(code.data()), static_cast<std::streamsize>(code.size()));
+        }
+        std::exit(0);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    RunOne(Bytes(bytes, bytes + size));
+    return 0;
+}
+#else
 int main(int argc, char** argv) {
     InstallApplicationHost();
     double seconds = fuzz_run::RunSeconds(argc, argv, 10);
@@ -238,3 +266,4 @@ int main(int argc, char** argv) {
     std::printf("%ld code blocks, seed %u, read sum %u\n", rounds, seed, g_sink);
     return 0;
 }
+#endif

@@ -5,8 +5,11 @@
 // seen, and what reads is walked as its users walk it. The row environment
 // is set up once per process.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "row_test_support.h"
@@ -121,11 +124,55 @@ void ReadDefinition(const uint8_t* bytes, size_t size) {
 }
 #endif
 
+// Seeds of the reader: packed rows of the harness's definition, stored
+// lists of toolbar properties (made by the toolbar harness) and stored
+// definitions of a few fields.
+void MakeSeeds(const std::string& folder) {
+    auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(folder + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+#if ZERVA_FUZZ_READER == 1
+    FakeDefinition definition;
+    definition.Add(TypeInteger).Add(TypeCharacter, 0, 6).Add(TypeNumber, 2).Add(TypeDateTime, 4);
+    ListObject row;
+    int16_t error = 0;
+    row.InitRowWithDefinition(definition.AsDefinition(), false, false, error);
+    SetInteger(row, 1, 1234);
+    SetText(row, 2, "abcdef");
+    std::vector<uint8_t> packed = Packed(row);
+    for (uint8_t mode = 0; mode < 4; ++mode) {
+        std::vector<uint8_t> seed = {mode};
+        seed.insert(seed.end(), packed.begin(), packed.end());
+        write("row-" + std::to_string(mode) + ".bin", seed);
+    }
+#elif ZERVA_FUZZ_READER == 4
+    for (int fields = 1; fields <= 4; ++fields) {
+        int16_t error = 0;
+        RecordDefinition definition(error);
+        std::vector<HandField> hand;
+        for (int n = 0; n < fields; ++n)
+            hand.push_back({n % 2 == 0 ? TypeInteger : TypeCharacter, 0, n % 2 == 0 ? 4 : 20});
+        FillByHand(definition, hand, true, fields > 1, fields > 2);
+        write("definition-" + std::to_string(fields) + ".bin", StoredDefinition(definition));
+    }
+#else
+    (void)write;
+#endif
+}
+
 } // namespace
 
-// The host interfaces, installed once before the first input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+// The host interfaces, installed once before the first input;
+// --make-seed FOLDER writes the reader's seeds there.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     InstallApplicationHost();
+    for (int i = 1; i + 1 < *argc; ++i)
+        if (std::string((*argv)[i]) == "--make-seed") {
+            TheEnvironment();
+            MakeSeeds((*argv)[i + 1]);
+            std::exit(0);
+        }
     return 0;
 }
 

@@ -1,0 +1,89 @@
+// What the reader harnesses share: a folder of the run's own in memory
+// (/dev/shm where there is one), whole files written from an input, and the
+// environment of the harnesses over libraries (settings in that folder, the
+// program's texts, every question answered Yes, the data environment). Each
+// is made once per process, before the first input.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "core/core_errors.h"
+#include "core/memory/fatal_error.h"
+#include "tests/fuzz/fuzz_environment.h"
+
+namespace reader_fuzz {
+
+// A new folder under /dev/shm (else /tmp) named for the harness.
+inline std::string MemoryFolder(const char* what) {
+    const char* memory = "/dev/shm";
+    std::string pattern =
+        std::string(std::filesystem::is_directory(memory) ? memory : "/tmp") + "/zerva-" + what + "-XXXXXX";
+    char* made = ::mkdtemp(pattern.data());
+    if (made == nullptr)
+        std::abort();
+    return made;
+}
+
+inline void WriteFile(const std::string& path, const uint8_t* bytes, size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+}
+
+// Writes the file beside and renames it over the old one, so that a reader
+// that goes by the file's identity sees a new file.
+inline void ReplaceFile(const std::string& path, const uint8_t* bytes, size_t size) {
+    WriteFile(path + ".new", bytes, size);
+    std::filesystem::rename(path + ".new", path);
+}
+
+// The settings folder of the run, made once; XDG_CONFIG_HOME names it.
+inline const std::string& SettingsHome() {
+    static const std::string folder = [] {
+        std::string made = MemoryFolder("fuzz-settings");
+        ::setenv("XDG_CONFIG_HOME", made.c_str(), 1);
+        return made;
+    }();
+    return folder;
+}
+
+// The library environment, started once; aborts when it cannot start.
+inline void StartLibraries() {
+    static const bool started = [] {
+        platform::HMODULE texts = nullptr;
+        if (fuzz_run::StartLibraryEnvironment(SettingsHome(), texts) != 0)
+            std::abort();
+        return true;
+    }();
+    (void)started;
+}
+
+// Runs work with the recovery point armed, as the program's main loop runs
+// it; answers the code of the fatal error that abandoned it (0: none). A
+// fatal error that tells the damage of what was read is how the program
+// reports a damaged stored part; running out of memory is no answer to
+// damage (a length the input gave was trusted), so it ends the run.
+template <typename Work> int32_t RunAsProgram(Work&& work) {
+    RecoveryPoint recovery;
+    int32_t code = 0;
+    recovery.Run([&] {
+        try {
+            work();
+        } catch (const FatalUnwind& unwind) {
+            code = unwind.code;
+            throw;
+        }
+    });
+    if (code == ErrorOutOfMemory) {
+        std::fprintf(stderr, "out of memory while reading the input\n");
+        __builtin_trap();
+    }
+    return code;
+}
+
+} // namespace reader_fuzz
