@@ -289,8 +289,13 @@ public:
     // Takes the update lock when the session is inside an update; nothing
     // more is kept outside the slot yet.
     bool Refresh(FileSession* session, bool force, bool wait);
-    int16_t ReadRecord(FileSession* session, ListObject& buffer, const RecordAddress& address);
-    int16_t ReadRecordAt(FileSession* session, ListObject& buffer, const RecordAddress* address, bool wait);
+    // A read that answers 0 sets keysBuilt (when given) to whether the row's
+    // index nodes were built again from the record read (not kept, as for
+    // a row whose entries are damaged or a record in older storage).
+    int16_t ReadRecord(FileSession* session, ListObject& buffer, const RecordAddress& address,
+                       bool* keysBuilt = nullptr);
+    int16_t ReadRecordAt(FileSession* session, ListObject& buffer, const RecordAddress* address, bool wait,
+                         bool* keysBuilt = nullptr);
     int16_t EnsureRecordLoaded(FileSession* session, ListObject& buffer, bool addressOnly);
     int16_t InsertNewRecord(FileSession* session, ListObject& buffer, int32_t recordNumber);
     int16_t AddRecord(FileSession* session, ListObject& buffer, bool wait, int32_t recordNumber);

@@ -75,7 +75,10 @@ int16_t DataFileSlot::StartChange(FileSession* session, bool wait) {
     return 0;
 }
 
-int16_t DataFileSlot::ReadRecord(FileSession* session, ListObject& buffer, const RecordAddress& address) {
+int16_t DataFileSlot::ReadRecord(FileSession* session, ListObject& buffer, const RecordAddress& address,
+                                 bool* keysBuilt) {
+    if (keysBuilt != nullptr)
+        *keysBuilt = false;
     // A slot with records still in older storage goes by the block's kind.
     int16_t older = 0;
     if (InOlderStorage(session, address, older)) {
@@ -110,15 +113,19 @@ int16_t DataFileSlot::ReadRecord(FileSession* session, ListObject& buffer, const
     // to find damaged: building its keys would cut it unseen.
     bool sound =
         WalkPackedEntries(block->Data(), block->Length(), [](int, uint8_t, const uint8_t*, int32_t) {});
-    if (sound)
+    if (sound) {
         buffer.SetRowPresent(true);
-    else
+        if (keysBuilt != nullptr)
+            *keysBuilt = true;
+    } else
         RecordBuffer(buffer).SetPresentKeepingKeys();
     return 0;
 }
 
 int16_t DataFileSlot::ReadRecordAt(FileSession* session, ListObject& buffer, const RecordAddress* address,
-                                   bool wait) {
+                                   bool wait, bool* keysBuilt) {
+    if (keysBuilt != nullptr)
+        *keysBuilt = false;
     if (address == nullptr) {
         ForgetValues(buffer);
         return DataDamaged;
@@ -131,10 +138,19 @@ int16_t DataFileSlot::ReadRecordAt(FileSession* session, ListObject& buffer, con
             return DataPendingError;
         }
     }
-    return ReadRecord(session, buffer, *address);
+    return ReadRecord(session, buffer, *address, keysBuilt);
 }
 
 namespace {
+
+// Whether the node is one of the buffer's own index nodes (those a read
+// builds again).
+bool HoldsKey(const ListObject& buffer, const BufferKey& node) {
+    for (const BufferKey* key = FirstKey(buffer); key != nullptr; key = key->next)
+        if (key == &node)
+            return true;
+    return false;
+}
 
 // The record-number key is built from the row's header words alone. One
 // whose stored description names a field or a calculation (a damaged index)
@@ -512,17 +528,27 @@ int16_t DataFileSlot::FindWithBufferKey(int mode, FileSession* session, ListObje
             StandOnEntry(buffer, bufferKey, address, std::vector<uint8_t>(found, found + length));
             return past ? DataNotFound : code;
         }
-        int16_t read = ReadRecordAt(session, buffer, &address, wait);
+        bool keysBuilt = false;
+        int16_t read = ReadRecordAt(session, buffer, &address, wait, &keysBuilt);
         if (read == DataDamaged) {
             // The entry names a record that is gone: another program took
             // it, or (check rule 2) the file is damaged.
         } else if (read != 0) {
             return read;
         } else {
-            std::memset(stored, 0, room);
-            RowKeySource source(buffer);
-            cursor->Key().BuildKey(&source, stored, false, false);
-            if (cursor->Key().CompareKeys(stored, found, false, false) == 0)
+            // The read built the buffer's key of this index from the record
+            // as the build below would (a key of the descriptor's length):
+            // that key is compared.
+            const uint8_t* built = stored;
+            if (keysBuilt && length == cursor->Key().KeyLength() &&
+                bufferKey.key.size() == static_cast<size_t>(length) && HoldsKey(buffer, bufferKey)) {
+                built = bufferKey.key.data();
+            } else {
+                std::memset(stored, 0, room);
+                RowKeySource source(buffer);
+                cursor->Key().BuildKey(&source, stored, false, false);
+            }
+            if (cursor->Key().CompareKeys(built, found, false, false) == 0)
                 return code;
         }
         // The directories' own lookups are left to the check, which mends

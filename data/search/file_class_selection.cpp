@@ -851,8 +851,16 @@ void FileClassSelection::AfterLoad() {
 static_assert(SelectionConnectionWords == SlotConnectionCount);
 
 void FileClassSelection::ConnectionWords(ListObject& buffer, int32_t* words) {
+    // A row that is current (or has no slot) loads nothing for a header
+    // word: its words are read from the packed row as it stands, once for
+    // all twelve.
+    if (buffer.Slot() != nullptr && !buffer.m_status.current) {
+        for (int n = 1; n <= SlotConnectionCount; ++n)
+            words[n - 1] = buffer.GetRowHeaderWord(static_cast<int16_t>(-(n + 1)));
+        return;
+    }
     for (int n = 1; n <= SlotConnectionCount; ++n)
-        words[n - 1] = buffer.GetRowHeaderWord(static_cast<int16_t>(-(n + 1)));
+        words[n - 1] = RowHeaderWord(buffer, n + 1);
 }
 
 void FileClassSelection::LoadParents(ListObject* buffer, const int32_t* words) {
