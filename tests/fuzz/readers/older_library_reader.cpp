@@ -132,10 +132,7 @@ void Read(const String255& name, const String255& folder) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    InstallApplicationHost();
-    for (int i = 1; i + 1 < *argc; ++i)
-        if (std::string((*argv)[i]) == "--make-seed")
-            std::exit(MakeSeeds((*argv)[i + 1]));
+    reader_fuzz::StartHarness(*argc, *argv, MakeSeeds);
     TheHarness();
     return 0;
 }

@@ -15,9 +15,19 @@
 
 #include "core/core_errors.h"
 #include "core/memory/fatal_error.h"
+#include "shell/app/application_host.h"
 #include "tests/fuzz/fuzz_environment.h"
 
 namespace reader_fuzz {
+
+// The start of a harness that can write its seeds: installs the program's
+// parts and, asked for --make-seed FOLDER, writes the seeds there and ends.
+inline void StartHarness(int argc, char** argv, int (*makeSeeds)(const std::string&)) {
+    InstallApplicationHost();
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--make-seed")
+            std::exit(makeSeeds(argv[i + 1]));
+}
 
 // A new folder under /dev/shm (else /tmp) named for the harness.
 inline std::string MemoryFolder(const char* what) {

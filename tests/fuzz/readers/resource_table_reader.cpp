@@ -18,6 +18,7 @@
 #include "platform/modules/modules.h"
 #include "platform/modules/resource_table.h"
 #include "shell/app/application_host.h"
+#include "tests/fuzz/readers/reader_support.h"
 #include "tests/support/resource_library_fixture.h"
 
 using namespace platform;
@@ -108,10 +109,7 @@ int MakeSeeds(const std::string& folder) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    InstallApplicationHost();
-    for (int i = 1; i + 1 < *argc; ++i)
-        if (std::string((*argv)[i]) == "--make-seed")
-            std::exit(MakeSeeds((*argv)[i + 1]));
+    reader_fuzz::StartHarness(*argc, *argv, MakeSeeds);
     TheModule();
     return 0;
 }
