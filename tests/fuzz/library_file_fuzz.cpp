@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "fuzz_files.h"
+#include "library_use.h"
 
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -92,42 +93,7 @@ bool MakePristine(const std::string& folder) {
 
 // Everything a program does with a library it opens.
 void UseLibrary(LibraryFile& library, long& classes) {
-    std::vector<int32_t> items;
-    std::vector<std::string> names;
-    int32_t item = 0;
-    int32_t type = 0;
-    String255 name;
-    while (library.NextItemByName(item, &name, type, true, true) && items.size() < 200) {
-        items.push_back(item);
-        names.emplace_back(reinterpret_cast<const char*>(name.Text()), name.Length());
-    }
-    for (size_t n = 0; n < items.size(); ++n) {
-        ListObject* row = nullptr;
-        if (library.LoadItem(items[n], row) == 0 && row != nullptr) {
-            ++classes;
-            for (int16_t column : {ContentType, ContentSystemTableBlock, ContentFileClassTable}) {
-                FullValueCell cell;
-                row->GetColumnValue(column, TypeAsStored, 0, cell, false);
-            }
-            library.ReleaseItem(items[n]);
-        }
-        int32_t found = 0;
-        int32_t foundType = 0;
-        library.FindItem(String255(names[n].c_str()), found, foundType, true, false);
-        library.GetItemFlags(items[n]);
-        String255 text;
-        library.GetDescription(items[n], text);
-        library.UnloadItem(items[n]);
-    }
-    for (int16_t n = 0; n <= 9; ++n) {
-        String255 text;
-        library.GetAccessName(n, text);
-        int16_t word = 0;
-        library.GetSettingsWord(n, word);
-    }
-    item = 0;
-    for (int n = 0; n < 200 && library.FindItemOfType(item, ClassTypeWindow, nullptr, true, true); ++n)
-        ;
+    classes += fuzz_library::UseLibrary(library, ClassTypeWindow);
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 #include "library/store/library_file.h"
 #include "reader_support.h"
 #include "shell/app/application_host.h"
+#include "tests/fuzz/library_use.h"
 
 #ifndef ZERVA_FUZZ_LIBRARY
 #error "ZERVA_FUZZ_LIBRARY names what is read"
@@ -105,48 +106,8 @@ int MakeSeed(const std::string& folder) {
 }
 
 #if ZERVA_FUZZ_LIBRARY == 1
-std::vector<int32_t> ListClasses(LibraryFile& library, std::vector<std::string>* names) {
-    std::vector<int32_t> items;
-    int32_t item = 0;
-    int32_t type = 0;
-    String255 name;
-    while (library.NextItemByName(item, &name, type, true, true) && items.size() < 200) {
-        items.push_back(item);
-        if (names != nullptr)
-            names->emplace_back(reinterpret_cast<const char*>(name.Text()), name.Length());
-    }
-    return items;
-}
-
 void ReadClasses(LibraryFile& library) {
-    std::vector<std::string> names;
-    std::vector<int32_t> items = ListClasses(library, &names);
-    for (size_t n = 0; n < items.size(); ++n) {
-        ListObject* row = nullptr;
-        if (library.LoadItem(items[n], row) == 0 && row != nullptr) {
-            for (int16_t column : {ContentType, ContentSystemTableBlock, ContentFileClassTable}) {
-                FullValueCell cell;
-                row->GetColumnValue(column, TypeAsStored, 0, cell, false);
-            }
-            library.ReleaseItem(items[n]);
-        }
-        int32_t found = 0;
-        int32_t foundType = 0;
-        library.FindItem(String255(names[n].c_str()), found, foundType, true, false);
-        library.GetItemFlags(items[n]);
-        String255 text;
-        library.GetDescription(items[n], text);
-        library.UnloadItem(items[n]);
-    }
-    for (int16_t n = 0; n <= 9; ++n) {
-        String255 text;
-        library.GetAccessName(n, text);
-        int16_t word = 0;
-        library.GetSettingsWord(n, word);
-    }
-    int32_t item = 0;
-    for (int n = 0; n < 200 && library.FindItemOfType(item, ClassTypeFile, nullptr, true, true); ++n)
-        ;
+    fuzz_library::UseLibrary(library, ClassTypeFile);
 }
 #else
 void WalkDefinition(DefinitionReader& reader) {
