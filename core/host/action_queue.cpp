@@ -76,10 +76,26 @@ bool ActionQueue::RunReady() {
     return ran;
 }
 
-void ActionQueue::LinkFront(PendingAction* action) {
-    action->m_next = m_first;
+void ActionQueue::LinkAfter(PendingAction* before, PendingAction* action) {
+    PendingAction*& link = before != nullptr ? before->m_next : m_first;
+    action->m_next = link;
     action->m_queue = this;
-    m_first = action;
+    link = action;
+    if (action->m_next == nullptr)
+        m_last = action;
+    // Linked at the head or just before the first saved-state action, a
+    // saved-state action becomes the first one.
+    bool beforeFirstSaved = m_firstSaved == nullptr || before == nullptr || action->m_next == m_firstSaved;
+    if (action->Kind() == PendingActionSavedState && beforeFirstSaved) {
+        m_firstSaved = action;
+        m_beforeSaved = before;
+    } else if (m_firstSaved != nullptr && action->m_next == m_firstSaved) {
+        m_beforeSaved = action;
+    }
+}
+
+void ActionQueue::LinkFront(PendingAction* action) {
+    LinkAfter(nullptr, action);
 }
 
 void ActionQueue::PushFront(std::unique_ptr<PendingAction> action) {
@@ -105,13 +121,7 @@ void ActionQueue::Append(std::unique_ptr<PendingAction> action) {
         PushFront(std::move(action));
         return;
     }
-    PendingAction** link = &m_first;
-    while (*link != nullptr && (*link)->Kind() != PendingActionSavedState)
-        link = &(*link)->m_next;
-    PendingAction* item = action.release();
-    item->m_next = *link;
-    item->m_queue = this;
-    *link = item;
+    LinkAfter(m_firstSaved != nullptr ? m_beforeSaved : m_last, action.release());
 }
 
 void ActionQueue::DeleteAll() {
@@ -121,11 +131,27 @@ void ActionQueue::DeleteAll() {
 }
 
 bool ActionQueue::Detach(const PendingAction* action) {
-    for (PendingAction** link = &m_first; *link != nullptr; link = &(*link)->m_next) {
-        if (*link != action)
+    PendingAction* before = nullptr;
+    for (PendingAction* item = m_first; item != nullptr; before = item, item = item->m_next) {
+        if (item != action)
             continue;
-        PendingAction* item = *link;
-        *link = item->m_next;
+        (before != nullptr ? before->m_next : m_first) = item->m_next;
+        if (m_last == item)
+            m_last = before;
+        if (m_beforeSaved == item)
+            m_beforeSaved = before;
+        if (m_firstSaved == item) {
+            // The next saved-state action, when there is one, is the first
+            // now.
+            PendingAction* previous = before;
+            PendingAction* next = item->m_next;
+            while (next != nullptr && next->Kind() != PendingActionSavedState) {
+                previous = next;
+                next = next->m_next;
+            }
+            m_firstSaved = next;
+            m_beforeSaved = next != nullptr ? previous : nullptr;
+        }
         item->m_next = nullptr;
         item->m_queue = nullptr;
         return true;
@@ -187,12 +213,32 @@ void SetQueueEntry(int entry, ActionQueue* queue) {
         Queues().entries[entry] = queue;
 }
 
+namespace {
+
+// The innermost run's guard.
+RedirectGuard*& InnermostRedirectGuard() {
+    static RedirectGuard* innermost = nullptr;
+    return innermost;
+}
+
+} // namespace
+
 RedirectGuard::RedirectGuard(ActionQueue* queue)
-    : m_queue(queue), m_saved(QueueEntry(QueueEntryRedirect)), m_unwinding(std::uncaught_exceptions()) {
+    : m_queue(queue), m_saved(QueueEntry(QueueEntryRedirect)), m_unwinding(std::uncaught_exceptions()),
+      m_outer(InnermostRedirectGuard()) {
+    InnermostRedirectGuard() = this;
     SetQueueEntry(QueueEntryRedirect, queue);
 }
 
+bool RedirectGuard::RunUnderWay(const ActionQueue* queue) {
+    for (const RedirectGuard* guard = InnermostRedirectGuard(); guard != nullptr; guard = guard->m_outer)
+        if (guard->m_queue == queue)
+            return true;
+    return false;
+}
+
 RedirectGuard::~RedirectGuard() {
+    InnermostRedirectGuard() = m_outer;
     if (QueueEntry(QueueEntryRedirect) == m_queue || std::uncaught_exceptions() > m_unwinding)
         SetQueueEntry(QueueEntryRedirect, m_saved);
 }
@@ -221,6 +267,7 @@ WaitAction::WaitAction(int32_t subKind) : PendingAction(PendingActionWait), m_su
 std::unique_ptr<PendingAction> WaitAction::Clone() const {
     auto copy = std::make_unique<WaitAction>(m_subKind);
     copy->m_stamp = m_stamp;
+    copy->m_stamped = m_stamped;
     return copy;
 }
 
@@ -229,6 +276,19 @@ bool WaitAction::IsReady() const {
     case WaitReady:
     case WaitEndsRun:
         return true;
+    case WaitForWindowChange: {
+        uint32_t current = 0;
+        if (!ActionServices().currentWindowSerial(current))
+            return true;
+        if (!m_stamped) {
+            m_stamp = current;
+            m_stamped = true;
+            return false;
+        }
+        return current != m_stamp;
+    }
+    case WaitForDataFile:
+        return ActionServices().dataFileOpen();
     case WaitForNewWindows: {
         uint32_t front = FrontNativeWindowSerial();
         return front == 0 || m_stamp >= front;

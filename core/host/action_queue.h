@@ -37,6 +37,7 @@ constexpr int16_t PendingActionEventRecord = 17;
 constexpr int16_t PendingActionModalWait = 19;
 
 class ActionQueue;
+class VisualObject;
 
 // Every action has a serial number from one process-wide counter (the first
 // action made gets 0) and knows the queue that holds it, so that code which
@@ -65,6 +66,16 @@ public:
     // The key word the action carries for the event information: a command
     // action's first value, the modifiers of a message or an event; 0 else.
     virtual uint32_t EventKeyWord() const { return 0; }
+    // What the method language's event handling sees of the action: the
+    // event kind, code, field number and value, seen from the source object
+    // (null for none); false when the action is no event. The base is none.
+    virtual bool GetEventInfo(VisualObject* /*source*/, int32_t& /*kind*/, int32_t& /*code*/,
+                              int32_t& /*fieldNumber*/, int32_t& /*value*/) {
+        return false;
+    }
+    // Turns an event into the internal form of an event code; the base does
+    // nothing.
+    virtual void SetEventCode(int32_t /*code*/) {}
 
 protected:
     // An action out of every queue made to stand as a new one takes a new
@@ -108,7 +119,11 @@ public:
     // target is set, the redirect target takes it.
     virtual void PushFront(std::unique_ptr<PendingAction> action);
     // The same redirect rule. The action goes in front of the first queued
-    // saved-state action (kind 11), or at the end when there is none.
+    // saved-state action (kind 11), or at the end when there is none, so
+    // that saved-state restorers stay behind everything appended after
+    // them. The queue keeps its tail and its first saved-state action (with
+    // the one before it), so an append takes the same time however long the
+    // queue is.
     void Append(std::unique_ptr<PendingAction> action);
     void PushBack(std::unique_ptr<PendingAction> action) { Append(std::move(action)); }
     void DeleteAll();
@@ -132,9 +147,16 @@ private:
     // Removes the action from the list without deleting it.
     bool Detach(const PendingAction* action);
     void LinkFront(PendingAction* action);
+    // Links the action after another (null: at the head).
+    void LinkAfter(PendingAction* before, PendingAction* action);
 
     uint8_t m_flags;
     PendingAction* m_first = nullptr;
+    PendingAction* m_last = nullptr;
+    // The first saved-state action of the list and the action before it
+    // (null when it is the head); both null when the queue holds none.
+    PendingAction* m_firstSaved = nullptr;
+    PendingAction* m_beforeSaved = nullptr;
 };
 
 // An action that does nothing: the clone of a bare action and the shared
@@ -177,10 +199,16 @@ public:
     RedirectGuard(const RedirectGuard&) = delete;
     RedirectGuard& operator=(const RedirectGuard&) = delete;
 
+    // Whether a run of the queue is under way: a guard made for it has not
+    // ended yet.
+    static bool RunUnderWay(const ActionQueue* queue);
+
 private:
     ActionQueue* m_queue;
     ActionQueue* m_saved;
     int m_unwinding;
+    // The guard of the run this one is nested in.
+    RedirectGuard* m_outer;
 };
 
 // ---- Small actions ----
@@ -208,12 +236,19 @@ private:
     int32_t m_value2;
 };
 
-// Wait sub kinds: 0 and 5 ready at once (5 also ends the method queue's
-// run), 2 ready once every native window opened after the wait was made has
-// closed.
+// Wait sub kinds. 0 and 5 are ready at once; 5 also ends the method
+// queue's run when the queue runner reaches it, so what is behind it waits
+// for the next run. 1 is ready once the current window object changed from
+// the one current when the wait was first asked (or when there is none); 2
+// once every native window opened after the wait was made has closed; 3,
+// inside the method queue at once, elsewhere once the method queue has no
+// ready head; 4 while a data file is open. Any other sub kind is never
+// ready.
 constexpr int32_t WaitReady = 0;
+constexpr int32_t WaitForWindowChange = 1;
 constexpr int32_t WaitForNewWindows = 2;
 constexpr int32_t WaitAfterCycle = 3;
+constexpr int32_t WaitForDataFile = 4;
 constexpr int32_t WaitEndsRun = 5;
 
 // A wait that holds up the queue behind it.
@@ -222,15 +257,23 @@ public:
     ZERVA_ALLOCATED_CLASS
     explicit WaitAction(int32_t subKind);
     void Run() override {}
+    // Sub kind 1 records the current window's serial the first time it is
+    // asked.
     bool IsReady() const override;
     std::unique_ptr<PendingAction> Clone() const override;
     int32_t SubKind() const { return m_subKind; }
     uint32_t Stamp() const { return m_stamp; }
-    void SetStamp(uint32_t stamp) { m_stamp = stamp; }
+    void SetStamp(uint32_t stamp) {
+        m_stamp = stamp;
+        m_stamped = true;
+    }
 
 private:
     int32_t m_subKind;
-    uint32_t m_stamp = 0;
+    // For sub kind 2 the window serial counter when the wait was made; for
+    // sub kind 1 the current window's serial, once recorded.
+    mutable uint32_t m_stamp = 0;
+    mutable bool m_stamped = false;
 };
 
 uint32_t NativeWindowSerialCounter();

@@ -9,11 +9,14 @@ ActionServiceTable& ActionServices() {
 
 const char* FirstMissingActionService() {
     const ActionServiceTable& table = ActionServices();
-    return FirstMissing(table.runCommand, table.runSystemEvent);
+    return FirstMissing(table.runCommand, table.runSystemEvent, table.currentWindowSerial,
+                        table.dataFileOpen);
 }
 
 void InstallHeadlessActionServices() {
     ActionServiceTable& table = ActionServices();
     table.runCommand = [](int32_t) {};
     table.runSystemEvent = [](int32_t) {};
+    table.currentWindowSerial = [](uint32_t&) { return false; };
+    table.dataFileOpen = [] { return false; };
 }

@@ -7,7 +7,9 @@
 // to the layers of the application. The application installs both
 // (InstallActionHost in shell/app/action_host_install.h); without the shell,
 // InstallHeadlessActionServices carries out no command and offers an event
-// to nobody.
+// to nobody. Two waits ask the program above them: whether the current
+// window changed and whether a data file is open; without the shell there is
+// no current window and no data file open.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,11 @@ struct ActionServiceTable {
     // Makes the window message action of the code without a target and runs
     // it at once: the system event offered to the application's layers.
     Service<void(int32_t code)> runSystemEvent{"ActionServices()", "runSystemEvent"};
+    // The serial of the current window object; false when there is none.
+    Service<bool(uint32_t& serial)> currentWindowSerial{"ActionServices()", "currentWindowSerial"};
+    // Whether a data file is open (the program-wide flag of the open data
+    // files).
+    Service<bool()> dataFileOpen{"ActionServices()", "dataFileOpen"};
 };
 
 // The process-wide table.

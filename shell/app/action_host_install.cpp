@@ -4,9 +4,12 @@
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/memory/fatal_error.h"
+#include "library/manage/open_data_files.h"
 #include "method/debugger.h"
 #include "shell/app/application_record.h"
 #include "shell/app/program_message_box.h"
+#include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_message_action.h"
 
 namespace {
@@ -38,6 +41,12 @@ void InstallActionHost() {
     ActionServiceTable& actions = ActionServices();
     actions.runCommand = RunCommandAction;
     actions.runSystemEvent = RunSystemEvent;
+    actions.currentWindowSerial = [](uint32_t& serial) {
+        VisualObject* window = CurrentWindow();
+        serial = window != nullptr ? window->Serial() : 0;
+        return window != nullptr;
+    };
+    actions.dataFileOpen = [] { return DataFileState().DataFileOpened(); };
 
     FatalErrorServiceTable& fatal = FatalErrorServices();
     fatal.tellWindows = TellWindowsOfFatalError;

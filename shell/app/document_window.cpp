@@ -449,7 +449,7 @@ LRESULT DocumentWindowProc(ApplicationRecord* application, HWND handle, UINT mes
     case WM_SYSKEYDOWN: {
         bool altDownKey = wParam == VK_DOWN;
         bool f10 = wParam == VK_F10 && window->m_windowKind == EditingWindowKind &&
-                   window->m_content != nullptr && window->m_content == CurrentWindowObject();
+                   window->m_content != nullptr && window->m_content == CurrentWindow();
         if (!altDownKey && !f10)
             break;
         KeyCode key{};

@@ -41,6 +41,7 @@
 #include "shell/app/startup_services.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_activation.h"
@@ -204,7 +205,7 @@ void RestoreFrontWindowFocus(HWND window, HWND from) {
         return;
     if (taken->m_minimised || taken->m_closed)
         SetCurrentWindow(nullptr);
-    else if (taken->m_ownerObject != nullptr && taken->m_ownerObject != CurrentWindowObject())
+    else if (taken->m_ownerObject != nullptr && taken->m_ownerObject != CurrentWindow())
         SetCurrentWindow(taken->m_ownerObject);
 }
 
@@ -402,12 +403,17 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     if (RunWindowPrelude(window, message, wParam, lParam, true, answer))
         return answer;
     if (message != 0 && message == WheelRollMessage()) {
-        if (VisualObject* current = CurrentWindowObject()) {
+        if (VisualObject* current = CurrentWindow()) {
             KeyCode key{};
             MakeSpecialKeyCode(key, static_cast<int16_t>(HIWORD(wParam)) >= 0 ? 17 : 18, false, false, false);
-            WindowMessageAction wheel(EventWheel, current->m_nativeWindow, Point{0, 0}, key.code);
-            ActionResult result;
-            current->HandleEvent(wheel, result);
+            // A scroll by the key, made for the current window object and
+            // run at once. The wheel gives no count of steps; one turn
+            // scrolls once.
+            EventObject wheel(EventSimulatedScroll, 0, key.code, nullptr, current->m_nativeWindow);
+            wheel.SetTarget(current, true);
+            wheel.SetDirect(true);
+            wheel.SetExtra(1);
+            wheel.Run();
         }
         return 1;
     }

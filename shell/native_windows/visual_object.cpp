@@ -463,7 +463,7 @@ VisualObject* VisualObject::FindFocusTarget(bool, bool) {
 // --- Class, library and data ---
 
 void VisualObject::GetClassAddress(ClassAddress& out) const {
-    VisualObject* window = CurrentWindowObject();
+    VisualObject* window = CurrentWindow();
     if (window != nullptr && window != this) {
         window->GetClassAddress(out);
         return;

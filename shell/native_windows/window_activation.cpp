@@ -380,7 +380,7 @@ void NativeWindow::Close(bool deleteNow) {
                             w->m_content->OnForeignWindowClosed(w);
                         w->m_closed = 1;
                     }
-            if (CurrentWindowObject() == owner)
+            if (CurrentWindow() == owner)
                 SetCurrentWindow(nullptr);
             owner->OnOwnWindowClosed(this);
         } else {

@@ -2,8 +2,11 @@
 
 #include "core/host/action_result.h"
 #include "core/host/program_state.h"
+#include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
+#include "shell/native_windows/window_services.h"
 
 namespace {
 
@@ -64,30 +67,87 @@ WindowMessageAction::WindowMessageAction(int32_t code, int16_t value, Point poin
     : PendingAction(PendingActionWindowMessage), m_code(code), m_target(nullptr), m_point(point),
       m_keyCode(keyCode), m_value(value) {}
 
+namespace {
+
+// The built-in commands 1 to 6 are events in disguise: the event types they
+// stand for.
+constexpr int32_t EventOfCommand[] = {14, 9, 10, 11, 12, 13};
+
+// Whether a native window is one of the toolbar host's: a dock area or a
+// floating toolbar's frame.
+bool IsToolbarWindow(const NativeWindow* window) {
+    if (window == nullptr)
+        return false;
+    if (IsDockedWindow(window->m_window))
+        return true;
+    const VisualObject* owner = window->m_ownerObject;
+    return owner != nullptr && owner->m_kindCode == ObjectKindToolbar;
+}
+
+} // namespace
+
+std::unique_ptr<PendingAction> WindowMessageAction::Clone() const {
+    auto copy = std::make_unique<WindowMessageAction>(m_code, m_value, m_point, m_keyCode);
+    copy->m_target = m_target;
+    copy->m_orderFlag = m_orderFlag;
+    return copy;
+}
+
 void WindowMessageAction::Run() {
     ActionResult result;
     Deliver(result);
-    // A system event that a layer replaced is delivered in its place.
-    if (m_target == nullptr && result.Action() != nullptr)
-        result.Take()->Run();
+    std::unique_ptr<PendingAction> action = result.Take();
+    if (action == nullptr)
+        return;
+    if (auto* command = dynamic_cast<CommandAction*>(action.get()))
+        if (command->Command() >= 1 && command->Command() <= 6)
+            action = std::make_unique<EventObject>(EventOfCommand[command->Command() - 1]);
+    if (action->Kind() != PendingActionWindowMessage)
+        EventObject::RetypeAction(EventRelabelledMessage, action);
+    action->Run();
 }
 
 void WindowMessageAction::Deliver(ActionResult& result) {
-    if (m_target == nullptr) {
+    if (m_code == 0)
+        return;
+    NativeWindow* target = m_target;
+    // A window that has gone gets nothing.
+    if (target != nullptr && !NativeWindow::Exists(target))
+        return;
+    bool toolbarWindow = IsToolbarWindow(target);
+    if (!toolbarWindow) {
+        // The current field passes what it does not take up its parent
+        // chain; without one the window's owner, where that chain ends, is
+        // offered it.
+        if (VisualObject* field = CurrentField())
+            field->HandleEvent(*this, result);
+        else if (target != nullptr && target->m_ownerObject != nullptr)
+            target->m_ownerObject->HandleEvent(*this, result);
+    } else if (!result.IsSet()) {
+        VisualObject* owner = target->m_ownerObject;
+        if (owner != nullptr && VisualObject::IsVisualObject(owner))
+            owner->HandleEvent(*this, result);
+    }
+    // A handler may have closed and freed the window.
+    if (!result.IsSet() && target != nullptr && NativeWindow::Exists(target))
+        target->HandleEvent(*this, result);
+    if (result.IsSet())
+        return;
+    // The application-wide handlers are the application record's layers:
+    // with the order flag clear the run layer's event processing sees the
+    // message first and the platform's pointer handling last; with it set
+    // the reverse.
+    if (target == nullptr) {
         ++Count().run;
         Count().lastCode = static_cast<int16_t>(m_code);
-        DeliveryGuard delivery(this);
-        ProgramState().application.deliverSystemEvent(static_cast<int16_t>(m_code), false);
-        if (std::unique_ptr<PendingAction> replacement = delivery.TakeReplacement())
-            result.Replace(std::move(replacement));
-        return;
     }
-    NativeWindow* target = m_target;
-    if (VisualObject* owner = target->m_ownerObject)
-        owner->HandleEvent(*this, result);
-    // The owner may have closed and freed the window.
-    if (!result.IsSet() && NativeWindow::Exists(target))
-        target->HandleEvent(*this, result);
+    DeliveryGuard delivery(this);
+    bool handled =
+        ProgramState().application.deliverSystemEvent(static_cast<int16_t>(m_code), m_orderFlag != 0);
+    if (std::unique_ptr<PendingAction> replacement = delivery.TakeReplacement())
+        result.Replace(std::move(replacement));
+    else if (handled)
+        result.SetHandled();
 }
 
 int32_t SystemEventsRun() {

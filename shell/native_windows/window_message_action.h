@@ -4,12 +4,15 @@
 // an event code, the target native window (none for a system event), a
 // point (main-window or window coordinates as the code says), a key code and
 // a 16-bit value (the menu item of a menu selection), and run it at once.
-// An action with a target is delivered to the window's owner and then to
-// the native window's own handling, each acting only while the result slot
-// is empty; one without a target is a system event offered to the layers of
-// the application record (when one exists), the run layer's event
-// processing first. The window objects' menus and current field do not exist
-// yet, so they are not offered it.
+// Delivery has one result slot, and each handler acts only while it is
+// empty: the current field first (it passes what it does not take up its
+// parent chain; without a current field the window's owner is offered it),
+// or for a toolbar window the window's owner; then the native window's own
+// handling; then, for every message with a window or without, the layers of
+// the application record, in the order the order flag chooses. A result
+// left at the end is run: a built-in command 1 to 6 as the event it stands
+// for, any other action that is not itself a window message re-labelled as
+// the result of a window message (event 16).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +37,9 @@ public:
     WindowMessageAction(int32_t code, int16_t value, Point point, uint32_t keyCode);
 
     void Run() override;
+    // A copy of every field, the menu item included.
+    std::unique_ptr<PendingAction> Clone() const override;
+    uint32_t EventKeyWord() const override { return m_keyCode; }
     // Delivers the action with a result slot of the caller's.
     void Deliver(ActionResult& result);
 
@@ -45,6 +51,10 @@ public:
     uint32_t KeyCodeValue() const { return m_keyCode; }
     void SetKeyCode(uint32_t keyCode) { m_keyCode = keyCode; }
     int16_t Value() const { return m_value; }
+    // Set: the application-wide handlers see the message in the reverse
+    // order.
+    bool OrderFlag() const { return m_orderFlag != 0; }
+    void SetOrderFlag(bool on) { m_orderFlag = on ? 1 : 0; }
 
 private:
     int32_t m_code;
@@ -52,6 +62,7 @@ private:
     Point m_point;
     uint32_t m_keyCode;
     int16_t m_value;
+    uint8_t m_orderFlag = 0;
 };
 
 // How many system events (actions without a target) have been run, and the

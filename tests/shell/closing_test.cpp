@@ -69,7 +69,7 @@ TEST_F(ClosingTest, ClosingTheOwnersWindowClosesAllItsWindowsAndTellsTheOwnerOnc
     for (NativeWindow* w : {own, helper1, helper2})
         EXPECT_TRUE(w->m_closed);
     EXPECT_FALSE(stranger->m_closed);
-    EXPECT_EQ(CurrentWindowObject(), nullptr);
+    EXPECT_EQ(CurrentWindow(), nullptr);
     // Closing again does nothing more.
     own->Close(false);
     EXPECT_EQ(owner->ownClosed, 1);
@@ -116,10 +116,10 @@ TEST_F(ClosingTest, AToolWindowShowsOnlyWhileAWindowOfItsOwnerIsInFront) {
     EXPECT_EQ(CurrentToolWindow(), tool);
     docA->BringToFront(true);
     EXPECT_TRUE(tool->IsVisible());
-    EXPECT_EQ(CurrentWindowObject(), ownerA);
+    EXPECT_EQ(CurrentWindow(), ownerA);
     docB->BringToFront(true);
     EXPECT_FALSE(tool->IsVisible());
-    EXPECT_EQ(CurrentWindowObject(), ownerB);
+    EXPECT_EQ(CurrentWindow(), ownerB);
     docA->BringToFront(true);
     EXPECT_TRUE(tool->IsVisible());
 }

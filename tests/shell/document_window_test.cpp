@@ -262,7 +262,7 @@ TEST_F(MainWindowTest, FocusBackFromAChildMakesTheFrontWindowsOwnerCurrent) {
     Pump();
     SetFocus(main);
     Pump();
-    EXPECT_EQ(CurrentWindowObject(), owner);
+    EXPECT_EQ(CurrentWindow(), owner);
 }
 
 } // namespace

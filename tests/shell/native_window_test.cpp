@@ -320,7 +320,7 @@ TEST_F(NativeWindowTest, TheSecondToolWindowIsPassedOverAndDroppedWithoutOwner) 
     // window behind it becomes current.
     SetCurrentWindow(nullptr);
     SyncActiveWindow();
-    EXPECT_EQ(CurrentWindowObject(), ownerA);
+    EXPECT_EQ(CurrentWindow(), ownerA);
     second->SetOwner(nullptr, false);
     SyncActiveWindow();
     EXPECT_EQ(SecondToolWindow(), nullptr);

@@ -256,7 +256,7 @@ TEST(VisualObjectLifetime, AfterDeletionNoProcessWidePointerNamesTheObject) {
     SetTrackingInProgress(true);
     SetTrackingEnded(false);
     delete field;
-    EXPECT_EQ(CurrentWindowObject(), nullptr);
+    EXPECT_EQ(CurrentWindow(), nullptr);
     EXPECT_EQ(CurrentField(), nullptr);
     EXPECT_EQ(window.m_currentField, nullptr);
     EXPECT_EQ(FocusObject(), nullptr);

@@ -1,0 +1,325 @@
+// The event objects: what the method language reads of an event (kind and
+// code by type and sub type), the event an event code makes and reads back
+// as, re-labelling and its undoing, stale targets, and what a run does with
+// the results of delivery and with a window message's result.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/host/action_queue.h"
+#include "core/host/action_result.h"
+#include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/event_object.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/visual_object.h"
+#include "shell/native_windows/window_message_action.h"
+#include "windows/container_object.h"
+
+namespace {
+
+// A code no handler of the program takes.
+constexpr int32_t WindowEventTimerForTest = 99;
+
+// A field that notes the event types it is handed, and may take them.
+class NotingField : public VisualObject {
+public:
+    explicit NotingField(int32_t kindCode = 0) : VisualObject(kindCode) {}
+    void HandleEvent(PendingAction& action, ActionResult& result) override {
+        if (action.Kind() == PendingActionEvent)
+            seen.push_back(static_cast<EventObject&>(action).Type());
+        if (takes)
+            result.SetHandled();
+    }
+    std::vector<int32_t> seen;
+    bool takes = false;
+};
+
+class RadioButton : public VisualObject {
+public:
+    RadioButton() : VisualObject(ObjectKindButtonControl) {}
+    int16_t ButtonMode() const override { return ButtonModeRadio; }
+};
+
+// A window of fields 5 and 7 (field 7 inside a pane, field 8 in a
+// repeating-row field), made the current window object through its field 5.
+class EventObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = new ContainerObject(1);
+        field5 = new NotingField();
+        field5->m_fieldId = 5;
+        window->LinkChild(field5, nullptr);
+        pane = new ContainerObject(2);
+        pane->m_fieldId = 6;
+        window->LinkChild(pane, nullptr);
+        field7 = new NotingField();
+        field7->m_fieldId = 7;
+        pane->LinkChild(field7, nullptr);
+        rows = new ContainerObject(ObjectKindRepeatingRows);
+        rows->m_fieldId = 9;
+        window->LinkChild(rows, nullptr);
+        field8 = new NotingField();
+        field8->m_fieldId = 8;
+        rows->LinkChild(field8, nullptr);
+        SetCurrentField(field5);
+    }
+    void TearDown() override {
+        SetCurrentField(nullptr);
+        delete window;
+    }
+    struct Info {
+        bool event;
+        int32_t kind;
+        int32_t code;
+        int32_t field;
+    };
+    static Info Read(EventObject& event, VisualObject* source) {
+        Info info{false, 0, 0, 0};
+        int32_t value = 0;
+        info.event = event.GetEventInfo(source, info.kind, info.code, info.field, value);
+        return info;
+    }
+
+    ContainerObject* window = nullptr;
+    NotingField* field5 = nullptr;
+    ContainerObject* pane = nullptr;
+    NotingField* field7 = nullptr;
+    ContainerObject* rows = nullptr;
+    NotingField* field8 = nullptr;
+};
+
+TEST_F(EventObjectTest, TypesAndSubTypesGiveTheKindAndCodeMethodsSee) {
+    struct Case {
+        int32_t type;
+        int32_t subType;
+        int32_t kind;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {16, 24, 3, 4},     {16, 25, 3, 5},     {18, 26, 11, 11},   {19, 27, 12, 12},   {20, 28, 10, 6},
+        {21, 29, 13, 7},    {21, 74, 13, 4},    {21, 75, 13, 5},    {72, 42, 3, 10},    {21, 42, 13, 10},
+        {21, 30, 13, 1005}, {21, 31, 13, 1005}, {21, 71, 13, 1005}, {21, 32, 13, 2005}, {21, 70, 13, 2005},
+        {21, 40, 13, 3005}, {21, 41, 13, 4005}, {21, 34, 13, 99},   {21, 99, 13, 99},   {17, 3, 1, 3},
+        {17, 4, 1, 3},      {17, 70, 1, 3},     {17, 1, 1, 1},      {73, 0, 1, 1},      {22, 2, 4, 1},
+        {22, 4, 5, 1},      {22, 40, 6, 1},     {22, 41, 7, 1},     {22, 9, 1, 1},      {45, 0, 8, 1},
+        {51, 0, 13, 15},    {62, 0, 13, 26},    {64, 0, 13, 27},    {69, 0, 13, 32},    {80, 0, 14, 29},
+        {81, 0, 15, 29},    {82, 0, 16, 29},    {83, 0, 16, 29},    {86, 0, 13, 99},
+    };
+    for (const Case& c : cases) {
+        field5->m_entered = 0;
+        EventObject event(c.type, 0, 0, field5, nullptr);
+        event.SetSubType(c.subType);
+        Info info = Read(event, field5);
+        EXPECT_TRUE(info.event) << c.type << "/" << c.subType;
+        EXPECT_EQ(info.kind, c.kind) << c.type << "/" << c.subType;
+        EXPECT_EQ(info.code, c.code) << c.type << "/" << c.subType;
+    }
+    // Types 16, 72 and 19 mark the source entered; the focus moving from
+    // an entered source then is kind 2.
+    field5->m_entered = 0;
+    EventObject entering(16, 0, 0, field5, nullptr);
+    Read(entering, field5);
+    EXPECT_EQ(field5->m_entered, 1);
+    EventObject moving(17, 0, 0, field5, nullptr);
+    EXPECT_EQ(Read(moving, field5).kind, 2);
+    // Types no method sees.
+    for (int32_t type : {0, 1, 15, 24, 30, 44, 50, 63, 84}) {
+        EventObject event(type, 0, 0, field5, nullptr);
+        EXPECT_FALSE(Read(event, field5).event) << type;
+    }
+}
+
+TEST_F(EventObjectTest, TargetsClimbToTheFieldOfTheWindowAndFieldsOfRowsStay) {
+    EventObject inPane(21, 0, 0, field7, nullptr);
+    inPane.SetSubType(32);
+    EXPECT_EQ(Read(inPane, field5).code, 2006); // the pane
+    EventObject inRows(21, 0, 0, field8, nullptr);
+    inRows.SetSubType(32);
+    EXPECT_EQ(Read(inRows, field5).code, 2008);
+    // A click on the window itself: a leave without a field.
+    EventObject onWindow(21, 0, 0, window, nullptr);
+    onWindow.SetSubType(32);
+    Info info = Read(onWindow, field5);
+    EXPECT_EQ(info.kind, 6);
+    EXPECT_EQ(info.code, 33);
+    EXPECT_EQ(info.field, 0);
+}
+
+TEST_F(EventObjectTest, AClickBetweenRadioButtonsOfOneGroupIsNoLeaveOrEnter) {
+    auto* first = new RadioButton();
+    auto* second = new RadioButton();
+    first->m_fieldId = 11;
+    second->m_fieldId = 12;
+    window->LinkChild(first, nullptr);
+    window->LinkChild(second, nullptr);
+    EventObject click(21, 0, 0, second, nullptr);
+    click.SetSubType(32);
+    EXPECT_FALSE(Read(click, first).event);
+    EXPECT_TRUE(Read(click, field5).event);
+    // Suppressed click events give none either.
+    field7->m_noClickEvents = 1;
+    EventObject suppressed(21, 0, 0, field7, nullptr);
+    suppressed.SetSubType(32);
+    EXPECT_TRUE(Read(suppressed, field5).event); // the pane is the target
+    pane->m_noClickEvents = 1;
+    EXPECT_FALSE(Read(suppressed, field5).event);
+}
+
+TEST_F(EventObjectTest, AnEventCodeReadsBackAsItself) {
+    // Codes 4-7, 10-12 and the field codes as they are; 15-32 once the sub
+    // type is resolved.
+    std::vector<int32_t> codes = {4, 5, 6, 7, 10, 11, 12, 1005, 2005, 3005, 4005, 11042};
+    for (int32_t code = 15; code <= 32; ++code)
+        codes.push_back(code);
+    for (int32_t code : codes) {
+        std::unique_ptr<PendingAction> event = std::make_unique<EventObject>(EventKey);
+        event->SetEventCode(code);
+        if (code >= 15 && code <= 32)
+            EventObject::ResolveSubType(event);
+        int32_t kind = 0, read = 0, field = 0, value = 0;
+        ASSERT_TRUE(event->GetEventInfo(field5, kind, read, field, value)) << code;
+        EXPECT_EQ(read, code) << code;
+    }
+    // 4005 is a double click on field 5 as a field that cannot be entered,
+    // 3005 a single click of that kind.
+    EventObject dbl(EventKey);
+    dbl.SetEventCode(4005);
+    EXPECT_EQ(dbl.SubType(), EventDoubleClickNotEnterable);
+    EXPECT_EQ(dbl.Target(), field5);
+    EventObject one(EventKey);
+    one.SetEventCode(3005);
+    EXPECT_EQ(one.SubType(), EventClickNotEnterable);
+    // A field of a repeating-row field is gone to through the row field.
+    EventObject cell(EventKey);
+    cell.SetEventCode(1008);
+    EXPECT_EQ(cell.Target(), rows);
+}
+
+TEST_F(EventObjectTest, RelabellingKeepsTheEarlierTypeAndResolvingGivesItBack) {
+    std::unique_ptr<PendingAction> slot = std::make_unique<EventObject>(EventField);
+    EventObject::RetypeAction(EventRelabelledMessage, slot);
+    EXPECT_EQ(static_cast<EventObject&>(*slot).Type(), EventField); // 22 and below stay
+    slot = std::make_unique<EventObject>(EventGoToField);
+    EventObject::RetypeAction(EventRelabelledMessage, slot);
+    EXPECT_EQ(static_cast<EventObject&>(*slot).Type(), EventRelabelledMessage);
+    EXPECT_EQ(static_cast<EventObject&>(*slot).SubType(), EventGoToField);
+    EventObject::ResolveSubType(slot);
+    EXPECT_EQ(static_cast<EventObject&>(*slot).Type(), EventGoToField);
+
+    // A command is carried and comes back as a command action.
+    slot = std::make_unique<CommandAction>(42, 7);
+    EventObject::RetypeAction(EventRelabelledMessage, slot);
+    ASSERT_EQ(slot->Kind(), PendingActionEvent);
+    EXPECT_EQ(static_cast<EventObject&>(*slot).SubType(), EventWrappedCommand);
+    EXPECT_EQ(static_cast<EventObject&>(*slot).Extra(), 42);
+    EventObject::ResolveSubType(slot);
+    ASSERT_EQ(slot->Kind(), PendingActionCommand);
+    EXPECT_EQ(static_cast<CommandAction&>(*slot).Command(), 42);
+    EXPECT_EQ(static_cast<CommandAction&>(*slot).Value(), 7);
+
+    // Any other action is wrapped.
+    slot = std::make_unique<WaitAction>(WaitReady);
+    PendingAction* wait = slot.get();
+    EventObject::RetypeAction(EventRelabelledMessage, slot);
+    ASSERT_EQ(slot->Kind(), PendingActionEvent);
+    EXPECT_EQ(static_cast<EventObject&>(*slot).Wrapped(), wait);
+}
+
+TEST_F(EventObjectTest, AnEventForAReplacedTargetDoesNothing) {
+    auto* field = new NotingField();
+    field->m_fieldId = 20;
+    window->LinkChild(field, nullptr);
+    EventObject event(EventField, 0, 0, nullptr, nullptr);
+    event.SetTarget(field, true);
+    EXPECT_TRUE(event.TargetIsLive());
+    uint32_t serial = field->Serial();
+    delete field;
+    EXPECT_FALSE(event.TargetIsLive());
+    // Another object made where it was does not answer for it.
+    auto* other = new NotingField();
+    window->LinkChild(other, nullptr);
+    EXPECT_NE(other->Serial(), serial);
+    EXPECT_FALSE(event.TargetIsLive());
+    event.Run();
+    EXPECT_TRUE(other->seen.empty());
+}
+
+TEST_F(EventObjectTest, ARunGivesTheCurrentFieldToTheTargetThatAcceptsIt) {
+    // A click on field 7 (type 32) when nothing takes it: the target becomes
+    // the current field, told of the focus move (17) and then of the click
+    // on it (3).
+    auto event = std::make_unique<EventObject>(EventClickOnField, 0, 0, nullptr, nullptr);
+    event->SetTarget(field7, true);
+    event->Run();
+    EXPECT_EQ(CurrentField(), field7);
+    EXPECT_EQ(field5->seen, (std::vector<int32_t>{EventClickOnField}));
+    EXPECT_EQ(field7->seen, (std::vector<int32_t>{EventFocusMoved, EventClickOnObject}));
+    // The field that is current gets the click itself, as a click on it.
+    field7->seen.clear();
+    EventObject again(EventClickOnField, 0, 0, nullptr, nullptr);
+    again.SetTarget(field7, true);
+    again.Run();
+    EXPECT_EQ(field7->seen, (std::vector<int32_t>{EventClickOnField, EventClickOnObject}));
+    // What the current field takes goes no further.
+    field5->seen.clear();
+    field7->seen.clear();
+    field7->takes = true;
+    EventObject taken(EventClickOnField, 0, 0, nullptr, nullptr);
+    taken.SetTarget(field5, true);
+    taken.Run();
+    EXPECT_EQ(CurrentField(), field7);
+    EXPECT_TRUE(field5->seen.empty());
+}
+
+// A current field that answers a window message with a command action.
+class CommandingField : public NotingField {
+public:
+    void HandleEvent(PendingAction& action, ActionResult& result) override {
+        if (action.Kind() == PendingActionWindowMessage)
+            result.Replace(std::make_unique<CommandAction>(command));
+        else
+            NotingField::HandleEvent(action, result);
+    }
+    int32_t command = 0;
+};
+
+TEST_F(EventObjectTest, AWindowMessagesCommandResultRunsAsTheEventItStandsFor) {
+    auto* field = new CommandingField();
+    window->LinkChild(field, nullptr);
+    SetCurrentField(field);
+    const int32_t events[] = {14, 9, 10, 11, 12, 13};
+    for (int32_t command = 1; command <= 6; ++command) {
+        field->seen.clear();
+        field->command = command;
+        WindowMessageAction message(WindowEventTimerForTest, nullptr);
+        message.Run();
+        EXPECT_EQ(field->seen, (std::vector<int32_t>{events[command - 1]})) << command;
+    }
+}
+
+TEST_F(EventObjectTest, AWrappedActionRunsWhenNothingTakesTheRelabelledEvent) {
+    std::string ran;
+    struct Noting : PendingAction {
+        explicit Noting(std::string* ran) : PendingAction(PendingActionSavedState + 20), m_ran(ran) {}
+        void Run() override { *m_ran += "w"; }
+        std::string* m_ran;
+    };
+    std::unique_ptr<PendingAction> wrapped = std::make_unique<Noting>(&ran);
+    EventObject::RetypeAction(EventRelabelledMessage, wrapped);
+    wrapped->Run();
+    EXPECT_EQ(ran, "w");
+    // The current field saw it as the message's result, then as the
+    // wrapper with its type restored.
+    EXPECT_EQ(field5->seen, (std::vector<int32_t>{EventRelabelledMessage, EventWrappedAction}));
+    // A taken one does not run.
+    ran.clear();
+    field5->takes = true;
+    wrapped = std::make_unique<Noting>(&ran);
+    EventObject::RetypeAction(EventRelabelledMessage, wrapped);
+    wrapped->Run();
+    EXPECT_EQ(ran, "");
+}
+
+} // namespace
