@@ -10,11 +10,13 @@
 
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
+#include "core/host/program_state.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_message_action.h"
+#include "tests/shell/native_window_fixture.h"
 #include "windows/container_object.h"
 
 namespace {
@@ -320,6 +322,136 @@ TEST_F(EventObjectTest, AWrappedActionRunsWhenNothingTakesTheRelabelledEvent) {
     EventObject::RetypeAction(EventRelabelledMessage, wrapped);
     wrapped->Run();
     EXPECT_EQ(ran, "");
+}
+
+} // namespace
+
+namespace {
+
+// A field that reads the kind methods would see of each activation event
+// it is handed.
+class ActivationField : public VisualObject {
+public:
+    void HandleEvent(PendingAction& action, ActionResult&) override {
+        if (action.Kind() != PendingActionEvent)
+            return;
+        auto& event = static_cast<EventObject&>(action);
+        if (event.Type() != EventFirstActivation && event.Type() != EventReactivation)
+            return;
+        int32_t kind = 0, code = 0, field = 0, value = 0;
+        if (event.GetEventInfo(this, kind, code, field, value))
+            kinds.push_back(kind);
+    }
+    std::vector<int32_t> kinds;
+};
+
+class EventObjectActivation : public native_test::NativeWindowTest {
+protected:
+    NativeWindow* Window(Rect rect, ActivationField*& field) {
+        auto* content = new ContainerObject(1);
+        auto* window = new NativeWindow(content, rect, native_test::DocumentKind, true);
+        field = new ActivationField();
+        field->m_fieldId = 1;
+        content->LinkChild(field, nullptr);
+        window->m_currentField = field;
+        window->BringToFront(true);
+        Pump();
+        return window;
+    }
+    void TearDown() override {
+        SetCurrentField(nullptr);
+        SetFocusObject(nullptr);
+        NativeWindowTest::TearDown();
+    }
+};
+
+TEST_F(EventObjectActivation, AWindowsFirstActivationIsKind11AndLaterOnesKind12) {
+    ActivationField* first = nullptr;
+    ActivationField* second = nullptr;
+    NativeWindow* a = Window(Rect::Make(20, 20, 220, 160), first);
+    EXPECT_TRUE(SyncFocusWithActiveWindow(true, false));
+    EXPECT_EQ(CurrentField(), first);
+    EXPECT_EQ(FocusObject(), first);
+    EXPECT_EQ(CurrentWindow(), a->m_ownerObject);
+    NativeWindow* b = Window(Rect::Make(60, 60, 260, 200), second);
+    EXPECT_TRUE(SyncFocusWithActiveWindow(true, false));
+    EXPECT_EQ(CurrentField(), second);
+    EXPECT_EQ(CurrentWindow(), b->m_ownerObject);
+    // Nothing changed: nothing is told.
+    EXPECT_FALSE(SyncFocusWithActiveWindow(true, false));
+    a->BringToFront(true);
+    Pump();
+    EXPECT_TRUE(SyncFocusWithActiveWindow(true, false));
+    EXPECT_EQ(CurrentField(), first);
+    EXPECT_EQ(first->kinds, (std::vector<int32_t>{11, 12}));
+    EXPECT_EQ(second->kinds, (std::vector<int32_t>{11}));
+}
+
+} // namespace
+
+namespace {
+
+// What the application's layers were offered: code and order.
+std::vector<std::pair<int32_t, bool>>& LayerCalls() {
+    static std::vector<std::pair<int32_t, bool>> calls;
+    return calls;
+}
+
+// The code the tests send, which no handler of the program takes.
+constexpr int32_t Unhandled = 99;
+
+bool NoteLayers(int16_t code, bool innerFirst) {
+    if (code == Unhandled)
+        LayerCalls().emplace_back(code, innerFirst);
+    return false;
+}
+
+class WindowMessageDelivery : public native_test::NativeWindowTest {
+protected:
+    void SetUp() override {
+        NativeWindowTest::SetUp();
+        saved = ProgramState().application.deliverSystemEvent;
+        ProgramState().application.deliverSystemEvent = NoteLayers;
+        LayerCalls().clear();
+    }
+    void TearDown() override {
+        ProgramState().application.deliverSystemEvent = saved;
+        SetCurrentField(nullptr);
+        NativeWindowTest::TearDown();
+    }
+    Service<bool(int16_t, bool)> saved{"test", "saved"};
+};
+
+TEST_F(WindowMessageDelivery, TheCurrentFieldThenTheWindowThenTheLayersSeeEveryMessage) {
+    native_test::RecordingContent* owner = nullptr;
+    NativeWindow* window = Make(Rect::Make(20, 20, 220, 160), native_test::DocumentKind, true, &owner);
+    owner->Clear();
+    // Without a current field the window's owner is offered the message;
+    // the layers see a message with a window too, event processing first.
+    WindowMessageAction(Unhandled, window).Run();
+    EXPECT_EQ(owner->events, (std::vector<int32_t>{Unhandled}));
+    ASSERT_EQ(LayerCalls().size(), 1u);
+    EXPECT_EQ(LayerCalls()[0], std::make_pair(Unhandled, false));
+    // The order flag reverses the layers' order.
+    WindowMessageAction reversed(Unhandled, nullptr);
+    reversed.SetOrderFlag(true);
+    reversed.Run();
+    ASSERT_EQ(LayerCalls().size(), 2u);
+    EXPECT_EQ(LayerCalls()[1], std::make_pair(Unhandled, true));
+    // A current field comes first; what it takes reaches nobody else.
+    NotingField field;
+    field.takes = true;
+    SetCurrentField(&field);
+    owner->Clear();
+    WindowMessageAction(Unhandled, window).Run();
+    EXPECT_TRUE(owner->events.empty());
+    EXPECT_EQ(LayerCalls().size(), 2u);
+    // A message for a window that has gone is delivered to nobody.
+    SetCurrentField(nullptr);
+    NativeWindow* gone = Make(Rect::Make(40, 40, 240, 180));
+    DestroyAndRelease(gone);
+    WindowMessageAction(Unhandled, gone).Run();
+    EXPECT_EQ(LayerCalls().size(), 2u);
 }
 
 } // namespace
