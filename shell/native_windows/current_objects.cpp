@@ -181,6 +181,9 @@ bool SyncFocusWithActiveWindow(bool setFocus, bool windowsOnly) {
     MethodRunState& run = RunState();
     if (!run.paused && run.interactionMode == InteractionModeImportExportWait)
         return false;
+    // The main window has no window object of its own: the shell's
+    // bookkeeping of the active window runs first.
+    SyncActiveWindow();
     bool changed = false;
     NativeWindow* front = NativeWindow::FrontWindow();
     if (front != nullptr) {

@@ -11,6 +11,7 @@
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
 #include "library/manage/open_data_files.h"
+#include "method/run/method_queue.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/modal_wait_action.h"
 #include "shell/native_windows/native_window.h"
@@ -308,6 +309,26 @@ TEST(ActionQueueModalMend, AQueueWhoseRunEndedIsNotPutBackAsTheRedirect) {
     EXPECT_EQ(posted->OwningQueue(), &main);
     EXPECT_TRUE(main.RunReady());
     EXPECT_EQ(ran, "c");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ActionQueueWait, AWaitOfSubKind5EndsTheMethodQueuesRunAndTheRestWaitsForTheNext) {
+    QueueTableGuard table;
+    MethodQueue methods;
+    std::string ran;
+    methods.Append(std::make_unique<NamedAction>('a', PendingActionCommand, &ran));
+    methods.Append(std::make_unique<WaitAction>(WaitEndsRun));
+    methods.Append(std::make_unique<NamedAction>('b', PendingActionCommand, &ran));
+    methods.Append(std::make_unique<NamedAction>('c', PendingActionCommand, &ran));
+    EXPECT_TRUE(methods.RunReady());
+    EXPECT_EQ(ran, "a");
+    EXPECT_EQ(methods.Count(), 2u);
+    EXPECT_TRUE(methods.RunReady());
+    EXPECT_EQ(ran, "abc");
+    EXPECT_TRUE(methods.IsEmpty());
 }
 
 } // namespace
