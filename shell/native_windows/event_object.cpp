@@ -211,8 +211,9 @@ void EventObject::RetypeAction(int32_t newType, std::unique_ptr<PendingAction>& 
         return;
     }
     auto event = std::make_unique<EventObject>(newType);
-    if (action->Kind() == PendingActionCommand) {
-        auto* command = static_cast<CommandAction*>(action);
+    // Other classes of the command kind (the shell's queued commands) carry
+    // no values to hand on; they are wrapped as they are.
+    if (auto* command = dynamic_cast<CommandAction*>(action)) {
         if (command->Command() == CommandNotRelabelled)
             return;
         event->m_subType = EventWrappedCommand;
