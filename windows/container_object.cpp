@@ -341,11 +341,19 @@ VisualObject* ContainerObject::FindTargetByUse(Point point, int16_t use) {
     Point origin;
     Rect piece;
     bool found = false;
-    while (NextVisiblePiece(cursor, origin, piece))
+    bool anyPiece = false;
+    while (NextVisiblePiece(cursor, origin, piece)) {
+        anyPiece = true;
         if (piece.ContainsPoint(point)) {
             found = true;
             break;
         }
+    }
+    // An object that keeps no pieces of its own shows as its rectangle.
+    if (!anyPiece) {
+        piece = m_rect;
+        found = piece.ContainsPoint(point);
+    }
     if (!found)
         return this;
     // Topmost first: the current child, then from the last child back.
