@@ -6,6 +6,7 @@
 #include "platform/gui/window_tree.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/drag_state.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/visual_object.h"
@@ -407,7 +408,9 @@ void HandleObjectEvent(VisualObject& object, PendingAction& action, ActionResult
                 // the drag of an object component is its own.
                 if (keys.HasAlt() && !LibrarySettingOn(object, LibrarySettingRightButton))
                     break;
-                if (object.m_kindCode == ObjectKindComponent)
+                DragState::TrackDrag(event->TargetIsLive() ? event->Target() : &object, !keys.HasAlt(),
+                                     event->GetPoint());
+                if (IsLiveObject(&object) && object.m_kindCode == ObjectKindComponent)
                     result.SetHandled();
                 break;
             case EventTypes::SimulatedClick:

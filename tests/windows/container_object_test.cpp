@@ -11,9 +11,11 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "platform/gui/message_queue.h"
+#include "platform/gui/painting.h"
 #include "shell/app/program_message_box.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/scroll_view.h"
 #include "tests/shell/native_window_fixture.h"
 #include "windows/container_object.h"
 
@@ -305,6 +307,79 @@ TEST_F(ContainerPopup, ClosesWhenAnotherWindowBecomesActiveButForDialogAndChoose
         Pump();
         (void)otherWindow;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A container that scrolls through one view.
+class ScrollingContainer : public ContainerObject {
+public:
+    ScrollingContainer() : ContainerObject(1), view(this) {}
+    ScrollView* FirstScrollView() const override { return const_cast<ScrollView*>(&view); }
+    ScrollView view;
+};
+
+class ContainerInWindow : public native_test::NativeWindowTest {
+protected:
+    void SetUp() override {
+        NativeWindowTest::SetUp();
+        content = new ScrollingContainer();
+        window = new NativeWindow(content, Rect::Make(20, 20, 320, 220), native_test::DocumentKind, true);
+        window->BringToFront(true);
+        Pump();
+    }
+    VisualObject* Child(int32_t ident, Rect rect) {
+        VisualObject* child = AddChild(*content, ident, nullptr, rect);
+        child->Realise();
+        return child;
+    }
+    void Validate() { platform::ValidateRect(window->m_window, nullptr); }
+    Region Update() const {
+        Region update;
+        platform::GetUpdateRgn(window->m_window, update.Handle(), false);
+        return update;
+    }
+
+    ScrollingContainer* content = nullptr;
+    NativeWindow* window = nullptr;
+};
+
+TEST_F(ContainerInWindow, ANewCurrentChildRepaintsWhereItNowLiesOnTop) {
+    VisualObject* under = Child(1, Rect::Make(10, 10, 60, 60));
+    VisualObject* over = Child(2, Rect::Make(40, 40, 100, 100));
+    Child(3, Rect::Make(200, 10, 250, 60)); // meets neither
+    Validate();
+    // The overlap with the later sibling that was painted over it.
+    content->SetCurrentChild(under);
+    EXPECT_TRUE(Update().Equals(Region::FromRect(Rect::Make(40, 40, 60, 60))));
+    // The overlap with the previous current child.
+    Validate();
+    content->SetCurrentChild(over);
+    EXPECT_TRUE(Update().Equals(Region::FromRect(Rect::Make(40, 40, 60, 60))));
+    // The same child again changes nothing.
+    Validate();
+    content->SetCurrentChild(over);
+    EXPECT_TRUE(Update().IsEmpty());
+}
+
+TEST_F(ContainerInWindow, AScrollingContainerScrollsItsNewCurrentChildIntoView) {
+    content->m_horizontalScrollable = content->m_verticalScrollable = 1;
+    Rect inner;
+    content->GetInnerRect(inner);
+    VisualObject* below = Child(1, Rect::Make(10, static_cast<int16_t>(inner.bottom + 300), 60,
+                                              static_cast<int16_t>(inner.bottom + 330)));
+    VisualObject* shown = Child(2, Rect::Make(10, 10, 60, 40));
+    content->SetCurrentChild(below);
+    EXPECT_EQ(content->view.Offset(false), 0);
+    EXPECT_EQ(content->view.Offset(true), below->m_rect.bottom - inner.top - inner.Height());
+    // A window instance scrolls only where it has a scroll bar.
+    content->view.ScrollTo(0, 0, 0);
+    content->m_kindCode = ObjectKindWindowInstance;
+    content->SetCurrentChild(shown);
+    content->SetCurrentChild(below);
+    EXPECT_EQ(content->view.Offset(true), 0);
 }
 
 } // namespace
