@@ -189,6 +189,27 @@ bool ContainerObject::HasChildWithIdent(int32_t identifier) const {
     return false;
 }
 
+void ContainerObject::FitLabelBeforeField(int32_t identifier) {
+    VisualObject* label = FindChild(identifier + LabelIdentOffset, true);
+    VisualObject* field = FindChild(identifier, true);
+    if (label == nullptr || field == nullptr)
+        return;
+    String255 text;
+    label->GetText(text);
+    int16_t width =
+        label->m_port.TextWidth(text.Text(), text.Length(), label->m_port.m_font, label->m_port.m_style);
+    Rect labelRect;
+    label->GetRect(labelRect);
+    labelRect.right = static_cast<int16_t>(labelRect.left + width + 2);
+    label->SetRect(labelRect);
+    Rect fieldRect;
+    field->GetRect(fieldRect);
+    int16_t fieldWidth = fieldRect.Width();
+    fieldRect.left = static_cast<int16_t>(labelRect.left + 4 + width);
+    fieldRect.right = static_cast<int16_t>(fieldRect.left + fieldWidth);
+    field->SetRect(fieldRect);
+}
+
 // --- Roles ---
 
 void ContainerObject::SetCurrentChild(VisualObject* child) {

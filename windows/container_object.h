@@ -25,6 +25,8 @@ class WindowMessageAction;
 
 // A child a container was asked for by identifier was not there.
 constexpr int32_t ErrorMissingChild = 1210;
+// The identifier of a field's label is the field's plus this.
+constexpr int32_t LabelIdentOffset = 900;
 // Notices a container acts on: the activation changed (a container that
 // closes on deactivation closes), and one it keeps from its children.
 constexpr int16_t NotifyActivationChanged = 6;
@@ -71,6 +73,10 @@ public:
     VisualObject* FindChild(int32_t identifier, bool report) const;
     // Whether a direct child carries the identifier.
     bool HasChildWithIdent(int32_t identifier) const;
+    // Fits the label of a field (the child with the identifier + 900) to
+    // its text and puts the field 4 pixels after it, keeping the field's
+    // width, top and bottom; both must exist (FatalError 1210).
+    void FitLabelBeforeField(int32_t identifier);
     int32_t ChildCount() const;
 
     // --- Roles ---

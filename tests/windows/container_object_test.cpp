@@ -180,6 +180,23 @@ TEST(ContainerObject, AMissingChildAskedForWithReportIsFatalError1210) {
     platform::TakeQuitMessage(code);
 }
 
+TEST(ContainerObject, ALabelFitsItsTextAndItsFieldFollowsIt) {
+    ContainerObject window(1);
+    VisualObject* label = AddChild(window, 905, nullptr, Rect::Make(10, 20, 200, 40));
+    VisualObject* field = AddChild(window, 5, nullptr, Rect::Make(210, 18, 330, 42));
+    label->SetText(String255("Customer name"), false);
+    String255 text("Customer name");
+    int16_t width =
+        label->m_port.TextWidth(text.Text(), text.Length(), label->m_port.m_font, label->m_port.m_style);
+    ASSERT_GT(width, 0);
+    window.FitLabelBeforeField(5);
+    Rect labelRect, fieldRect;
+    label->GetRect(labelRect);
+    field->GetRect(fieldRect);
+    EXPECT_TRUE(labelRect.Equals(Rect::Make(10, 20, 10 + width + 2, 40)));
+    EXPECT_TRUE(fieldRect.Equals(Rect::Make(14 + width, 18, 14 + width + 120, 42)));
+}
+
 TEST(ContainerObject, AClickReachesTheCurrentChildThenTheLaterOfTwo) {
     ContainerObject window(1);
     window.SetRect(Rect::Make(0, 0, 200, 200));
