@@ -127,7 +127,8 @@ void HandleKey(VisualObject& object, WindowMessageAction& message, ActionResult&
                 cancelButton->SetPressed(true);
             type = EventTypes::CancelButton;
         } else if (number == KeyDelete) {
-            if (object.m_kindCode == ObjectKindTextEdit)
+            // Delete with a selection is the text control's own.
+            if (object.m_kindCode == ObjectKindTextEdit && !object.HasTextSelection())
                 type = EventTypes::FieldKey;
         } else if (number == KeyInsert) {
             if (instance && LibrarySettingOn(object, LibrarySettingKeyEvents)) {

@@ -330,6 +330,8 @@ public:
     // as the mouse would, with a field-event detail and a key.
     virtual void SetPressed(bool) {}
     virtual void RaiseClick(int16_t /*detail*/, uint32_t /*key*/) {}
+    // Text controls: whether a range is selected (anchor and caret apart).
+    virtual bool HasTextSelection() const { return false; }
     // Lists: the current line (0 when none).
     virtual int32_t CurrentLine() const { return 0; }
 

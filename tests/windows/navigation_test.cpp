@@ -14,6 +14,7 @@
 #include "core/host/system_sources.h"
 #include "core/text/key_code.h"
 #include "fields/text_button_control.h"
+#include "fields/text_edit_control.h"
 #include "platform/gui/focus.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/virtual_keys.h"
@@ -399,6 +400,24 @@ TEST(NavigationAmongContainers, TabWithAltLeavesTheContainerThatIsTheCurrentFiel
         EXPECT_EQ(produced->Target()->m_fieldId, c.goesTo);
     }
     SetCurrentField(nullptr);
+}
+
+TEST(NavigationKeys, DeleteIsAFieldKeyOfATextControlWithoutASelection) {
+    ContainerObject window(1);
+    auto* edit = new TextEditControl(1, &window, Rect::Make(0, 0, 100, 20));
+    edit->SetText(String255("abc"), false);
+    KeyCode key{};
+    MakeSpecialKeyCode(key, KeyDelete, false, false, false);
+    for (bool selection : {false, true}) {
+        SCOPED_TRACE(selection);
+        edit->SelectRange(1, selection ? 2 : 1);
+        WindowMessageAction action(WindowEventKey, nullptr, Point{0, 0}, key.code);
+        ActionResult result;
+        HandleObjectEvent(*edit, action, result);
+        const NavigationEvent* event =
+            result.Action() != nullptr ? AsNavigationEvent(*result.Action()) : nullptr;
+        EXPECT_EQ(event != nullptr && event->Type() == EventTypes::FieldKey, !selection);
+    }
 }
 
 TEST(NavigationKeysToMethods, TheKeyEventRunsLastBehindTheAnnouncementAndTheCommand) {
