@@ -362,6 +362,33 @@ TEST_F(Navigation, ReturnAndEscapeInAWindowInstanceWaitForTheKeySwitch) {
     NavigationHost().returnKeyOption = saved;
 }
 
+TEST_F(Navigation, ACloseRequestClosesTheWindowThroughItsOwner) {
+    PostMessage(window->m_window, WM_CLOSE, 0, 0);
+    Pump();
+    EXPECT_EQ(fields[0]->Types(), (std::vector<int16_t>{EventTypes::CloseRequest}));
+    EXPECT_TRUE(!NativeWindow::Exists(window) || window->m_closed);
+}
+
+TEST(NavigationAmongContainers, TabOfferedToAContainerEntersItsFirstOrLastChild) {
+    ContainerObject window(1);
+    auto* pane = new ContainerObject(2, 2, &window, Rect::Make(0, 0, 50, 50));
+    for (int32_t ident : {21, 22, 23}) {
+        auto* object = new VisualObject(1, ident, nullptr, Rect::Make(0, 0, 10, 10));
+        pane->LinkChild(object, nullptr);
+    }
+    for (int16_t type : {EventTypes::NextField, EventTypes::PreviousField}) {
+        SCOPED_TRACE(type);
+        std::unique_ptr<NavigationEvent> tab = MakeEvent(type, nullptr, Point{0, 0}, 0);
+        ActionResult result;
+        pane->HandleEvent(*tab, result);
+        const NavigationEvent* produced =
+            result.Action() != nullptr ? AsNavigationEvent(*result.Action()) : nullptr;
+        ASSERT_NE(produced, nullptr);
+        EXPECT_EQ(produced->Type(), EventTypes::GoToField);
+        EXPECT_EQ(produced->Target()->m_fieldId, type == EventTypes::NextField ? 21 : 23);
+    }
+}
+
 TEST(NavigationAmongContainers, TabWithAltLeavesTheContainerThatIsTheCurrentField) {
     ContainerObject window(1);
     std::vector<VisualObject*> made;
