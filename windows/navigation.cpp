@@ -705,6 +705,7 @@ void ContainerObject::HandleMessage(WindowMessageAction& action, ActionResult& r
             } else {
                 event = MakeEvent(EventTypes::NcClickOtherWindow, nullptr, point, keys.code);
                 flags.rememberedWindow = window;
+                flags.rememberedWindowSerial = window->m_serial;
             }
             event->SetWindow(window);
             result.Replace(std::move(event));
@@ -725,7 +726,8 @@ void ContainerObject::HandleMessage(WindowMessageAction& action, ActionResult& r
                 break;
             }
         }
-        if (doubleClick && flags.rememberedWindow == m_nativeWindow) {
+        if (doubleClick && flags.rememberedWindow == m_nativeWindow &&
+            flags.rememberedWindowSerial == m_nativeWindow->m_serial) {
             // Taken as a press now, and as the double click again once the
             // methods the press started have run.
             doubleClick = false;
@@ -734,6 +736,7 @@ void ContainerObject::HandleMessage(WindowMessageAction& action, ActionResult& r
             PushToMain(std::make_unique<WaitAction>(WaitAfterCycle));
         }
         flags.rememberedWindow = nullptr;
+        flags.rememberedWindowSerial = 0;
         // 3. An object that cannot be entered.
         VisualObject* target =
             FindTargetByUse(point, doubleClick ? TargetUses::DoublePress : TargetUses::Press);

@@ -195,9 +195,11 @@ struct NavigationState {
     bool enterPressed = false;
     // The shell's caption-less window; null when there is none.
     NativeWindow* captionlessWindow = nullptr;
-    // The window a press activated from another window: its next double
-    // click is taken as a press first.
+    // The window a press activated from another window, with its serial
+    // (a new window at the same address is not it): its next double click
+    // is taken as a press first.
     NativeWindow* rememberedWindow = nullptr;
+    int32_t rememberedWindowSerial = 0;
 };
 NavigationState& NavigationFlags();
 
