@@ -149,6 +149,10 @@ public:
     uint8_t m_closeOnDeactivate = 0;
 
 private:
+    // A pointer move in the container's own window: the cursor, and the
+    // enter and leave reports.
+    void HandlePointerMove(Point point, ActionResult& result);
+
     // The children, linked through their sibling links; owned.
     VisualObject* m_firstChild = nullptr;
     VisualObject* m_lastChild = nullptr;

@@ -3,6 +3,8 @@
 #include "core/host/action_result.h"
 #include "core/text/key_code.h"
 #include "library/class_access.h"
+#include "platform/draw/system_metrics.h"
+#include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/current_objects.h"
@@ -10,6 +12,7 @@
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/visual_object.h"
+#include "shell/native_windows/window_activation.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_layers.h"
 #include "shell/native_windows/window_message_action.h"
@@ -629,6 +632,33 @@ void ContainerObject::HandleCloseRequest(PendingAction& action, ActionResult& re
         m_nativeWindow->Close(false);
 }
 
+void ContainerObject::HandlePointerMove(Point point, ActionResult& result) {
+    VisualObject* target = FindTargetByUse(point, TargetUses::DropTarget);
+    if (!m_tracking) {
+        // The size box of a top-level container in the 3-D look sizes the
+        // window.
+        bool onSizeBox = false;
+        if (m_parent == nullptr && ShowsSizeBox(this)) {
+            int32_t square = platform::GetSystemMetrics(platform::SM_CXVSCROLL);
+            onSizeBox = point.x >= m_rect.right - square && point.x < m_rect.right &&
+                        point.y >= m_rect.bottom - square && point.y < m_rect.bottom;
+        }
+        if (onSizeBox)
+            SetStandardCursor(platform::HTBOTTOMRIGHT);
+        else if (target != nullptr)
+            target->UpdateCursor(point);
+        else
+            SetStandardCursor(platform::HTCLIENT);
+    }
+    if (target != nullptr && target != HoveredField()) {
+        if (HoveredField() != nullptr)
+            MouseLeftField(result);
+        else
+            MouseEnteredField(target, result);
+    }
+    result.SetHandled();
+}
+
 void ContainerObject::HandleMessage(WindowMessageAction& action, ActionResult& result) {
     if (result.IsSet()) {
         VisualObject::HandleMessage(action, result);
@@ -796,23 +826,24 @@ void ContainerObject::HandleMessage(WindowMessageAction& action, ActionResult& r
         result.SetHandled();
         break;
     }
-    case WindowEventMouseMove: {
+    case WindowEventHelpClick:
+    case WindowEventHelpNcClick: {
         if (!own)
             break;
-        VisualObject* target = FindTargetByUse(point, TargetUses::DropTarget);
-        if (target != nullptr) {
-            if (!m_tracking)
-                target->UpdateCursor(point);
-            if (target != HoveredField()) {
-                if (HoveredField() != nullptr)
-                    MouseLeftField(result);
-                else
-                    MouseEnteredField(target, result);
-            }
-        }
-        result.SetHandled();
+        // Context help of the object at the point, told by its parent.
+        VisualObject* target = FindTargetByUse(point, TargetUses::ContextHelp);
+        if (target != nullptr && target->m_parent != nullptr)
+            target->m_parent->ShowHelpAtPoint(target, point);
+        else
+            (target != nullptr ? target : this)->ShowHelpAtPoint(nullptr, point);
+        SetContextHelpMode(nullptr);
+        HandlePointerMove(point, result);
         break;
     }
+    case WindowEventMouseMove:
+        if (own)
+            HandlePointerMove(point, result);
+        break;
     case WindowEventClose: {
         auto event = MakeEvent(EventTypes::CloseRequest, nullptr, point, keys.code);
         event->SetWindow(window);

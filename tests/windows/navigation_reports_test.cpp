@@ -35,6 +35,8 @@ public:
         out.library = m_library;
         out.item = 1;
     }
+    void ShowHelpAtPoint(VisualObject* target, Point) override { helpTargets.push_back(target); }
+    std::vector<VisualObject*> helpTargets;
 
 private:
     Library* m_library;
@@ -181,6 +183,16 @@ TEST_F(NavigationReports, ARightPressWithControlInTheCaptionlessWindowsCornersIs
         bool isMessage = produced != nullptr && produced->Kind() == PendingActionWindowMessage;
         EXPECT_EQ(isMessage ? static_cast<WindowMessageAction*>(produced)->Code() : 0, c.message);
     }
+}
+
+TEST_F(NavigationReports, AContextHelpPressAsksTheParentForTheObjectsHelp) {
+    WindowMessageAction press(WindowEventHelpClick, &window, Point{20, 20}, 0);
+    ActionResult result;
+    instance->HandleMessage(press, result);
+    EXPECT_EQ(instance->helpTargets, std::vector<VisualObject*>{a});
+    // It is a pointer move as well: the field is entered.
+    EXPECT_EQ(HoveredField(), a);
+    EXPECT_TRUE(result.IsSet());
 }
 
 } // namespace
