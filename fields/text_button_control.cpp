@@ -12,6 +12,7 @@
 #include "shell/drawing/font_cache.h"
 #include "shell/native_windows/native_window.h"
 #include "windows/container_object.h"
+#include "windows/navigation.h"
 
 using namespace platform;
 
@@ -58,4 +59,10 @@ void TextButtonControl::RepaintArea(Rect) {
     DrawText(dc, m_title.CText(), m_title.Length(), &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     if (old != nullptr)
         SelectObject(dc, old);
+}
+
+void TextButtonControl::RaiseClick(int16_t detail, uint32_t key) {
+    std::unique_ptr<NavigationEvent> click = MakeEvent(EventTypes::FieldEvent, this, Point{0, 0}, key);
+    click->SetSubType(detail);
+    click->Run();
 }

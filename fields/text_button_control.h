@@ -38,7 +38,10 @@ public:
     void GetText(CountedString& out) const override;
     void RepaintArea(Rect area) override;
 
-    void SetPressed(bool pressed) { m_pressed = pressed; }
+    void SetPressed(bool pressed) override { m_pressed = pressed; }
+    // Raises the button's click at once: a field event 22 of the detail,
+    // with the key.
+    void RaiseClick(int16_t detail, uint32_t key) override;
     bool IsPressed() const { return m_pressed; }
     int16_t Style() const { return m_style; }
     // The title left-aligned instead of centred, and the first button of a

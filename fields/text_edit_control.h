@@ -39,6 +39,7 @@ public:
         end = m_selectionEnd;
     }
     int16_t CaretPosition() const { return m_selectionEnd; }
+    bool HasTextSelection() const override { return m_selectionStart != m_selectionEnd; }
 
     // Pixels left free inside the rectangle before the text, and whether a
     // sunken border is drawn around it.

@@ -1,19 +1,55 @@
 #include "windows/container_object.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
+#include "platform/gui/painting.h"
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_values.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/scroll_view.h"
 
 namespace {
 
 bool Meets(const Rect& a, const Rect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+Rect Overlap(const Rect& a, const Rect& b) {
+    return Rect::Make(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                      std::min(a.bottom, b.bottom));
+}
+
+// Invalidates, in the object's window, where two rectangles overlap.
+void InvalidateOverlap(const VisualObject& object, const Rect& a, const Rect& b) {
+    if (!Meets(a, b) || object.m_nativeWindow == nullptr || object.m_nativeWindow->m_window == nullptr)
+        return;
+    Rect overlap = Overlap(a, b);
+    platform::RECT area{overlap.left, overlap.top, overlap.right, overlap.bottom};
+    platform::InvalidateRect(object.m_nativeWindow->m_window, &area, false);
+}
+
+// The offset (in scroll units) a view of one direction takes so that the
+// span from first to last (pixels of the scrolled area) shows in a window
+// of the given size; the present offset when it already shows. A view at
+// its start needs only the span's first pixels to show.
+int32_t OffsetShowing(int32_t offset, int16_t step, int32_t first, int32_t last, int32_t size,
+                      int16_t leadWidth) {
+    if (step <= 0)
+        step = 1;
+    int32_t shownFirst = offset * step;
+    if (offset == 0 && leadWidth > 0)
+        last = std::min(last, first + leadWidth);
+    if (first >= shownFirst && last <= shownFirst + size)
+        return offset;
+    if (first < shownFirst || last - first > size)
+        return first / step;
+    return (last - size + step - 1) / step;
 }
 
 } // namespace
@@ -22,12 +58,24 @@ ContainerObject::ContainerObject(int32_t kindCode) : VisualObject(kindCode) {
     m_container = 1;
 }
 
+ContainerObject::ContainerObject(int32_t kindCode, int32_t fieldIdent, VisualObject* parent, Rect rect)
+    : VisualObject(kindCode, fieldIdent, parent, rect) {
+    m_container = 1;
+    if (auto* container =
+            parent != nullptr && parent->m_container ? dynamic_cast<ContainerObject*>(parent) : nullptr)
+        container->LinkChild(this, nullptr);
+}
+
 ContainerObject::~ContainerObject() {
+    // The window parts come first once the container has them; then the
+    // children, first to last.
     while (VisualObject* child = m_firstChild) {
         UnlinkChild(child);
         delete child;
     }
 }
+
+// --- The child list ---
 
 VisualObject* ContainerObject::NextChild(VisualObject* child) const {
     if (child == nullptr)
@@ -42,7 +90,7 @@ VisualObject* ContainerObject::PreviousChild(VisualObject* child) const {
 }
 
 void ContainerObject::LinkChild(VisualObject* child, VisualObject* before) {
-    if (child == nullptr)
+    if (child == nullptr || child == this)
         return;
     if (child->m_parent != nullptr)
         child->m_parent->UnlinkChild(child);
@@ -78,6 +126,37 @@ void ContainerObject::UnlinkChild(VisualObject* child) {
         m_lastChild = child->m_previousSibling;
     child->m_nextSibling = child->m_previousSibling = nullptr;
     child->m_parent = nullptr;
+    for (VisualObject** role : {&m_currentChild, &m_defaultButton, &m_cancelButton, &m_focusedButton})
+        if (*role == child)
+            *role = nullptr;
+}
+
+void ContainerObject::ReplaceChild(VisualObject* newChild, VisualObject* oldChild) {
+    if (newChild == nullptr || oldChild == nullptr || newChild == oldChild || oldChild->m_parent != this)
+        return;
+    LinkChild(newChild, oldChild);
+    // The roles are read before the unlink clears them.
+    bool current = m_currentChild == oldChild;
+    bool defaultButton = m_defaultButton == oldChild;
+    bool cancelButton = m_cancelButton == oldChild;
+    bool focusedButton = m_focusedButton == oldChild;
+    UnlinkChild(oldChild);
+    if (current)
+        m_currentChild = newChild;
+    if (defaultButton)
+        m_defaultButton = newChild;
+    if (cancelButton)
+        m_cancelButton = newChild;
+    if (focusedButton)
+        m_focusedButton = newChild;
+    if (CurrentField() == oldChild)
+        SetCurrentField(newChild);
+    if (FocusObject() == oldChild)
+        SetFocusObject(newChild);
+    if (HoveredField() == oldChild)
+        SetHoveredField(newChild);
+    if (TrackedObject() == oldChild)
+        SetTrackedObject(newChild);
 }
 
 int32_t ContainerObject::ChildCount() const {
@@ -87,7 +166,7 @@ int32_t ContainerObject::ChildCount() const {
     return count;
 }
 
-VisualObject* ContainerObject::FindChild(int16_t identifier, bool report) const {
+VisualObject* ContainerObject::FindChild(int32_t identifier, bool report) const {
     for (VisualObject* child = m_firstChild; child != nullptr; child = child->m_nextSibling) {
         if (child->m_fieldId == identifier)
             return child;
@@ -102,6 +181,224 @@ VisualObject* ContainerObject::FindChild(int16_t identifier, bool report) const 
     }
     return nullptr;
 }
+
+bool ContainerObject::HasChildWithIdent(int32_t identifier) const {
+    for (VisualObject* child = m_firstChild; child != nullptr; child = child->m_nextSibling)
+        if (child->m_fieldId == identifier)
+            return true;
+    return false;
+}
+
+void ContainerObject::FitLabelBeforeField(int32_t identifier) {
+    VisualObject* label = FindChild(identifier + LabelIdentOffset, true);
+    VisualObject* field = FindChild(identifier, true);
+    if (label == nullptr || field == nullptr)
+        return;
+    String255 text;
+    label->GetText(text);
+    int16_t width =
+        label->m_port.TextWidth(text.Text(), text.Length(), label->m_port.m_font, label->m_port.m_style);
+    Rect labelRect;
+    label->GetRect(labelRect);
+    labelRect.right = static_cast<int16_t>(labelRect.left + width + 2);
+    label->SetRect(labelRect);
+    Rect fieldRect;
+    field->GetRect(fieldRect);
+    int16_t fieldWidth = fieldRect.Width();
+    fieldRect.left = static_cast<int16_t>(labelRect.left + 4 + width);
+    fieldRect.right = static_cast<int16_t>(fieldRect.left + fieldWidth);
+    field->SetRect(fieldRect);
+}
+
+// --- Roles ---
+
+void ContainerObject::SetCurrentChild(VisualObject* child) {
+    VisualObject* previous = m_currentChild;
+    m_currentChild = child;
+    if (child != nullptr && child != previous && IsShowing()) {
+        Rect rect;
+        child->GetRect(rect);
+        if (previous != nullptr) {
+            Rect previousRect;
+            previous->GetRect(previousRect);
+            InvalidateOverlap(*this, rect, previousRect);
+        }
+        // The new current child is painted on top of the siblings after it.
+        for (VisualObject* later = m_lastChild; later != nullptr && later != child;
+             later = later->m_previousSibling) {
+            if (!later->IsVisible() || later->IsDisabled())
+                continue;
+            Rect laterRect;
+            later->GetRect(laterRect);
+            InvalidateOverlap(*this, rect, laterRect);
+        }
+        bool horizontal =
+            m_horizontalScrollable && (m_horizontalScrollBar || m_kindCode != ObjectKindWindowInstance);
+        bool vertical =
+            m_verticalScrollable && (m_verticalScrollBar || m_kindCode != ObjectKindWindowInstance);
+        ScrollView* view = horizontal || vertical ? PrimaryScrollView() : nullptr;
+        if (view != nullptr) {
+            int16_t horizontalStep, verticalStep, horizontalUnit, verticalUnit;
+            GetScrollSteps(horizontalStep, verticalStep, horizontalUnit, verticalUnit);
+            Rect inner;
+            GetInnerRect(inner);
+            int32_t h = view->Offset(false);
+            int32_t v = view->Offset(true);
+            if (horizontal)
+                h = OffsetShowing(h, horizontalStep, rect.left - inner.left, rect.right - inner.left,
+                                  inner.Width(), ScrollIntoViewLeadWidth);
+            if (vertical)
+                v = OffsetShowing(v, verticalStep, rect.top - inner.top, rect.bottom - inner.top,
+                                  inner.Height(), 0);
+            if (h != view->Offset(false) || v != view->Offset(true))
+                view->ScrollTo(h, v, 0);
+        }
+    }
+    if (auto* parent =
+            m_parent != nullptr && m_parent->m_container ? dynamic_cast<ContainerObject*>(m_parent) : nullptr)
+        parent->SetCurrentChild(this);
+}
+
+// --- Operations carried on to the children ---
+
+void ContainerObject::Realise() {
+    VisualObject::Realise();
+    for (VisualObject* child = m_firstChild; child != nullptr; child = child->m_nextSibling)
+        child->Realise();
+}
+
+void ContainerObject::ResizeBy(int16_t dx, int16_t dy) {
+    Rect before = m_rect;
+    VisualObject::ResizeBy(dx, dy);
+    // The edges may have moved by less than asked (the size limits).
+    auto edgeDx = static_cast<int16_t>(m_rect.right - before.right);
+    auto edgeDy = static_cast<int16_t>(m_rect.bottom - before.bottom);
+    if (edgeDx == 0 && edgeDy == 0)
+        return;
+    for (VisualObject* child = m_firstChild; child != nullptr; child = child->m_nextSibling) {
+        int16_t moveX = child->m_followsRight ? edgeDx : 0;
+        int16_t moveY = child->m_followsBottom ? edgeDy : 0;
+        if (moveX != 0 || moveY != 0)
+            child->MoveBy(moveX, moveY);
+        int16_t growX = child->m_growsWidth ? edgeDx : 0;
+        int16_t growY = child->m_growsHeight ? edgeDy : 0;
+        if (growX != 0 || growY != 0)
+            child->ResizeBy(growX, growY);
+    }
+}
+
+void ContainerObject::OnViewChanged() {
+    for (VisualObject* child = m_firstChild; child != nullptr; child = child->m_nextSibling)
+        child->OnViewChanged();
+}
+
+void ContainerObject::ApplyVisibility(bool shown) {
+    VisualObject::ApplyVisibility(shown);
+    for (VisualObject* child = m_firstChild; child != nullptr; child = child->m_nextSibling)
+        if (child->IsVisible())
+            child->VisualObject::ApplyVisibility(shown);
+}
+
+void ContainerObject::ApplyEnabled() {
+    UpdateScrollFlags();
+    for (VisualObject* child = m_firstChild; child != nullptr; child = child->m_nextSibling)
+        child->SetDisabled(IsDisabled());
+}
+
+void ContainerObject::Notify(int16_t code, int32_t value, int32_t value2) {
+    if (code == NotifyActivationChanged && m_closeOnDeactivate && m_nativeWindow != nullptr &&
+        m_nativeWindow->m_ownerObject == this) {
+        NativeWindow* front = TopProgramWindow();
+        if (front != m_nativeWindow) {
+            VisualObject* frontOwner = front != nullptr ? front->m_ownerObject : nullptr;
+            bool keptOpen = frontOwner != nullptr && (frontOwner->m_kindCode == ObjectKindDialogOwner ||
+                                                      frontOwner->m_kindCode == ObjectKindChooserOwner);
+            if (!keptOpen) {
+                CloseNativeWindow(false);
+                return;
+            }
+        }
+    }
+    if (code == NotifyNotForChildren)
+        return;
+    if (code == NotifyRulersChanged)
+        VisualObject::Notify(code, value, value2);
+    for (VisualObject* child = m_firstChild; child != nullptr; child = child->m_nextSibling)
+        child->Notify(code, value, value2);
+}
+
+VisualObject* ContainerObject::FindKeyTarget(uint32_t key) {
+    for (VisualObject* child = m_firstChild; child != nullptr; child = child->m_nextSibling)
+        if (VisualObject* target = child->FindKeyTarget(key))
+            return target;
+    return nullptr;
+}
+
+VisualObject* ContainerObject::FindFocusTarget(bool allow, bool backwards) {
+    if (!allow || !IsVisible())
+        return VisualObject::FindFocusTarget(allow, backwards);
+    for (VisualObject* child = backwards ? m_lastChild : m_firstChild; child != nullptr;
+         child = backwards ? child->m_previousSibling : child->m_nextSibling)
+        if (VisualObject* target = child->FindFocusTarget(allow, backwards))
+            return target;
+    return nullptr;
+}
+
+VisualObject* ContainerObject::FindTargetByUse(Point point, int16_t use) {
+    // The container itself must qualify for the use.
+    bool qualifies;
+    if (use == 1 || use == 2)
+        qualifies = IsVisible() && !m_noClick;
+    else if (use == 6)
+        qualifies = true;
+    else
+        qualifies = use <= 13 && IsVisible();
+    if (!qualifies)
+        return nullptr;
+    if (m_firstChild == nullptr)
+        return this;
+    int32_t cursor;
+    StartPieceCursor(cursor);
+    Point origin;
+    Rect piece;
+    bool found = false;
+    bool anyPiece = false;
+    while (NextVisiblePiece(cursor, origin, piece)) {
+        anyPiece = true;
+        if (piece.ContainsPoint(point)) {
+            found = true;
+            break;
+        }
+    }
+    // An object that keeps no pieces of its own shows as its rectangle.
+    if (!anyPiece) {
+        piece = m_rect;
+        found = piece.ContainsPoint(point);
+    }
+    if (!found)
+        return this;
+    // Topmost first: the current child, then from the last child back.
+    auto ask = [&](VisualObject* child) -> VisualObject* {
+        if (!child->IsVisible())
+            return nullptr;
+        child->m_selectionHandle = 0;
+        Rect rect;
+        child->GetRect(rect);
+        if (!Meets(rect, piece) || !rect.ContainsPoint(point))
+            return nullptr;
+        return child->FindTargetByUse(point, use);
+    };
+    if (m_currentChild != nullptr)
+        if (VisualObject* target = ask(m_currentChild))
+            return target;
+    for (VisualObject* child = m_lastChild; child != nullptr; child = child->m_previousSibling)
+        if (child != m_currentChild)
+            if (VisualObject* target = ask(child))
+                return target;
+    return this;
+}
+
+// --- Painting ---
 
 void ContainerObject::RepaintArea(Rect area) {
     if (m_nativeWindow == nullptr || m_nativeWindow->m_deviceState == nullptr)
@@ -118,14 +415,19 @@ void ContainerObject::RepaintArea(Rect area) {
 }
 
 void ContainerObject::PaintChildren(Rect area) {
-    for (VisualObject* child = m_firstChild; child != nullptr; child = child->m_nextSibling) {
+    auto paint = [&](VisualObject* child) {
         if (!child->IsShowing())
-            continue;
+            return;
         Rect rect;
         child->GetRect(rect);
         if (Meets(rect, area)) {
             child->m_nativeWindow = m_nativeWindow;
             child->RepaintArea(area);
         }
-    }
+    };
+    for (VisualObject* child = m_firstChild; child != nullptr; child = child->m_nextSibling)
+        if (child != m_currentChild)
+            paint(child);
+    if (m_currentChild != nullptr)
+        paint(m_currentChild);
 }

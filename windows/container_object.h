@@ -1,49 +1,160 @@
 // The container: a window object that holds other window objects.
 //
-// Every window and built-in dialog window is a container of its fields.
-// The container owns its children (deleted with it), keeps them in order,
-// finds one by its identifier (also inside child containers) and paints
-// them in order over its own background. It names its default and its
-// cancel button when it has them.
+// Every window, dialog, pane, toolbar and grouping field is a container of
+// its fields. The container owns its children (deleted with it, first to
+// last) and keeps them in painting order in a double-linked list through the
+// children's own sibling links: the first child is painted first, the last
+// on top. It remembers a current child (the one that holds the current
+// field or was last made current: painted after all others and hit-tested
+// first) and the buttons that answer Return and Escape, and the push button
+// that acts as default while it has the focus. It carries painting,
+// hit-testing, focus searches, notices, visibility and resizing on to its
+// children; its keyboard, navigation and window-message handling is in
+// windows/navigation.cpp.
+//
+// A child that leaves the list (unlinked, replaced or deleted) takes none of
+// the container's roles with it: the current child and the button slots
+// that name it are cleared, or handed to the object that replaces it.
 #pragma once
 
 #include <cstdint>
 
 #include "shell/native_windows/visual_object.h"
 
+class WindowMessageAction;
+
 // A child a container was asked for by identifier was not there.
 constexpr int32_t ErrorMissingChild = 1210;
+// The identifier of a field's label is the field's plus this.
+constexpr int32_t LabelIdentOffset = 900;
+// Notices a container acts on: the activation changed (a container that
+// closes on deactivation closes), and one it keeps from its children.
+constexpr int16_t NotifyActivationChanged = 6;
+constexpr int16_t NotifyNotForChildren = 8;
+// Owner kinds of windows that leave a closing-on-deactivation container
+// open when they become active.
+constexpr int32_t ObjectKindDialogOwner = 60;
+constexpr int32_t ObjectKindChooserOwner = 4002;
+// The width of a child's start that must show when a view scrolled to its
+// left edge is asked to show the child.
+constexpr int16_t ScrollIntoViewLeadWidth = 50;
 
 class ContainerObject : public VisualObject {
 public:
     explicit ContainerObject(int32_t kindCode);
+    // A child of a container is linked at the end of its list.
+    ContainerObject(int32_t kindCode, int32_t fieldIdent, VisualObject* parent, Rect rect);
+    // Deletes the children from the first to the last (each unlinks itself
+    // as it goes), then the window object.
     ~ContainerObject() override;
 
-    // Children in order: the one after (before) the given child; null
-    // starts (from the end) and ends.
+    // --- The child list ---
+    // The one after (before) the given child in constant time; null starts
+    // at the first (last) child and ends the walk.
     VisualObject* NextChild(VisualObject* child) const override;
     VisualObject* PreviousChild(VisualObject* child) const;
-    // Links a child made in code (the container owns it from now on)
-    // before the given one; null appends.
+    VisualObject* FirstChild() const { return m_firstChild; }
+    VisualObject* LastChild() const { return m_lastChild; }
+    // Links a child (the container owns it from now on) before the given
+    // sibling; null, or an object that is no child, appends. A child of
+    // another container leaves that one first.
     void LinkChild(VisualObject* child, VisualObject* before);
-    // Takes a child out of the list (it is no longer owned); other objects
-    // are ignored.
+    // Takes a child out of the list (it is no longer owned) and clears the
+    // roles that name it; other objects are ignored.
     void UnlinkChild(VisualObject* child) override;
-    // The child with the identifier, searched also in child containers, or
-    // null; with report a missing child is FatalError 1210.
-    VisualObject* FindChild(int16_t identifier, bool report) const;
+    // Puts the new child where the old one was and hands it every role of
+    // the old one: the container's current child and buttons, and the
+    // program's current field, focus object, hovered field and tracked
+    // object. The old child leaves the list and belongs to the caller.
+    void ReplaceChild(VisualObject* newChild, VisualObject* oldChild);
+    // The child with the identifier, depth first in list order (a child
+    // container is searched before the siblings after it), or null; with
+    // report a missing child is FatalError 1210.
+    VisualObject* FindChild(int32_t identifier, bool report) const;
+    // Whether a direct child carries the identifier.
+    bool HasChildWithIdent(int32_t identifier) const;
+    // Fits the label of a field (the child with the identifier + 900) to
+    // its text and puts the field 4 pixels after it, keeping the field's
+    // width, top and bottom; both must exist (FatalError 1210).
+    void FitLabelBeforeField(int32_t identifier);
     int32_t ChildCount() const;
+
+    // --- Roles ---
+    // Records the current child. A new one is shown: the overlaps with the
+    // previous current child and with the visible, enabled siblings painted
+    // after it are invalidated (it is painted on top now), and a scrolling
+    // container scrolls it into view. The parent then takes this container
+    // as its current child, so the chain leads from the window to the field.
+    virtual void SetCurrentChild(VisualObject* child);
+    VisualObject* CurrentChild() const { return m_currentChild; }
+    // The child a window enters first when it has none current; null.
+    virtual VisualObject* GetDefaultChild() const { return nullptr; }
+
+    // --- Operations carried on to the children ---
+    // The container, then every child in order.
+    void Realise() override;
+    // Resizes, then moves and grows the children anchored to the right and
+    // bottom edges by the change of those edges.
+    void ResizeBy(int16_t dx, int16_t dy) override;
+    void OnViewChanged() override;
+    void ApplyVisibility(bool shown) override;
+    // A disabled container disables every child, an enabled one enables
+    // them.
+    void ApplyEnabled() override;
+    // 6: a container that closes on deactivation closes its window when
+    // another window has come to the front; 8 stays here; every other
+    // notice reaches every child in order.
+    void Notify(int16_t code, int32_t value, int32_t value2) override;
+    // The first child in order whose mnemonic the key is.
+    VisualObject* FindKeyTarget(uint32_t key) override;
+    // With allow, a visible container answers the first child (from the
+    // last backwards) that takes the focus; otherwise the object's own rule.
+    VisualObject* FindFocusTarget(bool allow, bool backwards) override;
+    // A container with children refuses clicks on itself (types 3 and 4).
+    bool AcceptsEvent(const PendingAction& action) override;
+    // The topmost object at the point that qualifies for the use: the
+    // current child first, then the children from the last backwards; the
+    // container when no child answers.
+    VisualObject* FindTargetByUse(Point point, int16_t use) override;
 
     // Fills the area with the back colour and paints the children over it.
     void RepaintArea(Rect area) override;
-    // Paints the visible children that meet the area, in order.
+    // Paints the visible children that meet the area, in order, the current
+    // child last.
     void PaintChildren(Rect area);
+
+    // --- Keys, navigation and window messages (windows/navigation.cpp) ---
+    // Tab and Shift+Tab offered to the container itself enter its first
+    // (last) child that takes the focus; then the object's own rule.
+    void HandleEvent(PendingAction& action, ActionResult& result) override;
+    // Field-to-field navigation among the children, then on to the window.
+    void HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) override;
+    // The window messages of the container's window and of the others the
+    // current field's delivery reaches it with.
+    void HandleMessage(WindowMessageAction& action, ActionResult& result) override;
+    // A key with Alt whose mnemonic belongs to an object below the child
+    // gives an event 34 for it (containers that handle messages themselves).
+    void HandleMnemonicKey(VisualObject* child, WindowMessageAction& action, ActionResult& result);
+    // A close request (event 42) that reached the window's owner: passed to
+    // the owner of another window it names, else the container's window
+    // closes.
+    void HandleCloseRequest(PendingAction& action, ActionResult& result);
 
     VisualObject* m_defaultButton = nullptr;
     VisualObject* m_cancelButton = nullptr;
+    // The push button acting as default while it has the focus (3-D look).
+    VisualObject* m_focusedButton = nullptr;
+    // The container's own window closes when another window becomes active
+    // (pop-ups, choosers).
+    uint8_t m_closeOnDeactivate = 0;
 
 private:
+    // A pointer move in the container's own window: the cursor, and the
+    // enter and leave reports.
+    void HandlePointerMove(Point point, ActionResult& result);
+
     // The children, linked through their sibling links; owned.
     VisualObject* m_firstChild = nullptr;
     VisualObject* m_lastChild = nullptr;
+    VisualObject* m_currentChild = nullptr;
 };

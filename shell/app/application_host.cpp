@@ -1,6 +1,7 @@
 #include "shell/app/application_host.h"
 
 #include "core/host/host.h"
+#include "core/host/program_state.h"
 #include "core/rows/row_stand_ins.h"
 #include "core/values/container_stand_ins.h"
 #include "data/context/context_stand_ins.h"
@@ -8,6 +9,7 @@
 #include "data/records/record_buffer.h"
 #include "library/class_access.h"
 #include "method/method_access_installer.h"
+#include "method/run/run_state.h"
 #include "method/store/renumbering_installer.h"
 #include "notation/core/notation_installer.h"
 #include "notation/core/owner_object_installer.h"
@@ -21,6 +23,20 @@
 #include "shell/native_windows/library_window_installer.h"
 #include "shell/native_windows/method_window_installer.h"
 #include "windows/items/window_items.h"
+#include "windows/navigation.h"
+
+namespace {
+
+// The window objects' key handling reads the method language's key switch
+// (commands 289 and 288); without a run state it is on, as a fresh one is.
+void InstallNavigationHost() {
+    NavigationHost().returnKeyOption = [] {
+        MethodRunState* run = ProgramState().application.runState();
+        return run == nullptr || run->keyHandling != 0;
+    };
+}
+
+} // namespace
 
 void InstallApplicationHost() {
     // The answers of the absent parts come first: each part installs its
@@ -47,5 +63,6 @@ void InstallApplicationHost() {
     InstallNotation();
     InstallApplicationShell();
     RegisterWindowItems();
+    InstallNavigationHost();
     RequireHostInstalled();
 }

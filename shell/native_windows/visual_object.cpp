@@ -22,6 +22,7 @@
 #include "shell/native_windows/ruler.h"
 #include "shell/native_windows/scroll_bars.h"
 #include "shell/native_windows/scroll_view.h"
+#include "shell/native_windows/window_message_action.h"
 
 namespace {
 
@@ -454,6 +455,15 @@ void VisualObject::InvalidateInWindow(const Region& region) {
 void VisualObject::Notify(int16_t code, int32_t, int32_t) {
     if (code == NotifyRulersChanged && (m_verticalRuler || m_horizontalRuler))
         Invalidate(true, true);
+}
+
+void VisualObject::HandleNavigation(VisualObject*, PendingAction& action, ActionResult& result) {
+    if (!IsVisualObject(this) || action.Kind() != PendingActionWindowMessage || m_nativeWindow == nullptr ||
+        !NativeWindow::Exists(m_nativeWindow))
+        return;
+    VisualObject* owner = m_nativeWindow->m_ownerObject;
+    if (owner != nullptr && IsVisualObject(owner))
+        owner->HandleMessage(static_cast<WindowMessageAction&>(action), result);
 }
 
 VisualObject* VisualObject::FindFocusTarget(bool, bool) {

@@ -194,7 +194,9 @@ public:
     virtual void OnFocusGained(bool) {}
     virtual void OnFocusLost(bool) {}
     virtual void HandleEvent(PendingAction&, ActionResult&) {}
-    virtual void HandleNavigation(VisualObject*, PendingAction&, ActionResult&) {}
+    // What an object passes on: the base hands a window message to the
+    // owner of the object's native window.
+    virtual void HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result);
     // Window messages the native window does not handle itself.
     virtual void HandleMessage(WindowMessageAction&, ActionResult&) {}
     virtual void ExecuteCommand(int32_t, int32_t, int32_t) {}
@@ -324,6 +326,12 @@ public:
     // whether the button is pressed or checked.
     virtual int16_t ButtonMode() const { return 0; }
     virtual bool IsPressedOrChecked() const { return false; }
+    // Push buttons: shows the button pressed (or not), and raises its click
+    // as the mouse would, with a field-event detail and a key.
+    virtual void SetPressed(bool) {}
+    virtual void RaiseClick(int16_t /*detail*/, uint32_t /*key*/) {}
+    // Text controls: whether a range is selected (anchor and caret apart).
+    virtual bool HasTextSelection() const { return false; }
     // Lists: the current line (0 when none).
     virtual int32_t CurrentLine() const { return 0; }
 
