@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/visual_object.h"
 
 class WindowMessageAction;
@@ -27,9 +28,9 @@ class WindowMessageAction;
 constexpr int32_t ErrorMissingChild = 1210;
 // The identifier of a field's label is the field's plus this.
 constexpr int32_t LabelIdentOffset = 900;
-// Notices a container acts on: the activation changed (a container that
-// closes on deactivation closes), and one it keeps from its children.
-constexpr int16_t NotifyActivationChanged = 6;
+// A notice a container keeps from its children (the activation notice,
+// on which a container that closes on deactivation closes, is declared
+// with the current objects).
 constexpr int16_t NotifyNotForChildren = 8;
 // Owner kinds of windows that leave a closing-on-deactivation container
 // open when they become active.
