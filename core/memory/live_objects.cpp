@@ -201,22 +201,6 @@ struct Registry {
     LiveObjectId lastId = 0;
     NumberPages byId;
     FlatTable<AddressKey, LiveObjectId> byAddress;
-    // The two entries found last (id 0: none), and which of them was found
-    // less lately: the interpreter asks for its running context several
-    // times a line, and a callee that runs inside its caller's line asks
-    // for itself and the caller for itself in turn.
-    struct Found {
-        LiveObjectId id = 0;
-        LiveEntry entry{};
-    };
-    Found found[2];
-    uint8_t older = 0;
-
-    void Forget(LiveObjectId id) {
-        for (Found& entry : found)
-            if (entry.id == id)
-                entry.id = 0;
-    }
 };
 
 // Inline: the interpreter asks for its running context several times a
@@ -239,7 +223,6 @@ LiveObjectId RegisterLiveObject(const void* object, LiveObjectKind kind) {
     LiveObjectId id = ++registry.lastId;
     if (id == 0) // after four thousand million objects the count wraps past 0
         id = ++registry.lastId;
-    registry.Forget(id);
     registry.byId.Set(id, {object, kind}, registry.lastId);
     registry.byAddress.Set({object, kind}, id);
     return id;
@@ -255,7 +238,6 @@ void UnregisterLiveObject(LiveObjectId id) {
         address != FlatTable<AddressKey, LiveObjectId>::None && registry.byAddress.ValueAt(address) == id)
         registry.byAddress.EraseAt(address);
     registry.byId.Erase(id, registry.lastId);
-    registry.Forget(id);
 }
 
 LiveObjectId RenewLiveObject(LiveObjectId id) {
@@ -268,8 +250,6 @@ LiveObjectId RenewLiveObject(LiveObjectId id) {
     if (renewed == 0)
         renewed = ++registry.lastId;
     registry.byId.Erase(id, registry.lastId);
-    registry.Forget(id);
-    registry.Forget(renewed);
     registry.byId.Set(renewed, entry, registry.lastId);
     // The address keeps its place in the other table; only its number
     // changes.
@@ -282,27 +262,11 @@ LiveObjectId RenewLiveObject(LiveObjectId id) {
 }
 
 void* FindLiveObject(LiveObjectId id, LiveObjectKind kind) {
-    Registry& registry = TheRegistry();
-    if (id == 0)
-        return nullptr;
-    const LiveEntry* entry = nullptr;
-    if (id == registry.found[0].id) {
-        entry = &registry.found[0].entry;
-        registry.older = 1;
-    } else if (id == registry.found[1].id) {
-        entry = &registry.found[1].entry;
-        registry.older = 0;
-    } else {
-        LiveEntry* found = registry.byId.Find(id);
-        if (found == nullptr)
-            return nullptr;
-        // The entry found less lately makes room.
-        Registry::Found& kept = registry.found[registry.older];
-        kept = {id, *found};
-        entry = &kept.entry;
-        registry.older ^= 1;
-    }
-    if (!KindMatches(entry->kind, kind))
+    // A number's page is reached by the number alone: a notation chain asks
+    // for each of its items' parents on every request, and the interpreter
+    // for its running context several times a line.
+    const LiveEntry* entry = id != 0 ? TheRegistry().byId.Find(id) : nullptr;
+    if (entry == nullptr || !KindMatches(entry->kind, kind))
         return nullptr;
     return const_cast<void*>(entry->object);
 }
