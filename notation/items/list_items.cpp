@@ -1,6 +1,5 @@
 #include "notation/items/list_items.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "core/lists/list_handle.h"
@@ -81,7 +80,8 @@ bool ParseCellName(const uint8_t* text, int32_t length, int16_t& column, int32_t
     int64_t r = -1;
     char last = 0;
     for (int32_t i = 0; i < length; ++i) {
-        int ch = std::toupper(text[i]);
+        // Names are ASCII: the letters in either case and the digits.
+        int ch = text[i] >= 'a' && text[i] <= 'z' ? text[i] - ('a' - 'A') : text[i];
         if (ch == 'C' || ch == 'R') {
             int64_t& number = ch == 'C' ? c : r;
             if (number != -1)
@@ -90,7 +90,7 @@ bool ParseCellName(const uint8_t* text, int32_t length, int16_t& column, int32_t
             last = static_cast<char>(ch);
             continue;
         }
-        if (std::isdigit(ch) == 0 || last == 0)
+        if (ch < '0' || ch > '9' || last == 0)
             return false;
         int64_t& number = last == 'C' ? c : r;
         number = number * 10 + (ch - '0');
