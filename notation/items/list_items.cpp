@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/field_types.h"
@@ -57,14 +56,26 @@ bool IsSet(const VariableReference& reference) {
     return reference.m_group != 0;
 }
 
+// The list a list variable holds, read where the session keeps the value:
+// the reference resolved and read through the rows' session as a list
+// handle reads it, without the handle's second copy of the reference and
+// its check of the list it has just been given.
 ListObject* ListOfVariable(const VariableReference& reference, ItemAddress* address) {
     if (!reference.OwnerIsOpenLibrary())
         return nullptr;
     VariableReference copy;
     copy.Init();
     copy.Assign(reference);
-    ListHandle handle(&copy);
-    ListObject* list = handle.List();
+    ListObject* list = nullptr;
+    DataSession* session = CurrentRowSession();
+    if (copy.Resolve(true, false, true) && session != nullptr) {
+        ValueCell* value = nullptr;
+        session->GetValuePointer(copy, value, false);
+        if (value != nullptr && value->Type() == TypeList)
+            list = static_cast<ListObject*>(value->GetList(false));
+        if (list != nullptr && !list->IsConstructed())
+            list = nullptr;
+    }
     copy.Clear();
     if (list != nullptr && address != nullptr)
         address->SetAddress(reference);
