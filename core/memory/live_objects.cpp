@@ -117,6 +117,7 @@ private:
 struct LiveEntry {
     const void* object; // null: the number names nothing
     LiveObjectKind kind;
+    bool byAddress; // also in the table by address
 };
 
 // The entries by serial number, in pages of consecutive numbers. A page is
@@ -216,15 +217,17 @@ bool KindMatches(LiveObjectKind registered, LiveObjectKind asked) {
 
 } // namespace
 
-LiveObjectId RegisterLiveObject(const void* object, LiveObjectKind kind) {
+LiveObjectId RegisterLiveObject(const void* object, LiveObjectKind kind, LiveObjectLookup lookup) {
     if (object == nullptr)
         return 0;
     Registry& registry = TheRegistry();
     LiveObjectId id = ++registry.lastId;
     if (id == 0) // after four thousand million objects the count wraps past 0
         id = ++registry.lastId;
-    registry.byId.Set(id, {object, kind}, registry.lastId);
-    registry.byAddress.Set({object, kind}, id);
+    const bool byAddress = lookup == LiveObjectLookup::ByNumberAndAddress;
+    registry.byId.Set(id, {object, kind, byAddress}, registry.lastId);
+    if (byAddress)
+        registry.byAddress.Set({object, kind}, id);
     return id;
 }
 
@@ -234,7 +237,8 @@ void UnregisterLiveObject(LiveObjectId id) {
     if (found == nullptr)
         return;
     AddressKey key{found->object, found->kind};
-    if (size_t address = registry.byAddress.IndexOf(key);
+    if (size_t address =
+            found->byAddress ? registry.byAddress.IndexOf(key) : FlatTable<AddressKey, LiveObjectId>::None;
         address != FlatTable<AddressKey, LiveObjectId>::None && registry.byAddress.ValueAt(address) == id)
         registry.byAddress.EraseAt(address);
     registry.byId.Erase(id, registry.lastId);
@@ -251,6 +255,8 @@ LiveObjectId RenewLiveObject(LiveObjectId id) {
         renewed = ++registry.lastId;
     registry.byId.Erase(id, registry.lastId);
     registry.byId.Set(renewed, entry, registry.lastId);
+    if (!entry.byAddress)
+        return renewed;
     // The address keeps its place in the other table; only its number
     // changes.
     if (LiveObjectId* number = registry.byAddress.Find({entry.object, entry.kind});
