@@ -117,6 +117,7 @@ private:
 struct LiveEntry {
     const void* object; // null: the number names nothing
     LiveObjectKind kind;
+    bool byAddress; // also in the table by address
 };
 
 // The entries by serial number, in pages of consecutive numbers. A page is
@@ -201,22 +202,6 @@ struct Registry {
     LiveObjectId lastId = 0;
     NumberPages byId;
     FlatTable<AddressKey, LiveObjectId> byAddress;
-    // The two entries found last (id 0: none), and which of them was found
-    // less lately: the interpreter asks for its running context several
-    // times a line, and a callee that runs inside its caller's line asks
-    // for itself and the caller for itself in turn.
-    struct Found {
-        LiveObjectId id = 0;
-        LiveEntry entry{};
-    };
-    Found found[2];
-    uint8_t older = 0;
-
-    void Forget(LiveObjectId id) {
-        for (Found& entry : found)
-            if (entry.id == id)
-                entry.id = 0;
-    }
 };
 
 // Inline: the interpreter asks for its running context several times a
@@ -232,16 +217,17 @@ bool KindMatches(LiveObjectKind registered, LiveObjectKind asked) {
 
 } // namespace
 
-LiveObjectId RegisterLiveObject(const void* object, LiveObjectKind kind) {
+LiveObjectId RegisterLiveObject(const void* object, LiveObjectKind kind, LiveObjectLookup lookup) {
     if (object == nullptr)
         return 0;
     Registry& registry = TheRegistry();
     LiveObjectId id = ++registry.lastId;
     if (id == 0) // after four thousand million objects the count wraps past 0
         id = ++registry.lastId;
-    registry.Forget(id);
-    registry.byId.Set(id, {object, kind}, registry.lastId);
-    registry.byAddress.Set({object, kind}, id);
+    const bool byAddress = lookup == LiveObjectLookup::ByNumberAndAddress;
+    registry.byId.Set(id, {object, kind, byAddress}, registry.lastId);
+    if (byAddress)
+        registry.byAddress.Set({object, kind}, id);
     return id;
 }
 
@@ -251,11 +237,11 @@ void UnregisterLiveObject(LiveObjectId id) {
     if (found == nullptr)
         return;
     AddressKey key{found->object, found->kind};
-    if (size_t address = registry.byAddress.IndexOf(key);
+    if (size_t address =
+            found->byAddress ? registry.byAddress.IndexOf(key) : FlatTable<AddressKey, LiveObjectId>::None;
         address != FlatTable<AddressKey, LiveObjectId>::None && registry.byAddress.ValueAt(address) == id)
         registry.byAddress.EraseAt(address);
     registry.byId.Erase(id, registry.lastId);
-    registry.Forget(id);
 }
 
 LiveObjectId RenewLiveObject(LiveObjectId id) {
@@ -268,9 +254,9 @@ LiveObjectId RenewLiveObject(LiveObjectId id) {
     if (renewed == 0)
         renewed = ++registry.lastId;
     registry.byId.Erase(id, registry.lastId);
-    registry.Forget(id);
-    registry.Forget(renewed);
     registry.byId.Set(renewed, entry, registry.lastId);
+    if (!entry.byAddress)
+        return renewed;
     // The address keeps its place in the other table; only its number
     // changes.
     if (LiveObjectId* number = registry.byAddress.Find({entry.object, entry.kind});
@@ -282,27 +268,11 @@ LiveObjectId RenewLiveObject(LiveObjectId id) {
 }
 
 void* FindLiveObject(LiveObjectId id, LiveObjectKind kind) {
-    Registry& registry = TheRegistry();
-    if (id == 0)
-        return nullptr;
-    const LiveEntry* entry = nullptr;
-    if (id == registry.found[0].id) {
-        entry = &registry.found[0].entry;
-        registry.older = 1;
-    } else if (id == registry.found[1].id) {
-        entry = &registry.found[1].entry;
-        registry.older = 0;
-    } else {
-        LiveEntry* found = registry.byId.Find(id);
-        if (found == nullptr)
-            return nullptr;
-        // The entry found less lately makes room.
-        Registry::Found& kept = registry.found[registry.older];
-        kept = {id, *found};
-        entry = &kept.entry;
-        registry.older ^= 1;
-    }
-    if (!KindMatches(entry->kind, kind))
+    // A number's page is reached by the number alone: a notation chain asks
+    // for each of its items' parents on every request, and the interpreter
+    // for its running context several times a line.
+    const LiveEntry* entry = id != 0 ? TheRegistry().byId.Find(id) : nullptr;
+    if (entry == nullptr || !KindMatches(entry->kind, kind))
         return nullptr;
     return const_cast<void*>(entry->object);
 }

@@ -27,9 +27,16 @@ enum class LiveObjectKind : uint16_t {
     Other = 100,
 };
 
+// How a registered object can be found: by its serial number and by its
+// address (LiveObjectIdOf), or by its number alone. Objects that are made
+// and deleted by the thousand and only ever checked by number (the items of
+// notation chains) keep out of the table by address.
+enum class LiveObjectLookup : uint8_t { ByNumberAndAddress, ByNumber };
+
 // Registers an object and answers its new serial number (never 0). A null
 // object is not registered and answers 0.
-LiveObjectId RegisterLiveObject(const void* object, LiveObjectKind kind);
+LiveObjectId RegisterLiveObject(const void* object, LiveObjectKind kind,
+                                LiveObjectLookup lookup = LiveObjectLookup::ByNumberAndAddress);
 
 // Removes the entry of a serial number; 0 and unknown numbers are ignored.
 void UnregisterLiveObject(LiveObjectId id);
@@ -47,9 +54,9 @@ void* FindLiveObject(LiveObjectId id, LiveObjectKind kind);
 bool IsLiveObject(LiveObjectId id, LiveObjectKind kind);
 
 // The serial number under which an object at this address is registered with
-// the kind, or 0. A registered address answers only while it is registered,
-// so an address whose object went, even if a new object of the same kind now
-// stands there, answers that new object's number, never the old one's.
+// the kind, or 0 (also for an object registered by its number alone). A registered address answers only while
+// it is registered, so an address whose object went, even if a new object of the same kind now stands there,
+// answers that new object's number, never the old one's.
 LiveObjectId LiveObjectIdOf(const void* object, LiveObjectKind kind);
 
 // How many objects are registered (for tests and leak checks).
@@ -61,7 +68,9 @@ int32_t LiveObjectCountOfKind(LiveObjectKind kind);
 // with it and destroyed with it.
 class LiveObjectEntry {
 public:
-    LiveObjectEntry(const void* object, LiveObjectKind kind) : m_id(RegisterLiveObject(object, kind)) {}
+    LiveObjectEntry(const void* object, LiveObjectKind kind,
+                    LiveObjectLookup lookup = LiveObjectLookup::ByNumberAndAddress)
+        : m_id(RegisterLiveObject(object, kind, lookup)) {}
     ~LiveObjectEntry() { UnregisterLiveObject(m_id); }
     LiveObjectEntry(const LiveObjectEntry&) = delete;
     LiveObjectEntry& operator=(const LiveObjectEntry&) = delete;

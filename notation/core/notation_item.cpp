@@ -114,7 +114,7 @@ PropertyTable MakeKindPropertyTable(const int16_t* ownNumbers) {
 
 NotationItem::NotationItem(int32_t kind, NotationItem* parent, int16_t code, const PropertyTable* table,
                            LiveObjectId* outId)
-    : m_entry(this, LiveObjectKind::OwnerObject), m_kind(kind),
+    : m_entry(this, LiveObjectKind::OwnerObject, LiveObjectLookup::ByNumber), m_kind(kind),
       m_table(table != nullptr
                   ? table
                   : (code == NotationFullTableCode ? &FullPropertyTable() : &DefaultPropertyTable())),

@@ -26,6 +26,7 @@
 #include "core/memory/allocation.h"
 #include "core/memory/fatal_error.h"
 #include "core/memory/live_objects.h"
+#include "notation/core/item_memory.h"
 #include "notation/core/notation_errors.h"
 
 class CountedString;
@@ -141,7 +142,10 @@ NotationItem* TakeAnsweredMember(ValueCell& result, NotationItem*& chain, Notati
 
 class NotationItem {
 public:
-    ZERVA_ALLOCATED_CLASS
+    // Zero-filled blocks kept for the next item (notation/core/item_memory.h);
+    // null when memory is exhausted.
+    static void* operator new(std::size_t size) noexcept { return AllocateItemBlock(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { ReleaseItemBlock(block, size); }
 
     // A null table selects the full table for code 150, else the default.
     NotationItem(int32_t kind, NotationItem* parent, int16_t code, const PropertyTable* table = nullptr,

@@ -1,9 +1,7 @@
 #include "notation/items/list_items.h"
 
-#include <cctype>
 #include <cstdio>
 
-#include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/field_types.h"
@@ -58,14 +56,26 @@ bool IsSet(const VariableReference& reference) {
     return reference.m_group != 0;
 }
 
+// The list a list variable holds, read where the session keeps the value:
+// the reference resolved and read through the rows' session as a list
+// handle reads it, without the handle's second copy of the reference and
+// its check of the list it has just been given.
 ListObject* ListOfVariable(const VariableReference& reference, ItemAddress* address) {
     if (!reference.OwnerIsOpenLibrary())
         return nullptr;
     VariableReference copy;
     copy.Init();
     copy.Assign(reference);
-    ListHandle handle(&copy);
-    ListObject* list = handle.List();
+    ListObject* list = nullptr;
+    DataSession* session = CurrentRowSession();
+    if (copy.Resolve(true, false, true) && session != nullptr) {
+        ValueCell* value = nullptr;
+        session->GetValuePointer(copy, value, false);
+        if (value != nullptr && value->Type() == TypeList)
+            list = static_cast<ListObject*>(value->GetList(false));
+        if (list != nullptr && !list->IsConstructed())
+            list = nullptr;
+    }
     copy.Clear();
     if (list != nullptr && address != nullptr)
         address->SetAddress(reference);
@@ -81,7 +91,8 @@ bool ParseCellName(const uint8_t* text, int32_t length, int16_t& column, int32_t
     int64_t r = -1;
     char last = 0;
     for (int32_t i = 0; i < length; ++i) {
-        int ch = std::toupper(text[i]);
+        // Names are ASCII: the letters in either case and the digits.
+        int ch = text[i] >= 'a' && text[i] <= 'z' ? text[i] - ('a' - 'A') : text[i];
         if (ch == 'C' || ch == 'R') {
             int64_t& number = ch == 'C' ? c : r;
             if (number != -1)
@@ -90,7 +101,7 @@ bool ParseCellName(const uint8_t* text, int32_t length, int16_t& column, int32_t
             last = static_cast<char>(ch);
             continue;
         }
-        if (std::isdigit(ch) == 0 || last == 0)
+        if (ch < '0' || ch > '9' || last == 0)
             return false;
         int64_t& number = last == 'C' ? c : r;
         number = number * 10 + (ch - '0');

@@ -559,9 +559,10 @@ int16_t VariableReferenceItem::InvokeProperty(int16_t code1, int16_t code2, int1
             reference.Clear();
             reference.Assign(target);
             dereferenced = true;
+            // A reference not followed stays as it was, and so does its owner.
+            open = reference.OwnerIsOpenLibrary();
         }
         target.Clear();
-        open = reference.OwnerIsOpenLibrary();
     }
     const bool live = reference.HasLiveOwnerObject();
     bool answered = true;

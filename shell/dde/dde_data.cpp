@@ -1,5 +1,6 @@
 #include "shell/dde/dde_data.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,32 @@ HDDEDATA TextBytesToDdeData(const uint8_t* text, size_t length, HSZ item, uint32
 // The end of the line of a text table that starts at at: the first CR or
 // LF, or the end of the text.
 int32_t TableLineEnd(const uint8_t* text, int32_t at, int32_t length) {
-    while (at < length && text[at] != '\r' && text[at] != '\n')
-        ++at;
-    return at;
+    // The line feed is looked for first, then a carriage return before it.
+    const auto* feed =
+        static_cast<const uint8_t*>(std::memchr(text + at, '\n', static_cast<size_t>(length - at)));
+    const int32_t limit = feed != nullptr ? static_cast<int32_t>(feed - text) : length;
+    const auto* ret =
+        static_cast<const uint8_t*>(std::memchr(text + at, '\r', static_cast<size_t>(limit - at)));
+    return ret != nullptr ? static_cast<int32_t>(ret - text) : limit;
+}
+
+// The end of the cell of a line that starts at at: the first TAB before
+// the line's end, or the line's end.
+int32_t TableCellEnd(const uint8_t* text, int32_t at, int32_t end) {
+    const auto* tab =
+        static_cast<const uint8_t*>(std::memchr(text + at, '\t', static_cast<size_t>(end - at)));
+    return tab != nullptr ? static_cast<int32_t>(tab - text) : end;
+}
+
+// Appends a cell's text to a table, a TAB, CR or LF in it as a space.
+void AppendCellText(std::string& table, const uint8_t* bytes, int32_t length) {
+    size_t at = table.size();
+    table.resize(at + static_cast<size_t>(length));
+    char* out = table.data() + at;
+    for (int32_t i = 0; i < length; ++i) {
+        const uint8_t byte = bytes[i];
+        out[i] = static_cast<char>(byte == '\t' || byte == '\r' || byte == '\n' ? ' ' : byte);
+    }
 }
 
 // Where the line after the one ending at end starts: past its CR LF, LF CR,
@@ -122,13 +146,8 @@ HDDEDATA ListToDdeText(ListObject& list, HSZ item, uint32_t instance) {
             const uint8_t* bytes = nullptr;
             int32_t length = 0;
             cell.GetText(bytes, length, false);
-            if (length <= 0)
-                continue;
-            size_t at = table.size();
-            table.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-            for (size_t i = at; i < table.size(); ++i)
-                if (table[i] == '\t' || table[i] == '\r' || table[i] == '\n')
-                    table[i] = ' ';
+            if (length > 0)
+                AppendCellText(table, bytes, length);
         }
         table += "\r\n";
     }
@@ -194,11 +213,7 @@ bool DdeTextToList(const uint8_t* text, int32_t length, ListObject* source, Valu
         // A cell past the line's last tab is empty.
         int32_t cellAt = at;
         for (int16_t column = 1; column <= columns && error == 0; ++column) {
-            int32_t cellEnd = cellAt;
-            if (cellAt <= end) {
-                while (cellEnd < end && text[cellEnd] != '\t')
-                    ++cellEnd;
-            }
+            int32_t cellEnd = cellAt <= end ? TableCellEnd(text, cellAt, end) : cellAt;
             const uint8_t* bytes = cellAt <= end ? text + cellAt : nullptr;
             int32_t cellLength = cellAt <= end ? cellEnd - cellAt : 0;
             cellAt = cellAt <= end ? cellEnd + 1 : cellAt;

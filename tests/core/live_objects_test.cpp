@@ -26,6 +26,29 @@ TEST(LiveObjects, AnObjectIsLiveWhileRegisteredAndOnlyForItsKind) {
     EXPECT_EQ(LiveObjectCount(), before);
 }
 
+// An object registered by number alone is found by its number, renewed and
+// removed like any other, and never by its address, even while another
+// registration of the same address and kind is found there.
+TEST(LiveObjects, AnObjectRegisteredByNumberAloneIsNotFoundByAddress) {
+    int object = 0;
+    int before = LiveObjectCount();
+    LiveObjectId id = RegisterLiveObject(&object, LiveObjectKind::OwnerObject, LiveObjectLookup::ByNumber);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(FindLiveObject(id, LiveObjectKind::OwnerObject), &object);
+    EXPECT_EQ(LiveObjectIdOf(&object, LiveObjectKind::OwnerObject), 0u);
+    EXPECT_EQ(LiveObjectIdOf(&object, LiveObjectKind::Any), 0u);
+    LiveObjectId addressed = RegisterLiveObject(&object, LiveObjectKind::OwnerObject);
+    LiveObjectId renewed = RenewLiveObject(id);
+    EXPECT_FALSE(IsLiveObject(id, LiveObjectKind::Any));
+    EXPECT_EQ(FindLiveObject(renewed, LiveObjectKind::OwnerObject), &object);
+    EXPECT_EQ(LiveObjectIdOf(&object, LiveObjectKind::OwnerObject), addressed);
+    UnregisterLiveObject(renewed);
+    EXPECT_EQ(LiveObjectIdOf(&object, LiveObjectKind::OwnerObject), addressed);
+    UnregisterLiveObject(addressed);
+    EXPECT_EQ(LiveObjectIdOf(&object, LiveObjectKind::OwnerObject), 0u);
+    EXPECT_EQ(LiveObjectCount(), before);
+}
+
 TEST(LiveObjects, AStaleNumberStaysStaleWhenTheAddressIsReused) {
     int object = 0;
     LiveObjectId first = RegisterLiveObject(&object, LiveObjectKind::List);
