@@ -47,7 +47,9 @@
 #include "data/context/variable_reference.h"
 
 class ClassMethodTable;
+struct ColumnReading;
 struct DecodedLine;
+struct LineReading;
 class IntegerMap;
 class Library;
 class ListObject;
@@ -177,6 +179,12 @@ protected:
     // The row that reads this line's data, bound when needed; null when the
     // line has no data.
     ListObject* DecodeParameters();
+    // The reading of a column of a plain line (method/line_readings.h),
+    // made through the row on the first read of the line's bytes; null for
+    // a line that owns its row or whose reading is not kept, which is read
+    // through the row.
+    const ColumnReading* KeptColumnReading(int16_t column);
+    LineReading* KeptReading();
     bool HasData() const { return m_dataLength > LineDataNotStored || m_ownRow; }
     bool IsBoundLine() const;
     void ReadReference(int16_t column, const ItemAddress& owner, VariableReference& out);
@@ -190,6 +198,9 @@ protected:
     ListObject* m_row = nullptr;
     // Set by the forms that own their row.
     bool m_ownRow = false;
+    // The reading last found for the line's bytes, and its serial then.
+    LineReading* m_reading = nullptr;
+    uint64_t m_readingSerial = 0;
 };
 
 // The one row that decodes plain lines, with the line bound to it and that
