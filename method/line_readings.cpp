@@ -30,6 +30,7 @@ LineReading* ReadingOfLine(const uint8_t* data, int32_t length) {
     reading.options = 0;
     for (ColumnReading& column : reading.columns)
         column = ColumnReading{};
+    reading.targetWay = DirectValueSlot{};
     std::memcpy(reading.bytes, data, static_cast<size_t>(length));
     return &reading;
 }

@@ -17,6 +17,8 @@
 
 #include <cstdint>
 
+#include "data/context/data_session.h"
+
 // The columns a reading keeps: parameter 0, the option word, the two
 // references, the two numbers and parameters 1 and 2.
 constexpr int16_t KeptReadingColumns = 8;
@@ -46,6 +48,9 @@ struct LineReading {
     bool optionsRead = false;
     int32_t options = 0;
     ColumnReading columns[KeptReadingColumns + 1];
+    // The way to the variable a line of these bytes last assigned: it
+    // answers only for a variable of the place it was found for.
+    DirectValueSlot targetWay;
     uint8_t bytes[KeptReadingBytes];
 };
 

@@ -273,6 +273,11 @@ LineReading* CommandLine::KeptReading() {
     return m_reading;
 }
 
+DirectValueSlot* CommandLine::KeptTargetWay() {
+    LineReading* reading = m_ownRow || !HasData() ? nullptr : KeptReading();
+    return reading != nullptr ? &reading->targetWay : nullptr;
+}
+
 const ColumnReading* CommandLine::KeptColumnReading(int16_t column) {
     if (m_ownRow || column < 1 || column > KeptReadingColumns)
         return nullptr;

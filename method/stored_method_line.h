@@ -49,6 +49,7 @@
 class ClassMethodTable;
 struct ColumnReading;
 struct DecodedLine;
+struct DirectValueSlot;
 struct LineReading;
 class IntegerMap;
 class Library;
@@ -160,6 +161,10 @@ public:
     // What the fast paths of the line's command keep of it between runs
     // (method/eval/decoded_line.h): only a cached line keeps one.
     virtual DecodedLine* GetDecodedLine() { return nullptr; }
+
+    // For a plain line, the way to the variable it assigns, kept with the
+    // reading of its bytes (method/line_readings.h); null for any other.
+    DirectValueSlot* KeptTargetWay();
 
     // The integer of column 5 or 6 when it holds one (0 otherwise); the
     // calculation form is read by the parameter readers.

@@ -731,8 +731,19 @@ void EvaluateParameterToCell(DataSession* session, const ItemAddress& scope, int
         out.MakeIndependent();
 }
 
+namespace {
+
+void StoreThrough(DataSession& session, VariableReference& target, DirectValueSlot* way, ValueCell& value) {
+    if (way != nullptr)
+        session.SetValue(target, *way, value);
+    else
+        session.SetValue(target, value);
+}
+
+} // namespace
+
 int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, VariableReference& target,
-                          int16_t kind, const uint8_t* bytes, int32_t length) {
+                          int16_t kind, const uint8_t* bytes, int32_t length, DirectValueSlot* way) {
     EvaluatorStack& stack = EvaluatorStack::Instance();
     bool calculation =
         (kind == KindCalculation && !IsDirectReference(bytes, length)) || kind == PreparedCalculationKind;
@@ -740,12 +751,12 @@ int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, Variab
         FullValueCell value;
         EvaluateParameter(session, scope, kind, bytes, length, TypeAsStored, SubtypeNotGiven, value);
         if (session != nullptr)
-            session->SetValue(target, value);
+            StoreThrough(*session, target, way, value);
         return 0;
     }
     int16_t appendError = 0;
-    if (AppendInPlace(session, scope, target, bytes, length, kind == PreparedCalculationKind, nullptr,
-                      nullptr, appendError))
+    if (AppendInPlace(session, scope, target, bytes, length, kind == PreparedCalculationKind, way, nullptr,
+                      appendError))
         return appendError;
     ValueCell* result = nullptr;
     int16_t error = EvaluateParameterToCell(session, scope, kind, bytes, length, result);
@@ -755,7 +766,7 @@ int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, Variab
     {
         ScopedDepth keep(stack, depth);
         if (session != nullptr)
-            session->SetValue(target, *result);
+            StoreThrough(*session, target, way, *result);
     }
     return error;
 }
