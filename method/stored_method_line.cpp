@@ -155,6 +155,7 @@ void CommandLine::Detach() {
 
 void CommandLine::Clear() {
     Detach();
+    m_reading = nullptr;
     m_command = BlankLineCommand;
     m_dataLength = 0;
     m_dataPosition = {};
@@ -162,6 +163,8 @@ void CommandLine::Clear() {
 
 bool CommandLine::DecodeHeader(BlockPosition line, int32_t available, int32_t& size) {
     Detach();
+    // The bytes may have changed where the line was read before.
+    m_reading = nullptr;
     size = 0;
     const uint8_t* bytes = line.Address();
     int32_t header = 0;
