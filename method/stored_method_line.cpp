@@ -11,6 +11,7 @@
 #include "core/values/value_types.h"
 #include "method/eval/decoded_line.h"
 #include "method/eval/parameter_evaluation.h"
+#include "method/line_readings.h"
 #include "method/method_services.h"
 
 namespace {
@@ -154,6 +155,7 @@ void CommandLine::Detach() {
 
 void CommandLine::Clear() {
     Detach();
+    m_reading = nullptr;
     m_command = BlankLineCommand;
     m_dataLength = 0;
     m_dataPosition = {};
@@ -161,6 +163,8 @@ void CommandLine::Clear() {
 
 bool CommandLine::DecodeHeader(BlockPosition line, int32_t available, int32_t& size) {
     Detach();
+    // The bytes may have changed where the line was read before.
+    m_reading = nullptr;
     size = 0;
     const uint8_t* bytes = line.Address();
     int32_t header = 0;
@@ -242,7 +246,10 @@ bool CommandLine::TestOption(int16_t n) {
         return false;
     SharedParameterRow& shared = SharedParameterRow::Instance();
     int32_t options = 0;
-    if (!m_ownRow && IsBoundLine() && shared.CachedOptions() >= 0) {
+    LineReading* reading = m_ownRow ? nullptr : KeptReading();
+    if (reading != nullptr && reading->optionsRead) {
+        options = reading->options;
+    } else if (!m_ownRow && IsBoundLine() && shared.CachedOptions() >= 0) {
         options = shared.CachedOptions();
     } else {
         ListObject* row = DecodeParameters();
@@ -251,8 +258,60 @@ bool CommandLine::TestOption(int16_t n) {
         // -1 marks "not read"; a word with option 32 set is read again.
         if (!m_ownRow && IsBoundLine())
             shared.SetCachedOptions(options);
+        if (reading != nullptr) {
+            reading->options = options;
+            reading->optionsRead = true;
+        }
     }
     return (static_cast<uint32_t>(options) >> (n - 1)) & 1u;
+}
+
+LineReading* CommandLine::KeptReading() {
+    const uint8_t* data = m_dataPosition.Address();
+    if (m_reading != nullptr && m_reading->serial == m_readingSerial && m_reading->data == data &&
+        m_reading->length == m_dataLength)
+        return m_reading;
+    m_reading = ReadingOfLine(data, m_dataLength);
+    m_readingSerial = m_reading != nullptr ? m_reading->serial : 0;
+    return m_reading;
+}
+
+DirectValueSlot* CommandLine::KeptTargetWay() {
+    LineReading* reading = m_ownRow || !HasData() ? nullptr : KeptReading();
+    return reading != nullptr ? &reading->targetWay : nullptr;
+}
+
+const ColumnReading* CommandLine::KeptColumnReading(int16_t column) {
+    if (m_ownRow || column < 1 || column > KeptReadingColumns)
+        return nullptr;
+    const uint8_t* data = m_dataPosition.Address();
+    LineReading* reading = KeptReading();
+    if (reading == nullptr)
+        return nullptr;
+    ColumnReading& kept = reading->columns[column];
+    if (kept.read)
+        return &kept;
+    ListObject* row = DecodeParameters();
+    row->GrowColumns(column);
+    ColumnReading made;
+    const uint8_t* bytes = nullptr;
+    row->GetColumnTokenBytes(column, made.kind, bytes, made.length);
+    if (bytes != nullptr) {
+        // Only bytes that lie in the line's data are found again by their
+        // place in it.
+        if (bytes < data || made.length < 0 || made.length > m_dataLength - (bytes - data))
+            return nullptr;
+        made.present = true;
+        made.offset = static_cast<int32_t>(bytes - data);
+    } else {
+        made.length = 0;
+    }
+    if ((column == LineColumnFirstReference || column == LineColumnSecondReference) &&
+        !(made.kind == ReferenceTokenKind && made.present && made.length > 0))
+        made.plainReference = row->GetColumnReference(column, made.group, made.field);
+    made.read = true;
+    kept = made;
+    return &kept;
 }
 
 void CommandLine::ReadReference(int16_t column, const ItemAddress& owner, VariableReference& out) {
@@ -260,6 +319,19 @@ void CommandLine::ReadReference(int16_t column, const ItemAddress& owner, Variab
     out.SetAddress(owner);
     if (!HasData())
         return;
+    if (const ColumnReading* kept = KeptColumnReading(column)) {
+        if (kept->kind == ReferenceTokenKind && kept->present && kept->length > 0) {
+            int32_t end = kept->length;
+            if (!out.DecodeToken(owner, m_dataPosition.Address() + kept->offset, 0, end)) {
+                out.Clear();
+                out.SetAddress(owner);
+            }
+        } else if (kept->plainReference) {
+            out.m_group = kept->group;
+            out.m_field = kept->field;
+        }
+        return;
+    }
     ListObject* row = DecodeParameters();
     row->GrowColumns(column);
     uint8_t kind = 0;
@@ -299,6 +371,14 @@ void CommandLine::ReadParameter(int16_t n, int16_t& kind, const uint8_t*& bytes,
     int32_t column = n == 0 ? LineColumnParameter0 : n + LineColumnParameterBase;
     if (column > INT16_MAX - 1)
         return;
+    if (const ColumnReading* kept = KeptColumnReading(static_cast<int16_t>(column))) {
+        if (kept->present) {
+            kind = kept->kind;
+            bytes = m_dataPosition.Address() + kept->offset;
+            length = kept->length;
+        }
+        return;
+    }
     ListObject* row = DecodeParameters();
     row->GrowColumns(static_cast<int16_t>(column));
     uint8_t tokenKind = 0;

@@ -47,7 +47,10 @@
 #include "data/context/variable_reference.h"
 
 class ClassMethodTable;
+struct ColumnReading;
 struct DecodedLine;
+struct DirectValueSlot;
+struct LineReading;
 class IntegerMap;
 class Library;
 class ListObject;
@@ -159,6 +162,10 @@ public:
     // (method/eval/decoded_line.h): only a cached line keeps one.
     virtual DecodedLine* GetDecodedLine() { return nullptr; }
 
+    // For a plain line, the way to the variable it assigns, kept with the
+    // reading of its bytes (method/line_readings.h); null for any other.
+    DirectValueSlot* KeptTargetWay();
+
     // The integer of column 5 or 6 when it holds one (0 otherwise); the
     // calculation form is read by the parameter readers.
     int32_t GetNumberColumn(int16_t column);
@@ -177,6 +184,12 @@ protected:
     // The row that reads this line's data, bound when needed; null when the
     // line has no data.
     ListObject* DecodeParameters();
+    // The reading of a column of a plain line (method/line_readings.h),
+    // made through the row on the first read of the line's bytes; null for
+    // a line that owns its row or whose reading is not kept, which is read
+    // through the row.
+    const ColumnReading* KeptColumnReading(int16_t column);
+    LineReading* KeptReading();
     bool HasData() const { return m_dataLength > LineDataNotStored || m_ownRow; }
     bool IsBoundLine() const;
     void ReadReference(int16_t column, const ItemAddress& owner, VariableReference& out);
@@ -190,6 +203,9 @@ protected:
     ListObject* m_row = nullptr;
     // Set by the forms that own their row.
     bool m_ownRow = false;
+    // The reading last found for the line's bytes, and its serial then.
+    LineReading* m_reading = nullptr;
+    uint64_t m_readingSerial = 0;
 };
 
 // The one row that decodes plain lines, with the line bound to it and that

@@ -18,6 +18,7 @@ class PlainFigureRule;
 constexpr int8_t DecodedUnknown = 0;    // not looked at yet
 constexpr int8_t DecodedCalculated = 1; // decoded into steps
 constexpr int8_t DecodedAppend = 2;     // con() of the target and plain operands: appended in place
+constexpr int8_t DecodedDirect = 3;     // a reference alone (stored form): read through its own way
 constexpr int8_t DecodedLeft = -1;      // left to the evaluator
 
 constexpr int32_t DecodedLengthNotKept = -2;
@@ -31,6 +32,9 @@ struct DecodedLine {
     // before; DecodedLengthNotKept otherwise.
     int32_t targetLength = DecodedLengthNotKept;
     DecodedCalculation calculation;
+    // For a line whose calculation is a reference alone, the way to the
+    // variable it reads.
+    DirectValueSlot source;
     // For an End for line: whether the body of the loop it closes, from
     // line loopFirst, may run its turns in one call (method/run/
     // cached_loop.h): 0 not yet known, 1 it may, -1 it may not.

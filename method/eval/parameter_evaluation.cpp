@@ -731,8 +731,19 @@ void EvaluateParameterToCell(DataSession* session, const ItemAddress& scope, int
         out.MakeIndependent();
 }
 
+namespace {
+
+void StoreThrough(DataSession& session, VariableReference& target, DirectValueSlot* way, ValueCell& value) {
+    if (way != nullptr)
+        session.SetValue(target, *way, value);
+    else
+        session.SetValue(target, value);
+}
+
+} // namespace
+
 int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, VariableReference& target,
-                          int16_t kind, const uint8_t* bytes, int32_t length) {
+                          int16_t kind, const uint8_t* bytes, int32_t length, DirectValueSlot* way) {
     EvaluatorStack& stack = EvaluatorStack::Instance();
     bool calculation =
         (kind == KindCalculation && !IsDirectReference(bytes, length)) || kind == PreparedCalculationKind;
@@ -740,12 +751,12 @@ int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, Variab
         FullValueCell value;
         EvaluateParameter(session, scope, kind, bytes, length, TypeAsStored, SubtypeNotGiven, value);
         if (session != nullptr)
-            session->SetValue(target, value);
+            StoreThrough(*session, target, way, value);
         return 0;
     }
     int16_t appendError = 0;
-    if (AppendInPlace(session, scope, target, bytes, length, kind == PreparedCalculationKind, nullptr,
-                      nullptr, appendError))
+    if (AppendInPlace(session, scope, target, bytes, length, kind == PreparedCalculationKind, way, nullptr,
+                      appendError))
         return appendError;
     ValueCell* result = nullptr;
     int16_t error = EvaluateParameterToCell(session, scope, kind, bytes, length, result);
@@ -755,15 +766,38 @@ int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, Variab
     {
         ScopedDepth keep(stack, depth);
         if (session != nullptr)
-            session->SetValue(target, *result);
+            StoreThrough(*session, target, way, *result);
     }
     return error;
 }
 
+namespace {
+
+// ReadDirectReference through the way to the variable.
+bool ReadDirectReferenceThrough(DataSession& session, const ItemAddress& scope, const uint8_t* bytes,
+                                int32_t length, DirectValueSlot& way, ValueCell& out) {
+    VariableReference reference;
+    reference.Init();
+    int32_t end = length;
+    bool read = false;
+    if (reference.DecodeToken(scope, bytes, 0, end) && end == length) {
+        session.GetValue(reference, way, out);
+        if (out.Kind() > 3)
+            out.MakeIndependent();
+        read = true;
+    }
+    reference.Clear();
+    return read;
+}
+
+} // namespace
+
 int16_t EvaluateAndAssignDecoded(DataSession* session, const ItemAddress& scope, VariableReference& target,
                                  DecodedLine& decoded, int16_t kind, const uint8_t* bytes, int32_t length) {
     if (decoded.state == DecodedUnknown) {
-        if (kind != PreparedCalculationKind || bytes == nullptr)
+        if (kind == KindCalculation && bytes != nullptr && length > 0 && IsDirectReference(bytes, length))
+            decoded.state = DecodedDirect;
+        else if (kind != PreparedCalculationKind || bytes == nullptr)
             decoded.state = DecodedLeft;
         else if (decoded.calculation.Decode(bytes, length))
             decoded.state = DecodedCalculated;
@@ -776,14 +810,26 @@ int16_t EvaluateAndAssignDecoded(DataSession* session, const ItemAddress& scope,
                       decoded.targetLength != DecodedLengthNotKept ? &decoded.targetLength : nullptr,
                       appendError))
         return appendError;
+    // As EvaluateParameter reads a reference alone, and EvaluateAndAssign
+    // stores it.
+    if (decoded.state == DecodedDirect && session != nullptr) {
+        Interpreter().currentItemAddress.SetAddress(scope);
+        FullValueCell value;
+        if (ReadDirectReferenceThrough(*session, scope, bytes, length, decoded.source, value)) {
+            if (value.Type() == TypeEmpty)
+                value.SetEmptyOfType(TypeCharacter, 0);
+            session->SetValue(target, decoded.target, value);
+            return 0;
+        }
+    }
     EvaluatorStack& stack = EvaluatorStack::Instance();
     ValueCell* result = nullptr;
     if (decoded.state != DecodedCalculated || bytes == nullptr || length < 1 ||
         target.m_ownerObject != nullptr)
-        return EvaluateAndAssign(session, scope, target, kind, bytes, length);
+        return EvaluateAndAssign(session, scope, target, kind, bytes, length, &decoded.target);
     Interpreter().currentItemAddress.SetAddress(scope);
     if (!decoded.calculation.Evaluate(session, scope, result))
-        return EvaluateAndAssign(session, scope, target, kind, bytes, length);
+        return EvaluateAndAssign(session, scope, target, kind, bytes, length, &decoded.target);
     // As EvaluateParameterToCell: an empty result is stored as an empty
     // text, and whatever the store evaluates works above the result.
     int16_t depth = stack.resultDepth;

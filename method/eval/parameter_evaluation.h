@@ -16,6 +16,7 @@
 
 class DataSession;
 struct DecodedLine;
+struct DirectValueSlot;
 class ListObject;
 class MemoryBlock;
 class ValueCell;
@@ -38,9 +39,10 @@ constexpr int16_t PreparedCalculationKind = 37;
 int16_t EvaluateParameterToCell(DataSession* session, const ItemAddress& scope, int16_t kind,
                                 const uint8_t* bytes, int32_t length, ValueCell*& out);
 // Evaluates and stores into the target; a failed calculation stores an
-// empty text and its error is recorded and answered.
+// empty text and its error is recorded and answered. The target is reached
+// through the way when one is given.
 int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, VariableReference& target,
-                          int16_t kind, const uint8_t* bytes, int32_t length);
+                          int16_t kind, const uint8_t* bytes, int32_t length, DirectValueSlot* way = nullptr);
 // EvaluateAndAssign for a line that keeps a decoded form: a prepared
 // calculation is decoded on the line's first run and evaluated so from
 // then on, and the target is reached through the line's remembered way;

@@ -92,7 +92,7 @@ int16_t ExecuteAssignCommand(CommandLine& line, const ItemAddress& address) {
         EvaluateAndAssignDecoded(CurrentDataSession(), address, target.reference, *decoded, kind, bytes,
                                  length);
     else
-        EvaluateParameterInto(line, 0, address, target.reference);
+        EvaluateParameterInto(line, 0, address, target.reference, line.KeptTargetWay());
     if (line.TestOption(3))
         RedrawFieldsShowingReference(target.reference, line.TestOption(4));
     return AssignmentRefused ? ErrorValueRefused : CommandContinue;

@@ -189,7 +189,7 @@ void GetParameterValue(CommandLine& line, int16_t n, const ItemAddress& address,
 }
 
 int16_t EvaluateParameterInto(CommandLine& line, int16_t n, const ItemAddress& address,
-                              VariableReference& target) {
+                              VariableReference& target, DirectValueSlot* way) {
     ParameterCopy parameter = CopyParameter(line, n, true);
     if (parameter.Length() == 0) {
         FullValueCell empty;
@@ -198,7 +198,7 @@ int16_t EvaluateParameterInto(CommandLine& line, int16_t n, const ItemAddress& a
         return 0;
     }
     return EvaluateAndAssign(CurrentDataSession(), address, target, parameter.kind, parameter.Data(),
-                             parameter.Length());
+                             parameter.Length(), way);
 }
 
 bool EvaluateParameterAsCondition(CommandLine& line, const ItemAddress& address) {

@@ -18,6 +18,7 @@ class CountedString;
 class MemoryBlock;
 class ValueCell;
 class VariableReference;
+struct DirectValueSlot;
 struct ItemAddress;
 
 // The line's first (second) reference, followed through variables that
@@ -35,9 +36,10 @@ void GetParameterText(CommandLine& line, const ItemAddress& address, CountedStri
 void GetParameterValue(CommandLine& line, int16_t n, const ItemAddress& address, ValueCell& out,
                        bool convert);
 // Parameter n evaluated and stored into the target; the evaluation's or
-// the store's error.
+// the store's error. The target is reached through the way when one is
+// given.
 int16_t EvaluateParameterInto(CommandLine& line, int16_t n, const ItemAddress& address,
-                              VariableReference& target);
+                              VariableReference& target, DirectValueSlot* way = nullptr);
 // Parameter 0 evaluated as a condition: a non-zero number is true.
 bool EvaluateParameterAsCondition(CommandLine& line, const ItemAddress& address);
 // A calculation's result as a condition, as EvaluateParameterAsCondition

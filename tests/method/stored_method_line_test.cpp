@@ -277,6 +277,71 @@ TEST_F(StoredLine, PlainLinesRebindTheSharedRow) {
     EXPECT_EQ(kind, AbsentParameterKind);
 }
 
+// A plain line's reads are kept by its bytes: the same line read again
+// gives the same answers, and bytes changed where a line was read before
+// (a method stored anew into the same block) are read afresh, whether by a
+// new line or by the same one decoded again.
+TEST_F(StoredLine, PlainLinesAreReadAfreshWhereTheirBytesChanged) {
+    auto make = [](const char* text, int16_t option, int32_t group, int16_t field) {
+        EditableCommandLine line(1);
+        line.SetParameter(0, 14, reinterpret_cast<const uint8_t*>(text), 2);
+        line.SetParameter(2, 28, reinterpret_cast<const uint8_t*>(text), 1);
+        line.SetOption(option);
+        line.SetFirstReference(Owner, Reference(group, field));
+        return Stored(line);
+    };
+    Bytes first = make("ab", 2, 5, 3);
+    Bytes second = make("cd", 4, 6, 7);
+    ASSERT_EQ(first.size(), second.size());
+    Code block(first);
+    struct Read {
+        std::string parameter0;
+        std::string parameter2;
+        bool option2;
+        bool option4;
+        int32_t group;
+        int16_t field;
+    };
+    auto read = [](CommandLine& line) {
+        int16_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        Read out;
+        line.GetParameter(0, kind, bytes, length, false);
+        out.parameter0.assign(bytes, bytes + length);
+        line.GetParameter(2, kind, bytes, length, false);
+        out.parameter2.assign(bytes, bytes + length);
+        out.option2 = line.TestOption(2);
+        out.option4 = line.TestOption(4);
+        VariableReference reference = Reference(9, 9);
+        line.GetFirstReference(Owner, reference);
+        out.group = reference.m_group;
+        out.field = reference.m_field;
+        return out;
+    };
+    auto expect = [](const Read& r, const char* p0, const char* p2, bool o2, bool o4, int32_t g, int16_t f) {
+        EXPECT_EQ(r.parameter0, p0);
+        EXPECT_EQ(r.parameter2, p2);
+        EXPECT_EQ(r.option2, o2);
+        EXPECT_EQ(r.option4, o4);
+        EXPECT_EQ(r.group, g);
+        EXPECT_EQ(r.field, f);
+    };
+    int32_t size = 0;
+    CommandLine kept(block.At(0), block.length, size);
+    for (int turn = 0; turn < 3; ++turn) {
+        SCOPED_TRACE(turn);
+        CommandLine line(block.At(0), block.length, size);
+        expect(read(line), "ab", "a", true, false, 5, 3);
+        expect(read(kept), "ab", "a", true, false, 5, 3);
+    }
+    std::memcpy(block.block.Data(), second.data(), second.size());
+    ASSERT_TRUE(kept.DecodeHeader(block.At(0), block.length, size));
+    expect(read(kept), "cd", "c", false, true, 6, 7);
+    CommandLine fresh(block.At(0), block.length, size);
+    expect(read(fresh), "cd", "c", false, true, 6, 7);
+}
+
 TEST_F(StoredLine, EditableLinesCopyAndAssign) {
     EditableCommandLine source(33);
     source.SetOption(4);

@@ -1,0 +1,61 @@
+// What the reads of a plain stored line found in its parameter bytes, kept
+// by those bytes.
+//
+// A plain line (one read straight from a method's code, not from the
+// method cache) reads its columns through the one shared parameter row,
+// which must be pointed at the line's data and walk the packed entries up
+// to the column at every read. The same lines are read again and again (a
+// loop's body, a method called often), so what a read finds is a function
+// of the line's bytes alone: the option word, and for each of the first
+// columns the token kind and where its bytes lie in the data, and the
+// group and field of a plain reference. A fixed number of readings is
+// kept, each with a copy of the bytes it was made from; a reading serves a
+// line only while that line's bytes are the same, byte for byte, so a
+// method stored anew or code moved is read afresh. Nothing of the shared
+// row or of any cache the program shows depends on it.
+#pragma once
+
+#include <cstdint>
+
+#include "data/context/data_session.h"
+
+// The columns a reading keeps: parameter 0, the option word, the two
+// references, the two numbers and parameters 1 and 2.
+constexpr int16_t KeptReadingColumns = 8;
+// Lines with more parameter data than this are read through the row.
+constexpr int32_t KeptReadingBytes = 240;
+
+struct ColumnReading {
+    bool read = false;
+    // Whether the column holds token bytes (kind and place below).
+    bool present = false;
+    uint8_t kind = 0;
+    int32_t offset = 0;
+    int32_t length = 0;
+    // For a reference column whose bytes are no reference token: whether
+    // the column names a group and field, and those.
+    bool plainReference = false;
+    int32_t group = 0;
+    int16_t field = 0;
+};
+
+struct LineReading {
+    // Made anew at each fill of the slot, so a line that found the reading
+    // knows it still holds while the serial is the same.
+    uint64_t serial = 0;
+    const uint8_t* data = nullptr;
+    int32_t length = -1;
+    bool optionsRead = false;
+    int32_t options = 0;
+    ColumnReading columns[KeptReadingColumns + 1];
+    // The way to the variable a line of these bytes last assigned: it
+    // answers only for a variable of the place it was found for.
+    DirectValueSlot targetWay;
+    uint8_t bytes[KeptReadingBytes];
+};
+
+// The reading kept for the line data of length bytes at data, made empty
+// (nothing read) when none is kept for those bytes; null when the line is
+// not kept (no data, or too long). The reading stays valid until the next
+// call.
+LineReading* ReadingOfLine(const uint8_t* data, int32_t length);
