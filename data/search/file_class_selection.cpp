@@ -165,17 +165,21 @@ Bound StartKeyForLeaf(SearchNode* node, IndexCursor* cursor, const uint8_t* curr
     if (keyLength > sizeof low)
         return bound;
     std::memset(low, 0, keyLength);
-    std::memset(high, 0xFF, keyLength);
-    if (code == SearchNull) {
+    if (code == SearchNull)
         key.SetSegmentNull(low, 0);
-        key.SetSegmentNull(high, 0);
-    } else {
+    else
         key.SetSegmentBytes(low, 0, value, valueLength, false);
-        key.SetSegmentBytes(high, 0, value, valueLength, true);
-    }
     int c = key.CompareFirstSegment(current, low, compareLength);
+    // The highest key is made only for a jump that lands on it.
     auto jump = [&](bool padHigh) {
         bound.kind = BoundKind::Jump;
+        if (padHigh) {
+            std::memset(high, 0xFF, keyLength);
+            if (code == SearchNull)
+                key.SetSegmentNull(high, 0);
+            else
+                key.SetSegmentBytes(high, 0, value, valueLength, true);
+        }
         const uint8_t* chosen = padHigh ? high : low;
         bound.key.assign(chosen, chosen + keyLength);
         bound.lowPad = !padHigh;
@@ -447,11 +451,15 @@ int16_t SearchBlock::PositionIndex(DataSession* session, ListObject* buffer, Ind
     uint8_t reached[IndexKeyRoom];
     if (!FitsKeyRoom(cursor))
         return 1;
+    // The bounds are compared with the first segment of the current key
+    // alone: a step that takes no jump builds no more of it. A jump builds
+    // the whole key, to tell whether it moved on.
     if (from != nullptr) {
         std::memset(current, 0, IndexKeyRoom);
         std::memcpy(current, from, static_cast<size_t>(cursor->KeyLength()));
     } else {
-        RowKeyInto(cursor, *buffer, current);
+        std::memset(current, 0, IndexKeyRoom);
+        BuildReadFirstSegment(cursor->Key(), *buffer, current);
     }
     Bound bound =
         CollectStartKey(*this, JumpContext{session, link}, Root(), cursor, current, backward, results);
@@ -459,6 +467,8 @@ int16_t SearchBlock::PositionIndex(DataSession* session, ListObject* buffer, Ind
         return DataNotFound;
     if (bound.kind == BoundKind::NoJump)
         return 1;
+    if (from == nullptr)
+        RowKeyInto(cursor, *buffer, current);
     DataFileSlot* slot = buffer->Slot();
     int32_t length = cursor->KeyLength();
     int16_t code =
