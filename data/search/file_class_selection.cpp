@@ -92,8 +92,15 @@ bool IsJumpCode(int32_t code) {
 // For a connection leaf the value is the number the other class's record
 // gives: its record number (code 1, on the connection's index) or its
 // connection word (code 2, on the record-number index); an equality.
+// The value's bytes as the connection index's first segment holds them: a
+// lead byte and the number.
+struct ConnectionBytes {
+    uint8_t bytes[5] = {};
+    int32_t length = 0;
+};
+
 bool ConnectionValue(SearchNode* node, DataSession* session, OpenDataFile* link, IndexCursor* cursor,
-                     std::vector<uint8_t>& out) {
+                     ConnectionBytes& out) {
     int32_t code = node->code;
     if ((code != SearchConnected && code != SearchConnectedFrom) || node->otherFileClass == 0 ||
         session == nullptr)
@@ -107,17 +114,16 @@ bool ConnectionValue(SearchNode* node, DataSession* session, OpenDataFile* link,
         return false;
     int32_t value = code == SearchConnected ? other->GetRowHeaderWord(-1)
                                             : other->GetRowHeaderWord(static_cast<int16_t>(-(number + 1)));
-    out.clear();
+    out.length = 0;
     if (!cursor->Key().Segment(0).noLeadByte)
-        out.push_back(1);
-    uint8_t bytes[4];
-    WriteBigEndian32(value, bytes);
-    out.insert(out.end(), bytes, bytes + 4);
+        out.bytes[out.length++] = 1;
+    WriteBigEndian32(value, out.bytes + out.length);
+    out.length += 4;
     return true;
 }
 
 Bound StartKeyForLeaf(SearchNode* node, IndexCursor* cursor, const uint8_t* current, bool backward,
-                      const std::vector<uint8_t>* connectionValue) {
+                      const ConnectionBytes* connectionValue) {
     Bound bound;
     int32_t code = node->code;
     if (connectionValue != nullptr)
@@ -139,8 +145,8 @@ Bound StartKeyForLeaf(SearchNode* node, IndexCursor* cursor, const uint8_t* curr
     int32_t valueLength = 0;
     int32_t compareLength = first.length;
     if (connectionValue != nullptr) {
-        value = connectionValue->data();
-        valueLength = static_cast<int32_t>(connectionValue->size());
+        value = connectionValue->bytes;
+        valueLength = connectionValue->length;
     } else if (code != SearchNull) {
         if (length < 1)
             return bound;
@@ -233,7 +239,7 @@ Bound CollectStartKey(SearchBlock& search, const JumpContext& context, int32_t o
     if (node->IsLeaf()) {
         if (node->indexLink != cursor)
             return Bound();
-        std::vector<uint8_t> connection;
+        ConnectionBytes connection;
         if (ConnectionValue(node, context.session, context.link, cursor, connection))
             return StartKeyForLeaf(search.Node(offset), cursor, current, backward, &connection);
         return StartKeyForLeaf(node, cursor, current, backward, nullptr);
