@@ -875,8 +875,16 @@ void FileClassSelection::ConnectionWords(ListObject& buffer, int32_t* words) {
             words[n - 1] = buffer.GetRowHeaderWord(static_cast<int16_t>(-(n + 1)));
         return;
     }
-    for (int n = 1; n <= SlotConnectionCount; ++n)
-        words[n - 1] = RowHeaderWord(buffer, n + 1);
+    // The packed row is looked up once: the header is read as
+    // RowHeaderWord reads each word.
+    const uint8_t* data = buffer.RowData();
+    const int32_t length = buffer.RowDataLength();
+    for (int n = 1; n <= SlotConnectionCount; ++n) {
+        const int32_t at = 4 * (n + 1);
+        words[n - 1] = data == nullptr || length < 2 || at > data[0] || at >= length
+                           ? 0
+                           : static_cast<int32_t>(ReadBigEndian32(data + at - 3));
+    }
 }
 
 void FileClassSelection::LoadParents(ListObject* buffer, const int32_t* words) {
