@@ -261,11 +261,15 @@ bool ReadSegmentsOnly(const KeyDescriptor& key) {
     const int16_t field = segment.fieldNumber;
     const uint8_t* bytes = nullptr;
     int32_t count = 0;
-    if (field < 0) {
+    // A column of the record number's type is the header word of the
+    // record number, as GetColumnFieldBytes reads it.
+    const bool numberColumn = field >= 1 && field <= row.RowColumnCount() &&
+                              row.ColumnDefinitionOf(field).valueType == TypeInteger2;
+    if (field < 0 || numberColumn) {
         if (segment.fieldType == FieldTypeInteger || segment.fieldType == FieldTypeInteger2) {
             // The word as the row holds it, zeros past its header.
             const uint8_t* data = row.RowData();
-            const int32_t n = -static_cast<int32_t>(field);
+            const int32_t n = numberColumn ? 1 : -static_cast<int32_t>(field);
             bytes = NoWord;
             count = 4;
             if (data != nullptr && row.RowDataLength() >= 1 && 4 * n <= data[0] &&

@@ -195,7 +195,12 @@ int16_t DataFileSlot::EnsureRecordLoaded(FileSession* session, ListObject& buffe
             return DataDamaged;
         }
         if (numberKey != nullptr) {
-            BuildRowKey(numberKey->cursor, buffer, numberKey->key, false);
+            // Header words alone: built as a read builds them.
+            IndexCursor* cursor = numberKey->cursor;
+            if (cursor->KeyLength() == cursor->Key().KeyLength())
+                BuildReadKey(cursor->Key(), buffer, numberKey->key);
+            else
+                BuildRowKey(cursor, buffer, numberKey->key, false);
             RecordAddress found;
             bool equal = false;
             if (numberKey->cursor->FindExact(session, numberKey->key.data(), found, equal, false, false) &&

@@ -92,8 +92,15 @@ bool IsJumpCode(int32_t code) {
 // For a connection leaf the value is the number the other class's record
 // gives: its record number (code 1, on the connection's index) or its
 // connection word (code 2, on the record-number index); an equality.
+// The value's bytes as the connection index's first segment holds them: a
+// lead byte and the number.
+struct ConnectionBytes {
+    uint8_t bytes[5] = {};
+    int32_t length = 0;
+};
+
 bool ConnectionValue(SearchNode* node, DataSession* session, OpenDataFile* link, IndexCursor* cursor,
-                     std::vector<uint8_t>& out) {
+                     ConnectionBytes& out) {
     int32_t code = node->code;
     if ((code != SearchConnected && code != SearchConnectedFrom) || node->otherFileClass == 0 ||
         session == nullptr)
@@ -107,17 +114,16 @@ bool ConnectionValue(SearchNode* node, DataSession* session, OpenDataFile* link,
         return false;
     int32_t value = code == SearchConnected ? other->GetRowHeaderWord(-1)
                                             : other->GetRowHeaderWord(static_cast<int16_t>(-(number + 1)));
-    out.clear();
+    out.length = 0;
     if (!cursor->Key().Segment(0).noLeadByte)
-        out.push_back(1);
-    uint8_t bytes[4];
-    WriteBigEndian32(value, bytes);
-    out.insert(out.end(), bytes, bytes + 4);
+        out.bytes[out.length++] = 1;
+    WriteBigEndian32(value, out.bytes + out.length);
+    out.length += 4;
     return true;
 }
 
 Bound StartKeyForLeaf(SearchNode* node, IndexCursor* cursor, const uint8_t* current, bool backward,
-                      const std::vector<uint8_t>* connectionValue) {
+                      const ConnectionBytes* connectionValue) {
     Bound bound;
     int32_t code = node->code;
     if (connectionValue != nullptr)
@@ -139,8 +145,8 @@ Bound StartKeyForLeaf(SearchNode* node, IndexCursor* cursor, const uint8_t* curr
     int32_t valueLength = 0;
     int32_t compareLength = first.length;
     if (connectionValue != nullptr) {
-        value = connectionValue->data();
-        valueLength = static_cast<int32_t>(connectionValue->size());
+        value = connectionValue->bytes;
+        valueLength = connectionValue->length;
     } else if (code != SearchNull) {
         if (length < 1)
             return bound;
@@ -165,17 +171,21 @@ Bound StartKeyForLeaf(SearchNode* node, IndexCursor* cursor, const uint8_t* curr
     if (keyLength > sizeof low)
         return bound;
     std::memset(low, 0, keyLength);
-    std::memset(high, 0xFF, keyLength);
-    if (code == SearchNull) {
+    if (code == SearchNull)
         key.SetSegmentNull(low, 0);
-        key.SetSegmentNull(high, 0);
-    } else {
+    else
         key.SetSegmentBytes(low, 0, value, valueLength, false);
-        key.SetSegmentBytes(high, 0, value, valueLength, true);
-    }
     int c = key.CompareFirstSegment(current, low, compareLength);
+    // The highest key is made only for a jump that lands on it.
     auto jump = [&](bool padHigh) {
         bound.kind = BoundKind::Jump;
+        if (padHigh) {
+            std::memset(high, 0xFF, keyLength);
+            if (code == SearchNull)
+                key.SetSegmentNull(high, 0);
+            else
+                key.SetSegmentBytes(high, 0, value, valueLength, true);
+        }
         const uint8_t* chosen = padHigh ? high : low;
         bound.key.assign(chosen, chosen + keyLength);
         bound.lowPad = !padHigh;
@@ -229,7 +239,7 @@ Bound CollectStartKey(SearchBlock& search, const JumpContext& context, int32_t o
     if (node->IsLeaf()) {
         if (node->indexLink != cursor)
             return Bound();
-        std::vector<uint8_t> connection;
+        ConnectionBytes connection;
         if (ConnectionValue(node, context.session, context.link, cursor, connection))
             return StartKeyForLeaf(search.Node(offset), cursor, current, backward, &connection);
         return StartKeyForLeaf(node, cursor, current, backward, nullptr);
@@ -447,11 +457,15 @@ int16_t SearchBlock::PositionIndex(DataSession* session, ListObject* buffer, Ind
     uint8_t reached[IndexKeyRoom];
     if (!FitsKeyRoom(cursor))
         return 1;
+    // The bounds are compared with the first segment of the current key
+    // alone: a step that takes no jump builds no more of it. A jump builds
+    // the whole key, to tell whether it moved on.
     if (from != nullptr) {
         std::memset(current, 0, IndexKeyRoom);
         std::memcpy(current, from, static_cast<size_t>(cursor->KeyLength()));
     } else {
-        RowKeyInto(cursor, *buffer, current);
+        std::memset(current, 0, IndexKeyRoom);
+        BuildReadFirstSegment(cursor->Key(), *buffer, current);
     }
     Bound bound =
         CollectStartKey(*this, JumpContext{session, link}, Root(), cursor, current, backward, results);
@@ -459,6 +473,8 @@ int16_t SearchBlock::PositionIndex(DataSession* session, ListObject* buffer, Ind
         return DataNotFound;
     if (bound.kind == BoundKind::NoJump)
         return 1;
+    if (from == nullptr)
+        RowKeyInto(cursor, *buffer, current);
     DataFileSlot* slot = buffer->Slot();
     int32_t length = cursor->KeyLength();
     int16_t code =
@@ -859,8 +875,16 @@ void FileClassSelection::ConnectionWords(ListObject& buffer, int32_t* words) {
             words[n - 1] = buffer.GetRowHeaderWord(static_cast<int16_t>(-(n + 1)));
         return;
     }
-    for (int n = 1; n <= SlotConnectionCount; ++n)
-        words[n - 1] = RowHeaderWord(buffer, n + 1);
+    // The packed row is looked up once: the header is read as
+    // RowHeaderWord reads each word.
+    const uint8_t* data = buffer.RowData();
+    const int32_t length = buffer.RowDataLength();
+    for (int n = 1; n <= SlotConnectionCount; ++n) {
+        const int32_t at = 4 * (n + 1);
+        words[n - 1] = data == nullptr || length < 2 || at > data[0] || at >= length
+                           ? 0
+                           : static_cast<int32_t>(ReadBigEndian32(data + at - 3));
+    }
 }
 
 void FileClassSelection::LoadParents(ListObject* buffer, const int32_t* words) {

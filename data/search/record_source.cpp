@@ -139,8 +139,13 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
         uint8_t now[256];
         size_t length = static_cast<size_t>(m_index->KeyLength());
         bool moved = true;
-        if (length == m_position.size() && length <= sizeof now &&
-            static_cast<size_t>(m_index->Key().KeyLength()) <= sizeof now) {
+        if (length == m_position.size() && buffer->IsPresent() &&
+            m_index->Key().KeyLength() == m_index->KeyLength()) {
+            // A record read: its key is built as its read builds it.
+            BuildReadKey(m_index->Key(), *buffer, m_bufferKey);
+            moved = std::memcmp(m_bufferKey.data(), m_position.data(), length) != 0;
+        } else if (length == m_position.size() && length <= sizeof now &&
+                   static_cast<size_t>(m_index->Key().KeyLength()) <= sizeof now) {
             std::memset(now, 0, sizeof now);
             RowKeySource source(*buffer);
             m_index->Key().BuildKey(&source, now, false, false);
@@ -206,7 +211,9 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
         if (TestConditions(search))
             break;
     }
-    if (code == 0)
+    if (code == 0 && buffer->IsPresent() && m_index->KeyLength() == m_index->Key().KeyLength())
+        BuildReadKey(m_index->Key(), *buffer, m_position);
+    else if (code == 0)
         BuildRowKey(m_index, *buffer, m_position, false);
     if (code == DataNotFound && m_outer && wasFirst && search != nullptr) {
         // One empty row when the whole search allows it.

@@ -126,6 +126,9 @@ public:
     int16_t m_entryOffset = 0;
     // The key of the record the source stands on (empty before its first).
     std::vector<uint8_t> m_position;
+    // The key of the record the buffer holds at a step, to tell whether
+    // another source moved it (kept to reuse its room).
+    std::vector<uint8_t> m_bufferKey;
 };
 
 class NamedRecordSource : public RecordSource {

@@ -1,6 +1,7 @@
 // Testing the current records against a search condition: three-valued,
 // short-circuit, each leaf worked out at most once.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/text/number_text.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "data/context/data_context.h"
 #include "data/context/data_session.h"
 #include "data/context/stored_calculation.h"
 #include "data/data_errors.h"
@@ -42,6 +44,33 @@ bool LeafBuffer(DataSession* session, OpenDataFile* link, const VariableReferenc
                 ListObject*& out) {
     OpenDataFile* file = link != nullptr ? link : reference.m_dataFile;
     return session->GetRecordBuffer(reference, file, group, out, true, false, false) && out != nullptr;
+}
+
+// The text of a character column straight from the packed row of a
+// current record buffer, as GetValue would give it: only for a column
+// whose value is character text held in the row (not changed since it was
+// packed, not a long value, not a list's line). Any other column answers
+// false and is read through GetValue.
+bool PackedColumnText(DataSession* session, ListObject& buffer, const VariableReference& reference,
+                      const uint8_t*& text, int32_t& length) {
+    int16_t field = reference.m_field;
+    if (IsHashGroup(reference.m_group) || reference.m_group == GroupConstants || field < 1 ||
+        field > buffer.RowColumnCount() || !buffer.m_status.current || buffer.InAlternateMode() ||
+        buffer.RowData() == nullptr || buffer.HasCalculatedColumns() ||
+        buffer.Record().bufferKind == StorageModeUnavailable)
+        return false;
+    const ColumnDefinition& definition = buffer.ColumnDefinitionOf(field);
+    if (definition.valueType != TypeCharacter || (definition.state & ColumnNeedsPacking))
+        return false;
+    ListObject* list = nullptr;
+    int32_t line = 0;
+    int16_t column = 0;
+    if (session->LastListLine() != nullptr && session->FindListColumnInScope(reference, list, line, column))
+        return false;
+    int kind = -1;
+    int16_t type = 0;
+    buffer.LocateColumnEntry(field, kind, type, text, length);
+    return text != nullptr && type == FieldTypeCharacter;
 }
 
 // The constant's text: its packed bytes without the presence byte, or all of
@@ -298,6 +327,26 @@ bool SearchBlock::TestLeaf(DataSession* session, OpenDataFile* link, SearchNode*
     case SearchBeginsWith: {
         if (!NamesField(&copy))
             return false;
+        if ((code == SearchLike || code == SearchNotLike) && !isCalculation) {
+            // A constant pattern against a character column held in the
+            // row: matched on the row's bytes, no value made.
+            ListObject* buffer = nullptr;
+            if (!LeafBuffer(session, link, reference, reference.m_group, buffer))
+                return true;
+            const uint8_t* text = nullptr;
+            int32_t textLength = 0;
+            if (PackedColumnText(session, *buffer, reference, text, textLength)) {
+                const uint8_t* pattern = value.data();
+                int32_t patternLength = static_cast<int32_t>(value.size());
+                if (!wholeValue && patternLength > 0) {
+                    ++pattern;
+                    --patternLength;
+                }
+                bool match =
+                    MatchLikeBytes(pattern, std::min(patternLength, SearchPatternLimit), text, textLength);
+                return code == SearchLike ? match : !match;
+            }
+        }
         FullValueCell v;
         if (isCalculation)
             evaluate(v, TypeCharacter, 0);

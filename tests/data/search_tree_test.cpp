@@ -422,6 +422,46 @@ TEST_F(SearchTreeTest, LikePatterns) {
     }
 }
 
+// A like leaf reads the note of the record as it was read (its packed row)
+// and as it stands after a change not yet written, and answers the same
+// through either.
+TEST_F(SearchTreeTest, LikeReadsTheRecordAsReadAndAsChanged) {
+    AddPerson("Ann", 30, "red apple");
+    Commit();
+    VariableReference name = Field(People, Name);
+    FullValueCell key;
+    key.SetData(TypeCharacter, "Ann", 3, 0);
+    ASSERT_EQ(m_session->FindByIndex(name, true, &key, false), DataFoundEqual);
+    ASSERT_TRUE(Buffer(People)->m_status.current);
+    auto holds = [&](int32_t code, const char* pattern) {
+        MemoryBlock block;
+        Token(block, SearchReset);
+        TextLeaf(block, code, People, Note, pattern);
+        Token(block, SearchFinish);
+        int16_t result = Test(block);
+        FreeSearchCondition(m_session, block);
+        return result == 0;
+    };
+    struct Case {
+        const char* pattern;
+        bool asRead;    // "red apple"
+        bool asChanged; // "green pear"
+    };
+    const Case cases[] = {{"red%", true, false},      {"%pear", false, true}, {"%e%", true, true},
+                          {"red apple", true, false}, {"x%", false, false},   {"%", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(holds(SearchLike, c.pattern), c.asRead);
+        EXPECT_EQ(holds(SearchNotLike, c.pattern), !c.asRead);
+    }
+    SetText(People, Note, "green pear");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(holds(SearchLike, c.pattern), c.asChanged);
+        EXPECT_EQ(holds(SearchNotLike, c.pattern), !c.asChanged);
+    }
+}
+
 TEST_F(SearchTreeTest, NotContainsSelectsTheComplementOfContains) {
     const char* notes[] = {"red apple", "green pear", "apple pie", ""};
     for (const char* note : notes) {
