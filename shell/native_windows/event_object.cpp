@@ -38,8 +38,10 @@ bool IsButton(const VisualObject* object) {
 }
 
 // Whether two objects are radio buttons of one group: buttons of one kind
-// in radio mode, siblings, with nothing but such buttons between them.
-bool OfOneButtonGroup(const VisualObject* a, const VisualObject* b) {
+// in radio mode, siblings, with nothing but such buttons between them. Of
+// two such buttons the pressed flags are cleared and the first one met is
+// shown pressed.
+bool OfOneButtonGroup(VisualObject* a, VisualObject* b) {
     if (a == nullptr || b == nullptr || a == b || !IsButton(a) || a->m_kindCode != b->m_kindCode)
         return false;
     if (a->ButtonMode() != ButtonModeRadio || b->ButtonMode() != ButtonModeRadio)
@@ -47,18 +49,22 @@ bool OfOneButtonGroup(const VisualObject* a, const VisualObject* b) {
     const VisualObject* parent = a->m_parent;
     if (parent == nullptr || parent != b->m_parent)
         return false;
-    bool inGroup = false;
+    VisualObject* first = nullptr;
     for (VisualObject* child = parent->NextChild(nullptr); child != nullptr;
          child = parent->NextChild(child)) {
         bool member = child->m_kindCode == a->m_kindCode && child->ButtonMode() == ButtonModeRadio;
         if (!member) {
-            inGroup = false;
+            first = nullptr;
             continue;
         }
         if (child == a || child == b) {
-            if (inGroup)
+            if (first != nullptr) {
+                a->SetPressed(false);
+                b->SetPressed(false);
+                first->SetPressed(true);
                 return true;
-            inGroup = true;
+            }
+            first = child;
         }
     }
     return false;
@@ -395,6 +401,10 @@ bool EventObject::TranslateSubType(VisualObject* source, VisualObject* target, i
         return true;
     case 32:
     case 70:
+        // The default and cancel buttons answer with their own events.
+        if (target != nullptr && target->m_parent != nullptr &&
+            target->m_parent->IsDefaultOrCancelButton(target))
+            return false;
         if (target != nullptr && (target->m_noClickEvents || OfOneButtonGroup(source, target)))
             return false;
         if (targetWithoutParent) {

@@ -330,6 +330,9 @@ public:
     // as the mouse would, with a field-event detail and a key.
     virtual void SetPressed(bool) {}
     virtual void RaiseClick(int16_t /*detail*/, uint32_t /*key*/) {}
+    // Whether the child is the object's default or cancel button (only
+    // containers have them).
+    virtual bool IsDefaultOrCancelButton(const VisualObject* /*child*/) const { return false; }
     // Text controls: whether a range is selected (anchor and caret apart).
     virtual bool HasTextSelection() const { return false; }
     // Lists: the current line (0 when none).
