@@ -41,8 +41,6 @@ constexpr int LibrarySettingKeyEvents = 9;
 constexpr int LibrarySettingRightButton = 10;
 // A container kind whose presses on itself give no event 40.
 constexpr int32_t ObjectKindNoSelfClick = 900;
-// Kinds of buttons that show a press.
-constexpr int32_t ObjectKindTextButton = 1026;
 // Kinds of combo-like controls whose pop-up a release closes.
 constexpr int32_t ObjectKindCombo = 1030;
 constexpr int32_t ObjectKindComboField = 1034;

@@ -14,9 +14,6 @@
 
 namespace {
 
-// Kind codes of buttons, whose clicks inside one group are no leave and
-// enter.
-constexpr int32_t ObjectKindTextButton = 1026;
 // The command a command action keeps as itself when re-labelled, and the
 // wrapped command that reaches no method.
 constexpr int32_t CommandNotRelabelled = 65;

@@ -53,6 +53,7 @@ struct ClassAddress {
 constexpr int32_t ObjectKindComponent = 10;       // an object component
 constexpr int32_t ObjectKindWindowInstance = 700; // a window of an application window class
 constexpr int32_t ObjectKindTextEdit = 1025;      // a text edit control
+constexpr int32_t ObjectKindTextButton = 1026;    // a text button control
 constexpr int32_t ObjectKindSubWindow = 1029;     // a sub-window field (picture control)
 constexpr int32_t ObjectKindMenuBar = 1032;       // the built-in menu bar
 constexpr int32_t ObjectKindRepeatingRows = 1035; // a repeating-row field
