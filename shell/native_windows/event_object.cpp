@@ -204,7 +204,10 @@ void EventObject::RetypeAction(int32_t newType, std::unique_ptr<PendingAction>& 
     if (action == nullptr || action == SharedNullAction())
         return;
     if (action->Kind() == PendingActionEvent) {
-        auto* event = static_cast<EventObject*>(action);
+        // A drag's event is of the event kind too; it is left as it is.
+        auto* event = dynamic_cast<EventObject*>(action);
+        if (event == nullptr)
+            return;
         if (newType == EventRelabelledMessage && event->m_type <= EventField)
             return;
         if (event->m_type == newType)
@@ -233,7 +236,9 @@ void EventObject::RetypeAction(int32_t newType, std::unique_ptr<PendingAction>& 
 void EventObject::ResolveSubType(std::unique_ptr<PendingAction>& slot) {
     if (slot == nullptr || slot.get() == SharedNullAction() || slot->Kind() != PendingActionEvent)
         return;
-    auto* event = static_cast<EventObject*>(slot.get());
+    auto* event = dynamic_cast<EventObject*>(slot.get());
+    if (event == nullptr)
+        return;
     int32_t sub = event->m_subType;
     if (sub >= EventNcClickOnWindow && sub <= EventDoubleClickInWindow) {
         if (event->m_type != EventWindowNotDocked && !WindowIsDocked(event->m_window)) {
@@ -267,7 +272,7 @@ bool EventObject::GetEventInfo(VisualObject* source, int32_t& kind, int32_t& cod
         m_type == EventRelabelled72 || m_type == EventOwnTranslation;
     // A wrapped event of its own translation answers for itself.
     if (bySubType && m_subType == EventWrappedAction && m_wrapped != nullptr &&
-        m_wrapped->Kind() == PendingActionEvent &&
+        m_wrapped->Kind() == PendingActionEvent && dynamic_cast<EventObject*>(m_wrapped.get()) != nullptr &&
         static_cast<EventObject*>(m_wrapped.get())->m_type == EventOwnTranslation)
         return m_wrapped->GetEventInfo(source, kind, code, fieldNumber, value);
     VisualObject* target = TargetIsLive() ? m_target : nullptr;

@@ -12,6 +12,7 @@
 #include "core/host/action_result.h"
 #include "core/host/program_state.h"
 #include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/drag_state.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
@@ -496,6 +497,25 @@ TEST_F(WindowMessageDelivery, TheCurrentFieldThenTheWindowThenTheLayersSeeEveryM
     DestroyAndRelease(gone);
     WindowMessageAction(Unhandled, gone).Run();
     EXPECT_EQ(LayerCalls().size(), 2u);
+}
+
+TEST(EventObjectRelabelling, ADragsEventIsLeftAsItIs) {
+    // Of the event kind, but no event object: neither re-labelled nor
+    // resolved, and never read as one.
+    std::unique_ptr<PendingAction> slot = std::make_unique<DragEvent>();
+    auto* drag = static_cast<DragEvent*>(slot.get());
+    drag->m_type = 5;
+    drag->m_subtype = 7;
+    drag->m_dragKind = 3;
+    EventObject::RetypeAction(EventRelabelledMessage, slot);
+    ASSERT_EQ(slot.get(), drag);
+    EXPECT_EQ(drag->m_type, 5);
+    EXPECT_EQ(drag->m_subtype, 7);
+    drag->m_subtype = EventWrappedCommand;
+    EventObject::ResolveSubType(slot);
+    ASSERT_EQ(slot.get(), drag);
+    EXPECT_EQ(drag->m_type, 5);
+    EXPECT_EQ(drag->m_dragKind, 3);
 }
 
 } // namespace
