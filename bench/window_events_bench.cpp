@@ -1,17 +1,60 @@
-// Pending actions: 1,000,000 actions appended to an action queue behind a
+// Pending actions and event delivery, each against a peer doing the same
+// work.
+//
+// PendingActions: 1,000,000 actions appended to an action queue behind a
 // saved-state action and run from its head, in batches of 1,000, against
 // the same count of idle callbacks added to GLib's main loop and run by its
 // iterations, in the same batches. Each side allocates one item per action,
 // runs it once and frees it; both count the actions that ran.
+//
+// Keys: keys and Tabs delivered to the current field of a window of 500
+// fields, against the same window made of 500 child windows of the window
+// manager. Ours: each key is posted to the window's native window and
+// dispatched through the document window procedure, whose window-message
+// action offers it to the current field; the field's key rule makes a
+// field-key event (counted by the field) or a next-field event, which the
+// window's navigation turns into the entering of the next field (counted
+// by the field entered; the last field's Tab wraps to the first). The peer
+// posts the same characters to the focused child and takes the Tabs
+// through IsDialogMessage, which focuses the next tab stop; the child
+// counts its characters and its focus gains. Both count 10,000 characters
+// and 10,000 fields entered.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <glib.h>
 
 #include "bench/bench_goals.h"
 #include "core/host/action_queue.h"
+#include "core/host/action_result.h"
+#include "platform/display/display.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/def_window_proc.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/focus.h"
+#include "platform/gui/keyboard.h"
+#include "platform/gui/message_queue.h"
+#include "platform/gui/messages.h"
+#include "platform/gui/virtual_keys.h"
+#include "platform/gui/window_class.h"
+#include "platform/gui/window_styles.h"
+#include "platform/gui/window_tree.h"
+#include "shell/app/main_loop.h"
+#include "shell/app/main_window.h"
+#include "shell/app/platform_startup.h"
+#include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/event_object.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/window_activation.h"
+#include "windows/container_object.h"
+#include "windows/navigation.h"
+
+using namespace platform;
 
 namespace {
 
@@ -76,5 +119,163 @@ void PendingActionsGlib(benchmark::State& state) {
     state.counters[BenchResultCounter] = static_cast<double>(g_ran);
 }
 BENCHMARK(PendingActionsGlib)->Name("PendingActions/glib")->Unit(benchmark::kMillisecond);
+
+constexpr int FieldCount = 500;
+constexpr int KeyCount = 10000;
+
+int64_t g_characters = 0;
+int64_t g_entered = 0;
+
+// The program's pump: a key press is translated into its character.
+void Pump() {
+    MSG message;
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessage(&message);
+    }
+}
+
+// A field that counts the keys it takes and its entering.
+class KeyField : public VisualObject {
+public:
+    KeyField(int32_t ident, ContainerObject& window, Rect rect) : VisualObject(1, ident, nullptr, rect) {
+        window.LinkChild(this, nullptr);
+        SetRect(rect);
+    }
+    void HandleEvent(PendingAction& action, ActionResult& result) override {
+        const auto* event =
+            action.Kind() == PendingActionEvent ? dynamic_cast<const EventObject*>(&action) : nullptr;
+        if (event != nullptr) {
+            if (event->Type() == EventKey) {
+                ++g_characters;
+                result.SetHandled();
+                return;
+            }
+            if (event->Type() == EventGoDelivered)
+                ++g_entered;
+        }
+        HandleObjectEvent(*this, action, result);
+    }
+};
+
+Rect FieldRect(int i) {
+    auto left = static_cast<int16_t>((i % 20) * 40);
+    auto top = static_cast<int16_t>((i / 20) * 20);
+    return Rect::Make(left, top, left + 38, top + 18);
+}
+
+HWND OpenMainWindow() {
+    setenv("ZERVA_DISPLAY", "headless", 1);
+    OpenDisplay();
+    ResetMainLoopState();
+    static bool registered = false;
+    if (!registered) {
+        registered = RegisterWindowClasses(nullptr);
+    }
+    HWND main =
+        CreateWindowEx(0, MainWindowClassName, "Main", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0,
+                       0, 1000, 700, nullptr, nullptr, nullptr, nullptr);
+    SetMainLoopWindow(main);
+    Pump();
+    return main;
+}
+
+void KeysOurs(benchmark::State& state) {
+    HWND main = OpenMainWindow();
+    auto* content = new ContainerObject(1);
+    auto* window = new NativeWindow(content, Rect::Make(0, 0, 820, 520), KindSystemMenu, true);
+    std::vector<KeyField*> fields;
+    for (int i = 0; i < FieldCount; ++i)
+        fields.push_back(new KeyField(i, *content, FieldRect(i)));
+    content->Realise();
+    window->BringToFront(true);
+    SetFocus(window->m_window);
+    Pump();
+    for (auto _ : state) {
+        SetCurrentField(fields[0]);
+        g_characters = g_entered = 0;
+        for (int n = 0; n < KeyCount; ++n) {
+            PostMessage(window->m_window, WM_CHAR, 'a', 0x1E0001);
+            PostMessage(window->m_window, WM_KEYDOWN, VK_TAB, 0x0F0001);
+            Pump();
+        }
+        if (g_characters != KeyCount || g_entered != KeyCount)
+            state.SkipWithError(("not every key reached its field: " + std::to_string(g_characters) +
+                                 " keys, " + std::to_string(g_entered) + " entered")
+                                    .c_str());
+        state.counters[BenchResultCounter] = static_cast<double>(g_characters + g_entered);
+    }
+    SetCurrentField(nullptr);
+    SetFocusObject(nullptr);
+    CloseAllWindows();
+    DestroyWindow(main);
+    Pump();
+    int code;
+    TakeQuitMessage(code);
+    ResetMainLoopState();
+}
+const BenchGoal KeysGoal("Keys", "controls", 1.0);
+BENCHMARK(KeysOurs)->Name("Keys/ours")->Unit(benchmark::kMillisecond);
+
+LRESULT KeyFieldProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CHAR) {
+        ++g_characters;
+        return 0;
+    }
+    if (message == WM_GETDLGCODE)
+        return DLGC_WANTCHARS;
+    if (message == WM_SETFOCUS) {
+        ++g_entered;
+        return 0;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+void KeysControls(benchmark::State& state) {
+    HWND main = OpenMainWindow();
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        WNDCLASS fieldClass;
+        fieldClass.lpfnWndProc = KeyFieldProc;
+        fieldClass.lpszClassName = "BenchKeyField";
+        RegisterClass(&fieldClass);
+    }
+    HWND parent = CreateWindowEx(0, "BenchKeyField", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 820,
+                                 520, main, nullptr, nullptr, nullptr);
+    std::vector<HWND> children;
+    for (int i = 0; i < FieldCount; ++i) {
+        Rect r = FieldRect(i);
+        children.push_back(CreateWindowEx(
+            0, "BenchKeyField", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, r.left, r.top, r.Width(), r.Height(),
+            parent, reinterpret_cast<HMENU>(static_cast<uintptr_t>(i + 1)), nullptr, nullptr));
+    }
+    Pump();
+    for (auto _ : state) {
+        SetFocus(children[0]);
+        Pump();
+        g_characters = g_entered = 0;
+        for (int n = 0; n < KeyCount; ++n) {
+            PostMessage(GetFocus(), WM_CHAR, 'a', 0x1E0001);
+            PostMessage(GetFocus(), WM_KEYDOWN, VK_TAB, 0x0F0001);
+            MSG message;
+            while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+                if (!IsDialogMessage(parent, &message))
+                    DispatchMessage(&message);
+        }
+        if (g_characters != KeyCount || g_entered != KeyCount)
+            state.SkipWithError(("not every key reached its child: " + std::to_string(g_characters) +
+                                 " keys, " + std::to_string(g_entered) + " entered")
+                                    .c_str());
+        state.counters[BenchResultCounter] = static_cast<double>(g_characters + g_entered);
+    }
+    DestroyWindow(parent);
+    DestroyWindow(main);
+    Pump();
+    int code;
+    TakeQuitMessage(code);
+    ResetMainLoopState();
+}
+BENCHMARK(KeysControls)->Name("Keys/controls")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/gui/rect_functions.h"
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/font_cache.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
 #include "windows/container_object.h"
 #include "windows/navigation.h"
@@ -62,7 +63,5 @@ void TextButtonControl::RepaintArea(Rect) {
 }
 
 void TextButtonControl::RaiseClick(int16_t detail, uint32_t key) {
-    std::unique_ptr<NavigationEvent> click = MakeEvent(EventTypes::FieldEvent, this, Point{0, 0}, key);
-    click->SetSubType(detail);
-    click->Run();
+    NewFieldEvent22WithValue(this, detail, key)->Run();
 }

@@ -111,6 +111,9 @@ public:
     // With allow, a visible container answers the first child (from the
     // last backwards) that takes the focus; otherwise the object's own rule.
     VisualObject* FindFocusTarget(bool allow, bool backwards) override;
+    bool IsDefaultOrCancelButton(const VisualObject* child) const override {
+        return child != nullptr && (child == m_defaultButton || child == m_cancelButton);
+    }
     // A container with children refuses clicks on itself (types 3 and 4).
     bool AcceptsEvent(const PendingAction& action) override;
     // The topmost object at the point that qualifies for the use: the

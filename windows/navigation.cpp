@@ -21,6 +21,27 @@
 
 namespace {
 
+// The action as an event object; null for any other action.
+EventObject* AsEvent(PendingAction& action) {
+    return action.Kind() == PendingActionEvent ? dynamic_cast<EventObject*>(&action) : nullptr;
+}
+
+// An event of the type for the target (its serial recorded; null: the
+// current field), with the point and the key word.
+std::unique_ptr<EventObject> NewEvent(int32_t type, VisualObject* target, Point point, uint32_t value2) {
+    auto event = std::make_unique<EventObject>(type, 0, value2, nullptr, nullptr);
+    event->SetTarget(target, true);
+    event->SetPoint(point);
+    return event;
+}
+
+// The event re-labelled with the type (its own type kept as the sub type).
+std::unique_ptr<PendingAction> Relabelled(std::unique_ptr<EventObject> event, int32_t type) {
+    std::unique_ptr<PendingAction> slot = std::move(event);
+    EventObject::RetypeAction(type, slot);
+    return slot;
+}
+
 bool IsLiveObject(const VisualObject* object) {
     return object != nullptr && VisualObject::IsVisualObject(object);
 }
@@ -71,8 +92,8 @@ void PushToMain(std::unique_ptr<PendingAction> action) {
 }
 
 // Runs an event at once, direct to its target.
-void RunDirect(int16_t type, VisualObject* target, Point point, uint32_t value2) {
-    std::unique_ptr<NavigationEvent> event = MakeEvent(type, target, point, value2);
+void RunDirect(int32_t type, VisualObject* target, Point point, uint32_t value2) {
+    std::unique_ptr<EventObject> event = NewEvent(type, target, point, value2);
     event->SetDirect(true);
     event->Run();
 }
@@ -81,13 +102,13 @@ void RunDirect(int16_t type, VisualObject* target, Point point, uint32_t value2)
 void HandleKey(VisualObject& object, WindowMessageAction& message, ActionResult& result) {
     KeyCode key{message.KeyCodeValue()};
     bool instance = DrawsInWindowInstance(object);
-    int16_t type = EventTypes::None;
+    int32_t type = EventNothing;
     if (key.IsSpecial()) {
         uint8_t number = key.KeyNumber();
         if ((number >= KeyUp && number <= KeyEnd) || number == KeyBackspace) {
-            type = EventTypes::FieldKey;
+            type = EventKey;
         } else if (number == KeyTab) {
-            type = key.HasShift() ? EventTypes::PreviousField : EventTypes::NextField;
+            type = key.HasShift() ? EventPreviousField : EventNextField;
         } else if (number == KeyReturn || number == KeyEnter) {
             if (instance && !NavigationHost().returnKeyOption())
                 return;
@@ -101,12 +122,12 @@ void HandleKey(VisualObject& object, WindowMessageAction& message, ActionResult&
                     }
                     focused->SetPressed(true);
                     if (focused == ButtonFor(object, &ContainerObject::m_cancelButton)) {
-                        result.Replace(MakeEvent(EventTypes::CancelButton, nullptr, Point{0, 0}, key.code));
+                        result.Replace(NewEvent(EventCancelButton, nullptr, Point{0, 0}, key.code));
                         return;
                     }
                     KeyCode space{};
                     MakeCharacterKeyCode(space, ' ', false, false, false);
-                    focused->RaiseClick(ClickDetailKeyboard, space.code);
+                    focused->RaiseClick(FieldEventClick, space.code);
                     result.SetHandled();
                     return;
                 }
@@ -115,27 +136,27 @@ void HandleKey(VisualObject& object, WindowMessageAction& message, ActionResult&
                 defaultButton->SetPressed(true);
             NavigationFlags().enterPressed = number == KeyEnter;
             NavigationFlags().returnPressed = number == KeyReturn;
-            type = EventTypes::DefaultButton;
+            type = EventDefaultButton;
         } else if (number == 31) {
             if (instance && LibrarySettingOn(object, LibrarySettingKeyEvents)) {
-                PostKeyEventToMethods(nullptr, EventTypes::KeyTwelve, key.code, result);
+                PostKeyEventToMethods(nullptr, EventKeyTwelve, key.code, result);
                 return;
             }
-            type = EventTypes::KeyTwelve;
+            type = EventKeyTwelve;
         } else if (number == KeyEscape) {
             if (instance && !NavigationHost().returnKeyOption())
                 return;
             VisualObject* cancelButton = ButtonFor(object, &ContainerObject::m_cancelButton);
             if (IsButtonKind(cancelButton))
                 cancelButton->SetPressed(true);
-            type = EventTypes::CancelButton;
+            type = EventCancelButton;
         } else if (number == KeyDelete) {
             // Delete with a selection is the text control's own.
             if (object.m_kindCode == ObjectKindTextEdit && !object.HasTextSelection())
-                type = EventTypes::FieldKey;
+                type = EventKey;
         } else if (number == KeyInsert) {
             if (instance && LibrarySettingOn(object, LibrarySettingKeyEvents)) {
-                PostKeyEventToMethods(nullptr, EventTypes::FieldKey, key.code, result);
+                PostKeyEventToMethods(nullptr, EventKey, key.code, result);
                 return;
             }
         }
@@ -143,28 +164,28 @@ void HandleKey(VisualObject& object, WindowMessageAction& message, ActionResult&
         // Control alone is a shortcut, not a field key; Control with Alt is
         // AltGr.
         if (key.HasControl() == key.HasAlt())
-            type = EventTypes::FieldKey;
+            type = EventKey;
     }
-    if (type == EventTypes::None)
+    if (type == EventNothing)
         return;
-    if (type == EventTypes::FieldKey && instance) {
+    if (type == EventKey && instance) {
         if (object.WindowHasSelection() && object.NudgeSelection(key.code)) {
             result.SetHandled();
             return;
         }
         if (LibrarySettingOn(object, LibrarySettingKeyEvents)) {
-            PostKeyEventToMethods(nullptr, EventTypes::FieldKey, key.code, result);
+            PostKeyEventToMethods(nullptr, EventKey, key.code, result);
             return;
         }
-        PushToMethods(MakeEvent(EventTypes::FieldKey, nullptr, Point{0, 0}, key.code));
+        PushToMethods(NewEvent(EventKey, nullptr, Point{0, 0}, key.code));
         result.SetHandled();
         return;
     }
-    result.Replace(MakeEvent(type, nullptr, Point{0, 0}, key.code));
+    result.Replace(NewEvent(type, nullptr, Point{0, 0}, key.code));
 }
 
 // Simulated input of the method language for the object (types 48 to 50).
-void HandleSimulatedInput(VisualObject& object, NavigationEvent& event, ActionResult& result) {
+void HandleSimulatedInput(VisualObject& object, EventObject& event, ActionResult& result) {
     VisualObject* target = event.Target();
     bool forObject =
         target == &object && (event.TargetSerial() == 0 || event.TargetSerial() == object.Serial());
@@ -178,7 +199,7 @@ void HandleSimulatedInput(VisualObject& object, NavigationEvent& event, ActionRe
     if (!handled && object.m_parent != nullptr && object.m_parent == current)
         if (ContainerObject* parent = AsContainer(object.m_parent))
             handled = parent->CurrentChild() == &object;
-    if (handled && event.Type() == EventTypes::SimulatedScroll) {
+    if (handled && event.Type() == EventSimulatedScroll) {
         ScrollView* view = object.PrimaryScrollView();
         KeyCode key{event.Value2()};
         uint8_t number = key.KeyNumber();
@@ -220,146 +241,16 @@ void HandleSimulatedInput(VisualObject& object, NavigationEvent& event, ActionRe
             view->ScrollTo(h, v, 0);
         }
     } else if (handled) {
-        std::unique_ptr<NavigationEvent> field =
-            MakeEvent(EventTypes::FieldEvent, &object, Point{0, 0}, event.Value2());
-        field->SetSubType(event.Type() == EventTypes::SimulatedClick ? 2 : 4);
+        int32_t detail = event.Type() == EventSimulatedClick ? FieldEventClick : FieldEventDoubleClick;
         if (object.m_kindCode == ObjectKindCombo)
-            field->SetSubType(89);
-        result.Replace(std::move(field));
+            detail = 89;
+        result.Replace(NewFieldEvent22WithValue(&object, detail, event.Value2()));
         return;
     }
     result.SetHandled();
 }
 
 } // namespace
-
-// --- The event ---
-
-NavigationEvent::NavigationEvent(int16_t type, VisualObject* target, Point point, uint32_t value2)
-    : PendingAction(PendingActionEvent), m_type(type), m_point(point), m_value2(value2), m_target(target) {
-    if (target != nullptr)
-        m_targetSerial = target->Serial();
-}
-
-std::unique_ptr<NavigationEvent> MakeEvent(int16_t type, VisualObject* target, Point point, uint32_t value2) {
-    return std::make_unique<NavigationEvent>(type, target, point, value2);
-}
-
-NavigationEvent* AsNavigationEvent(PendingAction& action) {
-    return action.Kind() == PendingActionEvent ? dynamic_cast<NavigationEvent*>(&action) : nullptr;
-}
-
-const NavigationEvent* AsNavigationEvent(const PendingAction& action) {
-    return action.Kind() == PendingActionEvent ? dynamic_cast<const NavigationEvent*>(&action) : nullptr;
-}
-
-std::unique_ptr<PendingAction> NavigationEvent::Clone() const {
-    auto copy = MakeEvent(m_type, nullptr, m_point, m_value2);
-    copy->m_subType = m_subType;
-    copy->m_target = m_target;
-    copy->m_targetSerial = m_targetSerial;
-    copy->m_window = m_window;
-    copy->m_windowSerial = m_windowSerial;
-    copy->m_extra = m_extra;
-    copy->m_direct = m_direct;
-    return copy;
-}
-
-void NavigationEvent::SetWindow(NativeWindow* window) {
-    m_window = window;
-    m_windowSerial = window != nullptr ? window->m_serial : 0;
-}
-
-void NavigationEvent::Retype(int16_t type) {
-    if (type == m_type)
-        return;
-    m_subType = m_type;
-    m_type = type;
-}
-
-bool NavigationEvent::TargetIsLive() const {
-    return m_target != nullptr && VisualObject::IsVisualObject(m_target, m_targetSerial);
-}
-
-void NavigationEvent::Run() {
-    if (m_type == EventTypes::None)
-        return;
-    ActionResult result;
-    if (m_type == EventTypes::FieldEvent || m_direct) {
-        if (TargetIsLive())
-            m_target->HandleEvent(*this, result);
-        else
-            result.SetHandled();
-    } else if (VisualObject* current = CurrentField()) {
-        current->HandleEvent(*this, result);
-    }
-    if (result.Action() != nullptr) {
-        result.Take()->Run();
-        return;
-    }
-    if (!result.IsSet())
-        RunUnconsumed();
-}
-
-void NavigationEvent::RunUnconsumed() {
-    if (m_type == EventTypes::Relabelled || m_type == EventTypes::FocusMoved) {
-        auto copy = Clone();
-        auto* event = static_cast<NavigationEvent*>(copy.get());
-        event->m_type = m_subType;
-        event->m_subType = 0;
-        event->Run();
-        return;
-    }
-    if (m_type >= EventTypes::NcClickOtherWindow && m_type <= EventTypes::DoubleClickOtherWindow) {
-        // The window the press was in comes to the front with its field.
-        if (m_window == nullptr || !NativeWindow::Exists(m_window) ||
-            (m_windowSerial != 0 && m_window->m_serial != m_windowSerial))
-            return;
-        m_window->BringToFront(true);
-        VisualObject* field = m_window->m_currentField;
-        if (!IsLiveObject(field) && m_window->m_ownerObject != nullptr)
-            field = m_window->m_ownerObject->FindFocusTarget(true, false);
-        if (IsLiveObject(field))
-            SetCurrentField(field);
-        return;
-    }
-    if (m_type < EventTypes::GiveCurrentField || m_type > EventTypes::Mnemonic || !TargetIsLive())
-        return;
-    int16_t type = EventTypes::None;
-    switch (m_type) {
-    case EventTypes::GoToField:
-        type = EventTypes::FocusEntered;
-        break;
-    case EventTypes::ClickOther:
-        type = EventTypes::Click;
-        break;
-    case EventTypes::DoubleClickOther:
-        type = EventTypes::DoubleClick;
-        break;
-    case EventTypes::Mnemonic:
-        type = EventTypes::FieldKey;
-        break;
-    default:
-        break;
-    }
-    VisualObject* target = m_target;
-    if ((target != CurrentField() || type == EventTypes::None) && target->AcceptsEvent(*this)) {
-        auto entered = MakeEvent(EventTypes::FocusEntered, target, m_point, m_value2);
-        ActionResult ignored;
-        target->HandleEvent(*entered, ignored);
-        if (IsLiveObject(target)) {
-            SetCurrentField(target);
-            if (ContainerObject* parent = AsContainer(target->m_parent))
-                parent->SetCurrentChild(target);
-        }
-        return;
-    }
-    if (type == EventTypes::None)
-        return;
-    Retype(type);
-    ActionResult ignored;
-    target->HandleEvent(*this, ignored);
-}
 
 // --- State ---
 
@@ -396,18 +287,18 @@ void HandleObjectEvent(VisualObject& object, PendingAction& action, ActionResult
                 SetContextHelpMode(nullptr);
                 result.SetHandled();
             }
-        } else if (NavigationEvent* event = AsNavigationEvent(action)) {
+        } else if (EventObject* event = AsEvent(action)) {
             KeyCode keys{event->Value2()};
             switch (event->Type()) {
-            case EventTypes::Click:
-            case EventTypes::DoubleClick:
-                object.TrackMouse(event->Type() == EventTypes::Click ? TrackPress : TrackDoublePress,
+            case EventClickOnObject:
+            case EventDoubleClickOnObject:
+                object.TrackMouse(event->Type() == EventClickOnObject ? TrackPress : TrackDoublePress,
                                   event->GetPoint(), 0, 0, event->Value2(), false, result);
                 if (!result.IsSet())
                     result.SetHandled();
                 break;
-            case EventTypes::ClickNotEnterable:
-            case EventTypes::DoubleClickNotEnterable:
+            case EventClickNotEnterable:
+            case EventDoubleClickNotEnterable:
                 // A right press reaches methods only with library setting 10;
                 // the drag of an object component is its own.
                 if (keys.HasAlt() && !LibrarySettingOn(object, LibrarySettingRightButton))
@@ -417,9 +308,9 @@ void HandleObjectEvent(VisualObject& object, PendingAction& action, ActionResult
                 if (IsLiveObject(&object) && object.m_kindCode == ObjectKindComponent)
                     result.SetHandled();
                 break;
-            case EventTypes::SimulatedClick:
-            case EventTypes::SimulatedDoubleClick:
-            case EventTypes::SimulatedScroll:
+            case EventSimulatedClick:
+            case EventSimulatedDoubleClick:
+            case EventSimulatedScroll:
                 HandleSimulatedInput(object, *event, result);
                 break;
             default:
@@ -449,26 +340,26 @@ void PassToWindowOwner(VisualObject& object, PendingAction& action, ActionResult
         owner->HandleMessage(static_cast<WindowMessageAction&>(action), result);
         return;
     }
-    NavigationEvent* event = AsNavigationEvent(action);
-    if (event != nullptr && event->Type() == EventTypes::CloseRequest && !result.IsSet())
+    EventObject* event = AsEvent(action);
+    if (event != nullptr && event->Type() == EventCloseRequest && !result.IsSet())
         if (ContainerObject* container = AsContainer(owner))
             container->HandleCloseRequest(action, result);
 }
 
 // --- Reports ---
 
-void PostKeyEventToMethods(VisualObject* target, int16_t eventType, uint32_t key, ActionResult& result) {
-    PushToMethods(MakeEvent(eventType, target, Point{0, 0}, key));
+void PostKeyEventToMethods(VisualObject* target, int32_t eventType, uint32_t key, ActionResult& result) {
+    PushToMethods(NewEvent(eventType, target, Point{0, 0}, key));
     PushToMethods(std::make_unique<CommandAction>(CommandKeyAnnounced));
-    PushToMethods(MakeEvent(EventTypes::KeyAnnounced, nullptr, Point{0, 0}, key));
+    PushToMethods(NewEvent(EventKeyAnnounced, nullptr, Point{0, 0}, key));
     result.SetHandled();
 }
 
-void ReportWindowEvent(ActionResult& result, int16_t eventType, VisualObject& window) {
+void ReportWindowEvent(ActionResult& result, int32_t eventType, VisualObject& window) {
     result.SetHandled();
     if (!DrawsInWindowInstance(window))
         return;
-    std::unique_ptr<NavigationEvent> event = MakeEvent(eventType, &window, Point{0, 0}, 0);
+    std::unique_ptr<EventObject> event = NewEvent(eventType, &window, Point{0, 0}, 0);
     NativeWindow* native = window.m_nativeWindow;
     if (native != nullptr && native->m_window != nullptr && platform::IsWindowVisible(native->m_window))
         event->Run();
@@ -494,7 +385,7 @@ void MouseEnteredField(VisualObject* object, ActionResult& result) {
     if (!LibrarySettingOn(*object, LibrarySettingHoverEvents))
         return;
     SetHoveredField(object);
-    RunDirect(EventTypes::MouseEntered, object, Point{0, 0}, 0);
+    RunDirect(EventMouseEntered, object, Point{0, 0}, 0);
 }
 
 void MouseLeftField(ActionResult& result) {
@@ -504,7 +395,7 @@ void MouseLeftField(ActionResult& result) {
     result.SetHandled();
     if (LibrarySettingOn(*hovered, LibrarySettingHoverEvents) && DrawsInWindowInstance(*hovered) &&
         IsFrontWindow(hovered->m_nativeWindow))
-        RunDirect(EventTypes::MouseLeft, hovered, Point{0, 0}, 0);
+        RunDirect(EventMouseLeft, hovered, Point{0, 0}, 0);
     SetHoveredField(nullptr);
 }
 
@@ -520,15 +411,15 @@ void ReportMouseOutsideBand(VisualObject* object, bool released, bool rightButto
     object->GetInnerRect(inner);
     if (rect.ContainsPoint(point) && !inner.ContainsPoint(point))
         return;
-    int16_t type;
+    int32_t type;
     if (!rightButton) {
         if (!LibrarySettingOn(*object, LibrarySettingHoverEvents))
             return;
-        type = released ? EventTypes::ReleasedOutsideBand : EventTypes::PressedOutsideBand;
+        type = released ? EventReleasedOutsideBand : EventPressedOutsideBand;
     } else {
         if (!LibrarySettingOn(*object, LibrarySettingRightButton))
             return;
-        type = released ? EventTypes::RightReleasedOutsideBand : EventTypes::RightPressedOutsideBand;
+        type = released ? EventRightReleasedOutsideBand : EventRightPressedOutsideBand;
     }
     RunDirect(type, object, point, 0);
 }
@@ -536,31 +427,32 @@ void ReportMouseOutsideBand(VisualObject* object, bool released, bool rightButto
 // --- The container's handling ---
 
 bool ContainerObject::AcceptsEvent(const PendingAction& action) {
-    const NavigationEvent* event = AsNavigationEvent(action);
+    const EventObject* event =
+        action.Kind() == PendingActionEvent ? dynamic_cast<const EventObject*>(&action) : nullptr;
     if (event != nullptr && m_firstChild != nullptr &&
-        (event->Type() == EventTypes::Click || event->Type() == EventTypes::DoubleClick))
+        (event->Type() == EventClickOnObject || event->Type() == EventDoubleClickOnObject))
         return false;
     return VisualObject::AcceptsEvent(action);
 }
 
 void ContainerObject::HandleEvent(PendingAction& action, ActionResult& result) {
-    NavigationEvent* event = AsNavigationEvent(action);
+    EventObject* event = AsEvent(action);
     if (event != nullptr && !result.IsSet() &&
-        (event->Type() == EventTypes::NextField || event->Type() == EventTypes::PreviousField) &&
+        (event->Type() == EventNextField || event->Type() == EventPreviousField) &&
         !KeyCode{event->Value2()}.HasAlt()) {
-        VisualObject* target = FindFocusTarget(true, event->Type() == EventTypes::PreviousField);
+        VisualObject* target = FindFocusTarget(true, event->Type() == EventPreviousField);
         if (target != nullptr && target != this)
-            result.Replace(MakeEvent(EventTypes::GoToField, target, Point{0, 0}, event->Value2()));
+            result.Replace(NewEvent(EventGoToField, target, Point{0, 0}, event->Value2()));
     }
     HandleObjectEvent(*this, action, result);
 }
 
 void ContainerObject::HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) {
-    NavigationEvent* event = AsNavigationEvent(action);
-    int16_t type = event != nullptr ? event->Type() : EventTypes::None;
-    if (!result.IsSet() && type >= EventTypes::NextField && type <= EventTypes::PreviousFieldWrapping) {
-        bool backwards = type == EventTypes::PreviousField || type == EventTypes::PreviousFieldWrapping;
-        bool wrapping = type == EventTypes::NextFieldWrapping || type == EventTypes::PreviousFieldWrapping;
+    EventObject* event = AsEvent(action);
+    int32_t type = event != nullptr ? event->Type() : EventNothing;
+    if (!result.IsSet() && type >= EventNextField && type <= EventPreviousFieldWrapping) {
+        bool backwards = type == EventPreviousField || type == EventPreviousFieldWrapping;
+        bool wrapping = type == EventNextFieldWrapping || type == EventPreviousFieldWrapping;
         bool alt = KeyCode{event->Value2()}.HasAlt();
         VisualObject* child;
         if (!wrapping) {
@@ -576,8 +468,8 @@ void ContainerObject::HandleNavigation(VisualObject* source, PendingAction& acti
             // Wrapping is the top-level container's: an inner one goes on
             // after itself in its parent.
             if (m_parent != nullptr) {
-                auto step = MakeEvent(backwards ? EventTypes::PreviousField : EventTypes::NextField, nullptr,
-                                      event->GetPoint(), event->Value2());
+                auto step = NewEvent(backwards ? EventPreviousField : EventNextField, nullptr,
+                                     event->GetPoint(), event->Value2());
                 m_parent->HandleNavigation(this, *step, result);
                 return;
             }
@@ -589,17 +481,15 @@ void ContainerObject::HandleNavigation(VisualObject* source, PendingAction& acti
             found = child->FindFocusTarget(!alt, backwards);
         if (found != nullptr) {
             if (found != CurrentField())
-                result.Replace(MakeEvent(EventTypes::GoToField, found, Point{0, 0}, event->Value2()));
+                result.Replace(NewEvent(EventGoToField, found, Point{0, 0}, event->Value2()));
         } else if (!wrapping) {
             // The method language sees the leaving of the last (first) field
             // before the wrap happens.
             if (source != nullptr && source != CurrentField())
                 SetCurrentField(source);
-            auto wrap =
-                MakeEvent(backwards ? EventTypes::PreviousFieldWrapping : EventTypes::NextFieldWrapping,
-                          nullptr, event->GetPoint(), event->Value2());
-            wrap->Retype(EventTypes::Relabelled);
-            result.Replace(std::move(wrap));
+            auto wrap = NewEvent(backwards ? EventPreviousFieldWrapping : EventNextFieldWrapping, nullptr,
+                                 event->GetPoint(), event->Value2());
+            result.Replace(Relabelled(std::move(wrap), EventNavigationResult));
         }
     }
     PassToWindowOwner(*this, action, result);
@@ -613,11 +503,11 @@ void ContainerObject::HandleMnemonicKey(VisualObject* child, WindowMessageAction
     if (m_nativeWindow != nullptr && m_nativeWindow->m_focusHeld)
         return;
     if (VisualObject* target = child->FindKeyTarget(key.code))
-        result.Replace(MakeEvent(EventTypes::Mnemonic, target, Point{0, 0}, key.code));
+        result.Replace(NewEvent(EventMnemonic, target, Point{0, 0}, key.code));
 }
 
 void ContainerObject::HandleCloseRequest(PendingAction& action, ActionResult& result) {
-    NavigationEvent* event = AsNavigationEvent(action);
+    EventObject* event = AsEvent(action);
     if (event == nullptr || result.IsSet())
         return;
     NativeWindow* named = event->Window();
@@ -680,10 +570,10 @@ void ContainerObject::HandleMessage(WindowMessageAction& action, ActionResult& r
         if (target == nullptr)
             break;
         if (DrawsInWindowInstance(*this) && LibrarySettingOn(*this, LibrarySettingKeyEvents)) {
-            PostKeyEventToMethods(target, EventTypes::Mnemonic, keys.code, result);
+            PostKeyEventToMethods(target, EventMnemonic, keys.code, result);
             break;
         }
-        result.Replace(MakeEvent(EventTypes::Mnemonic, target, Point{0, 0}, keys.code));
+        result.Replace(NewEvent(EventMnemonic, target, Point{0, 0}, keys.code));
         break;
     }
     case WindowEventNcButtonDown:
@@ -695,10 +585,10 @@ void ContainerObject::HandleMessage(WindowMessageAction& action, ActionResult& r
             result.SetHandled();
             break;
         }
-        auto event = MakeEvent(code == WindowEventNcButtonDown ? EventTypes::NcClickOtherWindow
-                                                               : EventTypes::NcDoubleClickOtherWindow,
-                               nullptr, point, keys.code);
-        event->SetWindow(window);
+        auto event =
+            NewEvent(code == WindowEventNcButtonDown ? EventNcClickOnWindow : EventNcDoubleClickOnWindow,
+                     nullptr, point, keys.code);
+        event->SetWindow(window, true);
         result.Replace(std::move(event));
         break;
     }
@@ -727,17 +617,16 @@ void ContainerObject::HandleMessage(WindowMessageAction& action, ActionResult& r
             }
             bool floating = window->m_layerFirst == &Layers().floatingFirst ||
                             (window->m_window != nullptr && IsDockedWindow(window->m_window));
-            std::unique_ptr<NavigationEvent> event;
+            std::unique_ptr<EventObject> event;
             if (floating) {
-                event =
-                    MakeEvent(doubleClick ? EventTypes::DoubleClickOtherWindow : EventTypes::ClickOtherWindow,
-                              nullptr, point, keys.code);
+                event = NewEvent(doubleClick ? EventDoubleClickInWindow : EventClickInWindow, nullptr, point,
+                                 keys.code);
             } else {
-                event = MakeEvent(EventTypes::NcClickOtherWindow, nullptr, point, keys.code);
+                event = NewEvent(EventNcClickOnWindow, nullptr, point, keys.code);
                 flags.rememberedWindow = window;
                 flags.rememberedWindowSerial = window->m_serial;
             }
-            event->SetWindow(window);
+            event->SetWindow(window, true);
             result.Replace(std::move(event));
             break;
         }
@@ -784,11 +673,9 @@ void ContainerObject::HandleMessage(WindowMessageAction& action, ActionResult& r
                     break;
                 }
                 if (!(other == this && m_kindCode == ObjectKindNoSelfClick)) {
-                    auto event = MakeEvent(doubleClick ? EventTypes::DoubleClickNotEnterable
-                                                       : EventTypes::ClickNotEnterable,
-                                           other, point, keys.code);
-                    event->Retype(EventTypes::Relabelled);
-                    result.Replace(std::move(event));
+                    auto event = NewEvent(doubleClick ? EventDoubleClickNotEnterable : EventClickNotEnterable,
+                                          other, point, keys.code);
+                    result.Replace(Relabelled(std::move(event), EventNavigationResult));
                     break;
                 }
             }
@@ -802,11 +689,11 @@ void ContainerObject::HandleMessage(WindowMessageAction& action, ActionResult& r
                 break;
             }
             if (target == this)
-                result.Replace(MakeEvent(doubleClick ? EventTypes::DoubleClick : EventTypes::Click, nullptr,
-                                         point, keys.code));
+                result.Replace(NewEvent(doubleClick ? EventDoubleClickOnObject : EventClickOnObject, nullptr,
+                                        point, keys.code));
             else
-                result.Replace(MakeEvent(doubleClick ? EventTypes::DoubleClickOther : EventTypes::ClickOther,
-                                         target, point, keys.code));
+                result.Replace(NewEvent(doubleClick ? EventDoubleClickOnField : EventClickOnField, target,
+                                        point, keys.code));
         }
         break;
     }
@@ -845,8 +732,8 @@ void ContainerObject::HandleMessage(WindowMessageAction& action, ActionResult& r
             HandlePointerMove(point, result);
         break;
     case WindowEventClose: {
-        auto event = MakeEvent(EventTypes::CloseRequest, nullptr, point, keys.code);
-        event->SetWindow(window);
+        auto event = NewEvent(EventCloseRequest, nullptr, point, keys.code);
+        event->SetWindow(window, true);
         result.Replace(std::move(event));
         break;
     }
@@ -868,9 +755,9 @@ void ContainerObject::HandleMessage(WindowMessageAction& action, ActionResult& r
         }
         if (point.x != 0 || point.y != 0)
             ResizeBy(point.x, point.y);
-        int16_t type = code == WindowEventResized     ? EventTypes::WindowResized
-                       : code == WindowEventMaximized ? EventTypes::WindowMaximised
-                                                      : EventTypes::WindowRestored;
+        int32_t type = code == WindowEventResized     ? EventWindowResized
+                       : code == WindowEventMaximized ? EventWindowMaximised
+                                                      : EventWindowRestored;
         ReportWindowEvent(result, type, *this);
         break;
     }
@@ -879,15 +766,15 @@ void ContainerObject::HandleMessage(WindowMessageAction& action, ActionResult& r
             flags.windowCommandRan = false;
             result.SetHandled();
         } else if (flags.moveReaction && own) {
-            ReportWindowEvent(result, EventTypes::WindowMoved, *this);
+            ReportWindowEvent(result, EventWindowMoved, *this);
         }
         break;
     case WindowEventMinimized:
     case WindowEventRestoredFromMinimized:
         if (own)
             ReportWindowEvent(result,
-                              code == WindowEventMinimized ? EventTypes::WindowMinimised
-                                                           : EventTypes::WindowRestoredFromMinimised,
+                              code == WindowEventMinimized ? EventWindowMinimised
+                                                           : EventWindowRestoredFromMinimised,
                               *this);
         break;
     default:

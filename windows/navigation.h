@@ -10,7 +10,7 @@
 // become focus changes and click events; pointer moves become cursor shapes
 // and enter and leave events; size, move and close messages become window
 // events. Every handler acts only while the result slot is empty; what a
-// handler produces is an event (NavigationEvent) in the slot, or the shared
+// handler produces is an event (EventObject) in the slot, or the shared
 // handled mark.
 //
 // The process-wide state of this handling (whether size and move messages
@@ -25,61 +25,13 @@
 #include "core/memory/allocation.h"
 #include "core/memory/service.h"
 #include "shell/drawing/geometry.h"
+#include "shell/native_windows/event_object.h"
 
 class ActionResult;
 class NativeWindow;
 class VisualObject;
 class WindowMessageAction;
 
-// The internal event types navigation and the window messages make.
-namespace EventTypes {
-constexpr int16_t None = 0;
-constexpr int16_t FieldKey = 1; // a key the field handles
-constexpr int16_t Click = 3;    // click and double click on a container itself
-constexpr int16_t DoubleClick = 4;
-constexpr int16_t KeyTwelve = 12;     // key number 31
-constexpr int16_t FocusEntered = 15;  // the target takes the focus (type 31 delivered)
-constexpr int16_t FocusMoved = 17;    // re-labelled: the focus moved to the target
-constexpr int16_t Relabelled = 21;    // re-labelled navigation and click results
-constexpr int16_t FieldEvent = 22;    // a field's own event, its detail in the sub type
-constexpr int16_t NextField = 24;     // Tab
-constexpr int16_t PreviousField = 25; // Shift+Tab
-constexpr int16_t NextFieldWrapping = 26;
-constexpr int16_t PreviousFieldWrapping = 27;
-constexpr int16_t DefaultButton = 28; // Return or Enter
-constexpr int16_t CancelButton = 29;  // Escape
-constexpr int16_t GiveCurrentField = 30;
-constexpr int16_t GoToField = 31;
-constexpr int16_t ClickOther = 32; // click and double click on another enterable field
-constexpr int16_t DoubleClickOther = 33;
-constexpr int16_t Mnemonic = 34; // a key whose mnemonic belongs to the target
-constexpr int16_t NcClickOtherWindow = 35;
-constexpr int16_t NcDoubleClickOtherWindow = 36;
-constexpr int16_t ClickOtherWindow = 38;
-constexpr int16_t DoubleClickOtherWindow = 39;
-constexpr int16_t ClickNotEnterable = 40;
-constexpr int16_t DoubleClickNotEnterable = 41;
-constexpr int16_t CloseRequest = 42;
-constexpr int16_t SimulatedClick = 48;
-constexpr int16_t SimulatedDoubleClick = 49;
-constexpr int16_t SimulatedScroll = 50;
-constexpr int16_t KeyAnnounced = 51; // a key is about to be handled
-constexpr int16_t MouseEntered = 52;
-constexpr int16_t MouseLeft = 53;
-constexpr int16_t PressedOutsideBand = 54;
-constexpr int16_t ReleasedOutsideBand = 55;
-constexpr int16_t RightPressedOutsideBand = 67;
-constexpr int16_t RightReleasedOutsideBand = 68;
-constexpr int16_t WindowMoved = 65;
-constexpr int16_t WindowResized = 66;
-constexpr int16_t WindowMinimised = 80;
-constexpr int16_t WindowMaximised = 81;
-constexpr int16_t WindowRestoredFromMinimised = 82;
-constexpr int16_t WindowRestored = 83;
-} // namespace EventTypes
-
-// The field-event detail of a button pressed with the keyboard.
-constexpr int16_t ClickDetailKeyboard = 2;
 // The command queued between an announced key and its key event.
 constexpr int32_t CommandKeyAnnounced = 8002;
 // Library settings the handling reads: enter and leave and band reports,
@@ -89,8 +41,6 @@ constexpr int LibrarySettingKeyEvents = 9;
 constexpr int LibrarySettingRightButton = 10;
 // A container kind whose presses on itself give no event 40.
 constexpr int32_t ObjectKindNoSelfClick = 900;
-// Kinds of buttons that show a press.
-constexpr int32_t ObjectKindTextButton = 1026;
 // Kinds of combo-like controls whose pop-up a release closes.
 constexpr int32_t ObjectKindCombo = 1030;
 constexpr int32_t ObjectKindComboField = 1034;
@@ -118,66 +68,6 @@ constexpr int16_t TrackContextPress = 3;
 constexpr int32_t CaptionlessCornerMessage = 29;
 constexpr int32_t CaptionlessTopMessage = 30;
 constexpr int16_t CaptionlessEdgeDistance = 30;
-
-// The event navigation and the window messages hand back: its type (0:
-// nothing to do), the earlier type of a re-labelled one or the detail of a
-// field event, the point, the key word (the key of a key event, else the
-// modifiers), the target (null: the current field) with its serial, the
-// window of window events, a count of scroll steps, and whether it goes to
-// its target rather than the current field.
-//
-// Running it delivers it to its target (direct) or to the current field;
-// what nobody consumed and that names a target moves the current field
-// there (types 30 to 34), and a re-labelled one runs again with its earlier
-// type.
-class NavigationEvent : public PendingAction {
-public:
-    ZERVA_ALLOCATED_CLASS
-
-    NavigationEvent(int16_t type, VisualObject* target, Point point, uint32_t value2);
-
-    void Run() override;
-    std::unique_ptr<PendingAction> Clone() const override;
-    uint32_t EventKeyWord() const override { return m_value2; }
-
-    int16_t Type() const { return m_type; }
-    int16_t SubType() const { return m_subType; }
-    void SetSubType(int16_t subType) { m_subType = subType; }
-    Point GetPoint() const { return m_point; }
-    uint32_t Value2() const { return m_value2; }
-    VisualObject* Target() const { return m_target; }
-    uint32_t TargetSerial() const { return m_targetSerial; }
-    NativeWindow* Window() const { return m_window; }
-    void SetWindow(NativeWindow* window);
-    int32_t Extra() const { return m_extra; }
-    void SetExtra(int32_t extra) { m_extra = extra; }
-    bool IsDirect() const { return m_direct; }
-    void SetDirect(bool direct) { m_direct = direct; }
-    // Re-labels the event: the present type moves to the sub type.
-    void Retype(int16_t type);
-    // Whether the target is still the object it was made for.
-    bool TargetIsLive() const;
-
-private:
-    // What nobody consumed: target handling and re-labelled events.
-    void RunUnconsumed();
-
-    int16_t m_type;
-    int16_t m_subType = 0;
-    Point m_point;
-    uint32_t m_value2;
-    VisualObject* m_target;
-    uint32_t m_targetSerial = 0;
-    NativeWindow* m_window = nullptr;
-    int32_t m_windowSerial = 0;
-    int32_t m_extra = 0;
-    bool m_direct = false;
-};
-
-// The action as a navigation event; null for any other action.
-NavigationEvent* AsNavigationEvent(PendingAction& action);
-const NavigationEvent* AsNavigationEvent(const PendingAction& action);
-std::unique_ptr<NavigationEvent> MakeEvent(int16_t type, VisualObject* target, Point point, uint32_t value2);
 
 // The process-wide state of the window-message handling.
 struct NavigationState {
@@ -230,11 +120,11 @@ bool LibrarySettingOn(const VisualObject& object, int setting);
 // method queue the key event of the type, a command 8002 and an event 51
 // with the key, so that they run as event 51, command 8002, then the key
 // event. The result becomes the handled mark.
-void PostKeyEventToMethods(VisualObject* target, int16_t eventType, uint32_t key, ActionResult& result);
+void PostKeyEventToMethods(VisualObject* target, int32_t eventType, uint32_t key, ActionResult& result);
 // A window event of a window instance: an event of the type for the object
 // (with its serial) runs at once when the window is visible, else waits at
 // the head of the main queue. The result becomes the handled mark.
-void ReportWindowEvent(ActionResult& result, int16_t eventType, VisualObject& window);
+void ReportWindowEvent(ActionResult& result, int32_t eventType, VisualObject& window);
 // Enter and leave reports of the front window instance (library setting 8).
 void MouseEnteredField(VisualObject* object, ActionResult& result);
 void MouseLeftField(ActionResult& result);

@@ -14,9 +14,6 @@
 
 namespace {
 
-// Kind codes of buttons, whose clicks inside one group are no leave and
-// enter.
-constexpr int32_t ObjectKindTextButton = 1026;
 // The command a command action keeps as itself when re-labelled, and the
 // wrapped command that reaches no method.
 constexpr int32_t CommandNotRelabelled = 65;
@@ -38,8 +35,10 @@ bool IsButton(const VisualObject* object) {
 }
 
 // Whether two objects are radio buttons of one group: buttons of one kind
-// in radio mode, siblings, with nothing but such buttons between them.
-bool OfOneButtonGroup(const VisualObject* a, const VisualObject* b) {
+// in radio mode, siblings, with nothing but such buttons between them. Of
+// two such buttons the pressed flags are cleared and the first one met is
+// shown pressed.
+bool OfOneButtonGroup(VisualObject* a, VisualObject* b) {
     if (a == nullptr || b == nullptr || a == b || !IsButton(a) || a->m_kindCode != b->m_kindCode)
         return false;
     if (a->ButtonMode() != ButtonModeRadio || b->ButtonMode() != ButtonModeRadio)
@@ -47,18 +46,22 @@ bool OfOneButtonGroup(const VisualObject* a, const VisualObject* b) {
     const VisualObject* parent = a->m_parent;
     if (parent == nullptr || parent != b->m_parent)
         return false;
-    bool inGroup = false;
+    VisualObject* first = nullptr;
     for (VisualObject* child = parent->NextChild(nullptr); child != nullptr;
          child = parent->NextChild(child)) {
         bool member = child->m_kindCode == a->m_kindCode && child->ButtonMode() == ButtonModeRadio;
         if (!member) {
-            inGroup = false;
+            first = nullptr;
             continue;
         }
         if (child == a || child == b) {
-            if (inGroup)
+            if (first != nullptr) {
+                a->SetPressed(false);
+                b->SetPressed(false);
+                first->SetPressed(true);
                 return true;
-            inGroup = true;
+            }
+            first = child;
         }
     }
     return false;
@@ -201,7 +204,10 @@ void EventObject::RetypeAction(int32_t newType, std::unique_ptr<PendingAction>& 
     if (action == nullptr || action == SharedNullAction())
         return;
     if (action->Kind() == PendingActionEvent) {
-        auto* event = static_cast<EventObject*>(action);
+        // A drag's event is of the event kind too; it is left as it is.
+        auto* event = dynamic_cast<EventObject*>(action);
+        if (event == nullptr)
+            return;
         if (newType == EventRelabelledMessage && event->m_type <= EventField)
             return;
         if (event->m_type == newType)
@@ -230,7 +236,9 @@ void EventObject::RetypeAction(int32_t newType, std::unique_ptr<PendingAction>& 
 void EventObject::ResolveSubType(std::unique_ptr<PendingAction>& slot) {
     if (slot == nullptr || slot.get() == SharedNullAction() || slot->Kind() != PendingActionEvent)
         return;
-    auto* event = static_cast<EventObject*>(slot.get());
+    auto* event = dynamic_cast<EventObject*>(slot.get());
+    if (event == nullptr)
+        return;
     int32_t sub = event->m_subType;
     if (sub >= EventNcClickOnWindow && sub <= EventDoubleClickInWindow) {
         if (event->m_type != EventWindowNotDocked && !WindowIsDocked(event->m_window)) {
@@ -264,7 +272,7 @@ bool EventObject::GetEventInfo(VisualObject* source, int32_t& kind, int32_t& cod
         m_type == EventRelabelled72 || m_type == EventOwnTranslation;
     // A wrapped event of its own translation answers for itself.
     if (bySubType && m_subType == EventWrappedAction && m_wrapped != nullptr &&
-        m_wrapped->Kind() == PendingActionEvent &&
+        m_wrapped->Kind() == PendingActionEvent && dynamic_cast<EventObject*>(m_wrapped.get()) != nullptr &&
         static_cast<EventObject*>(m_wrapped.get())->m_type == EventOwnTranslation)
         return m_wrapped->GetEventInfo(source, kind, code, fieldNumber, value);
     VisualObject* target = TargetIsLive() ? m_target : nullptr;
@@ -395,6 +403,10 @@ bool EventObject::TranslateSubType(VisualObject* source, VisualObject* target, i
         return true;
     case 32:
     case 70:
+        // The default and cancel buttons answer with their own events.
+        if (target != nullptr && target->m_parent != nullptr &&
+            target->m_parent->IsDefaultOrCancelButton(target))
+            return false;
         if (target != nullptr && (target->m_noClickEvents || OfOneButtonGroup(source, target)))
             return false;
         if (targetWithoutParent) {

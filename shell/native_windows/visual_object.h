@@ -53,6 +53,7 @@ struct ClassAddress {
 constexpr int32_t ObjectKindComponent = 10;       // an object component
 constexpr int32_t ObjectKindWindowInstance = 700; // a window of an application window class
 constexpr int32_t ObjectKindTextEdit = 1025;      // a text edit control
+constexpr int32_t ObjectKindTextButton = 1026;    // a text button control
 constexpr int32_t ObjectKindSubWindow = 1029;     // a sub-window field (picture control)
 constexpr int32_t ObjectKindMenuBar = 1032;       // the built-in menu bar
 constexpr int32_t ObjectKindRepeatingRows = 1035; // a repeating-row field
@@ -330,6 +331,9 @@ public:
     // as the mouse would, with a field-event detail and a key.
     virtual void SetPressed(bool) {}
     virtual void RaiseClick(int16_t /*detail*/, uint32_t /*key*/) {}
+    // Whether the child is the object's default or cancel button (only
+    // containers have them).
+    virtual bool IsDefaultOrCancelButton(const VisualObject* /*child*/) const { return false; }
     // Text controls: whether a range is selected (anchor and caret apart).
     virtual bool HasTextSelection() const { return false; }
     // Lists: the current line (0 when none).

@@ -8,6 +8,7 @@
 
 #include "core/host/action_result.h"
 #include "core/text/key_code.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/visual_object.h"
 #include "windows/container_object.h"
 #include "windows/navigation.h"
@@ -16,8 +17,8 @@ namespace navigation_test {
 
 // One event as a field saw it.
 struct Seen {
-    int16_t type;
-    int16_t subType;
+    int32_t type;
+    int32_t subType;
     int32_t target; // the target's identifier; -1 for none
     bool operator==(const Seen& other) const {
         return type == other.type && subType == other.subType && target == other.target;
@@ -28,7 +29,15 @@ inline std::ostream& operator<<(std::ostream& out, const Seen& seen) {
     return out << "{" << seen.type << "/" << seen.subType << " -> " << seen.target << "}";
 }
 
-inline Seen NoteOf(const NavigationEvent& event) {
+// The action as an event object; null for any other action.
+inline EventObject* AsEvent(PendingAction& action) {
+    return action.Kind() == PendingActionEvent ? dynamic_cast<EventObject*>(&action) : nullptr;
+}
+inline const EventObject* AsEvent(const PendingAction& action) {
+    return action.Kind() == PendingActionEvent ? dynamic_cast<const EventObject*>(&action) : nullptr;
+}
+
+inline Seen NoteOf(const EventObject& event) {
     return Seen{event.Type(), event.SubType(), event.Target() != nullptr ? event.Target()->m_fieldId : -1};
 }
 
@@ -39,7 +48,7 @@ public:
         SetRect(rect);
     }
     void HandleEvent(PendingAction& action, ActionResult& result) override {
-        if (NavigationEvent* event = AsNavigationEvent(action)) {
+        if (EventObject* event = AsEvent(action)) {
             seen.push_back(NoteOf(*event));
             if (event->Type() == consumes) {
                 result.SetHandled();
@@ -56,15 +65,15 @@ public:
             character = static_cast<uint8_t>(character - 'a' + 'A');
         return mnemonic != 0 && code.IsCharacter() && character == mnemonic ? this : nullptr;
     }
-    std::vector<int16_t> Types() const {
-        std::vector<int16_t> types;
+    std::vector<int32_t> Types() const {
+        std::vector<int32_t> types;
         for (const Seen& s : seen)
             types.push_back(s.type);
         return types;
     }
 
     std::vector<Seen> seen;
-    int16_t consumes = -1;
+    int32_t consumes = -1;
     uint8_t mnemonic = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "core/host/action_result.h"
 #include "core/host/program_state.h"
 #include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/drag_state.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
@@ -42,6 +43,8 @@ class RadioButton : public VisualObject {
 public:
     RadioButton() : VisualObject(ObjectKindButtonControl) {}
     int16_t ButtonMode() const override { return ButtonModeRadio; }
+    void SetPressed(bool on) override { pressed = on; }
+    bool pressed = false;
 };
 
 // A window of fields 5 and 7 (field 7 inside a pane, field 8 in a
@@ -167,6 +170,48 @@ TEST_F(EventObjectTest, AClickBetweenRadioButtonsOfOneGroupIsNoLeaveOrEnter) {
     EXPECT_TRUE(Read(suppressed, field5).event); // the pane is the target
     pane->m_noClickEvents = 1;
     EXPECT_FALSE(Read(suppressed, field5).event);
+}
+
+TEST_F(EventObjectTest, TwoButtonsOfOneGroupLeaveOnlyTheFirstOneMetPressed) {
+    auto* first = new RadioButton();
+    auto* second = new RadioButton();
+    window->LinkChild(first, nullptr);
+    window->LinkChild(second, nullptr);
+    second->pressed = true;
+    // Source and target in either order: the one met first in the group.
+    for (bool fromFirst : {true, false}) {
+        SCOPED_TRACE(fromFirst);
+        EventObject click(21, 0, 0, fromFirst ? second : first, nullptr);
+        click.SetSubType(32);
+        EXPECT_FALSE(Read(click, fromFirst ? first : second).event);
+        EXPECT_TRUE(first->pressed);
+        EXPECT_FALSE(second->pressed);
+    }
+}
+
+TEST_F(EventObjectTest, AClickOnTheDefaultOrCancelButtonIsNoLeaveOrEnter) {
+    auto* ok = new NotingField();
+    auto* cancel = new NotingField();
+    auto* other = new NotingField();
+    ok->m_fieldId = 21;
+    cancel->m_fieldId = 22;
+    other->m_fieldId = 23;
+    for (VisualObject* button : {ok, cancel, other})
+        window->LinkChild(button, nullptr);
+    window->m_defaultButton = ok;
+    window->m_cancelButton = cancel;
+    for (int32_t subType : {32, 70}) {
+        SCOPED_TRACE(subType);
+        EventObject onOk(21, 0, 0, ok, nullptr);
+        onOk.SetSubType(subType);
+        EXPECT_FALSE(Read(onOk, field5).event);
+        EventObject onCancel(21, 0, 0, cancel, nullptr);
+        onCancel.SetSubType(subType);
+        EXPECT_FALSE(Read(onCancel, field5).event);
+        EventObject onOther(21, 0, 0, other, nullptr);
+        onOther.SetSubType(subType);
+        EXPECT_EQ(Read(onOther, field5).code, 2023);
+    }
 }
 
 TEST_F(EventObjectTest, AnEventCodeReadsBackAsItself) {
@@ -452,6 +497,25 @@ TEST_F(WindowMessageDelivery, TheCurrentFieldThenTheWindowThenTheLayersSeeEveryM
     DestroyAndRelease(gone);
     WindowMessageAction(Unhandled, gone).Run();
     EXPECT_EQ(LayerCalls().size(), 2u);
+}
+
+TEST(EventObjectRelabelling, ADragsEventIsLeftAsItIs) {
+    // Of the event kind, but no event object: neither re-labelled nor
+    // resolved, and never read as one.
+    std::unique_ptr<PendingAction> slot = std::make_unique<DragEvent>();
+    auto* drag = static_cast<DragEvent*>(slot.get());
+    drag->m_type = 5;
+    drag->m_subtype = 7;
+    drag->m_dragKind = 3;
+    EventObject::RetypeAction(EventRelabelledMessage, slot);
+    ASSERT_EQ(slot.get(), drag);
+    EXPECT_EQ(drag->m_type, 5);
+    EXPECT_EQ(drag->m_subtype, 7);
+    drag->m_subtype = EventWrappedCommand;
+    EventObject::ResolveSubType(slot);
+    ASSERT_EQ(slot.get(), drag);
+    EXPECT_EQ(drag->m_type, 5);
+    EXPECT_EQ(drag->m_dragKind, 3);
 }
 
 } // namespace

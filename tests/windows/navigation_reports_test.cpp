@@ -93,15 +93,15 @@ protected:
 TEST_F(NavigationReports, PointerMovesReportEnteringAndLeavingFields) {
     Move(Point{20, 20});
     EXPECT_EQ(HoveredField(), a);
-    EXPECT_EQ(a->seen, (std::vector<Seen>{{EventTypes::MouseEntered, 0, 1}}));
+    EXPECT_EQ(a->seen, (std::vector<Seen>{{EventMouseEntered, 0, 1}}));
     // Within the same field nothing more; to the next field the leaving is
     // told first, then the entering.
     Move(Point{30, 30});
     Move(Point{160, 20});
-    EXPECT_EQ(a->Types(), (std::vector<int16_t>{EventTypes::MouseEntered, EventTypes::MouseLeft}));
+    EXPECT_EQ(a->Types(), (std::vector<int32_t>{EventMouseEntered, EventMouseLeft}));
     EXPECT_EQ(HoveredField(), nullptr);
     Move(Point{170, 20});
-    EXPECT_EQ(b->Types(), (std::vector<int16_t>{EventTypes::MouseEntered}));
+    EXPECT_EQ(b->Types(), (std::vector<int32_t>{EventMouseEntered}));
     EXPECT_EQ(HoveredField(), b);
 }
 
@@ -140,15 +140,15 @@ TEST_F(NavigationReports, PressesAndReleasesOffTheFrameBandAreReported) {
         Point point;
         bool released;
         bool right;
-        std::vector<int16_t> seen;
+        std::vector<int32_t> seen;
     };
     const Case cases[] = {
-        {"left press inside", Point{50, 30}, false, false, {EventTypes::PressedOutsideBand}},
-        {"left release inside", Point{50, 30}, true, false, {EventTypes::ReleasedOutsideBand}},
-        {"right press inside", Point{50, 30}, false, true, {EventTypes::RightPressedOutsideBand}},
-        {"right release inside", Point{50, 30}, true, true, {EventTypes::RightReleasedOutsideBand}},
+        {"left press inside", Point{50, 30}, false, false, {EventPressedOutsideBand}},
+        {"left release inside", Point{50, 30}, true, false, {EventReleasedOutsideBand}},
+        {"right press inside", Point{50, 30}, false, true, {EventRightPressedOutsideBand}},
+        {"right release inside", Point{50, 30}, true, true, {EventRightReleasedOutsideBand}},
         {"press on the band", Point{11, 30}, false, false, {}},
-        {"release off the field", Point{200, 150}, true, false, {EventTypes::ReleasedOutsideBand}},
+        {"release off the field", Point{200, 150}, true, false, {EventReleasedOutsideBand}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

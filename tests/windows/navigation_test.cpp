@@ -28,6 +28,7 @@
 namespace {
 
 using namespace platform;
+using navigation_test::AsEvent;
 using navigation_test::CountingField;
 using navigation_test::NoteOf;
 using navigation_test::Seen;
@@ -38,31 +39,11 @@ public:
     CountingButton(int16_t ident, ContainerObject& window, Rect rect)
         : TextButtonControl(TextButtonPush, ident, &window, rect) {}
     void HandleEvent(PendingAction& action, ActionResult& result) override {
-        if (NavigationEvent* event = AsNavigationEvent(action))
+        if (EventObject* event = AsEvent(action))
             seen.push_back(NoteOf(*event));
         HandleObjectEvent(*this, action, result);
     }
     std::vector<Seen> seen;
-};
-
-// The window: it takes its window's messages as the program's delivery
-// does, to the current field first (the field passes what it does not
-// consume up to the window), and runs the event the delivery produced.
-class CountingWindow : public ContainerObject {
-public:
-    CountingWindow() : ContainerObject(1) {}
-    void HandleEvent(PendingAction& action, ActionResult& result) override {
-        VisualObject* current = CurrentField();
-        if (action.Kind() == PendingActionWindowMessage && current != nullptr && current != this)
-            current->HandleEvent(action, result);
-        else
-            ContainerObject::HandleEvent(action, result);
-        if (result.Action() != nullptr) {
-            std::unique_ptr<PendingAction> produced = result.Take();
-            produced->Run();
-            result.SetHandled();
-        }
-    }
 };
 
 bool KeyDown(uint16_t key) {
@@ -85,7 +66,7 @@ protected:
         SetQueueEntry(QueueEntryMain, &mainQueue);
         SetQueueEntry(QueueEntryMethods, nullptr);
         NativeWindowTest::SetUp();
-        content = new CountingWindow();
+        content = new ContainerObject(1);
         window = new NativeWindow(content, Rect::Make(20, 20, 420, 220), native_test::DocumentKind, true);
         // Three rows of four fields.
         for (int i = 0; i < FieldCount; ++i) {
@@ -156,7 +137,7 @@ protected:
     ActionQueue mainQueue;
     ActionQueue* savedMain = nullptr;
     ActionQueue* savedMethods = nullptr;
-    CountingWindow* content = nullptr;
+    ContainerObject* content = nullptr;
     NativeWindow* window = nullptr;
     std::vector<CountingField*> fields;
 };
@@ -171,7 +152,7 @@ TEST_F(Navigation, TabAndShiftTabStepThroughTheFieldsInOrderSkippingOnesThatTake
     EXPECT_EQ(forwards, (std::vector<int>{1, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
     // The field entered was told first.
     ASSERT_FALSE(fields[4]->seen.empty());
-    EXPECT_EQ(fields[4]->seen.front(), (Seen{EventTypes::FocusEntered, 0, 4}));
+    EXPECT_EQ(fields[4]->seen.front(), (Seen{EventGoDelivered, 0, 4}));
     std::vector<int> backwards;
     for (int i = 0; i < 4; ++i) {
         ShiftTab();
@@ -184,43 +165,45 @@ TEST_F(Navigation, TabOnTheLastFieldTellsTheLeavingBeforeItWrapsToTheFirst) {
     Enter(fields[FieldCount - 1]);
     Tab();
     EXPECT_EQ(CurrentIdent(), 0);
-    // The next-field event, then the wrapping one re-labelled 21 (what the
+    // The key's result re-labelled 16 as every window message's is, the
+    // next-field event, then the wrapping one re-labelled 21 (what the
     // methods see), then the wrap itself, which goes to the first field.
     EXPECT_EQ(fields[FieldCount - 1]->seen,
-              (std::vector<Seen>{{EventTypes::NextField, 0, -1},
-                                 {EventTypes::Relabelled, EventTypes::NextFieldWrapping, -1},
-                                 {EventTypes::NextFieldWrapping, 0, -1},
-                                 {EventTypes::GoToField, 0, 0}}));
+              (std::vector<Seen>{{EventRelabelledMessage, EventNextField, -1},
+                                 {EventNextField, 0, -1},
+                                 {EventNavigationResult, EventNextFieldWrapping, -1},
+                                 {EventNextFieldWrapping, 0, -1},
+                                 {EventGoToField, 0, 0}}));
     // Shift+Tab on the first goes round to the last.
     ClearSeen();
     ShiftTab();
     EXPECT_EQ(CurrentIdent(), FieldCount - 1);
     EXPECT_EQ(fields[0]->Types(),
-              (std::vector<int16_t>{EventTypes::PreviousField, EventTypes::Relabelled,
-                                    EventTypes::PreviousFieldWrapping, EventTypes::GoToField}));
+              (std::vector<int32_t>{EventRelabelledMessage, EventPreviousField, EventNavigationResult,
+                                    EventPreviousFieldWrapping, EventGoToField}));
 }
 
 TEST_F(Navigation, ALeavingThatIsConsumedStopsTheWrap) {
     Enter(fields[FieldCount - 1]);
-    fields[FieldCount - 1]->consumes = EventTypes::Relabelled;
+    fields[FieldCount - 1]->consumes = EventNavigationResult;
     Tab();
     EXPECT_EQ(CurrentIdent(), FieldCount - 1);
     EXPECT_EQ(fields[FieldCount - 1]->Types(),
-              (std::vector<int16_t>{EventTypes::NextField, EventTypes::Relabelled}));
+              (std::vector<int32_t>{EventRelabelledMessage, EventNextField, EventNavigationResult}));
 }
 
 TEST_F(Navigation, AltWithAMnemonicGivesEvent34ForItsField) {
     fields[7]->mnemonic = 'M';
     WithKeyDown('M', 0x32, VK_MENU, 0x38);
     ASSERT_FALSE(fields[0]->seen.empty());
-    EXPECT_EQ(fields[0]->seen.front(), (Seen{EventTypes::Mnemonic, 0, 7}));
+    EXPECT_EQ(fields[0]->seen.front(), (Seen{EventRelabelledMessage, EventMnemonic, 7}));
     EXPECT_EQ(CurrentIdent(), 7);
     // Without Alt the character is a key for the current field; Control
     // alone makes it no field key, Control with Alt does.
     ClearSeen();
     Key('M', 0x32);
     EXPECT_EQ(CurrentIdent(), 7);
-    EXPECT_EQ(fields[7]->Types(), (std::vector<int16_t>{EventTypes::FieldKey}));
+    EXPECT_EQ(fields[7]->Types(), (std::vector<int32_t>{EventKey}));
 }
 
 TEST_F(Navigation, TheModifiersOfACharacterDecideWhetherItIsAFieldKey) {
@@ -238,7 +221,7 @@ TEST_F(Navigation, TheModifiersOfACharacterDecideWhetherItIsAFieldKey) {
         MakeCharacterKeyCode(key, 'q', false, c.alt, c.control);
         WindowMessageAction action(WindowEventKey, window, Point{0, 0}, key.code);
         action.Run();
-        bool gotKey = !fields[0]->seen.empty() && fields[0]->seen.front().type == EventTypes::FieldKey;
+        bool gotKey = !fields[0]->seen.empty() && fields[0]->seen.front().type == EventKey;
         EXPECT_EQ(gotKey, c.fieldKey);
     }
 }
@@ -249,11 +232,11 @@ TEST_F(Navigation, EscapeGivesTheCancelEventAndReturnTheDefaultOne) {
     content->m_cancelButton = cancel;
     content->m_defaultButton = ok;
     Key(VK_ESCAPE, 0x01);
-    EXPECT_EQ(fields[0]->Types(), (std::vector<int16_t>{EventTypes::CancelButton}));
+    EXPECT_EQ(fields[0]->Types(), (std::vector<int32_t>{EventRelabelledMessage, EventCancelButton}));
     EXPECT_TRUE(cancel->IsPressed());
     ClearSeen();
     Key(VK_RETURN, 0x1C);
-    EXPECT_EQ(fields[0]->Types(), (std::vector<int16_t>{EventTypes::DefaultButton}));
+    EXPECT_EQ(fields[0]->Types(), (std::vector<int32_t>{EventRelabelledMessage, EventDefaultButton}));
     EXPECT_TRUE(ok->IsPressed());
     EXPECT_TRUE(NavigationFlags().returnPressed);
 }
@@ -268,22 +251,24 @@ TEST_F(Navigation, ReturnOnAFocusedButtonOtherThanTheDefaultPressesThatButtonInT
     EXPECT_TRUE(other->IsPressed());
     EXPECT_FALSE(ok->IsPressed());
     // Its own click, raised at once with detail 2; no default-button event.
-    EXPECT_EQ(other->seen, (std::vector<Seen>{{EventTypes::FieldEvent, ClickDetailKeyboard, 22}}));
+    EXPECT_EQ(other->seen, (std::vector<Seen>{{EventField, FieldEventClick, 22}}));
     EXPECT_TRUE(fields[0]->seen.empty());
     // The focused default button is the default button as ever.
     other->SetPressed(false);
     content->m_focusedButton = ok;
     Key(VK_RETURN, 0x1C);
     EXPECT_TRUE(ok->IsPressed());
-    EXPECT_EQ(fields[0]->Types(), (std::vector<int16_t>{EventTypes::DefaultButton}));
+    EXPECT_EQ(fields[0]->Types(), (std::vector<int32_t>{EventRelabelledMessage, EventDefaultButton}));
 }
 
 TEST_F(Navigation, ADoubleClickInAWindowItsFirstPressActivatedIsTakenTwice) {
-    auto* second = new CountingWindow();
+    auto* second = new ContainerObject(1);
     auto* secondWindow =
         new NativeWindow(second, Rect::Make(450, 20, 650, 220), native_test::DocumentKind, true);
     auto* target = new CountingField(100, *second, Rect::Make(10, 10, 100, 40));
     second->Realise();
+    // Its field to enter when it is activated.
+    secondWindow->m_currentField = target;
     // It shows behind the first window.
     secondWindow->BringToFront(true);
     window->BringToFront(true);
@@ -297,7 +282,10 @@ TEST_F(Navigation, ADoubleClickInAWindowItsFirstPressActivatedIsTakenTwice) {
     InjectMouseButton(MouseLeft, true, p.x, p.y);
     InjectMouseButton(MouseLeft, false, p.x, p.y);
     Pump();
-    EXPECT_EQ(fields[0]->Types(), (std::vector<int16_t>{EventTypes::NcClickOtherWindow}));
+    // Re-labelled 16, then 20 (the window is not docked), then the
+    // activation itself.
+    EXPECT_EQ(fields[0]->Types(),
+              (std::vector<int32_t>{EventRelabelledMessage, EventWindowNotDocked, EventNcClickOnWindow}));
     EXPECT_EQ(CurrentField(), target);
     EXPECT_EQ(NavigationFlags().rememberedWindow, secondWindow);
     // The second press is the double click: a press now, and the double
@@ -306,14 +294,20 @@ TEST_F(Navigation, ADoubleClickInAWindowItsFirstPressActivatedIsTakenTwice) {
     InjectMouseButton(MouseLeft, true, p.x, p.y);
     InjectMouseButton(MouseLeft, false, p.x, p.y);
     Pump();
-    EXPECT_EQ(target->Types(), (std::vector<int16_t>{EventTypes::ClickOther, EventTypes::Click}));
+    EXPECT_EQ(target->Types(),
+              (std::vector<int32_t>{EventRelabelledMessage, EventClickOnField, EventClickOnObject}));
     EXPECT_EQ(NavigationFlags().rememberedWindow, nullptr);
-    ASSERT_EQ(mainQueue.Count(), 2u);
+    // The double click waits at the head of the main queue, in front of
+    // the activating press, which waits likewise.
+    ASSERT_EQ(mainQueue.Count(), 4u);
     EXPECT_EQ(mainQueue.Front()->Kind(), PendingActionWait);
+    ASSERT_EQ(mainQueue.Front()->Next()->Kind(), PendingActionWindowMessage);
+    EXPECT_EQ(static_cast<WindowMessageAction*>(mainQueue.Front()->Next())->Code(), WindowEventDoubleClick);
     target->seen.clear();
     while (mainQueue.RunReady()) {
     }
-    EXPECT_EQ(target->Types(), (std::vector<int16_t>{EventTypes::DoubleClickOther, EventTypes::DoubleClick}));
+    EXPECT_EQ(target->Types(), (std::vector<int32_t>{EventRelabelledMessage, EventDoubleClickOnField,
+                                                     EventDoubleClickOnObject}));
 }
 
 TEST_F(Navigation, AResizeThatChangesNothingMakesNoEvent) {
@@ -328,7 +322,7 @@ TEST_F(Navigation, AResizeThatChangesNothingMakesNoEvent) {
     // A real change resizes, moves the anchored field and reports event 66.
     WindowMessageAction wider(WindowEventResized, window, Point{30, 0}, 0);
     wider.Run();
-    EXPECT_EQ(fields[0]->Types(), (std::vector<int16_t>{EventTypes::WindowResized}));
+    EXPECT_EQ(fields[0]->Types(), (std::vector<int32_t>{EventWindowResized}));
     Rect after;
     fields[11]->GetRect(after);
     EXPECT_EQ(after.left, before.left + 30);
@@ -346,12 +340,12 @@ TEST_F(Navigation, ReturnAndEscapeInAWindowInstanceWaitForTheKeySwitch) {
         int virtualKey;
         int scanCode;
         bool option;
-        std::vector<int16_t> seen;
+        std::vector<int32_t> seen;
     };
     const Case cases[] = {{VK_RETURN, 0x1C, false, {}},
                           {VK_ESCAPE, 0x01, false, {}},
-                          {VK_RETURN, 0x1C, true, {EventTypes::DefaultButton}},
-                          {VK_ESCAPE, 0x01, true, {EventTypes::CancelButton}}};
+                          {VK_RETURN, 0x1C, true, {EventRelabelledMessage, EventDefaultButton}},
+                          {VK_ESCAPE, 0x01, true, {EventRelabelledMessage, EventCancelButton}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.virtualKey) + (c.option ? " on" : " off"));
         NavigationHost().returnKeyOption = c.option ? +[] { return true; } : +[] { return false; };
@@ -365,7 +359,7 @@ TEST_F(Navigation, ReturnAndEscapeInAWindowInstanceWaitForTheKeySwitch) {
 TEST_F(Navigation, ACloseRequestClosesTheWindowThroughItsOwner) {
     PostMessage(window->m_window, WM_CLOSE, 0, 0);
     Pump();
-    EXPECT_EQ(fields[0]->Types(), (std::vector<int16_t>{EventTypes::CloseRequest}));
+    EXPECT_EQ(fields[0]->Types(), (std::vector<int32_t>{EventRelabelledMessage, EventCloseRequest}));
     EXPECT_TRUE(!NativeWindow::Exists(window) || window->m_closed);
 }
 
@@ -376,16 +370,15 @@ TEST(NavigationAmongContainers, TabOfferedToAContainerEntersItsFirstOrLastChild)
         auto* object = new VisualObject(1, ident, nullptr, Rect::Make(0, 0, 10, 10));
         pane->LinkChild(object, nullptr);
     }
-    for (int16_t type : {EventTypes::NextField, EventTypes::PreviousField}) {
+    for (int32_t type : {EventNextField, EventPreviousField}) {
         SCOPED_TRACE(type);
-        std::unique_ptr<NavigationEvent> tab = MakeEvent(type, nullptr, Point{0, 0}, 0);
+        EventObject tab(type, 0, 0, nullptr, nullptr);
         ActionResult result;
-        pane->HandleEvent(*tab, result);
-        const NavigationEvent* produced =
-            result.Action() != nullptr ? AsNavigationEvent(*result.Action()) : nullptr;
+        pane->HandleEvent(tab, result);
+        const EventObject* produced = result.Action() != nullptr ? AsEvent(*result.Action()) : nullptr;
         ASSERT_NE(produced, nullptr);
-        EXPECT_EQ(produced->Type(), EventTypes::GoToField);
-        EXPECT_EQ(produced->Target()->m_fieldId, type == EventTypes::NextField ? 21 : 23);
+        EXPECT_EQ(produced->Type(), EventGoToField);
+        EXPECT_EQ(produced->Target()->m_fieldId, type == EventNextField ? 21 : 23);
     }
 }
 
@@ -416,14 +409,12 @@ TEST(NavigationAmongContainers, TabWithAltLeavesTheContainerThatIsTheCurrentFiel
         SetCurrentField(c.current);
         KeyCode key{};
         MakeSpecialKeyCode(key, KeyTab, false, c.alt, false);
-        std::unique_ptr<NavigationEvent> tab =
-            MakeEvent(EventTypes::NextField, nullptr, Point{0, 0}, key.code);
+        EventObject tab(EventNextField, 0, key.code, nullptr, nullptr);
         ActionResult result;
-        pane->HandleNavigation(inner, *tab, result);
-        const NavigationEvent* produced =
-            result.Action() != nullptr ? AsNavigationEvent(*result.Action()) : nullptr;
+        pane->HandleNavigation(inner, tab, result);
+        const EventObject* produced = result.Action() != nullptr ? AsEvent(*result.Action()) : nullptr;
         ASSERT_NE(produced, nullptr);
-        EXPECT_EQ(produced->Type(), EventTypes::GoToField);
+        EXPECT_EQ(produced->Type(), EventGoToField);
         EXPECT_EQ(produced->Target()->m_fieldId, c.goesTo);
     }
     SetCurrentField(nullptr);
@@ -441,9 +432,8 @@ TEST(NavigationKeys, DeleteIsAFieldKeyOfATextControlWithoutASelection) {
         WindowMessageAction action(WindowEventKey, nullptr, Point{0, 0}, key.code);
         ActionResult result;
         HandleObjectEvent(*edit, action, result);
-        const NavigationEvent* event =
-            result.Action() != nullptr ? AsNavigationEvent(*result.Action()) : nullptr;
-        EXPECT_EQ(event != nullptr && event->Type() == EventTypes::FieldKey, !selection);
+        const EventObject* event = result.Action() != nullptr ? AsEvent(*result.Action()) : nullptr;
+        EXPECT_EQ(event != nullptr && event->Type() == EventKey, !selection);
     }
 }
 
@@ -454,20 +444,19 @@ TEST(NavigationKeysToMethods, TheKeyEventRunsLastBehindTheAnnouncementAndTheComm
     ActionResult result;
     KeyCode key{};
     MakeCharacterKeyCode(key, 'x', false, false, false);
-    PostKeyEventToMethods(nullptr, EventTypes::FieldKey, key.code, result);
+    PostKeyEventToMethods(nullptr, EventKey, key.code, result);
     SetQueueEntry(QueueEntryMethods, saved);
     EXPECT_TRUE(result.IsHandled());
     std::vector<int32_t> order;
     for (PendingAction* action = methods.Front(); action != nullptr; action = action->Next()) {
-        if (const NavigationEvent* event = AsNavigationEvent(*action)) {
+        if (const EventObject* event = AsEvent(*action)) {
             order.push_back(event->Type());
             EXPECT_EQ(event->Value2(), key.code);
         } else {
             order.push_back(static_cast<CommandAction*>(action)->Command());
         }
     }
-    EXPECT_EQ(order,
-              (std::vector<int32_t>{EventTypes::KeyAnnounced, CommandKeyAnnounced, EventTypes::FieldKey}));
+    EXPECT_EQ(order, (std::vector<int32_t>{EventKeyAnnounced, CommandKeyAnnounced, EventKey}));
 }
 
 } // namespace
