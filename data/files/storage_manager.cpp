@@ -6,10 +6,12 @@
 
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
+#include "core/rows/record_definition.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/disk_file.h"
 #include "data/files/national_ordering.h"
+#include "data/records/directory_row.h"
 #include "platform/base/paths.h"
 
 namespace {
@@ -70,6 +72,8 @@ int16_t StorageManager::Initialize() {
     BuildOrderingTable(m_nationalOrder, m_orderingTable);
     if (!m_cache.Allocate(CacheEntriesForMemoryFigure(CacheMemoryFigure())))
         return ErrorOutOfMemory;
+    m_slotDirectoryDefinition.reset(BuildDirectoryDefinition(true));
+    m_indexDirectoryDefinition.reset(BuildDirectoryDefinition(false));
     return MethodAccess().setUpEvaluator();
 }
 

@@ -8,10 +8,13 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/field_types.h"
+#include "core/rows/list_object.h"
 #include "core/rows/packed_row_codec.h"
 #include "core/rows/record_definition.h"
 #include "core/text/date_time.h"
 #include "core/values/value_environment.h"
+#include "data/files/data_file.h"
+#include "data/files/storage_manager.h"
 #include "data/records/record_buffer.h"
 
 namespace {
@@ -27,11 +30,11 @@ bool DirectoryRow::Read(const ListObject& buffer) {
     m_entries.clear();
     number = BufferRecordNumber(buffer);
     return WalkPackedEntries(buffer.RowData(), buffer.RowDataLength(),
-                          [this](int column, uint8_t lead, const uint8_t* data, int32_t count) {
-                              Entry& entry = m_entries[column];
-                              entry.lead = lead;
-                              entry.data.assign(data, data + count);
-                          });
+                             [this](int column, uint8_t lead, const uint8_t* data, int32_t count) {
+                                 Entry& entry = m_entries[column];
+                                 entry.lead = lead;
+                                 entry.data.assign(data, data + count);
+                             });
 }
 
 void DirectoryRow::Write(ListObject& buffer) const {
@@ -210,4 +213,12 @@ RecordDefinition* BuildDirectoryDefinition(bool slotDirectory) {
     definition->SetOwnerValue(slotDirectory ? SlotDirectoryDefinitionNumber : IndexDirectoryDefinitionNumber);
     definition->ClearChanged();
     return definition;
+}
+
+void InitDirectoryRow(ListObject& buffer, const DataFile* file, bool slotDirectory, int16_t& error) {
+    StorageManager* manager = file != nullptr ? file->Manager() : nullptr;
+    if (RecordDefinition* shared = manager != nullptr ? manager->DirectoryDefinition(slotDirectory) : nullptr)
+        buffer.InitRowWithDefinition(shared, false, false, error);
+    else
+        buffer.InitRowWithDefinition(BuildDirectoryDefinition(slotDirectory), true, false, error);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class DataFile;
 class ListObject;
 class RecordDefinition;
 
@@ -78,3 +79,8 @@ private:
 // The built-in record definition of the slot directory's records (fields
 // "HS1" to "HS11") or of the index directory's ("HI1" to "HI9").
 RecordDefinition* BuildDirectoryDefinition(bool slotDirectory);
+
+// Makes the buffer a row over that definition: the one the file's storage
+// manager keeps for every directory buffer, or (a file outside a started
+// manager) a definition of the buffer's own.
+void InitDirectoryRow(ListObject& buffer, const DataFile* file, bool slotDirectory, int16_t& error);
