@@ -125,8 +125,14 @@ int16_t NewClassContent(int32_t type, ListObject*& row) {
 int16_t ContentFromBlock(MemoryBlock*& block, bool own, bool useOwn, ListObject*& row) {
     int16_t error = 0;
     row = NewContentRow(error);
-    if (row == nullptr)
+    if (row == nullptr) {
+        // An owned block goes as it would have gone with the row.
+        if (own) {
+            delete block;
+            block = nullptr;
+        }
         return error;
+    }
     if (!row->AttachRowData(block, own, useOwn)) {
         delete row;
         row = nullptr;
