@@ -6,7 +6,6 @@
 
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
-#include "core/rows/record_definition.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/disk_file.h"
@@ -72,8 +71,7 @@ int16_t StorageManager::Initialize() {
     BuildOrderingTable(m_nationalOrder, m_orderingTable);
     if (!m_cache.Allocate(CacheEntriesForMemoryFigure(CacheMemoryFigure())))
         return ErrorOutOfMemory;
-    m_slotDirectoryDefinition.reset(BuildDirectoryDefinition(true));
-    m_indexDirectoryDefinition.reset(BuildDirectoryDefinition(false));
+    m_directories = std::make_unique<DirectoryDefinitions>();
     return MethodAccess().setUpEvaluator();
 }
 

@@ -18,7 +18,7 @@ class DataContext;
 class DataFile;
 class FileSession;
 class DiskFile;
-class RecordDefinition;
+class DirectoryDefinitions;
 
 class StorageManager final : public CachedFileList {
 public:
@@ -34,13 +34,11 @@ public:
     // cannot be allocated).
     int16_t Initialize();
 
-    // The built-in record definition of the slot directory's or the index
-    // directory's records, built once by Initialize and shared by the
-    // directory buffers of every data file the manager opens (they never
-    // change it); null before Initialize.
-    RecordDefinition* DirectoryDefinition(bool slotDirectory) const {
-        return slotDirectory ? m_slotDirectoryDefinition.get() : m_indexDirectoryDefinition.get();
-    }
+    // The built-in record definitions of the slot directory's and the index
+    // directory's records, built once by Initialize: the directory buffers
+    // of every data file the manager opens are rows over them (they never
+    // change them); null before Initialize.
+    const DirectoryDefinitions* Directories() const { return m_directories.get(); }
 
     // The chain of data contexts, which the manager holds and the data
     // context makes, links and walks (data/context/data_environment.cpp).
@@ -84,8 +82,7 @@ private:
     void UnlinkDataFile(DataFile* dataFile);
 
     // First, so that they outlive the data files' buffers over them.
-    std::unique_ptr<RecordDefinition> m_slotDirectoryDefinition;
-    std::unique_ptr<RecordDefinition> m_indexDirectoryDefinition;
+    std::unique_ptr<DirectoryDefinitions> m_directories;
     DataContext* m_firstContext = nullptr;
     DataFile* m_firstDataFile = nullptr;
     BlockCache m_cache;

@@ -215,10 +215,35 @@ RecordDefinition* BuildDirectoryDefinition(bool slotDirectory) {
     return definition;
 }
 
+DirectoryDefinitions::DirectoryDefinitions() {
+    Build(m_slots, true);
+    Build(m_indexes, false);
+}
+
+DirectoryDefinitions::~DirectoryDefinitions() = default;
+
+void DirectoryDefinitions::Build(Directory& directory, bool slotDirectory) {
+    directory.definition.reset(BuildDirectoryDefinition(slotDirectory));
+    ListObject model;
+    int16_t error = 0;
+    model.InitRowWithDefinition(directory.definition.get(), false, false, error);
+    if (error != 0)
+        FatalOutOfMemory();
+    directory.columns.resize(static_cast<size_t>(model.RowColumnCount()) + 1);
+    for (int16_t c = 1; c <= model.RowColumnCount(); ++c)
+        directory.columns[static_cast<size_t>(c)] = model.ColumnDefinitionOf(c);
+}
+
+void DirectoryDefinitions::InitRow(ListObject& buffer, bool slotDirectory, int16_t& error) const {
+    const Directory& directory = Of(slotDirectory);
+    buffer.InitRowWithColumns(directory.definition.get(), directory.columns.data(),
+                              static_cast<int16_t>(directory.columns.size() - 1), error);
+}
+
 void InitDirectoryRow(ListObject& buffer, const DataFile* file, bool slotDirectory, int16_t& error) {
     StorageManager* manager = file != nullptr ? file->Manager() : nullptr;
-    if (RecordDefinition* shared = manager != nullptr ? manager->DirectoryDefinition(slotDirectory) : nullptr)
-        buffer.InitRowWithDefinition(shared, false, false, error);
+    if (const DirectoryDefinitions* shared = manager != nullptr ? manager->Directories() : nullptr)
+        shared->InitRow(buffer, slotDirectory, error);
     else
         buffer.InitRowWithDefinition(BuildDirectoryDefinition(slotDirectory), true, false, error);
 }
