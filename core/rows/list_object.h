@@ -118,6 +118,12 @@ public:
     void InitRow(int16_t& error);
     void InitRowWithDefinition(RecordDefinition* definition, bool owns, bool copy, int16_t& error,
                                const ListObject* settingsSource = nullptr);
+    // A row over a shared definition (not owned) whose columns are given as
+    // BuildColumns builds them from it (columns[1] to columns[count]): for
+    // the many rows of one definition that never changes, decoded once by
+    // their maker instead of for each row.
+    void InitRowWithColumns(RecordDefinition* definition, const ColumnDefinition* columns, int16_t count,
+                            int16_t& error);
     // A new row that is CopyRowFrom(source, with values); null when memory
     // runs out.
     static ListObject* CopyRow(ListObject& source, int16_t& error);
@@ -510,6 +516,10 @@ private:
     bool CanReadLineKeysDirectly(const KeyDescriptor& descriptor) const;
     bool ReadLineKeyDirectly(const KeyDescriptor& descriptor, int32_t line, uint8_t* key);
     // Row buffer internals.
+    // The first step of making a row: a block of its own given up, the
+    // packed, alternate-mode and definition parts emptied, the national
+    // settings taken from the source when there is one.
+    void ResetRowParts(const ListObject* settingsSource);
     void FreeColumnArrays();
     void AllocateColumnArrays(int16_t count);
     void RebuildCell(int16_t column);

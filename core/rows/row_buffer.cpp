@@ -64,24 +64,7 @@ void ListObject::InitRow(int16_t& error) {
 void ListObject::InitRowWithDefinition(RecordDefinition* definition, bool owns, bool copy, int16_t& error,
                                        const ListObject* settingsSource) {
     error = 0;
-    // A row made again (a list initialised twice) gives up its own block.
-    if (IsConstructed() && m_packed.ownBlock != nullptr && m_packed.ownsBlock)
-        delete m_packed.ownBlock;
-    m_magic = ListObjectMagic;
-    m_record.Head().bufferKind = RowBufferKindPlain;
-    m_packed.ownBlock = nullptr;
-    m_packed.ownsBlock = 0;
-    m_packed.length = 0;
-    m_packed.position = {};
-    m_legacy.block = nullptr;
-    m_legacy.length = 0;
-    m_legacy.active = 0;
-    if (settingsSource != nullptr) {
-        m_record.Head().nationalSettings = settingsSource->m_record.Head().nationalSettings;
-        m_record.Head().orderingTable = settingsSource->m_record.Head().orderingTable;
-    }
-    m_columnState.definition = nullptr;
-    m_columnState.ownsDefinition = 0;
+    ResetRowParts(settingsSource);
     if (definition != nullptr) {
         if (owns) {
             m_columnState.definition = definition;
@@ -101,6 +84,47 @@ void ListObject::InitRowWithDefinition(RecordDefinition* definition, bool owns, 
     }
     if (BuildColumns() == 0)
         SetRowPresent(false);
+}
+
+void ListObject::InitRowWithColumns(RecordDefinition* definition, const ColumnDefinition* columns,
+                                    int16_t count, int16_t& error) {
+    error = 0;
+    ResetRowParts(nullptr);
+    m_columnState.definition = definition;
+    FreeColumnArrays();
+    AllocateColumnArrays(count);
+    m_columnState.hasRequired = 0;
+    for (int16_t c = 1; c <= count; ++c) {
+        ColumnDefinition& column = m_columnState.columns[c];
+        column.valueType = columns[c].valueType;
+        column.subtype = columns[c].subtype;
+        column.options = columns[c].options;
+        if (column.options & ColumnOptionRequired)
+            m_columnState.hasRequired = 1;
+    }
+    m_columnState.offsetsKnown = 0;
+    SetRowPresent(false);
+}
+
+void ListObject::ResetRowParts(const ListObject* settingsSource) {
+    // A row made again (a list initialised twice) gives up its own block.
+    if (IsConstructed() && m_packed.ownBlock != nullptr && m_packed.ownsBlock)
+        delete m_packed.ownBlock;
+    m_magic = ListObjectMagic;
+    m_record.Head().bufferKind = RowBufferKindPlain;
+    m_packed.ownBlock = nullptr;
+    m_packed.ownsBlock = 0;
+    m_packed.length = 0;
+    m_packed.position = {};
+    m_legacy.block = nullptr;
+    m_legacy.length = 0;
+    m_legacy.active = 0;
+    if (settingsSource != nullptr) {
+        m_record.Head().nationalSettings = settingsSource->m_record.Head().nationalSettings;
+        m_record.Head().orderingTable = settingsSource->m_record.Head().orderingTable;
+    }
+    m_columnState.definition = nullptr;
+    m_columnState.ownsDefinition = 0;
 }
 
 ListObject* ListObject::CopyRow(ListObject& source, int16_t& error) {

@@ -10,6 +10,7 @@
 #include "data/files/data_file.h"
 #include "data/files/disk_file.h"
 #include "data/files/national_ordering.h"
+#include "data/records/directory_row.h"
 #include "platform/base/paths.h"
 
 namespace {
@@ -70,6 +71,7 @@ int16_t StorageManager::Initialize() {
     BuildOrderingTable(m_nationalOrder, m_orderingTable);
     if (!m_cache.Allocate(CacheEntriesForMemoryFigure(CacheMemoryFigure())))
         return ErrorOutOfMemory;
+    m_directories = std::make_unique<DirectoryDefinitions>();
     return MethodAccess().setUpEvaluator();
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/memory/allocation.h"
 #include "data/files/block_cache.h"
@@ -17,6 +18,7 @@ class DataContext;
 class DataFile;
 class FileSession;
 class DiskFile;
+class DirectoryDefinitions;
 
 class StorageManager final : public CachedFileList {
 public:
@@ -27,9 +29,16 @@ public:
     StorageManager(const StorageManager&) = delete;
     StorageManager& operator=(const StorageManager&) = delete;
 
-    // Sizes and allocates the cache and sets up the evaluator; answers the
-    // code (1109 when the cache cannot be allocated).
+    // Sizes and allocates the cache, builds the directories' definitions
+    // and sets up the evaluator; answers the code (1109 when the cache
+    // cannot be allocated).
     int16_t Initialize();
+
+    // The built-in record definitions of the slot directory's and the index
+    // directory's records, built once by Initialize: the directory buffers
+    // of every data file the manager opens are rows over them (they never
+    // change them); null before Initialize.
+    const DirectoryDefinitions* Directories() const { return m_directories.get(); }
 
     // The chain of data contexts, which the manager holds and the data
     // context makes, links and walks (data/context/data_environment.cpp).
@@ -72,6 +81,8 @@ public:
 private:
     void UnlinkDataFile(DataFile* dataFile);
 
+    // First, so that they outlive the data files' buffers over them.
+    std::unique_ptr<DirectoryDefinitions> m_directories;
     DataContext* m_firstContext = nullptr;
     DataFile* m_firstDataFile = nullptr;
     BlockCache m_cache;

@@ -8,10 +8,13 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/field_types.h"
+#include "core/rows/list_object.h"
 #include "core/rows/packed_row_codec.h"
 #include "core/rows/record_definition.h"
 #include "core/text/date_time.h"
 #include "core/values/value_environment.h"
+#include "data/files/data_file.h"
+#include "data/files/storage_manager.h"
 #include "data/records/record_buffer.h"
 
 namespace {
@@ -27,11 +30,11 @@ bool DirectoryRow::Read(const ListObject& buffer) {
     m_entries.clear();
     number = BufferRecordNumber(buffer);
     return WalkPackedEntries(buffer.RowData(), buffer.RowDataLength(),
-                          [this](int column, uint8_t lead, const uint8_t* data, int32_t count) {
-                              Entry& entry = m_entries[column];
-                              entry.lead = lead;
-                              entry.data.assign(data, data + count);
-                          });
+                             [this](int column, uint8_t lead, const uint8_t* data, int32_t count) {
+                                 Entry& entry = m_entries[column];
+                                 entry.lead = lead;
+                                 entry.data.assign(data, data + count);
+                             });
 }
 
 void DirectoryRow::Write(ListObject& buffer) const {
@@ -210,4 +213,37 @@ RecordDefinition* BuildDirectoryDefinition(bool slotDirectory) {
     definition->SetOwnerValue(slotDirectory ? SlotDirectoryDefinitionNumber : IndexDirectoryDefinitionNumber);
     definition->ClearChanged();
     return definition;
+}
+
+DirectoryDefinitions::DirectoryDefinitions() {
+    Build(m_slots, true);
+    Build(m_indexes, false);
+}
+
+DirectoryDefinitions::~DirectoryDefinitions() = default;
+
+void DirectoryDefinitions::Build(Directory& directory, bool slotDirectory) {
+    directory.definition.reset(BuildDirectoryDefinition(slotDirectory));
+    ListObject model;
+    int16_t error = 0;
+    model.InitRowWithDefinition(directory.definition.get(), false, false, error);
+    if (error != 0)
+        FatalOutOfMemory();
+    directory.columns.resize(static_cast<size_t>(model.RowColumnCount()) + 1);
+    for (int16_t c = 1; c <= model.RowColumnCount(); ++c)
+        directory.columns[static_cast<size_t>(c)] = model.ColumnDefinitionOf(c);
+}
+
+void DirectoryDefinitions::InitRow(ListObject& buffer, bool slotDirectory, int16_t& error) const {
+    const Directory& directory = Of(slotDirectory);
+    buffer.InitRowWithColumns(directory.definition.get(), directory.columns.data(),
+                              static_cast<int16_t>(directory.columns.size() - 1), error);
+}
+
+void InitDirectoryRow(ListObject& buffer, const DataFile* file, bool slotDirectory, int16_t& error) {
+    StorageManager* manager = file != nullptr ? file->Manager() : nullptr;
+    if (const DirectoryDefinitions* shared = manager != nullptr ? manager->Directories() : nullptr)
+        shared->InitRow(buffer, slotDirectory, error);
+    else
+        buffer.InitRowWithDefinition(BuildDirectoryDefinition(slotDirectory), true, false, error);
 }

@@ -7,11 +7,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+class DataFile;
 class ListObject;
 class RecordDefinition;
+struct ColumnDefinition;
 
 // The two directories: their slot numbers and the ids of their indexes.
 constexpr int32_t SlotDirectoryNumber = 257;
@@ -78,3 +81,34 @@ private:
 // The built-in record definition of the slot directory's records (fields
 // "HS1" to "HS11") or of the index directory's ("HI1" to "HI9").
 RecordDefinition* BuildDirectoryDefinition(bool slotDirectory);
+
+// The two directories' built-in definitions, built once, each with its
+// columns as a row builds them from it: the directory buffers of every data
+// file of a storage manager are rows over them, and never change them.
+class DirectoryDefinitions {
+public:
+    DirectoryDefinitions();
+    ~DirectoryDefinitions();
+    DirectoryDefinitions(const DirectoryDefinitions&) = delete;
+    DirectoryDefinitions& operator=(const DirectoryDefinitions&) = delete;
+
+    RecordDefinition* Definition(bool slotDirectory) const { return Of(slotDirectory).definition.get(); }
+    // Makes the buffer a row over the directory's definition.
+    void InitRow(ListObject& buffer, bool slotDirectory, int16_t& error) const;
+
+private:
+    struct Directory {
+        std::unique_ptr<RecordDefinition> definition;
+        std::vector<ColumnDefinition> columns; // from 0, as a row's columns are
+    };
+    const Directory& Of(bool slotDirectory) const { return slotDirectory ? m_slots : m_indexes; }
+    static void Build(Directory& directory, bool slotDirectory);
+
+    Directory m_slots;
+    Directory m_indexes;
+};
+
+// Makes the buffer a row over that definition: the one the file's storage
+// manager keeps for every directory buffer, or (a file outside a started
+// manager) a definition of the buffer's own.
+void InitDirectoryRow(ListObject& buffer, const DataFile* file, bool slotDirectory, int16_t& error);

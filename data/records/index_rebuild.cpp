@@ -62,7 +62,7 @@ ListObject* DataFileSlot::NewWorkBuffer() {
     // read by their stored entry types alone.
     int16_t error = 0;
     if (m_slotNumber == 257 || m_slotNumber == 258)
-        buffer->InitRowWithDefinition(BuildDirectoryDefinition(m_slotNumber == 257), true, false, error);
+        InitDirectoryRow(*buffer, m_file, m_slotNumber == 257, error);
     else
         buffer->InitRow(error);
     BindBuffer(*buffer, this, nullptr);

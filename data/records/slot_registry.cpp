@@ -90,7 +90,7 @@ ListObject* NewDirectoryBuffer(DataFileSlot* slot, FileSession* session) {
     bool slots = slot->SlotNumber() != IndexDirectoryNumber;
     auto* buffer = new ListObject();
     int16_t error = 0;
-    buffer->InitRowWithDefinition(BuildDirectoryDefinition(slots), true, false, error);
+    InitDirectoryRow(*buffer, slot->File(), slots, error);
     BindBuffer(*buffer, slot, session);
     return buffer;
 }

@@ -36,9 +36,12 @@ constexpr ContentColumn ContentColumns[ContentColumnCount] = {
     {TypeList, 0},
 };
 
-// The shared definition lives as long as the class store's state.
+// The shared definition lives as long as the class store's state, with its
+// columns as a row builds them, decoded once for every content row made
+// over it (the definition never changes).
 struct SharedContentDefinition {
     RecordDefinition* definition = nullptr;
+    ColumnDefinition columns[ContentColumnCount + 1] = {};
     ~SharedContentDefinition() { delete definition; }
 };
 
@@ -66,6 +69,14 @@ RecordDefinition* ClassContentDefinition() {
         definition->SetFieldType(n, type);
     }
     definition->ClearChanged();
+    ListObject model;
+    model.InitRowWithDefinition(definition, false, false, error);
+    if (error != 0 || model.RowColumnCount() != ContentColumnCount) {
+        delete definition;
+        return nullptr;
+    }
+    for (int16_t c = 1; c <= ContentColumnCount; ++c)
+        shared.columns[c] = model.ColumnDefinitionOf(c);
     shared.definition = definition;
     return definition;
 }
@@ -86,7 +97,7 @@ ListObject* NewContentRow(int16_t& error) {
     }
     auto* row = new ListObject();
     error = 0;
-    row->InitRowWithDefinition(definition, false, false, error);
+    row->InitRowWithColumns(definition, Shared().columns, ContentColumnCount, error);
     if (error != 0) {
         delete row;
         return nullptr;
@@ -114,8 +125,14 @@ int16_t NewClassContent(int32_t type, ListObject*& row) {
 int16_t ContentFromBlock(MemoryBlock*& block, bool own, bool useOwn, ListObject*& row) {
     int16_t error = 0;
     row = NewContentRow(error);
-    if (row == nullptr)
+    if (row == nullptr) {
+        // An owned block goes as it would have gone with the row.
+        if (own) {
+            delete block;
+            block = nullptr;
+        }
         return error;
+    }
     if (!row->AttachRowData(block, own, useOwn)) {
         delete row;
         row = nullptr;

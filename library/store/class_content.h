@@ -60,7 +60,8 @@ void FreeClassContentDefinition();
 // the current version; both marked changed. 1109 when out of memory.
 int16_t NewClassContent(int32_t type, ListObject*& row);
 // A content row whose packed data is the block (owned with own, the row's
-// own block reused with useOwn); marked for reload. 1109 when it cannot.
+// own block reused with useOwn); marked for reload. 1109 when it cannot
+// (an owned block is freed then, and null).
 int16_t ContentFromBlock(MemoryBlock*& block, bool own, bool useOwn, ListObject*& row);
 // A content row read from stored bytes (a copy); 1109 when out of memory.
 int16_t ContentFromBytes(const uint8_t* bytes, int32_t length, ListObject*& row);

@@ -881,14 +881,20 @@ int16_t LibraryFile::LoadItemFromIndex(int32_t item, ListObject*& row, CacheItem
     uint32_t flags = index.GetFlags(false, item);
     int16_t error = 0;
     {
-        // The stored content is read where the index's value holds it, with
-        // no copy of its own before the row takes it.
+        // The stored content becomes the row's packed data as the index's
+        // value holds it: the block the value was read into is the row's
+        // (a copy only when the value shares another's).
         FullValueCell stored;
         index.GetField(IndexFieldContent, stored, 0);
         const uint8_t* bytes = nullptr;
         int32_t length = 0;
         stored.GetBytes(bytes, length);
-        error = ContentFromBytes(bytes, bytes != nullptr && length > 0 ? length : 0, row);
+        if (bytes != nullptr && length > 0) {
+            MemoryBlock* block = stored.TakeBlock(true);
+            error = block != nullptr ? ContentFromBlock(block, true, false, row) : ErrorOutOfMemory;
+        } else {
+            error = ContentFromBytes(nullptr, 0, row);
+        }
     }
     if (error != 0)
         return error;
