@@ -119,12 +119,21 @@ HMODULE LoadLibrary(const char* path) {
         LoadedModules().push_back(std::move(record));
         return LoadedModules().back().get();
     }
+    // A library loaded under the same path takes one more reference without
+    // asking the loader again.
+    for (auto& module : LoadedModules())
+        if (module->library != nullptr && module->path == path) {
+            ++module->references;
+            return module.get();
+        }
     void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
         return nullptr;
     for (auto& module : LoadedModules())
         if (module->library == library) {
-            // dlopen counted this reference too; FreeLibrary gives it back.
+            // The record holds one reference of the loader: the one this
+            // open counted goes back at once.
+            dlclose(library);
             ++module->references;
             return module.get();
         }
@@ -146,8 +155,9 @@ bool FreeLibrary(HMODULE module) {
         if (it->get() != module)
             continue;
         void* library = module->library;
-        if (--module->references == 0)
-            modules.erase(it);
+        if (--module->references > 0)
+            return true;
+        modules.erase(it);
         if (library != nullptr)
             dlclose(library);
         return true;
