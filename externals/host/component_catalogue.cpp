@@ -34,6 +34,7 @@ void ComponentCatalogue::Append(const std::string& item) {
     int32_t at = m_block.Length();
     if (!m_block.Resize(at + 1 + static_cast<int32_t>(length)))
         FatalOutOfMemory();
+    m_block.SetLength(at + 1 + static_cast<int32_t>(length));
     uint8_t* data = m_block.Data();
     data[at] = static_cast<uint8_t>(length);
     std::memcpy(data + at + 1, item.data(), length);

@@ -241,6 +241,7 @@ int16_t ExternalManager::RegisterEntry(const EntryRegistration& registration) {
     entry->m_libraryPath.AssignCText(Upper(registration.libraryPath).c_str());
     entry->m_entryName.AssignCText(registration.entryName.c_str());
     entry->m_ordinal = registration.ordinal;
+    entry->m_kind = EntryKindRoutine;
     entry->m_kindTag = registration.kindTag;
     entry->m_formatFlags = registration.formatFlags;
     entry->m_manager = this;
