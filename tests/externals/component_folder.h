@@ -25,10 +25,15 @@ public:
         char pattern[] = "/tmp/zerva-components-XXXXXX";
         m_folder = ::mkdtemp(pattern);
         m_log = m_folder + "/messages.log";
+        if (const char* previous = std::getenv("ZERVA_COMPONENT_LOG"))
+            m_previousLog = previous;
         ::setenv("ZERVA_COMPONENT_LOG", m_log.c_str(), 1);
     }
     ~ComponentFolder() {
-        ::unsetenv("ZERVA_COMPONENT_LOG");
+        if (m_previousLog.empty())
+            ::unsetenv("ZERVA_COMPONENT_LOG");
+        else
+            ::setenv("ZERVA_COMPONENT_LOG", m_previousLog.c_str(), 1);
         std::error_code error;
         std::filesystem::remove_all(m_folder, error);
     }
@@ -59,6 +64,7 @@ public:
 private:
     std::string m_folder;
     std::string m_log;
+    std::string m_previousLog;
 };
 
 } // namespace component_test
