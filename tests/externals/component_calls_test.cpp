@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "core/values/value_cell.h"
 #include "externals/host/component_kinds.h"
 #include "externals/host/external_call_state.h"
 #include "externals/host/external_events.h"
 #include "externals/host/external_manager.h"
 #include "externals/host/external_trace.h"
+#include "method/run/hash_variables.h"
 #include "method/run/trace_log.h"
 #include "tests/externals/component_folder.h"
 #include "tests/externals/components/probe_component.h"
@@ -225,6 +227,19 @@ TEST_F(ComponentCallsTest, TraceLinesTellEachCall) {
     EXPECT_EQ(lines[before + 1].text, "  MODE=1  EXTNAME=cmdone  FUNCNAME=cmdone  FILENAME=" + path);
     EXPECT_EQ(lines[before + 2].text, "external debug off");
     EXPECT_EQ(lines[before + 2].number, lines[before].number + 2);
+}
+
+TEST_F(ComponentCallsTest, SystemInformationSwitchesTheTrace) {
+    size_t before = TheTraceLog().ListLines().size();
+    FullValueCell cell;
+    EXPECT_TRUE(GetSystemInformation(nullptr, 4000, cell));
+    EXPECT_TRUE(ExternalCalls().traceOn);
+    EXPECT_TRUE(GetSystemInformation(nullptr, 4001, cell));
+    EXPECT_FALSE(ExternalCalls().traceOn);
+    const std::vector<TraceListLine>& lines = TheTraceLog().ListLines();
+    ASSERT_EQ(lines.size(), before + 2);
+    EXPECT_EQ(lines[before].text, "external debug on");
+    EXPECT_EQ(lines[before + 1].text, "external debug off");
 }
 
 // Nested calls through the recursing object: each level checks that the
