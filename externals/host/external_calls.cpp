@@ -72,29 +72,33 @@ std::string ExternalEntry::FileName() const {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-int16_t LoadLibraryEntryPoint(platform::HMODULE& module, const std::string& path,
-                              const std::string& exportName, int16_t ordinal, void*& entryPoint,
-                              int16_t& formatFlags, bool append, std::string* openPath) {
+int16_t LoadLibraryEntryPoint(platform::HMODULE& module, const std::string& path, const char* exportName,
+                              int16_t ordinal, void*& entryPoint, int16_t& formatFlags, bool append,
+                              std::string* openPath) {
     module = nullptr;
     entryPoint = nullptr;
-    std::string name = path;
-    if (append) {
-        name = Upper(name);
-        if (name.find(".SO") == std::string::npos)
-            name += ".SO";
-    }
     if (formatFlags == FormatFlagsUnknown)
         formatFlags = 0;
     // 16-bit libraries cannot be loaded: there is no thunk to them.
     if ((formatFlags & FormatFlagSixteenBit) != 0)
         return 1;
-    std::string real = openPath != nullptr && !openPath->empty() ? *openPath : RealModulePath(name);
+    std::string found;
+    if (openPath == nullptr || openPath->empty()) {
+        std::string name = path;
+        if (append) {
+            name = Upper(name);
+            if (name.find(".SO") == std::string::npos)
+                name += ".SO";
+        }
+        found = RealModulePath(name);
+    }
+    const std::string& real = found.empty() ? *openPath : found;
     module = platform::LoadLibrary(real.c_str());
     if (module == nullptr)
         return 1;
-    if (openPath != nullptr)
-        *openPath = real;
-    entryPoint = platform::GetProcAddress(module, exportName.c_str());
+    if (openPath != nullptr && !found.empty())
+        *openPath = found;
+    entryPoint = platform::GetProcAddress(module, exportName);
     if (entryPoint == nullptr && ordinal > 0)
         entryPoint = platform::GetProcAddress(
             module, (std::string(ZERVA_COMPONENT_ORDINAL_PREFIX) + std::to_string(ordinal)).c_str());
@@ -110,7 +114,9 @@ bool ExternalEntry::LoadOnce(bool append) {
     ExternalEntry* head = Head();
     platform::HMODULE module = nullptr;
     void* entryPoint = nullptr;
-    if (LoadLibraryEntryPoint(module, LibraryPath(), ExportName(), m_ordinal, entryPoint, m_formatFlags,
+    // The path is read only until the library's file was found.
+    std::string path = head->m_openPath.empty() ? LibraryPath() : std::string();
+    if (LoadLibraryEntryPoint(module, path, m_exportName.CText(), m_ordinal, entryPoint, m_formatFlags,
                               append, &head->m_openPath) != 0)
         return false;
     // The platform keeps the library mapped between the loads of its calls,
@@ -377,27 +383,25 @@ bool ExternalManager::BroadcastEvent(ComponentWord* request, const ItemAddress* 
 bool ExternalManager::PushCallFrame(ExternalEntry* entry, const ItemAddress* context) {
     if (m_frameTop >= ExternalFrameSlots - 1)
         return false;
-    auto* frame = static_cast<ExternalCallFrame*>(Allocate(sizeof(ExternalCallFrame)));
-    if (frame == nullptr)
-        return false;
-    new (frame) ExternalCallFrame();
+    ++m_frameTop;
+    ExternalCallFrame* frame = &m_frameStore[m_frameTop];
     if (entry != nullptr) {
         *frame = entry->m_callInfo;
-    } else if (context != nullptr) {
-        frame->context.Copy(*context);
+    } else {
+        frame->Clear();
+        if (context != nullptr)
+            frame->context.Copy(*context);
     }
     frame->entry = entry;
-    m_frames[++m_frameTop] = frame;
+    m_frames[m_frameTop] = frame;
     return true;
 }
 
 void ExternalManager::PopCallFrame() {
     if (m_frameTop == 0)
         return;
-    ExternalCallFrame* frame = m_frames[m_frameTop];
+    m_frames[m_frameTop]->Clear();
     m_frames[m_frameTop--] = nullptr;
-    frame->~ExternalCallFrame();
-    ::Release(frame);
 }
 
 ExternalEntry* ExternalManager::CurrentCallInfo(ExternalCallFrame& out) const {

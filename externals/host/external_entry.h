@@ -112,6 +112,6 @@ private:
 // current folders. openPath, when given, caches the file's real name (used
 // as it stands when not empty, set after a load). 0 on success, 1 when the
 // library or its entry is missing (the library is then freed again).
-int16_t LoadLibraryEntryPoint(platform::HMODULE& module, const std::string& path,
-                              const std::string& exportName, int16_t ordinal, void*& entryPoint,
-                              int16_t& formatFlags, bool append, std::string* openPath = nullptr);
+int16_t LoadLibraryEntryPoint(platform::HMODULE& module, const std::string& path, const char* exportName,
+                              int16_t ordinal, void*& entryPoint, int16_t& formatFlags, bool append,
+                              std::string* openPath = nullptr);

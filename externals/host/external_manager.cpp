@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/core_errors.h"
 #include "core/host/program_state.h"
 #include "core/lists/list_handle.h"
 #include "core/text/resource_text.h"
@@ -131,23 +132,30 @@ bool ExternalManager::LoadComponentLibrary(const std::string& folder, const std:
         platform::HRSRC resource =
             platform::FindResource(module, ComponentInfoResourceId, ZERVA_COMPONENT_INFO_TYPE);
         if (resource != nullptr) {
-            ComponentInfoResource info;
             const void* bytes = platform::LoadResource(module, resource);
-            if (bytes == nullptr || platform::SizeofResource(module, resource) < sizeof info) {
-                read = false;
-            } else {
-                std::memcpy(&info, bytes, sizeof info);
-                RegisterLibraryEntries(module, path, info,
-                                       formatFlags == FormatFlagsUnknown ? 0 : formatFlags);
-            }
+            read = bytes != nullptr &&
+                   RegisterLibraryResource(
+                       path, static_cast<const uint8_t*>(bytes), platform::SizeofResource(module, resource),
+                       [module](uint32_t id) { return ReadEntryString(module, id); },
+                       formatFlags == FormatFlagsUnknown ? 0 : formatFlags);
         }
     }
     platform::FreeLibrary(module);
     return read;
 }
 
-void ExternalManager::RegisterLibraryEntries(platform::HMODULE module, const std::string& path,
-                                             const ComponentInfoResource& info, int16_t formatFlags) {
+bool ExternalManager::RegisterLibraryResource(const std::string& path, const uint8_t* info, uint32_t infoSize,
+                                              const EntryStringSource& strings, int16_t formatFlags) {
+    ComponentInfoResource resource;
+    if (info == nullptr || infoSize < sizeof resource)
+        return false;
+    std::memcpy(&resource, info, sizeof resource);
+    RegisterLibraryEntries(path, resource, strings, formatFlags);
+    return true;
+}
+
+void ExternalManager::RegisterLibraryEntries(const std::string& path, const ComponentInfoResource& info,
+                                             const EntryStringSource& strings, int16_t formatFlags) {
     uint32_t tag = 0;
     std::memcpy(&tag, info.kindTag, 4);
     int16_t index = ComponentKindIndex(tag);
@@ -160,7 +168,7 @@ void ExternalManager::RegisterLibraryEntries(platform::HMODULE module, const std
     uint32_t exportStringId = 0;
     if (!routines) {
         for (uint32_t id = first;; ++id) {
-            std::string text = ReadEntryString(module, id);
+            std::string text = strings(id);
             if (text.empty())
                 break;
             if (IsExportNameString(text)) {
@@ -175,7 +183,7 @@ void ExternalManager::RegisterLibraryEntries(platform::HMODULE module, const std
     bool catalogueFirst = true;
     int16_t position = 0;
     for (uint32_t id = first;; ++id) {
-        std::string text = ReadEntryString(module, id);
+        std::string text = strings(id);
         if (text.empty())
             break;
         ++position;
@@ -236,7 +244,7 @@ int16_t ExternalManager::RegisterEntry(const EntryRegistration& registration) {
         return 0;
     ExternalEntry* entry = new ExternalEntry();
     if (entry == nullptr)
-        return ErrorNotEnoughMemory;
+        return static_cast<int16_t>(ErrorOutOfMemory);
     entry->m_exportName.AssignCText(registration.exportName.c_str());
     entry->m_libraryPath.AssignCText(Upper(registration.libraryPath).c_str());
     entry->m_entryName.AssignCText(registration.entryName.c_str());

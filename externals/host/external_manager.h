@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,9 @@
 
 class ListHandle;
 
-// Errors of registration.
-constexpr int16_t ErrorNotEnoughMemory = 1109;
+// The texts of a library by number, as the scan reads them.
+using EntryStringSource = std::function<std::string(uint32_t id)>;
+
 // At most this many frames are held (slot 0 of the stack is never used).
 constexpr int16_t ExternalFrameSlots = 50;
 
@@ -68,6 +70,12 @@ public:
     // Loads one library and registers its entries; false when its resource
     // could not be read.
     bool LoadComponentLibrary(const std::string& folder, const std::string& fileName, int16_t formatFlags);
+    // Registers the entries of a library from its information resource's
+    // bytes and its texts (an empty text: none); false when the resource is
+    // too short.
+    bool RegisterLibraryResource(const std::string& path, const uint8_t* info, uint32_t infoSize,
+                                 const EntryStringSource& strings, int16_t formatFlags);
+    // 0, or 1109 (ErrorOutOfMemory) when no memory is left for the entry.
     int16_t RegisterEntry(const EntryRegistration& registration);
     // Deletes every entry.
     void Shutdown();
@@ -125,11 +133,13 @@ public:
 
 private:
     void LoadThunkLibrary();
-    void RegisterLibraryEntries(platform::HMODULE module, const std::string& path,
-                                const ComponentInfoResource& info, int16_t formatFlags);
+    void RegisterLibraryEntries(const std::string& path, const ComponentInfoResource& info,
+                                const EntryStringSource& strings, int16_t formatFlags);
     void OpenLibraryFiles(const std::string& folder);
 
+    // The frames on the stack, held in the manager's own store of frames.
     ExternalCallFrame* m_frames[ExternalFrameSlots] = {};
+    ExternalCallFrame m_frameStore[ExternalFrameSlots];
     int16_t m_frameTop = 0;
     ExternalEntry* m_entries = nullptr;
     ComponentCatalogue m_catalogue;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 #include "platform/gui/user_library.h"
@@ -19,9 +20,15 @@ struct ModuleRecord {
     int references = 0;
     std::string path;
     void* (*builtInEntry)(const char* name) = nullptr; // set for the platform's own libraries
+    // The exports found so far, by name: a module asked for the same export
+    // on every call finds it without the loader.
+    std::vector<std::pair<std::string, void*>> exports;
 };
 
 namespace {
+
+// How many exports a module keeps found.
+constexpr size_t MaximumKeptExports = 16;
 
 std::vector<std::unique_ptr<ModuleRecord>>& LoadedModules() {
     static std::vector<std::unique_ptr<ModuleRecord>> modules;
@@ -106,6 +113,13 @@ bool LoadImage(HMODULE module, uint32_t id, const char* type, ImageResource& out
 HMODULE LoadLibrary(const char* path) {
     if (path == nullptr || *path == 0)
         return nullptr;
+    // A library loaded under the same path takes one more reference without
+    // asking the loader again.
+    for (auto& module : LoadedModules())
+        if (module->library != nullptr && module->path == path) {
+            ++module->references;
+            return module.get();
+        }
     if (const BuiltInLibrary* builtIn = FindBuiltInLibrary(path)) {
         for (auto& module : LoadedModules())
             if (module->builtInEntry == builtIn->entry) {
@@ -119,13 +133,6 @@ HMODULE LoadLibrary(const char* path) {
         LoadedModules().push_back(std::move(record));
         return LoadedModules().back().get();
     }
-    // A library loaded under the same path takes one more reference without
-    // asking the loader again.
-    for (auto& module : LoadedModules())
-        if (module->library != nullptr && module->path == path) {
-            ++module->references;
-            return module.get();
-        }
     void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
         return nullptr;
@@ -170,7 +177,15 @@ void* GetProcAddress(HMODULE module, const char* name) {
         return nullptr;
     if (module->builtInEntry != nullptr)
         return module->builtInEntry(name);
-    return dlsym(module->library != nullptr ? module->library : RTLD_DEFAULT, name);
+    if (module->library == nullptr)
+        return dlsym(RTLD_DEFAULT, name);
+    for (const auto& [exportName, address] : module->exports)
+        if (exportName == name)
+            return address;
+    void* address = dlsym(module->library, name);
+    if (address != nullptr && module->exports.size() < MaximumKeptExports)
+        module->exports.emplace_back(name, address);
+    return address;
 }
 
 HMODULE GetModuleHandle(const char* name) {
