@@ -67,6 +67,9 @@ public:
     // The scan of a given folder, without the library files (tests).
     void ScanFolder(const std::string& folder);
     bool Scanned() const { return m_scanned; }
+    // Asks for every library file of the folder (the extension of text 440)
+    // to be opened with its start-up item run.
+    void OpenLibraryFiles(const std::string& folder);
     // Loads one library and registers its entries; false when its resource
     // could not be read.
     bool LoadComponentLibrary(const std::string& folder, const std::string& fileName, int16_t formatFlags);
@@ -135,7 +138,6 @@ private:
     void LoadThunkLibrary();
     void RegisterLibraryEntries(const std::string& path, const ComponentInfoResource& info,
                                 const EntryStringSource& strings, int16_t formatFlags);
-    void OpenLibraryFiles(const std::string& folder);
 
     // The frames on the stack, held in the manager's own store of frames.
     ExternalCallFrame* m_frames[ExternalFrameSlots] = {};

@@ -6,11 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
+#include "core/rows/field_types.h"
+#include "core/rows/list_object.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
 #include "externals/host/component_kinds.h"
 #include "externals/host/external_manager.h"
 #include "externals/host/module_format.h"
+#include "library/manage/open_libraries.h"
 #include "tests/externals/component_folder.h"
+#include "tests/support/resource_library_fixture.h"
 
 namespace {
 
@@ -146,6 +153,28 @@ TEST(ComponentScanTest, FilesAreOfferedInNameOrderIgnoringCase) {
               (std::vector<std::string>{"A.so", "b.SO", "c.So"}));
 }
 
+TEST(ComponentScanTest, ExternalsFolderAndLibraryFilesByTheResourceTexts) {
+    test_support::ResourceLibraryScope resources;
+    ASSERT_NE(resources.Module(), nullptr);
+    EXPECT_EQ(ExternalFolderPathIn("/opt/zerva/"), "/opt/zerva/externals");
+    ComponentFolder folder;
+    folder.Write("b.zv7", "x");
+    folder.Write("A.ZV7", "x");
+    folder.Write("c.txt", "x");
+    OpenLibraryState& state = LibraryState();
+    bool takenUp = state.PendingTakenUp();
+    size_t before = state.Pending().size();
+    state.SetPendingTakenUp(false);
+    ExternalManager manager;
+    manager.OpenLibraryFiles(folder.Path());
+    ASSERT_EQ(state.Pending().size(), before + 2);
+    EXPECT_EQ(state.Pending()[before].fileName, folder.Path() + "/A.ZV7");
+    EXPECT_EQ(state.Pending()[before + 1].fileName, folder.Path() + "/b.zv7");
+    EXPECT_EQ(state.Pending()[before].run, 1);
+    state.Pending().resize(before);
+    state.SetPendingTakenUp(takenUp);
+}
+
 TEST(ComponentScanTest, ExternalsListRows) {
     ComponentFolder folder;
     folder.Add("ROUTINES");
@@ -167,6 +196,12 @@ TEST(ComponentScanTest, ExternalsListRows) {
                             {"OBJECT.SO", "Chart", "", "7OBJ"}};
     std::vector<ExternalListRow> rows = manager.ExternalListRows();
     ASSERT_EQ(rows.size(), std::size(expected));
+    // The same rows as lines of a list.
+    ListHandle list;
+    ASSERT_EQ(list.ResetList(1), 0);
+    manager.ListExternals(list);
+    EXPECT_EQ(list.LineCount(), static_cast<int32_t>(std::size(expected)));
+    list.DestroyList();
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(rows[i].fileName, expected[i].file);
