@@ -1,6 +1,7 @@
 #include "externals/host/external_manager.h"
 
 #include <cstring>
+#include <map>
 
 #include "core/core_errors.h"
 #include "core/host/program_state.h"
@@ -261,6 +262,14 @@ int16_t ExternalManager::RegisterEntry(const EntryRegistration& registration) {
 }
 
 void ExternalManager::Shutdown() {
+    // Loads no release undid go back to the platform with the entries.
+    std::map<ExternalEntry*, platform::HMODULE> modules;
+    for (ExternalEntry* entry = m_entries; entry != nullptr; entry = entry->m_next)
+        if (entry->m_module != nullptr)
+            modules[entry->Head()] = entry->m_module;
+    for (auto& [head, module] : modules)
+        for (; head->m_loadCount > 0; --head->m_loadCount)
+            platform::FreeLibrary(module);
     while (m_entries != nullptr) {
         ExternalEntry* next = m_entries->m_next;
         if (m_entries->m_mapping != nullptr)

@@ -738,7 +738,8 @@ Fit LineParser::DataType(const std::string& piece) {
 
 // ---- External command lines ----
 
-bool ParseExternalCommandLine(const ItemAddress& address, const std::string& text, EditableCommandLine& line) {
+bool ParseExternalCommandLine(const ItemAddress& address, const std::string& text,
+                              EditableCommandLine& line) {
     // The name is the longest run of words before the first "(" that a
     // component library registered as a command, or "X" and an entry id (as
     // a line of an entry no library has shows).
@@ -770,10 +771,12 @@ bool ParseExternalCommandLine(const ItemAddress& address, const std::string& tex
     size_t first = rest.find_first_not_of(' ');
     size_t last = rest.find_last_not_of(' ');
     rest = first == std::string::npos ? std::string() : rest.substr(first, last - first + 1);
+    // The parameters are in parentheses, or there are none; anything else
+    // after the name (a comment) is no external command's.
     if (rest.empty())
         rest = "()";
     else if (!(rest.front() == '(' && rest.back() == ')'))
-        rest = "(" + rest + ")";
+        return false;
     std::string stored = std::to_string(id) + rest;
     MemoryBlock compiled;
     int32_t errorStart = 0, errorEnd = 0;

@@ -73,6 +73,10 @@ TEST_F(ExternalNamesTest, IdsWithoutEntryShowAsXAndTheId) {
     ASSERT_EQ(Parse("X4321 (5)", line).command, CommandExternal);
     EXPECT_EQ(GetExternalCommandNumber(line, Address()), 4321);
     EXPECT_EQ(Show(line).substr(0, 5), "X4321");
+    // Words after the name that are no parameters in parentheses make no
+    // external command line.
+    EXPECT_NE(Parse("X12 ;; note").command, CommandExternal);
+    EXPECT_NE(Parse("zap widget 1;2").command, CommandExternal);
 }
 
 } // namespace
