@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <utility>
 #include <vector>
@@ -115,8 +116,9 @@ HMODULE LoadLibrary(const char* path) {
         return nullptr;
     // A library loaded under the same path takes one more reference without
     // asking the loader again.
+    std::string_view wanted(path);
     for (auto& module : LoadedModules())
-        if (module->library != nullptr && module->path == path) {
+        if (module->library != nullptr && module->path == wanted) {
             ++module->references;
             return module.get();
         }
@@ -155,8 +157,6 @@ HMODULE LoadLibrary(const char* path) {
 }
 
 bool FreeLibrary(HMODULE module) {
-    if (module == &ProgramModule())
-        return true;
     auto& modules = LoadedModules();
     for (auto it = modules.begin(); it != modules.end(); ++it) {
         if (it->get() != module)
@@ -169,7 +169,8 @@ bool FreeLibrary(HMODULE module) {
             dlclose(library);
         return true;
     }
-    return false;
+    // The program's own handle is never freed (nor kept in the list).
+    return module == &ProgramModule();
 }
 
 void* GetProcAddress(HMODULE module, const char* name) {
@@ -179,8 +180,9 @@ void* GetProcAddress(HMODULE module, const char* name) {
         return module->builtInEntry(name);
     if (module->library == nullptr)
         return dlsym(RTLD_DEFAULT, name);
+    std::string_view wanted(name);
     for (const auto& [exportName, address] : module->exports)
-        if (exportName == name)
+        if (exportName == wanted)
             return address;
     void* address = dlsym(module->library, name);
     if (address != nullptr && module->exports.size() < MaximumKeptExports)
@@ -200,12 +202,10 @@ HMODULE GetModuleHandle(const char* name) {
 bool IsModuleLoaded(HMODULE module) {
     if (module == nullptr)
         return false;
-    if (module == &ProgramModule())
-        return true;
     for (auto& loaded : LoadedModules())
         if (loaded.get() == module)
             return true;
-    return false;
+    return module == &ProgramModule();
 }
 
 HRSRC FindResource(HMODULE module, uint32_t id, const char* type) {
