@@ -208,13 +208,15 @@ void RemakeStandardBitmap(PlatformLayer& layer) {
 }
 
 // The component host: the externals folder is scanned, and the method
-// editor's command groups are built with the external commands it found.
+// editor's command groups are built with the external commands it found
+// (numbered from 2001 in key space 1) and room for the routines, which the
+// event handlers' libraries register.
 void StartComponentHost() {
     Objects().externals = std::make_unique<ExternalManager>();
     ExternalManager& externals = *Objects().externals;
     externals.ScanExternalFolder();
     CommandGroupList::Load(externals.CountEntriesOfKind(KindTag7CMD),
-                           externals.CountEntriesOfKind(KindTag7EVH), [&externals](int32_t number) {
+                           externals.CountEntriesOfKind(KindTagRoutine), [&externals](int32_t number) {
                                externals.NumberNextEntry(KindTag7CMD, KeySpaceCommands,
                                                          static_cast<int16_t>(number));
                            });
