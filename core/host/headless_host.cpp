@@ -108,8 +108,6 @@ void NoChannelPath(int16_t, CountedString& out, bool) {
     out.SetLength(0);
 }
 
-
-
 // The program's state before its record is built: no record, no window, no
 // queues; an application error is written to standard error.
 void InstallProgramStateStandIns() {
@@ -173,8 +171,13 @@ void InstallProgramStateStandIns() {
     f.closeHelp = [](ApplicationRecord*, int16_t) {};
 
     ExternalEntryServices& e = ProgramState().externals;
-    e.entryCount = [](const ExternalManager*, int16_t) { return 0; };
-    e.numberNextEntry = [](ExternalManager*, int16_t, int32_t) {};
+    // No component host: no entry has a name, no call runs.
+    e.entryIdByName = [](const CountedString&, int16_t) -> uint32_t { return 0; };
+    e.entryNameById = [](uint32_t, int16_t, CountedString& out) { out.SetLength(0); };
+    e.callsInProgress = [] { return int32_t{0}; };
+    e.countCallInProgress = [](int32_t) {};
+    e.setTrace = [](bool) {};
+    e.releaseLibraries = [] {};
 }
 
 // A screen not yet measured.

@@ -27,7 +27,8 @@ const char* FirstMissingProgramState() {
                         s.setCustomColour, s.settingsByte, s.setSettingsByte, s.isRegistryStore,
                         s.readSettingText, s.singleInstance, s.shellFlags, f.programFolder,
                         f.versionNumberText, f.commandLineFileName, f.identifierCharacters, f.helpFileExists,
-                        f.showHelpContext, f.showHelpKey, f.closeHelp, e.entryCount, e.numberNextEntry);
+                        f.showHelpContext, f.showHelpKey, f.closeHelp, e.entryIdByName, e.entryNameById,
+                        e.callsInProgress, e.countCallInProgress, e.setTrace, e.releaseLibraries);
 }
 
 const char* FirstMissingScreenValue() {

@@ -24,7 +24,6 @@ class ActionQueue;
 class ApplicationRecord;
 class BitSet;
 class CountedString;
-class ExternalManager;
 class HelpBar;
 class Library;
 class MethodQueue;
@@ -181,20 +180,24 @@ struct ProgramFileServices {
                                                                           "closeHelp"};
 };
 
-// The kind of entry of external commands (numbered by the method editor's
-// command groups from 2001 at start-up).
-constexpr int16_t ExternalCommandEntryKind = 2;
-// The kind of entry of external event handlers, for which the method
-// editor's command groups keep room.
-constexpr int16_t ExternalEventHandlerEntryKind = 3;
-
-// The entries of the external components that the component host found
-// (ExternalManager, shell/app/startup_services.h).
+// The entries of the external components the component host registered,
+// and its calls.
 struct ExternalEntryServices {
-    Service<int32_t(const ExternalManager* externals, int16_t kind)> entryCount{"ProgramState().externals",
-                                                                                "entryCount"};
-    Service<void(ExternalManager* externals, int16_t kind, int32_t number)> numberNextEntry{
-        "ProgramState().externals", "numberNextEntry"};
+    // The entry id of the registered entry of the name in the key space (1
+    // external commands, 2 external functions); 0 when there is none.
+    Service<uint32_t(const CountedString& name, int16_t keySpace)> entryIdByName{"ProgramState().externals",
+                                                                                 "entryIdByName"};
+    // The name of the entry of the id in the key space; empty when none.
+    Service<void(uint32_t entryId, int16_t keySpace, CountedString& out)> entryNameById{
+        "ProgramState().externals", "entryNameById"};
+    // How many external calls are in progress (closed windows are not freed
+    // meanwhile), and a change of that count for a call made elsewhere.
+    Service<int32_t()> callsInProgress{"ProgramState().externals", "callsInProgress"};
+    Service<void(int32_t change)> countCallInProgress{"ProgramState().externals", "countCallInProgress"};
+    // Switches the trace of external calls (system information 4000, 4001).
+    Service<void(bool on)> setTrace{"ProgramState().externals", "setTrace"};
+    // Releases the libraries the calls loaded (library close, end of run).
+    Service<void()> releaseLibraries{"ProgramState().externals", "releaseLibraries"};
 };
 
 struct ProgramStateTable {

@@ -412,6 +412,10 @@ bool GetSystemInformation(Library* library, int32_t number, ValueCell& out) {
             Interpreter().traceEnabled = 1;
         else if (number == 3001)
             Interpreter().traceEnabled = 0;
+        else if (number == 4000)
+            ProgramState().externals.setTrace(true);
+        else if (number == 4001)
+            ProgramState().externals.setTrace(false);
         return true;
     }
     switch (number) {

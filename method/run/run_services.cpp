@@ -1,5 +1,6 @@
 #include "method/run/run_services.h"
 
+#include "core/host/program_state.h"
 #include "method/run/reversal_block.h"
 
 namespace {
@@ -25,7 +26,9 @@ void ApplyRunModeToWindowInstances() {}
 void NotifyAllWindows(int32_t, int32_t) {}
 void TellInstalledMenuManager(int32_t) {}
 void ResetReportSettings() {}
-void ReleaseExternalLibraries() {}
+void ReleaseExternalLibraries() {
+    ProgramState().externals.releaseLibraries();
+}
 void ResetCurrentSearch() {}
 void SetCurrentClassAndLoadSettings(void*, int32_t) {}
 bool ExternalStateForbidsClose() {

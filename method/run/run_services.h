@@ -33,6 +33,8 @@ void NotifyAllWindows(int32_t code, int32_t value);
 void TellInstalledMenuManager(int32_t code);
 // Report output: the settings of a started application.
 void ResetReportSettings();
+// The component host releases the libraries its calls loaded (at library
+// close and at the end of the run).
 void ReleaseExternalLibraries();
 void ResetCurrentSearch();
 void SetCurrentClassAndLoadSettings(void* library, int32_t classItem);

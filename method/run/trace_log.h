@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/memory/counted_string.h"
 
@@ -46,6 +47,12 @@ constexpr int32_t TextMethodsNotShown = 2875;
 // The column the line's text starts at in a trace line.
 constexpr int32_t TraceLineTextColumn = 20;
 
+// One line of the log's list: its number in the run and its text.
+struct TraceListLine {
+    int32_t number = 0;
+    std::string text;
+};
+
 class TraceLog {
 public:
     // The log makes its file in the folder (ending in a separator); an empty
@@ -54,6 +61,13 @@ public:
 
     // Writes one record of the trace text.
     void WriteRecord(const CountedString& text);
+
+    // Appends a line to the log's list of two columns (the line's number and
+    // its text), which the log window shows once it exists.
+    void AppendLine(const std::string& text) {
+        m_listLines.push_back(TraceListLine{static_cast<int32_t>(m_listLines.size()) + 1, text});
+    }
+    const std::vector<TraceListLine>& ListLines() const { return m_listLines; }
 
     // The chosen file's name; empty before the first record.
     const CountedString& FileName() const { return m_fileName; }
@@ -73,6 +87,7 @@ private:
     uint16_t m_recordIndex = 0;
     int32_t m_sequenceNumber = 0;
     uint8_t m_lineEnd[2] = {'\r', '\n'};
+    std::vector<TraceListLine> m_listLines;
 };
 
 // The log of the program run.

@@ -39,6 +39,9 @@ constexpr int16_t ReferenceStyleNameText = 4;
 // The command of an external component, and the first of the name texts of
 // commands (2000 plus the number unless the table sets another).
 constexpr int16_t CommandExternal = 510;
+// The key space of the component host in which external commands are
+// looked up by name and id.
+constexpr int16_t ExternalCommandKeySpace = 1;
 constexpr int32_t CommandNameTextBase = 2000;
 // The name text of a number outside the table, and the prompt of the
 // commands that share one rule when no rule names them.

@@ -1,9 +1,11 @@
 #include "method/text/calculation_text.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
@@ -438,6 +440,15 @@ int16_t CalculationCompiler::Call(int32_t nameEnd, const std::string& name) {
             digits = first == std::string::npos ? "0" : upper.substr(first);
         }
     }
+    if (code == 0) {
+        // A function of a component library is stored by its entry id.
+        CountedText<255> wanted(name.c_str());
+        uint32_t id = ProgramState().externals.entryIdByName(wanted, ExternalFunctionKeySpace);
+        if (id != 0) {
+            code = ExternalFunctionCode;
+            digits = std::to_string(id);
+        }
+    }
     if (code == 0)
         return -1;
     if (m_depth >= MaximumDepth)
@@ -696,10 +707,16 @@ void CalculationToText(ConvertMode mode, const ItemAddress& scope, const uint8_t
                 if (at > first)
                     MarkRunAt(first, at - first, RunLiteral, out);
             } else {
-                // Without a component host no entry has a name of its own.
-                AppendTokenByte('X', out);
-                AppendTokenBytes(bytes + first, at - first, 0, out);
-                AppendTokenByte('(', out);
+                // An entry shows by its name; an id no entry has as "X" and
+                // the id.
+                std::string id(reinterpret_cast<const char*>(bytes + first), static_cast<size_t>(at - first));
+                String255 entryName;
+                ProgramState().externals.entryNameById(static_cast<uint32_t>(std::strtoul(id.c_str(), nullptr, 10)),
+                                                       ExternalFunctionKeySpace, entryName);
+                if (entryName.IsEmpty())
+                    Write(out, "X" + id + "(");
+                else
+                    Write(out, std::string(reinterpret_cast<const char*>(entryName.Text()), entryName.Length()) + "(");
             }
             if (at < limit && bytes[at] == OpSeparator) {
                 if (map)

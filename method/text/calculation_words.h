@@ -76,6 +76,9 @@ int16_t FunctionSeparatorCount(int16_t code);
 bool IsListFunction(int16_t code);
 // Code 84: an external function, its entry number in digits after it.
 constexpr uint8_t ExternalFunctionCode = 84;
+// The key space of the component host in which external functions are
+// looked up by name and id.
+constexpr int16_t ExternalFunctionKeySpace = 2;
 // The stored form of list position 91.
 constexpr uint8_t StoredCodeOf91 = 100;
 constexpr int16_t AnySeparators = 99;

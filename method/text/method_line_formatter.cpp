@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/field_types.h"
@@ -211,10 +212,14 @@ std::string LineBody(CommandLine& line, const ResolvedClass& owner, const ItemAd
 
     std::string out;
     if (made.nameText > 0) {
-        if (command == CommandExternal)
-            // No component library names its entries yet.
-            out = "X" + std::to_string(externalEntry);
-        else
+        if (command == CommandExternal) {
+            // An external command shows by its entry's name; an id no entry
+            // has as "X" and the id.
+            String255 entryName;
+            ProgramState().externals.entryNameById(static_cast<uint32_t>(externalEntry), ExternalCommandKeySpace,
+                                                   entryName);
+            out = entryName.IsEmpty() ? "X" + std::to_string(externalEntry) : Bytes(entryName);
+        } else
             out = TemplateText(made.nameText, translate);
         if (made.nameInsertText > 0)
             SubstituteFirst(out, '$', TemplateText(made.nameInsertText, translate));

@@ -1,11 +1,13 @@
 #include "method/text/method_line_parser.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/field_types.h"
@@ -736,10 +738,55 @@ Fit LineParser::DataType(const std::string& piece) {
 
 // ---- External command lines ----
 
-bool ParseExternalCommandLine(const ItemAddress&, const std::string&, EditableCommandLine&) {
-    // No component library offers commands yet: no name is an external
-    // command's.
-    return false;
+bool ParseExternalCommandLine(const ItemAddress& address, const std::string& text,
+                              EditableCommandLine& line) {
+    // The name is the longest run of words before the first "(" that a
+    // component library registered as a command, or "X" and an entry id (as
+    // a line of an entry no library has shows).
+    size_t end = text.find('(');
+    std::string words = text.substr(0, end);
+    while (!words.empty() && words.back() == ' ')
+        words.pop_back();
+    uint32_t id = 0;
+    while (!words.empty() && id == 0) {
+        bool numbered = words.size() > 1 && (words[0] == 'X' || words[0] == 'x') &&
+                        words.find_first_not_of("0123456789", 1) == std::string::npos;
+        if (numbered) {
+            id = static_cast<uint32_t>(std::strtoul(words.c_str() + 1, nullptr, 10));
+        } else {
+            CountedText<255> wanted(words.c_str());
+            id = ProgramState().externals.entryIdByName(wanted, ExternalCommandKeySpace);
+        }
+        if (id != 0)
+            break;
+        size_t blank = words.find_last_of(' ');
+        words = blank == std::string::npos ? std::string() : words.substr(0, blank);
+        while (!words.empty() && words.back() == ' ')
+            words.pop_back();
+    }
+    if (id == 0)
+        return false;
+    end = words.size();
+    std::string rest = text.substr(end);
+    size_t first = rest.find_first_not_of(' ');
+    size_t last = rest.find_last_not_of(' ');
+    rest = first == std::string::npos ? std::string() : rest.substr(first, last - first + 1);
+    // The parameters are in parentheses, or there are none; anything else
+    // after the name (a comment) is no external command's.
+    if (rest.empty())
+        rest = "()";
+    else if (!(rest.front() == '(' && rest.back() == ')'))
+        return false;
+    std::string stored = std::to_string(id) + rest;
+    MemoryBlock compiled;
+    int32_t errorStart = 0, errorEnd = 0;
+    if (TokeniseMethodText(address, KindExternalCall, reinterpret_cast<const uint8_t*>(stored.data()),
+                           static_cast<int32_t>(stored.size()), compiled, errorStart, errorEnd, true) != 0)
+        return false;
+    line.Reset();
+    line.SetCommand(CommandExternal);
+    line.SetParameter(0, KindExternalCall, compiled.Data(), compiled.Length());
+    return true;
 }
 
 // ---- Unparsed lines ----

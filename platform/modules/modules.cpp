@@ -4,7 +4,9 @@
 #include <dlfcn.h>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 #include "platform/gui/user_library.h"
@@ -19,9 +21,15 @@ struct ModuleRecord {
     int references = 0;
     std::string path;
     void* (*builtInEntry)(const char* name) = nullptr; // set for the platform's own libraries
+    // The exports found so far, by name: a module asked for the same export
+    // on every call finds it without the loader.
+    std::vector<std::pair<std::string, void*>> exports;
 };
 
 namespace {
+
+// How many exports a module keeps found.
+constexpr size_t MaximumKeptExports = 16;
 
 std::vector<std::unique_ptr<ModuleRecord>>& LoadedModules() {
     static std::vector<std::unique_ptr<ModuleRecord>> modules;
@@ -106,6 +114,14 @@ bool LoadImage(HMODULE module, uint32_t id, const char* type, ImageResource& out
 HMODULE LoadLibrary(const char* path) {
     if (path == nullptr || *path == 0)
         return nullptr;
+    // A library loaded under the same path takes one more reference without
+    // asking the loader again.
+    std::string_view wanted(path);
+    for (auto& module : LoadedModules())
+        if (module->library != nullptr && module->path == wanted) {
+            ++module->references;
+            return module.get();
+        }
     if (const BuiltInLibrary* builtIn = FindBuiltInLibrary(path)) {
         for (auto& module : LoadedModules())
             if (module->builtInEntry == builtIn->entry) {
@@ -124,7 +140,9 @@ HMODULE LoadLibrary(const char* path) {
         return nullptr;
     for (auto& module : LoadedModules())
         if (module->library == library) {
-            // dlopen counted this reference too; FreeLibrary gives it back.
+            // The record holds one reference of the loader: the one this
+            // open counted goes back at once.
+            dlclose(library);
             ++module->references;
             return module.get();
         }
@@ -139,20 +157,20 @@ HMODULE LoadLibrary(const char* path) {
 }
 
 bool FreeLibrary(HMODULE module) {
-    if (module == &ProgramModule())
-        return true;
     auto& modules = LoadedModules();
     for (auto it = modules.begin(); it != modules.end(); ++it) {
         if (it->get() != module)
             continue;
         void* library = module->library;
-        if (--module->references == 0)
-            modules.erase(it);
+        if (--module->references > 0)
+            return true;
+        modules.erase(it);
         if (library != nullptr)
             dlclose(library);
         return true;
     }
-    return false;
+    // The program's own handle is never freed (nor kept in the list).
+    return module == &ProgramModule();
 }
 
 void* GetProcAddress(HMODULE module, const char* name) {
@@ -160,7 +178,16 @@ void* GetProcAddress(HMODULE module, const char* name) {
         return nullptr;
     if (module->builtInEntry != nullptr)
         return module->builtInEntry(name);
-    return dlsym(module->library != nullptr ? module->library : RTLD_DEFAULT, name);
+    if (module->library == nullptr)
+        return dlsym(RTLD_DEFAULT, name);
+    std::string_view wanted(name);
+    for (const auto& [exportName, address] : module->exports)
+        if (exportName == wanted)
+            return address;
+    void* address = dlsym(module->library, name);
+    if (address != nullptr && module->exports.size() < MaximumKeptExports)
+        module->exports.emplace_back(name, address);
+    return address;
 }
 
 HMODULE GetModuleHandle(const char* name) {
@@ -175,12 +202,10 @@ HMODULE GetModuleHandle(const char* name) {
 bool IsModuleLoaded(HMODULE module) {
     if (module == nullptr)
         return false;
-    if (module == &ProgramModule())
-        return true;
     for (auto& loaded : LoadedModules())
         if (loaded.get() == module)
             return true;
-    return false;
+    return module == &ProgramModule();
 }
 
 HRSRC FindResource(HMODULE module, uint32_t id, const char* type) {

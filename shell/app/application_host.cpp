@@ -7,6 +7,7 @@
 #include "data/context/context_stand_ins.h"
 #include "data/context/data_session.h"
 #include "data/records/record_buffer.h"
+#include "externals/host/external_host_installer.h"
 #include "library/class_access.h"
 #include "method/method_access_installer.h"
 #include "method/run/run_state.h"
@@ -47,6 +48,7 @@ void InstallApplicationHost() {
     InstallRecordBindingOperations();
     InstallFileSessions();
     InstallProgramState();
+    InstallExternalComponentHost();
     InstallUserDialogs();
     InstallActionHost();
     InstallOutputChannelServices();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/text/character_table.h"
+#include "externals/components/common/component_protocol.h"
 #include "method/method_queue.h"
 #include "method/run/run_state.h"
 #include "platform/gui/gui_types.h"
@@ -89,7 +90,7 @@ public:
     platform::HMENU m_mainMenu = nullptr;
     std::string m_commandLine; // the copy StartPlatform keeps
     bool m_keyboardEcho = false;
-    HostCallbackEntry m_hostCallback = nullptr;
+    HostCallbackFunction m_hostCallback = nullptr;
     bool m_embedded = false;
     // The option byte that command 299 switches and menu line 72 shows.
     uint8_t m_shellOption = 0;

@@ -8,6 +8,7 @@
 #include "core/text/cursor_shape.h"
 #include "core/text/key_code.h"
 #include "core/text/resource_text.h"
+#include "externals/host/external_events.h"
 #include "platform/base/atoms.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
@@ -302,7 +303,7 @@ bool RunWindowPrelude(HWND window, UINT message, WPARAM wParam, LPARAM lParam, b
         }
     }
     if (NotifyExternalEventHandlers(window, message, wParam, lParam)) {
-        result = CurrentExternalCall();
+        result = ExternalEventResult();
         return true;
     }
     return false;

@@ -12,6 +12,9 @@
 #include "core/text/key_code.h"
 #include "core/text/number_text.h"
 #include "core/text/resource_text.h"
+#include "externals/host/component_kinds.h"
+#include "externals/host/external_manager.h"
+#include "externals/host/host_callback.h"
 #include "library/manage/open_data_files.h"
 #include "method/text/command_group_list.h"
 #include "notation/core/notation_state.h"
@@ -205,15 +208,18 @@ void RemakeStandardBitmap(PlatformLayer& layer) {
 }
 
 // The component host: the externals folder is scanned, and the method
-// editor's command groups are built with the external commands it found.
+// editor's command groups are built with the external commands it found
+// (numbered from 2001 in key space 1) and room for the routines, which the
+// event handlers' libraries register.
 void StartComponentHost() {
     Objects().externals = std::make_unique<ExternalManager>();
     ExternalManager& externals = *Objects().externals;
     externals.ScanExternalFolder();
-    CommandGroupList::Load(
-        externals.CountEntriesOfKind(ExternalCommandEntryKind),
-        externals.CountEntriesOfKind(ExternalEventHandlerEntryKind),
-        [&externals](int32_t number) { externals.NumberNextEntry(ExternalCommandEntryKind, number); });
+    CommandGroupList::Load(externals.CountEntriesOfKind(KindTag7CMD),
+                           externals.CountEntriesOfKind(KindTagRoutine), [&externals](int32_t number) {
+                               externals.NumberNextEntry(KindTag7CMD, KeySpaceCommands,
+                                                         static_cast<int16_t>(number));
+                           });
 }
 
 // The data file dialogs reach the data files, and the data files' start-up
@@ -451,7 +457,7 @@ int16_t StartPlatform(PlatformLayer& layer, const StartArguments& arguments) {
     LoadNationalCharacters();
     StartNotation();
 
-    layer.m_hostCallback = HostCallback();
+    layer.m_hostCallback = HostCallback;
     DetectSwappedMouseButtons();
     StartControlLibraries();
     SetUpPrinterDevice();
@@ -551,12 +557,13 @@ void HandleMenuIdle(PlatformLayer& layer, HelpBar* helpBar) {
     std::unique_ptr<WindowMessageAction>& pending = Objects().pendingMenuSelection;
     if (!IsKeyNumberDown(HelpKeyNumber) || pending == nullptr)
         return;
-    auto help = std::make_unique<WindowMessageAction>(WindowEventHelpMenuCommand, pending->Value(), pending->GetPoint(),
-                                                      pending->KeyCodeValue());
+    auto help = std::make_unique<WindowMessageAction>(WindowEventHelpMenuCommand, pending->Value(),
+                                                      pending->GetPoint(), pending->KeyCodeValue());
     NativeWindow* target = pending->Target();
     pending.reset();
     ReplaceSystemEventInDelivery(std::move(help));
-    HWND menuWindow = target != nullptr && NativeWindow::Exists(target) ? target->m_window : layer.m_mainWindow;
+    HWND menuWindow =
+        target != nullptr && NativeWindow::Exists(target) ? target->m_window : layer.m_mainWindow;
     if (menuWindow != nullptr)
         SendMessage(menuWindow, WM_CANCELMODE, 0, 0);
     if (helpBar != nullptr)

@@ -8,10 +8,10 @@
 
 #include "core/host/screen_values.h"
 #include "core/memory/memory_block.h"
+#include "externals/host/external_manager.h"
 #include "platform/draw/gdi_types.h"
 #include "shell/shell_errors.h"
 
-class ExternalManager;
 class PlatformLayer;
 struct StartArguments;
 class BitSet;

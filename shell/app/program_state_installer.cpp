@@ -147,13 +147,6 @@ void InstallProgramFiles() {
     f.showHelpKey = ShowHelpKey;
     f.closeHelp = CloseHelp;
 
-    ExternalEntryServices& e = ProgramState().externals;
-    e.entryCount = [](const ExternalManager* externals, int16_t kind) {
-        return externals->CountEntriesOfKind(kind);
-    };
-    e.numberNextEntry = [](ExternalManager* externals, int16_t kind, int32_t number) {
-        externals->NumberNextEntry(kind, number);
-    };
 }
 
 void InstallScreenValues() {

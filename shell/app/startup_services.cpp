@@ -316,16 +316,6 @@ void ReleasePrinterDevice() {
     ThePrinterDevice().SetSetupDialog(nullptr);
 }
 
-int32_t ExternalManager::CountEntriesOfKind(int16_t) const {
-    return 0;
-}
-
-void ExternalManager::NumberNextEntry(int16_t, int32_t) {}
-
-HostCallbackEntry HostCallback() {
-    return [](int32_t, void*) -> int32_t { return 0; };
-}
-
 void CreateExternalStartupObjects() {}
 
 void CreateUiComponentRegistry() {}

@@ -126,26 +126,8 @@ void ReleasePrinterDevice();
 
 // --- External component host ---
 
-// The external components found in the externals folder. None can be
-// loaded yet, so the scan finds none.
-class ExternalManager {
-public:
-    void ScanExternalFolder() { m_scanned = true; }
-    int32_t CountEntriesOfKind(int16_t kind) const;
-    void NumberNextEntry(int16_t kind, int32_t number);
-    void Shutdown() { m_scanned = false; }
-    bool Scanned() const { return m_scanned; }
-
-private:
-    bool m_scanned = false;
-};
-// The kinds of entries (ExternalCommandEntryKind, ExternalEventHandlerEntryKind)
-// are in core/host/program_state.h.
-constexpr int32_t FirstExternalEntryNumber = 256;
-
-// The entry that external components call back into.
-using HostCallbackEntry = int32_t (*)(int32_t service, void* data);
-HostCallbackEntry HostCallback();
+// The component host is externals/host/external_manager.h; the entry
+// components call back is HostCallback (externals/host/host_callback.h).
 // Subsystem 11's start-up objects.
 void CreateExternalStartupObjects();
 void ReleaseExternalStartupObjects();

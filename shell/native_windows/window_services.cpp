@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "core/host/program_state.h"
 #include "platform/gui/def_window_proc.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/window_placement.h"
@@ -19,8 +20,6 @@ namespace {
 struct ServiceState {
     bool inDdeCall = false;
     bool inPrinterEscape = false;
-    bool inExternalCall = false;
-    int32_t externalAnswer = 0;
     NativeWindow* contextHelpWindow = nullptr;
     int16_t interactionMode = 0;
     int32_t interactionModeChanges = 0;
@@ -58,20 +57,14 @@ InPrinterEscapeGuard::~InPrinterEscapeGuard() {
     State().inPrinterEscape = m_previous;
 }
 
-bool NotifyExternalEventHandlers(HWND, UINT, WPARAM, LPARAM) {
-    return false;
-}
-int32_t& CurrentExternalCall() {
-    return State().externalAnswer;
-}
 bool IsExternalCallInProgress() {
-    return State().inExternalCall;
+    return ProgramState().externals.callsInProgress() > 0;
 }
-ExternalCallGuard::ExternalCallGuard() : m_previous(State().inExternalCall) {
-    State().inExternalCall = true;
+ExternalCallGuard::ExternalCallGuard() {
+    ProgramState().externals.countCallInProgress(1);
 }
 ExternalCallGuard::~ExternalCallGuard() {
-    State().inExternalCall = m_previous;
+    ProgramState().externals.countCallInProgress(-1);
 }
 
 bool IsContextHelpMode() {

@@ -2,7 +2,7 @@
 // their procedures call.
 //
 // Each entry has the interface its owner gives it. Until the owner is built
-// the body here is the least one: no toolbar is docked, no external component has handlers or a call running, no query window
+// the body here is the least one: no toolbar is docked, no query window
 // refuses to close. Where a stand-in keeps state (the busy flags, the
 // placement table), it is only what its callers and the tests set
 // and read back; a flag set for a call is set through a scoped guard.
@@ -46,15 +46,9 @@ private:
 
 // --- External component host ---
 
-// Offers a message to the message handlers external components registered;
-// true when one consumed it (its answer is CurrentExternalCall). None can
-// register yet.
-bool NotifyExternalEventHandlers(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
-                                 platform::LPARAM lParam);
-// The answer word of external event handlers; 0 at program start.
-int32_t& CurrentExternalCall();
 // Whether an external component call is in progress (closed windows are not
-// freed then: the component may still use them).
+// freed then: the component may still use them). The component host counts
+// its calls; a guard counts one more for its lifetime.
 bool IsExternalCallInProgress();
 class ExternalCallGuard {
 public:
@@ -62,9 +56,6 @@ public:
     ~ExternalCallGuard();
     ExternalCallGuard(const ExternalCallGuard&) = delete;
     ExternalCallGuard& operator=(const ExternalCallGuard&) = delete;
-
-private:
-    bool m_previous;
 };
 
 // --- Help bar: context-help mode (the help bar keeps it) ---

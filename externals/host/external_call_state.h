@@ -1,0 +1,34 @@
+// The state of the external calls of the program run.
+//
+// How many component calls are in progress (the main loop keeps closed
+// windows alive while one is: the component may still use them), the entry
+// point of the last call, whether a component asked for its library to be
+// released, whether event handlers are loaded, whether calls are traced, and
+// the event result cell, the word an event handler sets as the answer of a
+// window message it took.
+#pragma once
+
+#include <cstdint>
+
+#include "externals/components/common/component_protocol.h"
+
+struct ExternalCallState {
+    int32_t callsInProgress = 0;
+    void* lastEntryPoint = nullptr;
+    bool releaseRequested = false;
+    bool eventHandlersActive = false;
+    bool traceOn = false;
+    ComponentWord eventResult = 0;
+};
+
+// The program's one state.
+ExternalCallState& ExternalCalls();
+
+// Counts one call in progress for its lifetime.
+class ExternalCallInProgress {
+public:
+    ExternalCallInProgress() { ++ExternalCalls().callsInProgress; }
+    ~ExternalCallInProgress() { --ExternalCalls().callsInProgress; }
+    ExternalCallInProgress(const ExternalCallInProgress&) = delete;
+    ExternalCallInProgress& operator=(const ExternalCallInProgress&) = delete;
+};

@@ -1,0 +1,23 @@
+#include "externals/host/external_host_installer.h"
+
+#include "core/host/program_state.h"
+#include "core/memory/counted_string.h"
+#include "externals/host/external_call_state.h"
+#include "externals/host/external_manager.h"
+#include "externals/host/external_trace.h"
+
+void InstallExternalComponentHost() {
+    ExternalEntryServices& e = ProgramState().externals;
+    e.entryIdByName = [](const CountedString& name, int16_t keySpace) -> uint32_t {
+        ExternalManager* manager = CurrentExternalManager();
+        return manager != nullptr ? manager->EntryIdByName(name, keySpace) : 0;
+    };
+    e.entryNameById = [](uint32_t entryId, int16_t keySpace, CountedString& out) {
+        ExternalManager* manager = CurrentExternalManager();
+        out.SetText(manager != nullptr ? manager->EntryNameById(entryId, keySpace).c_str() : "");
+    };
+    e.callsInProgress = [] { return ExternalCalls().callsInProgress; };
+    e.countCallInProgress = [](int32_t change) { ExternalCalls().callsInProgress += change; };
+    e.setTrace = SetExternalTrace;
+    e.releaseLibraries = [] { ReleaseExternalLibraries(nullptr, true); };
+}

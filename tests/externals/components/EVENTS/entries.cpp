@@ -1,0 +1,4 @@
+#include "tests/externals/components/probe_component.h"
+
+PROBE_PROTOCOL(ZervaComponentProtocolVersion)
+PROBE_HANDLER("EVENTS", EventEntry)
