@@ -253,7 +253,7 @@ int16_t ListObject::ReadCurrentStored(const uint8_t* bytes, int32_t count) {
     int64_t dataLength = end - start;
     bool fixed = m_lines.storageKind == 0 || m_lines.storageKind == 3;
     if (lines < 0 || start < headerLength || end < start || formEnd < end || end > count || width < 0 ||
-        (lines > 0 && width <= 0) || (fixed && width > 0 && int64_t{lines + 1} * width > dataLength) ||
+        (lines > 0 && width <= 0) || (fixed && width > 0 && (int64_t{lines} + 1) * width > dataLength) ||
         dataLength > 0x7F000000)
         return fail(ErrorFailed);
     if (start > headerLength) {

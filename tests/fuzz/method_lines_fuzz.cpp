@@ -8,6 +8,7 @@
 // editable copy must decode to the same command.
 //
 //   fuzz_method_lines [seconds] [seed]     (or ZERVA_FUZZ_SECONDS)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -203,7 +204,10 @@ void RunOne(const Bytes& bytes) {
     code.SetCode(bytes.data(), length);
     if (code.BuildLineOffsets() == 0) {
         code.ComputeIndents();
-        for (int16_t n = 1; n <= MaximumMethodLines; ++n) {
+        // Every line, and the first number past the last, which decodes as
+        // every number past it does.
+        int16_t past = static_cast<int16_t>(std::min<int>(code.GetLastLineNumber() + 1, MaximumMethodLines));
+        for (int16_t n = 1; n <= past; ++n) {
             CommandLine line;
             code.DecodeLine(n, line);
             ReadEveryColumn(line);
