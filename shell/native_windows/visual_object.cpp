@@ -98,6 +98,9 @@ VisualObject::~VisualObject() {
         }
     }
     m_text.reset();
+    // The views of the object's list unlink themselves as they go.
+    while (m_firstView != nullptr)
+        delete m_firstView;
     m_verticalRulerObject.reset();
     m_horizontalRulerObject.reset();
     m_popupMenuButton.reset();

@@ -40,6 +40,7 @@ class Ruler;
 class ScrollBarSet;
 class ScrollView;
 class ValueCell;
+struct ViewCursor;
 class VariableReference;
 class WindowMessageAction;
 
@@ -308,12 +309,61 @@ public:
     virtual void GetScrollRange(bool /*vertical*/, int32_t& minimum, int32_t& maximum) const {
         minimum = maximum = 0;
     }
-    virtual ScrollView* FirstScrollView() const { return nullptr; }
-    virtual ScrollView* NextScrollView(ScrollView*) const { return nullptr; }
-    virtual ScrollView* PrimaryScrollView() const { return FirstScrollView(); }
-    virtual void SetPrimaryScrollView(ScrollView*) {}
+    // The base keeps the views made with ScrollView's linking constructor
+    // in a list of its own, the first being primary until another is made
+    // primary; it deletes them with the object.
+    virtual ScrollView* FirstScrollView() const { return m_firstView; }
+    virtual ScrollView* NextScrollView(ScrollView* view) const;
+    virtual ScrollView* PrimaryScrollView() const {
+        return m_primaryView != nullptr ? m_primaryView : FirstScrollView();
+    }
+    // Replaces the primary view; OnViewChanged when it changed.
+    virtual void SetPrimaryScrollView(ScrollView* view);
     virtual ScrollView* MakeScrollView(ScrollView*) { return nullptr; }
     virtual void DeleteScrollView(ScrollView*) {}
+    // Sets each step and page that is above 0.
+    void SetScrollSteps(int16_t horizontalStep, int16_t verticalStep, int16_t horizontalPage,
+                        int16_t verticalPage);
+    // Stores a direction's range when it changes (its bar set recomputes
+    // its ranges); when anything changed every view scrolls again to its
+    // position, which clamps it into the new range.
+    void SetScrollRange(int32_t horizontalMinimum, int32_t verticalMinimum, int32_t horizontalMaximum,
+                        int32_t verticalMaximum);
+    // The positions of the first view (in list order, the last one at the
+    // latest) that has neither bar number 1.
+    int32_t ScrolledOriginH() const;
+    int32_t ScrolledOriginV() const;
+
+    // --- Visible pieces (see view_cursor.h) ---
+    // From a cursor that has not started: the own Rect with each ancestor's
+    // first view; then the ancestors advance like an odometer, the parent
+    // first. Each occurrence of the object's own Rect once; false at the end.
+    bool NextPaintPiece(ViewCursor& cursor, Rect& piece) const;
+    // As NextPaintPiece, with entry 0 also running through the object's own
+    // views (fastest): each occurrence of each view. An object without views
+    // of its own shows its own Rect.
+    bool NextVisiblePiece(ViewCursor& cursor, int32_t& horizontal, int32_t& vertical, Rect& piece) const;
+    // Entry 0 through the object's own views, the ancestors fixed, starting
+    // from the own-Rect marker.
+    bool NextOwnViewPiece(ViewCursor& cursor, int32_t& horizontal, int32_t& vertical, Rect& piece) const;
+    // The own-Rect marker with no ancestors yet (a cursor that has not started).
+    void ResetPieceCursor(ViewCursor& cursor) const;
+    // The own-Rect marker with the ancestors' primary views.
+    void StartParentCursor(ViewCursor& cursor) const;
+    // The primary views of the object and its ancestors, and their piece.
+    bool VisibleRectInParents(ViewCursor& cursor, int32_t& horizontal, int32_t& vertical, Rect& piece) const;
+    // A child's cursor made from this object's cursor: the entries shifted
+    // up by one, this object's view as the child's parent entry, entry 0
+    // the own-Rect marker.
+    void StartPieceCursor(const VisualObject& child, const ViewCursor& parentCursor, ViewCursor& out) const;
+    // Makes the cursor's views the primary views of the object and its
+    // ancestors.
+    void SetViewsFromCursor(const ViewCursor& cursor);
+    // The first visible piece whose Rect, grown by the margins, holds the
+    // point, with the column and row there (the point clamped into the view
+    // and taken to scroll units); false when no piece holds it.
+    bool FindPieceAtPoint(Point point, ViewCursor& cursor, int32_t& column, int32_t& row) const;
+
     // A scroll event of the scroll bar a field owns (17, 18, 21, 22, 33).
     virtual void HandleScrollEvent(int16_t) {}
 
@@ -383,6 +433,8 @@ public:
     uint8_t m_enterable = 1;
     int32_t m_selectionHandle = 0;
     int32_t m_paneRowMask = 0;
+    // The row flags a view's row mask is compared with (repeating rows).
+    int32_t m_rowFlags = 0;
     uint8_t m_clipFlags = 0;
     // 0 frames with the frame pen; any other value is a 3-D frame style.
     uint8_t m_threeDFrame = 0;
@@ -448,6 +500,16 @@ private:
     // new rectangles uncovers or covers.
     void InvalidateRectChange(Rect oldRect, Rect oldInner, Rect newRect, Rect newInner, bool whole);
     void InvalidateInWindow(const Region& region);
+
+    friend class ScrollView;
+    // Steps entry 0 through the own views; false past the last.
+    bool StepOwnView(ViewCursor& cursor) const;
+    // Advances the ancestors' entries like an odometer; false past the last.
+    bool StepAncestors(ViewCursor& cursor) const;
+    // The views linked by ScrollView's linking constructor.
+    ScrollView* m_firstView = nullptr;
+    ScrollView* m_lastView = nullptr;
+    ScrollView* m_primaryView = nullptr;
 
     LiveObjectEntry m_liveEntry{this, LiveObjectKind::VisualObject};
     uint32_t m_serial;
