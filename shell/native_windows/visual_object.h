@@ -178,7 +178,13 @@ public:
     virtual void RepaintArea(Rect) {}
     // Invalidates the object (contents: the inner area; frame: the rest).
     virtual void Invalidate(bool contents, bool frame);
-    virtual void FlushPendingRedraw() {}
+    // Marks the object for a redraw before the next message (see
+    // painting.h): nothing when it is not showing or not realised; a text
+    // edit control with fill pattern 15 is invalidated at once.
+    void InvalidateOrMark(bool contents, bool frame);
+    // Repaints what is marked, once for each piece of the object, and clears
+    // the marks; a container carries it on to its marked children.
+    virtual void FlushPendingRedraw();
     virtual void OnViewChanged() {}
     virtual void ScrollContents(int32_t&, int16_t, int16_t) {}
     virtual void GetScrollableRect(Rect& out, Rect viewRect) { out = viewRect; }

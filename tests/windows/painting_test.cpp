@@ -1,0 +1,133 @@
+// Deferred redraw: marks set by InvalidateOrMark are painted once, piece by
+// piece, when the message pump runs out of messages, and only what they
+// cover (and what lies on top of it) is repainted.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/gui/painting.h"
+#include "shell/app/main_loop.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/painting.h"
+#include "shell/native_windows/scroll_view.h"
+#include "tests/shell/native_window_fixture.h"
+#include "windows/container_object.h"
+
+namespace {
+
+// A child that counts its paints and where they were clipped to.
+class CountingChild : public VisualObject {
+public:
+    CountingChild(int32_t ident, int32_t kind = 1) : VisualObject(kind, ident, nullptr, Rect{}) {}
+    void RepaintArea(Rect area) override { paints.push_back(area); }
+    std::vector<Rect> paints;
+};
+
+bool Same(Rect a, Rect b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+class Painting : public native_test::NativeWindowTest {
+protected:
+    void SetUp() override {
+        NativeWindowTest::SetUp();
+        content = new ContainerObject(1);
+        window = new NativeWindow(content, Rect::Make(20, 20, 420, 320), native_test::DocumentKind, true);
+        window->BringToFront(true);
+        Pump();
+    }
+    CountingChild* Child(int32_t ident, Rect rect, int32_t kind = 1) {
+        auto* child = new CountingChild(ident, kind);
+        content->LinkChild(child, nullptr);
+        child->SetRect(rect);
+        child->Realise();
+        return child;
+    }
+    // Paints what waits for a paint message, then forgets every paint.
+    void Settle(std::vector<CountingChild*> children) {
+        Pump();
+        FlushAllPendingRedraws();
+        for (CountingChild* child : children)
+            child->paints.clear();
+    }
+    // What the message pump does when it runs out of messages.
+    static void RunPumpDry() {
+        platform::MSG message;
+        while (GetNextMessage(message, false))
+            platform::DispatchMessage(&message);
+    }
+    bool UpdatePending() const {
+        Region update;
+        platform::GetUpdateRgn(window->m_window, update.Handle(), false);
+        return !update.IsEmpty();
+    }
+
+    ContainerObject* content = nullptr;
+    NativeWindow* window = nullptr;
+};
+
+TEST_F(Painting, AThousandMarkedChangesPaintOnce) {
+    CountingChild* field = Child(1, Rect::Make(10, 10, 110, 30));
+    Settle({field});
+    for (int i = 0; i < 1000; ++i)
+        field->InvalidateOrMark(true, false);
+    EXPECT_TRUE(field->paints.empty());
+    EXPECT_FALSE(UpdatePending()) << "a mark does not go through the window system";
+    EXPECT_TRUE(content->m_childPending);
+    RunPumpDry();
+    ASSERT_EQ(field->paints.size(), 1u);
+    EXPECT_TRUE(Same(field->paints[0], Rect::Make(10, 10, 110, 30)));
+    EXPECT_FALSE(field->m_contentsPending);
+    EXPECT_FALSE(content->m_childPending);
+    RunPumpDry();
+    EXPECT_EQ(field->paints.size(), 1u) << "the marks are cleared by the paint";
+}
+
+TEST_F(Painting, AMarkedObjectInTwoViewsIsPaintedInBoth) {
+    content->m_verticalStep = 1;
+    new ScrollView(content, 0, 0, Rect::Make(0, 0, 150, 200));
+    new ScrollView(content, 0, 20, Rect::Make(200, 0, 350, 200));
+    CountingChild* field = Child(1, Rect::Make(10, 30, 60, 50));
+    Settle({field});
+    field->InvalidateOrMark(true, true);
+    RunPumpDry();
+    ASSERT_EQ(field->paints.size(), 2u);
+    EXPECT_TRUE(Same(field->paints[0], Rect::Make(10, 30, 60, 50)));
+    EXPECT_TRUE(Same(field->paints[1], Rect::Make(210, 10, 260, 30)));
+}
+
+TEST_F(Painting, WhatLiesOnTopOfARepaintIsRepaintedThereAndNothingElse) {
+    CountingChild* below = Child(1, Rect::Make(0, 0, 40, 40));
+    CountingChild* marked = Child(2, Rect::Make(20, 20, 80, 80));
+    CountingChild* above = Child(3, Rect::Make(60, 60, 120, 120));
+    CountingChild* apart = Child(4, Rect::Make(200, 200, 240, 240));
+    Settle({below, marked, above, apart});
+    marked->InvalidateOrMark(true, false);
+    RunPumpDry();
+    EXPECT_TRUE(below->paints.empty());
+    ASSERT_EQ(marked->paints.size(), 1u);
+    ASSERT_EQ(above->paints.size(), 1u);
+    EXPECT_TRUE(Same(above->paints[0], Rect::Make(60, 60, 80, 80)));
+    EXPECT_TRUE(apart->paints.empty());
+}
+
+TEST_F(Painting, MarksOfHiddenOrUnrealisedObjectsAndImmediateTextControls) {
+    CountingChild* hidden = Child(1, Rect::Make(0, 0, 40, 40));
+    hidden->m_visible = 0;
+    auto* unrealised = new CountingChild(2);
+    content->LinkChild(unrealised, nullptr);
+    unrealised->SetRect(Rect::Make(50, 0, 90, 40));
+    CountingChild* text = Child(3, Rect::Make(100, 0, 140, 40), ObjectKindTextEdit);
+    text->m_port.m_fillPattern = 15;
+    Settle({hidden, unrealised, text});
+    hidden->InvalidateOrMark(true, true);
+    unrealised->InvalidateOrMark(true, true);
+    EXPECT_FALSE(hidden->m_contentsPending);
+    EXPECT_FALSE(unrealised->m_contentsPending);
+    EXPECT_FALSE(content->m_childPending);
+    text->InvalidateOrMark(true, false);
+    EXPECT_FALSE(text->m_contentsPending);
+    EXPECT_TRUE(UpdatePending()) << "pattern 15 goes through the window system at once";
+}
+
+} // namespace
