@@ -395,6 +395,36 @@ void VisualObject::GetScrollBarRect(Rect& rect, bool vertical, bool otherBar) {
 
 void VisualObject::Realise() {
     m_realised = 1;
+    m_horizontalBars.reset();
+    m_verticalBars.reset();
+    // The first view alone survives, primary again and with no bar of its
+    // own; a direction without a bar goes back to its minimum.
+    if (ScrollView* first = m_firstView) {
+        while (first->Next() != nullptr)
+            delete first->Next();
+        m_primaryView = nullptr;
+        first->SetPane(false, 0);
+        first->SetPane(true, 0);
+        if (!m_horizontalScrollBar)
+            first->m_offset[0] = m_horizontalMinimum;
+        if (!m_verticalScrollBar)
+            first->m_offset[1] = m_verticalMinimum;
+    }
+    UpdateScrollFlags();
+    if (m_horizontalScrollBar) {
+        Rect bar = m_rect;
+        GetScrollBarRect(bar, false, m_verticalScrollBar != 0);
+        m_horizontalBars = std::make_unique<ScrollBarSet>(
+            this, false, m_horizontalBarStyle != 0 && m_horizontalBarOptions >= 0, bar);
+    }
+    if (m_verticalScrollBar) {
+        Rect bar = m_rect;
+        GetScrollBarRect(bar, true, m_horizontalScrollBar != 0);
+        m_verticalBars = std::make_unique<ScrollBarSet>(
+            this, true, m_verticalBarStyle != 0 && m_verticalBarOptions >= 0, bar);
+    }
+    m_verticalRulerObject = m_verticalRuler ? std::make_unique<Ruler>(this, true) : nullptr;
+    m_horizontalRulerObject = m_horizontalRuler ? std::make_unique<Ruler>(this, false) : nullptr;
     RecalculateRects();
 }
 

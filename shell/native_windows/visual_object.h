@@ -174,8 +174,22 @@ public:
     virtual void BuildClipRegion(Region&, int16_t) {}
     virtual void DrawChildMarker(bool) {}
     virtual void PaintContents(int32_t&, int16_t, int16_t, Point, Rect) {}
-    virtual void PaintSelf(Rect area) { RepaintArea(area); }
-    virtual void RepaintArea(Rect) {}
+    // The object's own frame, background, rulers and ruler corner for one
+    // piece (see painting.h); with frame only, the ring between the piece
+    // and the inner Rect is filled white.
+    virtual void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly);
+    // The object's self (unless skipped or suppressed), its contents through
+    // each own view that meets the clip, and a selected object's handles in
+    // a window instance, all clipped to the piece and the clip.
+    void PaintClipped(const ViewCursor& cursor, Rect piece, Rect clip, bool skipSelf, bool skipContents);
+    // The base paints every visible piece that meets the area.
+    virtual void RepaintArea(Rect area);
+    // The four selection handles of a Rect: 4-by-4 squares at the corners of
+    // the Rect grown by 2 (top-left, top-right, bottom-left, bottom-right).
+    static void GetHandleRects(Rect rect, Rect handles[4]);
+    // Fills the handles of the piece black, or else invalidates those that
+    // meet it.
+    void DrawHandles(const ViewCursor& cursor, Rect piece, bool draw);
     // Invalidates the object (contents: the inner area; frame: the rest).
     virtual void Invalidate(bool contents, bool frame);
     // Marks the object for a redraw before the next message (see

@@ -7,10 +7,12 @@
 
 #include "platform/gui/painting.h"
 #include "shell/app/main_loop.h"
+#include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/painting.h"
 #include "shell/native_windows/scroll_view.h"
 #include "tests/shell/native_window_fixture.h"
+#include "tests/shell/reference_picture.h"
 #include "windows/container_object.h"
 
 namespace {
@@ -128,6 +130,68 @@ TEST_F(Painting, MarksOfHiddenOrUnrealisedObjectsAndImmediateTextControls) {
     text->InvalidateOrMark(true, false);
     EXPECT_FALSE(text->m_contentsPending);
     EXPECT_TRUE(UpdatePending()) << "pattern 15 goes through the window system at once";
+}
+
+// The window's client area on the screen, from its top-left corner.
+void ExpectWindowMatches(const NativeWindow& window, const std::string& name, int width, int height) {
+    platform::POINT origin{0, 0};
+    platform::ClientToScreen(window.m_window, &origin);
+    // The scenes hold no text: every pixel is compared.
+    reference_picture::ExpectScreenMatches(name, origin.x, origin.y, origin.x + width, origin.y + height, 0);
+}
+
+// A plain object painted by the base: its back colour, its frame, its
+// rulers and ruler corner, its handles.
+VisualObject* PlainChild(ContainerObject& content, int32_t ident, Rect rect, ColourValue back) {
+    auto* child = new VisualObject(1, ident, nullptr, Rect{});
+    content.LinkChild(child, nullptr);
+    child->m_port.m_backColour = back;
+    child->m_port.m_frameColour = Black;
+    child->m_framed = 1;
+    child->SetRect(rect);
+    return child;
+}
+
+TEST_F(Painting, AnObjectInTwoViewsIsDrawnInBoth) {
+    content->m_verticalStep = 1;
+    new ScrollView(content, 0, 0, Rect::Make(0, 0, 150, 200));
+    new ScrollView(content, 0, 20, Rect::Make(200, 0, 350, 200));
+    VisualObject* field = PlainChild(*content, 1, Rect::Make(10, 30, 60, 50), 0xFFC080);
+    field->Realise();
+    platform::InvalidateRect(window->m_window, nullptr, true);
+    Pump();
+    ExpectWindowMatches(*window, "object_in_two_views", 360, 120);
+}
+
+TEST_F(Painting, AFramedObjectWithBarsAndRulersInBothLooks) {
+    for (bool threeD : {false, true}) {
+        GraphicsSettings().threeDLook = threeD;
+        VisualObject* field = PlainChild(*content, 1, Rect::Make(10, 10, 210, 160), White);
+        field->m_nativeWindow = window;
+        field->m_verticalScrollBar = field->m_horizontalScrollBar = 1;
+        field->m_verticalBarStyle = field->m_horizontalBarStyle = 2;
+        field->m_verticalRuler = field->m_horizontalRuler = 1;
+        field->Realise();
+        platform::InvalidateRect(window->m_window, nullptr, true);
+        Pump();
+        ExpectWindowMatches(*window, threeD ? "framed_bars_rulers_3d" : "framed_bars_rulers", 220, 170);
+        delete field;
+        Pump();
+    }
+}
+
+TEST_F(Painting, ASelectedObjectInAWindowInstanceShowsItsHandles) {
+    content->m_kindCode = ObjectKindWindowInstance;
+    VisualObject* field = PlainChild(*content, 1, Rect::Make(20, 20, 80, 60), White);
+    field->m_selected = 1;
+    field->Realise();
+    platform::InvalidateRect(window->m_window, nullptr, true);
+    Pump();
+    ExpectWindowMatches(*window, "selected_handles", 100, 80);
+    Rect handles[4];
+    VisualObject::GetHandleRects(Rect::Make(20, 20, 80, 60), handles);
+    EXPECT_TRUE(Same(handles[0], Rect::Make(18, 18, 22, 22)));
+    EXPECT_TRUE(Same(handles[3], Rect::Make(78, 58, 82, 62)));
 }
 
 } // namespace
