@@ -66,6 +66,13 @@ void PaintObjectNow(VisualObject& object, Rect clip) {
     }
 }
 
+bool InWindowInstance(const VisualObject& object) {
+    const VisualObject* top = &object;
+    while (top->m_parent != nullptr)
+        top = top->m_parent;
+    return top->m_kindCode == ObjectKindWindowInstance;
+}
+
 void FlushAllPendingRedraws() {
     WindowLayers& layers = Layers();
     for (NativeWindow* first : {layers.floatingFirst, layers.normalFirst})
@@ -126,16 +133,8 @@ void FrameInside(platform::HDC dc, Rect rect, ColourValue colour, int16_t width,
     Fill(dc, Rect::Make(rect.right - width, rect.top, rect.right, rect.bottom), colour);
 }
 
-// Whether the object draws in a window instance (its top object is one).
 bool ThreeDLook() {
     return GraphicsSettings().threeDLook;
-}
-
-bool InWindowInstance(const VisualObject& object) {
-    const VisualObject* top = &object;
-    while (top->m_parent != nullptr)
-        top = top->m_parent;
-    return top->m_kindCode == ObjectKindWindowInstance;
 }
 
 } // namespace

@@ -17,6 +17,9 @@ class VisualObject;
 // Flushes the pending redraws of the content of every live native window.
 void FlushAllPendingRedraws();
 
+// Whether the object draws in a window instance (its top object is one).
+bool InWindowInstance(const VisualObject& object);
+
 // Paints an object now in its window, clipped to a Rect of the window: the
 // object's own paint (RepaintArea) through a device state of the window.
 void PaintObjectNow(VisualObject& object, Rect clip);

@@ -18,10 +18,12 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/painting.h"
 #include "shell/native_windows/popup_menu_button.h"
 #include "shell/native_windows/ruler.h"
 #include "shell/native_windows/scroll_bars.h"
 #include "shell/native_windows/scroll_view.h"
+#include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/window_message_action.h"
 
 namespace {
@@ -433,18 +435,33 @@ bool VisualObject::NextVisiblePiece(int32_t&, Point&, Rect&) const {
 }
 
 void VisualObject::Invalidate(bool contents, bool frame) {
-    if (!m_realised || !IsShowing())
+    if (!m_realised || !IsShowing() || (!contents && !frame))
         return;
-    Region area;
-    if (frame && contents)
-        area = Region::FromRect(m_rect);
-    else if (frame)
-        area = Band(m_rect, m_innerRect);
-    else if (contents)
-        area = Region::FromRect(m_innerRect);
-    else
+    NativeWindow* window = m_nativeWindow;
+    if (window == nullptr || window->m_window == nullptr)
         return;
-    InvalidateInWindow(area);
+    // Each place the object shows: the whole piece, its inner Rect or the
+    // ring between them.
+    ViewCursor cursor;
+    Rect piece;
+    while (NextPaintPiece(cursor, piece)) {
+        int32_t h = 0, v = 0;
+        Rect clip;
+        if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip) || clip.IsEmpty())
+            continue;
+        Rect inner = m_innerRect;
+        inner.Offset(static_cast<int16_t>(piece.left - m_rect.left),
+                     static_cast<int16_t>(piece.top - m_rect.top));
+        Region area = Region::FromRect(clip);
+        if (!frame)
+            area.Intersect(Region::FromRect(inner));
+        else if (!contents)
+            area.Intersect(Band(piece, inner));
+        if (!area.IsEmpty())
+            window->InvalidateRegion(area);
+        if (m_selected && InWindowInstance(*this))
+            DrawHandles(cursor, piece, false);
+    }
 }
 
 void VisualObject::InvalidateRectChange(Rect oldRect, Rect oldInner, Rect newRect, Rect newInner,

@@ -98,6 +98,33 @@ TEST_F(Painting, AMarkedObjectInTwoViewsIsPaintedInBoth) {
     EXPECT_TRUE(Same(field->paints[1], Rect::Make(210, 10, 260, 30)));
 }
 
+TEST_F(Painting, InvalidatingAnObjectInTwoViewsInvalidatesBothPlaces) {
+    content->m_verticalStep = 1;
+    new ScrollView(content, 0, 0, Rect::Make(0, 0, 150, 200));
+    new ScrollView(content, 0, 20, Rect::Make(200, 0, 350, 200));
+    CountingChild* field = Child(1, Rect::Make(10, 30, 60, 50));
+    field->m_framed = 1;
+    field->Realise(); // the inner Rect is one pixel in
+    struct Case {
+        bool contents, frame;
+        Region expected;
+    };
+    Region both = Region::FromRect(Rect::Make(10, 30, 60, 50));
+    both.Union(Region::FromRect(Rect::Make(210, 10, 260, 30)));
+    Region inner = Region::FromRect(Rect::Make(11, 31, 59, 49));
+    inner.Union(Region::FromRect(Rect::Make(211, 11, 259, 29)));
+    Region ring = both;
+    ring.Subtract(inner);
+    const Case cases[] = {{true, true, both}, {true, false, inner}, {false, true, ring}};
+    for (const Case& c : cases) {
+        Settle({field});
+        field->Invalidate(c.contents, c.frame);
+        Region update;
+        platform::GetUpdateRgn(window->m_window, update.Handle(), false);
+        EXPECT_TRUE(update.Equals(c.expected)) << c.contents << c.frame;
+    }
+}
+
 TEST_F(Painting, WhatLiesOnTopOfARepaintIsRepaintedThereAndNothingElse) {
     CountingChild* below = Child(1, Rect::Make(0, 0, 40, 40));
     CountingChild* marked = Child(2, Rect::Make(20, 20, 80, 80));
