@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/host/screen_values.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
@@ -52,10 +53,30 @@ void VisualObject::FlushPendingRedraw() {
     m_childPending = 0;
 }
 
+bool VisualObject::HideCaretForPaint() {
+    if (!ScreenValues().caretShownFor(this))
+        return false;
+    ScreenValues().hideCaretIfOwned(this);
+    return true;
+}
+
+void VisualObject::RestoreCaretAfterPaint(bool shown) {
+    if (shown)
+        ScreenValues().showCaretIfOwned(this);
+}
+
+CaretHiddenForPaint::CaretHiddenForPaint(VisualObject& object)
+    : m_object(object), m_shown(object.HideCaretForPaint()) {}
+
+CaretHiddenForPaint::~CaretHiddenForPaint() {
+    m_object.RestoreCaretAfterPaint(m_shown);
+}
+
 void PaintObjectNow(VisualObject& object, Rect clip) {
     NativeWindow* window = object.m_nativeWindow;
     if (window == nullptr || window->m_window == nullptr || clip.IsEmpty())
         return;
+    CaretHiddenForPaint caret(object);
     DeviceState* saved = window->m_deviceState;
     {
         WindowDeviceState state(window->m_window);
@@ -205,6 +226,7 @@ void VisualObject::PaintClipped(const ViewCursor& cursor, Rect piece, Rect clip,
     Rect area = piece;
     if (dc == nullptr || !area.Intersect(clip))
         return;
+    CaretHiddenForPaint caret(*this);
     int level = platform::SaveDC(dc);
     platform::IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
     if (!skipSelf && m_paintSuppressed == 0) {

@@ -14,6 +14,19 @@
 
 class VisualObject;
 
+// Hides the caret an object owns for the time of a paint.
+class CaretHiddenForPaint {
+public:
+    explicit CaretHiddenForPaint(VisualObject& object);
+    ~CaretHiddenForPaint();
+    CaretHiddenForPaint(const CaretHiddenForPaint&) = delete;
+    CaretHiddenForPaint& operator=(const CaretHiddenForPaint&) = delete;
+
+private:
+    VisualObject& m_object;
+    bool m_shown;
+};
+
 // Flushes the pending redraws of the content of every live native window.
 void FlushAllPendingRedraws();
 

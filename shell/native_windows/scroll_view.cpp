@@ -4,6 +4,7 @@
 
 #include "platform/gui/painting.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/painting.h"
 #include "shell/native_windows/scroll_bars.h"
 #include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/visual_object.h"
@@ -180,6 +181,7 @@ void ScrollView::MovePixels(int32_t oldHorizontal, int32_t oldVertical) {
         return;
     int32_t dx = -(m_offset[0] - oldHorizontal) * StepOf(owner, false);
     int32_t dy = -(m_offset[1] - oldVertical) * StepOf(owner, true);
+    CaretHiddenForPaint caret(owner);
     ViewCursor cursor;
     int32_t h = 0, v = 0;
     Rect piece;

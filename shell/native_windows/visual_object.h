@@ -182,6 +182,10 @@ public:
     // each own view that meets the clip, and a selected object's handles in
     // a window instance, all clipped to the piece and the clip.
     void PaintClipped(const ViewCursor& cursor, Rect piece, Rect clip, bool skipSelf, bool skipContents);
+    // Around every paint: the caret the object owns is hidden when it is
+    // shown (the answer), and afterwards shown again when it was.
+    bool HideCaretForPaint();
+    void RestoreCaretAfterPaint(bool shown);
     // The base paints every visible piece that meets the area.
     virtual void RepaintArea(Rect area);
     // The four selection handles of a Rect: 4-by-4 squares at the corners of

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gui/painting.h"
+#include "shell/app/field_caret.h"
 #include "shell/app/main_loop.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/native_window.h"
@@ -28,6 +29,17 @@ public:
 bool Same(Rect a, Rect b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
+
+// A child that notes whether its caret was shown while it painted.
+class CaretChild : public CountingChild {
+public:
+    using CountingChild::CountingChild;
+    void RepaintArea(Rect area) override {
+        caretShownWhilePainting.push_back(CaretShownFor(this));
+        CountingChild::RepaintArea(area);
+    }
+    std::vector<bool> caretShownWhilePainting;
+};
 
 class Painting : public native_test::NativeWindowTest {
 protected:
@@ -123,6 +135,29 @@ TEST_F(Painting, InvalidatingAnObjectInTwoViewsInvalidatesBothPlaces) {
         platform::GetUpdateRgn(window->m_window, update.Handle(), false);
         EXPECT_TRUE(update.Equals(c.expected)) << c.contents << c.frame;
     }
+}
+
+TEST_F(Painting, TheCaretIsHiddenWhileItsOwnerPaintsAndShownAgainAfter) {
+    auto* field = new CaretChild(1);
+    content->LinkChild(field, nullptr);
+    field->SetRect(Rect::Make(10, 10, 110, 30));
+    field->Realise();
+    Settle({field});
+    ScrollViewDescription view{};
+    view.visible = Rect::Make(10, 10, 110, 30);
+    CreateCaretFor(field, view, 1, 12);
+    for (bool shown : {true, false}) {
+        if (shown)
+            ShowCaretIfOwned(field);
+        else
+            HideCaretIfOwned(field);
+        field->caretShownWhilePainting.clear();
+        field->InvalidateOrMark(true, false);
+        RunPumpDry();
+        EXPECT_EQ(field->caretShownWhilePainting, std::vector<bool>{false}) << shown;
+        EXPECT_EQ(CaretShownFor(field), shown) << "the caret's state comes back";
+    }
+    ReleaseCaret(field);
 }
 
 TEST_F(Painting, WhatLiesOnTopOfARepaintIsRepaintedThereAndNothingElse) {
