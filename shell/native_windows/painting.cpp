@@ -13,6 +13,7 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/ruler.h"
 #include "shell/native_windows/scroll_bars.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/view_cursor.h"
@@ -160,6 +161,15 @@ bool ThreeDLook() {
 
 } // namespace
 
+int16_t RulerPartShift(const VisualObject& owner, bool vertical) {
+    bool large = owner.HasLargeToolbarButtons();
+    if (vertical)
+        return owner.HasPartAt(PartPositionTop) ? (large ? RulerShiftTopToolbarLarge : RulerShiftTopToolbar)
+                                                : 0;
+    return owner.HasPartAt(PartPositionLeft) ? (large ? RulerShiftLeftToolbarLarge : RulerShiftLeftToolbar)
+                                             : 0;
+}
+
 void VisualObject::PaintSelf(const ViewCursor&, Rect piece, bool frameOnly) {
     platform::HDC dc = PaintContext(*this);
     if (dc == nullptr)
@@ -177,8 +187,10 @@ void VisualObject::PaintSelf(const ViewCursor&, Rect piece, bool frameOnly) {
     // which for a solid colour is the same area.
     Fill(dc, piece, m_port.m_backColour == DefaultColour ? White : m_port.m_backColour);
     if (m_verticalRuler || m_horizontalRuler) {
-        int16_t left = static_cast<int16_t>(piece.left + (m_verticalRuler ? RulerThickness : 0));
-        int16_t top = static_cast<int16_t>(piece.top + (m_horizontalRuler ? RulerThickness : 0));
+        int16_t left = static_cast<int16_t>(piece.left + (m_verticalRuler ? RulerThickness : 0) +
+                                            RulerPartShift(*this, false));
+        int16_t top = static_cast<int16_t>(piece.top + (m_horizontalRuler ? RulerThickness : 0) +
+                                           RulerPartShift(*this, true));
         // The strips; their scale comes from the icon store's ruler bitmaps.
         if (m_horizontalRuler) {
             Rect strip = Rect::Make(left, piece.top, piece.right, piece.top + RulerThickness);

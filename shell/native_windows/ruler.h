@@ -13,6 +13,20 @@
 
 class VisualObject;
 
+// How far a toolbar part moves the rulers along its edge: one at the top
+// (the vertical ruler starts below it) and one at the left (the horizontal
+// ruler starts right of it), for small and for large buttons. Each is the
+// toolbar's thickness on that edge plus one; the window parts say which
+// applies.
+constexpr int16_t RulerShiftTopToolbar = 31;
+constexpr int16_t RulerShiftTopToolbarLarge = 44;
+constexpr int16_t RulerShiftLeftToolbar = 35;
+constexpr int16_t RulerShiftLeftToolbarLarge = 61;
+
+// The shift of a ruler by the owner's window parts: for the vertical ruler
+// the toolbar at the top, for the horizontal one the toolbar at the left.
+int16_t RulerPartShift(const VisualObject& owner, bool vertical);
+
 class Ruler {
 public:
     Ruler(VisualObject* owner, bool vertical) : m_owner(owner), m_vertical(vertical ? 1 : 0) {}

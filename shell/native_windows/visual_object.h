@@ -168,6 +168,8 @@ public:
     // Whether a toolbar part stands at a position (1 top, 3 left).
     virtual bool HasPartAt(int16_t) const { return false; }
     virtual bool HasMenuBarPart() const { return false; }
+    // Whether the toolbar part shows large buttons.
+    virtual bool HasLargeToolbarButtons() const { return false; }
 
     // --- Painting (the painting bases draw through RepaintArea) ---
     virtual void Realise();

@@ -11,6 +11,7 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/painting.h"
+#include "shell/native_windows/ruler.h"
 #include "shell/native_windows/scroll_view.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/shell/reference_picture.h"
@@ -254,6 +255,35 @@ TEST_F(Painting, ASelectedObjectInAWindowInstanceShowsItsHandles) {
     VisualObject::GetHandleRects(Rect::Make(20, 20, 80, 60), handles);
     EXPECT_TRUE(Same(handles[0], Rect::Make(18, 18, 22, 22)));
     EXPECT_TRUE(Same(handles[3], Rect::Make(78, 58, 82, 62)));
+}
+
+// An object with toolbar parts at the edges the test asks for.
+class PartsOwner : public VisualObject {
+public:
+    bool HasPartAt(int16_t position) const override {
+        return (position == PartPositionTop && top) || (position == PartPositionLeft && left);
+    }
+    bool HasLargeToolbarButtons() const override { return large; }
+    bool top = false, left = false, large = false;
+};
+
+TEST(RulerPartShift, ToolbarsMoveTheRulersByTheirThicknessPlusOne) {
+    struct Case {
+        bool top, left, large;
+        int16_t vertical, horizontal;
+    };
+    const Case cases[] = {
+        {false, false, false, 0, 0}, {true, false, false, 31, 0}, {true, false, true, 44, 0},
+        {false, true, false, 0, 35}, {false, true, true, 0, 61},  {true, true, true, 44, 61},
+    };
+    for (const Case& c : cases) {
+        PartsOwner owner;
+        owner.top = c.top;
+        owner.left = c.left;
+        owner.large = c.large;
+        EXPECT_EQ(RulerPartShift(owner, true), c.vertical) << c.top << c.left << c.large;
+        EXPECT_EQ(RulerPartShift(owner, false), c.horizontal) << c.top << c.left << c.large;
+    }
 }
 
 } // namespace
