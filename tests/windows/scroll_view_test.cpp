@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/painting.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/visual_object.h"
+#include "tests/shell/native_window_fixture.h"
+#include "windows/container_object.h"
 
 namespace {
 
@@ -340,6 +343,63 @@ TEST_F(ScrollViewPieces, FindPieceAtPointGivesTheColumnAndRow) {
     EXPECT_EQ(column, 5 + 3);
     EXPECT_EQ(row, 2 + 7);
     EXPECT_FALSE(object->FindPieceAtPoint(Point{150, 8}, cursor, column, row));
+}
+
+} // namespace
+
+namespace {
+
+// A window whose content scrolls vertically through one view of 10 rows
+// of 10 pixels.
+class ScrollViewInWindow : public native_test::NativeWindowTest {
+protected:
+    void SetUp() override {
+        NativeWindowTest::SetUp();
+        content = new ContainerObject(1);
+        window = new NativeWindow(content, Rect::Make(20, 20, 320, 220), native_test::DocumentKind, true);
+        window->BringToFront(true);
+        content->m_verticalScrollable = 1;
+        content->m_verticalStep = 10;
+        content->m_verticalMaximum = 100;
+        content->Realise();
+        view = new ScrollView(content, 0, 0, Rect::Make(0, 0, 200, 100));
+        view->SetPane(true, 1);
+        Pump();
+    }
+    Region Update() const {
+        Region update;
+        platform::GetUpdateRgn(window->m_window, update.Handle(), false);
+        return update;
+    }
+
+    ContainerObject* content = nullptr;
+    NativeWindow* window = nullptr;
+    ScrollView* view = nullptr;
+};
+
+TEST_F(ScrollViewInWindow, ScrollIntoViewCentresWhatLiesOutside) {
+    struct Case {
+        int32_t start, top, bottom, expected;
+    };
+    const Case cases[] = {
+        {0, 3, 5, 0},    // already shown
+        {0, 20, 22, 16}, // below: centred
+        {0, 20, 40, 20}, // taller than the view: its top
+        {30, 5, 7, 1},   // above: centred
+    };
+    for (const Case& c : cases) {
+        view->ScrollTo(0, c.start, 0);
+        view->ScrollIntoView(KeepScrollPosition, c.top, 0, c.bottom, false);
+        EXPECT_EQ(view->Offset(true), c.expected) << c.top << ".." << c.bottom << " from " << c.start;
+    }
+}
+
+TEST_F(ScrollViewInWindow, ScrollingMovesThePixelsAndUncoversOnlyTheRest) {
+    platform::ValidateRect(window->m_window, nullptr);
+    view->ScrollTo(0, 2, false, false, false);
+    EXPECT_EQ(view->Offset(true), 2);
+    // Two rows of 10 pixels come in at the bottom of the view.
+    EXPECT_TRUE(Update().Equals(Region::FromRect(Rect::Make(0, 80, 200, 100))));
 }
 
 } // namespace
