@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "core/host/action_queue.h"
 #include "core/host/screen_values.h"
@@ -13,6 +14,7 @@
 #include "data/context/variable_reference.h"
 #include "library/class_access.h"
 #include "platform/draw/system_metrics.h"
+#include "platform/gui/painting.h"
 #include "shell/dde/dde_link_frame.h"
 #include "shell/dde/dde_session.h"
 #include "shell/drawing/drawing_settings.h"
@@ -437,6 +439,31 @@ bool VisualObject::NextVisiblePiece(int32_t&, Point&, Rect&) const {
 void VisualObject::Invalidate(bool contents, bool frame) {
     if (!m_realised || !IsShowing() || (!contents && !frame))
         return;
+    ForEachPieceArea(contents, frame,
+                     [this](NativeWindow& window, const Region& area) { window.InvalidateRegion(area); });
+    if (!m_selected || !InWindowInstance(*this))
+        return;
+    ViewCursor cursor;
+    Rect piece;
+    while (NextPaintPiece(cursor, piece))
+        if (!piece.IsEmpty())
+            DrawHandles(cursor, piece, false);
+}
+
+void VisualObject::Validate(bool contents, bool frame) {
+    if (contents)
+        m_contentsPending = 0;
+    if (frame)
+        m_framePending = 0;
+    if (!m_realised || !IsShowing() || (!contents && !frame))
+        return;
+    ForEachPieceArea(contents, frame, [](NativeWindow& window, const Region& area) {
+        platform::ValidateRgn(window.m_window, area.Handle());
+    });
+}
+
+void VisualObject::ForEachPieceArea(bool contents, bool frame,
+                                    const std::function<void(NativeWindow&, const Region&)>& apply) {
     NativeWindow* window = m_nativeWindow;
     if (window == nullptr || window->m_window == nullptr)
         return;
@@ -458,10 +485,49 @@ void VisualObject::Invalidate(bool contents, bool frame) {
         else if (!contents)
             area.Intersect(Band(piece, inner));
         if (!area.IsEmpty())
-            window->InvalidateRegion(area);
-        if (m_selected && InWindowInstance(*this))
-            DrawHandles(cursor, piece, false);
+            apply(*window, area);
     }
+}
+
+void VisualObject::InvalidateContentRect(Rect rect) {
+    InvalidateContentRegion(Region::FromRect(rect));
+}
+
+void VisualObject::InvalidateContentRegion(const Region& region) {
+    NativeWindow* window = m_nativeWindow;
+    if (!m_realised || !IsShowing() || window == nullptr || window->m_window == nullptr)
+        return;
+    ViewCursor cursor;
+    int32_t h = 0, v = 0;
+    Rect piece;
+    while (NextVisiblePiece(cursor, h, v, piece)) {
+        Rect clip;
+        if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip) || clip.IsEmpty())
+            continue;
+        // Contents shown through a view lie from the view's corner, moved by
+        // its scroll; the own Rect shows them where they are.
+        int32_t dx = 0, dy = 0;
+        if (cursor.ownRect) {
+            dx = piece.left - m_rect.left;
+            dy = piece.top - m_rect.top;
+        } else {
+            dx = piece.left - std::max<int16_t>(1, m_horizontalStep) * h;
+            dy = piece.top - std::max<int16_t>(1, m_verticalStep) * v;
+        }
+        Region shown = region;
+        shown.Offset(static_cast<int16_t>(dx), static_cast<int16_t>(dy));
+        if (shown.Intersect(Region::FromRect(piece)))
+            window->InvalidateRegion(shown);
+    }
+}
+
+void VisualObject::BuildClipRegion(Region& region, int16_t code) {
+    if (code == ClipRegionScrolled)
+        region.Offset(static_cast<int16_t>(-ScrolledOriginH()), static_cast<int16_t>(-ScrolledOriginV()));
+    else
+        region.SetRect(m_rect);
+    if (m_parent != nullptr)
+        m_parent->BuildClipRegion(region, ClipRegionScrolled);
 }
 
 void VisualObject::InvalidateRectChange(Rect oldRect, Rect oldInner, Rect newRect, Rect newInner,

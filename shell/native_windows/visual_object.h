@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/memory/allocation.h"
@@ -91,6 +92,8 @@ constexpr int16_t PartFreeArea = 4;
 // The button modes whose frame is drawn by the button itself.
 constexpr int16_t ButtonModeCheck = 2;
 constexpr int16_t ButtonModeRadio = 3;
+// The code of BuildClipRegion that moves a region by the scrolled origin.
+constexpr int16_t ClipRegionScrolled = 99;
 // Clipping flags of a visible piece.
 constexpr uint8_t ClipToRequestedRect = 0x20;
 constexpr uint8_t ClipStopsHere = 0x40;
@@ -173,7 +176,9 @@ public:
 
     // --- Painting (the painting bases draw through RepaintArea) ---
     virtual void Realise();
-    virtual void BuildClipRegion(Region&, int16_t) {}
+    // Code 99 moves the region by minus the scrolled origin; any other
+    // code makes it the current Rect; then the parent moves it on (99).
+    virtual void BuildClipRegion(Region& region, int16_t code);
     virtual void DrawChildMarker(bool) {}
     virtual void PaintContents(int32_t&, int16_t, int16_t, Point, Rect) {}
     // The object's own frame, background, rulers and ruler corner for one
@@ -198,6 +203,13 @@ public:
     void DrawHandles(const ViewCursor& cursor, Rect piece, bool draw);
     // Invalidates the object (contents: the inner area; frame: the rest).
     virtual void Invalidate(bool contents, bool frame);
+    // The part of a Rect (a region) of the object's contents that each of
+    // its visible pieces shows, moved by the view's scroll.
+    void InvalidateContentRect(Rect rect);
+    void InvalidateContentRegion(const Region& region);
+    // Clears the pending marks asked and validates what Invalidate would
+    // invalidate.
+    void Validate(bool contents, bool frame);
     // Marks the object for a redraw before the next message (see
     // painting.h): nothing when it is not showing or not realised; a text
     // edit control with fill pattern 15 is invalidated at once.
@@ -526,6 +538,9 @@ private:
     // new rectangles uncovers or covers.
     void InvalidateRectChange(Rect oldRect, Rect oldInner, Rect newRect, Rect newInner, bool whole);
     void InvalidateInWindow(const Region& region);
+    // Hands each visible piece's area (whole, inner or ring) to a function.
+    void ForEachPieceArea(bool contents, bool frame,
+                          const std::function<void(NativeWindow&, const Region&)>& apply);
 
     friend class ScrollView;
     // Steps entry 0 through the own views; false past the last.

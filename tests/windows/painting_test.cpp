@@ -138,6 +138,41 @@ TEST_F(Painting, InvalidatingAnObjectInTwoViewsInvalidatesBothPlaces) {
     }
 }
 
+TEST_F(Painting, AContentRectIsInvalidatedWhereEachViewShowsIt) {
+    content->m_verticalStep = 1;
+    new ScrollView(content, 0, 0, Rect::Make(0, 0, 150, 200));
+    new ScrollView(content, 0, 20, Rect::Make(200, 0, 350, 200));
+    CountingChild* field = Child(1, Rect::Make(10, 30, 60, 50));
+    field->m_verticalStep = 1;
+    new ScrollView(field, 0, 5, Rect::Make(10, 30, 60, 50));
+    Settle({field});
+    field->InvalidateContentRect(Rect::Make(0, 0, 10, 10));
+    Region expected = Region::FromRect(Rect::Make(10, 30, 20, 35));
+    expected.Union(Region::FromRect(Rect::Make(210, 10, 220, 15)));
+    Region update;
+    platform::GetUpdateRgn(window->m_window, update.Handle(), false);
+    EXPECT_TRUE(update.Equals(expected));
+}
+
+TEST_F(Painting, ValidateTakesBackWhatInvalidateAsked) {
+    CountingChild* field = Child(1, Rect::Make(10, 30, 60, 50));
+    Settle({field});
+    field->Invalidate(true, true);
+    field->InvalidateOrMark(true, true);
+    field->Validate(true, true);
+    EXPECT_FALSE(UpdatePending());
+    EXPECT_FALSE(field->m_contentsPending);
+    EXPECT_FALSE(field->m_framePending);
+}
+
+TEST_F(Painting, TheClipRegionOfAChildIsItsRectLessItsParentsScroll) {
+    new ScrollView(content, 0, 7, Rect::Make(0, 0, 150, 200));
+    CountingChild* field = Child(1, Rect::Make(10, 30, 60, 50));
+    Region region;
+    field->BuildClipRegion(region, 0);
+    EXPECT_TRUE(region.Equals(Region::FromRect(Rect::Make(10, 23, 60, 43))));
+}
+
 TEST_F(Painting, TheCaretIsHiddenWhileItsOwnerPaintsAndShownAgainAfter) {
     auto* field = new CaretChild(1);
     content->LinkChild(field, nullptr);
