@@ -187,21 +187,10 @@ void VisualObject::PaintSelf(const ViewCursor&, Rect piece, bool frameOnly) {
     // which for a solid colour is the same area.
     Fill(dc, piece, m_port.m_backColour == DefaultColour ? White : m_port.m_backColour);
     if (m_verticalRuler || m_horizontalRuler) {
-        int16_t left = static_cast<int16_t>(piece.left + (m_verticalRuler ? RulerThickness : 0) +
-                                            RulerPartShift(*this, false));
-        int16_t top = static_cast<int16_t>(piece.top + (m_horizontalRuler ? RulerThickness : 0) +
-                                           RulerPartShift(*this, true));
-        // The strips; their scale comes from the icon store's ruler bitmaps.
-        if (m_horizontalRuler) {
-            Rect strip = Rect::Make(left, piece.top, piece.right, piece.top + RulerThickness);
-            Fill(dc, strip, White);
-            Fill(dc, Rect::Make(strip.left, strip.bottom - 1, strip.right, strip.bottom), RulerCornerShadow);
-        }
-        if (m_verticalRuler) {
-            Rect strip = Rect::Make(piece.left, top, piece.left + RulerThickness + 1, piece.bottom);
-            Fill(dc, strip, White);
-            Fill(dc, Rect::Make(strip.right - 1, strip.top, strip.right, strip.bottom), RulerCornerShadow);
-        }
+        if (m_horizontalRulerObject)
+            m_horizontalRulerObject->Paint(dc, piece);
+        if (m_verticalRulerObject)
+            m_verticalRulerObject->Paint(dc, piece);
         if (m_verticalRuler && m_horizontalRuler) {
             Rect corner =
                 Rect::Make(piece.left, piece.top, piece.left + RulerThickness, piece.top + RulerThickness);

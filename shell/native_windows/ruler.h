@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "platform/gui/gui_types.h"
 #include "shell/drawing/geometry.h"
 
 class VisualObject;
@@ -34,6 +35,24 @@ public:
     Ruler& operator=(const Ruler&) = delete;
 
     bool IsVertical() const { return m_vertical != 0; }
+    // The ruler's strip for a piece of its owner (window coordinates): the
+    // horizontal one along the top, 18 pixels tall, starting right of the
+    // vertical one; the vertical one along the left, 19 pixels wide,
+    // starting below the horizontal one; each moved by the window parts.
+    Rect StripRect(Rect piece) const;
+    // Draws the strip of a piece on a context clipped by the caller.
+    void Paint(platform::HDC dc, Rect piece) const;
+    // Invalidates the strip (the box where both rulers meet) in each piece
+    // of the owner.
+    void Redraw();
+    void InvalidateBox();
+    // The marker line across the strip at a coordinate of the pointer (at
+    // least 18 from the owner's edge).
+    Rect MarkerRect(int16_t position) const;
+    // Moves the marker to the pointer's coordinate: the old line is taken
+    // off and the new one drawn (inverted pixels, so each restores the
+    // screen); without show the marker is only taken off.
+    void ShowPosition(Point point, bool show);
 
     VisualObject* m_owner;
     int32_t m_bitmap = 0; // icon-store handle; 0 none

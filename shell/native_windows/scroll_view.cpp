@@ -5,6 +5,7 @@
 #include "platform/gui/painting.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/painting.h"
+#include "shell/native_windows/ruler.h"
 #include "shell/native_windows/scroll_bars.h"
 #include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/visual_object.h"
@@ -152,6 +153,9 @@ void ScrollView::ScrollTo(int32_t horizontal, int32_t vertical, bool updateBars,
     m_offset[0] = wanted[0];
     m_offset[1] = wanted[1];
     MovePixels(oldHorizontal, oldVertical);
+    for (Ruler* ruler : {owner.m_horizontalRulerObject.get(), owner.m_verticalRulerObject.get()})
+        if (ruler != nullptr)
+            ruler->Redraw();
     if (updateBars) {
         for (int d = 0; d < 2; ++d) {
             if (m_pane[d] == 0 || m_offset[d] == (d == 0 ? oldHorizontal : oldVertical))

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/draw/drawing.h"
 #include "platform/gui/painting.h"
 #include "shell/app/field_caret.h"
 #include "shell/app/main_loop.h"
@@ -276,6 +277,32 @@ TEST_F(Painting, AFramedObjectWithBarsAndRulersInBothLooks) {
         delete field;
         Pump();
     }
+}
+
+TEST_F(Painting, TheRulerMarkerFollowsThePointerAndLeavesNothingBehind) {
+    VisualObject* field = PlainChild(*content, 1, Rect::Make(10, 10, 210, 160), White);
+    field->m_verticalRuler = field->m_horizontalRuler = 1;
+    field->Realise();
+    platform::InvalidateRect(window->m_window, nullptr, true);
+    Pump();
+    Ruler& ruler = *field->m_horizontalRulerObject;
+    auto pixel = [&](int x, int y) {
+        platform::HDC dc = platform::GetDC(window->m_window);
+        platform::COLORREF colour = platform::GetPixel(dc, x, y);
+        platform::ReleaseDC(window->m_window, dc);
+        return colour & 0xFFFFFF;
+    };
+    EXPECT_EQ(pixel(100, 18), 0xFFFFFFu);
+    ruler.ShowPosition(Point{100, 90}, true);
+    EXPECT_EQ(pixel(100, 18), 0u) << "the marker crosses the strip at the pointer";
+    EXPECT_TRUE(Same(ruler.MarkerRect(100), Rect::Make(100, 10, 101, 27)));
+    ruler.ShowPosition(Point{120, 90}, true);
+    EXPECT_EQ(pixel(100, 18), 0xFFFFFFu) << "the old marker is taken off";
+    EXPECT_EQ(pixel(120, 18), 0u);
+    ruler.ShowPosition(Point{120, 90}, false);
+    EXPECT_EQ(pixel(120, 18), 0xFFFFFFu);
+    // The marker keeps off the ruler corner.
+    EXPECT_TRUE(Same(ruler.MarkerRect(5), Rect::Make(28, 10, 29, 27)));
 }
 
 TEST_F(Painting, ASelectedObjectInAWindowInstanceShowsItsHandles) {
