@@ -12,7 +12,9 @@
 #include "shell/drawing/drawing_values.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/painting.h"
 #include "shell/native_windows/scroll_view.h"
+#include "shell/native_windows/view_cursor.h"
 
 namespace {
 
@@ -430,4 +432,46 @@ void ContainerObject::PaintChildren(Rect area) {
             paint(child);
     if (m_currentChild != nullptr)
         paint(m_currentChild);
+}
+
+void ContainerObject::FlushPendingRedraw() {
+    bool childPending = m_childPending != 0;
+    VisualObject::FlushPendingRedraw();
+    if (!childPending || !IsVisible() || !IsShowing())
+        return;
+    Region repainted;
+    repainted.SetEmpty();
+    auto flushChild = [&](VisualObject* child) {
+        if (!child->IsVisible() || child->m_kindCode == ObjectKindToolbar)
+            return;
+        bool marked = child->m_contentsPending || child->m_framePending;
+        if (!marked && repainted.IsEmpty())
+            return;
+        child->m_nativeWindow = m_nativeWindow;
+        ViewCursor cursor;
+        Rect piece;
+        while (child->NextPaintPiece(cursor, piece)) {
+            int32_t h = 0, v = 0;
+            Rect clip;
+            if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip) || clip.IsEmpty())
+                continue;
+            Region area = Region::FromRect(clip);
+            if (marked)
+                repainted.Union(area);
+            else if (!area.Intersect(repainted))
+                continue;
+            Rect bounds;
+            area.GetBounds(bounds);
+            PaintObjectNow(*child, bounds);
+        }
+        child->m_contentsPending = child->m_framePending = 0;
+    };
+    for (VisualObject* child = m_firstChild; child != nullptr; child = child->m_nextSibling)
+        if (child != m_currentChild)
+            flushChild(child);
+    if (m_currentChild != nullptr)
+        flushChild(m_currentChild);
+    for (VisualObject* child = m_firstChild; child != nullptr; child = child->m_nextSibling)
+        if (child->m_childPending)
+            child->FlushPendingRedraw();
 }

@@ -123,6 +123,11 @@ public:
 
     // Fills the area with the back colour and paints the children over it.
     void RepaintArea(Rect area) override;
+    // The container's own marks, then its visible children (the current one
+    // last, the toolbar left out): each marked child is repainted where it
+    // shows, and each child that meets what was repainted is repainted
+    // there too, so that it stays on top; then the marked grandchildren.
+    void FlushPendingRedraw() override;
     // Paints the visible children that meet the area, in order, the current
     // child last.
     void PaintChildren(Rect area);

@@ -204,6 +204,7 @@ void InstallScreenValueStandIns() {
     v.documentWindowProcedure = [] { return static_cast<platform::WNDPROC>(nullptr); };
     v.hideCaretIfOwned = [](VisualObject*) {};
     v.showCaretIfOwned = [](VisualObject*) {};
+    v.caretShownFor = [](VisualObject*) { return false; };
     v.suspendCaret = [] {};
     v.resumeCaret = [] {};
     v.resumeCaretOfWindow = [](NativeWindow*) {};

@@ -35,8 +35,8 @@ const char* FirstMissingScreenValue() {
     const ScreenValueServices& v = ScreenValues();
     return FirstMissing(v.screenMeasures, v.characterSize, v.nationalCharacters, v.threeDPen, v.windowColour,
                         v.standardBitmap, v.fileNameAcceptedMessage, v.defaultFontSpec, v.screenFontFaces,
-                        v.documentWindowProcedure, v.hideCaretIfOwned, v.showCaretIfOwned, v.suspendCaret,
-                        v.resumeCaret, v.resumeCaretOfWindow, v.releaseCaret);
+                        v.documentWindowProcedure, v.hideCaretIfOwned, v.showCaretIfOwned, v.caretShownFor,
+                        v.suspendCaret, v.resumeCaret, v.resumeCaretOfWindow, v.releaseCaret);
 }
 
 const char* FirstMissingMainLoopValue() {

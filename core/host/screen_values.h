@@ -90,6 +90,9 @@ struct ScreenValueServices {
     // around a modal dialog, and resumed for a window that is activated.
     Service<void(VisualObject* owner)> hideCaretIfOwned{"ScreenValues()", "hideCaretIfOwned"};
     Service<void(VisualObject* owner)> showCaretIfOwned{"ScreenValues()", "showCaretIfOwned"};
+    // Whether the owner owns the caret and it is shown (false from the
+    // stand-in).
+    Service<bool(VisualObject* owner)> caretShownFor{"ScreenValues()", "caretShownFor"};
     Service<void()> suspendCaret{"ScreenValues()", "suspendCaret"};
     Service<void()> resumeCaret{"ScreenValues()", "resumeCaret"};
     Service<void(NativeWindow* window)> resumeCaretOfWindow{"ScreenValues()", "resumeCaretOfWindow"};

@@ -132,6 +132,10 @@ void ShowCaretIfOwned(VisualObject* owner) {
     PlaceCaret();
 }
 
+bool CaretShownFor(VisualObject* owner) {
+    return owner != nullptr && Owns(owner) && Caret().shown != 0;
+}
+
 void HideCaretIfOwned(VisualObject* owner) {
     if (!Owns(owner))
         return;

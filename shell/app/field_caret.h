@@ -52,6 +52,8 @@ void SetCaretPosition(VisualObject* owner, int16_t x, int16_t y);
 bool HasCaret(VisualObject* owner);
 void ShowCaretIfOwned(VisualObject* owner);
 void HideCaretIfOwned(VisualObject* owner);
+// Whether the owner owns the caret and it is shown.
+bool CaretShownFor(VisualObject* owner);
 // Scrolling changes the view the caret lies in.
 void SetCaretView(VisualObject* owner, const ScrollViewDescription& view);
 void SuspendCaret();

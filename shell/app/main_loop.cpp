@@ -11,6 +11,7 @@
 #include "shell/app/main_loop_state.h"
 #include "shell/app/startup_services.h"
 #include "shell/dde/dde_session.h"
+#include "shell/native_windows/painting.h"
 #include "shell/native_windows/window_message_action.h"
 
 using namespace platform;
@@ -121,7 +122,7 @@ void InstallMainLoopHookDefaults() {
         action.Run();
     };
     hooks.updateAllWindows = [] {};
-    hooks.flushAllPendingRedraws = [] {};
+    hooks.flushAllPendingRedraws = FlushAllPendingRedraws;
     hooks.isDocumentWindow = [](HWND) { return false; };
     hooks.frontCancelTarget = [] { return static_cast<VisualObject*>(nullptr); };
     hooks.clickOnCancelButton = [](VisualObject*, POINT) { return false; };

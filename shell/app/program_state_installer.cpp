@@ -163,6 +163,7 @@ void InstallScreenValues() {
     v.documentWindowProcedure = [] { return static_cast<platform::WNDPROC>(DocumentWindowClassProc); };
     v.hideCaretIfOwned = HideCaretIfOwned;
     v.showCaretIfOwned = ShowCaretIfOwned;
+    v.caretShownFor = CaretShownFor;
     v.suspendCaret = SuspendCaret;
     v.resumeCaret = ResumeCaret;
     v.resumeCaretOfWindow = ResumeCaretOfWindow;

@@ -9,9 +9,24 @@
 
 #include <cstdint>
 
+#include "platform/gui/gui_types.h"
 #include "shell/drawing/geometry.h"
 
 class VisualObject;
+
+// How far a toolbar part moves the rulers along its edge: one at the top
+// (the vertical ruler starts below it) and one at the left (the horizontal
+// ruler starts right of it), for small and for large buttons. Each is the
+// toolbar's thickness on that edge plus one; the window parts say which
+// applies.
+constexpr int16_t RulerShiftTopToolbar = 31;
+constexpr int16_t RulerShiftTopToolbarLarge = 44;
+constexpr int16_t RulerShiftLeftToolbar = 35;
+constexpr int16_t RulerShiftLeftToolbarLarge = 61;
+
+// The shift of a ruler by the owner's window parts: for the vertical ruler
+// the toolbar at the top, for the horizontal one the toolbar at the left.
+int16_t RulerPartShift(const VisualObject& owner, bool vertical);
 
 class Ruler {
 public:
@@ -20,6 +35,24 @@ public:
     Ruler& operator=(const Ruler&) = delete;
 
     bool IsVertical() const { return m_vertical != 0; }
+    // The ruler's strip for a piece of its owner (window coordinates): the
+    // horizontal one along the top, 18 pixels tall, starting right of the
+    // vertical one; the vertical one along the left, 19 pixels wide,
+    // starting below the horizontal one; each moved by the window parts.
+    Rect StripRect(Rect piece) const;
+    // Draws the strip of a piece on a context clipped by the caller.
+    void Paint(platform::HDC dc, Rect piece) const;
+    // Invalidates the strip (the box where both rulers meet) in each piece
+    // of the owner.
+    void Redraw();
+    void InvalidateBox();
+    // The marker line across the strip at a coordinate of the pointer (at
+    // least 18 from the owner's edge).
+    Rect MarkerRect(int16_t position) const;
+    // Moves the marker to the pointer's coordinate: the old line is taken
+    // off and the new one drawn (inverted pixels, so each restores the
+    // screen); without show the marker is only taken off.
+    void ShowPosition(Point point, bool show);
 
     VisualObject* m_owner;
     int32_t m_bitmap = 0; // icon-store handle; 0 none

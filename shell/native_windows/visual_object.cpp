@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "core/host/action_queue.h"
 #include "core/host/screen_values.h"
@@ -13,15 +14,18 @@
 #include "data/context/variable_reference.h"
 #include "library/class_access.h"
 #include "platform/draw/system_metrics.h"
+#include "platform/gui/painting.h"
 #include "shell/dde/dde_link_frame.h"
 #include "shell/dde/dde_session.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/painting.h"
 #include "shell/native_windows/popup_menu_button.h"
 #include "shell/native_windows/ruler.h"
 #include "shell/native_windows/scroll_bars.h"
 #include "shell/native_windows/scroll_view.h"
+#include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/window_message_action.h"
 
 namespace {
@@ -98,6 +102,9 @@ VisualObject::~VisualObject() {
         }
     }
     m_text.reset();
+    // The views of the object's list unlink themselves as they go.
+    while (m_firstView != nullptr)
+        delete m_firstView;
     m_verticalRulerObject.reset();
     m_horizontalRulerObject.reset();
     m_popupMenuButton.reset();
@@ -392,6 +399,36 @@ void VisualObject::GetScrollBarRect(Rect& rect, bool vertical, bool otherBar) {
 
 void VisualObject::Realise() {
     m_realised = 1;
+    m_horizontalBars.reset();
+    m_verticalBars.reset();
+    // The first view alone survives, primary again and with no bar of its
+    // own; a direction without a bar goes back to its minimum.
+    if (ScrollView* first = m_firstView) {
+        while (first->Next() != nullptr)
+            delete first->Next();
+        m_primaryView = nullptr;
+        first->SetPane(false, 0);
+        first->SetPane(true, 0);
+        if (!m_horizontalScrollBar)
+            first->m_offset[0] = m_horizontalMinimum;
+        if (!m_verticalScrollBar)
+            first->m_offset[1] = m_verticalMinimum;
+    }
+    UpdateScrollFlags();
+    if (m_horizontalScrollBar) {
+        Rect bar = m_rect;
+        GetScrollBarRect(bar, false, m_verticalScrollBar != 0);
+        m_horizontalBars = std::make_unique<ScrollBarSet>(
+            this, false, m_horizontalBarStyle != 0 && m_horizontalBarOptions >= 0, bar);
+    }
+    if (m_verticalScrollBar) {
+        Rect bar = m_rect;
+        GetScrollBarRect(bar, true, m_horizontalScrollBar != 0);
+        m_verticalBars = std::make_unique<ScrollBarSet>(
+            this, true, m_verticalBarStyle != 0 && m_verticalBarOptions >= 0, bar);
+    }
+    m_verticalRulerObject = m_verticalRuler ? std::make_unique<Ruler>(this, true) : nullptr;
+    m_horizontalRulerObject = m_horizontalRuler ? std::make_unique<Ruler>(this, false) : nullptr;
     RecalculateRects();
 }
 
@@ -400,18 +437,97 @@ bool VisualObject::NextVisiblePiece(int32_t&, Point&, Rect&) const {
 }
 
 void VisualObject::Invalidate(bool contents, bool frame) {
-    if (!m_realised || !IsShowing())
+    if (!m_realised || !IsShowing() || (!contents && !frame))
         return;
-    Region area;
-    if (frame && contents)
-        area = Region::FromRect(m_rect);
-    else if (frame)
-        area = Band(m_rect, m_innerRect);
-    else if (contents)
-        area = Region::FromRect(m_innerRect);
+    ForEachPieceArea(contents, frame,
+                     [this](NativeWindow& window, const Region& area) { window.InvalidateRegion(area); });
+    if (!m_selected || !InWindowInstance(*this))
+        return;
+    ViewCursor cursor;
+    Rect piece;
+    while (NextPaintPiece(cursor, piece))
+        if (!piece.IsEmpty())
+            DrawHandles(cursor, piece, false);
+}
+
+void VisualObject::Validate(bool contents, bool frame) {
+    if (contents)
+        m_contentsPending = 0;
+    if (frame)
+        m_framePending = 0;
+    if (!m_realised || !IsShowing() || (!contents && !frame))
+        return;
+    ForEachPieceArea(contents, frame, [](NativeWindow& window, const Region& area) {
+        platform::ValidateRgn(window.m_window, area.Handle());
+    });
+}
+
+void VisualObject::ForEachPieceArea(bool contents, bool frame,
+                                    const std::function<void(NativeWindow&, const Region&)>& apply) {
+    NativeWindow* window = m_nativeWindow;
+    if (window == nullptr || window->m_window == nullptr)
+        return;
+    // Each place the object shows: the whole piece, its inner Rect or the
+    // ring between them.
+    ViewCursor cursor;
+    Rect piece;
+    while (NextPaintPiece(cursor, piece)) {
+        int32_t h = 0, v = 0;
+        Rect clip;
+        if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip) || clip.IsEmpty())
+            continue;
+        Rect inner = m_innerRect;
+        inner.Offset(static_cast<int16_t>(piece.left - m_rect.left),
+                     static_cast<int16_t>(piece.top - m_rect.top));
+        Region area = Region::FromRect(clip);
+        if (!frame)
+            area.Intersect(Region::FromRect(inner));
+        else if (!contents)
+            area.Intersect(Band(piece, inner));
+        if (!area.IsEmpty())
+            apply(*window, area);
+    }
+}
+
+void VisualObject::InvalidateContentRect(Rect rect) {
+    InvalidateContentRegion(Region::FromRect(rect));
+}
+
+void VisualObject::InvalidateContentRegion(const Region& region) {
+    NativeWindow* window = m_nativeWindow;
+    if (!m_realised || !IsShowing() || window == nullptr || window->m_window == nullptr)
+        return;
+    ViewCursor cursor;
+    int32_t h = 0, v = 0;
+    Rect piece;
+    while (NextVisiblePiece(cursor, h, v, piece)) {
+        Rect clip;
+        if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip) || clip.IsEmpty())
+            continue;
+        // Contents shown through a view lie from the view's corner, moved by
+        // its scroll; the own Rect shows them where they are.
+        int32_t dx = 0, dy = 0;
+        if (cursor.ownRect) {
+            dx = piece.left - m_rect.left;
+            dy = piece.top - m_rect.top;
+        } else {
+            dx = piece.left - std::max<int16_t>(1, m_horizontalStep) * h;
+            dy = piece.top - std::max<int16_t>(1, m_verticalStep) * v;
+        }
+        Region shown = region;
+        shown.Offset(static_cast<int16_t>(dx), static_cast<int16_t>(dy));
+        if (shown.Intersect(Region::FromRect(piece)))
+            window->InvalidateRegion(shown);
+    }
+}
+
+void VisualObject::BuildClipRegion(Region& region, int16_t code) {
+    if (code == ClipRegionScrolled)
+        region.Offset(static_cast<int16_t>(-ScrolledOriginH()), static_cast<int16_t>(-ScrolledOriginV()));
     else
-        return;
-    InvalidateInWindow(area);
+        region.SetRect(m_rect);
+    if (m_parent != nullptr)
+        m_parent->BuildClipRegion(region, ClipRegionScrolled);
 }
 
 void VisualObject::InvalidateRectChange(Rect oldRect, Rect oldInner, Rect newRect, Rect newInner,

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/memory/allocation.h"
@@ -40,6 +41,7 @@ class Ruler;
 class ScrollBarSet;
 class ScrollView;
 class ValueCell;
+struct ViewCursor;
 class VariableReference;
 class WindowMessageAction;
 
@@ -91,6 +93,8 @@ constexpr int16_t PartFreeArea = 4;
 // The button modes whose frame is drawn by the button itself.
 constexpr int16_t ButtonModeCheck = 2;
 constexpr int16_t ButtonModeRadio = 3;
+// The code of BuildClipRegion that moves a region by the scrolled origin.
+constexpr int16_t ClipRegionScrolled = 99;
 // Clipping flags of a visible piece.
 constexpr uint8_t ClipToRequestedRect = 0x20;
 constexpr uint8_t ClipStopsHere = 0x40;
@@ -168,17 +172,52 @@ public:
     // Whether a toolbar part stands at a position (1 top, 3 left).
     virtual bool HasPartAt(int16_t) const { return false; }
     virtual bool HasMenuBarPart() const { return false; }
+    // Whether the toolbar part shows large buttons.
+    virtual bool HasLargeToolbarButtons() const { return false; }
 
     // --- Painting (the painting bases draw through RepaintArea) ---
     virtual void Realise();
-    virtual void BuildClipRegion(Region&, int16_t) {}
+    // Code 99 moves the region by minus the scrolled origin; any other
+    // code makes it the current Rect; then the parent moves it on (99).
+    virtual void BuildClipRegion(Region& region, int16_t code);
     virtual void DrawChildMarker(bool) {}
     virtual void PaintContents(int32_t&, int16_t, int16_t, Point, Rect) {}
-    virtual void PaintSelf(Rect area) { RepaintArea(area); }
-    virtual void RepaintArea(Rect) {}
+    // The object's own frame, background, rulers and ruler corner for one
+    // piece (see painting.h); with frame only, the ring between the piece
+    // and the inner Rect is filled white.
+    virtual void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly);
+    // The object's self (unless skipped or suppressed), its contents through
+    // each own view that meets the clip, and a selected object's handles in
+    // a window instance, all clipped to the piece and the clip.
+    void PaintClipped(const ViewCursor& cursor, Rect piece, Rect clip, bool skipSelf, bool skipContents);
+    // Around every paint: the caret the object owns is hidden when it is
+    // shown (the answer), and afterwards shown again when it was.
+    bool HideCaretForPaint();
+    void RestoreCaretAfterPaint(bool shown);
+    // The base paints every visible piece that meets the area.
+    virtual void RepaintArea(Rect area);
+    // The four selection handles of a Rect: 4-by-4 squares at the corners of
+    // the Rect grown by 2 (top-left, top-right, bottom-left, bottom-right).
+    static void GetHandleRects(Rect rect, Rect handles[4]);
+    // Fills the handles of the piece black, or else invalidates those that
+    // meet it.
+    void DrawHandles(const ViewCursor& cursor, Rect piece, bool draw);
     // Invalidates the object (contents: the inner area; frame: the rest).
     virtual void Invalidate(bool contents, bool frame);
-    virtual void FlushPendingRedraw() {}
+    // The part of a Rect (a region) of the object's contents that each of
+    // its visible pieces shows, moved by the view's scroll.
+    void InvalidateContentRect(Rect rect);
+    void InvalidateContentRegion(const Region& region);
+    // Clears the pending marks asked and validates what Invalidate would
+    // invalidate.
+    void Validate(bool contents, bool frame);
+    // Marks the object for a redraw before the next message (see
+    // painting.h): nothing when it is not showing or not realised; a text
+    // edit control with fill pattern 15 is invalidated at once.
+    void InvalidateOrMark(bool contents, bool frame);
+    // Repaints what is marked, once for each piece of the object, and clears
+    // the marks; a container carries it on to its marked children.
+    virtual void FlushPendingRedraw();
     virtual void OnViewChanged() {}
     virtual void ScrollContents(int32_t&, int16_t, int16_t) {}
     virtual void GetScrollableRect(Rect& out, Rect viewRect) { out = viewRect; }
@@ -309,12 +348,61 @@ public:
     virtual void GetScrollRange(bool /*vertical*/, int32_t& minimum, int32_t& maximum) const {
         minimum = maximum = 0;
     }
-    virtual ScrollView* FirstScrollView() const { return nullptr; }
-    virtual ScrollView* NextScrollView(ScrollView*) const { return nullptr; }
-    virtual ScrollView* PrimaryScrollView() const { return FirstScrollView(); }
-    virtual void SetPrimaryScrollView(ScrollView*) {}
+    // The base keeps the views made with ScrollView's linking constructor
+    // in a list of its own, the first being primary until another is made
+    // primary; it deletes them with the object.
+    virtual ScrollView* FirstScrollView() const { return m_firstView; }
+    virtual ScrollView* NextScrollView(ScrollView* view) const;
+    virtual ScrollView* PrimaryScrollView() const {
+        return m_primaryView != nullptr ? m_primaryView : FirstScrollView();
+    }
+    // Replaces the primary view; OnViewChanged when it changed.
+    virtual void SetPrimaryScrollView(ScrollView* view);
     virtual ScrollView* MakeScrollView(ScrollView*) { return nullptr; }
     virtual void DeleteScrollView(ScrollView*) {}
+    // Sets each step and page that is above 0.
+    void SetScrollSteps(int16_t horizontalStep, int16_t verticalStep, int16_t horizontalPage,
+                        int16_t verticalPage);
+    // Stores a direction's range when it changes (its bar set recomputes
+    // its ranges); when anything changed every view scrolls again to its
+    // position, which clamps it into the new range.
+    void SetScrollRange(int32_t horizontalMinimum, int32_t verticalMinimum, int32_t horizontalMaximum,
+                        int32_t verticalMaximum);
+    // The positions of the first view (in list order, the last one at the
+    // latest) that has neither bar number 1.
+    int32_t ScrolledOriginH() const;
+    int32_t ScrolledOriginV() const;
+
+    // --- Visible pieces (see view_cursor.h) ---
+    // From a cursor that has not started: the own Rect with each ancestor's
+    // first view; then the ancestors advance like an odometer, the parent
+    // first. Each occurrence of the object's own Rect once; false at the end.
+    bool NextPaintPiece(ViewCursor& cursor, Rect& piece) const;
+    // As NextPaintPiece, with entry 0 also running through the object's own
+    // views (fastest): each occurrence of each view. An object without views
+    // of its own shows its own Rect.
+    bool NextVisiblePiece(ViewCursor& cursor, int32_t& horizontal, int32_t& vertical, Rect& piece) const;
+    // Entry 0 through the object's own views, the ancestors fixed, starting
+    // from the own-Rect marker.
+    bool NextOwnViewPiece(ViewCursor& cursor, int32_t& horizontal, int32_t& vertical, Rect& piece) const;
+    // The own-Rect marker with no ancestors yet (a cursor that has not started).
+    void ResetPieceCursor(ViewCursor& cursor) const;
+    // The own-Rect marker with the ancestors' primary views.
+    void StartParentCursor(ViewCursor& cursor) const;
+    // The primary views of the object and its ancestors, and their piece.
+    bool VisibleRectInParents(ViewCursor& cursor, int32_t& horizontal, int32_t& vertical, Rect& piece) const;
+    // A child's cursor made from this object's cursor: the entries shifted
+    // up by one, this object's view as the child's parent entry, entry 0
+    // the own-Rect marker.
+    void StartPieceCursor(const VisualObject& child, const ViewCursor& parentCursor, ViewCursor& out) const;
+    // Makes the cursor's views the primary views of the object and its
+    // ancestors.
+    void SetViewsFromCursor(const ViewCursor& cursor);
+    // The first visible piece whose Rect, grown by the margins, holds the
+    // point, with the column and row there (the point clamped into the view
+    // and taken to scroll units); false when no piece holds it.
+    bool FindPieceAtPoint(Point point, ViewCursor& cursor, int32_t& column, int32_t& row) const;
+
     // A scroll event of the scroll bar a field owns (17, 18, 21, 22, 33).
     virtual void HandleScrollEvent(int16_t) {}
 
@@ -387,6 +475,8 @@ public:
     uint8_t m_enterable = 1;
     int32_t m_selectionHandle = 0;
     int32_t m_paneRowMask = 0;
+    // The row flags a view's row mask is compared with (repeating rows).
+    int32_t m_rowFlags = 0;
     uint8_t m_clipFlags = 0;
     // 0 frames with the frame pen; any other value is a 3-D frame style.
     uint8_t m_threeDFrame = 0;
@@ -452,6 +542,19 @@ private:
     // new rectangles uncovers or covers.
     void InvalidateRectChange(Rect oldRect, Rect oldInner, Rect newRect, Rect newInner, bool whole);
     void InvalidateInWindow(const Region& region);
+    // Hands each visible piece's area (whole, inner or ring) to a function.
+    void ForEachPieceArea(bool contents, bool frame,
+                          const std::function<void(NativeWindow&, const Region&)>& apply);
+
+    friend class ScrollView;
+    // Steps entry 0 through the own views; false past the last.
+    bool StepOwnView(ViewCursor& cursor) const;
+    // Advances the ancestors' entries like an odometer; false past the last.
+    bool StepAncestors(ViewCursor& cursor) const;
+    // The views linked by ScrollView's linking constructor.
+    ScrollView* m_firstView = nullptr;
+    ScrollView* m_lastView = nullptr;
+    ScrollView* m_primaryView = nullptr;
 
     LiveObjectEntry m_liveEntry{this, LiveObjectKind::VisualObject};
     uint32_t m_serial;

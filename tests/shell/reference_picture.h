@@ -1,6 +1,6 @@
 // Compares a part of the headless screen with a reference picture in
-// tests/shell/reference/. The part is saved beside the test binary (or in
-// ZERVA_SCREENSHOT_DIR); where it differs, a picture of the differences is
+// tests/shell/reference/ (or the folder the test binary names). The part is
+// saved beside the test binary (or in ZERVA_SCREENSHOT_DIR); where it differs, a picture of the differences is
 // saved too. Text may be drawn by another version of the fonts, so a few
 // differing pixels are allowed.
 #pragma once
@@ -14,6 +14,11 @@
 #include <string>
 
 #include "platform/display/display.h"
+
+// A test binary names its own folder of references; the shell's by default.
+#ifndef ZERVA_REFERENCE_DIR
+#define ZERVA_REFERENCE_DIR ZERVA_SHELL_REFERENCE_DIR
+#endif
 
 namespace reference_picture {
 
@@ -44,7 +49,7 @@ inline void ExpectScreenMatches(const std::string& name, int left, int top, int 
                                 int allowedPerThousand = 10) {
     std::string actualPath = OutputPath(name + "_headless.png");
     ASSERT_TRUE(platform::SaveScreenshot(actualPath.c_str(), left, top, right, bottom));
-    std::string reference = std::string(ZERVA_SHELL_REFERENCE_DIR) + "/" + name + ".png";
+    std::string reference = std::string(ZERVA_REFERENCE_DIR) + "/" + name + ".png";
     cairo_surface_t* expected = cairo_image_surface_create_from_png(reference.c_str());
     cairo_surface_t* actual = cairo_image_surface_create_from_png(actualPath.c_str());
     ASSERT_EQ(cairo_surface_status(actual), CAIRO_STATUS_SUCCESS);

@@ -1,0 +1,181 @@
+// Painting a window of 500 fields, against the same window made of 500
+// child windows of the window manager.
+//
+// Ours: the window's native window is invalidated and its paint message
+// dispatched; the window fills its background and paints each field that
+// meets the update, piece by piece (its back colour and its frame); each
+// field counts its paint. The peer invalidates each child and dispatches
+// their paint messages; each child fills its back colour, frames itself and
+// counts its paint. Both count 1,000 times 500 paints.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/bench_goals.h"
+#include "platform/display/display.h"
+#include "platform/draw/drawing.h"
+#include "platform/draw/gdi_objects.h"
+#include "platform/gui/def_window_proc.h"
+#include "platform/gui/message_queue.h"
+#include "platform/gui/messages.h"
+#include "platform/gui/painting.h"
+#include "platform/gui/window_class.h"
+#include "platform/gui/window_placement.h"
+#include "platform/gui/window_styles.h"
+#include "platform/gui/window_tree.h"
+#include "shell/app/main_loop.h"
+#include "shell/app/main_window.h"
+#include "shell/app/platform_startup.h"
+#include "shell/drawing/drawing_values.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/window_activation.h"
+#include "windows/container_object.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int FieldCount = 500;
+constexpr int PaintCount = 1000;
+constexpr ColourValue FieldBack = 0xFFE0C0;
+
+int64_t g_paints = 0;
+
+void Pump() {
+    MSG message;
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&message);
+}
+
+Rect FieldRect(int i) {
+    auto left = static_cast<int16_t>((i % 20) * 40);
+    auto top = static_cast<int16_t>((i / 20) * 20);
+    return Rect::Make(left, top, left + 38, top + 18);
+}
+
+// A framed field painted by the window objects' own painting.
+class PaintedField : public VisualObject {
+public:
+    PaintedField(int32_t ident, ContainerObject& window, Rect rect) : VisualObject(1, ident, nullptr, rect) {
+        window.LinkChild(this, nullptr);
+        m_port.m_backColour = FieldBack;
+        m_port.m_frameColour = Black;
+        m_framed = 1;
+        SetRect(rect);
+    }
+    void RepaintArea(Rect area) override {
+        ++g_paints;
+        VisualObject::RepaintArea(area);
+    }
+};
+
+HWND OpenMainWindow() {
+    setenv("ZERVA_DISPLAY", "headless", 1);
+    OpenDisplay();
+    ResetMainLoopState();
+    static bool registered = false;
+    if (!registered)
+        registered = RegisterWindowClasses(nullptr);
+    HWND main =
+        CreateWindowEx(0, MainWindowClassName, "Main", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0,
+                       0, 1000, 700, nullptr, nullptr, nullptr, nullptr);
+    SetMainLoopWindow(main);
+    Pump();
+    return main;
+}
+
+void CloseMainWindow(HWND main) {
+    DestroyWindow(main);
+    Pump();
+    int code;
+    TakeQuitMessage(code);
+    ResetMainLoopState();
+}
+
+void CheckPaints(benchmark::State& state) {
+    const int64_t expected = static_cast<int64_t>(FieldCount) * PaintCount;
+    if (g_paints != expected)
+        state.SkipWithError(("not every field was painted each time: " + std::to_string(g_paints)).c_str());
+    state.counters[BenchResultCounter] = static_cast<double>(g_paints);
+}
+
+void PaintOurs(benchmark::State& state) {
+    HWND main = OpenMainWindow();
+    auto* content = new ContainerObject(1);
+    auto* window = new NativeWindow(content, Rect::Make(0, 0, 820, 520), KindSystemMenu, true);
+    for (int i = 0; i < FieldCount; ++i)
+        new PaintedField(i, *content, FieldRect(i));
+    content->Realise();
+    for (VisualObject* field = content->FirstChild(); field != nullptr; field = field->m_nextSibling)
+        field->Realise();
+    window->BringToFront(true);
+    Pump();
+    for (auto _ : state) {
+        g_paints = 0;
+        for (int n = 0; n < PaintCount; ++n) {
+            InvalidateRect(window->m_window, nullptr, true);
+            Pump();
+        }
+        CheckPaints(state);
+    }
+    CloseAllWindows();
+    CloseMainWindow(main);
+}
+const BenchGoal PaintGoal("Paint", "controls", 1.0);
+BENCHMARK(PaintOurs)->Name("Paint/ours")->Unit(benchmark::kMillisecond);
+
+LRESULT PaintFieldProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        RECT box;
+        GetClientRect(window, &box);
+        HBRUSH back = CreateSolidBrush(FieldBack);
+        FillRect(dc, &box, back);
+        DeleteObject(back);
+        HBRUSH frame = CreateSolidBrush(Black);
+        FrameRect(dc, &box, frame);
+        DeleteObject(frame);
+        EndPaint(window, &paint);
+        ++g_paints;
+        return 0;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+void PaintControls(benchmark::State& state) {
+    HWND main = OpenMainWindow();
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        WNDCLASS fieldClass;
+        fieldClass.lpfnWndProc = PaintFieldProc;
+        fieldClass.lpszClassName = "BenchPaintField";
+        RegisterClass(&fieldClass);
+    }
+    HWND parent = CreateWindowEx(0, "BenchPaintField", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 820,
+                                 520, main, nullptr, nullptr, nullptr);
+    std::vector<HWND> children;
+    for (int i = 0; i < FieldCount; ++i) {
+        Rect r = FieldRect(i);
+        children.push_back(CreateWindowEx(0, "BenchPaintField", "", WS_CHILD | WS_VISIBLE, r.left, r.top,
+                                          r.Width(), r.Height(), parent, nullptr, nullptr, nullptr));
+    }
+    Pump();
+    for (auto _ : state) {
+        g_paints = 0;
+        for (int n = 0; n < PaintCount; ++n) {
+            for (HWND child : children)
+                InvalidateRect(child, nullptr, true);
+            Pump();
+        }
+        CheckPaints(state);
+    }
+    DestroyWindow(parent);
+    CloseMainWindow(main);
+}
+BENCHMARK(PaintControls)->Name("Paint/controls")->Unit(benchmark::kMillisecond);
+
+} // namespace

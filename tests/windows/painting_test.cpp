@@ -1,0 +1,351 @@
+// Deferred redraw: marks set by InvalidateOrMark are painted once, piece by
+// piece, when the message pump runs out of messages, and only what they
+// cover (and what lies on top of it) is repainted.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/draw/drawing.h"
+#include "platform/gui/painting.h"
+#include "shell/app/field_caret.h"
+#include "shell/app/main_loop.h"
+#include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/painting.h"
+#include "shell/native_windows/ruler.h"
+#include "shell/native_windows/scroll_view.h"
+#include "tests/shell/native_window_fixture.h"
+#include "tests/shell/reference_picture.h"
+#include "windows/container_object.h"
+
+namespace {
+
+// A child that counts its paints and where they were clipped to.
+class CountingChild : public VisualObject {
+public:
+    CountingChild(int32_t ident, int32_t kind = 1) : VisualObject(kind, ident, nullptr, Rect{}) {}
+    void RepaintArea(Rect area) override { paints.push_back(area); }
+    std::vector<Rect> paints;
+};
+
+bool Same(Rect a, Rect b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// A child that notes whether its caret was shown while it painted.
+class CaretChild : public CountingChild {
+public:
+    using CountingChild::CountingChild;
+    void RepaintArea(Rect area) override {
+        caretShownWhilePainting.push_back(CaretShownFor(this));
+        CountingChild::RepaintArea(area);
+    }
+    std::vector<bool> caretShownWhilePainting;
+};
+
+class Painting : public native_test::NativeWindowTest {
+protected:
+    void SetUp() override {
+        NativeWindowTest::SetUp();
+        content = new ContainerObject(1);
+        window = new NativeWindow(content, Rect::Make(20, 20, 420, 320), native_test::DocumentKind, true);
+        window->BringToFront(true);
+        Pump();
+    }
+    CountingChild* Child(int32_t ident, Rect rect, int32_t kind = 1) {
+        auto* child = new CountingChild(ident, kind);
+        content->LinkChild(child, nullptr);
+        child->SetRect(rect);
+        child->Realise();
+        return child;
+    }
+    // Paints what waits for a paint message, then forgets every paint.
+    void Settle(std::vector<CountingChild*> children) {
+        Pump();
+        FlushAllPendingRedraws();
+        for (CountingChild* child : children)
+            child->paints.clear();
+    }
+    // What the message pump does when it runs out of messages.
+    static void RunPumpDry() {
+        platform::MSG message;
+        while (GetNextMessage(message, false))
+            platform::DispatchMessage(&message);
+    }
+    bool UpdatePending() const {
+        Region update;
+        platform::GetUpdateRgn(window->m_window, update.Handle(), false);
+        return !update.IsEmpty();
+    }
+
+    ContainerObject* content = nullptr;
+    NativeWindow* window = nullptr;
+};
+
+TEST_F(Painting, AThousandMarkedChangesPaintOnce) {
+    CountingChild* field = Child(1, Rect::Make(10, 10, 110, 30));
+    Settle({field});
+    for (int i = 0; i < 1000; ++i)
+        field->InvalidateOrMark(true, false);
+    EXPECT_TRUE(field->paints.empty());
+    EXPECT_FALSE(UpdatePending()) << "a mark does not go through the window system";
+    EXPECT_TRUE(content->m_childPending);
+    RunPumpDry();
+    ASSERT_EQ(field->paints.size(), 1u);
+    EXPECT_TRUE(Same(field->paints[0], Rect::Make(10, 10, 110, 30)));
+    EXPECT_FALSE(field->m_contentsPending);
+    EXPECT_FALSE(content->m_childPending);
+    RunPumpDry();
+    EXPECT_EQ(field->paints.size(), 1u) << "the marks are cleared by the paint";
+}
+
+TEST_F(Painting, AMarkedObjectInTwoViewsIsPaintedInBoth) {
+    content->m_verticalStep = 1;
+    new ScrollView(content, 0, 0, Rect::Make(0, 0, 150, 200));
+    new ScrollView(content, 0, 20, Rect::Make(200, 0, 350, 200));
+    CountingChild* field = Child(1, Rect::Make(10, 30, 60, 50));
+    Settle({field});
+    field->InvalidateOrMark(true, true);
+    RunPumpDry();
+    ASSERT_EQ(field->paints.size(), 2u);
+    EXPECT_TRUE(Same(field->paints[0], Rect::Make(10, 30, 60, 50)));
+    EXPECT_TRUE(Same(field->paints[1], Rect::Make(210, 10, 260, 30)));
+}
+
+TEST_F(Painting, InvalidatingAnObjectInTwoViewsInvalidatesBothPlaces) {
+    content->m_verticalStep = 1;
+    new ScrollView(content, 0, 0, Rect::Make(0, 0, 150, 200));
+    new ScrollView(content, 0, 20, Rect::Make(200, 0, 350, 200));
+    CountingChild* field = Child(1, Rect::Make(10, 30, 60, 50));
+    field->m_framed = 1;
+    field->Realise(); // the inner Rect is one pixel in
+    struct Case {
+        bool contents, frame;
+        Region expected;
+    };
+    Region both = Region::FromRect(Rect::Make(10, 30, 60, 50));
+    both.Union(Region::FromRect(Rect::Make(210, 10, 260, 30)));
+    Region inner = Region::FromRect(Rect::Make(11, 31, 59, 49));
+    inner.Union(Region::FromRect(Rect::Make(211, 11, 259, 29)));
+    Region ring = both;
+    ring.Subtract(inner);
+    const Case cases[] = {{true, true, both}, {true, false, inner}, {false, true, ring}};
+    for (const Case& c : cases) {
+        Settle({field});
+        field->Invalidate(c.contents, c.frame);
+        Region update;
+        platform::GetUpdateRgn(window->m_window, update.Handle(), false);
+        EXPECT_TRUE(update.Equals(c.expected)) << c.contents << c.frame;
+    }
+}
+
+TEST_F(Painting, AContentRectIsInvalidatedWhereEachViewShowsIt) {
+    content->m_verticalStep = 1;
+    new ScrollView(content, 0, 0, Rect::Make(0, 0, 150, 200));
+    new ScrollView(content, 0, 20, Rect::Make(200, 0, 350, 200));
+    CountingChild* field = Child(1, Rect::Make(10, 30, 60, 50));
+    field->m_verticalStep = 1;
+    new ScrollView(field, 0, 5, Rect::Make(10, 30, 60, 50));
+    Settle({field});
+    field->InvalidateContentRect(Rect::Make(0, 0, 10, 10));
+    Region expected = Region::FromRect(Rect::Make(10, 30, 20, 35));
+    expected.Union(Region::FromRect(Rect::Make(210, 10, 220, 15)));
+    Region update;
+    platform::GetUpdateRgn(window->m_window, update.Handle(), false);
+    EXPECT_TRUE(update.Equals(expected));
+}
+
+TEST_F(Painting, ValidateTakesBackWhatInvalidateAsked) {
+    CountingChild* field = Child(1, Rect::Make(10, 30, 60, 50));
+    Settle({field});
+    field->Invalidate(true, true);
+    field->InvalidateOrMark(true, true);
+    field->Validate(true, true);
+    EXPECT_FALSE(UpdatePending());
+    EXPECT_FALSE(field->m_contentsPending);
+    EXPECT_FALSE(field->m_framePending);
+}
+
+TEST_F(Painting, TheClipRegionOfAChildIsItsRectLessItsParentsScroll) {
+    new ScrollView(content, 0, 7, Rect::Make(0, 0, 150, 200));
+    CountingChild* field = Child(1, Rect::Make(10, 30, 60, 50));
+    Region region;
+    field->BuildClipRegion(region, 0);
+    EXPECT_TRUE(region.Equals(Region::FromRect(Rect::Make(10, 23, 60, 43))));
+}
+
+TEST_F(Painting, TheCaretIsHiddenWhileItsOwnerPaintsAndShownAgainAfter) {
+    auto* field = new CaretChild(1);
+    content->LinkChild(field, nullptr);
+    field->SetRect(Rect::Make(10, 10, 110, 30));
+    field->Realise();
+    Settle({field});
+    ScrollViewDescription view{};
+    view.visible = Rect::Make(10, 10, 110, 30);
+    CreateCaretFor(field, view, 1, 12);
+    for (bool shown : {true, false}) {
+        if (shown)
+            ShowCaretIfOwned(field);
+        else
+            HideCaretIfOwned(field);
+        field->caretShownWhilePainting.clear();
+        field->InvalidateOrMark(true, false);
+        RunPumpDry();
+        EXPECT_EQ(field->caretShownWhilePainting, std::vector<bool>{false}) << shown;
+        EXPECT_EQ(CaretShownFor(field), shown) << "the caret's state comes back";
+    }
+    ReleaseCaret(field);
+}
+
+TEST_F(Painting, WhatLiesOnTopOfARepaintIsRepaintedThereAndNothingElse) {
+    CountingChild* below = Child(1, Rect::Make(0, 0, 40, 40));
+    CountingChild* marked = Child(2, Rect::Make(20, 20, 80, 80));
+    CountingChild* above = Child(3, Rect::Make(60, 60, 120, 120));
+    CountingChild* apart = Child(4, Rect::Make(200, 200, 240, 240));
+    Settle({below, marked, above, apart});
+    marked->InvalidateOrMark(true, false);
+    RunPumpDry();
+    EXPECT_TRUE(below->paints.empty());
+    ASSERT_EQ(marked->paints.size(), 1u);
+    ASSERT_EQ(above->paints.size(), 1u);
+    EXPECT_TRUE(Same(above->paints[0], Rect::Make(60, 60, 80, 80)));
+    EXPECT_TRUE(apart->paints.empty());
+}
+
+TEST_F(Painting, MarksOfHiddenOrUnrealisedObjectsAndImmediateTextControls) {
+    CountingChild* hidden = Child(1, Rect::Make(0, 0, 40, 40));
+    hidden->m_visible = 0;
+    auto* unrealised = new CountingChild(2);
+    content->LinkChild(unrealised, nullptr);
+    unrealised->SetRect(Rect::Make(50, 0, 90, 40));
+    CountingChild* text = Child(3, Rect::Make(100, 0, 140, 40), ObjectKindTextEdit);
+    text->m_port.m_fillPattern = 15;
+    Settle({hidden, unrealised, text});
+    hidden->InvalidateOrMark(true, true);
+    unrealised->InvalidateOrMark(true, true);
+    EXPECT_FALSE(hidden->m_contentsPending);
+    EXPECT_FALSE(unrealised->m_contentsPending);
+    EXPECT_FALSE(content->m_childPending);
+    text->InvalidateOrMark(true, false);
+    EXPECT_FALSE(text->m_contentsPending);
+    EXPECT_TRUE(UpdatePending()) << "pattern 15 goes through the window system at once";
+}
+
+// The window's client area on the screen, from its top-left corner.
+void ExpectWindowMatches(const NativeWindow& window, const std::string& name, int width, int height) {
+    platform::POINT origin{0, 0};
+    platform::ClientToScreen(window.m_window, &origin);
+    // The scenes hold no text: every pixel is compared.
+    reference_picture::ExpectScreenMatches(name, origin.x, origin.y, origin.x + width, origin.y + height, 0);
+}
+
+// A plain object painted by the base: its back colour, its frame, its
+// rulers and ruler corner, its handles.
+VisualObject* PlainChild(ContainerObject& content, int32_t ident, Rect rect, ColourValue back) {
+    auto* child = new VisualObject(1, ident, nullptr, Rect{});
+    content.LinkChild(child, nullptr);
+    child->m_port.m_backColour = back;
+    child->m_port.m_frameColour = Black;
+    child->m_framed = 1;
+    child->SetRect(rect);
+    return child;
+}
+
+TEST_F(Painting, AnObjectInTwoViewsIsDrawnInBoth) {
+    content->m_verticalStep = 1;
+    new ScrollView(content, 0, 0, Rect::Make(0, 0, 150, 200));
+    new ScrollView(content, 0, 20, Rect::Make(200, 0, 350, 200));
+    VisualObject* field = PlainChild(*content, 1, Rect::Make(10, 30, 60, 50), 0xFFC080);
+    field->Realise();
+    platform::InvalidateRect(window->m_window, nullptr, true);
+    Pump();
+    ExpectWindowMatches(*window, "object_in_two_views", 360, 120);
+}
+
+TEST_F(Painting, AFramedObjectWithBarsAndRulersInBothLooks) {
+    for (bool threeD : {false, true}) {
+        GraphicsSettings().threeDLook = threeD;
+        VisualObject* field = PlainChild(*content, 1, Rect::Make(10, 10, 210, 160), White);
+        field->m_nativeWindow = window;
+        field->m_verticalScrollBar = field->m_horizontalScrollBar = 1;
+        field->m_verticalBarStyle = field->m_horizontalBarStyle = 2;
+        field->m_verticalRuler = field->m_horizontalRuler = 1;
+        field->Realise();
+        platform::InvalidateRect(window->m_window, nullptr, true);
+        Pump();
+        ExpectWindowMatches(*window, threeD ? "framed_bars_rulers_3d" : "framed_bars_rulers", 220, 170);
+        delete field;
+        Pump();
+    }
+}
+
+TEST_F(Painting, TheRulerMarkerFollowsThePointerAndLeavesNothingBehind) {
+    VisualObject* field = PlainChild(*content, 1, Rect::Make(10, 10, 210, 160), White);
+    field->m_verticalRuler = field->m_horizontalRuler = 1;
+    field->Realise();
+    platform::InvalidateRect(window->m_window, nullptr, true);
+    Pump();
+    Ruler& ruler = *field->m_horizontalRulerObject;
+    auto pixel = [&](int x, int y) {
+        platform::HDC dc = platform::GetDC(window->m_window);
+        platform::COLORREF colour = platform::GetPixel(dc, x, y);
+        platform::ReleaseDC(window->m_window, dc);
+        return colour & 0xFFFFFF;
+    };
+    EXPECT_EQ(pixel(100, 18), 0xFFFFFFu);
+    ruler.ShowPosition(Point{100, 90}, true);
+    EXPECT_EQ(pixel(100, 18), 0u) << "the marker crosses the strip at the pointer";
+    EXPECT_TRUE(Same(ruler.MarkerRect(100), Rect::Make(100, 10, 101, 27)));
+    ruler.ShowPosition(Point{120, 90}, true);
+    EXPECT_EQ(pixel(100, 18), 0xFFFFFFu) << "the old marker is taken off";
+    EXPECT_EQ(pixel(120, 18), 0u);
+    ruler.ShowPosition(Point{120, 90}, false);
+    EXPECT_EQ(pixel(120, 18), 0xFFFFFFu);
+    // The marker keeps off the ruler corner.
+    EXPECT_TRUE(Same(ruler.MarkerRect(5), Rect::Make(28, 10, 29, 27)));
+}
+
+TEST_F(Painting, ASelectedObjectInAWindowInstanceShowsItsHandles) {
+    content->m_kindCode = ObjectKindWindowInstance;
+    VisualObject* field = PlainChild(*content, 1, Rect::Make(20, 20, 80, 60), White);
+    field->m_selected = 1;
+    field->Realise();
+    platform::InvalidateRect(window->m_window, nullptr, true);
+    Pump();
+    ExpectWindowMatches(*window, "selected_handles", 100, 80);
+    Rect handles[4];
+    VisualObject::GetHandleRects(Rect::Make(20, 20, 80, 60), handles);
+    EXPECT_TRUE(Same(handles[0], Rect::Make(18, 18, 22, 22)));
+    EXPECT_TRUE(Same(handles[3], Rect::Make(78, 58, 82, 62)));
+}
+
+// An object with toolbar parts at the edges the test asks for.
+class PartsOwner : public VisualObject {
+public:
+    bool HasPartAt(int16_t position) const override {
+        return (position == PartPositionTop && top) || (position == PartPositionLeft && left);
+    }
+    bool HasLargeToolbarButtons() const override { return large; }
+    bool top = false, left = false, large = false;
+};
+
+TEST(RulerPartShift, ToolbarsMoveTheRulersByTheirThicknessPlusOne) {
+    struct Case {
+        bool top, left, large;
+        int16_t vertical, horizontal;
+    };
+    const Case cases[] = {
+        {false, false, false, 0, 0}, {true, false, false, 31, 0}, {true, false, true, 44, 0},
+        {false, true, false, 0, 35}, {false, true, true, 0, 61},  {true, true, true, 44, 61},
+    };
+    for (const Case& c : cases) {
+        PartsOwner owner;
+        owner.top = c.top;
+        owner.left = c.left;
+        owner.large = c.large;
+        EXPECT_EQ(RulerPartShift(owner, true), c.vertical) << c.top << c.left << c.large;
+        EXPECT_EQ(RulerPartShift(owner, false), c.horizontal) << c.top << c.left << c.large;
+    }
+}
+
+} // namespace
