@@ -127,8 +127,7 @@ bool ListObject::PlainCellInteger(int32_t line, int16_t column, int32_t& value) 
 // row: a definition asks its field list for one integer of one line after
 // another, and loading each would cost the whole line's unpacking.
 bool ListObject::PackedLineInteger(int32_t line, int16_t column, int32_t& value) {
-    if (m_lines.storageKind != 1 || m_packed.fixedLayout || m_legacy.active || m_columnState.calculated ||
-        m_record.Head().slot != nullptr || column > m_columnState.count ||
+    if (!ReadsPackedLines() || column > m_columnState.count ||
         m_columnState.columns[column].valueType != TypeInteger)
         return false;
     BlockPosition at;
@@ -155,6 +154,59 @@ bool ListObject::PackedLineInteger(int32_t line, int16_t column, int32_t& value)
         return true;
     }
     return ReadNarrowedPackedInteger(kind, fieldType, row + entry.data, value);
+}
+
+bool ListObject::ReadsPackedLines() const {
+    return m_lines.storageKind == 1 && !m_packed.fixedLayout && !m_legacy.active &&
+           !m_columnState.calculated && m_record.Head().slot == nullptr;
+}
+
+// As PackedLineInteger: a line other than the loaded one holds all its
+// changes in its bytes. A character column's text entry is what its cell
+// would refer to, and an empty entry (or a default that is empty) the
+// empty text; anything else leaves the line to GetCellValue.
+bool ListObject::PackedLineTexts(int32_t line, int16_t count, ListObject::StoredText* texts) {
+    if (line < 1 || line > m_lines.count || line == m_lineState.loaded || count < 0 ||
+        count > ColumnCount() || count > m_columnState.count || !ReadsPackedLines())
+        return false;
+    BlockPosition at;
+    int32_t length = 0;
+    LineBytes(line, at, length);
+    if (at.block == nullptr || length < 2)
+        return false;
+    PackedColumnEntry entries[64];
+    std::vector<PackedColumnEntry> more;
+    PackedColumnEntry* read = entries;
+    if (count > 64) {
+        more.resize(static_cast<size_t>(count));
+        read = more.data();
+    }
+    if (!ReadPackedColumns(at.Address(), length, count, read))
+        return false;
+    for (int16_t column = 1; column <= count; ++column) {
+        const ColumnDefinition& definition = m_columnState.columns[column];
+        const PackedColumnEntry& entry = read[column - 1];
+        if (definition.valueType != TypeCharacter)
+            return false;
+        const int16_t fieldType = PackedEntryFieldType(entry.lead);
+        const int kind = PackedEntryKind(entry.lead);
+        StoredText& text = texts[column - 1];
+        text = StoredText{};
+        if (kind == PackedKindVariable &&
+            (fieldType == FieldTypeCharacter || fieldType == FieldTypeCharacter2)) {
+            text.bytes = entry.data;
+            text.length = entry.dataLength;
+            continue;
+        }
+        const bool empty = entry.lead == PackedLeadEmpty ||
+                           (fieldType != 0 && (kind == PackedKindEmpty || kind == PackedKindEmptyHigh));
+        const bool emptyDefault = (entry.lead == PackedLeadDefault || entry.lead == PackedEndByte ||
+                                   (fieldType != 0 && kind == PackedKindDefault)) &&
+                                  (definition.options & ColumnOptionDefaultNull) == 0;
+        if (!empty && !emptyDefault)
+            return false;
+    }
+    return true;
 }
 
 ValueCell* ListObject::CellAt(int32_t line, int16_t column, bool forChange) {

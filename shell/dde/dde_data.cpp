@@ -134,11 +134,24 @@ HDDEDATA ValueToDdeData(ValueCell& value, int32_t format, HSZ item, uint32_t ins
 }
 
 HDDEDATA ListToDdeText(ListObject& list, HSZ item, uint32_t instance) {
-    // The cells' texts go straight into the table through one cell.
+    // A line's texts are read where they lie in its bytes when it holds
+    // texts only; any other line goes cell by cell through one cell.
     std::string table;
     int16_t columns = list.ColumnCount();
     FullValueCell cell;
+    std::vector<ListObject::StoredText> texts(static_cast<size_t>(columns));
     for (int32_t line = 1; line <= list.LineCount(); ++line) {
+        if (list.PackedLineTexts(line, columns, texts.data())) {
+            for (int16_t column = 1; column <= columns; ++column) {
+                if (column > 1)
+                    table += '\t';
+                const ListObject::StoredText& text = texts[static_cast<size_t>(column - 1)];
+                if (text.length > 0)
+                    AppendCellText(table, text.bytes, text.length);
+            }
+            table += "\r\n";
+            continue;
+        }
         for (int16_t column = 1; column <= columns; ++column) {
             if (column > 1)
                 table += '\t';

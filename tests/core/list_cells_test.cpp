@@ -174,3 +174,65 @@ TEST_F(ListCellsTest, IntegersOfLinesNotLoadedReadAsTheirCells) {
     ASSERT_TRUE(list->PlainCellInteger(3, 1, read));
     EXPECT_EQ(read, 77);
 }
+
+// The texts of a line that is not loaded, read from its bytes in one walk,
+// are what GetCellValue gives of each cell as a text: texts short and long
+// (one- and three-byte length prefixes), empty, cleared, and columns past
+// the line's last entry; a line with a column that is not a plain text (a
+// default that is null, a column of another type) and the loaded line are left to GetCellValue. A number
+// stored into a character column is its text.
+TEST_F(ListCellsTest, TextsOfLinesNotLoadedReadAsTheirCells) {
+    FakeDefinition texts;
+    texts.Add(TypeCharacter)
+        .Add(TypeCharacter, 0, 400)
+        .Add(TypeCharacter)
+        .Add(TypeCharacter, 0, 0, ColumnOptionDefaultNull);
+    ListObject* list = NewList(1, &texts);
+    list->SetLineCount(6);
+    const std::string longText(300, 'x');
+    FullValueCell value;
+    auto set = [&](int32_t line, int16_t column, const std::string& text) {
+        value.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), SubtypeNotGiven);
+        list->SetCellValue(line, column, value, false);
+    };
+    set(1, 1, "a\tb");
+    set(1, 2, longText);
+    set(1, 3, "");
+    set(1, 4, "end");
+    set(2, 2, "only two");
+    set(3, 1, "cleared");
+    set(3, 1, "");
+    set(3, 4, "x");
+    set(4, 1, "four");
+    set(4, 4, "y");
+    value.SetNumber(12.5, 2);
+    list->SetCellValue(5, 3, value, false);
+    set(5, 4, "z");
+    list->LoadLine(6, false);
+
+    ListObject::StoredText read[4];
+    for (int32_t line : {1, 3, 4, 5}) {
+        ASSERT_TRUE(list->PackedLineTexts(line, 4, read)) << line;
+        for (int16_t column = 1; column <= 4; ++column) {
+            const std::string stored(reinterpret_cast<const char*>(read[column - 1].bytes),
+                                     static_cast<size_t>(read[column - 1].length));
+            list->GetCellValue(line, column, TypeCharacter, SubtypeNotGiven, value, false);
+            EXPECT_EQ(stored, TextOf(value)) << line << "," << column;
+            list->LoadLine(6, false);
+            ASSERT_TRUE(list->PackedLineTexts(line, 4, read)) << line;
+        }
+    }
+    // The first three columns of line 2 are plain; its fourth is a default
+    // that is null.
+    ASSERT_TRUE(list->PackedLineTexts(2, 3, read));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(read[1].bytes), static_cast<size_t>(read[1].length)),
+              "only two");
+    EXPECT_EQ(read[0].length, 0);
+    EXPECT_FALSE(list->PackedLineTexts(2, 4, read));
+    EXPECT_FALSE(list->PackedLineTexts(6, 3, read));
+    EXPECT_FALSE(list->PackedLineTexts(7, 3, read));
+
+    // A list whose column is not a character column reads no texts.
+    ListObject* mixed = ListOfLines(1, 2);
+    EXPECT_FALSE(mixed->PackedLineTexts(1, 2, read));
+}
