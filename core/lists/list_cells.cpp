@@ -209,6 +209,71 @@ bool ListObject::PackedLineTexts(int32_t line, int16_t count, ListObject::Stored
     return true;
 }
 
+// SetCellValue of a text into a character column of a line not loaded
+// loads the line, cuts the text to the field's length and packs it as a
+// variable entry of the text's field type (an empty text kept in its cell
+// as an empty entry), a line end byte after the last column; the line is packed back with a header code its
+// length chooses. A line that holds nothing yet is those entries one after the other.
+bool ListObject::SetPackedLineTexts(int32_t line, int16_t count, const StoredText* texts) {
+    if (line < 1 || line > m_lines.count || line == m_lineState.loaded || count < 1 ||
+        count != ColumnCount() || count != m_columnState.count || !ReadsPackedLines())
+        return false;
+    BlockPosition at;
+    int32_t length = 0;
+    LineBytes(line, at, length);
+    if (at.block == nullptr || length != EmptyRowLength(at.Address()[0]) ||
+        at.Address()[length - 1] != PackedEndByte)
+        return false;
+    const DefinitionOperations& definitions = RowServices().definitions;
+    std::vector<uint8_t> row(at.Address(), at.Address() + length - 1);
+    for (int16_t column = 1; column <= count; ++column) {
+        const ColumnDefinition& definition = m_columnState.columns[column];
+        if (definition.valueType != TypeCharacter)
+            return false;
+        int32_t maximum = 0;
+        if (m_columnState.definition != nullptr) {
+            FieldType field;
+            definitions.fieldType(m_columnState.definition, column, field);
+            if (field.valueType == TypeCharacter)
+                maximum = field.length;
+        }
+        const StoredText& text = texts[column - 1];
+        const int32_t n =
+            maximum > 0 && text.length > maximum ? maximum : (text.length > 0 ? text.length : 0);
+        const int16_t fieldType = RowFieldTypeFor(TypeCharacter, definition.valueType, definition.subtype);
+        const size_t entry = row.size();
+        // A field of 1 to 255 characters packs the text as it is stored;
+        // any other keeps it in the cell, whose empty text packs as empty.
+        if (n == 0 && (maximum <= 0 || maximum > 255)) {
+            row.push_back(PackedLead(PackedLeadEmpty, fieldType));
+            continue;
+        }
+        const int32_t prefix = PackedPrefixLength(n);
+        row.resize(entry + 1 + static_cast<size_t>(prefix) + static_cast<size_t>(n));
+        row[entry] = PackedLead(PackedLeadVariable, fieldType);
+        WritePackedPrefix(row.data() + entry + 1, n);
+        if (n > 0)
+            std::memcpy(row.data() + entry + 1 + prefix, text.bytes, static_cast<size_t>(n));
+    }
+    row.push_back(PackedEndByte);
+    // The header grows, zero-filled, to the code of the line's length.
+    int32_t header = row[0];
+    for (int32_t code = LineHeaderCode(static_cast<int32_t>(row.size())); code != header;
+         code = LineHeaderCode(static_cast<int32_t>(row.size()))) {
+        if (code < header)
+            return false;
+        row.insert(row.begin() + 1 + header, static_cast<size_t>(code - header), uint8_t{0});
+        row[0] = static_cast<uint8_t>(code);
+        header = code;
+    }
+    WriteLineLength(row.data(), static_cast<int32_t>(row.size()));
+    ResizeLine(line, static_cast<int32_t>(row.size()), at, row.data());
+    if (at.block == nullptr)
+        return false;
+    m_lineState.changed = 1;
+    return true;
+}
+
 ValueCell* ListObject::CellAt(int32_t line, int16_t column, bool forChange) {
     if (line < 1 || line > m_lines.count || column < 1 || m_lines.storageKind == 2)
         return nullptr;

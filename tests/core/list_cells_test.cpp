@@ -236,3 +236,68 @@ TEST_F(ListCellsTest, TextsOfLinesNotLoadedReadAsTheirCells) {
     ListObject* mixed = ListOfLines(1, 2);
     EXPECT_FALSE(mixed->PackedLineTexts(1, 2, read));
 }
+
+// A line of texts packed once holds the bytes that storing each text with
+// SetCellValue leaves: texts empty, short, cut to their field's length,
+// longer than 253 and 65535 bytes (the longer length prefixes), over fields
+// with and without a length, in lines whose lengths take each header code;
+// and the list is changed as it is. A line that holds a value already, the
+// loaded line, and a list with a column of another type are left to
+// SetCellValue.
+TEST_F(ListCellsTest, LinesOfTextsPackedOnceHoldWhatStoringEachCellLeaves) {
+    FakeDefinition texts;
+    texts.Add(TypeCharacter).Add(TypeCharacter, 0, 40).Add(TypeCharacter, 0, 400).Add(TypeCharacter, 1);
+    const std::vector<std::vector<std::string>> lines = {
+        {"", "", "", ""},
+        {"a", "b", "c", "d"},
+        {std::string(41, 'x'), std::string(300, 'y'), std::string(254, 'z'), "\xe9t\xe9"},
+        {std::string(70000, 'l'), "", std::string(500, 'm'), std::string(253, 'n')},
+        {"", std::string(40, 'p'), "", ""},
+    };
+    ListObject* cellByCell = NewList(1, &texts);
+    ListObject* packedOnce = NewList(1, &texts);
+    FullValueCell value;
+    for (const auto& cells : lines) {
+        int32_t line = 0;
+        ASSERT_EQ(cellByCell->AddLine(line), 0);
+        for (int16_t column = 1; column <= 4; ++column) {
+            const std::string& text = cells[static_cast<size_t>(column - 1)];
+            value.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), SubtypeNotGiven);
+            cellByCell->SetCellValue(line, column, value, false);
+        }
+        ASSERT_EQ(packedOnce->AddLine(line), 0);
+        std::vector<ListObject::StoredText> stored;
+        for (const std::string& text : cells)
+            stored.push_back(
+                {reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size())});
+        ASSERT_TRUE(packedOnce->SetPackedLineTexts(line, 4, stored.data())) << line;
+        EXPECT_FALSE(packedOnce->SetPackedLineTexts(line, 4, stored.data())) << line;
+    }
+    cellByCell->LoadLine(-1, false);
+    EXPECT_EQ(packedOnce->IsListChanged(), cellByCell->IsListChanged());
+    for (int32_t line = 1; line <= static_cast<int32_t>(lines.size()); ++line) {
+        BlockPosition at;
+        int32_t length = 0;
+        cellByCell->LineBytes(line, at, length);
+        const std::vector<uint8_t> expected(at.Address(), at.Address() + length);
+        packedOnce->LineBytes(line, at, length);
+        EXPECT_EQ(std::vector<uint8_t>(at.Address(), at.Address() + length), expected) << line;
+        for (int16_t column = 1; column <= 4; ++column) {
+            packedOnce->GetCellValue(line, column, TypeCharacter, SubtypeNotGiven, value, false);
+            const std::string read = TextOf(value);
+            cellByCell->GetCellValue(line, column, TypeCharacter, SubtypeNotGiven, value, false);
+            EXPECT_EQ(read, TextOf(value)) << line << "," << column;
+        }
+    }
+
+    ListObject::StoredText four[4] = {};
+    int32_t line = 0;
+    ASSERT_EQ(packedOnce->AddLine(line), 0);
+    packedOnce->LoadLine(line, false);
+    EXPECT_FALSE(packedOnce->SetPackedLineTexts(line, 4, four));
+    packedOnce->LoadLine(-1, false);
+    EXPECT_FALSE(packedOnce->SetPackedLineTexts(line, 3, four));
+    EXPECT_TRUE(packedOnce->SetPackedLineTexts(line, 4, four));
+    ListObject* mixed = ListOfLines(1, 1);
+    EXPECT_FALSE(mixed->SetPackedLineTexts(1, 2, four));
+}
