@@ -1,6 +1,7 @@
 // Cells of a list by line and column, the attribute columns 401 to 405, and
 // the column sources: the references the columns were defined from.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -224,11 +225,30 @@ bool ListObject::SetPackedLineTexts(int32_t line, int16_t count, const StoredTex
     if (at.block == nullptr || length != EmptyRowLength(at.Address()[0]) ||
         at.Address()[length - 1] != PackedEndByte)
         return false;
+    // The texts are read after the line buffer is resized, so none may lie
+    // in it.
+    const uint8_t* lines = m_lines.buffer.Data();
+    const uint8_t* linesEnd = lines + m_lines.buffer.Capacity();
+    // Each column's entry: its lead and its data bytes (-1 for an entry of
+    // the lead alone).
+    struct Entry {
+        uint8_t lead;
+        int32_t length;
+    };
+    Entry entries[64];
+    std::vector<Entry> more;
+    Entry* entry = entries;
+    if (count > 64) {
+        more.resize(static_cast<size_t>(count));
+        entry = more.data();
+    }
     const DefinitionOperations& definitions = RowServices().definitions;
-    std::vector<uint8_t> row(at.Address(), at.Address() + length - 1);
+    int64_t rowLength = length;
     for (int16_t column = 1; column <= count; ++column) {
         const ColumnDefinition& definition = m_columnState.columns[column];
-        if (definition.valueType != TypeCharacter)
+        const StoredText& text = texts[column - 1];
+        if (definition.valueType != TypeCharacter ||
+            (text.length > 0 && text.bytes + text.length > lines && text.bytes < linesEnd))
             return false;
         int32_t maximum = 0;
         if (m_columnState.definition != nullptr) {
@@ -237,39 +257,53 @@ bool ListObject::SetPackedLineTexts(int32_t line, int16_t count, const StoredTex
             if (field.valueType == TypeCharacter)
                 maximum = field.length;
         }
-        const StoredText& text = texts[column - 1];
         const int32_t n =
             maximum > 0 && text.length > maximum ? maximum : (text.length > 0 ? text.length : 0);
         const int16_t fieldType = RowFieldTypeFor(TypeCharacter, definition.valueType, definition.subtype);
-        const size_t entry = row.size();
+        Entry& made = entry[column - 1];
         // A field of 1 to 255 characters packs the text as it is stored;
         // any other keeps it in the cell, whose empty text packs as empty.
         if (n == 0 && (maximum <= 0 || maximum > 255)) {
-            row.push_back(PackedLead(PackedLeadEmpty, fieldType));
-            continue;
+            made = Entry{PackedLead(PackedLeadEmpty, fieldType), -1};
+            rowLength += 1;
+        } else {
+            made = Entry{PackedLead(PackedLeadVariable, fieldType), n};
+            rowLength += 1 + PackedPrefixLength(n) + n;
         }
-        const int32_t prefix = PackedPrefixLength(n);
-        row.resize(entry + 1 + static_cast<size_t>(prefix) + static_cast<size_t>(n));
-        row[entry] = PackedLead(PackedLeadVariable, fieldType);
-        WritePackedPrefix(row.data() + entry + 1, n);
-        if (n > 0)
-            std::memcpy(row.data() + entry + 1 + prefix, text.bytes, static_cast<size_t>(n));
     }
-    row.push_back(PackedEndByte);
     // The header grows, zero-filled, to the code of the line's length.
-    int32_t header = row[0];
-    for (int32_t code = LineHeaderCode(static_cast<int32_t>(row.size())); code != header;
-         code = LineHeaderCode(static_cast<int32_t>(row.size()))) {
-        if (code < header)
+    const int32_t header = at.Address()[0];
+    int32_t code = header;
+    for (int32_t wanted = LineHeaderCode(static_cast<int32_t>(rowLength)); wanted != code;
+         wanted = LineHeaderCode(static_cast<int32_t>(rowLength))) {
+        if (wanted < code || rowLength > INT32_MAX - 8)
             return false;
-        row.insert(row.begin() + 1 + header, static_cast<size_t>(code - header), uint8_t{0});
-        row[0] = static_cast<uint8_t>(code);
-        header = code;
+        rowLength += wanted - code;
+        code = wanted;
     }
-    WriteLineLength(row.data(), static_cast<int32_t>(row.size()));
-    ResizeLine(line, static_cast<int32_t>(row.size()), at, row.data());
+    uint8_t kept[256];
+    std::memcpy(kept, at.Address() + 1, static_cast<size_t>(header));
+    ResizeLine(line, static_cast<int32_t>(rowLength), at, nullptr);
     if (at.block == nullptr)
         return false;
+    uint8_t* row = at.Address();
+    row[0] = static_cast<uint8_t>(code);
+    std::memcpy(row + 1, kept, static_cast<size_t>(header));
+    std::memset(row + 1 + header, 0, static_cast<size_t>(code - header));
+    uint8_t* out = row + 1 + code;
+    for (int16_t column = 1; column <= count; ++column) {
+        const Entry& made = entry[column - 1];
+        *out++ = made.lead;
+        if (made.length < 0)
+            continue;
+        WritePackedPrefix(out, made.length);
+        out += PackedPrefixLength(made.length);
+        if (made.length > 0)
+            std::memcpy(out, texts[column - 1].bytes, static_cast<size_t>(made.length));
+        out += made.length;
+    }
+    *out = PackedEndByte;
+    WriteLineLength(row, static_cast<int32_t>(rowLength));
     m_lineState.changed = 1;
     return true;
 }

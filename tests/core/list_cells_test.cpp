@@ -242,8 +242,8 @@ TEST_F(ListCellsTest, TextsOfLinesNotLoadedReadAsTheirCells) {
 // longer than 253 and 65535 bytes (the longer length prefixes), over fields
 // with and without a length, in lines whose lengths take each header code;
 // and the list is changed as it is. A line that holds a value already, the
-// loaded line, and a list with a column of another type are left to
-// SetCellValue.
+// loaded line, texts lying in the list's own lines and a list with a
+// column of another type are left to SetCellValue.
 TEST_F(ListCellsTest, LinesOfTextsPackedOnceHoldWhatStoringEachCellLeaves) {
     FakeDefinition texts;
     texts.Add(TypeCharacter).Add(TypeCharacter, 0, 40).Add(TypeCharacter, 0, 400).Add(TypeCharacter, 1);
@@ -298,6 +298,11 @@ TEST_F(ListCellsTest, LinesOfTextsPackedOnceHoldWhatStoringEachCellLeaves) {
     packedOnce->LoadLine(-1, false);
     EXPECT_FALSE(packedOnce->SetPackedLineTexts(line, 3, four));
     EXPECT_TRUE(packedOnce->SetPackedLineTexts(line, 4, four));
+    // Texts that lie in the list's own lines are not read while they move.
+    ListObject::StoredText own[4];
+    ASSERT_TRUE(packedOnce->PackedLineTexts(2, 4, own));
+    ASSERT_EQ(packedOnce->AddLine(line), 0);
+    EXPECT_FALSE(packedOnce->SetPackedLineTexts(line, 4, own));
     ListObject* mixed = ListOfLines(1, 1);
     EXPECT_FALSE(mixed->SetPackedLineTexts(1, 2, four));
 }
