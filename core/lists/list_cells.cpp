@@ -1,6 +1,7 @@
 // Cells of a list by line and column, the attribute columns 401 to 405, and
 // the column sources: the references the columns were defined from.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -127,8 +128,7 @@ bool ListObject::PlainCellInteger(int32_t line, int16_t column, int32_t& value) 
 // row: a definition asks its field list for one integer of one line after
 // another, and loading each would cost the whole line's unpacking.
 bool ListObject::PackedLineInteger(int32_t line, int16_t column, int32_t& value) {
-    if (m_lines.storageKind != 1 || m_packed.fixedLayout || m_legacy.active || m_columnState.calculated ||
-        m_record.Head().slot != nullptr || column > m_columnState.count ||
+    if (!ReadsPackedLines() || column > m_columnState.count ||
         m_columnState.columns[column].valueType != TypeInteger)
         return false;
     BlockPosition at;
@@ -155,6 +155,157 @@ bool ListObject::PackedLineInteger(int32_t line, int16_t column, int32_t& value)
         return true;
     }
     return ReadNarrowedPackedInteger(kind, fieldType, row + entry.data, value);
+}
+
+bool ListObject::ReadsPackedLines() const {
+    return m_lines.storageKind == 1 && !m_packed.fixedLayout && !m_legacy.active &&
+           !m_columnState.calculated && m_record.Head().slot == nullptr;
+}
+
+// As PackedLineInteger: a line other than the loaded one holds all its
+// changes in its bytes. A character column's text entry is what its cell
+// would refer to, and an empty entry (or a default that is empty) the
+// empty text; anything else leaves the line to GetCellValue.
+bool ListObject::PackedLineTexts(int32_t line, int16_t count, ListObject::StoredText* texts) {
+    if (line < 1 || line > m_lines.count || line == m_lineState.loaded || count < 0 ||
+        count > ColumnCount() || count > m_columnState.count || !ReadsPackedLines())
+        return false;
+    BlockPosition at;
+    int32_t length = 0;
+    LineBytes(line, at, length);
+    if (at.block == nullptr || length < 2)
+        return false;
+    PackedColumnEntry entries[64];
+    std::vector<PackedColumnEntry> more;
+    PackedColumnEntry* read = entries;
+    if (count > 64) {
+        more.resize(static_cast<size_t>(count));
+        read = more.data();
+    }
+    if (!ReadPackedColumns(at.Address(), length, count, read))
+        return false;
+    for (int16_t column = 1; column <= count; ++column) {
+        const ColumnDefinition& definition = m_columnState.columns[column];
+        const PackedColumnEntry& entry = read[column - 1];
+        if (definition.valueType != TypeCharacter)
+            return false;
+        const int16_t fieldType = PackedEntryFieldType(entry.lead);
+        const int kind = PackedEntryKind(entry.lead);
+        StoredText& text = texts[column - 1];
+        text = StoredText{};
+        if (kind == PackedKindVariable &&
+            (fieldType == FieldTypeCharacter || fieldType == FieldTypeCharacter2)) {
+            text.bytes = entry.data;
+            text.length = entry.dataLength;
+            continue;
+        }
+        const bool empty = entry.lead == PackedLeadEmpty ||
+                           (fieldType != 0 && (kind == PackedKindEmpty || kind == PackedKindEmptyHigh));
+        const bool emptyDefault = (entry.lead == PackedLeadDefault || entry.lead == PackedEndByte ||
+                                   (fieldType != 0 && kind == PackedKindDefault)) &&
+                                  (definition.options & ColumnOptionDefaultNull) == 0;
+        if (!empty && !emptyDefault)
+            return false;
+    }
+    return true;
+}
+
+// SetCellValue of a text into a character column of a line not loaded
+// loads the line, cuts the text to the field's length and packs it as a
+// variable entry of the text's field type (an empty text kept in its cell
+// as an empty entry), a line end byte after the last column; the line is packed back with a header code its
+// length chooses. A line that holds nothing yet is those entries one after the other.
+bool ListObject::SetPackedLineTexts(int32_t line, int16_t count, const StoredText* texts) {
+    if (line < 1 || line > m_lines.count || line == m_lineState.loaded || count < 1 ||
+        count != ColumnCount() || count != m_columnState.count || !ReadsPackedLines())
+        return false;
+    BlockPosition at;
+    int32_t length = 0;
+    LineBytes(line, at, length);
+    if (at.block == nullptr || length != EmptyRowLength(at.Address()[0]) ||
+        at.Address()[length - 1] != PackedEndByte)
+        return false;
+    // The texts are read after the line buffer is resized, so none may lie
+    // in it.
+    const uint8_t* lines = m_lines.buffer.Data();
+    const uint8_t* linesEnd = lines + m_lines.buffer.Capacity();
+    // Each column's entry: its lead and its data bytes (-1 for an entry of
+    // the lead alone).
+    struct Entry {
+        uint8_t lead;
+        int32_t length;
+    };
+    Entry entries[64];
+    std::vector<Entry> more;
+    Entry* entry = entries;
+    if (count > 64) {
+        more.resize(static_cast<size_t>(count));
+        entry = more.data();
+    }
+    const DefinitionOperations& definitions = RowServices().definitions;
+    int64_t rowLength = length;
+    for (int16_t column = 1; column <= count; ++column) {
+        const ColumnDefinition& definition = m_columnState.columns[column];
+        const StoredText& text = texts[column - 1];
+        if (definition.valueType != TypeCharacter ||
+            (text.length > 0 && text.bytes + text.length > lines && text.bytes < linesEnd))
+            return false;
+        int32_t maximum = 0;
+        if (m_columnState.definition != nullptr) {
+            FieldType field;
+            definitions.fieldType(m_columnState.definition, column, field);
+            if (field.valueType == TypeCharacter)
+                maximum = field.length;
+        }
+        const int32_t n =
+            maximum > 0 && text.length > maximum ? maximum : (text.length > 0 ? text.length : 0);
+        const int16_t fieldType = RowFieldTypeFor(TypeCharacter, definition.valueType, definition.subtype);
+        Entry& made = entry[column - 1];
+        // A field of 1 to 255 characters packs the text as it is stored;
+        // any other keeps it in the cell, whose empty text packs as empty.
+        if (n == 0 && (maximum <= 0 || maximum > 255)) {
+            made = Entry{PackedLead(PackedLeadEmpty, fieldType), -1};
+            rowLength += 1;
+        } else {
+            made = Entry{PackedLead(PackedLeadVariable, fieldType), n};
+            rowLength += 1 + PackedPrefixLength(n) + n;
+        }
+    }
+    // The header grows, zero-filled, to the code of the line's length.
+    const int32_t header = at.Address()[0];
+    int32_t code = header;
+    for (int32_t wanted = LineHeaderCode(static_cast<int32_t>(rowLength)); wanted != code;
+         wanted = LineHeaderCode(static_cast<int32_t>(rowLength))) {
+        if (wanted < code || rowLength > INT32_MAX - 8)
+            return false;
+        rowLength += wanted - code;
+        code = wanted;
+    }
+    uint8_t kept[256];
+    std::memcpy(kept, at.Address() + 1, static_cast<size_t>(header));
+    ResizeLine(line, static_cast<int32_t>(rowLength), at, nullptr);
+    if (at.block == nullptr)
+        return false;
+    uint8_t* row = at.Address();
+    row[0] = static_cast<uint8_t>(code);
+    std::memcpy(row + 1, kept, static_cast<size_t>(header));
+    std::memset(row + 1 + header, 0, static_cast<size_t>(code - header));
+    uint8_t* out = row + 1 + code;
+    for (int16_t column = 1; column <= count; ++column) {
+        const Entry& made = entry[column - 1];
+        *out++ = made.lead;
+        if (made.length < 0)
+            continue;
+        WritePackedPrefix(out, made.length);
+        out += PackedPrefixLength(made.length);
+        if (made.length > 0)
+            std::memcpy(out, texts[column - 1].bytes, static_cast<size_t>(made.length));
+        out += made.length;
+    }
+    *out = PackedEndByte;
+    WriteLineLength(row, static_cast<int32_t>(rowLength));
+    m_lineState.changed = 1;
+    return true;
 }
 
 ValueCell* ListObject::CellAt(int32_t line, int16_t column, bool forChange) {

@@ -62,7 +62,7 @@ bool GrowBlock(MemoryBlock& block, int64_t asked) {
 
 // The header code of a kind-1 line of the length.
 int32_t HeaderCodeFor(int32_t length) {
-    return length <= 3 ? 1 : (length <= 255 ? 2 : (length <= 65535 ? 3 : 5));
+    return ListObject::LineHeaderCode(length);
 }
 
 } // namespace

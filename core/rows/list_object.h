@@ -387,6 +387,32 @@ public:
     // read from the line's bytes when its entry holds one (0, 1, or a fixed
     // integer of 8, 16 or 32 bits); false for any other entry or list.
     bool PackedLineInteger(int32_t line, int16_t column, int32_t& value);
+    // Whether the lines other than the loaded one are read from their bytes
+    // where they lie: packed lines of a plain list (no fixed layout, older
+    // layout, calculated columns or record slot).
+    bool ReadsPackedLines() const;
+    // The texts of the character columns 1 to count of a packed line that is
+    // not loaded, read where they lie in one walk of the line's bytes:
+    // texts[c - 1] points at column c's stored text, or is empty for an
+    // empty one; each is what GetCellValue would give of the cell as a
+    // text. False, nothing read, for a line or list that is not read so, or
+    // when any of the columns is not a character column holding a text or
+    // an empty value (the caller takes GetCellValue for the line). The
+    // pointers hold until the list changes or loads a line.
+    struct StoredText {
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+    };
+    bool PackedLineTexts(int32_t line, int16_t count, StoredText* texts);
+    // Stores texts[c - 1] into each column c of a packed line that is not
+    // loaded and holds no value yet (as AddLine leaves it), the line packed
+    // once in place of column by column: the bytes are those SetCellValue
+    // of each text in turn leaves (each cut to its field's length), and the
+    // list is marked changed as it marks it. count must be the list's
+    // column count and every column a character column. False, nothing
+    // changed, for any other line, list or columns (the caller stores cell
+    // by cell).
+    bool SetPackedLineTexts(int32_t line, int16_t count, const StoredText* texts);
     // The length a packed line (kinds 1 and 2) holds in its header; in the
     // header because walks over all lines read it once per line.
     static int32_t ReadLineLength(const uint8_t* line) {
@@ -400,6 +426,11 @@ public:
         default:
             return static_cast<int32_t>(ReadBigEndian32(line + 2));
         }
+    }
+    // The header code of a packed line of length bytes: the header bytes
+    // that hold its length and the byte before them.
+    static int32_t LineHeaderCode(int32_t length) {
+        return length <= 3 ? 1 : (length <= 255 ? 2 : (length <= 65535 ? 3 : 5));
     }
     // Writes the length in the form of the line's header code.
     static void WriteLineLength(uint8_t* line, int32_t length);

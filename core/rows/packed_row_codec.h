@@ -251,6 +251,50 @@ template <typename Visit> bool WalkPackedEntries(const uint8_t* row, int32_t len
     return false;
 }
 
+// One column's entry as ReadPackedColumns gives it: the lead byte of its
+// typed entry, or of the run or end that covers it (PackedLeadDefault,
+// PackedLeadEmpty, PackedLeadNull alone for a run, PackedEndByte for the
+// end), and the data of a typed entry (for a long value its 4 address
+// bytes).
+struct PackedColumnEntry {
+    uint8_t lead = PackedEndByte;
+    const uint8_t* data = nullptr;
+    int32_t dataLength = 0;
+};
+
+// Reads the entries of columns 1 to count of a whole packed row of length
+// bytes in one walk into out[0] to out[count - 1]: the columns a run covers
+// get its lead, those from the end on the end. False when an entry is
+// damaged or no end lead comes before the bytes run out.
+inline bool ReadPackedColumns(const uint8_t* row, int32_t length, int32_t count, PackedColumnEntry* out) {
+    if (row == nullptr || length < 2 || 1 + row[0] >= length)
+        return false;
+    const int32_t limit = length - 1;
+    int32_t offset = 1 + row[0];
+    int32_t column = 0;
+    PackedEntry entry;
+    while (column < count) {
+        if (!ReadPackedEntry(row, limit, offset, entry))
+            return false;
+        if (IsPackedEndLead(entry.lead)) {
+            if (offset < limit && row[offset] != PackedEndByte)
+                return false;
+            for (; column < count; ++column)
+                out[column] = PackedColumnEntry{};
+            return true;
+        }
+        if (IsPackedRunLead(entry.lead)) {
+            const int32_t covered = PackedRunLength(row, offset);
+            for (int32_t c = 0; c < covered && column < count; ++c)
+                out[column++] = PackedColumnEntry{entry.lead, nullptr, 0};
+        } else {
+            out[column++] = PackedColumnEntry{entry.lead, row + entry.data, entry.dataLength};
+        }
+        offset += entry.size;
+    }
+    return true;
+}
+
 // ---- Writer ----
 
 // The bytes of a variable entry's length prefix for n data bytes.

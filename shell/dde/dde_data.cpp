@@ -134,11 +134,24 @@ HDDEDATA ValueToDdeData(ValueCell& value, int32_t format, HSZ item, uint32_t ins
 }
 
 HDDEDATA ListToDdeText(ListObject& list, HSZ item, uint32_t instance) {
-    // The cells' texts go straight into the table through one cell.
+    // A line's texts are read where they lie in its bytes when it holds
+    // texts only; any other line goes cell by cell through one cell.
     std::string table;
     int16_t columns = list.ColumnCount();
     FullValueCell cell;
+    std::vector<ListObject::StoredText> texts(static_cast<size_t>(columns));
     for (int32_t line = 1; line <= list.LineCount(); ++line) {
+        if (list.PackedLineTexts(line, columns, texts.data())) {
+            for (int16_t column = 1; column <= columns; ++column) {
+                if (column > 1)
+                    table += '\t';
+                const ListObject::StoredText& text = texts[static_cast<size_t>(column - 1)];
+                if (text.length > 0)
+                    AppendCellText(table, text.bytes, text.length);
+            }
+            table += "\r\n";
+            continue;
+        }
         for (int16_t column = 1; column <= columns; ++column) {
             if (column > 1)
                 table += '\t';
@@ -205,11 +218,29 @@ bool DdeTextToList(const uint8_t* text, int32_t length, ListObject* source, Valu
         list->ColumnType(column, types[static_cast<size_t>(column)]);
     // The lines are cut where they lie in the text, each cell's text read
     // into one cell; a line end at the very end starts no further line.
+    // A line of texts alone is packed once from where its cells lie.
+    bool texts = columns > 0;
+    for (int16_t column = 1; column <= columns; ++column)
+        texts = texts && types[static_cast<size_t>(column)].valueType == TypeCharacter;
+    std::vector<ListObject::StoredText> cells(texts ? static_cast<size_t>(columns) : 0);
     FullValueCell cell;
     for (int32_t at = 0; at < length && error == 0;) {
         int32_t end = TableLineEnd(text, at, length);
         int32_t line = 0;
         error = list->AddLine(line);
+        if (texts && error == 0) {
+            int32_t cellAt = at;
+            for (int16_t column = 1; column <= columns; ++column) {
+                int32_t cellEnd = cellAt <= end ? TableCellEnd(text, cellAt, end) : cellAt;
+                cells[static_cast<size_t>(column - 1)] = ListObject::StoredText{
+                    cellAt <= end ? text + cellAt : nullptr, cellAt <= end ? cellEnd - cellAt : 0};
+                cellAt = cellAt <= end ? cellEnd + 1 : cellAt;
+            }
+            if (list->SetPackedLineTexts(line, columns, cells.data())) {
+                at = NextTableLine(text, end, length);
+                continue;
+            }
+        }
         // A cell past the line's last tab is empty.
         int32_t cellAt = at;
         for (int16_t column = 1; column <= columns && error == 0; ++column) {

@@ -174,3 +174,135 @@ TEST_F(ListCellsTest, IntegersOfLinesNotLoadedReadAsTheirCells) {
     ASSERT_TRUE(list->PlainCellInteger(3, 1, read));
     EXPECT_EQ(read, 77);
 }
+
+// The texts of a line that is not loaded, read from its bytes in one walk,
+// are what GetCellValue gives of each cell as a text: texts short and long
+// (one- and three-byte length prefixes), empty, cleared, and columns past
+// the line's last entry; a line with a column that is not a plain text (a
+// default that is null, a column of another type) and the loaded line are left to GetCellValue. A number
+// stored into a character column is its text.
+TEST_F(ListCellsTest, TextsOfLinesNotLoadedReadAsTheirCells) {
+    FakeDefinition texts;
+    texts.Add(TypeCharacter)
+        .Add(TypeCharacter, 0, 400)
+        .Add(TypeCharacter)
+        .Add(TypeCharacter, 0, 0, ColumnOptionDefaultNull);
+    ListObject* list = NewList(1, &texts);
+    list->SetLineCount(6);
+    const std::string longText(300, 'x');
+    FullValueCell value;
+    auto set = [&](int32_t line, int16_t column, const std::string& text) {
+        value.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), SubtypeNotGiven);
+        list->SetCellValue(line, column, value, false);
+    };
+    set(1, 1, "a\tb");
+    set(1, 2, longText);
+    set(1, 3, "");
+    set(1, 4, "end");
+    set(2, 2, "only two");
+    set(3, 1, "cleared");
+    set(3, 1, "");
+    set(3, 4, "x");
+    set(4, 1, "four");
+    set(4, 4, "y");
+    value.SetNumber(12.5, 2);
+    list->SetCellValue(5, 3, value, false);
+    set(5, 4, "z");
+    list->LoadLine(6, false);
+
+    ListObject::StoredText read[4];
+    for (int32_t line : {1, 3, 4, 5}) {
+        ASSERT_TRUE(list->PackedLineTexts(line, 4, read)) << line;
+        for (int16_t column = 1; column <= 4; ++column) {
+            const std::string stored(reinterpret_cast<const char*>(read[column - 1].bytes),
+                                     static_cast<size_t>(read[column - 1].length));
+            list->GetCellValue(line, column, TypeCharacter, SubtypeNotGiven, value, false);
+            EXPECT_EQ(stored, TextOf(value)) << line << "," << column;
+            list->LoadLine(6, false);
+            ASSERT_TRUE(list->PackedLineTexts(line, 4, read)) << line;
+        }
+    }
+    // The first three columns of line 2 are plain; its fourth is a default
+    // that is null.
+    ASSERT_TRUE(list->PackedLineTexts(2, 3, read));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(read[1].bytes), static_cast<size_t>(read[1].length)),
+              "only two");
+    EXPECT_EQ(read[0].length, 0);
+    EXPECT_FALSE(list->PackedLineTexts(2, 4, read));
+    EXPECT_FALSE(list->PackedLineTexts(6, 3, read));
+    EXPECT_FALSE(list->PackedLineTexts(7, 3, read));
+
+    // A list whose column is not a character column reads no texts.
+    ListObject* mixed = ListOfLines(1, 2);
+    EXPECT_FALSE(mixed->PackedLineTexts(1, 2, read));
+}
+
+// A line of texts packed once holds the bytes that storing each text with
+// SetCellValue leaves: texts empty, short, cut to their field's length,
+// longer than 253 and 65535 bytes (the longer length prefixes), over fields
+// with and without a length, in lines whose lengths take each header code;
+// and the list is changed as it is. A line that holds a value already, the
+// loaded line, texts lying in the list's own lines and a list with a
+// column of another type are left to SetCellValue.
+TEST_F(ListCellsTest, LinesOfTextsPackedOnceHoldWhatStoringEachCellLeaves) {
+    FakeDefinition texts;
+    texts.Add(TypeCharacter).Add(TypeCharacter, 0, 40).Add(TypeCharacter, 0, 400).Add(TypeCharacter, 1);
+    const std::vector<std::vector<std::string>> lines = {
+        {"", "", "", ""},
+        {"a", "b", "c", "d"},
+        {std::string(41, 'x'), std::string(300, 'y'), std::string(254, 'z'), "\xe9t\xe9"},
+        {std::string(70000, 'l'), "", std::string(500, 'm'), std::string(253, 'n')},
+        {"", std::string(40, 'p'), "", ""},
+    };
+    ListObject* cellByCell = NewList(1, &texts);
+    ListObject* packedOnce = NewList(1, &texts);
+    FullValueCell value;
+    for (const auto& cells : lines) {
+        int32_t line = 0;
+        ASSERT_EQ(cellByCell->AddLine(line), 0);
+        for (int16_t column = 1; column <= 4; ++column) {
+            const std::string& text = cells[static_cast<size_t>(column - 1)];
+            value.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), SubtypeNotGiven);
+            cellByCell->SetCellValue(line, column, value, false);
+        }
+        ASSERT_EQ(packedOnce->AddLine(line), 0);
+        std::vector<ListObject::StoredText> stored;
+        for (const std::string& text : cells)
+            stored.push_back(
+                {reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size())});
+        ASSERT_TRUE(packedOnce->SetPackedLineTexts(line, 4, stored.data())) << line;
+        EXPECT_FALSE(packedOnce->SetPackedLineTexts(line, 4, stored.data())) << line;
+    }
+    cellByCell->LoadLine(-1, false);
+    EXPECT_EQ(packedOnce->IsListChanged(), cellByCell->IsListChanged());
+    for (int32_t line = 1; line <= static_cast<int32_t>(lines.size()); ++line) {
+        BlockPosition at;
+        int32_t length = 0;
+        cellByCell->LineBytes(line, at, length);
+        const std::vector<uint8_t> expected(at.Address(), at.Address() + length);
+        packedOnce->LineBytes(line, at, length);
+        EXPECT_EQ(std::vector<uint8_t>(at.Address(), at.Address() + length), expected) << line;
+        for (int16_t column = 1; column <= 4; ++column) {
+            packedOnce->GetCellValue(line, column, TypeCharacter, SubtypeNotGiven, value, false);
+            const std::string read = TextOf(value);
+            cellByCell->GetCellValue(line, column, TypeCharacter, SubtypeNotGiven, value, false);
+            EXPECT_EQ(read, TextOf(value)) << line << "," << column;
+        }
+    }
+
+    ListObject::StoredText four[4] = {};
+    int32_t line = 0;
+    ASSERT_EQ(packedOnce->AddLine(line), 0);
+    packedOnce->LoadLine(line, false);
+    EXPECT_FALSE(packedOnce->SetPackedLineTexts(line, 4, four));
+    packedOnce->LoadLine(-1, false);
+    EXPECT_FALSE(packedOnce->SetPackedLineTexts(line, 3, four));
+    EXPECT_TRUE(packedOnce->SetPackedLineTexts(line, 4, four));
+    // Texts that lie in the list's own lines are not read while they move.
+    ListObject::StoredText own[4];
+    ASSERT_TRUE(packedOnce->PackedLineTexts(2, 4, own));
+    ASSERT_EQ(packedOnce->AddLine(line), 0);
+    EXPECT_FALSE(packedOnce->SetPackedLineTexts(line, 4, own));
+    ListObject* mixed = ListOfLines(1, 1);
+    EXPECT_FALSE(mixed->SetPackedLineTexts(1, 2, four));
+}
