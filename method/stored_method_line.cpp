@@ -13,6 +13,7 @@
 #include "method/eval/parameter_evaluation.h"
 #include "method/line_readings.h"
 #include "method/method_services.h"
+#include "method/run/run_state.h"
 
 namespace {
 
@@ -268,10 +269,12 @@ bool CommandLine::TestOption(int16_t n) {
 
 LineReading* CommandLine::KeptReading() {
     const uint8_t* data = m_dataPosition.Address();
-    if (m_reading != nullptr && m_reading->serial == m_readingSerial && m_reading->data == data &&
-        m_reading->length == m_dataLength)
+    LineReadings& readings = RunState().lineReadings;
+    if (m_reading != nullptr && m_readings == &readings && m_reading->serial == m_readingSerial &&
+        m_reading->data == data && m_reading->length == m_dataLength)
         return m_reading;
-    m_reading = ReadingOfLine(data, m_dataLength);
+    m_readings = &readings;
+    m_reading = readings.ReadingOf(data, m_dataLength);
     m_readingSerial = m_reading != nullptr ? m_reading->serial : 0;
     return m_reading;
 }

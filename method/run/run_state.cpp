@@ -90,6 +90,7 @@ void MethodRunState::Init() {
     for (ClassRef& current : currentClasses)
         current = ClassRef{};
     ddeValueReports = stateSwitch669 = stateSwitch670 = 0;
+    lineReadings.Clear();
 }
 
 void MethodRunState::Release() {
