@@ -12,6 +12,7 @@
 
 class ExecutionContext;
 class KeptContexts;
+class LineReadings;
 
 struct InterpreterState {
     // Set to the error number by ApplicationRecord::SetErrorCodeAndText and
@@ -40,6 +41,11 @@ struct InterpreterState {
     // The contexts of callees that ended in place, kept by the runner that
     // runs now for the next calls; null while no runner keeps any.
     KeptContexts* keptContexts = nullptr;
+    // The readings of plain lines of the run state that answers now
+    // (MethodRunState::lineReadings), found once for the lines' reads;
+    // emptied whenever a run state starts afresh or goes, so the next read
+    // finds the state that answers then.
+    LineReadings* lineReadings = nullptr;
 };
 
 InterpreterState& Interpreter();

@@ -2,28 +2,16 @@
 
 #include <cstring>
 
-namespace {
-
-constexpr int SlotCount = 64;
-uint64_t g_lastSerial = 0;
-
-LineReading& Slot(const uint8_t* data) {
-    static LineReading slots[SlotCount];
-    uintptr_t key = reinterpret_cast<uintptr_t>(data);
-    key ^= key >> 7;
-    return slots[(key ^ (key >> 13)) % SlotCount];
-}
-
-} // namespace
-
-LineReading* ReadingOfLine(const uint8_t* data, int32_t length) {
+LineReading* LineReadings::ReadingOf(const uint8_t* data, int32_t length) {
     if (data == nullptr || length < 1 || length > KeptReadingBytes)
         return nullptr;
-    LineReading& reading = Slot(data);
+    uintptr_t key = reinterpret_cast<uintptr_t>(data);
+    key ^= key >> 7;
+    LineReading& reading = m_slots[(key ^ (key >> 13)) % SlotCount];
     if (reading.data == data && reading.length == length &&
         std::memcmp(reading.bytes, data, static_cast<size_t>(length)) == 0)
         return &reading;
-    reading.serial = ++g_lastSerial;
+    reading.serial = ++m_lastSerial;
     reading.data = data;
     reading.length = length;
     reading.optionsRead = false;
@@ -33,4 +21,13 @@ LineReading* ReadingOfLine(const uint8_t* data, int32_t length) {
     reading.targetWay = DirectValueSlot{};
     std::memcpy(reading.bytes, data, static_cast<size_t>(length));
     return &reading;
+}
+
+void LineReadings::Clear() {
+    for (LineReading& reading : m_slots) {
+        reading.serial = 0;
+        reading.data = nullptr;
+        reading.length = -1;
+        reading.targetWay = DirectValueSlot{};
+    }
 }

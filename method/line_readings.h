@@ -12,7 +12,9 @@
 // kept, each with a copy of the bytes it was made from; a reading serves a
 // line only while that line's bytes are the same, byte for byte, so a
 // method stored anew or code moved is read afresh. Nothing of the shared
-// row or of any cache the program shows depends on it.
+// row or of any cache the program shows depends on it. The readings are
+// the run state's (method/run/run_state.h): a fresh state starts with none,
+// and two states never share one.
 #pragma once
 
 #include <cstdint>
@@ -54,8 +56,26 @@ struct LineReading {
     uint8_t bytes[KeptReadingBytes];
 };
 
-// The reading kept for the line data of length bytes at data, made empty
-// (nothing read) when none is kept for those bytes; null when the line is
-// not kept (no data, or too long). The reading stays valid until the next
-// call.
-LineReading* ReadingOfLine(const uint8_t* data, int32_t length);
+// The readings of one run state: a fixed number of slots, each found by
+// the address of the bytes it was made from.
+class LineReadings {
+public:
+    LineReadings() = default;
+    LineReadings(const LineReadings&) = delete;
+    LineReadings& operator=(const LineReadings&) = delete;
+
+    // The reading kept for the line data of length bytes at data, made
+    // empty (nothing read) when none is kept for those bytes; null when the
+    // line is not kept (no data, or too long). The reading stays valid
+    // until the next call or Clear.
+    LineReading* ReadingOf(const uint8_t* data, int32_t length);
+    // Forgets every reading; a line that found one before finds its serial
+    // gone and reads its bytes afresh.
+    void Clear();
+
+private:
+    static constexpr int SlotCount = 64;
+    LineReading m_slots[SlotCount];
+    // The serial of the last fill; it only grows, across Clear too.
+    uint64_t m_lastSerial = 0;
+};

@@ -51,6 +51,7 @@ struct ColumnReading;
 struct DecodedLine;
 struct DirectValueSlot;
 struct LineReading;
+class LineReadings;
 class IntegerMap;
 class Library;
 class ListObject;
@@ -203,7 +204,9 @@ protected:
     ListObject* m_row = nullptr;
     // Set by the forms that own their row.
     bool m_ownRow = false;
-    // The reading last found for the line's bytes, and its serial then.
+    // The reading last found for the line's bytes, the run state's
+    // readings it was found in, and its serial then.
+    LineReadings* m_readings = nullptr;
     LineReading* m_reading = nullptr;
     uint64_t m_readingSerial = 0;
 };

@@ -110,7 +110,7 @@ ExecutionContext::~ExecutionContext() {
     m_cached = nullptr;
     if (m_reversals != nullptr || m_window != 0)
         RunReversalRecords();
-    m_privateCode.reset();
+    GiveBackPrivateCode();
     m_code = nullptr;
     if (m_localsRegistered) {
         if (DataContext* data = CurrentDataContext())
@@ -174,6 +174,7 @@ int16_t ExecutionContext::PrepareMethod() {
     if (m_library == nullptr && m_classItem == 0) {
         EnsurePrivateCode();
         m_code->Clear();
+        m_privateLoadSerial = 0;
         return CommandStop;
     }
     m_cached = CachingAllowed() ? AcquireCachedMethod(m_library, m_classItem,
@@ -185,16 +186,25 @@ int16_t ExecutionContext::PrepareMethod() {
     uint64_t loadSerial = 0;
     if (m_cached != nullptr) {
         m_privateCode.reset();
+        m_privateLoadSerial = 0;
         m_code = &m_cached->Code();
         if (m_nextLineOffset != 0)
             m_lineNumber = m_cached->LineForOffset(m_nextLineOffset);
     } else {
-        EnsurePrivateCode();
         int16_t error = 0;
         ClassMethodTable table(m_library, m_classItem, error);
-        if (error != 0 ||
-            !table.LoadMethodCodeOnly(static_cast<int16_t>(m_methodNumber), *m_code, &loadSerial))
-            m_code->Clear();
+        const int16_t number = static_cast<int16_t>(m_methodNumber);
+        std::unique_ptr<MethodCode> kept =
+            error == 0 && m_privateCode == nullptr ? table.TakeKeptLoad(number, loadSerial) : nullptr;
+        if (kept != nullptr) {
+            m_privateCode = std::move(kept);
+            m_code = m_privateCode.get();
+        } else {
+            EnsurePrivateCode();
+            if (error != 0 || !table.LoadMethodCodeOnly(number, *m_code, &loadSerial))
+                m_code->Clear();
+        }
+        m_privateLoadSerial = loadSerial;
         // A class that cannot be opened is reported, so that a handler may
         // take it; the method still runs as an empty one. A missing or
         // empty method is no error.
@@ -240,6 +250,14 @@ void ExecutionContext::ReleaseMethodCode() {
     m_cached = nullptr;
     if (m_privateCode != nullptr)
         m_privateCode->Clear();
+    m_privateLoadSerial = 0;
+}
+
+void ExecutionContext::GiveBackPrivateCode() {
+    if (m_privateLoadSerial != 0 && m_prepared && m_code == m_privateCode.get())
+        ClassMethodTable::GiveBackKeptLoad(std::move(m_privateCode), m_privateLoadSerial);
+    m_privateCode.reset();
+    m_privateLoadSerial = 0;
 }
 
 void ExecutionContext::SetMayBeCached(bool on) {
@@ -272,7 +290,7 @@ bool ExecutionContext::EndForNextCall() {
     // What deleting the context does for such a context, in the same order.
     ReleaseCachedMethod(m_cached);
     m_cached = nullptr;
-    m_privateCode.reset();
+    GiveBackPrivateCode();
     m_code = nullptr;
     if (m_localsRegistered) {
         if (DataContext* data = CurrentDataContext())

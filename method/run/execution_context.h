@@ -229,6 +229,8 @@ private:
     // code's definitions, parked for the next context of the same code when
     // this one ends.
     void RegisterLocalsOfCode(uint64_t serial);
+    // Gives the private code back to its kept load (or deletes it).
+    void GiveBackPrivateCode();
 
     LiveObjectEntry m_entry;
     Library* m_library;
@@ -237,6 +239,10 @@ private:
     CachedMethod* m_cached = nullptr;
     MethodCode* m_code = nullptr;
     std::unique_ptr<MethodCode> m_privateCode;
+    // The kept load (ClassMethodTable::LoadMethodCodeOnly) the private code
+    // was given, 0 for any other: the code is given back to that load when
+    // the context is done with it, for the next context of the method.
+    uint64_t m_privateLoadSerial = 0;
     bool m_prepared = false;
     bool m_mayBeCached = false;
     MethodCode* m_editingCode = nullptr;

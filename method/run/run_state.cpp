@@ -8,6 +8,7 @@
 #include "data/search/search_facade.h"
 #include "method/command_table.h"
 #include "method/debugger.h"
+#include "method/interpreter_state.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/method_window_services.h"
@@ -90,9 +91,12 @@ void MethodRunState::Init() {
     for (ClassRef& current : currentClasses)
         current = ClassRef{};
     ddeValueReports = stateSwitch669 = stateSwitch670 = 0;
+    lineReadings.Clear();
+    Interpreter().lineReadings = nullptr;
 }
 
 void MethodRunState::Release() {
+    Interpreter().lineReadings = nullptr;
     eventInfo.Clear();
     runningHandlers.ClearChecked();
     mainFile.Clear();

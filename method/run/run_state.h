@@ -14,10 +14,11 @@
 #include "core/host/action_queue.h"
 #include "core/memory/allocation.h"
 #include "data/context/variable_reference.h"
+#include "method/line_readings.h"
 #include "method/run/data_run_state.h"
 #include "method/run/event_info.h"
-#include "method/run/lookup_tables.h"
 #include "method/run/handler_list.h"
+#include "method/run/lookup_tables.h"
 
 class Library;
 class MethodQueue;
@@ -157,6 +158,11 @@ public:
     Library* currentApplication = nullptr;
     uint8_t paused = 0;
     HandlerList installedHandlers;
+
+    // ---- Kept by the interpreter, none of the record's ----
+    // What the reads of plain lines found in their bytes, for the lines run
+    // under this state.
+    LineReadings lineReadings;
 };
 
 MethodRunState& RunState();

@@ -157,6 +157,8 @@ public:
         std::unique_ptr<RecordDefinition> locals; // reconciled; null without
         // Given to each load taken from the entry (LoadMethodCodeOnly).
         uint64_t serial = 0;
+        // A holder of the kept load given back, unchanged since the load.
+        std::unique_ptr<MethodCode> ready;
     };
     // The serials of kept loads stand apart from those of the method cache,
     // which count up from 1: their high bit is set.
@@ -184,8 +186,23 @@ public:
         return entry;
     }
 
+    // The kept entry whose load has the serial; null when there is none.
+    Entry* Kept(uint64_t serial) {
+        for (Entry& entry : m_entries)
+            if (entry.kept && entry.serial == serial)
+                return &entry;
+        return nullptr;
+    }
+    // Whether the loads are there: holders given back while the program
+    // ends, after the loads went, are deleted.
+    static bool& Present() {
+        static bool present = false;
+        return present;
+    }
+
 private:
-    KeptMethodLoads() = default;
+    KeptMethodLoads() { Present() = true; }
+    ~KeptMethodLoads() { Present() = false; }
 
     std::array<Entry, 4> m_entries;
     size_t m_next = 0;
@@ -562,8 +579,10 @@ bool ClassMethodTable::LoadMethodCodeOnly(int16_t n, MethodCode& holder, uint64_
         noted.serial = 0;
         noted.name.clear();
         noted.locals.reset();
+        noted.ready.reset();
         return true;
     }
+    entry->ready.reset();
     entry->kept = true;
     entry->serial = KeptMethodLoads::NextSerial();
     entry->number = holder.MethodNumber();
@@ -571,6 +590,44 @@ bool ClassMethodTable::LoadMethodCodeOnly(int16_t n, MethodCode& holder, uint64_
     RecordDefinition* reconciled = holder.GetLocalVariables(false);
     entry->locals.reset(reconciled != nullptr ? CopyOf(reconciled) : nullptr);
     return true;
+}
+
+std::unique_ptr<MethodCode> ClassMethodTable::TakeKeptLoad(int16_t n, uint64_t& loadSerial) const {
+    loadSerial = 0;
+    if (GetLibrary() == nullptr || Item() == 0 || OwnsContent())
+        return nullptr;
+    KeptMethodLoads::Entry* entry =
+        KeptMethodLoads::Instance().Find(GetLibrary(), Item(), m_methods, n, LibraryClassesStamp());
+    if (entry == nullptr || !entry->kept || entry->ready == nullptr)
+        return nullptr;
+    const uint8_t* code = nullptr;
+    int32_t length = 0;
+    if (!CodeOfMethodWithLines(n, code, length) ||
+        !KeptMethodLoads::Holds(*entry, RowLocals(*m_methods, n + 1), code, length)) {
+        entry->ready.reset();
+        return nullptr;
+    }
+    loadSerial = entry->serial;
+    return std::move(entry->ready);
+}
+
+void ClassMethodTable::GiveBackKeptLoad(std::unique_ptr<MethodCode> holder, uint64_t loadSerial) {
+    if (holder == nullptr || loadSerial == 0 || !KeptMethodLoads::Present() || holder->IsChanged())
+        return;
+    KeptMethodLoads::Entry* entry = KeptMethodLoads::Instance().Kept(loadSerial);
+    if (entry == nullptr)
+        return;
+    // The holder as the load gave it: the same bytes, the locals' definition
+    // unchanged (and there only where the load has one), no debugger marks.
+    const RecordDefinition* locals = holder->GetLocalVariables(false);
+    if (holder->CodeLength() != static_cast<int32_t>(entry->code.size()) ||
+        (holder->CodeLength() > 0 &&
+         std::memcmp(holder->Code().Data(), entry->code.data(), entry->code.size()) != 0) ||
+        (locals == nullptr) != (entry->locals == nullptr) || (locals != nullptr && locals->IsChanged()))
+        return;
+    for (int16_t line = 1; line <= MaximumMethodLines; ++line)
+        holder->DebuggerMark(line) = 0;
+    entry->ready = std::move(holder);
 }
 
 bool ClassMethodTable::GetNameOfMethodWithCode(int16_t n, CountedString& out) const {

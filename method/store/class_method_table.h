@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/memory/counted_string.h"
 #include "library/store/item_handle.h"
@@ -123,6 +124,16 @@ public:
     // same stored code and locals and never a method cache entry's serial;
     // any other load gives 0.
     bool LoadMethodCodeOnly(int16_t n, MethodCode& holder, uint64_t* loadSerial = nullptr) const;
+    // A holder of method n as LoadMethodCodeOnly would give it now from the
+    // method's kept load, with that load's serial: one given back after an
+    // earlier load (GiveBackKeptLoad), taken again in place of copying the
+    // code and the locals' definition anew; null when none was given back
+    // or the kept load no longer holds for the stored code and locals.
+    std::unique_ptr<MethodCode> TakeKeptLoad(int16_t n, uint64_t& loadSerial) const;
+    // Gives back a holder filled with the kept load of that serial (by
+    // LoadMethodCodeOnly or TakeKeptLoad) for the next load of the method;
+    // a holder changed since, or of a load no longer kept, is deleted.
+    static void GiveBackKeptLoad(std::unique_ptr<MethodCode> holder, uint64_t loadSerial);
     // Method n's name as LoadMethodCodeOnly would give it, without reading
     // its code or locals; false (and an empty name) when it answers false.
     bool GetNameOfMethodWithCode(int16_t n, CountedString& out) const;

@@ -273,6 +273,77 @@ TEST_F(ClassMethodTableTest, AMethodStoredWhileItRunsFromTheCacheGoesStale) {
     fresh.ReleaseMethodCode();
 }
 
+// Contexts of a method that is not cached, made one after another, take
+// the code the last one was done with while the method's kept load holds:
+// each runs the stored code, number, name and locals, with no debugger mark
+// the last left; a code changed in the context is not taken again, and the
+// method stored anew is loaded anew.
+TEST_F(ClassMethodTableTest, ContextsOfAMethodCalledAgainTakeItsKeptLoad) {
+    MethodCode code;
+    Fill(code, 2, "Work", {46, 46, 46});
+    code.SetLocalVariables(ItemAddress(), Variables({"COUNT", "TOTAL"}), true, true);
+    {
+        int16_t error = 0;
+        ClassMethodTable table(m_library, m_class, error);
+        ASSERT_EQ(error, 0);
+        ASSERT_EQ(table.StoreMethod(code), 0);
+    }
+    const std::vector<uint8_t> stored = CodeOf(code);
+    struct Seen {
+        std::vector<uint8_t> code;
+        std::string name;
+        uint16_t number;
+        int16_t locals;
+        int16_t mark;
+        const MethodCode* holder;
+    };
+    auto run = [&](bool mark, bool change) {
+        ExecutionContext context(m_library, m_class, 2);
+        EXPECT_EQ(context.PrepareMethod(), 0);
+        MethodCode* held = context.GetMethodCode();
+        Seen seen{CodeOf(*held),
+                  NameOf(held->Name()),
+                  held->MethodNumber(),
+                  held->GetLocalVariables(false) != nullptr ? held->GetLocalVariables(false)->FieldCount()
+                                                            : int16_t{-1},
+                  held->DebuggerMark(2),
+                  held};
+        if (mark)
+            held->DebuggerMark(2) = 7;
+        if (change) {
+            EditableCommandLine line(46);
+            held->ReplaceLine(4, line);
+        }
+        return seen;
+    };
+    auto expect = [&](const Seen& seen, const std::vector<uint8_t>& bytes) {
+        EXPECT_EQ(seen.code, bytes);
+        EXPECT_EQ(seen.name, "Work");
+        EXPECT_EQ(seen.number, 2);
+        EXPECT_EQ(seen.locals, 2);
+        EXPECT_EQ(seen.mark, 0);
+    };
+    std::vector<Seen> runs;
+    for (int turn = 0; turn < 4; ++turn)
+        runs.push_back(run(turn == 2, false));
+    for (const Seen& seen : runs)
+        expect(seen, stored);
+    // From the third on, each takes the holder the one before gave back.
+    EXPECT_EQ(runs[3].holder, runs[2].holder);
+    // A context that changed its code gives nothing back.
+    Seen changed = run(false, true);
+    expect(changed, stored);
+    expect(run(false, false), stored);
+
+    Fill(code, 2, "Work", {46});
+    code.SetLocalVariables(ItemAddress(), Variables({"COUNT", "TOTAL"}), true, true);
+    int16_t error = 0;
+    ClassMethodTable table(m_library, m_class, error);
+    ASSERT_EQ(table.StoreMethod(code), 0);
+    for (int turn = 0; turn < 3; ++turn)
+        expect(run(false, false), CodeOf(code));
+}
+
 TEST_F(ClassMethodTableTest, AClassThatIsNotThereDoesNotOpen) {
     int16_t error = 0;
     ClassMethodTable table(m_library, 9999, error);

@@ -9,6 +9,8 @@
 #include "core/memory/memory_block.h"
 #include "data/context/reference_operations.h"
 #include "data/context/variable_reference.h"
+#include "method/line_readings.h"
+#include "method/run/run_state.h"
 #include "method/stored_method_line.h"
 
 namespace {
@@ -340,6 +342,55 @@ TEST_F(StoredLine, PlainLinesAreReadAfreshWhereTheirBytesChanged) {
     expect(read(kept), "cd", "c", false, true, 6, 7);
     CommandLine fresh(block.At(0), block.length, size);
     expect(read(fresh), "cd", "c", false, true, 6, 7);
+}
+
+// The readings belong to a run state: a fresh state has none, so a line
+// whose bytes changed where they lie, read before under the old state and
+// not decoded since, reads the new bytes; and two sets of readings never
+// answer for each other, each keeping a reading only for the same bytes at
+// the same place.
+TEST_F(StoredLine, LineReadingsBelongToTheirRunState) {
+    auto make = [](const char* text) {
+        EditableCommandLine line(1);
+        line.SetParameter(0, 14, reinterpret_cast<const uint8_t*>(text), 2);
+        return Stored(line);
+    };
+    Bytes first = make("ab");
+    Bytes second = make("cd");
+    ASSERT_EQ(first.size(), second.size());
+    Code block(first);
+    auto parameter0 = [](CommandLine& line) {
+        int16_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        line.GetParameter(0, kind, bytes, length, false);
+        return std::string(bytes, bytes + length);
+    };
+    int32_t size = 0;
+    CommandLine kept(block.At(0), block.length, size);
+    EXPECT_EQ(parameter0(kept), "ab");
+    EXPECT_EQ(parameter0(kept), "ab");
+    std::memcpy(block.block.Data(), second.data(), second.size());
+    RunState().Init();
+    EXPECT_EQ(parameter0(kept), "cd");
+
+    LineReadings one, other;
+    const uint8_t* data = block.At(0).Address();
+    LineReading* reading = one.ReadingOf(data, 4);
+    ASSERT_NE(reading, nullptr);
+    reading->optionsRead = true;
+    EXPECT_TRUE(one.ReadingOf(data, 4)->optionsRead);
+    EXPECT_FALSE(other.ReadingOf(data, 4)->optionsRead);
+    const uint64_t serial = one.ReadingOf(data, 4)->serial;
+    uint8_t changed = static_cast<uint8_t>(data[0] ^ 1);
+    std::memcpy(block.block.Data(), &changed, 1);
+    EXPECT_FALSE(one.ReadingOf(data, 4)->optionsRead);
+    EXPECT_NE(one.ReadingOf(data, 4)->serial, serial);
+    one.ReadingOf(data, 4)->optionsRead = true;
+    one.Clear();
+    EXPECT_FALSE(one.ReadingOf(data, 4)->optionsRead);
+    EXPECT_EQ(one.ReadingOf(data, KeptReadingBytes + 1), nullptr);
+    EXPECT_EQ(one.ReadingOf(nullptr, 4), nullptr);
 }
 
 TEST_F(StoredLine, EditableLinesCopyAndAssign) {
