@@ -10,7 +10,10 @@
 #include "core/memory/counted_string.h"
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
+#include "core/rows/record_definition.h"
+#include "core/rows/row_services.h"
 #include "core/values/value_cell.h"
+#include "core/values/value_containers.h"
 #include "core/values/value_types.h"
 #include "externals/host/component_kinds.h"
 #include "externals/host/external_manager.h"
@@ -175,7 +178,25 @@ TEST(ComponentScanTest, ExternalsFolderAndLibraryFilesByTheResourceTexts) {
     state.SetPendingTakenUp(takenUp);
 }
 
-TEST(ComponentScanTest, ExternalsListRows) {
+// The list's columns need the row definitions, which a started program has;
+// the tables are put back as they were after the test.
+class ComponentScanListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_savedServices = RowServices();
+        m_savedContainers = ValueContainers();
+        InstallRowOperations();
+        ASSERT_TRUE(BuildBuiltInDefinitions());
+    }
+    void TearDown() override {
+        RowServices() = m_savedServices;
+        ValueContainers() = m_savedContainers;
+    }
+    RowServiceTable m_savedServices;
+    ValueContainerOperations m_savedContainers;
+};
+
+TEST_F(ComponentScanListTest, ExternalsListRows) {
     ComponentFolder folder;
     folder.Add("ROUTINES");
     folder.Add("OBJECT");
@@ -196,12 +217,36 @@ TEST(ComponentScanTest, ExternalsListRows) {
                             {"OBJECT.SO", "Chart", "", "7OBJ"}};
     std::vector<ExternalListRow> rows = manager.ExternalListRows();
     ASSERT_EQ(rows.size(), std::size(expected));
-    // The same rows as lines of a list.
-    ListHandle list;
-    ASSERT_EQ(list.ResetList(1), 0);
-    manager.ListExternals(list);
-    EXPECT_EQ(list.LineCount(), static_cast<int32_t>(std::size(expected)));
-    list.DestroyList();
+    // The same rows as lines of a list of five character columns, cell by
+    // cell; a list of four columns takes the first four.
+    for (int16_t columns : {int16_t{5}, int16_t{4}}) {
+        SCOPED_TRACE(columns);
+        ListHandle list;
+        ASSERT_EQ(list.ResetList(1), 0);
+        for (int16_t n = 1; n <= columns; ++n) {
+            FieldType type;
+            type.valueType = TypeCharacter;
+            ASSERT_EQ(list.DefineColumn(n, type), n);
+        }
+        manager.ListExternals(list);
+        ASSERT_EQ(list.LineCount(), static_cast<int32_t>(std::size(expected)));
+        ASSERT_EQ(list.ColumnCount(), columns);
+        for (int32_t line = 1; line <= list.LineCount(); ++line) {
+            const Row& row = expected[line - 1];
+            const char* texts[] = {row.file, row.name, row.ordinal, row.kind, "32 Bit"};
+            for (int16_t column = 1; column <= columns; ++column) {
+                FullValueCell cell;
+                list.GetCellValue(line, column, TypeCharacter, 0, cell, false);
+                const uint8_t* bytes = nullptr;
+                int32_t length = 0;
+                cell.GetBytes(bytes, length);
+                std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+                EXPECT_EQ(text, texts[column - 1]) << "line " << line << " column " << column;
+                cell.Release();
+            }
+        }
+        list.DestroyList();
+    }
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(rows[i].fileName, expected[i].file);
