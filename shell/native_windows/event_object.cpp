@@ -1,6 +1,7 @@
 #include "shell/native_windows/event_object.h"
 
 #include "core/host/action_result.h"
+#include "core/host/program_state.h"
 #include "core/text/key_code.h"
 #include "data/context/variable_reference.h"
 #include "platform/gui/keyboard.h"
@@ -586,6 +587,9 @@ void EventObject::Run() {
         } else if (VisualObject* field = CurrentField()) {
             Deliver(field, *this, result.Get());
         }
+        // What no object took goes to the application's event processing.
+        if (!result.IsSet())
+            ProgramState().application.processQueuedEvent(*this, result.Get());
     }
     if (result.IsSet()) {
         result.RunResult();

@@ -369,6 +369,61 @@ TEST_F(EventObjectTest, AWrappedActionRunsWhenNothingTakesTheRelabelledEvent) {
     EXPECT_EQ(ran, "");
 }
 
+// The application's event processing as a test sees it: the types it is
+// offered, and whether it takes them.
+struct OfferedEvents {
+    std::vector<int32_t> types;
+    bool take = false;
+};
+OfferedEvents& Offered() {
+    static OfferedEvents offered;
+    return offered;
+}
+void NoteOfferedEvent(PendingAction& event, std::unique_ptr<PendingAction>& result) {
+    Offered().types.push_back(static_cast<EventObject&>(event).Type());
+    if (Offered().take)
+        result.reset(SharedNullAction());
+}
+
+TEST_F(EventObjectTest, WhatNoObjectTakesGoesToTheApplicationWhichMayTakeIt) {
+    auto& slot = ProgramState().application.processQueuedEvent;
+    auto saved = slot.Installation();
+    slot = &NoteOfferedEvent;
+    Offered() = OfferedEvents{};
+    std::string ran;
+    struct Noting : PendingAction {
+        explicit Noting(std::string* ran) : PendingAction(PendingActionSavedState + 20), m_ran(ran) {}
+        void Run() override { *m_ran += "w"; }
+        std::string* m_ran;
+    };
+    // Taken by the current field: the application is not offered it.
+    field5->takes = true;
+    EventObject(EventKey).Run();
+    EXPECT_TRUE(Offered().types.empty());
+    // Left by the field: offered, and carried out by type when the
+    // application leaves it too.
+    field5->takes = false;
+    auto event = std::make_unique<EventObject>(EventWrappedAction);
+    event->SetWrapped(std::make_unique<Noting>(&ran));
+    event->Run();
+    EXPECT_EQ(Offered().types, (std::vector<int32_t>{EventWrappedAction}));
+    EXPECT_EQ(ran, "w");
+    // Taken by the application: nothing more is done with it.
+    Offered() = OfferedEvents{};
+    Offered().take = true;
+    ran.clear();
+    event = std::make_unique<EventObject>(EventWrappedAction);
+    event->SetWrapped(std::make_unique<Noting>(&ran));
+    event->Run();
+    EXPECT_EQ(Offered().types, (std::vector<int32_t>{EventWrappedAction}));
+    EXPECT_EQ(ran, "");
+    // Without a current field it is offered too.
+    SetCurrentField(nullptr);
+    EventObject(EventKey).Run();
+    EXPECT_EQ(Offered().types, (std::vector<int32_t>{EventWrappedAction, EventKey}));
+    slot = saved;
+}
+
 } // namespace
 
 namespace {
