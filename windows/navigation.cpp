@@ -1,14 +1,17 @@
 #include "windows/navigation.h"
 
 #include "core/host/action_result.h"
+#include "core/host/program_state.h"
 #include "core/text/key_code.h"
 #include "library/class_access.h"
 #include "platform/draw/system_metrics.h"
+#include "platform/gui/focus.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/drag_state.h"
+#include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/visual_object.h"
@@ -522,8 +525,37 @@ void ContainerObject::HandleCloseRequest(PendingAction& action, ActionResult& re
         m_nativeWindow->Close(false);
 }
 
+namespace {
+
+// The help bar names the object under the pointer while it shows and the
+// container's window is visible and holds the focus; null otherwise.
+HelpBar* HelpBarReporting(const ContainerObject& container) {
+    HelpBar* bar = ProgramState().application.helpBar();
+    if (bar == nullptr || !bar->IsShown())
+        return nullptr;
+    const NativeWindow* window = container.m_nativeWindow;
+    if (window == nullptr || window->m_window == nullptr || !platform::IsWindowVisible(window->m_window))
+        return nullptr;
+    platform::HWND focus = platform::GetFocus();
+    if (focus != window->m_window && !platform::IsChild(window->m_window, focus))
+        return nullptr;
+    return bar;
+}
+
+} // namespace
+
 void ContainerObject::HandlePointerMove(Point point, ActionResult& result) {
     VisualObject* target = FindTargetByUse(point, TargetUses::DropTarget);
+    if (HelpBar* bar = HelpBarReporting(*this)) {
+        // An object is told by its parent, which knows it as a part of
+        // itself; nothing under the pointer empties the bar.
+        if (target == nullptr)
+            bar->ShowObjectReference(0, 0, 0, 0, 0, 0);
+        else if (target->m_parent != nullptr)
+            target->m_parent->ShowHelpAtPoint(target, point);
+        else
+            target->ShowHelpAtPoint(nullptr, point);
+    }
     if (!m_tracking) {
         // The size box of a top-level container in the 3-D look sizes the
         // window.

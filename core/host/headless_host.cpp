@@ -127,6 +127,7 @@ void InstallProgramStateStandIns() {
     a.makeCommandAction = [](int16_t, std::unique_ptr<PendingAction>&) {};
     a.commandOfAction = [](const PendingAction*) { return static_cast<int16_t>(0); };
     a.deliverSystemEvent = [](int16_t, bool) { return false; };
+    a.processQueuedEvent = [](PendingAction&, std::unique_ptr<PendingAction>&) {};
     a.setErrorCodeAndText = [](int32_t number, const CountedString* text) {
         std::fprintf(stderr, "application error %d", static_cast<int>(number));
         if (text != nullptr && !text->IsEmpty())

@@ -23,9 +23,9 @@ const char* FirstMissingProgramState() {
     return FirstMissing(a.record, a.mainWindow, a.instance, a.embedded, a.setShellOption, a.helpBar,
                         a.runState, a.actionQueue, a.methodQueue, a.commandLine, a.dropMethodsOfLibrary,
                         a.queueMethod, a.makeCommandAction, a.commandOfAction, a.deliverSystemEvent,
-                        a.setErrorCodeAndText, a.removeLookupTablesOfLibrary, s.customColour,
-                        s.setCustomColour, s.settingsByte, s.setSettingsByte, s.isRegistryStore,
-                        s.readSettingText, s.singleInstance, s.shellFlags, f.programFolder,
+                        a.processQueuedEvent, a.setErrorCodeAndText, a.removeLookupTablesOfLibrary,
+                        s.customColour, s.setCustomColour, s.settingsByte, s.setSettingsByte,
+                        s.isRegistryStore, s.readSettingText, s.singleInstance, s.shellFlags, f.programFolder,
                         f.versionNumberText, f.commandLineFileName, f.identifierCharacters, f.helpFileExists,
                         f.showHelpContext, f.showHelpKey, f.closeHelp, e.entryIdByName, e.entryNameById,
                         e.callsInProgress, e.countCallInProgress, e.setTrace, e.releaseLibraries);

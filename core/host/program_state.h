@@ -115,6 +115,11 @@ struct ApplicationRecordServices {
     // record); answers whether a layer marked it handled.
     Service<bool(int16_t code, bool innerFirst)> deliverSystemEvent{"ProgramState().application",
                                                                     "deliverSystemEvent"};
+    // Offers an event that no object consumed to the application's event
+    // processing, which may set result (the shared null action: taken).
+    // The stand-in leaves it empty.
+    Service<void(PendingAction& event, std::unique_ptr<PendingAction>& result)> processQueuedEvent{
+        "ProgramState().application", "processQueuedEvent"};
     // The application's error number and text: stores both and marks the
     // error pending for the interpreter (method/application_error.h).
     Service<bool(int32_t number, const CountedString* text)> setErrorCodeAndText{"ProgramState().application",

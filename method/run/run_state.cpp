@@ -10,6 +10,7 @@
 #include "method/debugger.h"
 #include "method/interpreter_state.h"
 #include "method/run/execution_context.h"
+#include "method/run/installed_menus.h"
 #include "method/run/method_queue.h"
 #include "method/run/method_window_services.h"
 #include "method/run/run_services.h"
@@ -250,6 +251,29 @@ void MethodRunState::HandleCloseRequest(uint8_t) {
     eventInfo.Clear();
     for (uint8_t& mark : cycleMarks)
         mark = 0;
+}
+
+void MethodRunState::ProcessQueuedEvent(PendingAction& event, std::unique_ptr<PendingAction>& result) {
+    if (result != nullptr || paused != 0 || StateByte() != 0 || !HasLibraryHookMethod())
+        return;
+    if (FrontWindowKind() == WindowKindApplicationInstance)
+        return;
+    int32_t kind = 0, code = 0, fieldNumber = 0, value = 0;
+    event.GetEventInfo(nullptr, kind, code, fieldNumber, value);
+    constexpr int32_t KindHooked = 8, KindOther = 13;
+    if (!(code > 10999 || code == 14 || code == 10 || kind == KindHooked))
+        return;
+    MethodQueue* queue = TheMethodQueue();
+    if (queue == nullptr)
+        return;
+    queue->PushFront(std::make_unique<CommandAction>(CommandBeforeQueuedMethod));
+    QueueLibraryHookMethods(nullptr);
+    auto record = std::make_unique<EventRecordAction>();
+    record->Info().m_eventKind = kind == KindHooked ? KindHooked : KindOther;
+    record->Info().m_currentCode = code;
+    record->Info().SetEventItem(event.Clone());
+    queue->PushFront(std::move(record));
+    result.reset(SharedNullAction());
 }
 
 void MethodRunState::ProcessQueuedEvent(int16_t code, bool& handled) {

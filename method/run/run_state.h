@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/host/action_queue.h"
 #include "core/memory/allocation.h"
@@ -111,6 +112,13 @@ public:
     // The application's reaction to a system event; handled is the result
     // slot (set: the event was taken).
     void ProcessQueuedEvent(int16_t code, bool& handled);
+    // The application's step for an event item that no object consumed,
+    // only while result is empty: with a library hook method to run (not
+    // paused, the state byte clear, no application window in front) a
+    // command code above 10999, a code 14 or 10, or an event of kind 8 is
+    // handed to the hook methods, ahead of them its event record, and result
+    // becomes the shared null action (taken).
+    void ProcessQueuedEvent(PendingAction& event, std::unique_ptr<PendingAction>& result);
     // Starts the timer method when it is due; handled as above.
     void RunTimerMethod(bool& handled);
 

@@ -100,6 +100,9 @@ void InstallApplicationRecord() {
         ApplicationRecord* application = Application();
         return application != nullptr && application->DeliverSystemEvent(code, innerFirst);
     };
+    a.processQueuedEvent = [](PendingAction& event, std::unique_ptr<PendingAction>& result) {
+        RunState().ProcessQueuedEvent(event, result);
+    };
     a.setErrorCodeAndText = ApplicationRecord::SetErrorCodeAndText;
     a.removeLookupTablesOfLibrary = ApplicationRecord::RemoveLookupTablesOfLibrary;
 }
@@ -146,7 +149,6 @@ void InstallProgramFiles() {
     f.showHelpContext = ShowHelpContext;
     f.showHelpKey = ShowHelpKey;
     f.closeHelp = CloseHelp;
-
 }
 
 void InstallScreenValues() {

@@ -1,10 +1,12 @@
 #include "shell/native_windows/event_object.h"
 
 #include "core/host/action_result.h"
+#include "core/host/program_state.h"
 #include "core/text/key_code.h"
 #include "data/context/variable_reference.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/window_placement.h"
+#include "shell/events/event_hooks.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
@@ -181,15 +183,18 @@ bool EventObject::TargetIsLive() const {
 }
 
 std::unique_ptr<EventObject> NewFieldEvent22(VisualObject* target, int32_t detail) {
-    auto event = std::make_unique<EventObject>(EventField);
-    event->SetTarget(target, true);
-    event->SetSubType(detail);
-    return event;
+    return NewFieldEvent22WithValue(target, detail, PresentModifiers());
 }
 
 std::unique_ptr<EventObject> NewFieldEvent22WithValue(VisualObject* target, int32_t detail, uint32_t value) {
-    auto event = NewFieldEvent22(target, detail);
+    auto event = std::make_unique<EventObject>(EventField);
+    event->SetTarget(target, true);
+    event->SetSubType(detail);
     event->SetValue2(value);
+    // The observer of user-interface events, while it is switched on, hears
+    // of every field event as it is made, the detail as its event code.
+    if (EventHookManager* hooks = ActiveEventHookManager())
+        hooks->ReportEvent(target, static_cast<int16_t>(detail), value, 0, 0, false, -1);
     return event;
 }
 
@@ -586,6 +591,9 @@ void EventObject::Run() {
         } else if (VisualObject* field = CurrentField()) {
             Deliver(field, *this, result.Get());
         }
+        // What no object took goes to the application's event processing.
+        if (!result.IsSet())
+            ProgramState().application.processQueuedEvent(*this, result.Get());
     }
     if (result.IsSet()) {
         result.RunResult();

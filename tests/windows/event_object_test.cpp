@@ -11,12 +11,14 @@
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
 #include "core/host/program_state.h"
+#include "shell/events/event_hooks.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/drag_state.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_message_action.h"
+#include "shell/native_windows/window_services.h"
 #include "tests/shell/native_window_fixture.h"
 #include "windows/container_object.h"
 
@@ -367,6 +369,98 @@ TEST_F(EventObjectTest, AWrappedActionRunsWhenNothingTakesTheRelabelledEvent) {
     EventObject::RetypeAction(EventRelabelledMessage, wrapped);
     wrapped->Run();
     EXPECT_EQ(ran, "");
+}
+
+// An observer of user-interface events that keeps the records it hears.
+class KeepingObserver : public EventObserver {
+public:
+    explicit KeepingObserver(std::vector<UiEventRecord>* records) : m_records(records) {}
+    void ReportEvent(const UiEventRecord& record) override { m_records->push_back(record); }
+
+private:
+    std::vector<UiEventRecord>* m_records;
+};
+
+TEST_F(EventObjectTest, AFieldEventIsReportedToTheObserverWhileItIsSwitchedOn) {
+    constexpr int16_t SomeFieldKind = 1040;
+    NotingField* field = new NotingField(SomeFieldKind);
+    field->m_fieldId = 11;
+    window->LinkChild(field, nullptr);
+    std::vector<UiEventRecord> records;
+    auto manager = EventHookManager::Create();
+    manager->SetObserver(std::make_unique<KeepingObserver>(&records));
+    SetCurrentEventHookManager(std::move(manager));
+    // Off: made, not reported.
+    SetEventHooksOn(false);
+    EXPECT_EQ(NewFieldEvent22(field, FieldEventClick)->SubType(), FieldEventClick);
+    EXPECT_TRUE(records.empty());
+    // On: each one reported once, by the field's kind with the detail.
+    SetEventHooksOn(true);
+    NewFieldEvent22(field, FieldEventClick);
+    NewFieldEvent22WithValue(field, FieldEventDoubleClick, 0);
+    SetEventHooksOn(false);
+    SetCurrentEventHookManager(nullptr);
+    ASSERT_EQ(records.size(), 2u);
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].type, SomeFieldKind);
+        EXPECT_EQ(records[i].itemKind, i == 0 ? FieldEventClick : FieldEventDoubleClick);
+        EXPECT_EQ(records[i].subtype, i == 0 ? FieldEventClick : FieldEventDoubleClick);
+    }
+}
+
+// The application's event processing as a test sees it: the types it is
+// offered, and whether it takes them.
+struct OfferedEvents {
+    std::vector<int32_t> types;
+    bool take = false;
+};
+OfferedEvents& Offered() {
+    static OfferedEvents offered;
+    return offered;
+}
+void NoteOfferedEvent(PendingAction& event, std::unique_ptr<PendingAction>& result) {
+    Offered().types.push_back(static_cast<EventObject&>(event).Type());
+    if (Offered().take)
+        result.reset(SharedNullAction());
+}
+
+TEST_F(EventObjectTest, WhatNoObjectTakesGoesToTheApplicationWhichMayTakeIt) {
+    auto& slot = ProgramState().application.processQueuedEvent;
+    auto saved = slot.Installation();
+    slot = &NoteOfferedEvent;
+    Offered() = OfferedEvents{};
+    std::string ran;
+    struct Noting : PendingAction {
+        explicit Noting(std::string* ran) : PendingAction(PendingActionSavedState + 20), m_ran(ran) {}
+        void Run() override { *m_ran += "w"; }
+        std::string* m_ran;
+    };
+    // Taken by the current field: the application is not offered it.
+    field5->takes = true;
+    EventObject(EventKey).Run();
+    EXPECT_TRUE(Offered().types.empty());
+    // Left by the field: offered, and carried out by type when the
+    // application leaves it too.
+    field5->takes = false;
+    auto event = std::make_unique<EventObject>(EventWrappedAction);
+    event->SetWrapped(std::make_unique<Noting>(&ran));
+    event->Run();
+    EXPECT_EQ(Offered().types, (std::vector<int32_t>{EventWrappedAction}));
+    EXPECT_EQ(ran, "w");
+    // Taken by the application: nothing more is done with it.
+    Offered() = OfferedEvents{};
+    Offered().take = true;
+    ran.clear();
+    event = std::make_unique<EventObject>(EventWrappedAction);
+    event->SetWrapped(std::make_unique<Noting>(&ran));
+    event->Run();
+    EXPECT_EQ(Offered().types, (std::vector<int32_t>{EventWrappedAction}));
+    EXPECT_EQ(ran, "");
+    // Without a current field it is offered too.
+    SetCurrentField(nullptr);
+    EventObject(EventKey).Run();
+    EXPECT_EQ(Offered().types, (std::vector<int32_t>{EventWrappedAction, EventKey}));
+    slot = saved;
 }
 
 } // namespace
