@@ -1,0 +1,41 @@
+// A recording SQL access module for the tests, made from the protocol header
+// alone: it answers from its script and records every request.
+#include "tests/sql/fake_module/fake_sql_script.h"
+
+namespace {
+
+FakeSqlScript script;
+int32_t depth = 0;
+
+} // namespace
+
+ZERVA_SQL_MODULE_EXPORT const uint32_t zerva_sql_module_protocol = ZervaSqlModuleProtocolVersion;
+
+ZERVA_SQL_MODULE_EXPORT FakeSqlScript* fake_sql_script() {
+    return &script;
+}
+
+ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, SqlRequestBlock* block,
+                                        SqlWord, SqlWord) {
+    int32_t code = static_cast<int32_t>(request & 0xFF);
+    if (script.count < FakeSqlRecordLimit) {
+        int32_t n = script.count++;
+        script.codes[n] = code;
+        script.contexts[n] = block != nullptr ? block->contextWord : 0;
+        script.sessions[n] = block != nullptr ? block->session : 0;
+        script.arguments[n] = block != nullptr ? block->argument : 0;
+        script.depths[n] = depth;
+    }
+    if (block != nullptr && script.writeContext != 0)
+        block->contextWord = script.contextWordToWrite;
+    if (code == SqlRequestOpenSession && sessionWord != nullptr)
+        *sessionWord = script.sessionWordToWrite;
+    if (code == SqlRequestStart && script.sendTypeTableInStart != 0 && block != nullptr &&
+        block->argument != 0) {
+        auto* start = reinterpret_cast<SqlStartRecord*>(block->argument);
+        ++depth;
+        start->sendTypeTable();
+        --depth;
+    }
+    return script.answers[code];
+}

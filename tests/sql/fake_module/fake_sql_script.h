@@ -1,0 +1,34 @@
+// The script of the recording fake SQL access module: what the test wants it
+// to answer and what it saw. The fake exports the script as
+// fake_sql_script(); the test fills it and reads it back.
+#pragma once
+
+#include <cstdint>
+
+#include "sql/modules/protocol/sql_module_protocol.h"
+
+constexpr int32_t FakeSqlRecordLimit = 256;
+
+struct FakeSqlScript {
+    // The answer to each request code.
+    int32_t answers[256];
+    // With the flag, every request writes this into the block's context word.
+    int32_t writeContext;
+    SqlWord contextWordToWrite;
+    // Request 0 writes this into the session's module word.
+    SqlWord sessionWordToWrite;
+    // Request 21 calls the start record's type table routine.
+    int32_t sendTypeTableInStart;
+
+    // What came: the request codes in order, the context word and the
+    // session address of each block, and the depth at which it came.
+    int32_t count;
+    int32_t codes[FakeSqlRecordLimit];
+    SqlWord contexts[FakeSqlRecordLimit];
+    SqlWord sessions[FakeSqlRecordLimit];
+    SqlWord arguments[FakeSqlRecordLimit];
+    int32_t depths[FakeSqlRecordLimit];
+};
+
+using FakeSqlScriptFunction = FakeSqlScript* (*)();
+#define FAKE_SQL_SCRIPT_SYMBOL "fake_sql_script"

@@ -1,0 +1,34 @@
+// The recording fake SQL access module as the tests load it: through the
+// real loader, into a module record that connections share.
+#pragma once
+
+#include <cstring>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "sql/sql_connection.h"
+#include "tests/sql/fake_module/fake_sql_script.h"
+
+struct FakeSqlModule {
+    FakeSqlModule() {
+        record = std::make_shared<SqlModuleRecord>();
+        EXPECT_EQ(record->library.LoadFrom({ZERVA_FAKE_SQL_FOLDER}, "fakesql"), SqlModuleLoaded);
+        record->name = "FAKESQL";
+        auto find = reinterpret_cast<FakeSqlScriptFunction>(
+            platform::GetProcAddress(record->library.Handle(), FAKE_SQL_SCRIPT_SYMBOL));
+        EXPECT_NE(find, nullptr);
+        script = find != nullptr ? find() : nullptr;
+        if (script != nullptr)
+            std::memset(script, 0, sizeof *script);
+    }
+    // Gives the connection the module, ready and (with the flag) started.
+    void Attach(SqlConnection& connection, bool started) const {
+        connection.module = record;
+        connection.moduleReady = 1;
+        connection.started = started;
+    }
+
+    std::shared_ptr<SqlModuleRecord> record;
+    FakeSqlScript* script = nullptr;
+};
