@@ -1,5 +1,8 @@
 #include "sql/sql_connection.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/core_errors.h"
 #include "core/host/program_state.h"
 #include "sql/sql_errors.h"
@@ -29,7 +32,79 @@ int16_t SqlModuleCallback(SqlWord, SqlWord) {
 
 SqlConnection::SqlConnection() = default;
 
-SqlConnection::~SqlConnection() = default;
+SqlConnection::~SqlConnection() {
+    Close();
+    ForgetPassword();
+}
+
+void ZeroSecret(void* bytes, size_t count) {
+    volatile uint8_t* p = static_cast<volatile uint8_t*>(bytes);
+    for (size_t i = 0; i < count; ++i)
+        p[i] = 0;
+}
+
+namespace {
+
+void StoreText(char (&field)[SqlConnectTextSize], const char* text, size_t length) {
+    ZeroSecret(field, sizeof field);
+    size_t count = std::min(length, sizeof field - 1);
+    if (count > 0)
+        std::memcpy(field, text, count);
+}
+
+} // namespace
+
+void SqlConnection::SetDataSourceName(const std::string& text) {
+    StoreText(m_dataSource, text.data(), text.size());
+}
+
+void SqlConnection::SetUserName(const std::string& text) {
+    StoreText(m_userName, text.data(), text.size());
+}
+
+void SqlConnection::SetPassword(const char* text, size_t length) {
+    StoreText(m_password, text, length);
+}
+
+void SqlConnection::ForgetPassword() {
+    ZeroSecret(m_password, sizeof m_password);
+}
+
+int16_t SqlConnection::SendTypeTable(int16_t scheme) {
+    for (int32_t i = 1; i <= typeTable.Count(); ++i) {
+        SqlTypeTableRecord record{scheme, typeTable.EntryAt(i)};
+        int16_t error = 0;
+        SetResultCode(CallModule(SqlRequestTypeTableEntry, reinterpret_cast<SqlWord>(&record)), error);
+        if (error != 0)
+            return error;
+    }
+    return 0;
+}
+
+int16_t SqlConnection::ApplyTypeScheme(int16_t code, const std::string& text) {
+    int16_t scheme = 1;
+    if (int16_t error = typeTable.ApplyScheme(code, text, scheme); error != 0)
+        return error;
+    return SendTypeTable(scheme);
+}
+
+int16_t SqlConnection::Close() {
+    if (module != nullptr) {
+        bool shared = false;
+        for (SqlSession* s = NextSqlSession(nullptr); s != nullptr; s = NextSqlSession(s))
+            if (s->connection != nullptr && s->connection != this && s->connection->module == module)
+                shared = true;
+        if (!shared) {
+            CallModule(SqlRequestPrepareUnload, 0);
+            module->library.Unload(true);
+        }
+    }
+    module.reset();
+    started = false;
+    moduleReady = 0;
+    ForgetPassword();
+    return 0;
+}
 
 int32_t CallSqlMain(int32_t code, SqlWord* sessionWord, SqlRequestBlock* block, SqlMainFunction entry) {
     if (entry == nullptr)

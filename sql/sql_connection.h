@@ -20,6 +20,7 @@
 
 #include "sql/modules/protocol/sql_module_protocol.h"
 #include "sql/sql_module_loader.h"
+#include "sql/sql_type_table.h"
 
 struct ItemAddress;
 
@@ -58,6 +59,27 @@ public:
 
     bool Equals(const SqlConnection& other) const;
 
+    // Sends every entry of the type table with request 28 and the scheme;
+    // the first error (mapped) ends the walk and is returned.
+    int16_t SendTypeTable(int16_t scheme);
+    // Applies the type scheme of the command code to the table and sends it.
+    int16_t ApplyTypeScheme(int16_t code, const std::string& text);
+
+    // The log-on texts, kept zero-terminated (at most 255 characters). The
+    // password's bytes are zeroed whenever it is replaced and when the
+    // connection is closed or destroyed.
+    void SetDataSourceName(const std::string& text);
+    void SetUserName(const std::string& text);
+    void SetPassword(const char* text, size_t length);
+    const char* DataSourceName() const { return m_dataSource; }
+    const char* UserName() const { return m_userName; }
+    const char* Password() const { return m_password; }
+    void ForgetPassword();
+
+    // When the module is used by no other connection: request 22 and the
+    // module freed. Always: the module dropped, not started, not ready.
+    int16_t Close();
+
     // The module in use; null before one is loaded or shared.
     std::shared_ptr<SqlModuleRecord> module;
     bool started = false;
@@ -71,7 +93,16 @@ public:
     std::string shortName;
     // The method context recorded by the frames of the module calls.
     const ItemAddress* callContext = nullptr;
+    SqlTypeTable typeTable;
+
+private:
+    char m_dataSource[SqlConnectTextSize] = {};
+    char m_userName[SqlConnectTextSize] = {};
+    char m_password[SqlConnectTextSize] = {};
 };
+
+// Zeroes bytes so that the compiler keeps the stores.
+void ZeroSecret(void* bytes, size_t count);
 
 // Calls the entry with the request code, the address of the session's module
 // word and the block; 0 without a call when there is no entry.

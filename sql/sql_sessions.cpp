@@ -4,6 +4,7 @@
 
 #include "sql/sql_connection.h"
 #include "sql/sql_errors.h"
+#include "sql/sql_session_start.h"
 
 namespace {
 
@@ -187,5 +188,6 @@ void StartSqlLayer() {
 }
 
 void StopSqlLayer() {
+    CloseSqlSessions(SqlCloseAll, true);
     SqlSessions().Clear();
 }

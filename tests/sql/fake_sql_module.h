@@ -11,24 +11,29 @@
 #include "tests/sql/fake_module/fake_sql_script.h"
 
 struct FakeSqlModule {
+    // Loads the module for its script, which stays reachable while the
+    // connections load and free the module as they do.
     FakeSqlModule() {
-        record = std::make_shared<SqlModuleRecord>();
-        EXPECT_EQ(record->library.LoadFrom({ZERVA_FAKE_SQL_FOLDER}, "fakesql"), SqlModuleLoaded);
-        record->name = "FAKESQL";
+        EXPECT_EQ(keeper.LoadFrom({ZERVA_FAKE_SQL_FOLDER}, "fakesql"), SqlModuleLoaded);
         auto find = reinterpret_cast<FakeSqlScriptFunction>(
-            platform::GetProcAddress(record->library.Handle(), FAKE_SQL_SCRIPT_SYMBOL));
+            platform::GetProcAddress(keeper.Handle(), FAKE_SQL_SCRIPT_SYMBOL));
         EXPECT_NE(find, nullptr);
         script = find != nullptr ? find() : nullptr;
         if (script != nullptr)
             std::memset(script, 0, sizeof *script);
     }
-    // Gives the connection the module, ready and (with the flag) started.
-    void Attach(SqlConnection& connection, bool started) const {
+    // Gives the connection a record of the module of its own, ready and
+    // (with the flag) started.
+    std::shared_ptr<SqlModuleRecord> Attach(SqlConnection& connection, bool started) const {
+        auto record = std::make_shared<SqlModuleRecord>();
+        EXPECT_EQ(record->library.LoadFrom({ZERVA_FAKE_SQL_FOLDER}, "fakesql"), SqlModuleLoaded);
+        record->name = "FAKESQL";
         connection.module = record;
         connection.moduleReady = 1;
         connection.started = started;
+        return record;
     }
 
-    std::shared_ptr<SqlModuleRecord> record;
+    SqlModule keeper;
     FakeSqlScript* script = nullptr;
 };

@@ -57,18 +57,18 @@ TEST(ModuleCallTest, TheContextWordIsKeptOnlyAfterZeroAndTheResultIsItsLowHalf) 
     FakeSqlModule fake;
     ASSERT_NE(fake.script, nullptr);
     SqlConnection connection;
-    fake.Attach(connection, true);
-    fake.record->contextWord = 0x55;
+    std::shared_ptr<SqlModuleRecord> record = fake.Attach(connection, true);
+    record->contextWord = 0x55;
     fake.script->writeContext = 1;
     fake.script->contextWordToWrite = static_cast<SqlWord>(0x123456789ABCLL);
 
     fake.script->answers[SqlRequestCommit] = 3;
     EXPECT_EQ(connection.CallModule(SqlRequestCommit, 0), 3);
-    EXPECT_EQ(fake.record->contextWord, 0x55);
+    EXPECT_EQ(record->contextWord, 0x55);
     EXPECT_EQ(fake.script->contexts[0], 0x55);
     fake.script->answers[SqlRequestCommit] = 0;
     EXPECT_EQ(connection.CallModule(SqlRequestCommit, 0), 0);
-    EXPECT_EQ(fake.record->contextWord, static_cast<SqlWord>(0x123456789ABCLL));
+    EXPECT_EQ(record->contextWord, static_cast<SqlWord>(0x123456789ABCLL));
 
     fake.script->writeContext = 0;
     fake.script->answers[SqlRequestCommit] = 0x12345;

@@ -2,10 +2,19 @@
 // alone: it answers from its script and records every request.
 #include "tests/sql/fake_module/fake_sql_script.h"
 
+#include <cstddef>
+
 namespace {
 
 FakeSqlScript script;
 int32_t depth = 0;
+
+void Copy(char (&target)[256], const char* text) {
+    size_t i = 0;
+    for (; text != nullptr && text[i] != 0 && i < sizeof target - 1; ++i)
+        target[i] = text[i];
+    target[i] = 0;
+}
 
 } // namespace
 
@@ -30,6 +39,12 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
         block->contextWord = script.contextWordToWrite;
     if (code == SqlRequestOpenSession && sessionWord != nullptr)
         *sessionWord = script.sessionWordToWrite;
+    if (code == SqlRequestLogOn && block != nullptr && block->argument != 0) {
+        const auto* logOn = reinterpret_cast<const SqlLogOnRecord*>(block->argument);
+        Copy(script.dataSource, logOn->dataSource);
+        Copy(script.userName, logOn->userName);
+        Copy(script.password, logOn->password);
+    }
     if (code == SqlRequestStart && script.sendTypeTableInStart != 0 && block != nullptr &&
         block->argument != 0) {
         auto* start = reinterpret_cast<SqlStartRecord*>(block->argument);

@@ -20,6 +20,11 @@ struct FakeSqlScript {
     // Request 21 calls the start record's type table routine.
     int32_t sendTypeTableInStart;
 
+    // The texts of the last log-on record (request 1).
+    char dataSource[256];
+    char userName[256];
+    char password[256];
+
     // What came: the request codes in order, the context word and the
     // session address of each block, and the depth at which it came.
     int32_t count;
