@@ -47,8 +47,8 @@ TEST(ModuleProtocolTest, MissingModuleOrExportGivesOne) {
     platform::HMODULE module = nullptr;
     void* entry = nullptr;
     int16_t flags = 0;
-    EXPECT_EQ(LoadLibraryEntryPoint(module, std::string(ZERVA_TEST_EXTERNALS) + "/NOSUCH", "sqlmain", 0,
-                                    entry, flags, true),
+    EXPECT_EQ(LoadLibraryEntryPoint(module, std::string(ZERVA_TEST_EXTERNALS) + "/NOSUCH", "sqlmain", 0, entry,
+                                    flags, true),
               1);
     EXPECT_EQ(module, nullptr);
     std::string path = std::string(ZERVA_TEST_EXTERNALS) + "/SQLMOD.so";
