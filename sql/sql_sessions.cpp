@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "core/text/number_text.h"
+
 #include "sql/sql_connection.h"
 #include "sql/sql_errors.h"
 #include "sql/sql_session_start.h"
@@ -20,6 +22,8 @@ std::string UpperAscii(std::string text) {
 }
 
 } // namespace
+
+SqlSession::SqlSession() : thousandsSeparator(ThousandsSeparator()), decimalSeparator(DecimalSeparator()) {}
 
 SqlSession::~SqlSession() {
     if (ownsConnection)

@@ -26,7 +26,7 @@ constexpr int32_t SqlSessionNameLimit = 15;
 
 class SqlSession {
 public:
-    SqlSession() = default;
+    SqlSession();
     SqlSession(const SqlSession&) = delete;
     SqlSession& operator=(const SqlSession&) = delete;
     ~SqlSession();
@@ -45,6 +45,20 @@ public:
     bool ownsConnection = false;
     // The module's word for this session (request 0 writes it).
     SqlWord moduleWord = 0;
+
+    // The statement text, bind variables standing as placeholders.
+    std::string statement;
+    // The module's texts (sql_statement_text.h): after a column that allows
+    // null, after one that does not, and the bind placeholder with its
+    // style; empty until fetched.
+    std::string nullText;
+    std::string notNullText;
+    std::string placeholder;
+    int16_t placeholderStyle = 0;
+    // The separators in force while statement text is built; the program's
+    // when the session is made.
+    uint8_t thousandsSeparator = 0;
+    uint8_t decimalSeparator = 0;
 };
 
 class SqlSessionRegistry {

@@ -45,6 +45,18 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
         Copy(script.userName, logOn->userName);
         Copy(script.password, logOn->password);
     }
+    if (code == SqlRequestText && block != nullptr && block->argument != 0) {
+        auto* text = reinterpret_cast<SqlTextRecord*>(block->argument);
+        if (text->kind >= 1 && text->kind <= 3)
+            for (size_t i = 0; script.texts[text->kind][i] != 0; ++i)
+                text->buffer[i] = script.texts[text->kind][i];
+    }
+    if (code == SqlRequestRewrite && block != nullptr && block->argument != 0) {
+        auto* ask = reinterpret_cast<SqlAskRecord*>(block->argument);
+        for (size_t i = 0; i < sizeof script.rewrite; ++i)
+            ask->answer[i] = script.rewrite[i];
+        *ask->length = script.rewriteLength;
+    }
     if (code == SqlRequestStart && script.sendTypeTableInStart != 0 && block != nullptr &&
         block->argument != 0) {
         auto* start = reinterpret_cast<SqlStartRecord*>(block->argument);

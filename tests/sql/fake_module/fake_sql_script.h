@@ -20,6 +20,12 @@ struct FakeSqlScript {
     // Request 21 calls the start record's type table routine.
     int32_t sendTypeTableInStart;
 
+    // Request 25 writes texts[kind] (up to its terminator) into the buffer.
+    char texts[4][32];
+    // Request 18 writes rewrite into the answer and rewriteLength into the
+    // length word.
+    char rewrite[64];
+    int32_t rewriteLength;
     // The texts of the last log-on record (request 1).
     char dataSource[256];
     char userName[256];
