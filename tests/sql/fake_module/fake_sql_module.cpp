@@ -57,6 +57,21 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
             ask->answer[i] = script.rewrite[i];
         *ask->length = script.rewriteLength;
     }
+    if (code == SqlRequestAsk && block != nullptr && block->argument != 0) {
+        auto* ask = reinterpret_cast<SqlAskRecord*>(block->argument);
+        for (int32_t i = 0; i < SqlAskAnswerSize; ++i)
+            ask->answer[i] = script.askFill;
+        *ask->length = script.askLength;
+    }
+    if (code == SqlRequestInformation && block != nullptr && block->argument != 0) {
+        auto* info = reinterpret_cast<SqlSessionInfoRecord*>(block->argument);
+        auto* bytes = reinterpret_cast<char*>(info);
+        for (size_t i = 0; i < sizeof *info; ++i)
+            bytes[i] = script.infoFill;
+        info->number1 = script.infoNumbers[0];
+        info->number2 = script.infoNumbers[1];
+        info->number3 = static_cast<uint8_t>(script.infoNumbers[2]);
+    }
     if (code == SqlRequestStart && script.sendTypeTableInStart != 0 && block != nullptr &&
         block->argument != 0) {
         auto* start = reinterpret_cast<SqlStartRecord*>(block->argument);

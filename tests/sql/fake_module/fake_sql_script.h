@@ -26,6 +26,14 @@ struct FakeSqlScript {
     // length word.
     char rewrite[64];
     int32_t rewriteLength;
+    // Request 17 fills the answer buffer with askFill (all 2048 bytes, no
+    // terminator) and writes askLength into the length word.
+    char askFill;
+    int32_t askLength;
+    // Request 9 fills every byte of the record with infoFill, then the
+    // numbers.
+    char infoFill;
+    int32_t infoNumbers[3];
     // The texts of the last log-on record (request 1).
     char dataSource[256];
     char userName[256];
