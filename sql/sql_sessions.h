@@ -20,6 +20,7 @@
 #include "sql/modules/protocol/sql_module_protocol.h"
 
 class SqlConnection;
+struct ItemAddress;
 
 // The longest session name.
 constexpr int32_t SqlSessionNameLimit = 15;
@@ -78,6 +79,12 @@ public:
     SqlConnection* activeConnection = nullptr;
     SqlSession* newest = nullptr;
     int32_t fetchDepth = 0;
+    // Set while an SQL text command runs, with the address of the method
+    // that gave it, in whose scope the statement's names are resolved.
+    bool inSqlCommand = false;
+    const ItemAddress* nameScope = nullptr;
+    // Whether fetches are batched: the module's interface version is above 2.
+    bool batchedFetch = false;
 };
 
 // The program's registry.
