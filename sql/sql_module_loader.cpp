@@ -125,9 +125,17 @@ int16_t SqlModule::LoadFrom(const std::vector<std::string>& folders, const std::
 }
 
 void SqlModule::Unload(bool release) {
-    if (!release || m_handle == nullptr)
+    if (!release || !IsLoaded())
         return;
-    platform::FreeLibrary(m_handle);
+    if (m_handle != nullptr)
+        platform::FreeLibrary(m_handle);
     m_handle = nullptr;
     m_entry = nullptr;
+}
+
+void SqlModule::UseLinkedEntry(SqlMainFunction entry) {
+    Unload(true);
+    m_entry = entry;
+    m_formatFlags = 0;
+    m_file = SqlModuleFile{};
 }

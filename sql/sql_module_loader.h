@@ -67,8 +67,10 @@ public:
     // With the flag and a module loaded: frees it and clears the handle and
     // the entry. Without the flag nothing happens.
     void Unload(bool release);
+    // Uses a module linked into the program: its entry, no library.
+    void UseLinkedEntry(SqlMainFunction entry);
 
-    bool IsLoaded() const { return m_handle != nullptr; }
+    bool IsLoaded() const { return m_handle != nullptr || m_entry != nullptr; }
     platform::HMODULE Handle() const { return m_handle; }
     SqlMainFunction Entry() const { return m_entry; }
     int16_t FormatFlags() const { return m_formatFlags; }

@@ -10,9 +10,10 @@ void CopyCut(char* target, int32_t size, const std::string& text) {
     std::memcpy(target, text.data(), std::min(text.size(), static_cast<size_t>(size - 1)));
 }
 
-// The text of a fixed field, up to its terminator or its size.
+// The text of a fixed field, up to its terminator and never longer than the
+// field leaves room for one: the module may have written none.
 std::string FieldText(const char* field, int32_t size) {
-    return std::string(field, strnlen(field, static_cast<size_t>(size)));
+    return std::string(field, strnlen(field, static_cast<size_t>(size - 1)));
 }
 
 bool IsBinaryKind(uint8_t type) {
