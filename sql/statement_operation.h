@@ -1,8 +1,9 @@
 // The SQL statement operation of a method line: the stored data of a
 // parameter sent to the current SQL session as a statement.
 //
-// The SQL sessions are not built yet: the operation answers that there is
-// no session, so a method that relies on it sees an error, never a
+// The text runs as an SQL text command in the current session
+// (sql_text_command.h). Without a current session the operation answers that
+// there is none, so a method that relies on it sees an error, never a
 // statement that silently did nothing.
 #pragma once
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 #include "core/host/action_services.h"
 #include "core/host/debugger_services.h"
@@ -179,6 +180,15 @@ void InstallProgramStateStandIns() {
     e.countCallInProgress = [](int32_t) {};
     e.setTrace = [](bool) {};
     e.releaseLibraries = [] {};
+    // No externals folder, no module that could be loaded.
+    e.externalFolderPath = [] { return std::string(); };
+    e.readModuleFormat = [](const std::string&, int16_t& formatFlags) {
+        formatFlags = -1;
+        return false;
+    };
+    // No frame stack: a module call runs without a frame.
+    e.pushModuleCallFrame = [](const ItemAddress*) { return true; };
+    e.popModuleCallFrame = [] {};
 }
 
 // A screen not yet measured.

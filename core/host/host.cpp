@@ -20,6 +20,9 @@ const char* FirstMissingProgramState() {
     const ProgramSettingsServices& s = ProgramState().settings;
     const ProgramFileServices& f = ProgramState().files;
     const ExternalEntryServices& e = ProgramState().externals;
+    if (const char* missing = FirstMissing(e.externalFolderPath, e.readModuleFormat, e.pushModuleCallFrame,
+                                           e.popModuleCallFrame))
+        return missing;
     return FirstMissing(a.record, a.mainWindow, a.instance, a.embedded, a.setShellOption, a.helpBar,
                         a.runState, a.actionQueue, a.methodQueue, a.commandLine, a.dropMethodsOfLibrary,
                         a.queueMethod, a.makeCommandAction, a.commandOfAction, a.deliverSystemEvent,

@@ -29,6 +29,7 @@ class Library;
 class MethodQueue;
 class MethodRunState;
 class PendingAction;
+struct ItemAddress;
 
 // The bytes of the settings record that the lower layers read and set (the
 // record's offset table is in shell/app/settings_record.h).
@@ -203,6 +204,18 @@ struct ExternalEntryServices {
     Service<void(bool on)> setTrace{"ProgramState().externals", "setTrace"};
     // Releases the libraries the calls loaded (library close, end of run).
     Service<void()> releaseLibraries{"ProgramState().externals", "releaseLibraries"};
+    // The externals folder, without a trailing separator.
+    Service<std::string()> externalFolderPath{"ProgramState().externals", "externalFolderPath"};
+    // Whether the file is a module this program can load, and its format
+    // flags.
+    Service<bool(const std::string& path, int16_t& formatFlags)> readModuleFormat{"ProgramState().externals",
+                                                                                  "readModuleFormat"};
+    // Pushes the frame of an SQL module call (no component entry) with the
+    // calling method's context, or none; false when the frame stack is full.
+    Service<bool(const ItemAddress* context)> pushModuleCallFrame{"ProgramState().externals",
+                                                                  "pushModuleCallFrame"};
+    // Pops that frame again.
+    Service<void()> popModuleCallFrame{"ProgramState().externals", "popModuleCallFrame"};
 };
 
 struct ProgramStateTable {

@@ -5,6 +5,7 @@
 #include "externals/host/external_call_state.h"
 #include "externals/host/external_manager.h"
 #include "externals/host/external_trace.h"
+#include "externals/host/module_format.h"
 
 void InstallExternalComponentHost() {
     ExternalEntryServices& e = ProgramState().externals;
@@ -20,4 +21,14 @@ void InstallExternalComponentHost() {
     e.countCallInProgress = [](int32_t change) { ExternalCalls().callsInProgress += change; };
     e.setTrace = SetExternalTrace;
     e.releaseLibraries = [] { ReleaseExternalLibraries(nullptr, true); };
+    e.externalFolderPath = GetExternalFolderPath;
+    e.readModuleFormat = ReadModuleFormat;
+    e.pushModuleCallFrame = [](const ItemAddress* context) {
+        ExternalManager* manager = CurrentExternalManager();
+        return manager == nullptr || manager->PushCallFrame(nullptr, context);
+    };
+    e.popModuleCallFrame = [] {
+        if (ExternalManager* manager = CurrentExternalManager())
+            manager->PopCallFrame();
+    };
 }

@@ -5,7 +5,7 @@
 // program calls it with a request code, the address of the current
 // session's module word (null without a session), the address of a request
 // block, the main window and the program instance; the low 16 bits of the
-// answer are a signed result: negative is a failure, 0 or more success.
+// 32-bit answer are a signed result: negative is a failure, 0 or more success.
 // During any request the module may call the program back through the
 // callback address in the block. A module exports the protocol version it
 // was built for as the 32-bit word zerva_sql_module_protocol, and answers
@@ -101,7 +101,7 @@ static_assert(offsetof(SqlRequestBlock, callback) == 3 * sizeof(SqlWord));
 static_assert(sizeof(SqlRequestBlock) == 4 * sizeof(SqlWord));
 
 // The export "sqlmain".
-using SqlMainFunction = SqlWord (*)(SqlWord request, SqlWord* sessionWord, SqlRequestBlock* block,
+using SqlMainFunction = int32_t (*)(SqlWord request, SqlWord* sessionWord, SqlRequestBlock* block,
                                     SqlWord mainWindow, SqlWord programInstance);
 
 // Request 1: the log-on texts (zero-terminated) and a routine that answers
@@ -162,6 +162,269 @@ struct SqlTypeTableRecord {
     const void* entry;
 };
 static_assert(offsetof(SqlTypeTableRecord, entry) == sizeof(SqlWord));
+
+// A date and time as it crosses the protocol (module type codes 9, 13 and
+// 14): 12 bytes, the year in machine byte order, then one byte each for the
+// month, day, hour, minute, second and hundredths, then one presence byte
+// each for the date, the time, the seconds and the hundredths.
+struct SqlDateTime {
+    int16_t year;
+    uint8_t month;
+    uint8_t day;
+    uint8_t hour;
+    uint8_t minute;
+    uint8_t second;
+    uint8_t hundredths;
+    uint8_t hasDate;
+    uint8_t hasTime;
+    uint8_t hasSeconds;
+    uint8_t hasHundredths;
+};
+static_assert(offsetof(SqlDateTime, month) == 2);
+static_assert(offsetof(SqlDateTime, hundredths) == 7);
+static_assert(offsetof(SqlDateTime, hasDate) == 8);
+static_assert(offsetof(SqlDateTime, hasHundredths) == 11);
+static_assert(sizeof(SqlDateTime) == 12);
+
+// A routine without arguments handed to the module: the program's answer
+// (request 21's type table routine; request 1's stop test).
+using SqlSendTypeTableFunction = int16_t (*)();
+
+// Request 21: the start record. The four numbers of the program's version,
+// then the addresses of the current library's data file name, of the folder
+// the module file was found in and of the module's file name (each
+// zero-terminated, valid during the request), then the routine through which
+// the module asks for the type table (request 28 for each entry, sent from
+// inside request 21).
+struct SqlStartRecord {
+    int32_t reserved0;
+    int32_t version[4];
+    int32_t reserved1;
+    const char* libraryFileName;
+    SqlWord reserved2;
+    const char* moduleFolder;
+    const char* moduleFileName;
+    SqlSendTypeTableFunction sendTypeTable;
+};
+static_assert(offsetof(SqlStartRecord, version) == 4);
+static_assert(offsetof(SqlStartRecord, reserved1) == 20);
+static_assert(offsetof(SqlStartRecord, libraryFileName) == 24);
+static_assert(offsetof(SqlStartRecord, reserved2) == 24 + sizeof(SqlWord));
+static_assert(offsetof(SqlStartRecord, moduleFolder) == 24 + 2 * sizeof(SqlWord));
+static_assert(offsetof(SqlStartRecord, moduleFileName) == 24 + 3 * sizeof(SqlWord));
+static_assert(offsetof(SqlStartRecord, sendTypeTable) == 24 + 4 * sizeof(SqlWord));
+static_assert(sizeof(SqlStartRecord) == 24 + 5 * sizeof(SqlWord));
+
+// A counted text of the program as the module reads it: its capacity byte,
+// its length byte, then that many characters (no terminator).
+using SqlCountedText = const uint8_t*;
+
+// The size of the texts of the information record.
+constexpr int32_t SqlInfoNameSize = 80;
+constexpr int32_t SqlInfoTextSize = 2048;
+
+// Request 9: the session information. The module fills its fields (the
+// texts zero-terminated within their size), then the program writes its own
+// over them: the session's name, the name of the oldest session on the same
+// connection, the listing state (3 while every session is listed, 1 while
+// those of one connection are) and the rows the running fetch has fetched.
+struct SqlSessionInfoRecord {
+    SqlCountedText sessionName; // program
+    char name[SqlInfoNameSize]; // module
+    SqlCountedText oldestName;  // program
+    int16_t listingState;       // program
+    int32_t rowsFetched;        // program
+    int32_t number1;            // module
+    int32_t number2;            // module
+    char text[SqlInfoTextSize]; // module
+    uint8_t number3;            // module
+};
+static_assert(offsetof(SqlSessionInfoRecord, name) == sizeof(SqlWord));
+static_assert(offsetof(SqlSessionInfoRecord, oldestName) == sizeof(SqlWord) + 80);
+static_assert(offsetof(SqlSessionInfoRecord, listingState) == 2 * sizeof(SqlWord) + 80);
+static_assert(offsetof(SqlSessionInfoRecord, rowsFetched) == 2 * sizeof(SqlWord) + 84);
+static_assert(offsetof(SqlSessionInfoRecord, number1) == 2 * sizeof(SqlWord) + 88);
+static_assert(offsetof(SqlSessionInfoRecord, number2) == 2 * sizeof(SqlWord) + 92);
+static_assert(offsetof(SqlSessionInfoRecord, text) == 2 * sizeof(SqlWord) + 96);
+static_assert(offsetof(SqlSessionInfoRecord, number3) == 2 * sizeof(SqlWord) + 96 + 2048);
+
+// Request 19: one row the module hands to the program's row routine: a
+// zero-terminated text (at most 255 characters), the number of a program
+// text (above 0), an unsigned and a signed number, and a state (negative:
+// none).
+struct SqlListRow {
+    const char* text;
+    int32_t textNumber;
+    uint32_t unsignedNumber;
+    int32_t signedNumber;
+    int16_t state;
+};
+static_assert(offsetof(SqlListRow, textNumber) == sizeof(SqlWord));
+static_assert(offsetof(SqlListRow, unsignedNumber) == sizeof(SqlWord) + 4);
+static_assert(offsetof(SqlListRow, signedNumber) == sizeof(SqlWord) + 8);
+static_assert(offsetof(SqlListRow, state) == sizeof(SqlWord) + 12);
+// The row routine of request 19: the 1-based row and its record; 0 taken,
+// negative refused.
+using SqlListRowFunction = int16_t (*)(int32_t row, const SqlListRow* record);
+
+// The sizes of a type table entry's texts.
+constexpr int32_t SqlTypeAffixSize = 16;
+constexpr int32_t SqlTypeTextSize = 33;
+
+// Request 28: one entry of the connection's type table, 79 bytes without
+// padding (the module may change every field): the program's value type and
+// subtype, the module type code, the copy and literal flags, the literal
+// prefix and suffix and the type text (zero-terminated within their sizes),
+// the maximum length (0 none, -1 always long, n: values longer than n are
+// long) and the length announced for a long bind value (-1 the value's own).
+#pragma pack(push, 1)
+struct SqlTypeEntry {
+    uint8_t valueType;
+    int16_t subtype;
+    uint8_t moduleType;
+    uint8_t copyFlag;
+    uint8_t literalFlag;
+    char prefix[SqlTypeAffixSize];
+    char suffix[SqlTypeAffixSize];
+    char typeText[SqlTypeTextSize];
+    int32_t maximumLength;
+    int32_t longLength;
+};
+#pragma pack(pop)
+static_assert(offsetof(SqlTypeEntry, subtype) == 1);
+static_assert(offsetof(SqlTypeEntry, moduleType) == 3);
+static_assert(offsetof(SqlTypeEntry, copyFlag) == 4);
+static_assert(offsetof(SqlTypeEntry, literalFlag) == 5);
+static_assert(offsetof(SqlTypeEntry, prefix) == 6);
+static_assert(offsetof(SqlTypeEntry, suffix) == 22);
+static_assert(offsetof(SqlTypeEntry, typeText) == 38);
+static_assert(offsetof(SqlTypeEntry, maximumLength) == 71);
+static_assert(offsetof(SqlTypeEntry, longLength) == 75);
+static_assert(sizeof(SqlTypeEntry) == 79);
+
+// The module type codes: the layout of one row's data in a column.
+enum SqlModuleType : int16_t {
+    SqlTypeCharacters = 1, // characters; the length row counts the bytes
+    SqlTypeInt16 = 2,
+    SqlTypeInt32 = 3,
+    SqlTypeFloat = 4,
+    SqlTypeDouble = 5,
+    SqlTypeUnsignedByte = 6,
+    SqlTypeSignedByte = 7,
+    SqlTypeBytes = 8,
+    SqlTypeDateTime = 9,            // SqlDateTime, date and time
+    SqlTypeNumber = 10,             // a double; 10 bytes when binding
+    SqlTypeCellAddress = 11,        // only inside the program
+    SqlTypeTextNumber = 12,         // the 32-bit number of a program text
+    SqlTypeDate = 13,               // SqlDateTime, date only
+    SqlTypeTime = 14,               // SqlDateTime, time only
+    SqlTypePrefixedCharacters = 15, // characters behind a 2-byte prefix of the module's
+};
+
+struct SqlColumn;
+
+// The program's supplier of a long bind value: the buffer, in its size and
+// out the bytes given, the column; 0 or an error.
+using SqlLongBindSupplier = int16_t (*)(void* buffer, int32_t* length, SqlColumn* column);
+// The program's receiver of a long value's pieces (request 32): the bytes,
+// their count and whether this is the last piece; 0 or an error.
+using SqlLongPieceReceiver = int16_t (*)(const void* bytes, int32_t length, int32_t final);
+
+// One column of a column set. Rows are 0-based; a row's data lies at
+// row x width in the data. The indicator is -1 for null, -2 for a column
+// not delivered for the row, 0 or more for a value; a long length above 0
+// says the value is long and travels in pieces. The fields from the name on
+// belong to the columns of a bind set.
+struct SqlColumn {
+    int16_t valueType;
+    int16_t moduleType;
+    int16_t decimals;
+    int16_t numericClass;
+    int32_t width;
+    int32_t* lengths;
+    uint8_t* data;
+    int16_t* indicators;
+    int32_t* longLengths;
+    const char* name;
+    int16_t nameLength;
+    int16_t typeIndex;
+    int16_t bindNumber;
+    int32_t sentBytes;
+    int32_t totalBytes;
+    int16_t currentType;
+    uint8_t allSent;
+    uint8_t reserved;
+};
+static_assert(offsetof(SqlColumn, width) == 8);
+static_assert(offsetof(SqlColumn, lengths) == 16);
+static_assert(offsetof(SqlColumn, data) == 16 + sizeof(SqlWord));
+static_assert(offsetof(SqlColumn, indicators) == 16 + 2 * sizeof(SqlWord));
+static_assert(offsetof(SqlColumn, longLengths) == 16 + 3 * sizeof(SqlWord));
+static_assert(offsetof(SqlColumn, name) == 16 + 4 * sizeof(SqlWord));
+static_assert(offsetof(SqlColumn, nameLength) == 16 + 5 * sizeof(SqlWord));
+static_assert(offsetof(SqlColumn, typeIndex) == 18 + 5 * sizeof(SqlWord));
+static_assert(offsetof(SqlColumn, bindNumber) == 20 + 5 * sizeof(SqlWord));
+static_assert(offsetof(SqlColumn, sentBytes) == 24 + 5 * sizeof(SqlWord));
+static_assert(offsetof(SqlColumn, totalBytes) == 28 + 5 * sizeof(SqlWord));
+static_assert(offsetof(SqlColumn, currentType) == 32 + 5 * sizeof(SqlWord));
+static_assert(offsetof(SqlColumn, allSent) == 34 + 5 * sizeof(SqlWord));
+static_assert(sizeof(SqlColumn) == 40 + 5 * sizeof(SqlWord));
+
+// A column set: the columns of a result (made by the module, request 27) or
+// of a statement's bind variables (made by the program). The column array
+// has its 32-bit element count in the 4 bytes before it; the three row
+// areas hold every column's rows, column i at i x rows per batch.
+struct SqlColumnSet {
+    int16_t columnCount;
+    int16_t rowsPerBatch;
+    int16_t rowsDelivered;
+    int16_t nextRow;
+    SqlLongBindSupplier supplier;
+    SqlColumn* columns;
+    void* valuePoolHead;
+    void* valuePoolTail;
+    int16_t valuePoolCount;
+    int32_t* lengthArea;
+    int16_t* indicatorArea;
+    void* namePoolHead;
+    int32_t* longLengthArea;
+};
+static_assert(offsetof(SqlColumnSet, supplier) == 8);
+static_assert(offsetof(SqlColumnSet, columns) == 8 + sizeof(SqlWord));
+static_assert(offsetof(SqlColumnSet, valuePoolHead) == 8 + 2 * sizeof(SqlWord));
+static_assert(offsetof(SqlColumnSet, valuePoolTail) == 8 + 3 * sizeof(SqlWord));
+static_assert(offsetof(SqlColumnSet, valuePoolCount) == 8 + 4 * sizeof(SqlWord));
+static_assert(offsetof(SqlColumnSet, lengthArea) == 8 + 5 * sizeof(SqlWord));
+static_assert(offsetof(SqlColumnSet, indicatorArea) == 8 + 6 * sizeof(SqlWord));
+static_assert(offsetof(SqlColumnSet, namePoolHead) == 8 + 7 * sizeof(SqlWord));
+static_assert(offsetof(SqlColumnSet, longLengthArea) == 8 + 8 * sizeof(SqlWord));
+static_assert(sizeof(SqlColumnSet) == 8 + 9 * sizeof(SqlWord));
+
+// Request 29: the next piece of a long value: the 1-based column and the
+// row, the buffer, in its size and out the bytes delivered, and the column.
+struct SqlPieceRequest {
+    int16_t column;
+    int16_t row;
+    void* buffer;
+    int32_t size;
+    SqlColumn* columnRecord;
+};
+static_assert(offsetof(SqlPieceRequest, row) == 2);
+static_assert(offsetof(SqlPieceRequest, buffer) == sizeof(SqlWord));
+static_assert(offsetof(SqlPieceRequest, size) == 2 * sizeof(SqlWord));
+static_assert(offsetof(SqlPieceRequest, columnRecord) == 3 * sizeof(SqlWord));
+
+// Request 32: a long value delivered through the receiver: the 1-based
+// column and the row, the receiver, and the column.
+struct SqlCallbackRequest {
+    int16_t column;
+    int16_t row;
+    SqlLongPieceReceiver receiver;
+    SqlColumn* columnRecord;
+};
+static_assert(offsetof(SqlCallbackRequest, row) == 2);
+static_assert(offsetof(SqlCallbackRequest, receiver) == sizeof(SqlWord));
+static_assert(offsetof(SqlCallbackRequest, columnRecord) == 2 * sizeof(SqlWord));
 
 // Marks an export of an SQL access module.
 #define ZERVA_SQL_MODULE_EXPORT extern "C" __attribute__((visibility("default")))

@@ -5,7 +5,7 @@
 
 ZERVA_SQL_MODULE_EXPORT const uint32_t zerva_sql_module_protocol = ZervaSqlModuleProtocolVersion;
 
-ZERVA_SQL_MODULE_EXPORT SqlWord sqlmain(SqlWord request, SqlWord*, SqlRequestBlock* block, SqlWord, SqlWord) {
+ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord*, SqlRequestBlock* block, SqlWord, SqlWord) {
     if ((request & 0xFF) == SqlRequestInterfaceVersion && block != nullptr)
         return SqlModuleInterfaceVersion;
     return -1;

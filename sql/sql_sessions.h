@@ -1,0 +1,111 @@
+// The SQL sessions of the program and the registry that holds them.
+//
+// An application talks to SQL servers through named sessions. A session has
+// its name (1 to 15 characters of the identifier set, the first no digit,
+// kept in upper case), its connection and the word by which the module knows
+// it. The sessions form one list, newest to oldest; one session is current
+// (the one the SQL commands address) and, for the length of one operation,
+// one session and its connection are active. Sessions may share a
+// connection: the session that made it owns it.
+//
+// The registry is one object (SqlSessions()); OpenSqlSession either makes
+// an existing session current or adds a new one, and a failure leaves the
+// list and the current session as they were.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sql/modules/protocol/sql_module_protocol.h"
+
+class SqlConnection;
+struct ItemAddress;
+
+// The longest session name.
+constexpr int32_t SqlSessionNameLimit = 15;
+
+class SqlSession {
+public:
+    SqlSession();
+    SqlSession(const SqlSession&) = delete;
+    SqlSession& operator=(const SqlSession&) = delete;
+    ~SqlSession();
+
+    // With the flag and a current session: this session and its connection
+    // become active; otherwise both are cleared. Whether a connection became
+    // active.
+    bool MakeCurrent(bool flag);
+    bool HasConnection() const { return connection != nullptr; }
+
+    std::string name;
+    SqlSession* newer = nullptr;
+    SqlSession* older = nullptr;
+    SqlConnection* connection = nullptr;
+    // Whether this session made the connection (and destroys it).
+    bool ownsConnection = false;
+    // The module's word for this session (request 0 writes it).
+    SqlWord moduleWord = 0;
+
+    // The statement text, bind variables standing as placeholders.
+    std::string statement;
+    // The module's texts (sql_statement_text.h): after a column that allows
+    // null, after one that does not, and the bind placeholder with its
+    // style; empty until fetched.
+    std::string nullText;
+    std::string notNullText;
+    std::string placeholder;
+    int16_t placeholderStyle = 0;
+    // The separators in force while statement text is built; the program's
+    // when the session is made.
+    uint8_t thousandsSeparator = 0;
+    uint8_t decimalSeparator = 0;
+};
+
+class SqlSessionRegistry {
+public:
+    SqlSessionRegistry() = default;
+    SqlSessionRegistry(const SqlSessionRegistry&) = delete;
+    SqlSessionRegistry& operator=(const SqlSessionRegistry&) = delete;
+    ~SqlSessionRegistry();
+
+    // Every session unlinked and destroyed; the registry empty.
+    void Clear();
+    // Unlinks the session from the list (not destroyed).
+    void Unlink(SqlSession* session);
+
+    SqlSession* current = nullptr;
+    SqlSession* active = nullptr;
+    SqlConnection* activeConnection = nullptr;
+    SqlSession* newest = nullptr;
+    int32_t fetchDepth = 0;
+    // Set while an SQL text command runs, with the address of the method
+    // that gave it, in whose scope the statement's names are resolved.
+    bool inSqlCommand = false;
+    const ItemAddress* nameScope = nullptr;
+    // Whether fetches are batched: the module's interface version is above 2.
+    bool batchedFetch = false;
+};
+
+// The program's registry.
+SqlSessionRegistry& SqlSessions();
+
+// Finds the named session and makes it current, or makes a new one (sharing
+// the current session's connection with the share flag): 0, -8728 for an
+// empty or too long name, -8731 for a character not allowed, -8907 when it
+// does not exist and must, -3 without memory, or the module's negative
+// answer to request 0.
+int16_t OpenSqlSession(bool share, const std::string& name, bool mustExist);
+
+// Whether the name (already upper-cased) is a session name: 0, -8728 or
+// -8731.
+int16_t CheckSqlSessionName(const std::string& name);
+
+// The next older session, or the newest for null.
+SqlSession* NextSqlSession(const SqlSession* session);
+bool IsLiveSqlSession(const SqlSession* session);
+SqlSession* FindSqlSessionByName(const std::string& name);
+
+// The registry emptied at start-up, and every session destroyed at the end.
+void StartSqlLayer();
+void StopSqlLayer();

@@ -1,0 +1,73 @@
+#include "sql/sql_text_command.h"
+
+#include "core/memory/scoped_value.h"
+#include "core/text/number_text.h"
+#include "sql/sql_connection.h"
+#include "sql/sql_sessions.h"
+
+namespace {
+
+bool DeclineKeywordStatement(SqlSession&, const std::string&, int16_t&) {
+    return false;
+}
+
+int16_t AppendStatementText(SqlSession& session, const std::string& text) {
+    session.statement += text;
+    return 0;
+}
+
+// Puts the session's separators in place of the program's for its life.
+class ScopedSeparators {
+public:
+    explicit ScopedSeparators(const SqlSession& session)
+        : m_decimal(DecimalSeparator()), m_thousands(ThousandsSeparator()) {
+        SetNumberSeparators(session.decimalSeparator, session.thousandsSeparator);
+    }
+    ~ScopedSeparators() { SetNumberSeparators(m_decimal, m_thousands); }
+    ScopedSeparators(const ScopedSeparators&) = delete;
+    ScopedSeparators& operator=(const ScopedSeparators&) = delete;
+
+private:
+    uint8_t m_decimal;
+    uint8_t m_thousands;
+};
+
+// Clears the active session when the run ends.
+struct ActiveSessionEnd {
+    ~ActiveSessionEnd() {
+        SqlSessions().active = nullptr;
+        SqlSessions().activeConnection = nullptr;
+    }
+};
+
+} // namespace
+
+SqlTextStepTable& SqlTextSteps() {
+    static SqlTextStepTable steps{DeclineKeywordStatement, AppendStatementText};
+    return steps;
+}
+
+int16_t RunSqlTextCommand(const ItemAddress& caller, const char* text, int32_t length) {
+    SqlSessionRegistry& registry = SqlSessions();
+    SqlSession* session = registry.current;
+    if (session == nullptr)
+        return 0;
+    ActiveSessionEnd end;
+    session->MakeCurrent(true);
+    SqlConnection* connection = session->connection;
+    registry.batchedFetch =
+        connection != nullptr && connection->module != nullptr && connection->module->interfaceVersion > 2;
+    if (text == nullptr || length <= 0)
+        return 0;
+    std::string statement(text, static_cast<size_t>(length));
+    ScopedValue<const ItemAddress*> scope(registry.nameScope, &caller);
+    ScopedValue<bool> inCommand(registry.inSqlCommand, true);
+    ScopedSeparators separators(*session);
+    const ItemAddress* noContext = nullptr;
+    ScopedValue<const ItemAddress*> callContext(connection != nullptr ? connection->callContext : noContext,
+                                                &caller);
+    int16_t result = 0;
+    if (SqlTextSteps().keywordStatement(*session, statement, result))
+        return result;
+    return SqlTextSteps().prepareStatement(*session, statement);
+}

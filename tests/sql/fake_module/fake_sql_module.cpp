@@ -1,0 +1,83 @@
+// A recording SQL access module for the tests, made from the protocol header
+// alone: it answers from its script and records every request.
+#include "tests/sql/fake_module/fake_sql_script.h"
+
+#include <cstddef>
+
+namespace {
+
+FakeSqlScript script;
+int32_t depth = 0;
+
+void Copy(char (&target)[256], const char* text) {
+    size_t i = 0;
+    for (; text != nullptr && text[i] != 0 && i < sizeof target - 1; ++i)
+        target[i] = text[i];
+    target[i] = 0;
+}
+
+} // namespace
+
+ZERVA_SQL_MODULE_EXPORT const uint32_t zerva_sql_module_protocol = ZervaSqlModuleProtocolVersion;
+
+ZERVA_SQL_MODULE_EXPORT FakeSqlScript* fake_sql_script() {
+    return &script;
+}
+
+ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, SqlRequestBlock* block,
+                                        SqlWord, SqlWord) {
+    int32_t code = static_cast<int32_t>(request & 0xFF);
+    if (script.count < FakeSqlRecordLimit) {
+        int32_t n = script.count++;
+        script.codes[n] = code;
+        script.contexts[n] = block != nullptr ? block->contextWord : 0;
+        script.sessions[n] = block != nullptr ? block->session : 0;
+        script.arguments[n] = block != nullptr ? block->argument : 0;
+        script.depths[n] = depth;
+    }
+    if (block != nullptr && script.writeContext != 0)
+        block->contextWord = script.contextWordToWrite;
+    if (code == SqlRequestOpenSession && sessionWord != nullptr)
+        *sessionWord = script.sessionWordToWrite;
+    if (code == SqlRequestLogOn && block != nullptr && block->argument != 0) {
+        const auto* logOn = reinterpret_cast<const SqlLogOnRecord*>(block->argument);
+        Copy(script.dataSource, logOn->dataSource);
+        Copy(script.userName, logOn->userName);
+        Copy(script.password, logOn->password);
+    }
+    if (code == SqlRequestText && block != nullptr && block->argument != 0) {
+        auto* text = reinterpret_cast<SqlTextRecord*>(block->argument);
+        if (text->kind >= 1 && text->kind <= 3)
+            for (size_t i = 0; script.texts[text->kind][i] != 0; ++i)
+                text->buffer[i] = script.texts[text->kind][i];
+    }
+    if (code == SqlRequestRewrite && block != nullptr && block->argument != 0) {
+        auto* ask = reinterpret_cast<SqlAskRecord*>(block->argument);
+        for (size_t i = 0; i < sizeof script.rewrite; ++i)
+            ask->answer[i] = script.rewrite[i];
+        *ask->length = script.rewriteLength;
+    }
+    if (code == SqlRequestAsk && block != nullptr && block->argument != 0) {
+        auto* ask = reinterpret_cast<SqlAskRecord*>(block->argument);
+        for (int32_t i = 0; i < SqlAskAnswerSize; ++i)
+            ask->answer[i] = script.askFill;
+        *ask->length = script.askLength;
+    }
+    if (code == SqlRequestInformation && block != nullptr && block->argument != 0) {
+        auto* info = reinterpret_cast<SqlSessionInfoRecord*>(block->argument);
+        auto* bytes = reinterpret_cast<char*>(info);
+        for (size_t i = 0; i < sizeof *info; ++i)
+            bytes[i] = script.infoFill;
+        info->number1 = script.infoNumbers[0];
+        info->number2 = script.infoNumbers[1];
+        info->number3 = static_cast<uint8_t>(script.infoNumbers[2]);
+    }
+    if (code == SqlRequestStart && script.sendTypeTableInStart != 0 && block != nullptr &&
+        block->argument != 0) {
+        auto* start = reinterpret_cast<SqlStartRecord*>(block->argument);
+        ++depth;
+        start->sendTypeTable();
+        --depth;
+    }
+    return script.answers[code];
+}

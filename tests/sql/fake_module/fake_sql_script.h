@@ -1,0 +1,53 @@
+// The script of the recording fake SQL access module: what the test wants it
+// to answer and what it saw. The fake exports the script as
+// fake_sql_script(); the test fills it and reads it back.
+#pragma once
+
+#include <cstdint>
+
+#include "sql/modules/protocol/sql_module_protocol.h"
+
+constexpr int32_t FakeSqlRecordLimit = 256;
+
+struct FakeSqlScript {
+    // The answer to each request code.
+    int32_t answers[256];
+    // With the flag, every request writes this into the block's context word.
+    int32_t writeContext;
+    SqlWord contextWordToWrite;
+    // Request 0 writes this into the session's module word.
+    SqlWord sessionWordToWrite;
+    // Request 21 calls the start record's type table routine.
+    int32_t sendTypeTableInStart;
+
+    // Request 25 writes texts[kind] (up to its terminator) into the buffer.
+    char texts[4][32];
+    // Request 18 writes rewrite into the answer and rewriteLength into the
+    // length word.
+    char rewrite[64];
+    int32_t rewriteLength;
+    // Request 17 fills the answer buffer with askFill (all 2048 bytes, no
+    // terminator) and writes askLength into the length word.
+    char askFill;
+    int32_t askLength;
+    // Request 9 fills every byte of the record with infoFill, then the
+    // numbers.
+    char infoFill;
+    int32_t infoNumbers[3];
+    // The texts of the last log-on record (request 1).
+    char dataSource[256];
+    char userName[256];
+    char password[256];
+
+    // What came: the request codes in order, the context word and the
+    // session address of each block, and the depth at which it came.
+    int32_t count;
+    int32_t codes[FakeSqlRecordLimit];
+    SqlWord contexts[FakeSqlRecordLimit];
+    SqlWord sessions[FakeSqlRecordLimit];
+    SqlWord arguments[FakeSqlRecordLimit];
+    int32_t depths[FakeSqlRecordLimit];
+};
+
+using FakeSqlScriptFunction = FakeSqlScript* (*)();
+#define FAKE_SQL_SCRIPT_SYMBOL "fake_sql_script"
