@@ -19,6 +19,7 @@
 #include "externals/host/external_manager.h"
 #include "externals/host/module_format.h"
 #include "library/manage/open_libraries.h"
+#include "tests/core/row_test_support.h"
 #include "tests/externals/component_folder.h"
 #include "tests/support/resource_library_fixture.h"
 
@@ -178,23 +179,8 @@ TEST(ComponentScanTest, ExternalsFolderAndLibraryFilesByTheResourceTexts) {
     state.SetPendingTakenUp(takenUp);
 }
 
-// The list's columns need the row definitions, which a started program has;
-// the tables are put back as they were after the test.
-class ComponentScanListTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_savedServices = RowServices();
-        m_savedContainers = ValueContainers();
-        InstallRowOperations();
-        ASSERT_TRUE(BuildBuiltInDefinitions());
-    }
-    void TearDown() override {
-        RowServices() = m_savedServices;
-        ValueContainers() = m_savedContainers;
-    }
-    RowServiceTable m_savedServices;
-    ValueContainerOperations m_savedContainers;
-};
+// The list's columns need the row definitions, which a started program has.
+class ComponentScanListTest : public row_test::RealDefinitionsTest {};
 
 TEST_F(ComponentScanListTest, ExternalsListRows) {
     ComponentFolder folder;
