@@ -30,6 +30,7 @@
 #include <glib.h>
 
 #include "bench/bench_goals.h"
+#include "bench/field_windows.h"
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
 #include "platform/display/display.h"
@@ -57,6 +58,8 @@
 using namespace platform;
 
 namespace {
+
+using namespace field_windows;
 
 constexpr int64_t ActionCount = 1000000;
 constexpr int64_t Batch = 1000;
@@ -120,21 +123,12 @@ void PendingActionsGlib(benchmark::State& state) {
 }
 BENCHMARK(PendingActionsGlib)->Name("PendingActions/glib")->Unit(benchmark::kMillisecond);
 
-constexpr int FieldCount = 500;
 constexpr int KeyCount = 10000;
 
 int64_t g_characters = 0;
 int64_t g_entered = 0;
 
 // The program's pump: a key press is translated into its character.
-void Pump() {
-    MSG message;
-    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessage(&message);
-    }
-}
-
 // A field that counts the keys it takes and its entering.
 class KeyField : public VisualObject {
 public:
@@ -157,28 +151,6 @@ public:
         HandleObjectEvent(*this, action, result);
     }
 };
-
-Rect FieldRect(int i) {
-    auto left = static_cast<int16_t>((i % 20) * 40);
-    auto top = static_cast<int16_t>((i / 20) * 20);
-    return Rect::Make(left, top, left + 38, top + 18);
-}
-
-HWND OpenMainWindow() {
-    setenv("ZERVA_DISPLAY", "headless", 1);
-    OpenDisplay();
-    ResetMainLoopState();
-    static bool registered = false;
-    if (!registered) {
-        registered = RegisterWindowClasses(nullptr);
-    }
-    HWND main =
-        CreateWindowEx(0, MainWindowClassName, "Main", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0,
-                       0, 1000, 700, nullptr, nullptr, nullptr, nullptr);
-    SetMainLoopWindow(main);
-    Pump();
-    return main;
-}
 
 void KeysOurs(benchmark::State& state) {
     HWND main = OpenMainWindow();
@@ -208,11 +180,7 @@ void KeysOurs(benchmark::State& state) {
     SetCurrentField(nullptr);
     SetFocusObject(nullptr);
     CloseAllWindows();
-    DestroyWindow(main);
-    Pump();
-    int code;
-    TakeQuitMessage(code);
-    ResetMainLoopState();
+    CloseMainWindow(main);
 }
 const BenchGoal KeysGoal("Keys", "controls", 1.0);
 BENCHMARK(KeysOurs)->Name("Keys/ours")->Unit(benchmark::kMillisecond);
@@ -233,24 +201,9 @@ LRESULT KeyFieldProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void KeysControls(benchmark::State& state) {
     HWND main = OpenMainWindow();
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        WNDCLASS fieldClass;
-        fieldClass.lpfnWndProc = KeyFieldProc;
-        fieldClass.lpszClassName = "BenchKeyField";
-        RegisterClass(&fieldClass);
-    }
-    HWND parent = CreateWindowEx(0, "BenchKeyField", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 820,
-                                 520, main, nullptr, nullptr, nullptr);
-    std::vector<HWND> children;
-    for (int i = 0; i < FieldCount; ++i) {
-        Rect r = FieldRect(i);
-        children.push_back(CreateWindowEx(
-            0, "BenchKeyField", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, r.left, r.top, r.Width(), r.Height(),
-            parent, reinterpret_cast<HMENU>(static_cast<uintptr_t>(i + 1)), nullptr, nullptr));
-    }
-    Pump();
+    ChildControls controls = MakeChildControls(main, "BenchKeyField", KeyFieldProc, WS_TABSTOP);
+    HWND parent = controls.parent;
+    std::vector<HWND>& children = controls.children;
     for (auto _ : state) {
         SetFocus(children[0]);
         Pump();
@@ -270,11 +223,7 @@ void KeysControls(benchmark::State& state) {
         state.counters[BenchResultCounter] = static_cast<double>(g_characters + g_entered);
     }
     DestroyWindow(parent);
-    DestroyWindow(main);
-    Pump();
-    int code;
-    TakeQuitMessage(code);
-    ResetMainLoopState();
+    CloseMainWindow(main);
 }
 BENCHMARK(KeysControls)->Name("Keys/controls")->Unit(benchmark::kMillisecond);
 

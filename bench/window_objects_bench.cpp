@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/bench_goals.h"
+#include "bench/field_windows.h"
 #include "platform/display/display.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
@@ -37,23 +38,12 @@ using namespace platform;
 
 namespace {
 
-constexpr int FieldCount = 500;
+using namespace field_windows;
+
 constexpr int PaintCount = 1000;
 constexpr ColourValue FieldBack = 0xFFE0C0;
 
 int64_t g_paints = 0;
-
-void Pump() {
-    MSG message;
-    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&message);
-}
-
-Rect FieldRect(int i) {
-    auto left = static_cast<int16_t>((i % 20) * 40);
-    auto top = static_cast<int16_t>((i / 20) * 20);
-    return Rect::Make(left, top, left + 38, top + 18);
-}
 
 // A framed field painted by the window objects' own painting.
 class PaintedField : public VisualObject {
@@ -70,29 +60,6 @@ public:
         VisualObject::RepaintArea(area);
     }
 };
-
-HWND OpenMainWindow() {
-    setenv("ZERVA_DISPLAY", "headless", 1);
-    OpenDisplay();
-    ResetMainLoopState();
-    static bool registered = false;
-    if (!registered)
-        registered = RegisterWindowClasses(nullptr);
-    HWND main =
-        CreateWindowEx(0, MainWindowClassName, "Main", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0,
-                       0, 1000, 700, nullptr, nullptr, nullptr, nullptr);
-    SetMainLoopWindow(main);
-    Pump();
-    return main;
-}
-
-void CloseMainWindow(HWND main) {
-    DestroyWindow(main);
-    Pump();
-    int code;
-    TakeQuitMessage(code);
-    ResetMainLoopState();
-}
 
 void CheckPaints(benchmark::State& state) {
     const int64_t expected = static_cast<int64_t>(FieldCount) * PaintCount;
@@ -147,23 +114,9 @@ LRESULT PaintFieldProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 
 void PaintControls(benchmark::State& state) {
     HWND main = OpenMainWindow();
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        WNDCLASS fieldClass;
-        fieldClass.lpfnWndProc = PaintFieldProc;
-        fieldClass.lpszClassName = "BenchPaintField";
-        RegisterClass(&fieldClass);
-    }
-    HWND parent = CreateWindowEx(0, "BenchPaintField", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 820,
-                                 520, main, nullptr, nullptr, nullptr);
-    std::vector<HWND> children;
-    for (int i = 0; i < FieldCount; ++i) {
-        Rect r = FieldRect(i);
-        children.push_back(CreateWindowEx(0, "BenchPaintField", "", WS_CHILD | WS_VISIBLE, r.left, r.top,
-                                          r.Width(), r.Height(), parent, nullptr, nullptr, nullptr));
-    }
-    Pump();
+    ChildControls controls = MakeChildControls(main, "BenchPaintField", PaintFieldProc, 0);
+    HWND parent = controls.parent;
+    std::vector<HWND>& children = controls.children;
     for (auto _ : state) {
         g_paints = 0;
         for (int n = 0; n < PaintCount; ++n) {

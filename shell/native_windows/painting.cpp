@@ -41,14 +41,9 @@ void VisualObject::InvalidateOrMark(bool contents, bool frame) {
 void VisualObject::FlushPendingRedraw() {
     if ((m_contentsPending || m_framePending) && IsVisible()) {
         ViewCursor cursor;
-        Rect piece;
-        while (NextPaintPiece(cursor, piece)) {
-            int32_t h = 0, v = 0;
-            Rect clip;
-            if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip) || clip.IsEmpty())
-                continue;
+        Rect piece, clip;
+        while (NextPaintClip(cursor, piece, clip))
             PaintObjectNow(*this, clip);
-        }
     }
     m_contentsPending = m_framePending = 0;
     m_childPending = 0;

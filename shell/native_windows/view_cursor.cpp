@@ -107,6 +107,15 @@ bool VisualObject::NextPaintPiece(ViewCursor& cursor, Rect& piece) const {
     return true;
 }
 
+bool VisualObject::NextPaintClip(ViewCursor& cursor, Rect& piece, Rect& clip) const {
+    while (NextPaintPiece(cursor, piece)) {
+        int32_t h = 0, v = 0;
+        if (ScrollView::ComputePieceRect(cursor, h, v, piece, clip) && !clip.IsEmpty())
+            return true;
+    }
+    return false;
+}
+
 bool VisualObject::NextVisiblePiece(ViewCursor& cursor, int32_t& horizontal, int32_t& vertical,
                                     Rect& piece) const {
     if (!cursor.IsStarted()) {

@@ -470,12 +470,8 @@ void VisualObject::ForEachPieceArea(bool contents, bool frame,
     // Each place the object shows: the whole piece, its inner Rect or the
     // ring between them.
     ViewCursor cursor;
-    Rect piece;
-    while (NextPaintPiece(cursor, piece)) {
-        int32_t h = 0, v = 0;
-        Rect clip;
-        if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip) || clip.IsEmpty())
-            continue;
+    Rect piece, clip;
+    while (NextPaintClip(cursor, piece, clip)) {
         Rect inner = m_innerRect;
         inner.Offset(static_cast<int16_t>(piece.left - m_rect.left),
                      static_cast<int16_t>(piece.top - m_rect.top));

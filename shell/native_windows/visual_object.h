@@ -378,6 +378,9 @@ public:
     // first view; then the ancestors advance like an odometer, the parent
     // first. Each occurrence of the object's own Rect once; false at the end.
     bool NextPaintPiece(ViewCursor& cursor, Rect& piece) const;
+    // As NextPaintPiece, passing over pieces whose clip is empty: the piece
+    // and the part of it that shows.
+    bool NextPaintClip(ViewCursor& cursor, Rect& piece, Rect& clip) const;
     // As NextPaintPiece, with entry 0 also running through the object's own
     // views (fastest): each occurrence of each view. An object without views
     // of its own shows its own Rect.
