@@ -162,6 +162,20 @@ bool ListObject::ReadsPackedLines() const {
            !m_columnState.calculated && m_record.Head().slot == nullptr;
 }
 
+namespace {
+
+// Room for one entry a column: on the stack for the usual counts, in the
+// vector beyond them.
+constexpr int16_t ColumnsOnStack = 64;
+template <typename T> T* ColumnScratch(T (&onStack)[ColumnsOnStack], std::vector<T>& more, int32_t count) {
+    if (count <= ColumnsOnStack)
+        return onStack;
+    more.resize(static_cast<size_t>(count));
+    return more.data();
+}
+
+} // namespace
+
 // As PackedLineInteger: a line other than the loaded one holds all its
 // changes in its bytes. A character column's text entry is what its cell
 // would refer to, and an empty entry (or a default that is empty) the
@@ -175,13 +189,9 @@ bool ListObject::PackedLineTexts(int32_t line, int16_t count, ListObject::Stored
     LineBytes(line, at, length);
     if (at.block == nullptr || length < 2)
         return false;
-    PackedColumnEntry entries[64];
+    PackedColumnEntry entries[ColumnsOnStack];
     std::vector<PackedColumnEntry> more;
-    PackedColumnEntry* read = entries;
-    if (count > 64) {
-        more.resize(static_cast<size_t>(count));
-        read = more.data();
-    }
+    PackedColumnEntry* read = ColumnScratch(entries, more, count);
     if (!ReadPackedColumns(at.Address(), length, count, read))
         return false;
     for (int16_t column = 1; column <= count; ++column) {
@@ -235,13 +245,9 @@ bool ListObject::SetPackedLineTexts(int32_t line, int16_t count, const StoredTex
         uint8_t lead;
         int32_t length;
     };
-    Entry entries[64];
+    Entry entries[ColumnsOnStack];
     std::vector<Entry> more;
-    Entry* entry = entries;
-    if (count > 64) {
-        more.resize(static_cast<size_t>(count));
-        entry = more.data();
-    }
+    Entry* entry = ColumnScratch(entries, more, count);
     const DefinitionOperations& definitions = RowServices().definitions;
     int64_t rowLength = length;
     for (int16_t column = 1; column <= count; ++column) {
