@@ -789,29 +789,30 @@ void ClassObjectIterator::ReplaceTextPart(uint8_t kind, const uint8_t* bytes, in
 
 // ---- Field names ----
 
-void ClassObjectIterator::GetFieldName(CountedString& out) const {
-    out.SetLength(0);
+bool ClassObjectIterator::WithFieldMethodSelected(const std::function<void()>& read) const {
     if (m_index < 1 || m_index > FieldCount() || m_index >= GetMethodCount())
-        return;
+        return false;
     auto& table = const_cast<ClassObjectIterator&>(*this);
     int16_t selected = SelectedMethod();
     table.SelectMethod(m_index);
-    String255 name;
-    GetMethodName(name);
-    if (!name.IsEmpty())
-        GetQualifiedMethodName(out, false);
+    read();
     table.SelectMethod(selected);
+    return true;
+}
+
+void ClassObjectIterator::GetFieldName(CountedString& out) const {
+    out.SetLength(0);
+    WithFieldMethodSelected([&] {
+        String255 name;
+        GetMethodName(name);
+        if (!name.IsEmpty())
+            GetQualifiedMethodName(out, false);
+    });
 }
 
 void ClassObjectIterator::GetFieldNameText(CountedString& out) const {
     out.SetLength(0);
-    if (m_index < 1 || m_index > FieldCount() || m_index >= GetMethodCount())
-        return;
-    auto& table = const_cast<ClassObjectIterator&>(*this);
-    int16_t selected = SelectedMethod();
-    table.SelectMethod(m_index);
-    GetMethodName(out);
-    table.SelectMethod(selected);
+    WithFieldMethodSelected([&] { GetMethodName(out); });
 }
 
 // ---- Structure ----

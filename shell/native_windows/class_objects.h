@@ -56,6 +56,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/memory/counted_string.h"
 #include "data/context/variable_reference.h"
@@ -368,6 +369,9 @@ public:
     void SwapContainerNumbers(int32_t a, int32_t b);
 
 private:
+    // Runs read with the method of the current field's number selected (the
+    // selection put back after); false, without running it, for no field.
+    bool WithFieldMethodSelected(const std::function<void()>& read) const;
     bool HasObject() const { return ListOf(m_index) != nullptr; }
     // The list and line an index names (null when none).
     ListObject* ListOf(int32_t index, int32_t* line = nullptr) const;
