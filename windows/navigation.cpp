@@ -295,8 +295,8 @@ void HandleObjectEvent(VisualObject& object, PendingAction& action, ActionResult
             switch (event->Type()) {
             case EventClickOnObject:
             case EventDoubleClickOnObject:
-                object.TrackMouse(event->Type() == EventClickOnObject ? TrackPress : TrackDoublePress,
-                                  event->GetPoint(), 0, 0, event->Value2(), false, result);
+                object.ModalTrackingLoop(event->Type() == EventClickOnObject ? TrackPress : TrackDoublePress,
+                                         event->GetPoint(), event->Value2(), result);
                 if (!result.IsSet())
                     result.SetHandled();
                 break;
@@ -545,6 +545,7 @@ HelpBar* HelpBarReporting(const ContainerObject& container) {
 } // namespace
 
 void ContainerObject::HandlePointerMove(Point point, ActionResult& result) {
+    RecordMousePoint(point);
     VisualObject* target = FindTargetByUse(point, TargetUses::DropTarget);
     if (HelpBar* bar = HelpBarReporting(*this)) {
         // An object is told by its parent, which knows it as a part of
@@ -635,7 +636,7 @@ void ContainerObject::HandleMessage(WindowMessageAction& action, ActionResult& r
         if (!doubleClick && right &&
             !(DrawsInWindowInstance(*this) && LibrarySettingOn(*this, LibrarySettingRightButton))) {
             if (VisualObject* target = FindTargetByUse(point, TargetUses::ContextPress)) {
-                target->TrackMouse(TrackContextPress, point, 0, 0, keys.code, false, result);
+                target->ModalTrackingLoop(TrackContextPress, point, keys.code, result);
                 if (result.IsSet())
                     break;
             }

@@ -26,6 +26,7 @@
 #include "core/memory/service.h"
 #include "shell/drawing/geometry.h"
 #include "shell/native_windows/event_object.h"
+#include "shell/native_windows/mouse_tracking.h"
 
 class ActionResult;
 class NativeWindow;
@@ -57,11 +58,11 @@ constexpr int16_t AnyObject = 6;
 constexpr int16_t ContextHelp = 7;
 constexpr int16_t DropTarget = 13;
 } // namespace TargetUses
-// Tracking modes of VisualObject::TrackMouse: a press, a double click, the
-// context press.
-constexpr int16_t TrackPress = 1;
-constexpr int16_t TrackDoublePress = 2;
-constexpr int16_t TrackContextPress = 3;
+// Tracking modes of VisualObject::ModalTrackingLoop: a press, a double
+// click, the context press.
+constexpr int16_t TrackPress = TrackingModePress;
+constexpr int16_t TrackDoublePress = TrackingModeDoublePress;
+constexpr int16_t TrackContextPress = TrackingModeContextPress;
 // The window messages of the caption-less window: a right press with
 // Control near the top edge (30) or the bottom-right corner (29), and how
 // near.

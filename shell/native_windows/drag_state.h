@@ -169,6 +169,9 @@ public:
     VisualObject* Target() const { return m_target; }
     Rect ResultRect() const { return m_resultRect; }
     void SetResizeEdge(int16_t edge) { m_resizeEdge = edge; }
+    // The value a drag-and-drop carries (what its source said is dragged).
+    void SetValue(int32_t value) { m_value = value; }
+    int32_t Value() const { return m_value; }
 
 private:
     class FunctionModeGuard;
@@ -213,4 +216,5 @@ private:
     Point m_drawnPoint{0, 0};
     VisualObject* m_markedTarget = nullptr;
     uint8_t m_windowQualified = 0;
+    int32_t m_value = 0;
 };

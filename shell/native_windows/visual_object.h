@@ -243,14 +243,38 @@ public:
     // A broadcast notice; objects with rulers invalidate themselves on 38.
     virtual void Notify(int16_t code, int32_t value, int32_t value2);
     virtual VisualObject* FindKeyTarget(uint32_t) { return nullptr; }
-    virtual VisualObject* FindTargetByUse(Point, int16_t) { return nullptr; }
+    // The base hit test of a use (see mouse_tracking.h): the object itself
+    // when it qualifies for the use, null otherwise.
+    virtual VisualObject* FindTargetByUse(Point point, int16_t use);
     // Self when visible and not skipped by focus searches.
     virtual VisualObject* FindFocusTarget(bool allow, bool backwards);
     virtual bool AcceptsEvent(const PendingAction&) { return m_noKeys == 0; }
-    virtual void UpdateCursor(Point) {}
-    virtual void ShowHelpAtPoint(VisualObject*, Point) {}
+    // The cursor shape over the object: the cross over a selection handle,
+    // the scroll cursors over a shown scroll bar, else the arrow.
+    virtual void UpdateCursor(Point point);
+    // Names the object under the pointer on the help bar (a target asks
+    // itself; see mouse_tracking.h).
+    virtual void ShowHelpAtPoint(VisualObject* target, Point point);
+    // One phase of a press followed by the mouse (phases in
+    // mouse_tracking.h), at a column and row of the view.
     virtual void TrackMouse(int16_t, Point, int32_t, int32_t, uint32_t, bool, ActionResult&) {}
-    virtual void RouteToWindowParts(Point, uint32_t, ActionResult&) {}
+    // A press on the frame of a piece: the window parts, the scroll-bar
+    // sets, then the wait for the release.
+    virtual void RouteToWindowParts(Rect piece, Point point, uint32_t keys, bool doubleClick,
+                                    ActionResult& result);
+    // The mouse tracking of a press (mode 1), a double click (2) or a
+    // context press (3) on the object (see mouse_tracking.h).
+    void ModalTrackingLoop(int16_t mode, Point point, uint32_t keys, ActionResult& result);
+    // Drags what the source names at the point (drag kind 0: the source's
+    // own) until the button is released.
+    void RunDragAndDrop(Point point, uint32_t keys, ActionResult& result, int32_t value, VisualObject* source,
+                        int16_t kind);
+    // Scrolls the view of the cursor's piece while a drag hovers just
+    // outside it.
+    void AutoScrollWhileDragging(const ViewCursor& cursor, Point point, uint32_t keys);
+    // The scroll-bar set whose shown bar area holds the point; null when
+    // none does.
+    ScrollBarSet* HitScrollBar(Point point) const;
     virtual void ContextPressOnContents(VisualObject*, int32_t&, Point, int32_t, int32_t, uint32_t,
                                         ActionResult&) {}
     virtual void ContextPressOnFrame(int32_t&, Point, uint32_t, ActionResult&) {}
