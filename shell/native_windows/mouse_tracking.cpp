@@ -64,12 +64,37 @@ bool IsPrimaryPress(uint32_t keys) {
     return !KeyCode{keys}.HasAlt();
 }
 
+// Points between the main window's client area and the native window the
+// object draws in (its port's window when it has none).
+platform::HWND DrawnIn(const VisualObject& object) {
+    if (object.m_nativeWindow != nullptr && object.m_nativeWindow->m_window != nullptr)
+        return object.m_nativeWindow->m_window;
+    return object.m_port.m_window;
+}
+
+void MapPoint(platform::HWND from, platform::HWND to, Point& point) {
+    platform::POINT at{point.x, point.y};
+    if (from != nullptr)
+        platform::ClientToScreen(from, &at);
+    if (to != nullptr)
+        platform::ScreenToClient(to, &at);
+    point.Set(static_cast<int16_t>(at.x), static_cast<int16_t>(at.y));
+}
+
+void FromMainWindow(const VisualObject& object, Point& point) {
+    MapPoint(MainLoopValues().window(), DrawnIn(object), point);
+}
+
+void ToMainWindow(const VisualObject& object, Point& point) {
+    MapPoint(DrawnIn(object), MainLoopValues().window(), point);
+}
+
 // The button test of the main loop, with the pointer in the coordinates of
 // the object's window.
 bool ButtonStillDown(const VisualObject& object, Point& point, bool primary) {
     Point inMain = point;
     bool held = MainLoopValues().isMouseButtonStillDown(inMain, primary);
-    object.m_port.PointFromMainWindow(inMain);
+    FromMainWindow(object, inMain);
     point = inMain;
     return held;
 }
@@ -207,14 +232,10 @@ void CentreCell(const VisualObject& object, int32_t& column, int32_t& row) {
 
 // The point of a mouse message in the coordinates of the object's window.
 Point MessagePoint(const VisualObject& object, const platform::MSG& message) {
-    platform::POINT at{platform::GET_X_LPARAM(message.lParam), platform::GET_Y_LPARAM(message.lParam)};
-    if (message.hwnd != nullptr)
-        platform::ClientToScreen(message.hwnd, &at);
-    if (platform::HWND main = MainLoopValues().window())
-        platform::ScreenToClient(main, &at);
     Point point;
-    point.Set(static_cast<int16_t>(at.x), static_cast<int16_t>(at.y));
-    object.m_port.PointFromMainWindow(point);
+    point.Set(static_cast<int16_t>(platform::GET_X_LPARAM(message.lParam)),
+              static_cast<int16_t>(platform::GET_Y_LPARAM(message.lParam)));
+    MapPoint(message.hwnd, DrawnIn(object), point);
     return point;
 }
 
@@ -343,7 +364,7 @@ void VisualObject::ShowHelpAtPoint(VisualObject* target, Point point) {
         Rect piece = PieceOf(cursor).rect;
         reported.Set(static_cast<int16_t>((piece.left + piece.right) / 2),
                      static_cast<int16_t>((piece.top + piece.bottom) / 2));
-        m_port.PointToMainWindow(reported);
+        ToMainWindow(*this, reported);
     }
     ClassAddress address;
     GetClassAddress(address);
@@ -501,12 +522,12 @@ void VisualObject::RunDragAndDrop(Point point, uint32_t keys, ActionResult&, int
                    FindPieceAtPoint(point, cursor, column, row);
     bool primary = IsPrimaryPress(keys);
     Point inMain = point;
-    m_port.PointToMainWindow(inMain);
+    ToMainWindow(*this, inMain);
     while (MainLoopValues().isMouseButtonStillDown(inMain, primary)) {
         drag->Track(DragTrackMove, keys, inMain);
         if (scrolls && tracking.IsAlive()) {
             Point at = inMain;
-            m_port.PointFromMainWindow(at);
+            FromMainWindow(*this, at);
             AutoScrollWhileDragging(cursor, at, keys);
         }
     }
