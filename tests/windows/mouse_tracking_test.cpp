@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/host/action_queue.h"
 #include "core/host/action_result.h"
 #include "core/host/main_loop_values.h"
 #include "core/host/system_sources.h"
@@ -16,14 +17,18 @@
 #include "core/text/key_code.h"
 #include "platform/display/display.h"
 #include "platform/draw/system_metrics.h"
+#include "platform/gui/focus.h"
 #include "shell/app/main_loop.h"
+#include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/drag_state.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/scroll_bars.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/view_cursor.h"
 #include "tests/shell/native_window_fixture.h"
 #include "windows/container_object.h"
+#include "windows/navigation.h"
 
 namespace {
 
@@ -66,6 +71,10 @@ public:
         ++contentPresses;
     }
     void ContextPressOnFrame(int32_t&, Point, uint32_t, ActionResult&) override { ++framePresses; }
+    // The rule every object shares, which tracks a click on the object.
+    void HandleEvent(PendingAction& action, ActionResult& result) override {
+        HandleObjectEvent(*this, action, result);
+    }
     void GetScrollSteps(int16_t& horizontalStep, int16_t& verticalStep, int16_t& horizontalUnit,
                         int16_t& verticalUnit) const override {
         horizontalStep = m_horizontalStep;
@@ -109,6 +118,21 @@ bool ScriptedButtonTest(Point& point, bool primary) {
     return IsMouseButtonStillDown(point, primary);
 }
 
+// What the test does each time the message queue runs dry while a loop
+// waits for a message; past the last step the wait gives up.
+std::vector<std::function<void()>>& IdleSteps() {
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+size_t g_nextIdleStep = 0;
+
+bool RunIdleStep() {
+    if (g_nextIdleStep >= IdleSteps().size())
+        return false;
+    IdleSteps()[g_nextIdleStep++]();
+    return true;
+}
+
 int64_t DisplayClock() {
     return static_cast<int64_t>(DisplayTicks());
 }
@@ -123,12 +147,18 @@ protected:
         savedClock = SystemSources().time;
         SystemSources().time.milliseconds = DisplayClock;
         TheScript() = Script{};
+        IdleSteps().clear();
+        g_nextIdleStep = 0;
+        savedMethods = QueueEntry(QueueEntryMethods);
+        SetQueueEntry(QueueEntryMethods, &methods);
         content = new ContainerObject(1);
         window = new NativeWindow(content, Rect::Make(20, 20, 420, 320), native_test::DocumentKind, true);
         window->BringToFront(true);
         Pump();
     }
     void TearDown() override {
+        SetHeadlessIdleHandler(nullptr);
+        GraphicsSettings().threeDLook = false;
         InjectMouseButton(MouseLeft, false, 0, 0);
         InjectMouseButton(MouseRight, false, 0, 0);
         Pump();
@@ -138,6 +168,8 @@ protected:
         MainLoopValues().isMouseButtonStillDown = savedButtonTest;
         SystemSources().time = savedClock;
         NativeWindowTest::TearDown();
+        methods.DeleteAll();
+        SetQueueEntry(QueueEntryMethods, savedMethods);
         ResetCursorShapeState();
     }
     // A list at (10,10)-(210,110) of the window, realised in it.
@@ -189,6 +221,8 @@ protected:
     NativeWindow* window = nullptr;
     bool (*savedButtonTest)(Point&, bool) = nullptr;
     TimeSourceServices savedClock;
+    ActionQueue methods;
+    ActionQueue* savedMethods = nullptr;
 };
 
 TEST_F(MouseTrackingTest, AButtonReleasedAtOnceIsHeardAsAPressAndARelease) {
@@ -202,6 +236,19 @@ TEST_F(MouseTrackingTest, AButtonReleasedAtOnceIsHeardAsAPressAndARelease) {
     EXPECT_FALSE(list->m_tracking);
     EXPECT_TRUE(MouseTracking().insideAtRelease);
     EXPECT_EQ(TrackedObject(), content) << "the parent of the object whose loop ended";
+}
+
+TEST_F(MouseTrackingTest, APressThroughTheWindowIsFollowedUntilTheRelease) {
+    TrackedList* list = MakeList();
+    Point press{60, 45};
+    MoveTo(press);
+    Button(press, true);
+    Steps({[&] { MoveTo(Point{60, 75}); }, [&] { Button(Point{60, 75}, false); }});
+    SetFocus(window->m_window);
+    Pump();
+    EXPECT_EQ(
+        list->heard,
+        (std::vector<Heard>{{TrackPressed, 50, 3}, {TrackMovedInside, 50, 6}, {TrackReleasedInside, 50, 6}}));
 }
 
 TEST_F(MouseTrackingTest, MovesInsideAndOutsideAreHeardAndShiftExtends) {
@@ -329,6 +376,85 @@ TEST_F(MouseTrackingTest, APressOnTheScrollBarGoesToTheBarSetAndNeverToTrackMous
     list->ModalTrackingLoop(TrackingModePress, arrow, 0, result);
     EXPECT_TRUE(list->heard.empty());
     EXPECT_GT(list->Position(), 0) << "the bar scrolled the list";
+}
+
+TEST_F(MouseTrackingTest, ADropDownsListIsFollowedAfterTheReleaseUntilASecondPress) {
+    // The drop-down of a combo-like control in the 3-D look: its tracking
+    // is in progress when the list's loop starts.
+    GraphicsSettings().threeDLook = true;
+    TrackedList* list = MakeList(true, true);
+    Rect bar = list->m_verticalBars->BarArea();
+    Point onBar{static_cast<int16_t>((bar.left + bar.right) / 2), static_cast<int16_t>(bar.bottom - 3)};
+    Point press{60, 45};
+    PressAt(press);
+    Steps({[&] { Button(press, false); }});
+    IdleSteps() = {[&] {
+                       MoveTo(Point{60, 75});
+                   },
+                   [&] { Button(onBar, true); }, [&] { Button(onBar, false); },
+                   [&] {
+                       Button(Point{60, 55}, true);
+                   }};
+    SetHeadlessIdleHandler(RunIdleStep);
+    SetTrackingInProgress(true);
+    ActionResult result;
+    list->ModalTrackingLoop(TrackingModePress, press, 0, result);
+    // The press on the bar scrolled the list and did not end the tracking;
+    // the press inside the list ended it as a release there.
+    int32_t scrolled = list->Position();
+    EXPECT_GT(scrolled, 0);
+    // The 3-D frame takes the view a pixel further in.
+    int32_t column = press.x - list->FirstScrollView()->m_rect.left;
+    EXPECT_EQ(list->heard, (std::vector<Heard>{{TrackPressed, column, 3},
+                                               {TrackMovedInside, column, 6},
+                                               {TrackReleasedInside, column, 4 + scrolled}}));
+    EXPECT_FALSE(TrackingInProgress());
+    EXPECT_EQ(g_nextIdleStep, IdleSteps().size());
+}
+
+TEST_F(MouseTrackingTest, APressElsewhereEndsTheDropDownsTrackingAndActsWhereItWasMade) {
+    GraphicsSettings().threeDLook = true;
+    TrackedList* list = MakeList();
+    Point press{60, 45};
+    PressAt(press);
+    Steps({[&] { Button(press, false); }});
+    Point elsewhere{300, 200};
+    IdleSteps() = {[&] { Button(elsewhere, true); }};
+    SetHeadlessIdleHandler(RunIdleStep);
+    SetTrackingInProgress(true);
+    ActionResult result;
+    list->ModalTrackingLoop(TrackingModePress, press, 0, result);
+    EXPECT_EQ(list->heard, (std::vector<Heard>{{TrackPressed, 50, 3}, {TrackReleasedOutside, 199, 9}}));
+    EXPECT_FALSE(MouseTracking().insideAtRelease);
+    MSG message;
+    ASSERT_TRUE(PeekMessage(&message, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE))
+        << "the press is left for the window it was made in";
+    EXPECT_EQ(message.hwnd, window->m_window);
+}
+
+TEST_F(MouseTrackingTest, ADragAndDropCarriesTheValueAndScrollsTheListBelowWhichItHovers) {
+    TrackedList* list = MakeList(true, true);
+    list->m_dragMode = DragKindDropOn;
+    Rect view = list->FirstScrollView()->m_rect;
+    Point press{60, 45};
+    Point below{60, static_cast<int16_t>(view.bottom + 3)};
+    PressAt(press);
+    int32_t carried = 0;
+    bool dragActive = false;
+    Steps({[&] {
+               dragActive = DragState::Current() != nullptr;
+               carried = dragActive ? DragState::Current()->Value() : 0;
+               MoveTo(below);
+           },
+           [&] { AdvanceDisplayClock(200); }, [&] { Button(below, false); }});
+    ActionResult result;
+    list->RunDragAndDrop(press, 0, result, 77, nullptr, 0);
+    EXPECT_TRUE(dragActive);
+    EXPECT_EQ(carried, 77);
+    EXPECT_EQ(list->Position(), 1);
+    EXPECT_EQ(DragState::Current(), nullptr) << "the drag ended with the release";
+    EXPECT_FALSE(list->m_tracking);
+    EXPECT_TRUE(list->heard.empty());
 }
 
 TEST_F(MouseTrackingTest, ADragBelowAListScrollsItOnlyAfterTenTicks) {
