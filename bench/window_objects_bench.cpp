@@ -1,5 +1,5 @@
-// Painting a window of 500 fields, against the same window made of 500
-// child windows of the window manager.
+// Painting a window of 500 fields and moving the pointer over it, against
+// the same window made of 500 child windows of the window manager.
 //
 // Ours: the window's native window is invalidated and its paint message
 // dispatched; the window fills its background and paints each field that
@@ -7,6 +7,16 @@
 // field counts its paint. The peer invalidates each child and dispatches
 // their paint messages; each child fills its back colour, frames itself and
 // counts its paint. Both count 1,000 times 500 paints.
+//
+// Pointer: 100,000 pointer moves injected on the display and pumped, two
+// in each field in turn. Ours: the window manager hit-tests the window's
+// native window and hands it the move; the window finds the field under
+// the pointer (hit test use 13), which sets its cursor and notes when the
+// pointer came to it from another field. The peer: the window manager
+// finds the child under the pointer (WindowFromPoint), which sets its
+// cursor on WM_SETCURSOR and notes on WM_MOUSEMOVE when the pointer came
+// to it from another child. Both count 100,000 cursors and 50,000 fields
+// entered.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -18,6 +28,7 @@
 #include "platform/display/display.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
+#include "platform/gui/cursors.h"
 #include "platform/gui/def_window_proc.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
@@ -130,5 +141,108 @@ void PaintControls(benchmark::State& state) {
     CloseMainWindow(main);
 }
 BENCHMARK(PaintControls)->Name("Paint/controls")->Unit(benchmark::kMillisecond);
+
+constexpr int MoveCount = 100000;
+
+int64_t g_cursors = 0;
+int64_t g_entered = 0;
+const void* g_hovered = nullptr;
+
+// Where a move goes: two points in each field in turn, in the client
+// coordinates of the window that holds the fields.
+POINT MovePoint(int move) {
+    Rect r = FieldRect((move / 2) % FieldCount);
+    return POINT{r.left + 5 + (move % 2) * 20, r.top + 5 + (move % 2) * 6};
+}
+
+// The pointer is noted as having come to a field (or child) from another.
+void NoteHover(const void* field) {
+    if (field == g_hovered)
+        return;
+    g_hovered = field;
+    ++g_entered;
+}
+
+void CheckPointer(benchmark::State& state) {
+    if (g_cursors != MoveCount || g_entered != MoveCount / 2)
+        state.SkipWithError(("not every move reached its field: " + std::to_string(g_cursors) + " cursors, " +
+                             std::to_string(g_entered) + " entered")
+                                .c_str());
+    state.counters[BenchResultCounter] = static_cast<double>(g_cursors + g_entered);
+}
+
+// Moves the pointer over the client area of the window the given number of
+// times, each move pumped.
+void MoveOver(HWND window) {
+    for (int n = 0; n < MoveCount; ++n) {
+        POINT p = MovePoint(n);
+        ClientToScreen(window, &p);
+        InjectMouseMove(p.x, p.y);
+        Pump();
+    }
+}
+
+// A field that sets the cursor the window objects' own way and notes the
+// pointer coming to it.
+class PointerField : public VisualObject {
+public:
+    PointerField(int32_t ident, ContainerObject& window, Rect rect) : VisualObject(1, ident, nullptr, rect) {
+        window.LinkChild(this, nullptr);
+        SetRect(rect);
+    }
+    void UpdateCursor(Point point) override {
+        ++g_cursors;
+        NoteHover(this);
+        VisualObject::UpdateCursor(point);
+    }
+};
+
+void PointerOurs(benchmark::State& state) {
+    HWND main = OpenMainWindow();
+    auto* content = new ContainerObject(1);
+    auto* window = new NativeWindow(content, Rect::Make(0, 0, 820, 520), KindSystemMenu, true);
+    for (int i = 0; i < FieldCount; ++i)
+        new PointerField(i, *content, FieldRect(i));
+    content->Realise();
+    window->BringToFront(true);
+    Pump();
+    for (auto _ : state) {
+        g_cursors = g_entered = 0;
+        g_hovered = nullptr;
+        MoveOver(window->m_window);
+        CheckPointer(state);
+    }
+    CloseAllWindows();
+    CloseMainWindow(main);
+}
+const BenchGoal PointerGoal("Pointer", "controls", 1.0);
+BENCHMARK(PointerOurs)->Name("Pointer/ours")->Unit(benchmark::kMillisecond);
+
+LRESULT PointerFieldProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETCURSOR && reinterpret_cast<HWND>(wParam) == window) {
+        ++g_cursors;
+        SetCursor(LoadCursor(nullptr, IDC_ARROW));
+        return 1;
+    }
+    if (message == WM_MOUSEMOVE) {
+        NoteHover(window);
+        return 0;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+void PointerControls(benchmark::State& state) {
+    HWND main = OpenMainWindow();
+    ChildControls controls = MakeChildControls(main, "BenchPointerField", PointerFieldProc, 0);
+    for (auto _ : state) {
+        g_cursors = g_entered = 0;
+        g_hovered = nullptr;
+        MoveOver(controls.parent);
+        CheckPointer(state);
+    }
+    DestroyWindow(controls.parent);
+    CloseMainWindow(main);
+}
+BENCHMARK(PointerControls)->Name("Pointer/controls")->Unit(benchmark::kMillisecond);
 
 } // namespace
