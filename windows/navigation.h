@@ -49,14 +49,14 @@ constexpr int32_t ObjectKindComboField = 1034;
 // be entered, the context press, the same on one that cannot be entered,
 // any object, context help, drop targets (and pointer moves).
 namespace TargetUses {
-constexpr int16_t Press = 1;
-constexpr int16_t DoublePress = 2;
-constexpr int16_t ContextPress = 3;
-constexpr int16_t PressNotEnterable = 4;
-constexpr int16_t DoublePressNotEnterable = 5;
-constexpr int16_t AnyObject = 6;
-constexpr int16_t ContextHelp = 7;
-constexpr int16_t DropTarget = 13;
+constexpr int16_t Press = HitUse::Press;
+constexpr int16_t DoublePress = HitUse::DoublePress;
+constexpr int16_t ContextPress = HitUse::ContextPress;
+constexpr int16_t PressNotEnterable = HitUse::PressNotEnterable;
+constexpr int16_t DoublePressNotEnterable = HitUse::DoublePressNotEnterable;
+constexpr int16_t AnyObject = HitUse::AnyObject;
+constexpr int16_t ContextHelp = HitUse::ContextHelp;
+constexpr int16_t DropTarget = HitUse::UnderPointer;
 } // namespace TargetUses
 // Tracking modes of VisualObject::ModalTrackingLoop: a press, a double
 // click, the context press.

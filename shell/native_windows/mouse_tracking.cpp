@@ -379,8 +379,10 @@ void VisualObject::ShowHelpAtPoint(VisualObject* target, Point point) {
 // --- Presses on the frame ---
 
 void VisualObject::RouteToWindowParts(Rect, Point point, uint32_t keys, bool, ActionResult&) {
-    // The window parts take their presses first once a top-level object
-    // has parts; until then only the scroll bars and the release remain.
+    // The menu bar, toolbar and button strip parts of a top-level object
+    // and the ruler corner would take their presses here; no object has
+    // window parts, and the guides of the ruler corner are not dragged, so
+    // the scroll bars take the press or the loop waits for the release.
     if (m_horizontalBars && m_horizontalBars->HandleMouseDown(point, keys))
         return;
     if (m_verticalBars && m_verticalBars->HandleMouseDown(point, keys))
