@@ -21,6 +21,7 @@
 
 class SqlConnection;
 struct ItemAddress;
+struct SqlLongValueCollector;
 
 // The longest session name.
 constexpr int32_t SqlSessionNameLimit = 15;
@@ -85,6 +86,9 @@ public:
     const ItemAddress* nameScope = nullptr;
     // Whether fetches are batched: the module's interface version is above 2.
     bool batchedFetch = false;
+    // The long value a module is delivering piece by piece; null between
+    // such values (sql_column_value.h).
+    SqlLongValueCollector* longValueCollector = nullptr;
 };
 
 // The program's registry.

@@ -34,6 +34,15 @@ struct FakeSqlScript {
     // numbers.
     char infoFill;
     int32_t infoNumbers[3];
+    // The long value of requests 29 and 32: longLength bytes, byte i being
+    // (i * 7 + 3) & 255. Request 29 fills the buffer from where the last
+    // piece ended (up to its size) and writes the count; request 32 hands
+    // the receiver pieces of longPiece bytes, the last one final.
+    int32_t longLength;
+    int32_t longPiece;
+    int32_t longDelivered;
+    // The receiver's answers to the pieces of request 32.
+    int32_t receiverAnswers;
     // The texts of the last log-on record (request 1).
     char dataSource[256];
     char userName[256];
