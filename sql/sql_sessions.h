@@ -18,6 +18,7 @@
 #include <string>
 
 #include "sql/modules/protocol/sql_module_protocol.h"
+#include "sql/sql_bind_list.h"
 
 class SqlConnection;
 struct ItemAddress;
@@ -48,8 +49,10 @@ public:
     // The module's word for this session (request 0 writes it).
     SqlWord moduleWord = 0;
 
-    // The statement text, bind variables standing as placeholders.
+    // The statement text, bind variables standing as placeholders, and
+    // the bind variables in order.
     std::string statement;
+    SqlBindList binds;
     // The module's texts (sql_statement_text.h): after a column that allows
     // null, after one that does not, and the bind placeholder with its
     // style; empty until fetched.

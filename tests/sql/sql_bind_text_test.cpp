@@ -1,0 +1,157 @@
+// Statement text from compiled SQL text, in a method's scope: plain runs,
+// name texts, calls and bind variables with the placeholder of each style,
+// and the way from a variable into the statement and back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_facade.h"
+#include "sql/sql_bind_text.h"
+#include "sql/sql_connection.h"
+#include "sql/sql_sessions.h"
+#include "tests/method/parameter_text_fixture.h"
+#include "tests/sql/fake_sql_module.h"
+
+using namespace parameter_text_test;
+
+namespace {
+
+std::string ToText(const CountedString& text) {
+    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+}
+
+class SqlBindText : public ParameterTextTest {
+protected:
+    void SetUp() override {
+        ParameterTextTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        CurrentDataContext()
+            ->FindFileClassEntry(LibraryScope(), GroupLibraryVariables)
+            ->SetDefinitions(Fields({"TOTAL", "QUERY", "CITYNAME"}));
+        StartSqlLayer();
+        ASSERT_EQ(OpenSqlSession(false, "BINDS", false), 0);
+        session = SqlSessions().current;
+        fake.Attach(*session->connection, true);
+    }
+    void TearDown() override {
+        StopSqlLayer();
+        ParameterTextTest::TearDown();
+    }
+    void SetText(const std::string& name, const std::string& text) {
+        VariableReference reference;
+        reference.Reset();
+        ASSERT_NE(ResolveVariableName(Scope(), String255(name.c_str()), reference, 0, true), 0) << name;
+        FullValueCell value;
+        value.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
+        SetVariableValue(reference, value, true);
+    }
+    std::string GetText(const std::string& name) {
+        VariableReference reference;
+        reference.Reset();
+        EXPECT_NE(ResolveVariableName(Scope(), String255(name.c_str()), reference, 0, true), 0) << name;
+        FullValueCell value;
+        GetVariableValue(reference, TypeCharacter, 0, value, true);
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        value.GetText(bytes, length, false);
+        return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    }
+    static Bytes Element(uint8_t kind, const Bytes& data) {
+        Bytes element{kind, static_cast<uint8_t>(data.size() >> 8), static_cast<uint8_t>(data.size() & 255)};
+        element.insert(element.end(), data.begin(), data.end());
+        return element;
+    }
+
+    FakeSqlModule fake;
+    SqlSession* session = nullptr;
+};
+
+TEST_F(SqlBindText, CompiledSqlTextBecomesStatementAndBindList) {
+    Compiled compiled =
+        Compile(SqlTextParameterKind, "SELECT NAME FROM T WHERE CITY = @[TOTAL] AND NAME LIKE 'a?'");
+    ASSERT_EQ(compiled.error, 0);
+    BuildSqlTextFromTokens(Scope(), compiled.bytes.data(), static_cast<int32_t>(compiled.bytes.size()),
+                           *session, true);
+    EXPECT_EQ(session->statement, "SELECT NAME FROM T WHERE CITY = ? AND NAME LIKE 'a?'");
+    ASSERT_EQ(session->binds.Count(), 1);
+    String255 name;
+    GetVariableName(*session->binds.At(1), false, name, true);
+    EXPECT_EQ(ToText(name), "TOTAL");
+    // The flag puts a blank between the statement and more text.
+    Bytes more = Element(35, B("ORDER BY 1"));
+    BuildSqlTextFromTokens(Scope(), more.data(), static_cast<int32_t>(more.size()), *session, true);
+    EXPECT_EQ(session->statement, "SELECT NAME FROM T WHERE CITY = ? AND NAME LIKE 'a?' ORDER BY 1");
+}
+
+TEST_F(SqlBindText, EveryElementKindAddsItsText) {
+    // 0: a name text whose value is SQL text again, its bind variable
+    // included; 1: a call evaluated and left out; 33: a bind variable;
+    // 35: plain text, a doubled opening bracket written once.
+    SetText("QUERY", "CITY = @[CITYNAME]");
+    Compiled name = Compile(0, "[QUERY]");
+    ASSERT_EQ(name.error, 0);
+    Compiled call = Compile(1, "len(TOTAL)");
+    ASSERT_EQ(call.error, 0);
+    Compiled bind = Compile(SqlTextParameterKind, "@[TOTAL]");
+    ASSERT_EQ(bind.error, 0);
+    Bytes tokens = Join({Element(35, B("WHERE ")), Element(0, name.bytes), Element(1, call.bytes),
+                         Element(35, B(" AND X = ")), bind.bytes, Element(35, B(" ")), Element(35, B("[[y]")),
+                         Element(99, B("skip"))});
+    BuildSqlTextFromTokens(Scope(), tokens.data(), static_cast<int32_t>(tokens.size()), *session, false);
+    EXPECT_EQ(session->statement, "WHERE CITY = ? AND X = ? [y]");
+    EXPECT_EQ(session->binds.Count(), 2);
+    // A name text that is no SQL text goes in as it stands, its error kept.
+    SetText("QUERY", "bad @[ text");
+    session->statement.clear();
+    BuildSqlTextFromTokens(Scope(), Element(0, name.bytes).data(),
+                           static_cast<int32_t>(name.bytes.size() + 3), *session, false);
+    EXPECT_EQ(session->statement, "bad @[ text");
+    EXPECT_NE(session->connection->lastError, 0);
+}
+
+TEST_F(SqlBindText, BindVariablesCollectBothWaysInEveryStyle) {
+    struct Case {
+        const char* placeholder;
+        const char* statement;
+    } cases[] = {
+        {"?", "SELECT * FROM T WHERE A = ? AND B = ? AND C LIKE 'a?'"},
+        {":\x01", "SELECT * FROM T WHERE A = :1 AND B = :2 AND C LIKE 'a?'"},
+        {":\x02", "SELECT * FROM T WHERE A = :TOTAL AND B = :CITYNAME AND C LIKE 'a?'"},
+        {":\x03", "SELECT * FROM T WHERE A = :TOTAL AND B = :CITYNAME AND C LIKE 'a?'"},
+    };
+    std::string text = "SELECT * FROM T WHERE A = @[TOTAL] AND B = @[CITYNAME] AND C LIKE 'a?'";
+    for (const Case& c : cases) {
+        std::snprintf(fake.script->texts[3], sizeof fake.script->texts[3], "%s", c.placeholder);
+        session->placeholder.clear();
+        SetText("QUERY", text);
+        ASSERT_EQ(CollectSqlBindVariables(*session, "QUERY", 0, Scope()), 0);
+        EXPECT_EQ(session->statement, c.statement) << c.placeholder;
+        EXPECT_EQ(session->binds.Count(), 2);
+        SetText("QUERY", "");
+        ASSERT_EQ(CollectSqlBindVariables(*session, "QUERY", 1, Scope()), 0);
+        EXPECT_EQ(GetText("QUERY"), text) << c.placeholder;
+    }
+    // Style 4: the library's name and a period before the name.
+    std::snprintf(fake.script->texts[3], sizeof fake.script->texts[3], "%s", "@\x04");
+    session->placeholder.clear();
+    SetText("QUERY", "X = @[TOTAL]");
+    ASSERT_EQ(CollectSqlBindVariables(*session, "QUERY", 0, Scope()), 0);
+    String255 library;
+    TestLibrary()->GetName(library);
+    EXPECT_EQ(session->statement, "X = @" + ToText(library) + ".TOTAL");
+    // An empty statement gives an empty text; a name that does not resolve
+    // is 8732, set on the connection.
+    session->statement.clear();
+    ASSERT_EQ(CollectSqlBindVariables(*session, "QUERY", 1, Scope()), 0);
+    EXPECT_EQ(GetText("QUERY"), "");
+    EXPECT_EQ(CollectSqlBindVariables(*session, "NOSUCHNAME", 0, Scope()), SqlResultErrorSet);
+    EXPECT_EQ(session->connection->lastError, ErrorSqlBindVariableName);
+    EXPECT_EQ(CollectSqlBindVariables(*session, "", 1, Scope()), SqlResultErrorSet);
+}
+
+} // namespace
