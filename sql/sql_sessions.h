@@ -92,6 +92,9 @@ public:
     // The long value a module is delivering piece by piece; null between
     // such values (sql_column_value.h).
     SqlLongValueCollector* longValueCollector = nullptr;
+    // The access value last read by a module's statement services; the
+    // attribute 139 reports it.
+    int32_t accessValue = 0;
 };
 
 // The program's registry.

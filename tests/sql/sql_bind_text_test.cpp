@@ -24,7 +24,7 @@ std::string ToText(const CountedString& text) {
     return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
 }
 
-class SqlBindText : public ParameterTextTest {
+class StatementTextBinds : public ParameterTextTest {
 protected:
     void SetUp() override {
         ParameterTextTest::SetUp();
@@ -71,7 +71,7 @@ protected:
     SqlSession* session = nullptr;
 };
 
-TEST_F(SqlBindText, CompiledSqlTextBecomesStatementAndBindList) {
+TEST_F(StatementTextBinds, CompiledSqlTextBecomesStatementAndBindList) {
     Compiled compiled =
         Compile(SqlTextParameterKind, "SELECT NAME FROM T WHERE CITY = @[TOTAL] AND NAME LIKE 'a?'");
     ASSERT_EQ(compiled.error, 0);
@@ -88,7 +88,7 @@ TEST_F(SqlBindText, CompiledSqlTextBecomesStatementAndBindList) {
     EXPECT_EQ(session->statement, "SELECT NAME FROM T WHERE CITY = ? AND NAME LIKE 'a?' ORDER BY 1");
 }
 
-TEST_F(SqlBindText, EveryElementKindAddsItsText) {
+TEST_F(StatementTextBinds, EveryElementKindAddsItsText) {
     // 0: a name text whose value is SQL text again, its bind variable
     // included; 1: a call evaluated and left out; 33: a bind variable;
     // 35: plain text, a doubled opening bracket written once.
@@ -114,7 +114,7 @@ TEST_F(SqlBindText, EveryElementKindAddsItsText) {
     EXPECT_NE(session->connection->lastError, 0);
 }
 
-TEST_F(SqlBindText, BindVariablesCollectBothWaysInEveryStyle) {
+TEST_F(StatementTextBinds, BindVariablesCollectBothWaysInEveryStyle) {
     struct Case {
         const char* placeholder;
         const char* statement;
