@@ -72,6 +72,15 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
         info->number2 = script.infoNumbers[1];
         info->number3 = static_cast<uint8_t>(script.infoNumbers[2]);
     }
+    if (code == SqlRequestEachRow && block != nullptr && block->argument != 0) {
+        auto routine = reinterpret_cast<SqlListRowFunction>(block->argument);
+        for (int32_t n = 1; n <= script.listRowCount && n <= 8; ++n) {
+            char text[16] = {'r', 'o', 'w', ' ', static_cast<char>('0' + n), 0};
+            SqlListRow row{text, n == 2 ? 8757 : 0, 4000000000u + static_cast<uint32_t>(n), -n,
+                           static_cast<int16_t>(n % 3 - 1)};
+            script.listRowAnswers[n - 1] = routine(n, &row);
+        }
+    }
     if (code == SqlRequestLongValuePart && block != nullptr && block->argument != 0) {
         auto* piece = reinterpret_cast<SqlPieceRequest*>(block->argument);
         auto* bytes = static_cast<uint8_t*>(piece->buffer);

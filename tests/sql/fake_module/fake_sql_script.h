@@ -43,6 +43,11 @@ struct FakeSqlScript {
     int32_t longDelivered;
     // The receiver's answers to the pieces of request 32.
     int32_t receiverAnswers;
+    // Request 19 calls the row routine for rows 1 to listRowCount: text
+    // "row n", text number 8757 for row 2 (else 0), unsigned 4000000000 + n,
+    // signed -n and state n % 3 - 1; the routine's answers are kept.
+    int32_t listRowCount;
+    int32_t listRowAnswers[8];
     // The texts of the last log-on record (request 1).
     char dataSource[256];
     char userName[256];
