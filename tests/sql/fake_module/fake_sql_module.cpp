@@ -72,6 +72,16 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
         info->number2 = script.infoNumbers[1];
         info->number3 = static_cast<uint8_t>(script.infoNumbers[2]);
     }
+    if (script.callbackDuring != 0 && code == script.callbackDuring && block != nullptr) {
+        script.callbackAnswer = block->callback(script.callbackRequest, 0);
+        SqlErrorTextRecord error{};
+        block->callback(SqlCallbackErrorText, reinterpret_cast<SqlWord>(&error));
+        script.callbackMessage = error.number;
+        size_t i = 0;
+        for (; error.text != nullptr && error.text[i] != 0 && i < sizeof script.callbackText - 1; ++i)
+            script.callbackText[i] = error.text[i];
+        script.callbackText[i] = 0;
+    }
     if (code == SqlRequestEachRow && block != nullptr && block->argument != 0) {
         auto routine = reinterpret_cast<SqlListRowFunction>(block->argument);
         for (int32_t n = 1; n <= script.listRowCount && n <= 8; ++n) {

@@ -48,6 +48,14 @@ struct FakeSqlScript {
     // signed -n and state n % 3 - 1; the routine's answers are kept.
     int32_t listRowCount;
     int32_t listRowAnswers[8];
+    // During request callbackDuring (when not 0) the module calls the
+    // program back with callbackRequest and no record, then asks the
+    // pending message with request 7: the answers, number and text kept.
+    int32_t callbackDuring;
+    int32_t callbackRequest;
+    int32_t callbackAnswer;
+    int32_t callbackMessage;
+    char callbackText[128];
     // The texts of the last log-on record (request 1).
     char dataSource[256];
     char userName[256];
