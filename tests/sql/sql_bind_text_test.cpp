@@ -144,6 +144,8 @@ TEST_F(StatementTextBinds, BindVariablesCollectBothWaysInEveryStyle) {
     String255 library;
     TestLibrary()->GetName(library);
     EXPECT_EQ(session->statement, "X = @" + ToText(library) + ".TOTAL");
+    ASSERT_EQ(CollectSqlBindVariables(*session, "QUERY", 1, Scope()), 0);
+    EXPECT_EQ(GetText("QUERY"), "X = @[TOTAL]");
     // An empty statement gives an empty text; a name that does not resolve
     // is 8732, set on the connection.
     session->statement.clear();
