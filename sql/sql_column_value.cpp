@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/core_errors.h"
+#include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/scoped_value.h"
 #include "core/text/date_time.h"
@@ -13,6 +14,8 @@
 #include "core/values/date_format.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "data/context/data_facade.h"
+#include "data/context/variable_reference.h"
 #include "sql/sql_column_set.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
@@ -33,6 +36,8 @@ namespace {
 constexpr int32_t LongPieceBufferLimit = 1 << 20;
 // Room after a buffer's value for a terminator and the module's slack.
 constexpr int32_t BufferSlack = 4;
+// The type that asks a value as it is stored.
+constexpr int32_t TypeAsItComes = 127;
 // The most bytes a long value may gather.
 constexpr size_t LongValueLimit = 0x7FFFFFF0;
 
@@ -479,5 +484,78 @@ int16_t ConvertToSqlModuleValue(ValueCell& cell, uint8_t* buffer, int32_t& size,
     if (count > 0)
         std::memcpy(target, bytes.data(), static_cast<size_t>(count));
     target[count] = 0;
+    return 0;
+}
+
+namespace {
+
+// The bytes of a bind variable's value as they go to the module: a text
+// (in the Windows characters), a list in its stored form, any other value
+// as its bytes.
+bool BindValueBytes(VariableReference& reference, std::vector<uint8_t>& out) {
+    FullValueCell value;
+    GetVariableValue(reference, TypeAsItComes, SubtypeNotGiven, value, false);
+    out.clear();
+    if (value.Type() == TypeCharacter) {
+        GetVariableValue(reference, TypeCharacter, 0, value, true);
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        value.GetText(bytes, length, false);
+        if (bytes != nullptr && length > 0)
+            out.assign(bytes, bytes + length);
+        return true;
+    }
+    if (value.Type() == TypeList) {
+        ListHandle list(&reference);
+        int32_t size = list.StoredSize();
+        if (size < 0)
+            return false;
+        out.resize(static_cast<size_t>(size));
+        if (size > 0)
+            list.WriteStored(out.data());
+        return true;
+    }
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    value.GetBytes(bytes, length);
+    if (bytes != nullptr && length > 0)
+        out.assign(bytes, bytes + length);
+    return true;
+}
+
+} // namespace
+
+int16_t SqlSupplyLongBindValue(void* buffer, int32_t* length, SqlColumn* column) {
+    if (length == nullptr)
+        return 0;
+    int32_t asked = std::max(*length, 0);
+    *length = 0;
+    SqlSession* session = SqlSessions().current;
+    if (column == nullptr || session == nullptr || column->allSent != 0)
+        return 0;
+    const VariableReference* bound = session->binds.At(column->bindNumber);
+    if (bound == nullptr)
+        return 0;
+    VariableReference reference;
+    reference.Reset();
+    reference.CopyFrom(*bound);
+    std::vector<uint8_t> bytes;
+    bool read = BindValueBytes(reference, bytes);
+    reference.Clear();
+    if (!read || bytes.size() > static_cast<size_t>(INT32_MAX))
+        return static_cast<int16_t>(ErrorOutOfMemory);
+    if (column->sentBytes == 0)
+        column->totalBytes = static_cast<int32_t>(bytes.size());
+    int32_t left = std::max(static_cast<int32_t>(bytes.size()) - column->sentBytes, 0);
+    int32_t piece = std::min(asked, left);
+    if (piece > 0 && buffer != nullptr)
+        std::memcpy(buffer, bytes.data() + column->sentBytes, static_cast<size_t>(piece));
+    *length = piece;
+    column->sentBytes += piece;
+    if (piece < asked) {
+        column->allSent = 1;
+        column->sentBytes = 0;
+        column->totalBytes = 0;
+    }
     return 0;
 }

@@ -42,10 +42,10 @@ struct SqlValueTarget {
 // target nor the column says (25, 26, 22, 28, 23 or 21).
 int32_t SqlLongValueType(int16_t moduleType);
 
-// The value of the column at the row into the cell: nothing for a column
-// not delivered, a null or an empty value of the target's type (the
-// column's without a target), the row's data by its module code, or a long
-// value gathered piece by piece. The column number (1-based) goes to the
+// The value of the column at the row (within the set's rows per batch)
+// into the cell: nothing for a column not delivered, a null or an empty
+// value of the target's type (the column's without a target), the row's
+// data by its module code, or a long value gathered piece by piece. The column number (1-based) goes to the
 // module with each piece; with a supplier the pieces come from it in place
 // of request 29. 0, or 1109 when the long value does not fit in memory.
 int16_t SqlColumnToValueCell(SqlColumn& column, ValueCell& cell, const SqlValueTarget* target,
@@ -56,6 +56,14 @@ int16_t SqlColumnToValueCell(SqlColumn& column, ValueCell& cell, const SqlValueT
 // gathered; with final the value is complete. 0, or -1 when no value is
 // being gathered or the piece is bad.
 int16_t SqlReceiveLongPiece(const void* bytes, int32_t length, int32_t final);
+
+// The supplier of long bind values (a bind set's callback): the next piece
+// of the column's bind variable, at most the length asked, into the buffer,
+// its count into the length; 0 once the whole value went or when the
+// current session has no such bind variable. A piece shorter than asked
+// is the last: the column is marked all sent and its counts start again.
+// 0, or 1109 when the value cannot be read.
+int16_t SqlSupplyLongBindValue(void* buffer, int32_t* length, SqlColumn* column);
 
 // A bind variable as DescribeSqlBind reads it: its field's type and
 // subtype, its declared length and its name with the file-class prefix.

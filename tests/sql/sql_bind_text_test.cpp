@@ -11,6 +11,8 @@
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "sql/sql_bind_text.h"
+#include "sql/sql_column_set.h"
+#include "sql/sql_column_value.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
 #include "tests/method/parameter_text_fixture.h"
@@ -30,9 +32,15 @@ protected:
         ParameterTextTest::SetUp();
         if (HasFatalFailure())
             return;
+        // QUERY holds texts of up to a million characters.
+        RecordDefinition* variables = Fields({"TOTAL", "QUERY", "CITYNAME"});
+        FieldType type;
+        type.valueType = TypeCharacter;
+        type.length = 1000000;
+        variables->SetFieldType(2, type);
         CurrentDataContext()
             ->FindFileClassEntry(LibraryScope(), GroupLibraryVariables)
-            ->SetDefinitions(Fields({"TOTAL", "QUERY", "CITYNAME"}));
+            ->SetDefinitions(variables);
         StartSqlLayer();
         ASSERT_EQ(OpenSqlSession(false, "BINDS", false), 0);
         session = SqlSessions().current;
@@ -154,6 +162,66 @@ TEST_F(StatementTextBinds, BindVariablesCollectBothWaysInEveryStyle) {
     EXPECT_EQ(CollectSqlBindVariables(*session, "NOSUCHNAME", 0, Scope()), SqlResultErrorSet);
     EXPECT_EQ(session->connection->lastError, ErrorSqlBindVariableName);
     EXPECT_EQ(CollectSqlBindVariables(*session, "", 1, Scope()), SqlResultErrorSet);
+}
+
+TEST_F(StatementTextBinds, LongBindValuesGoToTheModuleInPieces) {
+    for (int32_t size : {40000, 1000000}) {
+        std::string text(static_cast<size_t>(size), ' ');
+        for (int32_t i = 0; i < size; ++i)
+            text[static_cast<size_t>(i)] = static_cast<char>('a' + i % 26);
+        SetText("QUERY", text);
+        ASSERT_EQ(GetText("QUERY").size(), static_cast<size_t>(size));
+        session->binds.Clear();
+        session->statement.clear();
+        Compiled bind = Compile(SqlTextParameterKind, "@[QUERY]");
+        ASSERT_EQ(bind.error, 0);
+        BuildSqlTextFromTokens(Scope(), bind.bytes.data(), static_cast<int32_t>(bind.bytes.size()), *session,
+                               false);
+        ASSERT_EQ(session->binds.Count(), 1);
+
+        // Piece by piece as a module asks for them.
+        SqlColumnSetStore set;
+        ASSERT_EQ(set.Make(1, 1, SqlSupplyLongBindValue), 0);
+        SqlColumn& column = set.Column(0);
+        column.bindNumber = 1;
+        std::string gathered;
+        std::vector<char> buffer(32767);
+        int32_t calls = 0;
+        for (;;) {
+            int32_t length = static_cast<int32_t>(buffer.size());
+            ASSERT_EQ(set.Set().supplier(buffer.data(), &length, &column), 0);
+            ++calls;
+            gathered.append(buffer.data(), static_cast<size_t>(length));
+            if (length < static_cast<int32_t>(buffer.size()))
+                break;
+        }
+        EXPECT_TRUE(gathered == text) << size;
+        EXPECT_EQ(calls, size / 32767 + 1);
+        EXPECT_EQ(column.allSent, 1);
+        int32_t length = 10;
+        set.Set().supplier(buffer.data(), &length, &column);
+        EXPECT_EQ(length, 0);
+
+        // The same value read back as a long value through the supplier.
+        column.allSent = 0;
+        column.valueType = TypeCharacter;
+        column.moduleType = SqlTypeCharacters;
+        column.longLengths[0] = size;
+        FullValueCell cell;
+        ASSERT_EQ(SqlColumnToValueCell(column, cell, nullptr, *session, 0, false, 1, SqlSupplyLongBindValue),
+                  0);
+        const uint8_t* bytes = nullptr;
+        int32_t count = 0;
+        cell.GetText(bytes, count, false);
+        EXPECT_TRUE(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count)) == text);
+    }
+    // A column whose bind number the session lacks gets nothing.
+    SqlColumn none{};
+    none.bindNumber = 7;
+    char buffer[8];
+    int32_t length = 8;
+    EXPECT_EQ(SqlSupplyLongBindValue(buffer, &length, &none), 0);
+    EXPECT_EQ(length, 0);
 }
 
 } // namespace
