@@ -9,12 +9,14 @@
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/scoped_value.h"
+#include "core/rows/field_types.h"
 #include "core/text/date_time.h"
 #include "core/text/resource_text.h"
 #include "core/values/date_format.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
+#include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
 #include "sql/sql_column_set.h"
 #include "sql/sql_connection.h"
@@ -299,6 +301,20 @@ int16_t SqlColumnToValueCell(SqlColumn& column, ValueCell& cell, const SqlValueT
         return static_cast<int16_t>(ErrorOutOfMemory);
     cell.SetData(type, value.data(), static_cast<int32_t>(value.size()), subtype);
     return 0;
+}
+
+SqlBindVariable SqlBindVariableOf(VariableReference& reference) {
+    SqlBindVariable variable;
+    FieldType type;
+    if (DataSession* session = CurrentDataSession())
+        session->GetFieldType(reference, type);
+    variable.type = type.valueType;
+    variable.subtype = type.subtype;
+    variable.declaredLength = type.length;
+    String255 name;
+    GetVariableName(reference, true, name, true);
+    variable.name.assign(reinterpret_cast<const char*>(name.Text()), name.Length());
+    return variable;
 }
 
 int16_t DescribeSqlBind(SqlColumn& column, const SqlBindVariable& variable, const SqlTypeTable& table,

@@ -25,6 +25,7 @@ class SqlColumnSetStore;
 class SqlSession;
 class SqlTypeTable;
 class ValueCell;
+class VariableReference;
 
 // A bind variable's type is binary and the type table gives it neither a
 // maximum length nor -1.
@@ -73,6 +74,10 @@ struct SqlBindVariable {
     int32_t declaredLength = 0;
     std::string name;
 };
+
+// The bind variable of a reference: its field's type in the current data
+// session and its name with the file-class prefix.
+SqlBindVariable SqlBindVariableOf(VariableReference& reference);
 
 // Describes the column of bind variable bindNumber: value type, type table
 // index and module code, decimals and numeric class, width and name (kept

@@ -15,6 +15,7 @@
 #include "sql/sql_column_value.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
+#include "sql/sql_type_table.h"
 #include "tests/method/parameter_text_fixture.h"
 #include "tests/sql/fake_sql_module.h"
 
@@ -179,11 +180,29 @@ TEST_F(StatementTextBinds, LongBindValuesGoToTheModuleInPieces) {
                                false);
         ASSERT_EQ(session->binds.Count(), 1);
 
-        // Piece by piece as a module asks for them.
+        // Described from the variable: a character column of the table's
+        // maximum, the value announced long.
         SqlColumnSetStore set;
         ASSERT_EQ(set.Make(1, 1, SqlSupplyLongBindValue), 0);
         SqlColumn& column = set.Column(0);
-        column.bindNumber = 1;
+        VariableReference query;
+        query.Reset();
+        ASSERT_TRUE(session->binds.Get(1, query));
+        SqlBindVariable variable = SqlBindVariableOf(query);
+        query.Clear();
+        EXPECT_EQ(variable.type, TypeCharacter);
+        EXPECT_GE(variable.declaredLength, size);
+        EXPECT_EQ(variable.name, "QUERY");
+        const SqlTypeTable& table = session->connection->typeTable;
+        ASSERT_EQ(DescribeSqlBind(column, variable, table, 1, set), 0);
+        EXPECT_EQ(column.width, 32767);
+        FullValueCell value;
+        value.SetData(TypeCharacter, text.data(), size, 0);
+        ASSERT_EQ(StoreSqlBindValue(set, column, value, table, 0), 0);
+        EXPECT_EQ(column.longLengths[0], 32767);
+        EXPECT_EQ(column.lengths[0], size);
+
+        // Piece by piece as a module asks for them.
         std::string gathered;
         std::vector<char> buffer(32767);
         int32_t calls = 0;
