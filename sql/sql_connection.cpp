@@ -6,6 +6,7 @@
 #include "core/core_errors.h"
 #include "core/host/program_state.h"
 #include "sql/sql_errors.h"
+#include "sql/sql_module_callback.h"
 #include "sql/sql_sessions.h"
 
 namespace {
@@ -25,10 +26,6 @@ bool PassesBeforeStart(uint8_t code) {
 }
 
 } // namespace
-
-int16_t SqlModuleCallback(SqlWord, SqlWord) {
-    return -1;
-}
 
 SqlConnection::SqlConnection() = default;
 

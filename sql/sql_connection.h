@@ -37,10 +37,6 @@ struct SqlModuleRecord {
 // The size of the log-on texts, terminator included.
 constexpr int32_t SqlConnectTextSize = 256;
 
-// The callback handed to the module in every request block. Its requests
-// are answered elsewhere; without them it answers -1.
-int16_t SqlModuleCallback(SqlWord request, SqlWord record);
-
 class SqlConnection {
 public:
     SqlConnection();

@@ -28,7 +28,8 @@ std::shared_ptr<SqlModuleRecord> SharedModule(const SqlConnection& connection, c
     return nullptr;
 }
 
-// Ends one session's part: request 7 while started, its word cleared.
+// Ends one session's part: request 7 while started, its word, statement
+// and bind variables cleared.
 void ResetSession(SqlSession* session) {
     SqlSessionRegistry& registry = SqlSessions();
     registry.active = session;
@@ -36,6 +37,8 @@ void ResetSession(SqlSession* session) {
     if (session->connection != nullptr && session->connection->started)
         session->connection->CallModule(SqlRequestReleaseSession, 0);
     session->moduleWord = 0;
+    session->statement.clear();
+    session->binds.Clear();
     registry.active = nullptr;
     registry.activeConnection = nullptr;
 }

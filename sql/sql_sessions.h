@@ -18,9 +18,11 @@
 #include <string>
 
 #include "sql/modules/protocol/sql_module_protocol.h"
+#include "sql/sql_bind_list.h"
 
 class SqlConnection;
 struct ItemAddress;
+struct SqlLongValueCollector;
 
 // The longest session name.
 constexpr int32_t SqlSessionNameLimit = 15;
@@ -47,8 +49,10 @@ public:
     // The module's word for this session (request 0 writes it).
     SqlWord moduleWord = 0;
 
-    // The statement text, bind variables standing as placeholders.
+    // The statement text, bind variables standing as placeholders, and
+    // the bind variables in order.
     std::string statement;
+    SqlBindList binds;
     // The module's texts (sql_statement_text.h): after a column that allows
     // null, after one that does not, and the bind placeholder with its
     // style; empty until fetched.
@@ -85,6 +89,12 @@ public:
     const ItemAddress* nameScope = nullptr;
     // Whether fetches are batched: the module's interface version is above 2.
     bool batchedFetch = false;
+    // The long value a module is delivering piece by piece; null between
+    // such values (sql_column_value.h).
+    SqlLongValueCollector* longValueCollector = nullptr;
+    // The access value last read by a module's statement services; the
+    // attribute 139 reports it.
+    int32_t accessValue = 0;
 };
 
 // The program's registry.

@@ -12,6 +12,7 @@
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
 #include "core/host/screen_values.h"
+#include "core/host/sql_values.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/row_stand_ins.h"
@@ -285,4 +286,5 @@ void InstallHeadlessHost() {
     InstallProgramStateStandIns();
     InstallScreenValueStandIns();
     InstallMainLoopValueStandIns();
+    InstallSqlValueStandIns();
 }

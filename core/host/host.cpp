@@ -9,6 +9,7 @@
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
 #include "core/host/screen_values.h"
+#include "core/host/sql_values.h"
 #include "core/host/system_sources.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/service.h"
@@ -99,6 +100,8 @@ const char* FirstMissingHostService() {
     if (const char* missing = FirstMissingScreenValue())
         return missing;
     if (const char* missing = FirstMissingMainLoopValue())
+        return missing;
+    if (const char* missing = FirstMissingSqlValue())
         return missing;
     return FirstMissingMainLoopHook();
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/host/main_loop_values.h"
+#include "core/host/sql_values.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/context_values.h"
 #include "core/rows/list_object.h"
@@ -827,7 +828,14 @@ int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entryNumber, bool at
     case 42: {
         int32_t n = x.GetInteger();
         x.SetEmptyOfType(TypeCharacter, 0);
-        if (n < INT16_MIN || n > INT16_MAX || !GetSystemValue(static_cast<int16_t>(n), x))
+        if (n >= 130 && n <= 139) {
+            // An attribute of the current SQL session.
+            if (int16_t answer = SqlValues().attribute(static_cast<int16_t>(n), x); answer != 0) {
+                RunState().commandFlag = 0;
+                if (answer != 1)
+                    SetApplicationErrorCodeAndText(answer, nullptr);
+            }
+        } else if (n < INT16_MIN || n > INT16_MAX || !GetSystemValue(static_cast<int16_t>(n), x))
             GetSystemInformationValue(frame.address.m_library, n, x);
         if (x.Type() == TypeEmpty)
             x.SetEmptyOfType(TypeCharacter, 0);
@@ -923,8 +931,11 @@ int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entryNumber, bool at
     case 103:
         Scramble(a, code == 102);
         break;
+    case 81:
+        SqlValues().connectionInfo(x);
+        break;
     default:
-        // 81, 84, 87 to 91, 92 and 100 answer an empty text until their
+        // 84, 87 to 91, 92 and 100 answer an empty text until their
         // services exist.
         x.SetEmptyOfType(TypeCharacter, 0);
         break;

@@ -23,6 +23,7 @@
 #include "shell/items/application_shell_installer.h"
 #include "shell/native_windows/library_window_installer.h"
 #include "shell/native_windows/method_window_installer.h"
+#include "sql/sql_values.h"
 #include "windows/items/window_items.h"
 #include "windows/navigation.h"
 
@@ -52,6 +53,7 @@ void InstallApplicationHost() {
     InstallUserDialogs();
     InstallActionHost();
     InstallOutputChannelServices();
+    InstallSqlValueServices();
     RegisterApplicationCommands();
     // What the data engine and the library store ask of the layers above
     // them.

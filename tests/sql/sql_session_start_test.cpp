@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/host/program_state.h"
+#include "method/run/trace_log.h"
 #include "sql/sql_connection.h"
+#include "sql/sql_session_info.h"
 #include "sql/sql_session_start.h"
 #include "sql/sql_sessions.h"
 #include "tests/sql/fake_sql_module.h"
@@ -188,6 +191,30 @@ TEST_F(SessionStartTest, ReconnectLogsOffAndOnAndThePasswordGoesOnlyToRequestOne
     fake.script->count = 0;
     EXPECT_EQ(ReconnectSqlSession(SqlReconnectLogOn), 1);
     EXPECT_EQ(fake.script->count, 0);
+}
+
+TEST_F(SessionStartTest, ATracedLogOnShowsThePasswordNowhere) {
+    ASSERT_EQ(Start("TRACED"), 0);
+    SqlConnection& connection = *SqlSessions().current->connection;
+    connection.SetUserName("user");
+    connection.SetPassword("Hidden77", 8);
+    size_t before = TheTraceLog().ListLines().size();
+    ::testing::internal::CaptureStderr();
+    ProgramState().externals.setTrace(true);
+    EXPECT_EQ(ReconnectSqlSession(SqlReconnectLogOn), 0);
+    SqlSessionAttribute attribute;
+    for (int16_t code = FirstSqlSessionAttribute; code <= LastSqlSessionAttribute; ++code) {
+        GetSqlSessionAttribute(code, attribute);
+        EXPECT_EQ(attribute.text.find("Hidden77"), std::string::npos) << code;
+    }
+    ProgramState().externals.setTrace(false);
+    std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::string(fake.script->password), "Hidden77");
+    EXPECT_EQ(errors.find("Hidden77"), std::string::npos);
+    const auto& lines = TheTraceLog().ListLines();
+    EXPECT_GT(lines.size(), before);
+    for (size_t i = before; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].text.find("Hidden77"), std::string::npos) << lines[i].text;
 }
 
 } // namespace

@@ -100,6 +100,30 @@ static_assert(offsetof(SqlRequestBlock, argument) == 2 * sizeof(SqlWord));
 static_assert(offsetof(SqlRequestBlock, callback) == 3 * sizeof(SqlWord));
 static_assert(sizeof(SqlRequestBlock) == 4 * sizeof(SqlWord));
 
+// The callback's requests that the protocol fixes here: 7 gives the text
+// of the pending message, 8 sets the pending message.
+enum SqlCallbackCode : uint8_t {
+    SqlCallbackErrorText = 7,  // record: SqlErrorTextRecord
+    SqlCallbackSetMessage = 8, // record: SqlMessageRecord
+};
+// The highest request the callback serves; above it (and below 0) it
+// answers 0.
+constexpr int32_t SqlCallbackLastRequest = 17;
+
+// Callback request 7: out the address of the text (zero-terminated, valid
+// until the next request 7) and the message number.
+struct SqlErrorTextRecord {
+    const char* text;
+    int16_t number;
+};
+static_assert(offsetof(SqlErrorTextRecord, number) == sizeof(SqlWord));
+
+// Callback request 8: the message number.
+struct SqlMessageRecord {
+    int16_t number;
+};
+static_assert(sizeof(SqlMessageRecord) == 2);
+
 // The export "sqlmain".
 using SqlMainFunction = int32_t (*)(SqlWord request, SqlWord* sessionWord, SqlRequestBlock* block,
                                     SqlWord mainWindow, SqlWord programInstance);

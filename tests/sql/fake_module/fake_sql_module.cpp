@@ -72,6 +72,49 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
         info->number2 = script.infoNumbers[1];
         info->number3 = static_cast<uint8_t>(script.infoNumbers[2]);
     }
+    if (script.callbackDuring != 0 && code == script.callbackDuring && block != nullptr) {
+        script.callbackAnswer = block->callback(script.callbackRequest, 0);
+        SqlErrorTextRecord error{};
+        block->callback(SqlCallbackErrorText, reinterpret_cast<SqlWord>(&error));
+        script.callbackMessage = error.number;
+        size_t i = 0;
+        for (; error.text != nullptr && error.text[i] != 0 && i < sizeof script.callbackText - 1; ++i)
+            script.callbackText[i] = error.text[i];
+        script.callbackText[i] = 0;
+    }
+    if (code == SqlRequestEachRow && block != nullptr && block->argument != 0) {
+        auto routine = reinterpret_cast<SqlListRowFunction>(block->argument);
+        for (int32_t n = 1; n <= script.listRowCount && n <= 8; ++n) {
+            char text[16] = {'r', 'o', 'w', ' ', static_cast<char>('0' + n), 0};
+            SqlListRow row{text, n == 2 ? 8757 : 0, 4000000000u + static_cast<uint32_t>(n), -n,
+                           static_cast<int16_t>(n % 3 - 1)};
+            script.listRowAnswers[n - 1] = routine(n, &row);
+        }
+    }
+    if (code == SqlRequestLongValuePart && block != nullptr && block->argument != 0) {
+        auto* piece = reinterpret_cast<SqlPieceRequest*>(block->argument);
+        auto* bytes = static_cast<uint8_t*>(piece->buffer);
+        int32_t count = 0;
+        for (; count < piece->size && script.longDelivered < script.longLength;
+             ++count, ++script.longDelivered)
+            bytes[count] = static_cast<uint8_t>((script.longDelivered * 7 + 3) & 255);
+        piece->size = count;
+    }
+    if (code == SqlRequestLongValue && block != nullptr && block->argument != 0) {
+        auto* request = reinterpret_cast<SqlCallbackRequest*>(block->argument);
+        static uint8_t bytes[4096];
+        int32_t step = script.longPiece > 0 && script.longPiece <= 4096 ? script.longPiece : 4096;
+        for (;;) {
+            int32_t count = 0;
+            for (; count < step && script.longDelivered < script.longLength; ++count, ++script.longDelivered)
+                bytes[count] = static_cast<uint8_t>((script.longDelivered * 7 + 3) & 255);
+            bool last = script.longDelivered >= script.longLength;
+            if (request->receiver(bytes, count, last ? 1 : 0) != 0)
+                ++script.receiverAnswers;
+            if (last)
+                break;
+        }
+    }
     if (code == SqlRequestStart && script.sendTypeTableInStart != 0 && block != nullptr &&
         block->argument != 0) {
         auto* start = reinterpret_cast<SqlStartRecord*>(block->argument);

@@ -34,6 +34,28 @@ struct FakeSqlScript {
     // numbers.
     char infoFill;
     int32_t infoNumbers[3];
+    // The long value of requests 29 and 32: longLength bytes, byte i being
+    // (i * 7 + 3) & 255. Request 29 fills the buffer from where the last
+    // piece ended (up to its size) and writes the count; request 32 hands
+    // the receiver pieces of longPiece bytes, the last one final.
+    int32_t longLength;
+    int32_t longPiece;
+    int32_t longDelivered;
+    // The receiver's answers to the pieces of request 32.
+    int32_t receiverAnswers;
+    // Request 19 calls the row routine for rows 1 to listRowCount: text
+    // "row n", text number 8757 for row 2 (else 0), unsigned 4000000000 + n,
+    // signed -n and state n % 3 - 1; the routine's answers are kept.
+    int32_t listRowCount;
+    int32_t listRowAnswers[8];
+    // During request callbackDuring (when not 0) the module calls the
+    // program back with callbackRequest and no record, then asks the
+    // pending message with request 7: the answers, number and text kept.
+    int32_t callbackDuring;
+    int32_t callbackRequest;
+    int32_t callbackAnswer;
+    int32_t callbackMessage;
+    char callbackText[128];
     // The texts of the last log-on record (request 1).
     char dataSource[256];
     char userName[256];

@@ -1,0 +1,25 @@
+#include "core/host/sql_values.h"
+
+#include "core/host/missing_service.h"
+
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+
+SqlValueServices& SqlValues() {
+    static SqlValueServices services;
+    return services;
+}
+
+const char* FirstMissingSqlValue() {
+    const SqlValueServices& s = SqlValues();
+    return FirstMissing(s.attribute, s.connectionInfo);
+}
+
+void InstallSqlValueStandIns() {
+    SqlValueServices& s = SqlValues();
+    s.attribute = [](int16_t, ValueCell& out) {
+        out.SetEmptyOfType(TypeCharacter, 0);
+        return int16_t{0};
+    };
+    s.connectionInfo = [](ValueCell& value) { value.SetEmptyOfType(TypeCharacter, 0); };
+}
