@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "method/run/run_state.h"
 #include "platform/gui/painting.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/visual_object.h"
@@ -400,6 +402,87 @@ TEST_F(ScrollViewInWindow, ScrollingMovesThePixelsAndUncoversOnlyTheRest) {
     EXPECT_EQ(view->Offset(true), 2);
     // Two rows of 10 pixels come in at the bottom of the view.
     EXPECT_TRUE(Update().Equals(Region::FromRect(Rect::Make(0, 80, 200, 100))));
+}
+
+} // namespace
+
+namespace {
+
+// An object that notes the events delivered to it, and what the run
+// state's event information held meanwhile; it writes over the
+// information, as the methods of an event do.
+class ScrollListener : public VisualObject {
+public:
+    ScrollListener() : VisualObject(1, 7, nullptr, Rect{}) {}
+    void HandleEvent(PendingAction& action, ActionResult&) override {
+        auto* event = action.Kind() == PendingActionEvent ? dynamic_cast<EventObject*>(&action) : nullptr;
+        if (event == nullptr)
+            return;
+        types.push_back(event->Type());
+        RunState().eventInfo.m_currentCode = 999;
+    }
+    std::vector<int32_t> types;
+};
+
+// An object in a window that scrolls both ways through a view of its own.
+class ScrollEvents : public native_test::NativeWindowTest {
+protected:
+    void SetUp() override {
+        NativeWindowTest::SetUp();
+        content = new ContainerObject(ObjectKindWindowInstance);
+        window = new NativeWindow(content, Rect::Make(20, 20, 320, 220), native_test::DocumentKind, true);
+        window->BringToFront(true);
+        listener = new ScrollListener;
+        content->LinkChild(listener, nullptr);
+        listener->SetRect(Rect::Make(10, 10, 110, 110));
+        listener->m_horizontalScrollable = listener->m_verticalScrollable = 1;
+        listener->m_horizontalStep = listener->m_verticalStep = 10;
+        listener->Realise();
+        content->Realise();
+        view = new ScrollView(listener, 0, 0, Rect::Make(10, 10, 110, 110));
+        view->SetPane(false, 1);
+        view->SetPane(true, 1);
+        Pump();
+    }
+
+    ContainerObject* content = nullptr;
+    NativeWindow* window = nullptr;
+    ScrollListener* listener = nullptr;
+    ScrollView* view = nullptr;
+};
+
+TEST_F(ScrollEvents, AScrollInTheFrontWindowInstanceRunsItsEventAtOnce) {
+    struct Case {
+        const char* name;
+        int32_t horizontal, vertical;
+        bool fromDrag;
+        int32_t ownerKind;
+        bool front;
+        std::vector<int32_t> expected;
+    };
+    const std::vector<int32_t> none;
+    const Case cases[] = {
+        {"horizontal", 3, 0, false, ObjectKindWindowInstance, true, {EventScrolledHorizontally}},
+        {"vertical only", 0, 4, false, ObjectKindWindowInstance, true, {EventScrolledVertically}},
+        {"both ways: horizontal", 2, 2, false, ObjectKindWindowInstance, true, {EventScrolledHorizontally}},
+        {"no change", 0, 0, false, ObjectKindWindowInstance, true, none},
+        {"following a drag", 3, 3, true, ObjectKindWindowInstance, true, none},
+        {"not a window instance", 3, 0, false, 1, true, none},
+        {"not the front window", 3, 0, false, ObjectKindWindowInstance, false, none},
+    };
+    NativeWindow* other =
+        Make(Rect::Make(400, 20, 500, 120), native_test::DocumentKind, true, nullptr, false);
+    for (const Case& c : cases) {
+        view->m_offset[0] = view->m_offset[1] = 0;
+        content->m_kindCode = c.ownerKind;
+        (c.front ? window : other)->BringToFront(true);
+        Pump();
+        listener->types.clear();
+        RunState().eventInfo.m_currentCode = 77;
+        view->ScrollTo(c.horizontal, c.vertical, true, false, c.fromDrag);
+        EXPECT_EQ(listener->types, c.expected) << c.name;
+        EXPECT_EQ(RunState().eventInfo.m_currentCode, 77) << c.name << ": the event information comes back";
+    }
 }
 
 } // namespace
