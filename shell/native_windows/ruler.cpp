@@ -61,7 +61,9 @@ void Ruler::Redraw() {
         platform::RECT r = StripRect(piece).ToRECT();
         platform::InvalidateRect(window, &r, true);
     }
+    // The repaint draws the strip without the lines.
     m_markerShown = 0;
+    m_rangeShown = 0;
 }
 
 void Ruler::InvalidateBox() {
@@ -107,6 +109,30 @@ void Ruler::ShowPosition(Point point, bool show) {
         platform::RECT now = m_markerRect.ToRECT();
         platform::InvertRect(dc, &now);
         m_markerShown = 1;
+    }
+    platform::ReleaseDC(window, dc);
+}
+
+void Ruler::ShowRange(Rect range) {
+    platform::HWND window = OwnerWindow(*m_owner);
+    if (window == nullptr)
+        return;
+    platform::HDC dc = platform::GetDC(window);
+    if (m_rangeShown) {
+        for (Rect line : m_rangeLines) {
+            platform::RECT r = line.ToRECT();
+            platform::InvertRect(dc, &r);
+        }
+        m_rangeShown = 0;
+    }
+    if (!range.IsEmpty()) {
+        m_rangeLines[0] = MarkerRect(IsVertical() ? range.top : range.left);
+        m_rangeLines[1] = MarkerRect(IsVertical() ? range.bottom : range.right);
+        for (Rect line : m_rangeLines) {
+            platform::RECT r = line.ToRECT();
+            platform::InvertRect(dc, &r);
+        }
+        m_rangeShown = 1;
     }
     platform::ReleaseDC(window, dc);
 }

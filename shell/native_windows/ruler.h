@@ -53,6 +53,12 @@ public:
     // off and the new one drawn (inverted pixels, so each restores the
     // screen); without show the marker is only taken off.
     void ShowPosition(Point point, bool show);
+    // Shows the extent of a Rect (window coordinates) as two lines across
+    // the strip, at its left and right edges on the horizontal ruler, its
+    // top and bottom on the vertical one; the lines shown before are taken
+    // off first (inverted pixels, as the marker). An empty Rect only takes
+    // them off.
+    void ShowRange(Rect range);
 
     VisualObject* m_owner;
     int32_t m_bitmap = 0; // icon-store handle; 0 none
@@ -61,4 +67,7 @@ public:
     uint8_t m_markerShown = 0;
     Rect m_markerRect{0, 0, 0, 0};
     int16_t m_originOffset = 0;
+    // The two range lines shown last.
+    uint8_t m_rangeShown = 0;
+    Rect m_rangeLines[2] = {};
 };

@@ -56,6 +56,7 @@ constexpr int32_t ObjectKindComponent = 10;       // an object component
 constexpr int32_t ObjectKindWindowInstance = 700; // a window of an application window class
 constexpr int32_t ObjectKindTextEdit = 1025;      // a text edit control
 constexpr int32_t ObjectKindTextButton = 1026;    // a text button control
+constexpr int32_t ObjectKindList = 1027;          // a list field
 constexpr int32_t ObjectKindSubWindow = 1029;     // a sub-window field (picture control)
 constexpr int32_t ObjectKindMenuBar = 1032;       // the built-in menu bar
 constexpr int32_t ObjectKindRepeatingRows = 1035; // a repeating-row field
@@ -412,8 +413,13 @@ public:
     // --- What kinds answer for the shell ---
     // Whether a menu bar object is in menu mode (a menu of its is open).
     virtual bool IsInMenuMode() const { return false; }
-    // The row or pane at a point for lists and panes; 0 elsewhere.
-    virtual int32_t RowAtPoint(Point, int16_t) const { return 0; }
+    // The row under a point (window coordinates) for list fields (1027),
+    // repeating-row fields (1035, through the pieces whose row mask is 4
+    // alone) and, when a column is asked, any object: the first visible
+    // piece that holds the point gives it in scroll units. With a column,
+    // the point comes back as the column and the row, taken from the point
+    // clamped into the piece. 0 when no piece holds the point.
+    virtual int32_t RowAtPoint(Point& point, bool withColumn) const;
     // Buttons: the button mode (2, 3 or 8; 0 for a plain push button) and
     // whether the button is pressed or checked.
     virtual int16_t ButtonMode() const { return 0; }

@@ -305,6 +305,45 @@ TEST_F(Painting, TheRulerMarkerFollowsThePointerAndLeavesNothingBehind) {
     EXPECT_TRUE(Same(ruler.MarkerRect(5), Rect::Make(28, 10, 29, 27)));
 }
 
+TEST_F(Painting, TheRulerRangeShowsTwoLinesAndTakesThemOffAgain) {
+    VisualObject* field = PlainChild(*content, 1, Rect::Make(10, 10, 210, 160), White);
+    field->m_verticalRuler = field->m_horizontalRuler = 1;
+    field->Realise();
+    platform::InvalidateRect(window->m_window, nullptr, true);
+    Pump();
+    auto pixel = [&](int x, int y) {
+        platform::HDC dc = platform::GetDC(window->m_window);
+        platform::COLORREF colour = platform::GetPixel(dc, x, y);
+        platform::ReleaseDC(window->m_window, dc);
+        return colour & 0xFFFFFF;
+    };
+    // Points on the horizontal ruler (y 14) and the vertical one (x 14).
+    struct Probe {
+        int x, y;
+    };
+    const Probe probes[] = {{60, 14}, {90, 14}, {120, 14}, {14, 50}, {14, 80}, {14, 100}};
+    std::vector<uint32_t> before;
+    for (Probe p : probes)
+        before.push_back(pixel(p.x, p.y));
+    struct Case {
+        const char* name;
+        Rect range;
+        std::vector<bool> inverted; // per probe
+    };
+    const Case cases[] = {
+        {"from 60 to 120, 50 to 100", Rect::Make(60, 50, 120, 100), {true, false, true, true, false, true}},
+        {"moved: the old lines go", Rect::Make(90, 80, 120, 100), {false, true, true, false, true, true}},
+        {"empty: taken off", Rect{0, 0, 0, 0}, {false, false, false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        field->m_horizontalRulerObject->ShowRange(c.range);
+        field->m_verticalRulerObject->ShowRange(c.range);
+        for (size_t i = 0; i < std::size(probes); ++i)
+            EXPECT_EQ(pixel(probes[i].x, probes[i].y) != before[i], c.inverted[i])
+                << c.name << " probe " << i;
+    }
+}
+
 TEST_F(Painting, ASelectedObjectInAWindowInstanceShowsItsHandles) {
     content->m_kindCode = ObjectKindWindowInstance;
     VisualObject* field = PlainChild(*content, 1, Rect::Make(20, 20, 80, 60), White);

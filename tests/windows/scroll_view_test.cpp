@@ -486,3 +486,44 @@ TEST_F(ScrollEvents, AScrollInTheFrontWindowInstanceRunsItsEventAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ScrollViewRows, RowAtPointCountsRowsThroughTheViewsThatHoldThePoint) {
+    struct Case {
+        const char* name;
+        int32_t kind;
+        int32_t mask; // of the second view
+        Point point;
+        bool withColumn;
+        int32_t row;
+        Point out; // the point afterwards
+    };
+    // Two views: rows of 10 pixels and columns of 5, the first scrolled to
+    // column 2, row 3 at 0,0 .. 100,100; the second at row 40 from 200,0.
+    const Case cases[] = {
+        {"a list: the row in the first view", ObjectKindList, 0, {12, 25}, false, 3 + 2, {12, 25}},
+        {"a list: the row in the second view", ObjectKindList, 0, {210, 5}, false, 40, {210, 5}},
+        {"a list: between the views", ObjectKindList, 0, {150, 5}, false, 0, {150, 5}},
+        {"another kind answers no row", 1, 0, {12, 25}, false, 0, {12, 25}},
+        {"another kind with a column", 1, 0, {12, 25}, true, 5, {2 + 2, 5}},
+        {"the last pixel of the view", 1, 0, {99, 99}, true, 3 + 9, {2 + 19, 12}},
+        {"rows: only a piece of mask 4 counts", ObjectKindRepeatingRows, 4, {12, 25}, false, 0, {12, 25}},
+        {"rows: the piece of mask 4", ObjectKindRepeatingRows, 4, {210, 5}, false, 40, {210, 5}},
+        {"rows: a piece of mask 2 does not", ObjectKindRepeatingRows, 2, {210, 5}, false, 0, {210, 5}},
+    };
+    for (const Case& c : cases) {
+        VisualObject object(c.kind, 1, nullptr, Rect::Make(0, 0, 400, 100));
+        object.m_horizontalStep = 5;
+        object.m_verticalStep = 10;
+        new ScrollView(&object, 2, 3, Rect::Make(0, 0, 100, 100));
+        auto* second = new ScrollView(&object, 0, 40, Rect::Make(200, 0, 300, 100));
+        second->m_rowMask = c.mask;
+        Point point = c.point;
+        EXPECT_EQ(object.RowAtPoint(point, c.withColumn), c.row) << c.name;
+        EXPECT_EQ(point.x, c.out.x) << c.name;
+        EXPECT_EQ(point.y, c.out.y) << c.name;
+    }
+}
+
+} // namespace
