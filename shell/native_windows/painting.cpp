@@ -194,6 +194,7 @@ void VisualObject::PaintSelf(const ViewCursor&, Rect piece, bool frameOnly) {
             ColourValue shadow = threeD ? Black : RulerCornerShadow;
             Fill(dc, Rect::Make(corner.left, corner.bottom - 1, corner.right, corner.bottom), shadow);
             Fill(dc, Rect::Make(corner.right - 1, corner.top, corner.right, corner.bottom), shadow);
+            PaintRulerCornerBitmap(dc, corner);
         }
     }
     // The frame's outer edges stay over the rulers' strips.

@@ -5,6 +5,8 @@
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
 #include "platform/gui/painting.h"
+#include "shell/drawing/drawing_tools.h"
+#include "shell/drawing/icon_store.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/visual_object.h"
@@ -40,15 +42,62 @@ Rect Ruler::StripRect(Rect piece) const {
     return Rect::Make(left, piece.top, piece.right, piece.top + RulerThickness);
 }
 
+Ruler::Ruler(VisualObject* owner, bool vertical) : m_owner(owner), m_vertical(vertical ? 1 : 0) {
+    if (TheIconStore() != nullptr)
+        m_bitmap = vertical ? RulerBitmapVertical : RulerBitmapHorizontal;
+    RefreshOrigin();
+}
+
+void Ruler::RefreshOrigin() {
+    IconStore* store = TheIconStore();
+    m_originOffset = store != nullptr ? store->Rulers().OriginOffset(IsVertical()) : 0;
+}
+
 void Ruler::Paint(platform::HDC dc, Rect piece) const {
-    // The scale itself comes from the icon store's ruler bitmaps; the strip
-    // and its inner edge are drawn here.
     Rect strip = StripRect(piece);
     Fill(dc, strip, 0xFFFFFF);
     if (IsVertical())
         Fill(dc, Rect::Make(strip.right - 1, strip.top, strip.right, strip.bottom), RulerShadow);
     else
         Fill(dc, Rect::Make(strip.left, strip.bottom - 1, strip.right, strip.bottom), RulerShadow);
+    IconStore* store = TheIconStore();
+    OffscreenBitmap* scale =
+        store != nullptr && m_bitmap != 0 ? store->Rulers().Scale(IsVertical()) : nullptr;
+    if (scale == nullptr)
+        return;
+    // The scale's pixel that shows at the strip's start: its zero moved by
+    // the origin offset and the content scrolled past.
+    const VisualObject& owner = *m_owner;
+    int32_t scrolled = IsVertical() ? owner.ScrolledOriginV() * std::max<int16_t>(1, owner.m_verticalStep)
+                                    : owner.ScrolledOriginH() * std::max<int16_t>(1, owner.m_horizontalStep);
+    int32_t first = RulerScaleLead - m_originOffset + scrolled;
+    int32_t length = IsVertical() ? strip.Height() : strip.Width();
+    // Only the part the scale covers is copied; beyond it the strip stays
+    // white.
+    int32_t skip = std::max<int32_t>(0, -first);
+    int32_t shown = std::min<int32_t>(length, RulerScaleLength - first) - skip;
+    if (shown <= 0)
+        return;
+    platform::HDC source = scale->SelectInto(false);
+    if (IsVertical())
+        platform::BitBlt(dc, strip.left, strip.top + skip, RulerScaleWidth, shown, source, 0, first + skip,
+                         platform::SRCCOPY);
+    else
+        platform::BitBlt(dc, strip.left + skip, strip.top, shown, RulerScaleHeight, source, first + skip, 0,
+                         platform::SRCCOPY);
+    scale->DeselectFrom();
+}
+
+void PaintRulerCornerBitmap(platform::HDC dc, Rect corner) {
+    IconStore* store = TheIconStore();
+    OffscreenBitmap* bitmap = store != nullptr ? store->Rulers().Corner() : nullptr;
+    if (bitmap == nullptr)
+        return;
+    // White leaves the face as it is; the name shows in black.
+    platform::HDC source = bitmap->SelectInto(false);
+    platform::BitBlt(dc, corner.left, corner.top, RulerCornerSize, RulerCornerSize, source, 0, 0,
+                     platform::SRCAND);
+    bitmap->DeselectFrom();
 }
 
 void Ruler::Redraw() {

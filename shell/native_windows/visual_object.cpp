@@ -565,8 +565,12 @@ void VisualObject::InvalidateInWindow(const Region& region) {
 // --- Focus, events and messages ---
 
 void VisualObject::Notify(int16_t code, int32_t, int32_t) {
-    if (code == NotifyRulersChanged && (m_verticalRuler || m_horizontalRuler))
-        Invalidate(true, true);
+    if (code != NotifyRulersChanged || (!m_verticalRuler && !m_horizontalRuler))
+        return;
+    for (Ruler* ruler : {m_horizontalRulerObject.get(), m_verticalRulerObject.get()})
+        if (ruler != nullptr)
+            ruler->RefreshOrigin();
+    Invalidate(true, true);
 }
 
 void VisualObject::HandleNavigation(VisualObject*, PendingAction& action, ActionResult& result) {

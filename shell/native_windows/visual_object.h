@@ -66,8 +66,9 @@ constexpr int32_t ObjectKindToolbar = 32347;      // a toolbar
 constexpr int16_t NotifyDocumentClosing = 149;
 // What a built-in tool frame is told before a placement.
 constexpr int16_t NotifyComingPlacement = 9;
-// What objects with rulers are told when the rulers' units change: they
-// invalidate themselves.
+// What objects with rulers are told when the rulers' units or origins
+// change: their rulers take the origins again and they invalidate
+// themselves.
 constexpr int16_t NotifyRulersChanged = 38;
 
 // The command appended to the method queue ahead of a field's shown,

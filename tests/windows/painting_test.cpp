@@ -10,6 +10,7 @@
 #include "shell/app/field_caret.h"
 #include "shell/app/main_loop.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/drawing/icon_store.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/painting.h"
 #include "shell/native_windows/ruler.h"
@@ -303,6 +304,104 @@ TEST_F(Painting, TheRulerMarkerFollowsThePointerAndLeavesNothingBehind) {
     EXPECT_EQ(pixel(120, 18), 0xFFFFFFu);
     // The marker keeps off the ruler corner.
     EXPECT_TRUE(Same(ruler.MarkerRect(5), Rect::Make(28, 10, 29, 27)));
+}
+
+// An icon store with no icons: the rulers' bitmaps alone.
+class RulerIconStore : public IconStore {
+public:
+    OffscreenBitmap* AcquireIcon(platform::HWND, int32_t) override { return nullptr; }
+    void ReleaseIcon(int32_t) override {}
+};
+
+// The rulers with the icon store's scales.
+class PaintingRulers : public Painting {
+protected:
+    void SetUp() override {
+        Painting::SetUp();
+        InstallIconStore(&store);
+    }
+    void TearDown() override {
+        InstallIconStore(nullptr);
+        Painting::TearDown();
+    }
+    VisualObject* RuledChild() {
+        VisualObject* field = PlainChild(*content, 1, Rect::Make(10, 10, 330, 250), White);
+        field->m_verticalRuler = field->m_horizontalRuler = 1;
+        field->m_horizontalStep = field->m_verticalStep = 10;
+        field->Realise();
+        return field;
+    }
+    void Repaint() {
+        platform::InvalidateRect(window->m_window, nullptr, true);
+        Pump();
+    }
+    uint32_t Pixel(int x, int y) const {
+        platform::HDC dc = platform::GetDC(window->m_window);
+        platform::COLORREF colour = platform::GetPixel(dc, x, y);
+        platform::ReleaseDC(window->m_window, dc);
+        return colour & 0xFFFFFF;
+    }
+    // A row across the horizontal ruler's strip, or a column down the
+    // vertical one's, from the strip's start.
+    std::vector<uint32_t> Strip(bool vertical, int across, int length) const {
+        std::vector<uint32_t> out;
+        for (int i = 0; i < length; ++i)
+            out.push_back(vertical ? Pixel(across, 28 + i) : Pixel(28 + i, across));
+        return out;
+    }
+
+    RulerIconStore store;
+};
+
+TEST_F(PaintingRulers, TheRulersShowTheScaleInInchesAndCentimetres) {
+    VisualObject* field = RuledChild();
+    for (MeasureUnits units : {MeasureUnits::Inches, MeasureUnits::Centimetres}) {
+        if (store.Rulers().Units() != units)
+            store.Rulers().ToggleUnits();
+        Repaint();
+        ExpectWindowMatches(
+            *window, units == MeasureUnits::Inches ? "rulers_in_inches" : "rulers_in_centimetres", 340, 260);
+    }
+    delete field;
+}
+
+TEST_F(PaintingRulers, TheScaleFollowsTheScrollAndTheOrigin) {
+    VisualObject* field = RuledChild();
+    auto* view = new ScrollView(field, 0, 0, field->m_rect);
+    Repaint();
+    // The scale as it stands at the origin, 60 pixels further along.
+    std::vector<uint32_t> rowAtZero = Strip(false, 20, 300);
+    std::vector<uint32_t> columnAtZero = Strip(true, 20, 220);
+    struct Case {
+        const char* name;
+        int32_t h, v;       // the view's positions (steps of 10 pixels)
+        int16_t oh, ov;     // the origin offsets
+        int shiftH, shiftV; // how far the scale moved back
+    };
+    const Case cases[] = {
+        {"scrolled by 6 and 3 steps", 6, 3, 0, 0, 60, 30},
+        {"the origin moved in by 20 and 10", 0, 0, 20, 10, -20, -10},
+        {"both", 6, 3, 20, 10, 40, 20},
+    };
+    for (const Case& c : cases) {
+        view->m_offset[0] = c.h;
+        view->m_offset[1] = c.v;
+        store.Rulers().SetOriginOffset(false, c.oh);
+        store.Rulers().SetOriginOffset(true, c.ov);
+        field->Notify(NotifyRulersChanged, 0, 0);
+        Pump();
+        std::vector<uint32_t> row = Strip(false, 20, 300);
+        std::vector<uint32_t> column = Strip(true, 20, 220);
+        for (int i = 0; i < 200; ++i) {
+            int from = i + c.shiftH + 30;
+            ASSERT_EQ(row[30 + i], rowAtZero[from]) << c.name << " at x " << 30 + i;
+        }
+        for (int i = 0; i < 150; ++i) {
+            int from = i + c.shiftV + 20;
+            ASSERT_EQ(column[20 + i], columnAtZero[from]) << c.name << " at y " << 20 + i;
+        }
+    }
+    delete field;
 }
 
 TEST_F(Painting, TheRulerRangeShowsTwoLinesAndTakesThemOffAgain) {
