@@ -2,14 +2,18 @@
 
 #include <algorithm>
 
+#include "core/host/main_loop_values.h"
+#include "core/text/cursor_shape.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
 #include "platform/gui/painting.h"
+#include "platform/gui/window_placement.h"
 #include "shell/drawing/drawing_tools.h"
 #include "shell/drawing/icon_store.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/visual_object.h"
+#include "shell/native_windows/window_layers.h"
 
 namespace {
 
@@ -184,4 +188,84 @@ void Ruler::ShowRange(Rect range) {
         m_rangeShown = 1;
     }
     platform::ReleaseDC(window, dc);
+}
+
+void NotifyRulersChangedEverywhere() {
+    WindowLayers& layers = Layers();
+    for (NativeWindow* first : {layers.floatingFirst, layers.normalFirst})
+        for (NativeWindow* w = first; w != nullptr; w = w->m_next)
+            if (!w->m_closed && w->m_content != nullptr)
+                w->m_content->Notify(NotifyRulersChanged, 0, 0);
+}
+
+void ToggleMeasureUnits(IconStore& store) {
+    store.Rulers().ToggleUnits();
+    NotifyRulersChangedEverywhere();
+}
+
+namespace {
+
+// The cursor shape a drag shows, and the one before it put back afterwards
+// (an unwind too).
+class CursorShapeForDrag {
+public:
+    explicit CursorShapeForDrag(int32_t shape) : m_previous(CurrentCursorShape()) { SetCursorShape(shape); }
+    ~CursorShapeForDrag() { SetCursorShape(m_previous); }
+    CursorShapeForDrag(const CursorShapeForDrag&) = delete;
+    CursorShapeForDrag& operator=(const CursorShapeForDrag&) = delete;
+
+private:
+    int32_t m_previous;
+};
+
+// A point of the main window's client area in the coordinates of a window.
+Point FromMainWindow(Point point, platform::HWND window) {
+    platform::POINT p{point.x, point.y};
+    if (platform::HWND main = MainLoopValues().window())
+        platform::ClientToScreen(main, &p);
+    platform::ScreenToClient(window, &p);
+    return Point{static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)};
+}
+
+// The origin offset a release at a coordinate gives: from the strip's start,
+// 0 before it.
+int16_t OriginAt(int16_t position, int16_t start) {
+    return static_cast<int16_t>(std::max(0, position - start));
+}
+
+} // namespace
+
+void VisualObject::DragRulerOrigin(Rect corner, bool rightButton) {
+    IconStore* store = TheIconStore();
+    platform::HWND window = OwnerWindow(*this);
+    if (store == nullptr || window == nullptr)
+        return;
+    if (rightButton) {
+        ToggleMeasureUnits(*store);
+        return;
+    }
+    Ruler* rulers[2] = {m_horizontalRulerObject.get(), m_verticalRulerObject.get()};
+    Point point{0, 0};
+    {
+        CursorShapeForDrag cross(CursorCode::Cross);
+        bool held = true;
+        while (held) {
+            held = MainLoopValues().isMouseButtonStillDown(point, true);
+            point = FromMainWindow(point, window);
+            for (Ruler* ruler : rulers)
+                if (ruler != nullptr)
+                    ruler->ShowPosition(point, held);
+        }
+    }
+    bool reset = corner.ContainsPoint(point);
+    for (Ruler* ruler : rulers) {
+        if (ruler == nullptr)
+            continue;
+        bool vertical = ruler->IsVertical();
+        Rect strip = ruler->StripRect(m_rect);
+        int16_t offset =
+            reset ? 0 : OriginAt(vertical ? point.y : point.x, vertical ? strip.top : strip.left);
+        store->Rulers().SetOriginOffset(vertical, offset);
+    }
+    NotifyRulersChangedEverywhere();
 }

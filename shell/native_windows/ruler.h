@@ -35,6 +35,15 @@ int16_t RulerPartShift(const VisualObject& owner, bool vertical);
 // rulers meet (nothing without an icon store).
 void PaintRulerCornerBitmap(platform::HDC dc, Rect corner);
 
+class IconStore;
+
+// Switches the icon store's measuring units and tells every window's
+// objects that the rulers changed, so that each ruler shows the new scale.
+void ToggleMeasureUnits(IconStore& store);
+// Tells the objects of every window that the rulers' units or origins
+// changed (notice 38).
+void NotifyRulersChangedEverywhere();
+
 class Ruler {
 public:
     // Takes the bitmap handle and the origin offset of its orientation from

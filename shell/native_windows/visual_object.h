@@ -256,6 +256,14 @@ public:
     virtual void ContextPressOnContents(VisualObject*, int32_t&, Point, int32_t, int32_t, uint32_t,
                                         ActionResult&) {}
     virtual void ContextPressOnFrame(int32_t&, Point, uint32_t, ActionResult&) {}
+    // A press in the box where the rulers meet (window coordinates): with
+    // the left button, guide lines across both rulers follow the pointer
+    // while the button is held (the cross cursor meanwhile) and the rulers'
+    // origin moves to where it is released (back to the start of the
+    // strips when released in the box); with the right button (a press
+    // whose keys carry the Alt bit) the measuring units switch instead.
+    // Nothing without an icon store.
+    void DragRulerOrigin(Rect corner, bool rightButton);
     virtual bool PrepareContextMenu(int16_t) { return true; }
     virtual void OnActivate(bool) {}
     // A window that the object owns, not its own, closes.

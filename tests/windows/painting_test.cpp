@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "core/text/cursor_shape.h"
+#include "platform/display/display.h"
 #include "platform/draw/drawing.h"
 #include "platform/gui/painting.h"
 #include "shell/app/field_caret.h"
@@ -400,6 +402,64 @@ TEST_F(PaintingRulers, TheScaleFollowsTheScrollAndTheOrigin) {
             int from = i + c.shiftV + 20;
             ASSERT_EQ(column[20 + i], columnAtZero[from]) << c.name << " at y " << 20 + i;
         }
+    }
+    delete field;
+}
+
+TEST_F(PaintingRulers, APressInTheCornerDragsTheOriginOrSwitchesTheUnits) {
+    VisualObject* field = RuledChild();
+    Repaint();
+    const Rect corner = Rect::Make(10, 10, 28, 28);
+    auto screen = [&](int x, int y) {
+        platform::POINT p{x, y};
+        platform::ClientToScreen(window->m_window, &p);
+        return p;
+    };
+    struct Case {
+        const char* name;
+        int button;
+        platform::POINT release; // in the window
+        int16_t horizontal, vertical;
+        MeasureUnits units;
+    };
+    // The strips start at 28, 28.
+    const Case cases[] = {
+        {"released in the contents", platform::MouseLeft, {200, 120}, 172, 92, MeasureUnits::Inches},
+        {"released left of the strip", platform::MouseLeft, {120, 20}, 92, 0, MeasureUnits::Inches},
+        {"released in the corner: back to the start",
+         platform::MouseLeft,
+         {15, 15},
+         0,
+         0,
+         MeasureUnits::Inches},
+        {"the right button switches the units",
+         platform::MouseRight,
+         {200, 120},
+         0,
+         0,
+         MeasureUnits::Centimetres},
+    };
+    for (const Case& c : cases) {
+        platform::POINT press = screen(18, 18);
+        platform::InjectMouseMove(press.x, press.y);
+        platform::InjectMouseButton(c.button, true, press.x, press.y);
+        // The press itself is the caller's: taken off the queue.
+        platform::MSG message;
+        while (platform::PeekMessage(&message, nullptr, 0, 0, platform::PM_REMOVE)) {
+        }
+        platform::POINT middle = screen(100, 100), release = screen(c.release.x, c.release.y);
+        platform::InjectMouseMove(middle.x, middle.y);
+        platform::InjectMouseMove(release.x, release.y);
+        platform::InjectMouseButton(c.button, false, release.x, release.y);
+        SetCursorShape(CursorCode::Arrow);
+        field->DragRulerOrigin(corner, c.button == platform::MouseRight);
+        EXPECT_EQ(CurrentCursorShape(), CursorCode::Arrow) << c.name << ": the cursor comes back";
+        EXPECT_EQ(store.Rulers().OriginOffset(false), c.horizontal) << c.name;
+        EXPECT_EQ(store.Rulers().OriginOffset(true), c.vertical) << c.name;
+        EXPECT_EQ(store.Rulers().Units(), c.units) << c.name;
+        EXPECT_EQ(field->m_horizontalRulerObject->m_originOffset, c.horizontal) << c.name;
+        EXPECT_FALSE(field->m_horizontalRulerObject->m_markerShown) << c.name << ": the guides are gone";
+        Pump();
     }
     delete field;
 }
