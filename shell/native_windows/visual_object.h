@@ -253,9 +253,15 @@ public:
     virtual void ShowHelpAtPoint(VisualObject*, Point) {}
     virtual void TrackMouse(int16_t, Point, int32_t, int32_t, uint32_t, bool, ActionResult&) {}
     virtual void RouteToWindowParts(Point, uint32_t, ActionResult&) {}
-    virtual void ContextPressOnContents(VisualObject*, int32_t&, Point, int32_t, int32_t, uint32_t,
-                                        ActionResult&) {}
-    virtual void ContextPressOnFrame(int32_t&, Point, uint32_t, ActionResult&) {}
+    // The base answer to a right press on the contents (a piece of a view,
+    // with the column and row there) or on the frame: nothing when a source
+    // child is given or the debugger is off; while it is on, the piece's
+    // contents (or the self, frame only) are painted with the text capture
+    // on and the debugger's pop-up shows the word under the point.
+    virtual void ContextPressOnContents(VisualObject* source, const ViewCursor& cursor, Point point,
+                                        int32_t column, int32_t row, uint32_t keys, ActionResult& result);
+    virtual void ContextPressOnFrame(const ViewCursor& cursor, Point point, uint32_t keys,
+                                     ActionResult& result);
     // A press in the box where the rulers meet (window coordinates): with
     // the left button, guide lines across both rulers follow the pointer
     // while the button is held (the cross cursor meanwhile) and the rulers'

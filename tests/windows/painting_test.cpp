@@ -3,9 +3,13 @@
 // cover (and what lies on top of it) is repainted.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "core/memory/counted_string.h"
 #include "core/text/cursor_shape.h"
+#include "method/debugger.h"
 #include "platform/display/display.h"
 #include "platform/draw/drawing.h"
 #include "platform/gui/painting.h"
@@ -17,6 +21,7 @@
 #include "shell/native_windows/painting.h"
 #include "shell/native_windows/ruler.h"
 #include "shell/native_windows/scroll_view.h"
+#include "shell/native_windows/view_cursor.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/shell/reference_picture.h"
 #include "windows/container_object.h"
@@ -462,6 +467,86 @@ TEST_F(PaintingRulers, APressInTheCornerDragsTheOriginOrSwitchesTheUnits) {
         Pump();
     }
     delete field;
+}
+
+// An object that draws a line of text in its contents and one in its
+// frame, through its port.
+class TextObject : public VisualObject {
+public:
+    TextObject() : VisualObject(1, 5, nullptr, Rect{}) {}
+    void PaintContents(int32_t&, int16_t, int16_t, Point origin, Rect) override {
+        Draw(origin.x + 2, origin.y + 2, contents);
+    }
+    void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override {
+        VisualObject::PaintSelf(cursor, piece, frameOnly);
+        if (frameOnly)
+            Draw(piece.left, piece.bottom - 12, frame);
+    }
+    void Draw(int x, int y, const char* text) {
+        m_port.DrawText(static_cast<int16_t>(x), static_cast<int16_t>(y),
+                        reinterpret_cast<const uint8_t*>(text), static_cast<int16_t>(std::strlen(text)),
+                        m_port.m_font, 0, Black);
+    }
+    // Where a character of a text lies, from the text's start.
+    int16_t Offset(const char* text, int characters) {
+        return m_port.TextWidth(reinterpret_cast<const uint8_t*>(text), static_cast<int16_t>(characters),
+                                m_port.m_font, 0);
+    }
+    const char* contents = "alpha beta(gamma)";
+    const char* frame = "edge";
+};
+
+TEST_F(Painting, ARightPressWhileTheDebuggerIsOnShowsTheWordUnderThePoint) {
+    auto* field = new TextObject;
+    content->LinkChild(field, nullptr);
+    field->SetRect(Rect::Make(20, 20, 220, 80));
+    field->Realise();
+    auto* view = new ScrollView(field, 0, 0, Rect::Make(20, 20, 220, 60));
+    Settle({});
+    ViewCursor cursor;
+    field->StartParentCursor(cursor);
+    cursor.ownRect = false;
+    cursor.own = view;
+    ViewCursor frameCursor;
+    field->StartParentCursor(frameCursor);
+    // Inside a character of the contents' text, drawn from 22,22.
+    auto at = [&](const char* text, int character, int x0, int y0) {
+        return Point{static_cast<int16_t>(x0 + field->Offset(text, character) + 1),
+                     static_cast<int16_t>(y0 + 3)};
+    };
+    struct Case {
+        const char* name;
+        bool debugger, frame, source;
+        Point point;
+        const char* word; // null: no pop-up
+    };
+    const Case cases[] = {
+        {"the first word", true, false, false, at(field->contents, 2, 22, 22), "alpha"},
+        {"a word ended by a bracket", true, false, false, at(field->contents, 7, 22, 22), "beta"},
+        {"inside the brackets", true, false, false, at(field->contents, 12, 22, 22), "gamma"},
+        {"on the space", true, false, false, at(field->contents, 5, 22, 22), nullptr},
+        {"below the text", true, false, false, Point{30, 50}, nullptr},
+        {"a source child leaves it to the child", true, false, true, at(field->contents, 2, 22, 22), nullptr},
+        {"the debugger is off", false, false, false, at(field->contents, 2, 22, 22), nullptr},
+        {"the frame's text", true, true, false, at(field->frame, 1, 20, 68), "edge"},
+    };
+    ActionResult result;
+    String255 none;
+    none.SetText("-");
+    for (const Case& c : cases) {
+        SetDebuggerActive(c.debugger);
+        ShowDebuggerPopupForField(none);
+        if (c.frame)
+            field->ContextPressOnFrame(frameCursor, c.point, 0, result);
+        else
+            field->ContextPressOnContents(c.source ? content : nullptr, cursor, c.point, 0, 0, 0, result);
+        std::string shown(reinterpret_cast<const char*>(LastDebuggerPopupWord().Text()),
+                          LastDebuggerPopupWord().Length());
+        EXPECT_EQ(shown, c.word != nullptr ? c.word : "-") << c.name;
+        EXPECT_FALSE(IsTextCaptureOn()) << c.name;
+        EXPECT_FALSE(UpdatePending()) << c.name << ": nothing is painted on the screen";
+    }
+    SetDebuggerActive(false);
 }
 
 TEST_F(Painting, TheRulerRangeShowsTwoLinesAndTakesThemOffAgain) {
