@@ -238,21 +238,30 @@ void VisualObject::PaintClipped(const ViewCursor& cursor, Rect piece, Rect clip,
         platform::RestoreDC(dc, inner);
     }
     if (!skipContents) {
-        ViewCursor own = cursor;
-        own.ownRect = true;
-        own.own = nullptr;
-        int32_t h = 0, v = 0;
-        Rect viewPiece;
-        while (NextOwnViewPiece(own, h, v, viewPiece)) {
+        auto paintPiece = [&](const ViewCursor& at, int32_t h, int32_t v, Rect viewPiece) {
             Rect shown = viewPiece;
             if (!shown.Intersect(clip))
-                continue;
+                return;
             int inner = platform::SaveDC(dc);
             platform::IntersectClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
-            int32_t unused = 0;
-            Point origin{viewPiece.left, viewPiece.top};
-            PaintContents(unused, static_cast<int16_t>(h), static_cast<int16_t>(v), origin, shown);
+            PaintContents(at, h, v, viewPiece, shown);
             platform::RestoreDC(dc, inner);
+        };
+        if (FirstScrollView() == nullptr) {
+            // Without views of its own the object shows its contents in its
+            // inner Rect, where the piece puts it.
+            Rect inner = m_innerRect;
+            inner.Offset(static_cast<int16_t>(piece.left - m_rect.left),
+                         static_cast<int16_t>(piece.top - m_rect.top));
+            paintPiece(cursor, 0, 0, inner);
+        } else {
+            ViewCursor own = cursor;
+            own.ownRect = true;
+            own.own = nullptr;
+            int32_t h = 0, v = 0;
+            Rect viewPiece;
+            while (NextOwnViewPiece(own, h, v, viewPiece))
+                paintPiece(own, h, v, viewPiece);
         }
     }
     if (m_selected && InWindowInstance(*this))
@@ -270,6 +279,21 @@ void VisualObject::RepaintArea(Rect area) {
             continue;
         PaintClipped(cursor, piece, clip, false, false);
     }
+}
+
+void VisualObject::ScrollContents(const ViewCursor& cursor, Rect, int32_t horizontalSteps,
+                                  int32_t verticalSteps) {
+    int32_t h = 0, v = 0;
+    Rect piece, clip;
+    if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip) || clip.IsEmpty())
+        return;
+    auto pixels = [](int32_t steps, int16_t step) {
+        return static_cast<int16_t>(
+            std::clamp<int32_t>(-steps * std::max<int16_t>(1, step), INT16_MIN, INT16_MAX));
+    };
+    CaretHiddenForPaint caret(*this);
+    m_port.ScrollRect(pixels(horizontalSteps, m_horizontalStep), pixels(verticalSteps, m_verticalStep), clip,
+                      clip);
 }
 
 void VisualObject::GetHandleRects(Rect rect, Rect handles[4]) {
@@ -332,11 +356,7 @@ void VisualObject::ContextPressOnContents(VisualObject* source, const ViewCursor
     Rect piece, clip;
     if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip) || !clip.Intersect(piece))
         return;
-    CaptureWordUnder(*this, point, clip, [&] {
-        int32_t unused = 0;
-        PaintContents(unused, static_cast<int16_t>(h), static_cast<int16_t>(v), Point{piece.left, piece.top},
-                      clip);
-    });
+    CaptureWordUnder(*this, point, clip, [&] { PaintContents(cursor, h, v, piece, clip); });
 }
 
 void VisualObject::ContextPressOnFrame(const ViewCursor& cursor, Point point, uint32_t, ActionResult&) {

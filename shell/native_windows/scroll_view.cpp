@@ -228,21 +228,12 @@ void ScrollView::MovePixels(int32_t oldHorizontal, int32_t oldVertical) {
     NativeWindow* window = owner.m_nativeWindow;
     if (window == nullptr || window->m_window == nullptr || !owner.IsShowing() || !owner.IsRealised())
         return;
-    int32_t dx = -(m_offset[0] - oldHorizontal) * StepOf(owner, false);
-    int32_t dy = -(m_offset[1] - oldVertical) * StepOf(owner, true);
-    CaretHiddenForPaint caret(owner);
     ViewCursor cursor;
     int32_t h = 0, v = 0;
     Rect piece;
-    while (owner.NextVisiblePiece(cursor, h, v, piece)) {
-        if (cursor.ownRect || cursor.own != this)
-            continue;
-        Rect clip;
-        ComputePieceRect(cursor, h, v, piece, clip);
-        if (clip.IsEmpty())
-            continue;
-        owner.m_port.ScrollRect(Small(dx), Small(dy), clip, clip);
-    }
+    while (owner.NextVisiblePiece(cursor, h, v, piece))
+        if (!cursor.ownRect && cursor.own == this)
+            owner.ScrollContents(cursor, piece, m_offset[0] - oldHorizontal, m_offset[1] - oldVertical);
 }
 
 void ScrollView::ScrollByCommand(int16_t command) {

@@ -177,13 +177,19 @@ public:
     // Whether the toolbar part shows large buttons.
     virtual bool HasLargeToolbarButtons() const { return false; }
 
-    // --- Painting (the painting bases draw through RepaintArea) ---
+    // --- Painting (see painting.h) ---
     virtual void Realise();
     // Code 99 moves the region by minus the scrolled origin; any other
     // code makes it the current Rect; then the parent moves it on (99).
     virtual void BuildClipRegion(Region& region, int16_t code);
     virtual void DrawChildMarker(bool) {}
-    virtual void PaintContents(int32_t&, int16_t, int16_t, Point, Rect) {}
+    // The object's contents for one piece of one of its views (positions
+    // h and v in scroll units, the piece in window coordinates), the port
+    // clipped to the clip; an object without views of its own paints its
+    // contents once for its own Rect's piece, positions 0. The base has no
+    // contents; a container paints its children.
+    virtual void PaintContents(const ViewCursor& /*cursor*/, int32_t /*horizontal*/, int32_t /*vertical*/,
+                               Rect /*piece*/, Rect /*clip*/) {}
     // The object's own frame, background, rulers and ruler corner for one
     // piece (see painting.h); with frame only, the ring between the piece
     // and the inner Rect is filled white.
@@ -221,7 +227,11 @@ public:
     // the marks; a container carries it on to its marked children.
     virtual void FlushPendingRedraw();
     virtual void OnViewChanged() {}
-    virtual void ScrollContents(int32_t&, int16_t, int16_t) {}
+    // Moves the pixels of one piece of a view by minus the steps times the
+    // step in each direction (what the scroll uncovers is invalidated), the
+    // caret hidden meanwhile.
+    virtual void ScrollContents(const ViewCursor& cursor, Rect piece, int32_t horizontalSteps,
+                                int32_t verticalSteps);
     virtual void GetScrollableRect(Rect& out, Rect viewRect) { out = viewRect; }
     virtual void AdjustPieceVerticalPosition(int32_t, int16_t&) {}
     virtual void AdjustPieceHorizontalPosition(int32_t, int16_t&) {}

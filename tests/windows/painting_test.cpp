@@ -270,6 +270,46 @@ TEST_F(Painting, AnObjectInTwoViewsIsDrawnInBoth) {
     ExpectWindowMatches(*window, "object_in_two_views", 360, 120);
 }
 
+TEST_F(Painting, TheWindowPaintsItsChildrenTheCurrentOneLastWithoutTheToolbarPart) {
+    struct Case {
+        const char* name;
+        int current;     // index of the current child, -1 none
+        int32_t kind2;   // the kind of the third child
+        bool visible2;   // whether the third child is visible
+        uint32_t middle; // the pixel where all three overlap
+    };
+    // Three children overlapping at 50,50, in list order red, green, blue.
+    const uint32_t colours[] = {0x0000FF, 0x00FF00, 0xFF0000};
+    const Case cases[] = {
+        {"the last child lies on top", -1, 1, true, 0xFF0000},
+        {"the current child is painted last", 0, 1, true, 0x0000FF},
+        {"a hidden child is not painted", -1, 1, false, 0x00FF00},
+        {"the toolbar part is not painted with the children", -1, ObjectKindToolbar, true, 0x00FF00},
+    };
+    for (const Case& c : cases) {
+        std::vector<VisualObject*> children;
+        for (int i = 0; i < 3; ++i) {
+            VisualObject* child =
+                PlainChild(*content, 10 + i, Rect::Make(20 + 10 * i, 20 + 10 * i, 80, 80), colours[i]);
+            child->m_framed = 0;
+            child->Realise();
+            children.push_back(child);
+        }
+        children[2]->m_kindCode = c.kind2;
+        children[2]->m_visible = c.visible2 ? 1 : 0;
+        content->SetCurrentChild(c.current >= 0 ? children[static_cast<size_t>(c.current)] : nullptr);
+        platform::InvalidateRect(window->m_window, nullptr, true);
+        Pump();
+        platform::HDC dc = platform::GetDC(window->m_window);
+        EXPECT_EQ(platform::GetPixel(dc, 50, 50) & 0xFFFFFF, c.middle) << c.name;
+        EXPECT_EQ(platform::GetPixel(dc, 25, 25) & 0xFFFFFF, colours[0]) << c.name;
+        platform::ReleaseDC(window->m_window, dc);
+        content->SetCurrentChild(nullptr);
+        for (VisualObject* child : children)
+            delete child;
+    }
+}
+
 TEST_F(Painting, AFramedObjectWithBarsAndRulersInBothLooks) {
     for (bool threeD : {false, true}) {
         GraphicsSettings().threeDLook = threeD;
@@ -474,8 +514,8 @@ TEST_F(PaintingRulers, APressInTheCornerDragsTheOriginOrSwitchesTheUnits) {
 class TextObject : public VisualObject {
 public:
     TextObject() : VisualObject(1, 5, nullptr, Rect{}) {}
-    void PaintContents(int32_t&, int16_t, int16_t, Point origin, Rect) override {
-        Draw(origin.x + 2, origin.y + 2, contents);
+    void PaintContents(const ViewCursor&, int32_t, int32_t, Rect piece, Rect) override {
+        Draw(piece.left + 2, piece.top + 2, contents);
     }
     void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override {
         VisualObject::PaintSelf(cursor, piece, frameOnly);
