@@ -147,6 +147,45 @@ TEST_F(Painting, InvalidatingAnObjectInTwoViewsInvalidatesBothPlaces) {
     }
 }
 
+TEST_F(Painting, MovingOrHidingAnObjectInTwoViewsInvalidatesBothPlaces) {
+    content->m_verticalStep = 1;
+    new ScrollView(content, 0, 0, Rect::Make(0, 0, 150, 200));
+    new ScrollView(content, 0, 20, Rect::Make(200, 0, 350, 200));
+    struct Case {
+        const char* name;
+        bool hide;
+        Rect place; // where the object moves to
+        Region expected;
+    };
+    Region moved = Region::FromRect(Rect::Make(10, 30, 70, 50));
+    moved.Union(Region::FromRect(Rect::Make(210, 10, 270, 30)));
+    Region hidden = Region::FromRect(Rect::Make(10, 30, 60, 50));
+    hidden.Union(Region::FromRect(Rect::Make(210, 10, 260, 30)));
+    // To the bottom of the first view, cut by it, and its place in the
+    // second view, scrolled by 20.
+    Region cut = hidden;
+    cut.Union(Region::FromRect(Rect::Make(10, 190, 60, 200)));
+    cut.Union(Region::FromRect(Rect::Make(210, 170, 260, 190)));
+    const Case cases[] = {
+        {"moved right", false, Rect::Make(20, 30, 70, 50), moved},
+        {"hidden", true, Rect{0, 0, 0, 0}, hidden},
+        {"moved down beyond the views", false, Rect::Make(10, 190, 60, 210), cut},
+    };
+    for (const Case& c : cases) {
+        CountingChild* field = Child(1, Rect::Make(10, 30, 60, 50));
+        Settle({field});
+        if (c.hide)
+            field->SetVisible(false, true);
+        else
+            field->SetRect(c.place);
+        Region update;
+        platform::GetUpdateRgn(window->m_window, update.Handle(), false);
+        EXPECT_TRUE(update.Equals(c.expected)) << c.name;
+        delete field;
+        Settle({});
+    }
+}
+
 TEST_F(Painting, AContentRectIsInvalidatedWhereEachViewShowsIt) {
     content->m_verticalStep = 1;
     new ScrollView(content, 0, 0, Rect::Make(0, 0, 150, 200));
