@@ -66,9 +66,9 @@ public:
         m_framed = 1;
         SetRect(rect);
     }
-    void RepaintArea(Rect area) override {
+    void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override {
         ++g_paints;
-        VisualObject::RepaintArea(area);
+        VisualObject::PaintSelf(cursor, piece, frameOnly);
     }
 };
 

@@ -15,8 +15,7 @@
 
 class ContainerObject;
 
-// Kind codes of the fields.
-constexpr int16_t ObjectKindList = 1027;
+// Kind codes of the fields (the list's is with the window objects').
 constexpr int16_t ObjectKindComboBox = 1030;
 
 // A field that keeps its text (the least field has nothing else to show).

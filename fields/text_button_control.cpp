@@ -42,11 +42,13 @@ bool TextButtonControl::Contains(Point point) const {
            point.y < m_rect.bottom;
 }
 
-void TextButtonControl::RepaintArea(Rect) {
-    if (m_nativeWindow == nullptr || m_nativeWindow->m_deviceState == nullptr)
+void TextButtonControl::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) {
+    if (frameOnly || m_nativeWindow == nullptr || m_nativeWindow->m_deviceState == nullptr) {
+        VisualObject::PaintSelf(cursor, piece, frameOnly);
         return;
+    }
     HDC dc = m_nativeWindow->m_deviceState->m_dc;
-    RECT box{m_rect.left, m_rect.top, m_rect.right, m_rect.bottom};
+    RECT box{piece.left, piece.top, piece.right, piece.bottom};
     gui::DrawButtonFace(dc, box, m_pressed);
     if (m_style == TextButtonCovering || m_title.IsEmpty())
         return;

@@ -36,7 +36,8 @@ public:
 
     void SetText(const CountedString& text, bool redraw) override;
     void GetText(CountedString& out) const override;
-    void RepaintArea(Rect area) override;
+    // The control's face and text, drawn where the piece puts it.
+    void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
 
     void SetPressed(bool pressed) override { m_pressed = pressed; }
     // Raises the button's click at once: a field event 22 of the detail,

@@ -54,11 +54,13 @@ void TextEditControl::SelectRange(int16_t from, int16_t to) {
     m_selectionEnd = to < m_selectionStart ? m_selectionStart : (to > length ? length : to);
 }
 
-void TextEditControl::RepaintArea(Rect) {
-    if (m_nativeWindow == nullptr || m_nativeWindow->m_deviceState == nullptr)
+void TextEditControl::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) {
+    if (frameOnly || m_nativeWindow == nullptr || m_nativeWindow->m_deviceState == nullptr) {
+        VisualObject::PaintSelf(cursor, piece, frameOnly);
         return;
+    }
     HDC dc = m_nativeWindow->m_deviceState->m_dc;
-    RECT box{m_rect.left, m_rect.top, m_rect.right, m_rect.bottom};
+    RECT box{piece.left, piece.top, piece.right, piece.bottom};
     HBRUSH brush = CreateSolidBrush(FieldColourRgb(m_port.m_backColour));
     FillRect(dc, &box, brush);
     DeleteObject(brush);

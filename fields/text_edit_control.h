@@ -27,7 +27,8 @@ public:
 
     void SetText(const CountedString& text, bool redraw) override;
     void GetText(CountedString& out) const override;
-    void RepaintArea(Rect area) override;
+    // The control's face and text, drawn where the piece puts it.
+    void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
 
     void SetJustification(TextJustification justification) { m_justification = justification; }
     TextJustification Justification() const { return m_justification; }

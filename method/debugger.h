@@ -27,3 +27,9 @@ bool BreakIntoDebuggerOnError(ExecutionContext* context, int32_t code, const Cou
 void BeginTextCapture();
 void EndTextCapture();
 bool IsTextCaptureOn();
+
+// The debugger's pop-up for the word under the mouse in a field (a right
+// press while the debugger is on). Until the debugger's windows are built
+// the word is only kept, as the last one asked for.
+void ShowDebuggerPopupForField(const CountedString& word);
+const CountedString& LastDebuggerPopupWord();

@@ -402,30 +402,22 @@ VisualObject* ContainerObject::FindTargetByUse(Point point, int16_t use) {
 
 // --- Painting ---
 
-void ContainerObject::RepaintArea(Rect area) {
-    if (m_nativeWindow == nullptr || m_nativeWindow->m_deviceState == nullptr)
-        return;
-    platform::HDC dc = m_nativeWindow->m_deviceState->m_dc;
-    platform::RECT fill{area.left, area.top, area.right, area.bottom};
-    ColourValue back = m_port.m_backColour;
-    ResolveSystemColour(back);
-    back = ResolveDefaultColour(back);
-    platform::HBRUSH brush = platform::CreateSolidBrush(back & 0xFFFFFF);
-    platform::FillRect(dc, &fill, brush);
-    platform::DeleteObject(brush);
-    PaintChildren(area);
+void ContainerObject::PaintContents(const ViewCursor& cursor, int32_t, int32_t, Rect, Rect clip) {
+    PaintChildren(cursor, clip);
 }
 
-void ContainerObject::PaintChildren(Rect area) {
+void ContainerObject::PaintChildren(const ViewCursor& cursor, Rect update) {
     auto paint = [&](VisualObject* child) {
-        if (!child->IsShowing())
+        if (!child->IsVisible() || child->m_kindCode == ObjectKindToolbar)
             return;
-        Rect rect;
-        child->GetRect(rect);
-        if (Meets(rect, area)) {
-            child->m_nativeWindow = m_nativeWindow;
-            child->RepaintArea(area);
-        }
+        child->m_nativeWindow = m_nativeWindow;
+        ViewCursor childCursor;
+        StartPieceCursor(*child, cursor, childCursor);
+        int32_t h = 0, v = 0;
+        Rect piece, clip;
+        if (!ScrollView::ComputePieceRect(childCursor, h, v, piece, clip) || !clip.Intersect(update))
+            return;
+        child->PaintClipped(childCursor, piece, clip, false, false);
     };
     for (VisualObject* child = m_firstChild; child != nullptr; child = child->m_nextSibling)
         if (child != m_currentChild)

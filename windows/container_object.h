@@ -121,16 +121,19 @@ public:
     // container when no child answers.
     VisualObject* FindTargetByUse(Point point, int16_t use) override;
 
-    // Fills the area with the back colour and paints the children over it.
-    void RepaintArea(Rect area) override;
+    // The container's contents are its children (PaintChildren).
+    void PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
+                       Rect clip) override;
     // The container's own marks, then its visible children (the current one
     // last, the toolbar left out): each marked child is repainted where it
     // shows, and each child that meets what was repainted is repainted
     // there too, so that it stays on top; then the marked grandchildren.
     void FlushPendingRedraw() override;
-    // Paints the visible children that meet the area, in order, the current
-    // child last.
-    void PaintChildren(Rect area);
+    // Paints, for one piece of the container, the visible children (the
+    // toolbar part left out) in order, the current child last: each through
+    // a cursor made from the container's, when its piece meets the update
+    // Rect, clipped to it.
+    void PaintChildren(const ViewCursor& cursor, Rect update);
 
     // --- Keys, navigation and window messages (windows/navigation.cpp) ---
     // Tab and Shift+Tab offered to the container itself enter its first

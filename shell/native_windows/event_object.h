@@ -74,6 +74,10 @@ constexpr int32_t EventMouseEntered = 52;
 constexpr int32_t EventMouseLeft = 53;
 constexpr int32_t EventPressedOutsideBand = 54;
 constexpr int32_t EventReleasedOutsideBand = 55;
+// The view of an object in a window instance scrolled: horizontally (with
+// or without a vertical change), vertically only.
+constexpr int32_t EventScrolledHorizontally = 56;
+constexpr int32_t EventScrolledVertically = 57;
 constexpr int32_t EventRelabelled62 = 62;
 constexpr int32_t EventWindowMoved = 65;
 constexpr int32_t EventWindowResized = 66;

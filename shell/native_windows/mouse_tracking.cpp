@@ -378,11 +378,20 @@ void VisualObject::ShowHelpAtPoint(VisualObject* target, Point point) {
 
 // --- Presses on the frame ---
 
-void VisualObject::RouteToWindowParts(Rect, Point point, uint32_t keys, bool, ActionResult&) {
+void VisualObject::RouteToWindowParts(Rect piece, Point point, uint32_t keys, bool, ActionResult&) {
     // The menu bar, toolbar and button strip parts of a top-level object
-    // and the ruler corner would take their presses here; no object has
-    // window parts, and the guides of the ruler corner are not dragged, so
-    // the scroll bars take the press or the loop waits for the release.
+    // would take their presses first; no object has window parts yet. The
+    // box where both rulers meet drags their origin (the right button, queued
+    // with the Alt bit, switches the units); otherwise the scroll bars take
+    // the press or the loop waits for the release.
+    if (m_verticalRuler && m_horizontalRuler) {
+        Rect corner =
+            Rect::Make(piece.left, piece.top, piece.left + RulerThickness, piece.top + RulerThickness);
+        if (corner.ContainsPoint(point)) {
+            DragRulerOrigin(corner, KeyCode{keys}.HasAlt());
+            return;
+        }
+    }
     if (m_horizontalBars && m_horizontalBars->HandleMouseDown(point, keys))
         return;
     if (m_verticalBars && m_verticalBars->HandleMouseDown(point, keys))
@@ -413,8 +422,7 @@ void VisualObject::ModalTrackingLoop(int16_t mode, Point point, uint32_t keys, A
                   FindPieceAtPoint(point, cursor, column, row);
     if (inView) {
         if (mode == TrackingModeContextPress) {
-            int32_t pieceCursor = 0;
-            ContextPressOnContents(nullptr, pieceCursor, point, column, row, keys, result);
+            ContextPressOnContents(nullptr, cursor, point, column, row, keys, result);
             return;
         }
         SetViewsFromCursor(cursor);
@@ -426,8 +434,7 @@ void VisualObject::ModalTrackingLoop(int16_t mode, Point point, uint32_t keys, A
             if (!piece.ContainsPoint(point))
                 continue;
             if (mode == TrackingModeContextPress) {
-                int32_t pieceCursor = 0;
-                ContextPressOnFrame(pieceCursor, point, keys, result);
+                ContextPressOnFrame(walk, point, keys, result);
                 return;
             }
             SetViewsFromCursor(walk);

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "core/host/screen_values.h"
+#include "core/memory/counted_string.h"
+#include "core/memory/scoped_value.h"
+#include "method/debugger.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
@@ -19,6 +22,7 @@
 #include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_layers.h"
+#include "shell/native_windows/word_capture.h"
 
 // The fill pattern of a text edit control that is repainted at once.
 constexpr int16_t ImmediateRepaintPattern = 15;
@@ -167,7 +171,8 @@ int16_t RulerPartShift(const VisualObject& owner, bool vertical) {
 
 void VisualObject::PaintSelf(const ViewCursor&, Rect piece, bool frameOnly) {
     platform::HDC dc = PaintContext(*this);
-    if (dc == nullptr)
+    // The base draws no text: nothing for the text capture.
+    if (dc == nullptr || IsTextCaptureOn())
         return;
     Rect inner = m_innerRect;
     inner.Offset(static_cast<int16_t>(piece.left - m_rect.left),
@@ -194,6 +199,7 @@ void VisualObject::PaintSelf(const ViewCursor&, Rect piece, bool frameOnly) {
             ColourValue shadow = threeD ? Black : RulerCornerShadow;
             Fill(dc, Rect::Make(corner.left, corner.bottom - 1, corner.right, corner.bottom), shadow);
             Fill(dc, Rect::Make(corner.right - 1, corner.top, corner.right, corner.bottom), shadow);
+            PaintRulerCornerBitmap(dc, corner);
         }
     }
     // The frame's outer edges stay over the rulers' strips.
@@ -232,21 +238,30 @@ void VisualObject::PaintClipped(const ViewCursor& cursor, Rect piece, Rect clip,
         platform::RestoreDC(dc, inner);
     }
     if (!skipContents) {
-        ViewCursor own = cursor;
-        own.ownRect = true;
-        own.own = nullptr;
-        int32_t h = 0, v = 0;
-        Rect viewPiece;
-        while (NextOwnViewPiece(own, h, v, viewPiece)) {
+        auto paintPiece = [&](const ViewCursor& at, int32_t h, int32_t v, Rect viewPiece) {
             Rect shown = viewPiece;
             if (!shown.Intersect(clip))
-                continue;
+                return;
             int inner = platform::SaveDC(dc);
             platform::IntersectClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
-            int32_t unused = 0;
-            Point origin{viewPiece.left, viewPiece.top};
-            PaintContents(unused, static_cast<int16_t>(h), static_cast<int16_t>(v), origin, shown);
+            PaintContents(at, h, v, viewPiece, shown);
             platform::RestoreDC(dc, inner);
+        };
+        if (FirstScrollView() == nullptr) {
+            // Without views of its own the object shows its contents in its
+            // inner Rect, where the piece puts it.
+            Rect inner = m_innerRect;
+            inner.Offset(static_cast<int16_t>(piece.left - m_rect.left),
+                         static_cast<int16_t>(piece.top - m_rect.top));
+            paintPiece(cursor, 0, 0, inner);
+        } else {
+            ViewCursor own = cursor;
+            own.ownRect = true;
+            own.own = nullptr;
+            int32_t h = 0, v = 0;
+            Rect viewPiece;
+            while (NextOwnViewPiece(own, h, v, viewPiece))
+                paintPiece(own, h, v, viewPiece);
         }
     }
     if (m_selected && InWindowInstance(*this))
@@ -264,6 +279,21 @@ void VisualObject::RepaintArea(Rect area) {
             continue;
         PaintClipped(cursor, piece, clip, false, false);
     }
+}
+
+void VisualObject::ScrollContents(const ViewCursor& cursor, Rect, int32_t horizontalSteps,
+                                  int32_t verticalSteps) {
+    int32_t h = 0, v = 0;
+    Rect piece, clip;
+    if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip) || clip.IsEmpty())
+        return;
+    auto pixels = [](int32_t steps, int16_t step) {
+        return static_cast<int16_t>(
+            std::clamp<int32_t>(-steps * std::max<int16_t>(1, step), INT16_MIN, INT16_MAX));
+    };
+    CaretHiddenForPaint caret(*this);
+    m_port.ScrollRect(pixels(horizontalSteps, m_horizontalStep), pixels(verticalSteps, m_verticalStep), clip,
+                      clip);
 }
 
 void VisualObject::GetHandleRects(Rect rect, Rect handles[4]) {
@@ -289,4 +319,52 @@ void VisualObject::DrawHandles(const ViewCursor&, Rect piece, bool draw) {
             platform::InvalidateRect(m_nativeWindow->m_window, &r, true);
         }
     }
+}
+
+// --- Context presses ---
+
+namespace {
+
+// Paints an object's piece for the debugger with the text capture on: a
+// device state of the object's window clipped to the piece stands in for
+// the paint, the window's own put back afterwards; then the debugger's
+// pop-up shows the word recorded under the point.
+template <typename Paint> void CaptureWordUnder(VisualObject& object, Point point, Rect clip, Paint paint) {
+    NativeWindow* window = object.m_nativeWindow;
+    if (window == nullptr || window->m_window == nullptr || clip.IsEmpty())
+        return;
+    String255 word;
+    {
+        WordCapture capture(point);
+        WindowDeviceState state(window->m_window);
+        platform::IntersectClipRect(state.m_dc, clip.left, clip.top, clip.right, clip.bottom);
+        ScopedValue<DeviceState*> paintState(window->m_deviceState, &state);
+        paint();
+        if (!capture.Finish(word))
+            return;
+    }
+    ShowDebuggerPopupForField(word);
+}
+
+} // namespace
+
+void VisualObject::ContextPressOnContents(VisualObject* source, const ViewCursor& cursor, Point point,
+                                          int32_t, int32_t, uint32_t, ActionResult&) {
+    if (source != nullptr || !DebuggerActive())
+        return;
+    int32_t h = 0, v = 0;
+    Rect piece, clip;
+    if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip) || !clip.Intersect(piece))
+        return;
+    CaptureWordUnder(*this, point, clip, [&] { PaintContents(cursor, h, v, piece, clip); });
+}
+
+void VisualObject::ContextPressOnFrame(const ViewCursor& cursor, Point point, uint32_t, ActionResult&) {
+    if (!DebuggerActive())
+        return;
+    int32_t h = 0, v = 0;
+    Rect piece, clip;
+    if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip))
+        return;
+    CaptureWordUnder(*this, point, clip, [&] { PaintSelf(cursor, piece, true); });
 }

@@ -1,4 +1,12 @@
-// Deferred redraw of window objects.
+// The painting of window objects, and their deferred redraw.
+//
+// A window's paint reaches its content's RepaintArea, which paints every
+// visible piece of the object that meets the area through PaintClipped: the
+// object's self (PaintSelf: background, frame, scroll bars, rulers and the
+// rulers' corner), then its contents through each of its views
+// (PaintContents; a container's contents are its children, each painted the
+// same way through a cursor made from the container's), then a selected
+// object's handles, the device clipped to the piece throughout.
 //
 // Content changes of controls that change often (a text edit control, a
 // picture, the value fields of a tool window) are asked for through

@@ -3,7 +3,10 @@
 //
 // It keeps its owner, the icon-store handle of its bitmap, its orientation,
 // the marker it last drew (position, whether shown, rectangle) and the
-// offset of its origin. Drawing a ruler and following the mouse along it
+// offset of its origin. The scale it shows is the icon store's ruler bitmap
+// of its orientation (shell/drawing/ruler_bitmaps.h), shifted by the owner's
+// scrolled origin and the ruler's origin offset; without an icon store the
+// strip shows no scale. Drawing a ruler and following the mouse along it
 // come with the painting of window objects.
 #pragma once
 
@@ -28,9 +31,24 @@ constexpr int16_t RulerShiftLeftToolbarLarge = 61;
 // the toolbar at the top, for the horizontal one the toolbar at the left.
 int16_t RulerPartShift(const VisualObject& owner, bool vertical);
 
+// Draws the icon store's corner bitmap over the face of the box where two
+// rulers meet (nothing without an icon store).
+void PaintRulerCornerBitmap(platform::HDC dc, Rect corner);
+
+class IconStore;
+
+// Switches the icon store's measuring units and tells every window's
+// objects that the rulers changed, so that each ruler shows the new scale.
+void ToggleMeasureUnits(IconStore& store);
+// Tells the objects of every window that the rulers' units or origins
+// changed (notice 38).
+void NotifyRulersChangedEverywhere();
+
 class Ruler {
 public:
-    Ruler(VisualObject* owner, bool vertical) : m_owner(owner), m_vertical(vertical ? 1 : 0) {}
+    // Takes the bitmap handle and the origin offset of its orientation from
+    // the icon store.
+    Ruler(VisualObject* owner, bool vertical);
     Ruler(const Ruler&) = delete;
     Ruler& operator=(const Ruler&) = delete;
 
@@ -40,8 +58,12 @@ public:
     // vertical one; the vertical one along the left, 19 pixels wide,
     // starting below the horizontal one; each moved by the window parts.
     Rect StripRect(Rect piece) const;
-    // Draws the strip of a piece on a context clipped by the caller.
+    // Draws the strip of a piece on a context clipped by the caller: the
+    // scale from the icon store, white beyond its ends.
     void Paint(platform::HDC dc, Rect piece) const;
+    // Takes the origin offset of its orientation from the icon store again
+    // (the units or the origin changed).
+    void RefreshOrigin();
     // Invalidates the strip (the box where both rulers meet) in each piece
     // of the owner.
     void Redraw();
@@ -53,6 +75,12 @@ public:
     // off and the new one drawn (inverted pixels, so each restores the
     // screen); without show the marker is only taken off.
     void ShowPosition(Point point, bool show);
+    // Shows the extent of a Rect (window coordinates) as two lines across
+    // the strip, at its left and right edges on the horizontal ruler, its
+    // top and bottom on the vertical one; the lines shown before are taken
+    // off first (inverted pixels, as the marker). An empty Rect only takes
+    // them off.
+    void ShowRange(Rect range);
 
     VisualObject* m_owner;
     int32_t m_bitmap = 0; // icon-store handle; 0 none
@@ -61,4 +89,7 @@ public:
     uint8_t m_markerShown = 0;
     Rect m_markerRect{0, 0, 0, 0};
     int16_t m_originOffset = 0;
+    // The two range lines shown last.
+    uint8_t m_rangeShown = 0;
+    Rect m_rangeLines[2] = {};
 };

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+#include "method/run/event_info.h"
+#include "method/run/run_state.h"
 #include "platform/gui/painting.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/painting.h"
 #include "shell/native_windows/ruler.h"
 #include "shell/native_windows/scroll_bars.h"
 #include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/visual_object.h"
+#include "shell/native_windows/window_layers.h"
 
 namespace {
 
@@ -19,6 +23,43 @@ int16_t Small(int32_t value) {
 // The step of a direction in pixels (at least 1).
 int32_t StepOf(const VisualObject& owner, bool vertical) {
     return std::max<int32_t>(1, vertical ? owner.m_verticalStep : owner.m_horizontalStep);
+}
+
+// The current event information of the run state, put back as it was when
+// the guard goes (an unwind too): a scroll event run in the middle of other
+// work leaves the work's event as it found it.
+class SavedEventInfo {
+public:
+    SavedEventInfo() { m_saved.Assign(RunState().eventInfo); }
+    ~SavedEventInfo() { RunState().SetCurrentEventInfo(m_saved); }
+    SavedEventInfo(const SavedEventInfo&) = delete;
+    SavedEventInfo& operator=(const SavedEventInfo&) = delete;
+
+private:
+    EventInfo m_saved;
+};
+
+// Whether the owner draws in the front window and that window shows a
+// window instance: only there do methods hear of a scroll.
+bool ReportsScrolls(const VisualObject& owner) {
+    NativeWindow* window = owner.m_nativeWindow;
+    if (window == nullptr || window != Layers().front || !NativeWindow::Exists(window))
+        return false;
+    VisualObject* instance = window->m_ownerObject;
+    return instance != nullptr && instance->m_kindCode == ObjectKindWindowInstance;
+}
+
+// Runs the scroll event of the owner at once, direct to it: 56 when the horizontal
+// position changed, 57 when only the vertical one did.
+void ReportScroll(VisualObject& owner, bool horizontalChanged) {
+    if (!ReportsScrolls(owner))
+        return;
+    SavedEventInfo saved;
+    auto event = std::make_unique<EventObject>(
+        horizontalChanged ? EventScrolledHorizontally : EventScrolledVertically, 0, 0, nullptr, nullptr);
+    event->SetTarget(&owner, true);
+    event->SetDirect(true);
+    event->Run();
 }
 
 } // namespace
@@ -174,8 +215,12 @@ void ScrollView::ScrollTo(int32_t horizontal, int32_t vertical, bool updateBars,
             }
         }
     }
-    if (fromDrag && owner.m_nativeWindow != nullptr && owner.m_nativeWindow->m_window != nullptr)
-        platform::UpdateWindow(owner.m_nativeWindow->m_window);
+    if (fromDrag) {
+        if (owner.m_nativeWindow != nullptr && owner.m_nativeWindow->m_window != nullptr)
+            platform::UpdateWindow(owner.m_nativeWindow->m_window);
+        return;
+    }
+    ReportScroll(owner, m_offset[0] != oldHorizontal);
 }
 
 void ScrollView::MovePixels(int32_t oldHorizontal, int32_t oldVertical) {
@@ -183,21 +228,12 @@ void ScrollView::MovePixels(int32_t oldHorizontal, int32_t oldVertical) {
     NativeWindow* window = owner.m_nativeWindow;
     if (window == nullptr || window->m_window == nullptr || !owner.IsShowing() || !owner.IsRealised())
         return;
-    int32_t dx = -(m_offset[0] - oldHorizontal) * StepOf(owner, false);
-    int32_t dy = -(m_offset[1] - oldVertical) * StepOf(owner, true);
-    CaretHiddenForPaint caret(owner);
     ViewCursor cursor;
     int32_t h = 0, v = 0;
     Rect piece;
-    while (owner.NextVisiblePiece(cursor, h, v, piece)) {
-        if (cursor.ownRect || cursor.own != this)
-            continue;
-        Rect clip;
-        ComputePieceRect(cursor, h, v, piece, clip);
-        if (clip.IsEmpty())
-            continue;
-        owner.m_port.ScrollRect(Small(dx), Small(dy), clip, clip);
-    }
+    while (owner.NextVisiblePiece(cursor, h, v, piece))
+        if (!cursor.ownRect && cursor.own == this)
+            owner.ScrollContents(cursor, piece, m_offset[0] - oldHorizontal, m_offset[1] - oldVertical);
 }
 
 void ScrollView::ScrollByCommand(int16_t command) {

@@ -93,6 +93,10 @@ public:
     // view sharing a bar moved along. Without force, a direction without a
     // bar of its own goes to 0 when the owner cannot scroll that way or has
     // a bar there, and a direction that cannot scroll keeps its position.
+    // A scroll that follows a drag updates the window at once; any other
+    // change of an owner that draws in the front window of a window
+    // instance runs its event 56 (horizontal change) or 57 (vertical only)
+    // at once, the run state's event information kept around it.
     void ScrollTo(int32_t horizontal, int32_t vertical, bool updateBars, bool force, bool fromDrag);
     // One line, page, Home or End step (commands 17 to 26).
     virtual void ScrollByCommand(int16_t command);

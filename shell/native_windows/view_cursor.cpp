@@ -203,6 +203,31 @@ bool VisualObject::FindPieceAtPoint(Point point, ViewCursor& cursor, int32_t& co
     return false;
 }
 
+// The row mask of the pieces through which a repeating-row field answers
+// for its rows.
+constexpr int32_t RowPieceMask = 4;
+
+int32_t VisualObject::RowAtPoint(Point& point, bool withColumn) const {
+    bool rows = m_kindCode == ObjectKindRepeatingRows;
+    if (!withColumn && !rows && m_kindCode != ObjectKindList)
+        return 0;
+    ViewCursor walk;
+    int32_t h = 0, v = 0;
+    Rect piece;
+    while (NextVisiblePiece(walk, h, v, piece)) {
+        if (!piece.ContainsPoint(point) || (rows && ScrollView::GetRowMask(walk) != RowPieceMask))
+            continue;
+        int32_t x = std::clamp<int32_t>(point.x, piece.left, std::max(piece.left, piece.right) - 1);
+        int32_t y = std::clamp<int32_t>(point.y, piece.top, std::max(piece.top, piece.bottom) - 1);
+        int32_t column = (x - piece.left) / std::max<int16_t>(1, m_horizontalStep) + h;
+        int32_t row = (y - piece.top) / std::max<int16_t>(1, m_verticalStep) + v;
+        if (withColumn)
+            point = Point{static_cast<int16_t>(column), static_cast<int16_t>(row)};
+        return row;
+    }
+    return 0;
+}
+
 // --- Views and scroll settings ---
 
 ScrollView* VisualObject::NextScrollView(ScrollView* view) const {

@@ -543,30 +543,42 @@ void VisualObject::InvalidateInWindow(const Region& region) {
     NativeWindow* window = m_nativeWindow;
     if (window == nullptr || window->m_window == nullptr || region.IsEmpty())
         return;
-    int32_t cursor = 0;
-    StartPieceCursor(cursor);
-    Point origin;
+    // Each place the object shows: the region moved as the ancestors' views
+    // move the object, and cut by those views.
+    ViewCursor cursor;
     Rect piece;
-    bool anyPiece = false;
-    while (NextVisiblePiece(cursor, origin, piece)) {
-        anyPiece = true;
+    while (NextPaintPiece(cursor, piece)) {
+        if (piece.left < 0 && piece.right < 0)
+            continue; // a view whose row mask hides the object
         Region shown = region;
-        shown.Offset(origin.x, origin.y);
-        shown.Intersect(Region::FromRect(piece));
+        shown.Offset(static_cast<int16_t>(piece.left - m_rect.left),
+                     static_cast<int16_t>(piece.top - m_rect.top));
+        if (ScrollView* view = cursor.ancestors[0]) {
+            // The parent's view as the views further out show it.
+            ViewCursor outer;
+            outer.object = view->m_owner;
+            outer.own = view;
+            std::copy(std::begin(cursor.ancestors) + 1, std::end(cursor.ancestors),
+                      std::begin(outer.ancestors));
+            int32_t h = 0, v = 0;
+            Rect viewPiece, viewClip;
+            ScrollView::ComputePieceRect(outer, h, v, viewPiece, viewClip);
+            shown.Intersect(Region::FromRect(viewClip));
+        }
         if (!shown.IsEmpty())
             window->InvalidateRegion(shown);
     }
-    // An object that does not give its pieces shows once, at its place in
-    // the window.
-    if (!anyPiece)
-        window->InvalidateRegion(region);
 }
 
 // --- Focus, events and messages ---
 
 void VisualObject::Notify(int16_t code, int32_t, int32_t) {
-    if (code == NotifyRulersChanged && (m_verticalRuler || m_horizontalRuler))
-        Invalidate(true, true);
+    if (code != NotifyRulersChanged || (!m_verticalRuler && !m_horizontalRuler))
+        return;
+    for (Ruler* ruler : {m_horizontalRulerObject.get(), m_verticalRulerObject.get()})
+        if (ruler != nullptr)
+            ruler->RefreshOrigin();
+    Invalidate(true, true);
 }
 
 void VisualObject::HandleNavigation(VisualObject*, PendingAction& action, ActionResult& result) {

@@ -56,6 +56,7 @@ constexpr int32_t ObjectKindComponent = 10;       // an object component
 constexpr int32_t ObjectKindWindowInstance = 700; // a window of an application window class
 constexpr int32_t ObjectKindTextEdit = 1025;      // a text edit control
 constexpr int32_t ObjectKindTextButton = 1026;    // a text button control
+constexpr int32_t ObjectKindList = 1027;          // a list field
 constexpr int32_t ObjectKindSubWindow = 1029;     // a sub-window field (picture control)
 constexpr int32_t ObjectKindMenuBar = 1032;       // the built-in menu bar
 constexpr int32_t ObjectKindRepeatingRows = 1035; // a repeating-row field
@@ -65,8 +66,9 @@ constexpr int32_t ObjectKindToolbar = 32347;      // a toolbar
 constexpr int16_t NotifyDocumentClosing = 149;
 // What a built-in tool frame is told before a placement.
 constexpr int16_t NotifyComingPlacement = 9;
-// What objects with rulers are told when the rulers' units change: they
-// invalidate themselves.
+// What objects with rulers are told when the rulers' units or origins
+// change: their rulers take the origins again and they invalidate
+// themselves.
 constexpr int16_t NotifyRulersChanged = 38;
 
 // The command appended to the method queue ahead of a field's shown,
@@ -175,13 +177,19 @@ public:
     // Whether the toolbar part shows large buttons.
     virtual bool HasLargeToolbarButtons() const { return false; }
 
-    // --- Painting (the painting bases draw through RepaintArea) ---
+    // --- Painting (see painting.h) ---
     virtual void Realise();
     // Code 99 moves the region by minus the scrolled origin; any other
     // code makes it the current Rect; then the parent moves it on (99).
     virtual void BuildClipRegion(Region& region, int16_t code);
     virtual void DrawChildMarker(bool) {}
-    virtual void PaintContents(int32_t&, int16_t, int16_t, Point, Rect) {}
+    // The object's contents for one piece of one of its views (positions
+    // h and v in scroll units, the piece in window coordinates), the port
+    // clipped to the clip; an object without views of its own paints its
+    // contents once for its own Rect's piece, positions 0. The base has no
+    // contents; a container paints its children.
+    virtual void PaintContents(const ViewCursor& /*cursor*/, int32_t /*horizontal*/, int32_t /*vertical*/,
+                               Rect /*piece*/, Rect /*clip*/) {}
     // The object's own frame, background, rulers and ruler corner for one
     // piece (see painting.h); with frame only, the ring between the piece
     // and the inner Rect is filled white.
@@ -219,7 +227,11 @@ public:
     // the marks; a container carries it on to its marked children.
     virtual void FlushPendingRedraw();
     virtual void OnViewChanged() {}
-    virtual void ScrollContents(int32_t&, int16_t, int16_t) {}
+    // Moves the pixels of one piece of a view by minus the steps times the
+    // step in each direction (what the scroll uncovers is invalidated), the
+    // caret hidden meanwhile.
+    virtual void ScrollContents(const ViewCursor& cursor, Rect piece, int32_t horizontalSteps,
+                                int32_t verticalSteps);
     virtual void GetScrollableRect(Rect& out, Rect viewRect) { out = viewRect; }
     virtual void AdjustPieceVerticalPosition(int32_t, int16_t&) {}
     virtual void AdjustPieceHorizontalPosition(int32_t, int16_t&) {}
@@ -275,9 +287,23 @@ public:
     // The scroll-bar set whose shown bar area holds the point; null when
     // none does.
     ScrollBarSet* HitScrollBar(Point point) const;
-    virtual void ContextPressOnContents(VisualObject*, int32_t&, Point, int32_t, int32_t, uint32_t,
-                                        ActionResult&) {}
-    virtual void ContextPressOnFrame(int32_t&, Point, uint32_t, ActionResult&) {}
+    // The base answer to a right press on the contents (a piece of a view,
+    // with the column and row there) or on the frame: nothing when a source
+    // child is given or the debugger is off; while it is on, the piece's
+    // contents (or the self, frame only) are painted with the text capture
+    // on and the debugger's pop-up shows the word under the point.
+    virtual void ContextPressOnContents(VisualObject* source, const ViewCursor& cursor, Point point,
+                                        int32_t column, int32_t row, uint32_t keys, ActionResult& result);
+    virtual void ContextPressOnFrame(const ViewCursor& cursor, Point point, uint32_t keys,
+                                     ActionResult& result);
+    // A press in the box where the rulers meet (window coordinates): with
+    // the left button, guide lines across both rulers follow the pointer
+    // while the button is held (the cross cursor meanwhile) and the rulers'
+    // origin moves to where it is released (back to the start of the
+    // strips when released in the box); with the right button (a press
+    // whose keys carry the Alt bit) the measuring units switch instead.
+    // Nothing without an icon store.
+    void DragRulerOrigin(Rect corner, bool rightButton);
     virtual bool PrepareContextMenu(int16_t) { return true; }
     virtual void OnActivate(bool) {}
     // A window that the object owns, not its own, closes.
@@ -436,8 +462,13 @@ public:
     // --- What kinds answer for the shell ---
     // Whether a menu bar object is in menu mode (a menu of its is open).
     virtual bool IsInMenuMode() const { return false; }
-    // The row or pane at a point for lists and panes; 0 elsewhere.
-    virtual int32_t RowAtPoint(Point, int16_t) const { return 0; }
+    // The row under a point (window coordinates) for list fields (1027),
+    // repeating-row fields (1035, through the pieces whose row mask is 4
+    // alone) and, when a column is asked, any object: the first visible
+    // piece that holds the point gives it in scroll units. With a column,
+    // the point comes back as the column and the row, taken from the point
+    // clamped into the piece. 0 when no piece holds the point.
+    virtual int32_t RowAtPoint(Point& point, bool withColumn) const;
     // Buttons: the button mode (2, 3 or 8; 0 for a plain push button) and
     // whether the button is pressed or checked.
     virtual int16_t ButtonMode() const { return 0; }

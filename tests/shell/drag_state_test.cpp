@@ -39,7 +39,7 @@ public:
         m_rect.bottom = static_cast<int16_t>(m_rect.bottom + dy);
     }
     void DrawChildMarker(bool show) override { markers += show ? 1 : -1; }
-    int32_t RowAtPoint(Point point, int16_t) const override { return 1 + (point.y - m_rect.top) / 10; }
+    int32_t RowAtPoint(Point& point, bool) const override { return 1 + (point.y - m_rect.top) / 10; }
     int markers = 0;
 };
 

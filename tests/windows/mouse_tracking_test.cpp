@@ -66,11 +66,11 @@ public:
                     ActionResult&) override {
         heard.push_back(Heard{phase, column, row});
     }
-    void ContextPressOnContents(VisualObject*, int32_t&, Point, int32_t, int32_t, uint32_t,
+    void ContextPressOnContents(VisualObject*, const ViewCursor&, Point, int32_t, int32_t, uint32_t,
                                 ActionResult&) override {
         ++contentPresses;
     }
-    void ContextPressOnFrame(int32_t&, Point, uint32_t, ActionResult&) override { ++framePresses; }
+    void ContextPressOnFrame(const ViewCursor&, Point, uint32_t, ActionResult&) override { ++framePresses; }
     // The rule every object shares, which tracks a click on the object.
     void HandleEvent(PendingAction& action, ActionResult& result) override {
         HandleObjectEvent(*this, action, result);

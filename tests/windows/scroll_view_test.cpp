@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "method/run/run_state.h"
 #include "platform/gui/painting.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/visual_object.h"
@@ -400,6 +402,128 @@ TEST_F(ScrollViewInWindow, ScrollingMovesThePixelsAndUncoversOnlyTheRest) {
     EXPECT_EQ(view->Offset(true), 2);
     // Two rows of 10 pixels come in at the bottom of the view.
     EXPECT_TRUE(Update().Equals(Region::FromRect(Rect::Make(0, 80, 200, 100))));
+}
+
+} // namespace
+
+namespace {
+
+// An object that notes the events delivered to it, and what the run
+// state's event information held meanwhile; it writes over the
+// information, as the methods of an event do.
+class ScrollListener : public VisualObject {
+public:
+    ScrollListener() : VisualObject(1, 7, nullptr, Rect{}) {}
+    void HandleEvent(PendingAction& action, ActionResult&) override {
+        auto* event = action.Kind() == PendingActionEvent ? dynamic_cast<EventObject*>(&action) : nullptr;
+        if (event == nullptr)
+            return;
+        types.push_back(event->Type());
+        RunState().eventInfo.m_currentCode = 999;
+    }
+    std::vector<int32_t> types;
+};
+
+// An object in a window that scrolls both ways through a view of its own.
+class ScrollEvents : public native_test::NativeWindowTest {
+protected:
+    void SetUp() override {
+        NativeWindowTest::SetUp();
+        content = new ContainerObject(ObjectKindWindowInstance);
+        window = new NativeWindow(content, Rect::Make(20, 20, 320, 220), native_test::DocumentKind, true);
+        window->BringToFront(true);
+        listener = new ScrollListener;
+        content->LinkChild(listener, nullptr);
+        listener->SetRect(Rect::Make(10, 10, 110, 110));
+        listener->m_horizontalScrollable = listener->m_verticalScrollable = 1;
+        listener->m_horizontalStep = listener->m_verticalStep = 10;
+        listener->Realise();
+        content->Realise();
+        view = new ScrollView(listener, 0, 0, Rect::Make(10, 10, 110, 110));
+        view->SetPane(false, 1);
+        view->SetPane(true, 1);
+        Pump();
+    }
+
+    ContainerObject* content = nullptr;
+    NativeWindow* window = nullptr;
+    ScrollListener* listener = nullptr;
+    ScrollView* view = nullptr;
+};
+
+TEST_F(ScrollEvents, AScrollInTheFrontWindowInstanceRunsItsEventAtOnce) {
+    struct Case {
+        const char* name;
+        int32_t horizontal, vertical;
+        bool fromDrag;
+        int32_t ownerKind;
+        bool front;
+        std::vector<int32_t> expected;
+    };
+    const std::vector<int32_t> none;
+    const Case cases[] = {
+        {"horizontal", 3, 0, false, ObjectKindWindowInstance, true, {EventScrolledHorizontally}},
+        {"vertical only", 0, 4, false, ObjectKindWindowInstance, true, {EventScrolledVertically}},
+        {"both ways: horizontal", 2, 2, false, ObjectKindWindowInstance, true, {EventScrolledHorizontally}},
+        {"no change", 0, 0, false, ObjectKindWindowInstance, true, none},
+        {"following a drag", 3, 3, true, ObjectKindWindowInstance, true, none},
+        {"not a window instance", 3, 0, false, 1, true, none},
+        {"not the front window", 3, 0, false, ObjectKindWindowInstance, false, none},
+    };
+    NativeWindow* other =
+        Make(Rect::Make(400, 20, 500, 120), native_test::DocumentKind, true, nullptr, false);
+    for (const Case& c : cases) {
+        view->m_offset[0] = view->m_offset[1] = 0;
+        content->m_kindCode = c.ownerKind;
+        (c.front ? window : other)->BringToFront(true);
+        Pump();
+        listener->types.clear();
+        RunState().eventInfo.m_currentCode = 77;
+        view->ScrollTo(c.horizontal, c.vertical, true, false, c.fromDrag);
+        EXPECT_EQ(listener->types, c.expected) << c.name;
+        EXPECT_EQ(RunState().eventInfo.m_currentCode, 77) << c.name << ": the event information comes back";
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScrollViewRows, RowAtPointCountsRowsThroughTheViewsThatHoldThePoint) {
+    struct Case {
+        const char* name;
+        int32_t kind;
+        int32_t mask; // of the second view
+        Point point;
+        bool withColumn;
+        int32_t row;
+        Point out; // the point afterwards
+    };
+    // Two views: rows of 10 pixels and columns of 5, the first scrolled to
+    // column 2, row 3 at 0,0 .. 100,100; the second at row 40 from 200,0.
+    const Case cases[] = {
+        {"a list: the row in the first view", ObjectKindList, 0, {12, 25}, false, 3 + 2, {12, 25}},
+        {"a list: the row in the second view", ObjectKindList, 0, {210, 5}, false, 40, {210, 5}},
+        {"a list: between the views", ObjectKindList, 0, {150, 5}, false, 0, {150, 5}},
+        {"another kind answers no row", 1, 0, {12, 25}, false, 0, {12, 25}},
+        {"another kind with a column", 1, 0, {12, 25}, true, 5, {2 + 2, 5}},
+        {"the last pixel of the view", 1, 0, {99, 99}, true, 3 + 9, {2 + 19, 12}},
+        {"rows: only a piece of mask 4 counts", ObjectKindRepeatingRows, 4, {12, 25}, false, 0, {12, 25}},
+        {"rows: the piece of mask 4", ObjectKindRepeatingRows, 4, {210, 5}, false, 40, {210, 5}},
+        {"rows: a piece of mask 2 does not", ObjectKindRepeatingRows, 2, {210, 5}, false, 0, {210, 5}},
+    };
+    for (const Case& c : cases) {
+        VisualObject object(c.kind, 1, nullptr, Rect::Make(0, 0, 400, 100));
+        object.m_horizontalStep = 5;
+        object.m_verticalStep = 10;
+        new ScrollView(&object, 2, 3, Rect::Make(0, 0, 100, 100));
+        auto* second = new ScrollView(&object, 0, 40, Rect::Make(200, 0, 300, 100));
+        second->m_rowMask = c.mask;
+        Point point = c.point;
+        EXPECT_EQ(object.RowAtPoint(point, c.withColumn), c.row) << c.name;
+        EXPECT_EQ(point.x, c.out.x) << c.name;
+        EXPECT_EQ(point.y, c.out.y) << c.name;
+    }
 }
 
 } // namespace
