@@ -380,10 +380,14 @@ void VisualObject::ShowHelpAtPoint(VisualObject* target, Point point) {
 
 void VisualObject::RouteToWindowParts(Rect piece, Point point, uint32_t keys, bool, ActionResult&) {
     // The menu bar, toolbar and button strip parts of a top-level object
-    // would take their presses first; no object has window parts yet. The
-    // box where both rulers meet drags their origin (the right button, queued
-    // with the Alt bit, switches the units); otherwise the scroll bars take
-    // the press or the loop waits for the release.
+    // would take their presses first; no object has window parts yet. Then
+    // the scroll bars; then the box where both rulers meet, which drags
+    // their origin (the right button, queued with the Alt bit, switches the
+    // units); otherwise the loop waits for the release.
+    if (m_horizontalBars && m_horizontalBars->HandleMouseDown(point, keys))
+        return;
+    if (m_verticalBars && m_verticalBars->HandleMouseDown(point, keys))
+        return;
     if (m_verticalRuler && m_horizontalRuler) {
         Rect corner =
             Rect::Make(piece.left, piece.top, piece.left + RulerThickness, piece.top + RulerThickness);
@@ -392,10 +396,6 @@ void VisualObject::RouteToWindowParts(Rect piece, Point point, uint32_t keys, bo
             return;
         }
     }
-    if (m_horizontalBars && m_horizontalBars->HandleMouseDown(point, keys))
-        return;
-    if (m_verticalBars && m_verticalBars->HandleMouseDown(point, keys))
-        return;
     WaitForRelease(*this, IsPrimaryPress(keys));
 }
 

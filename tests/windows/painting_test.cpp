@@ -17,6 +17,7 @@
 #include "shell/app/main_loop.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/icon_store.h"
+#include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/painting.h"
 #include "shell/native_windows/ruler.h"
@@ -545,6 +546,34 @@ TEST_F(PaintingRulers, APressInTheCornerDragsTheOriginOrSwitchesTheUnits) {
         EXPECT_FALSE(field->m_horizontalRulerObject->m_markerShown) << c.name << ": the guides are gone";
         Pump();
     }
+    delete field;
+}
+
+// The tracking loop hands a press in the corner box to the ruler drag: the
+// origin moves to the release point as with the drag called alone.
+TEST_F(PaintingRulers, ThePressLoopTakesACornerPressToTheRulers) {
+    VisualObject* field = RuledChild();
+    new ScrollView(field, 0, 0, Rect::Make(28, 28, 330, 250)); // inside the rulers
+    Repaint();
+    auto screen = [&](int x, int y) {
+        platform::POINT p{x, y};
+        platform::ClientToScreen(window->m_window, &p);
+        return p;
+    };
+    platform::POINT press = screen(18, 18), release = screen(200, 120);
+    platform::InjectMouseMove(press.x, press.y);
+    platform::InjectMouseButton(platform::MouseLeft, true, press.x, press.y);
+    platform::MSG message;
+    while (platform::PeekMessage(&message, nullptr, 0, 0, platform::PM_REMOVE)) {
+    }
+    platform::InjectMouseMove(release.x, release.y);
+    platform::InjectMouseButton(platform::MouseLeft, false, release.x, release.y);
+    ActionResult result;
+    field->ModalTrackingLoop(TrackingModePress, Point{18, 18}, 0, result);
+    EXPECT_EQ(store.Rulers().OriginOffset(false), 172);
+    EXPECT_EQ(store.Rulers().OriginOffset(true), 92);
+    EXPECT_FALSE(field->m_horizontalRulerObject->m_markerShown);
+    Pump();
     delete field;
 }
 
