@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "externals/host/command_services.h"
 #include "externals/host/value_services.h"
 
 namespace {
@@ -27,6 +28,103 @@ ComponentPair Pair(ComponentWord word) {
 
 int16_t Flag(bool value) {
     return value ? 1 : 0;
+}
+
+bool Option(ComponentWord word) {
+    return word != 0;
+}
+
+const uint8_t* Text(ComponentWord word) {
+    return Pointer<const uint8_t>(word);
+}
+
+int32_t Type(ComponentWord word) {
+    return static_cast<int32_t>(word);
+}
+
+// ---- The command services ----
+
+int16_t GetFlag(const Arguments&) {
+    return HostServices::CommandFlag();
+}
+int16_t RunFieldCommand(const Arguments& a) {
+    return HostServices::RunFieldCommand(Type(a.a1), Field(a.a2), Option(a.a3), Option(a.a4));
+}
+int16_t RunCommand80Group(const Arguments& a) {
+    return HostServices::RunCommand80Group(Type(a.a1));
+}
+int16_t RunCommand85(const Arguments&) {
+    return HostServices::RunCommandWithoutParameters(85);
+}
+int16_t RunCommand101(const Arguments&) {
+    return HostServices::RunCommandWithoutParameters(101);
+}
+int16_t SetProgress(const Arguments& a) {
+    HostServices::SetProgress(static_cast<int32_t>(a.a1));
+    return 0;
+}
+int16_t RunCommand146(const Arguments&) {
+    HostServices::RunCommandWithoutParameters(146);
+    return 0;
+}
+int16_t RunCommand220(const Arguments& a) {
+    HostServices::RunCommand220(Option(a.a1));
+    return 0;
+}
+int16_t RequestRelease(const Arguments&) {
+    HostServices::RequestRelease();
+    return 0;
+}
+int16_t CheckUserBreak(const Arguments&) {
+    return Flag(HostServices::CheckUserBreak());
+}
+int16_t CheckUserBreakAndCancel(const Arguments&) {
+    HostServices::CheckUserBreakAndCancel();
+    return 0;
+}
+int16_t RunTextCommand123(const Arguments& a) {
+    HostServices::RunTextCommand123(Text(a.a1));
+    return 0;
+}
+int16_t RunTextCommand160(const Arguments& a) {
+    HostServices::RunTextCommand160(Text(a.a1));
+    return 0;
+}
+int16_t RunTextCommand261(const Arguments& a) {
+    HostServices::RunTextCommand261(a.a1, Text(a.a2));
+    return 0;
+}
+int16_t RunTextCommand40(const Arguments& a) {
+    HostServices::RunTextCommand40(Text(a.a1));
+    return 0;
+}
+int16_t ShowMessage(const Arguments& a) {
+    return HostServices::ShowMessage(Type(a.a1), Option(a.a2), Option(a.a3), Option(a.a4), Text(a.a5));
+}
+int16_t RunTextCommand143(const Arguments& a) {
+    HostServices::RunTextCommand143(Option(a.a1), Option(a.a2), Option(a.a3), Option(a.a4), Text(a.a5));
+    return 0;
+}
+int16_t ListCommand(const Arguments& a) {
+    return HostServices::ListCommand(Type(a.a1), a.a2, static_cast<int32_t>(a.a3));
+}
+int16_t RunTextCommand76(const Arguments& a) {
+    HostServices::RunTextCommand76(Text(a.a1), Field(a.a2));
+    return 0;
+}
+int16_t GetFunctionId(const Arguments& a) {
+    HostServices::GetFunctionId(Pointer<int16_t>(a.a1));
+    return 0;
+}
+int16_t GetCallInfo(const Arguments& a) {
+    HostServices::GetCallInfo(Pointer<ComponentWord>(a.a1));
+    return 0;
+}
+int16_t EvaluateIntoField(const Arguments& a) {
+    return HostServices::EvaluateIntoField(Text(a.a1), Field(a.a2));
+}
+int16_t RunMethodText(const Arguments& a) {
+    return HostServices::RunMethodText(Text(a.a1), Pointer<char>(a.a2));
 }
 
 // ---- The value and field services ----
@@ -92,6 +190,31 @@ ServiceTable MakeServiceTable() {
     auto set = [&table](ComponentWord service, ServiceSlot slot) {
         table[static_cast<size_t>(service - FirstHostService)] = slot;
     };
+    set(ServiceGetFlag, GetFlag);
+    set(ServiceRunFieldCommand, RunFieldCommand);
+    set(ServiceRunCommand80Group, RunCommand80Group);
+    set(ServiceRunCommand85, RunCommand85);
+    set(ServiceRunCommand101, RunCommand101);
+    set(ServiceSetProgress, SetProgress);
+    set(ServiceRunCommand146, RunCommand146);
+    set(ServiceRunCommand220, RunCommand220);
+    set(ServiceRequestRelease, RequestRelease);
+    set(ServiceCheckUserBreak, CheckUserBreak);
+    set(ServiceCheckUserBreakAndCancel, CheckUserBreakAndCancel);
+    set(ServiceRunTextCommand123, RunTextCommand123);
+    set(ServiceRunTextCommand160, RunTextCommand160);
+    set(ServiceRunTextCommand261, RunTextCommand261);
+    set(ServiceRunTextCommand40, RunTextCommand40);
+    set(ServiceShowMessage, ShowMessage);
+    set(ServiceRunTextCommand143, RunTextCommand143);
+    set(ServiceListCommand, ListCommand);
+    set(ServiceRunTextCommand76, RunTextCommand76);
+    set(ServiceGetFunctionId, GetFunctionId);
+    set(ServiceGetCallInfo, GetCallInfo);
+    set(ServiceEvaluateIntoField, EvaluateIntoField);
+    set(ServiceRunMethodText, RunMethodText);
+    // The list, record and other services (39 to 42, 45 to 47, 50, 52, 54,
+    // 55, 63 to 69) are not served yet: they answer 0.
     set(ServiceFieldReferenceByName, FieldReferenceByName);
     set(ServiceGetNumber, GetNumber);
     set(ServiceSetValue, SetValue);

@@ -255,13 +255,42 @@ struct ComponentPair {
 };
 static_assert(sizeof(ComponentPair) == 2 * sizeof(ComponentWord));
 
-// The service numbers (the value and field services; the others follow
-// with their services).
-constexpr ComponentWord ServiceFieldReferenceByName = 28;  // (counted name): field number, 0 when none
-constexpr ComponentWord ServiceGetNumber = 29;             // (field, double* out)
-constexpr ComponentWord ServiceSetValue = 30;              // (field, value type, value)
-constexpr ComponentWord ServiceSetNumber = 31;             // (field, const double*)
-constexpr ComponentWord ServiceGetValue = 38;              // (field, value type, max, buffer)
+// The buffer service 70 copies its error text into: at most 255 characters
+// and a zero byte.
+constexpr int32_t ComponentErrorTextSize = 256;
+// Service 50 decodes a counted text of hexadecimal digits into at most this
+// many bytes.
+constexpr int32_t ComponentHexDataSize = 127;
+
+// The service numbers and their arguments.
+constexpr ComponentWord ServiceGetFlag = 10;                 // (): the command flag
+constexpr ComponentWord ServiceRunFieldCommand = 11;         // (type 0-5, field, option 1, option 2): flag
+constexpr ComponentWord ServiceRunCommand80Group = 12;       // (type 0-2): flag
+constexpr ComponentWord ServiceRunCommand85 = 13;            // (): flag
+constexpr ComponentWord ServiceRunCommand101 = 14;           // (): flag
+constexpr ComponentWord ServiceSetProgress = 22;             // (count)
+constexpr ComponentWord ServiceRunCommand146 = 23;           // ()
+constexpr ComponentWord ServiceRunCommand220 = 24;           // (option)
+constexpr ComponentWord ServiceRequestRelease = 25;          // ()
+constexpr ComponentWord ServiceCheckUserBreak = 26;          // (): 1 when the user broke in
+constexpr ComponentWord ServiceCheckUserBreakAndCancel = 27; // ()
+constexpr ComponentWord ServiceRunTextCommand123 = 32;       // (counted text or null)
+constexpr ComponentWord ServiceRunTextCommand160 = 33;       // (counted text)
+constexpr ComponentWord ServiceRunTextCommand261 = 34;       // (list, counted text)
+constexpr ComponentWord ServiceRunTextCommand40 = 35;        // (counted text)
+constexpr ComponentWord ServiceShowMessage = 36;             // (type 0-2, option 1-3, counted text): flag
+constexpr ComponentWord ServiceRunTextCommand143 = 37;       // (option 1-4, counted text)
+constexpr ComponentWord ServiceListCommand = 43;             // (type 0-7, list, number): flag
+constexpr ComponentWord ServiceRunTextCommand76 = 44;        // (counted text, field)
+constexpr ComponentWord ServiceGetFunctionId = 48;           // (int16_t* out)
+constexpr ComponentWord ServiceGetCallInfo = 49;             // (ComponentWord* out)
+constexpr ComponentWord ServiceEvaluateIntoField = 53;       // (counted calculation, field): 1 compiled
+constexpr ComponentWord ServiceRunMethodText = 70;           // (counted method text, error text buffer)
+constexpr ComponentWord ServiceFieldReferenceByName = 28;    // (counted name): field number, 0 when none
+constexpr ComponentWord ServiceGetNumber = 29;               // (field, double* out)
+constexpr ComponentWord ServiceSetValue = 30;                // (field, value type, value)
+constexpr ComponentWord ServiceSetNumber = 31;               // (field, const double*)
+constexpr ComponentWord ServiceGetValue = 38;                // (field, value type, max, buffer)
 constexpr ComponentWord ServiceGetValueAlternate = 51;     // (field, value type, max, buffer): function form
 constexpr ComponentWord ServiceReleaseFieldReference = 56; // (field)
 constexpr ComponentWord ServiceGetNotationValue = 57; // (option, value type, max, pair: counted name, buffer)
