@@ -161,11 +161,16 @@ int32_t GetDibColourTableBytes(const uint8_t* dib, size_t length) {
 }
 
 int64_t DibRowBytes(int32_t width, int32_t bitCount) {
-    return (Abs(width) * bitCount + 31) / 32 * 4;
+    return (Abs(width) * (bitCount < 0 ? 0 : bitCount) + 31) / 32 * 4;
 }
 
 int64_t DibImageBytes(int32_t width, int32_t height, int32_t bitCount) {
-    return DibRowBytes(width, bitCount) * Abs(height);
+    // Held below 2^62 for the sizes no block has.
+    int64_t row = DibRowBytes(width, bitCount);
+    int64_t rows = Abs(height);
+    if (row != 0 && rows > (int64_t{1} << 62) / row)
+        return int64_t{1} << 62;
+    return row * rows;
 }
 
 int16_t DibToPicture(HGLOBAL dib, MemoryBlock& holder) {
@@ -191,8 +196,10 @@ int16_t MetafileToPicture(void* handle, MemoryBlock& holder, bool enhanced) {
         std::vector<BYTE> bits(size);
         if (GetEnhMetaFileBits(metafile, size, bits.data()) != size)
             return static_cast<int16_t>(ErrorOutOfMemory);
-        MakePicture(holder, PictureKindEnhancedMetafile, size);
-        std::memcpy(holder.Data() + PictureHeaderSize, bits.data(), size);
+        // The record before the bits stays zero: the frame is the metafile's.
+        MakePicture(holder, PictureKindEnhancedMetafile, StoredMetafilePictSize + size);
+        std::memset(holder.Data() + PictureHeaderSize, 0, StoredMetafilePictSize);
+        std::memcpy(holder.Data() + PictureHeaderSize + StoredMetafilePictSize, bits.data(), size);
         return 0;
     }
     auto global = static_cast<HGLOBAL>(handle);
@@ -341,7 +348,7 @@ HGLOBAL PackedDibFromMemory(const uint8_t* dib, size_t length) {
     int32_t size = 0;
     if (!ReadHeader(dib, length, header, size))
         return nullptr;
-    int64_t tableEnd = size + GetDibColourTableBytes(dib, length);
+    int64_t tableEnd = int64_t{size} + GetDibColourTableBytes(dib, length);
     int64_t image = header.biSizeImage != 0
                         ? header.biSizeImage
                         : DibImageBytes(header.biWidth, header.biHeight, header.biBitCount);

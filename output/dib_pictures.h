@@ -28,7 +28,8 @@
 //   kind 4   a packed DIB; in file format preceded by the 14-byte bitmap file
 //            header (type word 0x4D42 "BM" at 0, the bits' offset from the
 //            file header's start, 32-bit, at 10)
-//   kind 8   the enhanced metafile bits
+//   kind 8   16 bytes of zero where kind 3 has its record (the drawing code
+//            reads the bits at 32), then the enhanced metafile bits
 //
 // Every reader is given the length of what it reads and never reads past
 // it: a header, table or bits that would run past the block give null.

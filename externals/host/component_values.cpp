@@ -32,7 +32,8 @@ int16_t ReadWord16(const uint8_t* at) {
 
 double NumberOf(ValueCell& value) {
     FullValueCell copy;
-    copy.Assign(value);
+    copy.AssignShared(value);
+    copy.MakeIndependent();
     copy.ConvertTo(TypeNumber, SubtypeNotGiven);
     double number = 0;
     int16_t decimals = 0;
@@ -54,7 +55,8 @@ DateTime DateTimeOf(ValueCell& value) {
     if (value.Type() != TypeDateTime && value.Type() != TypeCharacter)
         return when;
     FullValueCell copy;
-    copy.Assign(value);
+    copy.AssignShared(value);
+    copy.MakeIndependent();
     bool ok = false;
     copy.GetDateTime(when, SubtypeNotGiven, ok);
     if (!ok)

@@ -15,7 +15,9 @@
 #include "externals/host/value_services.h"
 #include "method/eval/evaluator.h"
 #include "platform/base/global_memory.h"
+#include "platform/draw/gdi_objects.h"
 #include "tests/externals/component_services_fixture.h"
+#include "tests/shell/picture_blocks.h"
 
 namespace {
 
@@ -320,11 +322,89 @@ TEST_F(ComponentValues, DatesBinaryValuesAndPicturesBothWays) {
     ComponentWord none = 77;
     HostServices::ValueToComponentType(value, ComponentValueMetafile, 0, &none);
     EXPECT_EQ(none, 0);
+    // Reading a long text as a number, a date or an integer leaves it whole.
+    std::string digits(1000, '7');
+    value.SetData(TypeCharacter, digits.data(), 1000, 0);
+    double number = 0;
+    int16_t asDate[3];
+    for (int16_t type : {ComponentValueNumber, ComponentValueDate, ComponentValueInteger})
+        HostServices::ValueToComponentType(value, type, 8,
+                                           type == ComponentValueDate ? static_cast<void*>(asDate) : &number);
+    const uint8_t* text = nullptr;
+    value.GetText(text, length, false);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length)), digits);
     // Unknown types: nothing written, an empty value made.
     uint8_t untouched = 0xAB;
     HostServices::ValueToComponentType(value, 99, 0, &untouched);
     EXPECT_EQ(untouched, 0xAB);
     HostServices::ValueFromComponentType(value, 99, Word(&untouched));
+    EXPECT_EQ(value.Type(), TypeCharacter);
+}
+
+// Pictures as bitmaps (type 9) and from packed DIBs (type 15).
+TEST_F(ComponentValues, PicturesAsBitmapsAndFromDibs) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> block;
+        bool bitmap;
+    };
+    std::vector<uint8_t> pixelMap = picture_blocks::Dib(4, 4, 8);
+    pixelMap[1] = 5;
+    const std::vector<uint8_t> whole = picture_blocks::Dib(8, 4, 8);
+    const Case cases[] = {
+        {"monochrome", picture_blocks::Monochrome(8, 4), true},
+        {"8-bit DIB", picture_blocks::Dib(8, 4, 8), true},
+        {"1-bit DIB", picture_blocks::Dib(8, 4, 1), true},
+        {"24-bit DIB", picture_blocks::Dib(8, 4, 24), false},
+        {"pixel map, not converted", pixelMap, false},
+        {"metafile", picture_blocks::Metafile(8, 0, 0), false},
+        {"cut short", std::vector<uint8_t>(whole.begin(), whole.begin() + 60), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FullValueCell value;
+        value.SetData(TypeBinary27, c.block.data(), static_cast<int32_t>(c.block.size()), 0);
+        ComponentWord bitmap = 77;
+        HostServices::ValueToComponentType(value, ComponentValueBitmap, 0, &bitmap);
+        EXPECT_EQ(bitmap != 0, c.bitmap);
+        if (bitmap == 0)
+            continue;
+        // Set again: a kind 4 picture of the bitmap's pixels.
+        FullValueCell back;
+        HostServices::ValueFromComponentType(back, ComponentValueBitmap, bitmap);
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        back.GetBytes(bytes, length);
+        ASSERT_GT(length, 16 + 40);
+        EXPECT_EQ(back.Type(), TypeBinary27);
+        EXPECT_EQ(bytes[1], 4);
+        int32_t width = 0;
+        std::memcpy(&width, bytes + 20, 4);
+        EXPECT_EQ(width, 8);
+        platform::DeleteObject(reinterpret_cast<platform::HBITMAP>(bitmap));
+    }
+    // A packed DIB in a global handle: a kind 4 picture of its bytes.
+    std::vector<uint8_t> dib = picture_blocks::Dib(4, 2, 24);
+    platform::HGLOBAL global = platform::GlobalAlloc(platform::GMEM_MOVEABLE, dib.size() - 16);
+    std::memcpy(platform::GlobalLock(global), dib.data() + 16, dib.size() - 16);
+    platform::GlobalUnlock(global);
+    FullValueCell value;
+    HostServices::ValueFromComponentType(value, ComponentValuePackedDib, Word(global));
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    value.GetBytes(bytes, length);
+    ASSERT_EQ(length, static_cast<int32_t>(dib.size()));
+    EXPECT_EQ(bytes[1], 4);
+    // The same header (its image size filled in) and bits.
+    EXPECT_EQ(std::memcmp(bytes + 16, dib.data() + 16, 20), 0);
+    EXPECT_EQ(std::memcmp(bytes + 56, dib.data() + 56, dib.size() - 56), 0);
+    // One whose bits run past the handle gives nothing.
+    platform::HGLOBAL shorter = platform::GlobalReAlloc(global, dib.size() - 20, platform::GMEM_MOVEABLE);
+    HostServices::ValueFromComponentType(value, ComponentValuePackedDib, Word(shorter));
+    EXPECT_EQ(value.Type(), TypeCharacter);
+    platform::GlobalFree(shorter);
+    // Type 15 has no get; a null bitmap gives an empty value.
+    HostServices::ValueFromComponentType(value, ComponentValueBitmap, 0);
     EXPECT_EQ(value.Type(), TypeCharacter);
 }
 
