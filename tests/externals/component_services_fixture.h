@@ -30,6 +30,11 @@ constexpr uint32_t ServicesEntryId = 500101;
 constexpr int16_t HashNumberField = 100 * 256 + 1;
 constexpr int16_t HashTextField = 100 * 256 + 64;
 constexpr int16_t HashSecondTextField = 100 * 256 + 65;
+// The library variables: TOTAL (text), BLOB (binary), PICTURE, WHEN (a
+// date and time).
+constexpr int16_t BlobField = 125 * 256 + 2;
+constexpr int16_t PictureField = 125 * 256 + 3;
+constexpr int16_t WhenField = 125 * 256 + 4;
 
 inline ComponentWord Word(const void* pointer) {
     return reinterpret_cast<ComponentWord>(pointer);
@@ -49,6 +54,7 @@ protected:
         MethodTextTest::SetUp();
         if (HasFatalFailure())
             return;
+        DefineLibraryVariables();
         m_folder.Add("SERVICES");
         m_manager.ScanFolder(m_folder.Path());
         m_manager.NumberNextEntry(KindTag7CMD, KeySpaceCommands, FirstExternalCommandKey);
@@ -60,6 +66,31 @@ protected:
     void TearDown() override {
         m_manager.Shutdown();
         MethodTextTest::TearDown();
+    }
+
+    static void DefineLibraryVariables() {
+        int16_t error = 0;
+        auto* definition = new RecordDefinition(error);
+        const struct {
+            const char* name;
+            int32_t valueType;
+        } fields[] = {{"TOTAL", TypeCharacter},
+                      {"BLOB", TypeBinary},
+                      {"PICTURE", TypeBinary27},
+                      {"WHEN", TypeDateTime}};
+        int16_t field = 0;
+        for (const auto& f : fields) {
+            FieldType type;
+            type.valueType = f.valueType;
+            type.length = f.valueType == TypeCharacter ? 100 : 0;
+            // A date with its time, seconds and hundredths.
+            type.subtype = f.valueType == TypeDateTime ? 6 : 0;
+            definition->SetFieldType(++field, type);
+            definition->SetFieldName(field, String255(f.name));
+        }
+        CurrentDataContext()
+            ->FindFileClassEntry(LibraryScope(), GroupLibraryVariables)
+            ->SetDefinitions(definition);
     }
 
     // Runs the external command line with the component calling the

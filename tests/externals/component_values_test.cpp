@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text/character_table.h"
 #include "core/text/date_time.h"
 #include "externals/host/component_references.h"
 #include "externals/host/component_values.h"
@@ -227,6 +228,90 @@ TEST_F(ComponentValues, TextBlocksReuseALiveHandleAndClampTheirCount) {
     SetText(HashTextField, "kept");
     Call(line, ServiceSetValue, HashTextField, ComponentValueTextBlock, Word(&claimed));
     EXPECT_EQ(TextOf(HashTextField), "");
+}
+
+// Dates, binary values and pictures both ways through the component, each
+// into a variable of its type and read back.
+TEST_F(ComponentValues, OtherTypesBothWaysThroughTheComponent) {
+    const std::string line = "X500101";
+    ComponentDateTime when{2026, 12, 20, 4, 30, 15, 50}, whenBack{};
+    int16_t date[3] = {1999, 7, 4}, dateBack[3] = {};
+    int16_t time[2] = {23, 59}, timeBack[2] = {};
+    std::vector<ProbeServiceCall> dates{
+        {ServiceSetValue, WhenField, ComponentValueDateTime, Word(&when), 0, 0, -1},
+        {ServiceGetValue, WhenField, ComponentValueDateTime, 0, Word(&whenBack), 0, -1},
+        {ServiceSetValue, WhenField, ComponentValueDate, Word(date), 0, 0, -1},
+        {ServiceGetValue, WhenField, ComponentValueDate, 0, Word(dateBack), 0, -1},
+        {ServiceSetValue, WhenField, ComponentValueTime, Word(time), 0, 0, -1},
+        {ServiceGetValue, WhenField, ComponentValueTime, 0, Word(timeBack), 0, -1},
+    };
+    Run(line, dates);
+    // The variable keeps the date and the time to the minute (the
+    // conversion alone keeps the seconds and hundredths, as the next test
+    // shows).
+    EXPECT_EQ(std::memcmp(&whenBack, &when, 10), 0);
+    EXPECT_EQ(std::memcmp(dateBack, date, sizeof date), 0);
+    EXPECT_EQ(std::memcmp(timeBack, time, sizeof time), 0);
+
+    // Binary values and picture blocks in BinaryBlocks, their lengths.
+    const uint8_t bytes[] = {9, 8, 7, 0, 6};
+    ComponentWord given = HostServices::MakeBinaryBlock(bytes, 5);
+    std::vector<uint8_t> picture = picture_blocks::Dib(8, 4, 8);
+    ComponentWord givenPicture =
+        HostServices::MakeBinaryBlock(picture.data(), static_cast<int32_t>(picture.size()));
+    ComponentWord back = 0, pictureBack = 0;
+    int32_t length = 0;
+    int16_t shortLength = 0;
+    std::vector<ProbeServiceCall> blocks{
+        {ServiceSetValue, BlobField, ComponentValueBinaryBlock, given, 0, 0, -1},
+        {ServiceGetValue, BlobField, ComponentValueBinaryBlock, 0, Word(&back), 0, -1},
+        {ServiceGetValue, BlobField, ComponentValueBinaryLength, 4, Word(&length), 0, -1},
+        {ServiceGetValue, BlobField, ComponentValueBinaryLength, 2, Word(&shortLength), 0, -1},
+        {ServiceSetValue, PictureField, ComponentValuePictureBlock, givenPicture, 0, 0, -1},
+        {ServiceGetValue, PictureField, ComponentValuePictureBlock, 0, Word(&pictureBack), 0, -1},
+    };
+    Run(line, blocks);
+    EXPECT_EQ(length, 5);
+    EXPECT_EQ(shortLength, 5);
+    for (auto [handle, expected] :
+         {std::pair{back, std::vector<uint8_t>(bytes, bytes + 5)}, {pictureBack, picture}}) {
+        ASSERT_NE(handle, 0);
+        MemoryBlock read;
+        ASSERT_TRUE(HostServices::ReadBinaryBlock(handle, read));
+        EXPECT_EQ(std::vector<uint8_t>(read.Data(), read.Data() + read.Length()), expected);
+        platform::GlobalFree(reinterpret_cast<platform::HGLOBAL>(handle));
+    }
+
+    // The picture as a bitmap and back; a metafile picture and back.
+    ComponentWord bitmap = 0;
+    Call(line, ServiceGetValue, PictureField, ComponentValueBitmap, 0, Word(&bitmap));
+    ASSERT_NE(bitmap, 0);
+    Call(line, ServiceSetValue, PictureField, ComponentValueBitmap, bitmap);
+    platform::DeleteObject(reinterpret_cast<platform::HBITMAP>(bitmap));
+    ComponentWord again = 0;
+    Call(line, ServiceGetValue, PictureField, ComponentValuePictureBlock, 0, Word(&again));
+    MemoryBlock read;
+    ASSERT_TRUE(HostServices::ReadBinaryBlock(again, read));
+    EXPECT_EQ(read.Data()[1], 4);
+    platform::GlobalFree(reinterpret_cast<platform::HGLOBAL>(again));
+    std::vector<uint8_t> metafile = picture_blocks::Metafile(8, 100, 50);
+    std::vector<uint8_t> bits(metafile.begin() + 32, metafile.end());
+    platform::HGLOBAL handle = platform::GlobalAlloc(platform::GMEM_MOVEABLE, bits.size());
+    std::memcpy(platform::GlobalLock(handle), bits.data(), bits.size());
+    platform::GlobalUnlock(handle);
+    ComponentMetafilePicture record{8, 100, 50, 0, Word(handle)}, recordBack{};
+    std::vector<ProbeServiceCall> metafiles{
+        {ServiceSetValue, PictureField, ComponentValueMetafilePicture, Word(&record), 0, 0, -1},
+        {ServiceGetValue, PictureField, ComponentValueMetafilePicture, 0, Word(&recordBack), 0, -1},
+    };
+    Run(line, metafiles);
+    EXPECT_EQ(recordBack.mappingMode, 8);
+    EXPECT_EQ(recordBack.width, 100);
+    EXPECT_EQ(recordBack.height, 50);
+    ASSERT_NE(recordBack.metafile, 0);
+    EXPECT_EQ(platform::GlobalSize(reinterpret_cast<platform::HGLOBAL>(recordBack.metafile)), bits.size());
+    for (ComponentWord h : {recordBack.metafile, Word(handle), given, givenPicture})
+        platform::GlobalFree(reinterpret_cast<platform::HGLOBAL>(h));
 }
 
 // The other types both ways on the value cell: what the component is
@@ -517,6 +602,48 @@ TEST_F(ComponentValues, FunctionFormReadsTheEvaluatorsArguments) {
     Got none;
     Call(line, ServiceGetValueAlternate, 211, ComponentValueCountedText, 0, none.Word());
     EXPECT_EQ(none.Counted(), "");
+}
+
+TEST_F(ComponentValues, FunctionTextsCrossTheCharacterTables) {
+    // Stored 'a' is Windows 'b', and back.
+    uint8_t toWindows[256], toStored[256];
+    for (int i = 0; i < 256; ++i)
+        toWindows[i] = toStored[i] = static_cast<uint8_t>(i);
+    toWindows['a'] = 'b';
+    toStored['b'] = 'a';
+    CharacterTable savedToWindows, savedToStored;
+    savedToWindows.CopyFrom(StoredToWindowsTable());
+    savedToStored.CopyFrom(WindowsToStoredTable());
+    StoredToWindowsTable().SetTable(1, toWindows);
+    WindowsToStoredTable().SetTable(2, toStored);
+
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    EvaluationFrame frame;
+    stack.Cell(3).SetData(TypeCharacter, "aa", 2, 0);
+    stack.Cell(2).SetEmpty();
+    stack.ExternalCall() = {3, 1, &frame, 2};
+    Got counted, word;
+    std::vector<uint8_t> result = Counted("bab");
+    std::vector<ProbeServiceCall> calls{
+        {ServiceGetValueAlternate, 211, ComponentValueCountedText, 0, counted.Word(), 0, -1},
+        {ServiceGetValueAlternate, 211, ComponentValueWordText, 0, word.Word(), 0, -1},
+        {ServiceSetValue, ComponentFieldFunctionValue, ComponentValueCountedText, Word(result.data()), 0, 0,
+         -1},
+    };
+    Run("X500101", calls);
+    stack.ExternalCall() = {};
+    StoredToWindowsTable().CopyFrom(savedToWindows);
+    WindowsToStoredTable().CopyFrom(savedToStored);
+    // Types 1 and 2 are translated for the component; type 3 is not.
+    EXPECT_EQ(counted.Counted(), "bb");
+    EXPECT_EQ(std::string(word.buffer.begin() + 2, word.buffer.begin() + 4), "aa");
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    stack.Cell(2).GetText(bytes, length, false);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)), "aaa");
+    // The argument itself is left as it was.
+    stack.Cell(3).GetText(bytes, length, false);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)), "aa");
 }
 
 TEST_F(ComponentValues, ResultVariableIsWrittenOnlyWhenItsLibraryIsOpen) {

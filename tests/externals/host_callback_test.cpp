@@ -340,7 +340,7 @@ TEST_F(HostCallbackTest, Service44RunsTheQueuedMethodsAtOnce) {
 }
 
 // Method text is compiled in a real library file.
-class MethodTextService : public method_compiler_test::MethodTextCompilerTest {
+class HostCallbackMethodText : public method_compiler_test::MethodTextCompilerTest {
 protected:
     void SetUp() override {
         MethodTextCompilerTest::SetUp();
@@ -385,7 +385,7 @@ protected:
     MethodQueue m_queue;
 };
 
-TEST_F(MethodTextService, RunsTheTextAtOnceAndTellsItsErrors) {
+TEST_F(HostCallbackMethodText, RunsTheTextAtOnceAndTellsItsErrors) {
     std::string error;
     CommandTableOverride noting(399, Recording);
     Record().clear();
