@@ -14,6 +14,7 @@
 #include "core/memory/scoped_value.h"
 #include "core/rows/list_object.h"
 #include "core/text/resource_text.h"
+#include "data/context/data_session.h"
 #include "externals/host/command_services.h"
 #include "externals/host/external_call_state.h"
 #include "externals/host/host_callback.h"
@@ -89,6 +90,14 @@ int16_t QueueEndingMethod(CommandLine& line, const ItemAddress& address) {
 constexpr int16_t FailingLineError = 1203;
 int16_t FailLine(CommandLine&, const ItemAddress&) {
     return FailingLineError;
+}
+
+// A command that leaves an error pending in the data session.
+constexpr int16_t PendingDataError = 1203;
+int16_t LeavePendingError(CommandLine& line, const ItemAddress& address) {
+    Recording(line, address);
+    CurrentDataSession()->SetError(PendingDataError);
+    return 0;
 }
 
 bool g_userBroke = false;
@@ -200,6 +209,22 @@ TEST_F(HostCallbackTest, EachCommandServiceRunsItsCommand) {
     for (auto [service, type] : {std::pair{11, 6}, {12, 3}, {36, 3}, {43, 8}, {11, -1}})
         EXPECT_EQ(Call(line, service, type, 0, 0, 0, Word(text.data())), 0) << service;
     EXPECT_TRUE(Record().empty());
+}
+
+TEST_F(HostCallbackTest, RunCommandUsesTheInnermostCallAndThePendingDataError) {
+    EditableCommandLine line(85);
+    EXPECT_EQ(HostServices::RunCommand(line), 1);
+    EXPECT_TRUE(Record().empty());
+    ItemAddress address = Address();
+    ASSERT_TRUE(m_manager.PushCallFrame(nullptr, &address));
+    EXPECT_EQ(HostServices::RunCommand(line), 0);
+    EXPECT_EQ(Record().size(), 1u);
+    {
+        CommandTableOverride pending(85, LeavePendingError);
+        EXPECT_EQ(HostServices::RunCommand(line), PendingDataError);
+    }
+    EXPECT_EQ(CurrentDataSession()->PendingError(), 0);
+    m_manager.PopCallFrame();
 }
 
 TEST_F(HostCallbackTest, ListServicesSelectTheListAndMakeItCurrent) {
