@@ -50,6 +50,8 @@ public:
     bool Resize(int32_t size);
     // The same, with newly allocated or added memory zero-filled.
     bool ResizeZeroed(int32_t size);
+    // Frees the memory: a resize to 0, answering its result.
+    bool FreeBlock() { return Resize(0); }
     // Frees this block's memory, then takes a copy of the source's whole
     // capacity and its length.
     bool CopyFrom(const MemoryBlock& source);

@@ -25,6 +25,9 @@ struct ExternalCallFrame {
     ExternalEntry* entry = nullptr;
     // The calling command line; null when the call does not come from one.
     CommandLine* commandLine = nullptr;
+    // The variable the command's result goes to (field 200), held by the
+    // caller; null when it has none.
+    const VariableReference* resultVariable = nullptr;
 
     void Clear() { *this = ExternalCallFrame{}; }
 };

@@ -19,6 +19,9 @@ struct ExternalCallState {
     bool eventHandlersActive = false;
     bool traceOn = false;
     ComponentWord eventResult = 0;
+    // The call information the host gave with the last message 3 or 4
+    // (service 49 answers it); it is not cleared afterwards.
+    ComponentWord callInformation = 0;
 };
 
 // The program's one state.

@@ -1,5 +1,7 @@
 #include "externals/host/external_manager.h"
 
+#include "externals/host/component_references.h"
+
 #include <cstring>
 #include <map>
 
@@ -278,6 +280,8 @@ void ExternalManager::Shutdown() {
         m_entries = next;
     }
     m_catalogue.Clear();
+    // The references the components were given go with the host.
+    ComponentReferences().Clear();
     LoadThunkLibrary();
     m_scanned = false;
 }

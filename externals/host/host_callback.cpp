@@ -1,6 +1,248 @@
 #include "externals/host/host_callback.h"
 
-int16_t HostCallback(ComponentWord, ComponentWord, ComponentWord, ComponentWord, ComponentWord,
-                     ComponentWord) {
+#include <array>
+
+#include "externals/host/command_services.h"
+#include "externals/host/value_services.h"
+
+namespace {
+
+struct Arguments {
+    ComponentWord a1, a2, a3, a4, a5;
+};
+using ServiceSlot = int16_t (*)(const Arguments& a);
+
+int16_t Field(ComponentWord word) {
+    return static_cast<int16_t>(word);
+}
+
+template <typename T> T* Pointer(ComponentWord word) {
+    return reinterpret_cast<T*>(word);
+}
+
+// The two words a pair argument points at; zeros for a null pointer.
+ComponentPair Pair(ComponentWord word) {
+    const auto* pair = Pointer<const ComponentPair>(word);
+    return pair != nullptr ? *pair : ComponentPair{0, 0};
+}
+
+int16_t Flag(bool value) {
+    return value ? 1 : 0;
+}
+
+bool Option(ComponentWord word) {
+    return word != 0;
+}
+
+const uint8_t* Text(ComponentWord word) {
+    return Pointer<const uint8_t>(word);
+}
+
+int32_t Type(ComponentWord word) {
+    return static_cast<int32_t>(word);
+}
+
+// ---- The command services ----
+
+int16_t GetFlag(const Arguments&) {
+    return HostServices::CommandFlag();
+}
+int16_t RunFieldCommand(const Arguments& a) {
+    return HostServices::RunFieldCommand(Type(a.a1), Field(a.a2), Option(a.a3), Option(a.a4));
+}
+int16_t RunCommand80Group(const Arguments& a) {
+    return HostServices::RunCommand80Group(Type(a.a1));
+}
+int16_t RunCommand85(const Arguments&) {
+    return HostServices::RunCommandWithoutParameters(85);
+}
+int16_t RunCommand101(const Arguments&) {
+    return HostServices::RunCommandWithoutParameters(101);
+}
+int16_t SetProgress(const Arguments& a) {
+    HostServices::SetProgress(static_cast<int32_t>(a.a1));
     return 0;
+}
+int16_t RunCommand146(const Arguments&) {
+    HostServices::RunCommandWithoutParameters(146);
+    return 0;
+}
+int16_t RunCommand220(const Arguments& a) {
+    HostServices::RunCommand220(Option(a.a1));
+    return 0;
+}
+int16_t RequestRelease(const Arguments&) {
+    HostServices::RequestRelease();
+    return 0;
+}
+int16_t CheckUserBreak(const Arguments&) {
+    return Flag(HostServices::CheckUserBreak());
+}
+int16_t CheckUserBreakAndCancel(const Arguments&) {
+    HostServices::CheckUserBreakAndCancel();
+    return 0;
+}
+int16_t RunTextCommand123(const Arguments& a) {
+    HostServices::RunTextCommand123(Text(a.a1));
+    return 0;
+}
+int16_t RunTextCommand160(const Arguments& a) {
+    HostServices::RunTextCommand160(Text(a.a1));
+    return 0;
+}
+int16_t RunTextCommand261(const Arguments& a) {
+    HostServices::RunTextCommand261(a.a1, Text(a.a2));
+    return 0;
+}
+int16_t RunTextCommand40(const Arguments& a) {
+    HostServices::RunTextCommand40(Text(a.a1));
+    return 0;
+}
+int16_t ShowMessage(const Arguments& a) {
+    return HostServices::ShowMessage(Type(a.a1), Option(a.a2), Option(a.a3), Option(a.a4), Text(a.a5));
+}
+int16_t RunTextCommand143(const Arguments& a) {
+    HostServices::RunTextCommand143(Option(a.a1), Option(a.a2), Option(a.a3), Option(a.a4), Text(a.a5));
+    return 0;
+}
+int16_t ListCommand(const Arguments& a) {
+    return HostServices::ListCommand(Type(a.a1), a.a2, static_cast<int32_t>(a.a3));
+}
+int16_t RunTextCommand76(const Arguments& a) {
+    HostServices::RunTextCommand76(Text(a.a1), Field(a.a2));
+    return 0;
+}
+int16_t GetFunctionId(const Arguments& a) {
+    HostServices::GetFunctionId(Pointer<int16_t>(a.a1));
+    return 0;
+}
+int16_t GetCallInfo(const Arguments& a) {
+    HostServices::GetCallInfo(Pointer<ComponentWord>(a.a1));
+    return 0;
+}
+int16_t EvaluateIntoField(const Arguments& a) {
+    return HostServices::EvaluateIntoField(Text(a.a1), Field(a.a2));
+}
+int16_t RunMethodText(const Arguments& a) {
+    return HostServices::RunMethodText(Text(a.a1), Pointer<char>(a.a2));
+}
+
+// ---- The value and field services ----
+
+int16_t FieldReferenceByName(const Arguments& a) {
+    return HostServices::FieldReferenceByName(Pointer<const uint8_t>(a.a1));
+}
+int16_t GetNumber(const Arguments& a) {
+    HostServices::GetNumber(Field(a.a1), Pointer<double>(a.a2));
+    return 0;
+}
+int16_t SetValue(const Arguments& a) {
+    HostServices::SetValue(Field(a.a1), Field(a.a2), a.a3);
+    return 0;
+}
+int16_t SetNumber(const Arguments& a) {
+    HostServices::SetNumber(Field(a.a1), Pointer<const double>(a.a2));
+    return 0;
+}
+int16_t GetValue(const Arguments& a) {
+    HostServices::GetValue(Field(a.a1), Field(a.a2), static_cast<int32_t>(a.a3), Pointer<void>(a.a4));
+    return 0;
+}
+int16_t GetValueAlternate(const Arguments& a) {
+    HostServices::GetValueAlternate(Field(a.a1), Field(a.a2), static_cast<int32_t>(a.a3),
+                                    Pointer<void>(a.a4));
+    return 0;
+}
+int16_t ReleaseFieldReference(const Arguments& a) {
+    HostServices::ReleaseFieldReference(Field(a.a1));
+    return 0;
+}
+int16_t GetNotationValue(const Arguments& a) {
+    ComponentPair pair = Pair(a.a4);
+    HostServices::GetNotationValue(Field(a.a1), Field(a.a2), static_cast<int32_t>(a.a3),
+                                   Pointer<const uint8_t>(pair.first), Pointer<void>(pair.second));
+    return 0;
+}
+int16_t GetNotationNumber(const Arguments& a) {
+    HostServices::GetNotationNumber(Field(a.a1), Pointer<const uint8_t>(a.a2), Pointer<double>(a.a3));
+    return 0;
+}
+int16_t SetNotationValue(const Arguments& a) {
+    ComponentPair pair = Pair(a.a3);
+    HostServices::SetNotationValue(Field(a.a1), Field(a.a2), Pointer<const uint8_t>(pair.first), pair.second);
+    return 0;
+}
+int16_t SetNotationNumber(const Arguments& a) {
+    HostServices::SetNotationNumber(Field(a.a1), Pointer<const uint8_t>(a.a2), Pointer<const double>(a.a3));
+    return 0;
+}
+int16_t IsValueNull(const Arguments& a) {
+    return Flag(HostServices::IsValueNull(Field(a.a1)));
+}
+int16_t SetFieldNull(const Arguments& a) {
+    return Flag(HostServices::SetFieldNull(Field(a.a1)));
+}
+
+using ServiceTable = std::array<ServiceSlot, LastHostService - FirstHostService + 1>;
+
+ServiceTable MakeServiceTable() {
+    ServiceTable table{};
+    auto set = [&table](ComponentWord service, ServiceSlot slot) {
+        table[static_cast<size_t>(service - FirstHostService)] = slot;
+    };
+    set(ServiceGetFlag, GetFlag);
+    set(ServiceRunFieldCommand, RunFieldCommand);
+    set(ServiceRunCommand80Group, RunCommand80Group);
+    set(ServiceRunCommand85, RunCommand85);
+    set(ServiceRunCommand101, RunCommand101);
+    set(ServiceSetProgress, SetProgress);
+    set(ServiceRunCommand146, RunCommand146);
+    set(ServiceRunCommand220, RunCommand220);
+    set(ServiceRequestRelease, RequestRelease);
+    set(ServiceCheckUserBreak, CheckUserBreak);
+    set(ServiceCheckUserBreakAndCancel, CheckUserBreakAndCancel);
+    set(ServiceRunTextCommand123, RunTextCommand123);
+    set(ServiceRunTextCommand160, RunTextCommand160);
+    set(ServiceRunTextCommand261, RunTextCommand261);
+    set(ServiceRunTextCommand40, RunTextCommand40);
+    set(ServiceShowMessage, ShowMessage);
+    set(ServiceRunTextCommand143, RunTextCommand143);
+    set(ServiceListCommand, ListCommand);
+    set(ServiceRunTextCommand76, RunTextCommand76);
+    set(ServiceGetFunctionId, GetFunctionId);
+    set(ServiceGetCallInfo, GetCallInfo);
+    set(ServiceEvaluateIntoField, EvaluateIntoField);
+    set(ServiceRunMethodText, RunMethodText);
+    // The list, record and other services (39 to 42, 45 to 47, 50, 52, 54,
+    // 55, 63 to 69) are not served yet: they answer 0.
+    set(ServiceFieldReferenceByName, FieldReferenceByName);
+    set(ServiceGetNumber, GetNumber);
+    set(ServiceSetValue, SetValue);
+    set(ServiceSetNumber, SetNumber);
+    set(ServiceGetValue, GetValue);
+    set(ServiceGetValueAlternate, GetValueAlternate);
+    set(ServiceReleaseFieldReference, ReleaseFieldReference);
+    set(ServiceGetNotationValue, GetNotationValue);
+    set(ServiceGetNotationNumber, GetNotationNumber);
+    set(ServiceSetNotationValue, SetNotationValue);
+    set(ServiceSetNotationNumber, SetNotationNumber);
+    set(ServiceIsValueNull, IsValueNull);
+    set(ServiceSetFieldNull, SetFieldNull);
+    return table;
+}
+
+const ServiceTable& Services() {
+    static const ServiceTable table = MakeServiceTable();
+    return table;
+}
+
+} // namespace
+
+int16_t HostCallback(ComponentWord service, ComponentWord a1, ComponentWord a2, ComponentWord a3,
+                     ComponentWord a4, ComponentWord a5) {
+    int32_t number = static_cast<uint16_t>(service);
+    if (number < FirstHostService || number > LastHostService)
+        return 0;
+    ServiceSlot slot = Services()[static_cast<size_t>(number - FirstHostService)];
+    return slot != nullptr ? slot(Arguments{a1, a2, a3, a4, a5}) : 0;
 }

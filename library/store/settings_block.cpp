@@ -1,6 +1,5 @@
 #include "library/store/settings_block.h"
 
-#include <chrono>
 #include <cstring>
 
 #include "core/memory/byte_order.h"
@@ -10,6 +9,7 @@
 #include "core/values/value_types.h"
 #include "library/store/class_content.h"
 #include "library/store/library.h"
+#include "library/store/new_library_settings.h"
 
 namespace {
 
@@ -56,13 +56,6 @@ uint32_t SettingsLibraryNumberCopy(const uint8_t* block) {
     return ReadBigEndian32(block + SettingsNumberCopyOffset);
 }
 
-uint32_t NewLibraryNumber() {
-    auto now = std::chrono::steady_clock::now().time_since_epoch();
-    uint32_t number =
-        static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-    return number != 0 ? number : 1;
-}
-
 // ---- LibraryHeaderBlock ----
 
 LibraryHeaderBlock::LibraryHeaderBlock(Library* library, bool read, int16_t& error) {
@@ -95,9 +88,7 @@ int16_t LibraryHeaderBlock::InitNew() {
         FatalOutOfMemory();
     m_block.SetLength(SettingsBlockSize);
     std::memset(m_block.Data(), 0, SettingsBlockSize);
-    uint32_t number = NewLibraryNumber();
-    WriteBigEndian32(static_cast<int32_t>(number), m_block.Data() + SettingsNumberOffset);
-    WriteBigEndian32(static_cast<int32_t>(number), m_block.Data() + SettingsNumberCopyOffset);
+    InitNewLibrarySettings(m_block.Data());
     return 0;
 }
 

@@ -69,7 +69,8 @@ public:
     LibraryHeaderBlock(Library* library, bool read, int16_t& error);
     ~LibraryHeaderBlock() override;
 
-    // A fresh zero block with a new library number at bytes 4 and 24.
+    // A fresh zero block with a new library stamp at bytes 4 and 24
+    // (InitNewLibrarySettings).
     int16_t InitNew();
     // Writes the stored form into column 9 and saves with the flag; 1109
     // when out of memory. A handle opened without the block saves the
@@ -84,6 +85,3 @@ public:
 private:
     MemoryBlock m_block;
 };
-
-// A new non-zero library number from the millisecond tick count.
-uint32_t NewLibraryNumber();

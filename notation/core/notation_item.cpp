@@ -17,7 +17,7 @@
 #include "notation/core/method_language.h"
 #include "notation/core/notation_state.h"
 #include "notation/core/notation_token.h"
-#include "notation/core/searched_groups.h"
+#include "notation/core/item_group_property.h"
 #include "notation/items/data_file_items.h"
 #include "notation/items/library_item.h"
 
@@ -517,7 +517,7 @@ int16_t NotationItem::AnswerBase(int16_t c, int16_t a, int16_t h, NotationCallRe
         result.SetInteger(1);
         return 0;
     case PropertySearchedGroup:
-        result.SetInteger(IsSearchedGroupCode(a) ? 1 : 0);
+        result.SetInteger(IsItemGroupProperty(a) ? 1 : 0);
         return 0;
     case PropertyCurrentItem: {
         NotationItem* x = ParentOfCode(record, PropertyCurrentItem);

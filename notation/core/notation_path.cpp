@@ -16,7 +16,7 @@
 #include "notation/core/method_language.h"
 #include "notation/core/notation_item.h"
 #include "notation/core/notation_state.h"
-#include "notation/core/searched_groups.h"
+#include "notation/core/item_group_property.h"
 #include "notation/core/value_holder_items.h"
 #include "notation/items/root_item.h"
 
@@ -99,7 +99,7 @@ NotationItem* FindChildByName(NotationItem*& chain, const ItemAddress& caller, V
     }
     if (searchGroups) {
         for (int32_t n = 1; n <= table.Count(); ++n) {
-            if (!IsSearchedGroupCode(table.Entry(n)))
+            if (!IsItemGroupProperty(table.Entry(n)))
                 continue;
             NotationItem* group = head->MakeChild(caller, table.Entry(n));
             if (group == nullptr)

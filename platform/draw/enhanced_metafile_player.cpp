@@ -620,6 +620,18 @@ BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect) {
     return 1;
 }
 
+UINT GetEnhMetaFileBits(HENHMETAFILE metafile, UINT size, BYTE* buffer) {
+    if (!metafile)
+        return 0;
+    auto count = static_cast<UINT>(metafile->bits.size());
+    if (buffer == nullptr)
+        return count;
+    if (size < count)
+        return 0;
+    std::memcpy(buffer, metafile->bits.data(), count);
+    return count;
+}
+
 BOOL DeleteEnhMetaFile(HENHMETAFILE metafile) {
     if (!metafile)
         return 0;

@@ -68,5 +68,7 @@ bool GetEnhancedMetafileFrame(HENHMETAFILE metafile, EnhancedMetafileFrame& out)
 // the records made are deleted.
 BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect);
 BOOL DeleteEnhMetaFile(HENHMETAFILE metafile);
+// The enhanced metafile's bits, as GetMetaFileBitsEx gives a metafile's.
+UINT GetEnhMetaFileBits(HENHMETAFILE metafile, UINT size, BYTE* buffer);
 
 } // namespace platform

@@ -526,7 +526,7 @@ int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, 
     return done;
 }
 
-int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT) {
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT) {
     if (!bitmap || !info)
         return 0;
     BITMAPINFOHEADER& h = info->bmiHeader;
@@ -541,13 +541,46 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINF
         return bitmap->height;
     }
     int bpp = h.biBitCount;
-    if (bpp != 24 && bpp != 32 && bpp != 1)
+    if (bpp != 24 && bpp != 32 && bpp != 1 && bpp != 4 && bpp != 8)
         return 0;
     if (bpp == 1) {
         auto* q = reinterpret_cast<uint8_t*>(info->bmiColors);
         const uint8_t table[8] = {0, 0, 0, 0, 255, 255, 255, 0};
         std::memcpy(q, table, 8);
     }
+    // 4 and 8 bits: the colour table is the context's palette (the default
+    // one without), each pixel the index of its nearest entry.
+    std::vector<PALETTEENTRY> colours;
+    if (bpp == 4 || bpp == 8) {
+        HPALETTE palette = IsLiveDc(dc) && dc->state.palette
+                               ? dc->state.palette
+                               : static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+        size_t count = size_t{1} << bpp;
+        if (palette)
+            colours.assign(palette->entries.begin(),
+                           palette->entries.begin() +
+                               static_cast<std::ptrdiff_t>(std::min(count, palette->entries.size())));
+        auto* table = info->bmiColors;
+        for (size_t i = 0; i < count; ++i)
+            table[i] = i < colours.size()
+                           ? RGBQUAD{colours[i].peBlue, colours[i].peGreen, colours[i].peRed, 0}
+                           : RGBQUAD{0, 0, 0, 0};
+    }
+    auto nearest = [&colours](uint32_t p) {
+        int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        int best = 0;
+        long bestDistance = -1;
+        for (size_t i = 0; i < colours.size(); ++i) {
+            const PALETTEENTRY& e = colours[i];
+            long d = (e.peRed - r) * (e.peRed - r) + (e.peGreen - g) * (e.peGreen - g) +
+                     (e.peBlue - b) * (e.peBlue - b);
+            if (bestDistance < 0 || d < bestDistance) {
+                bestDistance = d;
+                best = static_cast<int>(i);
+            }
+        }
+        return best;
+    };
     int width = std::min<int>(h.biWidth, bitmap->width);
     int height = std::abs(h.biHeight);
     bool bottomUp = h.biHeight > 0;
@@ -564,7 +597,11 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINF
         std::memset(dst, 0, rowBytes);
         for (int x = 0; x < width; ++x) {
             uint32_t p = pixels[static_cast<size_t>(y) * stride + x];
-            if (bpp == 1) {
+            if (bpp == 8) {
+                dst[x] = static_cast<uint8_t>(nearest(p));
+            } else if (bpp == 4) {
+                dst[x >> 1] |= static_cast<uint8_t>(nearest(p) << ((x & 1) != 0 ? 0 : 4));
+            } else if (bpp == 1) {
                 if (p & 0xFFFFFF)
                     dst[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
             } else {

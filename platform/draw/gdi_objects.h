@@ -52,9 +52,10 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
                        const BITMAPINFO* info, UINT usage);
 int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
               UINT usage);
-// Reads lines of the bitmap as a DIB of info's depth (24 or 32 bits; for 1,
-// 4 and 8 bits the colour table is filled with the nearest colours);
-// bits null fills only the header's size fields.
+// Reads lines of the bitmap as a DIB of info's depth (1, 4, 8, 24 or 32
+// bits): 1 bit is black and white; for 4 and 8 bits the colour table is the
+// context's palette (the default one without) and each pixel its nearest
+// entry; bits null fills only the header's size fields.
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
 
 // Palettes. The screen is true colour: a palette only names colours, and a

@@ -442,6 +442,18 @@ BOOL PlayMetaFile(HDC dc, HMETAFILE metafile) {
     return 1;
 }
 
+UINT GetMetaFileBitsEx(HMETAFILE metafile, UINT size, BYTE* buffer) {
+    if (!metafile)
+        return 0;
+    auto count = static_cast<UINT>(metafile->bits.size());
+    if (buffer == nullptr)
+        return count;
+    if (size < count)
+        return 0;
+    std::memcpy(buffer, metafile->bits.data(), count);
+    return count;
+}
+
 BOOL DeleteMetaFile(HMETAFILE metafile) {
     if (!metafile)
         return 0;

@@ -36,12 +36,24 @@ namespace platform {
 struct MetafileObject;
 using HMETAFILE = MetafileObject*;
 
+// A metafile picture as the clipboard holds one: the mapping mode, the
+// extents and the metafile.
+struct METAFILEPICT {
+    LONG mm;
+    LONG xExt;
+    LONG yExt;
+    HMETAFILE hMF;
+};
+
 // A metafile from its bits (copied); null when the header is not one.
 HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE* data);
 // Plays the records on the context; the context's state and selections are
 // as before afterwards, and the objects the records made are deleted.
 BOOL PlayMetaFile(HDC dc, HMETAFILE metafile);
 BOOL DeleteMetaFile(HMETAFILE metafile);
+// The metafile's bits: with a null buffer their size; otherwise the bytes
+// copied when size has room for all of them, else 0. 0 for a null metafile.
+UINT GetMetaFileBitsEx(HMETAFILE metafile, UINT size, BYTE* buffer);
 
 // Whether bytes begin a metafile header (type 1 or 2, version 0x100 or
 // 0x300); size is how many bytes are there.

@@ -20,6 +20,18 @@ struct ProbeRecursion {
     void* context;
 };
 
+// A list of host service calls a component makes for a test, and the
+// answers it got.
+struct ProbeServiceCall {
+    ComponentWord service;
+    ComponentWord a1, a2, a3, a4, a5;
+    int16_t result;
+};
+struct ProbeServiceScript {
+    int32_t count;
+    ProbeServiceCall* calls;
+};
+
 #define PROBE_PROTOCOL(VERSION) ZERVA_COMPONENT_EXPORT const uint32_t zerva_component_protocol = VERSION;
 
 inline void ProbeLog(const char* library, const char* entry, ComponentWord message) {

@@ -1,9 +1,9 @@
-#include "notation/core/searched_groups.h"
+#include "notation/core/item_group_property.h"
 
 #include "notation/core/chain_references.h"
 
-bool IsSearchedGroupCode(int32_t code) {
-    switch (code) {
+bool IsItemGroupProperty(int32_t property) {
+    switch (property) {
     case 60:
     case 64:
     case 68:
@@ -21,7 +21,7 @@ bool IsSearchedGroupCode(int32_t code) {
     case 111:
     case 112:
     case 153:
-        // The class groups count only while class names are resolved.
+        // The class groups count only while a path is resolved to a class.
         return IsClassResolutionActive();
     default:
         return false;
