@@ -32,7 +32,7 @@ protected:
     static ClassRef Menu(int32_t item) { return ClassRef{TestLibrary(), item}; }
     static int16_t KeyOf(int32_t item) {
         MenuRef menu;
-        int16_t key = menu.FindByClass(TestLibrary(), item) ? menu.OrderKey() : -1;
+        int16_t key = menu.FindByClass(TestLibrary(), item) ? menu.BarPosition() : -1;
         menu.Release();
         return key;
     }
@@ -74,7 +74,7 @@ TEST_F(InstalledMenu, StandardMenuReplacements) {
     ASSERT_TRUE(menu.FindByClass(TestLibrary(), 310));
     menu.PlaceOnMenuBar(0);
     EXPECT_EQ(SetStandardMenu(69, TestLibrary(), 310, 0), 0);
-    EXPECT_EQ(menu.OrderKey(), 0);
+    EXPECT_EQ(menu.BarPosition(), 0);
     menu.Release();
 
     // A replacing class that was installed leaves the installed list.
