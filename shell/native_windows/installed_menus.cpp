@@ -517,11 +517,15 @@ bool InstalledMenuTable::NextLineCommand(uint16_t instance, int32_t& command) co
     int16_t from = command == 0 ? 0 : menu->LineOfCommand(command);
     if (command != 0 && from == 0)
         return false;
-    for (int16_t i = from; i < menu->LineCount(); ++i)
-        if (menu->lines[i].command != 0) {
-            command = menu->lines[i].command;
+    // A command that an earlier line has too is passed over: lines are named
+    // by their first line, and a walk through the commands must end.
+    for (int16_t i = from; i < menu->LineCount(); ++i) {
+        int32_t next = menu->lines[i].command;
+        if (next != 0 && menu->LineOfCommand(next) == i + 1) {
+            command = next;
             return true;
         }
+    }
     return false;
 }
 

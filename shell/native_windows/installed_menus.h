@@ -163,8 +163,9 @@ public:
     // Line 0: the menu's own number.
     int32_t GetLineCommand(uint16_t instance, int16_t line) const;
     void SetLineCommand(uint16_t instance, int32_t command, int32_t newCommand);
-    // The command of the next line after the command (the first for 0),
-    // skipping command 0; false at the end.
+    // The command of the next line after the command's line (the first for
+    // 0), skipping command 0 and commands an earlier line has; false at the
+    // end.
     bool NextLineCommand(uint16_t instance, int32_t& command) const;
     void GetLineText(uint16_t instance, int32_t command, CountedString& out, bool title) const;
     void SetTitle(uint16_t instance, int32_t command, const CountedString& text, bool title);

@@ -1,0 +1,420 @@
+// The installed menus: item ids, the 8-bit positions, the text form of a
+// line, the menu bar, submenus, shortcuts, the menus' step of the window
+// messages and pop-up menus, on the headless display with the built
+// resource library.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/host/action_result.h"
+#include "core/host/command_state.h"
+#include "core/host/debugger_services.h"
+#include "core/memory/fatal_error.h"
+#include "platform/display/display.h"
+#include "platform/draw/system_metrics.h"
+#include "platform/gui/def_window_proc.h"
+#include "platform/gui/keyboard.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/virtual_keys.h"
+#include "platform/gui/window_class.h"
+#include "shell/app/program_message_box.h"
+#include "shell/native_windows/installed_menus.h"
+#include "shell/native_windows/menu_line_text.h"
+#include "tests/shell/native_window_fixture.h"
+#include "tests/shell/reference_picture.h"
+#include "tests/support/host_snapshot.h"
+#include "tests/support/resource_library_fixture.h"
+
+namespace {
+
+using namespace platform;
+
+InstalledMenuTable& Table() {
+    return InstalledMenus();
+}
+
+class InstalledMenusTest : public native_test::NativeWindowTest {
+protected:
+    void SetUp() override {
+        NativeWindowTest::SetUp();
+        ASSERT_NE(m_texts.Module(), nullptr);
+        SetMenu(main, CreateMenu());
+        Table().AttachMenuBar(main);
+    }
+    void TearDown() override {
+        for (uint16_t instance : m_held)
+            Table().Release(instance, false);
+        Table().TakeOffBar(false);
+        Table().TakeOffBar(true);
+        Table().AttachMenuBar(nullptr);
+        NativeWindowTest::TearDown();
+    }
+    // A menu of its own number, held until the test ends.
+    uint16_t Make(int32_t menuNumber, const char* title = "Menu") {
+        String255 text(title);
+        uint16_t instance = Table().Create(0, menuNumber, text, 0);
+        m_held.push_back(instance);
+        return instance;
+    }
+    uint16_t OpenBuiltIn(int32_t menuNumber) {
+        uint16_t instance = Table().OpenBuiltIn(0, menuNumber, 0);
+        m_held.push_back(instance);
+        return instance;
+    }
+    static int16_t Add(uint16_t instance, int32_t command, const char* text, bool hidden = false,
+                       uint32_t shortcut = 0) {
+        String255 line(text);
+        return Table().AddLine(instance, command, line, shortcut, true, false, hidden);
+    }
+    static const MenuLine& LineOf(uint16_t instance, int32_t command) {
+        InstalledMenu* menu = Table().Instance(instance);
+        return *menu->Line(menu->LineOfCommand(command));
+    }
+    std::vector<std::string> BarTitles() const {
+        std::vector<std::string> titles;
+        HMENU bar = GetMenu(main);
+        for (int32_t i = 0; i < GetMenuItemCount(bar); ++i) {
+            char title[64] = {};
+            GetMenuString(bar, static_cast<uint32_t>(i), title, sizeof title, MF_BYPOSITION);
+            titles.push_back(title);
+        }
+        return titles;
+    }
+    static int32_t CommandOf(const std::unique_ptr<PendingAction>& action) {
+        auto* command = dynamic_cast<CommandAction*>(action.get());
+        return command != nullptr ? command->Command() : -1;
+    }
+
+    test_support::ResourceLibraryScope m_texts;
+    std::vector<uint16_t> m_held;
+};
+
+TEST_F(InstalledMenusTest, AnItemIdIsThePositionAndTheInstanceAndMovesOnlyForShownLines) {
+    // Instance 12: the ones below it are taken first.
+    uint16_t instance = 0;
+    for (int32_t n = 3001; instance < 12; ++n)
+        instance = Make(n);
+    ASSERT_EQ(instance, 12);
+    Add(instance, 31, "One");
+    Add(instance, 32, "Two");
+    Add(instance, 33, "Three");
+    HMENU handle = Table().Instance(instance)->handle;
+    EXPECT_EQ(LineOf(instance, 33).ItemId(), 3 + 256 * 12);
+    EXPECT_EQ(GetMenuItemID(handle, 2), 3u + 256 * 12);
+
+    String255 text("Hidden");
+    ASSERT_EQ(Table().InsertLine(instance, 0, 30, text, 0, true, false, true), 1);
+    EXPECT_EQ(LineOf(instance, 33).ItemId(), 3 + 256 * 12) << "a hidden line has no item";
+    EXPECT_EQ(GetMenuItemCount(handle), 3);
+
+    text.AssignCText("Shown");
+    ASSERT_EQ(Table().InsertLine(instance, 31, 40, text, 0, true, false, false), 3);
+    EXPECT_EQ(LineOf(instance, 40).position, 2);
+    EXPECT_EQ(LineOf(instance, 33).position, 4);
+    EXPECT_EQ(LineOf(instance, 33).ItemId(), 4 + 256 * 12);
+    EXPECT_EQ(GetMenuItemID(handle, 3), 4u + 256 * 12) << "the window-system item follows";
+
+    Table().RemoveLine(instance, 40);
+    EXPECT_EQ(LineOf(instance, 33).ItemId(), 3 + 256 * 12);
+    EXPECT_EQ(GetMenuItemID(handle, 2), 3u + 256 * 12);
+}
+
+TEST_F(InstalledMenusTest, TheCommandsOfAMenuAreWalkedOnceEachEvenWhenTwoLinesShareOne) {
+    uint16_t menu = Make(3001);
+    for (int32_t command : {5, 0, 6, 5, 7})
+        Add(menu, command, command == 0 ? "" : "Line");
+    std::vector<int32_t> walked;
+    int32_t command = 0;
+    while (Table().NextLineCommand(menu, command) && walked.size() < 10)
+        walked.push_back(command);
+    EXPECT_EQ(walked, (std::vector<int32_t>{5, 6, 7}));
+}
+
+TEST_F(InstalledMenusTest, AShownLinePastPosition255IsRefusedSoNoIdWrapsOntoAnotherInstance) {
+    uint16_t instance = Make(3001);
+    for (int32_t n = 1; n <= 255; ++n)
+        ASSERT_EQ(Add(instance, 1000 + n, "Line"), n);
+    EXPECT_EQ(LineOf(instance, 1255).ItemId(), 255 + 256 * instance);
+    EXPECT_EQ(Add(instance, 2000, "One too many"), 0);
+    String255 text("Before the others");
+    EXPECT_EQ(Table().InsertLine(instance, 0, 2001, text, 0, true, false, false), 0)
+        << "it would push line 255 to 256";
+    EXPECT_EQ(Table().Instance(instance)->LineCount(), 255);
+    // A hidden line takes no position and is still taken.
+    EXPECT_EQ(Add(instance, 2002, "", true, KeyControlBit | KeyCharacterBit | 'K'), 256);
+    EXPECT_EQ(GetMenuItemCount(Table().Instance(instance)->handle), 255);
+    // The last shown line's id names this instance's line, not instance + 1's.
+    std::unique_ptr<PendingAction> chosen = Table().ActionForChosenItem(LineOf(instance, 1255).ItemId(), 0);
+    EXPECT_EQ(CommandOf(chosen), 1255);
+}
+
+TEST_F(InstalledMenusTest, TheTextOfALineGivesItsCommandSubmenuShortcutAndShownText) {
+    const struct {
+        const char* text;
+        bool withCommand;
+        int32_t command, submenu;
+        const char* shown;
+        uint32_t shortcut;
+    } cases[] = {
+        {"&Open library...\\O 20", true, 20, 0, "&Open library...\tCtrl+O",
+         KeyControlBit | KeyCharacterBit | 'O'},
+        {"Colours *117", true, 117, 117, "Colours", 0},
+        {"Bold<B   5", true, 5, 0, "Bold", 0},
+        {"Odd<X 5", true, 5, 0, "Odd<X", 0},
+        {"- 12", true, 12, 0, "", 0},
+        {"Nine digits 123456789", true, 123456789, 0, "Nine digits", 0},
+        // A longer run would overflow the command: it stays text.
+        {"Ten digits 1234567890", true, 0, 0, "Ten digits 1234567890", 0},
+        {"99999999999999999999", true, 0, 0, "99999999999999999999", 0},
+        {"Method7", false, 0, 0, "Method7", 0},
+        {"1234", true, 1234, 0, "", 0},
+        {"No command", true, 0, 0, "No command", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        String255 text(c.text);
+        MenuLineParts parts = ParseMenuLineText(text, c.withCommand);
+        EXPECT_EQ(parts.command, c.command);
+        EXPECT_EQ(parts.submenuTextId, c.submenu);
+        EXPECT_STREQ(text.CText(), c.shown);
+        if (c.shortcut != 0) {
+            EXPECT_EQ(parts.shortcut.code, c.shortcut);
+        }
+    }
+}
+
+TEST_F(InstalledMenusTest, BuiltInMenusComeFromTheirTextsAndEndAtTheFirstEmptyOne) {
+    uint16_t library = OpenBuiltIn(102);
+    const InstalledMenu& menu = *Table().Instance(library);
+    EXPECT_STREQ(String255(menu.title).CText(), "&Library");
+    EXPECT_EQ(menu.mnemonic, 'L');
+    // Texts 101 to 114; the text after the last line is empty, well before
+    // text 117 (the Control shortcut's character).
+    std::vector<int32_t> commands;
+    for (const MenuLine& line : menu.lines)
+        commands.push_back(line.command);
+    EXPECT_EQ(commands, (std::vector<int32_t>{20, 23, 22, 71, 61, 0, 50, 52, 92, 0, 64, 10, 0, 9}));
+    EXPECT_EQ(menu.separatorCount, 3);
+    EXPECT_EQ(LineOf(library, 20).shortcut, KeyControlBit | KeyCharacterBit | 'O');
+    String255 text;
+    Table().GetLineText(library, 20, text, false);
+    EXPECT_STREQ(text.CText(), "&Open library...\tCtrl+O");
+
+    // A hidden command adds nothing and a greyed one is greyed.
+    CommandStateSource previous = SetCommandStateSource([](int32_t command) {
+        return command == 23   ? CommandState::Hidden
+               : command == 22 ? CommandState::Disabled
+                               : CommandState::Enabled;
+    });
+    Table().Rebuild(library);
+    SetCommandStateSource(previous);
+    EXPECT_EQ(Table().Instance(library)->Line(2)->command, 22);
+    EXPECT_FALSE(Table().IsLineEnabled(library, 22));
+    EXPECT_TRUE(Table().IsLineEnabled(library, 20));
+}
+
+TEST_F(InstalledMenusTest, TheBarIsSortedByPositionWithTheWindowMenuAndTheLastMenuAtTheEnd) {
+    uint16_t tools = OpenBuiltIn(104), help = OpenBuiltIn(116), window = OpenBuiltIn(115);
+    uint16_t own = Make(3001, "&Own");
+    Table().PlaceOnMenuBar(own, 300);
+    Table().PlaceOnMenuBar(tools, 104);
+    Table().PlaceOnMenuBar(help, 1);
+    EXPECT_EQ(Table().BarMenus(), (std::vector<uint16_t>{tools, own, help}));
+    EXPECT_EQ(Table().BarPosition(help), LastMenuBarPosition);
+    Table().PlaceOnMenuBar(window, 2);
+    EXPECT_EQ(Table().BarPosition(window), WindowMenuBarPosition);
+    EXPECT_EQ(Table().BarMenus(), (std::vector<uint16_t>{tools, own, window, help}));
+    EXPECT_EQ(BarTitles(), (std::vector<std::string>{"&Tools", "&Own", "&Window", "&Help"}));
+    EXPECT_EQ(Table().Instance(own)->in300Band, 1);
+
+    // The Tools menu's lines show which menus are on the bar.
+    EXPECT_TRUE(Table().IsLineChecked(tools, 40));
+    EXPECT_TRUE(Table().IsLineChecked(tools, 73));
+    EXPECT_TRUE(Table().IsLineChecked(tools, 74));
+    EXPECT_FALSE(Table().IsLineChecked(tools, 43));
+    Table().PlaceOnMenuBar(help, 0);
+    EXPECT_FALSE(Table().IsLineChecked(tools, 73));
+    EXPECT_EQ(BarTitles(), (std::vector<std::string>{"&Tools", "&Own", "&Window"}));
+}
+
+TEST_F(InstalledMenusTest, TheDefaultMenusGoOnTheMainWindowsBarInOrder) {
+    MenuRef menu;
+    for (int16_t number : {116, 111, 102, 115, 107, 103, 106, 104}) {
+        ASSERT_TRUE(menu.OpenBuiltIn(number));
+        menu.PlaceOnMenuBar(number);
+    }
+    menu.Release();
+    EXPECT_EQ(BarTitles(), (std::vector<std::string>{"&Library", "&Edit", "&Tools", "&Design", "&Instance",
+                                                     "&SQL", "&Window", "&Help"}));
+    EXPECT_EQ(ProgramMenus().installedStandardMenus(),
+              (std::vector<int16_t>{102, 103, 104, 106, 107, 111, 115, 116}));
+}
+
+TEST_F(InstalledMenusTest, ASubmenuThatWouldCloseACycleIsReplacedByTheRefusedMenu) {
+    uint16_t a = Make(3001, "A"), b = Make(3002, "B");
+    Add(a, 1, "To B");
+    Add(b, 2, "To A");
+    Table().AttachSubmenu(b, 2, a);
+    EXPECT_EQ(Table().GetLineSubmenu(b, 2), a);
+    EXPECT_TRUE(Table().Instance(b)->reachable.test(a));
+    Table().AttachSubmenu(a, 1, b);
+    uint16_t hung = Table().GetLineSubmenu(a, 1);
+    ASSERT_NE(hung, 0);
+    EXPECT_EQ(Table().Instance(hung)->menuNumber, RefusedSubmenuNumber);
+    EXPECT_EQ(Table().Instance(hung)->references, 0) << "kept by its submenu use alone";
+    // Hanging a menu on itself is refused the same way.
+    Add(b, 3, "Self");
+    Table().AttachSubmenu(b, 3, b);
+    EXPECT_EQ(Table().Instance(Table().GetLineSubmenu(b, 3))->menuNumber, RefusedSubmenuNumber);
+}
+
+TEST_F(InstalledMenusTest, AShortcutOnTwoMenusOfTheBarRunsTheLineOfTheMenuFurtherRight) {
+    const uint32_t key = KeyControlBit | KeyCharacterBit | 'K';
+    uint16_t left = Make(3001, "Left"), right = Make(3002, "Right");
+    Add(left, 501, "Left line", false, key);
+    Add(right, 502, "Right line", false, key);
+    Table().PlaceOnMenuBar(left, 301);
+    Table().PlaceOnMenuBar(right, 302);
+    EXPECT_EQ(CommandOf(Table().FindShortcut(key)), 502);
+    EXPECT_EQ(CommandOf(Table().FindShortcut(key | KeyQueuedBit)), 502);
+    // A greyed line is passed over.
+    Table().EnableLine(right, 502, false);
+    EXPECT_EQ(CommandOf(Table().FindShortcut(key)), 501);
+    // Through the menus' step of a key message the action lands in the slot.
+    WindowMessageAction message(4, nullptr, Point{}, key);
+    ActionResult result;
+    Table().HandleMenuMessage(message, result);
+    ASSERT_NE(result.Action(), nullptr);
+    EXPECT_EQ(static_cast<CommandAction*>(result.Action())->Command(), 501);
+}
+
+TEST_F(InstalledMenusTest, AChosenItemGivesTheActionOfItsLineOrOfItsSpecialId) {
+    uint16_t menu = Make(3001);
+    Add(menu, 77, "Seventy-seven");
+    const struct {
+        uint16_t id;
+        int32_t command;
+    } cases[] = {{0xFFFF, 9}, {0xFF03, 9103}, {0xFF00, 9100}, {static_cast<uint16_t>(1 + 256 * menu), 77}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        WindowMessageAction message(48, static_cast<int16_t>(c.id), Point{}, 0);
+        ActionResult result;
+        Table().HandleMenuMessage(message, result);
+        auto* action = dynamic_cast<CommandAction*>(result.Action());
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->Command(), c.command);
+    }
+    // A line's own action is cloned in place of a command action.
+    Table().SetLineAction(menu, 77, std::make_unique<CommandAction>(123, 4, 5));
+    std::unique_ptr<PendingAction> chosen =
+        Table().ActionForChosenItem(static_cast<uint16_t>(1 + 256 * menu), 0);
+    EXPECT_EQ(CommandOf(chosen), 123);
+}
+
+TEST_F(InstalledMenusTest, TheDebuggerStateGreysTheRunLineAndTheMainWindowsCloseItem) {
+    HostSnapshot snapshot;
+    bool debugging = true;
+    static bool* state;
+    state = &debugging;
+    DebuggerServices().active = [] { return *state; };
+    uint16_t library = OpenBuiltIn(102);
+    Table().PlaceOnMenuBar(library, 102);
+    HMENU system = GetSystemMenu(main, false);
+    ASSERT_NE(system, nullptr);
+    for (int32_t code : {45, 46}) {
+        SCOPED_TRACE(code);
+        debugging = true;
+        WindowMessageAction on(code, nullptr);
+        ActionResult result;
+        Table().HandleMenuMessage(on, result);
+        EXPECT_TRUE(result.IsHandled());
+        EXPECT_FALSE(Table().IsLineEnabled(library, 10));
+        EXPECT_NE(GetMenuState(system, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+        EXPECT_EQ(Table().BarEnableState(library), 1) << "the title is greyed too";
+        debugging = false;
+        WindowMessageAction off(code, nullptr);
+        ActionResult after;
+        Table().HandleMenuMessage(off, after);
+        EXPECT_TRUE(Table().IsLineEnabled(library, 10));
+        EXPECT_EQ(GetMenuState(system, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    }
+}
+
+TEST_F(InstalledMenusTest, APopUpOpensBelowItsAnchorOrAboveItAtTheBottomOfTheScreen) {
+    uint16_t menu = OpenBuiltIn(103);
+    const InstalledMenu& edit = *Table().Instance(menu);
+    int32_t separators = edit.separatorCount;
+    int32_t height =
+        (edit.LineCount() - separators) * (GetSystemMetrics(SM_CYMENUCHECK) + 5) + separators * 4 + 1;
+    int32_t screen = GetSystemMetrics(SM_CYSCREEN);
+    RECT top{100, 40, 180, 60};
+    EXPECT_EQ(Table().PopUpOrigin(menu, top).x, 100);
+    EXPECT_EQ(Table().PopUpOrigin(menu, top).y, 60);
+    RECT bottom{100, screen - 30, 180, screen - 10};
+    EXPECT_EQ(Table().PopUpOrigin(menu, bottom).y, screen - 30 - height);
+}
+
+TEST_F(InstalledMenusTest, TheTwoHundredthInstanceIsFatalError1209) {
+    std::vector<int32_t> shown;
+    SetMessageBoxResponder([&](int32_t number, const CountedString&) {
+        shown.push_back(number);
+        return false;
+    });
+    int32_t made = Table().Count();
+    bool ranOn = false;
+    RecoveryPoint recovery;
+    recovery.Run([&] {
+        for (int32_t n = 0; n <= MaximumMenuInstances; ++n)
+            Make(4000 + n);
+        ranOn = true;
+    });
+    SetMessageBoxResponder(nullptr);
+    EXPECT_FALSE(ranOn);
+    EXPECT_EQ(shown, std::vector<int32_t>{ErrorTooManyMenus});
+    EXPECT_EQ(Table().Count(), MaximumMenuInstances);
+    EXPECT_GE(static_cast<int32_t>(m_held.size()), MaximumMenuInstances - made);
+    int code;
+    TakeQuitMessage(code);
+}
+
+// A pop-up's owner that takes the screenshot once the menu loop waits, then
+// closes the menu.
+bool pictureTaken = false;
+RECT pictureArea{};
+
+LRESULT PictureOwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ENTERIDLE && !pictureTaken) {
+        pictureTaken = true;
+        reference_picture::ExpectScreenMatches("installed_menu_102", pictureArea.left, pictureArea.top,
+                                               pictureArea.right, pictureArea.bottom);
+        InjectKey(VK_ESCAPE, 0, true);
+        InjectKey(VK_ESCAPE, 0, false);
+        return 0;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(InstalledMenusTest, MenuOneHundredAndTwoOpenAsAPicture) {
+    WNDCLASS owner{};
+    owner.lpfnWndProc = PictureOwnerProc;
+    owner.lpszClassName = "MenuPictureOwner";
+    RegisterClass(&owner);
+    HWND window = CreateWindowEx(0, "MenuPictureOwner", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400,
+                                 400, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    Pump();
+    uint16_t library = OpenBuiltIn(102);
+    Table().CheckLine(library, 61, true);
+    Table().EnableLine(library, 71, false);
+    RECT anchor{40, 40, 120, 60};
+    pictureArea = RECT{30, 50, 330, 360};
+    pictureTaken = false;
+    std::unique_ptr<PendingAction> chosen = Table().PopUp(library, window, anchor, 0);
+    EXPECT_TRUE(pictureTaken);
+    EXPECT_EQ(chosen, nullptr) << "closed with Escape";
+    DestroyWindow(window);
+    Pump();
+}
+
+} // namespace
