@@ -1094,10 +1094,8 @@ void InstalledMenuTable::ShowLineHelp(uint16_t itemOrMenu, bool isMenu) {
     if (bar == nullptr)
         return;
     const InstalledMenu* menu = isMenu ? Instance(itemOrMenu) : Instance(itemOrMenu >> 8);
-    if (menu == nullptr) {
-        bar->Clear();
+    if (menu == nullptr)
         return;
-    }
     if (isMenu) {
         int32_t text = menu->titleTextId != 0 ? menu->titleTextId : menu->helpTextId;
         if (text != 0)
@@ -1160,8 +1158,10 @@ void InstalledMenuTable::HandleMenuMessage(WindowMessageAction& message, ActionR
     case 51:
     case 52:
     case 57:
+        // The line's help; the application's help layer sees the message
+        // too (context help asked in a menu), so it is not taken.
         ShowLineHelp(static_cast<uint16_t>(message.Value()), false);
-        break;
+        return;
     default:
         return;
     }
@@ -1272,6 +1272,10 @@ bool CanPasteField() {
 
 bool CanPasteSequence() {
     return IsClipboardFormatAvailable(RegisterClipboardFormat("CF_J2Sequence"));
+}
+
+bool CanPasteLink() {
+    return IsClipboardFormatAvailable(RegisterClipboardFormat("Link"));
 }
 
 // ---- The services behind MenuRef ----

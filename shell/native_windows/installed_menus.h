@@ -292,6 +292,8 @@ bool CanPasteText(bool rich);
 bool CanPastePicture();
 bool CanPasteField();
 bool CanPasteSequence();
+// Whether the clipboard holds a link ("Link").
+bool CanPasteLink();
 
 // Installs the installed menus behind MenuRef (ProgramMenus()).
 void InstallInstalledMenus();

@@ -11,6 +11,8 @@
 #include "core/host/command_state.h"
 #include "core/host/debugger_services.h"
 #include "core/memory/fatal_error.h"
+#include "platform/base/global_memory.h"
+#include "platform/clipboard/clipboard.h"
 #include "platform/display/display.h"
 #include "platform/draw/system_metrics.h"
 #include "platform/gui/def_window_proc.h"
@@ -376,6 +378,94 @@ TEST_F(InstalledMenusTest, TheTwoHundredthInstanceIsFatalError1209) {
     EXPECT_GE(static_cast<int32_t>(m_held.size()), MaximumMenuInstances - made);
     int code;
     TakeQuitMessage(code);
+}
+
+TEST_F(InstalledMenusTest, TheEditMenuFollowsTheStateItIsGiven) {
+    uint16_t edit = OpenBuiltIn(103);
+    EditMenuState state;
+    state.Init(1);
+    // Off the bar the Edit menu is not kept.
+    state.availability[3] = 0;
+    UpdateEditMenu(&state);
+    EXPECT_TRUE(Table().IsLineEnabled(edit, 4));
+    EXPECT_TRUE(LineOf(edit, 4).IsUsable());
+
+    Table().PlaceOnMenuBar(edit, 103);
+    UpdateEditMenu(&state);
+    EXPECT_FALSE(LineOf(edit, 4).IsUsable()) << "paste";
+    EXPECT_NE(GetMenuState(Table().Instance(edit)->handle, LineOf(edit, 4).position - 1u, MF_BYPOSITION) &
+                  MF_GRAYED,
+              0u);
+    for (int32_t command : {1, 2, 3, 5, 6, 65, 9003})
+        EXPECT_TRUE(LineOf(edit, command).IsUsable()) << command;
+    // Without a field no link is pasted, removed or edited.
+    for (int32_t command : {134, 9000, 9002})
+        EXPECT_FALSE(LineOf(edit, command).IsUsable()) << command;
+    // Without a state every command is available again.
+    UpdateEditMenu(nullptr);
+    EXPECT_TRUE(LineOf(edit, 4).IsUsable());
+    // A state with object verbs changes nothing else.
+    state.objectVerbs = 1;
+    UpdateEditMenu(&state);
+    EXPECT_TRUE(LineOf(edit, 4).IsUsable());
+}
+
+TEST_F(InstalledMenusTest, ThePasteTestsAskTheClipboardForTheirFormats) {
+    const struct {
+        const char* format; // null: CF_TEXT
+        bool text, rich, picture, field, sequence, link;
+    } cases[] = {
+        {nullptr, true, false, false, false, false, false},
+        {"CF_J2RichText", false, true, false, false, false, false},
+        {"CF_J2Field", false, false, false, true, false, false},
+        {"CF_J2Sequence", false, false, false, false, true, false},
+        {"Link", false, false, false, false, false, true},
+        {"DIB", false, false, true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format != nullptr ? c.format : "CF_TEXT");
+        ASSERT_TRUE(OpenClipboard(main));
+        ASSERT_TRUE(EmptyClipboard());
+        uint32_t format = c.format == nullptr              ? CF_TEXT
+                          : std::string(c.format) == "DIB" ? CF_DIB
+                                                           : RegisterClipboardFormat(c.format);
+        SetClipboardData(format, GlobalAlloc(GMEM_MOVEABLE, 16));
+        ASSERT_TRUE(CloseClipboard());
+        EXPECT_EQ(CanPasteText(false), c.text);
+        EXPECT_EQ(CanPasteText(true), c.rich);
+        EXPECT_EQ(CanPastePicture(), c.picture);
+        EXPECT_EQ(CanPasteField(), c.field);
+        EXPECT_EQ(CanPasteSequence(), c.sequence);
+        EXPECT_EQ(CanPasteLink(), c.link);
+    }
+    ASSERT_TRUE(OpenClipboard(main));
+    EmptyClipboard();
+    CloseClipboard();
+}
+
+TEST_F(InstalledMenusTest, AMenuGreyedAsAWholeGreysItsTitleOnTheBar) {
+    uint16_t tools = OpenBuiltIn(104), records = OpenBuiltIn(105);
+    Table().PlaceOnMenuBar(tools, 104);
+    Table().PlaceOnMenuBar(records, 105);
+    Table().RedrawMenuBar(true);
+    HMENU bar = GetMenu(main);
+    EXPECT_EQ(GetMenuState(bar, 1, MF_BYPOSITION) & MF_GRAYED, 0u);
+    Table().EnableLine(records, 0, false);
+    EXPECT_EQ(Table().BarEnableState(records), 1);
+    Table().RedrawMenuBar(false);
+    EXPECT_NE(GetMenuState(bar, 1, MF_BYPOSITION) & MF_GRAYED, 0u);
+    EXPECT_EQ(GetMenuState(bar, 0, MF_BYPOSITION) & MF_GRAYED, 0u);
+    // A greyed menu offers no shortcut.
+    Table().EnableLine(records, 0, true);
+    Table().RedrawMenuBar(false);
+    EXPECT_EQ(GetMenuState(bar, 1, MF_BYPOSITION) & MF_GRAYED, 0u);
+    // The idle message brings the titles up to date too.
+    Table().EnableLine(records, 0, false);
+    WindowMessageAction idle(44, nullptr);
+    ActionResult result;
+    Table().HandleMenuMessage(idle, result);
+    EXPECT_TRUE(result.IsHandled());
+    EXPECT_NE(GetMenuState(bar, 1, MF_BYPOSITION) & MF_GRAYED, 0u);
 }
 
 // A pop-up's owner that takes the screenshot once the menu loop waits, then
