@@ -21,6 +21,7 @@
 #include "platform/gui/menus.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
+#include "shell/native_windows/deferred_context_action.h"
 #include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/menu_line_text.h"
 #include "shell/native_windows/native_window.h"
@@ -288,6 +289,7 @@ uint16_t InstalledMenuTable::OpenNamed(uint16_t held, Library* library, int32_t 
     InstalledMenu* menu = Instance(instance);
     menu->classLibrary = library;
     menu->classItem = classItem;
+    menu->defaultAction = std::make_unique<DeferredContextAction>(ClassAddress{library, classItem}, -1);
     Rebuild(instance);
     return instance;
 }
@@ -769,6 +771,10 @@ void InstalledMenuTable::RebuildMenuClass(InstalledMenu& menu) {
     menu.self.greyed = 0;
     if (menu.classLibrary == nullptr || !OpenLibraries::Contains(menu.classLibrary))
         return;
+    // The user's access level refuses the lines whose flag word has its
+    // bit (level n: bit n); a negative level refuses every line, level 0
+    // none.
+    int16_t level = OpenLibraries::GetAccessLevel(menu.classLibrary, nullptr);
     int16_t error = 0;
     ClassMethodTable methods(menu.classLibrary, menu.classItem, error);
     if (error != 0 || !methods.IsOpen())
@@ -777,12 +783,14 @@ void InstalledMenuTable::RebuildMenuClass(InstalledMenu& menu) {
     bool pendingSeparator = false;
     for (int16_t position = 0; position <= MenuClassLines; ++position) {
         String255 text;
-        int16_t flags = 0;
+        int16_t flags = 0, refusals = 0;
         if (position < count) {
             methods.SelectMethod(position);
             methods.GetMethodName(text);
             flags = methods.GetMethodNumber();
+            refusals = methods.GetMethodFlag();
         }
+        bool refused = level < 0 || (level > 0 && level < 16 && ((refusals >> level) & 1) != 0);
         bool greyed = position <= saved ? savedGreyed[position] != 0 : (flags & MethodGreyedBit) != 0;
         bool checked =
             position <= saved && position > 0 ? savedChecked[position] != 0 : (flags & MethodCheckedBit) != 0;
@@ -793,6 +801,7 @@ void InstalledMenuTable::RebuildMenuClass(InstalledMenu& menu) {
                 SetUnknownTitle(text);
             SetTitleText(menu, text);
             menu.self.needsRecord = (flags & MethodNeedsRecordBit) != 0 ? 1 : 0;
+            menu.self.refused = refused ? 1 : 0;
             menu.self.greyed = greyed ? 1 : 0;
             continue;
         }
@@ -809,8 +818,11 @@ void InstalledMenuTable::RebuildMenuClass(InstalledMenu& menu) {
         }
         MenuLineParts parts = ParseMenuLineText(text, false);
         int16_t line = AddLine(instance, position, text, parts.shortcut.code, !greyed, checked, false);
-        if (MenuLine* added = menu.Line(line))
+        if (MenuLine* added = menu.Line(line)) {
             added->needsRecord = (flags & MethodNeedsRecordBit) != 0 ? 1 : 0;
+            added->refused = refused ? 1 : 0;
+            ApplyItemState(menu, *added);
+        }
     }
     RecomputeReachable(menu);
 }
@@ -1026,11 +1038,26 @@ std::unique_ptr<PendingAction> InstalledMenuTable::ActionForLine(uint16_t instan
     const MenuLine* line = menu != nullptr ? menu->Line(number) : nullptr;
     if (line == nullptr || line->command == 0)
         return nullptr;
-    if (line->ownAction != nullptr)
-        return line->ownAction->Clone();
-    if (menu->defaultAction != nullptr)
-        return menu->defaultAction->Clone();
-    return std::make_unique<CommandAction>(line->command, static_cast<int32_t>(modifiers));
+    std::unique_ptr<PendingAction> action;
+    if (line->ownAction != nullptr) {
+        action = line->ownAction->Clone();
+    } else if (menu->defaultAction != nullptr) {
+        action = menu->defaultAction->Clone();
+        // A menu class's line n runs method n of the class.
+        if (action->Kind() == PendingActionDeferredCall)
+            static_cast<DeferredContextAction&>(*action).SetMethodNumber(static_cast<int16_t>(line->command));
+    } else {
+        return std::make_unique<CommandAction>(line->command, static_cast<int32_t>(modifiers));
+    }
+    if (action->Kind() == PendingActionDeferredCall) {
+        auto& call = static_cast<DeferredContextAction&>(*action);
+        call.SetKeyCode(modifiers);
+        // A method that is one built-in command runs as that command.
+        int32_t command = 0;
+        if (call.GetDirectCommand(command))
+            return std::make_unique<CommandAction>(command, static_cast<int32_t>(modifiers));
+    }
+    return action;
 }
 
 std::unique_ptr<PendingAction> InstalledMenuTable::ActionForChosenItem(uint16_t itemId,
@@ -1097,11 +1124,32 @@ void InstalledMenuTable::ShowLineHelp(uint16_t itemOrMenu, bool isMenu) {
     if (menu == nullptr)
         return;
     if (isMenu) {
+        if (menu->defaultAction != nullptr && menu->defaultAction->Kind() == PendingActionDeferredCall) {
+            static_cast<DeferredContextAction&>(*menu->defaultAction).ShowHelp(0, 0, 0);
+            return;
+        }
         int32_t text = menu->titleTextId != 0 ? menu->titleTextId : menu->helpTextId;
         if (text != 0)
             bar->ShowObjectReference(2, text, 0, 0, 0, 0);
         else
             bar->Clear();
+        return;
+    }
+    uint8_t position = itemOrMenu & 0xFF;
+    for (int16_t i = 0; i < menu->LineCount(); ++i) {
+        const MenuLine& line = menu->lines[i];
+        if (line.position != position || position == 0)
+            continue;
+        std::unique_ptr<PendingAction> action = ActionForLine(menu->instance, static_cast<int16_t>(i + 1), 0);
+        if (action == nullptr || action->Kind() != PendingActionDeferredCall)
+            return;
+        uint32_t flags = 0;
+        if (BarEnableState(menu->instance) != 0 || !line.IsUsable())
+            flags |= 1u << 1;
+        if (line.checked != 0)
+            flags |= 1u << 2;
+        static_cast<DeferredContextAction&>(*action).ShowHelp(flags, 0, 0);
+        return;
     }
 }
 
