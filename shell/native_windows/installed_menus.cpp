@@ -63,6 +63,9 @@ constexpr BuiltInMenu BuiltInMenus[] = {
     {113, 16200, 0},   {114, 28000, 0}, {115, 200, 'J'},   {116, 29050, 'I'},
 };
 
+// The Window menu's lines for the open windows: one command each from 8500.
+constexpr int32_t FirstWindowLineCommand = 8500, LastWindowLineCommand = 8520;
+
 // The line of command 10, greyed with the main window's close item while
 // the debugger is on.
 constexpr int32_t CommandRunApplication = 10;
@@ -842,8 +845,29 @@ void InstalledMenuTable::Rebuild(uint16_t instance) {
     if (menu->menuNumber != RecentClassesMenuNumber && menu->titleTextId != 0)
         AddLinesFromTexts(instance, menu->titleTextId + 1, menu->builtIn != 0);
     menu = Instance(instance);
-    if (menu != nullptr && menu->builtIn != 0)
-        EnableLine(instance, 0, GetCommandState(menu->menuNumber) == CommandState::Enabled);
+    if (menu == nullptr || menu->builtIn == 0)
+        return;
+    bool usable = GetCommandState(menu->menuNumber) == CommandState::Enabled;
+    if (usable && menu->menuNumber == WindowMenuNumber115)
+        usable = AddWindowLines(instance);
+    EnableLine(instance, 0, usable);
+}
+
+bool InstalledMenuTable::AddWindowLines(uint16_t instance) {
+    int32_t command = FirstWindowLineCommand;
+    NativeWindow* window = nullptr;
+    while (NativeWindow::NextWindow(window) && command <= LastWindowLineCommand) {
+        if (!window->IsVisible())
+            continue;
+        String255 title;
+        window->GetTitle(title);
+        if (command == FirstWindowLineCommand && Instance(instance)->LineCount() > 0) {
+            String255 none;
+            AddLine(instance, 0, none, 0, true, false, false);
+        }
+        AddLine(instance, command++, title, 0, true, false, false);
+    }
+    return command != FirstWindowLineCommand;
 }
 
 // ---- Menu bar ----

@@ -246,6 +246,8 @@ private:
     void SetBarCheckMark(int32_t menuNumber, bool on);
     void RecomputeReachable(InstalledMenu& menu);
     void RebuildMenuClass(InstalledMenu& menu);
+    // The Window menu's lines for the visible windows; false when none.
+    bool AddWindowLines(uint16_t instance);
     void SetTitleText(InstalledMenu& menu, const CountedString& title);
     std::unique_ptr<PendingAction> ShortcutIn(const InstalledMenu& menu, uint32_t keyCode,
                                               std::bitset<256>& seen) const;

@@ -468,6 +468,47 @@ TEST_F(InstalledMenusTest, AMenuGreyedAsAWholeGreysItsTitleOnTheBar) {
     EXPECT_NE(GetMenuState(bar, 1, MF_BYPOSITION) & MF_GRAYED, 0u);
 }
 
+TEST_F(InstalledMenusTest, TheWindowMenuListsTheVisibleWindowsAndIsGreyedWithoutAny) {
+    uint16_t windows = OpenBuiltIn(WindowMenuNumber115);
+    EXPECT_FALSE(Table().IsLineEnabled(windows, 0)) << "no window open";
+    NativeWindow* first = NativeWindowTest::Make(Rect::Make(10, 10, 200, 150));
+    NativeWindow* second = NativeWindowTest::Make(Rect::Make(40, 40, 240, 190));
+    first->SetTitle(String255("Orders"));
+    second->SetTitle(String255("Customers"));
+    Table().Rebuild(windows);
+    EXPECT_TRUE(Table().IsLineEnabled(windows, 0));
+    std::vector<std::string> texts;
+    for (int32_t command : {62, 8500, 8501}) {
+        String255 text;
+        Table().GetLineText(windows, command, text, false);
+        texts.push_back(text.CText());
+    }
+    EXPECT_EQ(texts[0], "&Next window");
+    EXPECT_EQ((std::vector<std::string>{texts[1], texts[2]}),
+              (std::vector<std::string>{"Customers", "Orders"}));
+    EXPECT_EQ(Table().Instance(windows)->separatorCount, 1);
+}
+
+TEST_F(InstalledMenusTest, AToggleCharacterTakesItsMenuOffTheBarOrPutsItOn) {
+    EXPECT_TRUE(ProgramMenus().installedStandardMenus().empty());
+    Table().ToggleBuiltInMenu('+');
+    Table().ToggleBuiltInMenu('I');
+    EXPECT_EQ(ProgramMenus().installedStandardMenus(), (std::vector<int16_t>{105, 116}));
+    MenuRef help;
+    ASSERT_TRUE(help.Find(116));
+    EXPECT_EQ(help.BarPosition(), LastMenuBarPosition);
+    help.Release();
+    Table().ToggleBuiltInMenu('+');
+    EXPECT_EQ(ProgramMenus().installedStandardMenus(), (std::vector<int16_t>{116}));
+    // A greyed command keeps its menu off; a character of no menu does nothing.
+    CommandStateSource previous = SetCommandStateSource(
+        [](int32_t command) { return command == 106 ? CommandState::Disabled : CommandState::Enabled; });
+    Table().ToggleBuiltInMenu('-');
+    Table().ToggleBuiltInMenu('x');
+    SetCommandStateSource(previous);
+    EXPECT_EQ(ProgramMenus().installedStandardMenus(), (std::vector<int16_t>{116}));
+}
+
 // A pop-up's owner that takes the screenshot once the menu loop waits, then
 // closes the menu.
 bool pictureTaken = false;
