@@ -18,6 +18,7 @@
 #include "method/store/class_method_table.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/draw/system_metrics.h"
+#include "platform/gui/keyboard.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
@@ -105,6 +106,12 @@ uint8_t MnemonicOf(const CountedString& title) {
             return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
         }
     return 0;
+}
+
+bool CursorInside(const RECT& rect) {
+    POINT cursor{};
+    return GetCursorPos(&cursor) && cursor.x >= rect.left && cursor.x < rect.right && cursor.y >= rect.top &&
+           cursor.y < rect.bottom;
 }
 
 uint32_t ItemFlags(const MenuLine& line) {
@@ -320,6 +327,18 @@ uint16_t InstalledMenuTable::FindBuiltInWithCommand(uint16_t held, int32_t comma
         return instance;
     }
     Release(held, false);
+    return 0;
+}
+
+uint16_t InstalledMenuTable::FindByHandle(uint16_t handleWord) {
+    for (int32_t i = 0; i < m_count; ++i) {
+        const InstalledMenu* menu = m_instances[i].get();
+        if (menu != nullptr &&
+            static_cast<uint16_t>(reinterpret_cast<uintptr_t>(menu->handle)) == handleWord) {
+            ShowLineHelp(static_cast<uint16_t>(i + 1), true);
+            return static_cast<uint16_t>(i + 1);
+        }
+    }
     return 0;
 }
 
@@ -986,6 +1005,31 @@ void InstalledMenuTable::PlaceOnMenuBar(uint16_t instance, int16_t position) {
     SetBarCheckMark(menu->menuNumber, position != 0);
 }
 
+bool InstalledMenuTable::HasMnemonic(uint16_t instance, uint32_t keyCode) const {
+    const InstalledMenu* menu = Instance(instance);
+    if (menu == nullptr)
+        return false;
+    uint8_t key = keyCode & 0xFF;
+    if (key >= 'a' && key <= 'z')
+        key = static_cast<uint8_t>(key - 'a' + 'A');
+    if (key == ' ')
+        return true;
+    uint8_t mnemonic = menu->mnemonic;
+    if (mnemonic == 0 && menu->title.Length() > 0) {
+        mnemonic = menu->title.At(1);
+        if (mnemonic >= 'a' && mnemonic <= 'z')
+            mnemonic = static_cast<uint8_t>(mnemonic - 'a' + 'A');
+    }
+    return mnemonic != 0 && mnemonic == key;
+}
+
+bool InstalledMenuTable::BarHasMnemonic(uint32_t keyCode) const {
+    for (uint16_t i : BarMenus())
+        if (HasMnemonic(i, keyCode))
+            return true;
+    return false;
+}
+
 int16_t InstalledMenuTable::BarEnableState(uint16_t instance) const {
     const InstalledMenu* menu = Instance(instance);
     if (menu == nullptr)
@@ -1263,11 +1307,27 @@ std::unique_ptr<PendingAction> InstalledMenuTable::PopUp(uint16_t instance, HWND
         return nullptr;
     ScopedValue<bool> tracking(m_popUpTracking, true);
     POINT origin = PopUpOrigin(instance, anchor);
-    uint32_t chosen =
-        TrackPopupMenu(menu->handle, TPM_LEFTBUTTON | TPM_RETURNCMD, origin.x, origin.y, 0, window, nullptr);
-    if (chosen == 0)
-        return nullptr;
-    return ActionForChosenItem(static_cast<uint16_t>(chosen), modifiers);
+    // A dismissal by a click on the anchor itself tracks the menu once more.
+    for (int round = 0; round < 2; ++round) {
+        uint32_t chosen = TrackPopupMenu(menu->handle, TPM_LEFTBUTTON | TPM_RETURNCMD, origin.x, origin.y, 0,
+                                         window, nullptr);
+        if (chosen != 0)
+            return ActionForChosenItem(static_cast<uint16_t>(chosen), modifiers);
+        if (!CursorInside(anchor))
+            break;
+        menu = Instance(instance);
+        if (menu == nullptr)
+            break;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<PendingAction> InstalledMenuTable::PopUpAt(uint16_t instance, HWND window, const RECT& anchor,
+                                                           uint32_t modifiers, bool& onAnchor) {
+    SetCursorShape(CursorCode::Arrow);
+    std::unique_ptr<PendingAction> chosen = PopUp(instance, window, anchor, modifiers);
+    onAnchor = chosen == nullptr && CursorInside(anchor);
+    return chosen;
 }
 
 // ---- The Edit menu ----

@@ -141,6 +141,9 @@ public:
     uint16_t OpenNamed(uint16_t held, Library* library, int32_t classItem);
     uint16_t CreateExternalInstance(uint16_t held, int32_t menuNumber);
     uint16_t FindBuiltInWithCommand(uint16_t held, int32_t command);
+    // The instance whose window-system menu has the low word (0: none);
+    // its help shows on the help bar.
+    uint16_t FindByHandle(uint16_t handleWord);
     // Drops one reference; the instance goes when nothing holds it, else
     // with rebuild it is rebuilt.
     void Release(uint16_t instance, bool rebuild);
@@ -195,6 +198,11 @@ public:
     int16_t BarPosition(uint16_t instance) const;
     // The instances on the bar, first to last.
     std::vector<uint16_t> BarMenus() const;
+    // Whether the key's character is the menu's mnemonic (upper-cased), or
+    // without a "&" in the title its first character; a blank always is.
+    bool HasMnemonic(uint16_t instance, uint32_t keyCode) const;
+    // The same asked of every menu on the bar.
+    bool BarHasMnemonic(uint32_t keyCode) const;
     // The title state of a menu on the bar: 0 enabled, 1 greyed, 2 disabled.
     int16_t BarEnableState(uint16_t instance) const;
     // Brings the titles' states up to date and draws the bar when forced or
@@ -222,6 +230,11 @@ public:
     // screen) and answers the chosen action, null when none.
     std::unique_ptr<PendingAction> PopUp(uint16_t instance, platform::HWND window,
                                          const platform::RECT& anchor, uint32_t modifiers);
+    // PopUp with the arrow cursor; when nothing was chosen and the cursor is
+    // inside the anchor, the program's empty action, so that a click on the
+    // anchor is told from a dismissal.
+    std::unique_ptr<PendingAction> PopUpAt(uint16_t instance, platform::HWND window,
+                                           const platform::RECT& anchor, uint32_t modifiers, bool& onAnchor);
     // The top left corner PopUp opens the menu at.
     platform::POINT PopUpOrigin(uint16_t instance, const platform::RECT& anchor) const;
 

@@ -509,6 +509,37 @@ TEST_F(InstalledMenusTest, AToggleCharacterTakesItsMenuOffTheBarOrPutsItOn) {
     EXPECT_EQ(ProgramMenus().installedStandardMenus(), (std::vector<int16_t>{116}));
 }
 
+TEST_F(InstalledMenusTest, MnemonicsHandlesAndUnusedMenus) {
+    uint16_t edit = OpenBuiltIn(103);
+    uint16_t plain = Make(3001, "plain");
+    Table().PlaceOnMenuBar(edit, 103);
+    const struct {
+        uint16_t menu;
+        uint8_t key;
+        bool matches;
+    } cases[] = {{edit, 'E', true}, {edit, 'e', true},  {edit, 'D', false},
+                 {edit, ' ', true}, {plain, 'P', true}, {plain, 'L', false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Table().HasMnemonic(c.menu, KeyCharacterBit | c.key), c.matches) << c.key;
+    EXPECT_TRUE(Table().BarHasMnemonic(KeyCharacterBit | 'E'));
+    EXPECT_FALSE(Table().BarHasMnemonic(KeyCharacterBit | 'P')) << "plain is not on the bar";
+
+    auto word = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(Table().Instance(plain)->handle));
+    EXPECT_EQ(Table().FindByHandle(word), plain);
+
+    // A menu that only a line hung lives while the line does.
+    uint16_t hung = Make(3002, "Hung");
+    Add(plain, 1, "Holds it");
+    Table().AttachSubmenu(plain, 1, hung);
+    m_held.pop_back();
+    Table().Release(hung, false);
+    ASSERT_NE(Table().Instance(hung), nullptr);
+    Table().RemoveLine(plain, 1);
+    EXPECT_EQ(Table().Instance(hung), nullptr) << "its last use went";
+    Table().FreeUnusedMenus();
+    EXPECT_NE(Table().Instance(plain), nullptr) << "still held";
+}
+
 // A pop-up's owner that takes the screenshot once the menu loop waits, then
 // closes the menu.
 bool pictureTaken = false;
