@@ -14,6 +14,7 @@
 #include "core/text/resource_text.h"
 #include "library/manage/open_libraries.h"
 #include "method/run/method_queue.h"
+#include "method/run/record_commands.h"
 #include "method/run/run_state.h"
 #include "method/store/class_method_table.h"
 #include "platform/clipboard/clipboard.h"
@@ -23,6 +24,7 @@
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "shell/native_windows/deferred_context_action.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/menu_line_text.h"
 #include "shell/native_windows/native_window.h"
@@ -66,6 +68,13 @@ constexpr BuiltInMenu BuiltInMenus[] = {
 
 // The Window menu's lines for the open windows: one command each from 8500.
 constexpr int32_t FirstWindowLineCommand = 8500, LastWindowLineCommand = 8520;
+
+// A key that goes to a window instance while the library's key-event
+// setting is on: the internal event type that carries it, and the command
+// that ends the cycle behind it (8002 when a line's action follows).
+constexpr int32_t EventTypeKey = 51;
+constexpr int32_t CommandKeyEvent = 8000;
+constexpr int32_t CommandKeyEventWithLine = 8002;
 
 // The line of command 10, greyed with the main window's close item while
 // the debugger is on.
@@ -114,13 +123,13 @@ bool CursorInside(const RECT& rect) {
            cursor.y < rect.bottom;
 }
 
-uint32_t ItemFlags(const MenuLine& line) {
+uint32_t ItemFlags(const MenuLine& line, bool usable) {
     if (line.separator != 0)
         return MF_SEPARATOR;
     uint32_t flags = MF_STRING;
     if (line.checked != 0)
         flags |= MF_CHECKED;
-    if (!line.IsUsable())
+    if (!usable)
         flags |= MF_GRAYED;
     return flags;
 }
@@ -381,10 +390,10 @@ void InstalledMenuTable::ModifyItem(InstalledMenu& menu, MenuLine& line, const C
     }
     const InstalledMenu* submenu = Instance(line.submenu);
     if (submenu != nullptr) {
-        uint32_t flags = MF_BYPOSITION | MF_POPUP | (line.IsUsable() ? 0u : MF_GRAYED);
+        uint32_t flags = MF_BYPOSITION | MF_POPUP | (LineUsable(line) ? 0u : MF_GRAYED);
         ModifyMenu(menu.handle, at, flags, reinterpret_cast<uintptr_t>(submenu->handle), shown.c_str());
     } else {
-        ModifyMenu(menu.handle, at, MF_BYPOSITION | ItemFlags(line), line.ItemId(),
+        ModifyMenu(menu.handle, at, MF_BYPOSITION | ItemFlags(line, LineUsable(line)), line.ItemId(),
                    line.separator != 0 ? nullptr : shown.c_str());
     }
 }
@@ -393,7 +402,7 @@ void InstalledMenuTable::ApplyItemState(InstalledMenu& menu, MenuLine& line) {
     if (line.position == 0 || line.separator != 0)
         return;
     uint32_t at = line.position - 1u;
-    EnableMenuItem(menu.handle, at, MF_BYPOSITION | (line.IsUsable() ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(menu.handle, at, MF_BYPOSITION | (LineUsable(line) ? MF_ENABLED : MF_GRAYED));
     CheckMenuItem(menu.handle, at, MF_BYPOSITION | (line.checked != 0 ? MF_CHECKED : MF_UNCHECKED));
 }
 
@@ -434,8 +443,9 @@ int16_t InstalledMenuTable::InsertLineAt(InstalledMenu& menu, int16_t index, int
     MenuLine& added = menu.lines[index];
     if (position != 0) {
         std::string shown = CText(text);
-        InsertMenu(menu.handle, static_cast<uint32_t>(position - 1), MF_BYPOSITION | ItemFlags(added),
-                   added.ItemId(), separator ? nullptr : shown.c_str());
+        InsertMenu(menu.handle, static_cast<uint32_t>(position - 1),
+                   MF_BYPOSITION | ItemFlags(added, LineUsable(added)), added.ItemId(),
+                   separator ? nullptr : shown.c_str());
         for (int16_t i = index + 1; i < menu.LineCount(); ++i) {
             MenuLine& later = menu.lines[i];
             if (later.position >= position) {
@@ -1037,7 +1047,27 @@ int16_t InstalledMenuTable::BarEnableState(uint16_t instance) const {
     if (DebuggerServices().active() && menu->menuNumber != EditMenuNumber &&
         menu->menuNumber != SystemMenuNumber)
         return 1;
-    return menu->self.IsUsable() ? 0 : 1;
+    return LineUsable(menu->self) ? 0 : 1;
+}
+
+bool InstalledMenuTable::LineUsable(const MenuLine& line) const {
+    return line.IsUsable() && (line.needsRecord == 0 || m_recordLoaded);
+}
+
+void InstalledMenuTable::FollowRecordLoaded() {
+    bool loaded = IsCurrentRecordLoaded();
+    if (loaded == m_recordLoaded)
+        return;
+    m_recordLoaded = loaded;
+    for (int32_t i = 0; i < m_count; ++i)
+        if (InstalledMenu* menu = m_instances[i].get())
+            for (MenuLine& line : menu->lines)
+                if (line.needsRecord != 0) {
+                    if (line.submenu != 0)
+                        ModifyItem(*menu, line, nullptr);
+                    else
+                        ApplyItemState(*menu, line);
+                }
 }
 
 void InstalledMenuTable::RedrawMenuBar(bool force) {
@@ -1153,7 +1183,7 @@ std::unique_ptr<PendingAction> InstalledMenuTable::ShortcutIn(const InstalledMen
     seen.set(menu.instance);
     for (int16_t i = 0; i < menu.LineCount(); ++i) {
         const MenuLine& line = menu.lines[i];
-        if (!line.IsUsable())
+        if (!LineUsable(line))
             continue;
         if (line.shortcut != 0 && line.shortcut == keyCode)
             if (auto action = ActionForLine(menu.instance, static_cast<int16_t>(i + 1), 0))
@@ -1212,7 +1242,7 @@ void InstalledMenuTable::ShowLineHelp(uint16_t itemOrMenu, bool isMenu) {
         if (action == nullptr || action->Kind() != PendingActionDeferredCall)
             return;
         uint32_t flags = 0;
-        if (BarEnableState(menu->instance) != 0 || !line.IsUsable())
+        if (BarEnableState(menu->instance) != 0 || !LineUsable(line))
             flags |= 1u << 1;
         if (line.checked != 0)
             flags |= 1u << 2;
@@ -1235,6 +1265,17 @@ void InstalledMenuTable::GreyDebuggerLines() {
         RedrawMenuBar(false);
 }
 
+bool InstalledMenuTable::KeyGoesToTheLibrary(const WindowMessageAction& message) const {
+    NativeWindow* window = message.Target();
+    if (window == nullptr || !NativeWindow::Exists(window) || window->m_windowKind != DocumentWindowKind)
+        return false;
+    Library* library = LibraryState().Current();
+    if (library == nullptr || !OpenLibraries::Contains(library))
+        return false;
+    const uint8_t* setting = OpenLibraries::CachedSetting9(library);
+    return setting != nullptr && *setting != 0;
+}
+
 void InstalledMenuTable::HandleMenuMessage(WindowMessageAction& message, ActionResult& result) {
     if (result.IsSet())
         return;
@@ -1242,9 +1283,23 @@ void InstalledMenuTable::HandleMenuMessage(WindowMessageAction& message, ActionR
     case 4: {
         uint32_t key = message.KeyCodeValue();
         std::unique_ptr<PendingAction> action = FindShortcut(key);
+        MethodQueue* queue = TheMethodQueue();
+        if (KeyGoesToTheLibrary(message) && queue != nullptr) {
+            // The library sees the key as an event first: it runs as the key
+            // event, then the end of the cycle, then the line's action.
+            bool found = action != nullptr;
+            if (found)
+                queue->PushFront(std::move(action));
+            queue->PushFront(
+                std::make_unique<CommandAction>(found ? CommandKeyEventWithLine : CommandKeyEvent));
+            queue->PushFront(std::make_unique<EventObject>(EventTypeKey, static_cast<int32_t>(key), key,
+                                                           nullptr, message.Target()));
+            if (found)
+                result.SetHandled();
+            return;
+        }
         if (action == nullptr)
             return;
-        MethodQueue* queue = TheMethodQueue();
         if ((key & KeyQueuedBit) != 0 && queue != nullptr) {
             queue->PushFront(std::move(action));
             result.SetHandled();
@@ -1257,6 +1312,7 @@ void InstalledMenuTable::HandleMenuMessage(WindowMessageAction& message, ActionR
         SetCursorShape(CursorCode::Arrow);
         return;
     case 44:
+        FollowRecordLoaded();
         RedrawMenuBar(false);
         break;
     case 45:

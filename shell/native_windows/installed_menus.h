@@ -83,7 +83,8 @@ struct MenuLine {
     uint8_t editGreyed = 0;  // greyed by the Edit menu's state
 
     uint16_t ItemId() const { return static_cast<uint16_t>(position + 256 * instance); }
-    // Usable: nothing greys or refuses it.
+    // Nothing greys or refuses it (a line that needs a record is usable
+    // only while the current record is loaded, too).
     bool IsUsable() const { return editGreyed == 0 && greyed == 0 && unavailable == 0 && refused == 0; }
 };
 
@@ -266,6 +267,15 @@ private:
                                               std::bitset<256>& seen) const;
     void ShowLineHelp(uint16_t itemOrMenu, bool isMenu);
     void GreyDebuggerLines();
+    // Usable: as MenuLine::IsUsable, and a line that needs a record only
+    // while the current record is loaded.
+    bool LineUsable(const MenuLine& line) const;
+    // Greys or enables anew the lines that need a record when the current
+    // record came or went.
+    void FollowRecordLoaded();
+    // Whether a key message goes to a window instance while the current
+    // library's key-event setting is on.
+    bool KeyGoesToTheLibrary(const WindowMessageAction& message) const;
 
     std::unique_ptr<InstalledMenu> m_instances[MaximumMenuInstances];
     int32_t m_count = 0;
@@ -276,6 +286,7 @@ private:
     int32_t m_rebuilds = 0;
     bool m_barChanged = false, m_barRefresh = false;
     bool m_popUpTracking = false;
+    bool m_recordLoaded = false; // the current record was loaded at the last idle
 };
 
 // The process's table.
