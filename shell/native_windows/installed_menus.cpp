@@ -87,6 +87,13 @@ constexpr int32_t CommandPasteLink = 9000;
 constexpr int32_t CommandLinks = 9002;
 constexpr int32_t CommandObject = 9100;
 constexpr int32_t TextPlainObjectLine = 139;
+// The verb line, the menu of the object's verbs hung on it, its lines and
+// the text of its last line.
+constexpr int32_t CommandVerbLine = 9012;
+constexpr int32_t VerbsMenuNumber = 9014;
+constexpr int32_t FirstVerbCommand = 9015;
+constexpr int32_t CommandOtherVerbs = 9019;
+constexpr int32_t TextOtherVerbs = 29070;
 
 int32_t BuiltInTitleTextId(int32_t menuNumber) {
     for (const BuiltInMenu& m : BuiltInMenus)
@@ -1403,6 +1410,26 @@ int EditMenuState::Availability(int32_t command) const {
     return -1;
 }
 
+namespace {
+
+// The verb line of the Edit menu with its submenu of the object's verbs.
+void AddVerbLine(uint16_t edit, const EditMenuState& state) {
+    InstalledMenuTable& table = InstalledMenus();
+    table.RemoveLine(edit, CommandVerbLine);
+    table.AddLine(edit, CommandVerbLine, state.verbTitle, 0, true, false, false);
+    uint16_t verbs = table.CreateExternalInstance(0, VerbsMenuNumber);
+    for (int i = 0; i < EditMenuState::VerbCount; ++i)
+        if (state.verbPresent[i] != 0)
+            table.AddLine(verbs, FirstVerbCommand + i, state.verbs[i], 0, true, false, false);
+    String255 others;
+    LoadResourceText(TextOtherVerbs, others);
+    table.AddLine(verbs, CommandOtherVerbs, others, 0, true, false, false);
+    table.AttachSubmenu(edit, CommandVerbLine, verbs);
+    table.Release(verbs, false);
+}
+
+} // namespace
+
 void UpdateEditMenu(const EditMenuState* state) {
     InstalledMenuTable& table = InstalledMenus();
     MenuRef edit;
@@ -1416,6 +1443,13 @@ void UpdateEditMenu(const EditMenuState* state) {
         state = &all;
     }
     InstalledMenu* menu = table.Instance(edit.Instance());
+    if (state->objectVerbs != 0) {
+        if (state->verbsSubmenu != 0)
+            AddVerbLine(edit.Instance(), *state);
+        else
+            // The verbs menu goes with its last use, the line.
+            table.RemoveLine(edit.Instance(), CommandVerbLine);
+    }
     if (state->objectVerbs != 0 || state->verbsSubmenu != 0) {
         edit.Release();
         return;

@@ -296,6 +296,7 @@ InstalledMenuTable& InstalledMenus();
 // the object and the availability of each Edit-menu command.
 struct EditMenuState {
     static constexpr int VerbCount = 4;
+    CountedText<39> verbTitle; // the text of the verb line
     CountedText<20> verbs[VerbCount];
     uint8_t verbPresent[VerbCount] = {};
     uint8_t objectVerbs = 0;
@@ -309,7 +310,11 @@ struct EditMenuState {
 };
 
 // Greys and enables the lines of the Edit menu (103) on the bar by the
-// state. Without a state every command is available.
+// state. Without a state every command is available. A state with object
+// verbs changes only the verb line (9012): with the verbs submenu flag it
+// is put back at the end with the verb title, its submenu (menu 9014)
+// made afresh with a line for each present verb (9015 to 9018) and one for
+// the other verbs (9019); without it the line and its submenu go.
 void UpdateEditMenu(const EditMenuState* state);
 
 // Whether the clipboard holds text (rich: the rich-text format), a picture,

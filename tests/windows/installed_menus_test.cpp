@@ -404,10 +404,38 @@ TEST_F(InstalledMenusTest, TheEditMenuFollowsTheStateItIsGiven) {
     // Without a state every command is available again.
     UpdateEditMenu(nullptr);
     EXPECT_TRUE(LineOf(edit, 4).IsUsable());
-    // A state with object verbs changes nothing else.
+    // A state with object verbs changes the verb line and nothing else.
     state.objectVerbs = 1;
+    state.verbsSubmenu = 1;
+    state.verbTitle.AssignCText("&Picture object");
+    state.verbs[0].AssignCText("&Edit");
+    state.verbs[2].AssignCText("&Play");
+    state.verbPresent[0] = state.verbPresent[2] = 1;
     UpdateEditMenu(&state);
     EXPECT_TRUE(LineOf(edit, 4).IsUsable());
+    const uint16_t verbs = Table().GetLineSubmenu(edit, 9012);
+    ASSERT_NE(verbs, 0);
+    EXPECT_EQ(Table().Instance(verbs)->menuNumber, 9014);
+    std::vector<int32_t> commands;
+    for (const MenuLine& line : Table().Instance(verbs)->lines)
+        commands.push_back(line.command);
+    EXPECT_EQ(commands, (std::vector<int32_t>{9015, 9017, 9019}));
+    String255 text;
+    Table().GetLineText(edit, 9012, text, false);
+    EXPECT_STREQ(text.CText(), "&Picture object");
+    // Again: one verb line, a fresh submenu.
+    UpdateEditMenu(&state);
+    EXPECT_EQ(Table().Instance(edit)->LineCount() - Table().Instance(edit)->LineOfCommand(9012), 0);
+    int verbMenus = 0;
+    for (uint16_t i = 1; i <= MaximumMenuInstances; ++i)
+        verbMenus += Table().Instance(i) != nullptr && Table().Instance(i)->menuNumber == 9014;
+    EXPECT_EQ(verbMenus, 1) << "the former submenu went";
+    // Without the submenu flag the line and its menu go.
+    uint16_t fresh = Table().GetLineSubmenu(edit, 9012);
+    state.verbsSubmenu = 0;
+    UpdateEditMenu(&state);
+    EXPECT_EQ(Table().Instance(edit)->LineOfCommand(9012), 0);
+    EXPECT_EQ(Table().Instance(fresh), nullptr);
 }
 
 TEST_F(InstalledMenusTest, ThePasteTestsAskTheClipboardForTheirFormats) {
