@@ -506,6 +506,7 @@ void InstalledMenuTable::DeleteLineAt(InstalledMenu& menu, int16_t index) {
         --hung->submenuUses;
         if (!Alive(*hung))
             Destroy(submenu);
+        RecomputeReachable();
     }
 }
 
@@ -524,7 +525,7 @@ void InstalledMenuTable::ClearLines(uint16_t instance) {
         menu = Instance(instance);
     }
     if (menu != nullptr)
-        menu->reachable.reset();
+        RecomputeReachable();
 }
 
 int16_t InstalledMenuTable::LineCount(uint16_t instance, bool fromWindows) const {
@@ -706,14 +707,32 @@ uint16_t InstalledMenuTable::GetLineSubmenu(uint16_t instance, int32_t command) 
     return line != nullptr ? line->submenu : 0;
 }
 
-void InstalledMenuTable::RecomputeReachable(InstalledMenu& menu) {
-    menu.reachable.reset();
-    for (const MenuLine& line : menu.lines)
-        if (const InstalledMenu* hung = Instance(line.submenu)) {
-            menu.reachable |= hung->reachable;
-            if (line.submenu <= 255)
-                menu.reachable.set(line.submenu);
+void InstalledMenuTable::RecomputeReachable() {
+    // A menu reaches what its hung submenus reach, and they what theirs
+    // reach: the sets grow from empty until no pass changes one, so that a
+    // menu that hangs this one learns of what this one came to hang.
+    for (int32_t i = 0; i < m_count; ++i)
+        if (m_instances[i] != nullptr)
+            m_instances[i]->reachable.reset();
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int32_t i = 0; i < m_count; ++i) {
+            InstalledMenu* menu = m_instances[i].get();
+            if (menu == nullptr)
+                continue;
+            std::bitset<256> reachable;
+            for (const MenuLine& line : menu->lines)
+                if (const InstalledMenu* hung = Instance(line.submenu)) {
+                    reachable |= hung->reachable;
+                    if (line.submenu <= 255)
+                        reachable.set(line.submenu);
+                }
+            if (reachable != menu->reachable) {
+                menu->reachable = reachable;
+                changed = true;
+            }
         }
+    }
 }
 
 void InstalledMenuTable::AttachSubmenu(uint16_t instance, int32_t command, uint16_t submenu) {
@@ -746,7 +765,7 @@ void InstalledMenuTable::AttachSubmenu(uint16_t instance, int32_t command, uint1
         line.unavailable = hung->self.greyed;
         ModifyItem(*menu, line, nullptr);
     }
-    RecomputeReachable(*menu);
+    RecomputeReachable();
     if (refused != 0)
         Release(refused, false);
 }
@@ -792,8 +811,7 @@ void InstalledMenuTable::AddLinesFromTexts(uint16_t instance, int32_t firstTextI
             Release(submenu, false);
         }
     }
-    if (InstalledMenu* menu = Instance(instance))
-        RecomputeReachable(*menu);
+    RecomputeReachable();
 }
 
 void InstalledMenuTable::RebuildMenuClass(InstalledMenu& menu) {
@@ -863,7 +881,7 @@ void InstalledMenuTable::RebuildMenuClass(InstalledMenu& menu) {
             ApplyItemState(menu, *added);
         }
     }
-    RecomputeReachable(menu);
+    RecomputeReachable();
 }
 
 void InstalledMenuTable::Rebuild(uint16_t instance) {

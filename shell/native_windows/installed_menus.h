@@ -258,7 +258,7 @@ private:
     void ApplyItemState(InstalledMenu& menu, MenuLine& line);
     void UnlinkFromBar(InstalledMenu& menu);
     void SetBarCheckMark(int32_t menuNumber, bool on);
-    void RecomputeReachable(InstalledMenu& menu);
+    void RecomputeReachable();
     void RebuildMenuClass(InstalledMenu& menu);
     // The Window menu's lines for the visible windows; false when none.
     bool AddWindowLines(uint16_t instance);

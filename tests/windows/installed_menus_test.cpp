@@ -265,6 +265,17 @@ TEST_F(InstalledMenusTest, ASubmenuThatWouldCloseACycleIsReplacedByTheRefusedMen
     ASSERT_NE(hung, 0);
     EXPECT_EQ(Table().Instance(hung)->menuNumber, RefusedSubmenuNumber);
     EXPECT_EQ(Table().Instance(hung)->references, 0) << "kept by its submenu use alone";
+    // A cycle through a third menu, made after the first link, is refused
+    // too: C hangs A before A comes to hang D, and D then may not hang C.
+    uint16_t c = Make(3003, "C"), d = Make(3004, "D");
+    Add(c, 4, "To A");
+    Add(a, 5, "To D");
+    Add(d, 6, "To C");
+    Table().AttachSubmenu(c, 4, a);
+    Table().AttachSubmenu(a, 5, d);
+    EXPECT_TRUE(Table().Instance(c)->reachable.test(d));
+    Table().AttachSubmenu(d, 6, c);
+    EXPECT_EQ(Table().Instance(Table().GetLineSubmenu(d, 6))->menuNumber, RefusedSubmenuNumber);
     // Hanging a menu on itself is refused the same way.
     Add(b, 3, "Self");
     Table().AttachSubmenu(b, 3, b);
