@@ -66,6 +66,12 @@ void MenuRef::Assign(MenuRef& other) {
     other.Hold(0);
 }
 
+bool MenuRef::IsSameAndRelease(MenuRef& other) {
+    bool same = m_instance == other.m_instance;
+    other.Release();
+    return same;
+}
+
 void MenuRef::PlaceOnMenuBar(int16_t position) {
     if (m_instance != 0)
         ProgramMenus().placeOnMenuBar(m_instance, position);

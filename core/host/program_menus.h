@@ -47,6 +47,8 @@ public:
     void Release(bool rebuild = false);
     // Takes the other's instance, the reference moving with it.
     void Assign(MenuRef& other);
+    // Whether both name the same instance; the other is released.
+    bool IsSameAndRelease(MenuRef& other);
     // Places the menu on the menu bar at the sort key position (menus
     // with equal positions in the order placed); 0 takes it off the bar.
     void PlaceOnMenuBar(int16_t position);

@@ -13,6 +13,7 @@
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
 #include "library/manage/open_libraries.h"
+#include "library/store/library.h"
 #include "method/run/method_queue.h"
 #include "method/run/record_commands.h"
 #include "method/run/run_state.h"
@@ -814,6 +815,42 @@ void InstalledMenuTable::AddLinesFromTexts(uint16_t instance, int32_t firstTextI
     RecomputeReachable();
 }
 
+uint16_t InstalledMenuTable::ResolveMenuName(Library* library, const CountedString& name) {
+    // "*" and a number: a built-in menu.
+    if (name.Length() >= 2 && name.At(1) == '*') {
+        int32_t number = 0;
+        for (int i = 2; i <= name.Length() && i <= 1 + MaximumMenuCommandDigits; ++i) {
+            if (name.At(i) < '0' || name.At(i) > '9')
+                return 0;
+            number = number * 10 + (name.At(i) - '0');
+        }
+        return IsBuiltInNumber(number) ? OpenBuiltIn(0, number, 0) : 0;
+    }
+    int32_t item = 0, type = 0;
+    if (library == nullptr || !library->FindItem(name, item, type, true, true) || type != ClassTypeMenu)
+        return 0;
+    return OpenNamed(0, library, item);
+}
+
+uint16_t InstalledMenuTable::FindInstalledMenu(int32_t menuNumber) const {
+    for (uint16_t i : BarMenus())
+        if (Instance(i)->menuNumber == menuNumber)
+            return i;
+    return 0;
+}
+
+bool InstalledMenuTable::GetClassAddress(uint16_t instance, Library*& library, int32_t& classItem) const {
+    const InstalledMenu* menu = Instance(instance);
+    bool ofClass = menu != nullptr && menu->menuNumber == MenuClassMenuNumber;
+    library = ofClass ? menu->classLibrary : nullptr;
+    classItem = ofClass ? menu->classItem : 0;
+    return ofClass;
+}
+
+int32_t BuiltInMenuTextId(int32_t menuNumber) {
+    return BuiltInTitleTextId(menuNumber);
+}
+
 void InstalledMenuTable::RebuildMenuClass(InstalledMenu& menu) {
     uint16_t instance = menu.instance;
     // The flags the user's changes gave the lines survive the rebuild.
@@ -875,6 +912,16 @@ void InstalledMenuTable::RebuildMenuClass(InstalledMenu& menu) {
         }
         MenuLineParts parts = ParseMenuLineText(text, false);
         int16_t line = AddLine(instance, position, text, parts.shortcut.code, !greyed, checked, false);
+        // The method's leading declaration may name a menu to hang on the
+        // line.
+        String255 submenuName;
+        if (line != 0 && methods.GetLeadingCommand79Text(submenuName) && !submenuName.IsEmpty()) {
+            uint16_t submenu = ResolveMenuName(menu.classLibrary, submenuName);
+            if (submenu != 0) {
+                AttachSubmenu(instance, position, submenu);
+                Release(submenu, false);
+            }
+        }
         if (MenuLine* added = menu.Line(line)) {
             added->needsRecord = (flags & MethodNeedsRecordBit) != 0 ? 1 : 0;
             added->refused = refused ? 1 : 0;

@@ -145,6 +145,13 @@ public:
     // The instance whose window-system menu has the low word (0: none);
     // its help shows on the help bar.
     uint16_t FindByHandle(uint16_t handleWord);
+    // The instance of the menu number on the bar (the Edit menu 103, and
+    // 102 and 104, whose menus the UI component layer asks for); 0 when
+    // none is there.
+    uint16_t FindInstalledMenu(int32_t menuNumber) const;
+    // The library and class of a menu class's menu; false (null and 0) for
+    // any other menu.
+    bool GetClassAddress(uint16_t instance, Library*& library, int32_t& classItem) const;
     // Drops one reference; the instance goes when nothing holds it, else
     // with rebuild it is rebuilt.
     void Release(uint16_t instance, bool rebuild);
@@ -260,6 +267,10 @@ private:
     void SetBarCheckMark(int32_t menuNumber, bool on);
     void RecomputeReachable();
     void RebuildMenuClass(InstalledMenu& menu);
+    // A menu named in a menu class's method: "*" and a number is a built-in
+    // menu, else a menu class of the library; opened with a reference, 0
+    // when the name names none.
+    uint16_t ResolveMenuName(Library* library, const CountedString& name);
     // The Window menu's lines for the visible windows; false when none.
     bool AddWindowLines(uint16_t instance);
     void SetTitleText(InstalledMenu& menu, const CountedString& title);
@@ -291,6 +302,9 @@ private:
 
 // The process's table.
 InstalledMenuTable& InstalledMenus();
+
+// The title text of a built-in menu (101 to 116); 0 for another number.
+int32_t BuiltInMenuTextId(int32_t menuNumber);
 
 // The state of the Edit menu the object with the focus gives: the verbs of
 // the object and the availability of each Edit-menu command.

@@ -565,6 +565,20 @@ TEST_F(InstalledMenusTest, MnemonicsHandlesAndUnusedMenus) {
 
     auto word = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(Table().Instance(plain)->handle));
     EXPECT_EQ(Table().FindByHandle(word), plain);
+    EXPECT_EQ(Table().FindInstalledMenu(103), edit);
+    EXPECT_EQ(Table().FindInstalledMenu(102), 0) << "not on the bar";
+    Library* library = nullptr;
+    int32_t classItem = -1;
+    EXPECT_FALSE(Table().GetClassAddress(edit, library, classItem));
+    EXPECT_EQ(classItem, 0);
+    EXPECT_EQ(BuiltInMenuTextId(116), 29050);
+    EXPECT_EQ(BuiltInMenuTextId(117), 0);
+    MenuRef one, other;
+    ASSERT_TRUE(one.Find(103));
+    ASSERT_TRUE(other.Find(103));
+    EXPECT_TRUE(one.IsSameAndRelease(other));
+    EXPECT_FALSE(other.IsSet());
+    one.Release();
 
     // A menu that only a line hung lives while the line does.
     uint16_t hung = Make(3002, "Hung");
