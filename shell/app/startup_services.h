@@ -4,8 +4,7 @@
 // Each entry has the interface its owner gives it. Until the owner is built
 // the body here is the least one that start-up and shutdown need: nothing
 // is open, nothing is found, and a request that changes nothing answers as
-// a clean run would. Where a stand-in keeps state (the installed menus), it
-// is only what its callers read back.
+// a clean run would.
 #pragma once
 
 #include <cstdint>
