@@ -38,8 +38,7 @@ void InstallStandardMenus(const SettingsRecord& record, HWND mainWindow, HMENU m
     }
     if (IsRegistryStore() && menuBar != nullptr)
         DeleteMenu(menuBar, PlaceholderMenuCommand, MF_BYCOMMAND);
-    if (mainWindow != nullptr)
-        DrawMenuBar(mainWindow);
+    InstalledMenus().RedrawMenuBar(false);
     menu.Release();
 }
 
