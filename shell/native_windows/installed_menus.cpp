@@ -372,10 +372,12 @@ void InstalledMenuTable::Release(uint16_t instance, bool rebuild) {
 }
 
 void InstalledMenuTable::FreeUnusedMenus() {
+    // Freeing a menu lets go of the submenus its lines hung, which the next
+    // pass frees in turn.
     for (bool freed = true; freed;) {
         freed = false;
         for (int32_t i = 0; i < m_count; ++i)
-            if (m_instances[i] != nullptr && !Alive(*m_instances[i])) {
+            if (m_instances[i] != nullptr && m_instances[i]->submenuUses <= 0) {
                 Destroy(static_cast<uint16_t>(i + 1));
                 freed = true;
             }

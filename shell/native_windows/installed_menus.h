@@ -155,7 +155,8 @@ public:
     // Drops one reference; the instance goes when nothing holds it, else
     // with rebuild it is rebuilt.
     void Release(uint16_t instance, bool rebuild);
-    // Frees every instance that nothing holds, until a pass frees none.
+    // Frees every instance that no line hangs, references and bar place
+    // notwithstanding, until a pass frees none (the stop of the menus).
     void FreeUnusedMenus();
 
     // --- Lines ---

@@ -589,8 +589,17 @@ TEST_F(InstalledMenusTest, MnemonicsHandlesAndUnusedMenus) {
     ASSERT_NE(Table().Instance(hung), nullptr);
     Table().RemoveLine(plain, 1);
     EXPECT_EQ(Table().Instance(hung), nullptr) << "its last use went";
+    // At the stop every menu goes, a hung one after the menu that hangs it.
+    uint16_t outer = Make(3003, "Outer"), inner = Make(3004, "Inner");
+    Add(outer, 1, "Holds inner");
+    Table().AttachSubmenu(outer, 1, inner);
+    Table().PlaceOnMenuBar(outer, 301);
     Table().FreeUnusedMenus();
-    EXPECT_NE(Table().Instance(plain), nullptr) << "still held";
+    for (uint16_t gone : {plain, outer, inner, edit})
+        EXPECT_EQ(Table().Instance(gone), nullptr) << gone;
+    EXPECT_EQ(Table().Count(), 0);
+    EXPECT_TRUE(Table().BarMenus().empty());
+    m_held.clear();
 }
 
 // A pop-up's owner that takes the screenshot once the menu loop waits, then
