@@ -102,6 +102,7 @@ void InstallHeadlessUserDialogs() {
     dialogs.refreshWorkingMessage = NothingToDo;
     dialogs.closeWorkingMessage = NothingToDo;
     dialogs.pollForCancel = NeverCancelled;
+    dialogs.pollRunning = [] { return false; };
 }
 
 // No channel is open without the output subsystem.

@@ -8,6 +8,7 @@
 #include "core/host/command_state.h"
 #include "core/host/debugger_services.h"
 #include "core/host/program_menus.h"
+#include "core/host/user_dialogs.h"
 #include "core/memory/fatal_error.h"
 #include "core/memory/scoped_value.h"
 #include "core/text/cursor_shape.h"
@@ -1114,13 +1115,16 @@ bool InstalledMenuTable::BarHasMnemonic(uint32_t keyCode) const {
     return false;
 }
 
-int16_t InstalledMenuTable::BarEnableState(uint16_t instance) const {
+int16_t InstalledMenuTable::BarEnableState(uint16_t instance, bool ignoreCancelPoll) const {
     const InstalledMenu* menu = Instance(instance);
     if (menu == nullptr)
         return 0;
     if (DebuggerServices().active() && menu->menuNumber != EditMenuNumber &&
         menu->menuNumber != SystemMenuNumber)
         return 1;
+    if (!ignoreCancelPoll && UserDialogs().pollRunning() && menu->menuNumber != SystemMenuNumber &&
+        menu->menuNumber != WindowMenuNumber115)
+        return 2;
     return LineUsable(menu->self) ? 0 : 1;
 }
 
@@ -1326,7 +1330,7 @@ void InstalledMenuTable::ShowLineHelp(uint16_t itemOrMenu, bool isMenu) {
 }
 
 void InstalledMenuTable::GreyDebuggerLines() {
-    bool off = DebuggerServices().active();
+    bool off = DebuggerServices().active() || UserDialogs().pollRunning();
     MenuRef menu;
     if (menu.FindBuiltInWithCommand(CommandRunApplication))
         EnableLine(menu.Instance(), CommandRunApplication, !off);

@@ -212,8 +212,12 @@ public:
     bool HasMnemonic(uint16_t instance, uint32_t keyCode) const;
     // The same asked of every menu on the bar.
     bool BarHasMnemonic(uint32_t keyCode) const;
-    // The title state of a menu on the bar: 0 enabled, 1 greyed, 2 disabled.
-    int16_t BarEnableState(uint16_t instance) const;
+    // The title state of a menu on the bar: 0 enabled, 1 greyed (while the
+    // debugger is on, but the Edit and system menus; or when the menu's
+    // own record is not usable), 2 disabled (while a long operation polls
+    // for cancel, unless the caller ignores that, but the system and Window
+    // menus).
+    int16_t BarEnableState(uint16_t instance, bool ignoreCancelPoll = false) const;
     // Brings the titles' states up to date and draws the bar when forced or
     // when something changed.
     void RedrawMenuBar(bool force);

@@ -10,6 +10,7 @@
 #include "core/host/action_result.h"
 #include "core/host/command_state.h"
 #include "core/host/debugger_services.h"
+#include "core/host/user_dialogs.h"
 #include "core/memory/fatal_error.h"
 #include "platform/base/global_memory.h"
 #include "platform/clipboard/clipboard.h"
@@ -498,6 +499,20 @@ TEST_F(InstalledMenusTest, AMenuGreyedAsAWholeGreysItsTitleOnTheBar) {
     Table().EnableLine(records, 0, true);
     Table().RedrawMenuBar(false);
     EXPECT_EQ(GetMenuState(bar, 1, MF_BYPOSITION) & MF_GRAYED, 0u);
+    // While a long operation polls for cancel the titles are disabled, but
+    // the Window menu's.
+    {
+        HostSnapshot snapshot;
+        UserDialogs().pollRunning = [] { return true; };
+        uint16_t windows = OpenBuiltIn(WindowMenuNumber115);
+        EXPECT_EQ(Table().BarEnableState(tools), 2);
+        EXPECT_EQ(Table().BarEnableState(tools, true), 0) << "a caller that ignores the poll";
+        EXPECT_EQ(Table().BarEnableState(windows), 1) << "greyed only for want of windows";
+        Table().RedrawMenuBar(false);
+        EXPECT_NE(GetMenuState(bar, 0, MF_BYPOSITION) & MF_DISABLED, 0u);
+    }
+    Table().RedrawMenuBar(false);
+    EXPECT_EQ(GetMenuState(bar, 0, MF_BYPOSITION) & (MF_DISABLED | MF_GRAYED), 0u);
     // The idle message brings the titles up to date too.
     Table().EnableLine(records, 0, false);
     WindowMessageAction idle(44, nullptr);
