@@ -46,12 +46,10 @@ constexpr int32_t SystemMenuNumber = 101;        // the main window's system men
 constexpr int32_t FirstBuiltInMenuNumber = 102;  // 102 to 116: built-in menus
 constexpr int32_t EditMenuNumber = 103;          // kept by UpdateEditMenu
 constexpr int32_t RecentClassesMenuNumber = 110; // filled with the recent classes
-constexpr int32_t SqlMenuNumber = 111;           // filled by the SQL access layer
 constexpr int32_t WindowMenuNumber115 = 115;     // the Window menu
 constexpr int32_t LastBuiltInMenuNumber = 116;   // always last on the bar
 constexpr int32_t RefusedSubmenuNumber = 67;     // hung in place of a submenu that closes a cycle
 constexpr int32_t MenuClassMenuNumber = 6000;    // a menu of an application's menu class
-constexpr int32_t FirstExternalMenuValue = 2000; // value of menus external handlers add
 
 // Bar positions.
 constexpr int16_t WindowMenuBarPosition = 499;
