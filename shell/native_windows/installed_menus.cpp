@@ -25,6 +25,7 @@
 #include "platform/gui/menus.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/deferred_context_action.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/help_bar.h"
@@ -89,6 +90,8 @@ constexpr int32_t CommandPasteLink = 9000;
 constexpr int32_t CommandLinks = 9002;
 constexpr int32_t CommandObject = 9100;
 constexpr int32_t TextPlainObjectLine = 139;
+// The kind code of a picture field.
+constexpr int32_t PictureFieldKindCode = 1029;
 // The verb line, the menu of the object's verbs hung on it, its lines and
 // the text of its last line.
 constexpr int32_t CommandVerbLine = 9012;
@@ -1509,11 +1512,24 @@ void UpdateEditMenu(const EditMenuState* state) {
         return;
     }
     EditMenuState all;
+    InstalledMenu* menu = table.Instance(edit.Instance());
     if (state == nullptr) {
         all.Init(1);
         state = &all;
+        // A link is pasted into the current field's variable; links are
+        // removed only from a variable that a conversation advises, which
+        // nothing here does yet.
+        VisualObject* field = CurrentField();
+        VariableReference variable;
+        bool linkable = LibraryState().Current() != nullptr && field != nullptr &&
+                        field->GetDataReference(variable) && CanPasteLink(field);
+        for (MenuLine& line : menu->lines) {
+            if (line.command == CommandPasteLink)
+                line.editGreyed = linkable ? 0 : 1;
+            else if (line.command == CommandRemoveLinks)
+                line.editGreyed = 1;
+        }
     }
-    InstalledMenu* menu = table.Instance(edit.Instance());
     if (state->objectVerbs != 0) {
         if (state->verbsSubmenu != 0)
             AddVerbLine(edit.Instance(), *state);
@@ -1531,10 +1547,9 @@ void UpdateEditMenu(const EditMenuState* state) {
         bool greyed = line.editGreyed != 0;
         if (availability >= 0)
             greyed = availability == 0;
-        // Without a current field no link can be pasted or removed, and
-        // without the design mode no links edited.
-        if (line.command == CommandRemoveLinks || line.command == CommandPasteLink ||
-            line.command == CommandLinks)
+        // Links are edited only in the interaction mode of design, which
+        // nothing here sets.
+        if (line.command == CommandLinks)
             greyed = true;
         line.editGreyed = greyed ? 1 : 0;
         if (line.command == CommandObject && availability == 0 && line.submenu != 0) {
@@ -1567,7 +1582,11 @@ bool CanPasteSequence() {
     return IsClipboardFormatAvailable(RegisterClipboardFormat("CF_J2Sequence"));
 }
 
-bool CanPasteLink() {
+bool CanPasteLink(const VisualObject* field) {
+    // A picture field takes a link from the OLE client library, which the
+    // program does not have.
+    if (field != nullptr && field->m_kindCode == PictureFieldKindCode && !field->IsDisabled())
+        return false;
     return IsClipboardFormatAvailable(RegisterClipboardFormat("Link"));
 }
 

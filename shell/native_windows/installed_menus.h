@@ -35,6 +35,7 @@
 
 class ActionResult;
 class Library;
+class VisualObject;
 class WindowMessageAction;
 
 // The table's limit, and the fatal error past it.
@@ -340,8 +341,10 @@ bool CanPasteText(bool rich);
 bool CanPastePicture();
 bool CanPasteField();
 bool CanPasteSequence();
-// Whether the clipboard holds a link ("Link").
-bool CanPasteLink();
+// Whether a link can be pasted into the field (null: none): the clipboard
+// holds one ("Link"), and the field is no picture field, which would take
+// it from the OLE client library.
+bool CanPasteLink(const VisualObject* field = nullptr);
 
 // Installs the installed menus behind MenuRef (ProgramMenus()).
 void InstallInstalledMenus();

@@ -410,12 +410,12 @@ TEST_F(InstalledMenusTest, TheEditMenuFollowsTheStateItIsGiven) {
               0u);
     for (int32_t command : {1, 2, 3, 5, 6, 65, 9003})
         EXPECT_TRUE(LineOf(edit, command).IsUsable()) << command;
-    // Without a field no link is pasted, removed or edited.
-    for (int32_t command : {134, 9000, 9002})
-        EXPECT_FALSE(LineOf(edit, command).IsUsable()) << command;
-    // Without a state every command is available again.
+    // Without a state every command is available again; without a field no
+    // link is pasted or removed, and none is edited outside design.
     UpdateEditMenu(nullptr);
     EXPECT_TRUE(LineOf(edit, 4).IsUsable());
+    for (int32_t command : {134, 9000, 9002})
+        EXPECT_FALSE(LineOf(edit, command).IsUsable()) << command;
     // A state with object verbs changes the verb line and nothing else.
     state.objectVerbs = 1;
     state.verbsSubmenu = 1;
