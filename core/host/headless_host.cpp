@@ -103,6 +103,7 @@ void InstallHeadlessUserDialogs() {
     dialogs.refreshWorkingMessage = NothingToDo;
     dialogs.closeWorkingMessage = NothingToDo;
     dialogs.pollForCancel = NeverCancelled;
+    dialogs.pollRunning = [] { return false; };
 }
 
 // No channel is open without the output subsystem.
@@ -250,17 +251,21 @@ void InstallMainLoopValueStandIns() {
 // An empty menu bar without built-in menus.
 void InstallProgramMenuStandIns() {
     ProgramMenuServices& menus = ProgramMenus();
-    menus.builtInExists = [](int16_t) { return false; };
-    menus.placeOnMenuBar = [](int16_t, int16_t) {};
-    menus.removeFromMenuBar = [](int16_t) {};
-    menus.isOnMenuBar = [](int16_t) { return false; };
-    menus.barPosition = [](int16_t) { return static_cast<int16_t>(0); };
-    menus.orderKey = [](int16_t) { return static_cast<int16_t>(0); };
-    menus.rebuild = [](int16_t) {};
-    menus.lineText = [](int16_t, int32_t, CountedString& out) { out.SetLength(0); };
-    menus.setTitle = [](int16_t, int32_t, const CountedString&) {};
-    menus.openNamed = [](Library*, int32_t, bool) { return static_cast<int16_t>(0); };
-    menus.findByCommand = [](int32_t) { return static_cast<int16_t>(0); };
+    menus.find = [](uint16_t, int32_t) { return static_cast<uint16_t>(0); };
+    menus.findByClass = [](uint16_t, Library*, int32_t) { return static_cast<uint16_t>(0); };
+    menus.openBuiltIn = [](uint16_t, int32_t, int32_t) { return static_cast<uint16_t>(0); };
+    menus.openNamed = [](uint16_t, Library*, int32_t) { return static_cast<uint16_t>(0); };
+    menus.findBuiltInWithCommand = [](uint16_t, int32_t) { return static_cast<uint16_t>(0); };
+    menus.release = [](uint16_t, bool) {};
+    menus.placeOnMenuBar = [](uint16_t, int16_t) {};
+    menus.barPosition = [](uint16_t) { return static_cast<int16_t>(0); };
+    menus.rebuild = [](uint16_t) {};
+    menus.lineText = [](uint16_t, int32_t, CountedString& out, bool) { out.SetLength(0); };
+    menus.setTitle = [](uint16_t, int32_t, const CountedString&, bool) {};
+    menus.checkLine = [](uint16_t, int32_t, bool) {};
+    menus.isLineChecked = [](uint16_t, int32_t) { return false; };
+    menus.enableLine = [](uint16_t, int32_t, bool) {};
+    menus.isLineEnabled = [](uint16_t, int32_t) { return false; };
     menus.installedStandardMenus = [] { return std::vector<int16_t>(); };
 }
 

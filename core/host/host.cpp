@@ -73,8 +73,9 @@ const char* FirstMissingSystemSource() {
 
 const char* FirstMissingProgramMenu() {
     const ProgramMenuServices& m = ProgramMenus();
-    return FirstMissing(m.builtInExists, m.placeOnMenuBar, m.removeFromMenuBar, m.isOnMenuBar, m.barPosition,
-                        m.orderKey, m.rebuild, m.lineText, m.setTitle, m.openNamed, m.findByCommand,
+    return FirstMissing(m.find, m.findByClass, m.openBuiltIn, m.openNamed, m.findBuiltInWithCommand,
+                        m.release, m.placeOnMenuBar, m.barPosition, m.rebuild, m.lineText, m.setTitle,
+                        m.checkLine, m.isLineChecked, m.enableLine, m.isLineEnabled,
                         m.installedStandardMenus);
 }
 

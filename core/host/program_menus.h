@@ -1,15 +1,20 @@
 // The menus of the menu bar, as the lower layers reach them.
 //
-// A MenuRef names one menu: a built-in standard menu by its number, or an
-// instance of a library's menu class. Through it the method language, the
-// library store, the development environment's events and the windows open,
-// place, find, rebuild and title the menus of the menu bar. The menus
-// themselves belong to the application, which installs their operations in
-// ProgramMenus() (InstallProgramMenus in shell/app/startup_services.h); a
-// MenuRef only holds the number of the menu it names and counts itself
-// while it holds one. Without the shell the stand-ins of InstallHeadlessHost
-// answer as an empty menu bar without built-in menus: nothing is opened or
-// found, and placing or titling changes nothing.
+// Every menu the program shows is an installed menu instance, numbered 1 to
+// 199 in one table; a MenuRef holds the number of one instance (0: none)
+// and counts as one reference to it, so that the instance lives while any
+// reference, any line that hangs it as a submenu or its place on the menu
+// bar remains. The method language, the library store, the development
+// environment's events and the windows open, find, place, rebuild and title
+// menus through a MenuRef; the instances themselves, their lines and the
+// menu bar belong to the shell (shell/native_windows/installed_menus.h),
+// which installs the operations in ProgramMenus(). Without the shell the
+// stand-ins of InstallHeadlessHost answer as an empty menu bar without
+// built-in menus: nothing is opened or found, and placing or titling
+// changes nothing.
+//
+// Every operation on a reference of 0 does nothing and answers 0 or false.
+// Lines are named by their command (the first line with that command).
 #pragma once
 
 #include <cstdint>
@@ -22,68 +27,87 @@ class Library;
 
 class MenuRef {
 public:
-    // The built-in menu of the number; false when there is none.
-    bool OpenBuiltIn(int16_t menuNumber);
-    // Places it on the menu bar at the order key; 0 takes it off.
-    void PlaceOnMenuBar(int16_t orderKey);
-    // Finds an installed standard menu.
-    bool Find(int16_t menuNumber);
-    // Its position on the menu bar (1-based), 0 when not on it.
+    // The instance of the menu number (any but a menu class's): true when the
+    // reference names it already; else the reference is released and, when
+    // such an instance exists, names it.
+    bool Find(int32_t menuNumber);
+    // The same for the instance of a library's menu class.
+    bool FindByClass(Library* library, int32_t classItem);
+    // The built-in menu of the number, reused (its lines cleared) or made,
+    // titled from its title text (titleTextId, or for menus 102 to 116 their
+    // own) and rebuilt. False when no instance could be named.
+    bool OpenBuiltIn(int32_t menuNumber, int32_t titleTextId = 0);
+    // The instance of a library's menu class, reused or made and rebuilt;
+    // a null library opens the built-in menu whose number is the item.
+    bool OpenNamed(Library* library, int32_t classItem);
+    // The first built-in instance that has a line of the command.
+    bool FindBuiltInWithCommand(int32_t command);
+    // Drops the reference; the instance goes when nothing else holds it,
+    // else with rebuild it is rebuilt.
+    void Release(bool rebuild = false);
+    // Takes the other's instance, the reference moving with it.
+    void Assign(MenuRef& other);
+    // Whether both name the same instance; the other is released.
+    bool IsSameAndRelease(MenuRef& other);
+    // Places the menu on the menu bar at the sort key position (menus
+    // with equal positions in the order placed); 0 takes it off the bar.
+    void PlaceOnMenuBar(int16_t position);
+    // The sort key the menu is placed at; 0 when it is not on the bar.
     int16_t BarPosition() const;
-    // Builds the menu's lines again (the system settings changed).
+    // Builds the menu's lines again from its source.
     void Rebuild();
-    void Release();
-    // Takes the menu off the menu bar.
-    void RemoveFromMenuBar();
-    // How many references hold a menu now (taken and not released).
+    // The text of the command's line; for command 0 the title (with title
+    // set) or the title as the menu bar shows it. Empty: no such line.
+    void GetLineText(int32_t command, CountedString& out, bool title = true) const;
+    // Sets the text of the command's line; for command 0 with title set the
+    // menu's title.
+    void SetTitle(int32_t command, const CountedString& text, bool title = true);
+    // The check mark of the command's line.
+    void CheckLine(int32_t command, bool check);
+    bool IsLineChecked(int32_t command) const;
+    // Greys (enable clear) or enables the command's line; 0: the whole menu.
+    void EnableLine(int32_t command, bool enable);
+    bool IsLineEnabled(int32_t command) const;
+
+    // Whether the reference names an instance, and its number.
+    bool IsSet() const { return m_instance != 0; }
+    uint16_t Instance() const { return m_instance; }
+    // The shell names an instance it has counted a reference for.
+    void Adopt(uint16_t instance) { Hold(instance); }
+    // How many references hold an instance now (taken and not released).
     static int32_t HeldReferences();
-    // The text of the menu line of a command (empty: no such line).
-    void GetLineText(int32_t command, CountedString& out) const;
-    // Sets the check mark of a command's line (the menus have no lines yet).
-    void CheckLine(int32_t, bool) {}
-    // The instance of a menu class; a new one when there is none and create
-    // is set. False (and no instance) otherwise.
-    bool OpenNamed(Library* library, int32_t classItem, bool create);
-    // The existing instance of a menu class.
-    bool FindByClass(Library* library, int32_t classItem) { return OpenNamed(library, classItem, false); }
-    // The first placed instance that holds a line of the command; the menus
-    // hold no lines yet, so none is found.
-    bool FindByCommand(int32_t command);
-    // Sets the text of the command's line (the title line).
-    void SetTitle(int32_t command, const CountedString& text);
-    // The order key the instance is placed at; 0 when it is not on the bar.
-    int16_t OrderKey() const;
-    // Whether the reference names an instance.
-    bool IsSet() const { return m_menuNumber != 0; }
 
 private:
-    void Hold(int16_t menuNumber);
-    int16_t m_menuNumber = 0;
+    void Hold(uint16_t instance);
+    uint16_t m_instance = 0;
 };
 
-// The operations on the menus by number (0 names none).
+// The operations on the instances by number (0 names none). The ones that
+// name an instance take the instance the reference held and answer the
+// one it holds afterwards, references counted.
 struct ProgramMenuServices {
-    // Whether a built-in menu of the number exists.
-    Service<bool(int16_t menuNumber)> builtInExists{"ProgramMenus()", "builtInExists"};
-    // Places the menu at the order key (0: takes it off the bar).
-    Service<void(int16_t menuNumber, int16_t orderKey)> placeOnMenuBar{"ProgramMenus()", "placeOnMenuBar"};
-    Service<void(int16_t menuNumber)> removeFromMenuBar{"ProgramMenus()", "removeFromMenuBar"};
-    // Whether the menu is on the menu bar.
-    Service<bool(int16_t menuNumber)> isOnMenuBar{"ProgramMenus()", "isOnMenuBar"};
-    Service<int16_t(int16_t menuNumber)> barPosition{"ProgramMenus()", "barPosition"};
-    Service<int16_t(int16_t menuNumber)> orderKey{"ProgramMenus()", "orderKey"};
-    Service<void(int16_t menuNumber)> rebuild{"ProgramMenus()", "rebuild"};
-    Service<void(int16_t menuNumber, int32_t command, CountedString& out)> lineText{"ProgramMenus()",
-                                                                                    "lineText"};
-    Service<void(int16_t menuNumber, int32_t command, const CountedString& text)> setTitle{"ProgramMenus()",
-                                                                                           "setTitle"};
-    // The number of the menu-class instance (made when there is none and
-    // create is set); 0 when there is none.
-    Service<int16_t(Library* library, int32_t classItem, bool create)> openNamed{"ProgramMenus()",
-                                                                                 "openNamed"};
-    // The first placed menu that holds a line of the command; 0 for none.
-    Service<int16_t(int32_t command)> findByCommand{"ProgramMenus()", "findByCommand"};
-    // The standard menus on the menu bar, in bar order.
+    Service<uint16_t(uint16_t held, int32_t menuNumber)> find{"ProgramMenus()", "find"};
+    Service<uint16_t(uint16_t held, Library* library, int32_t classItem)> findByClass{"ProgramMenus()",
+                                                                                      "findByClass"};
+    Service<uint16_t(uint16_t held, int32_t menuNumber, int32_t titleTextId)> openBuiltIn{"ProgramMenus()",
+                                                                                          "openBuiltIn"};
+    Service<uint16_t(uint16_t held, Library* library, int32_t classItem)> openNamed{"ProgramMenus()",
+                                                                                    "openNamed"};
+    Service<uint16_t(uint16_t held, int32_t command)> findBuiltInWithCommand{"ProgramMenus()",
+                                                                             "findBuiltInWithCommand"};
+    Service<void(uint16_t instance, bool rebuild)> release{"ProgramMenus()", "release"};
+    Service<void(uint16_t instance, int16_t position)> placeOnMenuBar{"ProgramMenus()", "placeOnMenuBar"};
+    Service<int16_t(uint16_t instance)> barPosition{"ProgramMenus()", "barPosition"};
+    Service<void(uint16_t instance)> rebuild{"ProgramMenus()", "rebuild"};
+    Service<void(uint16_t instance, int32_t command, CountedString& out, bool title)> lineText{
+        "ProgramMenus()", "lineText"};
+    Service<void(uint16_t instance, int32_t command, const CountedString& text, bool title)> setTitle{
+        "ProgramMenus()", "setTitle"};
+    Service<void(uint16_t instance, int32_t command, bool check)> checkLine{"ProgramMenus()", "checkLine"};
+    Service<bool(uint16_t instance, int32_t command)> isLineChecked{"ProgramMenus()", "isLineChecked"};
+    Service<void(uint16_t instance, int32_t command, bool enable)> enableLine{"ProgramMenus()", "enableLine"};
+    Service<bool(uint16_t instance, int32_t command)> isLineEnabled{"ProgramMenus()", "isLineEnabled"};
+    // The built-in menus (102 to 116) on the menu bar, in bar order.
     Service<std::vector<int16_t>()> installedStandardMenus{"ProgramMenus()", "installedStandardMenus"};
 };
 

@@ -11,5 +11,5 @@ const char* FirstMissingUserDialog() {
     const UserDialogTable& t = UserDialogs();
     return FirstMissing(t.messageBox, t.platformMessageBox, t.showWorkingMessage, t.isWorkingMessageShown,
                         t.setWorkingMessageText, t.setWorkingMessageProgress, t.refreshWorkingMessage,
-                        t.closeWorkingMessage, t.pollForCancel);
+                        t.closeWorkingMessage, t.pollForCancel, t.pollRunning);
 }

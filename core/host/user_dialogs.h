@@ -57,6 +57,9 @@ struct UserDialogTable {
     // the operation shows no working message of its own, so Ctrl+Break stops
     // it even without a cancel button.
     Service<bool(bool quiet)> pollForCancel{"UserDialogs()", "pollForCancel"};
+    // Whether a long operation's poll for cancel is under way now (the menu
+    // bar's titles are disabled meanwhile).
+    Service<bool()> pollRunning{"UserDialogs()", "pollRunning"};
 };
 
 // The process-wide table; the application fills it at start-up.

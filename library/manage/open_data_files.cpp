@@ -72,7 +72,7 @@ void RebuildOrRemoveMenu(int16_t number, bool rebuild) {
     if (rebuild)
         menu.Rebuild();
     else
-        menu.RemoveFromMenuBar();
+        menu.PlaceOnMenuBar(0);
     menu.Release();
 }
 

@@ -527,6 +527,7 @@ void SetCurrentLibrary(ApplicationRecord*, Library* library, bool) {
     MenuRef menu;
     if (menu.Find(MenuOfLibraries))
         menu.Rebuild();
+    menu.Release();
     RefreshClassBrowsers(ClassBrowserLibraries, library, 0);
 }
 

@@ -181,7 +181,7 @@ int16_t ExecuteApplicationCommands(CommandLine& line, const ItemAddress& address
         const bool on = line.TestOption(1);
         *OpenLibraries::CachedSetting7(run.currentApplication) = on ? 1 : 0;
         MenuRef menu;
-        if (menu.FindByCommand(MenuLineLibraryOption))
+        if (menu.FindBuiltInWithCommand(MenuLineLibraryOption))
             menu.CheckLine(MenuLineLibraryOption, on);
         return 0;
     }

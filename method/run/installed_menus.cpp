@@ -103,7 +103,7 @@ void UpdateInstalledMenus(const ClassRef& menu, bool install) {
             continue;
         if (install) {
             MenuRef instance;
-            if (instance.OpenNamed(menu.library, menu.classItem, true))
+            if (instance.OpenNamed(menu.library, menu.classItem))
                 instance.PlaceOnMenuBar(ReplaceableMenus[i]);
             instance.Release();
         } else if (SameClass(run.defaultStandardMenus[i], menu)) {
@@ -133,7 +133,7 @@ void UpdateInstalledMenus(const ClassRef& menu, bool install) {
         return;
     run.installedMenus[run.installedMenuCount++] = menu;
     MenuRef instance;
-    if (instance.OpenNamed(menu.library, menu.classItem, true))
+    if (instance.OpenNamed(menu.library, menu.classItem))
         instance.PlaceOnMenuBar(static_cast<int16_t>(run.installedMenuCount + InstalledMenuKeyBase));
     instance.Release();
 }
@@ -176,7 +176,7 @@ uint8_t SetStandardMenu(int32_t command, Library* library, int32_t classItem, ui
         MenuRef menu;
         int16_t number = ReplaceableMenus[i];
         if (IsClass(wanted)) {
-            if (menu.OpenNamed(wanted.library, wanted.classItem, true))
+            if (menu.OpenNamed(wanted.library, wanted.classItem))
                 menu.PlaceOnMenuBar(number);
         } else if (CommandAvailable(number) && menu.OpenBuiltIn(number)) {
             menu.PlaceOnMenuBar(number);
@@ -221,10 +221,10 @@ int16_t SetTitleMethod(Library* library, int32_t classItem, int32_t methodNumber
         run.title.value = value;
         run.title.flag = flag;
     }
-    // The title line is command 10's; while no menu holds lines there is no
-    // line to set.
+    // The title line is command 10's, in the first built-in menu that has
+    // one.
     MenuRef menu;
-    menu.FindByCommand(TitleCommand);
+    menu.FindBuiltInWithCommand(TitleCommand);
     menu.Release();
     return 0;
 }

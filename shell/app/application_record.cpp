@@ -221,6 +221,7 @@ void ApplicationLayer::HandleApplicationEvent(int16_t code, bool& handled) {
         for (int16_t number = FirstSavedMenu; number <= LastSavedMenu; ++number)
             if (menu.Find(number))
                 menu.Rebuild();
+        menu.Release();
         break;
     }
     case SystemEventFatalReport:

@@ -24,6 +24,7 @@
 #include "shell/app/shell_flags.h"
 #include "shell/app/single_instance.h"
 #include "shell/app/startup_services.h"
+#include "shell/native_windows/installed_menus.h"
 
 namespace {
 
@@ -200,5 +201,5 @@ void InstallProgramState() {
     InstallScreenValues();
     InstallMainLoopValues();
     InstallMainLoopHookDefaults();
-    InstallProgramMenus();
+    InstallInstalledMenus();
 }

@@ -4,6 +4,7 @@
 #include "shell/app/settings_record.h"
 #include "shell/app/settings_store.h"
 #include "shell/app/startup_services.h"
+#include "shell/native_windows/installed_menus.h"
 
 using namespace platform;
 
@@ -20,6 +21,7 @@ int16_t StandardMenuOrderKey(int16_t menuNumber) {
 }
 
 void InstallStandardMenus(const SettingsRecord& record, HWND mainWindow, HMENU menuBar) {
+    InstalledMenus().AttachMenuBar(mainWindow);
     MenuRef menu;
     auto install = [&menu](int16_t number) {
         if (menu.OpenBuiltIn(number))
@@ -36,8 +38,7 @@ void InstallStandardMenus(const SettingsRecord& record, HWND mainWindow, HMENU m
     }
     if (IsRegistryStore() && menuBar != nullptr)
         DeleteMenu(menuBar, PlaceholderMenuCommand, MF_BYCOMMAND);
-    if (mainWindow != nullptr)
-        DrawMenuBar(mainWindow);
+    InstalledMenus().RedrawMenuBar(false);
     menu.Release();
 }
 

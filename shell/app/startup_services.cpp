@@ -15,10 +15,11 @@
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "method/debugger.h"
-#include "shell/app/application_record.h"
 #include "method/run/handler_list.h"
+#include "shell/app/application_record.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/settings_store.h"
+#include "shell/native_windows/installed_menus.h"
 #include "shell/printer/printer_device.h"
 
 namespace {
@@ -28,36 +29,7 @@ std::vector<std::string>& AskedToOpen() {
     return names;
 }
 
-struct PlacedMenu {
-    int16_t number;
-    int16_t orderKey;
-};
-
-std::vector<PlacedMenu>& BarMenus() {
-    static std::vector<PlacedMenu> menus;
-    return menus;
-}
-
-int32_t menuRebuilds = 0;
 int32_t windowLayoutWidth = 0;
-
-// The standard menus that exist as built-in menus.
-constexpr int16_t FirstStandardMenu = 101, LastStandardMenu = 116;
-
-// A menu-class instance: its number (from FirstClassMenuNumber on), its
-// class and the title text set for its title line.
-struct ClassMenu {
-    int16_t number;
-    Library* library;
-    int32_t classItem;
-    std::string title;
-};
-constexpr int16_t FirstClassMenuNumber = 1000;
-
-std::vector<ClassMenu>& ClassMenus() {
-    static std::vector<ClassMenu> menus;
-    return menus;
-}
 
 } // namespace
 
@@ -111,134 +83,29 @@ bool CloseLibraryNamed(const char* fileName) {
     return false;
 }
 
-namespace {
-
-// The operations of ProgramMenus() on the stand-in menus.
-
-void RemoveMenuFromBar(int16_t menuNumber) {
-    std::vector<PlacedMenu>& menus = BarMenus();
-    menus.erase(std::remove_if(menus.begin(), menus.end(),
-                               [menuNumber](const PlacedMenu& m) { return m.number == menuNumber; }),
-                menus.end());
-}
-
-bool BuiltInMenuExists(int16_t menuNumber) {
-    return menuNumber >= FirstStandardMenu && menuNumber <= LastStandardMenu;
-}
-
-void PlaceMenuOnBar(int16_t menuNumber, int16_t orderKey) {
-    RemoveMenuFromBar(menuNumber);
-    if (orderKey == 0 || menuNumber == 0)
-        return;
-    std::vector<PlacedMenu>& menus = BarMenus();
-    auto at = std::find_if(menus.begin(), menus.end(),
-                           [orderKey](const PlacedMenu& m) { return m.orderKey > orderKey; });
-    menus.insert(at, PlacedMenu{menuNumber, orderKey});
-}
-
-bool IsMenuOnBar(int16_t menuNumber) {
-    for (const PlacedMenu& m : BarMenus())
-        if (m.number == menuNumber)
-            return true;
-    return false;
-}
-
-int16_t MenuBarPosition(int16_t menuNumber) {
-    const std::vector<PlacedMenu>& menus = BarMenus();
-    for (size_t i = 0; i < menus.size(); ++i)
-        if (menus[i].number == menuNumber)
-            return static_cast<int16_t>(i + 1);
-    return 0;
-}
-
-void MenuLineText(int16_t, int32_t, CountedString& out) {
-    // The standard menus have no lines of their own yet.
-    out.SetLength(0);
-}
-
-void RebuildMenu(int16_t) {
-    ++menuRebuilds;
-}
-
-int16_t OpenClassMenu(Library* library, int32_t classItem, bool create) {
-    std::vector<ClassMenu>& menus = ClassMenus();
-    for (const ClassMenu& m : menus)
-        if (m.library == library && m.classItem == classItem)
-            return m.number;
-    if (!create || (library == nullptr && classItem == 0))
-        return 0;
-    int16_t number = FirstClassMenuNumber;
-    for (const ClassMenu& m : menus)
-        number = std::max<int16_t>(number, static_cast<int16_t>(m.number + 1));
-    menus.push_back(ClassMenu{number, library, classItem, std::string()});
-    return number;
-}
-
-int16_t MenuWithCommand(int32_t) {
-    return 0;
-}
-
-void SetMenuTitle(int16_t menuNumber, int32_t, const CountedString& text) {
-    for (ClassMenu& m : ClassMenus())
-        if (m.number == menuNumber)
-            m.title.assign(reinterpret_cast<const char*>(text.Text()), text.Length());
-}
-
-int16_t MenuOrderKey(int16_t menuNumber) {
-    for (const PlacedMenu& m : BarMenus())
-        if (m.number == menuNumber)
-            return m.orderKey;
-    return 0;
-}
-
-} // namespace
-
-void InstallProgramMenus() {
-    ProgramMenuServices& menus = ProgramMenus();
-    menus.builtInExists = BuiltInMenuExists;
-    menus.placeOnMenuBar = PlaceMenuOnBar;
-    menus.removeFromMenuBar = RemoveMenuFromBar;
-    menus.isOnMenuBar = IsMenuOnBar;
-    menus.barPosition = MenuBarPosition;
-    menus.orderKey = MenuOrderKey;
-    menus.rebuild = RebuildMenu;
-    menus.lineText = MenuLineText;
-    menus.setTitle = SetMenuTitle;
-    menus.openNamed = OpenClassMenu;
-    menus.findByCommand = MenuWithCommand;
-    menus.installedStandardMenus = InstalledStandardMenus;
-}
-
 std::vector<int16_t> InstalledStandardMenus() {
-    std::vector<int16_t> numbers;
-    for (const PlacedMenu& m : BarMenus())
-        if (m.number < FirstClassMenuNumber)
-            numbers.push_back(m.number);
-    return numbers;
+    return ProgramMenus().installedStandardMenus();
 }
 
 std::vector<int16_t> PlacedMenuClassKeys() {
     std::vector<int16_t> keys;
-    for (const PlacedMenu& m : BarMenus())
-        if (m.number >= FirstClassMenuNumber)
-            keys.push_back(m.orderKey);
+    InstalledMenuTable& table = InstalledMenus();
+    for (uint16_t i : table.BarMenus())
+        if (table.Instance(i)->menuNumber == MenuClassMenuNumber)
+            keys.push_back(table.Instance(i)->barPosition);
     return keys;
 }
 
 void RemoveMenuClassInstances() {
-    std::vector<PlacedMenu>& bar = BarMenus();
-    bar.erase(std::remove_if(bar.begin(), bar.end(),
-                             [](const PlacedMenu& m) { return m.number >= FirstClassMenuNumber; }),
-              bar.end());
-    ClassMenus().clear();
+    InstalledMenus().TakeOffBar(true);
 }
 
 int32_t StandardMenuRebuilds() {
-    return menuRebuilds;
+    return InstalledMenus().Rebuilds();
 }
 
 void RemoveStandardMenus() {
-    BarMenus().clear();
+    InstalledMenus().TakeOffBar(false);
 }
 
 int16_t CreateGlobalWindowObjects(platform::HWND) {

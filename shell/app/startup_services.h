@@ -4,8 +4,7 @@
 // Each entry has the interface its owner gives it. Until the owner is built
 // the body here is the least one that start-up and shutdown need: nothing
 // is open, nothing is found, and a request that changes nothing answers as
-// a clean run would. Where a stand-in keeps state (the installed menus), it
-// is only what its callers read back.
+// a clean run would.
 #pragma once
 
 #include <cstdint>
@@ -46,20 +45,19 @@ void FillLibraryColourMap(uint32_t* colours, int count);
 
 // --- Window objects, containers, toolbars and menus ---
 
-// The standard menus the menu bar holds, as menu references reach them
-// (MenuRef, core/host/program_menus.h). Opening a built-in menu and placing
-// it is noted by its number and order key, which is all the saved menu list
-// and the tests read. InstallProgramMenus installs these operations.
-void InstallProgramMenus();
-// The order keys of the menu-class instances on the bar, in bar order.
+// The installed menus are shell/native_windows/installed_menus.h; MenuRef
+// (core/host/program_menus.h) reaches them. What tests and the stop of the
+// menus read and do:
+// The bar positions of the menu-class instances on the bar, in bar order.
 std::vector<int16_t> PlacedMenuClassKeys();
-// Forgets every menu-class instance (tests, and the stop of the menus).
+// Takes every menu-class instance off the bar; those nothing holds go.
 void RemoveMenuClassInstances();
-// The standard menus on the menu bar, in bar order; and how often they were
-// rebuilt.
+// The built-in menus on the menu bar, in bar order; and how often callers
+// asked a menu to be rebuilt.
 std::vector<int16_t> InstalledStandardMenus();
 int32_t StandardMenuRebuilds();
-// Takes every standard menu off the bar (tests, and the stop of the menus).
+// Takes every built-in menu off the bar (tests, and the stop of the
+// menus); those nothing holds go.
 void RemoveStandardMenus();
 
 // The global window objects, the icon store and the toolbar host, made at

@@ -28,5 +28,6 @@ void InstallUserDialogs() {
     dialogs.refreshWorkingMessage = RefreshWorkingMessage;
     dialogs.closeWorkingMessage = CloseWorkingMessage;
     dialogs.pollForCancel = PollForCancel;
+    dialogs.pollRunning = IsPollRunning;
     platform::SetFileDialogMessageBox(ShowPlatformMessageBox);
 }

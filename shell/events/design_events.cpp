@@ -67,7 +67,7 @@ void MenusChanged(DesignState& state, DesignEventServices& services) {
             bool remove =
                 !debugging || services.ContextHasEnded(state.debugContext) || state.HasGlobalClass();
             if (remove)
-                menu->RemoveFromMenuBar();
+                menu->PlaceOnMenuBar(0);
             else
                 menu->Rebuild();
         }
@@ -79,7 +79,7 @@ void MenusChanged(DesignState& state, DesignEventServices& services) {
         if (state.debugWanted)
             menu->Rebuild();
         else
-            menu->RemoveFromMenuBar();
+            menu->PlaceOnMenuBar(0);
     }
 }
 

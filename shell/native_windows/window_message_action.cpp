@@ -4,6 +4,7 @@
 #include "core/host/program_state.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/event_object.h"
+#include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_services.h"
@@ -131,6 +132,9 @@ void WindowMessageAction::Deliver(ActionResult& result) {
     // A handler may have closed and freed the window.
     if (!result.IsSet() && target != nullptr && NativeWindow::Exists(target))
         target->HandleEvent(*this, result);
+    // Then the installed menus: shortcuts, idle upkeep, chosen and
+    // highlighted items.
+    InstalledMenus().HandleMenuMessage(*this, result);
     if (result.IsSet())
         return;
     // The application-wide handlers are the application record's layers:

@@ -12,22 +12,22 @@
 
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
+#include "data/context/data_facade.h"
 #include "data/files/storage_manager.h"
 #include "method/text/command_group_list.h"
 #include "platform/base/atoms.h"
 #include "platform/display/display.h"
 #include "platform/gui/cursors.h"
 #include "platform/gui/keyboard.h"
-#include "platform/gui/window_placement.h"
-#include "platform/gui/message_queue.h"
 #include "platform/gui/menus.h"
+#include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/window_class.h"
+#include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "platform/modules/modules.h"
 #include "shell/app/application_record.h"
-#include "data/context/data_facade.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/main_window.h"
 #include "shell/app/platform_startup.h"
@@ -53,9 +53,9 @@ std::vector<int16_t> SavedMenuList(const SettingsRecord& record) {
 class StartedApplication : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("zerva-appevents-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() / ("zerva-appevents-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         ASSERT_NE(StartHeadless(folder), nullptr);
         RemoveStandardMenus();
@@ -103,8 +103,17 @@ TEST_F(StartedApplication, AFreshStartInstallsTheDefaultMenusWithTheLastTwoKeptL
     EXPECT_EQ(StandardMenuOrderKey(115), 499);
     EXPECT_EQ(StandardMenuOrderKey(116), 500);
     EXPECT_EQ(StandardMenuOrderKey(104), 104);
-    // The placeholder item of the 3-D look went once the menus were in.
-    EXPECT_EQ(GetMenuItemCount(record->m_mainMenu), 0);
+    // The placeholder item of the 3-D look went once the menus were in; the
+    // bar shows the eight menus' titles in their order.
+    EXPECT_EQ(GetMenuState(record->m_mainMenu, PlaceholderMenuCommand, MF_BYCOMMAND), MenuItemMissing);
+    ASSERT_EQ(GetMenuItemCount(record->m_mainMenu), 8);
+    const char* titles[] = {"&Library",  "&Edit", "&Tools",  "&Design",
+                            "&Instance", "&SQL",  "&Window", "&Help"};
+    for (int i = 0; i < 8; ++i) {
+        char title[64] = {};
+        GetMenuString(record->m_mainMenu, static_cast<uint32_t>(i), title, sizeof title, MF_BYPOSITION);
+        EXPECT_STREQ(title, titles[i]) << i;
+    }
 }
 
 TEST_F(StartedApplication, ASavedListBeginningWith102InstallsExactlyItsMenusAndShutdownSavesThem) {
@@ -225,8 +234,8 @@ TEST_F(StartedApplication, FrameCursorsFollowTheHitCode) {
     struct Case {
         int32_t hit;
         uintptr_t cursor;
-    } cases[] = {{HTLEFT, IDC_SIZEWE},     {HTRIGHT, IDC_SIZEWE},       {HTTOP, IDC_SIZENS},
-                 {HTBOTTOM, IDC_SIZENS},   {HTTOPLEFT, IDC_SIZENWSE},   {HTBOTTOMRIGHT, IDC_SIZENWSE},
+    } cases[] = {{HTLEFT, IDC_SIZEWE},       {HTRIGHT, IDC_SIZEWE},       {HTTOP, IDC_SIZENS},
+                 {HTBOTTOM, IDC_SIZENS},     {HTTOPLEFT, IDC_SIZENWSE},   {HTBOTTOMRIGHT, IDC_SIZENWSE},
                  {HTTOPRIGHT, IDC_SIZENESW}, {HTBOTTOMLEFT, IDC_SIZENESW}};
     SetCursorShape(CursorCode::Arrow);
     for (const Case& c : cases) {

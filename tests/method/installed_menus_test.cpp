@@ -7,7 +7,10 @@
 #include "core/host/command_state.h"
 #include "library/manage/open_libraries.h"
 #include "method/run/installed_menus.h"
+#include "method/store/class_method_table.h"
 #include "shell/app/startup_services.h"
+#include "shell/native_windows/deferred_context_action.h"
+#include "shell/native_windows/installed_menus.h"
 #include "tests/method/method_run_fixture.h"
 
 using namespace method_run_test;
@@ -32,7 +35,7 @@ protected:
     static ClassRef Menu(int32_t item) { return ClassRef{TestLibrary(), item}; }
     static int16_t KeyOf(int32_t item) {
         MenuRef menu;
-        int16_t key = menu.FindByClass(TestLibrary(), item) ? menu.OrderKey() : -1;
+        int16_t key = menu.FindByClass(TestLibrary(), item) ? menu.BarPosition() : -1;
         menu.Release();
         return key;
     }
@@ -74,7 +77,7 @@ TEST_F(InstalledMenu, StandardMenuReplacements) {
     ASSERT_TRUE(menu.FindByClass(TestLibrary(), 310));
     menu.PlaceOnMenuBar(0);
     EXPECT_EQ(SetStandardMenu(69, TestLibrary(), 310, 0), 0);
-    EXPECT_EQ(menu.OrderKey(), 0);
+    EXPECT_EQ(menu.BarPosition(), 0);
     menu.Release();
 
     // A replacing class that was installed leaves the installed list.
@@ -113,6 +116,51 @@ TEST_F(InstalledMenu, BuiltInMenusAndTheInstalledTest) {
     SetCommandStateSource(previous);
     UpdateInstalledMenus(ClassRef{nullptr, 117}, true);
     EXPECT_FALSE(TestMenuInstalled(nullptr, 117));
+}
+
+TEST_F(InstalledMenu, AMenuClassShowsItsMethodNamesAsLinesUpToTwoEmptyNamesInARow) {
+    Library* own = TestLibrary();
+    bool wasOpen = OpenLibraries::Contains(own);
+    if (!wasOpen)
+        AppendOpenLibrary(own);
+    {
+        int16_t error = 0;
+        ClassMethodTable methods(own, 340, error);
+        ASSERT_EQ(error, 0);
+        const char* names[] = {"Orders menu", "First", "Second", "", "Fourth", "", "", "Seventh"};
+        for (int16_t n = 0; n < 8; ++n) {
+            methods.SelectMethod(n);
+            methods.SetMethodName(String255(names[n]));
+        }
+        ASSERT_EQ(methods.Save(true), 0);
+    }
+    int16_t level = own->m_accessLevel;
+    own->m_accessLevel = 0;
+    MenuRef menu;
+    ASSERT_TRUE(menu.OpenNamed(own, 340));
+    const ::InstalledMenu& made = *InstalledMenus().Instance(menu.Instance());
+    EXPECT_EQ(made.menuNumber, MenuClassMenuNumber);
+    EXPECT_STREQ(String255(made.title).CText(), "Orders menu");
+    std::vector<int32_t> commands;
+    for (const MenuLine& line : made.lines)
+        commands.push_back(line.command);
+    EXPECT_EQ(commands, (std::vector<int32_t>{1, 2, 0, 4})) << "a separator for the empty name at 3";
+    // Choosing line 4 runs method 4 of the class.
+    std::unique_ptr<PendingAction> chosen = InstalledMenus().ActionForLine(menu.Instance(), 4, 0);
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_EQ(chosen->Kind(), PendingActionDeferredCall);
+    auto& call = static_cast<DeferredContextAction&>(*chosen);
+    EXPECT_EQ(call.MethodNumber(), 4);
+    EXPECT_EQ(call.GetClassAddress().item, 340);
+    EXPECT_TRUE(made.lines[0].IsUsable());
+    // A user without an access level may use none of the lines.
+    own->m_accessLevel = -1;
+    menu.Rebuild();
+    EXPECT_FALSE(made.lines[0].IsUsable());
+    own->m_accessLevel = level;
+    menu.Release();
+    if (!wasOpen)
+        UnlinkOpenLibrary(own);
 }
 
 TEST_F(InstalledMenu, HookOptionTest) {
