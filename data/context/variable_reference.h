@@ -215,6 +215,16 @@ private:
 bool GroupCodesMatch(const VariableReference& reference, int32_t group, const ItemAddress& address,
                      int32_t addressGroup);
 
+// A reference set up for one step and cleared however the step ends (its
+// owner object let go with it).
+struct HeldReference {
+    VariableReference reference;
+    HeldReference() { reference.Init(); }
+    ~HeldReference() { reference.Clear(); }
+    HeldReference(const HeldReference&) = delete;
+    HeldReference& operator=(const HeldReference&) = delete;
+};
+
 // A reference of its own on the heap (its owner object held by it), for
 // lists of references that outlive the reference they were made from;
 // DeleteReference clears and frees one (null is none).

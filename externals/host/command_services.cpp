@@ -67,15 +67,6 @@ constexpr int16_t FirstHashListField = 231;
 
 bool g_refuseContexts = false;
 
-// A reference cleared when it goes.
-struct HeldReference {
-    VariableReference reference;
-    HeldReference() { reference.Init(); }
-    ~HeldReference() { reference.Clear(); }
-    HeldReference(const HeldReference&) = delete;
-    HeldReference& operator=(const HeldReference&) = delete;
-};
-
 // The program's current list replaced for the length of a command.
 class CurrentListGuard {
 public:

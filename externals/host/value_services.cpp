@@ -15,15 +15,6 @@ namespace HostServices {
 
 namespace {
 
-// A reference cleared when it goes.
-struct HeldReference {
-    VariableReference reference;
-    HeldReference() { reference.Init(); }
-    ~HeldReference() { reference.Clear(); }
-    HeldReference(const HeldReference&) = delete;
-    HeldReference& operator=(const HeldReference&) = delete;
-};
-
 void ReadReference(VariableReference& reference, ValueCell& out) {
     out.SetEmptyOfType(TypeCharacter, 0);
     if (!reference.IsUnset() || reference.HasLiveOwnerObject())

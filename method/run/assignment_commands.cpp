@@ -38,19 +38,6 @@
 #include "method/text/class_names.h"
 #include "method/text/parameter_kinds.h"
 
-namespace {
-
-// A reference taken for one command and released when it ends.
-struct HeldReference {
-    VariableReference reference;
-    HeldReference() { reference.Init(); }
-    ~HeldReference() { reference.Clear(); }
-    HeldReference(const HeldReference&) = delete;
-    HeldReference& operator=(const HeldReference&) = delete;
-};
-
-} // namespace
-
 void RedrawFieldsShowingReference(const VariableReference&, bool) {
     // No window instance shows fields yet: there is nothing to redraw.
 }
