@@ -46,6 +46,12 @@ struct InterpreterState {
     // emptied whenever a run state starts afresh or goes, so the next read
     // finds the state that answers then.
     LineReadings* lineReadings = nullptr;
+    // The context ExecutionContext::FromId found last and its number: the
+    // lines of a run ask for their own context at every line that may
+    // record a reversal. Forgotten when that context goes or takes a new
+    // number.
+    ExecutionContext* lastFoundContext = nullptr;
+    uint32_t lastFoundContextId = 0;
 };
 
 InterpreterState& Interpreter();

@@ -993,12 +993,17 @@ bool DecodedCalculation::EvaluateFigures(DataSession* session, const ItemAddress
         }
         return lastBuffer->PlainColumnCell(found.field);
     };
-    return WorkOutFigures(session, cellOf, out);
+    if (!WorkOutFigures(session, cellOf, out))
+        return false;
+    m_figuresBuffer = lastBuffer;
+    m_figuresGroup = lastGroup;
+    return true;
 }
 
 bool DecodedCalculation::EvaluateFromCells(DataSession* session, ValueCell* const* cells,
                                            ValueCell*& result) {
     EvaluatorStack& stack = EvaluatorStack::Instance();
+    m_figuresBuffer = nullptr;
     if (!stack.IsMade() || m_steps.empty() || stack.depth + m_room >= EvaluatorCellCount || !m_arithmetic ||
         session == nullptr ||
         !WorkOutFigures(
@@ -1032,6 +1037,7 @@ bool DecodedCalculation::EvaluateOnStack(DataSession* session, const ItemAddress
 bool DecodedCalculation::Run(DataSession* session, const ItemAddress& address, ValueCell*& result,
                              bool onStack) {
     EvaluatorStack& stack = EvaluatorStack::Instance();
+    m_figuresBuffer = nullptr;
     if (!stack.IsMade() || m_steps.empty() || stack.depth + m_room >= EvaluatorCellCount)
         return false;
     const int16_t base = stack.depth;

@@ -40,6 +40,7 @@
 #include "data/context/variable_reference.h"
 
 class CalculationCache;
+class ListObject;
 class DataSession;
 struct DirectValueSlot;
 class SearchCalculations;
@@ -307,6 +308,14 @@ public:
     // stack has no room for it (the evaluator then reports that).
     bool Evaluate(DataSession* session, const ItemAddress& address, ValueCell*& result);
 
+    // After an Evaluate that worked out the figures, the buffer it read
+    // the variables of the group from (found through their ways in the
+    // address evaluated in), which nothing has moved while the figures
+    // were read; null after any other evaluation, or for another group.
+    ListObject* FiguresBuffer(int32_t group) const {
+        return m_figuresBuffer != nullptr && m_figuresGroup == group ? m_figuresBuffer : nullptr;
+    }
+
     // The operands, in the order the steps read them: each a literal or a
     // variable.
     int16_t OperandCount() const;
@@ -381,4 +390,7 @@ private:
     int32_t m_scanEnd = 0;
     // The result of the figures.
     FullValueCell m_figure;
+    // What FiguresBuffer answers.
+    ListObject* m_figuresBuffer = nullptr;
+    int32_t m_figuresGroup = 0;
 };

@@ -845,7 +845,16 @@ int16_t EvaluateAndAssignDecoded(DataSession* session, const ItemAddress& scope,
         depth = stack.depth;
     }
     ScopedDepth keep(stack, depth);
-    if (session != nullptr)
+    if (session == nullptr)
+        return 0;
+    // A target of the group the figures were read from, in the same
+    // address, is held by the buffer they were read from.
+    ListObject* held = decoded.calculation.FiguresBuffer(target.m_group);
+    if (held != nullptr && target.m_ownerObject == nullptr && target.m_dataFile == nullptr &&
+        target.m_library == scope.m_library && target.m_word1 == scope.m_word1 &&
+        target.m_word2 == scope.m_word2)
+        session->SetValueInBuffer(*held, target, *result);
+    else
         session->SetValue(target, decoded.target, *result);
     return 0;
 }

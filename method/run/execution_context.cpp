@@ -14,6 +14,7 @@
 #include "method/command_numbers.h"
 #include "method/debugger.h"
 #include "method/interpreter_loop.h"
+#include "method/interpreter_state.h"
 #include "method/method_code.h"
 #include "method/method_errors.h"
 #include "method/run/method_cache.h"
@@ -106,6 +107,7 @@ ExecutionContext::ExecutionContext(Library* library, int32_t classItem, int32_t 
       m_library(library), m_classItem(classItem), m_methodNumber(methodNumber) {}
 
 ExecutionContext::~ExecutionContext() {
+    ForgetFound();
     ReleaseCachedMethod(m_cached);
     m_cached = nullptr;
     if (m_reversals != nullptr || m_window != 0)
@@ -129,11 +131,29 @@ ExecutionContext::~ExecutionContext() {
     m_returnReference.Clear();
     if (m_timerForm)
         RunState().timer.running = false;
+    // What ran above may have found the context again.
+    ForgetFound();
     // The pending-action part takes the context out of its queue.
 }
 
 ExecutionContext* ExecutionContext::FromId(uint32_t id) {
-    return static_cast<ExecutionContext*>(FindLiveObject(id, LiveObjectKind::ExecutionContext));
+    InterpreterState& state = Interpreter();
+    if (id != 0 && id == state.lastFoundContextId)
+        return state.lastFoundContext;
+    auto* found = static_cast<ExecutionContext*>(FindLiveObject(id, LiveObjectKind::ExecutionContext));
+    if (found != nullptr) {
+        state.lastFoundContext = found;
+        state.lastFoundContextId = id;
+    }
+    return found;
+}
+
+void ExecutionContext::ForgetFound() {
+    InterpreterState& state = Interpreter();
+    if (state.lastFoundContext == this) {
+        state.lastFoundContext = nullptr;
+        state.lastFoundContextId = 0;
+    }
 }
 
 RecordDefinition* ExecutionContext::GetLocalVariableDefinitions() {
@@ -297,6 +317,7 @@ bool ExecutionContext::EndForNextCall() {
             data->ParkMethodLocals(Address(), m_localsCodeSerial);
     }
     m_returnReference.Clear();
+    ForgetFound();
     m_entry.Renew();
     TakeNewSerial();
     // What a new context holds.
