@@ -94,6 +94,7 @@ void MethodRunState::Init() {
     ddeValueReports = stateSwitch669 = stateSwitch670 = 0;
     lineReadings.Clear();
     Interpreter().lineReadings = nullptr;
+    keptMethodLoads.Clear();
 }
 
 void MethodRunState::Release() {
