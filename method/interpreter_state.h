@@ -46,12 +46,13 @@ struct InterpreterState {
     // emptied whenever a run state starts afresh or goes, so the next read
     // finds the state that answers then.
     LineReadings* lineReadings = nullptr;
-    // The context ExecutionContext::FromId found last and its number: the
-    // lines of a run ask for their own context at every line that may
-    // record a reversal. Forgotten when that context goes or takes a new
+    // The two contexts ExecutionContext::FromId found last, the last first,
+    // and their numbers: the lines of a run ask for their own context at
+    // every line that may record a reversal, and a call for its caller's
+    // and its callee's. A context is forgotten when it goes or takes a new
     // number.
-    ExecutionContext* lastFoundContext = nullptr;
-    uint32_t lastFoundContextId = 0;
+    ExecutionContext* foundContexts[2] = {};
+    uint32_t foundContextIds[2] = {};
 };
 
 InterpreterState& Interpreter();

@@ -1,6 +1,7 @@
 #include "method/run/execution_context.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/host/user_dialogs.h"
 #include "core/memory/fatal_error.h"
@@ -138,22 +139,30 @@ ExecutionContext::~ExecutionContext() {
 
 ExecutionContext* ExecutionContext::FromId(uint32_t id) {
     InterpreterState& state = Interpreter();
-    if (id != 0 && id == state.lastFoundContextId)
-        return state.lastFoundContext;
+    if (id != 0 && id == state.foundContextIds[0])
+        return state.foundContexts[0];
+    if (id != 0 && id == state.foundContextIds[1]) {
+        std::swap(state.foundContexts[0], state.foundContexts[1]);
+        std::swap(state.foundContextIds[0], state.foundContextIds[1]);
+        return state.foundContexts[0];
+    }
     auto* found = static_cast<ExecutionContext*>(FindLiveObject(id, LiveObjectKind::ExecutionContext));
     if (found != nullptr) {
-        state.lastFoundContext = found;
-        state.lastFoundContextId = id;
+        state.foundContexts[1] = state.foundContexts[0];
+        state.foundContextIds[1] = state.foundContextIds[0];
+        state.foundContexts[0] = found;
+        state.foundContextIds[0] = id;
     }
     return found;
 }
 
 void ExecutionContext::ForgetFound() {
     InterpreterState& state = Interpreter();
-    if (state.lastFoundContext == this) {
-        state.lastFoundContext = nullptr;
-        state.lastFoundContextId = 0;
-    }
+    for (int k = 0; k < 2; ++k)
+        if (state.foundContexts[k] == this) {
+            state.foundContexts[k] = nullptr;
+            state.foundContextIds[k] = 0;
+        }
 }
 
 RecordDefinition* ExecutionContext::GetLocalVariableDefinitions() {

@@ -153,6 +153,18 @@ TEST_F(ExecutionContextTest, ANumberFoundNamesNothingOnceItsContextTakesANewOneO
     auto next = std::make_unique<ExecutionContext>(TestLibrary(), TestClass, 1);
     EXPECT_EQ(ExecutionContext::FromId(second), nullptr);
     EXPECT_EQ(ExecutionContext::FromId(next->Id()), next.get());
+    // Two found in turn are each remembered, and each forgotten as it goes.
+    auto other = std::make_unique<ExecutionContext>(TestLibrary(), TestClass, 1);
+    LiveObjectId nextId = next->Id();
+    LiveObjectId otherId = other->Id();
+    EXPECT_EQ(ExecutionContext::FromId(otherId), other.get());
+    EXPECT_EQ(ExecutionContext::FromId(nextId), next.get());
+    EXPECT_EQ(ExecutionContext::FromId(otherId), other.get());
+    next.reset();
+    EXPECT_EQ(ExecutionContext::FromId(nextId), nullptr);
+    EXPECT_EQ(ExecutionContext::FromId(otherId), other.get());
+    other.reset();
+    EXPECT_EQ(ExecutionContext::FromId(otherId), nullptr);
 }
 
 TEST_F(ExecutionContextTest, LineForOffset) {
