@@ -624,7 +624,9 @@ bool DecodedCalculation::Reduce(uint8_t incoming, int16_t& depth, int16_t& count
         if (IsFunctionCode(code)) {
             if (depth != DepthWithArguments(code, firstCells[count], separators[count]))
                 return false;
-            m_steps.push_back({StepKind::Function, code, firstCells[count], 0});
+            // The step's operand is the count of its arguments.
+            m_steps.push_back(
+                {StepKind::Function, code, firstCells[count], static_cast<int16_t>(separators[count] + 1)});
             depth = firstCells[count];
             --count;
             if (incoming == CodeCloseBracket)
@@ -717,8 +719,9 @@ bool DecodedCalculation::DecodeWith(const uint8_t* bytes, int32_t length, ReadOp
         if (step.kind == StepKind::Negate || step.kind == StepKind::Function || step.kind == StepKind::Join ||
             (step.kind == StepKind::Binary && step.code > CodeDivide))
             m_arithmetic = false;
+        // mod() of its two arguments.
         if (step.kind == StepKind::Join ||
-            (step.kind == StepKind::Function && step.code != FunctionRemainder))
+            (step.kind == StepKind::Function && (step.code != FunctionRemainder || step.operand != 2)))
             m_figures = false;
     }
     return decoded;

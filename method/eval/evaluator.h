@@ -356,6 +356,7 @@ private:
         uint8_t code;
         // The cell, counted from the first above the evaluation's base.
         int16_t cell;
+        // A Load's operand; a Function's count of arguments.
         int16_t operand;
     };
     bool Reduce(uint8_t incoming, int16_t& depth, int16_t& count, uint8_t* codes, int16_t* firstCells,

@@ -239,9 +239,13 @@ TEST_F(DecodedCalculations, PlainFunctionsAreDecodedWithEveryArgument) {
             << text;
     }
     // Stored bytes the compiler does not make: a function left open at the
-    // end, or short of its last argument.
+    // end, short of its last argument, or given fewer or more arguments
+    // than it takes.
     const std::vector<std::vector<uint8_t>> bytes = {
         {FunctionRemainder, '7', CodeSeparator, '4'},
+        {FunctionRemainder, '7', CodeCloseBracket},
+        {FunctionRemainder, '7', CodeCloseBracket, CodeEqual, '0'},
+        {FunctionRemainder, '7', CodeSeparator, '4', CodeSeparator, '5', CodeCloseBracket, CodeAdd, '1'},
         {FunctionRemainder, '7', CodeSeparator, CodeCloseBracket},
         {FunctionJoin, '1', CodeSeparator, '2', CodeSeparator},
         {FunctionJoin, CodeSeparator, '1', CodeCloseBracket},
