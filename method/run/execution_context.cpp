@@ -108,7 +108,6 @@ ExecutionContext::ExecutionContext(Library* library, int32_t classItem, int32_t 
       m_library(library), m_classItem(classItem), m_methodNumber(methodNumber) {}
 
 ExecutionContext::~ExecutionContext() {
-    ForgetFound();
     ReleaseCachedMethod(m_cached);
     m_cached = nullptr;
     if (m_reversals != nullptr || m_window != 0)
@@ -132,7 +131,7 @@ ExecutionContext::~ExecutionContext() {
     m_returnReference.Clear();
     if (m_timerForm)
         RunState().timer.running = false;
-    // What ran above may have found the context again.
+    // Forgotten last, as what ran above may have found the context.
     ForgetFound();
     // The pending-action part takes the context out of its queue.
 }

@@ -95,10 +95,12 @@ void MethodRunState::Init() {
     lineReadings.Clear();
     Interpreter().lineReadings = nullptr;
     keptMethodLoads.Clear();
+    Interpreter().keptMethodLoads = nullptr;
 }
 
 void MethodRunState::Release() {
     Interpreter().lineReadings = nullptr;
+    Interpreter().keptMethodLoads = nullptr;
     eventInfo.Clear();
     runningHandlers.ClearChecked();
     mainFile.Clear();

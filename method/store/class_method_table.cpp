@@ -19,6 +19,7 @@
 #include "library/store/integer_map.h"
 #include "library/store/item_cache.h"
 #include "library/store/library.h"
+#include "method/interpreter_state.h"
 #include "method/method_code.h"
 #include "method/method_errors.h"
 #include "method/run/method_cache.h"
@@ -120,6 +121,14 @@ bool EqualIgnoringCase(const uint8_t* a, int32_t aLength, const uint8_t* b, int3
     first.SetBytes(a, aLength);
     second.SetBytes(b, bLength);
     return NamesEqual(first, second, true);
+}
+
+// The kept loads of the run state that answers now.
+KeptMethodLoads& Loads() {
+    InterpreterState& interpreter = Interpreter();
+    if (interpreter.keptMethodLoads == nullptr)
+        interpreter.keptMethodLoads = &RunState().keptMethodLoads;
+    return *interpreter.keptMethodLoads;
 }
 
 } // namespace
@@ -457,8 +466,7 @@ bool ClassMethodTable::LoadMethodCodeOnly(int16_t n, MethodCode& holder, uint64_
     // the caller's own may go without the stamp telling.
     bool keepable = GetLibrary() != nullptr && Item() != 0 && !OwnsContent();
     KeptMethodLoads::Entry* entry =
-        keepable ? RunState().keptMethodLoads.Find(GetLibrary(), Item(), m_methods, n, LibraryClassesStamp())
-                 : nullptr;
+        keepable ? Loads().Find(GetLibrary(), Item(), m_methods, n, LibraryClassesStamp()) : nullptr;
     // An entry of the method that no longer holds is noted afresh.
     bool holds = entry != nullptr && KeptMethodLoads::Holds(*entry, locals, code, length);
     if (holds && entry->kept) {
@@ -481,7 +489,7 @@ bool ClassMethodTable::LoadMethodCodeOnly(int16_t n, MethodCode& holder, uint64_
         return true;
     if (!holds) {
         // A first load is noted only.
-        KeptMethodLoads::Entry& noted = entry != nullptr ? *entry : RunState().keptMethodLoads.Next();
+        KeptMethodLoads::Entry& noted = entry != nullptr ? *entry : Loads().Next();
         noted.library = GetLibrary();
         noted.item = Item();
         noted.methods = m_methods;
@@ -498,7 +506,7 @@ bool ClassMethodTable::LoadMethodCodeOnly(int16_t n, MethodCode& holder, uint64_
     }
     entry->ready.reset();
     entry->kept = true;
-    entry->serial = RunState().keptMethodLoads.NextSerial();
+    entry->serial = Loads().NextSerial();
     entry->number = holder.MethodNumber();
     entry->name = std::move(name);
     RecordDefinition* reconciled = holder.GetLocalVariables(false);
@@ -510,8 +518,7 @@ std::unique_ptr<MethodCode> ClassMethodTable::TakeKeptLoad(int16_t n, uint64_t& 
     loadSerial = 0;
     if (GetLibrary() == nullptr || Item() == 0 || OwnsContent())
         return nullptr;
-    KeptMethodLoads::Entry* entry =
-        RunState().keptMethodLoads.Find(GetLibrary(), Item(), m_methods, n, LibraryClassesStamp());
+    KeptMethodLoads::Entry* entry = Loads().Find(GetLibrary(), Item(), m_methods, n, LibraryClassesStamp());
     if (entry == nullptr || !entry->kept || entry->ready == nullptr)
         return nullptr;
     const uint8_t* code = nullptr;
