@@ -12,6 +12,7 @@
 
 class ExecutionContext;
 class KeptContexts;
+class KeptMethodLoads;
 class LineReadings;
 
 struct InterpreterState {
@@ -46,6 +47,16 @@ struct InterpreterState {
     // emptied whenever a run state starts afresh or goes, so the next read
     // finds the state that answers then.
     LineReadings* lineReadings = nullptr;
+    // The kept method loads of that run state (MethodRunState::
+    // keptMethodLoads), found and forgotten as the readings are.
+    KeptMethodLoads* keptMethodLoads = nullptr;
+    // The two contexts ExecutionContext::FromId found last, the last first,
+    // and their numbers: the lines of a run ask for their own context at
+    // every line that may record a reversal, and a call for its caller's
+    // and its callee's. A context is forgotten when it goes or takes a new
+    // number.
+    ExecutionContext* foundContexts[2] = {};
+    uint32_t foundContextIds[2] = {};
 };
 
 InterpreterState& Interpreter();

@@ -201,6 +201,9 @@ public:
     // search for the buffer while the way holds.
     void GetValue(VariableReference& reference, DirectValueSlot& slot, ValueCell& out);
     void SetValue(VariableReference& reference, DirectValueSlot& slot, ValueCell& value);
+    // SetValue through a way for a caller that has the buffer the way leads
+    // to now (DirectBuffer gave it, and nothing has changed since).
+    void SetValueInBuffer(ListObject& buffer, VariableReference& reference, ValueCell& value);
     // The buffer the way leads to (found afresh when it does not hold), or
     // null when the reference is not reached so.
     ListObject* DirectBuffer(VariableReference& reference, DirectValueSlot& slot);

@@ -150,7 +150,8 @@ void DataSession::GetValueOrKey(int16_t indexField, VariableReference& reference
         // A buffer that stands on an index entry only: the value from the
         // entry's key, while the entry still names the buffer's record.
         if (AddressKnown(*buffer) && buffer->Slot() != nullptr) {
-            IndexNode* node = RecordBuffer(*buffer).FindIndexForColumn(indexField, false, false, false, false);
+            IndexNode* node =
+                RecordBuffer(*buffer).FindIndexForColumn(indexField, false, false, false, false);
             if (node != nullptr && node->cursor != nullptr &&
                 node->cursor->GetKeySegmentValue(this, buffer->Record().address, field, out))
                 return;
@@ -327,9 +328,13 @@ void DataSession::SetValue(VariableReference& reference, DirectValueSlot& slot, 
         SetValue(reference, value);
         return;
     }
+    SetValueInBuffer(*buffer, reference, value);
+}
+
+void DataSession::SetValueInBuffer(ListObject& buffer, VariableReference& reference, ValueCell& value) {
     MakeCurrentForRows();
-    if (!buffer->SetPlainColumnValue(reference.m_field, value))
-        buffer->SetColumnValue(reference.m_field, value, false, false);
+    if (!buffer.SetPlainColumnValue(reference.m_field, value))
+        buffer.SetColumnValue(reference.m_field, value, false, false);
     if (VariableChangeNotification())
         NotifyVariableChanged(reference);
 }
@@ -419,8 +424,8 @@ int32_t DataSession::FieldPackedOperation(int16_t operation, VariableReference& 
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, true, false, false))
         return 0;
-    return RecordBuffer(*buffer).AccessLongValue(operation, reference.GetFieldNumber(), offset, length, flags, block,
-                                   error);
+    return RecordBuffer(*buffer).AccessLongValue(operation, reference.GetFieldNumber(), offset, length, flags,
+                                                 block, error);
 }
 
 bool DataSession::DereferenceVariable(VariableReference& reference, VariableReference& target, bool follow) {

@@ -584,11 +584,25 @@ struct DecodedCalculation::Operand {
 DecodedCalculation::DecodedCalculation() = default;
 DecodedCalculation::~DecodedCalculation() = default;
 
-// The reductions of ReduceOperators for the operators decoded, on the
-// pending codes: the steps are recorded in place of being taken. False
-// for an operator short of an operand.
+namespace {
+
+// The depth at which every argument of a function pushed with its first
+// cell at first is present, after separators separators: con() has
+// joined the arguments before into its first cell at each.
+int16_t DepthWithArguments(uint8_t code, int16_t first, int16_t separators) {
+    if (code == FunctionJoin)
+        return static_cast<int16_t>(first + (separators > 0 ? 1 : 0));
+    return static_cast<int16_t>(first + separators);
+}
+
+} // namespace
+
+// The reductions of ReduceOperators for the operators and functions
+// decoded, on the pending codes: the steps are recorded in place of being
+// taken. False for an operator short of an operand or a function short of
+// an argument.
 bool DecodedCalculation::Reduce(uint8_t incoming, int16_t& depth, int16_t& count, uint8_t* codes,
-                                int16_t* firstCells) {
+                                int16_t* firstCells, const int16_t* separators) {
     uint32_t set = 0;
     bool hasSet = PrecedenceSet(incoming, set);
     while (count > 0) {
@@ -605,6 +619,18 @@ bool DecodedCalculation::Reduce(uint8_t incoming, int16_t& depth, int16_t& count
             if (depth >= firstCells[count])
                 m_steps.push_back({StepKind::Negate, code, firstCells[count], 0});
             --count;
+            continue;
+        }
+        if (IsFunctionCode(code)) {
+            if (depth != DepthWithArguments(code, firstCells[count], separators[count]))
+                return false;
+            // The step's operand is the count of its arguments.
+            m_steps.push_back(
+                {StepKind::Function, code, firstCells[count], static_cast<int16_t>(separators[count] + 1)});
+            depth = firstCells[count];
+            --count;
+            if (incoming == CodeCloseBracket)
+                return true;
             continue;
         }
         int16_t right = firstCells[count];
@@ -626,6 +652,8 @@ bool DecodedCalculation::DecodeWith(const uint8_t* bytes, int32_t length, ReadOp
     m_scanEnd = 0;
     uint8_t codes[EvaluatorOperatorCount + 1] = {};
     int16_t firstCells[EvaluatorOperatorCount + 1] = {};
+    // For a function, the separators of its arguments met so far.
+    int16_t separators[EvaluatorOperatorCount + 1] = {};
     int16_t count = 0;
     int16_t depth = 0;
     bool decoded = false;
@@ -643,7 +671,7 @@ bool DecodedCalculation::DecodeWith(const uint8_t* bytes, int32_t length, ReadOp
             m_steps.push_back({StepKind::Load, 0, depth, static_cast<int16_t>(m_operands.size() - 1)});
         }
         if (code < 15) {
-            if (count > 0 && !Reduce(code, depth, count, codes, firstCells))
+            if (count > 0 && !Reduce(code, depth, count, codes, firstCells, separators))
                 break;
             if (code == CodeEnd) {
                 decoded = depth == 1;
@@ -654,7 +682,21 @@ bool DecodedCalculation::DecodeWith(const uint8_t* bytes, int32_t length, ReadOp
                 ++p;
                 continue;
             }
-        } else if (code != CodeUnaryMinus) {
+        } else if (code == CodeSeparator) {
+            // The evaluator reduces and then calls the function on top,
+            // with every argument so far present.
+            if (count == 0 || !Reduce(code, depth, count, codes, firstCells, separators) || count == 0 ||
+                !IsPlainFunction(codes[count]) ||
+                depth != DepthWithArguments(codes[count], firstCells[count], separators[count]))
+                break;
+            if (codes[count] == FunctionJoin) {
+                m_steps.push_back({StepKind::Join, codes[count], firstCells[count], 0});
+                depth = firstCells[count];
+            }
+            ++separators[count];
+            ++p;
+            continue;
+        } else if (code != CodeUnaryMinus && !IsPlainFunction(code)) {
             break;
         }
         if (count >= EvaluatorOperatorCount - 1)
@@ -662,6 +704,7 @@ bool DecodedCalculation::DecodeWith(const uint8_t* bytes, int32_t length, ReadOp
         ++count;
         codes[count] = code;
         firstCells[count] = static_cast<int16_t>(depth + 1);
+        separators[count] = 0;
         ++p;
     }
     if (!decoded) {
@@ -670,11 +713,17 @@ bool DecodedCalculation::DecodeWith(const uint8_t* bytes, int32_t length, ReadOp
     }
     // The figures give the result of an operator: the last step must be one.
     m_arithmetic = decoded && !m_steps.empty() && m_steps.back().kind == StepKind::Binary;
-    for (const Step& step : m_steps)
-        if (step.kind == StepKind::Negate || (step.kind == StepKind::Binary && step.code > CodeDivide))
-            m_arithmetic = false;
-    // The comparisons, & and | and the unary minus have figures too.
+    // The comparisons, & and |, the unary minus and mod() have figures too.
     m_figures = decoded && !m_steps.empty() && m_steps.back().kind != StepKind::Load;
+    for (const Step& step : m_steps) {
+        if (step.kind == StepKind::Negate || step.kind == StepKind::Function || step.kind == StepKind::Join ||
+            (step.kind == StepKind::Binary && step.code > CodeDivide))
+            m_arithmetic = false;
+        // mod() of its two arguments.
+        if (step.kind == StepKind::Join ||
+            (step.kind == StepKind::Function && (step.code != FunctionRemainder || step.operand != 2)))
+            m_figures = false;
+    }
     return decoded;
 }
 
@@ -777,7 +826,8 @@ bool DecodedCalculation::DecodeStored(const uint8_t* bytes, int32_t length) {
                 return true;
             }
             if (!((b >= '0' && b <= '9') || b == '.'))
-                return b <= 32 || b == CodeEndOfEmbedded; // no operand: its code
+                // No operand: its code, or a function's at the start.
+                return b <= 32 || b == CodeEndOfEmbedded || IsPlainFunction(b);
             // A number: everything up to the code, the decimal point as the
             // separator of now.
             std::string text;
@@ -852,6 +902,18 @@ void ApplyToFigures(uint8_t code, CalculationFigure& left, const CalculationFigu
     left.subtype = 0;
 }
 
+// RemainderFunction of two integers, worked out on the integers: the
+// remainder of two integers is exact, and takes the sign of x also where it
+// is 0.
+double RemainderOfWholes(int32_t x, int32_t y) {
+    if (y == 0)
+        return 0;
+    int64_t remainder = int64_t{x} % int64_t{y};
+    if (remainder == 0)
+        return x < 0 ? -0.0 : 0.0;
+    return static_cast<double>(remainder);
+}
+
 // What ApplyUnaryMinus leaves in a cell that holds the figure.
 void NegateFigure(CalculationFigure& figure) {
     if (figure.integer && figure.whole != INT32_MIN) {
@@ -877,6 +939,18 @@ bool DecodedCalculation::WorkOutFigures(DataSession* session, CellOf cellOf, Val
         }
         if (step.kind == StepKind::Negate) {
             NegateFigure(figures[step.cell]);
+            continue;
+        }
+        if (step.kind == StepKind::Function) {
+            // mod(), the one function of the figures.
+            CalculationFigure& x = figures[step.cell];
+            const CalculationFigure& y = figures[step.cell + 1];
+            int16_t decimals = 0;
+            x.number = x.integer && y.integer ? RemainderOfWholes(x.whole, y.whole)
+                                              : RemainderFunction(x.Number(decimals), y.Number(decimals));
+            x.integer = false;
+            x.whole = 0;
+            x.subtype = SubtypeFloating & SubtypeDecimalsMask;
             continue;
         }
         ValueCell* cell = cellOf(step.operand);
@@ -922,12 +996,17 @@ bool DecodedCalculation::EvaluateFigures(DataSession* session, const ItemAddress
         }
         return lastBuffer->PlainColumnCell(found.field);
     };
-    return WorkOutFigures(session, cellOf, out);
+    if (!WorkOutFigures(session, cellOf, out))
+        return false;
+    m_figuresBuffer = lastBuffer;
+    m_figuresGroup = lastGroup;
+    return true;
 }
 
 bool DecodedCalculation::EvaluateFromCells(DataSession* session, ValueCell* const* cells,
                                            ValueCell*& result) {
     EvaluatorStack& stack = EvaluatorStack::Instance();
+    m_figuresBuffer = nullptr;
     if (!stack.IsMade() || m_steps.empty() || stack.depth + m_room >= EvaluatorCellCount || !m_arithmetic ||
         session == nullptr ||
         !WorkOutFigures(
@@ -961,6 +1040,7 @@ bool DecodedCalculation::EvaluateOnStack(DataSession* session, const ItemAddress
 bool DecodedCalculation::Run(DataSession* session, const ItemAddress& address, ValueCell*& result,
                              bool onStack) {
     EvaluatorStack& stack = EvaluatorStack::Instance();
+    m_figuresBuffer = nullptr;
     if (!stack.IsMade() || m_steps.empty() || stack.depth + m_room >= EvaluatorCellCount)
         return false;
     const int16_t base = stack.depth;
@@ -1016,9 +1096,28 @@ bool DecodedCalculation::Run(DataSession* session, const ItemAddress& address, V
             ApplyUnaryMinus(stack.Cell(d));
             stack.ClearOperandReference(d);
             break;
+        case StepKind::Function:
+        case StepKind::Join:
+            RunFunction(step, d, session, address);
+            break;
         }
     }
     result = &stack.Cell(static_cast<int16_t>(base + 1));
     stack.resultDepth = static_cast<int16_t>(base + 1);
     return true;
+}
+
+void DecodedCalculation::RunFunction(const Step& step, int16_t first, DataSession* session,
+                                     const ItemAddress& address) {
+    // A plain function reads of the frame only its entry, the session and
+    // the address.
+    EvaluationFrame frame;
+    frame.address.SetAddress(address);
+    frame.session = session;
+    frame.count = 1;
+    OperatorEntry& entry = frame.entries[1];
+    entry.code = step.code;
+    entry.firstCell = first;
+    int32_t position = 0;
+    ExecuteFunctionCode(frame, 1, step.kind == StepKind::Function, position);
 }

@@ -40,6 +40,7 @@
 #include "data/context/variable_reference.h"
 
 class CalculationCache;
+class ListObject;
 class DataSession;
 struct DirectValueSlot;
 class SearchCalculations;
@@ -257,15 +258,27 @@ void GetExternalCallArgument(int32_t field, int32_t valueType, ValueCell& out, V
 // The built-in function of entry n of the frame (functions.cpp): 0 done,
 // -1 evaluate again from position, or an error number.
 int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entry, bool atEnd, int32_t& position);
+// Whether a function works on its argument cells alone (functions.cpp):
+// it reads no operand reference, evaluates nothing again, changes nothing
+// but its result cell and the depth, and answers 0. Of these, only con()
+// (code 21) acts at each argument separator, joining the argument to the
+// first; the others act at their end alone.
+bool IsPlainFunction(uint8_t code);
+// Function 68, mod(), of two numbers, as ExecuteFunctionCode leaves it in
+// its result cell: a number of the floating subtype.
+double RemainderFunction(double x, double y);
+constexpr uint8_t FunctionJoin = 21;
+constexpr uint8_t FunctionRemainder = 68;
 
 // A calculation of the prepared form decoded once into the steps that
 // EvaluateCalculation takes over it: each operand read (a variable through
 // a remembered way, or a literal cell of the prepared copy) and each
-// operator applied, in the evaluator's order, on the cells of the shared
-// stack that the evaluator would use. Only calculations of variables,
-// literals, brackets, the arithmetic, comparison and logical operators and
-// the unary minus are decoded, each operator with both its operands; any
-// other is left to the evaluator.
+// operator and function applied, in the evaluator's order, on the cells of
+// the shared stack that the evaluator would use. Only calculations of
+// variables, literals, brackets, the arithmetic, comparison and logical
+// operators, the unary minus and the plain functions (IsPlainFunction) are
+// decoded, each operator with both its operands and each function with
+// every argument present; any other is left to the evaluator.
 class DecodedCalculation {
 public:
     DecodedCalculation();
@@ -294,6 +307,14 @@ public:
     // and the stack's result depth is set. False, nothing done, when the
     // stack has no room for it (the evaluator then reports that).
     bool Evaluate(DataSession* session, const ItemAddress& address, ValueCell*& result);
+
+    // After an Evaluate that worked out the figures, the buffer it read
+    // the variables of the group from (found through their ways in the
+    // address evaluated in), which nothing has moved while the figures
+    // were read; null after any other evaluation, or for another group.
+    ListObject* FiguresBuffer(int32_t group) const {
+        return m_figuresBuffer != nullptr && m_figuresGroup == group ? m_figuresBuffer : nullptr;
+    }
 
     // The operands, in the order the steps read them: each a literal or a
     // variable.
@@ -327,15 +348,22 @@ public:
 
 private:
     struct Operand;
-    enum class StepKind : uint8_t { Load, Binary, Negate };
+    // Function: a plain function applied at its end to the arguments from
+    // the cell; Join: con() joining its argument at a separator.
+    enum class StepKind : uint8_t { Load, Binary, Negate, Function, Join };
     struct Step {
         StepKind kind;
         uint8_t code;
         // The cell, counted from the first above the evaluation's base.
         int16_t cell;
+        // A Load's operand; a Function's count of arguments.
         int16_t operand;
     };
-    bool Reduce(uint8_t incoming, int16_t& depth, int16_t& count, uint8_t* codes, int16_t* firstCells);
+    bool Reduce(uint8_t incoming, int16_t& depth, int16_t& count, uint8_t* codes, int16_t* firstCells,
+                const int16_t* separators);
+    // Runs a Function or Join step on the stack's cells from first, as
+    // the evaluator calls the function.
+    void RunFunction(const Step& step, int16_t first, DataSession* session, const ItemAddress& address);
     // The steps of a calculation whose operands readOperand reads: from the
     // position given, the operand (kept in m_operands, found when there is
     // one) up to the code that follows it, the position left on that code;
@@ -356,11 +384,14 @@ private:
     int16_t m_room = 0;
     // Only + - * / and operands: the figures may be worked out.
     bool m_arithmetic = false;
-    // Every operator has figures (the arithmetic, the comparisons, & and |
-    // and the unary minus) and the last step is one: Evaluate works them
-    // out where the operands hold numbers.
+    // Every operator and function has figures (the arithmetic, the
+    // comparisons, & and |, the unary minus and mod()) and the last step is
+    // one: Evaluate works them out where the operands hold numbers.
     bool m_figures = false;
     int32_t m_scanEnd = 0;
     // The result of the figures.
     FullValueCell m_figure;
+    // What FiguresBuffer answers.
+    ListObject* m_figuresBuffer = nullptr;
+    int32_t m_figuresGroup = 0;
 };

@@ -89,6 +89,37 @@ void CellText(ValueCell& cell, const uint8_t*& bytes, int32_t& length) {
     cell.GetText(bytes, length, false);
 }
 
+// A copy of a text that a function keeps while it reads or sets cells:
+// held in place up to 255 characters, so that short texts take no
+// allocation, and in a string beyond.
+class TextCopy {
+public:
+    TextCopy(const uint8_t* bytes, int32_t length) : m_length(length < 0 ? 0 : length) {
+        if (m_length <= static_cast<int32_t>(sizeof m_inPlace)) {
+            if (m_length > 0)
+                std::memcpy(m_inPlace, bytes, static_cast<size_t>(m_length));
+            m_bytes = m_inPlace;
+        } else {
+            m_spill.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(m_length));
+            m_bytes = reinterpret_cast<uint8_t*>(m_spill.data());
+        }
+    }
+    TextCopy(const TextCopy&) = delete;
+    TextCopy& operator=(const TextCopy&) = delete;
+    uint8_t* Bytes() { return m_bytes; }
+    const uint8_t* Bytes() const { return m_bytes; }
+    int32_t Length() const { return m_length; }
+    size_t Size() const { return static_cast<size_t>(m_length); }
+    uint8_t operator[](size_t i) const { return m_bytes[i]; }
+    uint8_t& operator[](size_t i) { return m_bytes[i]; }
+
+private:
+    int32_t m_length;
+    uint8_t* m_bytes = nullptr;
+    uint8_t m_inPlace[255];
+    std::string m_spill;
+};
+
 void SetText(ValueCell& cell, const uint8_t* bytes, int32_t length) {
     cell.SetData(TypeCharacter, bytes, length, 0);
 }
@@ -147,21 +178,21 @@ bool WithinRange(ValueCell& a, ValueCell& lo, ValueCell& hi) {
     int32_t n, nl, nh;
     String255 keep1, keep2;
     CellText(a, text, n);
-    std::string t(reinterpret_cast<const char*>(text), static_cast<size_t>(n));
+    TextCopy t(text, n);
     CellText(lo, low, nl);
-    std::string l(reinterpret_cast<const char*>(low), static_cast<size_t>(nl));
+    TextCopy l(low, nl);
     CellText(hi, high, nh);
-    std::string h(reinterpret_cast<const char*>(high), static_cast<size_t>(nh));
-    if (t.empty() && !l.empty())
+    TextCopy h(high, nh);
+    if (t.Size() == 0 && l.Size() != 0)
         return false;
-    size_t compared = std::min(t.size(), l.size());
+    size_t compared = std::min(t.Size(), l.Size());
     for (size_t i = 0; i < compared; ++i)
-        if (static_cast<uint8_t>(t[i]) < static_cast<uint8_t>(l[i]))
+        if (t[i] < l[i])
             return false;
-    if (t.size() > h.size())
+    if (t.Size() > h.Size())
         return false;
-    for (size_t i = 0; i < t.size(); ++i)
-        if (static_cast<uint8_t>(t[i]) > static_cast<uint8_t>(h[i]))
+    for (size_t i = 0; i < t.Size(); ++i)
+        if (t[i] > h[i])
             return false;
     return true;
 }
@@ -451,24 +482,23 @@ void Capitalise(ValueCell& cell) {
     const uint8_t* bytes;
     int32_t length;
     cell.GetText(bytes, length, false);
-    std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint8_t c = static_cast<uint8_t>(text[i]);
-        bool afterName = i > 0 && IsCalculationNameCharacter(static_cast<uint8_t>(text[i - 1]));
-        text[i] = static_cast<char>(afterName ? LowerCaseChar(c) : UpperCaseChar(c));
+    TextCopy text(bytes, length);
+    for (size_t i = 0; i < text.Size(); ++i) {
+        uint8_t c = text[i];
+        bool afterName = i > 0 && IsCalculationNameCharacter(text[i - 1]);
+        text[i] = afterName ? LowerCaseChar(c) : UpperCaseChar(c);
     }
-    SetText(cell, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
+    SetText(cell, text.Bytes(), text.Length());
 }
 
 void ChangeCase(ValueCell& cell, bool upper) {
     const uint8_t* bytes;
     int32_t length;
     cell.GetText(bytes, length, false);
-    std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-    for (char& c : text)
-        c = static_cast<char>(upper ? UpperCaseChar(static_cast<uint8_t>(c))
-                                    : LowerCaseChar(static_cast<uint8_t>(c)));
-    SetText(cell, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
+    TextCopy text(bytes, length);
+    for (size_t i = 0; i < text.Size(); ++i)
+        text[i] = upper ? UpperCaseChar(text[i]) : LowerCaseChar(text[i]);
+    SetText(cell, text.Bytes(), text.Length());
 }
 
 // Function 33 at its closing bracket: the joined text resolved as a name.
@@ -660,6 +690,48 @@ bool IsCalculationNameCharacter(uint8_t c) {
            c == 39 || c >= 128;
 }
 
+bool IsPlainFunction(uint8_t code) {
+    // len() (17) is left to the evaluator.
+    switch (code) {
+    case 15:
+    case 16:
+    case 18:
+    case FunctionJoin:
+    case 22:
+    case 23:
+    case 24:
+    case 26:
+    case 30:
+    case 31:
+    case 32:
+    case 37:
+    case 44:
+    case 58:
+    case 59:
+    case 60:
+    case 61:
+    case 62:
+    case 63:
+    case 64:
+    case 65:
+    case 66:
+    case 67:
+    case FunctionRemainder:
+    case 72:
+    case 74:
+    case 76:
+    case 95:
+    case 101:
+        return true;
+    default:
+        return false;
+    }
+}
+
+double RemainderFunction(double x, double y) {
+    return Clamp(EvaluateMathFunction(MathRemainder, x, y));
+}
+
 int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entryNumber, bool atEnd, int32_t& position) {
     EvaluatorStack& stack = EvaluatorStack::Instance();
     OperatorEntry& entry = frame.entries[entryNumber];
@@ -738,9 +810,9 @@ int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entryNumber, bool at
             const uint8_t* needle;
             int32_t n;
             x.GetText(needle, n, false);
-            std::string what(reinterpret_cast<const char*>(needle), static_cast<size_t>(n));
-            if (!what.empty())
-                found = a.At(2).FindBytes(what.data(), static_cast<int32_t>(what.size()));
+            TextCopy what(needle, n);
+            if (what.Length() > 0)
+                found = a.At(2).FindBytes(what.Bytes(), what.Length());
         }
         x.SetInteger(found);
         break;
@@ -783,9 +855,8 @@ int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entryNumber, bool at
             count = 0;
         else if (count > length - start + 1)
             count = length - start + 1;
-        std::string kept(reinterpret_cast<const char*>(bytes) + (count > 0 ? start - 1 : 0),
-                         static_cast<size_t>(count));
-        SetText(x, reinterpret_cast<const uint8_t*>(kept.data()), count);
+        TextCopy kept(bytes + (count > 0 ? start - 1 : 0), count);
+        SetText(x, kept.Bytes(), count);
         break;
     }
     case 26:

@@ -638,9 +638,11 @@ bool AppendInPlace(DataSession* session, const ItemAddress& scope, VariableRefer
                     value.MakeIndependent();
                 value.GetText(text, size, false);
             } else {
+                // The argument alone, by its decoded steps where they take it.
                 ValueCell* result = nullptr;
                 int32_t stop = end;
-                EvaluateCalculation(frame, session, scope, bytes, start, stop, result, error, prepared);
+                if (!EvaluateDecodedCalculation(session, scope, bytes + start, end - start, prepared, result))
+                    EvaluateCalculation(frame, session, scope, bytes, start, stop, result, error, prepared);
                 if (error == 0 && result != nullptr)
                     result->GetText(text, size, false);
             }
@@ -799,10 +801,14 @@ int16_t EvaluateAndAssignDecoded(DataSession* session, const ItemAddress& scope,
             decoded.state = DecodedDirect;
         else if (kind != PreparedCalculationKind || bytes == nullptr)
             decoded.state = DecodedLeft;
-        else if (decoded.calculation.Decode(bytes, length))
+        else if (IsJoinOfOperands(bytes, length))
+            decoded.state = DecodedAppend;
+        // A join onto the target is appended in place by EvaluateAndAssign,
+        // at the cost of what it appends, never evaluated whole.
+        else if (!JoinsOntoTarget(scope, target, bytes, length) && decoded.calculation.Decode(bytes, length))
             decoded.state = DecodedCalculated;
         else
-            decoded.state = IsJoinOfOperands(bytes, length) ? DecodedAppend : DecodedLeft;
+            decoded.state = DecodedLeft;
     }
     int16_t appendError = 0;
     if (decoded.state == DecodedAppend &&
@@ -839,7 +845,16 @@ int16_t EvaluateAndAssignDecoded(DataSession* session, const ItemAddress& scope,
         depth = stack.depth;
     }
     ScopedDepth keep(stack, depth);
-    if (session != nullptr)
+    if (session == nullptr)
+        return 0;
+    // A target of the group the figures were read from, in the same
+    // address, is held by the buffer they were read from.
+    ListObject* held = decoded.calculation.FiguresBuffer(target.m_group);
+    if (held != nullptr && target.m_ownerObject == nullptr && target.m_dataFile == nullptr &&
+        target.m_library == scope.m_library && target.m_word1 == scope.m_word1 &&
+        target.m_word2 == scope.m_word2)
+        session->SetValueInBuffer(*held, target, *result);
+    else
         session->SetValue(target, decoded.target, *result);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "method/run/execution_context.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/host/user_dialogs.h"
 #include "core/memory/fatal_error.h"
@@ -14,6 +15,7 @@
 #include "method/command_numbers.h"
 #include "method/debugger.h"
 #include "method/interpreter_loop.h"
+#include "method/interpreter_state.h"
 #include "method/method_code.h"
 #include "method/method_errors.h"
 #include "method/run/method_cache.h"
@@ -129,11 +131,37 @@ ExecutionContext::~ExecutionContext() {
     m_returnReference.Clear();
     if (m_timerForm)
         RunState().timer.running = false;
+    // Forgotten last, as what ran above may have found the context.
+    ForgetFound();
     // The pending-action part takes the context out of its queue.
 }
 
 ExecutionContext* ExecutionContext::FromId(uint32_t id) {
-    return static_cast<ExecutionContext*>(FindLiveObject(id, LiveObjectKind::ExecutionContext));
+    InterpreterState& state = Interpreter();
+    if (id != 0 && id == state.foundContextIds[0])
+        return state.foundContexts[0];
+    if (id != 0 && id == state.foundContextIds[1]) {
+        std::swap(state.foundContexts[0], state.foundContexts[1]);
+        std::swap(state.foundContextIds[0], state.foundContextIds[1]);
+        return state.foundContexts[0];
+    }
+    auto* found = static_cast<ExecutionContext*>(FindLiveObject(id, LiveObjectKind::ExecutionContext));
+    if (found != nullptr) {
+        state.foundContexts[1] = state.foundContexts[0];
+        state.foundContextIds[1] = state.foundContextIds[0];
+        state.foundContexts[0] = found;
+        state.foundContextIds[0] = id;
+    }
+    return found;
+}
+
+void ExecutionContext::ForgetFound() {
+    InterpreterState& state = Interpreter();
+    for (int k = 0; k < 2; ++k)
+        if (state.foundContexts[k] == this) {
+            state.foundContexts[k] = nullptr;
+            state.foundContextIds[k] = 0;
+        }
 }
 
 RecordDefinition* ExecutionContext::GetLocalVariableDefinitions() {
@@ -297,6 +325,7 @@ bool ExecutionContext::EndForNextCall() {
             data->ParkMethodLocals(Address(), m_localsCodeSerial);
     }
     m_returnReference.Clear();
+    ForgetFound();
     m_entry.Renew();
     TakeNewSerial();
     // What a new context holds.

@@ -232,6 +232,9 @@ private:
     // Gives the private code back to its kept load (or deletes it).
     void GiveBackPrivateCode();
 
+    // Takes the context out of Interpreter()'s memory of the last one found.
+    void ForgetFound();
+
     LiveObjectEntry m_entry;
     Library* m_library;
     int32_t m_classItem;

@@ -94,10 +94,13 @@ void MethodRunState::Init() {
     ddeValueReports = stateSwitch669 = stateSwitch670 = 0;
     lineReadings.Clear();
     Interpreter().lineReadings = nullptr;
+    keptMethodLoads.Clear();
+    Interpreter().keptMethodLoads = nullptr;
 }
 
 void MethodRunState::Release() {
     Interpreter().lineReadings = nullptr;
+    Interpreter().keptMethodLoads = nullptr;
     eventInfo.Clear();
     runningHandlers.ClearChecked();
     mainFile.Clear();

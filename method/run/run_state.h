@@ -20,6 +20,7 @@
 #include "method/run/event_info.h"
 #include "method/run/handler_list.h"
 #include "method/run/lookup_tables.h"
+#include "method/store/kept_method_loads.h"
 
 class Library;
 class MethodQueue;
@@ -171,6 +172,8 @@ public:
     // What the reads of plain lines found in their bytes, for the lines run
     // under this state.
     LineReadings lineReadings;
+    // The loads of methods read more than once, kept for their next load.
+    KeptMethodLoads keptMethodLoads;
 };
 
 MethodRunState& RunState();

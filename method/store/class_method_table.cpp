@@ -19,9 +19,12 @@
 #include "library/store/integer_map.h"
 #include "library/store/item_cache.h"
 #include "library/store/library.h"
+#include "method/interpreter_state.h"
 #include "method/method_code.h"
 #include "method/method_errors.h"
 #include "method/run/method_cache.h"
+#include "method/run/run_state.h"
+#include "method/store/kept_method_loads.h"
 #include "method/store/parameter_access.h"
 #include "method/store/reference_renumbering.h"
 #include "method/stored_method_line.h"
@@ -120,93 +123,13 @@ bool EqualIgnoringCase(const uint8_t* a, int32_t aLength, const uint8_t* b, int3
     return NamesEqual(first, second, true);
 }
 
-// The methods whose code LoadMethodCodeOnly read more than once: their
-// name, number and local variables brought in step with their lines, kept
-// for the next load of the same method, so that a method that is not cached
-// and is called again and again is not read and reconciled anew each time.
-// An entry holds for the class's cached content (library, item and method
-// list) while the classes stamp is the one it was read under: storing a
-// method, its name, number, flag or locals, inserting, moving or removing
-// rows, replacing the content, dropping the item from the cache and opening
-// or closing a library all move the stamp on. The stored locals' definition
-// and the code bytes are compared as well, so that nothing the stamp would
-// not tell is ever taken for the same. A method is kept from its second load
-// on (the first is only noted), so that loads made once (reading names, a
-// method cache filling) pay nothing for it. A few methods are kept, the
-// oldest replaced.
-class KeptMethodLoads {
-public:
-    static KeptMethodLoads& Instance() {
-        static KeptMethodLoads loads;
-        return loads;
-    }
-
-    struct Entry {
-        Library* library = nullptr;
-        int32_t item = 0;
-        const ListObject* methods = nullptr;
-        int16_t method = -1;
-        uint64_t stamp = 0;
-        // Compared for identity only, never followed.
-        const RecordDefinition* storedLocals = nullptr;
-        std::vector<uint8_t> code;
-        // Whether the load below was taken (else the method was only noted).
-        bool kept = false;
-        uint16_t number = 0;
-        std::vector<uint8_t> name;
-        std::unique_ptr<RecordDefinition> locals; // reconciled; null without
-        // Given to each load taken from the entry (LoadMethodCodeOnly).
-        uint64_t serial = 0;
-        // A holder of the kept load given back, unchanged since the load.
-        std::unique_ptr<MethodCode> ready;
-    };
-    // The serials of kept loads stand apart from those of the method cache,
-    // which count up from 1: their high bit is set.
-    static uint64_t NextSerial() {
-        static uint64_t last = 0;
-        return (uint64_t{1} << 63) | ++last;
-    }
-
-    // The entry of the method; null when there is none.
-    Entry* Find(Library* library, int32_t item, const ListObject* methods, int16_t method, uint64_t stamp) {
-        for (Entry& entry : m_entries)
-            if (entry.method == method && entry.item == item && entry.library == library &&
-                entry.methods == methods && entry.stamp == stamp)
-                return &entry;
-        return nullptr;
-    }
-    static bool Holds(const Entry& entry, const RecordDefinition* storedLocals, const uint8_t* code,
-                      int32_t length) {
-        return entry.storedLocals == storedLocals && entry.code.size() == static_cast<size_t>(length) &&
-               std::memcmp(entry.code.data(), code, static_cast<size_t>(length)) == 0;
-    }
-    Entry& Next() {
-        Entry& entry = m_entries[m_next];
-        m_next = (m_next + 1) % m_entries.size();
-        return entry;
-    }
-
-    // The kept entry whose load has the serial; null when there is none.
-    Entry* Kept(uint64_t serial) {
-        for (Entry& entry : m_entries)
-            if (entry.kept && entry.serial == serial)
-                return &entry;
-        return nullptr;
-    }
-    // Whether the loads are there: holders given back while the program
-    // ends, after the loads went, are deleted.
-    static bool& Present() {
-        static bool present = false;
-        return present;
-    }
-
-private:
-    KeptMethodLoads() { Present() = true; }
-    ~KeptMethodLoads() { Present() = false; }
-
-    std::array<Entry, 4> m_entries;
-    size_t m_next = 0;
-};
+// The kept loads of the run state that answers now.
+KeptMethodLoads& Loads() {
+    InterpreterState& interpreter = Interpreter();
+    if (interpreter.keptMethodLoads == nullptr)
+        interpreter.keptMethodLoads = &RunState().keptMethodLoads;
+    return *interpreter.keptMethodLoads;
+}
 
 } // namespace
 
@@ -543,8 +466,7 @@ bool ClassMethodTable::LoadMethodCodeOnly(int16_t n, MethodCode& holder, uint64_
     // the caller's own may go without the stamp telling.
     bool keepable = GetLibrary() != nullptr && Item() != 0 && !OwnsContent();
     KeptMethodLoads::Entry* entry =
-        keepable ? KeptMethodLoads::Instance().Find(GetLibrary(), Item(), m_methods, n, LibraryClassesStamp())
-                 : nullptr;
+        keepable ? Loads().Find(GetLibrary(), Item(), m_methods, n, LibraryClassesStamp()) : nullptr;
     // An entry of the method that no longer holds is noted afresh.
     bool holds = entry != nullptr && KeptMethodLoads::Holds(*entry, locals, code, length);
     if (holds && entry->kept) {
@@ -567,7 +489,7 @@ bool ClassMethodTable::LoadMethodCodeOnly(int16_t n, MethodCode& holder, uint64_
         return true;
     if (!holds) {
         // A first load is noted only.
-        KeptMethodLoads::Entry& noted = entry != nullptr ? *entry : KeptMethodLoads::Instance().Next();
+        KeptMethodLoads::Entry& noted = entry != nullptr ? *entry : Loads().Next();
         noted.library = GetLibrary();
         noted.item = Item();
         noted.methods = m_methods;
@@ -584,7 +506,7 @@ bool ClassMethodTable::LoadMethodCodeOnly(int16_t n, MethodCode& holder, uint64_
     }
     entry->ready.reset();
     entry->kept = true;
-    entry->serial = KeptMethodLoads::NextSerial();
+    entry->serial = Loads().NextSerial();
     entry->number = holder.MethodNumber();
     entry->name = std::move(name);
     RecordDefinition* reconciled = holder.GetLocalVariables(false);
@@ -596,8 +518,7 @@ std::unique_ptr<MethodCode> ClassMethodTable::TakeKeptLoad(int16_t n, uint64_t& 
     loadSerial = 0;
     if (GetLibrary() == nullptr || Item() == 0 || OwnsContent())
         return nullptr;
-    KeptMethodLoads::Entry* entry =
-        KeptMethodLoads::Instance().Find(GetLibrary(), Item(), m_methods, n, LibraryClassesStamp());
+    KeptMethodLoads::Entry* entry = Loads().Find(GetLibrary(), Item(), m_methods, n, LibraryClassesStamp());
     if (entry == nullptr || !entry->kept || entry->ready == nullptr)
         return nullptr;
     const uint8_t* code = nullptr;
@@ -612,9 +533,10 @@ std::unique_ptr<MethodCode> ClassMethodTable::TakeKeptLoad(int16_t n, uint64_t& 
 }
 
 void ClassMethodTable::GiveBackKeptLoad(std::unique_ptr<MethodCode> holder, uint64_t loadSerial) {
-    if (holder == nullptr || loadSerial == 0 || !KeptMethodLoads::Present() || holder->IsChanged())
+    if (holder == nullptr || loadSerial == 0 || holder->IsChanged())
         return;
-    KeptMethodLoads::Entry* entry = KeptMethodLoads::Instance().Kept(loadSerial);
+    KeptMethodLoads* loads = KeptMethodLoads::OwnerOfSerial(loadSerial);
+    KeptMethodLoads::Entry* entry = loads != nullptr ? loads->Kept(loadSerial) : nullptr;
     if (entry == nullptr)
         return;
     // The holder as the load gave it: the same bytes, the locals' definition

@@ -3,6 +3,7 @@
 // was closed and opened again, and the rows' own operations.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "method/run/execution_context.h"
 #include "method/run/method_cache.h"
 #include "method/store/class_method_table.h"
+#include "method/store/kept_method_loads.h"
 #include "method/stored_method_line.h"
 #include "tests/library/library_fixture.h"
 
@@ -342,6 +344,27 @@ TEST_F(ClassMethodTableTest, ContextsOfAMethodCalledAgainTakeItsKeptLoad) {
     ASSERT_EQ(table.StoreMethod(code), 0);
     for (int turn = 0; turn < 3; ++turn)
         expect(run(false, false), CodeOf(code));
+}
+
+TEST(KeptMethodLoadsTest, ASerialNamesTheLoadsThatGaveItWhileTheyExist) {
+    auto first = std::make_unique<KeptMethodLoads>();
+    auto second = std::make_unique<KeptMethodLoads>();
+    uint64_t a = first->NextSerial();
+    uint64_t b = second->NextSerial();
+    uint64_t c = first->NextSerial();
+    EXPECT_NE(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_EQ(KeptMethodLoads::OwnerOfSerial(a), first.get());
+    EXPECT_EQ(KeptMethodLoads::OwnerOfSerial(c), first.get());
+    EXPECT_EQ(KeptMethodLoads::OwnerOfSerial(b), second.get());
+    // A cached method's serial names no loads.
+    EXPECT_EQ(KeptMethodLoads::OwnerOfSerial(1), nullptr);
+    first.reset();
+    EXPECT_EQ(KeptMethodLoads::OwnerOfSerial(a), nullptr);
+    // New loads, where the old ones were, do not answer for the old serials.
+    auto third = std::make_unique<KeptMethodLoads>();
+    EXPECT_EQ(KeptMethodLoads::OwnerOfSerial(a), nullptr);
+    EXPECT_EQ(KeptMethodLoads::OwnerOfSerial(third->NextSerial()), third.get());
 }
 
 TEST_F(ClassMethodTableTest, AClassThatIsNotThereDoesNotOpen) {

@@ -173,6 +173,90 @@ TEST_F(DecodedCalculations, GiveWhatTheEvaluatorGives) {
         ExpectTheSame(text);
 }
 
+TEST_F(DecodedCalculations, PlainFunctionsGiveWhatTheEvaluatorGives) {
+    const char* texts[] = {
+        "mod(%a; 4) = 2",
+        "mod(%b; 2)",
+        "mod(-%b; 2) + 1",
+        "mod(%a; 0)",
+        "mod(-%a; 3)",
+        "mod(-%a; 4)",
+        "mod(0; -3)",
+        "mod(-2147483647 - 1; -1)",
+        "mod(%a; -4)",
+        "mod(%a; %n)",
+        "mod(%n; 3)",
+        "mod(mod(%a * 7; 5); 3) * 2",
+        "con(%t; '-'; mod(%a; 4))",
+        "con(%t)",
+        "con(%a; %b; %n)",
+        "con(%t; con('x'; %a); 'y') = 'text6.00y'",
+        "con(%t; %t; %t; %t; %t; %t; %t; %t; %t; %t; %t; %t; %t; %t; %t; %t; %t; %t; %t; %t; %t; %t)",
+        "not(%a) + not(0)",
+        "abs(-%a) + abs(%b - 10)",
+        "abs(-2147483647 - 1)",
+        "int(%b) + int(-2.5)",
+        "mid(%t; 2; 2)",
+        "mid(%t; 0; 9)",
+        "mid(%t; 5; 1)",
+        "pos('x'; %t) + pos('t'; %t)",
+        "pos(%a; 16)",
+        "chk(%t; 'a'; 'z')",
+        "upp(%t) = 'TEXT'",
+        "low(upp(%t))",
+        "cap('two words')",
+        "pow(2; %a) + sqr(%b) + compound(5; 2)",
+        "exp(1) + ln(%b) + log(100)",
+        "sin(%a) + cos(%a) + tan(%a)",
+        "asin(0.5) + acos(0.5) + atan(%b) + atan2(1; %a)",
+        "fact(%a)",
+        "rnd(%b; 1)",
+        "asc(%t; 2)",
+        "isnull(%n) + isnull(%a)",
+        "rgb(%a; 2; 3)",
+    };
+    for (const char* text : texts)
+        ExpectTheSame(text);
+}
+
+TEST_F(DecodedCalculations, PlainFunctionsAreDecodedWithEveryArgument) {
+    // A plain function of arguments that are all present is decoded; one
+    // short of an argument is the evaluator's, as are the functions that
+    // read more than their argument cells.
+    const std::pair<const char*, bool> cases[] = {
+        {"mod(%a; 4) = 2", true},     {"con(%t; '-'; mod(%a; 10))", true},
+        {"upp(mid(%t; 2; 2))", true}, {"abs()", false},
+        {"nameof(%a)", false},        {"sys(1)", false},
+        {"eval('1+2')", false},
+    };
+    for (const auto& [text, decoded] : cases) {
+        Compiled compiled = Compile(Calculation, text);
+        ASSERT_EQ(compiled.error, 0) << text;
+        ValueCell* result = nullptr;
+        EXPECT_EQ(EvaluateDecodedCalculation(CurrentDataSession(), Scope(), compiled.bytes.data(),
+                                             static_cast<int32_t>(compiled.bytes.size()), false, result),
+                  decoded)
+            << text;
+    }
+    // Stored bytes the compiler does not make: a function left open at the
+    // end, short of its last argument, or given fewer or more arguments
+    // than it takes.
+    const std::vector<std::vector<uint8_t>> bytes = {
+        {FunctionRemainder, '7', CodeSeparator, '4'},
+        {FunctionRemainder, '7', CodeCloseBracket},
+        {FunctionRemainder, '7', CodeCloseBracket, CodeEqual, '0'},
+        {FunctionRemainder, '7', CodeSeparator, '4', CodeSeparator, '5', CodeCloseBracket, CodeAdd, '1'},
+        {FunctionRemainder, '7', CodeSeparator, CodeCloseBracket},
+        {FunctionJoin, '1', CodeSeparator, '2', CodeSeparator},
+        {FunctionJoin, CodeSeparator, '1', CodeCloseBracket},
+        {FunctionJoin, '1', CodeSeparator, '2', CodeCloseBracket, CodeAdd, '3'},
+        {FunctionRemainder, '7', CodeSeparator, '4', CodeSeparator, '1', CodeCloseBracket},
+    };
+    for (const auto& calculation : bytes)
+        EXPECT_EQ(Evaluate(calculation, false, false), Evaluate(calculation, false, true))
+            << calculation.size();
+}
+
 TEST_F(DecodedCalculations, StoredBytesBuiltByHand) {
     // "]" ends the calculation of the stored form; a number runs to its
     // code, whatever its characters; a quote left open runs to the end; an

@@ -136,6 +136,37 @@ TEST_F(ExecutionContextTest, AContextIsToldByTheRegistry) {
     EXPECT_FALSE(ExecutionContext::IsExecutionContext(static_cast<const void*>(&other)));
 }
 
+TEST_F(ExecutionContextTest, ANumberFoundNamesNothingOnceItsContextTakesANewOneOrGoes) {
+    // The context found last is remembered by its number: the number must
+    // stop naming it when the context is kept for a next call or deleted,
+    // also where a new context takes its memory.
+    auto context = std::make_unique<ExecutionContext>(TestLibrary(), TestClass, 1);
+    LiveObjectId first = context->Id();
+    EXPECT_EQ(ExecutionContext::FromId(first), context.get());
+    ASSERT_TRUE(context->EndForNextCall());
+    LiveObjectId second = context->Id();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(ExecutionContext::FromId(first), nullptr);
+    EXPECT_EQ(ExecutionContext::FromId(second), context.get());
+    context.reset();
+    EXPECT_EQ(ExecutionContext::FromId(second), nullptr);
+    auto next = std::make_unique<ExecutionContext>(TestLibrary(), TestClass, 1);
+    EXPECT_EQ(ExecutionContext::FromId(second), nullptr);
+    EXPECT_EQ(ExecutionContext::FromId(next->Id()), next.get());
+    // Two found in turn are each remembered, and each forgotten as it goes.
+    auto other = std::make_unique<ExecutionContext>(TestLibrary(), TestClass, 1);
+    LiveObjectId nextId = next->Id();
+    LiveObjectId otherId = other->Id();
+    EXPECT_EQ(ExecutionContext::FromId(otherId), other.get());
+    EXPECT_EQ(ExecutionContext::FromId(nextId), next.get());
+    EXPECT_EQ(ExecutionContext::FromId(otherId), other.get());
+    next.reset();
+    EXPECT_EQ(ExecutionContext::FromId(nextId), nullptr);
+    EXPECT_EQ(ExecutionContext::FromId(otherId), other.get());
+    other.reset();
+    EXPECT_EQ(ExecutionContext::FromId(otherId), nullptr);
+}
+
 TEST_F(ExecutionContextTest, LineForOffset) {
     StoreMethod(3, {400, 401, 402});
     CachedMethod* entry = AcquireCachedMethod(TestLibrary(), TestClass, 3, true);
