@@ -132,6 +132,14 @@ void AppendSqlBindVariable(SqlSession& session, const VariableReference& referen
     session.statement += placeholder + SqlPlaceholderSuffix(session.placeholderStyle, n, NamesOf(reference));
 }
 
+std::string SqlBindPlaceholder(SqlSession& session, int32_t n) {
+    const VariableReference* reference = session.binds.At(n);
+    const std::string& placeholder = SqlModuleText(session, SqlTextPlaceholder);
+    if (reference == nullptr)
+        return placeholder;
+    return placeholder + SqlPlaceholderSuffix(session.placeholderStyle, n, NamesOf(*reference));
+}
+
 void BuildSqlTextFromTokens(const ItemAddress& address, const uint8_t* tokens, int32_t length,
                             SqlSession& session, bool leadingBlank) {
     if (leadingBlank && !session.statement.empty())
