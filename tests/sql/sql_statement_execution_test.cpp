@@ -10,12 +10,14 @@
 #include <string>
 
 #include "core/lists/list_handle.h"
+#include "core/rows/field_types.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "sql/sql_bind_text.h"
 #include "sql/sql_column_value.h"
 #include "sql/sql_connection.h"
+#include "sql/sql_session_rows.h"
 #include "sql/sql_sessions.h"
 #include "sql/sql_statement_execution.h"
 #include "sql/sql_type_table.h"
@@ -287,6 +289,86 @@ TEST_F(StatementExecution, RowCellsTakeTheRow) {
     PrepareSqlFetchTarget(*session, SqlFetchCodeRowCells, nullptr, false);
     ASSERT_EQ(FetchSqlBatch(*session, 0), 0);
     EXPECT_EQ(session->rowCells[0]->GetInteger(), 1);
+}
+
+// The row loop of the session commands, over the same fixture.
+class SessionCommandRows : public StatementExecution {};
+
+TEST_F(SessionCommandRows, ListCommandStopsQuietlyWhenTheListIsFull) {
+    fake.script->resultColumns = 2;
+    fake.script->resultRows = 25;
+    fake.script->batchRows = 4;
+    Statement("SELECT N, T FROM R", {});
+    ASSERT_EQ(SendSqlStatement(*session), 0);
+    ListHandle list;
+    ASSERT_EQ(list.ResetList(1), 0);
+    FieldType type;
+    type.valueType = TypeCharacter;
+    type.length = 20;
+    list.DefineColumn(1, type);
+    list.DefineColumn(2, type);
+    list.SetMaximumLineCount(10);
+    EXPECT_EQ(RunSqlSessionCommand(*session, SqlFetchCodeList, &list, false, 0), 0);
+    EXPECT_EQ(list.LineCount(), 10);
+    EXPECT_EQ(SqlSessions().targetList, nullptr);
+    // Appending after the lines a list has: room for 5 more takes 5.
+    list.SetMaximumLineCount(15);
+    EXPECT_EQ(RunSqlSessionCommand(*session, SqlFetchCodeList, &list, false, 0), 0);
+    EXPECT_EQ(list.LineCount(), 15);
+    FullValueCell cell;
+    list.GetCellValue(15, 1, TypeCharacter, 0, cell, false);
+    EXPECT_EQ(TextOf(cell), "15");
+    list.DestroyList();
+}
+
+TEST_F(SessionCommandRows, OneRowCommandFailsOnAnExhaustedResult) {
+    fake.script->resultColumns = 2;
+    fake.script->resultRows = 1;
+    Statement("SELECT N, T FROM R", {});
+    ASSERT_EQ(SendSqlStatement(*session), 0);
+    VariableReference total = Resolve("TOTAL");
+    BindSqlColumn(*session, total);
+    total.Clear();
+    EXPECT_EQ(RunSqlSessionCommand(*session, SqlFetchCodeVariables, nullptr, false, 1), 0);
+    EXPECT_EQ(Get("TOTAL"), "1");
+    EXPECT_EQ(RunSqlSessionCommand(*session, SqlFetchCodeVariables, nullptr, false, 1), 1);
+    EXPECT_EQ(session->connection->lastError, 1);
+}
+
+TEST_F(SessionCommandRows, TypeNamesLandOnTheirFieldTypes) {
+    struct Case {
+        const char* name;
+        int32_t type;
+        uint8_t subtype;
+        int32_t length;
+    } cases[] = {
+        {"char", TypeCharacter, 0, 10000000},
+        {"VARCHAR", TypeCharacter, 1, 10000000},
+        {"INTEGER", TypeNumber, 32, 0},
+        {"BIGINT", TypeInteger, 0, 0},
+        {"smallint", TypeInteger, 32, 0},
+        {"REAL", TypeNumber, 24, 0},
+        {"FLOAT", TypeNumber, 24, 0},
+        {"BOOLEAN", TypeBoolean, 0, 0},
+        {"DATE", TypeDateTime, 1, 0},
+        {"TIME", TypeDateTime, 6, 0},
+        {"DATETIME", TypeDateTime, 4, 0},
+        {"BLOB", TypeBinary, 0, 0},
+        {"TEXT", TypeCharacter, 0, 10000000},
+        {"-", TypeCharacter, 0, 10000000},
+        {"GEOMETRY", TypeCharacter, 0, 10000000},
+    };
+    for (const Case& c : cases) {
+        FieldType type;
+        FieldTypeFromTypeName(c.name, type);
+        EXPECT_EQ(type.valueType, c.type) << c.name;
+        EXPECT_EQ(type.subtype, c.subtype) << c.name;
+        EXPECT_EQ(type.length, c.length) << c.name;
+    }
+    EXPECT_EQ(ParseColumnLength("40.6"), 41);
+    EXPECT_EQ(ParseColumnLength("-3"), 0);
+    EXPECT_EQ(ParseColumnLength("99999999"), 10000000);
+    EXPECT_EQ(ParseColumnLength("x"), 0);
 }
 
 } // namespace
