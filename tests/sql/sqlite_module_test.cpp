@@ -18,6 +18,7 @@
 #include "core/rows/field_types.h"
 #include "core/text/date_time.h"
 #include "core/values/value_cell.h"
+#include "core/values/value_environment.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "sql/sql_connection.h"
@@ -47,6 +48,10 @@ std::string Marker(int32_t n) {
 class SqliteModule : public ParameterTextTest {
 protected:
     void SetUp() override {
+        // The default date formats, which a new data context copies, are
+        // read again with the resource library in place (a test before may
+        // have read them without).
+        ValueDefaults().defaultDateFormatsSet = false;
         ParameterTextTest::SetUp();
         if (HasFatalFailure())
             return;
