@@ -233,6 +233,26 @@ int16_t CloseSessionsByScope(int32_t scope) {
     return 0;
 }
 
+// Makes the reference the method's current list and puts the previous one
+// back when it ends.
+class CurrentListSwap {
+public:
+    explicit CurrentListSwap(const VariableReference& reference) {
+        m_saved.Init();
+        m_saved.Assign(RunState().currentList);
+        RunState().currentList.Assign(reference);
+    }
+    ~CurrentListSwap() {
+        RunState().currentList.Assign(m_saved);
+        m_saved.Clear();
+    }
+    CurrentListSwap(const CurrentListSwap&) = delete;
+    CurrentListSwap& operator=(const CurrentListSwap&) = delete;
+
+private:
+    VariableReference m_saved;
+};
+
 // The fetch commands: the list's or the slot variables' rows.
 int16_t FetchCommand(SqlSession& session, const ItemAddress& caller, int16_t fetchCode,
                      const std::string& text, int16_t direction, bool option1, bool option2) {
@@ -260,12 +280,16 @@ int16_t FetchCommand(SqlSession& session, const ItemAddress& caller, int16_t fet
             return Mapped(-ErrorNotAList);
         }
     } else {
-        GetCurrentListReference(reference);
+        reference.Assign(RunState().currentList);
     }
     ListHandle list(&reference);
-    reference.Clear();
-    if (!list.IsValid())
+    if (!list.IsValid()) {
+        reference.Clear();
         return Mapped(-ErrorNotAList);
+    }
+    // The list is the method's current list while the rows come.
+    CurrentListSwap current(reference);
+    reference.Clear();
     if (option2)
         list.ClearLines();
     return RunSqlSessionCommand(session, SqlFetchCodeList, &list, option1, 0);
