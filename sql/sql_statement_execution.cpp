@@ -7,6 +7,7 @@
 #include "core/core_errors.h"
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
+#include "core/rows/list_object.h"
 #include "core/text/date_time.h"
 #include "core/text/resource_text.h"
 #include "core/values/date_format.h"
@@ -126,19 +127,23 @@ int16_t DeliverRow(SqlSession& session, int32_t row) {
     SqlColumnSet& set = *session.resultSet;
     SqlSessionRegistry& registry = SqlSessions();
     int32_t line = 0;
+    ListObject* list = nullptr;
     if (session.fetchMode == SqlFetchList || session.fetchMode == SqlFetchResultList) {
-        ListHandle* list = registry.targetList;
-        if (list == nullptr || !list->IsValid())
+        // The list is checked once for the row; its cells are then set
+        // directly.
+        list = registry.targetList != nullptr ? registry.targetList->List() : nullptr;
+        if (list == nullptr)
             return -1;
         line = ++registry.targetLine;
         if (list->LineCount() < line && (list->SetLineCount(line) != 0 || list->LineCount() < line))
             return static_cast<int16_t>(ErrorOutOfMemory);
     }
+    int16_t listColumns = list != nullptr ? list->ColumnCount() : 0;
+    FullValueCell cell;
     for (int32_t i = 1; i <= set.columnCount; ++i) {
         SqlColumn& column = set.columns[i - 1];
         if (IsSqlColumnSkipped(column, row))
             continue;
-        FullValueCell cell;
         switch (session.fetchMode) {
         case SqlFetchVariables: {
             if (session.columnSlots->count < i)
@@ -161,13 +166,13 @@ int16_t DeliverRow(SqlSession& session, int32_t row) {
         }
         case SqlFetchList:
         case SqlFetchResultList: {
+            if (i > listColumns)
+                break;
             int16_t error = SqlColumnToValueCell(column, cell, nullptr, session, row, false,
                                                  static_cast<int16_t>(i), nullptr);
             if (error != 0)
                 return error;
-            if (i > registry.targetList->ColumnCount())
-                break;
-            registry.targetList->SetCellValue(line, static_cast<int16_t>(i), cell, registry.targetTranslate);
+            list->SetCellValue(line, static_cast<int16_t>(i), cell, registry.targetTranslate);
             break;
         }
         case SqlFetchRowCells: {
