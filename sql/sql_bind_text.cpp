@@ -137,7 +137,9 @@ std::string SqlBindPlaceholder(SqlSession& session, int32_t n) {
     const std::string& placeholder = SqlModuleText(session, SqlTextPlaceholder);
     if (reference == nullptr)
         return placeholder;
-    return placeholder + SqlPlaceholderSuffix(session.placeholderStyle, n, NamesOf(*reference));
+    // Styles 0 and 1 write no name: the names are read only for the others.
+    SqlBindName names = session.placeholderStyle >= 2 ? NamesOf(*reference) : SqlBindName{};
+    return placeholder + SqlPlaceholderSuffix(session.placeholderStyle, n, names);
 }
 
 void BuildSqlTextFromTokens(const ItemAddress& address, const uint8_t* tokens, int32_t length,
