@@ -48,13 +48,15 @@ std::string Marker(int32_t n) {
 class SqliteModule : public ParameterTextTest {
 protected:
     void SetUp() override {
-        // The default date formats, which a new data context copies, are
-        // read again with the resource library in place (a test before may
-        // have read them without).
+        // The value texts (the words of date formats) and the default date
+        // formats, which a new data context copies, are read again with the
+        // resource library in place: a test before may have read them
+        // without it.
         ValueDefaults().defaultDateFormatsSet = false;
         ParameterTextTest::SetUp();
         if (HasFatalFailure())
             return;
+        LoadValueTexts();
         char folder[] = "/tmp/zerva_sqlite_XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         m_folder = folder;
