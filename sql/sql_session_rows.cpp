@@ -2,12 +2,19 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
+#include "core/core_errors.h"
 #include "core/host/user_dialogs.h"
 #include "core/lists/list_handle.h"
 #include "core/rows/field_types.h"
+#include "core/rows/list_object.h"
 #include "core/text/resource_text.h"
+#include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "data/context/data_session.h"
+#include "data/context/variable_reference.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
 #include "sql/sql_statement_execution.h"
@@ -33,6 +40,123 @@ int16_t Mapped(SqlSession& session, int16_t result) {
     return SqlConnection::ResultCodeOf(result, error);
 }
 
+// One text column of a listing row into the fetch target.
+int16_t DeliverText(SqlSession& session, int32_t column, const std::string& text) {
+    FullValueCell cell;
+    cell.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
+    SqlSessionRegistry& registry = SqlSessions();
+    switch (session.fetchMode) {
+    case SqlFetchVariables: {
+        VariableReference reference;
+        reference.Reset();
+        if (column <= session.columnSlots->count && session.slotVariables.Get(column, reference))
+            if (DataSession* data = CurrentDataSession())
+                data->SetValue(reference, cell);
+        reference.Clear();
+        return 0;
+    }
+    case SqlFetchList:
+    case SqlFetchResultList: {
+        ListObject* list = registry.targetList != nullptr ? registry.targetList->List() : nullptr;
+        if (list == nullptr)
+            return -1;
+        if (column <= list->ColumnCount())
+            list->SetCellValue(registry.targetLine, static_cast<int16_t>(column), cell,
+                               registry.targetTranslate);
+        return 0;
+    }
+    case SqlFetchRowCells:
+        if (column <= static_cast<int32_t>(session.rowCells.size()))
+            session.rowCells[column - 1]->Assign(cell);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// A new line of the list target for the listing row.
+int16_t NextListingLine(SqlSession& session) {
+    if (session.fetchMode != SqlFetchList && session.fetchMode != SqlFetchResultList)
+        return 0;
+    SqlSessionRegistry& registry = SqlSessions();
+    ListObject* list = registry.targetList != nullptr ? registry.targetList->List() : nullptr;
+    if (list == nullptr)
+        return -1;
+    int32_t line = ++registry.targetLine;
+    if (list->LineCount() < line && (list->SetLineCount(line) != 0 || list->LineCount() < line))
+        return static_cast<int16_t>(ErrorOutOfMemory);
+    return 0;
+}
+
+SqlSession* OldestSession() {
+    SqlSession* oldest = nullptr;
+    for (SqlSession* s = NextSqlSession(nullptr); s != nullptr; s = NextSqlSession(s))
+        oldest = s;
+    return oldest;
+}
+
+std::string InfoName(const char* text, size_t size) {
+    return std::string(text, strnlen(text, size));
+}
+
+// The next session of the listing of all: 0, or -5 at the end.
+int16_t ListAllSessionsRow(SqlSession& session) {
+    SqlSession* next = session.listingPosition == nullptr          ? OldestSession()
+                       : IsLiveSqlSession(session.listingPosition) ? session.listingPosition->newer
+                                                                   : nullptr;
+    if (next == nullptr) {
+        session.listAll = false;
+        session.listingPosition = nullptr;
+        return SqlResultNoMoreRows;
+    }
+    session.listingPosition = next;
+    std::string oldestOnConnection = next->name;
+    for (SqlSession* s = NextSqlSession(nullptr); s != nullptr; s = NextSqlSession(s))
+        if (s->connection == next->connection)
+            oldestOnConnection = s->name;
+    std::string moduleText, moduleName, shortName;
+    if (SqlConnection* connection = next->connection) {
+        shortName = connection->shortName;
+        if (connection->module != nullptr)
+            moduleName = connection->module->name;
+        if (connection->started) {
+            auto info = std::make_unique<SqlSessionInfoRecord>();
+            std::memset(info.get(), 0, sizeof *info);
+            SqlSessionRegistry& registry = SqlSessions();
+            SqlSession* current = registry.current;
+            registry.current = next;
+            next->MakeCurrent(true);
+            connection->CallModule(SqlRequestInformation, reinterpret_cast<SqlWord>(info.get()));
+            moduleText = InfoName(info->name, sizeof info->name);
+            registry.current = current;
+            session.MakeCurrent(true);
+        }
+    }
+    int16_t error = NextListingLine(session);
+    const std::string columns[] = {next->name, oldestOnConnection, moduleText, moduleName, shortName};
+    for (int32_t c = 0; c < 5 && error == 0; ++c)
+        error = DeliverText(session, c + 1, columns[c]);
+    return error;
+}
+
+// The next older session on the session's connection: 0, or -5 at the end.
+int16_t ListConnectionSessionsRow(SqlSession& session) {
+    SqlSession* from = session.listingPosition;
+    SqlSession* next = from == nullptr          ? NextSqlSession(nullptr)
+                       : IsLiveSqlSession(from) ? from->older
+                                                : nullptr;
+    while (next != nullptr && next->connection != session.connection)
+        next = next->older;
+    if (next == nullptr) {
+        session.listConnection = false;
+        session.listingPosition = nullptr;
+        return SqlResultNoMoreRows;
+    }
+    session.listingPosition = next;
+    int16_t error = NextListingLine(session);
+    return error != 0 ? error : DeliverText(session, 1, next->name.substr(0, 80));
+}
+
 // Clears the command's list target however the loop ends.
 struct ListTargetEnd {
     ~ListTargetEnd() { SqlSessions().targetList = nullptr; }
@@ -52,9 +176,13 @@ int16_t RunSqlSessionCommand(SqlSession& session, int16_t command, ListHandle* l
     for (;;) {
         ++registry.fetchDepth;
         int16_t result = 0;
-        if (toList &&
-            (list == nullptr || !list->IsValid() || list->MaximumLineCount() < registry.targetLine + 1))
-            result = list == nullptr || !list->IsValid() ? -1 : SqlResultListFull;
+        ListObject* target = toList && list != nullptr ? list->List() : nullptr;
+        if (toList && (target == nullptr || target->MaximumLineCount() < registry.targetLine + 1))
+            result = target == nullptr ? -1 : SqlResultListFull;
+        else if (session.listAll)
+            result = ListAllSessionsRow(session);
+        else if (session.listConnection)
+            result = ListConnectionSessionsRow(session);
         else
             result = FetchSqlBatch(session, direction);
         if (result != 0) {
@@ -70,6 +198,18 @@ int16_t RunSqlSessionCommand(SqlSession& session, int16_t command, ListHandle* l
         if (PollUserForCancel(true))
             return Mapped(session, SqlResultStopped);
     }
+}
+
+void ListAllSqlSessionsNext(SqlSession& session) {
+    session.listAll = true;
+    session.listConnection = false;
+    session.listingPosition = nullptr;
+}
+
+void ListConnectionSqlSessionsNext(SqlSession& session) {
+    session.listConnection = true;
+    session.listAll = false;
+    session.listingPosition = nullptr;
 }
 
 int32_t FieldTypeFromTypeName(const std::string& name, FieldType& out) {

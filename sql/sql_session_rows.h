@@ -36,6 +36,14 @@ constexpr int32_t TextSqlTypeNamesLast = 8859;
 int16_t RunSqlSessionCommand(SqlSession& session, int16_t command, ListHandle* list, bool translate,
                              int16_t direction);
 
+// The next fetch-type command of the session lists every session (oldest
+// first: its name, the oldest session on its connection, the module's
+// name for itself, the module's and the connection's short names) or the
+// sessions of its connection (newest first, their names) in place of the
+// module's rows.
+void ListAllSqlSessionsNext(SqlSession& session);
+void ListConnectionSqlSessionsNext(SqlSession& session);
+
 // The field type of a type name (a character field of length 10000000 for
 // a name that matches none) and the number of the text that matched (0 for
 // none).

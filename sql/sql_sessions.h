@@ -94,6 +94,12 @@ public:
     std::vector<std::unique_ptr<uint8_t[]>> fetchBuffers;
     // The row of value cells fetch mode 5 fills.
     std::vector<std::unique_ptr<FullValueCell>> rowCells;
+    // While set, the next fetch-type command of the session lists every
+    // session, or those of its connection, in place of the module's rows;
+    // the session the listing came to.
+    bool listAll = false;
+    bool listConnection = false;
+    SqlSession* listingPosition = nullptr;
 };
 
 class SqlSessionRegistry {

@@ -121,7 +121,8 @@ bool FindSession(uint16_t command, int16_t& result) {
         MakeActive();
         return true;
     }
-    if (command == CommandSqlFetchIntoList) {
+    if (command == CommandSqlFetchIntoList || command == CommandSqlListSessions ||
+        command == CommandSqlListConnectionSessions) {
         ProgramState().application.setErrorCodeAndText(ErrorSqlConnectionInfo, nullptr);
         RunState().commandFlag = 0;
         result = 0;
@@ -257,7 +258,8 @@ private:
 int16_t FetchCommand(SqlSession& session, const ItemAddress& caller, int16_t fetchCode,
                      const std::string& text, int16_t direction, bool option1, bool option2) {
     SqlConnection* connection = session.connection;
-    if (connection == nullptr || !connection->connected)
+    bool listing = session.listAll || session.listConnection;
+    if (!listing && (connection == nullptr || !connection->connected))
         return Mapped(-1);
     if (fetchCode != SqlFetchCodeList)
         return RunSqlSessionCommand(session, fetchCode, nullptr, false, direction);
@@ -427,6 +429,12 @@ int16_t Dispatch(CommandLine& line, const ItemAddress& caller, uint16_t command,
         return 0;
     case CommandSqlUseSession:
         OpenSessionByName(OpenExisting, text, false);
+        return 0;
+    case CommandSqlListSessions:
+        ListAllSqlSessionsNext(*session);
+        return 0;
+    case CommandSqlListConnectionSessions:
+        ListConnectionSqlSessionsNext(*session);
         return 0;
     case CommandSqlCommit:
     case CommandSqlRollback:

@@ -139,12 +139,16 @@ TEST_F(SqlCommands, EachCommandSendsItsRequestAndMapsItsAnswer) {
 }
 
 TEST_F(SqlCommands, ACommandFindsOrMakesItsSession) {
-    // Without any session a fetch into a list makes none and only clears
-    // the flag.
-    EXPECT_EQ(Run({CommandSqlFetchIntoList, "'LIST'"}), 0);
-    EXPECT_EQ(RunState().commandFlag, 0);
-    EXPECT_EQ(ApplicationError(), 8908);
-    EXPECT_EQ(SqlSessions().newest, nullptr);
+    // Without any session a fetch into a list and the session listings
+    // make none and only clear the flag.
+    for (uint16_t command :
+         {CommandSqlFetchIntoList, CommandSqlListSessions, CommandSqlListConnectionSessions}) {
+        SetApplicationErrorCodeAndText(0, nullptr);
+        EXPECT_EQ(Run({command, "'LIST'"}), 0);
+        EXPECT_EQ(RunState().commandFlag, 0);
+        EXPECT_EQ(ApplicationError(), 8908);
+        EXPECT_EQ(SqlSessions().newest, nullptr);
+    }
     // Another command makes the default session and leaves it current.
     Run({CommandSqlCommit});
     ASSERT_NE(SqlSessions().current, nullptr);

@@ -371,4 +371,45 @@ TEST_F(SessionCommandRows, TypeNamesLandOnTheirFieldTypes) {
     EXPECT_EQ(ParseColumnLength("x"), 0);
 }
 
+TEST_F(SessionCommandRows, ListingsOfTheSessionsTakeTheModulesPlace) {
+    ASSERT_EQ(OpenSqlSession(true, "SECOND", false), 0);
+    ASSERT_EQ(OpenSqlSession(false, "OTHER", false), 0);
+    ASSERT_EQ(OpenSqlSession(false, "RUN", true), 0);
+    session->MakeCurrent(true);
+    ListHandle list;
+    ASSERT_EQ(list.ResetList(1), 0);
+    FieldType type;
+    type.valueType = TypeCharacter;
+    type.length = 20;
+    for (int16_t c = 1; c <= 5; ++c)
+        list.DefineColumn(c, type);
+    list.SetMaximumLineCount(10);
+    auto cell = [&](int32_t line, int16_t column) {
+        FullValueCell value;
+        list.GetCellValue(line, column, TypeCharacter, 0, value, false);
+        return TextOf(value);
+    };
+    // Every session, oldest first, with the oldest on its connection and
+    // its module's name; then the module's rows again.
+    ListAllSqlSessionsNext(*session);
+    EXPECT_EQ(RunSqlSessionCommand(*session, SqlFetchCodeList, &list, false, 0), 0);
+    ASSERT_EQ(list.LineCount(), 3);
+    EXPECT_EQ(cell(1, 1), "RUN");
+    EXPECT_EQ(cell(2, 1), "SECOND");
+    EXPECT_EQ(cell(2, 2), "RUN");
+    EXPECT_EQ(cell(3, 1), "OTHER");
+    EXPECT_EQ(cell(3, 2), "OTHER");
+    EXPECT_EQ(cell(1, 4), "FAKESQL");
+    EXPECT_FALSE(session->listAll);
+    // The sessions of its connection, newest first.
+    list.ClearLines();
+    ListConnectionSqlSessionsNext(*session);
+    EXPECT_EQ(RunSqlSessionCommand(*session, SqlFetchCodeList, &list, false, 0), 0);
+    ASSERT_EQ(list.LineCount(), 2);
+    EXPECT_EQ(cell(1, 1), "SECOND");
+    EXPECT_EQ(cell(2, 1), "RUN");
+    EXPECT_EQ(SqlSessions().current, session);
+    list.DestroyList();
+}
+
 } // namespace
