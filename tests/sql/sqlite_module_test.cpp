@@ -332,10 +332,14 @@ TEST_F(SqliteModule, ListingsOfTablesColumnsIndexesAndViews) {
     };
     EXPECT_EQ(listing(SqlRequestCommand, 0), (std::vector<std::string>{"people", "places"}));
     EXPECT_EQ(listing(SqlRequestSavepoint, 0), std::vector<std::string>{"names"});
-    int16_t kind = 1;
+    // Kind 0 ("/U") the unique indexes, 1 ("/N") the others, 2 ("/A") all.
+    int16_t kind = 0;
     SqlTextKindRecord unique{"people", &kind};
     EXPECT_EQ(listing(SqlRequestTextKind, reinterpret_cast<SqlWord>(&unique)),
               std::vector<std::string>{"people_id"});
+    kind = 1;
+    EXPECT_EQ(listing(SqlRequestTextKind, reinterpret_cast<SqlWord>(&unique)),
+              std::vector<std::string>{"people_name"});
     kind = 2;
     EXPECT_EQ(listing(SqlRequestTextKind, reinterpret_cast<SqlWord>(&unique)),
               (std::vector<std::string>{"people_id", "people_name"}));

@@ -565,11 +565,12 @@ constexpr const char* ColumnListing =
     " 0, CASE WHEN \"notnull\" THEN 'NOT NULL' ELSE 'NULL' END, '', ''"
     " FROM pragma_table_info(?1)";
 
-// Indexes of a table by kind: 1 unique, 0 not unique, 2 all.
+// Indexes of a table by kind: 0 unique ("/U"), 1 not unique ("/N"), 2 all
+// ("/A").
 int32_t IndexListing(Session* session, const SqlTextKindRecord* record) {
     int16_t kind = record->kind != nullptr ? *record->kind : 0;
     const char* text = kind == 2   ? "SELECT name, \"unique\" FROM pragma_index_list(?1) ORDER BY name"
-                       : kind == 1 ? "SELECT name, \"unique\" FROM pragma_index_list(?1) WHERE \"unique\" = 1"
+                       : kind == 0 ? "SELECT name, \"unique\" FROM pragma_index_list(?1) WHERE \"unique\" = 1"
                                      " ORDER BY name"
                                    : "SELECT name, \"unique\" FROM pragma_index_list(?1) WHERE \"unique\" = 0"
                                      " ORDER BY name";
