@@ -132,6 +132,16 @@ void AppendSqlBindVariable(SqlSession& session, const VariableReference& referen
     session.statement += placeholder + SqlPlaceholderSuffix(session.placeholderStyle, n, NamesOf(reference));
 }
 
+std::string SqlBindPlaceholder(SqlSession& session, int32_t n) {
+    const VariableReference* reference = session.binds.At(n);
+    const std::string& placeholder = SqlModuleText(session, SqlTextPlaceholder);
+    if (reference == nullptr)
+        return placeholder;
+    // Styles 0 and 1 write no name: the names are read only for the others.
+    SqlBindName names = session.placeholderStyle >= 2 ? NamesOf(*reference) : SqlBindName{};
+    return placeholder + SqlPlaceholderSuffix(session.placeholderStyle, n, names);
+}
+
 void BuildSqlTextFromTokens(const ItemAddress& address, const uint8_t* tokens, int32_t length,
                             SqlSession& session, bool leadingBlank) {
     if (leadingBlank && !session.statement.empty())

@@ -42,6 +42,9 @@ void BuildSqlTextFromTokens(const ItemAddress& address, const uint8_t* tokens, i
 // placeholder to the statement.
 void AppendSqlBindVariable(SqlSession& session, const VariableReference& reference);
 
+// The placeholder of bind variable n (1-based) as the statement holds it.
+std::string SqlBindPlaceholder(SqlSession& session, int32_t n);
+
 // Between the named variable and the session's statement: direction 0
 // from the variable's text, 1 back into it. 0, or 99 with the error set on
 // the connection (8732 for a name that does not resolve).

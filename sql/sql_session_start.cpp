@@ -9,6 +9,7 @@
 #include "core/memory/counted_string.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
+#include "sql/sql_statement_execution.h"
 
 namespace {
 
@@ -37,8 +38,7 @@ void ResetSession(SqlSession* session) {
     if (session->connection != nullptr && session->connection->started)
         session->connection->CallModule(SqlRequestReleaseSession, 0);
     session->moduleWord = 0;
-    session->statement.clear();
-    session->binds.Clear();
+    ResetSqlStatement(*session);
     registry.active = nullptr;
     registry.activeConnection = nullptr;
 }

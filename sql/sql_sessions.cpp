@@ -3,7 +3,9 @@
 #include <new>
 
 #include "core/text/number_text.h"
+#include "core/values/value_cell.h"
 
+#include "sql/sql_column_set.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_errors.h"
 #include "sql/sql_session_start.h"
@@ -23,7 +25,9 @@ std::string UpperAscii(std::string text) {
 
 } // namespace
 
-SqlSession::SqlSession() : thousandsSeparator(ThousandsSeparator()), decimalSeparator(DecimalSeparator()) {}
+SqlSession::SqlSession()
+    : thousandsSeparator(ThousandsSeparator()), decimalSeparator(DecimalSeparator()),
+      columnSlots(std::make_unique<SqlColumnSlots>()) {}
 
 SqlSession::~SqlSession() {
     if (ownsConnection)

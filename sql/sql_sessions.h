@@ -16,10 +16,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sql/modules/protocol/sql_module_protocol.h"
 #include "sql/sql_bind_list.h"
 
+class FullValueCell;
+class ListHandle;
+class SqlColumnSetStore;
 class SqlConnection;
 struct ItemAddress;
 struct SqlLongValueCollector;
@@ -64,6 +68,38 @@ public:
     // when the session is made.
     uint8_t thousandsSeparator = 0;
     uint8_t decimalSeparator = 0;
+
+    // The execution of the prepared statement (sql_statement_execution.h).
+    // The fetch mode: where fetched rows go (SqlFetchMode).
+    int32_t fetchMode = 0;
+    // The column slots handed to the module, and the variable of each
+    // slot, numbered alike.
+    std::unique_ptr<SqlColumnSlots> columnSlots;
+    SqlBindList slotVariables;
+    // Rows delivered by the running fetch command.
+    int32_t rowsFetched = 0;
+    // Request 26 is sent only while set, request 27 only while set, and the
+    // bind set is made again on the next execution while set.
+    bool sendStatement = true;
+    bool describeResult = true;
+    bool rebuildBinds = true;
+    bool hasBindSet = false;
+    // A bind variable was written into the text as a literal.
+    bool literalSubstituted = false;
+    // The module's description of the result (the module's), and the bind
+    // set of the statement (the session's).
+    SqlColumnSet* resultSet = nullptr;
+    std::unique_ptr<SqlColumnSetStore> bindSet;
+    // The buffers the program laid out for the result set.
+    std::vector<std::unique_ptr<uint8_t[]>> fetchBuffers;
+    // The row of value cells fetch mode 5 fills.
+    std::vector<std::unique_ptr<FullValueCell>> rowCells;
+    // While set, the next fetch-type command of the session lists every
+    // session, or those of its connection, in place of the module's rows;
+    // the session the listing came to.
+    bool listAll = false;
+    bool listConnection = false;
+    SqlSession* listingPosition = nullptr;
 };
 
 class SqlSessionRegistry {
@@ -95,6 +131,11 @@ public:
     // The access value last read by a module's statement services; the
     // attribute 139 reports it.
     int32_t accessValue = 0;
+    // The list that fetch modes 2 and 4 fill, the line the next row goes
+    // to, and the translate flag of its cells; set for one fetch command.
+    ListHandle* targetList = nullptr;
+    int32_t targetLine = 0;
+    bool targetTranslate = false;
 };
 
 // The program's registry.

@@ -1,5 +1,5 @@
 // The rows of the command table that the SQL subsystem registers: the
-// statement command, so far.
+// statement commands and the SQL command family.
 //
 // The method language's table lists these commands as not built; the
 // application registers these rows at start-up (shell/app/command_registration.h)

@@ -450,5 +450,62 @@ static_assert(offsetof(SqlCallbackRequest, row) == 2);
 static_assert(offsetof(SqlCallbackRequest, receiver) == sizeof(SqlWord));
 static_assert(offsetof(SqlCallbackRequest, columnRecord) == 2 * sizeof(SqlWord));
 
+// The column slots of a session, handed with requests 26 and 27: one per
+// result column that a variable is to receive, with that variable's value
+// type, subtype and length (the program keeps the variables themselves).
+constexpr int16_t SqlColumnSlotLimit = 400;
+struct SqlColumnSlot {
+    int16_t valueType;
+    int16_t subtype;
+    int32_t length;
+};
+static_assert(sizeof(SqlColumnSlot) == 8);
+struct SqlColumnSlots {
+    int16_t count;
+    SqlColumnSlot slots[SqlColumnSlotLimit];
+};
+static_assert(offsetof(SqlColumnSlots, slots) == 4);
+
+// Request 26: the statement to prepare (a zero byte follows its length and
+// is not counted) and the session's column slots. A bind variable stands in
+// the text as its placeholder or as a bind marker: "@[", the byte 255, the
+// bind number in 16 bits, low byte first, and "]".
+struct SqlPrepareRecord {
+    const char* text;
+    int32_t length;
+    SqlWord reserved;
+    SqlColumnSlots* slots;
+};
+static_assert(offsetof(SqlPrepareRecord, length) == sizeof(SqlWord));
+static_assert(offsetof(SqlPrepareRecord, reserved) == 2 * sizeof(SqlWord));
+static_assert(offsetof(SqlPrepareRecord, slots) == 3 * sizeof(SqlWord));
+// The bytes of a bind marker, and the byte after "@[" that makes one.
+constexpr int32_t SqlBindMarkerSize = 6;
+constexpr uint8_t SqlBindMarkerByte = 255;
+
+// Request 27: in the column slots; out the module's column set describing
+// the result (null for a statement without one, owned by the module until
+// the statement ends), and in 1, out 1 when the program is to allocate the
+// set's data and row buffers, 0 when the module filled them.
+struct SqlDescribeRecord {
+    SqlColumnSlots* slots;
+    SqlColumnSet* result;
+    uint8_t programBuffers;
+};
+static_assert(offsetof(SqlDescribeRecord, result) == sizeof(SqlWord));
+static_assert(offsetof(SqlDescribeRecord, programBuffers) == 2 * sizeof(SqlWord));
+
+// Request 5: the rows wanted (SqlFetchAllRows for every row), the fetch
+// direction (1 the plain fetch into variables, 2 to 5 its variants, 0 every
+// other fetch) and the receiver of long values. The module fills rows 0 to
+// rowsDelivered - 1 of the result set and answers -5 when no row came.
+struct SqlFetchRecord {
+    int32_t rowsWanted;
+    int16_t direction;
+    SqlLongPieceReceiver receiver;
+};
+static_assert(offsetof(SqlFetchRecord, direction) == 4);
+static_assert(offsetof(SqlFetchRecord, receiver) == sizeof(SqlWord));
+
 // Marks an export of an SQL access module.
 #define ZERVA_SQL_MODULE_EXPORT extern "C" __attribute__((visibility("default")))

@@ -3,6 +3,8 @@
 #include "tests/sql/fake_module/fake_sql_script.h"
 
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -14,6 +16,76 @@ void Copy(char (&target)[256], const char* text) {
     for (; text != nullptr && text[i] != 0 && i < sizeof target - 1; ++i)
         target[i] = text[i];
     target[i] = 0;
+}
+
+// The result of request 27 and its buffers (used when the module fills
+// them).
+constexpr int32_t BatchLimit = 64;
+SqlColumnSet resultSet;
+SqlColumn resultColumns[2];
+int32_t numbers[BatchLimit];
+char texts[BatchLimit][16];
+int32_t lengths[2][BatchLimit];
+int16_t indicators[2][BatchLimit];
+int32_t longLengths[2][BatchLimit];
+
+void Describe(SqlDescribeRecord* record) {
+    if (script.resultColumns <= 0) {
+        record->result = nullptr;
+        return;
+    }
+    int32_t batch = script.batchRows > 0 && script.batchRows <= BatchLimit ? script.batchRows : 1;
+    resultSet = SqlColumnSet{};
+    resultSet.columnCount = static_cast<int16_t>(script.resultColumns > 2 ? 2 : script.resultColumns);
+    resultSet.rowsPerBatch = static_cast<int16_t>(batch);
+    resultSet.columns = resultColumns;
+    for (int32_t c = 0; c < 2; ++c) {
+        SqlColumn& column = resultColumns[c];
+        column = SqlColumn{};
+        column.valueType = c == 0 ? 26 : 21;
+        column.moduleType = c == 0 ? SqlTypeInt32 : SqlTypeCharacters;
+        column.width = c == 0 ? 4 : 16;
+        if (script.programBuffers == 0) {
+            column.data = c == 0 ? reinterpret_cast<uint8_t*>(numbers) : reinterpret_cast<uint8_t*>(texts);
+            column.lengths = lengths[c];
+            column.indicators = indicators[c];
+            column.longLengths = longLengths[c];
+        }
+    }
+    script.rowsSent = 0;
+    record->result = &resultSet;
+    record->programBuffers = script.programBuffers != 0 ? 1 : 0;
+}
+
+int32_t Fetch(const SqlFetchRecord* record) {
+    if (script.fetchCount < 16)
+        script.rowsWanted[script.fetchCount] = record->rowsWanted;
+    ++script.fetchCount;
+    int32_t rows = resultSet.rowsPerBatch;
+    if (record->rowsWanted < rows)
+        rows = record->rowsWanted;
+    if (script.resultRows - script.rowsSent < rows)
+        rows = script.resultRows - script.rowsSent;
+    if (rows <= 0) {
+        resultSet.rowsDelivered = 0;
+        return SqlResultNoMoreRows;
+    }
+    for (int32_t r = 0; r < rows; ++r) {
+        int32_t n = ++script.rowsSent;
+        SqlColumn& number = resultColumns[0];
+        SqlColumn& text = resultColumns[1];
+        std::memcpy(number.data + r * 4, &n, 4);
+        number.lengths[r] = 4;
+        number.indicators[r] = 0;
+        number.longLengths[r] = 0;
+        char* t = reinterpret_cast<char*>(text.data) + r * 16;
+        int32_t length = std::snprintf(t, 16, "r%d", n);
+        text.lengths[r] = length;
+        text.indicators[r] = 0;
+        text.longLengths[r] = 0;
+    }
+    resultSet.rowsDelivered = static_cast<int16_t>(rows);
+    return 0;
 }
 
 } // namespace
@@ -115,6 +187,34 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
                 break;
         }
     }
+    if (code == SqlRequestPrepare && block != nullptr && block->argument != 0) {
+        const auto* prepare = reinterpret_cast<const SqlPrepareRecord*>(block->argument);
+        ++script.prepareCount;
+        script.preparedLength = prepare->length;
+        int32_t n = prepare->length < 511 ? prepare->length : 511;
+        std::memcpy(script.preparedText, prepare->text, static_cast<size_t>(n > 0 ? n : 0));
+        script.preparedText[n > 0 ? n : 0] = 0;
+    }
+    if (code == SqlRequestExecute && block != nullptr) {
+        ++script.executeCount;
+        const auto* set = reinterpret_cast<const SqlColumnSet*>(block->argument);
+        script.boundSetGiven = set != nullptr ? 1 : 0;
+        script.boundColumns = set != nullptr ? set->columnCount : 0;
+        for (int32_t c = 0; set != nullptr && c < set->columnCount && c < 4; ++c) {
+            const SqlColumn& column = set->columns[c];
+            script.boundCodes[c] = column.moduleType;
+            script.boundIndicators[c] = column.indicators[0];
+            int32_t length = column.lengths[0] < 63 ? column.lengths[0] : 63;
+            script.boundLengths[c] = column.lengths[0];
+            if (column.data != nullptr && length > 0)
+                std::memcpy(script.boundData[c], column.data, static_cast<size_t>(length));
+            script.boundData[c][length > 0 ? length : 0] = 0;
+        }
+    }
+    if (code == SqlRequestDescribe && block != nullptr && block->argument != 0)
+        Describe(reinterpret_cast<SqlDescribeRecord*>(block->argument));
+    if (code == SqlRequestFetch && block != nullptr && block->argument != 0 && script.answers[code] == 0)
+        return Fetch(reinterpret_cast<const SqlFetchRecord*>(block->argument));
     if (code == SqlRequestStart && script.sendTypeTableInStart != 0 && block != nullptr &&
         block->argument != 0) {
         auto* start = reinterpret_cast<SqlStartRecord*>(block->argument);

@@ -61,6 +61,34 @@ struct FakeSqlScript {
     char userName[256];
     char password[256];
 
+    // Request 26 keeps the text it got (up to 511 bytes), its length and
+    // how often it came.
+    char preparedText[512];
+    int32_t preparedLength;
+    int32_t prepareCount;
+    // Request 4 keeps whether a bind set came, its column count and, for
+    // its first four columns, the module code, the indicator and the data
+    // (up to 63 bytes, its length kept).
+    int32_t executeCount;
+    int32_t boundSetGiven;
+    int32_t boundColumns;
+    int32_t boundCodes[4];
+    int32_t boundIndicators[4];
+    int32_t boundLengths[4];
+    char boundData[4][64];
+    // Request 27 describes a result of resultColumns columns (0: none, at
+    // most 2: a 32-bit number, the row's number from 1, and a text of 16
+    // bytes, "r" and that number), resultRows rows in batches of batchRows
+    // (at most 64), its buffers the module's own or, with programBuffers,
+    // the program's. Request 5 keeps the rows wanted of each batch.
+    int32_t resultColumns;
+    int32_t resultRows;
+    int32_t batchRows;
+    int32_t programBuffers;
+    int32_t rowsSent;
+    int32_t fetchCount;
+    int32_t rowsWanted[16];
+
     // What came: the request codes in order, the context word and the
     // session address of each block, and the depth at which it came.
     int32_t count;

@@ -1,0 +1,292 @@
+#include "sql/sql_session_rows.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "core/core_errors.h"
+#include "core/host/user_dialogs.h"
+#include "core/lists/list_handle.h"
+#include "core/rows/field_types.h"
+#include "core/rows/list_object.h"
+#include "core/text/resource_text.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_session.h"
+#include "data/context/variable_reference.h"
+#include "sql/sql_connection.h"
+#include "sql/sql_sessions.h"
+#include "sql/sql_statement_execution.h"
+
+namespace {
+
+// The longest character field a description makes.
+constexpr int32_t LongestColumn = 10000000;
+// The type name text that is never matched.
+constexpr int32_t UnusedTypeName = 13;
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+int16_t Mapped(SqlSession& session, int16_t result) {
+    int16_t error = 0;
+    if (session.connection != nullptr)
+        return session.connection->SetResultCode(result, error);
+    return SqlConnection::ResultCodeOf(result, error);
+}
+
+// One text column of a listing row into the fetch target.
+int16_t DeliverText(SqlSession& session, int32_t column, const std::string& text) {
+    FullValueCell cell;
+    cell.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
+    SqlSessionRegistry& registry = SqlSessions();
+    switch (session.fetchMode) {
+    case SqlFetchVariables: {
+        VariableReference reference;
+        reference.Reset();
+        if (column <= session.columnSlots->count && session.slotVariables.Get(column, reference))
+            if (DataSession* data = CurrentDataSession())
+                data->SetValue(reference, cell);
+        reference.Clear();
+        return 0;
+    }
+    case SqlFetchList:
+    case SqlFetchResultList: {
+        ListObject* list = registry.targetList != nullptr ? registry.targetList->List() : nullptr;
+        if (list == nullptr)
+            return -1;
+        if (column <= list->ColumnCount())
+            list->SetCellValue(registry.targetLine, static_cast<int16_t>(column), cell,
+                               registry.targetTranslate);
+        return 0;
+    }
+    case SqlFetchRowCells:
+        if (column <= static_cast<int32_t>(session.rowCells.size()))
+            session.rowCells[column - 1]->Assign(cell);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// A new line of the list target for the listing row.
+int16_t NextListingLine(SqlSession& session) {
+    if (session.fetchMode != SqlFetchList && session.fetchMode != SqlFetchResultList)
+        return 0;
+    SqlSessionRegistry& registry = SqlSessions();
+    ListObject* list = registry.targetList != nullptr ? registry.targetList->List() : nullptr;
+    if (list == nullptr)
+        return -1;
+    int32_t line = ++registry.targetLine;
+    if (list->LineCount() < line && (list->SetLineCount(line) != 0 || list->LineCount() < line))
+        return static_cast<int16_t>(ErrorOutOfMemory);
+    return 0;
+}
+
+SqlSession* OldestSession() {
+    SqlSession* oldest = nullptr;
+    for (SqlSession* s = NextSqlSession(nullptr); s != nullptr; s = NextSqlSession(s))
+        oldest = s;
+    return oldest;
+}
+
+std::string InfoName(const char* text, size_t size) {
+    return std::string(text, strnlen(text, size));
+}
+
+// The next session of the listing of all: 0, or -5 at the end.
+int16_t ListAllSessionsRow(SqlSession& session) {
+    SqlSession* next = session.listingPosition == nullptr          ? OldestSession()
+                       : IsLiveSqlSession(session.listingPosition) ? session.listingPosition->newer
+                                                                   : nullptr;
+    if (next == nullptr) {
+        session.listAll = false;
+        session.listingPosition = nullptr;
+        return SqlResultNoMoreRows;
+    }
+    session.listingPosition = next;
+    std::string oldestOnConnection = next->name;
+    for (SqlSession* s = NextSqlSession(nullptr); s != nullptr; s = NextSqlSession(s))
+        if (s->connection == next->connection)
+            oldestOnConnection = s->name;
+    std::string moduleText, moduleName, shortName;
+    if (SqlConnection* connection = next->connection) {
+        shortName = connection->shortName;
+        if (connection->module != nullptr)
+            moduleName = connection->module->name;
+        if (connection->started) {
+            auto info = std::make_unique<SqlSessionInfoRecord>();
+            std::memset(info.get(), 0, sizeof *info);
+            SqlSessionRegistry& registry = SqlSessions();
+            SqlSession* current = registry.current;
+            registry.current = next;
+            next->MakeCurrent(true);
+            connection->CallModule(SqlRequestInformation, reinterpret_cast<SqlWord>(info.get()));
+            moduleText = InfoName(info->name, sizeof info->name);
+            registry.current = current;
+            session.MakeCurrent(true);
+        }
+    }
+    int16_t error = NextListingLine(session);
+    const std::string columns[] = {next->name, oldestOnConnection, moduleText, moduleName, shortName};
+    for (int32_t c = 0; c < 5 && error == 0; ++c)
+        error = DeliverText(session, c + 1, columns[c]);
+    return error;
+}
+
+// The next older session on the session's connection: 0, or -5 at the end.
+int16_t ListConnectionSessionsRow(SqlSession& session) {
+    SqlSession* from = session.listingPosition;
+    SqlSession* next = from == nullptr          ? NextSqlSession(nullptr)
+                       : IsLiveSqlSession(from) ? from->older
+                                                : nullptr;
+    while (next != nullptr && next->connection != session.connection)
+        next = next->older;
+    if (next == nullptr) {
+        session.listConnection = false;
+        session.listingPosition = nullptr;
+        return SqlResultNoMoreRows;
+    }
+    session.listingPosition = next;
+    int16_t error = NextListingLine(session);
+    return error != 0 ? error : DeliverText(session, 1, next->name.substr(0, 80));
+}
+
+// Clears the command's list target however the loop ends.
+struct ListTargetEnd {
+    ~ListTargetEnd() { SqlSessions().targetList = nullptr; }
+};
+
+} // namespace
+
+int16_t RunSqlSessionCommand(SqlSession& session, int16_t command, ListHandle* list, bool translate,
+                             int16_t direction) {
+    SqlSessionRegistry& registry = SqlSessions();
+    ListTargetEnd end;
+    PrepareSqlFetchTarget(session, command, list, translate);
+    bool oneRow = command == SqlFetchCodeVariables || command == SqlFetchCodeRowCells;
+    bool toList = command == SqlFetchCodeList || command == SqlFetchCodeResultList;
+    session.rowsFetched = 0;
+    registry.fetchDepth = 0;
+    for (;;) {
+        ++registry.fetchDepth;
+        int16_t result = 0;
+        ListObject* target = toList && list != nullptr ? list->List() : nullptr;
+        if (toList && (target == nullptr || target->MaximumLineCount() < registry.targetLine + 1))
+            result = target == nullptr ? -1 : SqlResultListFull;
+        else if (session.listAll)
+            result = ListAllSessionsRow(session);
+        else if (session.listConnection)
+            result = ListConnectionSessionsRow(session);
+        else
+            result = FetchSqlBatch(session, direction);
+        if (result != 0) {
+            --registry.fetchDepth;
+            if (oneRow)
+                return Mapped(session, -1);
+            if (result == SqlResultListFull || result == SqlResultNoMoreRows)
+                return 0;
+            return Mapped(session, result);
+        }
+        if (oneRow)
+            return 0;
+        if (PollUserForCancel(true))
+            return Mapped(session, SqlResultStopped);
+    }
+}
+
+void ListAllSqlSessionsNext(SqlSession& session) {
+    session.listAll = true;
+    session.listConnection = false;
+    session.listingPosition = nullptr;
+}
+
+void ListConnectionSqlSessionsNext(SqlSession& session) {
+    session.listConnection = true;
+    session.listAll = false;
+    session.listingPosition = nullptr;
+}
+
+int32_t FieldTypeFromTypeName(const std::string& name, FieldType& out) {
+    std::string wanted = Upper(name);
+    while (!wanted.empty() && wanted.back() == ' ')
+        wanted.pop_back();
+    int32_t found = -1;
+    for (int32_t n = 0; TextSqlTypeNames + n <= TextSqlTypeNamesLast; ++n) {
+        std::string text = ResourceTextString(TextSqlTypeNames + n);
+        if (text.empty())
+            break;
+        if (n != UnusedTypeName && Upper(text) == wanted) {
+            found = n;
+            break;
+        }
+    }
+    out = FieldType{};
+    auto set = [&out](int32_t type, uint8_t subtype, int32_t length) {
+        out.valueType = type;
+        out.subtype = subtype;
+        out.length = length;
+    };
+    switch (found) {
+    case 1:
+        set(TypeCharacter, 1, LongestColumn);
+        break;
+    case 2:
+    case 17:
+        set(TypeNumber, 24, 0);
+        break;
+    case 3:
+        set(TypeBoolean, 0, 0);
+        break;
+    case 4:
+        set(TypeDateTime, 1, 0);
+        break;
+    case 5:
+        set(TypeDateTime, 6, 0);
+        break;
+    case 6:
+        set(TypeInteger2, 0, 0);
+        break;
+    case 7:
+        set(TypeBinary27, 0, 0);
+        break;
+    case 8:
+        set(TypeBinary, 0, 0);
+        break;
+    case 9:
+        set(TypeDateTime, 4, 0);
+        break;
+    case 14:
+        set(TypeInteger, 32, 0);
+        break;
+    case 15:
+        set(TypeNumber, 32, 0);
+        break;
+    case 16:
+        set(TypeInteger, 0, 0);
+        break;
+    case 19:
+        set(TypeList, 24, 0);
+        break;
+    default:
+        set(TypeCharacter, 0, LongestColumn);
+        break;
+    }
+    return found < 0 ? 0 : TextSqlTypeNames + found;
+}
+
+int32_t ParseColumnLength(const std::string& text) {
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !std::isfinite(value))
+        return 0;
+    value = std::round(value);
+    if (value < 0)
+        return 0;
+    return value > LongestColumn ? LongestColumn : static_cast<int32_t>(value);
+}

@@ -1,0 +1,98 @@
+// The SQL road without windows: the real program started headless with the
+// SQL example's library, made by the example's tool from examples/sql/,
+// whose start-up method starts a session on the SQLite module (no module
+// name) over "road.db", logs on, makes a table and inserts 10,000 rows with
+// bind variables when the table is not there, selects rows with a bind into
+// a list and row by row into variables, and writes the count and the sum.
+// The second run opens the same database and writes the same figures. Each
+// run ends by itself with exit code 0 and nothing on standard error, and
+// SQLite finds the database sound afterwards.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class SqlRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        m_root = base / ("zerva-sqlroad-" + std::to_string(getpid()));
+        fs::remove_all(m_root);
+        for (const char* sub : {"bin/sqlmodules", "config", "runtime", "work"})
+            fs::create_directories(m_root / sub);
+        fs::permissions(m_root / "runtime", fs::perms::owner_all);
+        fs::copy_file(ZERVA_BIN_DIR "/zerva7", m_root / "bin/zerva7");
+        fs::copy_file(ZERVA_BIN_DIR "/zervares.so", m_root / "bin/zervares.so");
+        fs::copy_file(ZERVA_BIN_DIR "/sqlmodules/sqlite.so", m_root / "bin/sqlmodules/sqlite.so");
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    fs::path Work() const { return m_root / "work"; }
+    test_support::ChildOutcome RunIn(const std::vector<std::string>& command) {
+        return test_support::RunChild(command, 120, [&] {
+            if (chdir(Work().c_str()) != 0)
+                _exit(126);
+            setenv("ZERVA_DISPLAY", "headless", 1);
+            setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", (m_root / "runtime").c_str(), 1);
+        });
+    }
+
+    fs::path m_root;
+};
+
+TEST_F(SqlRoad, TwoRunsOverOneDatabase) {
+    std::vector<std::string> make{ZERVA_EXAMPLE_TOOL, (m_root / "bin/zervares.so").string(), Work().string(),
+                                  "SQL Road.zv7"};
+    for (const auto& entry : fs::directory_iterator(ZERVA_EXAMPLES_DIR "/sql"))
+        if (entry.path().extension() == ".txt")
+            make.push_back(entry.path().string());
+    auto made = RunIn(make);
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+
+    auto first = RunIn({(m_root / "bin/zerva7").string(), "SQL Road"});
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.errors, "");
+    std::string figures = ReadFile(Work() / "sql-figures-1.txt");
+    // Ids 1 to 10,000 with amounts id / 4; the list holds the ids from 5001.
+    EXPECT_EQ(figures, "records 10000\r\ntotal 12501250.00\r\nlist 5000\r\n");
+
+    auto second = RunIn({(m_root / "bin/zerva7").string(), "SQL Road"});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.errors, "");
+    EXPECT_EQ(ReadFile(Work() / "sql-figures-2.txt"), figures);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((Work() / "road.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok");
+    sqlite3_finalize(statement);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*), sum(amount) FROM items", -1, &statement, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 10000);
+    EXPECT_DOUBLE_EQ(sqlite3_column_double(statement, 1), 12501250.0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
+} // namespace

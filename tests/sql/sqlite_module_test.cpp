@@ -1,0 +1,433 @@
+// The SQLite access module through the program's own path, on a database
+// in a temporary folder: values both ways, bind markers and numbered
+// placeholders beside literals holding "?", the listings, commit and roll
+// back in commit mode 0, the server's error in the information record and
+// two sessions on one connection.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/lists/list_handle.h"
+#include "core/rows/field_types.h"
+#include "core/text/date_time.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_environment.h"
+#include "core/values/value_types.h"
+#include "data/context/data_facade.h"
+#include "sql/sql_connection.h"
+#include "sql/sql_session_info.h"
+#include "sql/sql_session_rows.h"
+#include "sql/sql_session_start.h"
+#include "sql/sql_sessions.h"
+#include "sql/sql_statement_execution.h"
+#include "tests/method/parameter_text_fixture.h"
+
+using namespace parameter_text_test;
+
+namespace {
+
+std::string TextOf(ValueCell& cell) {
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    cell.GetBytes(bytes, length);
+    return bytes != nullptr ? std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length))
+                            : std::string();
+}
+
+std::string Marker(int32_t n) {
+    return std::string("@[\xFF", 3) + static_cast<char>(n & 255) + static_cast<char>(n >> 8) + "]";
+}
+
+class SqliteModule : public ParameterTextTest {
+protected:
+    void SetUp() override {
+        // The value texts (the words of date formats) and the default date
+        // formats, which a new data context copies, are read again with the
+        // resource library in place: a test before may have read them
+        // without it.
+        ValueDefaults().defaultDateFormatsSet = false;
+        ParameterTextTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        LoadValueTexts();
+        char folder[] = "/tmp/zerva_sqlite_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+        RecordDefinition* variables =
+            Fields({"VTEXT", "VNUM", "VINT", "VBIN", "VDATE", "VSTAMP", "VBOOL", "VCOUNT", "VNAME"});
+        auto type = [variables](int16_t field, int32_t valueType, uint8_t subtype, int32_t length) {
+            FieldType t;
+            t.valueType = valueType;
+            t.subtype = subtype;
+            t.length = length;
+            variables->SetFieldType(field, t);
+        };
+        type(1, TypeCharacter, 0, 2000000);
+        type(2, TypeNumber, 24, 0);
+        type(3, TypeInteger, 0, 0);
+        type(4, TypeBinary, 0, 0);
+        type(5, TypeDateTime, 1, 0);
+        type(6, TypeDateTime, 4, 0);
+        type(7, TypeBoolean, 0, 0);
+        type(8, TypeNumber, 0, 0);
+        CurrentDataContext()
+            ->FindFileClassEntry(LibraryScope(), GroupLibraryVariables)
+            ->SetDefinitions(variables);
+        StartSqlLayer();
+        ASSERT_EQ(Connect("MAIN", m_folder + "/test.db"), 0);
+    }
+    void TearDown() override {
+        StopSqlLayer();
+        std::system(("rm -rf '" + m_folder + "'").c_str());
+        ParameterTextTest::TearDown();
+    }
+    // A session on the module (an empty module name), logged on to the file.
+    int16_t Connect(const std::string& name, const std::string& file) {
+        int16_t result = OpenSqlSession(false, name, false);
+        if (result != 0)
+            return result;
+        SqlSession* session = SqlSessions().current;
+        session->MakeCurrent(true);
+        std::vector<std::string> folders{ZERVA_SQL_MODULE_FOLDER};
+        if ((result = StartSqlSessionIn(*session->connection, "", &folders)) != 0)
+            return result;
+        session->connection->SetDataSourceName(file);
+        session->MakeCurrent(true);
+        return ReconnectSqlSession(SqlReconnectLogOn);
+    }
+    SqlSession& Session() { return *SqlSessions().current; }
+    VariableReference Resolve(const std::string& name) {
+        VariableReference reference;
+        reference.Reset();
+        EXPECT_NE(ResolveVariableName(Scope(), String255(name.c_str()), reference, 0, true), 0) << name;
+        return reference;
+    }
+    void Set(const std::string& name, ValueCell& value) {
+        VariableReference reference = Resolve(name);
+        SetVariableValue(reference, value, true);
+        reference.Clear();
+    }
+    void Get(const std::string& name, FullValueCell& out) {
+        VariableReference reference = Resolve(name);
+        GetVariableValue(reference, 127, SubtypeNotGiven, out, false);
+        reference.Clear();
+    }
+    int16_t Run(const std::string& text, std::initializer_list<const char*> binds = {}) {
+        SqlSession& session = Session();
+        session.MakeCurrent(true);
+        ResetSqlStatement(session);
+        session.statement = text;
+        for (const char* name : binds) {
+            VariableReference reference = Resolve(name);
+            session.binds.Add(reference);
+            reference.Clear();
+        }
+        return SendSqlStatement(session);
+    }
+    // The next row into the variables: 0, or 1 when none came.
+    int16_t Next(std::initializer_list<const char*> names) {
+        SqlSession& session = Session();
+        ClearSqlColumnSlots(session);
+        for (const char* name : names) {
+            VariableReference reference = Resolve(name);
+            BindSqlColumn(session, reference);
+            reference.Clear();
+        }
+        return RunSqlSessionCommand(session, SqlFetchCodeVariables, nullptr, false, 1);
+    }
+    // Every row's first column as text.
+    std::vector<std::string> Rows() {
+        std::vector<std::string> rows;
+        ListHandle list;
+        EXPECT_EQ(list.ResetList(1), 0);
+        FieldType type;
+        type.valueType = TypeCharacter;
+        type.length = 100;
+        list.DefineColumn(1, type);
+        list.SetMaximumLineCount(1000);
+        EXPECT_EQ(RunSqlSessionCommand(Session(), SqlFetchCodeList, &list, false, 0), 0);
+        for (int32_t line = 1; line <= list.LineCount(); ++line) {
+            FullValueCell cell;
+            list.GetCellValue(line, 1, TypeCharacter, 0, cell, false);
+            rows.push_back(TextOf(cell));
+        }
+        list.DestroyList();
+        return rows;
+    }
+
+    std::string m_folder;
+};
+
+TEST_F(SqliteModule, ValuesGoBothWays) {
+    std::string big(1 << 20, 'x');
+    for (size_t i = 0; i < big.size(); i += 7)
+        big[i] = static_cast<char>('a' + i % 26);
+    std::string blob(1 << 20, 0);
+    for (size_t i = 0; i < blob.size(); ++i)
+        blob[i] = static_cast<char>((i * 13 + 5) & 255);
+    DateTime day{};
+    day.year = 2026, day.month = 12, day.day = 20, day.hasDate = 1;
+    DateTime stamp = day;
+    stamp.hour = 4, stamp.minute = 30, stamp.second = 15, stamp.hasTime = 1, stamp.hasSeconds = 1;
+    struct Case {
+        const char* name;
+        const char* declared;
+        const char* variable;
+        std::function<void(ValueCell&)> set;
+        std::function<void(FullValueCell&)> check;
+    } cases[] = {
+        {"null", "TEXT", "VTEXT", [](ValueCell& v) { v.SetNullOfType(TypeCharacter, 0); },
+         [](FullValueCell& v) { EXPECT_TRUE(v.IsNull()); }},
+        {"empty", "TEXT", "VTEXT", [](ValueCell& v) { v.SetData(TypeCharacter, "", 0, 0); },
+         [](FullValueCell& v) {
+             EXPECT_FALSE(v.IsNull());
+             EXPECT_EQ(TextOf(v), "");
+         }},
+        {"zero", "INTEGER", "VINT", [](ValueCell& v) { v.SetInteger(0); },
+         [](FullValueCell& v) { EXPECT_EQ(v.GetInteger(), 0); }},
+        {"minus one", "INTEGER", "VINT", [](ValueCell& v) { v.SetInteger(-1); },
+         [](FullValueCell& v) { EXPECT_EQ(v.GetInteger(), -1); }},
+        {"2^31", "BIGINT", "VNUM", [](ValueCell& v) { v.SetNumber(2147483648.0, 0); },
+         [](FullValueCell& v) {
+             double n = 0;
+             int16_t d = 0;
+             bool ok = true;
+             v.GetNumber(n, d, ok);
+             EXPECT_EQ(n, 2147483648.0);
+         }},
+        {"1e300", "REAL", "VNUM", [](ValueCell& v) { v.SetNumber(1e300, 24); },
+         [](FullValueCell& v) {
+             double n = 0;
+             int16_t d = 0;
+             bool ok = true;
+             v.GetNumber(n, d, ok);
+             EXPECT_EQ(n, 1e300);
+         }},
+        {"date", "DATE", "VDATE", [&](ValueCell& v) { v.SetDateTime(day, 1); },
+         [&](FullValueCell& v) {
+             DateTime d;
+             bool ok = true;
+             v.GetDateTime(d, 1, ok);
+             EXPECT_EQ(d.year, 2026);
+             EXPECT_EQ(d.month, 12);
+             EXPECT_EQ(d.day, 20);
+         }},
+        {"date and time", "DATETIME", "VSTAMP", [&](ValueCell& v) { v.SetDateTime(stamp, 4); },
+         [&](FullValueCell& v) {
+             DateTime d;
+             bool ok = true;
+             v.GetDateTime(d, 4, ok);
+             EXPECT_EQ(d.day, 20);
+             EXPECT_EQ(d.hour, 4);
+             EXPECT_EQ(d.minute, 30);
+             EXPECT_EQ(d.second, 15);
+         }},
+        {"true", "BOOLEAN", "VBOOL", [](ValueCell& v) { v.SetBoolean(2, 0); },
+         [](FullValueCell& v) {
+             bool ok = true;
+             EXPECT_EQ(v.GetBoolean(ok), 2);
+         }},
+        {"false", "BOOLEAN", "VBOOL", [](ValueCell& v) { v.SetBoolean(1, 0); },
+         [](FullValueCell& v) {
+             bool ok = true;
+             EXPECT_EQ(v.GetBoolean(ok), 1);
+         }},
+        {"long text", "TEXT", "VTEXT",
+         [&](ValueCell& v) { v.SetData(TypeCharacter, big.data(), static_cast<int32_t>(big.size()), 0); },
+         [&](FullValueCell& v) { EXPECT_TRUE(TextOf(v) == big); }},
+        {"long blob", "BLOB", "VBIN",
+         [&](ValueCell& v) { v.SetData(TypeBinary, blob.data(), static_cast<int32_t>(blob.size()), 0); },
+         [&](FullValueCell& v) { EXPECT_TRUE(TextOf(v) == blob); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Run("DROP TABLE IF EXISTS v"), 0);
+        ASSERT_EQ(Run(std::string("CREATE TABLE v (x ") + c.declared + ")"), 0);
+        FullValueCell in;
+        c.set(in);
+        Set(c.variable, in);
+        ASSERT_EQ(Run("INSERT INTO v VALUES (?1)", {c.variable}), 0);
+        FullValueCell other;
+        other.SetNullOfType(TypeCharacter, 0);
+        Set(c.variable, other);
+        ASSERT_EQ(Run("SELECT x FROM v"), 0);
+        ASSERT_EQ(Next({c.variable}), 0);
+        FullValueCell out;
+        Get(c.variable, out);
+        c.check(out);
+        EXPECT_EQ(Next({c.variable}), 1);
+    }
+    // A value beyond 32 bits in an INTEGER column is refused, never wrapped.
+    ASSERT_EQ(Run("DELETE FROM v"), 0);
+    ASSERT_EQ(Run("INSERT INTO v VALUES (4294967297)"), 0);
+    ASSERT_EQ(Run("SELECT CAST(x AS INTEGER) AS n FROM v"), 0);
+    ASSERT_EQ(Next({"VNUM"}), 0);
+    FullValueCell wide;
+    Get("VNUM", wide);
+    double n = 0;
+    int16_t d = 0;
+    bool ok = true;
+    wide.GetNumber(n, d, ok);
+    EXPECT_EQ(n, 4294967297.0);
+    ASSERT_EQ(Run("DROP TABLE v"), 0);
+    ASSERT_EQ(Run("CREATE TABLE v (x INTEGER)"), 0);
+    ASSERT_EQ(Run("INSERT INTO v VALUES (4294967297)"), 0);
+    ASSERT_EQ(Run("SELECT x FROM v"), 0);
+    EXPECT_EQ(Next({"VINT"}), 1);
+}
+
+TEST_F(SqliteModule, MarkersAndNumberedPlaceholdersBesideLiterals) {
+    ASSERT_EQ(Run("CREATE TABLE t (a TEXT, b TEXT, c TEXT)"), 0);
+    FullValueCell value;
+    value.SetData(TypeCharacter, "x'); DROP TABLE t; --", 21, 0);
+    Set("VTEXT", value);
+    value.SetData(TypeCharacter, "two", 3, 0);
+    Set("VNAME", value);
+    // Bind 1 as a marker, bind 2 as "?2", and a literal holding "?" and
+    // something that looks like a marker's start.
+    ASSERT_EQ(Run("INSERT INTO t VALUES (" + Marker(1) + ", ?2, 'what? @[x]')", {"VTEXT", "VNAME"}), 0);
+    ASSERT_EQ(Run("SELECT a || '|' || b || '|' || c FROM t"), 0);
+    EXPECT_EQ(Rows(), std::vector<std::string>{"x'); DROP TABLE t; --|two|what? @[x]"});
+    // Bind 300 of a statement with 300 binds reaches its place.
+    std::string text = "SELECT ";
+    std::vector<std::string> names;
+    for (int32_t n = 1; n <= 300; ++n)
+        text += (n > 1 ? ", " : "") + (n == 300 ? Marker(300) : "?" + std::to_string(n));
+    SqlSession& session = Session();
+    ResetSqlStatement(session);
+    session.statement = text;
+    for (int32_t n = 1; n <= 300; ++n) {
+        VariableReference reference = Resolve(n == 300 ? "VNAME" : "VTEXT");
+        session.binds.Add(reference);
+        reference.Clear();
+    }
+    ASSERT_EQ(SendSqlStatement(session), 0);
+    SqlColumnSet* result = nullptr;
+    ASSERT_EQ(DescribeSqlResult(session), 0);
+    result = session.resultSet;
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->columnCount, 300);
+    ASSERT_EQ(Run("SELECT count(*) FROM t"), 0);
+    EXPECT_EQ(Rows(), std::vector<std::string>{"1"});
+}
+
+TEST_F(SqliteModule, ListingsOfTablesColumnsIndexesAndViews) {
+    ASSERT_EQ(Run("CREATE TABLE people (id INTEGER NOT NULL, name VARCHAR(40), born DATE, photo BLOB)"), 0);
+    ASSERT_EQ(Run("CREATE TABLE places (id INTEGER)"), 0);
+    ASSERT_EQ(Run("CREATE UNIQUE INDEX people_id ON people (id)"), 0);
+    ASSERT_EQ(Run("CREATE INDEX people_name ON people (name)"), 0);
+    ASSERT_EQ(Run("CREATE VIEW names AS SELECT name FROM people"), 0);
+    SqlConnection& connection = *Session().connection;
+    auto listing = [&](int32_t request, SqlWord argument) {
+        ResetSqlSessionStatements(SqlScopeCurrent);
+        EXPECT_EQ(connection.CallModule(request, argument), 0) << request;
+        return Rows();
+    };
+    EXPECT_EQ(listing(SqlRequestCommand, 0), (std::vector<std::string>{"people", "places"}));
+    EXPECT_EQ(listing(SqlRequestSavepoint, 0), std::vector<std::string>{"names"});
+    // Kind 0 ("/U") the unique indexes, 1 ("/N") the others, 2 ("/A") all.
+    int16_t kind = 0;
+    SqlTextKindRecord unique{"people", &kind};
+    EXPECT_EQ(listing(SqlRequestTextKind, reinterpret_cast<SqlWord>(&unique)),
+              std::vector<std::string>{"people_id"});
+    kind = 1;
+    EXPECT_EQ(listing(SqlRequestTextKind, reinterpret_cast<SqlWord>(&unique)),
+              std::vector<std::string>{"people_name"});
+    kind = 2;
+    EXPECT_EQ(listing(SqlRequestTextKind, reinterpret_cast<SqlWord>(&unique)),
+              (std::vector<std::string>{"people_id", "people_name"}));
+    // The columns: seven description columns, types named by the type
+    // name texts.
+    ResetSqlSessionStatements(SqlScopeCurrent);
+    ASSERT_EQ(connection.CallModule(SqlRequestCommandText, reinterpret_cast<SqlWord>("people")), 0);
+    ListHandle list;
+    ASSERT_EQ(list.ResetList(1), 0);
+    FieldType type;
+    type.valueType = TypeCharacter;
+    type.length = 40;
+    for (int16_t c = 1; c <= 7; ++c)
+        list.DefineColumn(c, type);
+    list.SetMaximumLineCount(100);
+    ASSERT_EQ(RunSqlSessionCommand(Session(), SqlFetchCodeList, &list, false, 0), 0);
+    ASSERT_EQ(list.LineCount(), 4);
+    auto cell = [&](int32_t line, int16_t column) {
+        FullValueCell value;
+        list.GetCellValue(line, column, TypeCharacter, 0, value, false);
+        return TextOf(value);
+    };
+    EXPECT_EQ(cell(1, 1), "id");
+    EXPECT_EQ(cell(1, 5), "NOT NULL");
+    EXPECT_EQ(cell(2, 3), "40");
+    int32_t expected[] = {TypeNumber, TypeCharacter, TypeDateTime, TypeBinary};
+    for (int32_t line = 1; line <= 4; ++line) {
+        FieldType field;
+        EXPECT_NE(FieldTypeFromTypeName(cell(line, 2), field), 0) << cell(line, 2);
+        EXPECT_EQ(field.valueType, expected[line - 1]) << cell(line, 2);
+    }
+    list.DestroyList();
+}
+
+TEST_F(SqliteModule, CommitAndRollBackInCommitModeZero) {
+    ASSERT_EQ(Run("CREATE TABLE t (a INTEGER)"), 0);
+    SqlConnection& connection = *Session().connection;
+    ASSERT_EQ(connection.CallModule(SqlRequestCommitMode, 0), 0);
+    ASSERT_EQ(Run("INSERT INTO t VALUES (1)"), 0);
+    ASSERT_EQ(connection.CallModule(SqlRequestCommit, 0), 0);
+    ASSERT_EQ(Run("INSERT INTO t VALUES (2)"), 0);
+    ASSERT_EQ(connection.CallModule(SqlRequestRollback, 0), 0);
+    ASSERT_EQ(Run("SELECT a FROM t ORDER BY a"), 0);
+    EXPECT_EQ(Rows(), std::vector<std::string>{"1"});
+    // Another connection to the file sees only what was committed.
+    ASSERT_EQ(Run("INSERT INTO t VALUES (3)"), 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_folder + "/test.db").c_str(), &db), SQLITE_OK);
+    auto count = [db] {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM t", -1, &statement, nullptr);
+        int n = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return n;
+    };
+    EXPECT_EQ(count(), 1);
+    ASSERT_EQ(connection.CallModule(SqlRequestCommitMode, 1), 0);
+    EXPECT_EQ(count(), 2);
+    sqlite3_close(db);
+}
+
+TEST_F(SqliteModule, ServerErrorStandsInTheInformationRecord) {
+    EXPECT_EQ(Run("SELECT * FROM nowhere"), 1);
+    SqlSessionAttribute text;
+    ASSERT_EQ(GetSqlSessionAttribute(132, text), 0);
+    EXPECT_NE(text.text.find("no such table: nowhere"), std::string::npos) << text.text;
+}
+
+TEST_F(SqliteModule, TwoSessionsOnOneConnection) {
+    ASSERT_EQ(Run("CREATE TABLE t (a INTEGER)"), 0);
+    ASSERT_EQ(Run("INSERT INTO t VALUES (1), (2), (3)"), 0);
+    ASSERT_EQ(Run("SELECT a FROM t ORDER BY a"), 0);
+    SqlSession* first = SqlSessions().current;
+    ASSERT_EQ(OpenSqlSession(true, "SECOND", false), 0);
+    SqlSession* second = SqlSessions().current;
+    ASSERT_NE(first, second);
+    EXPECT_EQ(first->connection, second->connection);
+    ASSERT_EQ(Run("SELECT a * 10 FROM t ORDER BY a"), 0);
+    ASSERT_EQ(Next({"VNUM"}), 0);
+    ASSERT_EQ(OpenSqlSession(false, "MAIN", true), 0);
+    ASSERT_EQ(Next({"VINT"}), 0);
+    FullValueCell value;
+    Get("VINT", value);
+    EXPECT_EQ(value.GetInteger(), 1);
+    ASSERT_EQ(OpenSqlSession(false, "SECOND", true), 0);
+    ASSERT_EQ(Next({"VNUM"}), 0);
+    Get("VNUM", value);
+    EXPECT_EQ(value.GetInteger(), 20);
+}
+
+} // namespace
