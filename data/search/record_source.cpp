@@ -54,7 +54,7 @@ bool RecordSource::TestConditions(SearchBlock* search) {
 
 FileClassRecordSource::FileClassRecordSource(RecordSourceOwner* owner, DataSession* session,
                                              const VariableReference& classReference)
-    : RecordSource(owner, RecordSourceFileClass), m_session(session) {
+    : RecordSource(owner, RecordSourceFileClass), m_session(session), m_kept(KeptWalkedRoom) {
     m_reference.Init();
     m_reference.SetAddress(classReference);
     m_reference.m_group = classReference.m_group;
@@ -211,6 +211,12 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
         if (TestConditions(search))
             break;
     }
+    if (code == 0 && buffer->Slot()->MayKeepRecords()) {
+        uint8_t packed[4];
+        const RecordAddress& at = buffer->Record().address;
+        PackBlockAddress(buffer->Slot()->File()->LayoutFlag(), at.segment, at.offset, at.block, packed);
+        m_kept.Keep(buffer->Slot()->File()->ContentStamp(), KeptRecords::KeyOfPacked(packed), *buffer);
+    }
     if (code == 0 && buffer->IsPresent() && m_index->KeyLength() == m_index->Key().KeyLength())
         BuildReadKey(m_index->Key(), *buffer, m_position);
     else if (code == 0)
@@ -236,6 +242,11 @@ int16_t FileClassRecordSource::LoadFromEntry(const uint8_t* row) {
         MakeEmptyRow();
         return 0;
     }
+    KeptRecords::Record kept;
+    const uint64_t stamp = m_kept.Count() > 0 ? buffer->Slot()->KeptRecordStamp() : 0;
+    if (stamp != 0 && m_kept.Find(stamp, KeptRecords::KeyOfPacked(packed), kept) &&
+        SameAddress(kept.address, address))
+        return buffer->Slot()->ReadKeptRecordAt(m_session, *buffer, address, true, kept.bytes, kept.length);
     return buffer->Slot()->ReadRecordAt(m_session, *buffer, &address, true);
 }
 

@@ -13,6 +13,7 @@
 
 #include "core/memory/allocation.h"
 #include "data/context/variable_reference.h"
+#include "data/search/kept_records.h"
 
 class DataSession;
 class FileClassEntry;
@@ -129,6 +130,9 @@ public:
     // The key of the record the buffer holds at a step, to tell whether
     // another source moved it (kept to reuse its room).
     std::vector<uint8_t> m_bufferKey;
+    // The records the steps read, by packed address, for the stored rows
+    // to bring back without reading them again.
+    KeptRecords m_kept;
 };
 
 class NamedRecordSource : public RecordSource {

@@ -1,0 +1,64 @@
+// Records kept as their bytes by a selection while it runs.
+//
+// A selection reads the same records more than once: a sort reads each
+// record as it collects the keys and again as each step gives it, a join
+// reads its rows' records again from the stored rows, and the records the
+// selected ones connect to are loaded at every step. KeptRecords holds the
+// bytes of the records read, each under a key its user chooses (a packed
+// address, a record number) with the record's address, so that a later
+// load takes them without reading the file again. The copies are the file's
+// only while its content stamp (DataFileSlot::KeptRecordStamp) stands: a
+// lookup under another stamp finds nothing and forgets every copy. Room is
+// bounded; records past it are not kept and are read as before.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "data/files/data_file_format.h"
+
+class ListObject;
+
+// The room of the copies one selection keeps of the records it walks, and
+// of the records of one class it connects to.
+constexpr size_t KeptWalkedRoom = size_t{64} << 20;
+constexpr size_t KeptConnectedRoom = size_t{4} << 20;
+
+class KeptRecords {
+public:
+    struct Record {
+        RecordAddress address;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+    };
+
+    // The bytes all copies together may take.
+    explicit KeptRecords(size_t room) : m_room(room) {}
+
+    // The record kept under the key while the file's stamp was stamp;
+    // false when none is. A stamp other than the copies' forgets them all.
+    bool Find(uint64_t stamp, uint32_t key, Record& out);
+    // Keeps the record the buffer holds, as it was read (present, current
+    // and unchanged), under the key; nothing when it is not so or the room
+    // is taken.
+    void Keep(uint64_t stamp, uint32_t key, const ListObject& buffer);
+    void Clear();
+    size_t Count() const { return m_entries.size(); }
+    // The key of a record by its packed address.
+    static uint32_t KeyOfPacked(const uint8_t packed[4]);
+
+private:
+    struct Entry {
+        RecordAddress address;
+        size_t offset = 0;
+        int32_t length = 0;
+    };
+    void Restamp(uint64_t stamp);
+
+    size_t m_room;
+    uint64_t m_stamp = 0;
+    std::unordered_map<uint32_t, Entry> m_entries;
+    std::vector<uint8_t> m_bytes;
+};
