@@ -631,9 +631,9 @@ int16_t FileClassSelection::StepListed(int16_t step) {
     if (address.segment == 0)
         return DataDamaged;
     KeptRecords::Record kept;
-    const uint64_t stamp = m_keptListed != nullptr ? buffer->Slot()->KeptRecordStamp() : 0;
+    const uint64_t stamp = buffer->Slot()->KeptRecordStamp();
     int16_t code = 0;
-    if (stamp != 0 && m_keptListed->Find(stamp, KeptRecords::KeyOfPacked(entry), kept) &&
+    if (m_listedSequence.At(stamp, static_cast<size_t>(m_listPosition - 1), kept) &&
         SameAddress(kept.address, address))
         code = buffer->Slot()->ReadKeptRecordAt(m_session, *buffer, address, true, kept.bytes, kept.length);
     else
@@ -1038,6 +1038,7 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
         keyReadsSelectedOnly && (m_hasSearch ? m_searchDefersParents : ParentsLoadApart());
     ScopedValue<bool> collecting(m_collecting, true);
     m_keptListed.reset();
+    m_listedSequence.Clear();
     if (buffer->Slot()->MayKeepRecords())
         m_keptListed = std::make_unique<KeptRecords>(KeptWalkedRoom);
     int16_t code = 0;
@@ -1145,11 +1146,19 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
         m_listed = true;
         m_recordCount = collected;
         m_listPosition = 0;
+        if (m_keptListed != nullptr) {
+            const uint8_t* data = m_recordList.Data();
+            m_listedSequence.Arrange(*m_keptListed, static_cast<size_t>(collected), [&](size_t n) {
+                return KeptRecords::KeyOfPacked(data + n * SortEntrySize);
+            });
+        }
+        m_keptListed.reset();
     } else {
         m_listed = false;
         m_recordCount = 0;
         m_recordList.Resize(0);
         m_keptListed.reset();
+        m_listedSequence.Clear();
     }
     delete m_sortContext;
     m_sortContext = nullptr;

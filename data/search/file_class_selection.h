@@ -142,6 +142,8 @@ private:
     // The records of the sorted list as the collecting read them, for the
     // steps to load without reading them again.
     std::unique_ptr<KeptRecords> m_keptListed;
+    // The same laid out in the list's order once it is sorted.
+    KeptSequence m_listedSequence;
     // By connection: the connected records loaded, by record number, and
     // the last one this selection loaded into the connected buffer with the
     // file's stamp then, which a step need not load again while the buffer

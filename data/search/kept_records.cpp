@@ -15,16 +15,43 @@ void KeptRecords::Restamp(uint64_t stamp) {
 void KeptRecords::Clear() {
     m_entries.clear();
     m_bytes.clear();
+    m_count = 0;
+}
+
+size_t KeptRecords::SlotOf(uint32_t key) const {
+    // The key's bits mixed, so that addresses and numbers that differ in a
+    // few bits only spread over the whole table.
+    uint32_t mixed = key;
+    mixed ^= mixed >> 16;
+    mixed *= 0x85EBCA6Bu;
+    mixed ^= mixed >> 13;
+    mixed *= 0xC2B2AE35u;
+    mixed ^= mixed >> 16;
+    const size_t mask = m_entries.size() - 1;
+    size_t at = mixed & mask;
+    while (m_entries[at].length != 0 && m_entries[at].key != key)
+        at = (at + 1) & mask;
+    return at;
+}
+
+void KeptRecords::Grow() {
+    std::vector<Entry> old = std::move(m_entries);
+    m_entries.assign(old.empty() ? 1024 : old.size() * 2, Entry());
+    for (const Entry& entry : old)
+        if (entry.length != 0)
+            m_entries[SlotOf(entry.key)] = entry;
 }
 
 bool KeptRecords::Find(uint64_t stamp, uint32_t key, Record& out) {
     Restamp(stamp);
-    auto found = m_entries.find(key);
-    if (found == m_entries.end())
+    if (m_count == 0)
         return false;
-    out.address = found->second.address;
-    out.bytes = m_bytes.data() + found->second.offset;
-    out.length = found->second.length;
+    const Entry& entry = m_entries[SlotOf(key)];
+    if (entry.length == 0)
+        return false;
+    out.address = entry.address;
+    out.bytes = m_bytes.data() + entry.offset;
+    out.length = entry.length;
     return true;
 }
 
@@ -36,12 +63,16 @@ void KeptRecords::Keep(uint64_t stamp, uint32_t key, const ListObject& buffer) {
     const int32_t length = buffer.RowDataLength();
     if (data == nullptr || length <= 0 || m_bytes.size() + static_cast<size_t>(length) > m_room)
         return;
-    Entry entry;
-    entry.address = buffer.Record().address;
-    entry.offset = m_bytes.size();
-    entry.length = length;
-    if (!m_entries.emplace(key, entry).second)
+    if (2 * (m_count + 1) > m_entries.size())
+        Grow();
+    Entry& entry = m_entries[SlotOf(key)];
+    if (entry.length != 0)
         return;
+    entry.key = key;
+    entry.length = length;
+    entry.offset = static_cast<uint32_t>(m_bytes.size());
+    entry.address = buffer.Record().address;
+    ++m_count;
     m_bytes.insert(m_bytes.end(), data, data + length);
 }
 
@@ -49,4 +80,28 @@ uint32_t KeptRecords::KeyOfPacked(const uint8_t packed[4]) {
     uint32_t key = 0;
     std::memcpy(&key, packed, 4);
     return key;
+}
+
+void KeptSequence::Append(size_t n, const KeptRecords::Record& record) {
+    Span& span = m_spans[n];
+    span.address = record.address;
+    span.offset = static_cast<uint32_t>(m_bytes.size());
+    span.length = record.length;
+    m_bytes.insert(m_bytes.end(), record.bytes, record.bytes + record.length);
+}
+
+bool KeptSequence::At(uint64_t stamp, size_t n, KeptRecords::Record& out) const {
+    if (stamp == 0 || stamp != m_stamp || n >= m_spans.size() || m_spans[n].length == 0)
+        return false;
+    const Span& span = m_spans[n];
+    out.address = span.address;
+    out.bytes = m_bytes.data() + span.offset;
+    out.length = span.length;
+    return true;
+}
+
+void KeptSequence::Clear() {
+    m_stamp = 0;
+    m_spans.clear();
+    m_bytes.clear();
 }

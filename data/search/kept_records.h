@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "data/files/data_file_format.h"
@@ -45,20 +44,62 @@ public:
     // is taken.
     void Keep(uint64_t stamp, uint32_t key, const ListObject& buffer);
     void Clear();
-    size_t Count() const { return m_entries.size(); }
+    size_t Count() const { return m_count; }
     // The key of a record by its packed address.
     static uint32_t KeyOfPacked(const uint8_t packed[4]);
+    // The stamp the copies were kept under.
+    uint64_t Stamp() const { return m_stamp; }
 
 private:
+    // A slot of the table: open addressing, length 0 for a free one.
     struct Entry {
-        RecordAddress address;
-        size_t offset = 0;
+        uint32_t key = 0;
         int32_t length = 0;
+        uint32_t offset = 0;
+        RecordAddress address;
     };
     void Restamp(uint64_t stamp);
+    size_t SlotOf(uint32_t key) const;
+    void Grow();
 
     size_t m_room;
     uint64_t m_stamp = 0;
-    std::unordered_map<uint32_t, Entry> m_entries;
+    size_t m_count = 0;
+    // A power of two of slots, at most half of them taken.
+    std::vector<Entry> m_entries;
+    std::vector<uint8_t> m_bytes;
+};
+
+// Kept records laid out in the order of a list of their keys, for a walk of
+// the list to take them one after another rather than by a look-up each.
+class KeptSequence {
+public:
+    // Takes the records kept under the keys of the list's entries 0 to
+    // count - 1 (keyOf(n)), in that order; an entry without a record stays
+    // empty. The copies stay the file's while the kept ones' stamp stands.
+    template <typename KeyOf> void Arrange(KeptRecords& kept, size_t count, KeyOf keyOf) {
+        Clear();
+        m_stamp = kept.Stamp();
+        m_spans.resize(count);
+        for (size_t n = 0; n < count; ++n) {
+            KeptRecords::Record record;
+            if (kept.Find(m_stamp, keyOf(n), record))
+                Append(n, record);
+        }
+    }
+    // The record of entry n, when one was kept and the stamp is still that.
+    bool At(uint64_t stamp, size_t n, KeptRecords::Record& out) const;
+    void Clear();
+
+private:
+    struct Span {
+        RecordAddress address;
+        uint32_t offset = 0;
+        int32_t length = 0;
+    };
+    void Append(size_t n, const KeptRecords::Record& record);
+
+    uint64_t m_stamp = 0;
+    std::vector<Span> m_spans;
     std::vector<uint8_t> m_bytes;
 };
