@@ -1,5 +1,6 @@
 #include "data/search/record_source.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/memory/byte_order.h"
@@ -248,6 +249,27 @@ int16_t FileClassRecordSource::LoadFromEntry(const uint8_t* row) {
         SameAddress(kept.address, address))
         return buffer->Slot()->ReadKeptRecordAt(m_session, *buffer, address, true, kept.bytes, kept.length);
     return buffer->Slot()->ReadRecordAt(m_session, *buffer, &address, true);
+}
+
+void FileClassRecordSource::RowsSorted(const uint8_t* rows, int32_t count, int32_t entrySize) {
+    m_sequence.Arrange(m_kept, static_cast<size_t>(std::max<int32_t>(count, 0)), [&](size_t n) {
+        return KeptRecords::KeyOfPacked(rows + n * static_cast<size_t>(entrySize) + m_entryOffset);
+    });
+    m_kept.Clear();
+}
+
+int16_t FileClassRecordSource::LoadFromListedRow(const uint8_t* row, int32_t n) {
+    ListObject* buffer = Buffer();
+    if (buffer == nullptr || buffer->Slot() == nullptr)
+        return NoRecordBuffer;
+    RecordAddress address;
+    UnpackBlockAddress(buffer->Slot()->File()->LayoutFlag(), row + m_entryOffset, address);
+    KeptRecords::Record kept;
+    if (address.segment != 0 &&
+        m_sequence.At(buffer->Slot()->KeptRecordStamp(), static_cast<size_t>(n), kept) &&
+        SameAddress(kept.address, address))
+        return buffer->Slot()->ReadKeptRecordAt(m_session, *buffer, address, true, kept.bytes, kept.length);
+    return LoadFromEntry(row);
 }
 
 // ---------------------------------------------------------------------------
