@@ -13,9 +13,9 @@ void KeptRecords::Restamp(uint64_t stamp) {
 }
 
 void KeptRecords::Clear() {
+    m_slots.clear();
     m_entries.clear();
     m_bytes.clear();
-    m_count = 0;
 }
 
 size_t KeptRecords::SlotOf(uint32_t key) const {
@@ -27,28 +27,29 @@ size_t KeptRecords::SlotOf(uint32_t key) const {
     mixed ^= mixed >> 13;
     mixed *= 0xC2B2AE35u;
     mixed ^= mixed >> 16;
-    const size_t mask = m_entries.size() - 1;
+    const size_t mask = m_slots.size() - 1;
     size_t at = mixed & mask;
-    while (m_entries[at].length != 0 && m_entries[at].key != key)
+    while (m_slots[at].entry != 0 && m_slots[at].key != key)
         at = (at + 1) & mask;
     return at;
 }
 
 void KeptRecords::Grow() {
-    std::vector<Entry> old = std::move(m_entries);
-    m_entries.assign(old.empty() ? 1024 : old.size() * 2, Entry());
-    for (const Entry& entry : old)
-        if (entry.length != 0)
-            m_entries[SlotOf(entry.key)] = entry;
+    std::vector<Slot> old = std::move(m_slots);
+    m_slots.assign(old.empty() ? 1024 : old.size() * 2, Slot());
+    for (const Slot& slot : old)
+        if (slot.entry != 0)
+            m_slots[SlotOf(slot.key)] = slot;
 }
 
 bool KeptRecords::Find(uint64_t stamp, uint32_t key, Record& out) {
     Restamp(stamp);
-    if (m_count == 0)
+    if (m_entries.empty())
         return false;
-    const Entry& entry = m_entries[SlotOf(key)];
-    if (entry.length == 0)
+    const Slot& slot = m_slots[SlotOf(key)];
+    if (slot.entry == 0)
         return false;
+    const Entry& entry = m_entries[slot.entry - 1];
     out.address = entry.address;
     out.bytes = m_bytes.data() + entry.offset;
     out.length = entry.length;
@@ -63,16 +64,18 @@ void KeptRecords::Keep(uint64_t stamp, uint32_t key, const ListObject& buffer) {
     const int32_t length = buffer.RowDataLength();
     if (data == nullptr || length <= 0 || m_bytes.size() + static_cast<size_t>(length) > m_room)
         return;
-    if (2 * (m_count + 1) > m_entries.size())
+    if (2 * (m_entries.size() + 1) > m_slots.size())
         Grow();
-    Entry& entry = m_entries[SlotOf(key)];
-    if (entry.length != 0)
+    Slot& slot = m_slots[SlotOf(key)];
+    if (slot.entry != 0)
         return;
-    entry.key = key;
-    entry.length = length;
+    Entry entry;
     entry.offset = static_cast<uint32_t>(m_bytes.size());
+    entry.length = length;
     entry.address = buffer.Record().address;
-    ++m_count;
+    m_entries.push_back(entry);
+    slot.key = key;
+    slot.entry = static_cast<uint32_t>(m_entries.size());
     m_bytes.insert(m_bytes.end(), data, data + length);
 }
 

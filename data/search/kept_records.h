@@ -44,19 +44,25 @@ public:
     // is taken.
     void Keep(uint64_t stamp, uint32_t key, const ListObject& buffer);
     void Clear();
-    size_t Count() const { return m_count; }
+    size_t Count() const { return m_entries.size(); }
     // The key of a record by its packed address.
     static uint32_t KeyOfPacked(const uint8_t packed[4]);
     // The stamp the copies were kept under.
     uint64_t Stamp() const { return m_stamp; }
 
 private:
-    // A slot of the table: open addressing, length 0 for a free one.
+    // A record kept, in the order kept.
     struct Entry {
-        uint32_t key = 0;
-        int32_t length = 0;
         uint32_t offset = 0;
+        int32_t length = 0;
         RecordAddress address;
+    };
+    // A slot of the table: open addressing by key, entry 0 for a free one
+    // (the entry's number plus 1 otherwise); small, so that a look-up
+    // touches little memory.
+    struct Slot {
+        uint32_t key = 0;
+        uint32_t entry = 0;
     };
     void Restamp(uint64_t stamp);
     size_t SlotOf(uint32_t key) const;
@@ -64,8 +70,8 @@ private:
 
     size_t m_room;
     uint64_t m_stamp = 0;
-    size_t m_count = 0;
     // A power of two of slots, at most half of them taken.
+    std::vector<Slot> m_slots;
     std::vector<Entry> m_entries;
     std::vector<uint8_t> m_bytes;
 };
