@@ -442,6 +442,8 @@ void BlockCache::EvictFile(const DiskFile& file) {
     for (CacheEntry* entry : m_entries) {
         if (!entry->inUse || !SameFile(entry, file))
             continue;
+        if (entry->dirty && entry->dataFile != nullptr)
+            entry->dataFile->NoteContentChange();
         if (entry->dirty && entry->holder != nullptr)
             entry->holder->SetError(UpdateBlocksDropped);
         Evict(entry);
@@ -450,7 +452,10 @@ void BlockCache::EvictFile(const DiskFile& file) {
         return record.key.handle == file.Handle() && record.key.port == file.IsPort();
     });
     for (const HeldBlockSpill::Key& key : dropped) {
-        RecordError(m_spill.Find(key)->holder, UpdateBlocksDropped);
+        std::optional<HeldBlockSpill::Record> record = m_spill.Find(key);
+        if (record->dataFile != nullptr)
+            record->dataFile->NoteContentChange();
+        RecordError(record->holder, UpdateBlocksDropped);
         m_spill.Remove(key);
     }
 }
@@ -806,8 +811,11 @@ bool BlockCache::ChangeSpilledBytes(FileSession* session, CachedFile* dataFile, 
         return false;
     HeldBlockSpill::Key key = HeldBlockSpill::KeyOf(dataFile->Segment(segment), block);
     std::optional<HeldBlockSpill::Record> record = m_spill.Find(key);
-    return record && record->holder == session && !record->partial && record->dataFile == dataFile &&
-           record->mark == mark && m_spill.Patch(key, offset, bytes);
+    if (!record || record->holder != session || record->partial || record->dataFile != dataFile ||
+        record->mark != mark)
+        return false;
+    dataFile->NoteContentChange();
+    return m_spill.Patch(key, offset, bytes);
 }
 
 // Puts a changed copy of a spilled block in the place of the one spilled.
@@ -816,6 +824,7 @@ bool BlockCache::ChangeSpilledBytes(FileSession* session, CachedFile* dataFile, 
 // as GetBlock brings it, and takes the copy's bytes there.
 bool BlockCache::StoreSpilledCopy(FileSession* session, CachedFile* dataFile, int segment, int32_t block,
                                   const uint8_t* copy) {
+    dataFile->NoteContentChange();
     HeldBlockSpill::Key key = HeldBlockSpill::KeyOf(dataFile->Segment(segment), block);
     if (std::optional<HeldBlockSpill::Record> record = m_spill.Find(key)) {
         record->mark = SpillMarkOf(copy);
@@ -1268,8 +1277,11 @@ bool BlockCache::WriteBack(FileSession* session) {
 // Commit rule 2: what a session holds and has not written is dropped.
 void BlockCache::ReleaseSessionBlocks(FileSession* session) {
     ++m_discards;
-    for (CachedFile* file = m_manager.FirstCachedFile(); file != nullptr; file = file->NextCachedFile())
+    // Changed blocks dropped here take the files back to what they held.
+    for (CachedFile* file = m_manager.FirstCachedFile(); file != nullptr; file = file->NextCachedFile()) {
         file->ForgetFreedBlocks(session);
+        file->NoteContentChange();
+    }
     while (CacheEntry* entry = session->HeldEntries()) {
         if (entry->error != 0 || entry->dirty) {
             Evict(entry);
@@ -1296,7 +1308,10 @@ void BlockCache::Unpin(uint8_t* data) {
 }
 
 void BlockCache::MarkDirty(uint8_t* data) {
-    EntryOf(data)->dirty = true;
+    CacheEntry* entry = EntryOf(data);
+    entry->dirty = true;
+    if (entry->dataFile != nullptr)
+        entry->dataFile->NoteContentChange();
 }
 
 void BlockCache::MarkClean(uint8_t* data) {

@@ -25,6 +25,16 @@ public:
     int32_t CacheGeneration() const { return m_cacheGeneration; }
     bool IsWritten() const { return m_written; }
     void SetWritten(bool written) { m_written = written; }
+    // Moves whenever what the file holds may have changed for this
+    // program: a block changed here (made dirty, changed in the spill file,
+    // or a changed block dropped), a write under the update lock, or a new
+    // cache generation (another program's commit seen, a journal played
+    // back). Bytes of the file copied under one stamp are still the file's
+    // while the stamp stands.
+    uint64_t ContentStamp() const {
+        return (uint64_t{static_cast<uint32_t>(m_cacheGeneration)} << 32) | m_contentChanges;
+    }
+    void NoteContentChange() { ++m_contentChanges; }
 
     // The next file of the storage manager's list of open files.
     virtual CachedFile* NextCachedFile() const = 0;
@@ -53,6 +63,7 @@ protected:
     bool m_multiUser = false;
     bool m_written = false;
     int32_t m_cacheGeneration = 1;
+    uint32_t m_contentChanges = 0;
 };
 
 class CachedFileList {

@@ -492,6 +492,15 @@ bool DataFile::CheckChangeCounter() {
     return true;
 }
 
+bool DataFile::ChangeCounterMoved() {
+    if (!m_multiUser || m_updateHolder != nullptr || m_exclusiveLevel > 0)
+        return false;
+    uint8_t bytes[4];
+    if (m_segments[1].Read(bytes, HeaderChangeCounter, 4) != 0)
+        return true;
+    return static_cast<int32_t>(ReadBigEndian32(bytes)) != m_changeCounter;
+}
+
 // Commit rules 4 and 7: the last write of a write-back to a multi-user file;
 // other programs start a new cache generation when they see it move.
 int16_t DataFile::BumpChangeCounter() {
@@ -510,6 +519,7 @@ std::string DataFile::WriterMarkerPath() const {
 }
 
 void DataFile::NoteWriting() {
+    NoteContentChange();
     if (m_updateHolder == nullptr || m_readOnly)
         return;
     m_wroteUnderLock = true;

@@ -227,6 +227,9 @@ public:
     // generation begins and the answer is true. Only for a multi-user file
     // that no session of this program updates and nobody uses exclusively.
     bool CheckChangeCounter();
+    // Whether CheckChangeCounter would find the counter moved, leaving the
+    // counter and the generation for it to change.
+    bool ChangeCounterMoved();
     // Adds 1 to the change counter and writes it directly; the write's code.
     int16_t BumpChangeCounter() override;
 

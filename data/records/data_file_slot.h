@@ -296,6 +296,19 @@ public:
                        bool* keysBuilt = nullptr);
     int16_t ReadRecordAt(FileSession* session, ListObject& buffer, const RecordAddress* address, bool wait,
                          bool* keysBuilt = nullptr);
+    // Loads the buffer from a copy of the record at address as a read of
+    // it gave its bytes, as ReadRecordAt loads it (the lock checked, the
+    // keys built), without reading: for a caller that kept the copy while
+    // KeptRecordStamp stood still, so that the bytes are the stored ones.
+    int16_t ReadKeptRecordAt(FileSession* session, ListObject& buffer, const RecordAddress& address,
+                             bool wait, const uint8_t* bytes, int32_t length);
+    // The file's content stamp (CachedFile::ContentStamp), or 0, which no
+    // copy is kept under, when the change counter of a multi-user file
+    // moved since this program last took it in.
+    uint64_t KeptRecordStamp();
+    // Whether a record read may be kept as its bytes: not while records may
+    // still lie in older storage, which a read converts.
+    bool MayKeepRecords() const;
     int16_t EnsureRecordLoaded(FileSession* session, ListObject& buffer, bool addressOnly);
     int16_t InsertNewRecord(FileSession* session, ListObject& buffer, int32_t recordNumber);
     int16_t AddRecord(FileSession* session, ListObject& buffer, bool wait, int32_t recordNumber);
@@ -518,6 +531,10 @@ public:
     int64_t m_dataBytes = 0;
 
 private:
+    // The end of a read: the block of the record's bytes becomes the row's,
+    // at the address, and its keys are built (see ReadRecord).
+    void AttachReadRecord(ListObject& buffer, const RecordAddress& address, MemoryBlock* block,
+                          bool* keysBuilt);
     // The end of AddRecord: the row marked present as the record stored,
     // its keys those SetRowPresent would build.
     void MarkPresentAsAdded(ListObject& buffer);

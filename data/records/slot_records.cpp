@@ -105,6 +105,12 @@ int16_t DataFileSlot::ReadRecord(FileSession* session, ListObject& buffer, const
         return code;
     }
     fresh.release();
+    AttachReadRecord(buffer, address, block, keysBuilt);
+    return 0;
+}
+
+void DataFileSlot::AttachReadRecord(ListObject& buffer, const RecordAddress& address, MemoryBlock* block,
+                                    bool* keysBuilt) {
     if (!buffer.AttachRowData(block, true, false))
         FatalOutOfMemory();
     SetBufferAddress(buffer, address);
@@ -119,7 +125,6 @@ int16_t DataFileSlot::ReadRecord(FileSession* session, ListObject& buffer, const
             *keysBuilt = true;
     } else
         RecordBuffer(buffer).SetPresentKeepingKeys();
-    return 0;
 }
 
 int16_t DataFileSlot::ReadRecordAt(FileSession* session, ListObject& buffer, const RecordAddress* address,
@@ -139,6 +144,52 @@ int16_t DataFileSlot::ReadRecordAt(FileSession* session, ListObject& buffer, con
         }
     }
     return ReadRecord(session, buffer, *address, keysBuilt);
+}
+
+int16_t DataFileSlot::ReadKeptRecordAt(FileSession* session, ListObject& buffer, const RecordAddress& address,
+                                       bool wait, const uint8_t* bytes, int32_t length) {
+    SetBufferAddress(buffer, address);
+    if (LocksRecords(session, buffer) &&
+        !(buffer.IsLocked() && SameAddress(buffer.Record().lockedAddress, address))) {
+        if (!RecordBuffer(buffer).CheckRecordNotHeldElsewhere(session, wait)) {
+            ForgetValues(buffer);
+            return DataPendingError;
+        }
+    }
+    // A session with an error pending reads nothing, kept or not.
+    if (session->PendingError() != 0) {
+        ForgetValues(buffer);
+        return DataPendingError;
+    }
+    // The row's own block takes the bytes when it is the row's to reuse,
+    // as it takes a record read.
+    MemoryBlock* block = buffer.OwnedDataBlock();
+    std::unique_ptr<MemoryBlock> fresh;
+    if (block == nullptr) {
+        fresh = std::make_unique<MemoryBlock>();
+        block = fresh.get();
+    }
+    if (length > 0) {
+        if (!block->Resize(length))
+            FatalOutOfMemory();
+        std::memcpy(block->Data(), bytes, static_cast<size_t>(length));
+    }
+    block->SetLength(std::max<int32_t>(length, 0));
+    fresh.release();
+    AttachReadRecord(buffer, address, block, nullptr);
+    return 0;
+}
+
+uint64_t DataFileSlot::KeptRecordStamp() {
+    // Another program's commit since is looked for as an index find looks
+    // for it; the counter is left for the find that takes it in.
+    if (m_file->IsMultiUser() && m_file->ChangeCounterMoved())
+        return 0;
+    return m_file->ContentStamp();
+}
+
+bool DataFileSlot::MayKeepRecords() const {
+    return !m_shared;
 }
 
 namespace {

@@ -626,11 +626,18 @@ int16_t FileClassSelection::StepListed(int16_t step) {
     if (buffer == nullptr || buffer->Slot() == nullptr)
         return NoRecordBuffer;
     RecordAddress address;
-    UnpackBlockAddress(buffer->Slot()->File()->LayoutFlag(),
-                       m_recordList.Data() + SortEntrySize * (m_listPosition - 1), address);
+    const uint8_t* entry = m_recordList.Data() + SortEntrySize * (m_listPosition - 1);
+    UnpackBlockAddress(buffer->Slot()->File()->LayoutFlag(), entry, address);
     if (address.segment == 0)
         return DataDamaged;
-    int16_t code = buffer->Slot()->ReadRecordAt(m_session, *buffer, &address, true);
+    KeptRecords::Record kept;
+    const uint64_t stamp = buffer->Slot()->KeptRecordStamp();
+    int16_t code = 0;
+    if (m_listedSequence.At(stamp, static_cast<size_t>(m_listPosition - 1), kept) &&
+        SameAddress(kept.address, address))
+        code = buffer->Slot()->ReadKeptRecordAt(m_session, *buffer, address, true, kept.bytes, kept.length);
+    else
+        code = buffer->Slot()->ReadRecordAt(m_session, *buffer, &address, true);
     if (code != 0)
         return code;
     AfterLoad();
@@ -907,15 +914,44 @@ void FileClassSelection::LoadParents(ListObject* buffer, const int32_t* words) {
             continue;
         int32_t word = words[n - 1];
         int32_t held = BufferRecordNumber(*other);
-        if (held != 0 && held == word && IsLoaded(*other) && !other->Record().rebuildNeeded)
+        // The record this selection loaded last, unchanged in the buffer
+        // and in the file since: loading it again gives what the buffer
+        // holds.
+        const ConnectedLoad& last = m_connectedLoads[n - 1];
+        if (held != 0 && held == word && IsLoaded(*other) && !other->IsChanged() &&
+            !other->Record().rebuildNeeded && last.buffer == other && last.number == word &&
+            last.stamp != 0 && last.stamp == other->Slot()->KeptRecordStamp())
             continue;
         NameRecordByNumber(*other, word);
         if (m_session->IsLockingBuffer(other) &&
             !RecordBuffer(*other).CheckRecordNotHeldElsewhere(m_session, true))
             continue;
         if (word != 0)
-            other->Slot()->EnsureRecordLoaded(m_session, *other, false);
+            LoadConnected(n, other, word);
     }
+}
+
+void FileClassSelection::LoadConnected(int n, ListObject* other, int32_t number) {
+    DataFileSlot* slot = other->Slot();
+    ConnectedLoad& last = m_connectedLoads[n - 1];
+    last = ConnectedLoad();
+    std::unique_ptr<KeptRecords>& kept = m_keptConnected[n - 1];
+    if (kept == nullptr && slot->MayKeepRecords())
+        kept = std::make_unique<KeptRecords>(KeptConnectedRoom);
+    const uint64_t stamp = slot->KeptRecordStamp();
+    KeptRecords::Record record;
+    if (kept != nullptr && stamp != 0 && kept->Find(stamp, static_cast<uint32_t>(number), record)) {
+        // The number index gives this address while the file is unchanged.
+        if (slot->ReadKeptRecordAt(m_session, *other, record.address, true, record.bytes, record.length) != 0)
+            return;
+    } else {
+        if (slot->EnsureRecordLoaded(m_session, *other, false) != 0)
+            return;
+        if (kept != nullptr && stamp != 0 && BufferRecordNumber(*other) == number)
+            kept->Keep(stamp, static_cast<uint32_t>(number), *other);
+    }
+    if (stamp != 0 && IsLoaded(*other) && BufferRecordNumber(*other) == number)
+        last = ConnectedLoad{other, number, stamp};
 }
 
 // ---------------------------------------------------------------------------
@@ -1001,6 +1037,10 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
     m_collectDefersParents =
         keyReadsSelectedOnly && (m_hasSearch ? m_searchDefersParents : ParentsLoadApart());
     ScopedValue<bool> collecting(m_collecting, true);
+    m_keptListed.reset();
+    m_listedSequence.Clear();
+    if (buffer->Slot()->MayKeepRecords())
+        m_keptListed = std::make_unique<KeptRecords>(KeptWalkedRoom);
     int16_t code = 0;
     if (result == 0) {
         int16_t first = m_sameKey ? StepFirstFromValues : StepFirst;
@@ -1014,6 +1054,9 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
             uint8_t address[4];
             PackBlockAddress(layout, current->Record().address.segment, current->Record().address.offset,
                              current->Record().address.block, address);
+            if (m_keptListed != nullptr)
+                m_keptListed->Keep(current->Slot()->File()->ContentStamp(), KeptRecords::KeyOfPacked(address),
+                                   *current);
             while (back - front - 8 < keyEntry && back - front - 8 >= 0 && grow()) {
             }
             if (back - front - 8 < 0 && !grow()) {
@@ -1103,10 +1146,19 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
         m_listed = true;
         m_recordCount = collected;
         m_listPosition = 0;
+        if (m_keptListed != nullptr) {
+            const uint8_t* data = m_recordList.Data();
+            m_listedSequence.Arrange(*m_keptListed, static_cast<size_t>(collected), [&](size_t n) {
+                return KeptRecords::KeyOfPacked(data + n * SortEntrySize);
+            });
+        }
+        m_keptListed.reset();
     } else {
         m_listed = false;
         m_recordCount = 0;
         m_recordList.Resize(0);
+        m_keptListed.reset();
+        m_listedSequence.Clear();
     }
     delete m_sortContext;
     m_sortContext = nullptr;

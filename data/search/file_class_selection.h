@@ -9,11 +9,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/memory/memory_block.h"
 #include "data/context/variable_reference.h"
 #include "data/files/data_file_format.h"
+#include "data/search/kept_records.h"
 #include "data/search/search_block.h"
 #include "data/search/selection.h"
 
@@ -100,6 +102,9 @@ private:
     // 0 a child accepted, 1 none left, 3 break, or an error.
     int16_t NextChild(ListObject* parent, ListObject* child, bool backward);
     int16_t FindOnIndex(int mode, ListObject* buffer);
+    // Loads the record named by number into the buffer of a connected
+    // class (connection n), from its kept copy when one stands.
+    void LoadConnected(int n, ListObject* other, int32_t number);
     bool OpenSearch(SearchBlock& out);
 
     OpenDataFile* m_link;
@@ -134,6 +139,22 @@ private:
     bool m_parentsPending = false;
     RecordAddress m_pendingAddress;
     int32_t m_pendingWords[SelectionConnectionWords] = {};
+    // The records of the sorted list as the collecting read them, for the
+    // steps to load without reading them again.
+    std::unique_ptr<KeptRecords> m_keptListed;
+    // The same laid out in the list's order once it is sorted.
+    KeptSequence m_listedSequence;
+    // By connection: the connected records loaded, by record number, and
+    // the last one this selection loaded into the connected buffer with the
+    // file's stamp then, which a step need not load again while the buffer
+    // and the file are unchanged.
+    struct ConnectedLoad {
+        const ListObject* buffer = nullptr;
+        int32_t number = 0;
+        uint64_t stamp = 0;
+    };
+    ConnectedLoad m_connectedLoads[SelectionConnectionWords];
+    std::unique_ptr<KeptRecords> m_keptConnected[SelectionConnectionWords];
 
     friend class SortContext;
 };

@@ -1,5 +1,6 @@
 #include "data/search/record_source.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/memory/byte_order.h"
@@ -54,7 +55,7 @@ bool RecordSource::TestConditions(SearchBlock* search) {
 
 FileClassRecordSource::FileClassRecordSource(RecordSourceOwner* owner, DataSession* session,
                                              const VariableReference& classReference)
-    : RecordSource(owner, RecordSourceFileClass), m_session(session) {
+    : RecordSource(owner, RecordSourceFileClass), m_session(session), m_kept(KeptWalkedRoom) {
     m_reference.Init();
     m_reference.SetAddress(classReference);
     m_reference.m_group = classReference.m_group;
@@ -211,6 +212,12 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
         if (TestConditions(search))
             break;
     }
+    if (code == 0 && buffer->Slot()->MayKeepRecords()) {
+        uint8_t packed[4];
+        const RecordAddress& at = buffer->Record().address;
+        PackBlockAddress(buffer->Slot()->File()->LayoutFlag(), at.segment, at.offset, at.block, packed);
+        m_kept.Keep(buffer->Slot()->File()->ContentStamp(), KeptRecords::KeyOfPacked(packed), *buffer);
+    }
     if (code == 0 && buffer->IsPresent() && m_index->KeyLength() == m_index->Key().KeyLength())
         BuildReadKey(m_index->Key(), *buffer, m_position);
     else if (code == 0)
@@ -236,7 +243,33 @@ int16_t FileClassRecordSource::LoadFromEntry(const uint8_t* row) {
         MakeEmptyRow();
         return 0;
     }
+    KeptRecords::Record kept;
+    const uint64_t stamp = m_kept.Count() > 0 ? buffer->Slot()->KeptRecordStamp() : 0;
+    if (stamp != 0 && m_kept.Find(stamp, KeptRecords::KeyOfPacked(packed), kept) &&
+        SameAddress(kept.address, address))
+        return buffer->Slot()->ReadKeptRecordAt(m_session, *buffer, address, true, kept.bytes, kept.length);
     return buffer->Slot()->ReadRecordAt(m_session, *buffer, &address, true);
+}
+
+void FileClassRecordSource::RowsSorted(const uint8_t* rows, int32_t count, int32_t entrySize) {
+    m_sequence.Arrange(m_kept, static_cast<size_t>(std::max<int32_t>(count, 0)), [&](size_t n) {
+        return KeptRecords::KeyOfPacked(rows + n * static_cast<size_t>(entrySize) + m_entryOffset);
+    });
+    m_kept.Clear();
+}
+
+int16_t FileClassRecordSource::LoadFromListedRow(const uint8_t* row, int32_t n) {
+    ListObject* buffer = Buffer();
+    if (buffer == nullptr || buffer->Slot() == nullptr)
+        return NoRecordBuffer;
+    RecordAddress address;
+    UnpackBlockAddress(buffer->Slot()->File()->LayoutFlag(), row + m_entryOffset, address);
+    KeptRecords::Record kept;
+    if (address.segment != 0 &&
+        m_sequence.At(buffer->Slot()->KeptRecordStamp(), static_cast<size_t>(n), kept) &&
+        SameAddress(kept.address, address))
+        return buffer->Slot()->ReadKeptRecordAt(m_session, *buffer, address, true, kept.bytes, kept.length);
+    return LoadFromEntry(row);
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include "core/memory/allocation.h"
 #include "data/context/variable_reference.h"
+#include "data/search/kept_records.h"
 
 class DataSession;
 class FileClassEntry;
@@ -63,6 +64,10 @@ public:
     virtual int16_t Prepare(SearchBlock*) { return 0; }
     // Brings back the source's part of a stored row.
     virtual int16_t LoadFromEntry(const uint8_t* row) = 0;
+    // The same for row n of a sorted list of rows.
+    virtual int16_t LoadFromListedRow(const uint8_t* row, int32_t) { return LoadFromEntry(row); }
+    // The list of rows is sorted: count rows of entrySize bytes.
+    virtual void RowsSorted(const uint8_t*, int32_t, int32_t) {}
     virtual void Finish() {}
 
     // Sets first step, takes the previous source's results and prepares.
@@ -110,6 +115,8 @@ public:
     void GetReference(VariableReference& out) const override;
     int16_t Prepare(SearchBlock* search) override;
     int16_t LoadFromEntry(const uint8_t* row) override;
+    int16_t LoadFromListedRow(const uint8_t* row, int32_t n) override;
+    void RowsSorted(const uint8_t* rows, int32_t count, int32_t entrySize) override;
     void Finish() override { m_buffer = nullptr; }
     void MakeEmptyRow();
     ListObject* Buffer();
@@ -129,6 +136,11 @@ public:
     // The key of the record the buffer holds at a step, to tell whether
     // another source moved it (kept to reuse its room).
     std::vector<uint8_t> m_bufferKey;
+    // The records the steps read, by packed address, for the stored rows
+    // to bring back without reading them again.
+    KeptRecords m_kept;
+    // The same laid out in the order of the sorted rows.
+    KeptSequence m_sequence;
 };
 
 class NamedRecordSource : public RecordSource {

@@ -587,7 +587,7 @@ int16_t SortedSelection::LoadRow(int32_t position) {
     const uint8_t* row =
         m_rowList.Data() + static_cast<size_t>(position - 1) * static_cast<size_t>(m_entrySize);
     for (RecordSource* source = m_first; source != nullptr; source = source->m_next) {
-        int16_t code = source->LoadFromEntry(row);
+        int16_t code = source->LoadFromListedRow(row, position - 1);
         if (code != 0)
             return code;
     }
@@ -796,6 +796,8 @@ int16_t SortedSelection::Sort(const SortFieldList& sort, bool forceSort) {
         return done(ErrorOutOfMemory);
     }
     m_rowList.SetLength(length);
+    for (RecordSource* source = m_first; source != nullptr; source = source->m_next)
+        source->RowsSorted(m_rowList.Data(), m_rowCount, m_entrySize);
     m_listPosition = 0;
     m_listed = true;
     return done(0);

@@ -184,6 +184,40 @@ TEST_F(BlockCacheTest, StaleAfterTheGenerationMoves) {
     writer->EndUpdate(false, false, false);
 }
 
+// The content stamp stands still while blocks are only read, and moves with
+// every change the file's bytes may have had for this program: a block
+// changed here, changed blocks dropped, and another program's commit once
+// it is taken in (ChangeCounterMoved sees it before and leaves it).
+TEST_F(BlockCacheTest, TheContentStampMovesWithEveryChangeAndOnlyThen) {
+    Start(FigureFor5);
+    DataSession* reader = NewSession();
+    DataSession* writer = NewSession();
+    uint64_t stamp = m_file->ContentStamp();
+    Get(reader, 3);
+    Get(reader, 4, true);
+    EXPECT_EQ(m_file->ContentStamp(), stamp);
+
+    ASSERT_EQ(writer->BeginUpdate(false), 0);
+    uint8_t* own = Get(writer, 5);
+    own[0] = 0x55;
+    BlockCache::MarkDirty(own);
+    EXPECT_NE(m_file->ContentStamp(), stamp);
+    stamp = m_file->ContentStamp();
+    writer->EndUpdate(false, false, false);
+    EXPECT_NE(m_file->ContentStamp(), stamp);
+    EXPECT_EQ(Get(reader, 5)[0], 5);
+
+    stamp = m_file->ContentStamp();
+    EXPECT_FALSE(m_file->ChangeCounterMoved());
+    OtherProgramWrites(4, 0x44);
+    EXPECT_TRUE(m_file->ChangeCounterMoved());
+    EXPECT_TRUE(m_file->ChangeCounterMoved());
+    EXPECT_EQ(m_file->ContentStamp(), stamp);
+    EXPECT_TRUE(m_file->CheckChangeCounter());
+    EXPECT_FALSE(m_file->ChangeCounterMoved());
+    EXPECT_NE(m_file->ContentStamp(), stamp);
+}
+
 TEST_F(BlockCacheTest, ReadErrorGivesZeroedBytesAndTheSessionError) {
     Start(FigureFor5);
     DataSession* reader = NewSession();

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "core/memory/byte_order.h"
+#include "data/files/data_file_format.h"
 #include "data/files/storage_manager.h"
 #include "data/records/index_cursor.h"
 #include "data/records/record_buffer.h"
@@ -241,6 +245,110 @@ TEST_F(SearchSelectionTest, ChildrenComeInConnectionOrderUnderTheirParentsWithTh
     EXPECT_EQ(Walk(selection, StepFirst, StepNext, Children),
               (Names{"cal/zed", "amy/yan", "cal/abe", "amy/xia"}));
     DeleteSelection(selection);
+}
+
+// Each step loads the connected record again unless it is provably the
+// one the buffer holds: loaded by this selection, unchanged in the buffer
+// since, and the file unchanged since, by this program or another.
+TEST_F(SearchSelectionTest, AStepLoadsTheConnectedRecordAgainOnceItsBufferOrItsFileChanged) {
+    // Pupils: Name (indexed) and Note (not), connected to Parents.
+    constexpr int32_t Pupils = 302;
+    RecordDefinition* pupils = NewDefinition({{"Name", 21, 30}, {"Note", 21, 40}});
+    AddIndex(pupils, 1, Name, 30, 3);
+    pupils->AddNameToBlock(String255("Parents"), true, false);
+    DefineClass(Pupils, "Pupils", pupils);
+    SetText(Parents, Name, "pqrst");
+    Write(Parents);
+    Commit();
+    VariableReference parentName = Field(Parents, Name);
+    for (const char* child : {"abe", "bea", "cid", "dot", "eli"}) {
+        FullValueCell value;
+        value.SetData(TypeCharacter, "pqrst", 5, 0);
+        ASSERT_EQ(m_session->FindByIndex(parentName, true, &value, false), DataFoundEqual);
+        SetText(Pupils, Name, child);
+        // The notes run the other way round.
+        SetText(Pupils, 2, std::string(1, static_cast<char>('z' - (child[0] - 'a'))));
+        Write(Pupils);
+    }
+    Commit();
+    // Shared with other programs; the answer is the mode now.
+    ASSERT_EQ(SetDataFileMultiUser(m_link, true), 1);
+    auto step = [&](Selection* selection, int16_t how) {
+        EXPECT_EQ(StepSelection(m_session, selection, how), 0);
+        return Text(Pupils, Name) + "/" + Text(Parents, Name);
+    };
+    // Over the pupils' name index, and sorted into a list by their notes
+    // backward.
+    SortFieldList sort;
+    sort.count = 1;
+    sort.fields[1].reference = Field(Pupils, 2);
+    sort.fields[1].descending = true;
+    const SortFieldList* orders[] = {nullptr, &sort};
+    for (const SortFieldList* order : orders) {
+        SCOPED_TRACE(order == nullptr ? "index" : "listed");
+        Selection* selection = nullptr;
+        VariableReference byName = Field(Pupils, Name);
+        ASSERT_EQ(CreateSelection(m_session, Field(Pupils, 0), &byName, false, nullptr, order, selection), 0);
+        EXPECT_EQ(static_cast<FileClassSelection*>(selection)->IsListed(), order != nullptr);
+        EXPECT_EQ(step(selection, StepFirst), "abe/pqrst");
+
+        // The parent's buffer changed by code: the stored record comes back.
+        SetText(Parents, Name, "edited");
+        EXPECT_EQ(step(selection, StepNext), "bea/pqrst");
+
+        // Changed in the file through another session of this program.
+        auto* other = new DataSession(TheStorageManager(), m_context, m_session);
+        FullValueCell value;
+        value.SetData(TypeCharacter, "pqrst", 5, 0);
+        ASSERT_EQ(other->FindByIndex(parentName, true, &value, false), DataFoundEqual);
+        FullValueCell renamed;
+        renamed.SetData(TypeCharacter, "pqrsu", 5, 0);
+        other->SetValue(parentName, renamed);
+        ASSERT_EQ(other->WriteRecords(false, &parentName, true), 0);
+        ASSERT_EQ(other->EndUpdate(true, false, false), 0);
+        delete other;
+        SetCurrentDataSession(m_session);
+        m_session->MakeCurrentForRows();
+        EXPECT_EQ(step(selection, StepNext), "cid/pqrsu");
+
+        // Changed in the file through another handle to it, as another
+        // program commits: the record's bytes on the disk and the change
+        // counter. This program takes the commit in at its next find by
+        // key (here in another class); the step after it reads afresh.
+        {
+            std::fstream file(m_folder + "/SEARCH.DF1", std::ios::binary | std::ios::in | std::ios::out);
+            std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            file.clear();
+            size_t at = bytes.find("pqrsu");
+            ASSERT_NE(at, std::string::npos);
+            for (; at != std::string::npos; at = bytes.find("pqrsu", at + 1)) {
+                file.seekp(static_cast<std::streamoff>(at + 4));
+                file.put('v');
+            }
+            uint8_t counter[4];
+            file.seekg(HeaderChangeCounter);
+            file.read(reinterpret_cast<char*>(counter), 4);
+            WriteBigEndian32(static_cast<int32_t>(ReadBigEndian32(counter) + 1), counter);
+            file.seekp(HeaderChangeCounter);
+            file.write(reinterpret_cast<const char*>(counter), 4);
+        }
+        FullValueCell nobody;
+        nobody.SetData(TypeCharacter, "nobody", 6, 0);
+        VariableReference personName = Field(People, Name);
+        EXPECT_EQ(m_session->FindByIndex(personName, true, &nobody, false), DataNotFound);
+        EXPECT_EQ(step(selection, StepNext), "dot/pqrsv");
+        // Nothing changed since: the same record as it stands.
+        EXPECT_EQ(step(selection, StepNext), "eli/pqrsv");
+        DeleteSelection(selection);
+
+        // Back to the first name for the next round.
+        FullValueCell first;
+        first.SetData(TypeCharacter, "pqrsv", 5, 0);
+        ASSERT_EQ(m_session->FindByIndex(parentName, true, &first, false), DataFoundEqual);
+        SetText(Parents, Name, "pqrst");
+        ASSERT_EQ(m_session->WriteRecords(false, &parentName, true), 0);
+        Commit();
+    }
 }
 
 TEST_F(SearchSelectionTest, ASessionThatEndsLetsGoOfItsSelectionsWhichCanStillBeDeleted) {
