@@ -262,9 +262,14 @@ bool DataFileCheck::RefillDirectoryIndexes(const std::vector<int32_t>& lost, boo
         return false;
     if (!m_file->WriteSlotDefinitions(m_session))
         return false;
-    for (DataFileSlot* open : m_file->m_openSlots)
-        if (open != slots && open != indexes && !open->ReloadIndexCursors(m_session, true))
-            return false;
+    // A damaged record of an open slot's index stops that slot's reload
+    // alone: the slot's own check drops the record and rebuilds its indexes.
+    for (DataFileSlot* open : m_file->m_openSlots) {
+        int16_t pending = m_session->PendingError();
+        if (open != slots && open != indexes && !open->ReloadIndexCursors(m_session, true) &&
+            m_session->PendingError() == DataDamaged)
+            m_session->SetError(pending, true);
+    }
     return m_session->PendingError() == 0;
 }
 
