@@ -188,6 +188,7 @@ private:
     bool DropStrayIndexes();
     void RenumberIndexRecords();
     std::vector<int32_t> MissingIndexNumbers() const;
+    bool DirectoryIndexesSound();
     std::vector<DirectoryRecord> ListIndexRecords();
     void TakeIndexesFromRecords(const std::vector<DirectoryRecord>& records,
                                 const std::set<int32_t>& rejected);

@@ -41,6 +41,9 @@ TEST(RepairCases, EachSavedFileIsRepairedCleanInOneRunAndKeepsEveryRecordThatRea
          "the class word of a block of records gives it a class of long values"},
         {"row_end_lost_in_a_long_record.DF1",
          "the end byte of a long record's row is damaged, its values all read"},
+        {"index_directory_number_page_overwritten.DF1",
+         "the page of the index directory's number index is written over with a record block, and a "
+         "record's number turned into another's"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.damage);
