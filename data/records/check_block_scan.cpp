@@ -40,6 +40,9 @@ public:
           m_poller(session, repair), m_cache(TheStorageManager()->Cache()) {}
 
     bool Run(bool& damaged);
+    // Whether the directories list the slots and indexes the scan listed,
+    // at the same records.
+    bool ListedAsBefore();
 
 private:
     struct SlotWork {
@@ -53,6 +56,7 @@ private:
     enum class Found { Used, Free, Damaged, Failed };
 
     bool ListDirectories();
+    void NoteBlocksOffTheirChains();
     bool ClearFreeChains();
     bool ScanSegments(int32_t& freeCount);
     int32_t ScannedSize(int segment);
@@ -61,6 +65,7 @@ private:
     Found Classify(const RecordAddress& address, uint8_t* block);
     Found CountPage(int32_t indexNumber);
     Found ScanRecordBlock(const RecordAddress& address, uint8_t* block);
+    static bool HoldsLongValues(const uint8_t* block, int count);
     bool FreeScannedBlock(const RecordAddress& address, int32_t& end, RecordAddress& freeChain,
                           int32_t& freeCount);
     bool PushOnChain(SlotWork& work, int freeClass, const RecordAddress& address, uint8_t* block);
@@ -155,6 +160,84 @@ bool BlockScan::ListDirectories() {
     for (const DirectoryEntry& entry : m_indexes)
         m_pages[entry.number] = 0;
     return true;
+}
+
+bool BlockScan::ListedAsBefore() {
+    std::vector<DirectoryEntry> slots, indexes;
+    if (m_check.ListDirectory(m_file->SlotDirectory(), IndexOfSlotNumbers, slots) != 0 ||
+        m_check.ListDirectory(m_file->IndexDirectory(), IndexOfIndexNumbers, indexes) != 0)
+        return true; // nothing better to scan by
+    auto same = [](const DirectoryEntry& a, const DirectoryEntry& b) {
+        return a.number == b.number && SameAddress(a.address, b.address);
+    };
+    return std::equal(slots.begin(), slots.end(), m_slots.begin(), m_slots.end(),
+                      [&](const DirectoryEntry& a, const SlotWork& b) {
+                          return same(a, DirectoryEntry{b.number, b.address});
+                      }) &&
+           std::equal(indexes.begin(), indexes.end(), m_indexes.begin(), m_indexes.end(), same);
+}
+
+// Before a repair rebuilds the slots' chains, the record blocks whose
+// links both contradict the blocks they name (the block before names
+// another as its next, the block after another as its previous, or the
+// block claims a chain's head that the slot gives to another): such a
+// block is a copy of another block written over it, links and all. The
+// record check settles two records that share a piece by it.
+void BlockScan::NoteBlocksOffTheirChains() {
+    std::map<int32_t, std::set<std::pair<int, int32_t>>> heads;
+    for (const SlotWork& work : m_slots) {
+        DirectoryRow row;
+        std::vector<uint8_t> definition;
+        if (!ReadDefinition(work.address, row, definition))
+            continue;
+        for (int chain = 0; chain < FreeSpaceClassCount; ++chain) {
+            RecordAddress head = Unpack(definition.data() + SlotDefinitionChains + 4 * chain);
+            heads[work.number].insert({head.segment, head.block});
+        }
+    }
+    // The link at offset of the record block a link names, or none.
+    auto linkOf = [&](const RecordAddress& at, int offset, int32_t slot, RecordAddress& link) {
+        uint8_t* block = nullptr;
+        int16_t pending = m_session->PendingError();
+        if (at.segment < 1 || at.segment > m_file->SegmentCount() || at.block <= 0 ||
+            at.block >= m_file->m_segmentTable[at.segment].size ||
+            !m_cache.GetBlock(m_session, m_file, at.segment, at.block, block, false)) {
+            m_session->SetError(pending, true);
+            return false;
+        }
+        if (block[MarkerOffset] != MarkerRecordBlock || DataFileCheck::BlockSlotNumber(block) != slot)
+            return false;
+        link = Unpack(block + offset);
+        return true;
+    };
+    for (int segment = 1; segment <= m_file->SegmentCount(); ++segment) {
+        const int32_t size = std::min<int32_t>(
+            m_file->m_segmentTable[segment].size,
+            static_cast<int32_t>(std::min<int64_t>(
+                MaxSegmentBlocks, (m_file->m_segments[segment].Size() + BlockSize - 1) / BlockSize)));
+        for (int32_t number = segment == 1 ? 1 : 0; number < size; ++number) {
+            RecordAddress previous, next, back, forth;
+            uint8_t* block = nullptr;
+            int16_t pending = m_session->PendingError();
+            if (!m_cache.GetBlock(m_session, m_file, segment, number, block, false)) {
+                m_session->SetError(pending, true);
+                continue;
+            }
+            int32_t slot = DataFileCheck::BlockSlotNumber(block);
+            if (block[MarkerOffset] != MarkerRecordBlock || m_slotIndex.count(slot) == 0)
+                continue;
+            previous = Unpack(block + RecordBlockPrevious);
+            next = Unpack(block + RecordBlockNext);
+            bool previousHolds = previous.segment == 0
+                                     ? heads[slot].count({segment, number}) != 0
+                                     : linkOf(previous, RecordBlockNext, slot, forth) &&
+                                           forth.segment == segment && forth.block == number;
+            bool nextHolds = next.segment == 0 || (linkOf(next, RecordBlockPrevious, slot, back) &&
+                                                   back.segment == segment && back.block == number);
+            if (!previousHolds && !nextHolds)
+                m_check.m_offChainBlocks.insert({segment, number});
+        }
+    }
 }
 
 // --- the blocks --------------------------------------------------------------------------------
@@ -301,6 +384,27 @@ BlockScan::Found BlockScan::CountPage(int32_t indexNumber) {
     return Found::Used;
 }
 
+// Whether a record block is one of long values: what its pieces are, since
+// the kind of every piece a block holds is its own (records and long values
+// never share a block). Only a block without a piece of either kind goes by
+// its stored class, the word a damaged block may have wrong: a block of
+// records taken for one of long values would leave its records out of every
+// walk of the slot's records, and so out of its indexes.
+bool BlockScan::HoldsLongValues(const uint8_t* block, int count) {
+    bool records = false, values = false;
+    for (int entry = 1; entry <= count; ++entry) {
+        int start = DataFileCheck::EntryStartInBlock(block, entry, count);
+        if (start < 0 || DataFileSlot::EntrySize(block, entry) <= 0)
+            continue;
+        uint8_t kind = block[start] & PieceKindMask;
+        records = records || kind == PieceKindRecord;
+        values = values || kind == PieceKindLongValue;
+    }
+    if (records != values)
+        return values;
+    return (ReadBigEndian16(block + RecordBlockWord) >> 11) >= LongValueClassBase;
+}
+
 // A record block is counted for its slot; a repair puts it on the slot's
 // chain of its free-space class.
 BlockScan::Found BlockScan::ScanRecordBlock(const RecordAddress& address, uint8_t* block) {
@@ -322,7 +426,7 @@ BlockScan::Found BlockScan::ScanRecordBlock(const RecordAddress& address, uint8_
             : DataFileSlot::FreeSpaceClassOf(lowest, count);
     if (freeClass < 0)
         return Found::Damaged;
-    if ((ReadBigEndian16(block + RecordBlockWord) >> 11) >= LongValueClassBase)
+    if (HoldsLongValues(block, count))
         freeClass += LongValueClassBase;
     ++work.recordBlocks;
     return PushOnChain(work, freeClass, address, block) ? Found::Used : Found::Failed;
@@ -553,6 +657,8 @@ bool BlockScan::Run(bool& damaged) {
     m_file->ChainFreedBlocks(m_session);
     if (!m_file->WriteSlotDefinitions(m_session) || !ListDirectories())
         return false;
+    if (m_repair)
+        NoteBlocksOffTheirChains();
     if (m_repair && !ClearFreeChains())
         return false;
     int32_t freeCount = 0;
@@ -582,21 +688,33 @@ bool DataFileCheck::ScanBlocks(bool report, bool repair, bool& damaged) {
     // which no slot or index can be listed.
     if (repair && !RestoreDirectoryIndexes(report))
         return false;
-    BlockScan scan(*this, m_file, m_session, report, repair);
-    bool ok = scan.Run(damaged);
     DataFileSlot* directories[] = {m_file->m_slotDirectorySlot, m_file->m_indexDirectorySlot};
-    // A directory record whose number another record carries too is dropped
-    // before the directories' indexes are refilled.
-    for (DataFileSlot* directory : directories) {
-        if (!ok || !repair || directory == nullptr)
-            break;
-        ok = SettleDuplicateNumbers(directory, report, damaged);
+    for (int pass = 0;; ++pass) {
+        BlockScan scan(*this, m_file, m_session, report && pass == 0, repair);
+        bool ok = scan.Run(damaged);
+        // A directory record whose number another record carries too is
+        // dropped before the directories' indexes are refilled.
+        for (DataFileSlot* directory : directories) {
+            if (!ok || !repair || directory == nullptr)
+                break;
+            ok = SettleDuplicateNumbers(directory, report && pass == 0, damaged);
+        }
+        // The directories' own indexes.
+        for (DataFileSlot* directory : directories) {
+            if (!ok || directory == nullptr)
+                break;
+            ok = m_file->CheckSlotIndexes(m_session, directory->SlotNumber(), report && pass == 0, repair,
+                                          false, damaged);
+        }
+        ok = ok && m_session->PendingError() == 0;
+        // A damaged directory index lists other slots and indexes than the
+        // directories hold: the scan then left the blocks of those it did
+        // not list off their chains, and the record checks and index
+        // rebuilds after it would walk the chains as the damage left them,
+        // and lose the records past a foreign block. Once the repair has
+        // refilled the directories' indexes from their records, the scan is
+        // made again over what they now list.
+        if (!ok || !repair || pass > 0 || scan.ListedAsBefore())
+            return ok;
     }
-    // The directories' own indexes.
-    for (DataFileSlot* directory : directories) {
-        if (!ok || directory == nullptr)
-            break;
-        ok = m_file->CheckSlotIndexes(m_session, directory->SlotNumber(), report, repair, false, damaged);
-    }
-    return ok && m_session->PendingError() == 0;
 }

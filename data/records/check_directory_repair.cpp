@@ -2,6 +2,7 @@
 // (directory_indexes.h) given back when any is missing or holds another
 // key, the records of the index directory that name none of them dropped,
 // and a slot's unusable directory record dropped.
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <vector>
@@ -142,6 +143,52 @@ void DataFileCheck::RenumberIndexRecords() {
         }
 }
 
+// Whether the directories' indexes walk from their first keys to their ends
+// and list what the directories are sure to hold: the slot directory both
+// directories, the index directory the indexes the directories have. A page
+// written over (with a record block, say) can end a walk early without an
+// error; the scan would then list only part of the slots or indexes, and
+// free the pages of every index it did not list, the slots' number indexes
+// with them, which the settling of numbers that two records carry goes by.
+bool DataFileCheck::DirectoryIndexesSound() {
+    // No index holds more entries than the file's blocks have room for.
+    int64_t limit = 1;
+    for (int segment = 1; segment <= m_file->SegmentCount(); ++segment)
+        limit += static_cast<int64_t>(m_file->SegmentInfo(segment).size) * MaxEntriesPerBlock;
+    DataFileSlot* directories[] = {m_file->m_slotDirectorySlot, m_file->m_indexDirectorySlot};
+    for (DataFileSlot* directory : directories)
+        for (const auto& cursor : directory->Cursors()) {
+            const int length = cursor->KeyLength();
+            std::vector<uint8_t> key(static_cast<size_t>(length), 0);
+            std::vector<uint8_t> found(static_cast<size_t>(length), 0);
+            RecordAddress address;
+            int16_t pending = m_session->PendingError();
+            int16_t code = cursor->Find(FindFirst, m_session, key.data(), length, address, found.data());
+            for (int64_t steps = limit; (code == 0 || code == DataFoundEqual) && steps > 0; --steps) {
+                key = found;
+                code = cursor->Find(FindNext, m_session, key.data(), length, address, found.data());
+            }
+            m_session->SetError(pending, true);
+            if (code != DataNotFound)
+                return false;
+        }
+    std::vector<DirectoryEntry> slots, indexes;
+    int16_t pending = m_session->PendingError();
+    bool listed = ListDirectory(m_file->m_slotDirectorySlot, IndexOfSlotNumbers, slots) == 0 &&
+                  ListDirectory(m_file->m_indexDirectorySlot, IndexOfIndexNumbers, indexes) == 0;
+    m_session->SetError(pending, true);
+    auto lists = [](const std::vector<DirectoryEntry>& entries, int32_t number) {
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const DirectoryEntry& entry) { return entry.number == number; });
+    };
+    for (DataFileSlot* directory : directories) {
+        listed = listed && lists(slots, directory->SlotNumber());
+        for (const auto& cursor : directory->Cursors())
+            listed = listed && lists(indexes, cursor->IndexNumber());
+    }
+    return listed;
+}
+
 // Every record of the index directory, each taken once; the number stands
 // in the first piece even when the row does not read.
 std::vector<DataFileCheck::DirectoryRecord> DataFileCheck::ListIndexRecords() {
@@ -262,9 +309,14 @@ bool DataFileCheck::RefillDirectoryIndexes(const std::vector<int32_t>& lost, boo
         return false;
     if (!m_file->WriteSlotDefinitions(m_session))
         return false;
-    for (DataFileSlot* open : m_file->m_openSlots)
-        if (open != slots && open != indexes && !open->ReloadIndexCursors(m_session, true))
-            return false;
+    // A damaged record of an open slot's index stops that slot's reload
+    // alone: the slot's own check drops the record and rebuilds its indexes.
+    for (DataFileSlot* open : m_file->m_openSlots) {
+        int16_t pending = m_session->PendingError();
+        if (open != slots && open != indexes && !open->ReloadIndexCursors(m_session, true) &&
+            m_session->PendingError() == DataDamaged)
+            m_session->SetError(pending, true);
+    }
     return m_session->PendingError() == 0;
 }
 
@@ -276,7 +328,7 @@ bool DataFileCheck::RestoreDirectoryIndexes(bool report) {
     std::vector<int32_t> lost = MissingIndexNumbers();
     bool strays = DropStrayIndexes();
     RenumberIndexRecords();
-    if (lost.empty() && !strays)
+    if (lost.empty() && !strays && DirectoryIndexesSound())
         return true;
     std::vector<DirectoryRecord> records = ListIndexRecords();
     if (m_session->PendingError() != 0)

@@ -152,32 +152,98 @@ void DataFileCheck::CheckRecordEntry(CheckedRecord& record, int entry, PieceClai
     std::vector<uint8_t> gathered(row, block + start + size);
     std::vector<PieceKey> pieces;
     bool broken = !GatherChain(record.slotNumber, continues ? Unpack(block + start + 1) : RecordAddress(),
-                               gathered, pieces) ||
-                  !WalkPackedEntries(gathered.data(), static_cast<int32_t>(gathered.size()),
-                                  [](int, uint8_t, const uint8_t*, int32_t) {});
-    if (!broken && claims != nullptr)
-        broken = !ClaimPieces(*claims, pieces, here);
-    if (broken) {
+                               gathered, pieces);
+    bool endLost = false;
+    if (!broken && !WalkPackedEntries(gathered.data(), static_cast<int32_t>(gathered.size()),
+                                      [](int, uint8_t, const uint8_t*, int32_t) {})) {
+        endLost = RowWholeButItsEnd(gathered);
+        broken = !endLost;
+    }
+    if (!broken && claims != nullptr) {
+        ClaimPieces(*claims, pieces, here);
+        claims->endsWithBytes[PieceKeyOf(here)] = endLost || RowEndsWithItsBytes(gathered);
+    }
+    if (broken || endLost) {
         record.damaged = true;
         if (record.report)
             ReportDataFileProblem(m_file, ProblemChainBroken, record.slotNumber, 0, here, number);
+    }
+    if (broken) {
         DropCheckedRecord(record, entry, ProblemChainBroken);
         --record.counts.records;
+    } else if (endLost && record.repair && PutBackRowEnd(record, start, size, pieces)) {
+        MarkDataFileProblemsRepaired(m_file, ProblemChainBroken, record.slotNumber, 0, here);
     }
 }
 
-// The pieces become the record's; false when one is another record's.
-bool DataFileCheck::ClaimPieces(PieceClaims& claims, const std::vector<PieceKey>& pieces,
+// Whether every entry of a gathered row reads up to its last byte, which
+// then holds something other than the end: the one byte lost of a record
+// whose values all read.
+bool DataFileCheck::RowWholeButItsEnd(const std::vector<uint8_t>& row) {
+    const int32_t length = static_cast<int32_t>(row.size());
+    if (length < 2 || 1 + row[0] >= length)
+        return false;
+    const int32_t limit = length - 1;
+    PackedEntry entry;
+    for (int32_t offset = 1 + row[0]; offset < limit; offset += entry.size)
+        if (!ReadPackedEntry(row.data(), limit, offset, entry) || IsPackedEndLead(entry.lead))
+            return false;
+    return true;
+}
+
+// A repair writes the end byte back into the last byte of the record's
+// last piece (of the first piece, when it is the only one).
+bool DataFileCheck::PutBackRowEnd(CheckedRecord& record, int start, int size,
+                                  const std::vector<PieceKey>& pieces) {
+    RecordAddress at = record.block;
+    int last = start + size - 1;
+    if (!pieces.empty())
+        at = RecordAddress{static_cast<int16_t>(std::get<0>(pieces.back())),
+                           static_cast<int16_t>(std::get<1>(pieces.back())), std::get<2>(pieces.back())};
+    uint8_t* data = nullptr;
+    if (!m_cache.GetBlock(m_session, m_file, at.segment, at.block, data, false))
+        return false;
+    if (!pieces.empty())
+        last = DataFileSlot::EntryStart(data, at.offset) + DataFileSlot::EntrySize(data, at.offset) - 1;
+    data[last] = PackedEndByte;
+    if (pieces.empty())
+        record.copy[last] = PackedEndByte;
+    BlockCache::MarkDirty(data);
+    return true;
+}
+
+// The pieces become the record's; a piece another record holds too makes
+// the two a pair of records that share a piece, settled once the slot's
+// chains are walked.
+void DataFileCheck::ClaimPieces(PieceClaims& claims, const std::vector<PieceKey>& pieces,
                                 const RecordAddress& first) {
-    bool whole = true;
+    std::vector<PieceKey>& chain = claims.chains[PieceKeyOf(first)];
+    chain = pieces;
     for (const PieceKey& key : pieces) {
         auto [owner, added] = claims.owners.emplace(key, first);
-        if (!added && !SameAddress(owner->second, first)) {
-            whole = false;
-            claims.sharing.push_back(owner->second);
-        }
+        if (!added && !SameAddress(owner->second, first))
+            claims.sharing.emplace_back(owner->second, first);
     }
-    return whole;
+}
+
+// Whether the row's end byte is its last byte, or is followed by no more
+// than the zero bytes that fill a last piece up to its least size.
+bool DataFileCheck::RowEndsWithItsBytes(const std::vector<uint8_t>& row) {
+    const int32_t length = static_cast<int32_t>(row.size());
+    if (length < 2 || 1 + row[0] >= length)
+        return false;
+    PackedEntry entry;
+    int32_t offset = 1 + row[0];
+    for (; offset < length; offset += entry.size) {
+        if (!ReadPackedEntry(row.data(), length, offset, entry))
+            return false;
+        if (IsPackedEndLead(entry.lead))
+            break;
+    }
+    if (offset >= length || row[static_cast<size_t>(offset)] != PackedEndByte)
+        return false;
+    return length - 1 - offset < MinLastPieceData &&
+           std::all_of(row.begin() + offset + 1, row.end(), [](uint8_t byte) { return byte == 0; });
 }
 
 // Follows a continuation chain from its first continuation piece, adding
@@ -331,21 +397,106 @@ bool DataFileCheck::WalkSlotChains(int32_t slotNumber, const std::vector<uint8_t
     return true;
 }
 
-// The records met first that share a piece with a later one are no more to
-// be trusted than it.
+// Of two records that share a piece, the one whose chain runs through a
+// block that is not as the slot's number index has it loses the piece: a
+// block written over with a copy of another of the slot's blocks leads the
+// chain of its record on through the other's pieces, and its first pieces
+// (or the copies of the other's) are not where the index files them. When
+// the blocks tell nothing (they hold no first pieces), the record whose row
+// ends with its bytes keeps the piece: the other's bytes run on past its
+// own end into the other record's. When neither tells, the bytes of either
+// may be the other's (a crash between the blocks of one commit leaves a
+// piece freed and taken again while an old record still names it), and
+// both are dropped.
 void DataFileCheck::DropSharingRecords(int32_t slotNumber, bool report, bool repair, SlotRecordCount& count) {
-    std::set<PieceKey> shared;
-    for (const RecordAddress& first : count.claims.sharing) {
-        if (!shared.insert(PieceKeyOf(first)).second)
-            continue;
-        count.found = true;
-        if (report)
-            ReportDataFileProblem(m_file, ProblemChainBroken, slotNumber, 0, first);
-        if (repair && DropRecordAt(first)) {
-            --count.counts.records;
-            MarkDataFileProblemsRepaired(m_file, ProblemChainBroken, slotNumber, 0, first);
+    if (count.claims.sharing.empty())
+        return;
+    count.found = true;
+    std::map<std::pair<int, int32_t>, bool> blocks;
+    std::map<PieceKey, int32_t> named = NamedFirstPieces(slotNumber, count.counts.records);
+    auto asIndexed = [&](const RecordAddress& first) {
+        std::vector<std::pair<int, int32_t>> chain{{first.segment, first.block}};
+        for (const PieceKey& piece : count.claims.chains[PieceKeyOf(first)])
+            chain.emplace_back(std::get<0>(piece), std::get<2>(piece));
+        return std::all_of(chain.begin(), chain.end(), [&](const std::pair<int, int32_t>& block) {
+            if (m_offChainBlocks.count(block) != 0)
+                return false;
+            auto known = blocks.find(block);
+            if (known == blocks.end())
+                known = blocks.emplace(block, BlockAsIndexed(block.first, block.second, named)).first;
+            return known->second;
+        });
+    };
+    std::set<PieceKey> dropped;
+    for (const auto& [earlier, later] : count.claims.sharing) {
+        bool keepEarlier = asIndexed(earlier), keepLater = asIndexed(later);
+        if (keepEarlier == keepLater) {
+            keepEarlier = count.claims.endsWithBytes[PieceKeyOf(earlier)];
+            keepLater = count.claims.endsWithBytes[PieceKeyOf(later)];
+        }
+        for (bool isEarlier : {true, false}) {
+            const RecordAddress& first = isEarlier ? earlier : later;
+            if (keepEarlier != keepLater && (isEarlier ? keepEarlier : keepLater))
+                continue;
+            if (!dropped.insert(PieceKeyOf(first)).second)
+                continue;
+            if (report)
+                ReportDataFileProblem(m_file, ProblemChainBroken, slotNumber, 0, first);
+            if (repair && DropRecordAt(first)) {
+                --count.counts.records;
+                MarkDataFileProblemsRepaired(m_file, ProblemChainBroken, slotNumber, 0, first);
+            }
         }
     }
+}
+
+// The first pieces the slot's number index files its records at, with
+// their numbers (the slot opened for it when it is not open).
+std::map<PieceKey, int32_t> DataFileCheck::NamedFirstPieces(int32_t slotNumber, int32_t records) {
+    int16_t pending = m_session->PendingError();
+    bool wasOpen = m_file->FindSlot(m_session, slotNumber, false) != nullptr;
+    DataFileSlot* slot = m_file->FindSlot(m_session, slotNumber, true);
+    std::map<PieceKey, int32_t> named;
+    if (slot != nullptr && slot->Refresh(m_session, false, true))
+        named = NumbersIndexed(slot, static_cast<size_t>(std::max(records, 0)) * 2 + 16);
+    m_session->SetError(pending, true);
+    if (slot != nullptr && !wasOpen && slot != m_file->m_slotDirectorySlot &&
+        slot != m_file->m_indexDirectorySlot && slot->FirstBuffer() == nullptr)
+        m_file->CloseSlot(slot);
+    return named;
+}
+
+// Whether every first piece of the block is filed by the number index
+// under the number it carries, and every entry the index names in the
+// block is such a first piece.
+bool DataFileCheck::BlockAsIndexed(int segment, int32_t number, const std::map<PieceKey, int32_t>& named) {
+    uint8_t* data = nullptr;
+    int16_t pending = m_session->PendingError();
+    if (!m_cache.GetBlock(m_session, m_file, segment, number, data, false)) {
+        m_session->SetError(pending, true);
+        return false;
+    }
+    const int count = DataFileSlot::EntryCount(data);
+    if (count > MaxBlockEntries)
+        return false;
+    int firsts = 0;
+    for (int entry = 1; entry <= count; ++entry) {
+        int start = EntryStartInBlock(data, entry, count);
+        if (start < 0 || DataFileSlot::EntrySize(data, entry) <= 0 || (data[start] & PieceFirst) == 0 ||
+            (data[start] & PieceKindMask) != PieceKindRecord)
+            continue;
+        const uint8_t* row = FirstPieceRow(data, entry);
+        auto filed = named.find(PieceKey(segment, entry, number));
+        if (row == nullptr || filed == named.end() ||
+            filed->second != static_cast<int32_t>(ReadBigEndian32(row + 1)))
+            return false;
+        ++firsts;
+    }
+    int filed = 0;
+    for (auto at = named.lower_bound(PieceKey(segment, 0, 0));
+         at != named.end() && std::get<0>(at->first) == segment; ++at)
+        filed += std::get<2>(at->first) == number ? 1 : 0;
+    return filed == firsts;
 }
 
 // Stores the counts the walk found into the slot's definition when they

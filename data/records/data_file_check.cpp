@@ -141,8 +141,15 @@ int16_t DataFile::CheckDataFile(FileSession* session, const std::vector<int32_t>
             if (records && !check.CheckSlotRecords(number, true, repair, damaged, overflow) &&
                 operation->PendingError() == 0)
                 continue; // the slot's directory record is unusable
-            if (operation->PendingError() == 0 && (indexes || overflow))
-                CheckSlotIndexes(operation, number, true, repair, repair && overflow, damaged);
+            if (operation->PendingError() == 0 && (indexes || overflow) &&
+                !CheckSlotIndexes(operation, number, true, repair, repair && overflow, damaged) &&
+                operation->PendingError() == UnknownSlot) {
+                // The directory lists the slot at a record that does not open
+                // as that slot: a damaged directory index, which its own check
+                // reported. The other slots are checked all the same.
+                operation->SetError(0, true);
+                damaged = true;
+            }
         }
         // Record repairs and index rebuilds free and take blocks after the
         // scan has rebuilt the chains, and an index made again under another

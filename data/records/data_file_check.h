@@ -23,6 +23,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "data/files/data_file_format.h"
@@ -51,8 +52,12 @@ inline PieceKey PieceKeyOf(const RecordAddress& address) {
 // goes the other loses its piece.
 struct PieceClaims {
     std::map<PieceKey, RecordAddress> owners;
-    // Records met before the one that showed the sharing.
-    std::vector<RecordAddress> sharing;
+    // The continuation pieces of each record, by its first piece.
+    std::map<PieceKey, std::vector<PieceKey>> chains;
+    // By first piece: whether the record's row ends with its bytes.
+    std::map<PieceKey, bool> endsWithBytes;
+    // Pairs of records that share a piece: the one met first, the other.
+    std::vector<std::pair<RecordAddress, RecordAddress>> sharing;
     // A repair emptied a damaged entry table on the way.
     bool tableEmptied = false;
 };
@@ -152,8 +157,13 @@ private:
                      std::vector<PieceKey>& pieces);
     void CheckRecordEntry(CheckedRecord& record, int entry, PieceClaims* claims);
     void DropCheckedRecord(CheckedRecord& record, int entry, int16_t kind);
-    static bool ClaimPieces(PieceClaims& claims, const std::vector<PieceKey>& pieces,
+    static bool RowWholeButItsEnd(const std::vector<uint8_t>& row);
+    bool PutBackRowEnd(CheckedRecord& record, int start, int size, const std::vector<PieceKey>& pieces);
+    static void ClaimPieces(PieceClaims& claims, const std::vector<PieceKey>& pieces,
                             const RecordAddress& first);
+    static bool RowEndsWithItsBytes(const std::vector<uint8_t>& row);
+    std::map<PieceKey, int32_t> NamedFirstPieces(int32_t slotNumber, int32_t records);
+    bool BlockAsIndexed(int segment, int32_t number, const std::map<PieceKey, int32_t>& named);
     void SettleSlotDuplicatesFirst(int32_t slotNumber, bool report, bool& damaged);
     bool ReadSlotEntry(int32_t slotNumber, bool report, bool repair, bool& damaged, DirectoryEntry& entry,
                        DirectoryRow& row);
@@ -178,6 +188,7 @@ private:
     bool DropStrayIndexes();
     void RenumberIndexRecords();
     std::vector<int32_t> MissingIndexNumbers() const;
+    bool DirectoryIndexesSound();
     std::vector<DirectoryRecord> ListIndexRecords();
     void TakeIndexesFromRecords(const std::vector<DirectoryRecord>& records,
                                 const std::set<int32_t>& rejected);
@@ -199,4 +210,8 @@ private:
     DataFile* m_file;
     FileSession* m_session;
     BlockCache& m_cache;
+    // Record blocks a repair's block scan found off their chains, by
+    // segment and block (check_block_scan.cpp).
+    std::set<std::pair<int, int32_t>> m_offChainBlocks;
+    friend class BlockScan;
 };

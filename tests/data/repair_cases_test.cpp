@@ -35,6 +35,15 @@ TEST(RepairCases, EachSavedFileIsRepairedCleanInOneRunAndKeepsEveryRecordThatRea
          "the record of the index directory's number index says its key skips leading bytes"},
         {"directory_counts_after_slot_repairs.DF1",
          "a slot's repair rewrites its directory record after the directory was counted"},
+        {"slot_number_index_names_another_slot.DF1",
+         "the slot directory's number index lists the directory's own record as slot 259, and nothing else"},
+        {"record_block_class_word_says_long_values.DF1",
+         "the class word of a block of records gives it a class of long values"},
+        {"row_end_lost_in_a_long_record.DF1",
+         "the end byte of a long record's row is damaged, its values all read"},
+        {"index_directory_number_page_overwritten.DF1",
+         "the page of the index directory's number index is written over with a record block, and a "
+         "record's number turned into another's"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.damage);
@@ -67,6 +76,48 @@ TEST(RepairCases, EachSavedFileIsRepairedCleanInOneRunAndKeepsEveryRecordThatRea
             EXPECT_TRUE(kept != after.end() && kept->second == name) << "record " << number << " lost";
         }
         reopened.Close();
+        std::filesystem::remove_all(folder);
+    }
+}
+
+// A block written over with a copy of another of its slot's blocks leads
+// a record's chain on into the other's continuation: of the two records that
+// then share a piece, the one the copy leads astray is dropped and the
+// other kept whole.
+TEST(RepairCases, OfTwoRecordsSharingAPieceThroughACopiedBlockOnlyTheOneLedAstrayIsDropped) {
+    struct Case {
+        const char* file;
+        const char* damage;
+        int32_t kept;
+        const char* keptName;
+        int32_t dropped;
+    };
+    const Case cases[] = {
+        {"block_copied_over_one_with_first_pieces.DF1",
+         "the copy's first pieces are not where the number index files them", 28, "person27", 54},
+        {"block_copied_over_a_lone_continuation.DF1",
+         "the copy holds one continuation piece, its links those of the block it copies", 21, "person20", 75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.damage);
+        std::string folder = MakeTempFolder("repair-case");
+        std::filesystem::copy_file(std::string(ZERVA_FUZZ_CASES_DIR) + "/data_blocks/" + c.file,
+                                   folder + "/PEOPLE.DF1");
+        PeopleFile file;
+        ASSERT_TRUE(file.Open(folder, false, false));
+        std::map<int32_t, std::string> before = LoadableNames(file);
+        ASSERT_EQ(before[c.kept], c.keptName);
+        ASSERT_EQ(before.count(c.dropped), 1u);
+        EXPECT_EQ(file.Check(true), 0);
+        std::string after;
+        EXPECT_EQ(file.Check(false, &after), 0);
+        EXPECT_EQ(after, "");
+        std::map<int32_t, std::string> kept = LoadableNames(file);
+        EXPECT_EQ(kept[c.kept], c.keptName);
+        EXPECT_EQ(kept.count(c.dropped), 0u);
+        for (const auto& [number, name] : before)
+            EXPECT_TRUE(number == c.dropped || kept[number] == name) << "record " << number << " lost";
+        file.Close();
         std::filesystem::remove_all(folder);
     }
 }
