@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/core_errors.h"
 #include "core/host/program_state.h"
+#include "core/host/screen_values.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/fatal_error.h"
 #include "output/channels.h"
 #include "output/output_errors.h"
+#include "platform/base/code_pages.h"
 
 namespace {
 
@@ -107,13 +110,13 @@ void OutputJob::FreePages() {
         page.Clear();
 }
 
-void OutputJob::Finish(bool& deleteJob) {
+int16_t OutputJob::Finish(bool& deleteJob) {
     if (finished)
-        return;
+        return channelError;
     if (type != OutputToScreen)
         deleteJob = true;
-    if (int16_t error = PrinterOutput::Close(*this); error != 0 && channelError == 0)
-        channelError = error;
+    if (int16_t error = PrinterOutput::Close(*this))
+        KeepError(error);
     if (deleteJob)
         finished = true;
     if (type == OutputToScreen && deleteJob) {
@@ -124,19 +127,19 @@ void OutputJob::Finish(bool& deleteJob) {
     Channels& channels = Channels::Instance();
     if (type == OutputToFile) {
         if (int16_t error = channels.Flush(ChannelOutputFile)) {
-            if (channelError == 0)
-                channelError = error;
+            KeepError(error);
             ShowMessage(error);
         }
         channels.File(ChannelOutputFile).SyncData();
     } else if (type >= OutputToClipboard && type <= OutputToDdeServer) {
-        if (int16_t error = channels.Close(static_cast<int16_t>(type)); error != 0 && channelError == 0)
-            channelError = error;
+        if (int16_t error = channels.Close(static_cast<int16_t>(type)))
+            KeepError(error);
     }
     FreePages();
     NoteEndedJob(*this);
     if (Jobs().current == this)
         Jobs().current = nullptr;
+    return channelError;
 }
 
 int16_t OutputJob::OpenDestination(bool) {
@@ -201,6 +204,10 @@ int16_t OutputJob::OpenDestination(bool) {
             bodyHeight = std::max(1, pageLength - topMargin - bottomMargin);
         }
         bodyWidth = DefaultLineWidth;
+    } else {
+        // The body until a report lays out its pages (channel output).
+        bodyHeight = std::max(1, pageHeight - topMargin - bottomMargin);
+        bodyWidth = pageWidth;
     }
     SetCurrentOutputJob(this);
     return 0;
@@ -416,6 +423,192 @@ void OutputJob::CloseStretchItems(int32_t firstPosition, int32_t referencePositi
             }
         }
     }
+}
+
+// ---- Metrics ----
+
+DrawingPort& OutputJob::MeasuringPort() {
+    if (type == OutputToPrinter && secondPort != nullptr)
+        return *secondPort;
+    if (!m_screenPort)
+        m_screenPort = std::make_unique<DrawingPort>();
+    return *m_screenPort;
+}
+
+int16_t OutputJob::LineHeight(const FontSpec& font, uint8_t) {
+    return type <= OutputToScreen ? MeasuringPort().LineHeight(font) : 1;
+}
+
+int16_t OutputJob::TextWidth(const uint8_t* text, int16_t length, const FontSpec& font, uint8_t style) {
+    return type <= OutputToScreen ? MeasuringPort().TextWidth(text, length, font, style) : length;
+}
+
+int16_t OutputJob::CharAdvance(uint8_t character, const FontSpec& font, uint8_t style) {
+    return type <= OutputToScreen ? MeasuringPort().CharAdvance(character, font, style) : 1;
+}
+
+// ---- Handing pages on ----
+
+void OutputJob::AppendTextLine(const uint8_t* text, int32_t length) {
+    FontSpec font{};
+    ScreenValues().defaultFontSpec(font);
+    int32_t height = LineHeight(font, 0);
+    if (PositionVertical(position) + height > bodyHeight) {
+        pageEnded = false;
+        EndPage();
+        pageEnded = false;
+        ++pageNumber;
+    }
+    if (length > 0) {
+        PrintItemHeader item;
+        item.kind = PrintItemText;
+        item.font = font;
+        item.dataLength = length;
+        if (AddPrintItem(item, text) != 0)
+            return;
+    }
+    position += height;
+    FlushPages();
+}
+
+void OutputJob::FlushPages() {
+    if (columnIndex > 0 || stopped)
+        return;
+    bool continuousCharacters = continuous && IsCharacterDestination();
+    int32_t n = std::min(PositionPage(position) + (continuousCharacters ? 1 : 0), PageStoreCount);
+    for (int32_t i = 0; i < n; ++i) {
+        if (pageFilesInUse)
+            StorePage(i);
+        if (type == OutputToPrinter) {
+            PrintPage(i);
+        } else if (type == OutputToScreen) {
+            if (documentOpen && !PrintPage(i)) {
+                // Printing from the screen was cancelled: the screen run goes on.
+                bool wasStopped = stopped, wasComplete = complete;
+                PrinterOutput::Close(*this);
+                UserDialogs().closeWorkingMessage();
+                stopped = wasStopped;
+                complete = wasComplete;
+            }
+        } else {
+            RenderTextPage(i);
+        }
+        pages[i].Clear();
+        if (stopped)
+            break;
+    }
+    if (n > 0) {
+        for (int32_t i = 0; i + n < PageStoreCount; ++i) {
+            pages[i].block = std::move(pages[i + n].block);
+            pages[i].fields = pages[i + n].fields;
+        }
+        for (int32_t i = std::max(0, PageStoreCount - n); i < PageStoreCount; ++i)
+            pages[i].Clear();
+        if (!continuous) {
+            position = MakePosition(PositionPage(position) - n, PositionVertical(position));
+            if (PositionPage(columnRowPosition) >= n)
+                columnRowPosition =
+                    MakePosition(PositionPage(columnRowPosition) - n, PositionVertical(columnRowPosition));
+        }
+    }
+    if (type == OutputToScreen && !documentOpen && !quiet) {
+        NotifyScreenWindows();
+        if (UserDialogs().pollForCancel(false)) {
+            stopped = true;
+            complete = false;
+        }
+    }
+}
+
+void OutputJob::NotifyScreenWindows() {
+    // Screen output keeps its pages in the page files; no window is told yet.
+}
+
+bool OutputJob::PrintPage(int32_t pageIndex) {
+    m_printingPage = pageIndex;
+    int32_t pieces = pages[pageIndex].IsEmpty() ? 1 : std::max(1, pages[pageIndex].fields.piecesAcross);
+    if (PrinterOutput::PrintPages(*this, pieces)) {
+        ++pagesPrinted;
+        return true;
+    }
+    if (type == OutputToPrinter) {
+        stopped = true;
+        complete = false;
+    }
+    return false;
+}
+
+bool OutputJob::WriteLineToChannel(uint8_t* line, int32_t length) {
+    length = std::min(length, lineWidth);
+    if ((type == OutputToFile || type == OutputToPort) && oemOutput && length > 0)
+        platform::CharToOemBuff(line, static_cast<uint32_t>(length));
+    int16_t error = Channels::Instance().Write(static_cast<int16_t>(type), line, length, true);
+    if (error == 0)
+        return true;
+    if (error > 99)
+        ShowMessage(error);
+    KeepError(error);
+    stopped = true;
+    complete = false;
+    return false;
+}
+
+bool OutputJob::RenderTextPage(int32_t pageIndex) {
+    const PageHeader& page = pages[pageIndex];
+    std::vector<uint8_t> buffer(static_cast<size_t>(DefaultLineWidth) + 1, ' ');
+    int32_t length = 0;
+    int32_t line = 0; // the page's next line
+    const int32_t bodyEnd = topMargin + bodyHeight;
+    // Lines of items past the body are dropped; the padding to the page
+    // length is not.
+    auto writeLine = [&](bool padding = false) {
+        bool ok = (!padding && line >= bodyEnd) || WriteLineToChannel(buffer.data(), length);
+        length = 0;
+        ++line;
+        return ok;
+    };
+    if (!page.IsEmpty()) {
+        PrintItemWalk walk(page.block.Data(), page.fields.used, page.fields.first);
+        PrintItemHeader item;
+        int32_t offset = 0;
+        while (walk.Next(item, offset)) {
+            if (item.kind != PrintItemDataField && item.kind != PrintItemText)
+                continue;
+            int32_t target = topMargin + item.top;
+            while (line < target)
+                if (!writeLine())
+                    return false;
+            int32_t column = leftMargin + item.left;
+            if (column < 0 || column >= DefaultLineWidth)
+                continue;
+            int32_t count = std::min(item.dataLength, DefaultLineWidth - column);
+            if (length < column)
+                std::fill(buffer.begin() + length, buffer.begin() + column, ' ');
+            std::memcpy(buffer.data() + column, walk.Data(offset), static_cast<size_t>(count));
+            length = column + count;
+        }
+    }
+    if (length > 0 && !writeLine())
+        return false;
+    if (continuous) {
+        lastSectionPosition = static_cast<int16_t>(lastSectionPosition - line);
+        position = MakePosition(0, PositionVertical(position) - line);
+    } else if (formFeed) {
+        const uint8_t formFeedByte = 12;
+        if (int16_t error = Channels::Instance().Write(static_cast<int16_t>(type), &formFeedByte, 1, false)) {
+            if (error > 99)
+                ShowMessage(error);
+            KeepError(error);
+            stopped = true;
+            complete = false;
+            return false;
+        }
+    } else {
+        while (line < pageLength)
+            if (!writeLine(true))
+                return false;
+    }
+    return true;
 }
 
 // ---- Page files ----

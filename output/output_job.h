@@ -19,9 +19,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "data/files/disk_file.h"
 #include "output/page_store.h"
+#include "shell/drawing/drawing_port.h"
 #include "shell/printer/printer_device.h"
 
 // Destination types (also channel kinds).
@@ -63,7 +65,9 @@ public:
     // flag) and the defaults, and puts the job at the head of the list.
     void Init(int32_t jobKind, int32_t destination, int16_t& error);
     // Ends the output; sets deleteJob for every type but the screen.
-    virtual void Finish(bool& deleteJob);
+    // Answers the first error the destination gave (a failed line, a
+    // document that could not be finished), so that the run can return it.
+    virtual int16_t Finish(bool& deleteJob);
     // Opens the destination and makes the job the current output job.
     int16_t OpenDestination(bool screenRequest);
 
@@ -73,6 +77,27 @@ public:
     void OpenPageFrame(int32_t pageIndex, int16_t headerHeight, int16_t footerHeight);
     void EndPage();
     void CloseStretchItems(int32_t firstPosition, int32_t referencePosition, int16_t section);
+
+    // One line of channel output, as a text item at the current position.
+    void AppendTextLine(const uint8_t* text, int32_t length);
+    // Hands the finished pages to the destination.
+    void FlushPages();
+    // Tells the job's screen windows that pages were added.
+    void NotifyScreenWindows();
+    // Writes a page of a character destination as lines of text; false when
+    // a line could not be written (the job is then stopped).
+    bool RenderTextPage(int32_t pageIndex);
+    // Writes one line (cut at the line width) with a line end; false, the
+    // job stopped and the error kept, when the channel refuses it.
+    bool WriteLineToChannel(uint8_t* line, int32_t length);
+
+    // Metrics in device units: for the character destinations 1 a line and
+    // a character.
+    int16_t LineHeight(const FontSpec& font, uint8_t style);
+    int16_t TextWidth(const uint8_t* text, int16_t length, const FontSpec& font, uint8_t style);
+    int16_t CharAdvance(uint8_t character, const FontSpec& font, uint8_t style);
+    // The port texts are measured with: the printer's, else the screen's.
+    DrawingPort& MeasuringPort();
 
     // Conversions to device units.
     int32_t ThousandthsToVertical(int32_t value) const;
@@ -136,6 +161,8 @@ public:
     // page length in lines (0: continuous), bit 10 a form feed after each
     // page, bits 16 to 31 the line width (0: 301).
     uint32_t destinationSettings = 0;
+    // Lines of the file and port destinations go out in the OEM code page.
+    bool oemOutput = false;
     // The first error a channel gave this job; Finish answers it.
     int16_t channelError = 0;
 
@@ -161,7 +188,18 @@ private:
     void Unlink();
     void FreePages();
 
+    // Prints a finished page through the printer document.
+    bool PrintPage(int32_t pageIndex);
+    // Keeps the first error of the destination.
+    void KeepError(int16_t error) {
+        if (channelError == 0)
+            channelError = error;
+    }
+
     PageHeader pages[PageStoreCount];
+    std::unique_ptr<DrawingPort> m_screenPort;
+    // The page PrintPages draws while it prints.
+    int32_t m_printingPage = 0;
     OutputJob* m_older = nullptr;
     OutputJob* m_newer = nullptr;
 };
