@@ -11,6 +11,7 @@
 #include "core/memory/fatal_error.h"
 #include "output/channels.h"
 #include "output/output_errors.h"
+#include "output/page_drawing.h"
 #include "platform/base/code_pages.h"
 
 namespace {
@@ -71,6 +72,16 @@ void OutputJob::Init(int32_t kind, int32_t destination, int16_t& error) {
     popupMenu = true;
     dpiX = screenDpiX;
     dpiY = screenDpiY;
+    // The printer draws the page being printed, one piece across at a time.
+    drawPage = [](PrinterJobState& base, DrawingPort& port, int32_t leftOffset, Rect rect, int32_t piece) {
+        auto& job = static_cast<OutputJob&>(base);
+        PageDrawRequest request;
+        request.horizontalOffset = leftOffset;
+        request.clip = rect;
+        request.printing = true;
+        request.piece = piece;
+        DrawPage(job, job.Page(job.m_printingPage), port, request);
+    };
     uint8_t value = 0;
     if (ProgramState().settings.settingsByte(SettingsCharsPerInchOffset, &value) && value > 0)
         charsPerInch = value;

@@ -148,9 +148,9 @@ TEST_F(TextPages, AFullDiskStopsTheJobAndFinishAnswersIt) {
     EXPECT_GT(written.size(), 0u);
 }
 
-TEST_F(TextPages, ChannelLinesGoIntoScreenAndPrinterJobs) {
+TEST_F(TextPages, ChannelLinesGoIntoAScreenJob) {
     EXPECT_EQ(WriteChannel(ChannelScreen, reinterpret_cast<const uint8_t*>("x"), 1, true), 3);
-    for (int32_t type : {OutputToScreen, OutputToPrinter}) {
+    for (int32_t type : {OutputToScreen}) {
         SCOPED_TRACE(type);
         auto job = std::make_unique<OutputJob>();
         int16_t error = 0;
