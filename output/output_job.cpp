@@ -175,6 +175,9 @@ int16_t OutputJob::OpenDestination(bool) {
         pageWidth = width;
         pageHeight = height;
         colour = true;
+        // Screen pages are 30 inches wide, and at least an inch high.
+        bodyWidth = ThousandthsToHorizontal(30000);
+        bodyHeight = std::max(pageHeight - topMargin - bottomMargin, screenDpiY);
         break;
     }
     case OutputToFile:
@@ -215,7 +218,7 @@ int16_t OutputJob::OpenDestination(bool) {
             bodyHeight = std::max(1, pageLength - topMargin - bottomMargin);
         }
         bodyWidth = DefaultLineWidth;
-    } else {
+    } else if (type == OutputToPrinter) {
         // The body until a report lays out its pages (channel output).
         bodyHeight = std::max(1, pageHeight - topMargin - bottomMargin);
         bodyWidth = pageWidth;
@@ -658,15 +661,17 @@ int16_t OutputJob::ReadStoredPage(int32_t n, PageHeader& page) {
     PageHeaderFields fields = DecodePageHeader(header);
     if (fields.used < 0 || fields.continuation < 0 || fields.used > pageItemFile.Size() - fields.continuation)
         return ChannelNotValidOrEnded;
+    // Every offset the page holds is checked against its used length when
+    // it is walked (PrintItemWalk); the block gets a few bytes of slack.
+    if (!page.block.ResizeZeroed(fields.used + 4))
+        FatalOutOfMemory();
     if (fields.used > 0) {
-        if (!page.block.ResizeZeroed(fields.used))
-            return static_cast<int16_t>(ErrorOutOfMemory);
         if (int16_t error = pageItemFile.ReadAt(page.block.Data(), fields.continuation, fields.used)) {
             page.Clear();
             return error;
         }
     }
-    fields.capacity = fields.used;
+    fields.capacity = fields.used + 4;
     page.fields = fields;
     return 0;
 }
