@@ -70,6 +70,11 @@ void OutputJob::Init(int32_t kind, int32_t destination, int16_t& error) {
     columnCount = 1;
     columnWidth = 3500;
     popupMenu = true;
+    if (const ScreenMeasures* screen = ScreenValues().screenMeasures();
+        screen != nullptr && screen->resolutionX > 0 && screen->resolutionY > 0) {
+        screenDpiX = screen->resolutionX;
+        screenDpiY = screen->resolutionY;
+    }
     dpiX = screenDpiX;
     dpiY = screenDpiY;
     // The printer draws the page being printed, one piece across at a time.
@@ -96,6 +101,9 @@ void OutputJob::Init(int32_t kind, int32_t destination, int16_t& error) {
 }
 
 OutputJob::~OutputJob() {
+    // A job deleted unfinished leaves no document open on the printer.
+    if (documentOpen)
+        PrinterOutput::Close(*this);
     pageIndexFile.Close();
     pageItemFile.Close();
     FreePages();
