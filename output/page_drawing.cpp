@@ -8,6 +8,7 @@
 #include "platform/base/code_pages.h"
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_port.h"
+#include "shell/drawing/drawing_values.h"
 #include "shell/drawing/stored_pictures.h"
 
 namespace {
@@ -41,8 +42,9 @@ void DrawPage(OutputJob& job, const PageHeader& page, DrawingPort& port, const P
     scale.screenX = std::max(1, job.screenDpiX);
     scale.screenY = std::max(1, job.screenDpiY);
     const bool oem = job.type == OutputToPrinter && job.oemOutput;
+    const auto penScale = static_cast<int16_t>(request.printing ? std::max(1, (job.dpiY + 50) / 100) : 1);
     PenSpec pen{};
-    pen.SetSolid(static_cast<int16_t>(request.printing ? std::max(1, (job.dpiY + 50) / 100) : 1));
+    pen.Set(penScale, penScale, PenSolid);
 
     int32_t horizontal = request.horizontalOffset;
     if (request.piece >= 2)

@@ -16,6 +16,7 @@
 #include "output/page_drawing.h"
 #include "output/screen_page_cache.h"
 #include "platform/draw/device_context.h"
+#include "platform/draw/gdi_objects.h"
 #include "shell/app/application_host.h"
 #include "shell/drawing/drawing_port.h"
 #include "tests/fuzz/fuzz_run.h"
@@ -76,8 +77,9 @@ void Mutate(Bytes& index, Bytes& items, std::mt19937& random) {
         switch (random() % 6) {
         case 0: // a header field of the index: used length, first, last, offset
             if (!index.empty())
-                Put32(index, (random() % (index.size() / PageHeaderSize + 1)) * PageHeaderSize +
-                                 4 * (1 + random() % 5),
+                Put32(index,
+                      (random() % (index.size() / PageHeaderSize + 1)) * PageHeaderSize +
+                          4 * (1 + random() % 5),
                       Extremes[random() % 10]);
             break;
         case 1: // an item's links or data length, at any offset
@@ -112,6 +114,8 @@ int main(int argc, char** argv) {
     std::printf("fuzz_page_files: %.0f s, seed %u\n", seconds, seed);
     std::mt19937 random(seed);
     platform::HDC dc = platform::CreateCompatibleDC(nullptr);
+    platform::HBITMAP bitmap = platform::CreateCompatibleBitmap(dc, 800, 1100);
+    platform::HGDIOBJ old = platform::SelectObject(dc, bitmap);
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     long rounds = 0, drawn = 0;
     while (std::chrono::steady_clock::now() < end) {
@@ -130,6 +134,7 @@ int main(int argc, char** argv) {
             job.storedPages += static_cast<int32_t>(random() % 3);
         ScreenPageCache cache;
         DrawingPort port(dc);
+        port.SetClipRectOnDc(dc, Rect::Make(0, 0, 800, 1100));
         for (int32_t page = -1; page <= job.storedPages; ++page) {
             const PageHeader* read = cache.GetCachedPage(job, page);
             if (read == nullptr)
@@ -147,6 +152,8 @@ int main(int argc, char** argv) {
         job.Finish(deleteJob);
         ++rounds;
     }
+    platform::SelectObject(dc, old);
+    platform::DeleteObject(bitmap);
     platform::DeleteDC(dc);
     std::printf("fuzz_page_files: %ld rounds, %ld pages drawn\n", rounds, drawn);
     return 0;

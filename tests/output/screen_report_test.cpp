@@ -8,6 +8,10 @@
 #include "output/output_job.h"
 #include "output/page_drawing.h"
 #include "output/screen_page_cache.h"
+#include "platform/draw/device_context.h"
+#include "platform/draw/drawing.h"
+#include "platform/draw/gdi_objects.h"
+#include "shell/drawing/drawing_port.h"
 
 namespace {
 
@@ -115,6 +119,49 @@ TEST(ScreenReport, CapturedTextsAreJoinedByTabsOnALineAndCrLfBetweenLines) {
     request.capture = &captured;
     DrawPage(*job, job->Page(0), port, request);
     EXPECT_EQ(captured, "Name\tCity\r\nAnn\tOslo");
+    bool deleteJob = true;
+    job->Finish(deleteJob);
+}
+
+TEST(ScreenReport, GraphicsBeforeTheTextsAreDrawnAndTextsBelowTheClipLeftOut) {
+    auto job = std::make_unique<OutputJob>();
+    int16_t error = 0;
+    job->Init(OutputJobReport, OutputToScreen, error);
+    job->quiet = true;
+    ASSERT_EQ(job->OpenDestination(false), 0);
+    auto add = [&](int16_t kind, int16_t top, int16_t left, int16_t width, int16_t height,
+                   const std::string& text) {
+        PrintItemHeader item;
+        item.kind = kind;
+        item.top = top;
+        item.left = left;
+        item.width = width;
+        item.height = height;
+        FontSpec::Set(item.font, "Arial", 10, 0, 0, 0);
+        item.dataLength = static_cast<int32_t>(text.size());
+        job->AddPrintItem(item, reinterpret_cast<const uint8_t*>(text.data()));
+    };
+    add(PrintItemText, 10, 10, 0, 0, "inside");
+    add(PrintItemText, 150, 10, 0, 0, "below");
+    add(22, 40, 10, 100, 0, ""); // a line across, drawn first
+    platform::HDC dc = platform::CreateCompatibleDC(nullptr);
+    platform::HBITMAP bitmap = platform::CreateCompatibleBitmap(dc, 200, 200);
+    platform::HGDIOBJ old = platform::SelectObject(dc, bitmap);
+    platform::PatBlt(dc, 0, 0, 200, 200, platform::WHITENESS);
+    {
+        DrawingPort port(dc);
+        port.SetClipRectOnDc(dc, Rect::Make(0, 0, 200, 200));
+        std::string captured;
+        PageDrawRequest request;
+        request.clip = Rect::Make(0, 0, 200, 100);
+        request.capture = &captured;
+        DrawPage(*job, job->Page(0), port, request);
+        EXPECT_EQ(captured, "inside");
+    }
+    EXPECT_EQ(platform::GetPixel(dc, 50, 40) & 0xFFFFFF, 0u);
+    platform::SelectObject(dc, old);
+    platform::DeleteObject(bitmap);
+    platform::DeleteDC(dc);
     bool deleteJob = true;
     job->Finish(deleteJob);
 }
