@@ -8,6 +8,7 @@
 #include "core/host/user_dialogs.h"
 #include "core/text/resource_text.h"
 #include "output/output_errors.h"
+#include "output/output_job.h"
 #include "shell/printer/printer_device.h"
 
 namespace {
@@ -348,10 +349,14 @@ int16_t Channels::Write(int16_t kind, const uint8_t* data, int32_t length, bool 
     case ChannelClipboard:
     case ChannelDdeServer:
         return WriteMemory(data, length, lineEnd);
-    default:
-        // The other kinds write to the current output job, which no report
-        // or listing of this build makes: there is none.
-        return ErrorCancelled;
+    default: {
+        // The other kinds write one line to the current output job.
+        OutputJob* job = CurrentOutputJob();
+        if (job == nullptr || job->stopped)
+            return ErrorCancelled;
+        job->AppendTextLine(data, length);
+        return 0;
+    }
     }
 }
 

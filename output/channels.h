@@ -23,7 +23,7 @@
 // What this build cannot deliver is refused when the channel opens, never
 // dropped later: the clipboard (4) and the DDE server (6) channels answer
 // 1239, the DDE channel (5) 1253 as it does without a conversation; writing
-// to an output job answers 3 while no job runs.
+// to an output job answers 3 while no job runs or it is stopped.
 #pragma once
 
 #include <cstdint>

@@ -27,3 +27,5 @@ constexpr int16_t ErrorPortNotOpen = 8162;
 constexpr int16_t ErrorInputFileNotOpen = 8164;
 // Reading the input failed.
 constexpr int16_t ErrorChannelRead = 10104;
+// The temporary page files of screen output could not be made.
+constexpr int16_t ErrorPageFiles = 9111;

@@ -33,6 +33,9 @@ struct ItemAddress;
 
 // The bytes of the settings record that the lower layers read and set (the
 // record's offset table is in shell/app/settings_record.h).
+// Characters and lines per inch of character output (0: 10 and 6).
+constexpr int32_t SettingsCharsPerInchOffset = 176;
+constexpr int32_t SettingsLinesPerInchOffset = 177;
 constexpr int32_t SettingsCommandOptionOffset = 178;
 constexpr int32_t SettingsEventHooksOffset = 184;
 constexpr int32_t SettingsTrackingOptionOffset = 186;

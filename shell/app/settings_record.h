@@ -51,15 +51,13 @@ constexpr int32_t SettingsColours8To15Offset = 132;
 constexpr int32_t SettingsPageSetupOffset = 164;
 constexpr int32_t SettingsStoredCharsPerInchOffset = 174;
 constexpr int32_t SettingsStoredLinesPerInchOffset = 175;
-constexpr int32_t SettingsCharsPerInchOffset = 176;
-constexpr int32_t SettingsLinesPerInchOffset = 177;
 constexpr int32_t SettingsHelpBarOffset = 180;
 constexpr int32_t SettingsLoadedMarkOffset = 181;
 constexpr int32_t SettingsCommandStateOptionOffset = 185;
 constexpr int32_t SettingsMenuListOffset = 190;
 constexpr int32_t SettingsMenuListCount = 20;
 
-// The offsets 178, 184 and 186, the custom colour count and the fresh
+// The offsets 176, 177, 178, 184 and 186, the custom colour count and the fresh
 // record's colours (DefaultCustomColours) are in core/host/program_state.h,
 // where the lower layers read them.
 

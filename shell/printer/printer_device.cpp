@@ -44,7 +44,7 @@ std::string ProfileText(const char* section, const char* key, size_t limit) {
 
 platform::BOOL AbortProc(platform::HDC, int) {
     PrinterDevice& device = ThePrinterDevice();
-    OutputJob* output = device.CurrentOutput();
+    PrinterJobState* output = device.CurrentOutput();
     if (output && UserDialogs().pollForCancel(false)) {
         PrinterOutput::SetDocumentEnded(*output);
         return 0;
@@ -341,7 +341,7 @@ bool PrinterDevice::EndDocument() {
     return ok;
 }
 
-int16_t PrinterDevice::ReadPageMetrics(OutputJob& job, bool dialog, bool keep) {
+int16_t PrinterDevice::ReadPageMetrics(PrinterJobState& job, bool dialog, bool keep) {
     int16_t answer = Acquire(dialog, true);
     if (answer != 0 || !m_dc)
         return answer;
@@ -426,7 +426,7 @@ int16_t PrinterDevice::EndPrintJob() {
 
 namespace PrinterOutput {
 
-int16_t Open(OutputJob& job, bool pageSize) {
+int16_t Open(PrinterJobState& job, bool pageSize) {
     PrinterDevice& device = ThePrinterDevice();
     if (device.IsPrinting())
         return ErrorOtherOutputPrinting;
@@ -465,7 +465,7 @@ int16_t Open(OutputJob& job, bool pageSize) {
     return 0;
 }
 
-int16_t Close(OutputJob& job) {
+int16_t Close(PrinterJobState& job) {
     PrinterDevice& device = ThePrinterDevice();
     int16_t result = 0;
     if (job.documentOpen) {
@@ -490,12 +490,12 @@ int16_t Close(OutputJob& job) {
     return result;
 }
 
-void SetDocumentEnded(OutputJob& job) {
+void SetDocumentEnded(PrinterJobState& job) {
     job.documentEnded = true;
     job.running = false;
 }
 
-void ReadPrintableArea(OutputJob& job, int32_t& width, int32_t& height) {
+void ReadPrintableArea(PrinterJobState& job, int32_t& width, int32_t& height) {
     PrinterDevice& device = ThePrinterDevice();
     bool opened = false;
     if (!device.GetPrinterDc())
@@ -525,7 +525,7 @@ void ReadPrintableArea(OutputJob& job, int32_t& width, int32_t& height) {
     }
 }
 
-bool PrintPages(OutputJob& job, int32_t count) {
+bool PrintPages(PrinterJobState& job, int32_t count) {
     PrinterDevice& device = ThePrinterDevice();
     platform::HDC dc = device.GetPrinterDc();
     if (!dc || !job.pagePort)

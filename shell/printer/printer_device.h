@@ -23,10 +23,9 @@
 class CountedString;
 class DrawingPort;
 
-// The fields of a report's output that the printer reads and writes, with
-// the hook that draws one page. (The report code owns the real job; this is
-// the part the printer sees.)
-struct OutputJob {
+// The fields of an output job (output/output_job.h derives from this) that
+// the printer reads and writes, with the hook that draws one page.
+struct PrinterJobState {
     int32_t dpiX = 0;
     int32_t dpiY = 0;
     int32_t printingOffsetX = 0;
@@ -49,7 +48,8 @@ struct OutputJob {
     int32_t bottomReserve = 0;
     int32_t leftOffset = 0;
     // Draws page number pageNumber into the port (printer flag set).
-    std::function<void(OutputJob& job, DrawingPort& port, int32_t leftOffset, Rect page, int32_t pageNumber)>
+    std::function<void(PrinterJobState& job, DrawingPort& port, int32_t leftOffset, Rect page,
+                       int32_t pageNumber)>
         drawPage;
 };
 
@@ -100,10 +100,10 @@ public:
     // The job's dots per inch, printing offset (with the dialog flag) and
     // the width inside twice the offset, from the printer context; the
     // answer of Acquire.
-    int16_t ReadPageMetrics(OutputJob& job, bool dialog, bool keep);
+    int16_t ReadPageMetrics(PrinterJobState& job, bool dialog, bool keep);
     bool IsPrinting() const { return m_currentOutput != nullptr; }
-    OutputJob* CurrentOutput() const { return m_currentOutput; }
-    void SetCurrentOutput(OutputJob* job) { m_currentOutput = job; }
+    PrinterJobState* CurrentOutput() const { return m_currentOutput; }
+    void SetCurrentOutput(PrinterJobState* job) { m_currentOutput = job; }
     bool NextBand(bool& empty, Rect page, Rect& band);
     void Shutdown();
     int ContextState() const { return m_contextState; }
@@ -143,7 +143,7 @@ private:
     bool m_printJobOpen = false;
     bool m_bandingAllowed = true;
     bool m_banding = false;
-    OutputJob* m_currentOutput = nullptr;
+    PrinterJobState* m_currentOutput = nullptr;
     SetupDialog m_setupDialog;
 };
 
@@ -152,13 +152,13 @@ PrinterDevice& ThePrinterDevice();
 
 // Printer output of an OutputJob.
 namespace PrinterOutput {
-int16_t Open(OutputJob& job, bool pageSize);
+int16_t Open(PrinterJobState& job, bool pageSize);
 // 0; the printer's error when the document could not be finished.
-int16_t Close(OutputJob& job);
-void SetDocumentEnded(OutputJob& job);
-void ReadPrintableArea(OutputJob& job, int32_t& width, int32_t& height);
+int16_t Close(PrinterJobState& job);
+void SetDocumentEnded(PrinterJobState& job);
+void ReadPrintableArea(PrinterJobState& job, int32_t& width, int32_t& height);
 // Draws pages 1 to count; false when the output was stopped.
-bool PrintPages(OutputJob& job, int32_t count);
+bool PrintPages(PrinterJobState& job, int32_t count);
 inline void PageHook(int32_t, int32_t, int32_t) {}
 } // namespace PrinterOutput
 

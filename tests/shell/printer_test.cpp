@@ -60,8 +60,8 @@ protected:
     // A report of pages, each with its text, a box and a hairline; the
     // answer of Close (or of Open when it fails).
     int16_t PrintReport(const std::string& name, int pages) {
-        OutputJob job;
-        job.drawPage = [name](OutputJob&, DrawingPort&, int32_t, Rect, int32_t page) {
+        PrinterJobState job;
+        job.drawPage = [name](PrinterJobState&, DrawingPort&, int32_t, Rect, int32_t page) {
             platform::HDC dc = ThePrinterDevice().GetPrinterDc();
             platform::LOGFONT font{};
             font.lfHeight = -100;
@@ -181,7 +181,7 @@ TEST_F(PrinterTest, JobSetupBlocks) {
 }
 
 TEST_F(PrinterTest, PageMetricsAndBands) {
-    OutputJob job;
+    PrinterJobState job;
     ASSERT_EQ(Device().ReadPageMetrics(job, false, false), 0);
     EXPECT_EQ(job.dpiX, 600);
     EXPECT_EQ(job.widthInsideOffsets, 4961);

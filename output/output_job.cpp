@@ -1,0 +1,740 @@
+#include "output/output_job.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/core_errors.h"
+#include "core/host/program_state.h"
+#include "core/host/screen_values.h"
+#include "core/host/user_dialogs.h"
+#include "core/memory/fatal_error.h"
+#include "output/channels.h"
+#include "output/output_errors.h"
+#include "output/page_drawing.h"
+#include "platform/base/code_pages.h"
+
+namespace {
+
+struct JobList {
+    OutputJob* newest = nullptr;
+    OutputJob* current = nullptr;
+    OutputJob* pending = nullptr;
+    int32_t lastPageNumber = 0;
+    int32_t lastRecordCount = 0;
+};
+
+JobList& Jobs() {
+    static JobList list;
+    return list;
+}
+
+void ShowMessage(int32_t number) {
+    UserDialogs().messageBox(true, false, MessageBoxOk, true, number, nullptr);
+}
+
+} // namespace
+
+OutputJob* NewestOutputJob() {
+    return Jobs().newest;
+}
+OutputJob* CurrentOutputJob() {
+    return Jobs().current;
+}
+void SetCurrentOutputJob(OutputJob* job) {
+    Jobs().current = job;
+}
+OutputJob* PendingOutputJob() {
+    return Jobs().pending;
+}
+void SetPendingOutputJob(OutputJob* job) {
+    Jobs().pending = job;
+}
+void NoteEndedJob(const OutputJob& job) {
+    Jobs().lastPageNumber = job.pageNumber;
+    Jobs().lastRecordCount = job.recordCount;
+}
+
+// ---- Life of a job ----
+
+void OutputJob::Init(int32_t kind, int32_t destination, int16_t& error) {
+    FreePages();
+    pageFilesInUse = false;
+    storedPages = 0;
+    itemFileOffset = 0;
+    preview = destination == OutputToPreview;
+    type = preview ? OutputToScreen : destination;
+    outputKind = type == OutputToScreen ? 1 : 0;
+    jobKind = kind;
+    pageEnded = true;
+    columnCount = 1;
+    columnWidth = 3500;
+    popupMenu = true;
+    if (const ScreenMeasures* screen = ScreenValues().screenMeasures();
+        screen != nullptr && screen->resolutionX > 0 && screen->resolutionY > 0) {
+        screenDpiX = screen->resolutionX;
+        screenDpiY = screen->resolutionY;
+    }
+    dpiX = screenDpiX;
+    dpiY = screenDpiY;
+    // The printer draws the page being printed, one piece across at a time.
+    drawPage = [](PrinterJobState& base, DrawingPort& port, int32_t leftOffset, Rect rect, int32_t piece) {
+        auto& job = static_cast<OutputJob&>(base);
+        PageDrawRequest request;
+        request.horizontalOffset = leftOffset;
+        request.clip = rect;
+        request.printing = true;
+        request.piece = piece;
+        DrawPage(job, job.Page(job.m_printingPage), port, request);
+    };
+    uint8_t value = 0;
+    if (ProgramState().settings.settingsByte(SettingsCharsPerInchOffset, &value) && value > 0)
+        charsPerInch = value;
+    if (ProgramState().settings.settingsByte(SettingsLinesPerInchOffset, &value) && value > 0)
+        linesPerInch = value;
+    Unlink();
+    m_older = Jobs().newest;
+    if (m_older != nullptr)
+        m_older->m_newer = this;
+    Jobs().newest = this;
+    error = 0;
+}
+
+OutputJob::~OutputJob() {
+    // A job deleted unfinished leaves no document open on the printer.
+    if (documentOpen)
+        PrinterOutput::Close(*this);
+    pageIndexFile.Close();
+    pageItemFile.Close();
+    FreePages();
+    Unlink();
+    if (Jobs().current == this)
+        Jobs().current = nullptr;
+    Jobs().pending = nullptr;
+}
+
+void OutputJob::Unlink() {
+    JobList& list = Jobs();
+    if (m_newer != nullptr)
+        m_newer->m_older = m_older;
+    else if (list.newest == this)
+        list.newest = m_older;
+    if (m_older != nullptr)
+        m_older->m_newer = m_newer;
+    m_older = m_newer = nullptr;
+}
+
+void OutputJob::FreePages() {
+    for (PageHeader& page : pages)
+        page.Clear();
+}
+
+int16_t OutputJob::Finish(bool& deleteJob) {
+    if (finished)
+        return channelError;
+    if (type != OutputToScreen)
+        deleteJob = true;
+    if (int16_t error = PrinterOutput::Close(*this))
+        KeepError(error);
+    if (deleteJob)
+        finished = true;
+    if (type == OutputToScreen && deleteJob) {
+        stopped = true;
+        complete = false;
+        storedPages = 0;
+    }
+    Channels& channels = Channels::Instance();
+    if (type == OutputToFile) {
+        if (int16_t error = channels.Flush(ChannelOutputFile)) {
+            KeepError(error);
+            ShowMessage(error);
+        }
+        channels.File(ChannelOutputFile).SyncData();
+    } else if (type >= OutputToClipboard && type <= OutputToDdeServer) {
+        if (int16_t error = channels.Close(static_cast<int16_t>(type)))
+            KeepError(error);
+    }
+    FreePages();
+    NoteEndedJob(*this);
+    if (Jobs().current == this)
+        Jobs().current = nullptr;
+    return channelError;
+}
+
+int16_t OutputJob::OpenDestination(bool) {
+    switch (type) {
+    case OutputToPrinter:
+        outputKind = 0;
+        if (int16_t error = PrinterOutput::Open(*this, true))
+            return error;
+        break;
+    case OutputToScreen: {
+        outputKind = 1;
+        targetX = screenDpiX;
+        targetY = screenDpiY;
+        if (pageIndexFile.CreateTemporary() != 0 || pageItemFile.CreateTemporary() != 0) {
+            pageIndexFile.Close();
+            pageItemFile.Close();
+            return ErrorPageFiles;
+        }
+        pageFilesInUse = true;
+        int32_t width = 0, height = 0;
+        PrinterOutput::ReadPrintableArea(*this, width, height);
+        pageWidth = width;
+        pageHeight = height;
+        colour = true;
+        // Screen pages are 30 inches wide, and at least an inch high.
+        bodyWidth = ThousandthsToHorizontal(30000);
+        bodyHeight = std::max(pageHeight - topMargin - bottomMargin, screenDpiY);
+        break;
+    }
+    case OutputToFile:
+    case OutputToPort:
+        if (exportMode) {
+            pageLength = 0;
+            formFeed = false;
+            lineWidth = DefaultLineWidth;
+        } else {
+            pageLength = static_cast<int32_t>(destinationSettings & 0x3FF);
+            formFeed = (destinationSettings & 0x400) != 0;
+            lineWidth = static_cast<int32_t>(destinationSettings >> 16);
+            if (lineWidth == 0)
+                lineWidth = DefaultLineWidth;
+        }
+        break;
+    case OutputToClipboard:
+    case OutputToDde:
+    case OutputToDdeServer: {
+        pageLength = 0;
+        lineWidth = DefaultLineWidth;
+        formFeed = false;
+        CountedText<1> empty;
+        if (int16_t error = Channels::Instance().Open(static_cast<int16_t>(type), empty, nullptr))
+            return error;
+        break;
+    }
+    default:
+        return ChannelNotValidOrEnded;
+    }
+    if (type > OutputToScreen) {
+        continuous = pageLength == 0;
+        if (continuous) {
+            bodyHeight = ContinuousBodyHeight;
+            position += topMargin;
+            topMargin = 0;
+        } else {
+            bodyHeight = std::max(1, pageLength - topMargin - bottomMargin);
+        }
+        bodyWidth = DefaultLineWidth;
+    } else if (type == OutputToPrinter) {
+        // The body until a report lays out its pages (channel output).
+        bodyHeight = std::max(1, pageHeight - topMargin - bottomMargin);
+        bodyWidth = pageWidth;
+    }
+    SetCurrentOutputJob(this);
+    return 0;
+}
+
+// ---- Units ----
+
+int32_t OutputJob::VerticalResolution() const {
+    if (type == OutputToPrinter)
+        return dpiY;
+    if (type == OutputToScreen)
+        return screenDpiY;
+    return linesPerInch;
+}
+
+int32_t OutputJob::HorizontalResolution() const {
+    if (type == OutputToPrinter)
+        return dpiX;
+    if (type == OutputToScreen)
+        return screenDpiX;
+    return charsPerInch;
+}
+
+int32_t OutputJob::ThousandthsToVertical(int32_t value) const {
+    return (VerticalResolution() * value + 500) / 1000;
+}
+int32_t OutputJob::ThousandthsToHorizontal(int32_t value) const {
+    return (HorizontalResolution() * value + 500) / 1000;
+}
+int32_t OutputJob::PointsToVertical(int32_t value) const {
+    return value == 0 ? 0 : (value * VerticalResolution() + 36) / 72;
+}
+
+int32_t OutputJob::UsableHeight(int32_t pageIndex) const {
+    int32_t height = IsCharacterDestination() && !continuous ? pageLength : pageHeight;
+    return height - topMargin - bottomMargin - pages[pageIndex].fields.footerHeight;
+}
+
+// ---- The page store ----
+
+int32_t OutputJob::AddPrintItem(const PrintItemHeader& header, const uint8_t* data) {
+    PrintItemHeader item = header;
+    int32_t pageIndex = PositionPage(position);
+    item.top = static_cast<int16_t>(item.top + PositionVertical(position));
+    if (pageIndex >= PageStoreCount)
+        return pageIndex;
+    if (item.dataLength < 0 || data == nullptr)
+        item.dataLength = 0;
+    PageHeader& page = pages[pageIndex];
+    PageHeaderFields& fields = page.fields;
+    if (page.IsEmpty()) {
+        fields.capacity = item.dataLength + PageBlockSlack;
+        if (!page.block.ResizeZeroed(fields.capacity))
+            FatalOutOfMemory();
+        fields.used = 1;
+        fields.first = fields.last = 0;
+        fields.piecesAcross = 1;
+    }
+    if (fields.used + item.dataLength + PrintItemHeaderSize > fields.capacity) {
+        fields.capacity = fields.used + item.dataLength + PageBlockSlack;
+        if (!page.block.ResizeZeroed(fields.capacity))
+            FatalOutOfMemory();
+    }
+    uint8_t* block = page.block.Data();
+    auto at = [&](int32_t offset) { return DecodePrintItem(block + offset); };
+    // Where it goes: after `before`, before `after` (0 for the ends).
+    int32_t before = 0, after = 0;
+    if (IsGraphicKind(item.kind)) {
+        after = fields.first;
+        while (after != 0) {
+            PrintItemHeader other = at(after);
+            if (!IsGraphicKind(other.kind) || other.objectIndex > item.objectIndex)
+                break;
+            before = after;
+            after = other.next;
+        }
+    } else {
+        before = fields.last;
+        while (before != 0) {
+            PrintItemHeader other = at(before);
+            if (IsGraphicKind(other.kind) || other.top < item.top ||
+                (other.top == item.top && other.left <= item.left))
+                break;
+            after = before;
+            before = other.previous;
+        }
+    }
+    int32_t offset = fields.used;
+    item.previous = before;
+    item.next = after;
+    EncodePrintItem(item, block + offset);
+    if (item.dataLength > 0)
+        std::memcpy(block + offset + PrintItemHeaderSize, data, static_cast<size_t>(item.dataLength));
+    auto setLink = [&](int32_t itemOffset, int32_t linkOffset, int32_t value) {
+        uint8_t bytes[4];
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+        std::memcpy(block + itemOffset + linkOffset, bytes, 4);
+    };
+    if (before != 0)
+        setLink(before, 56, offset);
+    else
+        fields.first = offset;
+    if (after != 0)
+        setLink(after, 52, offset);
+    else
+        fields.last = offset;
+    fields.used += PrintItemHeaderSize + item.dataLength;
+
+    if (horizontalPaging) {
+        int32_t across =
+            pageWidth == leftMargin ? 1 : (item.left + item.width - 1) / (pageWidth - leftMargin) + 1;
+        fields.piecesAcross = std::max(fields.piecesAcross, across);
+    }
+    if (fields.bodyHeight != 0 && item.kind > 0 && item.section > 0 && !IsUnsplitSection(item.section) &&
+        HasPages()) {
+        int32_t limit = UsableHeight(pageIndex);
+        if (item.top + item.height > limit) {
+            PrintItemHeader rest = item;
+            rest.top = static_cast<int16_t>(item.top - limit);
+            rest.section = static_cast<int16_t>(-item.section);
+            AddContinuation(rest, data, pageIndex);
+        }
+    }
+    return 0;
+}
+
+void OutputJob::AddContinuation(const PrintItemHeader& item, const uint8_t* data, int32_t pageIndex) {
+    int32_t saved = position;
+    position = MakePosition(pageIndex + 1, 0);
+    AddPrintItem(item, data);
+    position = saved;
+}
+
+void OutputJob::OpenPageFrame(int32_t pageIndex, int16_t headerHeight, int16_t footerHeight) {
+    if (pageIndex < 0 || pageIndex >= PageStoreCount)
+        return;
+    PageHeader& page = pages[pageIndex];
+    page.fields.headerHeight = headerHeight;
+    page.fields.footerHeight = footerHeight;
+    int32_t height = IsCharacterDestination() && !continuous ? pageLength : pageHeight;
+    page.fields.bodyHeight =
+        static_cast<int16_t>(height - topMargin - bottomMargin - headerHeight - footerHeight);
+    if (page.IsEmpty())
+        return;
+    int32_t limit = UsableHeight(pageIndex);
+    PrintItemWalk walk(page.block.Data(), page.fields.used, page.fields.first);
+    PrintItemHeader item;
+    int32_t offset = 0;
+    while (walk.Next(item, offset)) {
+        if (item.section >= 0)
+            continue;
+        item.top = static_cast<int16_t>(item.top + headerHeight);
+        item.section = static_cast<int16_t>(-item.section);
+        EncodePrintItem(item, page.block.Data() + offset);
+        if (HasPages() && item.top + item.height > limit) {
+            PrintItemHeader rest = item;
+            rest.top = static_cast<int16_t>(item.top - limit);
+            rest.section = static_cast<int16_t>(-item.section);
+            AddContinuation(rest, walk.Data(offset), pageIndex);
+        }
+    }
+}
+
+void OutputJob::EndPage() {
+    if (pageEnded)
+        return;
+    if (continuous && IsCharacterDestination()) {
+        if (bottomMargin > 0) {
+            position += bottomMargin;
+            PrintItemHeader mark;
+            AddPrintItem(mark, nullptr);
+        }
+    } else {
+        position = MakePosition(PositionPage(position) + 1, 0);
+        lastSectionPosition = 0;
+    }
+    pageEnded = true;
+}
+
+void OutputJob::CloseStretchItems(int32_t firstPosition, int32_t referencePosition, int16_t section) {
+    int32_t fromPage = PositionPage(referencePosition);
+    int32_t toPage = PositionPage(position);
+    int32_t stretch = PositionVertical(position) - PositionVertical(referencePosition);
+    for (int32_t p = fromPage; p < toPage && p + 1 < PageStoreCount; ++p)
+        stretch += UsableHeight(p) - pages[p + 1].fields.headerHeight;
+    int32_t magnitude = section < 0 ? -section : section;
+    int32_t lastPage = std::min(PositionPage(referencePosition), PageStoreCount - 1);
+    for (int32_t p = PositionPage(firstPosition); p <= lastPage; ++p) {
+        PageHeader& page = pages[p];
+        if (page.IsEmpty())
+            continue;
+        int32_t limit = UsableHeight(p);
+        PrintItemWalk walk(page.block.Data(), page.fields.used, page.fields.first);
+        PrintItemHeader item;
+        int32_t offset = 0;
+        while (walk.Next(item, offset)) {
+            int32_t itemSection = item.section < 0 ? -item.section : item.section;
+            if (itemSection != magnitude || item.kind >= 0)
+                continue;
+            item.kind = static_cast<int16_t>(-item.kind);
+            item.height = static_cast<int16_t>(item.height + stretch);
+            EncodePrintItem(item, page.block.Data() + offset);
+            if (HasPages() && section > 0 && !IsUnsplitSection(section) && item.top + item.height > limit &&
+                p + 1 < PageStoreCount) {
+                PrintItemHeader rest = item;
+                rest.top = static_cast<int16_t>(item.top - limit);
+                if (pages[p + 1].fields.bodyHeight != 0)
+                    rest.top = static_cast<int16_t>(rest.top + pages[p + 1].fields.headerHeight);
+                else
+                    rest.section = static_cast<int16_t>(-section);
+                AddContinuation(rest, walk.Data(offset), p);
+            }
+        }
+    }
+}
+
+// ---- Metrics ----
+
+DrawingPort& OutputJob::MeasuringPort() {
+    if (type == OutputToPrinter && secondPort != nullptr)
+        return *secondPort;
+    if (!m_screenPort)
+        m_screenPort = std::make_unique<DrawingPort>();
+    return *m_screenPort;
+}
+
+int16_t OutputJob::LineHeight(const FontSpec& font, uint8_t) {
+    return type <= OutputToScreen ? MeasuringPort().LineHeight(font) : 1;
+}
+
+int16_t OutputJob::TextWidth(const uint8_t* text, int16_t length, const FontSpec& font, uint8_t style) {
+    return type <= OutputToScreen ? MeasuringPort().TextWidth(text, length, font, style) : length;
+}
+
+int16_t OutputJob::CharAdvance(uint8_t character, const FontSpec& font, uint8_t style) {
+    return type <= OutputToScreen ? MeasuringPort().CharAdvance(character, font, style) : 1;
+}
+
+// ---- Handing pages on ----
+
+void OutputJob::AppendTextLine(const uint8_t* text, int32_t length) {
+    FontSpec font{};
+    ScreenValues().defaultFontSpec(font);
+    int32_t height = LineHeight(font, 0);
+    if (PositionVertical(position) + height > bodyHeight) {
+        pageEnded = false;
+        EndPage();
+        pageEnded = false;
+        ++pageNumber;
+    }
+    if (length > 0) {
+        PrintItemHeader item;
+        item.kind = PrintItemText;
+        item.font = font;
+        item.dataLength = length;
+        if (AddPrintItem(item, text) != 0)
+            return;
+    }
+    position += height;
+    FlushPages();
+}
+
+void OutputJob::FlushPages() {
+    if (columnIndex > 0 || stopped)
+        return;
+    bool continuousCharacters = continuous && IsCharacterDestination();
+    int32_t n = std::min(PositionPage(position) + (continuousCharacters ? 1 : 0), PageStoreCount);
+    for (int32_t i = 0; i < n; ++i) {
+        if (pageFilesInUse)
+            StorePage(i);
+        if (type == OutputToPrinter) {
+            PrintPage(i);
+        } else if (type == OutputToScreen) {
+            if (documentOpen && !PrintPage(i)) {
+                // Printing from the screen was cancelled: the screen run goes on.
+                bool wasStopped = stopped, wasComplete = complete;
+                PrinterOutput::Close(*this);
+                UserDialogs().closeWorkingMessage();
+                stopped = wasStopped;
+                complete = wasComplete;
+            }
+        } else {
+            RenderTextPage(i);
+        }
+        pages[i].Clear();
+        if (stopped)
+            break;
+    }
+    if (n > 0) {
+        for (int32_t i = 0; i + n < PageStoreCount; ++i) {
+            pages[i].block = std::move(pages[i + n].block);
+            pages[i].fields = pages[i + n].fields;
+        }
+        for (int32_t i = std::max(0, PageStoreCount - n); i < PageStoreCount; ++i)
+            pages[i].Clear();
+        if (!continuous) {
+            position = MakePosition(PositionPage(position) - n, PositionVertical(position));
+            if (PositionPage(columnRowPosition) >= n)
+                columnRowPosition =
+                    MakePosition(PositionPage(columnRowPosition) - n, PositionVertical(columnRowPosition));
+        }
+    }
+    if (type == OutputToScreen && !documentOpen && !quiet) {
+        NotifyScreenWindows();
+        if (UserDialogs().pollForCancel(false)) {
+            stopped = true;
+            complete = false;
+        }
+    }
+}
+
+void OutputJob::NotifyScreenWindows() {
+    // Screen output keeps its pages in the page files; no window is told yet.
+}
+
+bool OutputJob::PrintPage(int32_t pageIndex) {
+    m_printingPage = pageIndex;
+    int32_t pieces = pages[pageIndex].IsEmpty() ? 1 : std::max(1, pages[pageIndex].fields.piecesAcross);
+    if (PrinterOutput::PrintPages(*this, pieces)) {
+        ++pagesPrinted;
+        return true;
+    }
+    if (type == OutputToPrinter) {
+        stopped = true;
+        complete = false;
+    }
+    return false;
+}
+
+bool OutputJob::WriteLineToChannel(uint8_t* line, int32_t length) {
+    length = std::min(length, lineWidth);
+    if ((type == OutputToFile || type == OutputToPort) && oemOutput && length > 0)
+        platform::CharToOemBuff(line, static_cast<uint32_t>(length));
+    int16_t error = Channels::Instance().Write(static_cast<int16_t>(type), line, length, true);
+    if (error == 0)
+        return true;
+    if (error > 99)
+        ShowMessage(error);
+    KeepError(error);
+    stopped = true;
+    complete = false;
+    return false;
+}
+
+bool OutputJob::RenderTextPage(int32_t pageIndex) {
+    const PageHeader& page = pages[pageIndex];
+    std::vector<uint8_t> buffer(static_cast<size_t>(DefaultLineWidth) + 1, ' ');
+    int32_t length = 0;
+    int32_t line = 0; // the page's next line
+    const int32_t bodyEnd = topMargin + bodyHeight;
+    // Lines of items past the body are dropped; the padding to the page
+    // length is not.
+    auto writeLine = [&](bool padding = false) {
+        bool ok = (!padding && line >= bodyEnd) || WriteLineToChannel(buffer.data(), length);
+        length = 0;
+        ++line;
+        return ok;
+    };
+    if (!page.IsEmpty()) {
+        PrintItemWalk walk(page.block.Data(), page.fields.used, page.fields.first);
+        PrintItemHeader item;
+        int32_t offset = 0;
+        while (walk.Next(item, offset)) {
+            if (item.kind != PrintItemDataField && item.kind != PrintItemText)
+                continue;
+            int32_t target = topMargin + item.top;
+            while (line < target)
+                if (!writeLine())
+                    return false;
+            int32_t column = leftMargin + item.left;
+            if (column < 0 || column >= DefaultLineWidth)
+                continue;
+            int32_t count = std::min(item.dataLength, DefaultLineWidth - column);
+            if (length < column)
+                std::fill(buffer.begin() + length, buffer.begin() + column, ' ');
+            std::memcpy(buffer.data() + column, walk.Data(offset), static_cast<size_t>(count));
+            length = column + count;
+        }
+    }
+    if (length > 0 && !writeLine())
+        return false;
+    if (continuous) {
+        lastSectionPosition = static_cast<int16_t>(lastSectionPosition - line);
+        position = MakePosition(0, PositionVertical(position) - line);
+    } else if (formFeed) {
+        const uint8_t formFeedByte = 12;
+        if (int16_t error = Channels::Instance().Write(static_cast<int16_t>(type), &formFeedByte, 1, false)) {
+            if (error > 99)
+                ShowMessage(error);
+            KeepError(error);
+            stopped = true;
+            complete = false;
+            return false;
+        }
+    } else {
+        while (line < pageLength)
+            if (!writeLine(true))
+                return false;
+    }
+    return true;
+}
+
+// ---- Page files ----
+
+int16_t OutputJob::StorePage(int32_t pageIndex) {
+    const PageHeader& page = pages[pageIndex];
+    PageHeaderFields fields = page.fields;
+    uint8_t header[PageHeaderSize];
+    int16_t error = 0;
+    if (!page.IsEmpty() && fields.used > 0)
+        error = pageItemFile.WriteAt(page.block.Data(), itemFileOffset, fields.used);
+    else
+        fields.used = 0;
+    fields.continuation = itemFileOffset;
+    EncodePageHeader(fields, header);
+    if (error == 0)
+        error = pageIndexFile.WriteAt(header, PageHeaderSize * storedPages, PageHeaderSize);
+    if (error != 0) {
+        ShowMessage(ErrorOutputFileWrite);
+        stopped = true;
+        complete = false;
+        return error;
+    }
+    itemFileOffset += fields.used;
+    ++storedPages;
+    return 0;
+}
+
+int16_t OutputJob::ReadStoredPage(int32_t n, PageHeader& page) {
+    page.Clear();
+    if (n < 0 || n >= storedPages)
+        return ChannelNotValidOrEnded;
+    uint8_t header[PageHeaderSize];
+    if (int16_t error = pageIndexFile.ReadAt(header, PageHeaderSize * n, PageHeaderSize))
+        return error;
+    PageHeaderFields fields = DecodePageHeader(header);
+    if (fields.used < 0 || fields.continuation < 0 || fields.used > pageItemFile.Size() - fields.continuation)
+        return ChannelNotValidOrEnded;
+    // Every offset the page holds is checked against its used length when
+    // it is walked (PrintItemWalk); the block gets a few bytes of slack.
+    if (!page.block.ResizeZeroed(fields.used + 4))
+        FatalOutOfMemory();
+    if (fields.used > 0) {
+        if (int16_t error = pageItemFile.ReadAt(page.block.Data(), fields.continuation, fields.used)) {
+            page.Clear();
+            return error;
+        }
+    }
+    fields.capacity = fields.used + 4;
+    page.fields = fields;
+    return 0;
+}
+
+// ---- The current job ----
+
+bool IsOutputInProgress() {
+    return Jobs().current != nullptr;
+}
+int32_t CurrentOutputType() {
+    return Jobs().current != nullptr ? Jobs().current->type : 0;
+}
+bool IsCurrentOutputStopped() {
+    return Jobs().current == nullptr || Jobs().current->stopped;
+}
+bool IsCurrentOutputComplete() {
+    return Jobs().current == nullptr || Jobs().current->complete;
+}
+int32_t CurrentOutputPageNumber() {
+    return Jobs().current != nullptr ? Jobs().current->pageNumber : Jobs().lastPageNumber;
+}
+int32_t CurrentOutputRecordCount() {
+    return Jobs().current != nullptr ? Jobs().current->recordCount : Jobs().lastRecordCount;
+}
+void SetCurrentOutputRecordCount(int32_t count) {
+    if (Jobs().current != nullptr)
+        Jobs().current->recordCount = count;
+}
+
+void StopOutputJob(OutputJob* job, bool deleteJob) {
+    if (job == nullptr || job->finished)
+        return;
+    job->Finish(deleteJob);
+    if (deleteJob)
+        delete job;
+}
+
+void StopCurrentOutput(bool deleteJob) {
+    StopOutputJob(Jobs().current, deleteJob);
+}
+
+void StopJobsOfClass(int32_t library, int32_t item, bool stopListings, bool stopReports, OutputJob* except) {
+    bool again = true;
+    while (again) {
+        again = false;
+        for (OutputJob* job = Jobs().newest; job != nullptr; job = job->Older()) {
+            if (job == except || job->classLibrary != library || job->classItem != item)
+                continue;
+            bool selected = (stopListings && job->jobKind == OutputJobListing) ||
+                            (stopReports && job->jobKind == OutputJobReport);
+            if (!selected)
+                continue;
+            delete job;
+            again = true;
+            break;
+        }
+    }
+}
