@@ -1,46 +1,80 @@
-// The text control: a field that shows a text (the working message's text
-// and count, the About window's text).
+// The text edit control: the program's own single-line and multi-line text
+// editor, drawn entirely by the program.
 //
-// This is the least of the text field: it keeps its text, its
-// justification, its longest length and its selection, and paints the text
-// over its background in its port's font and text colour, with the inset
-// and the sunken border it was given. Lines are separated by carriage
-// returns (a line feed after one is part of the break). Typing into it is
-// not part of it yet.
+// Its characters are the object's text block, addressed by 32-bit offsets
+// (at most 10,000,000 characters). The control keeps a selection (the anchor,
+// where the caret shows, and the caret end), a table of display lines with
+// word wrap (TextEditLines), a justification, a line limit and a text width,
+// and paints the lines over its background in its port's font and text
+// colour, with the inset and the sunken border it was given. Typing, keys and
+// undo (text_edit_typing.cpp) change the text through the selection.
 #pragma once
 
 #include <cstdint>
 
-#include "core/memory/counted_string.h"
+#include "fields/text_edit_lines.h"
 #include "shell/native_windows/visual_object.h"
 
 class ContainerObject;
+struct KeyCode;
+struct TextEditMeasure;
 
 enum class TextJustification : uint8_t { Left, Right, Centre };
 
-class TextEditControl : public VisualObject {
+class TextEditControl : public VisualObject, private TextLineSource {
 public:
     ZERVA_ALLOCATED_CLASS
 
     // Linked into the container (which owns it) at the rectangle.
     TextEditControl(int16_t identifier, ContainerObject* container, Rect rect);
+    ~TextEditControl() override;
 
     void SetText(const CountedString& text, bool redraw) override;
-    void GetText(CountedString& out) const override;
-    // The control's face and text, drawn where the piece puts it.
+    // Any length of text (up to the maximum length).
+    void SetTextBytesAndLines(const uint8_t* bytes, int32_t length, bool redraw);
+    void OnTextChanged(bool redraw) override;
+    void Realise() override;
+    // The control's face, its border and its lines, drawn where the piece
+    // puts it.
     void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
 
-    void SetJustification(TextJustification justification) { m_justification = justification; }
+    void SetJustification(TextJustification justification);
     TextJustification Justification() const { return m_justification; }
-    // The most characters the text takes (0: 255).
-    void SetMaxLength(int16_t length) { m_maxLength = length; }
-    void SelectRange(int16_t from, int16_t to);
-    void GetSelection(int16_t& start, int16_t& end) const {
-        start = m_selectionStart;
-        end = m_selectionEnd;
+    // The most characters the text takes: 1 to 10,000,000.
+    void SetMaxLength(int32_t length);
+    int32_t MaxLength() const { return m_maxLength; }
+
+    // --- The selection (offsets clamped to the text; 10,000,000 is the end) ---
+    // The anchor is where the caret shows.
+    void SetSelection(int32_t anchor, int32_t caret);
+    // to < 0 selects the whole text.
+    void SelectRange(int32_t from, int32_t to);
+    void GetSelection(int32_t& anchor, int32_t& caret) const {
+        anchor = m_anchor;
+        caret = m_caret;
     }
-    int16_t CaretPosition() const { return m_selectionEnd; }
-    bool HasTextSelection() const override { return m_selectionStart != m_selectionEnd; }
+    int32_t Anchor() const { return m_anchor; }
+    int32_t CaretPosition() const { return m_caret; }
+    bool HasTextSelection() const override { return m_anchor != m_caret; }
+
+    // --- Lines and positions ---
+    TextEditLines& Lines();
+    int32_t LineHeight();
+    int32_t TextAreaWidth() const;
+    // The point of an offset: x within the text area (justified) and its
+    // line; clipped is set when x was cut to the text width.
+    void PositionToPoint(int32_t offset, int32_t& x, int32_t& line, bool& clipped);
+    // The offset nearest to x on the line (ties to the left edge).
+    int32_t PointToPosition(int32_t x, int32_t line);
+
+    // --- Typing, keys and undo (text_edit_typing.cpp) ---
+    // 8 is Backspace, 5 is Delete. Answers false when refused (a beep).
+    bool TypeCharacter(uint8_t character);
+    // A special or character key; answers whether the control took it.
+    bool HandleKey(const KeyCode& key);
+    void SaveUndo();
+    void Undo();
+    bool HasUndo() const { return m_hasUndo; }
 
     // Pixels left free inside the rectangle before the text, and whether a
     // sunken border is drawn around it.
@@ -49,24 +83,74 @@ public:
     bool HasBorder() const { return m_border; }
     // Options of the text: more than one line, scrolling sideways as it is
     // typed, the selection kept shown without the focus.
-    void SetMultiLine(bool on) { m_multiLine = on; }
+    void SetMultiLine(bool on);
     bool IsMultiLine() const { return m_multiLine; }
     void SetAutoScroll(bool on) { m_autoScroll = on; }
     bool ScrollsAutomatically() const { return m_autoScroll; }
     void SetKeepSelection(bool on) { m_keepSelection = on; }
     bool KeepsSelection() const { return m_keepSelection; }
+    // Options of typing.
+    void SetUpperCase(bool on) { m_upperCase = on; }
+    void SetNumbersOnly(bool on, bool minus, bool decimal, bool exponent) {
+        m_numbersOnly = on;
+        m_minusAllowed = minus;
+        m_decimalAllowed = decimal;
+        m_exponentAllowed = exponent;
+    }
+    // Typing that makes the text exactly this long posts a Tab key press.
+    void SetAutoTabLength(int32_t length) { m_autoTabLength = length; }
+    int32_t AutoTabsPosted() const { return m_autoTabs; }
+    void SetGrowWhileTyping(bool on) { m_growWhileTyping = on; }
 
 private:
-    String255 m_text;
+    // The line source: the text block, the port's measures and the
+    // word-break characters.
+    const uint8_t* LineText() const override;
+    int32_t LineTextLength() const override;
+    int32_t MeasureWidth(const uint8_t* text, int32_t length) override;
+    int32_t DigitAdvance() override;
+    bool IsWordBreak(uint8_t character) const override;
+
+    // The layout for the present rectangle and options: text width and line
+    // limit; the table is rebuilt when they changed.
+    void UpdateLayout();
+    int32_t Justify(int32_t line);
+    void DrawLines(platform::HDC dc, Rect area);
+    TextEditMeasure& Measure();
+    // Inserts (or, with length 0, only removes) at the selection, with the
+    // maximum length applied; answers the bytes inserted.
+    int32_t ReplaceSelection(const uint8_t* bytes, int32_t length);
+    bool RemoveRange(int32_t from, int32_t to);
+    void AfterEdit(int32_t offset, int32_t delta);
+    void MoveTo(int32_t offset, bool extend);
+    void MoveVertically(int32_t lines, bool extend);
+    int32_t WordBoundary(int32_t position, bool forward);
+    void PostAutoTab();
+
+    TextEditLines m_lines{*this};
+    std::unique_ptr<TextEditMeasure> m_measure;
     TextJustification m_justification = TextJustification::Left;
-    int16_t m_maxLength = 0;
-    int16_t m_selectionStart = 0;
-    int16_t m_selectionEnd = 0;
+    int32_t m_maxLength = TextEndOffset;
+    int32_t m_anchor = 0;
+    int32_t m_caret = 0;
+    int32_t m_lineHeight = 0;
+    std::unique_ptr<MemoryBlock> m_undoText;
+    int32_t m_undoAnchor = 0;
+    int32_t m_undoCaret = 0;
+    bool m_hasUndo = false;
+    int32_t m_autoTabLength = 0;
+    int32_t m_autoTabs = 0;
     int16_t m_inset = 0;
     bool m_border = false;
     bool m_multiLine = false;
     bool m_autoScroll = false;
     bool m_keepSelection = false;
+    bool m_upperCase = false;
+    bool m_numbersOnly = false;
+    bool m_minusAllowed = false;
+    bool m_decimalAllowed = false;
+    bool m_exponentAllowed = false;
+    bool m_growWhileTyping = false;
 };
 
 // The colour a port's colour value is drawn in (system and default colours

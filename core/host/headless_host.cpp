@@ -168,6 +168,10 @@ void InstallProgramStateStandIns() {
         static const BitSet none;
         return &none;
     };
+    f.wordSeparators = [] {
+        static const BitSet none;
+        return &none;
+    };
     f.helpFileExists = [](ApplicationRecord*, int16_t) { return false; };
     f.showHelpContext = [](ApplicationRecord*, uint32_t, int16_t) { return false; };
     f.showHelpKey = [](ApplicationRecord*, int16_t, platform::UINT, const char*) { return false; };

@@ -24,6 +24,8 @@ const char* FirstMissingProgramState() {
     if (const char* missing = FirstMissing(e.externalFolderPath, e.readModuleFormat, e.pushModuleCallFrame,
                                            e.popModuleCallFrame))
         return missing;
+    if (const char* missing = FirstMissing(f.wordSeparators))
+        return missing;
     return FirstMissing(a.record, a.mainWindow, a.instance, a.embedded, a.setShellOption, a.helpBar,
                         a.runState, a.actionQueue, a.methodQueue, a.commandLine, a.dropMethodsOfLibrary,
                         a.queueMethod, a.makeCommandAction, a.commandOfAction, a.deliverSystemEvent,

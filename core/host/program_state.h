@@ -174,6 +174,8 @@ struct ProgramFileServices {
         "ProgramState().files", "commandLineFileName"};
     // The characters of identifiers, built at start-up.
     Service<const BitSet*()> identifierCharacters{"ProgramState().files", "identifierCharacters"};
+    // The word-break characters, where text wraps and words end.
+    Service<const BitSet*()> wordSeparators{"ProgramState().files", "wordSeparators"};
     // The help files (HelpFileMain, ...): whether the file
     // exists, help by context and by key, and closing it.
     Service<bool(ApplicationRecord* application, int16_t type)> helpFileExists{"ProgramState().files",

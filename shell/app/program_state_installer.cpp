@@ -145,6 +145,7 @@ void InstallProgramFiles() {
     f.versionNumberText = GetVersionNumberText;
     f.commandLineFileName = CommandLineParser::Next;
     f.identifierCharacters = [] { return &IdentifierCharacters(); };
+    f.wordSeparators = [] { return &WordSeparators(); };
     f.helpFileExists = HelpFileExists;
     f.showHelpContext = ShowHelpContext;
     f.showHelpKey = ShowHelpKey;
