@@ -287,27 +287,34 @@ int32_t TextEditControl::PointToPosition(int32_t x, int32_t line) {
 
 // --- Painting ---
 
-void TextEditControl::DrawLines(HDC dc, Rect area) {
+void TextEditControl::PaintLines(HDC dc, Point topLeft, int32_t first, int32_t last) {
+    DrawLines(dc, topLeft.x, topLeft.y, NoWrapTextWidth, first, last);
+}
+
+void TextEditControl::DrawLines(HDC dc, int32_t left, int32_t top, int32_t bottom, int32_t first,
+                                int32_t last) {
     TextEditLines& lines = Lines();
     const uint8_t* text = LineText();
+    int32_t length = TextLength();
     int32_t height = LineHeight();
-    int32_t count = std::min(lines.LineCount(), lines.LineLimit());
+    int32_t right = left + TextAreaWidth();
     ColourValue colour = m_plainStyle ? m_port.m_foreColour : m_port.m_textColour;
     HFONT font = TheFontCache().GetFont(m_port.m_font, m_port.m_style, dc);
     HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, FieldColourRgb(colour));
-    for (int32_t line = 0; line < count; ++line) {
-        int32_t top = area.top + line * height;
-        if (top >= area.bottom)
-            break;
+    // Lines are computed only as far as they are drawn.
+    for (int32_t line = std::max(first, 0); line <= last && line < lines.LineLimit(); ++line) {
+        int32_t y = top + (line - first) * height;
         int32_t start = lines.LineStart(line);
+        if (y >= bottom || start > length)
+            break;
         int32_t end = lines.LineDrawnEnd(line);
-        int32_t x = area.left + Justify(line);
+        int32_t x = left + Justify(line);
         // Runs short enough for the port's 16-bit lengths.
-        for (int32_t at = start; at < end && x < area.right;) {
+        for (int32_t at = start; at < end && x < right;) {
             int32_t run = std::min<int32_t>(end - at, 1024);
-            TextOut(dc, x, top, reinterpret_cast<const char*>(text + at), run);
+            TextOut(dc, x, y, reinterpret_cast<const char*>(text + at), run);
             x += lines.Width(at, at + run);
             at += run;
         }
@@ -335,6 +342,6 @@ void TextEditControl::PaintSelf(const ViewCursor& cursor, Rect piece, bool frame
     area.bottom = static_cast<int16_t>(area.bottom - m_inset);
     int level = SaveDC(dc);
     IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
-    DrawLines(dc, area);
+    DrawLines(dc, area.left, area.top, area.bottom, 0, ManyLinesLimit);
     RestoreDC(dc, level);
 }

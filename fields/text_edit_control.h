@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "fields/text_edit_lines.h"
 #include "shell/native_windows/visual_object.h"
@@ -18,6 +19,10 @@
 class ContainerObject;
 struct KeyCode;
 struct TextEditMeasure;
+
+// Messages of the edit commands.
+constexpr int32_t MessageFieldNotChangeable = 1260;
+constexpr int32_t MessageCopyFailed = 4065;
 
 enum class TextJustification : uint8_t { Left, Right, Centre };
 
@@ -67,11 +72,32 @@ public:
     // The offset nearest to x on the line (ties to the left edge).
     int32_t PointToPosition(int32_t x, int32_t line);
 
+    // Draws the lines first to last with the first line's top at the point
+    // (as a view scrolled to it shows them), in the port's font and text
+    // colour.
+    void PaintLines(platform::HDC dc, Point topLeft, int32_t first, int32_t last);
+    // The lines the last edit changed: typing recomputes from the edited
+    // line and stops where a start moved by exactly the change.
+    void ChangedLines(int32_t& first, int32_t& last) const {
+        first = m_changedFirst;
+        last = m_changedLast;
+    }
+
     // --- Typing, keys and undo (text_edit_typing.cpp) ---
     // 8 is Backspace, 5 is Delete. Answers false when refused (a beep).
     bool TypeCharacter(uint8_t character);
     // A special or character key; answers whether the control took it.
     bool HandleKey(const KeyCode& key);
+    // --- Edit commands and the clipboard ---
+    // The selected bytes (empty for an empty selection); 0, 1 without a
+    // text, 1109 out of memory.
+    int16_t CopySelection(MemoryBlock& out);
+    // The selection onto the clipboard (message 4065 when that fails); cut,
+    // paste and clear of a disabled control show message 1260.
+    int16_t Copy();
+    void Cut();
+    void Paste();
+    void Clear();
     void SaveUndo();
     void Undo();
     bool HasUndo() const { return m_hasUndo; }
@@ -115,7 +141,7 @@ private:
     // limit; the table is rebuilt when they changed.
     void UpdateLayout();
     int32_t Justify(int32_t line);
-    void DrawLines(platform::HDC dc, Rect area);
+    void DrawLines(platform::HDC dc, int32_t left, int32_t top, int32_t bottom, int32_t first, int32_t last);
     TextEditMeasure& Measure();
     // Inserts (or, with length 0, only removes) at the selection, with the
     // maximum length applied; answers the bytes inserted.
@@ -126,6 +152,10 @@ private:
     void MoveVertically(int32_t lines, bool extend);
     int32_t WordBoundary(int32_t position, bool forward);
     void PostAutoTab();
+    // Pasted or notified bytes as the options allow: control characters
+    // become blanks (tabs stay; in a multi-line control line ends stay),
+    // letters are upper-cased, and the text stops at the line limit.
+    void FilterInserted(std::vector<uint8_t>& bytes);
 
     TextEditLines m_lines{*this};
     std::unique_ptr<TextEditMeasure> m_measure;
@@ -134,6 +164,8 @@ private:
     int32_t m_anchor = 0;
     int32_t m_caret = 0;
     int32_t m_lineHeight = 0;
+    int32_t m_changedFirst = 0;
+    int32_t m_changedLast = 0;
     std::unique_ptr<MemoryBlock> m_undoText;
     int32_t m_undoAnchor = 0;
     int32_t m_undoCaret = 0;

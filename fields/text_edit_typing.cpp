@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/core_errors.h"
+#include "core/host/clipboard_transfers.h"
 #include "core/host/screen_values.h"
+#include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/text/key_code.h"
@@ -82,9 +85,10 @@ int32_t TextEditControl::ReplaceSelection(const uint8_t* bytes, int32_t length) 
 void TextEditControl::AfterEdit(int32_t offset, int32_t delta) {
     UpdateLayout();
     if (m_lines.IsValid()) {
-        int32_t first = 0;
-        int32_t last = m_lines.Retype(offset, delta, first);
-        (void)last;
+        m_changedLast = m_lines.Retype(offset, delta, m_changedFirst);
+    } else {
+        m_changedFirst = 0;
+        m_changedLast = ManyLinesLimit;
     }
     if (m_realised)
         Invalidate(true, false);
@@ -343,4 +347,88 @@ bool TextEditControl::HandleKey(const KeyCode& key) {
     default:
         return false;
     }
+}
+
+// --- Edit commands and the clipboard ---
+
+int16_t TextEditControl::CopySelection(MemoryBlock& out) {
+    if (!m_text) {
+        out.Resize(0);
+        return 1;
+    }
+    int32_t from = std::min(m_anchor, m_caret);
+    int32_t to = std::max(m_anchor, m_caret);
+    if (!out.Resize(std::max(to - from, 1)))
+        return static_cast<int16_t>(ErrorOutOfMemory);
+    out.SetLength(to - from);
+    if (to > from)
+        std::memcpy(out.Data(), m_text->Data() + from, static_cast<size_t>(to - from));
+    return 0;
+}
+
+int16_t TextEditControl::Copy() {
+    MemoryBlock selected;
+    int16_t error = CopySelection(selected);
+    if (error == 0 && selected.Length() > 0)
+        error = ClipboardTransfers().putText(ClipboardKindText, selected.Data(), selected.Length());
+    if (error > 1)
+        ShowOkMessage(MessageCopyFailed, nullptr);
+    return error;
+}
+
+void TextEditControl::Cut() {
+    if (m_disabled != 0) {
+        ShowOkMessage(MessageFieldNotChangeable, nullptr);
+        return;
+    }
+    if (Copy() > 1)
+        return;
+    Clear();
+}
+
+void TextEditControl::Clear() {
+    if (m_disabled != 0) {
+        ShowOkMessage(MessageFieldNotChangeable, nullptr);
+        return;
+    }
+    if (m_anchor == m_caret)
+        return;
+    SaveUndo();
+    ReplaceSelection(nullptr, 0);
+}
+
+void TextEditControl::FilterInserted(std::vector<uint8_t>& bytes) {
+    TextEditLines& lines = Lines();
+    int32_t line = lines.LineOfOffset(std::min(m_anchor, m_caret));
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        uint8_t& c = bytes[i];
+        if (c == CarriageReturn && m_multiLine) {
+            // A text that reaches the line limit is cut there.
+            if (++line >= lines.LineLimit()) {
+                bytes.resize(i);
+                return;
+            }
+        } else if (c == LineFeed && m_multiLine) {
+        } else if (c == '\t') {
+        } else if (c < ' ') {
+            c = ' ';
+        } else if (m_upperCase) {
+            c = UpperCaseChar(c);
+        }
+    }
+}
+
+void TextEditControl::Paste() {
+    if (m_disabled != 0) {
+        ShowOkMessage(MessageFieldNotChangeable, nullptr);
+        return;
+    }
+    MemoryBlock pasted;
+    if (ClipboardTransfers().getText(ClipboardKindText, pasted) != 0)
+        return;
+    std::vector<uint8_t> bytes(pasted.Data(), pasted.Data() + pasted.Length());
+    FilterInserted(bytes);
+    SaveUndo();
+    // The caret goes after the pasted text.
+    ReplaceSelection(bytes.data(), static_cast<int32_t>(bytes.size()));
 }

@@ -152,6 +152,9 @@ struct ProgramSettingsServices {
     Service<bool(const uint8_t* newValue)> singleInstance{"ProgramState().settings", "singleInstance"};
     // The shell's switches.
     Service<ShellFlags*()> shellFlags{"ProgramState().settings", "shellFlags"};
+    // Whether text on the clipboard gets a line feed after each lone
+    // carriage return (and loses it on the way in), as read at start-up.
+    Service<bool()> lineFeedsAfterReturns{"ProgramState().settings", "lineFeedsAfterReturns"};
 };
 
 // The help files the help services name.

@@ -134,6 +134,7 @@ void InstallProgramSettings() {
         return true;
     };
     s.isRegistryStore = IsRegistryStore;
+    s.lineFeedsAfterReturns = [] { return GetStartupValues().lineFeedsAfterReturns; };
     s.readSettingText = ReadSettingText;
     s.singleInstance = IsSingleInstance;
     s.shellFlags = [] { return &TheShellFlags(); };
