@@ -10,9 +10,12 @@
 // undo (text_edit_typing.cpp) change the text through the selection.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "core/values/input_mask.h"
 #include "fields/text_edit_lines.h"
 #include "shell/native_windows/visual_object.h"
 
@@ -26,7 +29,7 @@ constexpr int32_t MessageCopyFailed = 4065;
 
 enum class TextJustification : uint8_t { Left, Right, Centre };
 
-class TextEditControl : public VisualObject, private TextLineSource {
+class TextEditControl : public VisualObject, private TextLineSource, private MaskedFieldOwner {
 public:
     ZERVA_ALLOCATED_CLASS
 
@@ -59,7 +62,10 @@ public:
         caret = m_caret;
     }
     int32_t Anchor() const { return m_anchor; }
-    int32_t CaretPosition() const { return m_caret; }
+    // Where typing goes: the start of the selection (the masked field's
+    // caret).
+    int32_t CaretPosition() const override { return std::min(m_anchor, m_caret); }
+    void SetCaretPosition(int32_t position) override { m_anchor = m_caret = position; }
     bool HasTextSelection() const override { return m_anchor != m_caret; }
 
     // --- Lines and positions ---
@@ -101,6 +107,24 @@ public:
     void SaveUndo();
     void Undo();
     bool HasUndo() const { return m_hasUndo; }
+
+    // --- The input mask (text_edit_mask.cpp) ---
+    // An empty picture removes the mask and answers true; a picture the mask
+    // refuses leaves no mask and answers false. With apply the text is
+    // entered into the mask and shown as it writes it.
+    bool SetInputMask(const CountedString& picture, bool apply);
+    void RemoveInputMask() { m_mask.reset(); }
+    bool HasInputMask() const { return m_mask != nullptr && m_mask->IsValid(); }
+    FormatPicture* InputMask() const { return m_mask.get(); }
+    // The text becomes what the mask writes from its entered characters.
+    void ApplyInputMask(bool redraw);
+    // The present text is entered into the mask again, then shown.
+    void ReapplyInputMask(bool redraw);
+    // The display pattern of the mask, else empty.
+    void GetMaskPattern(CountedString& out) const;
+    // Whether typing follows the number rules (the bound item is numeric):
+    // the entry field decides; an unbound control takes the general rules.
+    virtual bool UsesNumberRules() const { return false; }
 
     // Pixels left free inside the rectangle before the text, and whether a
     // sunken border is drawn around it.
@@ -152,6 +176,9 @@ private:
     void MoveVertically(int32_t lines, bool extend);
     int32_t WordBoundary(int32_t position, bool forward);
     void PostAutoTab();
+    bool TypeMaskedCharacter(uint8_t character);
+    // What the mask asks of its field.
+    bool IsBoundToNumericVariable() const override { return UsesNumberRules(); }
     // Pasted or notified bytes as the options allow: control characters
     // become blanks (tabs stay; in a multi-line control line ends stay),
     // letters are upper-cased, and the text stops at the line limit.
@@ -159,6 +186,7 @@ private:
 
     TextEditLines m_lines{*this};
     std::unique_ptr<TextEditMeasure> m_measure;
+    std::unique_ptr<FormatPicture> m_mask;
     TextJustification m_justification = TextJustification::Left;
     int32_t m_maxLength = TextEndOffset;
     int32_t m_anchor = 0;

@@ -115,6 +115,8 @@ bool TextEditControl::TypeCharacter(uint8_t character) {
             return false;
         }
     }
+    if (HasInputMask())
+        return TypeMaskedCharacter(character);
     TextEditLines& lines = Lines();
     if (character == BackspaceCharacter || character == DeleteCharacter) {
         if (m_anchor == m_caret) {
@@ -427,6 +429,12 @@ void TextEditControl::Paste() {
     if (ClipboardTransfers().getText(ClipboardKindText, pasted) != 0)
         return;
     std::vector<uint8_t> bytes(pasted.Data(), pasted.Data() + pasted.Length());
+    if (HasInputMask()) {
+        // Through the mask, character by character.
+        for (uint8_t c : bytes)
+            TypeMaskedCharacter(m_upperCase ? UpperCaseChar(c) : c);
+        return;
+    }
     FilterInserted(bytes);
     SaveUndo();
     // The caret goes after the pasted text.
