@@ -225,6 +225,11 @@ void TextEditControl::SetSelection(int32_t anchor, int32_t caret) {
     int32_t length = TextLength();
     m_anchor = std::clamp(anchor, 0, length);
     m_caret = std::clamp(caret, 0, length);
+    // Styled text takes the style at the anchor and tells its source.
+    if (IsStyled()) {
+        StyleAt(m_anchor, m_currentStyle, m_currentColour);
+        TellStyleSource();
+    }
 }
 
 void TextEditControl::SelectRange(int32_t from, int32_t to) {

@@ -21,11 +21,28 @@
 
 class ContainerObject;
 struct KeyCode;
+struct StyleValue;
 struct TextEditMeasure;
 
 // Messages of the edit commands.
 constexpr int32_t MessageFieldNotChangeable = 1260;
 constexpr int32_t MessageCopyFailed = 4065;
+
+// The object a styled control takes its colours from and tells of the style
+// at the anchor: a kind-8 value with the style, a kind-13 value with the
+// colour, or kind 1 when the control draws in the plain style.
+class TextStyleSource {
+public:
+    virtual void StyleChanged(const StyleValue& value) = 0;
+
+protected:
+    ~TextStyleSource() = default;
+};
+
+// ApplyStyle's values: the style (or colour) in effect at the range's
+// start, or the present one left alone.
+constexpr int16_t StyleAtStart = 999;
+constexpr int16_t StyleLeftAlone = 998;
 
 enum class TextJustification : uint8_t { Left, Right, Centre };
 
@@ -108,6 +125,23 @@ public:
     void Undo();
     bool HasUndo() const { return m_hasUndo; }
 
+    // --- Styled text (styled_text.cpp) ---
+    // Styled mode is on exactly while a style source is set.
+    void SetStyleSource(TextStyleSource* source);
+    bool IsStyled() const { return m_styleSource != nullptr; }
+    // The style and colour in effect at an offset.
+    void StyleAt(int32_t offset, int16_t& style, int16_t& colour);
+    // Puts the style and colour on from..to with codes, removing codes of
+    // the kinds set inside the range and restoring after it what was in
+    // effect there. Styled mode only.
+    void ApplyStyle(int32_t from, int32_t to, int16_t style, int16_t colour);
+    // The current style or colour (for the first line, its first-line
+    // value); with a selection it is applied to it.
+    void SetStyleNumber(int16_t style, bool firstLine);
+    void SetColourNumber(int16_t colour, bool firstLine);
+    int16_t CurrentStyle() const { return m_currentStyle; }
+    int16_t CurrentColour() const { return m_currentColour; }
+
     // --- The input mask (text_edit_mask.cpp) ---
     // An empty picture removes the mask and answers true; a picture the mask
     // refuses leaves no mask and answers false. With apply the text is
@@ -176,6 +210,10 @@ private:
     void MoveVertically(int32_t lines, bool extend);
     int32_t WordBoundary(int32_t position, bool forward);
     void PostAutoTab();
+    // Inserts the code bytes at the offset when they fit within the maximum
+    // length; answers whether they went in.
+    bool InsertCode(int32_t at, const uint8_t* code, int32_t length);
+    void TellStyleSource();
     bool TypeMaskedCharacter(uint8_t character);
     // What the mask asks of its field.
     bool IsBoundToNumericVariable() const override { return UsesNumberRules(); }
@@ -187,6 +225,11 @@ private:
     TextEditLines m_lines{*this};
     std::unique_ptr<TextEditMeasure> m_measure;
     std::unique_ptr<FormatPicture> m_mask;
+    TextStyleSource* m_styleSource = nullptr; // not owned
+    int16_t m_currentStyle = 0;
+    int16_t m_currentColour = 0;
+    int16_t m_firstStyle = 0;
+    int16_t m_firstColour = 0;
     TextJustification m_justification = TextJustification::Left;
     int32_t m_maxLength = TextEndOffset;
     int32_t m_anchor = 0;

@@ -360,11 +360,20 @@ int16_t TextEditControl::CopySelection(MemoryBlock& out) {
     }
     int32_t from = std::min(m_anchor, m_caret);
     int32_t to = std::max(m_anchor, m_caret);
-    if (!out.Resize(std::max(to - from, 1)))
+    // Styled text begins with the style in effect at the start.
+    int32_t prefix = IsStyled() && to > from ? 4 : 0;
+    if (!out.Resize(std::max(to - from + prefix, 1)))
         return static_cast<int16_t>(ErrorOutOfMemory);
-    out.SetLength(to - from);
+    out.SetLength(to - from + prefix);
+    if (prefix > 0) {
+        int16_t style = 0, colour = 0;
+        StyleAt(from, style, colour);
+        const uint8_t start[4] = {StyleCode, static_cast<uint8_t>(style + 1), ColourCode,
+                                  static_cast<uint8_t>(colour + 1)};
+        std::memcpy(out.Data(), start, 4);
+    }
     if (to > from)
-        std::memcpy(out.Data(), m_text->Data() + from, static_cast<size_t>(to - from));
+        std::memcpy(out.Data() + prefix, m_text->Data() + from, static_cast<size_t>(to - from));
     return 0;
 }
 
@@ -372,7 +381,8 @@ int16_t TextEditControl::Copy() {
     MemoryBlock selected;
     int16_t error = CopySelection(selected);
     if (error == 0 && selected.Length() > 0)
-        error = ClipboardTransfers().putText(ClipboardKindText, selected.Data(), selected.Length());
+        error = ClipboardTransfers().putText(IsStyled() ? ClipboardKindStyledText : ClipboardKindText,
+                                             selected.Data(), selected.Length());
     if (error > 1)
         ShowOkMessage(MessageCopyFailed, nullptr);
     return error;
@@ -404,6 +414,11 @@ void TextEditControl::FilterInserted(std::vector<uint8_t>& bytes) {
     int32_t line = lines.LineOfOffset(std::min(m_anchor, m_caret));
     for (size_t i = 0; i < bytes.size(); ++i) {
         uint8_t& c = bytes[i];
+        if (IsStyled() && (c == StyleCode || c == ColourCode || c == LongColourCode)) {
+            // Codes stay, with their bytes.
+            i += c == LongColourCode ? 2 : 1;
+            continue;
+        }
         if (c == CarriageReturn && m_multiLine) {
             // A text that reaches the line limit is cut there.
             if (++line >= lines.LineLimit()) {
@@ -426,7 +441,7 @@ void TextEditControl::Paste() {
         return;
     }
     MemoryBlock pasted;
-    if (ClipboardTransfers().getText(ClipboardKindText, pasted) != 0)
+    if (ClipboardTransfers().getText(IsStyled() ? ClipboardKindStyledText : ClipboardKindText, pasted) != 0)
         return;
     std::vector<uint8_t> bytes(pasted.Data(), pasted.Data() + pasted.Length());
     if (HasInputMask()) {
