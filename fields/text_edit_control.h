@@ -125,6 +125,37 @@ public:
     void Undo();
     bool HasUndo() const { return m_hasUndo; }
 
+    // --- Operations on the selection, lines and text (text_edit_operations.cpp) ---
+    // Offsets into the text; "the end" may be written as 10,000,000.
+    int16_t CopyTextRange(MemoryBlock& out, int32_t from, int32_t to);
+    void SelectToLineStart(bool extend);
+    void SelectToLineEnd(bool extend);
+    void SelectToTextStart(bool extend);
+    void SelectToTextEnd(bool extend);
+    // The line whose range holds the offset, among the lines known; -1
+    // beyond them.
+    int32_t LineAtOffset(int32_t offset);
+    void GetLineCharRange(int32_t line, int32_t& first, int32_t& last);
+    // An empty selection at the offset; ignored at 0 or less.
+    void SetCaretOffset(int32_t offset);
+    void GetSelectedLines(int32_t& firstLine, int32_t& lastLine);
+    void DeleteSelection();
+    void SetSelectionOffsets(int32_t anchor, int32_t caret);
+    // Line -1: the anchor's line.
+    void SelectLine(int32_t line);
+    // Line 0: the end of the text.
+    void InsertLineBreakAt(int32_t line);
+    int32_t GetCaretLine();
+    int32_t CaretColumn();
+    // Line -1: the end of the text.
+    void MoveCaretToLineStart(int32_t line);
+    // Inserts at the anchor within the maximum length, in the current style.
+    void InsertText(const uint8_t* bytes, int32_t length, bool redraw);
+    void ClearText();
+    // Both ends widened to word boundaries.
+    void SelectWords(int32_t anchor, int32_t caret);
+    void SelectWordToCaret();
+
     // --- Styled text (styled_text.cpp) ---
     // Styled mode is on exactly while a style source is set.
     void SetStyleSource(TextStyleSource* source);
