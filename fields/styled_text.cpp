@@ -116,8 +116,8 @@ void TextEditControl::ApplyStyle(int32_t from, int32_t to, int16_t style, int16_
         return;
     TextEditLines& lines = Lines();
     int32_t length = TextLength();
-    from = std::clamp(from, 0, length);
-    to = std::clamp(to, 0, length);
+    from = lines.StepStart(std::clamp(from, 0, length));
+    to = lines.StepStart(std::clamp(to, 0, length));
     if (to < from)
         std::swap(from, to);
     const uint8_t* text = LineText();

@@ -225,6 +225,10 @@ void TextEditControl::SetSelection(int32_t anchor, int32_t caret) {
     int32_t length = TextLength();
     m_anchor = std::clamp(anchor, 0, length);
     m_caret = std::clamp(caret, 0, length);
+    // Never inside a CR LF pair or a code.
+    TextEditLines& lines = Lines();
+    m_anchor = lines.StepStart(m_anchor);
+    m_caret = lines.StepStart(m_caret);
     // Styled text takes the style at the anchor and tells its source.
     if (IsStyled()) {
         StyleAt(m_anchor, m_currentStyle, m_currentColour);
@@ -287,7 +291,7 @@ int32_t TextEditControl::PointToPosition(int32_t x, int32_t line) {
     int32_t nextLine = lines.LineStart(line + 1);
     if (offset >= nextLine)
         offset = nextLine - 1;
-    return offset;
+    return lines.StepStart(offset);
 }
 
 // --- Painting ---

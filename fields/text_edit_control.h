@@ -236,7 +236,7 @@ private:
     // maximum length applied; answers the bytes inserted.
     int32_t ReplaceSelection(const uint8_t* bytes, int32_t length);
     bool RemoveRange(int32_t from, int32_t to);
-    void AfterEdit(int32_t offset, int32_t delta);
+    void AfterEdit(int32_t offset, int32_t removed, int32_t inserted);
     void MoveTo(int32_t offset, bool extend);
     void MoveVertically(int32_t lines, bool extend);
     int32_t WordBoundary(int32_t position, bool forward);

@@ -61,6 +61,15 @@ int32_t TextEditLines::StepBack(int32_t position) {
     return last;
 }
 
+int32_t TextEditLines::StepStart(int32_t position) {
+    int32_t length = m_source.LineTextLength();
+    if (position <= 0)
+        return 0;
+    if (position >= length)
+        return length;
+    return StepBack(position + 1);
+}
+
 int32_t TextEditLines::Width(int32_t from, int32_t to) {
     const uint8_t* text = m_source.LineText();
     int32_t width = 0;
@@ -156,7 +165,7 @@ int32_t TextEditLines::FindLineEnd(int32_t start) {
         ++fit;
     if (fit >= length || text[fit] == CarriageReturn)
         return afterBreak(fit);
-    if (fit > start && (fit > lineEnd || text[fit - 1] == ' '))
+    if (fit > start && (fit > lineEnd || text[fit - 1] == ' ') && !m_styled)
         return fit;
     int32_t back = fit;
     while (back > start && !BelowExclamation(text[back - 1]) && !m_source.IsWordBreak(text[back - 1]))
@@ -166,6 +175,14 @@ int32_t TextEditLines::FindLineEnd(int32_t start) {
     // still takes one step.
     if (next <= start)
         next = StepForward(start, false);
+    // In styled text a line starts on a step, never inside a code (codes
+    // take no width, so the break moves past one).
+    if (m_styled) {
+        int32_t at = start;
+        while (at < next)
+            at = StepForward(at, false);
+        next = at;
+    }
     return next >= length ? length + 1 : next;
 }
 
@@ -270,18 +287,26 @@ int32_t TextEditLines::LineDrawnEnd(int32_t line) {
     return end;
 }
 
-int32_t TextEditLines::Retype(int32_t offset, int32_t delta, int32_t& firstLine) {
+int32_t TextEditLines::Retype(int32_t offset, int32_t removed, int32_t inserted, int32_t& firstLine) {
+    int32_t delta = inserted - removed;
     if (m_lastComputed < 0) {
         firstLine = 0;
         return m_lineLimit;
     }
-    // The line that held the edit, among the entries before it (an edit at
-    // a line start may join it to the line before).
+    // The line that held the start of the word the edit is in, and the one
+    // before it: a word cut over several lines, made shorter or longer, may
+    // move the break of the line before its first (an edit at a line start
+    // may also join it to the line before).
+    const uint8_t* text = m_source.LineText();
+    int32_t wordStart = std::min(offset, m_source.LineTextLength());
+    while (wordStart > 0 && !BelowExclamation(text[wordStart - 1]) &&
+           !m_source.IsWordBreak(text[wordStart - 1]))
+        --wordStart;
     int32_t line = 0;
     {
         auto begin = m_entries.begin();
         auto end = begin + m_lastComputed + 1;
-        auto after = std::upper_bound(begin, end, offset,
+        auto after = std::upper_bound(begin, end, wordStart,
                                       [](int32_t value, const TextLineEntry& e) { return value < e.start; });
         line = static_cast<int32_t>(after - begin) - 1;
     }
@@ -306,11 +331,16 @@ int32_t TextEditLines::Retype(int32_t offset, int32_t delta, int32_t& firstLine)
     for (size_t i = 0; i < old.size(); ++i) {
         int32_t index = line + 1 + static_cast<int32_t>(i);
         ComputeUpTo(index);
-        int32_t now = m_entries[static_cast<size_t>(index)].start;
+        const TextLineEntry& entry = m_entries[static_cast<size_t>(index)];
+        int32_t now = entry.start;
         int32_t was = old[i].start;
         bool wasEnd = was > oldLength;
         bool nowEnd = now > newLength;
-        if ((wasEnd && nowEnd) || (!wasEnd && !nowEnd && was > offset && now == was + delta)) {
+        // A line that starts past the edit where the old one did, with the
+        // same style, breaks the same text in the same way from there on.
+        bool sameStyle = entry.style == old[i].style && entry.colour == old[i].colour;
+        if ((wasEnd && nowEnd) ||
+            (!wasEnd && !nowEnd && was >= offset + removed && now == was + delta && sameStyle)) {
             finish(i + 1);
             return index - 1;
         }

@@ -74,8 +74,7 @@ public:
     int32_t LastComputedLine() const { return m_lastComputed; }
 
     // The start of the line, computing entries up to it. Past the line
-    // limit or the text, the text length + 1; with exact, a line past the
-    // limit is clamped to it first.
+    // limit or the text, the text length + 1.
     int32_t LineStart(int32_t line);
     const TextLineEntry& Entry(int32_t line);
     // The lines up to the text end (at least 1).
@@ -99,6 +98,9 @@ public:
     // mode, each code; with skip codes, the codes after the step as well.
     int32_t StepForward(int32_t position, bool skipCodes) const;
     int32_t StepBack(int32_t position);
+    // The start of the step that holds the position (a position inside a
+    // CR LF pair or a code moves back to its start).
+    int32_t StepStart(int32_t position);
 
     // The width of the bytes from..to, codes not counted (32-bit; measured
     // in runs).
@@ -107,12 +109,13 @@ public:
     // width, and their width.
     int32_t FitPosition(int32_t from, int32_t to, int32_t width, int32_t& fitWidth);
 
-    // After an edit at the offset that changed the length by delta:
-    // recomputes the lines from the one that held the offset on, stopping
-    // where a start moved by exactly delta and shifting the rest. Answers
-    // the last line whose start changed (first - 1 when only the edited
-    // line changed) and the first line recomputed.
-    int32_t Retype(int32_t offset, int32_t delta, int32_t& firstLine);
+    // After an edit that replaced `removed` bytes at the offset with
+    // `inserted` ones: recomputes the lines from the one before the edit on,
+    // stopping at a line that starts past the edit where its old start moved
+    // by exactly the change, with the same style, and shifting the rest.
+    // Answers the last line to draw again (the line limit when the
+    // recomputation ran past the known lines) and the first one recomputed.
+    int32_t Retype(int32_t offset, int32_t removed, int32_t inserted, int32_t& firstLine);
 
 private:
     bool IsCode(int32_t position) const;

@@ -72,20 +72,27 @@ int32_t TextEditControl::ReplaceSelection(const uint8_t* bytes, int32_t length) 
         uint8_t* data = m_text->Data();
         std::memmove(data + from + length, data + from, static_cast<size_t>(textLength - from));
         std::memcpy(data + from, bytes, static_cast<size_t>(length));
-        if (m_upperCase)
-            for (int32_t i = 0; i < length; ++i)
-                data[from + i] = UpperCaseChar(data[from + i]);
+        if (m_upperCase) {
+            for (int32_t i = 0; i < length; ++i) {
+                uint8_t c = data[from + i];
+                // The bytes of a code stay as they are.
+                if (IsStyled() && (c == StyleCode || c == ColourCode || c == LongColourCode))
+                    i += c == LongColourCode ? 2 : 1;
+                else
+                    data[from + i] = UpperCaseChar(c);
+            }
+        }
         m_text->SetLength(textLength + length);
     }
     m_anchor = m_caret = from + length;
-    AfterEdit(from, length - removed);
+    AfterEdit(from, removed, length);
     return length;
 }
 
-void TextEditControl::AfterEdit(int32_t offset, int32_t delta) {
+void TextEditControl::AfterEdit(int32_t offset, int32_t removed, int32_t inserted) {
     UpdateLayout();
     if (m_lines.IsValid()) {
-        m_changedLast = m_lines.Retype(offset, delta, m_changedFirst);
+        m_changedLast = m_lines.Retype(offset, removed, inserted, m_changedFirst);
     } else {
         m_changedFirst = 0;
         m_changedLast = ManyLinesLimit;
@@ -117,6 +124,10 @@ bool TextEditControl::TypeCharacter(uint8_t character) {
     }
     if (HasInputMask())
         return TypeMaskedCharacter(character);
+    // In styled text a control character would start a code.
+    if (IsStyled() && character < ' ' && character != CarriageReturn && character != BackspaceCharacter &&
+        character != DeleteCharacter)
+        return false;
     TextEditLines& lines = Lines();
     if (character == BackspaceCharacter || character == DeleteCharacter) {
         if (m_anchor == m_caret) {
@@ -415,8 +426,13 @@ void TextEditControl::FilterInserted(std::vector<uint8_t>& bytes) {
     for (size_t i = 0; i < bytes.size(); ++i) {
         uint8_t& c = bytes[i];
         if (IsStyled() && (c == StyleCode || c == ColourCode || c == LongColourCode)) {
-            // Codes stay, with their bytes.
-            i += c == LongColourCode ? 2 : 1;
+            // Codes stay, with their bytes; one cut short is dropped.
+            size_t size = c == LongColourCode ? 3 : 2;
+            if (i + size > bytes.size()) {
+                bytes.resize(i);
+                return;
+            }
+            i += size - 1;
             continue;
         }
         if (c == CarriageReturn && m_multiLine) {
@@ -425,8 +441,10 @@ void TextEditControl::FilterInserted(std::vector<uint8_t>& bytes) {
                 bytes.resize(i);
                 return;
             }
-        } else if (c == LineFeed && m_multiLine) {
-        } else if (c == '\t') {
+            if (IsStyled() && i + 1 < bytes.size() && bytes[i + 1] == LineFeed)
+                ++i; // the pair is one step
+        } else if (c == LineFeed && m_multiLine && !IsStyled()) {
+        } else if (c == '\t' && !IsStyled()) {
         } else if (c < ' ') {
             c = ' ';
         } else if (m_upperCase) {

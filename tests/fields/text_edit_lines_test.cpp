@@ -140,7 +140,7 @@ TEST(TextEditLines, RetypingShiftsTheLinesAfterTheChangeWithoutBreakingThemAgain
     source.text.insert(static_cast<size_t>(offset), 1, 'x');
     source.measures = 0;
     int32_t first = -1;
-    int32_t last = lines.Retype(offset, 1, first);
+    int32_t last = lines.Retype(offset, 0, 1, first);
     EXPECT_LE(first, 3);
     EXPECT_EQ(last, 3);
     EXPECT_LT(source.measures, 40); // a few lines measured, not 200
@@ -161,7 +161,7 @@ TEST(TextEditLines, RetypingThatRewrapsRecomputesUntilTheStartsSettle) {
     EXPECT_EQ(Starts(lines), (std::vector<int32_t>{0, 10, 20}));
     source.text.insert(0, "zz");
     int32_t first = -1;
-    lines.Retype(0, 2, first);
+    lines.Retype(0, 0, 2, first);
     EXPECT_EQ(first, 0);
     std::vector<int32_t> retyped = Starts(lines);
     lines.Invalidate();
