@@ -120,6 +120,7 @@ void SetTextOurs(benchmark::State& state) {
     for (auto _ : state)
         c.SetText();
     state.counters[BenchResultCounter] = c.edit->TextLength();
+    state.counters["lines"] = c.edit->Lines().LineCount();
 }
 
 void RewrapOurs(benchmark::State& state) {
@@ -133,6 +134,7 @@ void RewrapOurs(benchmark::State& state) {
         c.edit->Lines().LineCount();
     }
     state.counters[BenchResultCounter] = c.edit->TextLength();
+    state.counters["lines"] = c.edit->Lines().LineCount();
 }
 
 #ifdef ZERVA_BENCH_GTK
@@ -205,21 +207,25 @@ void TypeGtk(benchmark::State& state, bool atEnd) {
 
 void SetTextPango(benchmark::State& state) {
     PangoPeer p;
+    int lines = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(p.Lines(p.text, Width));
+        lines = p.Lines(p.text, Width);
     state.counters[BenchResultCounter] = static_cast<double>(p.text.size());
+    state.counters["lines"] = lines;
 }
 
 void RewrapPango(benchmark::State& state) {
     PangoPeer p;
+    int lines = 0;
     for (auto _ : state) {
         state.PauseTiming();
         p.Lines(p.text, Width);
         state.ResumeTiming();
         pango_layout_set_width(p.layout, NarrowWidth * PANGO_SCALE);
-        benchmark::DoNotOptimize(pango_layout_get_line_count(p.layout));
+        lines = pango_layout_get_line_count(p.layout);
     }
     state.counters[BenchResultCounter] = static_cast<double>(p.text.size());
+    state.counters["lines"] = lines;
 }
 
 #endif

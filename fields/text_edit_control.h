@@ -122,6 +122,10 @@ public:
     void Paste();
     void Clear();
     void SaveUndo();
+    // The edit commands (events 9 cut, 10 copy, 11 paste, 12 clear, 13
+    // select all, 14 undo) are answered as handled; everything else goes
+    // the object's way.
+    void HandleEvent(PendingAction& action, ActionResult& result) override;
     void Undo();
     bool HasUndo() const { return m_hasUndo; }
 

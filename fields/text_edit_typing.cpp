@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/core_errors.h"
+#include "core/host/action_result.h"
 #include "core/host/clipboard_transfers.h"
 #include "core/host/screen_values.h"
 #include "core/host/user_dialogs.h"
@@ -19,12 +20,23 @@
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/virtual_keys.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/window_events.h"
+#include "shell/native_windows/window_message_action.h"
+#include "windows/navigation.h"
 
 namespace {
 
 constexpr uint8_t BackspaceCharacter = 8;
 constexpr uint8_t DeleteCharacter = 5;
+// The edit commands among the events.
+constexpr int32_t EventCommandCut = 9;
+constexpr int32_t EventCommandCopy = 10;
+constexpr int32_t EventCommandPaste = 11;
+constexpr int32_t EventCommandClear = 12;
+constexpr int32_t EventCommandSelectAll = 13;
+constexpr int32_t EventCommandUndo = 14;
 // A single-line field that does not scroll refuses a character that would
 // overflow its width only when it may hold more than this many.
 constexpr int32_t WidthCheckedLength = 40;
@@ -472,4 +484,47 @@ void TextEditControl::Paste() {
     SaveUndo();
     // The caret goes after the pasted text.
     ReplaceSelection(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+void TextEditControl::HandleEvent(PendingAction& action, ActionResult& result) {
+    // Return in a multi-line or growing control is a key for the text, never
+    // the default button's.
+    if (action.Kind() == PendingActionWindowMessage && (m_multiLine || m_growWhileTyping)) {
+        auto* message = dynamic_cast<WindowMessageAction*>(&action);
+        KeyCode key{message != nullptr ? message->KeyCodeValue() : 0};
+        if (message != nullptr && message->Code() == WindowEventKey && key.IsSpecial() &&
+            key.KeyNumber() == KeyReturn && !key.HasShift() && !key.HasAlt() && !key.HasControl()) {
+            result.Replace(std::make_unique<EventObject>(EventKey, 0, key.code, this, nullptr));
+            return;
+        }
+    }
+    auto* event = action.Kind() == PendingActionEvent ? dynamic_cast<EventObject*>(&action) : nullptr;
+    int32_t type = event != nullptr ? event->Type() : EventNothing;
+    switch (type) {
+    case EventKey:
+        HandleKey(KeyCode{event->Value2()});
+        break;
+    case EventCommandCut:
+        Cut();
+        break;
+    case EventCommandCopy:
+        Copy();
+        break;
+    case EventCommandPaste:
+        Paste();
+        break;
+    case EventCommandClear:
+        Clear();
+        break;
+    case EventCommandSelectAll:
+        SetSelection(0, TextEndOffset);
+        break;
+    case EventCommandUndo:
+        Undo();
+        break;
+    default:
+        HandleObjectEvent(*this, action, result);
+        return;
+    }
+    result.SetHandled();
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host/action_result.h"
 #include "core/host/clipboard_transfers.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
@@ -21,6 +22,7 @@
 #include "platform/base/global_memory.h"
 #include "platform/clipboard/clipboard.h"
 #include "shell/app/platform_startup.h"
+#include "shell/native_windows/event_object.h"
 #include "windows/container_object.h"
 
 namespace {
@@ -136,6 +138,29 @@ TEST_F(TextEditClipboard, CopyCutAndPasteGoThroughThePlatformClipboard) {
     EXPECT_EQ(Text(edit), "hello ");
     edit.Undo();
     EXPECT_EQ(Text(edit), "worldhello ");
+}
+
+TEST_F(TextEditClipboard, TheEditCommandsArriveAsEvents) {
+    TextEditControl& edit = Make("hello world", false);
+    auto send = [&](int32_t type) {
+        EventObject event(type, 0, 0, &edit, nullptr);
+        ActionResult result;
+        edit.HandleEvent(event, result);
+        EXPECT_TRUE(result.IsSet()) << type;
+    };
+    edit.SetSelection(0, 6);
+    send(9); // cut
+    EXPECT_EQ(Text(edit), "world");
+    send(13); // select all
+    send(11); // paste over it
+    EXPECT_EQ(Text(edit), "hello ");
+    send(14); // undo
+    EXPECT_EQ(Text(edit), "world");
+    edit.SetSelection(0, 2);
+    send(10); // copy
+    send(12); // clear
+    EXPECT_EQ(Text(edit), "rld");
+    EXPECT_EQ(Raw(platform::CF_TEXT), std::string("wo\0", 3));
 }
 
 TEST_F(TextEditClipboard, PastedTextIsFilteredForTheControl) {

@@ -8,11 +8,15 @@
 #include <cstdint>
 #include <string>
 
+#include "core/host/action_result.h"
 #include "core/memory/counted_string.h"
 #include "core/text/key_code.h"
 #include "fields/text_edit_control.h"
 #include "platform/gui/message_beep.h"
 #include "shell/app/platform_startup.h"
+#include "shell/native_windows/event_object.h"
+#include "shell/native_windows/window_events.h"
+#include "shell/native_windows/window_message_action.h"
 #include "windows/container_object.h"
 
 namespace {
@@ -219,6 +223,30 @@ TEST_F(TextEditTyping, ReturnInAGrowingSingleLineMakesItMultiLineAndOneLineTalle
     Key(plain, KeyReturn);
     EXPECT_EQ(Text(plain), "ab");
     EXPECT_EQ(platform::MessageBeepCount(), beeps + 1);
+}
+
+TEST_F(TextEditTyping, ReturnInAMultiLineOrGrowingControlIsAKeyForTheTextNotTheDefaultButton) {
+    KeyCode key{};
+    MakeSpecialKeyCode(key, KeyReturn, false, false, false);
+    for (bool multiLine : {true, false}) {
+        SCOPED_TRACE(multiLine);
+        TextEditControl& edit = Make("ab", multiLine);
+        WindowMessageAction message(WindowEventKey, nullptr, Point{0, 0}, key.code);
+        ActionResult result;
+        edit.HandleEvent(message, result);
+        const PendingAction* answer = result.Action();
+        const auto* event = answer != nullptr && answer->Kind() == PendingActionEvent
+                                ? dynamic_cast<const EventObject*>(answer)
+                                : nullptr;
+        EXPECT_EQ(event != nullptr && event->Type() == EventKey && event->Value2() == key.code, multiLine);
+        if (multiLine) {
+            // Delivered to the control, the key types a line break.
+            edit.SetSelection(2, 2);
+            ActionResult typed;
+            edit.HandleEvent(*result.Action(), typed);
+            EXPECT_EQ(Text(edit), "ab\r");
+        }
+    }
 }
 
 TEST_F(TextEditTyping, AutoTabPostsATabAtTheExactLength) {
