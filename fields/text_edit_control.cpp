@@ -320,12 +320,19 @@ void TextEditControl::DrawLines(HDC dc, int32_t left, int32_t top, int32_t botto
             break;
         int32_t end = lines.LineDrawnEnd(line);
         int32_t x = left + Justify(line);
-        // Runs short enough for the port's 16-bit lengths.
+        // Runs of printable characters, short enough for 16-bit lengths;
+        // the codes of styled text are stepped over, not drawn.
         for (int32_t at = start; at < end && x < right;) {
-            int32_t run = std::min<int32_t>(end - at, 1024);
-            TextOut(dc, x, y, reinterpret_cast<const char*>(text + at), run);
-            x += lines.Width(at, at + run);
-            at += run;
+            if (IsStyled() && text[at] < ' ' && text[at] != CarriageReturn) {
+                at = std::min(lines.StepForward(at, false), end);
+                continue;
+            }
+            int32_t run = at;
+            while (run < end && run - at < 1024 && !(IsStyled() && text[run] < ' '))
+                ++run;
+            TextOut(dc, x, y, reinterpret_cast<const char*>(text + at), run - at);
+            x += lines.Width(at, run);
+            at = run;
         }
     }
     if (old != nullptr)
