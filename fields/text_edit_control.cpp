@@ -1,14 +1,17 @@
 #include "fields/text_edit_control.h"
 
-#include <string>
+#include <algorithm>
+#include <cstring>
 
+#include "core/host/program_state.h"
+#include "core/memory/fatal_error.h"
+#include "core/memory/memory_block.h"
+#include "core/text/bit_set.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
-#include "platform/draw/system_metrics.h"
 #include "platform/draw/text.h"
 #include "platform/gui/control_drawing.h"
-#include "platform/gui/rect_functions.h"
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/drawing/font_cache.h"
@@ -16,6 +19,34 @@
 #include "windows/container_object.h"
 
 using namespace platform;
+
+namespace {
+
+// A multi-line control that neither scrolls nor grows shows the lines that
+// fit; the others take this many.
+constexpr int32_t TextBlockStart = 200;
+
+} // namespace
+
+// A context kept for measuring with the port's font selected, so that a
+// layout does not make one for every measure.
+struct TextEditMeasure {
+    HDC dc = nullptr;
+    HFONT font = nullptr;
+    HGDIOBJ previous = nullptr;
+    FontSpec spec{};
+    uint8_t style = 0;
+    int32_t digit = 0;
+
+    ~TextEditMeasure() {
+        if (dc == nullptr)
+            return;
+        if (previous != nullptr)
+            SelectObject(dc, previous);
+        TheFontCache().ForgetDeviceContext(dc);
+        DeleteDC(dc);
+    }
+};
 
 uint32_t FieldColourRgb(ColourValue colour) {
     ResolveSystemColour(colour);
@@ -34,24 +65,278 @@ TextEditControl::TextEditControl(int16_t identifier, ContainerObject* container,
     }
 }
 
+TextEditControl::~TextEditControl() = default;
+
+// --- The line source ---
+
+const uint8_t* TextEditControl::LineText() const {
+    return m_text ? m_text->Data() : nullptr;
+}
+
+int32_t TextEditControl::LineTextLength() const {
+    return TextLength();
+}
+
+TextEditMeasure& TextEditControl::Measure() {
+    if (m_measure && std::memcmp(&m_measure->spec, &m_port.m_font, sizeof(FontSpec)) == 0 &&
+        m_measure->style == m_port.m_style)
+        return *m_measure;
+    m_measure.reset();
+    auto measure = std::make_unique<TextEditMeasure>();
+    measure->dc = CreateCompatibleDC(nullptr);
+    measure->spec = m_port.m_font;
+    measure->style = m_port.m_style;
+    if (measure->dc != nullptr) {
+        measure->font = TheFontCache().GetFont(m_port.m_font, m_port.m_style, measure->dc);
+        if (measure->font != nullptr)
+            measure->previous = SelectObject(measure->dc, measure->font);
+        SIZE one{0, 0}, two{0, 0};
+        GetTextExtentPoint32(measure->dc, "0", 1, &one);
+        GetTextExtentPoint32(measure->dc, "00", 2, &two);
+        measure->digit = std::max<int32_t>(two.cx - one.cx, 1);
+    }
+    m_measure = std::move(measure);
+    return *m_measure;
+}
+
+int32_t TextEditControl::MeasureWidth(const uint8_t* text, int32_t length) {
+    TextEditMeasure& measure = Measure();
+    if (measure.dc == nullptr || length <= 0)
+        return 0;
+    SIZE size{0, 0};
+    GetTextExtentPoint32(measure.dc, reinterpret_cast<const char*>(text), length, &size);
+    return size.cx;
+}
+
+int32_t TextEditControl::DigitAdvance() {
+    return std::max<int32_t>(Measure().digit, 1);
+}
+
+bool TextEditControl::IsWordBreak(uint8_t character) const {
+    const BitSet* breaks = ProgramState().files.wordSeparators();
+    return breaks != nullptr && breaks->Test(character);
+}
+
+// --- Text and layout ---
+
 void TextEditControl::SetText(const CountedString& text, bool redraw) {
-    int16_t most = m_maxLength > 0 ? m_maxLength : 255;
-    m_text.Copy(text);
-    if (m_text.Length() > most)
-        m_text.SetLength(static_cast<uint8_t>(most));
-    m_selectionStart = m_selectionEnd = static_cast<int16_t>(m_text.Length());
-    if (redraw)
+    SetTextBytesAndLines(text.Text(), text.Length(), redraw);
+}
+
+void TextEditControl::SetTextBytesAndLines(const uint8_t* bytes, int32_t length, bool redraw) {
+    length = std::min(std::max(length, 0), m_maxLength);
+    if (!SetTextBytes(bytes, length, redraw))
+        FatalOutOfMemory();
+    // An unrealised control is not told by the base.
+    if (!m_realised)
+        OnTextChanged(false);
+}
+
+void TextEditControl::OnTextChanged(bool redraw) {
+    m_lines.Invalidate();
+    int32_t length = TextLength();
+    if (m_multiLine || m_keepSelection || (m_autoScroll && m_lines.LineLimit() >= 40)) {
+        m_anchor = std::min(m_anchor, length);
+        m_caret = std::min(m_caret, length);
+    } else {
+        m_anchor = 0;
+        m_caret = length;
+    }
+    VisualObject::OnTextChanged(redraw);
+}
+
+void TextEditControl::SetMultiLine(bool on) {
+    m_multiLine = on;
+    m_lines.Invalidate();
+}
+
+void TextEditControl::SetMaxLength(int32_t length) {
+    m_maxLength = length > TextEndOffset ? TextEndOffset : (length <= 0 ? 1 : length);
+}
+
+void TextEditControl::SetJustification(TextJustification justification) {
+    bool changed = justification != m_justification;
+    m_justification = justification;
+    if (changed && m_realised)
         Invalidate(true, false);
 }
 
-void TextEditControl::GetText(CountedString& out) const {
-    out.Copy(m_text);
+int32_t TextEditControl::LineHeight() {
+    if (m_lineHeight <= 0)
+        m_lineHeight = std::max<int32_t>(m_port.LineHeight(m_port.m_font), 1);
+    return m_lineHeight;
 }
 
-void TextEditControl::SelectRange(int16_t from, int16_t to) {
-    int16_t length = static_cast<int16_t>(m_text.Length());
-    m_selectionStart = from < 0 ? 0 : (from > length ? length : from);
-    m_selectionEnd = to < m_selectionStart ? m_selectionStart : (to > length ? length : to);
+int32_t TextEditControl::TextAreaWidth() const {
+    return std::max(0, m_rect.right - m_rect.left - 2 * m_inset);
+}
+
+void TextEditControl::UpdateLayout() {
+    // A new font measures again.
+    if (m_measure && (std::memcmp(&m_measure->spec, &m_port.m_font, sizeof(FontSpec)) != 0 ||
+                      m_measure->style != m_port.m_style)) {
+        m_measure.reset();
+        m_lineHeight = 0;
+        m_lines.Invalidate();
+    }
+    int32_t width = TextAreaWidth();
+    if (!m_multiLine && m_autoScroll)
+        width = NoWrapTextWidth;
+    int32_t limit = 1;
+    if (m_multiLine) {
+        if (m_verticalScrollBar != 0 || m_growWhileTyping)
+            limit = ManyLinesLimit;
+        else
+            limit = std::max(1, (m_rect.bottom - m_rect.top - 2 * m_inset) / LineHeight());
+    }
+    if (width != m_lines.TextWidth() || limit != m_lines.LineLimit()) {
+        m_lines.SetTextWidth(width);
+        m_lines.SetLineLimit(limit);
+        m_lines.Invalidate();
+    }
+}
+
+TextEditLines& TextEditControl::Lines() {
+    UpdateLayout();
+    return m_lines;
+}
+
+void TextEditControl::Realise() {
+    VisualObject::Realise();
+    m_lineHeight = 0;
+    if (!m_text) {
+        m_text = std::make_unique<MemoryBlock>();
+        if (!m_text->Resize(TextBlockStart))
+            FatalOutOfMemory();
+        m_text->SetLength(0);
+    }
+    m_lines.Invalidate();
+    UpdateLayout();
+    // A single-line control starts all selected, a multi-line one at 0.
+    if (m_multiLine)
+        m_anchor = m_caret = 0;
+    else
+        SelectRange(0, TextEndOffset);
+}
+
+// --- The selection ---
+
+void TextEditControl::SetSelection(int32_t anchor, int32_t caret) {
+    int32_t length = TextLength();
+    m_anchor = std::clamp(anchor, 0, length);
+    m_caret = std::clamp(caret, 0, length);
+    // Never inside a CR LF pair or a code.
+    TextEditLines& lines = Lines();
+    m_anchor = lines.StepStart(m_anchor);
+    m_caret = lines.StepStart(m_caret);
+    // Styled text takes the style at the anchor and tells its source.
+    if (IsStyled()) {
+        StyleAt(m_anchor, m_currentStyle, m_currentColour);
+        TellStyleSource();
+    }
+}
+
+void TextEditControl::SelectRange(int32_t from, int32_t to) {
+    if (to < 0)
+        SetSelection(0, TextEndOffset);
+    else
+        SetSelection(from, to);
+}
+
+// --- Positions ---
+
+int32_t TextEditControl::Justify(int32_t line) {
+    if (m_justification == TextJustification::Left || (!m_multiLine && m_autoScroll))
+        return 0;
+    TextEditLines& lines = Lines();
+    int32_t start = lines.LineStart(line);
+    int32_t free = lines.TextWidth() - lines.Width(start, lines.LineDrawnEnd(line));
+    if (free <= 0)
+        return 0;
+    return m_justification == TextJustification::Right ? free : free / 2;
+}
+
+void TextEditControl::PositionToPoint(int32_t offset, int32_t& x, int32_t& line, bool& clipped) {
+    TextEditLines& lines = Lines();
+    offset = std::clamp(offset, 0, TextLength());
+    line = lines.LineOfOffset(offset);
+    int32_t start = lines.LineStart(line);
+    x = lines.Width(start, std::min(offset, lines.LineEnd(line)));
+    clipped = false;
+    if (!(!m_multiLine && m_autoScroll)) {
+        if (x > lines.TextWidth()) {
+            x = lines.TextWidth();
+            clipped = true;
+        }
+        x += Justify(line);
+    }
+}
+
+int32_t TextEditControl::PointToPosition(int32_t x, int32_t line) {
+    TextEditLines& lines = Lines();
+    line = std::clamp(line, 0, std::max(0, std::min(lines.LineLimit(), lines.LineCount()) - 1));
+    x -= Justify(line);
+    int32_t start = lines.LineStart(line);
+    int32_t end = lines.LineEnd(line);
+    if (x <= 0)
+        return start;
+    int32_t fitWidth = 0;
+    int32_t fit = lines.FitPosition(start, end, x, fitWidth);
+    if (fit >= end)
+        return end;
+    // The nearer edge of the character under x; ties go to the left.
+    int32_t next = std::min(lines.StepForward(fit, false), end);
+    int32_t nextWidth = fitWidth + lines.Width(fit, next);
+    int32_t offset = (nextWidth - x < x - fitWidth) ? next : fit;
+    int32_t nextLine = lines.LineStart(line + 1);
+    if (offset >= nextLine)
+        offset = nextLine - 1;
+    return lines.StepStart(offset);
+}
+
+// --- Painting ---
+
+void TextEditControl::PaintLines(HDC dc, Point topLeft, int32_t first, int32_t last) {
+    DrawLines(dc, topLeft.x, topLeft.y, NoWrapTextWidth, first, last);
+}
+
+void TextEditControl::DrawLines(HDC dc, int32_t left, int32_t top, int32_t bottom, int32_t first,
+                                int32_t last) {
+    TextEditLines& lines = Lines();
+    const uint8_t* text = LineText();
+    int32_t length = TextLength();
+    int32_t height = LineHeight();
+    int32_t right = left + TextAreaWidth();
+    ColourValue colour = m_plainStyle ? m_port.m_foreColour : m_port.m_textColour;
+    HFONT font = TheFontCache().GetFont(m_port.m_font, m_port.m_style, dc);
+    HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, FieldColourRgb(colour));
+    // Lines are computed only as far as they are drawn.
+    for (int32_t line = std::max(first, 0); line <= last && line < lines.LineLimit(); ++line) {
+        int32_t y = top + (line - first) * height;
+        int32_t start = lines.LineStart(line);
+        if (y >= bottom || start > length)
+            break;
+        int32_t end = lines.LineDrawnEnd(line);
+        int32_t x = left + Justify(line);
+        // Runs of printable characters, short enough for 16-bit lengths;
+        // the codes of styled text are stepped over, not drawn.
+        for (int32_t at = start; at < end && x < right;) {
+            if (IsStyled() && text[at] < ' ' && text[at] != CarriageReturn) {
+                at = std::min(lines.StepForward(at, false), end);
+                continue;
+            }
+            int32_t run = at;
+            while (run < end && run - at < 1024 && !(IsStyled() && text[run] < ' '))
+                ++run;
+            TextOut(dc, x, y, reinterpret_cast<const char*>(text + at), run - at);
+            x += lines.Width(at, run);
+            at = run;
+        }
+    }
+    if (old != nullptr)
+        SelectObject(dc, old);
 }
 
 void TextEditControl::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) {
@@ -66,26 +351,13 @@ void TextEditControl::PaintSelf(const ViewCursor& cursor, Rect piece, bool frame
     DeleteObject(brush);
     if (m_border)
         gui::DrawSunkenEdge(dc, box);
-    RECT area{box.left + m_inset, box.top + m_inset, box.right - m_inset, box.bottom - m_inset};
-    HFONT font = TheFontCache().GetFont(m_port.m_font, m_port.m_style, dc);
-    HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, FieldColourRgb(m_port.m_textColour));
-    UINT format = DT_NOPREFIX | DT_WORDBREAK;
-    if (m_justification == TextJustification::Right)
-        format |= DT_RIGHT;
-    else if (m_justification == TextJustification::Centre)
-        format |= DT_CENTER;
-    // Carriage returns break lines; a line feed after one belongs to it.
-    std::string text;
-    const uint8_t* bytes = m_text.Text();
-    for (int32_t i = 0; i < m_text.Length(); ++i) {
-        if (bytes[i] == '\r')
-            text += '\n';
-        else if (bytes[i] != '\n' || i == 0 || bytes[i - 1] != '\r')
-            text += static_cast<char>(bytes[i]);
-    }
-    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &area, format);
-    if (old != nullptr)
-        SelectObject(dc, old);
+    Rect area = piece;
+    area.left = static_cast<int16_t>(area.left + m_inset);
+    area.top = static_cast<int16_t>(area.top + m_inset);
+    area.right = static_cast<int16_t>(area.right - m_inset);
+    area.bottom = static_cast<int16_t>(area.bottom - m_inset);
+    int level = SaveDC(dc);
+    IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+    DrawLines(dc, area.left, area.top, area.bottom, 0, ManyLinesLimit);
+    RestoreDC(dc, level);
 }

@@ -1,46 +1,199 @@
-// The text control: a field that shows a text (the working message's text
-// and count, the About window's text).
+// The text edit control: the program's own single-line and multi-line text
+// editor, drawn entirely by the program.
 //
-// This is the least of the text field: it keeps its text, its
-// justification, its longest length and its selection, and paints the text
-// over its background in its port's font and text colour, with the inset
-// and the sunken border it was given. Lines are separated by carriage
-// returns (a line feed after one is part of the break). Typing into it is
-// not part of it yet.
+// Its characters are the object's text block, addressed by 32-bit offsets
+// (at most 10,000,000 characters). The control keeps a selection (the anchor,
+// where the caret shows, and the caret end), a table of display lines with
+// word wrap (TextEditLines), a justification, a line limit and a text width,
+// and paints the lines over its background in its port's font and text
+// colour, with the inset and the sunken border it was given. Typing, keys and
+// undo (text_edit_typing.cpp) change the text through the selection.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
-#include "core/memory/counted_string.h"
+#include "core/values/input_mask.h"
+#include "fields/text_edit_lines.h"
 #include "shell/native_windows/visual_object.h"
 
 class ContainerObject;
+struct KeyCode;
+struct StyleValue;
+struct TextEditMeasure;
+
+// Messages of the edit commands.
+constexpr int32_t MessageFieldNotChangeable = 1260;
+constexpr int32_t MessageCopyFailed = 4065;
+
+// The object a styled control takes its colours from and tells of the style
+// at the anchor: a kind-8 value with the style, a kind-13 value with the
+// colour, or kind 1 when the control draws in the plain style.
+class TextStyleSource {
+public:
+    virtual void StyleChanged(const StyleValue& value) = 0;
+
+protected:
+    ~TextStyleSource() = default;
+};
+
+// ApplyStyle's values: the style (or colour) in effect at the range's
+// start, or the present one left alone.
+constexpr int16_t StyleAtStart = 999;
+constexpr int16_t StyleLeftAlone = 998;
 
 enum class TextJustification : uint8_t { Left, Right, Centre };
 
-class TextEditControl : public VisualObject {
+class TextEditControl : public VisualObject, private TextLineSource, private MaskedFieldOwner {
 public:
     ZERVA_ALLOCATED_CLASS
 
     // Linked into the container (which owns it) at the rectangle.
     TextEditControl(int16_t identifier, ContainerObject* container, Rect rect);
+    ~TextEditControl() override;
 
     void SetText(const CountedString& text, bool redraw) override;
-    void GetText(CountedString& out) const override;
-    // The control's face and text, drawn where the piece puts it.
+    // Any length of text (up to the maximum length).
+    void SetTextBytesAndLines(const uint8_t* bytes, int32_t length, bool redraw);
+    void OnTextChanged(bool redraw) override;
+    void Realise() override;
+    // The control's face, its border and its lines, drawn where the piece
+    // puts it.
     void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
 
-    void SetJustification(TextJustification justification) { m_justification = justification; }
+    void SetJustification(TextJustification justification);
     TextJustification Justification() const { return m_justification; }
-    // The most characters the text takes (0: 255).
-    void SetMaxLength(int16_t length) { m_maxLength = length; }
-    void SelectRange(int16_t from, int16_t to);
-    void GetSelection(int16_t& start, int16_t& end) const {
-        start = m_selectionStart;
-        end = m_selectionEnd;
+    // The most characters the text takes: 1 to 10,000,000.
+    void SetMaxLength(int32_t length);
+    int32_t MaxLength() const { return m_maxLength; }
+
+    // --- The selection (offsets clamped to the text; 10,000,000 is the end) ---
+    // The anchor is where the caret shows.
+    void SetSelection(int32_t anchor, int32_t caret);
+    // to < 0 selects the whole text.
+    void SelectRange(int32_t from, int32_t to);
+    void GetSelection(int32_t& anchor, int32_t& caret) const {
+        anchor = m_anchor;
+        caret = m_caret;
     }
-    int16_t CaretPosition() const { return m_selectionEnd; }
-    bool HasTextSelection() const override { return m_selectionStart != m_selectionEnd; }
+    int32_t Anchor() const { return m_anchor; }
+    // Where typing goes: the start of the selection (the masked field's
+    // caret).
+    int32_t CaretPosition() const override { return std::min(m_anchor, m_caret); }
+    void SetCaretPosition(int32_t position) override { m_anchor = m_caret = position; }
+    bool HasTextSelection() const override { return m_anchor != m_caret; }
+
+    // --- Lines and positions ---
+    TextEditLines& Lines();
+    int32_t LineHeight();
+    int32_t TextAreaWidth() const;
+    // The point of an offset: x within the text area (justified) and its
+    // line; clipped is set when x was cut to the text width.
+    void PositionToPoint(int32_t offset, int32_t& x, int32_t& line, bool& clipped);
+    // The offset nearest to x on the line (ties to the left edge).
+    int32_t PointToPosition(int32_t x, int32_t line);
+
+    // Draws the lines first to last with the first line's top at the point
+    // (as a view scrolled to it shows them), in the port's font and text
+    // colour.
+    void PaintLines(platform::HDC dc, Point topLeft, int32_t first, int32_t last);
+    // The lines the last edit changed: typing recomputes from the edited
+    // line and stops where a start moved by exactly the change.
+    void ChangedLines(int32_t& first, int32_t& last) const {
+        first = m_changedFirst;
+        last = m_changedLast;
+    }
+
+    // --- Typing, keys and undo (text_edit_typing.cpp) ---
+    // 8 is Backspace, 5 is Delete. Answers false when refused (a beep).
+    bool TypeCharacter(uint8_t character);
+    // A special or character key; answers whether the control took it.
+    bool HandleKey(const KeyCode& key);
+    // --- Edit commands and the clipboard ---
+    // The selected bytes (empty for an empty selection); 0, 1 without a
+    // text, 1109 out of memory.
+    int16_t CopySelection(MemoryBlock& out);
+    // The selection onto the clipboard (message 4065 when that fails); cut,
+    // paste and clear of a disabled control show message 1260.
+    int16_t Copy();
+    void Cut();
+    void Paste();
+    void Clear();
+    void SaveUndo();
+    // The edit commands (events 9 cut, 10 copy, 11 paste, 12 clear, 13
+    // select all, 14 undo) are answered as handled; everything else goes
+    // the object's way.
+    void HandleEvent(PendingAction& action, ActionResult& result) override;
+    void Undo();
+    bool HasUndo() const { return m_hasUndo; }
+
+    // --- Operations on the selection, lines and text (text_edit_operations.cpp) ---
+    // Offsets into the text; "the end" may be written as 10,000,000.
+    int16_t CopyTextRange(MemoryBlock& out, int32_t from, int32_t to);
+    void SelectToLineStart(bool extend);
+    void SelectToLineEnd(bool extend);
+    void SelectToTextStart(bool extend);
+    void SelectToTextEnd(bool extend);
+    // The line whose range holds the offset, among the lines known; -1
+    // beyond them.
+    int32_t LineAtOffset(int32_t offset);
+    void GetLineCharRange(int32_t line, int32_t& first, int32_t& last);
+    // An empty selection at the offset; ignored at 0 or less.
+    void SetCaretOffset(int32_t offset);
+    void GetSelectedLines(int32_t& firstLine, int32_t& lastLine);
+    void DeleteSelection();
+    void SetSelectionOffsets(int32_t anchor, int32_t caret);
+    // Line -1: the anchor's line.
+    void SelectLine(int32_t line);
+    // Line 0: the end of the text.
+    void InsertLineBreakAt(int32_t line);
+    int32_t GetCaretLine();
+    int32_t CaretColumn();
+    // Line -1: the end of the text.
+    void MoveCaretToLineStart(int32_t line);
+    // Inserts at the anchor within the maximum length, in the current style.
+    void InsertText(const uint8_t* bytes, int32_t length, bool redraw);
+    void ClearText();
+    // Both ends widened to word boundaries.
+    void SelectWords(int32_t anchor, int32_t caret);
+    void SelectWordToCaret();
+
+    // --- Styled text (styled_text.cpp) ---
+    // Styled mode is on exactly while a style source is set.
+    void SetStyleSource(TextStyleSource* source);
+    bool IsStyled() const { return m_styleSource != nullptr; }
+    // The style and colour in effect at an offset.
+    void StyleAt(int32_t offset, int16_t& style, int16_t& colour);
+    // Puts the style and colour on from..to with codes, removing codes of
+    // the kinds set inside the range and restoring after it what was in
+    // effect there. Styled mode only.
+    void ApplyStyle(int32_t from, int32_t to, int16_t style, int16_t colour);
+    // The current style or colour (for the first line, its first-line
+    // value); with a selection it is applied to it.
+    void SetStyleNumber(int16_t style, bool firstLine);
+    void SetColourNumber(int16_t colour, bool firstLine);
+    int16_t CurrentStyle() const { return m_currentStyle; }
+    int16_t CurrentColour() const { return m_currentColour; }
+
+    // --- The input mask (text_edit_mask.cpp) ---
+    // An empty picture removes the mask and answers true; a picture the mask
+    // refuses leaves no mask and answers false. With apply the text is
+    // entered into the mask and shown as it writes it.
+    bool SetInputMask(const CountedString& picture, bool apply);
+    void RemoveInputMask() { m_mask.reset(); }
+    bool HasInputMask() const { return m_mask != nullptr && m_mask->IsValid(); }
+    FormatPicture* InputMask() const { return m_mask.get(); }
+    // The text becomes what the mask writes from its entered characters.
+    void ApplyInputMask(bool redraw);
+    // The present text is entered into the mask again, then shown.
+    void ReapplyInputMask(bool redraw);
+    // The display pattern of the mask, else empty.
+    void GetMaskPattern(CountedString& out) const;
+    // Whether typing follows the number rules (the bound item is numeric):
+    // the entry field decides; an unbound control takes the general rules.
+    virtual bool UsesNumberRules() const { return false; }
 
     // Pixels left free inside the rectangle before the text, and whether a
     // sunken border is drawn around it.
@@ -49,24 +202,93 @@ public:
     bool HasBorder() const { return m_border; }
     // Options of the text: more than one line, scrolling sideways as it is
     // typed, the selection kept shown without the focus.
-    void SetMultiLine(bool on) { m_multiLine = on; }
+    void SetMultiLine(bool on);
     bool IsMultiLine() const { return m_multiLine; }
     void SetAutoScroll(bool on) { m_autoScroll = on; }
     bool ScrollsAutomatically() const { return m_autoScroll; }
     void SetKeepSelection(bool on) { m_keepSelection = on; }
     bool KeepsSelection() const { return m_keepSelection; }
+    // Options of typing.
+    void SetUpperCase(bool on) { m_upperCase = on; }
+    void SetNumbersOnly(bool on, bool minus, bool decimal, bool exponent) {
+        m_numbersOnly = on;
+        m_minusAllowed = minus;
+        m_decimalAllowed = decimal;
+        m_exponentAllowed = exponent;
+    }
+    // Typing that makes the text exactly this long posts a Tab key press.
+    void SetAutoTabLength(int32_t length) { m_autoTabLength = length; }
+    int32_t AutoTabsPosted() const { return m_autoTabs; }
+    void SetGrowWhileTyping(bool on) { m_growWhileTyping = on; }
 
 private:
-    String255 m_text;
+    // The line source: the text block, the port's measures and the
+    // word-break characters.
+    const uint8_t* LineText() const override;
+    int32_t LineTextLength() const override;
+    int32_t MeasureWidth(const uint8_t* text, int32_t length) override;
+    int32_t DigitAdvance() override;
+    bool IsWordBreak(uint8_t character) const override;
+
+    // The layout for the present rectangle and options: text width and line
+    // limit; the table is rebuilt when they changed.
+    void UpdateLayout();
+    int32_t Justify(int32_t line);
+    void DrawLines(platform::HDC dc, int32_t left, int32_t top, int32_t bottom, int32_t first, int32_t last);
+    TextEditMeasure& Measure();
+    // Inserts (or, with length 0, only removes) at the selection, with the
+    // maximum length applied; answers the bytes inserted.
+    int32_t ReplaceSelection(const uint8_t* bytes, int32_t length);
+    bool RemoveRange(int32_t from, int32_t to);
+    void AfterEdit(int32_t offset, int32_t removed, int32_t inserted);
+    void MoveTo(int32_t offset, bool extend);
+    void MoveVertically(int32_t lines, bool extend);
+    int32_t WordBoundary(int32_t position, bool forward);
+    void PostAutoTab();
+    // Inserts the code bytes at the offset when they fit within the maximum
+    // length; answers whether they went in.
+    bool InsertCode(int32_t at, const uint8_t* code, int32_t length);
+    void TellStyleSource();
+    bool TypeMaskedCharacter(uint8_t character);
+    // What the mask asks of its field.
+    bool IsBoundToNumericVariable() const override { return UsesNumberRules(); }
+    // Pasted or notified bytes as the options allow: control characters
+    // become blanks (tabs stay; in a multi-line control line ends stay),
+    // letters are upper-cased, and the text stops at the line limit.
+    void FilterInserted(std::vector<uint8_t>& bytes);
+
+    TextEditLines m_lines{*this};
+    std::unique_ptr<TextEditMeasure> m_measure;
+    std::unique_ptr<FormatPicture> m_mask;
+    TextStyleSource* m_styleSource = nullptr; // not owned
+    int16_t m_currentStyle = 0;
+    int16_t m_currentColour = 0;
+    int16_t m_firstStyle = 0;
+    int16_t m_firstColour = 0;
     TextJustification m_justification = TextJustification::Left;
-    int16_t m_maxLength = 0;
-    int16_t m_selectionStart = 0;
-    int16_t m_selectionEnd = 0;
+    int32_t m_maxLength = TextEndOffset;
+    int32_t m_anchor = 0;
+    int32_t m_caret = 0;
+    int32_t m_lineHeight = 0;
+    int32_t m_changedFirst = 0;
+    int32_t m_changedLast = 0;
+    std::unique_ptr<MemoryBlock> m_undoText;
+    int32_t m_undoAnchor = 0;
+    int32_t m_undoCaret = 0;
+    bool m_hasUndo = false;
+    int32_t m_autoTabLength = 0;
+    int32_t m_autoTabs = 0;
     int16_t m_inset = 0;
     bool m_border = false;
     bool m_multiLine = false;
     bool m_autoScroll = false;
     bool m_keepSelection = false;
+    bool m_upperCase = false;
+    bool m_numbersOnly = false;
+    bool m_minusAllowed = false;
+    bool m_decimalAllowed = false;
+    bool m_exponentAllowed = false;
+    bool m_growWhileTyping = false;
 };
 
 // The colour a port's colour value is drawn in (system and default colours

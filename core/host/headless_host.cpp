@@ -8,6 +8,7 @@
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/host/main_loop_values.h"
+#include "core/host/clipboard_transfers.h"
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
@@ -149,6 +150,7 @@ void InstallProgramStateStandIns() {
     s.settingsByte = [](int32_t, uint8_t*) { return false; };
     s.setSettingsByte = [](int32_t, uint8_t) { return false; };
     s.isRegistryStore = [] { return true; };
+    s.lineFeedsAfterReturns = [] { return true; };
     s.readSettingText = [](const char*, const char*, std::string&) { return false; };
     s.singleInstance = [](const uint8_t*) { return false; };
     s.shellFlags = [] {
@@ -166,6 +168,10 @@ void InstallProgramStateStandIns() {
         return false;
     };
     f.identifierCharacters = [] {
+        static const BitSet none;
+        return &none;
+    };
+    f.wordSeparators = [] {
         static const BitSet none;
         return &none;
     };
@@ -282,6 +288,9 @@ void InstallHeadlessHost() {
     InstallHeadlessDebuggerServices();
     InstallHeadlessFatalErrorServices();
     OutputChannels().channelPath = NoChannelPath;
+    ClipboardTransfers().putText = [](int32_t, const uint8_t*, int32_t) -> int16_t { return 0; };
+    ClipboardTransfers().getText = [](int32_t, MemoryBlock&) -> int16_t { return 1; };
+    ClipboardTransfers().canPasteText = [](bool) { return false; };
     InstallProgramMenuStandIns();
     InstallSystemValueDefaults();
     InstallCursorDefaults();

@@ -5,6 +5,7 @@
 #include "core/host/fatal_error_services.h"
 #include "core/host/main_loop_values.h"
 #include "core/host/missing_service.h"
+#include "core/host/clipboard_transfers.h"
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
@@ -23,6 +24,8 @@ const char* FirstMissingProgramState() {
     const ExternalEntryServices& e = ProgramState().externals;
     if (const char* missing = FirstMissing(e.externalFolderPath, e.readModuleFormat, e.pushModuleCallFrame,
                                            e.popModuleCallFrame))
+        return missing;
+    if (const char* missing = FirstMissing(f.wordSeparators, s.lineFeedsAfterReturns))
         return missing;
     return FirstMissing(a.record, a.mainWindow, a.instance, a.embedded, a.setShellOption, a.helpBar,
                         a.runState, a.actionQueue, a.methodQueue, a.commandLine, a.dropMethodsOfLibrary,
@@ -91,6 +94,9 @@ const char* FirstMissingHostService() {
     if (const char* missing = FirstMissingUserDialog())
         return missing;
     if (const char* missing = FirstMissing(OutputChannels().channelPath))
+        return missing;
+    if (const char* missing = FirstMissing(ClipboardTransfers().putText, ClipboardTransfers().getText,
+                                           ClipboardTransfers().canPasteText))
         return missing;
     if (const char* missing = FirstMissingProgramMenu())
         return missing;

@@ -155,6 +155,9 @@ struct ProgramSettingsServices {
     Service<bool(const uint8_t* newValue)> singleInstance{"ProgramState().settings", "singleInstance"};
     // The shell's switches.
     Service<ShellFlags*()> shellFlags{"ProgramState().settings", "shellFlags"};
+    // Whether text on the clipboard gets a line feed after each lone
+    // carriage return (and loses it on the way in), as read at start-up.
+    Service<bool()> lineFeedsAfterReturns{"ProgramState().settings", "lineFeedsAfterReturns"};
 };
 
 // The help files the help services name.
@@ -177,6 +180,8 @@ struct ProgramFileServices {
         "ProgramState().files", "commandLineFileName"};
     // The characters of identifiers, built at start-up.
     Service<const BitSet*()> identifierCharacters{"ProgramState().files", "identifierCharacters"};
+    // The word-break characters, where text wraps and words end.
+    Service<const BitSet*()> wordSeparators{"ProgramState().files", "wordSeparators"};
     // The help files (HelpFileMain, ...): whether the file
     // exists, help by context and by key, and closing it.
     Service<bool(ApplicationRecord* application, int16_t type)> helpFileExists{"ProgramState().files",

@@ -315,6 +315,30 @@ bool FormatPicture::DisplayText(uint8_t* destination, int32_t capacity, int32_t&
     return true;
 }
 
+bool FormatPicture::DisplayPattern(uint8_t* destination, int32_t capacity, int32_t& length) const {
+    length = 0;
+    for (int offset = 0; offset < m_codedLength; offset += CodeWidth(m_coded + offset)) {
+        if (length >= capacity)
+            return false;
+        destination[length++] =
+            m_coded[offset] == LiteralCode ? m_coded[offset + 1] : DisplayCharacterAt(offset);
+    }
+    return true;
+}
+
+int FormatPicture::NextInputPosition(int displayPosition, int& placeholder) const {
+    placeholder = 0;
+    int position = 0;
+    for (int offset = 0; offset < m_codedLength; offset += CodeWidth(m_coded + offset), ++position) {
+        if (m_coded[offset] == LiteralCode)
+            continue;
+        if (position >= displayPosition)
+            return position;
+        ++placeholder;
+    }
+    return position;
+}
+
 bool FormatPicture::GetValueText(uint8_t* destination, int32_t capacity, int32_t& length) const {
     length = 0;
     bool anything = false;

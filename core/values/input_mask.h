@@ -93,6 +93,13 @@ public:
     // The field's text: literals as they stand, each placeholder its entered
     // or its display character; false when the capacity was too small.
     bool DisplayText(uint8_t* destination, int32_t capacity, int32_t& length) const;
+    // The display text with nothing entered: literals and the display
+    // characters of the placeholders.
+    bool DisplayPattern(uint8_t* destination, int32_t capacity, int32_t& length) const;
+    // The display position of the first placeholder at or after the display
+    // position, and that placeholder (PlaceholderCount() and the display
+    // length when there is none).
+    int NextInputPosition(int displayPosition, int& placeholder) const;
     // The value: empty when nothing is entered; with number entry the
     // display text; else the entered characters up to the first empty
     // placeholder, cut to the capacity (false when cut).

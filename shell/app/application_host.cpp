@@ -16,6 +16,7 @@
 #include "notation/core/owner_object_installer.h"
 #include "output/channel_services.h"
 #include "output/clipboard_items_installer.h"
+#include "output/clipboard_transfers.h"
 #include "shell/app/action_host_install.h"
 #include "shell/app/command_registration.h"
 #include "shell/app/program_state_installer.h"
@@ -62,6 +63,7 @@ void InstallApplicationHost() {
     InstallOwnerObjectAccess();
     InstallReferenceRenumbering();
     InstallClipboardItemServices();
+    InstallClipboardTransferServices();
     InstallLibraryWindowServices();
     InstallMethodWindowServices();
     InstallNotation();

@@ -135,6 +135,7 @@ void InstallProgramSettings() {
         return true;
     };
     s.isRegistryStore = IsRegistryStore;
+    s.lineFeedsAfterReturns = [] { return GetStartupValues().lineFeedsAfterReturns; };
     s.readSettingText = ReadSettingText;
     s.singleInstance = IsSingleInstance;
     s.shellFlags = [] { return &TheShellFlags(); };
@@ -146,6 +147,7 @@ void InstallProgramFiles() {
     f.versionNumberText = GetVersionNumberText;
     f.commandLineFileName = CommandLineParser::Next;
     f.identifierCharacters = [] { return &IdentifierCharacters(); };
+    f.wordSeparators = [] { return &WordSeparators(); };
     f.helpFileExists = HelpFileExists;
     f.showHelpContext = ShowHelpContext;
     f.showHelpKey = ShowHelpKey;

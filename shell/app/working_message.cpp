@@ -72,8 +72,10 @@ WorkingMessage::WorkingMessage(bool narrowMessage, bool messageAtTop, bool cance
         textRight = static_cast<int16_t>(countLeft - WorkingMessageInset);
     auto* text = new TextEditControl(WorkingMessageTextField, this,
                                      Rect{WorkingTextLeft, WorkingTextTop, textRight, WorkingTextBottom});
-    if (text != nullptr)
+    if (text != nullptr) {
         SetFieldFont(*text, 2);
+        text->SetMultiLine(true);
+    }
     int16_t y = static_cast<int16_t>(((narrow ? 16 : 36) + WorkingMessageInset) * 14 / 8);
     if (withCancel) {
         auto* button = new TextButtonControl(

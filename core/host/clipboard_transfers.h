@@ -1,0 +1,35 @@
+// What the lower layers reach of the clipboard's transfers.
+//
+// The clipboard queue and its formats belong to the output subsystem; the
+// text fields put their selection there and read it back. The output
+// subsystem installs these services (InstallClipboardTransferServices,
+// output/clipboard_transfers.h) from the application's installation; the
+// headless host's stand-ins keep nothing: a put answers 0 and discards the
+// text, a read finds no text.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory/service.h"
+
+class MemoryBlock;
+
+// The text kinds of the clipboard: plain text (CF_TEXT) and the program's
+// styled text ("CF_J2RichText").
+constexpr int32_t ClipboardKindText = 16;
+constexpr int32_t ClipboardKindStyledText = 17;
+
+struct ClipboardTransferServices {
+    // Empties the clipboard and puts the bytes on it as the kind (a styled
+    // text also as plain text); 0 or the error.
+    Service<int16_t(int32_t kind, const uint8_t* bytes, int32_t length)> putText{"ClipboardTransfers()",
+                                                                                 "putText"};
+    // The text of the kind (styled text falls back to plain text) into the
+    // block; 0, or 1 when the clipboard holds none.
+    Service<int16_t(int32_t kind, MemoryBlock& out)> getText{"ClipboardTransfers()", "getText"};
+    // Whether there is text to paste (styled or plain; plain only when not
+    // styled).
+    Service<bool(bool styled)> canPasteText{"ClipboardTransfers()", "canPasteText"};
+};
+
+ClipboardTransferServices& ClipboardTransfers();
