@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/host/debugger_services.h"
 #include "core/host/screen_values.h"
@@ -151,7 +152,43 @@ void DrawClassicFace(DrawingPort& port, Rect& rect, int16_t style, bool pressed,
     rect = r;
 }
 
+// The standard bitmap is drawn in entries 0, 7, 8, 15, 11 and 10 of the
+// 16-colour table (black, light grey, grey, white, yellow, green), which
+// become the window text, shadow, face, highlight, window and window-frame
+// colours.
+void RecolourStrip(HBITMAP bitmap) {
+    BITMAP info{};
+    if (GetObject(bitmap, sizeof info, &info) == 0 || info.bmBitsPixel != 32)
+        return;
+    static const uint32_t entries[6] = {0x000000, 0xC0C0C0, 0x808080, 0xFFFFFF, 0xFFFF00, 0x00FF00};
+    static const int roles[6] = {COLOR_WINDOWTEXT,   COLOR_BTNSHADOW, COLOR_BTNFACE,
+                                 COLOR_BTNHIGHLIGHT, COLOR_WINDOW,    COLOR_WINDOWFRAME};
+    uint32_t replaced[6];
+    for (int i = 0; i < 6; ++i) {
+        COLORREF c = GetSysColor(roles[i]);
+        replaced[i] = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+    }
+    std::vector<uint32_t> pixels(static_cast<size_t>(info.bmWidthBytes / 4) * info.bmHeight);
+    LONG size = static_cast<LONG>(pixels.size() * 4);
+    if (GetBitmapBits(bitmap, size, pixels.data()) != size)
+        return;
+    for (uint32_t& pixel : pixels)
+        for (int i = 0; i < 6; ++i)
+            if ((pixel & 0xFFFFFF) == entries[i]) {
+                pixel = replaced[i];
+                break;
+            }
+    SetBitmapBits(bitmap, static_cast<DWORD>(size), pixels.data());
+}
+
 } // namespace
+
+HBITMAP LoadCheckMarkStrip(void* module, bool threeDLook) {
+    HBITMAP strip = LoadBitmap(module, threeDLook ? CheckMarkStrip3D : CheckMarkStripClassic);
+    if (strip != nullptr)
+        RecolourStrip(strip);
+    return strip;
+}
 
 ColourValue HighlightPenColour() {
     return ThreeDLook() ? SystemColour(COLOR_BTNHIGHLIGHT) : White;

@@ -64,6 +64,16 @@ void CentreTextRect(Rect& rect, int16_t width, platform::HDC dc, int16_t lineCou
 // The line height of a font less its internal leading.
 int16_t TextDescent(DrawingPort& port, const FontSpec& font);
 
+// The check-mark strip of a look from a module's bitmaps (3000 in the 3-D
+// look, 26567 in the classic one), its drawing colours replaced by the
+// system colours: the entries 0, 7, 8, 15, 11 and 10 of the 16-colour table
+// (black, light grey, grey, white, yellow, green) become the window text,
+// shadow, face, highlight, window and window-frame colours. Null when the
+// module has no such bitmap.
+constexpr int CheckMarkStrip3D = 3000;
+constexpr int CheckMarkStripClassic = 26567;
+platform::HBITMAP LoadCheckMarkStrip(void* module, bool threeDLook);
+
 // The cell of the check-mark strip for a mark. Column: in the 3-D look a
 // dimmed mark takes 4 when checked else 2; otherwise 1 when checked, plus 2
 // (3-D) or 3 (classic) when pressed. Row: 0 for check boxes, 1 for radio

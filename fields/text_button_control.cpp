@@ -526,11 +526,9 @@ void TextButtonControl::DrawMarkFace(DrawingPort& port, Rect piece, int16_t mode
             port.DrawGreyedText(text.left, text.top, label.Text(), label.Length(), port.m_font, port.m_style,
                                 TextColour());
         else
-            DrawLabelText(dc, text, m_accelerators ? m_title.Text() : label.Text(),
-                          m_accelerators ? m_title.Length() : label.Length(), 0, LabelAtTopLeft, dimmed,
+            DrawLabelText(dc, text, label.Text(), label.Length(), accelerator, LabelAtTopLeft, dimmed,
                           port.m_backColour);
     }
-    (void)accelerator;
     if (ShowsFocus()) {
         Rect focus = Rect::Make(text.left - 1, text.top, text.left + labelWidth + 1, text.bottom);
         port.DrawFocusRect(focus, port.m_backColour);

@@ -128,6 +128,7 @@ public:
     void SetImmediate(bool on) { m_immediate = on; }
     void SetLineCount(int16_t lines) { m_lineCount = lines < 1 ? 1 : lines; }
     bool RedrawsOnEnable() const { return m_redrawOnEnable; }
+    void SetRedrawOnEnable(bool on) { m_redrawOnEnable = on; }
     bool IsTrackingPressed() const { return m_trackingPressed; }
     // Whether a point (client coordinates of its window) lies on one of the
     // control's visible pieces.

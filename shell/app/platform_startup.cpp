@@ -15,6 +15,7 @@
 #include "externals/host/component_kinds.h"
 #include "externals/host/external_manager.h"
 #include "externals/host/host_callback.h"
+#include "fields/button_drawing.h"
 #include "library/manage/open_data_files.h"
 #include "method/text/command_group_list.h"
 #include "notation/core/notation_state.h"
@@ -195,44 +196,12 @@ void ReadWindowColours() {
     Objects().windowTextColour = GetSysColor(COLOR_WINDOWTEXT);
 }
 
-// The standard bitmap is drawn in entries 0, 7, 8, 15, 11 and 10 of the
-// 16-colour table (black, light grey, grey, white, yellow, green), which
-// become the window text, shadow, face, highlight, window and window-frame
-// colours.
-void RecolourStandardBitmap(HBITMAP bitmap) {
-    BITMAP info{};
-    if (GetObject(bitmap, sizeof info, &info) == 0 || info.bmBitsPixel != 32)
-        return;
-    static const uint32_t entries[6] = {0x000000, 0xC0C0C0, 0x808080, 0xFFFFFF, 0xFFFF00, 0x00FF00};
-    static const int roles[6] = {COLOR_WINDOWTEXT,   COLOR_BTNSHADOW, COLOR_BTNFACE,
-                                 COLOR_BTNHIGHLIGHT, COLOR_WINDOW,    COLOR_WINDOWFRAME};
-    uint32_t replaced[6];
-    for (int i = 0; i < 6; ++i) {
-        COLORREF c = GetSysColor(roles[i]);
-        replaced[i] = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
-    }
-    std::vector<uint32_t> pixels(static_cast<size_t>(info.bmWidthBytes / 4) * info.bmHeight);
-    LONG size = static_cast<LONG>(pixels.size() * 4);
-    if (GetBitmapBits(bitmap, size, pixels.data()) != size)
-        return;
-    for (uint32_t& pixel : pixels)
-        for (int i = 0; i < 6; ++i)
-            if ((pixel & 0xFFFFFF) == entries[i]) {
-                pixel = replaced[i];
-                break;
-            }
-    SetBitmapBits(bitmap, static_cast<DWORD>(size), pixels.data());
-}
-
 // The resource library's standard bitmap: 3000 in the 3-D look, 26567 in
 // the old one; none when the library has no such bitmap.
 void RemakeStandardBitmap(PlatformLayer& layer) {
     HBITMAP made = nullptr;
     if (layer.m_resourceLibrary != nullptr)
-        made =
-            LoadBitmap(layer.m_resourceLibrary, IsRegistryStore() ? StandardBitmap3D : StandardBitmapOldLook);
-    if (made != nullptr)
-        RecolourStandardBitmap(made);
+        made = LoadCheckMarkStrip(layer.m_resourceLibrary, IsRegistryStore());
     if (Objects().standardBitmap != nullptr)
         DeleteObject(Objects().standardBitmap);
     Objects().standardBitmap = made;
