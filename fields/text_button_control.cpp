@@ -296,6 +296,22 @@ void TextButtonControl::PaintSelf(const ViewCursor& cursor, Rect piece, bool fra
     DrawFace(port, piece, m_drawMode);
 }
 
+Rect TextButtonControl::DeferredArea(int16_t mode) const {
+    Rect area = m_rect;
+    bool push = m_style == TextButtonPush || m_style == TextButtonDefault || m_style == TextButtonIcon ||
+                m_style == TextButtonDrop;
+    if (push && mode == ButtonDrawFocus)
+        InflateForStyle(EffectiveStyle(), area);
+    if (m_style == TextButtonCheckBox || m_style == TextButtonRadio) {
+        int16_t side = static_cast<int16_t>(m_rect.bottom - m_rect.top);
+        if (mode == ButtonDrawPressed || mode == ButtonDrawChecked)
+            area.right = static_cast<int16_t>(m_rect.left + side);
+        else if (mode == ButtonDrawFocus)
+            area.left = static_cast<int16_t>(m_rect.left + side + 4);
+    }
+    return area;
+}
+
 void TextButtonControl::Draw(const Rect* piece, int16_t mode, bool deferIfPending, bool defer) {
     if (!m_realised && m_nativeWindow == nullptr)
         return;
@@ -303,12 +319,16 @@ void TextButtonControl::Draw(const Rect* piece, int16_t mode, bool deferIfPendin
                 m_style == TextButtonDrop;
     bool focusIn3d = push && ThreeDLook() && mode == ButtonDrawFocus;
     if (!focusIn3d && (defer || (deferIfPending && m_contentsPending))) {
-        Invalidate(true, false);
+        InvalidateContentRect(DeferredArea(mode));
         return;
     }
     if (push && mode == ButtonDrawDefaultMark) {
         // Only the ring where the default frame is drawn changes.
-        Invalidate(true, false);
+        Rect r = m_rect;
+        InvalidateContentRect(Rect::Make(r.left, r.top, r.right, r.top + 2));
+        InvalidateContentRect(Rect::Make(r.left, r.bottom - 3, r.right, r.bottom));
+        InvalidateContentRect(Rect::Make(r.left, r.top, r.left + 2, r.bottom));
+        InvalidateContentRect(Rect::Make(r.right - 3, r.top, r.right, r.bottom));
         return;
     }
     ScopedValue<int16_t> drawing(m_drawMode, mode);

@@ -142,6 +142,11 @@ public:
     void EndToggleBetween();
 
 private:
+    // What a deferred Draw of the mode invalidates (window coordinates):
+    // a check box's or radio button's square for modes 1 and 2, its label
+    // area for mode 3; a push face grown by its style for mode 3; else the
+    // control.
+    Rect DeferredArea(int16_t mode) const;
     void DrawFace(DrawingPort& port, Rect piece, int16_t mode);
     void DrawPushFace(DrawingPort& port, Rect piece, int16_t style, bool dimmed);
     void DrawMarkFace(DrawingPort& port, Rect piece, int16_t mode, bool dimmed);

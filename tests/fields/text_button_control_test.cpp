@@ -14,6 +14,8 @@
 #include "platform/display/display.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
+#include "platform/draw/gdi_objects.h"
+#include "platform/draw/region.h"
 #include "platform/gui/painting.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/event_object.h"
@@ -289,6 +291,41 @@ TEST_F(TextButtonTest, TheDefaultAndCancelButtonsClickAsTheirEvents) {
     ActionResult result;
     ok->RaiseClickInto(FieldEventDoubleClick, 0, result);
     EXPECT_EQ(ClickIn(result), FieldEventDoubleClick);
+}
+
+TEST_F(TextButtonTest, ADeferredDrawInvalidatesWhatItsModeChanges) {
+    auto* check = Add(TextButtonCheckBox, 1, Rect::Make(10, 10, 120, 26));
+    auto* push = Add(TextButtonPush, 2, Rect::Make(10, 40, 90, 64));
+    Show();
+    struct Case {
+        TextButtonControl* button;
+        int16_t mode;
+        RECT expected;
+    } cases[] = {
+        {check, ButtonDrawFocus, {30, 10, 120, 26}},     // the label area
+        {check, ButtonDrawChecked, {10, 10, 26, 26}},    // the square
+        {check, ButtonDrawAll, {10, 10, 120, 26}},       // the control
+        {push, ButtonDrawFocus, {10, 40, 90, 64}},       // grown by its style, within its piece
+        {push, ButtonDrawDefaultMark, {10, 40, 90, 64}}, // the ring around the face
+    };
+    for (const Case& c : cases) {
+        Pump();
+        c.button->Draw(nullptr, c.mode, false, true);
+        RECT update{};
+        ASSERT_TRUE(GetUpdateRect(window->m_window, &update, false)) << c.mode;
+        EXPECT_EQ(update.left, c.expected.left) << c.mode;
+        EXPECT_EQ(update.top, c.expected.top) << c.mode;
+        EXPECT_EQ(update.right, c.expected.right) << c.mode;
+        EXPECT_EQ(update.bottom, c.expected.bottom) << c.mode;
+    }
+    // The ring leaves the inside of the face valid.
+    Pump();
+    push->Draw(nullptr, ButtonDrawDefaultMark, false, false);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(window->m_window, region, false);
+    EXPECT_FALSE(PtInRegion(region, 40, 52));
+    EXPECT_TRUE(PtInRegion(region, 11, 41));
+    DeleteObject(region);
 }
 
 TEST(MeasureTextLinesTest, LinesSplitAtDoubleSlashes) {
