@@ -22,6 +22,8 @@
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/painting.h"
+#include "shell/native_windows/window_events.h"
+#include "shell/native_windows/window_message_action.h"
 #include "windows/container_object.h"
 
 using namespace platform;
@@ -642,7 +644,8 @@ bool ButtonControl::HandleKey(uint32_t code, ActionResult& result) {
     if (ThreeDLook() && key.IsCharacter() && !key.HasAlt() && !key.HasControl()) {
         KeyCode withAlt{};
         MakeCharacterKeyCode(withAlt, character, key.HasShift(), true, false);
-        result.Replace(std::make_unique<EventObject>(EventKey, 0, withAlt.code, nullptr, m_nativeWindow));
+        result.Replace(
+            std::make_unique<WindowMessageAction>(WindowEventKey, m_nativeWindow, Point{0, 0}, withAlt.code));
         return true;
     }
     result.SetHandled();

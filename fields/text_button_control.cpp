@@ -25,6 +25,8 @@
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/painting.h"
 #include "shell/native_windows/view_cursor.h"
+#include "shell/native_windows/window_events.h"
+#include "shell/native_windows/window_message_action.h"
 #include "windows/container_object.h"
 
 using namespace platform;
@@ -873,9 +875,10 @@ bool TextButtonControl::HandleKey(EventObject& event, ActionResult& result) {
         // to the control whose accelerator it is.
         NativeWindow* window = m_nativeWindow;
         if (window != nullptr && (window->GetKindWord() & 0xFFFF) != 405) {
-            KeyCode withAlt{key.code | KeyAltBit};
-            auto retyped = std::make_unique<EventObject>(EventKey, 0, withAlt.code, nullptr, window);
-            result.Replace(std::move(retyped));
+            KeyCode withAlt{};
+            MakeCharacterKeyCode(withAlt, character, key.HasShift(), true, false);
+            result.Replace(
+                std::make_unique<WindowMessageAction>(WindowEventKey, window, Point{0, 0}, withAlt.code));
             return true;
         }
     }

@@ -19,6 +19,8 @@
 #include "platform/gui/painting.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/event_object.h"
+#include "shell/native_windows/window_events.h"
+#include "shell/native_windows/window_message_action.h"
 #include "tests/shell/native_window_fixture.h"
 #include "windows/container_object.h"
 
@@ -111,6 +113,19 @@ TEST_F(TextButtonTest, SpaceAndTheAcceleratorActByStyle) {
     EXPECT_EQ(Press(*radio, Key(' ')), -1);
     // Space is no key of the drop button.
     EXPECT_EQ(Press(*drop, Key(' ')), -1);
+}
+
+TEST_F(TextButtonTest, InTheThreeDLookACharacterGoesOnWithAlt) {
+    GraphicsSettings().threeDLook = true;
+    auto* push = Add(TextButtonPush, 1, Rect::Make(10, 10, 90, 34));
+    Show();
+    EventObject key(EventKey, 0, Key('x'), push, nullptr);
+    ActionResult result;
+    push->HandleEvent(key, result);
+    auto* message = dynamic_cast<WindowMessageAction*>(result.Action());
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->Code(), WindowEventKey);
+    EXPECT_EQ(message->KeyCodeValue(), Key('x', true));
 }
 
 TEST_F(TextButtonTest, RadioGroupsAreTheRunsBetweenGroupStarts) {
