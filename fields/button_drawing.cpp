@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/host/debugger_services.h"
+#include "core/host/main_loop_values.h"
 #include "core/host/screen_values.h"
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
@@ -14,8 +15,12 @@
 #include "platform/draw/images.h"
 #include "platform/draw/system_metrics.h"
 #include "platform/draw/text.h"
+#include "platform/gui/painting.h"
+#include "platform/gui/window_placement.h"
+#include "platform/gui/window_tree.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/toolbar_host.h"
 
 using namespace platform;
 
@@ -241,6 +246,34 @@ void CentreTextBlock(Rect& rect, int16_t width, int16_t textHeight, int16_t line
 
 void CentreTextRect(Rect& rect, int16_t width, HDC dc, int16_t lineCount) {
     CentreTextBlock(rect, width, GetTextHeight(dc), lineCount);
+}
+
+void GetDesktopRect(Rect& out) {
+    RECT box{};
+    GetWindowRect(GetDesktopWindow(), &box);
+    out = Rect::Make(box.left, box.top, box.right, box.bottom);
+}
+
+void GetMainClientRect(Rect& out) {
+    RECT box{};
+    if (HWND main = MainLoopValues().window())
+        GetClientRect(main, &box);
+    out = Rect::Make(box.left, box.top, box.right, box.bottom);
+}
+
+void GetMainClientRectInsideToolbars(Rect& out) {
+    GetMainClientRect(out);
+    if (ToolbarHost* host = TheToolbarHost()) {
+        out.top = static_cast<int16_t>(out.top + host->TopToolbarHeight());
+        out.left = static_cast<int16_t>(out.left + host->LeftToolbarWidth());
+    }
+}
+
+void GetScreenDpi(int16_t& horizontal, int16_t& vertical) {
+    HDC screen = GetDC(nullptr);
+    horizontal = static_cast<int16_t>(GetDeviceCaps(screen, LOGPIXELSX));
+    vertical = static_cast<int16_t>(GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
 }
 
 int16_t TextDescent(DrawingPort& port, const FontSpec& font) {

@@ -61,6 +61,15 @@ void CentreTextBlock(Rect& rect, int16_t width, int16_t textHeight, int16_t line
 // The same, the text height that of the context's font.
 void CentreTextRect(Rect& rect, int16_t width, platform::HDC dc, int16_t lineCount);
 
+// The desktop window's rectangle; the main window's client rectangle (empty
+// without a main window), and the same with its top below the toolbars
+// docked along the top and its left right of those along the left (none
+// without a toolbar host); the screen's dots per inch.
+void GetDesktopRect(Rect& out);
+void GetMainClientRect(Rect& out);
+void GetMainClientRectInsideToolbars(Rect& out);
+void GetScreenDpi(int16_t& horizontal, int16_t& vertical);
+
 // The line height of a font less its internal leading.
 int16_t TextDescent(DrawingPort& port, const FontSpec& font);
 

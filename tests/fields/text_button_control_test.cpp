@@ -10,6 +10,7 @@
 
 #include "core/host/action_result.h"
 #include "core/text/key_code.h"
+#include "fields/button_drawing.h"
 #include "fields/text_button_control.h"
 #include "platform/display/display.h"
 #include "platform/draw/device_context.h"
@@ -19,6 +20,7 @@
 #include "platform/gui/painting.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/event_object.h"
+#include "shell/native_windows/toolbar_host.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
 #include "tests/shell/native_window_fixture.h"
@@ -341,6 +343,47 @@ TEST_F(TextButtonTest, ADeferredDrawInvalidatesWhatItsModeChanges) {
     EXPECT_FALSE(PtInRegion(region, 40, 52));
     EXPECT_TRUE(PtInRegion(region, 11, 41));
     DeleteObject(region);
+}
+
+// A host whose docked toolbars take 30 pixels at the top and 40 at the left.
+class MeasuredToolbars : public ToolbarHost {
+public:
+    void DragOutlineRect(VisualObject*, Rect&, Point, Rect, int16_t, int16_t, int16_t&) override {}
+    ToolbarDock* DockAreaAt(Point) override { return nullptr; }
+    void DockToolbar(ToolbarDock*, VisualObject*, Rect) override {}
+    void AddFloatingWindow(ToolbarDock*) override {}
+    void RemoveFloatingWindow(ToolbarDock*) override {}
+    void CheckHover() override {}
+    ToolbarDock* PlaceOf(VisualObject*) override { return nullptr; }
+    ToolbarDock* MakeFloatingFrame(VisualObject*, Rect) override { return nullptr; }
+    void SetFloatingRect(VisualObject*, Rect) override {}
+    int16_t TopToolbarHeight() const override { return 30; }
+    int16_t LeftToolbarWidth() const override { return 40; }
+};
+
+TEST_F(TextButtonTest, TheMainClientRectangleInsideTheToolbars) {
+    RECT client{};
+    GetClientRect(main, &client);
+    Rect rect{};
+    GetMainClientRect(rect);
+    EXPECT_EQ(rect.right, client.right);
+    EXPECT_EQ(rect.bottom, client.bottom);
+    GetMainClientRectInsideToolbars(rect);
+    EXPECT_EQ(rect.top, 0); // no toolbar host
+    MeasuredToolbars toolbars;
+    InstallToolbarHost(&toolbars);
+    GetMainClientRectInsideToolbars(rect);
+    InstallToolbarHost(nullptr);
+    EXPECT_EQ(rect.top, 30);
+    EXPECT_EQ(rect.left, 40);
+    EXPECT_EQ(rect.right, client.right);
+    Rect desktop{};
+    GetDesktopRect(desktop);
+    EXPECT_GT(desktop.right, rect.right);
+    int16_t x = 0, y = 0;
+    GetScreenDpi(x, y);
+    EXPECT_GT(x, 0);
+    EXPECT_GT(y, 0);
 }
 
 TEST(MeasureTextLinesTest, LinesSplitAtDoubleSlashes) {
