@@ -20,6 +20,8 @@
 #include "platform/gui/window_tree.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/drawing/font_cache.h"
+#include "shell/drawing/three_d.h"
 #include "shell/native_windows/toolbar_host.h"
 
 using namespace platform;
@@ -367,6 +369,71 @@ void DrawPushButtonFace(DrawingPort& port, Rect& rect, int16_t style, bool press
         DrawThreeDFace(port, rect, style, pressed, fore, back, pattern);
     else
         DrawClassicFace(port, rect, style, pressed, fore, back, pattern);
+}
+
+void DrawPopupFace(DrawingPort& port, Rect rect, const FontSpec& font, uint8_t style, ColourValue fore,
+                   ColourValue back, ColourValue text, const CountedString& label, bool menuForm, bool dimmed,
+                   bool marked, bool raised, uint8_t arrowSize) {
+    if (CaptureOn())
+        return;
+    bool threeD = ThreeDLook();
+    port.FillRect(rect, fore, back, PatternSolidFore, 0);
+    int16_t height = static_cast<int16_t>(rect.bottom - rect.top);
+    int16_t indent = menuForm ? 8 : 12;
+    if (threeD) {
+        Draw3dFrame(port, rect, raised ? BevelRaised : BevelSunken, 0, false);
+    } else {
+        Frame(port, Rect::Make(rect.left, rect.top, rect.right - 1, rect.bottom - 1), Black);
+        Line(port, rect.left + 1, rect.bottom - 1, rect.right, rect.bottom - 1, Black);
+        Line(port, rect.right - 1, rect.top + 1, rect.right - 1, rect.bottom, Black);
+        int e = arrowSize & ~1;
+        int f = std::max(2, height / 3);
+        if (e > 0 && rect.right - rect.left > e + 2 * f + indent) {
+            ColourValue arrow = dimmed ? 0xC0C0C0 : Black;
+            for (int row = 0; row < e / 2; ++row)
+                Line(port, rect.right - f - e + row, rect.top + f + row, rect.right - f - row,
+                     rect.top + f + row, arrow);
+        }
+    }
+    String255 text255;
+    text255.Copy(label);
+    int16_t accelerator = StripAccelerator(text255);
+    int16_t left = static_cast<int16_t>(rect.left + indent);
+    int16_t top = static_cast<int16_t>(rect.top + (threeD ? 1 : 2));
+    int16_t length = text255.Length();
+    int16_t room =
+        static_cast<int16_t>(rect.right - left - (threeD ? 2 : std::max(2, height / 3) * 2 + arrowSize));
+    if (length > 0 && room > 0) {
+        port.FitTextLength(room, text255.Text(), length, font, style);
+        if (dimmed && !threeD) {
+            port.DrawGreyedText(left, top, text255.Text(), length, font, style, text);
+        } else if (HDC dc = port.ContextDc()) {
+            port.SetFont(font, style);
+            HFONT handle = TheFontCache().GetFont(font, style, dc);
+            HGDIOBJ old = handle != nullptr ? SelectObject(dc, handle) : nullptr;
+            int mode = SetBkMode(dc, TRANSPARENT);
+            ColourValue resolved = text;
+            ResolveSystemColour(resolved);
+            COLORREF previous = SetTextColor(dc, ResolveDefaultColour(resolved) & 0xFFFFFF);
+            Rect area = Rect::Make(left, top, rect.right, rect.bottom);
+            DrawLabelText(dc, area, text255.Text(), length, accelerator, LabelAtTopLeft, dimmed, back);
+            SetTextColor(dc, previous);
+            SetBkMode(dc, mode);
+            if (old != nullptr)
+                SelectObject(dc, old);
+        }
+    }
+    if (marked) {
+        int16_t ascent = port.AscentWithoutLeading(font);
+        static const uint8_t zero = '0';
+        int16_t width =
+            std::min<int16_t>(port.TextWidth(&zero, 1, font, style), static_cast<int16_t>(indent - 6));
+        PenSpec pen{};
+        int16_t thickness = ascent >= 12 ? 2 : 1;
+        pen.Set(thickness, thickness, PenSolid);
+        Rect mark = Rect::Make(rect.left + 3, top, rect.left + 3 + width, top + ascent);
+        port.FrameRect(mark, text, pen, 0);
+    }
 }
 
 void DrawResourceIcon(DrawingPort& port, Point point, int32_t iconNumber, void* module, bool dimmed) {

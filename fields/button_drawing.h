@@ -112,6 +112,16 @@ void DrawLabelText(platform::HDC dc, Rect rect, const uint8_t* text, int16_t len
 void DrawPushButtonFace(DrawingPort& port, Rect& rect, int16_t style, bool pressed, ColourValue fore,
                         ColourValue back, int16_t pattern);
 
+// The face of a pop-up menu (menuForm) or pop-up list: filled, framed
+// (3-D: raised or sunken; classic: black with a shadow along the right and
+// bottom and a downward arrow of the arrow size, made even, at its right),
+// and the label without its accelerator 8 (menu) or 12 pixels from the left,
+// shortened to fit. Marked draws a small frame as high as the font's ascent
+// 3 pixels from the left edge.
+void DrawPopupFace(DrawingPort& port, Rect rect, const FontSpec& font, uint8_t style, ColourValue fore,
+                   ColourValue back, ColourValue text, const CountedString& label, bool menuForm, bool dimmed,
+                   bool marked, bool raised, uint8_t arrowSize);
+
 // Draws icon iconNumber of the module at the point, clipped to its 32 x 32
 // square; dimmed lays the pattern of bitmap 34 of the module over it.
 void DrawResourceIcon(DrawingPort& port, Point point, int32_t iconNumber, void* module, bool dimmed);

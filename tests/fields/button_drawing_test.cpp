@@ -225,6 +225,34 @@ TEST(ButtonDrawTest, NoFaceDuringATextCapture) {
     EXPECT_TRUE(CapturedTexts().empty());
 }
 
+TEST(ButtonDrawTest, ClassicPopupFaceHasItsArrowLabelAndMark) {
+    ScopedValue<bool> look(GraphicsSettings().threeDLook, false);
+    for (bool dimmed : {false, true}) {
+        MemoryCanvas canvas;
+        Rect rect = Rect::Make(10, 10, 150, 30);
+        DrawPopupFace(canvas.Port(), rect, TestFont(), 0, White, White, Black, String255("&Choice"), false,
+                      dimmed, true, false, 8);
+        COLORREF arrow = dimmed ? 0xC0C0C0u : 0u;
+        // Width 8, height 4, 6 pixels (a third of the height) from the right and the top.
+        EXPECT_EQ(canvas.Pixel(136, 16), arrow);
+        EXPECT_EQ(canvas.Pixel(143, 16), arrow);
+        EXPECT_EQ(canvas.Pixel(139, 19), arrow);
+        EXPECT_EQ(canvas.Pixel(136, 19), 0xFFFFFFu);
+        EXPECT_EQ(canvas.Pixel(139, 20), 0xFFFFFFu);
+        // The frame and its shadow.
+        EXPECT_EQ(canvas.Pixel(10, 20), 0u);
+        EXPECT_EQ(canvas.Pixel(149, 20), 0u);
+        // The mark stands 3 pixels from the left.
+        EXPECT_EQ(canvas.Pixel(13, 12), 0u);
+        // Some of the label is drawn from 12 pixels in.
+        int inked = 0;
+        for (int y = 12; y < 28; ++y)
+            for (int x = 22; x < 70; ++x)
+                inked += canvas.Pixel(x, y) != 0xFFFFFFu;
+        EXPECT_GT(inked, 10);
+    }
+}
+
 struct Placed {
     int x;
     std::string text;
