@@ -278,6 +278,26 @@ void GetScreenDpi(int16_t& horizontal, int16_t& vertical) {
     ReleaseDC(nullptr, screen);
 }
 
+void InitText80WithChar(CountedText<80>& text, uint8_t character) {
+    text.SetLength(0);
+    if (character != 0)
+        text.AppendChar(character);
+}
+
+void CopyText80(CountedText<80>& text, const CountedString& source) {
+    text.Copy(source);
+}
+
+int16_t GetMenuHeightPlus25() {
+    return static_cast<int16_t>(ScreenValues().screenMeasures()->menuBarHeight + 25);
+}
+
+void DrawLineRules(DrawingPort& port, Rect line, ColourValue colour, const PenSpec& pen) {
+    port.DrawLine(line.left, line.top, line.right, line.top, colour, pen, 0);
+    port.DrawLine(line.left, static_cast<int16_t>(line.bottom - 1), line.right,
+                  static_cast<int16_t>(line.bottom - 1), colour, pen, 0);
+}
+
 int16_t TextDescent(DrawingPort& port, const FontSpec& font) {
     return static_cast<int16_t>(port.LineHeight(font) - port.InternalLeading(font));
 }

@@ -22,6 +22,7 @@
 #include "shell/drawing/geometry.h"
 
 class CountedString;
+template <int N> class CountedText;
 class DrawingPort;
 
 // The four pens of the looks: highlight, light, shadow and dark shadow (the
@@ -69,6 +70,16 @@ void GetDesktopRect(Rect& out);
 void GetMainClientRect(Rect& out);
 void GetMainClientRectInsideToolbars(Rect& out);
 void GetScreenDpi(int16_t& horizontal, int16_t& vertical);
+
+// An 80-character text holding one character (empty for 0), and a copy of
+// a text cut at 80 characters.
+void InitText80WithChar(CountedText<80>& text, uint8_t character);
+void CopyText80(CountedText<80>& text, const CountedString& source);
+// The menu bar's height plus 25 pixels.
+int16_t GetMenuHeightPlus25();
+// The line rules of a list line: along its top edge and along its bottom
+// edge less 1.
+void DrawLineRules(DrawingPort& port, Rect line, ColourValue colour, const PenSpec& pen);
 
 // The line height of a font less its internal leading.
 int16_t TextDescent(DrawingPort& port, const FontSpec& font);

@@ -107,6 +107,16 @@ TEST(ButtonDrawTest, StripAcceleratorRemovesTheFirstAmpersand) {
     }
 }
 
+TEST(ButtonDrawTest, EightyCharacterTexts) {
+    CountedText<80> text;
+    InitText80WithChar(text, 'x');
+    EXPECT_EQ(std::string(text.CText()), "x");
+    InitText80WithChar(text, 0);
+    EXPECT_TRUE(text.IsEmpty());
+    CopyText80(text, String255(std::string(100, 'a').c_str()));
+    EXPECT_EQ(text.Length(), 80);
+}
+
 TEST(ButtonDrawTest, InflateForStyleGrowsByStyle) {
     struct Case {
         int16_t style;
