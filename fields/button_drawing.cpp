@@ -9,6 +9,7 @@
 #include "core/host/screen_values.h"
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
+#include "library/class_access.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
@@ -22,7 +23,9 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/font_cache.h"
 #include "shell/drawing/three_d.h"
+#include "shell/native_windows/painting.h"
 #include "shell/native_windows/toolbar_host.h"
+#include "shell/native_windows/visual_object.h"
 
 using namespace platform;
 
@@ -296,6 +299,15 @@ void DrawLineRules(DrawingPort& port, Rect line, ColourValue colour, const PenSp
     port.DrawLine(line.left, line.top, line.right, line.top, colour, pen, 0);
     port.DrawLine(line.left, static_cast<int16_t>(line.bottom - 1), line.right,
                   static_cast<int16_t>(line.bottom - 1), colour, pen, 0);
+}
+
+void IsFlatLookOff(const VisualObject& object, bool& first, bool& second) {
+    first = second = true;
+    if (!InWindowInstance(object))
+        return;
+    Library* library = object.OwningLibrary(nullptr);
+    if (library != nullptr && CachedSettingByte(library, LibrarySettingFlatLook) == 1)
+        first = second = false;
 }
 
 int16_t TextDescent(DrawingPort& port, const FontSpec& font) {

@@ -24,6 +24,7 @@
 class CountedString;
 template <int N> class CountedText;
 class DrawingPort;
+class VisualObject;
 
 // The four pens of the looks: highlight, light, shadow and dark shadow (the
 // classic look has no dark shadow and draws black there).
@@ -80,6 +81,12 @@ int16_t GetMenuHeightPlus25();
 // The line rules of a list line: along its top edge and along its bottom
 // edge less 1.
 void DrawLineRules(DrawingPort& port, Rect line, ColourValue colour, const PenSpec& pen);
+
+// Whether the controls of an object take the focus and the second look:
+// both true, unless the object draws in a window instance whose library has
+// setting 18 equal to 1.
+constexpr int LibrarySettingFlatLook = 18;
+void IsFlatLookOff(const VisualObject& object, bool& first, bool& second);
 
 // The line height of a font less its internal leading.
 int16_t TextDescent(DrawingPort& port, const FontSpec& font);

@@ -165,6 +165,8 @@ TextButtonControl::TextButtonControl(int16_t style, int16_t identifier, Containe
     }
     if (container != nullptr)
         container->LinkChild(this, nullptr);
+    if (style != TextButtonToggle)
+        IsFlatLookOff(*this, m_takesFocus, m_secondLook);
 }
 
 TextButtonControl::~TextButtonControl() {
