@@ -1,6 +1,6 @@
 // The field kinds a window layout made from a dialog template needs besides
-// the text and button controls: list fields (two kinds), the combo box, the
-// splitter bar and the scroll-bar field.
+// the text and button controls: list fields (two kinds), the combo box and
+// the scroll-bar field (the splitter bar is fields/splitter_bar.h).
 //
 // These are the least of the fields: each keeps its kind, rectangle,
 // identifier, text and the options its template control asked for, and is
@@ -70,16 +70,6 @@ public:
 
 private:
     bool m_selector;
-};
-
-class SplitterBar : public TemplateField {
-public:
-    SplitterBar(int16_t identifier, ContainerObject* container, Rect rect, bool horizontal)
-        : TemplateField(0, identifier, container, rect), m_horizontal(horizontal) {}
-    bool IsHorizontal() const { return m_horizontal; }
-
-private:
-    bool m_horizontal;
 };
 
 class ScrollBarField : public TemplateField {

@@ -8,6 +8,7 @@
 #include "core/host/screen_values.h"
 #include "core/memory/fatal_error.h"
 #include "core/text/resource_text.h"
+#include "fields/splitter_bar.h"
 #include "fields/template_fields.h"
 #include "fields/text_button_control.h"
 #include "fields/text_edit_control.h"

@@ -70,6 +70,126 @@ PATTERNS = {
 }
 
 
+# The check-mark strips, bitmaps 3000 (3-D look, 5 x 5 cells) and 26567
+# (classic look, 5 x 3 cells), are drawn in entries of the standard 16-colour
+# table that start-up replaces by system colours: 0 the window text, 7 the
+# shadow, 8 the face, 15 the highlight, 11 the window and 10 the window frame.
+TEXT, SHADOW, FACE, HIGHLIGHT, WINDOW, FRAME = ((0, 0, 0, 255), (192, 192, 192, 255), (128, 128, 128, 255),
+                                                 (255, 255, 255, 255), (255, 255, 0, 255), (0, 255, 0, 255))
+CELL_WIDTH, CELL_HEIGHT, MARK = 14, 13, 13
+
+
+def tick(x, y):
+    """The check mark of a 13-pixel box: a short stroke down, a long one up."""
+    for i, top in enumerate((5, 6, 7, 6, 5, 4, 3)):
+        if x == 3 + i and top <= y <= top + 2:
+            return True
+    return False
+
+
+def dot(x, y):
+    return 4 <= x <= 7 and 4 <= y <= 7 and not ((x in (4, 7)) and (y in (4, 7)))
+
+
+def three_d_box(checked, interior, mark):
+    cell = [[FACE] * MARK for _ in range(MARK)]
+    for y in range(MARK):
+        for x in range(MARK):
+            if x == 0 or y == 0:
+                cell[y][x] = SHADOW if x < 12 and y < 12 else HIGHLIGHT
+            elif x == 12 or y == 12:
+                cell[y][x] = HIGHLIGHT
+            elif x == 1 or y == 1:
+                cell[y][x] = TEXT if x < 11 and y < 11 else FACE
+            elif x == 11 or y == 11:
+                cell[y][x] = FACE
+            else:
+                cell[y][x] = mark if checked and tick(x, y) else interior
+    return cell
+
+
+def three_d_radio(checked, interior, mark):
+    cell = [[FACE] * MARK for _ in range(MARK)]
+    for y in range(MARK):
+        for x in range(MARK):
+            d = ((x - 5.5) ** 2 + (y - 5.5) ** 2) ** 0.5
+            upper = x + y < 11
+            if 5.0 <= d < 6.2:
+                cell[y][x] = SHADOW if upper else HIGHLIGHT
+            elif 4.0 <= d < 5.0:
+                cell[y][x] = TEXT if upper else FACE
+            elif d < 4.0:
+                cell[y][x] = mark if checked and dot(x - 1, y - 1) else interior
+    return cell
+
+
+def classic_box(checked, pressed, mark):
+    cell = [[FACE] * MARK for _ in range(MARK)]
+    for y in range(MARK):
+        for x in range(MARK):
+            edge = min(x, y, 12 - x, 12 - y)
+            if edge == 0 or (pressed and edge == 1):
+                cell[y][x] = FRAME
+            else:
+                cell[y][x] = mark if checked and tick(x, y) else WINDOW
+    return cell
+
+
+def classic_radio(checked, pressed, mark):
+    cell = [[FACE] * MARK for _ in range(MARK)]
+    for y in range(MARK):
+        for x in range(MARK):
+            d = ((x - 6) ** 2 + (y - 6) ** 2) ** 0.5
+            if (5.0 if pressed else 5.5) <= d < 6.5:
+                cell[y][x] = FRAME
+            elif d < 6.5 and d < 5.5:
+                cell[y][x] = mark if checked and d < 2.6 else WINDOW
+    return cell
+
+
+def check_strip(rows, cells):
+    """rows x 5 cells; cells(row, column) gives a MARK x MARK cell or None."""
+    strip = [[FACE] * (5 * CELL_WIDTH) for _ in range(rows * CELL_HEIGHT)]
+    for row in range(rows):
+        for column in range(5):
+            cell = cells(row, column)
+            if cell is None:
+                continue
+            for y in range(MARK):
+                for x in range(MARK):
+                    strip[row * CELL_HEIGHT + y][column * CELL_WIDTH + x] = cell[y][x]
+    return strip
+
+
+def three_d_cell(row, column):
+    # Columns: unchecked, checked, pressed or dimmed, pressed checked, dimmed checked.
+    kind = row % 3
+    if kind == 2:
+        return None
+    checked = column in (1, 3, 4)
+    interior = WINDOW if column in (0, 1) else FACE
+    mark = SHADOW if column == 4 else TEXT
+    return (three_d_box if kind == 0 else three_d_radio)(checked, interior, mark)
+
+
+def classic_cell(row, column):
+    # Columns: unchecked, checked, -, pressed, pressed checked.
+    if row == 2 or column == 2:
+        return None
+    checked = column in (1, 4)
+    pressed = column >= 3
+    return (classic_box if row == 0 else classic_radio)(checked, pressed, TEXT)
+
+
+def drop_arrow(number, width):
+    """Icons 340 and 380: the arrow of a drop button, black on clear."""
+    icon = canvas(32)
+    for row in range(width // 2 + 1):
+        for x in range(row, width - row):
+            icon[4 + row][2 + x] = BLACK
+    write_png(f"icon{number}.png", icon)
+
+
 def main():
     for number, ((hx, hy), shape) in CURSORS.items():
         write_png(f"cursor{number}.png", outline(canvas(32), lambda x, y: 0 <= x < 32 and 0 <= y < 32 and shape(x, y)))
@@ -99,6 +219,10 @@ def main():
                     for x in range(27 - (9 - y), 27):
                         icon[y][x] = CLEAR
             write_png(f"icon{base + k}.png", icon)
+    write_png("checks3000.png", check_strip(5, three_d_cell))
+    write_png("checks26567.png", check_strip(3, classic_cell))
+    drop_arrow(340, 7)
+    drop_arrow(380, 9)
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@
 #include "externals/host/component_kinds.h"
 #include "externals/host/external_manager.h"
 #include "externals/host/host_callback.h"
+#include "fields/button_drawing.h"
 #include "library/manage/open_data_files.h"
 #include "method/text/command_group_list.h"
 #include "notation/core/notation_state.h"
@@ -200,8 +201,7 @@ void ReadWindowColours() {
 void RemakeStandardBitmap(PlatformLayer& layer) {
     HBITMAP made = nullptr;
     if (layer.m_resourceLibrary != nullptr)
-        made =
-            LoadBitmap(layer.m_resourceLibrary, IsRegistryStore() ? StandardBitmap3D : StandardBitmapOldLook);
+        made = LoadCheckMarkStrip(layer.m_resourceLibrary, IsRegistryStore());
     if (Objects().standardBitmap != nullptr)
         DeleteObject(Objects().standardBitmap);
     Objects().standardBitmap = made;

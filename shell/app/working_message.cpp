@@ -328,5 +328,5 @@ bool ClickOnWorkingMessageButton(VisualObject* target, POINT point) {
         MapWindowPoints(main, message->Window()->m_window, &point, 1);
     Point inside;
     inside.Set(static_cast<int16_t>(point.x), static_cast<int16_t>(point.y));
-    return static_cast<TextButtonControl*>(target)->Contains(inside);
+    return static_cast<TextButtonControl*>(target)->ShowsPoint(inside);
 }

@@ -23,6 +23,14 @@ public:
     // store has none; each image handed out is released once.
     virtual OffscreenBitmap* AcquireIcon(platform::HWND window, int32_t iconNumber) = 0;
     virtual void ReleaseIcon(int32_t iconNumber) = 0;
+    // The four images of an icon number: normal, checked, pressed, and
+    // checked and pressed, null where the icon has none; the images are
+    // released together by one ReleaseIcon. A store without the other forms
+    // gives the normal image alone.
+    virtual void GetImages(platform::HWND window, int32_t iconNumber, OffscreenBitmap* images[4]) {
+        images[0] = AcquireIcon(window, iconNumber);
+        images[1] = images[2] = images[3] = nullptr;
+    }
 
     // The rulers' scales, corner bitmap, units and origins.
     RulerBitmaps& Rulers() { return m_rulers; }

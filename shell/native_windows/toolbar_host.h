@@ -60,6 +60,10 @@ public:
     virtual ToolbarDock* MakeFloatingFrame(VisualObject* toolbar, Rect rect) = 0;
     // The toolbar's floating position.
     virtual void SetFloatingRect(VisualObject* toolbar, Rect rect) = 0;
+    // The height of the toolbars docked along the top and the width of those
+    // along the left (a host that does not measure them answers 0).
+    virtual int16_t TopToolbarHeight() const { return 0; }
+    virtual int16_t LeftToolbarWidth() const { return 0; }
 
     VisualObject* m_hoverObject = nullptr;
 };
