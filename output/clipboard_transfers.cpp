@@ -10,6 +10,7 @@
 #include "fields/styled_text.h"
 #include "platform/base/global_memory.h"
 #include "platform/clipboard/clipboard.h"
+#include "shell/native_windows/installed_menus.h"
 
 using namespace platform;
 
@@ -213,10 +214,6 @@ int16_t ClipboardGetItems(int32_t kind, Library* /*owner*/, std::unique_ptr<Memo
     return 0;
 }
 
-bool CanPasteText(bool styled) {
-    return IsClipboardFormatAvailable(CF_TEXT) || (styled && IsClipboardFormatAvailable(StyledTextFormat()));
-}
-
 int32_t ClipboardQueueLength() {
     return static_cast<int32_t>(Queue().size());
 }
@@ -233,5 +230,6 @@ void InstallClipboardTransferServices() {
             return static_cast<int16_t>(ErrorOutOfMemory);
         return error;
     };
-    services.canPasteText = CanPasteText;
+    // A styled control pastes styled or plain text, a plain one plain text.
+    services.canPasteText = [](bool styled) { return CanPasteText(false) || (styled && CanPasteText(true)); };
 }

@@ -32,8 +32,6 @@ int16_t QueueClipboardPutBytes(int32_t kind, Library* owner, const uint8_t* byte
 // The clipboard's data of the kind into the holder: 0, or 1 when it holds
 // none (styled text falls back to plain text).
 int16_t ClipboardGetItems(int32_t kind, Library* owner, std::unique_ptr<MemoryBlock>& holder);
-// Whether there is text to paste: styled or plain text, or plain only.
-bool CanPasteText(bool styled);
 // The number of entries queued.
 int32_t ClipboardQueueLength();
 

@@ -23,6 +23,7 @@
 #include "platform/clipboard/clipboard.h"
 #include "shell/app/platform_startup.h"
 #include "shell/native_windows/event_object.h"
+#include "shell/native_windows/installed_menus.h"
 #include "windows/container_object.h"
 
 namespace {
