@@ -112,6 +112,11 @@ void DataSession::GetValue(VariableReference& reference, int32_t type, uint8_t s
         out.SetEmptyOfType(type == TypeAsStored ? 21 : type, subtype);
         return;
     }
+    ReadBufferValue(reference, group, field, buffer, type, subtype, out);
+}
+
+void DataSession::ReadBufferValue(VariableReference& reference, int32_t group, int16_t field,
+                                  ListObject* buffer, int32_t type, uint8_t subtype, ValueCell& out) {
     if (IsHashGroup(group)) {
         if (!IsNumericHashVariable(field)) {
             SystemVariableSettings* settings = SettingsOf(this);
@@ -150,7 +155,8 @@ void DataSession::GetValueOrKey(int16_t indexField, VariableReference& reference
         // A buffer that stands on an index entry only: the value from the
         // entry's key, while the entry still names the buffer's record.
         if (AddressKnown(*buffer) && buffer->Slot() != nullptr) {
-            IndexNode* node = RecordBuffer(*buffer).FindIndexForColumn(indexField, false, false, false, false);
+            IndexNode* node =
+                RecordBuffer(*buffer).FindIndexForColumn(indexField, false, false, false, false);
             if (node != nullptr && node->cursor != nullptr &&
                 node->cursor->GetKeySegmentValue(this, buffer->Record().address, field, out))
                 return;
@@ -419,8 +425,8 @@ int32_t DataSession::FieldPackedOperation(int16_t operation, VariableReference& 
     ListObject* buffer = nullptr;
     if (!GetRecordBuffer(reference, reference.m_dataFile, reference.GetGroup(), buffer, true, false, false))
         return 0;
-    return RecordBuffer(*buffer).AccessLongValue(operation, reference.GetFieldNumber(), offset, length, flags, block,
-                                   error);
+    return RecordBuffer(*buffer).AccessLongValue(operation, reference.GetFieldNumber(), offset, length, flags,
+                                                 block, error);
 }
 
 bool DataSession::DereferenceVariable(VariableReference& reference, VariableReference& target, bool follow) {
@@ -457,6 +463,54 @@ bool DataSession::DereferenceVariable(VariableReference& reference, VariableRefe
     target.m_group = group;
     target.m_field = field;
     target.m_dataFile = reference.m_dataFile;
+    return false;
+}
+
+bool DataSession::DereferenceOrGetValue(VariableReference& reference, VariableReference& target, int32_t type,
+                                        uint8_t subtype, ValueCell& out) {
+    // A list line in scope answers GetValue before any buffer, constants
+    // have none, and an owner object resolves its own parts: the two steps
+    // as they are.
+    if (m_lastLine != nullptr || reference.m_ownerObject != nullptr ||
+        reference.GetGroup() == GroupConstants) {
+        if (DereferenceVariable(reference, target, true))
+            return true;
+        GetValue(reference, type, subtype, out);
+        return false;
+    }
+    int32_t group = reference.GetGroup();
+    int16_t field = reference.GetFieldNumber();
+    // The buffer ValueBuffer finds too: the session's for the reference's
+    // link or the class's default one, loaded.
+    ListObject* buffer = nullptr;
+    bool usable = GetRecordBuffer(reference, reference.m_dataFile, group, buffer, true, false, false) &&
+                  buffer->Record().bufferKind != StorageModeUnavailable;
+    if (usable) {
+        VariableReference held;
+        held.Init();
+        bool fromObject = false;
+        if (buffer->GetColumnAsReference(field, held, fromObject)) {
+            if (g_dereferenceDepth < DereferenceLimit) {
+                ScopedValue<int32_t> deeper(g_dereferenceDepth, g_dereferenceDepth + 1);
+                DereferenceVariable(held, target, true);
+            } else {
+                target.Assign(held);
+            }
+            held.Clear();
+            return true;
+        }
+        held.Clear();
+    }
+    target.Clear();
+    target.SetAddress(reference);
+    target.m_group = group;
+    target.m_field = field;
+    target.m_dataFile = reference.m_dataFile;
+    if (!usable) {
+        out.SetEmptyOfType(type == TypeAsStored ? 21 : type, subtype);
+        return false;
+    }
+    ReadBufferValue(reference, group, field, buffer, type, subtype, out);
     return false;
 }
 
