@@ -231,6 +231,12 @@ public:
     bool FindListColumnInScope(const VariableReference& reference, ListObject*& list, int32_t& line,
                                int16_t& column);
     bool DereferenceVariable(VariableReference& reference, VariableReference& target, bool follow);
+    // DereferenceVariable (following) and, where the variable holds no
+    // reference, its value read from the buffer the dereference found, as
+    // GetValue reads it: one search of the buffer for both. True when the
+    // reference was followed (target is where it led; out is untouched).
+    bool DereferenceOrGetValue(VariableReference& reference, VariableReference& target, int32_t type,
+                               uint8_t subtype, ValueCell& out);
     bool SetFieldReference(VariableReference& reference, const VariableReference& target);
     // The parameter position (of a parameter variable's definition) that
     // takes the count of the call's values instead of one of them.
@@ -265,6 +271,10 @@ public:
     SessionSelection* m_firstSelection = nullptr;
 
 private:
+    // The value of the reference's field in the buffer found for it, as
+    // GetValue gives it.
+    void ReadBufferValue(VariableReference& reference, int32_t group, int16_t field, ListObject* buffer,
+                         int32_t type, uint8_t subtype, ValueCell& out);
     // Unbinds this session from the rows of the open slots that still name it.
     void ForgetSlotBuffers();
     DataSession* m_parent;

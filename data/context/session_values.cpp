@@ -112,6 +112,11 @@ void DataSession::GetValue(VariableReference& reference, int32_t type, uint8_t s
         out.SetEmptyOfType(type == TypeAsStored ? 21 : type, subtype);
         return;
     }
+    ReadBufferValue(reference, group, field, buffer, type, subtype, out);
+}
+
+void DataSession::ReadBufferValue(VariableReference& reference, int32_t group, int16_t field,
+                                  ListObject* buffer, int32_t type, uint8_t subtype, ValueCell& out) {
     if (IsHashGroup(group)) {
         if (!IsNumericHashVariable(field)) {
             SystemVariableSettings* settings = SettingsOf(this);
@@ -462,6 +467,54 @@ bool DataSession::DereferenceVariable(VariableReference& reference, VariableRefe
     target.m_group = group;
     target.m_field = field;
     target.m_dataFile = reference.m_dataFile;
+    return false;
+}
+
+bool DataSession::DereferenceOrGetValue(VariableReference& reference, VariableReference& target, int32_t type,
+                                        uint8_t subtype, ValueCell& out) {
+    // A list line in scope answers GetValue before any buffer, constants
+    // have none, and an owner object resolves its own parts: the two steps
+    // as they are.
+    if (m_lastLine != nullptr || reference.m_ownerObject != nullptr ||
+        reference.GetGroup() == GroupConstants) {
+        if (DereferenceVariable(reference, target, true))
+            return true;
+        GetValue(reference, type, subtype, out);
+        return false;
+    }
+    int32_t group = reference.GetGroup();
+    int16_t field = reference.GetFieldNumber();
+    // The buffer ValueBuffer finds too: the session's for the reference's
+    // link or the class's default one, loaded.
+    ListObject* buffer = nullptr;
+    bool usable = GetRecordBuffer(reference, reference.m_dataFile, group, buffer, true, false, false) &&
+                  buffer->Record().bufferKind != StorageModeUnavailable;
+    if (usable) {
+        VariableReference held;
+        held.Init();
+        bool fromObject = false;
+        if (buffer->GetColumnAsReference(field, held, fromObject)) {
+            if (g_dereferenceDepth < DereferenceLimit) {
+                ScopedValue<int32_t> deeper(g_dereferenceDepth, g_dereferenceDepth + 1);
+                DereferenceVariable(held, target, true);
+            } else {
+                target.Assign(held);
+            }
+            held.Clear();
+            return true;
+        }
+        held.Clear();
+    }
+    target.Clear();
+    target.SetAddress(reference);
+    target.m_group = group;
+    target.m_field = field;
+    target.m_dataFile = reference.m_dataFile;
+    if (!usable) {
+        out.SetEmptyOfType(type == TypeAsStored ? 21 : type, subtype);
+        return false;
+    }
+    ReadBufferValue(reference, group, field, buffer, type, subtype, out);
     return false;
 }
 

@@ -551,11 +551,23 @@ int16_t VariableReferenceItem::InvokeProperty(int16_t code1, int16_t code2, int1
     const int16_t op = code2;
     bool open = reference.OwnerIsOpenLibrary();
     bool dereferenced = false;
+    // A plain read of the variable's value: the value is read where the
+    // dereference found the variable, unless it held a reference.
+    const bool plainRead = p == 0 && op == OperationRead && code3 == 0 && GetCallArgumentCount(record) == 0;
+    bool read = false;
     if (open && record.flag == 0 && !m_chainLevel && p != PropertyLevels && p != PropertyLevel) {
         DataSession* session = CurrentDataSession();
         VariableReference target;
         target.Init();
-        if (session != nullptr && session->DereferenceVariable(reference, target, true)) {
+        bool followed = false;
+        if (session != nullptr && plainRead) {
+            followed = session->DereferenceOrGetValue(reference, target, record.valueType,
+                                                      static_cast<uint8_t>(record.subtype), result);
+            read = !followed;
+        } else if (session != nullptr) {
+            followed = session->DereferenceVariable(reference, target, true);
+        }
+        if (followed) {
             reference.Clear();
             reference.Assign(target);
             dereferenced = true;
@@ -570,7 +582,9 @@ int16_t VariableReferenceItem::InvokeProperty(int16_t code1, int16_t code2, int1
     OpenReference context{*this, reference, open, live, dereferenced};
 
     if (p == 0 && op == OperationRead && code3 == 0) {
-        if (!open) {
+        if (read) {
+            // The value came with the dereference.
+        } else if (!open) {
             SetEmptyCharacter(result);
         } else if (GetCallArgumentCount(record) == 0) {
             GetVariableValue(reference, record.valueType, static_cast<uint8_t>(record.subtype), result,

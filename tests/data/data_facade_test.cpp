@@ -472,4 +472,84 @@ TEST_F(DataFacadeTest, TheContextsSettingsAndTheReferenceEntriesAreInstalled) {
     ASSERT_EQ(StartDataManagement(), 0);
 }
 
+TEST_F(DataFacadeTest, DereferenceOrGetValueReadsWhatTheTwoStepsRead) {
+    // Class variables: 1 holds a reference to 2, which holds a number; a
+    // hash variable holds a number too.
+    DataSession* session = MainDataSession();
+    ItemAddress scope;
+    scope.m_word2 = 0x4000;
+    int16_t error = 0;
+    auto* definition = new RecordDefinition(error);
+    FieldType pointerType;
+    pointerType.valueType = 32;
+    definition->SetFieldType(1, pointerType);
+    definition->SetFieldName(1, String255("POINTER"));
+    FieldType integer;
+    integer.valueType = TypeInteger;
+    definition->SetFieldType(2, integer);
+    definition->SetFieldName(2, String255("NUMBER"));
+    FileClassEntry* entry = CurrentDataContext()->FindFileClassEntry(scope, GroupClassVariables);
+    ASSERT_NE(entry, nullptr);
+    entry->SetDefinitions(definition);
+    auto variable = [&](int32_t group, int16_t field) {
+        VariableReference reference;
+        reference.Init();
+        if (group == GroupClassVariables)
+            reference.SetAddress(scope);
+        reference.m_group = group;
+        reference.m_field = field;
+        return reference;
+    };
+    VariableReference pointer = variable(GroupClassVariables, 1);
+    VariableReference number = variable(GroupClassVariables, 2);
+    VariableReference hash = variable(GroupHashVariables, 5);
+    FullValueCell value;
+    value.SetInteger(7);
+    SetVariableValue(number, value, false);
+    SetVariableValue(hash, value, false);
+    ASSERT_TRUE(session->SetFieldReference(pointer, number));
+
+    // Each variable through both roads: the same answer and target, and
+    // the value GetValue reads where nothing was followed.
+    auto compare = [&](VariableReference& reference, bool follows, int32_t expected) {
+        VariableReference twoSteps;
+        twoSteps.Init();
+        VariableReference oneStep;
+        oneStep.Init();
+        EXPECT_EQ(session->DereferenceVariable(reference, twoSteps, true), follows);
+        FullValueCell read;
+        read.SetInteger(-1);
+        EXPECT_EQ(session->DereferenceOrGetValue(reference, oneStep, TypeInteger, 0, read), follows);
+        EXPECT_TRUE(oneStep.Equals(twoSteps, true));
+        FullValueCell plain;
+        session->GetValue(reference, TypeInteger, 0, plain);
+        EXPECT_EQ(read.GetInteger(), follows ? -1 : plain.GetInteger()); // untouched when followed
+        EXPECT_EQ(read.GetInteger(), expected);
+        if (follows) {
+            EXPECT_TRUE(oneStep.Equals(number, true));
+        }
+        oneStep.Clear();
+        twoSteps.Clear();
+    };
+    compare(number, false, 7);
+    compare(hash, false, 7);
+    compare(pointer, true, -1);
+    // A change between reads is seen afresh.
+    value.SetInteger(9);
+    SetVariableValue(number, value, false);
+    SetVariableValue(hash, value, false);
+    compare(number, false, 9);
+    compare(hash, false, 9);
+    // A constant, read by the two steps as they are.
+    VariableReference constant = variable(GroupConstants, 2);
+    compare(constant, false, [&] {
+        FullValueCell plain;
+        session->GetValue(constant, TypeInteger, 0, plain);
+        return plain.GetInteger();
+    }());
+    pointer.Clear();
+    number.Clear();
+    hash.Clear();
+}
+
 } // namespace
