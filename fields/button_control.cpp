@@ -60,12 +60,6 @@ bool IsRadioControl(VisualObject* object) {
     return button != nullptr && button->ButtonMode() == ButtonModeRadio;
 }
 
-ContainerObject* ParentContainer(const VisualObject& object) {
-    return object.m_parent != nullptr && object.m_parent->m_container
-               ? static_cast<ContainerObject*>(object.m_parent)
-               : nullptr;
-}
-
 int16_t LayoutKind(int16_t mode) {
     return mode == ButtonModeCheck ? ButtonCheck : mode == ButtonModeRadio ? ButtonRadio : ButtonPush;
 }
@@ -309,7 +303,7 @@ void ButtonControl::GetRadioGroup(VisualObject*& first, VisualObject*& last) con
 }
 
 void ButtonControl::PostButtonEvent(int16_t type, uint32_t key, ActionResult& result) {
-    ContainerObject* container = ParentContainer(*this);
+    ContainerObject* container = AsContainer(m_parent);
     if (type == FieldEventClick && container != nullptr &&
         (container->m_defaultButton == this || container->m_cancelButton == this)) {
         bool isDefault = container->m_defaultButton == this;
@@ -334,7 +328,7 @@ void ButtonControl::RaiseClick(int16_t detail, uint32_t key) {
 bool ButtonControl::IsShownDefault() const {
     if (!ThreeDLook())
         return m_mode == ButtonModeDefault;
-    ContainerObject* container = ParentContainer(*this);
+    ContainerObject* container = AsContainer(m_parent);
     return IsPushMode(m_mode) && container != nullptr && container->m_focusedButton == this;
 }
 
@@ -504,7 +498,7 @@ void ButtonControl::DrawFace(DrawingPort& port, Rect piece) {
 void ButtonControl::HandDefaultFrame(bool gained) {
     if (!ThreeDLook() || !m_face || (m_mode != ButtonModePush && m_mode != ButtonModeDefault))
         return;
-    ContainerObject* container = ParentContainer(*this);
+    ContainerObject* container = AsContainer(m_parent);
     if (container == nullptr)
         return;
     VisualObject* previous = container->m_focusedButton;
@@ -655,17 +649,9 @@ bool ButtonControl::HandleKey(uint32_t code, ActionResult& result) {
 void ButtonControl::MoveInRadioGroup(bool backwards, uint32_t key, ActionResult& result) {
     VisualObject *first = nullptr, *last = nullptr;
     GetRadioGroup(first, last);
-    EventObject probe(EventGiveCurrentField, 0, 0, nullptr, nullptr);
-    VisualObject* at = this;
-    for (;;) {
-        at = backwards ? (at == first ? last : at->m_previousSibling)
-                       : (at == last ? first : at->m_nextSibling);
-        if (at == this || at == nullptr)
-            return; // back at the start: the focus stays
-        probe.SetTarget(at, true);
-        if (at->AcceptsEvent(probe))
-            break;
-    }
+    VisualObject* at = NextRadioTakingFocus(this, first, last, backwards);
+    if (at == nullptr)
+        return; // back at the start: the focus stays
     auto* next = static_cast<ButtonControl*>(at);
     next->SetChecked(true);
     SetCurrentField(next);
@@ -712,7 +698,7 @@ void ButtonControl::TrackMouse(int16_t phase, Point, int32_t, int32_t, uint32_t 
             m_pendingUncheck = false;
         }
         m_pressed = false;
-        ContainerObject* container = ParentContainer(*this);
+        ContainerObject* container = AsContainer(m_parent);
         if (ThreeDLook() && container != nullptr && container->IsDefaultOrCancelButton(this) &&
             CurrentField() != this) {
             std::unique_ptr<PendingAction> event =

@@ -76,12 +76,6 @@ bool IsRadio(VisualObject* object) {
     return button != nullptr && button->Style() == TextButtonRadio;
 }
 
-ContainerObject* ParentContainer(const VisualObject& object) {
-    return object.m_parent != nullptr && object.m_parent->m_container
-               ? static_cast<ContainerObject*>(object.m_parent)
-               : nullptr;
-}
-
 // The toggle's timer: its id is the control's live-object number.
 void ToggleTimerFired(HWND window, UINT, uintptr_t id, uint32_t) {
     KillTimer(window, id);
@@ -249,7 +243,7 @@ void TextButtonControl::GetMaximumSize(int16_t& width, int16_t& height) {
 int16_t TextButtonControl::EffectiveStyle() const {
     if (!ThreeDLook() || !IsPushStyle(m_style))
         return m_style;
-    ContainerObject* container = ParentContainer(*this);
+    ContainerObject* container = AsContainer(m_parent);
     bool shownDefault = container != nullptr && container->m_focusedButton == this;
     return shownDefault ? TextButtonDefault : TextButtonPush;
 }
@@ -722,7 +716,7 @@ void TextButtonControl::RaiseClick(int16_t detail, uint32_t key) {
 }
 
 void TextButtonControl::RaiseClickInto(int16_t subType, uint32_t value, ActionResult& result) {
-    ContainerObject* container = ParentContainer(*this);
+    ContainerObject* container = AsContainer(m_parent);
     if (subType == FieldEventClick && container != nullptr &&
         (container->m_defaultButton == this || container->m_cancelButton == this)) {
         bool isDefault = container->m_defaultButton == this;
@@ -740,7 +734,7 @@ void TextButtonControl::RaiseClickInto(int16_t subType, uint32_t value, ActionRe
 void TextButtonControl::HandDefaultMark(bool gained) {
     if (!ThreeDLook() || !IsPushStyle(m_style))
         return;
-    ContainerObject* container = ParentContainer(*this);
+    ContainerObject* container = AsContainer(m_parent);
     if (container == nullptr)
         return;
     VisualObject* previous = container->m_focusedButton;
@@ -887,23 +881,27 @@ bool TextButtonControl::HandleKey(EventObject& event, ActionResult& result) {
     return false;
 }
 
+VisualObject* NextRadioTakingFocus(VisualObject* from, VisualObject* first, VisualObject* last,
+                                   bool backwards) {
+    EventObject probe(EventGiveCurrentField, 0, 0, nullptr, nullptr);
+    VisualObject* at = from;
+    for (;;) {
+        at = backwards ? (at == first ? last : at->m_previousSibling)
+                       : (at == last ? first : at->m_nextSibling);
+        if (at == from || at == nullptr)
+            return nullptr;
+        probe.SetTarget(at, true);
+        if (at->AcceptsEvent(probe))
+            return at;
+    }
+}
+
 void TextButtonControl::MoveInRadioGroup(bool backwards, uint32_t key, ActionResult& result) {
     VisualObject *first = nullptr, *last = nullptr;
     GetRadioGroup(first, last);
-    EventObject probe(EventGiveCurrentField, 0, 0, nullptr, nullptr);
-    VisualObject* at = this;
-    for (;;) {
-        if (backwards)
-            at = at == first ? last : at->m_previousSibling;
-        else
-            at = at == last ? first : at->m_nextSibling;
-        // Back at the start: no other button takes the focus, and it stays.
-        if (at == this || at == nullptr)
-            return;
-        probe.SetTarget(at, true);
-        if (at->AcceptsEvent(probe))
-            break;
-    }
+    VisualObject* at = NextRadioTakingFocus(this, first, last, backwards);
+    if (at == nullptr)
+        return;
     auto* next = static_cast<TextButtonControl*>(at);
     next->SetChecked(true);
     auto focus = std::make_unique<EventObject>(EventGiveCurrentField, 0, 0, next, nullptr);
@@ -989,7 +987,7 @@ void TextButtonControl::TrackMouse(int16_t phase, Point point, int32_t, int32_t,
             m_trackingPressed = false;
             Draw(nullptr, ButtonDrawPressed, false, false);
         }
-        ContainerObject* container = ParentContainer(*this);
+        ContainerObject* container = AsContainer(m_parent);
         if (ThreeDLook() && phase == 8 && container != nullptr && container->IsDefaultOrCancelButton(this) &&
             !m_focused) {
             std::unique_ptr<PendingAction> event =

@@ -56,6 +56,12 @@ constexpr uint32_t ToggleBetweenTicks = 5;
 void MeasureTextLines(DrawingPort& port, const CountedString& text, int16_t& lineCount, int16_t& widest,
                       const FontSpec& font, uint8_t style);
 
+// The next button after the given one in the radio group first..last, going
+// round, that accepts the focus event; null when the walk comes back to the
+// button it started from (no other button takes the focus, and it stays).
+VisualObject* NextRadioTakingFocus(VisualObject* from, VisualObject* first, VisualObject* last,
+                                   bool backwards);
+
 class TextButtonControl : public VisualObject {
 public:
     ZERVA_ALLOCATED_CLASS

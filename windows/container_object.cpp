@@ -467,3 +467,7 @@ void ContainerObject::FlushPendingRedraw() {
         if (child->m_childPending)
             child->FlushPendingRedraw();
 }
+
+ContainerObject* AsContainer(VisualObject* object) {
+    return object != nullptr && object->m_container ? dynamic_cast<ContainerObject*>(object) : nullptr;
+}

@@ -170,3 +170,6 @@ private:
     VisualObject* m_lastChild = nullptr;
     VisualObject* m_currentChild = nullptr;
 };
+
+// The object as a container, or null when it is none (or null).
+ContainerObject* AsContainer(VisualObject* object);

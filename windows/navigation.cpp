@@ -49,10 +49,6 @@ bool IsLiveObject(const VisualObject* object) {
     return object != nullptr && VisualObject::IsVisualObject(object);
 }
 
-ContainerObject* AsContainer(VisualObject* object) {
-    return object != nullptr && object->m_container ? dynamic_cast<ContainerObject*>(object) : nullptr;
-}
-
 VisualObject* WindowOwnerOf(const VisualObject& object) {
     NativeWindow* window = object.m_nativeWindow;
     if (window == nullptr || !NativeWindow::Exists(window))
