@@ -33,6 +33,36 @@ uint8_t GroupDecimals(int32_t group) {
 // Depth of DereferenceVariable calls inside each other.
 int32_t g_dereferenceDepth = 0;
 
+// Where the buffer's column holds a reference: the target is what it refers
+// to (followed further while the depth allows, when asked), and true.
+bool TakeHeldReference(DataSession& session, ListObject* buffer, int16_t field, bool follow,
+                       VariableReference& target) {
+    VariableReference held;
+    held.Init();
+    bool fromObject = false;
+    bool holds = buffer->GetColumnAsReference(field, held, fromObject);
+    if (holds) {
+        if (follow && g_dereferenceDepth < DereferenceLimit) {
+            ScopedValue<int32_t> deeper(g_dereferenceDepth, g_dereferenceDepth + 1);
+            session.DereferenceVariable(held, target, true);
+        } else {
+            target.Assign(held);
+        }
+    }
+    held.Clear();
+    return holds;
+}
+
+// The target of a variable that holds no reference: the variable itself.
+void TargetIsTheVariable(const VariableReference& reference, int32_t group, int16_t field,
+                         VariableReference& target) {
+    target.Clear();
+    target.SetAddress(reference);
+    target.m_group = group;
+    target.m_field = field;
+    target.m_dataFile = reference.m_dataFile;
+}
+
 // The buffer a value is read from or written to: the session's own for the
 // link (or unbound), else whatever GetRecordBuffer provides.
 ListObject* ValueBuffer(DataSession* session, VariableReference& reference, int32_t group, bool load) {
@@ -446,27 +476,10 @@ bool DataSession::DereferenceVariable(VariableReference& reference, VariableRefe
     field = reference.GetFieldNumber();
     ListObject* buffer = nullptr;
     if (GetRecordBuffer(reference, reference.m_dataFile, group, buffer, true, false, false) &&
-        buffer->Record().bufferKind != StorageModeUnavailable) {
-        VariableReference held;
-        held.Init();
-        bool fromObject = false;
-        if (buffer->GetColumnAsReference(field, held, fromObject)) {
-            if (follow && g_dereferenceDepth < DereferenceLimit) {
-                ScopedValue<int32_t> deeper(g_dereferenceDepth, g_dereferenceDepth + 1);
-                DereferenceVariable(held, target, true);
-            } else {
-                target.Assign(held);
-            }
-            held.Clear();
-            return true;
-        }
-        held.Clear();
-    }
-    target.Clear();
-    target.SetAddress(reference);
-    target.m_group = group;
-    target.m_field = field;
-    target.m_dataFile = reference.m_dataFile;
+        buffer->Record().bufferKind != StorageModeUnavailable &&
+        TakeHeldReference(*this, buffer, field, follow, target))
+        return true;
+    TargetIsTheVariable(reference, group, field, target);
     return false;
 }
 
@@ -489,27 +502,9 @@ bool DataSession::DereferenceOrGetValue(VariableReference& reference, VariableRe
     ListObject* buffer = nullptr;
     bool usable = GetRecordBuffer(reference, reference.m_dataFile, group, buffer, true, false, false) &&
                   buffer->Record().bufferKind != StorageModeUnavailable;
-    if (usable) {
-        VariableReference held;
-        held.Init();
-        bool fromObject = false;
-        if (buffer->GetColumnAsReference(field, held, fromObject)) {
-            if (g_dereferenceDepth < DereferenceLimit) {
-                ScopedValue<int32_t> deeper(g_dereferenceDepth, g_dereferenceDepth + 1);
-                DereferenceVariable(held, target, true);
-            } else {
-                target.Assign(held);
-            }
-            held.Clear();
-            return true;
-        }
-        held.Clear();
-    }
-    target.Clear();
-    target.SetAddress(reference);
-    target.m_group = group;
-    target.m_field = field;
-    target.m_dataFile = reference.m_dataFile;
+    if (usable && TakeHeldReference(*this, buffer, field, true, target))
+        return true;
+    TargetIsTheVariable(reference, group, field, target);
     if (!usable) {
         out.SetEmptyOfType(type == TypeAsStored ? 21 : type, subtype);
         return false;
