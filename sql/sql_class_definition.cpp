@@ -6,7 +6,16 @@
 #include "core/memory/counted_string.h"
 #include "core/rows/record_definition.h"
 #include "core/text/resource_text.h"
+#include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "data/context/data_context.h"
+#include "data/context/data_facade.h"
+#include "data/context/data_session.h"
+#include "data/context/variable_reference.h"
+#include "library/content/definition_reader.h"
+#include "library/manage/class_management.h"
+#include "library/store/class_content.h"
+#include "library/store/library.h"
 #include "sql/sql_session_rows.h"
 
 namespace {
@@ -149,4 +158,89 @@ void MakeSqlFieldNamesUnique(RecordDefinition& definition) {
             StoreName(definition, n, name);
         earlier.push_back(name);
     }
+}
+
+SqlClassTarget::SqlClassTarget() = default;
+SqlClassTarget::~SqlClassTarget() = default;
+
+RecordDefinition* SqlClassTarget::Definition() const {
+    return reader != nullptr ? reader->Definition() : nullptr;
+}
+
+namespace {
+
+bool LibrarySetting(Library* library, int16_t n) {
+    FullValueCell value;
+    library->GetSetting(n, value);
+    return value.GetInteger() != 0;
+}
+
+} // namespace
+
+int16_t OpenSqlClassTarget(SqlClassTarget& target, Library* library, const std::string& name) {
+    std::string className = Trimmed(name);
+    if (className.empty())
+        return ErrorSqlNoClassName;
+    if (library == nullptr)
+        return -1;
+    String255 text(className.c_str());
+    int32_t item = 0;
+    int32_t type = 0;
+    if (!library->FindItem(text, item, type, true, true)) {
+        ClassLocator address{library, 0};
+        if (int16_t error = ManageClass(address, ClassCreate + ClassTypeFile, &text, 0, false))
+            return error;
+        item = address.item;
+    } else if (type != ClassTypeFile) {
+        return ErrorSqlNotAFileClass;
+    }
+    auto reader = std::make_unique<DefinitionReader>();
+    int16_t error = 0;
+    reader->Open(library, item, &error);
+    if (error != 0)
+        return error;
+    if (reader->Definition() == nullptr)
+        return -1;
+    for (int16_t n = reader->Definition()->FieldCount(); n >= 1; --n)
+        reader->Definition()->DeleteField(n);
+    reader->MarkChanged(ContentFieldDefinitions);
+    target.library = library;
+    target.item = item;
+    target.reader = std::move(reader);
+    target.naming.keepCase = LibrarySetting(library, 4);
+    target.naming.nameTaken = nullptr;
+    if (!LibrarySetting(library, 2))
+        target.naming.nameTaken = [library](const std::string& field) {
+            DataContext* context = CurrentDataContext();
+            if (context == nullptr)
+                return false;
+            ItemAddress scope;
+            scope.m_library = library;
+            String255 fieldName(field.c_str());
+            VariableReference reference;
+            reference.Reset();
+            bool taken = context->ResolveName(scope, fieldName, reference, 0) != 0;
+            reference.Clear();
+            return taken;
+        };
+    return 0;
+}
+
+int16_t FinishSqlClassTarget(SqlClassTarget& target) {
+    if (target.reader == nullptr)
+        return 0;
+    std::unique_ptr<DefinitionReader> reader = std::move(target.reader);
+    if (RecordDefinition* definition = reader->Definition())
+        MakeSqlFieldNamesUnique(*definition);
+    reader->MarkChanged(ContentFieldDefinitions);
+    int16_t error = reader->Save(true);
+    reader->Close();
+    if (DataContext* context = CurrentDataContext()) {
+        ItemAddress address;
+        address.SetFromLibraryItem(target.library, target.item);
+        int32_t group = 0;
+        target.library->GetFileClassNumber(target.item, group);
+        context->DropFieldDefinitions(CurrentDataSession(), address, group);
+    }
+    return error;
 }

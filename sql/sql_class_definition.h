@@ -13,16 +13,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "sql/sql_statement_text.h" // the not-null text
+
+class DefinitionReader;
+class Library;
 class RecordDefinition;
 
 // The most fields a description makes.
 constexpr int16_t SqlClassFieldLimit = 400;
 // A field name that already names something.
 constexpr int16_t ErrorSqlFieldNameTaken = -8747;
-// The text of the null item that marks a field not null.
-constexpr int32_t TextSqlNotNull = 8757;
+// The item of the name is a class of another kind.
+constexpr int16_t ErrorSqlNotAFileClass = 8727;
+// No class name was given.
+constexpr int16_t ErrorSqlNoClassName = 8913;
 
 // The description items of a row.
 enum SqlDescriptionItem : int16_t {
@@ -53,3 +60,26 @@ int16_t SetSqlColumnDescription(RecordDefinition& definition, const SqlClassNami
 // earlier one takes an "X" at its end until it differs, or, at 15
 // characters, becomes "XXX" and the next number from 1001.
 void MakeSqlFieldNamesUnique(RecordDefinition& definition);
+
+// The file class a fetch describes: its library and item, the reader over
+// it whose definition the rows fill, and how the library takes names.
+struct SqlClassTarget {
+    SqlClassTarget();
+    ~SqlClassTarget();
+    Library* library = nullptr;
+    int32_t item = 0;
+    std::unique_ptr<DefinitionReader> reader;
+    SqlClassNaming naming;
+    // The definition the rows fill (the reader's).
+    RecordDefinition* Definition() const;
+};
+
+// Opens the file class of the name in the library for a described
+// definition: a class that does not exist is made, one that exists loses
+// its fields. 0, ErrorSqlNoClassName, ErrorSqlNotAFileClass or the error of
+// making or opening the class.
+int16_t OpenSqlClassTarget(SqlClassTarget& target, Library* library, const std::string& name);
+
+// Makes the names unique and saves the class; the reader is closed however
+// it ends. 0 or the error of the save.
+int16_t FinishSqlClassTarget(SqlClassTarget& target);

@@ -25,6 +25,7 @@ class FullValueCell;
 class ListHandle;
 class SqlColumnSetStore;
 class SqlConnection;
+struct SqlClassTarget;
 struct ItemAddress;
 struct SqlLongValueCollector;
 
@@ -136,6 +137,8 @@ public:
     ListHandle* targetList = nullptr;
     int32_t targetLine = 0;
     bool targetTranslate = false;
+    // The class a described definition is built into (fetch mode 3).
+    SqlClassTarget* targetClass = nullptr;
 };
 
 // The program's registry.

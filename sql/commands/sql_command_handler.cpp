@@ -449,6 +449,8 @@ int16_t Dispatch(CommandLine& line, const ItemAddress& caller, uint16_t command,
         return Listing(*session, line.GetFirstNumber(caller), text, false);
     case CommandSqlTableColumns:
         return Listing(*session, line.GetFirstNumber(caller), text, true);
+    case CommandSqlClassDefinition:
+        return RunSqlClassDefinition(*session, caller.m_library, text);
     case CommandSqlBatchRows:
         BatchRows(*connection, text);
         return 0;

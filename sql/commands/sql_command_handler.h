@@ -40,6 +40,7 @@ constexpr uint16_t CommandSqlCommitMode = 413;
 constexpr uint16_t CommandSqlListSessions = 414;
 constexpr uint16_t CommandSqlTables = 415;
 constexpr uint16_t CommandSqlTableColumns = 416;
+constexpr uint16_t CommandSqlClassDefinition = 417;
 constexpr uint16_t CommandSqlCommitModeAgain = 418;
 constexpr uint16_t CommandSqlBatchRows = 471;
 constexpr uint16_t CommandSqlUseSession = 474;
