@@ -66,6 +66,13 @@ int16_t DeliverText(SqlSession& session, int32_t column, const std::string& text
                                registry.targetTranslate);
         return 0;
     }
+    case SqlFetchFile: {
+        std::string value = text.substr(0, 255);
+        return session.fetchFile.Append(value.data(), static_cast<int32_t>(value.size())) != 0 ||
+                       session.fetchFile.Append("\t", 1) != 0
+                   ? -1
+                   : 0;
+    }
     case SqlFetchRowCells:
         if (column <= static_cast<int32_t>(session.rowCells.size()))
             session.rowCells[column - 1]->Assign(cell);
@@ -198,6 +205,8 @@ int16_t RunSqlSessionCommand(SqlSession& session, int16_t command, ListHandle* l
             return 0;
         if (PollUserForCancel(true))
             return Mapped(session, SqlResultStopped);
+        if (command == SqlFetchCodeFile && session.fetchFile.Append("\r", 1) != 0)
+            return Mapped(session, -1);
     }
 }
 

@@ -20,6 +20,7 @@
 
 #include "sql/modules/protocol/sql_module_protocol.h"
 #include "sql/sql_bind_list.h"
+#include "sql/sql_fetch_file.h"
 
 class FullValueCell;
 class ListHandle;
@@ -101,6 +102,8 @@ public:
     bool listAll = false;
     bool listConnection = false;
     SqlSession* listingPosition = nullptr;
+    // The text file fetch mode 1 appends rows to.
+    SqlFetchTextFile fetchFile;
 };
 
 class SqlSessionRegistry {

@@ -176,6 +176,19 @@ int16_t DeliverRow(SqlSession& session, int32_t row) {
             list->SetCellValue(line, static_cast<int16_t>(i), cell, registry.targetTranslate);
             break;
         }
+        case SqlFetchFile: {
+            // Each value as display text and a tab.
+            int16_t error = SqlColumnToValueCell(column, cell, nullptr, session, row, false,
+                                                 static_cast<int16_t>(i), nullptr);
+            if (error != 0)
+                return error;
+            String255 text;
+            cell.FormatText(text, false);
+            if (session.fetchFile.Append(text.Text(), text.Length()) != 0 ||
+                session.fetchFile.Append("\t", 1) != 0)
+                return -1;
+            break;
+        }
         case SqlFetchClass: {
             // Each row describes one field; its columns are the items.
             SqlClassTarget* target = registry.targetClass;

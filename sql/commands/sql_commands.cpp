@@ -11,13 +11,11 @@ constexpr CommandRow Rows[] = {
     {CommandSqlBuildStatement, CommandSqlBuildStatement, ExecuteAccessModuleCommands},
     {CommandSqlBuildAndRun, CommandSqlBuildAndRun, ExecuteAccessModuleCommands},
     {CommandSqlBuildInSession, CommandSqlBuildInSession, ExecuteAccessModuleCommands},
-    // The fetch file (235 to 238, 375), the prefixed text (470) and the
-    // character tables (479) are not built: they keep their rows.
-    {CommandSqlStartSession, CommandSqlPassword, ExecuteSqlCommands},
-    {CommandSqlLogOn, CommandSqlLogOn, ExecuteSqlCommands},
+    // The prefixed text (470) and the character tables (479) are not
+    // built: they keep their rows.
+    {CommandSqlStartSession, CommandSqlLogOn, ExecuteSqlCommands},
     {CommandSqlLogOff, CommandSqlResetStatement, ExecuteSqlCommands},
-    {CommandSqlRunStatement, CommandSqlCloseSessions, ExecuteSqlCommands},
-    {CommandSqlResetStatements, CommandSqlFetchRow, ExecuteSqlCommands},
+    {CommandSqlRunStatement, CommandSqlFetchRow, ExecuteSqlCommands},
     {CommandSqlOpenSession, CommandSqlListSessions, ExecuteSqlCommands},
     {CommandSqlTables, CommandSqlCommitModeAgain, ExecuteSqlCommands},
     {CommandSqlBatchRows, CommandSqlBatchRows, ExecuteSqlCommands},

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -489,4 +491,42 @@ TEST_F(SqliteModule, ATablesColumnsBecomeTheFieldsOfAFileClass) {
     ASSERT_EQ(library.CreateItem(String255("Form"), ClassTypeWindow, window), 0);
     EXPECT_EQ(describe("Form"), ErrorSqlNotAFileClass);
     library.Close();
+}
+
+TEST_F(SqliteModule, RowsFetchedIntoTheFetchFileAreAppendedAsTabbedLines) {
+    ASSERT_EQ(Run("CREATE TABLE t (n INTEGER, s TEXT)"), 0);
+    ASSERT_EQ(Run("INSERT INTO t VALUES (1, 'one'), (2, ''), (3, 'three')"), 0);
+    SqlFetchTextFile& file = Session().fetchFile;
+    std::string path = m_folder + "/fetched.txt";
+    file.SetName(path);
+    auto fetch = [&]() {
+        ASSERT_TRUE(file.Open());
+        ASSERT_EQ(Run("SELECT n, s FROM t ORDER BY n"), 0);
+        ASSERT_EQ(RunSqlSessionCommand(Session(), SqlFetchCodeFile, nullptr, false, 0), 0);
+        file.Close();
+    };
+    auto contents = [&]() {
+        std::string text;
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            char buffer[256];
+            size_t n = 0;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+                text.append(buffer, n);
+            std::fclose(f);
+        }
+        return text;
+    };
+    const std::string rows = "1\tone\t\r2\t\t\r3\tthree\t\r";
+    fetch();
+    EXPECT_EQ(contents(), rows);
+    // Opened again, the file takes the rows at its end.
+    fetch();
+    EXPECT_EQ(contents(), rows + rows);
+    // Without an open file the fetch fails; deleted, the file is gone.
+    ASSERT_EQ(Run("SELECT n FROM t"), 0);
+    EXPECT_NE(RunSqlSessionCommand(Session(), SqlFetchCodeFile, nullptr, false, 0), 0);
+    EXPECT_EQ(file.Delete(), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    file.SetName("");
+    EXPECT_FALSE(file.Open());
 }
