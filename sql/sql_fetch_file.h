@@ -14,6 +14,11 @@
 
 class SqlFetchTextFile {
 public:
+    SqlFetchTextFile() = default;
+    // The file is closed with its session.
+    ~SqlFetchTextFile() { Close(); }
+    SqlFetchTextFile(const SqlFetchTextFile&) = delete;
+    SqlFetchTextFile& operator=(const SqlFetchTextFile&) = delete;
     // The name, at most 255 characters.
     void SetName(const std::string& name);
     const std::string& Name() const { return m_name; }
