@@ -15,6 +15,7 @@
 #include "core/values/value_types.h"
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
+#include "sql/sql_class_definition.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
 #include "sql/sql_statement_execution.h"
@@ -64,6 +65,13 @@ int16_t DeliverText(SqlSession& session, int32_t column, const std::string& text
             list->SetCellValue(registry.targetLine, static_cast<int16_t>(column), cell,
                                registry.targetTranslate);
         return 0;
+    }
+    case SqlFetchFile: {
+        std::string value = text.substr(0, 255);
+        return session.fetchFile.Append(value.data(), static_cast<int32_t>(value.size())) != 0 ||
+                       session.fetchFile.Append("\t", 1) != 0
+                   ? -1
+                   : 0;
     }
     case SqlFetchRowCells:
         if (column <= static_cast<int32_t>(session.rowCells.size()))
@@ -197,7 +205,32 @@ int16_t RunSqlSessionCommand(SqlSession& session, int16_t command, ListHandle* l
             return 0;
         if (PollUserForCancel(true))
             return Mapped(session, SqlResultStopped);
+        if (command == SqlFetchCodeFile && session.fetchFile.Append("\r", 1) != 0)
+            return Mapped(session, -1);
     }
+}
+
+namespace {
+
+// Clears the class target however the loop ends.
+struct ClassTargetEnd {
+    ~ClassTargetEnd() { SqlSessions().targetClass = nullptr; }
+};
+
+} // namespace
+
+int16_t RunSqlClassDefinition(SqlSession& session, Library* library, const std::string& className) {
+    SqlClassTarget target;
+    if (int16_t error = OpenSqlClassTarget(target, library, className); error != 0)
+        return Mapped(session, error);
+    ClassTargetEnd end;
+    SqlSessions().targetClass = &target;
+    int16_t result = RunSqlSessionCommand(session, SqlFetchCodeClass, nullptr, false, 0);
+    int16_t nameTaken = Mapped(session, ErrorSqlFieldNameTaken);
+    if (result != 0 && result != nameTaken)
+        return result;
+    int16_t error = FinishSqlClassTarget(target);
+    return error != 0 ? Mapped(session, error) : result;
 }
 
 void ListAllSqlSessionsNext(SqlSession& session) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 
+class Library;
 class ListHandle;
 class SqlSession;
 struct FieldType;
@@ -35,6 +36,13 @@ constexpr int32_t TextSqlTypeNamesLast = 8859;
 // error, mapped on the session's connection.
 int16_t RunSqlSessionCommand(SqlSession& session, int16_t command, ListHandle* list, bool translate,
                              int16_t direction);
+
+// Runs the session command that describes a file class: the rows of the
+// result (the seven description columns of a table's columns) become the
+// fields of the class of the name in the library, made when it does not
+// exist; the class is saved when every row was taken (or a name was
+// refused). 0 or the error, mapped on the session's connection.
+int16_t RunSqlClassDefinition(SqlSession& session, Library* library, const std::string& className);
 
 // The next fetch-type command of the session lists every session (oldest
 // first: its name, the oldest session on its connection, the module's

@@ -29,14 +29,15 @@ std::shared_ptr<SqlModuleRecord> SharedModule(const SqlConnection& connection, c
     return nullptr;
 }
 
-// Ends one session's part: request 7 while started, its word, statement
-// and bind variables cleared.
+// Ends one session's part: request 7 while started, its fetch file closed,
+// its word, statement and bind variables cleared.
 void ResetSession(SqlSession* session) {
     SqlSessionRegistry& registry = SqlSessions();
     registry.active = session;
     registry.activeConnection = session->connection;
     if (session->connection != nullptr && session->connection->started)
         session->connection->CallModule(SqlRequestReleaseSession, 0);
+    session->fetchFile.Close();
     session->moduleWord = 0;
     ResetSqlStatement(*session);
     registry.active = nullptr;

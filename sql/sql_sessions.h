@@ -20,11 +20,13 @@
 
 #include "sql/modules/protocol/sql_module_protocol.h"
 #include "sql/sql_bind_list.h"
+#include "sql/sql_fetch_file.h"
 
 class FullValueCell;
 class ListHandle;
 class SqlColumnSetStore;
 class SqlConnection;
+struct SqlClassTarget;
 struct ItemAddress;
 struct SqlLongValueCollector;
 
@@ -100,6 +102,8 @@ public:
     bool listAll = false;
     bool listConnection = false;
     SqlSession* listingPosition = nullptr;
+    // The text file fetch mode 1 appends rows to.
+    SqlFetchTextFile fetchFile;
 };
 
 class SqlSessionRegistry {
@@ -136,6 +140,8 @@ public:
     ListHandle* targetList = nullptr;
     int32_t targetLine = 0;
     bool targetTranslate = false;
+    // The class a described definition is built into (fetch mode 3).
+    SqlClassTarget* targetClass = nullptr;
 };
 
 // The program's registry.

@@ -17,6 +17,7 @@
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
 #include "sql/sql_bind_text.h"
+#include "sql/sql_class_definition.h"
 #include "sql/sql_column_set.h"
 #include "sql/sql_column_value.h"
 #include "sql/sql_connection.h"
@@ -173,6 +174,38 @@ int16_t DeliverRow(SqlSession& session, int32_t row) {
             if (error != 0)
                 return error;
             list->SetCellValue(line, static_cast<int16_t>(i), cell, registry.targetTranslate);
+            break;
+        }
+        case SqlFetchFile: {
+            // Each value as display text and a tab.
+            int16_t error = SqlColumnToValueCell(column, cell, nullptr, session, row, false,
+                                                 static_cast<int16_t>(i), nullptr);
+            if (error != 0)
+                return error;
+            String255 text;
+            cell.FormatText(text, false);
+            if (session.fetchFile.Append(text.Text(), text.Length()) != 0 ||
+                session.fetchFile.Append("\t", 1) != 0)
+                return -1;
+            break;
+        }
+        case SqlFetchClass: {
+            // Each row describes one field; its columns are the items.
+            SqlClassTarget* target = registry.targetClass;
+            RecordDefinition* definition = target != nullptr ? target->Definition() : nullptr;
+            if (definition == nullptr)
+                return -1;
+            int16_t error = SqlColumnToValueCell(column, cell, nullptr, session, row, false,
+                                                 static_cast<int16_t>(i), nullptr);
+            if (error != 0)
+                return error;
+            String255 text;
+            cell.FormatText(text, false);
+            error = SetSqlColumnDescription(
+                *definition, target->naming, session.rowsFetched + 1, static_cast<int16_t>(i),
+                std::string(reinterpret_cast<const char*>(text.Text()), text.Length()));
+            if (error != 0)
+                return error;
             break;
         }
         case SqlFetchRowCells: {

@@ -397,6 +397,19 @@ int16_t Dispatch(CommandLine& line, const ItemAddress& caller, uint16_t command,
     case CommandSqlPassword:
         connection->SetPassword(text.data(), text.size());
         return 0;
+    case CommandSqlFetchFileName:
+        session->fetchFile.SetName(text);
+        return 0;
+    case CommandSqlDeleteFetchFile:
+        session->fetchFile.Delete();
+        return 0;
+    case CommandSqlOpenFetchFile:
+        return session->fetchFile.Open() ? 0 : Mapped(-1);
+    case CommandSqlCloseFetchFile:
+        session->fetchFile.Close();
+        return 0;
+    case CommandSqlFetchIntoFile:
+        return RunSqlSessionCommand(*session, SqlFetchCodeFile, nullptr, false, 0);
     case CommandSqlLogOn:
         return ReconnectSqlSession(SqlReconnectLogOn);
     case CommandSqlLogOff:
@@ -449,6 +462,8 @@ int16_t Dispatch(CommandLine& line, const ItemAddress& caller, uint16_t command,
         return Listing(*session, line.GetFirstNumber(caller), text, false);
     case CommandSqlTableColumns:
         return Listing(*session, line.GetFirstNumber(caller), text, true);
+    case CommandSqlClassDefinition:
+        return RunSqlClassDefinition(*session, caller.m_library, text);
     case CommandSqlBatchRows:
         BatchRows(*connection, text);
         return 0;

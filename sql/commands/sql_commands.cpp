@@ -11,17 +11,13 @@ constexpr CommandRow Rows[] = {
     {CommandSqlBuildStatement, CommandSqlBuildStatement, ExecuteAccessModuleCommands},
     {CommandSqlBuildAndRun, CommandSqlBuildAndRun, ExecuteAccessModuleCommands},
     {CommandSqlBuildInSession, CommandSqlBuildInSession, ExecuteAccessModuleCommands},
-    // The fetch file (235 to 238, 375), class definitions from a result
-    // (417), the prefixed text (470) and the character tables (479) are not
+    // The prefixed text (470) and the character tables (479) are not
     // built: they keep their rows.
-    {CommandSqlStartSession, CommandSqlPassword, ExecuteSqlCommands},
-    {CommandSqlLogOn, CommandSqlLogOn, ExecuteSqlCommands},
+    {CommandSqlStartSession, CommandSqlLogOn, ExecuteSqlCommands},
     {CommandSqlLogOff, CommandSqlResetStatement, ExecuteSqlCommands},
-    {CommandSqlRunStatement, CommandSqlCloseSessions, ExecuteSqlCommands},
-    {CommandSqlResetStatements, CommandSqlFetchRow, ExecuteSqlCommands},
+    {CommandSqlRunStatement, CommandSqlFetchRow, ExecuteSqlCommands},
     {CommandSqlOpenSession, CommandSqlListSessions, ExecuteSqlCommands},
-    {CommandSqlTables, CommandSqlTableColumns, ExecuteSqlCommands},
-    {CommandSqlCommitModeAgain, CommandSqlCommitModeAgain, ExecuteSqlCommands},
+    {CommandSqlTables, CommandSqlCommitModeAgain, ExecuteSqlCommands},
     {CommandSqlBatchRows, CommandSqlBatchRows, ExecuteSqlCommands},
     {CommandSqlUseSession, CommandSqlModuleList, ExecuteSqlCommands},
     {CommandSqlExecute, CommandSqlTypeScheme, ExecuteSqlCommands},

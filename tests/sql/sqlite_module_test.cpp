@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +23,10 @@
 #include "core/values/value_environment.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
+#include "library/content/definition_reader.h"
+#include "library/store/library.h"
+#include "library/store/library_file.h"
+#include "sql/sql_class_definition.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_session_info.h"
 #include "sql/sql_session_rows.h"
@@ -431,3 +437,96 @@ TEST_F(SqliteModule, TwoSessionsOnOneConnection) {
 }
 
 } // namespace
+
+TEST_F(SqliteModule, ATablesColumnsBecomeTheFieldsOfAFileClass) {
+    ASSERT_EQ(Run("CREATE TABLE people (id INTEGER NOT NULL, name VARCHAR(40), born DATE, photo BLOB, "
+                  "\"2nd name\" TEXT, \"name#\" TEXT, \"name$\" TEXT)"),
+              0);
+    // A library file in the test's folder holds the classes.
+    LibraryFile library;
+    String255 folder((m_folder + "/").c_str());
+    ASSERT_EQ(library.Open(nullptr, String255("SQLCLASS.LBS"), &folder, 0, false, true, false, true, nullptr),
+              0);
+    auto describe = [&](const char* className) {
+        ResetSqlSessionStatements(SqlScopeCurrent);
+        EXPECT_EQ(
+            Session().connection->CallModule(SqlRequestCommandText, reinterpret_cast<SqlWord>("people")), 0);
+        return RunSqlClassDefinition(Session(), &library, className);
+    };
+    auto fields = [&](const char* className) {
+        std::vector<std::string> out;
+        int32_t item = 0, type = 0;
+        EXPECT_TRUE(library.FindItem(String255(className), item, type, true, true)) << className;
+        EXPECT_EQ(type, ClassTypeFile);
+        DefinitionReader reader;
+        int16_t error = 0;
+        reader.Open(&library, item, &error);
+        EXPECT_EQ(error, 0);
+        RecordDefinition* definition = reader.Definition();
+        for (int16_t n = 1; definition != nullptr && n <= definition->FieldCount(); ++n) {
+            String255 name;
+            definition->FieldName(n, name);
+            FieldType field;
+            definition->FieldType(n, field);
+            out.push_back(std::string(reinterpret_cast<const char*>(name.Text()), name.Length()) + " " +
+                          std::to_string(field.valueType) + " " + std::to_string(field.length) + " " +
+                          std::to_string(definition->FieldColumn4(n)));
+        }
+        return out;
+    };
+    // A new class is made; names are fitted and made unique, lengths kept
+    // for character fields, the not-null mark set.
+    ASSERT_EQ(describe("People"), 0);
+    const std::vector<std::string> expected = {"ID 25 0 1",      "NAME 21 40 0",      "BORN 23 0 0",
+                                               "PHOTO 28 0 0",   "XND_NAME 21 255 0", "NAME_ 21 255 0",
+                                               "NAME_X 21 255 0"};
+    EXPECT_EQ(fields("People"), expected);
+    // An existing file class loses its fields first: described again, it
+    // holds the same fields once.
+    ASSERT_EQ(describe("People"), 0);
+    EXPECT_EQ(fields("People"), expected);
+    // Errors: no class name, and a class of another kind.
+    EXPECT_EQ(describe(""), ErrorSqlNoClassName);
+    int32_t window = 0;
+    ASSERT_EQ(library.CreateItem(String255("Form"), ClassTypeWindow, window), 0);
+    EXPECT_EQ(describe("Form"), ErrorSqlNotAFileClass);
+    library.Close();
+}
+
+TEST_F(SqliteModule, RowsFetchedIntoTheFetchFileAreAppendedAsTabbedLines) {
+    ASSERT_EQ(Run("CREATE TABLE t (n INTEGER, s TEXT)"), 0);
+    ASSERT_EQ(Run("INSERT INTO t VALUES (1, 'one'), (2, ''), (3, 'three')"), 0);
+    SqlFetchTextFile& file = Session().fetchFile;
+    std::string path = m_folder + "/fetched.txt";
+    file.SetName(path);
+    auto fetch = [&]() {
+        ASSERT_TRUE(file.Open());
+        ASSERT_EQ(Run("SELECT n, s FROM t ORDER BY n"), 0);
+        ASSERT_EQ(RunSqlSessionCommand(Session(), SqlFetchCodeFile, nullptr, false, 0), 0);
+        file.Close();
+    };
+    auto contents = [&]() {
+        std::string text;
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            char buffer[256];
+            size_t n = 0;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+                text.append(buffer, n);
+            std::fclose(f);
+        }
+        return text;
+    };
+    const std::string rows = "1\tone\t\r2\t\t\r3\tthree\t\r";
+    fetch();
+    EXPECT_EQ(contents(), rows);
+    // Opened again, the file takes the rows at its end.
+    fetch();
+    EXPECT_EQ(contents(), rows + rows);
+    // Without an open file the fetch fails; deleted, the file is gone.
+    ASSERT_EQ(Run("SELECT n FROM t"), 0);
+    EXPECT_NE(RunSqlSessionCommand(Session(), SqlFetchCodeFile, nullptr, false, 0), 0);
+    EXPECT_EQ(file.Delete(), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    file.SetName("");
+    EXPECT_FALSE(file.Open());
+}
