@@ -1,0 +1,220 @@
+// The list field base on the headless display: keys and type-ahead move the
+// current line and the selection and report the field events a user's
+// program sees; sorted insertion, the update modes and the heading strip of
+// the headed list.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/host/action_result.h"
+#include "core/text/key_code.h"
+#include "fields/list_field_base.h"
+#include "platform/gui/message_beep.h"
+#include "shell/native_windows/event_object.h"
+#include "tests/shell/native_window_fixture.h"
+#include "windows/container_object.h"
+
+namespace {
+
+class ListFieldBaseTest : public native_test::NativeWindowTest {
+protected:
+    void SetUp() override {
+        NativeWindowTest::SetUp();
+        content = new ContainerObject(1);
+        window = new NativeWindow(content, Rect::Make(20, 20, 420, 260), native_test::DocumentKind, true);
+        list = new ListFieldBase(7, content, Rect::Make(10, 10, 210, 110));
+        headed = new HeadedListField(8, content, Rect::Make(220, 10, 380, 110));
+    }
+    void Fill(ListFieldBase* target, const std::vector<std::string>& texts) {
+        for (const std::string& text : texts) {
+            String255 line;
+            line.SetText(text.c_str());
+            target->InsertLine(0, line, 0);
+        }
+    }
+    void Realise() {
+        content->Realise();
+        Pump();
+    }
+    // The field event's sub type the key hands back (0 for none).
+    int32_t Press(uint32_t code) {
+        ActionResult result;
+        list->HandleKey(KeyCode{code}, result);
+        auto* event = dynamic_cast<EventObject*>(result.Action());
+        return event != nullptr && event->Type() == EventField ? event->SubType() : 0;
+    }
+    static uint32_t Special(uint8_t key, bool shift = false) {
+        KeyCode code{};
+        MakeSpecialKeyCode(code, key, shift, false, false);
+        return code.code;
+    }
+    static uint32_t Character(uint8_t character) {
+        KeyCode code{};
+        MakeCharacterKeyCode(code, character, false, false, false);
+        return code.code;
+    }
+    std::vector<int32_t> Selected() {
+        std::vector<int32_t> lines;
+        for (int32_t line = 1; line <= list->LineCount(); ++line)
+            if (list->IsLineSelected(line))
+                lines.push_back(line);
+        return lines;
+    }
+    std::string Text(int32_t line) {
+        String255 text;
+        list->GetLineText(line, text);
+        return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+    }
+
+    ContainerObject* content = nullptr;
+    NativeWindow* window = nullptr;
+    ListFieldBase* list = nullptr;
+    HeadedListField* headed = nullptr;
+};
+
+TEST_F(ListFieldBaseTest, KeysMoveTheCurrentLineAndReportIt) {
+    Fill(list, {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven",
+                "twelve", "thirteen", "fourteen", "fifteen"});
+    Realise();
+    ASSERT_GT(list->LineHeight(), 0);
+    // Space in a list with no current line makes line 1 current.
+    EXPECT_EQ(Press(Character(' ')), FieldEventClick);
+    EXPECT_EQ(list->CurrentLine(), 1);
+    EXPECT_EQ(list->DrawnCurrentLine(), 1);
+    // Space on the current line of a single list reports nothing.
+    EXPECT_EQ(Press(Character(' ')), 0);
+
+    struct Step {
+        uint8_t key;
+        int32_t line;
+        int32_t event;
+    };
+    const Step steps[] = {
+        {KeyDown, 2, FieldEventClick},
+        {KeyUp, 1, FieldEventClick},
+        {KeyUp, 1, 0},
+        {KeyEnd, 15, FieldEventClick},
+        {KeyDown, 15, 0},
+        {KeyPageDown, 15, 0},
+        {KeyHome, 1, FieldEventClick},
+        {KeyHome, 1, 0},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(Press(Special(step.key)), step.event) << int(step.key);
+        EXPECT_EQ(list->CurrentLine(), step.line) << int(step.key);
+    }
+    // Page Down moves by the lines the view shows and stops at the last.
+    int32_t page = (100 - 2) / list->LineHeight();
+    Press(Special(KeyPageDown));
+    EXPECT_EQ(list->CurrentLine(), std::min(15, 1 + page));
+    for (int i = 0; i < 5; ++i)
+        Press(Special(KeyPageDown));
+    EXPECT_EQ(list->CurrentLine(), 15);
+    EXPECT_EQ(Press(Special(KeyReturn)), FieldEventDoubleClick);
+}
+
+TEST_F(ListFieldBaseTest, MultipleSelectionFollowsShift) {
+    list->SetMultipleSelection(true);
+    Fill(list, {"a", "b", "c", "d", "e"});
+    Realise();
+    list->SetCurrentLine(2, true);
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{2}));
+    Press(Special(KeyDown, true));
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{2, 3}));
+    Press(Special(KeyDown, true));
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{2, 3, 4}));
+    Press(Special(KeyDown));
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{5}));
+    EXPECT_EQ(list->CurrentLine(), 5);
+    // The drawn record follows the list: nothing differs after the keys.
+    for (int32_t line = 1; line <= 5; ++line)
+        EXPECT_FALSE(list->DrawnSelectionDiffers(line)) << line;
+}
+
+TEST_F(ListFieldBaseTest, TypeAheadSearchesTrimmedUpperCasedTexts) {
+    Fill(list, {"Apple", "  abacus", "abroad\t\003X", "Abbey Road X", "zebra"});
+    Realise();
+    struct Case {
+        const char* typed;
+        int32_t line;
+        const char* text; // the type-ahead text after the typing
+        bool beeps;
+    };
+    const Case cases[] = {
+        {"a", 1, "A", false},         // the first line beginning with A
+        {"ab", 2, "AB", false},       // leading blanks are trimmed
+        {"ab*x", 3, "AB*X", false},   // a tab marker and its column are blanked
+        {"ab*x+", 4, "AB*X", false},  // "+" searches on from the current line
+        {"ab*x+-", 3, "AB*X", false}, // "-" searches back
+        {"abq", 2, "AB", true},       // no match: the character goes again
+        {"+", 0, "", true},           // "+" with an empty text beeps
+    };
+    for (const Case& test : cases) {
+        list->ResetTypeAhead();
+        list->SetCurrentLine(0, false);
+        uint32_t beeps = platform::MessageBeepCount();
+        for (const char* c = test.typed; *c != 0; ++c)
+            Press(Character(static_cast<uint8_t>(*c)));
+        String255 typed;
+        list->GetTypedText(typed);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(typed.Text()), typed.Length()), test.text)
+            << test.typed;
+        EXPECT_EQ(list->CurrentLine(), test.line) << test.typed;
+        EXPECT_EQ(platform::MessageBeepCount() != beeps, test.beeps) << test.typed;
+    }
+    // Another list typed into takes the text over.
+    Fill(headed, {"Zulu"});
+    ActionResult result;
+    headed->TypeAhead('z', result);
+    String255 typed;
+    list->GetTypedText(typed);
+    EXPECT_TRUE(typed.IsEmpty());
+    EXPECT_EQ(headed->CurrentLine(), 1);
+}
+
+TEST_F(ListFieldBaseTest, SortedInsertionAndTheUpdateModes) {
+    list->SetSorted(true);
+    Fill(list, {"m", "c", "x", "a", "c", "z", "b"});
+    std::vector<std::string> texts;
+    for (int32_t line = 1; line <= list->LineCount(); ++line)
+        texts.push_back(Text(line));
+    EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "c", "c", "m", "x", "z"}));
+    EXPECT_EQ(list->FindLineByText(String255("m")), 5);
+    EXPECT_EQ(list->FindLineByText(String255("q")), 0);
+
+    // Display only: the lines stay; InsertLine at 0 names the line count.
+    list->SetUpdateMode(false, false, true);
+    EXPECT_EQ(list->InsertLine(0, String255("q"), 0), 7);
+    list->DeleteLine(1);
+    EXPECT_EQ(list->LineCount(), 7);
+    EXPECT_EQ(Text(1), "a");
+    // No redraw: the list changes, the current line is stored without
+    // drawing, drawn and listed alike.
+    list->SetUpdateMode(false, true, false);
+    list->DeleteLine(1);
+    EXPECT_EQ(list->LineCount(), 6);
+    list->SetCurrentLine(4, false);
+    EXPECT_EQ(list->CurrentLine(), 4);
+    EXPECT_EQ(list->DrawnCurrentLine(), 4);
+    list->SetLine(4, nullptr, 99);
+    EXPECT_EQ(list->FindLineByValue(99), 4);
+    EXPECT_EQ(Text(4), "m");
+}
+
+TEST_F(ListFieldBaseTest, TheHeadedListKeepsItsHeadingStrip) {
+    Realise();
+    int16_t width = 0, height = 0, plainWidth = 0, plainHeight = 0;
+    list->GetMinimumSize(plainWidth, plainHeight);
+    headed->GetMinimumSize(width, height);
+    EXPECT_EQ(height, plainHeight + headed->LineHeight() + 5);
+    EXPECT_EQ(headed->HeadingHeight(), headed->LineHeight() + 5);
+    Rect inner{}, listInner{};
+    headed->GetInnerRectDirect(inner);
+    list->GetInnerRectDirect(listInner);
+    EXPECT_EQ(inner.top - headed->m_rect.top, listInner.top - list->m_rect.top + headed->HeadingHeight());
+    headed->SetHeading(String255("Name\tCity"));
+    EXPECT_EQ(headed->Heading().Length(), 9);
+}
+
+} // namespace
