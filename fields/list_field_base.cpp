@@ -4,9 +4,11 @@
 
 #include "core/host/action_result.h"
 #include "core/text/key_code.h"
+#include "fields/button_drawing.h"
 #include "library/store/drawing_specs.h"
 #include "platform/gui/message_beep.h"
 #include "shell/drawing/drawing_port.h"
+#include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/event_object.h"
 
 namespace {
@@ -16,6 +18,10 @@ constexpr int32_t SelectionFlag = 0;
 constexpr int32_t EventSelectAll = EventCommandFirst + 4;
 constexpr int32_t FieldEventComboMove = 84;
 constexpr int32_t ObjectKindComboControl = 1030, ObjectKindComboSelector = 1034;
+
+bool ThreeDLook() {
+    return GraphicsSettings().threeDLook;
+}
 
 void Beep() {
     platform::MessageBeep(0xFFFFFFFF);
@@ -136,6 +142,74 @@ void ListFieldBase::DrawLineRules(DrawingPort& port, Rect line, ColourValue colo
     port.DrawLine(line.left, line.top, line.right, line.top, colour, pen, 0);
     port.DrawLine(line.left, static_cast<int16_t>(line.bottom - 1), line.right,
                   static_cast<int16_t>(line.bottom - 1), colour, pen, 0);
+}
+
+void ListFieldBase::PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
+                                  Rect clip) {
+    Resync();
+    if (m_lineHeight <= 0)
+        return;
+    int32_t first = std::max<int32_t>(1, vertical);
+    for (int32_t line = first, count = LineCount(); line <= count; ++line) {
+        int32_t top = piece.top + (line - first) * m_lineHeight;
+        if (top >= clip.bottom || top >= piece.bottom)
+            break;
+        Rect row{piece.left, static_cast<int16_t>(top), piece.right,
+                 static_cast<int16_t>(top + m_lineHeight)};
+        if (row.bottom <= clip.top)
+            continue;
+        DrawLine(line, horizontal, row, false);
+    }
+    ContainerObject::PaintContents(cursor, horizontal, vertical, piece, clip);
+}
+
+void ListFieldBase::DrawLine(int32_t line, int32_t horizontal, Rect row, bool erase) {
+    DrawingPort& port = m_port;
+    bool threeD = ThreeDLook();
+    ColourValue colour = port.m_textColour;
+    bool focusMarker = m_focused && line == std::max(1, CurrentLine());
+    if (focusMarker)
+        m_focusLine = line;
+    bool selected = m_multipleSelection ? IsLineSelected(line) : line == CurrentLine();
+    RecordDrawnSelection(line, selected);
+    String255 text;
+    GetLineText(line, text);
+    ColourValue fore = 0, back = 0, savedText = 0;
+    int16_t pattern = 0;
+    bool highlight = selected && threeD;
+    if (highlight) {
+        port.BeginHighlight(fore, back, savedText, pattern);
+        colour = port.m_textColour;
+    }
+    if (erase || highlight)
+        port.EraseRect(row);
+    auto x = static_cast<int16_t>(row.left + 2 - horizontal + (m_selectionMarks ? m_lineHeight : 0));
+    static const uint8_t blank = ' ';
+    const uint8_t* bytes = text.IsEmpty() ? &blank : text.Text();
+    auto length = static_cast<int16_t>(text.IsEmpty() ? 1 : text.Length());
+    if (m_columns || m_columns2)
+        DrawCellText(port, true, m_columns != 0, x, row.top, bytes, length, port.m_font, port.m_style,
+                     colour);
+    else
+        port.DrawText(x, row.top, bytes, length, port.m_font, port.m_style, colour);
+    if (highlight) {
+        if (focusMarker) {
+            Rect focus = row;
+            if (m_horizontalScrollBar) {
+                focus.left = static_cast<int16_t>(focus.left - 1);
+                focus.right = static_cast<int16_t>(focus.right + 1);
+            }
+            port.DrawFocusRect(focus, back);
+        }
+        port.EndHighlight(back, fore, savedText, pattern);
+    } else if (selected && !threeD) {
+        port.InvertRect(row);
+    }
+    if (!threeD && focusMarker) {
+        PenSpec pen{};
+        pen.Set(1, 1, 16);
+        DrawLineRules(port, row, colour, pen);
+    }
 }
 
 void ListFieldBase::SetCurrentLineRaw(int32_t line) {

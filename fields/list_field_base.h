@@ -76,10 +76,17 @@ public:
     void OnFocusLost(bool quiet) override;
     void HandleEvent(PendingAction& action, ActionResult& result) override;
     int32_t CurrentLine() const override;
+    // Draws every line whose row meets the clip (the update area is erased
+    // already); the vertical position is the first line of the piece.
+    void PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
+                       Rect clip) override;
 
     // --- The list protocol (derived classes keeping lines elsewhere) ---
     virtual void SetLineList(ListHandle* list, bool owns);
     virtual void GetLineText(int32_t line, CountedString& out);
+    // Draws one line in its row (horizontal: the scroll position in
+    // pixels), erasing the row first when asked.
+    virtual void DrawLine(int32_t line, int32_t horizontal, Rect row, bool erase);
     // The rules of a line: along its top edge and along its bottom edge
     // less 1.
     virtual void DrawLineRules(DrawingPort& port, Rect line, ColourValue colour, const PenSpec& pen);

@@ -10,7 +10,9 @@
 #include "core/host/action_result.h"
 #include "core/text/key_code.h"
 #include "fields/list_field_base.h"
+#include "platform/draw/drawing.h"
 #include "platform/gui/message_beep.h"
+#include "platform/gui/painting.h"
 #include "shell/native_windows/event_object.h"
 #include "tests/shell/native_window_fixture.h"
 #include "windows/container_object.h"
@@ -200,6 +202,42 @@ TEST_F(ListFieldBaseTest, SortedInsertionAndTheUpdateModes) {
     list->SetLine(4, nullptr, 99);
     EXPECT_EQ(list->FindLineByValue(99), 4);
     EXPECT_EQ(Text(4), "m");
+}
+
+// The painted rows: in both looks only the selected lines differ from the
+// rest at a point right of their texts, and a move of the current line
+// repaints both rows.
+TEST_F(ListFieldBaseTest, OnlyTheSelectedRowsArePaintedSelected) {
+    list->SetMultipleSelection(true);
+    Fill(list, {"one", "two", "three", "four", "five"});
+    list->SetLineSelected(2, true);
+    list->SetLineSelected(4, true);
+    Realise();
+    window->BringToFront(true);
+    Pump();
+    Rect inner{};
+    list->GetInnerRectDirect(inner);
+    auto rowColours = [&] {
+        std::vector<platform::COLORREF> colours;
+        platform::HDC dc = platform::GetDC(window->m_window);
+        for (int32_t line = 1; line <= 5; ++line)
+            colours.push_back(
+                platform::GetPixel(dc, inner.right - 20,
+                                   inner.top + 1 + (line - 1) * list->LineHeight() + list->LineHeight() / 2));
+        platform::ReleaseDC(window->m_window, dc);
+        return colours;
+    };
+    std::vector<platform::COLORREF> colours = rowColours();
+    EXPECT_EQ(colours[0], colours[2]);
+    EXPECT_EQ(colours[0], colours[4]);
+    EXPECT_EQ(colours[1], colours[3]);
+    EXPECT_NE(colours[0], colours[1]);
+    list->SetLineSelected(4, false);
+    list->SetLineSelected(5, true);
+    Pump();
+    std::vector<platform::COLORREF> moved = rowColours();
+    EXPECT_EQ(moved[3], colours[0]);
+    EXPECT_EQ(moved[4], colours[1]);
 }
 
 TEST_F(ListFieldBaseTest, TheHeadedListKeepsItsHeadingStrip) {
