@@ -10,6 +10,7 @@
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/event_object.h"
+#include "shell/native_windows/mouse_tracking.h"
 
 namespace {
 
@@ -698,6 +699,76 @@ void ListFieldBase::HandleKey(const KeyCode& key, ActionResult& result) {
     if (CurrentLine() == target) {
         ResetTypeAhead();
         RaiseLineEvent(IsComboList() ? FieldEventComboMove : FieldEventClick, key.code, result);
+    }
+}
+
+// --- The mouse ---
+
+void ListFieldBase::TrackMouse(int16_t phase, Point, int32_t, int32_t row, uint32_t keys, bool doubleClick,
+                               ActionResult& result) {
+    Resync();
+    if (m_disabled)
+        return;
+    int32_t count = LineCount();
+    int32_t line = std::clamp(row, std::min(1, count), count);
+    bool control = (keys & KeyControlBit) != 0;
+    if (phase == TrackPressed || phase == TrackPressedExtending || !m_pressed) {
+        m_pressed = true;
+        m_pressLine = row;
+        m_pressCurrent = CurrentLine();
+        m_dragReach = line;
+        m_pressSelects = true;
+        if (!m_multipleSelection) {
+            ScrollToLine(line, m_deferredDrawing, false);
+        } else if (control) {
+            m_pressSelects = !IsLineSelected(line);
+            SetLineSelectedRaw(line, m_pressSelects, m_deferredDrawing);
+            if (m_pressSelects)
+                ScrollToLine(line, m_deferredDrawing, false);
+        } else if (phase == TrackPressedExtending && m_rangeStart > 0) {
+            int32_t start = m_rangeStart, oldAnchor = m_rangeAnchor;
+            for (int32_t other = std::min(oldAnchor, start); other <= std::max(oldAnchor, start); ++other)
+                if (other < std::min(start, line) || other > std::max(start, line))
+                    SetLineSelectedRaw(other, false, m_deferredDrawing);
+            for (int32_t other = std::min(start, line); other <= std::max(start, line); ++other)
+                SetLineSelectedRaw(other, true, m_deferredDrawing);
+            ScrollToLine(line, m_deferredDrawing, false);
+            m_rangeStart = start;
+            m_rangeAnchor = line;
+        } else {
+            SelectAll(false, m_deferredDrawing);
+            SetLineSelectedRaw(line, true, m_deferredDrawing);
+            ScrollToLine(line, m_deferredDrawing, false);
+        }
+        if (phase != TrackMovedInside && phase != TrackMovedOutside)
+            return;
+    }
+    if (phase == TrackMovedInside || phase == TrackMovedOutside) {
+        if (m_multipleSelection) {
+            // The span from the press line to the pointer takes the press's
+            // selection; lines the drag reached before and left take the
+            // opposite.
+            int32_t pressed = std::clamp(m_pressLine, std::min(1, count), count);
+            int32_t low = std::min(pressed, line), high = std::max(pressed, line);
+            int32_t reachLow = std::min({low, m_dragReach, pressed}),
+                    reachHigh = std::max({high, m_dragReach, pressed});
+            for (int32_t other = reachLow; other <= reachHigh; ++other)
+                SetLineSelectedRaw(other, (other >= low && other <= high) == m_pressSelects,
+                                   m_deferredDrawing);
+            m_dragReach = line;
+        } else if (line != CurrentLine()) {
+            ScrollToLine(line, m_deferredDrawing, false);
+        }
+        return;
+    }
+    if (phase != TrackReleasedInside && phase != TrackReleasedOutside)
+        return;
+    m_pressed = false;
+    bool changed = CurrentLine() != m_pressCurrent;
+    if (changed || IsComboList() || m_multipleSelection || doubleClick || m_pressLine > count) {
+        ResetTypeAhead();
+        bool plainDouble = doubleClick && !changed && !IsComboList();
+        RaiseLineEvent(plainDouble ? FieldEventDoubleClick : FieldEventClick, keys, result);
     }
 }
 

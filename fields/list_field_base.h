@@ -76,6 +76,9 @@ public:
     void OnFocusLost(bool quiet) override;
     void HandleEvent(PendingAction& action, ActionResult& result) override;
     int32_t CurrentLine() const override;
+    // Selection with the mouse; the row is the line under the point.
+    void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
+                    ActionResult& result) override;
     // Draws every line whose row meets the clip (the update area is erased
     // already); the vertical position is the first line of the piece.
     void PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
@@ -192,6 +195,13 @@ protected:
     std::vector<uint32_t> m_drawnSelectionBits;
     int32_t m_rangeStart = 0;
     int32_t m_rangeAnchor = 0;
+    // The press being followed: its line, the current line before it, the
+    // selection its drag gives and the far end the drag reached.
+    int32_t m_pressLine = 0;
+    int32_t m_pressCurrent = 0;
+    bool m_pressSelects = true;
+    bool m_pressed = false;
+    int32_t m_dragReach = 0;
 };
 
 // A list with a heading strip (line height + 5 pixels) above its lines.

@@ -14,6 +14,7 @@
 #include "platform/gui/message_beep.h"
 #include "platform/gui/painting.h"
 #include "shell/native_windows/event_object.h"
+#include "shell/native_windows/mouse_tracking.h"
 #include "tests/shell/native_window_fixture.h"
 #include "windows/container_object.h"
 
@@ -202,6 +203,64 @@ TEST_F(ListFieldBaseTest, SortedInsertionAndTheUpdateModes) {
     list->SetLine(4, nullptr, 99);
     EXPECT_EQ(list->FindLineByValue(99), 4);
     EXPECT_EQ(Text(4), "m");
+}
+
+// Presses, drags and releases as the tracking loop reports them: the row is
+// the line under the pointer; each step gives the selected lines, the
+// current line and the field event of the release.
+TEST_F(ListFieldBaseTest, TheMouseSelectsAndReportsOnRelease) {
+    Fill(list, {"a", "b", "c", "d", "e", "f"});
+    Realise();
+    struct Step {
+        int16_t phase;
+        int32_t row;
+        uint32_t keys;
+        bool doubleClick;
+        std::vector<int32_t> selected;
+        int32_t current;
+        int32_t event;
+    };
+    auto run = [&](const std::vector<Step>& steps, const char* name) {
+        int index = 0;
+        for (const Step& step : steps) {
+            ActionResult result;
+            list->TrackMouse(step.phase, Point{}, 0, step.row, step.keys, step.doubleClick, result);
+            auto* event = dynamic_cast<EventObject*>(result.Action());
+            EXPECT_EQ(event != nullptr ? event->SubType() : 0, step.event) << name << " step " << index;
+            if (list->HasMultipleSelection()) {
+                EXPECT_EQ(Selected(), step.selected) << name << " step " << index;
+            }
+            EXPECT_EQ(list->CurrentLine(), step.current) << name << " step " << index;
+            ++index;
+        }
+    };
+    run({{TrackPressed, 3, 0, false, {}, 3, 0},
+         {TrackMovedInside, 5, 0, false, {}, 5, 0},
+         {TrackReleasedInside, 5, 0, false, {}, 5, FieldEventClick},
+         {TrackPressed, 5, 0, false, {}, 5, 0},
+         {TrackReleasedInside, 5, 0, false, {}, 5, 0},
+         {TrackPressed, 5, 0, true, {}, 5, 0},
+         {TrackReleasedInside, 5, 0, true, {}, 5, FieldEventDoubleClick},
+         {TrackPressed, 9, 0, false, {}, 6, 0},
+         {TrackReleasedInside, 9, 0, false, {}, 6, FieldEventClick}},
+        "single");
+    list->SetMultipleSelection(true);
+    list->SetCurrentLine(1, true);
+    run({{TrackPressed, 2, 0, false, {2}, 2, 0},
+         {TrackMovedInside, 4, 0, false, {2, 3, 4}, 2, 0},
+         {TrackMovedInside, 3, 0, false, {2, 3}, 2, 0},
+         {TrackReleasedInside, 3, 0, false, {2, 3}, 2, FieldEventClick},
+         // Control on a selected line deselects it, and the drag deselects.
+         {TrackPressed, 3, KeyControlBit, false, {2}, 2, 0},
+         {TrackMovedInside, 1, KeyControlBit, false, {}, 2, 0},
+         {TrackReleasedInside, 1, KeyControlBit, false, {}, 2, FieldEventClick},
+         // Shift extends from the range start.
+         {TrackPressed, 2, 0, false, {2}, 2, 0},
+         {TrackReleasedInside, 2, 0, false, {2}, 2, FieldEventClick},
+         {TrackPressedExtending, 5, KeyShiftBit, false, {2, 3, 4, 5}, 5, 0},
+         {TrackReleasedInside, 5, KeyShiftBit, false, {2, 3, 4, 5}, 5, FieldEventClick},
+         {TrackPressedExtending, 3, KeyShiftBit, false, {2, 3}, 3, 0}},
+        "multiple");
 }
 
 // The painted rows: in both looks only the selected lines differ from the
