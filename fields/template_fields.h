@@ -1,7 +1,7 @@
 // The field kinds a window layout made from a dialog template needs besides
 // the text and button controls and the list field (fields/list_field_base.h):
-// the second list kind, the combo box and the scroll-bar field (the splitter
-// bar is fields/splitter_bar.h).
+// the second list kind and the combo box (the scroll-bar control is
+// fields/scroll_bar_control.h, the splitter bar fields/splitter_bar.h).
 //
 // These are the least of the fields: each keeps its kind, rectangle,
 // identifier, text and the options its template control asked for, and is
@@ -53,10 +53,4 @@ public:
 
 private:
     bool m_selector;
-};
-
-class ScrollBarField : public TemplateField {
-public:
-    ScrollBarField(int16_t identifier, ContainerObject* container, Rect rect)
-        : TemplateField(0, identifier, container, rect) {}
 };
