@@ -1,6 +1,7 @@
 #include "fields/list_field_base.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "core/host/action_result.h"
 #include "core/text/key_code.h"
@@ -11,6 +12,8 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/window_events.h"
+#include "shell/native_windows/window_message_action.h"
 
 namespace {
 
@@ -66,12 +69,25 @@ void ListFieldBase::CopyPropertiesFrom(const VisualObject& other) {
     }
 }
 
-void ListFieldBase::Realise() {
-    Resync();
-    m_marginTop = m_marginBottom = 1;
+void ListFieldBase::MeasureLines() {
     m_lineHeight = m_port.LineHeight(m_port.m_font);
     m_horizontalRange = static_cast<int16_t>(std::min(200 * m_lineHeight, 32767));
     SetScrollSteps(1, m_lineHeight, 8, 1);
+}
+
+void ListFieldBase::SetFont(const FontSpec& font, uint8_t style) {
+    if (!FontSpec::Differs(font, m_port.m_font) && style == m_port.m_style)
+        return;
+    ContainerObject::SetFont(font, style);
+    MeasureLines();
+    if (m_realised)
+        SetScrollRange(0, 1, m_horizontalRange, std::max(1, LineCount()));
+}
+
+void ListFieldBase::Realise() {
+    Resync();
+    m_marginTop = m_marginBottom = 1;
+    MeasureLines();
     SetScrollRange(0, 1, m_horizontalRange, std::max(1, LineCount()));
     ContainerObject::Realise();
     m_drawnCurrentLine = CurrentLine();
@@ -102,6 +118,23 @@ void ListFieldBase::OnFocusLost(bool quiet) {
 }
 
 void ListFieldBase::HandleEvent(PendingAction& action, ActionResult& result) {
+    auto* message = dynamic_cast<WindowMessageAction*>(&action);
+    if (message != nullptr && message->Code() == WindowEventKey) {
+        KeyCode key{message->KeyCodeValue()};
+        bool plain = !key.HasShift() && !key.HasAlt() && !key.HasControl();
+        if (key.IsSpecial() && key.KeyNumber() == KeyReturn && plain && m_returnRaisesEvent) {
+            result.Replace(std::make_unique<EventObject>(EventKey, 0, key.code, this, nullptr));
+            return;
+        }
+        auto character = static_cast<uint8_t>(key.code & 0xFF);
+        if (key.IsCharacter() && key.HasControl() && (character == ']' || character == '[')) {
+            FontSpec font = m_port.m_font;
+            if (FontSpec::StepSize(font, character == ']'))
+                SetFont(font, m_port.m_style);
+            result.SetHandled();
+            return;
+        }
+    }
     auto* event = dynamic_cast<EventObject*>(&action);
     if (event != nullptr && event->Type() == EventKey) {
         HandleKey(KeyCode{event->Value2()}, result);

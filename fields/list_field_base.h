@@ -71,6 +71,9 @@ public:
     // --- Overrides of the window object ---
     void CopyPropertiesFrom(const VisualObject& other) override;
     void Realise() override;
+    // A changed font or style also changes the line height, the scroll
+    // steps and the horizontal range.
+    void SetFont(const FontSpec& font, uint8_t style) override;
     void GetMinimumSize(int16_t& width, int16_t& height) override;
     void OnFocusGained(bool quiet) override;
     void OnFocusLost(bool quiet) override;
@@ -156,6 +159,8 @@ public:
 protected:
     bool m_secondKind = false;
 
+    // The line height from the font, the horizontal range and the steps.
+    void MeasureLines();
     // Fills the drawn record for a line drawn now.
     void RecordDrawnSelection(int32_t line, bool selected);
     // The number of whole lines the view shows (at least 1).

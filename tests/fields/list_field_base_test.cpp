@@ -15,6 +15,8 @@
 #include "platform/gui/painting.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/window_events.h"
+#include "shell/native_windows/window_message_action.h"
 #include "tests/shell/native_window_fixture.h"
 #include "windows/container_object.h"
 
@@ -115,6 +117,51 @@ TEST_F(ListFieldBaseTest, KeysMoveTheCurrentLineAndReportIt) {
         Press(Special(KeyPageDown));
     EXPECT_EQ(list->CurrentLine(), 15);
     EXPECT_EQ(Press(Special(KeyReturn)), FieldEventDoubleClick);
+}
+
+// The key press message: Return is kept for the list as a key event (not
+// the default button's) while the option is on; Control with "]" or "["
+// steps the font along 1 ... 60, 72.
+TEST_F(ListFieldBaseTest, TheKeyMessageKeepsReturnAndStepsTheFont) {
+    Fill(list, {"a", "b"});
+    Realise();
+    auto deliver = [&](uint32_t code) {
+        WindowMessageAction message(WindowEventKey, window, Point{}, code);
+        ActionResult result;
+        list->HandleEvent(message, result);
+        auto* event = dynamic_cast<EventObject*>(result.Action());
+        return std::make_pair(result.IsSet(), event != nullptr ? event->Type() : -1);
+    };
+    EXPECT_EQ(deliver(Special(KeyReturn)), std::make_pair(true, EventKey));
+    list->SetReturnRaisesEvent(false);
+    EXPECT_NE(deliver(Special(KeyReturn)).second, EventKey);
+
+    auto withControl = [](uint8_t character) {
+        KeyCode code{};
+        MakeCharacterKeyCode(code, character, false, false, true);
+        return code.code;
+    };
+    struct Case {
+        uint8_t from;
+        uint8_t character;
+        uint8_t to;
+    };
+    const Case cases[] = {{8, ']', 9}, {60, ']', 72}, {72, ']', 72}, {72, '[', 60}, {1, '[', 1}};
+    for (const Case& test : cases) {
+        FontSpec font = list->m_port.m_font;
+        font.size = test.from;
+        list->SetFont(font, list->m_port.m_style);
+        EXPECT_TRUE(deliver(withControl(test.character)).first);
+        EXPECT_EQ(list->m_port.m_font.size, test.to) << int(test.from) << test.character;
+    }
+    // The line height follows the font.
+    FontSpec font = list->m_port.m_font;
+    font.size = 8;
+    list->SetFont(font, list->m_port.m_style);
+    int16_t small = list->LineHeight();
+    font.size = 24;
+    list->SetFont(font, list->m_port.m_style);
+    EXPECT_GT(list->LineHeight(), small);
 }
 
 TEST_F(ListFieldBaseTest, MultipleSelectionFollowsShift) {
