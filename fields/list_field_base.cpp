@@ -7,6 +7,7 @@
 #include "core/text/key_code.h"
 #include "fields/button_drawing.h"
 #include "library/store/drawing_specs.h"
+#include "platform/draw/system_metrics.h"
 #include "platform/gui/message_beep.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
@@ -820,6 +821,31 @@ void HeadedListField::AdjustInnerRect(Rect& rect) {
 void HeadedListField::GetInnerRect(Rect& out) const {
     ListFieldBase::GetInnerRect(out);
     out.top = static_cast<int16_t>(m_rect.top + 1);
+}
+
+void HeadedListField::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) {
+    ListFieldBase::PaintSelf(cursor, piece, frameOnly);
+    if (frameOnly)
+        return;
+    DrawingPort& port = m_port;
+    auto right = static_cast<int16_t>(
+        piece.right - (m_verticalScrollBar ? platform::GetSystemMetrics(platform::SM_CXVSCROLL) : 0));
+    auto ruleY = static_cast<int16_t>(piece.top + m_lineHeight + 4);
+    PenSpec pen{};
+    pen.SetSolid(1);
+    port.DrawLine(piece.left, ruleY, right, ruleY, port.m_foreColour, pen, 0);
+    if (m_heading.IsEmpty())
+        return;
+    port.IntersectClip(Rect{piece.left, piece.top, right, ruleY}, false);
+    auto x = static_cast<int16_t>(piece.left + 2);
+    auto y = static_cast<int16_t>(piece.top + 3);
+    uint8_t style = m_boldHeading ? 1 : port.m_style;
+    if (m_columns || m_columns2)
+        DrawCellText(port, true, m_columns != 0, x, y, m_heading.Text(), m_heading.Length(), port.m_font,
+                     style, port.m_textColour);
+    else
+        port.DrawText(x, y, m_heading.Text(), m_heading.Length(), port.m_font, style, port.m_textColour);
+    port.RestoreClip();
 }
 
 void HeadedListField::SetHeading(const CountedString& heading) {

@@ -218,6 +218,9 @@ public:
     void GetMinimumSize(int16_t& width, int16_t& height) override;
     void AdjustInnerRect(Rect& rect) override;
     void GetInnerRect(Rect& out) const override;
+    // The frame and background, a rule below the heading strip and the
+    // heading text in it.
+    void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
 
     // Stores the heading when it differs; a realised list invalidates its
     // frame area, where the heading lies.

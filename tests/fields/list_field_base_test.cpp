@@ -361,4 +361,30 @@ TEST_F(ListFieldBaseTest, TheHeadedListKeepsItsHeadingStrip) {
     EXPECT_EQ(headed->Heading().Length(), 9);
 }
 
+// The heading strip is painted: its text while there is a heading, and a
+// rule below it.
+TEST_F(ListFieldBaseTest, TheHeadingIsPaintedAboveTheLines) {
+    Realise();
+    window->BringToFront(true);
+    Pump();
+    Rect rect = headed->m_rect;
+    auto inkInHeading = [&] {
+        int ink = 0;
+        platform::HDC dc = platform::GetDC(window->m_window);
+        platform::COLORREF background = platform::GetPixel(dc, rect.left + 100, rect.top + 2);
+        for (int y = rect.top + 3; y < rect.top + headed->LineHeight() + 2; ++y)
+            for (int x = rect.left + 2; x < rect.left + 60; ++x)
+                ink += platform::GetPixel(dc, x, y) != background;
+        platform::COLORREF rule = platform::GetPixel(dc, rect.left + 20, rect.top + headed->LineHeight() + 4);
+        platform::ReleaseDC(window->m_window, dc);
+        return std::make_pair(ink, rule != background);
+    };
+    std::pair<int, bool> empty = inkInHeading();
+    EXPECT_EQ(empty.first, 0);
+    EXPECT_TRUE(empty.second);
+    headed->SetHeading(String255("Name"));
+    Pump();
+    EXPECT_GT(inkInHeading().first, 10);
+}
+
 } // namespace
