@@ -44,6 +44,9 @@ ListFieldBase::ListFieldBase(int16_t identifier, VisualObject* parent, Rect rect
     m_framed = 1;
     m_verticalScrollable = 1;
     m_verticalScrollBar = 1;
+    // Lists draw in the program's list font, plain in the 3-D look.
+    FontSpec::Set(m_port.m_font, "Helv", 8, 0, 0, 0);
+    m_port.m_style = ThreeDLook() ? 0 : 1;
     m_lines.ResetList(ListStorageKind);
 }
 
