@@ -295,12 +295,6 @@ int16_t GetMenuHeightPlus25() {
     return static_cast<int16_t>(ScreenValues().screenMeasures()->menuBarHeight + 25);
 }
 
-void DrawLineRules(DrawingPort& port, Rect line, ColourValue colour, const PenSpec& pen) {
-    port.DrawLine(line.left, line.top, line.right, line.top, colour, pen, 0);
-    port.DrawLine(line.left, static_cast<int16_t>(line.bottom - 1), line.right,
-                  static_cast<int16_t>(line.bottom - 1), colour, pen, 0);
-}
-
 void IsFlatLookOff(const VisualObject& object, bool& first, bool& second) {
     first = second = true;
     if (!InWindowInstance(object))

@@ -78,9 +78,6 @@ void InitText80WithChar(CountedText<80>& text, uint8_t character);
 void CopyText80(CountedText<80>& text, const CountedString& source);
 // The menu bar's height plus 25 pixels.
 int16_t GetMenuHeightPlus25();
-// The line rules of a list line: along its top edge and along its bottom
-// edge less 1.
-void DrawLineRules(DrawingPort& port, Rect line, ColourValue colour, const PenSpec& pen);
 
 // Whether the controls of an object take the focus and the second look:
 // both true, unless the object draws in a window instance whose library has

@@ -1,6 +1,7 @@
 // The field kinds a window layout made from a dialog template needs besides
-// the text and button controls: list fields (two kinds), the combo box and
-// the scroll-bar field (the splitter bar is fields/splitter_bar.h).
+// the text and button controls and the list field (fields/list_field_base.h):
+// the second list kind and the combo box (the scroll-bar control is
+// fields/scroll_bar_control.h, the splitter bar fields/splitter_bar.h).
 //
 // These are the least of the fields: each keeps its kind, rectangle,
 // identifier, text and the options its template control asked for, and is
@@ -11,6 +12,7 @@
 #include <cstdint>
 
 #include "core/memory/counted_string.h"
+#include "fields/list_field_base.h"
 #include "shell/native_windows/visual_object.h"
 
 class ContainerObject;
@@ -33,25 +35,6 @@ private:
     String255 m_text;
 };
 
-class ListFieldBase : public TemplateField {
-public:
-    ListFieldBase(int16_t identifier, ContainerObject* container, Rect rect)
-        : TemplateField(ObjectKindList, identifier, container, rect) {}
-    void SetSorted(bool on) { m_sorted = on; }
-    bool IsSorted() const { return m_sorted; }
-    void SetMultipleSelection(bool on) { m_multipleSelection = on; }
-    bool HasMultipleSelection() const { return m_multipleSelection; }
-    // The second list kind (template controls of the second list class).
-    bool IsSecondKind() const { return m_secondKind; }
-
-protected:
-    bool m_secondKind = false;
-
-private:
-    bool m_sorted = false;
-    bool m_multipleSelection = false;
-};
-
 // The list field of the second kind.
 class SecondListField : public ListFieldBase {
 public:
@@ -70,10 +53,4 @@ public:
 
 private:
     bool m_selector;
-};
-
-class ScrollBarField : public TemplateField {
-public:
-    ScrollBarField(int16_t identifier, ContainerObject* container, Rect rect)
-        : TemplateField(0, identifier, container, rect) {}
 };

@@ -8,6 +8,7 @@
 #include "core/host/screen_values.h"
 #include "core/memory/fatal_error.h"
 #include "core/text/resource_text.h"
+#include "fields/scroll_bar_control.h"
 #include "fields/splitter_bar.h"
 #include "fields/template_fields.h"
 #include "fields/text_button_control.h"
@@ -226,7 +227,7 @@ void ConvertControl(TemplateBuildRecord& record, HWND dialog, HWND control) {
     case ControlTypeScrollBar:
         if (style & 8)
             return; // a size box
-        field = new ScrollBarField(identifier, container, rect);
+        field = new ScrollBarControl(identifier, container, rect);
         break;
     case ControlTypeComboBox:
         field = new ComboBoxField(identifier, container, rect, 0, (style & 0x400) != 0);

@@ -745,9 +745,10 @@ void ScrollBarSet::SetScrollUnits(Rect barRect) {
 
 // --- ScrollBar ---
 
-void ScrollBar::Create(VisualObject* owner, uint32_t rectFirst, uint32_t rectSecond, int32_t minimum,
-                       int32_t maximum, int32_t position) {
+void ScrollBar::Create(VisualObject* owner, uint32_t rectFirst, uint32_t rectSecond, bool vertical,
+                       int32_t minimum, int32_t maximum, int32_t position) {
     m_owner = owner;
+    m_vertical = vertical;
     m_rect = Rect::FromPacked(rectFirst, rectSecond);
     m_divisor = 1;
     if (m_owner == nullptr || m_owner->m_nativeWindow == nullptr ||

@@ -55,8 +55,6 @@ constexpr int16_t ScrollEventLineDown = 18;
 constexpr int16_t ScrollEventPageUp = 21;
 constexpr int16_t ScrollEventPageDown = 22;
 constexpr int16_t ScrollEventThumb = 33;
-// A field's bar is vertical when it is at most this wide.
-constexpr int16_t NarrowBarWidth = 16;
 
 // What the bar data block names as its owner: a scroll handler.
 class ScrollBarOwner {
@@ -190,7 +188,9 @@ public:
     ScrollBar(const ScrollBar&) = delete;
     ScrollBar& operator=(const ScrollBar&) = delete;
 
-    void Create(VisualObject* owner, uint32_t rectFirst, uint32_t rectSecond, int32_t minimum,
+    // The owner decides the direction (a scroll-bar field: taller than
+    // wide).
+    void Create(VisualObject* owner, uint32_t rectFirst, uint32_t rectSecond, bool vertical, int32_t minimum,
                 int32_t maximum, int32_t position);
     void Destroy();
     void SetVisible(bool visible);
@@ -210,7 +210,11 @@ private:
     int32_t m_divisor = 1;
     VisualObject* m_owner = nullptr;
     Rect m_rect{0, 0, 0, 0};
+    bool m_vertical = false;
 
-    bool IsVertical() const { return m_rect.Width() <= NarrowBarWidth; }
+public:
+    bool IsVertical() const { return m_vertical; }
+
+private:
     void ApplyRange(int32_t minimum, int32_t maximum);
 };

@@ -433,7 +433,7 @@ TEST_F(ScrollBarTest, AFieldsBarHandsItsEventsToTheFieldAndHidesByItsStyleBit) {
     uint32_t second =
         static_cast<uint16_t>(rect.right) | (static_cast<uint32_t>(static_cast<uint16_t>(rect.bottom)) << 16);
     ScrollBar bar;
-    bar.Create(field, first, second, 0, 10000, 600);
+    bar.Create(field, first, second, true, 0, 10000, 600);
     ASSERT_NE(bar.Bar(), nullptr);
     EXPECT_EQ(bar.Divisor(), 3);
     EXPECT_EQ(bar.GetPosition(), 600);

@@ -1,0 +1,390 @@
+// The list field base on the headless display: keys and type-ahead move the
+// current line and the selection and report the field events a user's
+// program sees; sorted insertion, the update modes and the heading strip of
+// the headed list.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/host/action_result.h"
+#include "core/text/key_code.h"
+#include "fields/list_field_base.h"
+#include "platform/draw/drawing.h"
+#include "platform/gui/message_beep.h"
+#include "platform/gui/painting.h"
+#include "shell/native_windows/event_object.h"
+#include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/window_events.h"
+#include "shell/native_windows/window_message_action.h"
+#include "tests/shell/native_window_fixture.h"
+#include "windows/container_object.h"
+
+namespace {
+
+class ListFieldBaseTest : public native_test::NativeWindowTest {
+protected:
+    void SetUp() override {
+        NativeWindowTest::SetUp();
+        content = new ContainerObject(1);
+        window = new NativeWindow(content, Rect::Make(20, 20, 420, 260), native_test::DocumentKind, true);
+        list = new ListFieldBase(7, content, Rect::Make(10, 10, 210, 110));
+        headed = new HeadedListField(8, content, Rect::Make(220, 10, 380, 110));
+    }
+    void Fill(ListFieldBase* target, const std::vector<std::string>& texts) {
+        for (const std::string& text : texts) {
+            String255 line;
+            line.SetText(text.c_str());
+            target->InsertLine(0, line, 0);
+        }
+    }
+    void Realise() {
+        content->Realise();
+        Pump();
+    }
+    // The field event's sub type the key hands back (0 for none).
+    int32_t Press(uint32_t code) {
+        ActionResult result;
+        list->HandleKey(KeyCode{code}, result);
+        auto* event = dynamic_cast<EventObject*>(result.Action());
+        return event != nullptr && event->Type() == EventField ? event->SubType() : 0;
+    }
+    static uint32_t Special(uint8_t key, bool shift = false) {
+        KeyCode code{};
+        MakeSpecialKeyCode(code, key, shift, false, false);
+        return code.code;
+    }
+    static uint32_t Character(uint8_t character) {
+        KeyCode code{};
+        MakeCharacterKeyCode(code, character, false, false, false);
+        return code.code;
+    }
+    std::vector<int32_t> Selected() {
+        std::vector<int32_t> lines;
+        for (int32_t line = 1; line <= list->LineCount(); ++line)
+            if (list->IsLineSelected(line))
+                lines.push_back(line);
+        return lines;
+    }
+    std::string Text(int32_t line) {
+        String255 text;
+        list->GetLineText(line, text);
+        return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+    }
+
+    ContainerObject* content = nullptr;
+    NativeWindow* window = nullptr;
+    ListFieldBase* list = nullptr;
+    HeadedListField* headed = nullptr;
+};
+
+TEST_F(ListFieldBaseTest, KeysMoveTheCurrentLineAndReportIt) {
+    Fill(list, {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven",
+                "twelve", "thirteen", "fourteen", "fifteen"});
+    Realise();
+    ASSERT_GT(list->LineHeight(), 0);
+    // Space in a list with no current line makes line 1 current.
+    EXPECT_EQ(Press(Character(' ')), FieldEventClick);
+    EXPECT_EQ(list->CurrentLine(), 1);
+    EXPECT_EQ(list->DrawnCurrentLine(), 1);
+    // Space on the current line of a single list reports nothing.
+    EXPECT_EQ(Press(Character(' ')), 0);
+
+    struct Step {
+        uint8_t key;
+        int32_t line;
+        int32_t event;
+    };
+    const Step steps[] = {
+        {KeyDown, 2, FieldEventClick},
+        {KeyUp, 1, FieldEventClick},
+        {KeyUp, 1, 0},
+        {KeyEnd, 15, FieldEventClick},
+        {KeyDown, 15, 0},
+        {KeyPageDown, 15, 0},
+        {KeyHome, 1, FieldEventClick},
+        {KeyHome, 1, 0},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(Press(Special(step.key)), step.event) << int(step.key);
+        EXPECT_EQ(list->CurrentLine(), step.line) << int(step.key);
+    }
+    // Page Down moves by the lines the view shows and stops at the last.
+    int32_t page = (100 - 2) / list->LineHeight();
+    Press(Special(KeyPageDown));
+    EXPECT_EQ(list->CurrentLine(), std::min(15, 1 + page));
+    for (int i = 0; i < 5; ++i)
+        Press(Special(KeyPageDown));
+    EXPECT_EQ(list->CurrentLine(), 15);
+    EXPECT_EQ(Press(Special(KeyReturn)), FieldEventDoubleClick);
+}
+
+// The key press message: Return is kept for the list as a key event (not
+// the default button's) while the option is on; Control with "]" or "["
+// steps the font along 1 ... 60, 72.
+TEST_F(ListFieldBaseTest, TheKeyMessageKeepsReturnAndStepsTheFont) {
+    Fill(list, {"a", "b"});
+    Realise();
+    auto deliver = [&](uint32_t code) {
+        WindowMessageAction message(WindowEventKey, window, Point{}, code);
+        ActionResult result;
+        list->HandleEvent(message, result);
+        auto* event = dynamic_cast<EventObject*>(result.Action());
+        return std::make_pair(result.IsSet(), event != nullptr ? event->Type() : -1);
+    };
+    EXPECT_EQ(deliver(Special(KeyReturn)), std::make_pair(true, EventKey));
+    list->SetReturnRaisesEvent(false);
+    EXPECT_NE(deliver(Special(KeyReturn)).second, EventKey);
+
+    auto withControl = [](uint8_t character) {
+        KeyCode code{};
+        MakeCharacterKeyCode(code, character, false, false, true);
+        return code.code;
+    };
+    struct Case {
+        uint8_t from;
+        uint8_t character;
+        uint8_t to;
+    };
+    const Case cases[] = {{8, ']', 9}, {60, ']', 72}, {72, ']', 72}, {72, '[', 60}, {1, '[', 1}};
+    for (const Case& test : cases) {
+        FontSpec font = list->m_port.m_font;
+        font.size = test.from;
+        list->SetFont(font, list->m_port.m_style);
+        EXPECT_TRUE(deliver(withControl(test.character)).first);
+        EXPECT_EQ(list->m_port.m_font.size, test.to) << int(test.from) << test.character;
+    }
+    // The line height follows the font.
+    FontSpec font = list->m_port.m_font;
+    font.size = 8;
+    list->SetFont(font, list->m_port.m_style);
+    int16_t small = list->LineHeight();
+    font.size = 24;
+    list->SetFont(font, list->m_port.m_style);
+    EXPECT_GT(list->LineHeight(), small);
+}
+
+TEST_F(ListFieldBaseTest, MultipleSelectionFollowsShift) {
+    list->SetMultipleSelection(true);
+    Fill(list, {"a", "b", "c", "d", "e"});
+    Realise();
+    list->SetCurrentLine(2, true);
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{2}));
+    Press(Special(KeyDown, true));
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{2, 3}));
+    Press(Special(KeyDown, true));
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{2, 3, 4}));
+    Press(Special(KeyDown));
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{5}));
+    EXPECT_EQ(list->CurrentLine(), 5);
+    // The drawn record follows the list: nothing differs after the keys.
+    for (int32_t line = 1; line <= 5; ++line)
+        EXPECT_FALSE(list->DrawnSelectionDiffers(line)) << line;
+}
+
+TEST_F(ListFieldBaseTest, TypeAheadSearchesTrimmedUpperCasedTexts) {
+    Fill(list, {"Apple", "  abacus", "abroad\t\003X", "Abbey Road X", "zebra"});
+    Realise();
+    struct Case {
+        const char* typed;
+        int32_t line;
+        const char* text; // the type-ahead text after the typing
+        bool beeps;
+    };
+    const Case cases[] = {
+        {"a", 1, "A", false},         // the first line beginning with A
+        {"ab", 2, "AB", false},       // leading blanks are trimmed
+        {"ab*x", 3, "AB*X", false},   // a tab marker and its column are blanked
+        {"ab*x+", 4, "AB*X", false},  // "+" searches on from the current line
+        {"ab*x+-", 3, "AB*X", false}, // "-" searches back
+        {"abq", 2, "AB", true},       // no match: the character goes again
+        {"+", 0, "", true},           // "+" with an empty text beeps
+    };
+    for (const Case& test : cases) {
+        list->ResetTypeAhead();
+        list->SetCurrentLine(0, false);
+        uint32_t beeps = platform::MessageBeepCount();
+        for (const char* c = test.typed; *c != 0; ++c)
+            Press(Character(static_cast<uint8_t>(*c)));
+        String255 typed;
+        list->GetTypedText(typed);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(typed.Text()), typed.Length()), test.text)
+            << test.typed;
+        EXPECT_EQ(list->CurrentLine(), test.line) << test.typed;
+        EXPECT_EQ(platform::MessageBeepCount() != beeps, test.beeps) << test.typed;
+    }
+    // Another list typed into takes the text over.
+    Fill(headed, {"Zulu"});
+    ActionResult result;
+    headed->TypeAhead('z', result);
+    String255 typed;
+    list->GetTypedText(typed);
+    EXPECT_TRUE(typed.IsEmpty());
+    EXPECT_EQ(headed->CurrentLine(), 1);
+}
+
+TEST_F(ListFieldBaseTest, SortedInsertionAndTheUpdateModes) {
+    list->SetSorted(true);
+    Fill(list, {"m", "c", "x", "a", "c", "z", "b"});
+    std::vector<std::string> texts;
+    for (int32_t line = 1; line <= list->LineCount(); ++line)
+        texts.push_back(Text(line));
+    EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "c", "c", "m", "x", "z"}));
+    EXPECT_EQ(list->FindLineByText(String255("m")), 5);
+    EXPECT_EQ(list->FindLineByText(String255("q")), 0);
+
+    // Display only: the lines stay; InsertLine at 0 names the line count.
+    list->SetUpdateMode(false, false, true);
+    EXPECT_EQ(list->InsertLine(0, String255("q"), 0), 7);
+    list->DeleteLine(1);
+    EXPECT_EQ(list->LineCount(), 7);
+    EXPECT_EQ(Text(1), "a");
+    // No redraw: the list changes, the current line is stored without
+    // drawing, drawn and listed alike.
+    list->SetUpdateMode(false, true, false);
+    list->DeleteLine(1);
+    EXPECT_EQ(list->LineCount(), 6);
+    list->SetCurrentLine(4, false);
+    EXPECT_EQ(list->CurrentLine(), 4);
+    EXPECT_EQ(list->DrawnCurrentLine(), 4);
+    list->SetLine(4, nullptr, 99);
+    EXPECT_EQ(list->FindLineByValue(99), 4);
+    EXPECT_EQ(Text(4), "m");
+}
+
+// Presses, drags and releases as the tracking loop reports them: the row is
+// the line under the pointer; each step gives the selected lines, the
+// current line and the field event of the release.
+TEST_F(ListFieldBaseTest, TheMouseSelectsAndReportsOnRelease) {
+    Fill(list, {"a", "b", "c", "d", "e", "f"});
+    Realise();
+    struct Step {
+        int16_t phase;
+        int32_t row;
+        uint32_t keys;
+        bool doubleClick;
+        std::vector<int32_t> selected;
+        int32_t current;
+        int32_t event;
+    };
+    auto run = [&](const std::vector<Step>& steps, const char* name) {
+        int index = 0;
+        for (const Step& step : steps) {
+            ActionResult result;
+            list->TrackMouse(step.phase, Point{}, 0, step.row, step.keys, step.doubleClick, result);
+            auto* event = dynamic_cast<EventObject*>(result.Action());
+            EXPECT_EQ(event != nullptr ? event->SubType() : 0, step.event) << name << " step " << index;
+            if (list->HasMultipleSelection()) {
+                EXPECT_EQ(Selected(), step.selected) << name << " step " << index;
+            }
+            EXPECT_EQ(list->CurrentLine(), step.current) << name << " step " << index;
+            ++index;
+        }
+    };
+    run({{TrackPressed, 3, 0, false, {}, 3, 0},
+         {TrackMovedInside, 5, 0, false, {}, 5, 0},
+         {TrackReleasedInside, 5, 0, false, {}, 5, FieldEventClick},
+         {TrackPressed, 5, 0, false, {}, 5, 0},
+         {TrackReleasedInside, 5, 0, false, {}, 5, 0},
+         {TrackPressed, 5, 0, true, {}, 5, 0},
+         {TrackReleasedInside, 5, 0, true, {}, 5, FieldEventDoubleClick},
+         {TrackPressed, 9, 0, false, {}, 6, 0},
+         {TrackReleasedInside, 9, 0, false, {}, 6, FieldEventClick}},
+        "single");
+    list->SetMultipleSelection(true);
+    list->SetCurrentLine(1, true);
+    run({{TrackPressed, 2, 0, false, {2}, 2, 0},
+         {TrackMovedInside, 4, 0, false, {2, 3, 4}, 2, 0},
+         {TrackMovedInside, 3, 0, false, {2, 3}, 2, 0},
+         {TrackReleasedInside, 3, 0, false, {2, 3}, 2, FieldEventClick},
+         // Control on a selected line deselects it, and the drag deselects.
+         {TrackPressed, 3, KeyControlBit, false, {2}, 2, 0},
+         {TrackMovedInside, 1, KeyControlBit, false, {}, 2, 0},
+         {TrackReleasedInside, 1, KeyControlBit, false, {}, 2, FieldEventClick},
+         // Shift extends from the range start.
+         {TrackPressed, 2, 0, false, {2}, 2, 0},
+         {TrackReleasedInside, 2, 0, false, {2}, 2, FieldEventClick},
+         {TrackPressedExtending, 5, KeyShiftBit, false, {2, 3, 4, 5}, 5, 0},
+         {TrackReleasedInside, 5, KeyShiftBit, false, {2, 3, 4, 5}, 5, FieldEventClick},
+         {TrackPressedExtending, 3, KeyShiftBit, false, {2, 3}, 3, 0}},
+        "multiple");
+}
+
+// The painted rows: in both looks only the selected lines differ from the
+// rest at a point right of their texts, and a move of the current line
+// repaints both rows.
+TEST_F(ListFieldBaseTest, OnlyTheSelectedRowsArePaintedSelected) {
+    list->SetMultipleSelection(true);
+    Fill(list, {"one", "two", "three", "four", "five"});
+    list->SetLineSelected(2, true);
+    list->SetLineSelected(4, true);
+    Realise();
+    window->BringToFront(true);
+    Pump();
+    Rect inner{};
+    list->GetInnerRectDirect(inner);
+    auto rowColours = [&] {
+        std::vector<platform::COLORREF> colours;
+        platform::HDC dc = platform::GetDC(window->m_window);
+        for (int32_t line = 1; line <= 5; ++line)
+            colours.push_back(
+                platform::GetPixel(dc, inner.right - 20,
+                                   inner.top + 1 + (line - 1) * list->LineHeight() + list->LineHeight() / 2));
+        platform::ReleaseDC(window->m_window, dc);
+        return colours;
+    };
+    std::vector<platform::COLORREF> colours = rowColours();
+    EXPECT_EQ(colours[0], colours[2]);
+    EXPECT_EQ(colours[0], colours[4]);
+    EXPECT_EQ(colours[1], colours[3]);
+    EXPECT_NE(colours[0], colours[1]);
+    list->SetLineSelected(4, false);
+    list->SetLineSelected(5, true);
+    Pump();
+    std::vector<platform::COLORREF> moved = rowColours();
+    EXPECT_EQ(moved[3], colours[0]);
+    EXPECT_EQ(moved[4], colours[1]);
+}
+
+TEST_F(ListFieldBaseTest, TheHeadedListKeepsItsHeadingStrip) {
+    Realise();
+    int16_t width = 0, height = 0, plainWidth = 0, plainHeight = 0;
+    list->GetMinimumSize(plainWidth, plainHeight);
+    headed->GetMinimumSize(width, height);
+    EXPECT_EQ(height, plainHeight + headed->LineHeight() + 5);
+    EXPECT_EQ(headed->HeadingHeight(), headed->LineHeight() + 5);
+    Rect inner{}, listInner{};
+    headed->GetInnerRectDirect(inner);
+    list->GetInnerRectDirect(listInner);
+    EXPECT_EQ(inner.top - headed->m_rect.top, listInner.top - list->m_rect.top + headed->HeadingHeight());
+    headed->SetHeading(String255("Name\tCity"));
+    EXPECT_EQ(headed->Heading().Length(), 9);
+}
+
+// The heading strip is painted: its text while there is a heading, and a
+// rule below it.
+TEST_F(ListFieldBaseTest, TheHeadingIsPaintedAboveTheLines) {
+    Realise();
+    window->BringToFront(true);
+    Pump();
+    Rect rect = headed->m_rect;
+    auto inkInHeading = [&] {
+        int ink = 0;
+        platform::HDC dc = platform::GetDC(window->m_window);
+        platform::COLORREF background = platform::GetPixel(dc, rect.left + 100, rect.top + 2);
+        for (int y = rect.top + 3; y < rect.top + headed->LineHeight() + 2; ++y)
+            for (int x = rect.left + 2; x < rect.left + 60; ++x)
+                ink += platform::GetPixel(dc, x, y) != background;
+        platform::COLORREF rule = platform::GetPixel(dc, rect.left + 20, rect.top + headed->LineHeight() + 4);
+        platform::ReleaseDC(window->m_window, dc);
+        return std::make_pair(ink, rule != background);
+    };
+    std::pair<int, bool> empty = inkInHeading();
+    EXPECT_EQ(empty.first, 0);
+    EXPECT_TRUE(empty.second);
+    headed->SetHeading(String255("Name"));
+    Pump();
+    EXPECT_GT(inkInHeading().first, 10);
+}
+
+} // namespace
