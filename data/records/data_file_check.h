@@ -177,6 +177,9 @@ private:
                         int32_t& highest);
     std::map<int32_t, RecordAddress> OwnDirectoryRecords(DataFileSlot* slot);
     std::map<PieceKey, int32_t> NumbersIndexed(DataFileSlot* slot, size_t limit);
+    // Where the slot's number index files the number, found by the number
+    // (none when it files it nowhere).
+    RecordAddress NumberFiledAt(DataFileSlot* slot, int32_t number);
     bool SettleCopies(DataFileSlot* slot, int32_t number, std::vector<NumberedCopy>& copies, size_t keep,
                       bool report, int32_t& highest);
 
