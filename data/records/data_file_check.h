@@ -193,6 +193,7 @@ private:
     std::vector<int32_t> MissingIndexNumbers() const;
     bool DirectoryIndexesSound();
     std::vector<DirectoryRecord> ListIndexRecords();
+    bool RenumberUserIndexRecords(std::vector<DirectoryRecord>& records);
     void TakeIndexesFromRecords(const std::vector<DirectoryRecord>& records,
                                 const std::set<int32_t>& rejected);
     void DropUnusableIndexRecords(const std::vector<DirectoryRecord>& records, bool report);
