@@ -617,6 +617,10 @@ void BlockScan::FinishIndexes() {
         if (!m_check.ReadDirectoryRow(m_file->IndexDirectory(), *m_file->IndexDirectoryBuffer(),
                                       entry.address, row))
             continue;
+        // A damaged entry of the by-number index may name another index's
+        // record: its definition is not this index's to count or to take.
+        if (row.number != entry.number)
+            continue;
         std::vector<uint8_t> definition = row.Binary(IndexColumnDefinition, IndexDefinitionSize);
         int32_t counted = m_pages[entry.number];
         if (static_cast<int32_t>(ReadBigEndian32(definition.data() + IndexDefinitionPageCount)) == counted)

@@ -266,6 +266,48 @@ void DataFileCheck::DropUnusableIndexRecords(const std::vector<DirectoryRecord>&
     }
 }
 
+// A user slot's index record that carries the number of a directory's
+// built-in index (its number damaged: the directory's index is another
+// record) takes a number of its own, the next the index directory gives; an open slot lets its index of the
+// old number go, to open it again from the record under the new one. True when one was renumbered.
+bool DataFileCheck::RenumberUserIndexRecords(std::vector<DirectoryRecord>& records) {
+    DataFileSlot* indexes = m_file->m_indexDirectorySlot;
+    bool renumbered = false;
+    for (DirectoryRecord& record : records) {
+        const DirectoryIndex* built = FindDirectoryIndex(record.number);
+        if (!record.readable || built == nullptr ||
+            record.slot == m_file->m_slotDirectorySlot->SlotNumber() || record.slot == indexes->SlotNumber())
+            continue;
+        // The record a directory's index was opened from is that index's,
+        // whatever slot its damaged row names.
+        IndexCursor* held = Owner(*built)->FindCursor(record.number);
+        if (held != nullptr && SameAddress(held->DirectoryRecord(), record.address))
+            continue;
+        uint8_t* data = nullptr;
+        int16_t pending = m_session->PendingError();
+        if (!m_cache.GetBlock(m_session, m_file, record.address.segment, record.address.block, data, false)) {
+            m_session->SetError(pending, true);
+            continue;
+        }
+        uint8_t* row = FirstPieceRow(data, record.address.offset);
+        if (row == nullptr)
+            continue;
+        const int32_t number = ++indexes->m_highestRecordNumber;
+        WriteBigEndian32(number, row + 1);
+        BlockCache::MarkDirty(data);
+        indexes->MarkChanged();
+        ReportDataFileProblem(m_file, ProblemRenumbered, indexes->SlotNumber(), 0, record.address,
+                              record.number, number);
+        DataFileSlot* open = m_file->FindSlot(m_session, record.slot, false);
+        IndexCursor* stale = open == nullptr ? nullptr : open->FindCursor(record.number);
+        if (stale != nullptr && SameAddress(stale->DirectoryRecord(), record.address))
+            open->DeleteIndexCursor(stale);
+        record.number = number;
+        renumbered = true;
+    }
+    return renumbered;
+}
+
 // The missing indexes are made again from the table. The directories'
 // indexes are refilled after: emptied first, they take the keys of the
 // records made now without meeting their damage.
@@ -328,11 +370,12 @@ bool DataFileCheck::RestoreDirectoryIndexes(bool report) {
     std::vector<int32_t> lost = MissingIndexNumbers();
     bool strays = DropStrayIndexes();
     RenumberIndexRecords();
-    if (lost.empty() && !strays && DirectoryIndexesSound())
-        return true;
     std::vector<DirectoryRecord> records = ListIndexRecords();
     if (m_session->PendingError() != 0)
         return false;
+    bool renumbered = RenumberUserIndexRecords(records);
+    if (lost.empty() && !strays && !renumbered && DirectoryIndexesSound())
+        return true;
     TakeIndexesFromRecords(records, rejected);
     std::vector<int32_t> remade = MissingIndexNumbers();
     DropUnusableIndexRecords(records, report);

@@ -539,11 +539,13 @@ bool DataFileCheck::StoreSlotCounts(int32_t slotNumber, const DirectoryEntry& en
 namespace {
 
 // The copy that keeps the number: the one the open slots' own directory
-// record names, else the one the number index files under the number, else
-// the first in block order.
+// record names, else the one the number index files under the number (met
+// on its walk, or found by the number where a damaged page cut the walk
+// short), else the first in block order that the index files under no
+// other number (a block copied over another's keeps the other's entries).
 size_t ChooseKeptCopy(const std::vector<DataFileCheck::NumberedCopy>& copies, int32_t number,
                       const std::map<int32_t, RecordAddress>& ownRecords,
-                      const std::map<PieceKey, int32_t>& named) {
+                      const std::map<PieceKey, int32_t>& named, const RecordAddress& found) {
     auto own = ownRecords.find(number);
     for (size_t i = 0; i < copies.size() && own != ownRecords.end(); ++i)
         if (SameAddress(copies[i].address, own->second))
@@ -553,6 +555,12 @@ size_t ChooseKeptCopy(const std::vector<DataFileCheck::NumberedCopy>& copies, in
         if (entry != named.end() && entry->second == number)
             return i;
     }
+    for (size_t i = 0; i < copies.size(); ++i)
+        if (found.segment != 0 && SameAddress(copies[i].address, found))
+            return i;
+    for (size_t i = 0; i < copies.size(); ++i)
+        if (named.count(PieceKeyOf(copies[i].address)) == 0)
+            return i;
     return 0;
 }
 
@@ -582,7 +590,7 @@ bool DataFileCheck::SettleDuplicateNumbers(DataFileSlot* slot, bool report, bool
             return std::make_tuple(a.address.segment, a.address.block, a.address.offset) <
                    std::make_tuple(b.address.segment, b.address.block, b.address.offset);
         });
-        size_t keep = ChooseKeptCopy(copies, number, ownRecords, named);
+        size_t keep = ChooseKeptCopy(copies, number, ownRecords, named, NumberFiledAt(slot, number));
         if (!SettleCopies(slot, number, copies, keep, report, highest))
             return false;
     }
@@ -664,6 +672,26 @@ std::map<PieceKey, int32_t> DataFileCheck::NumbersIndexed(DataFileSlot* slot, si
 // continuation pieces or lies in a directory, else given a new number (the
 // copy's record number lies in its first piece, in place). False when a
 // block cannot be read.
+RecordAddress DataFileCheck::NumberFiledAt(DataFileSlot* slot, int32_t number) {
+    RecordAddress address;
+    IndexCursor* numbers = slot == m_file->m_slotDirectorySlot    ? slot->FindCursor(IndexOfSlotNumbers)
+                           : slot == m_file->m_indexDirectorySlot ? slot->FindCursor(IndexOfIndexNumbers)
+                                                                  : slot->RecordNumberCursor();
+    if (numbers == nullptr || numbers->KeyLength() < 4)
+        return address;
+    int16_t pending = m_session->PendingError();
+    const int length = numbers->KeyLength();
+    std::vector<uint8_t> probe(static_cast<size_t>(length), 0);
+    std::vector<uint8_t> found(static_cast<size_t>(length), 0);
+    WriteBigEndian32(number, probe.data());
+    int16_t code = numbers->Find(FindByKey, m_session, probe.data(), length, address, found.data());
+    m_session->SetError(pending, true);
+    if ((code != 0 && code != DataFoundEqual) ||
+        static_cast<int32_t>(ReadBigEndian32(found.data())) != number)
+        return RecordAddress();
+    return address;
+}
+
 bool DataFileCheck::SettleCopies(DataFileSlot* slot, int32_t number, std::vector<NumberedCopy>& copies,
                                  size_t keep, bool report, int32_t& highest) {
     const bool directory = slot == m_file->m_slotDirectorySlot || slot == m_file->m_indexDirectorySlot;

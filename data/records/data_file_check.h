@@ -177,6 +177,9 @@ private:
                         int32_t& highest);
     std::map<int32_t, RecordAddress> OwnDirectoryRecords(DataFileSlot* slot);
     std::map<PieceKey, int32_t> NumbersIndexed(DataFileSlot* slot, size_t limit);
+    // Where the slot's number index files the number, found by the number
+    // (none when it files it nowhere).
+    RecordAddress NumberFiledAt(DataFileSlot* slot, int32_t number);
     bool SettleCopies(DataFileSlot* slot, int32_t number, std::vector<NumberedCopy>& copies, size_t keep,
                       bool report, int32_t& highest);
 
@@ -190,6 +193,7 @@ private:
     std::vector<int32_t> MissingIndexNumbers() const;
     bool DirectoryIndexesSound();
     std::vector<DirectoryRecord> ListIndexRecords();
+    bool RenumberUserIndexRecords(std::vector<DirectoryRecord>& records);
     void TakeIndexesFromRecords(const std::vector<DirectoryRecord>& records,
                                 const std::set<int32_t>& rejected);
     void DropUnusableIndexRecords(const std::vector<DirectoryRecord>& records, bool report);
