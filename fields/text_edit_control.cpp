@@ -57,7 +57,7 @@ uint32_t FieldColourRgb(ColourValue colour) {
 TextEditControl::TextEditControl(int16_t identifier, ContainerObject* container, Rect rect) {
     m_kindCode = ObjectKindTextEdit;
     m_fieldId = identifier;
-    m_rect = rect;
+    SetRect(rect);
     if (container != nullptr) {
         m_port.m_backColour = container->m_port.m_backColour;
         m_port.m_textColour = container->m_port.m_textColour;
@@ -234,6 +234,7 @@ void TextEditControl::SetSelection(int32_t anchor, int32_t caret) {
         StyleAt(m_anchor, m_currentStyle, m_currentColour);
         TellStyleSource();
     }
+    UpdateSelectionShown();
 }
 
 void TextEditControl::SelectRange(int32_t from, int32_t to) {

@@ -72,6 +72,18 @@ public:
     // --- The selection (offsets clamped to the text; 10,000,000 is the end) ---
     // The anchor is where the caret shows.
     void SetSelection(int32_t anchor, int32_t caret);
+    // --- Focus and the caret (text_edit_selection.cpp) ---
+    // Gaining the focus saves the text for undo and shows the caret; losing
+    // it releases the caret.
+    void OnFocusGained(bool quiet) override;
+    void OnFocusLost(bool quiet) override;
+    // The caret is released first; with show it is made again in the first
+    // visible piece: one line high and 2 pixels wide at the anchor with an
+    // empty selection (in the 3-D look at the caret end of any selection),
+    // a block 3 pixels wide at the text's top-left corner when disabled.
+    void ShowSelection(bool show);
+    // The caret shown again where the selection now is, while focused.
+    void UpdateSelectionShown();
     // to < 0 selects the whole text.
     void SelectRange(int32_t from, int32_t to);
     void GetSelection(int32_t& anchor, int32_t& caret) const {
@@ -233,6 +245,7 @@ private:
     // The layout for the present rectangle and options: text width and line
     // limit; the table is rebuilt when they changed.
     void UpdateLayout();
+    bool DispatchKey(const KeyCode& key);
     int32_t Justify(int32_t line);
     void DrawLines(platform::HDC dc, int32_t left, int32_t top, int32_t bottom, int32_t first, int32_t last);
     TextEditMeasure& Measure();
