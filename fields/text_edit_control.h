@@ -84,6 +84,19 @@ public:
     void ShowSelection(bool show);
     // The caret shown again where the selection now is, while focused.
     void UpdateSelectionShown();
+    // Whether the selection is highlighted: a non-empty one while focused,
+    // or kept shown without the focus in an enabled control.
+    bool SelectionShown() const;
+    // The highlight: one rectangle per line from the smaller end to the
+    // larger (the first from its x to the right edge, the last from the
+    // left edge to its x, middle lines whole), within the text area given.
+    void SelectionRects(Rect area, std::vector<Rect>& out);
+    // Mouse selection: a press places the caret (with Shift, or phase 5,
+    // it extends the selection; a double click selects the words), a drag
+    // moves the caret end (by words after a double click) and repaints
+    // what changed.
+    void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
+                    ActionResult& result) override;
     // to < 0 selects the whole text.
     void SelectRange(int32_t from, int32_t to);
     void GetSelection(int32_t& anchor, int32_t& caret) const {
@@ -247,7 +260,17 @@ private:
     void UpdateLayout();
     bool DispatchKey(const KeyCode& key);
     int32_t Justify(int32_t line);
-    void DrawLines(platform::HDC dc, int32_t left, int32_t top, int32_t bottom, int32_t first, int32_t last);
+    // The lines in the port's text colour, or in textRgb when it is not
+    // negative.
+    void DrawLines(platform::HDC dc, int32_t left, int32_t top, int32_t bottom, int32_t first, int32_t last,
+                   int64_t textRgb = -1);
+    // The highlight over the text area: inverted in the classic look, the
+    // lines drawn again in the highlight colours in the 3-D look.
+    void DrawSelection(platform::HDC dc, Rect area);
+    // The text area of the first visible piece; false when none shows.
+    bool VisibleTextArea(Rect& area) const;
+    // The lines whose highlight changed from the old ends are painted again.
+    void RepaintSelectionChange(int32_t oldLow, int32_t oldHigh);
     TextEditMeasure& Measure();
     // Inserts (or, with length 0, only removes) at the selection, with the
     // maximum length applied; answers the bytes inserted.
@@ -302,6 +325,10 @@ private:
     bool m_decimalAllowed = false;
     bool m_exponentAllowed = false;
     bool m_growWhileTyping = false;
+    // Mouse selection: the press's words, kept while dragging by words.
+    bool m_selectingWords = false;
+    int32_t m_wordAnchor = 0;
+    int32_t m_wordAnchorEnd = 0;
 };
 
 // The colour a port's colour value is drawn in (system and default colours

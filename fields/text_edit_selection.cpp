@@ -5,7 +5,13 @@
 
 #include "core/host/screen_values.h"
 #include "fields/text_edit_control.h"
+#include "platform/draw/device_context.h"
+#include "platform/draw/drawing.h"
+#include "platform/draw/gdi_objects.h"
+#include "platform/draw/system_metrics.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/painting.h"
 #include "shell/native_windows/view_cursor.h"
 
 namespace {
@@ -35,22 +41,33 @@ void TextEditControl::UpdateSelectionShown() {
         ShowSelection(true);
 }
 
-void TextEditControl::ShowSelection(bool show) {
-    ScreenValues().releaseCaret(this);
-    if (!show || !m_realised)
-        return;
+bool TextEditControl::SelectionShown() const {
+    return m_anchor != m_caret && (m_focused != 0 || (m_keepSelection && !IsDisabled()));
+}
+
+bool TextEditControl::VisibleTextArea(Rect& area) const {
+    if (!m_realised)
+        return false;
     ViewCursor cursor;
     int32_t horizontal = 0, vertical = 0;
     Rect piece{};
     if (!NextVisiblePiece(cursor, horizontal, vertical, piece))
-        return;
-    // The caret's coordinates are the text area's: its top-left corner
-    // inside the inset is the owner's point 0, 0.
-    Rect area = piece;
+        return false;
+    area = piece;
     area.left = static_cast<int16_t>(area.left + m_inset);
     area.top = static_cast<int16_t>(area.top + m_inset);
     area.right = static_cast<int16_t>(area.right - m_inset);
     area.bottom = static_cast<int16_t>(area.bottom - m_inset);
+    return true;
+}
+
+void TextEditControl::ShowSelection(bool show) {
+    ScreenValues().releaseCaret(this);
+    Rect area{};
+    if (!show || !VisibleTextArea(area))
+        return;
+    // The caret's coordinates are the text area's: its top-left corner
+    // inside the inset is the owner's point 0, 0.
     Point origin{area.left, area.top};
     int16_t height = static_cast<int16_t>(LineHeight());
     if (IsDisabled()) {
@@ -74,4 +91,106 @@ void TextEditControl::ShowSelection(bool show) {
     ScreenValues().setCaretPosition(this, static_cast<int16_t>(std::max(x, 0) - 1),
                                     static_cast<int16_t>(line * height));
     ScreenValues().showCaretIfOwned(this);
+}
+
+void TextEditControl::SelectionRects(Rect area, std::vector<Rect>& out) {
+    out.clear();
+    if (m_anchor == m_caret)
+        return;
+    int32_t low = std::min(m_anchor, m_caret), high = std::max(m_anchor, m_caret);
+    int32_t lowX = 0, lowLine = 0, highX = 0, highLine = 0;
+    bool clipped = false;
+    PositionToPoint(low, lowX, lowLine, clipped);
+    PositionToPoint(high, highX, highLine, clipped);
+    int32_t height = LineHeight();
+    for (int32_t line = lowLine; line <= highLine; ++line) {
+        int32_t top = area.top + line * height;
+        if (top >= area.bottom)
+            break;
+        int32_t left = line == lowLine ? area.left + lowX : area.left;
+        int32_t right = line == highLine ? area.left + highX : area.right;
+        right = std::min<int32_t>(right, area.right);
+        int32_t bottom = std::min<int32_t>(top + height, area.bottom);
+        if (left < right)
+            out.push_back(Rect::Make(left, top, right, bottom));
+    }
+}
+
+void TextEditControl::DrawSelection(platform::HDC dc, Rect area) {
+    std::vector<Rect> rects;
+    SelectionRects(area, rects);
+    for (const Rect& r : rects) {
+        platform::RECT box{r.left, r.top, r.right, r.bottom};
+        if (!GraphicsSettings().threeDLook) {
+            platform::InvertRect(dc, &box);
+            continue;
+        }
+        platform::HBRUSH brush = platform::CreateSolidBrush(platform::GetSysColor(platform::COLOR_HIGHLIGHT));
+        platform::FillRect(dc, &box, brush);
+        platform::DeleteObject(brush);
+        int level = platform::SaveDC(dc);
+        platform::IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+        int32_t line = (r.top - area.top) / std::max<int32_t>(LineHeight(), 1);
+        DrawLines(dc, area.left, r.top, area.bottom, line, line,
+                  platform::GetSysColor(platform::COLOR_HIGHLIGHTTEXT));
+        platform::RestoreDC(dc, level);
+    }
+}
+
+void TextEditControl::TrackMouse(int16_t phase, Point point, int32_t, int32_t, uint32_t, bool doubleClick,
+                                 ActionResult&) {
+    if (IsDisabled())
+        return;
+    if (phase == TrackReleasedInside || phase == TrackReleasedOutside) {
+        m_selectingWords = false;
+        return;
+    }
+    int32_t height = std::max<int32_t>(LineHeight(), 1);
+    int32_t x = point.x - m_rect.left - m_inset;
+    int32_t y = point.y - m_rect.top - m_inset;
+    int32_t line = y < 0 ? 0 : y / height;
+    int32_t offset = PointToPosition(x, line);
+    int32_t oldLow = std::min(m_anchor, m_caret), oldHigh = std::max(m_anchor, m_caret);
+    if (phase == TrackPressed && doubleClick) {
+        SelectWords(offset, offset);
+        m_selectingWords = true;
+        m_wordAnchor = std::min(m_anchor, m_caret);
+        m_wordAnchorEnd = std::max(m_anchor, m_caret);
+    } else if (phase == TrackPressed) {
+        m_selectingWords = false;
+        SetSelection(offset, offset);
+    } else if (m_selectingWords) {
+        if (offset >= m_wordAnchor)
+            SelectWords(m_wordAnchor, offset);
+        else
+            SelectWords(m_wordAnchorEnd, offset);
+    } else {
+        SetSelection(m_anchor, offset);
+    }
+    RepaintSelectionChange(oldLow, oldHigh);
+}
+
+void TextEditControl::RepaintSelectionChange(int32_t oldLow, int32_t oldHigh) {
+    int32_t low = std::min(m_anchor, m_caret), high = std::max(m_anchor, m_caret);
+    if (low == oldLow && high == oldHigh)
+        return;
+    // The offsets whose highlight changed lie between the ends that moved.
+    int32_t from = 0, to = 0;
+    if (low == high || oldLow == oldHigh || high <= oldLow || low >= oldHigh) {
+        from = std::min(low, oldLow);
+        to = std::max(high, oldHigh);
+    } else {
+        from = low != oldLow ? std::min(low, oldLow) : std::min(high, oldHigh);
+        to = high != oldHigh ? std::max(high, oldHigh) : std::max(low, oldLow);
+    }
+    Rect area{};
+    if (!VisibleTextArea(area))
+        return;
+    TextEditLines& lines = Lines();
+    int32_t height = LineHeight();
+    int32_t first = lines.LineOfOffset(from), last = lines.LineOfOffset(to);
+    Rect changed = Rect::Make(area.left, area.top + first * height, area.right,
+                              std::min<int32_t>(area.bottom, area.top + (last + 1) * height));
+    if (changed.top < changed.bottom)
+        PaintObjectNow(*this, changed);
 }

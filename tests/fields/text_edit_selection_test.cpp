@@ -7,15 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "core/memory/counted_string.h"
 #include "core/text/key_code.h"
 #include "fields/text_edit_control.h"
+#include "platform/draw/drawing.h"
+#include "platform/draw/system_metrics.h"
+#include "platform/gui/painting.h"
 #include "shell/app/field_caret.h"
+#include "shell/native_windows/mouse_tracking.h"
 #include "tests/shell/native_window_fixture.h"
 #include "windows/container_object.h"
 
 namespace {
+
+using namespace platform;
 
 class TextEditSelection : public native_test::NativeWindowTest {
 protected:
@@ -46,6 +53,26 @@ protected:
         bool clipped = false;
         edit.PositionToPoint(offset, x, line, clipped);
         return Point{static_cast<int16_t>(x - 1), static_cast<int16_t>(line * edit.LineHeight())};
+    }
+    // A mouse phase at the point of an offset (its character's left edge,
+    // in the container's coordinates).
+    static void Mouse(TextEditControl& edit, int16_t phase, int32_t offset, bool doubleClick = false) {
+        Point at = CaretPoint(edit, offset);
+        Point point{static_cast<int16_t>(edit.m_rect.left + 3 + at.x + 1),
+                    static_cast<int16_t>(edit.m_rect.top + 3 + at.y + 2)};
+        ActionResult result;
+        edit.TrackMouse(phase, point, 0, 0, 0, doubleClick, result);
+    }
+    static std::string Selection(const TextEditControl& edit) {
+        int32_t anchor = 0, caret = 0;
+        edit.GetSelection(anchor, caret);
+        return std::to_string(anchor) + ":" + std::to_string(caret);
+    }
+    COLORREF Pixel(int x, int y) {
+        HDC dc = GetDC(window->m_window);
+        COLORREF colour = GetPixel(dc, x, y) & 0xFFFFFF;
+        ReleaseDC(window->m_window, dc);
+        return colour;
     }
     ContainerObject* content = nullptr;
     NativeWindow* window = nullptr;
@@ -109,6 +136,70 @@ TEST_F(TextEditSelection, DisabledSingleLineControlShowsABlockAtTheCorner) {
     EXPECT_EQ(CurrentCaret().width, 3);
     EXPECT_EQ(CurrentCaret().x, 0);
     EXPECT_EQ(CurrentCaret().y, 0);
+}
+
+TEST_F(TextEditSelection, MouseSelectsByCharactersAndAfterADoubleClickByWords) {
+    TextEditControl& edit = Make("alpha beta gamma\rdelta", false);
+    SetFocusObject(&edit);
+    Mouse(edit, TrackPressed, 2);
+    EXPECT_EQ(Selection(edit), "2:2");
+    Mouse(edit, TrackMovedInside, 8);
+    EXPECT_EQ(Selection(edit), "2:8");
+    // Dragging back over the anchor selects backwards; onto the next line.
+    Mouse(edit, TrackMovedInside, 1);
+    EXPECT_EQ(Selection(edit), "2:1");
+    Mouse(edit, TrackMovedOutside, 19);
+    EXPECT_EQ(Selection(edit), "2:19");
+    Mouse(edit, TrackReleasedInside, 19);
+    EXPECT_EQ(Selection(edit), "2:19");
+
+    // A double click takes the word; a drag widens by whole words either way.
+    Mouse(edit, TrackPressed, 7, true);
+    EXPECT_EQ(Selection(edit), "6:10");
+    Mouse(edit, TrackMovedInside, 12);
+    EXPECT_EQ(Selection(edit), "6:16");
+    Mouse(edit, TrackMovedInside, 2);
+    EXPECT_EQ(Selection(edit), "10:0");
+    Mouse(edit, TrackReleasedInside, 2);
+    // After the release a press places the caret again.
+    Mouse(edit, TrackPressed, 3);
+    EXPECT_EQ(Selection(edit), "3:3");
+
+    // Phase 5 (Shift) extends from the anchor; a disabled control ignores the mouse.
+    Mouse(edit, TrackPressedExtending, 9);
+    EXPECT_EQ(Selection(edit), "3:9");
+    edit.SetDisabled(true);
+    Mouse(edit, TrackPressed, 1);
+    EXPECT_EQ(Selection(edit), "3:9");
+}
+
+TEST_F(TextEditSelection, HighlightInvertsInClassicAndUsesTheHighlightColoursIn3D) {
+    for (bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3-D" : "classic");
+        TextEditControl& edit = Make("wide selected text", threeD);
+        edit.m_port.m_backColour = 0xFFFFFF;
+        SetFocusObject(&edit);
+        edit.SetSelection(0, 4);
+        edit.Invalidate(true, false);
+        Pump();
+        // Points inside the window: the text area's corner is at 23, 33 of
+        // the content, below the selection's first character and past it.
+        int selectedX = 23 + 1, clearX = 23 + CaretPoint(edit, 4).x + 20, y = 33 + 1;
+        COLORREF selected = Pixel(selectedX, y), clear = Pixel(clearX, y);
+        EXPECT_EQ(clear, 0xFFFFFFu);
+        EXPECT_EQ(selected, threeD ? (GetSysColor(COLOR_HIGHLIGHT) & 0xFFFFFF) : 0u);
+
+        // A drag to the end paints the difference: the rest of the line is highlighted.
+        Mouse(edit, TrackPressedExtending, 18);
+        EXPECT_EQ(Pixel(clearX, y), selected);
+        // Without the focus nothing is highlighted.
+        SetFocusObject(nullptr);
+        edit.Invalidate(true, false);
+        Pump();
+        EXPECT_EQ(Pixel(selectedX, y), 0xFFFFFFu);
+        CloseAllWindows();
+        Pump();
+    }
 }
 
 } // namespace
