@@ -20,6 +20,7 @@
 #include "shell/native_windows/visual_object.h"
 
 class ContainerObject;
+class EventObject;
 struct KeyCode;
 struct StyleValue;
 struct TextEditMeasure;
@@ -97,6 +98,20 @@ public:
     // what changed.
     void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
                     ActionResult& result) override;
+    // The text beam over the text of an enabled, enterable control; the
+    // base's cursors elsewhere.
+    void UpdateCursor(Point point) override;
+    // The Edit menu as the control allows it: undo with an undo text, cut
+    // and clear for a selection of an enabled control, paste when the
+    // clipboard holds text it takes, copy for a selection or a data
+    // reference, select all for a text.
+    void UpdateEditMenuFor();
+    // The simulated mouse events 47 (select at the value's offset, from the
+    // anchor with Shift), 48 (nothing) and 49 (widen to words) when they
+    // name this control as the current field in its window; one naming
+    // another object of the window goes to that object. Answers whether
+    // the event was answered.
+    bool HandleSimulatedMouse(EventObject& event, PendingAction& action, ActionResult& result);
     // to < 0 selects the whole text.
     void SelectRange(int32_t from, int32_t to);
     void GetSelection(int32_t& anchor, int32_t& caret) const {

@@ -3,14 +3,23 @@
 
 #include <algorithm>
 
+#include "core/host/action_result.h"
+#include "core/host/clipboard_transfers.h"
 #include "core/host/screen_values.h"
+#include "core/text/cursor_shape.h"
+#include "core/text/key_code.h"
+#include "data/context/variable_reference.h"
 #include "fields/text_edit_control.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
 #include "platform/draw/system_metrics.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/event_object.h"
+#include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/native_window.h"
 #include "shell/native_windows/painting.h"
 #include "shell/native_windows/view_cursor.h"
 
@@ -20,6 +29,16 @@ namespace {
 constexpr int16_t CaretWidth = 2;
 // A disabled single-line control's block caret.
 constexpr int16_t DisabledCaretWidth = 3;
+// The text beam (a cursor-shape code).
+constexpr int32_t TextBeamCursor = 3;
+// The availability bytes of the Edit menu's commands 1 to 6 and 65.
+constexpr int EditUndo = 0;
+constexpr int EditCut = 1;
+constexpr int EditCopy = 2;
+constexpr int EditPaste = 3;
+constexpr int EditClear = 4;
+constexpr int EditSelectAll = 5;
+constexpr int EditFurther = 6;
 
 } // namespace
 
@@ -193,4 +212,56 @@ void TextEditControl::RepaintSelectionChange(int32_t oldLow, int32_t oldHigh) {
                               std::min<int32_t>(area.bottom, area.top + (last + 1) * height));
     if (changed.top < changed.bottom)
         PaintObjectNow(*this, changed);
+}
+
+void TextEditControl::UpdateCursor(Point point) {
+    Rect area{};
+    if (m_selectionHandle != 0 || HitScrollBar(point) != nullptr || IsDisabled() || m_enterable == 0 ||
+        (m_nativeWindow != nullptr && !m_nativeWindow->IsVisible()) || !VisibleTextArea(area)) {
+        VisualObject::UpdateCursor(point);
+        return;
+    }
+    SetCursorShape(TextBeamCursor);
+}
+
+void TextEditControl::UpdateEditMenuFor() {
+    EditMenuState state;
+    state.Init(0);
+    bool enabled = !IsDisabled();
+    bool selection = m_anchor != m_caret;
+    VariableReference reference;
+    state.availability[EditUndo] = m_hasUndo ? 1 : 0;
+    state.availability[EditCut] = enabled && selection ? 1 : 0;
+    state.availability[EditCopy] = selection || GetDataReference(reference) ? 1 : 0;
+    // A styled control takes styled or plain text, a plain one plain text.
+    state.availability[EditPaste] = enabled && ClipboardTransfers().canPasteText(IsStyled()) ? 1 : 0;
+    state.availability[EditClear] = enabled && selection ? 1 : 0;
+    state.availability[EditSelectAll] = TextLength() > 0 ? 1 : 0;
+    state.availability[EditFurther] = enabled ? 1 : 0;
+    UpdateEditMenu(&state);
+}
+
+bool TextEditControl::HandleSimulatedMouse(EventObject& event, PendingAction& action, ActionResult& result) {
+    VisualObject* target = event.Target();
+    if (target == this && CurrentField() == this && event.Window() == m_nativeWindow) {
+        int32_t oldLow = std::min(m_anchor, m_caret), oldHigh = std::max(m_anchor, m_caret);
+        if (event.Type() == EventSimulatedPress) {
+            int32_t offset = event.Value();
+            if (KeyCode{event.Value2()}.HasShift())
+                SelectRange(m_anchor, offset);
+            else
+                SelectRange(offset, offset);
+        } else if (event.Type() == EventSimulatedDoubleClick) {
+            SelectWords(m_anchor, m_caret);
+        }
+        RepaintSelectionChange(oldLow, oldHigh);
+        result.SetHandled();
+        return true;
+    }
+    if (target != nullptr && target != this && VisualObject::IsVisualObject(target) &&
+        (event.Window() == nullptr || target->m_nativeWindow == event.Window())) {
+        target->HandleEvent(action, result);
+        return true;
+    }
+    return false;
 }

@@ -271,8 +271,10 @@ void TextEditControl::MoveVertically(int32_t count, bool extend) {
 }
 
 bool TextEditControl::HandleKey(const KeyCode& key) {
+    int32_t oldLow = std::min(m_anchor, m_caret), oldHigh = std::max(m_anchor, m_caret);
     bool taken = DispatchKey(key);
     UpdateSelectionShown();
+    RepaintSelectionChange(oldLow, oldHigh);
     return taken;
 }
 
@@ -530,6 +532,16 @@ void TextEditControl::HandleEvent(PendingAction& action, ActionResult& result) {
     case EventCommandUndo:
         Undo();
         break;
+    case EventMenuOpening:
+        UpdateEditMenuFor();
+        break;
+    case EventSimulatedPress:
+    case EventSimulatedClick:
+    case EventSimulatedDoubleClick:
+        if (HandleSimulatedMouse(*event, action, result))
+            return;
+        HandleObjectEvent(*this, action, result);
+        return;
     default:
         HandleObjectEvent(*this, action, result);
         return;

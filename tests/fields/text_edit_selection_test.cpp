@@ -9,15 +9,24 @@
 #include <cstdint>
 #include <string>
 
+#include "core/host/action_result.h"
 #include "core/memory/counted_string.h"
+#include "core/text/cursor_shape.h"
 #include "core/text/key_code.h"
 #include "fields/text_edit_control.h"
+#include "platform/clipboard/clipboard.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/system_metrics.h"
+#include "platform/gui/menus.h"
 #include "platform/gui/painting.h"
 #include "shell/app/field_caret.h"
+#include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/event_object.h"
+#include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/window_events.h"
 #include "tests/shell/native_window_fixture.h"
+#include "tests/support/resource_library_fixture.h"
 #include "windows/container_object.h"
 
 namespace {
@@ -200,6 +209,106 @@ TEST_F(TextEditSelection, HighlightInvertsInClassicAndUsesTheHighlightColoursIn3
         CloseAllWindows();
         Pump();
     }
+}
+
+TEST_F(TextEditSelection, TheTextBeamShowsOverAnEnabledControl) {
+    TextEditControl& edit = Make("text", false);
+    edit.UpdateCursor(Point{30, 40});
+    EXPECT_EQ(CurrentCursorShape(), 3);
+    edit.SetDisabled(true);
+    edit.UpdateCursor(Point{30, 40});
+    EXPECT_EQ(CurrentCursorShape(), 1);
+}
+
+TEST_F(TextEditSelection, SimulatedMouseEventsSelectInTheCurrentField) {
+    TextEditControl& edit = Make("alpha beta gamma", false);
+    auto* other = new TextEditControl(2, content, Rect::Make(20, 120, 220, 140));
+    other->Realise();
+    SetCurrentField(&edit);
+    auto post = [&](int32_t type, int32_t value, bool shift, VisualObject* target) {
+        KeyCode key{};
+        MakeSpecialKeyCode(key, KeyLeft, shift, false, false);
+        EventObject event(type, value, shift ? key.code : 0, target, window);
+        ActionResult result;
+        edit.HandleEvent(event, result);
+        return result.IsHandled();
+    };
+    EXPECT_TRUE(post(EventSimulatedPress, 7, false, &edit));
+    EXPECT_EQ(Selection(edit), "7:7");
+    EXPECT_TRUE(post(EventSimulatedPress, 12, true, &edit));
+    EXPECT_EQ(Selection(edit), "7:12");
+    EXPECT_TRUE(post(EventSimulatedDoubleClick, 0, false, &edit));
+    EXPECT_EQ(Selection(edit), "6:16");
+    EXPECT_TRUE(post(EventSimulatedClick, 3, false, &edit));
+    EXPECT_EQ(Selection(edit), "6:16");
+    // One naming another object of the window goes to it.
+    other->SetText(String255("one two"), false);
+    other->SetSelection(0, 0);
+    post(EventSimulatedPress, 5, false, other);
+    EXPECT_EQ(Selection(edit), "6:16");
+    // The other control is not the current field: it does not select.
+    EXPECT_EQ(Selection(*other), "0:0");
+    SetCurrentField(other);
+    post(EventSimulatedPress, 5, false, other);
+    EXPECT_EQ(Selection(*other), "5:5");
+    SetCurrentField(nullptr);
+}
+
+class TextEditEditMenu : public TextEditSelection {
+protected:
+    void SetUp() override {
+        TextEditSelection::SetUp();
+        ASSERT_NE(m_texts.Module(), nullptr);
+        SetMenu(main, CreateMenu());
+        InstalledMenuTable& table = InstalledMenus();
+        table.AttachMenuBar(main);
+        m_edit = table.OpenBuiltIn(0, EditMenuNumber, 0);
+        table.PlaceOnMenuBar(m_edit, EditMenuNumber);
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    void TearDown() override {
+        InstalledMenuTable& table = InstalledMenus();
+        table.Release(m_edit, false);
+        table.TakeOffBar(false);
+        table.TakeOffBar(true);
+        table.AttachMenuBar(nullptr);
+        TextEditSelection::TearDown();
+    }
+    // The commands of the Edit menu left usable after event 46.
+    std::string Usable(TextEditControl& edit) {
+        EventObject event(EventMenuOpening, 0, 0, &edit, window);
+        ActionResult result;
+        edit.HandleEvent(event, result);
+        EXPECT_TRUE(result.IsHandled());
+        InstalledMenu* menu = InstalledMenus().Instance(m_edit);
+        std::string usable;
+        for (int32_t command : {1, 2, 3, 4, 5, 6, 65}) {
+            int16_t line = menu->LineOfCommand(command);
+            if (line > 0 && menu->Line(line)->IsUsable())
+                usable += std::to_string(command) + " ";
+        }
+        return usable;
+    }
+    test_support::ResourceLibraryScope m_texts;
+    uint16_t m_edit = 0;
+};
+
+TEST_F(TextEditEditMenu, EventFortySixSetsTheEditMenuByTheControl) {
+    TextEditControl& edit = Make("", false);
+    EXPECT_EQ(Usable(edit), "65 ");
+    edit.SetText(String255("words"), false);
+    edit.SetSelection(0, 0);
+    EXPECT_EQ(Usable(edit), "6 65 ");
+    edit.SetSelection(0, 3);
+    ASSERT_EQ(edit.Copy(), 0);
+    EXPECT_EQ(Usable(edit), "2 3 4 5 6 65 ");
+    SetFocusObject(&edit);
+    EXPECT_EQ(Usable(edit), "1 2 3 4 5 6 65 ");
+    // A disabled control offers only what leaves the text alone.
+    edit.SetDisabled(true);
+    EXPECT_EQ(Usable(edit), "1 3 6 ");
 }
 
 } // namespace
