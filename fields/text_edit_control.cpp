@@ -57,7 +57,7 @@ uint32_t FieldColourRgb(ColourValue colour) {
 TextEditControl::TextEditControl(int16_t identifier, ContainerObject* container, Rect rect) {
     m_kindCode = ObjectKindTextEdit;
     m_fieldId = identifier;
-    m_rect = rect;
+    SetRect(rect);
     if (container != nullptr) {
         m_port.m_backColour = container->m_port.m_backColour;
         m_port.m_textColour = container->m_port.m_textColour;
@@ -234,6 +234,7 @@ void TextEditControl::SetSelection(int32_t anchor, int32_t caret) {
         StyleAt(m_anchor, m_currentStyle, m_currentColour);
         TellStyleSource();
     }
+    UpdateSelectionShown();
 }
 
 void TextEditControl::SelectRange(int32_t from, int32_t to) {
@@ -301,7 +302,7 @@ void TextEditControl::PaintLines(HDC dc, Point topLeft, int32_t first, int32_t l
 }
 
 void TextEditControl::DrawLines(HDC dc, int32_t left, int32_t top, int32_t bottom, int32_t first,
-                                int32_t last) {
+                                int32_t last, int64_t textRgb) {
     TextEditLines& lines = Lines();
     const uint8_t* text = LineText();
     int32_t length = TextLength();
@@ -311,7 +312,7 @@ void TextEditControl::DrawLines(HDC dc, int32_t left, int32_t top, int32_t botto
     HFONT font = TheFontCache().GetFont(m_port.m_font, m_port.m_style, dc);
     HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, FieldColourRgb(colour));
+    SetTextColor(dc, textRgb >= 0 ? static_cast<COLORREF>(textRgb) : FieldColourRgb(colour));
     // Lines are computed only as far as they are drawn.
     for (int32_t line = std::max(first, 0); line <= last && line < lines.LineLimit(); ++line) {
         int32_t y = top + (line - first) * height;
@@ -359,5 +360,7 @@ void TextEditControl::PaintSelf(const ViewCursor& cursor, Rect piece, bool frame
     int level = SaveDC(dc);
     IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
     DrawLines(dc, area.left, area.top, area.bottom, 0, ManyLinesLimit);
+    if (SelectionShown())
+        DrawSelection(dc, area);
     RestoreDC(dc, level);
 }

@@ -20,6 +20,7 @@
 #include "shell/native_windows/visual_object.h"
 
 class ContainerObject;
+class EventObject;
 struct KeyCode;
 struct StyleValue;
 struct TextEditMeasure;
@@ -72,6 +73,45 @@ public:
     // --- The selection (offsets clamped to the text; 10,000,000 is the end) ---
     // The anchor is where the caret shows.
     void SetSelection(int32_t anchor, int32_t caret);
+    // --- Focus and the caret (text_edit_selection.cpp) ---
+    // Gaining the focus saves the text for undo and shows the caret; losing
+    // it releases the caret.
+    void OnFocusGained(bool quiet) override;
+    void OnFocusLost(bool quiet) override;
+    // The caret is released first; with show it is made again in the first
+    // visible piece: one line high and 2 pixels wide at the anchor with an
+    // empty selection (in the 3-D look at the caret end of any selection),
+    // a block 3 pixels wide at the text's top-left corner when disabled.
+    void ShowSelection(bool show);
+    // The caret shown again where the selection now is, while focused.
+    void UpdateSelectionShown();
+    // Whether the selection is highlighted: a non-empty one while focused,
+    // or kept shown without the focus in an enabled control.
+    bool SelectionShown() const;
+    // The highlight: one rectangle per line from the smaller end to the
+    // larger (the first from its x to the right edge, the last from the
+    // left edge to its x, middle lines whole), within the text area given.
+    void SelectionRects(Rect area, std::vector<Rect>& out);
+    // Mouse selection: a press places the caret (with Shift, or phase 5,
+    // it extends the selection; a double click selects the words), a drag
+    // moves the caret end (by words after a double click) and repaints
+    // what changed.
+    void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
+                    ActionResult& result) override;
+    // The text beam over the text of an enabled, enterable control; the
+    // base's cursors elsewhere.
+    void UpdateCursor(Point point) override;
+    // The Edit menu as the control allows it: undo with an undo text, cut
+    // and clear for a selection of an enabled control, paste when the
+    // clipboard holds text it takes, copy for a selection or a data
+    // reference, select all for a text.
+    void UpdateEditMenuFor();
+    // The simulated mouse events 47 (select at the value's offset, from the
+    // anchor with Shift), 48 (nothing) and 49 (widen to words) when they
+    // name this control as the current field in its window; one naming
+    // another object of the window goes to that object. Answers whether
+    // the event was answered.
+    bool HandleSimulatedMouse(EventObject& event, PendingAction& action, ActionResult& result);
     // to < 0 selects the whole text.
     void SelectRange(int32_t from, int32_t to);
     void GetSelection(int32_t& anchor, int32_t& caret) const {
@@ -233,8 +273,19 @@ private:
     // The layout for the present rectangle and options: text width and line
     // limit; the table is rebuilt when they changed.
     void UpdateLayout();
+    bool DispatchKey(const KeyCode& key);
     int32_t Justify(int32_t line);
-    void DrawLines(platform::HDC dc, int32_t left, int32_t top, int32_t bottom, int32_t first, int32_t last);
+    // The lines in the port's text colour, or in textRgb when it is not
+    // negative.
+    void DrawLines(platform::HDC dc, int32_t left, int32_t top, int32_t bottom, int32_t first, int32_t last,
+                   int64_t textRgb = -1);
+    // The highlight over the text area: inverted in the classic look, the
+    // lines drawn again in the highlight colours in the 3-D look.
+    void DrawSelection(platform::HDC dc, Rect area);
+    // The text area of the first visible piece; false when none shows.
+    bool VisibleTextArea(Rect& area) const;
+    // The lines whose highlight changed from the old ends are painted again.
+    void RepaintSelectionChange(int32_t oldLow, int32_t oldHigh);
     TextEditMeasure& Measure();
     // Inserts (or, with length 0, only removes) at the selection, with the
     // maximum length applied; answers the bytes inserted.
@@ -289,6 +340,10 @@ private:
     bool m_decimalAllowed = false;
     bool m_exponentAllowed = false;
     bool m_growWhileTyping = false;
+    // Mouse selection: the press's words, kept while dragging by words.
+    bool m_selectingWords = false;
+    int32_t m_wordAnchor = 0;
+    int32_t m_wordAnchorEnd = 0;
 };
 
 // The colour a port's colour value is drawn in (system and default colours

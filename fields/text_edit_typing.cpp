@@ -111,6 +111,7 @@ void TextEditControl::AfterEdit(int32_t offset, int32_t removed, int32_t inserte
     }
     if (m_realised)
         Invalidate(true, false);
+    UpdateSelectionShown();
 }
 
 void TextEditControl::PostAutoTab() {
@@ -220,6 +221,7 @@ void TextEditControl::Undo() {
     m_caret = std::min(m_caret, length);
     if (m_realised)
         Invalidate(true, false);
+    UpdateSelectionShown();
 }
 
 int32_t TextEditControl::WordBoundary(int32_t position, bool forward) {
@@ -269,6 +271,14 @@ void TextEditControl::MoveVertically(int32_t count, bool extend) {
 }
 
 bool TextEditControl::HandleKey(const KeyCode& key) {
+    int32_t oldLow = std::min(m_anchor, m_caret), oldHigh = std::max(m_anchor, m_caret);
+    bool taken = DispatchKey(key);
+    UpdateSelectionShown();
+    RepaintSelectionChange(oldLow, oldHigh);
+    return taken;
+}
+
+bool TextEditControl::DispatchKey(const KeyCode& key) {
     if (key.IsCharacter()) {
         TypeCharacter(static_cast<uint8_t>(key.CharacterPart()));
         return true;
@@ -522,6 +532,16 @@ void TextEditControl::HandleEvent(PendingAction& action, ActionResult& result) {
     case EventCommandUndo:
         Undo();
         break;
+    case EventMenuOpening:
+        UpdateEditMenuFor();
+        break;
+    case EventSimulatedPress:
+    case EventSimulatedClick:
+    case EventSimulatedDoubleClick:
+        if (HandleSimulatedMouse(*event, action, result))
+            return;
+        HandleObjectEvent(*this, action, result);
+        return;
     default:
         HandleObjectEvent(*this, action, result);
         return;

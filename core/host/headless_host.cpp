@@ -228,6 +228,8 @@ void InstallScreenValueStandIns() {
     v.resumeCaret = [] {};
     v.resumeCaretOfWindow = [](NativeWindow*) {};
     v.releaseCaret = [](VisualObject*) {};
+    v.createCaretFor = [](VisualObject*, const Rect&, const Point&, int16_t, int16_t) {};
+    v.setCaretPosition = [](VisualObject*, int16_t, int16_t) {};
 }
 
 // A loop without a window or a mouse.

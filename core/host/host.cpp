@@ -43,7 +43,8 @@ const char* FirstMissingScreenValue() {
     return FirstMissing(v.screenMeasures, v.characterSize, v.nationalCharacters, v.threeDPen, v.windowColour,
                         v.standardBitmap, v.fileNameAcceptedMessage, v.defaultFontSpec, v.screenFontFaces,
                         v.documentWindowProcedure, v.hideCaretIfOwned, v.showCaretIfOwned, v.caretShownFor,
-                        v.suspendCaret, v.resumeCaret, v.resumeCaretOfWindow, v.releaseCaret);
+                        v.suspendCaret, v.resumeCaret, v.resumeCaretOfWindow, v.releaseCaret,
+                        v.createCaretFor, v.setCaretPosition);
 }
 
 const char* FirstMissingMainLoopValue() {

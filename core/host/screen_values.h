@@ -23,6 +23,8 @@
 class NativeWindow;
 class VisualObject;
 struct FontSpec;
+struct Point;
+struct Rect;
 
 // The size in pixels of 4 by 8 dialog units of the dialog font, and both
 // times 16, as measured at start-up.
@@ -98,6 +100,15 @@ struct ScreenValueServices {
     Service<void(NativeWindow* window)> resumeCaretOfWindow{"ScreenValues()", "resumeCaretOfWindow"};
     // A window object that goes gives up the caret when it owns it.
     Service<void(VisualObject* owner)> releaseCaret{"ScreenValues()", "releaseCaret"};
+    // The caret made for an owner, width by height, in a view whose visible
+    // rectangle and origin (where the owner's point 0, 0 lies) are in the
+    // owner window's client coordinates; then moved in the owner's
+    // coordinates. The stand-ins make and move nothing.
+    Service<void(VisualObject* owner, const Rect& visible, const Point& origin, int16_t width,
+                 int16_t height)>
+        createCaretFor{"ScreenValues()", "createCaretFor"};
+    Service<void(VisualObject* owner, int16_t x, int16_t y)> setCaretPosition{"ScreenValues()",
+                                                                              "setCaretPosition"};
 };
 
 // The process-wide table; the application fills it at start-up.

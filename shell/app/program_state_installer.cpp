@@ -173,6 +173,14 @@ void InstallScreenValues() {
     v.resumeCaret = ResumeCaret;
     v.resumeCaretOfWindow = ResumeCaretOfWindow;
     v.releaseCaret = ReleaseCaret;
+    v.createCaretFor = [](VisualObject* owner, const Rect& visible, const Point& origin, int16_t width,
+                          int16_t height) {
+        ScrollViewDescription view{};
+        view.visible = visible;
+        view.origin = origin;
+        CreateCaretFor(owner, view, width, height);
+    };
+    v.setCaretPosition = SetCaretPosition;
 }
 
 void InstallMainLoopValues() {
