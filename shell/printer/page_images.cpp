@@ -87,10 +87,8 @@ bool CopyLinesToClipboard(platform::HWND owner, Rect area, int32_t firstLine, in
                           int32_t lineHeight, const DrawLineInto& draw) {
     const int32_t width = area.right - area.left + 1;
     const int32_t height = area.bottom - area.top + 1;
-    platform::HDC screen = platform::CreateCompatibleDC(nullptr);
-    platform::HBITMAP bitmap = platform::CreateCompatibleBitmap(screen, width, height);
-    platform::DeleteDC(screen);
-    MemoryCanvas canvas(bitmap, width, height);
+    // A colour bitmap, as the window's own context draws.
+    MemoryCanvas canvas(platform::CreateBitmap(width, height, 1, 32, nullptr), width, height);
     if (!canvas.Valid())
         return false;
     std::string text;
