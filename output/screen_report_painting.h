@@ -25,6 +25,13 @@ class OutputJob;
 // its scroll position and the selection (in content coordinates, empty
 // when none).
 struct ScreenReportView {
+    ScreenReportView() = default;
+    // Leaves the job's chain; a job left without windows waits in the
+    // pending-job slot.
+    ~ScreenReportView();
+    ScreenReportView(const ScreenReportView&) = delete;
+    ScreenReportView& operator=(const ScreenReportView&) = delete;
+
     OutputJob* job = nullptr;
     ScreenReportLayout layout;
     ScreenPageCache cache;
@@ -32,6 +39,8 @@ struct ScreenReportView {
     int32_t scrollLeft = 0;
     int32_t scrollTop = 0;
     Rect selection{0, 0, 0, 0};
+    // The next view showing the same job (screen_report_views.h).
+    ScreenReportView* nextView = nullptr;
 
     bool HasSelection() const { return selection.right > selection.left && selection.bottom > selection.top; }
     // The selection spans the visible page in page mode, else every page.
