@@ -1,4 +1,4 @@
-// The context menus of a screen report window and its commands, with the
+// The context menus of a screen report window, its commands and events, with the
 // built resource library on the headless display.
 #include <gtest/gtest.h>
 
@@ -7,8 +7,11 @@
 
 #include "core/memory/counted_string.h"
 #include "output/output_job.h"
+#include "output/screen_report_events.h"
 #include "output/screen_report_menus.h"
 #include "output/screen_report_painting.h"
+#include "output/screen_report_views.h"
+#include "platform/gui/menus.h"
 #include "shell/native_windows/installed_menus.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/support/resource_library_fixture.h"
@@ -97,4 +100,62 @@ TEST(ScreenReportCommands, CommandsAreToldApartByTheirLastTwoDigits) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(DecodeScreenReportCommand(c.command), c.expected) << c.command;
+}
+
+TEST_F(ScreenReportMenus, TheEditMenuOffersCopyForASelectionAndSelectAllWhenShown) {
+    InstalledMenuTable& menus = InstalledMenus();
+    platform::SetMenu(main, platform::CreateMenu());
+    menus.AttachMenuBar(main);
+    uint16_t edit = menus.OpenBuiltIn(0, EditMenuNumber, 0);
+    m_held.push_back(edit);
+    menus.PlaceOnMenuBar(edit, EditMenuNumber);
+    job.bodyWidth = 2880;
+    view.layout = LayOutScreenReport(job, {false, false, false}, 300, 200);
+    auto usable = [&](int32_t command) {
+        InstalledMenu* menu = menus.Instance(edit);
+        return menu->Line(menu->LineOfCommand(command))->IsUsable();
+    };
+    EXPECT_EQ(HandleScreenReportEvent(view, ReportEventEditMenu, nullptr, nullptr),
+              ScreenReportEventAnswer::Handled);
+    EXPECT_FALSE(usable(3));
+    EXPECT_TRUE(usable(6));
+    EXPECT_FALSE(usable(4));
+    // Select All gives a selection, and Copy follows.
+    EXPECT_EQ(HandleScreenReportEvent(view, ReportEventSelectAll, nullptr, nullptr),
+              ScreenReportEventAnswer::Handled);
+    HandleScreenReportEvent(view, ReportEventEditMenu, nullptr, nullptr);
+    EXPECT_TRUE(usable(3));
+    menus.TakeOffBar(false);
+    menus.TakeOffBar(true);
+    menus.AttachMenuBar(nullptr);
+}
+
+TEST(ScreenReportEvents, DropsComeOnlyFromAWindowOfTheSameRunningJob) {
+    auto* job = new OutputJob();
+    int16_t error = 0;
+    job->Init(OutputJobReport, OutputToScreen, error);
+    job->quiet = true;
+    ASSERT_EQ(job->OpenDestination(false), 0);
+    OutputJob other;
+    ScreenReportView view, sameJob, otherJob;
+    SetScreenReportJob(view, job);
+    SetScreenReportJob(sameJob, job);
+    otherJob.job = &other;
+    EXPECT_EQ(HandleScreenReportEvent(view, ReportEventFirstDrop, &sameJob, nullptr),
+              ScreenReportEventAnswer::Handled);
+    EXPECT_EQ(HandleScreenReportEvent(view, ReportEventLastDrop, &otherJob, nullptr),
+              ScreenReportEventAnswer::Refused);
+    EXPECT_EQ(HandleScreenReportEvent(view, ReportEventFirstDrop, nullptr, nullptr),
+              ScreenReportEventAnswer::Refused);
+    EXPECT_EQ(HandleScreenReportEvent(view, ReportEventScroll, nullptr, nullptr),
+              ScreenReportEventAnswer::Scroll);
+    EXPECT_EQ(HandleScreenReportEvent(view, 2, nullptr, nullptr), ScreenReportEventAnswer::NotHandled);
+    // Closing: one of two windows closes, the last one of the run stops it.
+    EXPECT_EQ(HandleScreenReportEvent(sameJob, ReportEventClose, nullptr, nullptr),
+              ScreenReportEventAnswer::CloseWindow);
+    EXPECT_EQ(HandleScreenReportEvent(view, ReportEventClose, nullptr, nullptr),
+              ScreenReportEventAnswer::Handled);
+    EXPECT_TRUE(job->stopped);
+    otherJob.job = nullptr;
+    delete job;
 }
