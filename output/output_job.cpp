@@ -12,6 +12,7 @@
 #include "output/channels.h"
 #include "output/output_errors.h"
 #include "output/page_drawing.h"
+#include "output/screen_report_views.h"
 #include "platform/base/code_pages.h"
 
 namespace {
@@ -101,6 +102,7 @@ void OutputJob::Init(int32_t kind, int32_t destination, int16_t& error) {
 }
 
 OutputJob::~OutputJob() {
+    DetachScreenReportViews(*this);
     // A job deleted unfinished leaves no document open on the printer.
     if (documentOpen)
         PrinterOutput::Close(*this);
@@ -543,7 +545,7 @@ void OutputJob::FlushPages() {
 }
 
 void OutputJob::NotifyScreenWindows() {
-    // Screen output keeps its pages in the page files; no window is told yet.
+    UpdateScreenReportViews(*this);
 }
 
 bool OutputJob::PrintPage(int32_t pageIndex) {
