@@ -257,13 +257,7 @@ int32_t ButtonControl::CheckedIdentInGroup() const {
         return m_checked ? m_fieldId : 0;
     VisualObject *first = nullptr, *last = nullptr;
     GetRadioGroup(first, last);
-    for (VisualObject* other = first; other != nullptr; other = other->m_nextSibling) {
-        if (static_cast<ButtonControl*>(other)->IsChecked())
-            return other->m_fieldId;
-        if (other == last)
-            break;
-    }
-    return 0;
+    return CheckedIdentInRadioGroup<ButtonControl>(first, last);
 }
 
 void ButtonControl::SetCheckedFromValue(int32_t value) {
@@ -273,10 +267,7 @@ void ButtonControl::SetCheckedFromValue(int32_t value) {
     }
     VisualObject *first = nullptr, *last = nullptr;
     GetRadioGroup(first, last);
-    int32_t position = 0;
-    for (VisualObject* other = first; other != nullptr && other != this; other = other->m_nextSibling)
-        ++position;
-    m_checked = value == position;
+    m_checked = value == PlaceInRadioGroup(this, first);
 }
 
 void ButtonControl::SetPressed(bool pressed) {
@@ -291,15 +282,9 @@ void ButtonControl::SetPressed(bool pressed) {
 }
 
 void ButtonControl::GetRadioGroup(VisualObject*& first, VisualObject*& last) const {
-    auto* self = const_cast<ButtonControl*>(this);
-    first = last = self;
-    if (m_mode != ButtonModeRadio)
-        return;
-    while (!static_cast<ButtonControl*>(first)->IsGroupStart() && IsRadioControl(first->m_previousSibling))
-        first = first->m_previousSibling;
-    while (IsRadioControl(last->m_nextSibling) &&
-           !static_cast<ButtonControl*>(last->m_nextSibling)->IsGroupStart())
-        last = last->m_nextSibling;
+    first = last = const_cast<ButtonControl*>(this);
+    if (m_mode == ButtonModeRadio)
+        FindRadioGroup(this, IsRadioControl, first, last);
 }
 
 void ButtonControl::PostButtonEvent(int16_t type, uint32_t key, ActionResult& result) {

@@ -663,10 +663,7 @@ void TextButtonControl::SetCheckedValue(int32_t value) {
     }
     VisualObject *first = nullptr, *last = nullptr;
     GetRadioGroup(first, last);
-    int32_t position = 0;
-    for (VisualObject* other = first; other != nullptr && other != this; other = other->m_nextSibling)
-        ++position;
-    SetChecked(value == position);
+    SetChecked(value == PlaceInRadioGroup(this, first));
 }
 
 int32_t TextButtonControl::GetCheckedValue() const {
@@ -674,13 +671,7 @@ int32_t TextButtonControl::GetCheckedValue() const {
         return m_checked ? m_fieldId : 0;
     VisualObject *first = nullptr, *last = nullptr;
     GetRadioGroup(first, last);
-    for (VisualObject* other = first; other != nullptr; other = other->m_nextSibling) {
-        if (static_cast<TextButtonControl*>(other)->IsChecked())
-            return other->m_fieldId;
-        if (other == last)
-            break;
-    }
-    return 0;
+    return CheckedIdentInRadioGroup<TextButtonControl>(first, last);
 }
 
 void TextButtonControl::SetPressed(bool pressed) {
@@ -697,15 +688,9 @@ void TextButtonControl::SetPressed(bool pressed) {
 }
 
 void TextButtonControl::GetRadioGroup(VisualObject*& first, VisualObject*& last) const {
-    auto* self = const_cast<TextButtonControl*>(this);
-    first = last = self;
-    if (m_style != TextButtonRadio)
-        return;
-    while (!static_cast<TextButtonControl*>(first)->IsGroupStart() && IsRadio(first->m_previousSibling))
-        first = first->m_previousSibling;
-    while (IsRadio(last->m_nextSibling) &&
-           !static_cast<TextButtonControl*>(last->m_nextSibling)->IsGroupStart())
-        last = last->m_nextSibling;
+    first = last = const_cast<TextButtonControl*>(this);
+    if (m_style == TextButtonRadio)
+        FindRadioGroup(this, IsRadio, first, last);
 }
 
 void TextButtonControl::RaiseClick(int16_t detail, uint32_t key) {
@@ -879,6 +864,13 @@ bool TextButtonControl::HandleKey(EventObject& event, ActionResult& result) {
         }
     }
     return false;
+}
+
+int32_t PlaceInRadioGroup(const VisualObject* button, VisualObject* first) {
+    int32_t place = 0;
+    for (VisualObject* other = first; other != nullptr && other != button; other = other->m_nextSibling)
+        ++place;
+    return place;
 }
 
 VisualObject* NextRadioTakingFocus(VisualObject* from, VisualObject* first, VisualObject* last,

@@ -56,6 +56,34 @@ constexpr uint32_t ToggleBetweenTicks = 5;
 void MeasureTextLines(DrawingPort& port, const CountedString& text, int16_t& lineCount, int16_t& widest,
                       const FontSpec& font, uint8_t style);
 
+// The run of neighbouring radio buttons (those the test takes) that holds
+// the button: back to the one with the group-start flag, on to the one
+// before the next such.
+template <class Button>
+void FindRadioGroup(const Button* button, bool (*isRadio)(VisualObject*), VisualObject*& first,
+                    VisualObject*& last) {
+    first = last = const_cast<Button*>(button);
+    while (!static_cast<Button*>(first)->IsGroupStart() && isRadio(first->m_previousSibling))
+        first = first->m_previousSibling;
+    while (isRadio(last->m_nextSibling) && !static_cast<Button*>(last->m_nextSibling)->IsGroupStart())
+        last = last->m_nextSibling;
+}
+
+// The field ident of the checked button of the group first..last; 0 when
+// none is checked.
+template <class Button> int32_t CheckedIdentInRadioGroup(VisualObject* first, VisualObject* last) {
+    for (VisualObject* other = first; other != nullptr; other = other->m_nextSibling) {
+        if (static_cast<Button*>(other)->IsChecked())
+            return other->m_fieldId;
+        if (other == last)
+            break;
+    }
+    return 0;
+}
+
+// The button's place in its group counted from 0 at the group's first.
+int32_t PlaceInRadioGroup(const VisualObject* button, VisualObject* first);
+
 // The next button after the given one in the radio group first..last, going
 // round, that accepts the focus event; null when the walk comes back to the
 // button it started from (no other button takes the focus, and it stays).
