@@ -37,10 +37,6 @@ constexpr ColourValue SystemDarkShadow = 0xFF000015;
 constexpr ColourValue ClassicFace = 0xC0C0C0;
 constexpr int16_t MaximumButtonSize = 15000;
 
-bool ThreeDLook() {
-    return GraphicsSettings().threeDLook;
-}
-
 bool CaptureOn() {
     return DebuggerServices().textCaptureOn();
 }

@@ -35,10 +35,6 @@ constexpr ColourValue SystemColour(int index) {
     return 0xFF000000u | static_cast<ColourValue>(index);
 }
 
-bool ThreeDLook() {
-    return GraphicsSettings().threeDLook;
-}
-
 bool CaptureOn() {
     return DebuggerServices().textCaptureOn();
 }

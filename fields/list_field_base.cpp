@@ -24,10 +24,6 @@ constexpr int32_t EventSelectAll = EventCommandFirst + 4;
 constexpr int32_t FieldEventComboMove = 84;
 constexpr int32_t ObjectKindComboControl = 1030, ObjectKindComboSelector = 1034;
 
-bool ThreeDLook() {
-    return GraphicsSettings().threeDLook;
-}
-
 void Beep() {
     platform::MessageBeep(0xFFFFFFFF);
 }

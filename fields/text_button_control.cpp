@@ -41,10 +41,6 @@ constexpr ColourValue WindowTextColour = 0xFF000008;
 constexpr ColourValue ToggleGrey = 0x606060;
 constexpr int16_t MaximumButtonExtent = 15000;
 
-bool ThreeDLook() {
-    return GraphicsSettings().threeDLook;
-}
-
 bool CaptureOn() {
     return DebuggerServices().textCaptureOn();
 }

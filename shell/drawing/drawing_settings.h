@@ -25,3 +25,8 @@ struct DrawingSettings {
 };
 
 DrawingSettings& GraphicsSettings();
+
+// Whether the program draws in the 3-D look.
+inline bool ThreeDLook() {
+    return GraphicsSettings().threeDLook;
+}

@@ -12,10 +12,6 @@
 
 namespace {
 
-bool ThreeDLook() {
-    return GraphicsSettings().threeDLook;
-}
-
 PenSpec OnePixelPen() {
     PenSpec pen;
     pen.Set(1, 1, PenSolid);

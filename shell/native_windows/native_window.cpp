@@ -33,10 +33,6 @@ constexpr int16_t WindowMenuNumber = 115;
 // Icons of the 3-D look are numbered 1000 above those of the old look.
 constexpr int32_t ThreeDIconOffset = 1000;
 
-bool ThreeDLook() {
-    return GraphicsSettings().threeDLook;
-}
-
 bool AllowsMinimizeBox(const VisualObject* content) {
     if (content == nullptr)
         return true;

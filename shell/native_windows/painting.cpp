@@ -154,10 +154,6 @@ void FrameInside(platform::HDC dc, Rect rect, ColourValue colour, int16_t width,
     Fill(dc, Rect::Make(rect.right - width, rect.top, rect.right, rect.bottom), colour);
 }
 
-bool ThreeDLook() {
-    return GraphicsSettings().threeDLook;
-}
-
 } // namespace
 
 int16_t RulerPartShift(const VisualObject& owner, bool vertical) {

@@ -42,10 +42,6 @@ int16_t BarHeight() {
     return static_cast<int16_t>(platform::GetSystemMetrics(platform::SM_CYHSCROLL));
 }
 
-bool ThreeDLook() {
-    return GraphicsSettings().threeDLook;
-}
-
 // The rectangle less the inner one: the frame and scroll-bar bands.
 Region Band(Rect outer, Rect inner) {
     Region band = Region::FromRect(outer);

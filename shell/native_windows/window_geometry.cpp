@@ -35,10 +35,6 @@ constexpr int MinCascadeSlots = 6, MaxCascadeSlots = 20;
 // The column band a window must start in to count in a later pass.
 constexpr int CascadeColumnSlack = 10;
 
-bool ThreeDLook() {
-    return GraphicsSettings().threeDLook;
-}
-
 bool IsToolFrame(uint16_t kindWord) {
     uint16_t type = FrameTypeOf(kindWord);
     return type == FrameToolWindow || type == FrameToolNoMenu;
