@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "core/memory/scoped_value.h"
 #include "core/values/input_mask.h"
 #include "fields/text_edit_lines.h"
 #include "shell/native_windows/visual_object.h"
@@ -95,7 +97,8 @@ public:
     // Mouse selection: a press places the caret (with Shift, or phase 5,
     // it extends the selection; a double click selects the words), a drag
     // moves the caret end (by words after a double click) and repaints
-    // what changed.
+    // what changed. From a press until the release the control is mouse
+    // selecting and shows no caret; the release shows it again.
     void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
                     ActionResult& result) override;
     // The text beam over the text of an enabled, enterable control; the
@@ -124,6 +127,7 @@ public:
     int32_t CaretPosition() const override { return std::min(m_anchor, m_caret); }
     void SetCaretPosition(int32_t position) override { m_anchor = m_caret = position; }
     bool HasTextSelection() const override { return m_anchor != m_caret; }
+    bool IsMouseSelecting() const { return m_mouseSelecting; }
 
     // --- Lines and positions ---
     TextEditLines& Lines();
@@ -344,6 +348,9 @@ private:
     bool m_selectingWords = false;
     int32_t m_wordAnchor = 0;
     int32_t m_wordAnchorEnd = 0;
+    // Set by the guard from a press until the release (or the control's end).
+    bool m_mouseSelecting = false;
+    std::optional<ScopedValue<bool>> m_mouseSelectingGuard;
 };
 
 // The colour a port's colour value is drawn in (system and default colours

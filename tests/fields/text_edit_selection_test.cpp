@@ -182,6 +182,47 @@ TEST_F(TextEditSelection, MouseSelectsByCharactersAndAfterADoubleClickByWords) {
     EXPECT_EQ(Selection(edit), "3:9");
 }
 
+TEST_F(TextEditSelection, NoCaretShowsWhileTheMouseSelects) {
+    for (bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3-D" : "classic");
+        TextEditControl& edit = Make("alpha beta gamma", threeD);
+        SetFocusObject(&edit);
+        ASSERT_TRUE(HasCaret(&edit));
+        for (int16_t press : {TrackPressed, TrackPressedExtending}) {
+            for (int16_t release : {TrackReleasedInside, TrackReleasedOutside}) {
+                Mouse(edit, press, 2);
+                EXPECT_TRUE(edit.IsMouseSelecting());
+                EXPECT_FALSE(HasCaret(&edit));
+                // Moving back onto the anchor empties the selection, and
+                // typing-style updates do not bring the caret back either.
+                Mouse(edit, TrackMovedInside, 8);
+                Mouse(edit, TrackMovedInside, 2);
+                edit.UpdateSelectionShown();
+                EXPECT_FALSE(HasCaret(&edit));
+                Mouse(edit, release, 2);
+                EXPECT_FALSE(edit.IsMouseSelecting());
+                ASSERT_TRUE(HasCaret(&edit));
+                EXPECT_EQ(CurrentCaret().x, CaretPoint(edit, 2).x);
+            }
+        }
+        // A selection left by the release shows the caret in the 3-D look only.
+        Mouse(edit, TrackPressed, 1);
+        Mouse(edit, TrackMovedInside, 6);
+        EXPECT_FALSE(HasCaret(&edit));
+        Mouse(edit, TrackReleasedInside, 6);
+        EXPECT_EQ(HasCaret(&edit), threeD);
+        // Gaining the focus again ends a selection the release never reached.
+        Mouse(edit, TrackPressed, 3);
+        SetFocusObject(nullptr);
+        SetFocusObject(&edit);
+        EXPECT_FALSE(edit.IsMouseSelecting());
+        EXPECT_TRUE(HasCaret(&edit));
+        SetFocusObject(nullptr);
+        CloseAllWindows();
+        Pump();
+    }
+}
+
 TEST_F(TextEditSelection, HighlightInvertsInClassicAndUsesTheHighlightColoursIn3D) {
     for (bool threeD : {false, true}) {
         SCOPED_TRACE(threeD ? "3-D" : "classic");
