@@ -66,6 +66,17 @@ public:
     // puts it.
     void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
 
+    // A new rectangle recomputes the text width and the line limit; when
+    // either changed (and the control is not resizing itself) the control is
+    // redrawn, its lines are laid out again and the caret follows.
+    void AdjustRequestedRect(Rect rect, Rect inner, bool& handled) override;
+    // The rectangle enlarged to fit the text: a multi-line control grows
+    // downwards by the lines past the last visible one, a single-line one
+    // widens by what the text needs beyond its width (to the left when
+    // right-justified, by half each side when centred, else to the right).
+    // Forced, the rectangle is fitted exactly, narrower or shorter too.
+    void GrowToFit(bool force);
+
     void SetJustification(TextJustification justification);
     TextJustification Justification() const { return m_justification; }
     // The most characters the text takes: 1 to 10,000,000.
@@ -350,6 +361,8 @@ private:
     int32_t m_wordAnchorEnd = 0;
     // Set by the guard from a press until the release (or the control's end).
     bool m_mouseSelecting = false;
+    // Set while GrowToFit applies the control's own new rectangle.
+    bool m_resizing = false;
     std::optional<ScopedValue<bool>> m_mouseSelectingGuard;
 };
 

@@ -185,6 +185,8 @@ bool TextEditControl::TypeCharacter(uint8_t character) {
             return false;
         }
     }
+    if (m_growWhileTyping)
+        GrowToFit(false);
     if (m_autoTabLength > 0 && TextLength() == m_autoTabLength)
         PostAutoTab();
     return true;

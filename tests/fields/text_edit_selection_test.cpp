@@ -223,6 +223,26 @@ TEST_F(TextEditSelection, NoCaretShowsWhileTheMouseSelects) {
     }
 }
 
+TEST_F(TextEditSelection, ANewRectangleLaysTheLinesOutAgainAndTheCaretFollows) {
+    TextEditControl& edit = Make("alpha beta gamma delta epsilon", false);
+    SetFocusObject(&edit);
+    edit.SetSelection(23, 23);
+    ASSERT_TRUE(HasCaret(&edit));
+    EXPECT_EQ(CurrentCaret().y, 0);
+    int32_t limit = edit.Lines().LineLimit();
+    // Narrower and shorter: the text wraps, fewer lines fit, and the caret
+    // is already where the anchor now shows.
+    edit.SetRect(Rect::Make(20, 30, 80, 30 + 6 + 2 * edit.LineHeight()));
+    EXPECT_EQ(edit.Lines().TextWidth(), 60 - 6);
+    EXPECT_EQ(edit.Lines().LineLimit(), 2);
+    EXPECT_NE(edit.Lines().LineLimit(), limit);
+    ASSERT_TRUE(HasCaret(&edit));
+    Point at = CaretPoint(edit, 23);
+    EXPECT_GT(at.y, 0);
+    EXPECT_EQ(CurrentCaret().x, at.x);
+    EXPECT_EQ(CurrentCaret().y, at.y);
+}
+
 TEST_F(TextEditSelection, HighlightInvertsInClassicAndUsesTheHighlightColoursIn3D) {
     for (bool threeD : {false, true}) {
         SCOPED_TRACE(threeD ? "3-D" : "classic");

@@ -225,6 +225,61 @@ TEST_F(TextEditTyping, ReturnInAGrowingSingleLineMakesItMultiLineAndOneLineTalle
     EXPECT_EQ(platform::MessageBeepCount(), beeps + 1);
 }
 
+TEST_F(TextEditTyping, AGrowingSingleLineWidensByWhatTheTextNeedsOnItsJustifiedSide) {
+    struct Case {
+        TextJustification justification;
+        int16_t leftMoves, rightMoves; // in halves of the growth
+    };
+    const Case cases[] = {
+        {TextJustification::Left, 0, 2}, {TextJustification::Right, 2, 0}, {TextJustification::Centre, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.justification));
+        TextEditControl& edit = Make("", false, 40);
+        edit.SetGrowWhileTyping(true);
+        edit.SetJustification(c.justification);
+        edit.SetSelection(0, 0);
+        Rect before = edit.m_rect;
+        Type(edit, "ab");
+        // Text that fits leaves the rectangle alone.
+        EXPECT_FALSE(edit.m_rect.Differs(before));
+        Type(edit, "cdefghijklmnop");
+        int32_t need = edit.Lines().Width(0, 16);
+        ASSERT_GT(need, 40);
+        EXPECT_EQ(edit.m_rect.right - edit.m_rect.left, need);
+        int32_t grown = need - 40;
+        EXPECT_EQ(before.left - edit.m_rect.left, c.leftMoves * grown / 2);
+        EXPECT_NEAR(edit.m_rect.right - before.right, c.rightMoves * grown / 2, 1);
+        // Every character stays: the line never holds more than its width.
+        EXPECT_EQ(Text(edit), "abcdefghijklmnop");
+        // Deleting does not shrink it; a forced fit does.
+        Key(edit, KeyBackspace);
+        Key(edit, KeyBackspace);
+        EXPECT_EQ(edit.m_rect.right - edit.m_rect.left, need);
+        edit.GrowToFit(true);
+        EXPECT_EQ(edit.m_rect.right - edit.m_rect.left, edit.Lines().Width(0, 14));
+    }
+}
+
+TEST_F(TextEditTyping, AGrowingMultiLineGrowsDownwardsByTheLinesPastTheLastVisible) {
+    TextEditControl& edit = Make("", true);
+    edit.SetGrowWhileTyping(true);
+    int32_t height = edit.LineHeight();
+    int32_t visible = 120 / height;
+    edit.SetSelection(0, 0);
+    for (int32_t i = 0; i < visible - 1; ++i)
+        Type(edit, "x\r");
+    EXPECT_EQ(edit.m_rect.bottom, 120);
+    Type(edit, "x\rx\ry");
+    int32_t lines = visible + 2;
+    EXPECT_EQ(edit.Lines().LineOfOffset(edit.TextLength()), lines - 1);
+    EXPECT_EQ(edit.m_rect.bottom, 120 + (lines - visible) * height);
+    EXPECT_EQ(edit.m_rect.top, 0);
+    // A forced fit takes the lines the text has, at least one.
+    edit.SetText(String255("one"), false);
+    edit.GrowToFit(true);
+    EXPECT_EQ(edit.m_rect.bottom, height);
+}
+
 TEST_F(TextEditTyping, ReturnInAMultiLineOrGrowingControlIsAKeyForTheTextNotTheDefaultButton) {
     KeyCode key{};
     MakeSpecialKeyCode(key, KeyReturn, false, false, false);
