@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/memory/counted_string.h"
 #include "core/memory/scoped_value.h"
 #include "core/values/input_mask.h"
 #include "fields/text_edit_lines.h"
@@ -183,6 +184,21 @@ public:
     void HandleEvent(PendingAction& action, ActionResult& result) override;
     void Undo();
     bool HasUndo() const { return m_hasUndo; }
+    // The bytes a notification hands the control, inserted in place of the
+    // selection (undo saved first) within the maximum length, in the current
+    // style, upper-cased with upper case; the caret goes after them and a
+    // growing control fits them.
+    void InsertNotifiedBytes(const uint8_t* bytes, int32_t length);
+    // Pending typing reported: a control showing the formatted form of its
+    // value, with a display format or an active input mask, has its data
+    // shown again for editing, unless the interaction mode is 0.
+    void NotifyTyping();
+    // Set by the field's display while the text is the formatted form.
+    void SetShowsFormattedForm(bool on) { m_showsFormattedForm = on; }
+    bool ShowsFormattedForm() const { return m_showsFormattedForm; }
+    // The display format the field's value is written in; empty for none.
+    void SetDisplayFormat(const CountedString& format) { m_displayFormat.Copy(format); }
+    bool HasDisplayFormat() const { return m_displayFormat.Length() > 0; }
 
     // --- Operations on the selection, lines and text (text_edit_operations.cpp) ---
     // Offsets into the text; "the end" may be written as 10,000,000.
@@ -361,6 +377,8 @@ private:
     int32_t m_wordAnchorEnd = 0;
     // Set by the guard from a press until the release (or the control's end).
     bool m_mouseSelecting = false;
+    bool m_showsFormattedForm = false;
+    String255 m_displayFormat;
     // Set while GrowToFit applies the control's own new rectangle.
     bool m_resizing = false;
     std::optional<ScopedValue<bool>> m_mouseSelectingGuard;
