@@ -25,6 +25,8 @@ namespace {
 // A multi-line control that neither scrolls nor grows shows the lines that
 // fit; the others take this many.
 constexpr int32_t TextBlockStart = 200;
+// A single-line control this wide or wider (one that scrolls) never grows.
+constexpr int32_t SingleLineGrowthLimit = 16000;
 
 } // namespace
 
@@ -194,6 +196,58 @@ void TextEditControl::UpdateLayout() {
         m_lines.SetLineLimit(limit);
         m_lines.Invalidate();
     }
+}
+
+void TextEditControl::AdjustRequestedRect(Rect, Rect, bool&) {
+    int32_t width = m_lines.TextWidth(), limit = m_lines.LineLimit();
+    UpdateLayout();
+    if (m_resizing || (width == m_lines.TextWidth() && limit == m_lines.LineLimit()))
+        return;
+    if (m_realised)
+        Invalidate(true, false);
+    m_lines.Invalidate();
+    UpdateSelectionShown();
+}
+
+void TextEditControl::GrowToFit(bool force) {
+    int32_t height = LineHeight();
+    TextEditLines& lines = Lines();
+    Rect rect = m_rect;
+    if (m_multiLine) {
+        int32_t visible = std::max(1, (m_rect.bottom - m_rect.top - 2 * m_inset) / height);
+        int32_t endLine = lines.LineOfOffset(TextLength());
+        int32_t more = endLine - visible + 1;
+        if (force)
+            // Fitted: the text's lines and the inset, nothing spare.
+            rect.bottom = static_cast<int16_t>(rect.top + 2 * m_inset + (endLine + 1) * height);
+        else if (more > 0)
+            rect.bottom = static_cast<int16_t>(rect.bottom + more * height);
+        else
+            return;
+    } else {
+        if (lines.TextWidth() >= SingleLineGrowthLimit)
+            return;
+        int32_t wider = lines.Width(0, TextLength()) - lines.TextWidth();
+        if (wider <= 0 && !force)
+            return;
+        wider = std::max(wider, -lines.TextWidth());
+        if (m_justification == TextJustification::Right) {
+            rect.left = static_cast<int16_t>(rect.left - wider);
+        } else if (m_justification == TextJustification::Centre) {
+            rect.left = static_cast<int16_t>(rect.left - wider / 2);
+            rect.right = static_cast<int16_t>(rect.right + (wider - wider / 2));
+        } else {
+            rect.right = static_cast<int16_t>(rect.right + wider);
+        }
+    }
+    if (!rect.Differs(m_rect))
+        return;
+    {
+        ScopedValue<bool> resizing(m_resizing, true);
+        SetRect(rect);
+    }
+    UpdateLayout();
+    UpdateSelectionShown();
 }
 
 TextEditLines& TextEditControl::Lines() {

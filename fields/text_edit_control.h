@@ -13,8 +13,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "core/memory/counted_string.h"
+#include "core/memory/scoped_value.h"
 #include "core/values/input_mask.h"
 #include "fields/text_edit_lines.h"
 #include "shell/native_windows/visual_object.h"
@@ -64,6 +67,17 @@ public:
     // puts it.
     void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
 
+    // A new rectangle recomputes the text width and the line limit; when
+    // either changed (and the control is not resizing itself) the control is
+    // redrawn, its lines are laid out again and the caret follows.
+    void AdjustRequestedRect(Rect rect, Rect inner, bool& handled) override;
+    // The rectangle enlarged to fit the text: a multi-line control grows
+    // downwards by the lines past the last visible one, a single-line one
+    // widens by what the text needs beyond its width (to the left when
+    // right-justified, by half each side when centred, else to the right).
+    // Forced, the rectangle is fitted exactly, narrower or shorter too.
+    void GrowToFit(bool force);
+
     void SetJustification(TextJustification justification);
     TextJustification Justification() const { return m_justification; }
     // The most characters the text takes: 1 to 10,000,000.
@@ -95,7 +109,8 @@ public:
     // Mouse selection: a press places the caret (with Shift, or phase 5,
     // it extends the selection; a double click selects the words), a drag
     // moves the caret end (by words after a double click) and repaints
-    // what changed.
+    // what changed. From a press until the release the control is mouse
+    // selecting and shows no caret; the release shows it again.
     void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
                     ActionResult& result) override;
     // The text beam over the text of an enabled, enterable control; the
@@ -124,6 +139,7 @@ public:
     int32_t CaretPosition() const override { return std::min(m_anchor, m_caret); }
     void SetCaretPosition(int32_t position) override { m_anchor = m_caret = position; }
     bool HasTextSelection() const override { return m_anchor != m_caret; }
+    bool IsMouseSelecting() const { return m_mouseSelecting; }
 
     // --- Lines and positions ---
     TextEditLines& Lines();
@@ -168,6 +184,21 @@ public:
     void HandleEvent(PendingAction& action, ActionResult& result) override;
     void Undo();
     bool HasUndo() const { return m_hasUndo; }
+    // The bytes a notification hands the control, inserted in place of the
+    // selection (undo saved first) within the maximum length, in the current
+    // style, upper-cased with upper case; the caret goes after them and a
+    // growing control fits them.
+    void InsertNotifiedBytes(const uint8_t* bytes, int32_t length);
+    // Pending typing reported: a control showing the formatted form of its
+    // value, with a display format or an active input mask, has its data
+    // shown again for editing, unless the interaction mode is 0.
+    void NotifyTyping();
+    // Set by the field's display while the text is the formatted form.
+    void SetShowsFormattedForm(bool on) { m_showsFormattedForm = on; }
+    bool ShowsFormattedForm() const { return m_showsFormattedForm; }
+    // The display format the field's value is written in; empty for none.
+    void SetDisplayFormat(const CountedString& format) { m_displayFormat.Copy(format); }
+    bool HasDisplayFormat() const { return m_displayFormat.Length() > 0; }
 
     // --- Operations on the selection, lines and text (text_edit_operations.cpp) ---
     // Offsets into the text; "the end" may be written as 10,000,000.
@@ -344,6 +375,13 @@ private:
     bool m_selectingWords = false;
     int32_t m_wordAnchor = 0;
     int32_t m_wordAnchorEnd = 0;
+    // Set by the guard from a press until the release (or the control's end).
+    bool m_mouseSelecting = false;
+    bool m_showsFormattedForm = false;
+    String255 m_displayFormat;
+    // Set while GrowToFit applies the control's own new rectangle.
+    bool m_resizing = false;
+    std::optional<ScopedValue<bool>> m_mouseSelectingGuard;
 };
 
 // The colour a port's colour value is drawn in (system and default colours

@@ -44,6 +44,9 @@ constexpr int EditFurther = 6;
 
 void TextEditControl::OnFocusGained(bool quiet) {
     m_focused = 1;
+    // A real focus change ends any mouse selection left unfinished.
+    if (!quiet)
+        m_mouseSelectingGuard.reset();
     SaveUndo();
     if (!quiet)
         ShowSelection(true);
@@ -83,7 +86,7 @@ bool TextEditControl::VisibleTextArea(Rect& area) const {
 void TextEditControl::ShowSelection(bool show) {
     ScreenValues().releaseCaret(this);
     Rect area{};
-    if (!show || !VisibleTextArea(area))
+    if (!show || m_mouseSelecting || !VisibleTextArea(area))
         return;
     // The caret's coordinates are the text area's: its top-left corner
     // inside the inset is the owner's point 0, 0.
@@ -162,7 +165,13 @@ void TextEditControl::TrackMouse(int16_t phase, Point point, int32_t, int32_t, u
         return;
     if (phase == TrackReleasedInside || phase == TrackReleasedOutside) {
         m_selectingWords = false;
+        m_mouseSelectingGuard.reset();
+        UpdateSelectionShown();
         return;
+    }
+    if ((phase == TrackPressed || phase == TrackPressedExtending) && !m_mouseSelectingGuard) {
+        m_mouseSelectingGuard.emplace(m_mouseSelecting, true);
+        ScreenValues().releaseCaret(this);
     }
     int32_t height = std::max<int32_t>(LineHeight(), 1);
     int32_t x = point.x - m_rect.left - m_inset;

@@ -24,6 +24,7 @@
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
+#include "shell/native_windows/window_services.h"
 #include "windows/navigation.h"
 
 namespace {
@@ -185,6 +186,8 @@ bool TextEditControl::TypeCharacter(uint8_t character) {
             return false;
         }
     }
+    if (m_growWhileTyping)
+        GrowToFit(false);
     if (m_autoTabLength > 0 && TextLength() == m_autoTabLength)
         PostAutoTab();
     return true;
@@ -473,6 +476,26 @@ void TextEditControl::FilterInserted(std::vector<uint8_t>& bytes) {
             c = UpperCaseChar(c);
         }
     }
+}
+
+void TextEditControl::InsertNotifiedBytes(const uint8_t* bytes, int32_t length) {
+    if (!m_text || bytes == nullptr || length <= 0)
+        return;
+    std::vector<uint8_t> inserted(bytes, bytes + length);
+    if (m_upperCase)
+        for (uint8_t& c : inserted)
+            c = UpperCaseChar(c);
+    SaveUndo();
+    ReplaceSelection(inserted.data(), length);
+    if (m_growWhileTyping)
+        GrowToFit(false);
+    if (m_realised)
+        Invalidate(true, false);
+}
+
+void TextEditControl::NotifyTyping() {
+    if (InteractionMode() != 0 && m_showsFormattedForm && (HasDisplayFormat() || HasInputMask()))
+        OnDataChanged(true);
 }
 
 void TextEditControl::Paste() {

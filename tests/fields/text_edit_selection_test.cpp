@@ -182,6 +182,67 @@ TEST_F(TextEditSelection, MouseSelectsByCharactersAndAfterADoubleClickByWords) {
     EXPECT_EQ(Selection(edit), "3:9");
 }
 
+TEST_F(TextEditSelection, NoCaretShowsWhileTheMouseSelects) {
+    for (bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3-D" : "classic");
+        TextEditControl& edit = Make("alpha beta gamma", threeD);
+        SetFocusObject(&edit);
+        ASSERT_TRUE(HasCaret(&edit));
+        for (int16_t press : {TrackPressed, TrackPressedExtending}) {
+            for (int16_t release : {TrackReleasedInside, TrackReleasedOutside}) {
+                Mouse(edit, press, 2);
+                EXPECT_TRUE(edit.IsMouseSelecting());
+                EXPECT_FALSE(HasCaret(&edit));
+                // Moving back onto the anchor empties the selection, and
+                // typing-style updates do not bring the caret back either.
+                Mouse(edit, TrackMovedInside, 8);
+                Mouse(edit, TrackMovedInside, 2);
+                edit.UpdateSelectionShown();
+                EXPECT_FALSE(HasCaret(&edit));
+                Mouse(edit, release, 2);
+                EXPECT_FALSE(edit.IsMouseSelecting());
+                ASSERT_TRUE(HasCaret(&edit));
+                EXPECT_EQ(CurrentCaret().x, CaretPoint(edit, 2).x);
+            }
+        }
+        // A selection left by the release shows the caret in the 3-D look only.
+        Mouse(edit, TrackPressed, 1);
+        Mouse(edit, TrackMovedInside, 6);
+        EXPECT_FALSE(HasCaret(&edit));
+        Mouse(edit, TrackReleasedInside, 6);
+        EXPECT_EQ(HasCaret(&edit), threeD);
+        // Gaining the focus again ends a selection the release never reached.
+        Mouse(edit, TrackPressed, 3);
+        SetFocusObject(nullptr);
+        SetFocusObject(&edit);
+        EXPECT_FALSE(edit.IsMouseSelecting());
+        EXPECT_TRUE(HasCaret(&edit));
+        SetFocusObject(nullptr);
+        CloseAllWindows();
+        Pump();
+    }
+}
+
+TEST_F(TextEditSelection, ANewRectangleLaysTheLinesOutAgainAndTheCaretFollows) {
+    TextEditControl& edit = Make("alpha beta gamma delta epsilon", false);
+    SetFocusObject(&edit);
+    edit.SetSelection(23, 23);
+    ASSERT_TRUE(HasCaret(&edit));
+    EXPECT_EQ(CurrentCaret().y, 0);
+    int32_t limit = edit.Lines().LineLimit();
+    // Narrower and shorter: the text wraps, fewer lines fit, and the caret
+    // is already where the anchor now shows.
+    edit.SetRect(Rect::Make(20, 30, 80, 30 + 6 + 2 * edit.LineHeight()));
+    EXPECT_EQ(edit.Lines().TextWidth(), 60 - 6);
+    EXPECT_EQ(edit.Lines().LineLimit(), 2);
+    EXPECT_NE(edit.Lines().LineLimit(), limit);
+    ASSERT_TRUE(HasCaret(&edit));
+    Point at = CaretPoint(edit, 23);
+    EXPECT_GT(at.y, 0);
+    EXPECT_EQ(CurrentCaret().x, at.x);
+    EXPECT_EQ(CurrentCaret().y, at.y);
+}
+
 TEST_F(TextEditSelection, HighlightInvertsInClassicAndUsesTheHighlightColoursIn3D) {
     for (bool threeD : {false, true}) {
         SCOPED_TRACE(threeD ? "3-D" : "classic");

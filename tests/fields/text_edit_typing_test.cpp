@@ -17,6 +17,7 @@
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
+#include "shell/native_windows/window_services.h"
 #include "windows/container_object.h"
 
 namespace {
@@ -223,6 +224,117 @@ TEST_F(TextEditTyping, ReturnInAGrowingSingleLineMakesItMultiLineAndOneLineTalle
     Key(plain, KeyReturn);
     EXPECT_EQ(Text(plain), "ab");
     EXPECT_EQ(platform::MessageBeepCount(), beeps + 1);
+}
+
+TEST_F(TextEditTyping, AGrowingSingleLineWidensByWhatTheTextNeedsOnItsJustifiedSide) {
+    struct Case {
+        TextJustification justification;
+        int16_t leftMoves, rightMoves; // in halves of the growth
+    };
+    const Case cases[] = {
+        {TextJustification::Left, 0, 2}, {TextJustification::Right, 2, 0}, {TextJustification::Centre, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.justification));
+        TextEditControl& edit = Make("", false, 40);
+        edit.SetGrowWhileTyping(true);
+        edit.SetJustification(c.justification);
+        edit.SetSelection(0, 0);
+        Rect before = edit.m_rect;
+        Type(edit, "ab");
+        // Text that fits leaves the rectangle alone.
+        EXPECT_FALSE(edit.m_rect.Differs(before));
+        Type(edit, "cdefghijklmnop");
+        int32_t need = edit.Lines().Width(0, 16);
+        ASSERT_GT(need, 40);
+        EXPECT_EQ(edit.m_rect.right - edit.m_rect.left, need);
+        int32_t grown = need - 40;
+        EXPECT_EQ(before.left - edit.m_rect.left, c.leftMoves * grown / 2);
+        EXPECT_NEAR(edit.m_rect.right - before.right, c.rightMoves * grown / 2, 1);
+        // Every character stays: the line never holds more than its width.
+        EXPECT_EQ(Text(edit), "abcdefghijklmnop");
+        // Deleting does not shrink it; a forced fit does.
+        Key(edit, KeyBackspace);
+        Key(edit, KeyBackspace);
+        EXPECT_EQ(edit.m_rect.right - edit.m_rect.left, need);
+        edit.GrowToFit(true);
+        EXPECT_EQ(edit.m_rect.right - edit.m_rect.left, edit.Lines().Width(0, 14));
+    }
+}
+
+TEST_F(TextEditTyping, AGrowingMultiLineGrowsDownwardsByTheLinesPastTheLastVisible) {
+    TextEditControl& edit = Make("", true);
+    edit.SetGrowWhileTyping(true);
+    int32_t height = edit.LineHeight();
+    int32_t visible = 120 / height;
+    edit.SetSelection(0, 0);
+    for (int32_t i = 0; i < visible - 1; ++i)
+        Type(edit, "x\r");
+    EXPECT_EQ(edit.m_rect.bottom, 120);
+    Type(edit, "x\rx\ry");
+    int32_t lines = visible + 2;
+    EXPECT_EQ(edit.Lines().LineOfOffset(edit.TextLength()), lines - 1);
+    EXPECT_EQ(edit.m_rect.bottom, 120 + (lines - visible) * height);
+    EXPECT_EQ(edit.m_rect.top, 0);
+    // A forced fit takes the lines the text has, at least one.
+    edit.SetText(String255("one"), false);
+    edit.GrowToFit(true);
+    EXPECT_EQ(edit.m_rect.bottom, height);
+}
+
+TEST_F(TextEditTyping, NotifiedBytesReplaceTheSelectionUpperCasedWithinTheMaximumAndUndo) {
+    TextEditControl& edit = Make("hello world", false);
+    edit.SetUpperCase(true);
+    edit.SetMaxLength(14);
+    edit.SetSelection(6, 11);
+    const char bytes[] = "there friend";
+    edit.InsertNotifiedBytes(reinterpret_cast<const uint8_t*>(bytes), 12);
+    // Cut to the maximum length, upper-cased, the caret after.
+    EXPECT_EQ(Text(edit), "hello THERE FR");
+    EXPECT_EQ(Selection(edit), "14:14");
+    edit.Undo();
+    EXPECT_EQ(Text(edit), "hello world");
+    // A growing single line widens to take them.
+    TextEditControl& growing = Make("", false, 20);
+    growing.SetGrowWhileTyping(true);
+    growing.SetSelection(0, 0);
+    growing.InsertNotifiedBytes(reinterpret_cast<const uint8_t*>(bytes), 12);
+    EXPECT_EQ(growing.m_rect.right - growing.m_rect.left, growing.Lines().Width(0, 12));
+}
+
+// Records whether the control was asked to show its data again.
+class RedisplayedEdit : public TextEditControl {
+public:
+    using TextEditControl::TextEditControl;
+    void OnDataChanged(bool flag) override { redisplays += flag ? 1 : 100; }
+    int redisplays = 0;
+};
+
+TEST_F(TextEditTyping, NotifyTypingRedisplaysOnlyAFormattedFormWithAFormatOrMask) {
+    struct Case {
+        int16_t mode;
+        bool formatted, format, mask;
+        int redisplays;
+    };
+    const Case cases[] = {
+        {1, true, true, false, 1}, {1, true, false, true, 1}, {3, true, true, true, 1},
+        {0, true, true, true, 0},  {1, false, true, true, 0}, {1, true, false, false, 0},
+    };
+    int16_t savedMode = InteractionMode();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << c.formatted << c.format << c.mask);
+        auto* edit = new RedisplayedEdit(1, &container, Rect::Make(0, 0, 200, 20));
+        edit->SetText(String255("12"), false);
+        SetInteractionMode(c.mode);
+        edit->SetShowsFormattedForm(c.formatted);
+        if (c.format)
+            edit->SetDisplayFormat(String255("###"));
+        if (c.mask) {
+            ASSERT_TRUE(edit->SetInputMask(String255("###"), false));
+        }
+        edit->NotifyTyping();
+        EXPECT_EQ(edit->redisplays, c.redisplays);
+    }
+    SetInteractionMode(savedMode);
 }
 
 TEST_F(TextEditTyping, ReturnInAMultiLineOrGrowingControlIsAKeyForTheTextNotTheDefaultButton) {
