@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "core/host/action_result.h"
 #include "core/memory/memory_block.h"
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/stored_pictures.h"
+#include "shell/native_windows/event_object.h"
+#include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
 #include "windows/container_object.h"
 
@@ -81,4 +84,12 @@ bool PictureControl::Undo() {
     std::swap(m_text, m_undo);
     InvalidateOrMark(true, false);
     return true;
+}
+
+void PictureControl::TrackMouse(int16_t phase, Point, int32_t, int32_t, uint32_t keys, bool doubleClick,
+                                ActionResult& result) {
+    if (phase != TrackReleasedInside || IsDisabled())
+        return;
+    result.Replace(
+        NewFieldEvent22WithValue(this, doubleClick ? FieldEventDoubleClick : FieldEventClick, keys));
 }

@@ -11,6 +11,7 @@
 
 #include "shell/native_windows/visual_object.h"
 
+class ActionResult;
 class MemoryBlock;
 
 constexpr int32_t ObjectKindPictureControl = ObjectKindSubWindow;
@@ -29,6 +30,10 @@ public:
     void CloseNativeWindow(bool) override {}
     void OnFocusGained(bool quiet) override;
     void OnFocusLost(bool quiet) override;
+    // An enabled control answers the release with a click, or a double
+    // click, carrying the key modifiers.
+    void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
+                    ActionResult& result) override;
 
     // Stores the placement code and redraws a realised control when it
     // changed.

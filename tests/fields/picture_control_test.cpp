@@ -5,11 +5,14 @@
 
 #include <vector>
 
+#include "core/host/action_result.h"
 #include "core/memory/memory_block.h"
 #include "fields/picture_control.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/gui/painting.h"
+#include "shell/native_windows/event_object.h"
+#include "shell/native_windows/mouse_tracking.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/shell/picture_blocks.h"
 #include "windows/container_object.h"
@@ -112,6 +115,37 @@ TEST_F(PictureControlTest, UndoSwapsThePictureWithTheKeptOne) {
     EXPECT_FALSE(empty->HasPicture());
     EXPECT_TRUE(empty->Undo());
     EXPECT_EQ(Picture(empty), first);
+}
+
+// Only the release of an enabled control raises an event: a click, or a
+// double click, with the key modifiers.
+TEST_F(PictureControlTest, TheReleaseOfAnEnabledControlRaisesAClick) {
+    auto* control = new PictureControl(1, content, Rect::Make(10, 10, 110, 50));
+    struct Case {
+        int16_t phase;
+        bool disabled;
+        bool doubleClick;
+        int32_t subType; // 0: no event
+    };
+    const Case cases[] = {
+        {TrackPressed, false, false, 0},
+        {TrackMovedInside, false, false, 0},
+        {TrackReleasedInside, false, false, FieldEventClick},
+        {TrackReleasedInside, false, true, FieldEventDoubleClick},
+        {TrackReleasedInside, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        control->SetDisabled(c.disabled);
+        ActionResult result;
+        control->TrackMouse(c.phase, Point{20, 20}, 0, 0, 0x40000, c.doubleClick, result);
+        auto* event = dynamic_cast<EventObject*>(result.Action());
+        ASSERT_EQ(event != nullptr, c.subType != 0) << c.phase << " " << c.disabled;
+        if (event == nullptr)
+            continue;
+        EXPECT_EQ(event->Type(), EventField);
+        EXPECT_EQ(event->SubType(), c.subType);
+        EXPECT_EQ(event->Value2(), 0x40000u);
+    }
 }
 
 } // namespace
