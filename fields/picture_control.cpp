@@ -2,14 +2,18 @@
 
 #include <cstring>
 
+#include "core/host/action_queue.h"
 #include "core/host/action_result.h"
+#include "core/host/user_dialogs.h"
 #include "core/memory/memory_block.h"
+#include "fields/text_edit_control.h"
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/stored_pictures.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
 #include "windows/container_object.h"
+#include "windows/navigation.h"
 
 PictureControl::PictureControl(int16_t identifier, VisualObject* parent, Rect rect)
     : VisualObject(ObjectKindPictureControl, identifier, parent, rect) {
@@ -92,4 +96,42 @@ void PictureControl::TrackMouse(int16_t phase, Point, int32_t, int32_t, uint32_t
         return;
     result.Replace(
         NewFieldEvent22WithValue(this, doubleClick ? FieldEventDoubleClick : FieldEventClick, keys));
+}
+
+bool PictureControl::Clear() {
+    if (IsDisabled()) {
+        ShowOkMessage(MessageFieldNotChangeable, nullptr);
+        return false;
+    }
+    if (!HasPicture())
+        return true;
+    m_undo = std::move(m_text);
+    m_text = std::make_unique<MemoryBlock>();
+    InvalidateOrMark(true, false);
+    return true;
+}
+
+void PictureControl::HandleEvent(PendingAction& action, ActionResult& result) {
+    auto* event = action.Kind() == PendingActionEvent ? dynamic_cast<EventObject*>(&action) : nullptr;
+    int32_t type = event != nullptr ? event->Type() : EventNothing;
+    switch (type) {
+    case EventCommandUndo:
+        Undo();
+        break;
+    case EventCommandClear:
+        Clear();
+        break;
+    case EventCommandCut:
+    case EventCommandPaste:
+        if (!IsDisabled()) {
+            HandleObjectEvent(*this, action, result);
+            return;
+        }
+        ShowOkMessage(MessageFieldNotChangeable, nullptr);
+        break;
+    default:
+        HandleObjectEvent(*this, action, result);
+        return;
+    }
+    result.SetHandled();
 }

@@ -13,6 +13,7 @@
 
 class ActionResult;
 class MemoryBlock;
+class PendingAction;
 
 constexpr int32_t ObjectKindPictureControl = ObjectKindSubWindow;
 
@@ -32,6 +33,9 @@ public:
     void OnFocusLost(bool quiet) override;
     // An enabled control answers the release with a click, or a double
     // click, carrying the key modifiers.
+    // Undo and clear; a disabled control refuses cut, paste and clear
+    // with message 1260.
+    void HandleEvent(PendingAction& action, ActionResult& result) override;
     void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
                     ActionResult& result) override;
 
@@ -50,6 +54,9 @@ public:
     // Swaps the picture and the undo picture when an undo picture is kept
     // and differs from the present one; false when there is nothing to undo.
     bool Undo();
+    // Keeps the present picture as the undo picture and removes it; a
+    // disabled control shows message 1260 and keeps it (false).
+    bool Clear();
 
 private:
     int32_t m_displayMode = 0;

@@ -6,8 +6,12 @@
 #include <vector>
 
 #include "core/host/action_result.h"
+#include "core/host/user_dialogs.h"
+#include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
+#include "core/memory/scoped_value.h"
 #include "fields/picture_control.h"
+#include "fields/text_edit_control.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/gui/painting.h"
@@ -22,6 +26,7 @@ namespace {
 using namespace platform;
 
 constexpr COLORREF Black = 0x000000;
+using MessageBox = Service<bool(bool, bool, int16_t, bool, int32_t, const CountedString*)>;
 
 class PictureControlTest : public native_test::NativeWindowTest {
 protected:
@@ -146,6 +151,40 @@ TEST_F(PictureControlTest, TheReleaseOfAnEnabledControlRaisesAClick) {
         EXPECT_EQ(event->SubType(), c.subType);
         EXPECT_EQ(event->Value2(), 0x40000u);
     }
+}
+
+// The clear and undo commands: clear keeps the picture for undo, and a
+// disabled control refuses cut, paste and clear with message 1260 and
+// keeps its picture.
+TEST_F(PictureControlTest, ClearKeepsThePictureForUndoAndADisabledControlRefusesIt) {
+    static std::vector<int32_t>* sink = nullptr;
+    std::vector<int32_t> messages;
+    sink = &messages;
+    MessageBox recorder = UserDialogs().messageBox;
+    recorder = [](bool, bool, int16_t, bool, int32_t number, const CountedString*) {
+        sink->push_back(number);
+        return false;
+    };
+    ScopedValue<MessageBox> guard(UserDialogs().messageBox, recorder);
+    auto* control = new PictureControl(1, content, Rect::Make(10, 10, 110, 50));
+    const std::vector<uint8_t> picture = picture_blocks::Dib(20, 10, 24);
+    SetPicture(control, picture);
+    auto run = [&](int32_t type) {
+        EventObject event(type, 0, 0, control, nullptr);
+        ActionResult result;
+        control->HandleEvent(event, result);
+    };
+    control->m_disabled = 1;
+    for (int32_t type : {EventCommandCut, EventCommandPaste, EventCommandClear})
+        run(type);
+    EXPECT_EQ(messages, (std::vector<int32_t>(3, MessageFieldNotChangeable)));
+    EXPECT_EQ(Picture(control), picture);
+    control->m_disabled = 0;
+    run(EventCommandClear);
+    EXPECT_FALSE(control->HasPicture());
+    run(EventCommandUndo);
+    EXPECT_EQ(Picture(control), picture);
+    EXPECT_EQ(messages.size(), 3u);
 }
 
 } // namespace
