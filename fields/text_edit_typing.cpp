@@ -31,13 +31,6 @@ namespace {
 
 constexpr uint8_t BackspaceCharacter = 8;
 constexpr uint8_t DeleteCharacter = 5;
-// The edit commands among the events.
-constexpr int32_t EventCommandCut = 9;
-constexpr int32_t EventCommandCopy = 10;
-constexpr int32_t EventCommandPaste = 11;
-constexpr int32_t EventCommandClear = 12;
-constexpr int32_t EventCommandSelectAll = 13;
-constexpr int32_t EventCommandUndo = 14;
 // A single-line field that does not scroll refuses a character that would
 // overflow its width only when it may hold more than this many.
 constexpr int32_t WidthCheckedLength = 40;

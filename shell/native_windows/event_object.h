@@ -35,6 +35,13 @@ constexpr int32_t EventDoubleClickOnObject = 4;
 constexpr int32_t EventCommandFirst = 9; // 9 to 14: commands 2 to 6 and 1
 constexpr int32_t EventKeyTwelve = 12;   // also key number 31
 constexpr int32_t EventCommandOne = 14;
+// The edit commands among the events.
+constexpr int32_t EventCommandCut = 9;
+constexpr int32_t EventCommandCopy = 10;
+constexpr int32_t EventCommandPaste = 11;
+constexpr int32_t EventCommandClear = 12;
+constexpr int32_t EventCommandSelectAll = 13;
+constexpr int32_t EventCommandUndo = 14;
 constexpr int32_t EventGoDelivered = 15;
 constexpr int32_t EventRelabelledMessage = 16;
 constexpr int32_t EventFocusMoved = 17;

@@ -1,0 +1,190 @@
+// The picture control on the headless display: its picture drawn
+// stretched to the control or at its natural size, and one level of undo
+// that swaps the picture with the one kept when the focus came.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/host/action_result.h"
+#include "core/host/user_dialogs.h"
+#include "core/memory/counted_string.h"
+#include "core/memory/memory_block.h"
+#include "core/memory/scoped_value.h"
+#include "fields/picture_control.h"
+#include "fields/text_edit_control.h"
+#include "platform/draw/device_context.h"
+#include "platform/draw/drawing.h"
+#include "platform/gui/painting.h"
+#include "shell/native_windows/event_object.h"
+#include "shell/native_windows/mouse_tracking.h"
+#include "tests/shell/native_window_fixture.h"
+#include "tests/shell/picture_blocks.h"
+#include "windows/container_object.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr COLORREF Black = 0x000000;
+using MessageBox = Service<bool(bool, bool, int16_t, bool, int32_t, const CountedString*)>;
+
+class PictureControlTest : public native_test::NativeWindowTest {
+protected:
+    void SetUp() override {
+        NativeWindowTest::SetUp();
+        content = new ContainerObject(1);
+        window = new NativeWindow(content, Rect::Make(20, 20, 420, 260), native_test::DocumentKind, true);
+    }
+    static void SetPicture(PictureControl* control, const std::vector<uint8_t>& block) {
+        ASSERT_TRUE(control->SetTextBytes(block.data(), static_cast<int32_t>(block.size()), false));
+    }
+    static std::vector<uint8_t> Picture(const PictureControl* control) {
+        MemoryBlock copy;
+        control->CopyText(copy);
+        return std::vector<uint8_t>(copy.Data(), copy.Data() + copy.Length());
+    }
+    ContainerObject* content = nullptr;
+    NativeWindow* window = nullptr;
+};
+
+// A 20 x 10 picture (black left half, white right half) in a 100 x 40
+// control: stretched, its black half reaches the control's middle; at its
+// natural size only the top-left 10 x 10 is black and the white half
+// ends at column 20.
+TEST_F(PictureControlTest, ThePictureIsStretchedOrDrawnAtItsNaturalSize) {
+    struct Case {
+        const char* name;
+        bool natural;
+        bool bothBars;
+        bool blackAtMiddle;
+        int16_t whiteColumn; // a column of the white half on the top row
+    };
+    const Case cases[] = {
+        {"stretched", false, false, true, 75},
+        {"natural size", true, false, false, 15},
+        {"both scroll bars", false, true, false, 15},
+    };
+    std::vector<PictureControl*> controls;
+    for (const Case& c : cases) {
+        int16_t top = static_cast<int16_t>(10 + 50 * (&c - cases));
+        auto* control = new PictureControl(static_cast<int16_t>(&c - cases + 1), content,
+                                           Rect::Make(10, top, 110, static_cast<int16_t>(top + 40)));
+        SetPicture(control, picture_blocks::Dib(20, 10, 24));
+        control->SetNaturalSize(c.natural);
+        control->m_horizontalScrollBar = control->m_verticalScrollBar = c.bothBars ? 1 : 0;
+        EXPECT_EQ(control->DrawsAtNaturalSize(), c.natural || c.bothBars) << c.name;
+        controls.push_back(control);
+    }
+    content->Realise();
+    window->BringToFront(true);
+    Pump();
+    HDC dc = GetDC(window->m_window);
+    for (const Case& c : cases) {
+        Rect inner{};
+        controls[static_cast<size_t>(&c - cases)]->GetInnerRectDirect(inner);
+        EXPECT_EQ(GetPixel(dc, inner.left + 3, inner.top + 3), Black) << c.name;
+        EXPECT_NE(GetPixel(dc, inner.left + c.whiteColumn, inner.top + 3), Black) << c.name;
+        EXPECT_EQ(GetPixel(dc, inner.left + 40, inner.top + 30) == Black, c.blackAtMiddle) << c.name;
+    }
+    ReleaseDC(window->m_window, dc);
+}
+
+// Undo swaps the picture with the one kept when the focus came, so a
+// second undo brings the changed picture back; losing the focus drops it.
+TEST_F(PictureControlTest, UndoSwapsThePictureWithTheKeptOne) {
+    auto* control = new PictureControl(1, content, Rect::Make(10, 10, 110, 50));
+    const std::vector<uint8_t> first = picture_blocks::Dib(20, 10, 24);
+    const std::vector<uint8_t> second = picture_blocks::Dib(8, 8, 8);
+    EXPECT_FALSE(control->Undo()); // nothing kept
+    SetPicture(control, first);
+    control->OnFocusGained(false);
+    ASSERT_TRUE(control->HasUndoPicture());
+    EXPECT_FALSE(control->Undo()); // the kept picture is the present one
+    SetPicture(control, second);
+    control->OnFocusGained(false); // a kept picture stays
+    for (const std::vector<uint8_t>* expected : {&first, &second, &first}) {
+        EXPECT_TRUE(control->Undo());
+        EXPECT_EQ(Picture(control), *expected);
+    }
+    control->OnFocusLost(true); // quietly: kept
+    EXPECT_TRUE(control->HasUndoPicture());
+    control->OnFocusLost(false);
+    EXPECT_FALSE(control->HasUndoPicture());
+    EXPECT_FALSE(control->Undo());
+    // Without a picture when the focus came, undo takes the picture away
+    // and a second undo brings it back.
+    auto* empty = new PictureControl(2, content, Rect::Make(120, 10, 220, 50));
+    empty->OnFocusGained(false);
+    SetPicture(empty, first);
+    EXPECT_TRUE(empty->Undo());
+    EXPECT_FALSE(empty->HasPicture());
+    EXPECT_TRUE(empty->Undo());
+    EXPECT_EQ(Picture(empty), first);
+}
+
+// Only the release of an enabled control raises an event: a click, or a
+// double click, with the key modifiers.
+TEST_F(PictureControlTest, TheReleaseOfAnEnabledControlRaisesAClick) {
+    auto* control = new PictureControl(1, content, Rect::Make(10, 10, 110, 50));
+    struct Case {
+        int16_t phase;
+        bool disabled;
+        bool doubleClick;
+        int32_t subType; // 0: no event
+    };
+    const Case cases[] = {
+        {TrackPressed, false, false, 0},
+        {TrackMovedInside, false, false, 0},
+        {TrackReleasedInside, false, false, FieldEventClick},
+        {TrackReleasedInside, false, true, FieldEventDoubleClick},
+        {TrackReleasedInside, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        control->SetDisabled(c.disabled);
+        ActionResult result;
+        control->TrackMouse(c.phase, Point{20, 20}, 0, 0, 0x40000, c.doubleClick, result);
+        auto* event = dynamic_cast<EventObject*>(result.Action());
+        ASSERT_EQ(event != nullptr, c.subType != 0) << c.phase << " " << c.disabled;
+        if (event == nullptr)
+            continue;
+        EXPECT_EQ(event->Type(), EventField);
+        EXPECT_EQ(event->SubType(), c.subType);
+        EXPECT_EQ(event->Value2(), 0x40000u);
+    }
+}
+
+// The clear and undo commands: clear keeps the picture for undo, and a
+// disabled control refuses cut, paste and clear with message 1260 and
+// keeps its picture.
+TEST_F(PictureControlTest, ClearKeepsThePictureForUndoAndADisabledControlRefusesIt) {
+    static std::vector<int32_t>* sink = nullptr;
+    std::vector<int32_t> messages;
+    sink = &messages;
+    MessageBox recorder = UserDialogs().messageBox;
+    recorder = [](bool, bool, int16_t, bool, int32_t number, const CountedString*) {
+        sink->push_back(number);
+        return false;
+    };
+    ScopedValue<MessageBox> guard(UserDialogs().messageBox, recorder);
+    auto* control = new PictureControl(1, content, Rect::Make(10, 10, 110, 50));
+    const std::vector<uint8_t> picture = picture_blocks::Dib(20, 10, 24);
+    SetPicture(control, picture);
+    auto run = [&](int32_t type) {
+        EventObject event(type, 0, 0, control, nullptr);
+        ActionResult result;
+        control->HandleEvent(event, result);
+    };
+    control->m_disabled = 1;
+    for (int32_t type : {EventCommandCut, EventCommandPaste, EventCommandClear})
+        run(type);
+    EXPECT_EQ(messages, (std::vector<int32_t>(3, MessageFieldNotChangeable)));
+    EXPECT_EQ(Picture(control), picture);
+    control->m_disabled = 0;
+    run(EventCommandClear);
+    EXPECT_FALSE(control->HasPicture());
+    run(EventCommandUndo);
+    EXPECT_EQ(Picture(control), picture);
+    EXPECT_EQ(messages.size(), 3u);
+}
+
+} // namespace
