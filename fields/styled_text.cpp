@@ -219,28 +219,29 @@ void TextEditControl::ApplyStyle(int32_t from, int32_t to, int16_t style, int16_
     }
 }
 
-void TextEditControl::SetStyleNumber(int16_t style, bool firstLine) {
+void TextEditControl::SetStyleOrColour(int16_t style, int16_t colour, bool firstLine) {
     SaveUndo();
     if (firstLine) {
-        m_firstStyle = style;
+        if (style != StyleLeftAlone)
+            m_firstStyle = style;
+        if (colour != StyleLeftAlone)
+            m_firstColour = colour;
         m_lines.SetFirstStyle(m_firstStyle, m_firstColour);
         m_lines.Invalidate();
         return;
     }
-    m_currentStyle = style;
+    if (style != StyleLeftAlone)
+        m_currentStyle = style;
+    if (colour != StyleLeftAlone)
+        m_currentColour = colour;
     if (m_anchor != m_caret)
-        ApplyStyle(m_anchor, m_caret, style, StyleLeftAlone);
+        ApplyStyle(m_anchor, m_caret, style, colour);
+}
+
+void TextEditControl::SetStyleNumber(int16_t style, bool firstLine) {
+    SetStyleOrColour(style, StyleLeftAlone, firstLine);
 }
 
 void TextEditControl::SetColourNumber(int16_t colour, bool firstLine) {
-    SaveUndo();
-    if (firstLine) {
-        m_firstColour = colour;
-        m_lines.SetFirstStyle(m_firstStyle, m_firstColour);
-        m_lines.Invalidate();
-        return;
-    }
-    m_currentColour = colour;
-    if (m_anchor != m_caret)
-        ApplyStyle(m_anchor, m_caret, StyleLeftAlone, colour);
+    SetStyleOrColour(StyleLeftAlone, colour, firstLine);
 }

@@ -293,6 +293,9 @@ public:
     void SetGrowWhileTyping(bool on) { m_growWhileTyping = on; }
 
 private:
+    // The style or the colour (the other StyleLeftAlone) set as SetStyleNumber
+    // and SetColourNumber say.
+    void SetStyleOrColour(int16_t style, int16_t colour, bool firstLine);
     // The line source: the text block, the port's measures and the
     // word-break characters.
     const uint8_t* LineText() const override;
