@@ -21,6 +21,8 @@ namespace field_test {
 
 // The file class the variables belong to.
 constexpr int32_t VariablesGroup = 9;
+// Variables 1 to 8 hold numbers, this one a picture.
+constexpr int16_t PictureVariable = 9;
 
 class FieldDataTest : public DataManagementTest {
 protected:
@@ -36,6 +38,9 @@ protected:
         number.valueType = TypeNumber;
         for (int16_t field = 1; field <= 8; ++field)
             definition->SetFieldType(field, number);
+        FieldType picture;
+        picture.valueType = TypeBinary27;
+        definition->SetFieldType(PictureVariable, picture);
         CurrentDataContext()->FindFileClassEntry(none, VariablesGroup)->SetDefinitions(definition);
         window = std::make_unique<TestFieldWindow>();
     }
