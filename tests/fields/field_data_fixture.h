@@ -23,6 +23,8 @@ namespace field_test {
 constexpr int32_t VariablesGroup = 9;
 // Variables 1 to 8 hold numbers, this one a picture.
 constexpr int16_t PictureVariable = 9;
+// And this one a list.
+constexpr int16_t ListVariable = 10;
 
 class FieldDataTest : public DataManagementTest {
 protected:
@@ -41,6 +43,9 @@ protected:
         FieldType picture;
         picture.valueType = TypeBinary27;
         definition->SetFieldType(PictureVariable, picture);
+        FieldType list;
+        list.valueType = TypeList;
+        definition->SetFieldType(ListVariable, list);
         CurrentDataContext()->FindFileClassEntry(none, VariablesGroup)->SetDefinitions(definition);
         window = std::make_unique<TestFieldWindow>();
     }
