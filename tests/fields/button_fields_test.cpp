@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/host/action_result.h"
+#include "core/lists/list_handle.h"
 #include "fields/button_fields.h"
 #include "shell/native_windows/event_object.h"
 #include "tests/fields/field_data_fixture.h"
@@ -212,11 +213,29 @@ TEST_F(FieldModesButtons, AListLineButtonStoresThroughItsWindowsLine) {
     EXPECT_EQ(Value(5), 1);
     ASSERT_EQ(window->asked.size(), 1u);
     EXPECT_TRUE(window->notified.empty());
-    // In the record-navigation wait no line is asked for.
-    window->mode = WindowModeRecordWait;
+    // With a line from the window, the line is current while the field
+    // stores, and the window is told of the store.
+    ListHandle list;
+    ASSERT_EQ(list.ResetList(1), 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_GT(list.InsertLine(0, nullptr, 0), 0);
+    list.SetCurrentLine(1);
+    window->line.list = list.List();
+    window->line.line = 3;
     box->SetChecked(false);
     Click(*box);
-    EXPECT_EQ(window->asked.size(), 1u);
+    EXPECT_EQ(Value(5), 0);
+    ASSERT_EQ(window->notified.size(), 1u);
+    EXPECT_EQ(window->notified[0], 3);
+    // The scope put the list's own current line back.
+    EXPECT_EQ(list.CurrentLine(), 1);
+    // In the record-navigation wait no line is asked for.
+    window->mode = WindowModeRecordWait;
+    box->SetChecked(true);
+    Click(*box);
+    EXPECT_EQ(window->asked.size(), 2u);
+    EXPECT_EQ(window->notified.size(), 1u);
+    list.DestroyList();
 }
 
 } // namespace
