@@ -7,6 +7,7 @@
 #include "core/host/action_result.h"
 #include "core/lists/list_handle.h"
 #include "fields/button_fields.h"
+#include "library/manage/open_libraries.h"
 #include "shell/native_windows/event_object.h"
 #include "tests/fields/field_data_fixture.h"
 #include "tests/support/host_snapshot.h"
@@ -236,6 +237,40 @@ TEST_F(FieldModesButtons, AListLineButtonStoresThroughItsWindowsLine) {
     EXPECT_EQ(window->asked.size(), 2u);
     EXPECT_EQ(window->notified.size(), 1u);
     list.DestroyList();
+}
+
+} // namespace
+
+namespace {
+
+// Setting 15 of the window's library keeps a disabled push button shown.
+class FieldModesButtonsInLibrary : public field_test::FieldDataTest {
+protected:
+    void TearDown() override {
+        CloseLibrary(nullptr, nullptr, true);
+        FieldDataTest::TearDown();
+    }
+};
+
+TEST_F(FieldModesButtonsInLibrary, SettingFifteenKeepsADisabledPushButtonShown) {
+    Library* library = nullptr;
+    String255 folder((m_folder + "/").c_str());
+    ASSERT_EQ(OpenLibrary(nullptr, library, String255("FIELDS.LBS"), &folder, true, false, false, nullptr,
+                          nullptr, false, false),
+              0);
+    window->classAddress.library = library;
+    window->mode = WindowModeNone;
+    auto* ok = new PushButtonField(TextButtonDefault, 1, window.get(), Rect::Make(10, 10, 90, 34));
+    ok->SetButtonKind(ButtonKindDefault);
+    *OpenLibraries::CachedSetting15(library) = 1;
+    ok->ApplyStoredState();
+    EXPECT_TRUE(ok->IsDisabled());
+    EXPECT_TRUE(ok->IsVisible());
+    // Disabled, it is still not the default button.
+    EXPECT_EQ(window->m_defaultButton, nullptr);
+    *OpenLibraries::CachedSetting15(library) = 0;
+    ok->ApplyStoredState();
+    EXPECT_FALSE(ok->IsVisible());
 }
 
 } // namespace
