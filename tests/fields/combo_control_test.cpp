@@ -312,11 +312,48 @@ TEST_F(ComboControlTest, PressesToggleTheListAndChooseALine) {
         ASSERT_TRUE(combo->IsDropped());
         reported.clear();
         // A press in the open list chooses its line and closes the list.
-        Press(combo->ListPart(), Centre(combo->ListPart()->m_rect), 4);
+        // Rows count from 0 at the list's top line.
+        Press(combo->ListPart(), Centre(combo->ListPart()->m_rect), 3);
         EXPECT_FALSE(combo->IsDropped());
         EXPECT_EQ(combo->ListPart()->CurrentLine(), 4);
         EXPECT_EQ(EntryText(), "Dates");
         EXPECT_EQ(reported, std::vector<int32_t>{FieldEventClick});
+        CloseAllWindows();
+    }
+}
+
+// Pressing the drop button, dragging into the list and releasing there
+// chooses the line under the pointer (the 3-D look follows the open list
+// through the mouse tracking).
+TEST_F(ComboControlTest, PressDragAndReleaseChoosesTheLineUnderThePointer) {
+    for (int16_t entryKind : {int16_t{0}, int16_t{1}}) {
+        Make(Look{true, entryKind});
+        auto screen = [&](Point point) {
+            platform::POINT at{point.x, point.y};
+            platform::ClientToScreen(window->m_window, &at);
+            return at;
+        };
+        // The third row of the list that will drop below the combo.
+        Rect closedRect = combo->m_rect;
+        int16_t lineHeight = combo->ListPart()->LineHeight();
+        ASSERT_GT(lineHeight, 0);
+        platform::POINT button = screen(Centre(combo->DropButton()->m_rect));
+        platform::POINT third =
+            screen(Point{static_cast<int16_t>(closedRect.left + 30),
+                         static_cast<int16_t>(closedRect.bottom + 2 + 2 * lineHeight + 4)});
+        platform::InjectMouseMove(button.x, button.y);
+        platform::InjectMouseButton(platform::MouseLeft, true, button.x, button.y);
+        platform::InjectMouseMove(third.x, third.y);
+        platform::InjectMouseButton(platform::MouseLeft, false, third.x, third.y);
+        Pump();
+        EXPECT_EQ(combo->ListPart()->CurrentLine(), 3);
+        EXPECT_EQ(EntryText(), "Cherries");
+        // The choice queued by the release closes the list.
+        EventObject nothing(EventNothing);
+        Deliver(combo, nothing);
+        EXPECT_FALSE(combo->IsDropped());
+        EXPECT_FALSE(TrackingInProgress());
+        EXPECT_FALSE(combo->m_rect.Differs(closedRect));
         CloseAllWindows();
     }
 }
