@@ -1,11 +1,11 @@
 #include "core/host/host.h"
 
 #include "core/host/action_services.h"
+#include "core/host/clipboard_transfers.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/host/main_loop_values.h"
 #include "core/host/missing_service.h"
-#include "core/host/clipboard_transfers.h"
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
@@ -79,7 +79,7 @@ const char* FirstMissingProgramMenu() {
     const ProgramMenuServices& m = ProgramMenus();
     return FirstMissing(m.find, m.findByClass, m.openBuiltIn, m.openNamed, m.findBuiltInWithCommand,
                         m.release, m.placeOnMenuBar, m.barPosition, m.rebuild, m.lineText, m.setTitle,
-                        m.checkLine, m.isLineChecked, m.enableLine, m.isLineEnabled,
+                        m.checkLine, m.isLineChecked, m.enableLine, m.isLineEnabled, m.popUp,
                         m.installedStandardMenus);
 }
 
