@@ -7,12 +7,14 @@
 #include <string>
 
 #include "core/host/action_result.h"
+#include "fields/list_field_base.h"
 #include "fields/popup_controls.h"
 #include "platform/display/display.h"
 #include "platform/gui/virtual_keys.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/popup_menu_button.h"
 #include "tests/shell/native_window_fixture.h"
 #include "windows/container_object.h"
 
@@ -168,6 +170,52 @@ TEST_F(PopupControlsTest, TheFacesKeepTheirSizeLimits) {
     EXPECT_EQ(width, MaximumObjectSize);
     EXPECT_EQ(list->m_kindCode, ObjectKindPopupList);
     EXPECT_TRUE(list->m_noFocus && list->m_noKeys);
+}
+
+} // namespace
+
+namespace {
+
+// The marker on a list's vertical bar: a press on it pops its menu up and
+// hands back the chosen line's action; a press beside it is not the
+// marker's.
+TEST_F(PopupControlsTest, APressOnTheMarkerPopsItsMenuUp) {
+    auto* list = new ListFieldBase(6, content, Rect::Make(10, 70, 200, 200));
+    PopupMenuButton* marker = list->SetPopupMenuButton(list, 'v');
+    uint16_t instance = InstalledMenus().Create(0, 5001, String255("Marker"), 0);
+    marker->m_menu.Adopt(instance);
+    for (int32_t command : {21, 22})
+        InstalledMenus().AddLine(instance, command, String255("Line"), 0, true, false, false);
+    Show();
+    Rect placed = marker->PlacedRect();
+    ASSERT_GT(placed.Height(), 0);
+    EXPECT_LE(placed.right, list->m_rect.right);
+    EXPECT_LE(list->m_rect.top, placed.top);
+    Point centre{static_cast<int16_t>((placed.left + placed.right) / 2),
+                 static_cast<int16_t>((placed.top + placed.bottom) / 2)};
+    Tap(platform::VK_DOWN);
+    Tap(platform::VK_RETURN);
+    ActionResult result;
+    EXPECT_TRUE(marker->HandlePress(centre, 0, result));
+    auto* action = dynamic_cast<CommandAction*>(result.Action());
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->Command(), 21);
+    ActionResult beside;
+    EXPECT_FALSE(marker->HandlePress(Point{static_cast<int16_t>(placed.left - 5), centre.y}, 0, beside));
+    EXPECT_FALSE(beside.IsSet());
+    // An owner that refuses the menu keeps it shut, the press still the
+    // marker's.
+    content->allow = false;
+    ActionResult refused;
+    auto* refusing = new PopupListControl(7, content, Rect::Make(220, 10, 300, 30));
+    PopupMenuButton* other = refusing->SetPopupMenuButton(content, '>');
+    other->m_rect = Rect::Make(0, 0, 16, 16);
+    other->m_menu.Adopt(InstalledMenus().Create(0, 5002, String255("Other"), 0));
+    Rect otherRect = other->PlacedRect();
+    EXPECT_TRUE(other->HandlePress(
+        Point{static_cast<int16_t>(otherRect.left + 4), static_cast<int16_t>(otherRect.top + 4)}, 0,
+        refused));
+    EXPECT_FALSE(refused.IsSet());
 }
 
 } // namespace
