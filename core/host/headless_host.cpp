@@ -5,10 +5,10 @@
 #include <string>
 
 #include "core/host/action_services.h"
+#include "core/host/clipboard_transfers.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/host/main_loop_values.h"
-#include "core/host/clipboard_transfers.h"
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
@@ -277,6 +277,9 @@ void InstallProgramMenuStandIns() {
     menus.isLineChecked = [](uint16_t, int32_t) { return false; };
     menus.enableLine = [](uint16_t, int32_t, bool) {};
     menus.isLineEnabled = [](uint16_t, int32_t) { return false; };
+    menus.popUp = [](uint16_t, platform::HWND, const platform::RECT&, int32_t, uint32_t) {
+        return std::unique_ptr<PendingAction>();
+    };
     menus.installedStandardMenus = [] { return std::vector<int16_t>(); };
 }
 
