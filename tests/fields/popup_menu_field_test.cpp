@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/host/action_result.h"
+#include "core/text/key_code.h"
 #include "core/values/value_cell.h"
 #include "fields/field_properties.h"
 #include "fields/popup_menu_field.h"
@@ -91,6 +92,55 @@ TEST_F(FieldModesPopupMenu, AChosenLineComesBackAsAnEventAimedAtTheField) {
     // Showing its data again rebuilds the menu and keeps it.
     field->OnDataChanged(true);
     EXPECT_TRUE(field->Menu().IsSet());
+}
+
+TEST_F(FieldModesPopupMenu, ItsMnemonicOpensTheMenuAndCommandKeysChooseLines) {
+    MenuRef menu;
+    uint16_t instance = InstalledMenus().Create(0, 5000, String255("&Colours"), 0);
+    menu.Adopt(instance);
+    KeyCode shortcut{};
+    MakeCharacterKeyCode(shortcut, 'K', false, false, true);
+    InstalledMenus().AddLine(instance, 21, String255("Red"), 0, true, false, false);
+    InstalledMenus().AddLine(instance, 22, String255("Blue"), shortcut.code, true, false, false);
+    field->SetMenu(menu);
+    Show();
+    auto press = [&](uint32_t code, ActionResult& result) {
+        EventObject key(EventKey, 0, code, field, nullptr);
+        field->HandleEvent(key, result);
+    };
+    auto command = [](ActionResult& result) {
+        auto* action = dynamic_cast<CommandAction*>(result.Action());
+        return action != nullptr ? action->Command() : 0;
+    };
+    // The command key chooses its line without the menu.
+    ActionResult chosen;
+    press(shortcut.code, chosen);
+    EXPECT_EQ(command(chosen), 22);
+    EXPECT_EQ(field->FindKeyTarget(shortcut.code), field);
+    // Alt with the title's mnemonic opens it: the first line is taken.
+    KeyCode mnemonic{};
+    MakeCharacterKeyCode(mnemonic, 'c', false, true, false);
+    EXPECT_EQ(field->FindKeyTarget(mnemonic.code), field);
+    Tap(platform::VK_DOWN);
+    Tap(platform::VK_RETURN);
+    ActionResult opened;
+    press(mnemonic.code, opened);
+    Pump();
+    auto* event = dynamic_cast<EventObject*>(opened.Action());
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->Target(), field);
+    // Another key is nobody's; a disabled field takes none.
+    KeyCode other{};
+    MakeCharacterKeyCode(other, 'q', false, true, false);
+    EXPECT_EQ(field->FindKeyTarget(other.code), nullptr);
+    ActionResult nothing;
+    press(other.code, nothing);
+    EXPECT_FALSE(nothing.IsSet());
+    field->SetDisabled(true);
+    EXPECT_EQ(field->FindKeyTarget(shortcut.code), nullptr);
+    ActionResult refused;
+    press(shortcut.code, refused);
+    EXPECT_FALSE(refused.IsSet());
 }
 
 TEST_F(FieldModesPopupMenu, PropertyFourFourFourNamesTheMenu) {
