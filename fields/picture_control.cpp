@@ -7,6 +7,7 @@
 #include "core/host/clipboard_transfers.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/memory_block.h"
+#include "data/context/variable_reference.h"
 #include "fields/text_edit_control.h"
 #include "library/manage/open_libraries.h"
 #include "shell/drawing/device_state.h"
@@ -15,6 +16,7 @@
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/window_events.h"
 #include "windows/container_object.h"
 #include "windows/navigation.h"
 
@@ -155,6 +157,22 @@ bool PictureControl::Clear() {
     return true;
 }
 
+EditMenuState PictureControl::EditMenu() const {
+    EditMenuState state;
+    state.Init(0);
+    bool enabled = !IsDisabled();
+    bool picture = HasPicture();
+    VariableReference reference;
+    state.availability[EditUndo] = m_undo != nullptr ? 1 : 0;
+    state.availability[EditCut] = enabled && picture ? 1 : 0;
+    state.availability[EditCopy] = picture || GetDataReference(reference) ? 1 : 0;
+    state.availability[EditPaste] = enabled && CanPastePicture() ? 1 : 0;
+    state.availability[EditClear] = enabled && picture ? 1 : 0;
+    state.availability[EditSelectAll] = enabled ? 1 : 0;
+    state.availability[EditFurther] = enabled && !picture ? 1 : 0;
+    return state;
+}
+
 bool PictureControl::Copy() {
     if (!HasPicture())
         return true;
@@ -198,6 +216,11 @@ void PictureControl::HandleEvent(PendingAction& action, ActionResult& result) {
     case EventCommandUndo:
         Undo();
         break;
+    case EventMenuOpening: {
+        EditMenuState state = EditMenu();
+        UpdateEditMenu(&state);
+        break;
+    }
     case EventCommandClear:
         Clear();
         break;

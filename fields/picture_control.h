@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/visual_object.h"
 
 class ActionResult;
@@ -42,8 +43,8 @@ public:
     void OnFocusLost(bool quiet) override;
     // An enabled control answers the release with a click, or a double
     // click, carrying the key modifiers.
-    // Cut, copy, paste, undo and clear; a disabled control refuses cut,
-    // paste and clear with message 1260.
+    // Cut, copy, paste, undo and clear, and the Edit menu as it opens; a
+    // disabled control refuses cut, paste and clear with message 1260.
     void HandleEvent(PendingAction& action, ActionResult& result) override;
     void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
                     ActionResult& result) override;
@@ -66,6 +67,12 @@ public:
     // Keeps the present picture as the undo picture and removes it; a
     // disabled control shows message 1260 and keeps it (false).
     bool Clear();
+    // The Edit menu the control offers: undo with an undo picture; cut and
+    // clear when enabled with a picture; paste when enabled and the
+    // clipboard holds a picture; copy with a picture or a data reference;
+    // select all when enabled; the further commands when enabled without a
+    // picture.
+    EditMenuState EditMenu() const;
     // Puts a copy of the picture on the clipboard (nothing without one);
     // false, after message 4065, when the clipboard refuses it.
     bool Copy();

@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/host/action_result.h"
+#include "core/host/clipboard_transfers.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/memory/scoped_value.h"
 #include "fields/picture_control.h"
 #include "fields/text_edit_control.h"
+#include "output/clipboard_transfers.h"
 #include "platform/base/global_memory.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/draw/device_context.h"
@@ -331,6 +334,32 @@ TEST_F(PictureControlClipboard, ACopyOfADisabledControlAndAPasteOfNothing) {
     EXPECT_EQ(messages, std::vector<int32_t>{MessageCopyFailed});
     Run(control, EventCommandCut);
     EXPECT_EQ(Picture(control), broken); // not cleared when not copied
+}
+
+// The Edit menu: a control without a picture offers paste only while the
+// clipboard holds a picture, and neither cut nor clear; with a picture it
+// offers cut, copy and clear, and undo once a picture is kept.
+TEST_F(PictureControlClipboard, TheEditMenuFollowsThePictureAndTheClipboard) {
+    auto* control = new PictureControl(1, content, Rect::Make(10, 10, 110, 50));
+    auto offered = [&] {
+        EditMenuState state = control->EditMenu();
+        std::string line;
+        const char* names[] = {"undo", "cut", "copy", "paste", "clear", "all", "further"};
+        for (int i = EditUndo; i <= EditFurther; ++i)
+            if (state.availability[i] != 0)
+                line += std::string(line.empty() ? "" : " ") + names[i];
+        return line;
+    };
+    EXPECT_EQ(offered(), "all further");
+    const std::vector<uint8_t> picture = picture_blocks::Dib(20, 10, 24);
+    ASSERT_EQ(QueueClipboardPutBytes(ClipboardKindPicture, nullptr, picture.data(),
+                                     static_cast<int32_t>(picture.size()), true, false),
+              0);
+    EXPECT_EQ(offered(), "paste all further");
+    ASSERT_TRUE(control->Paste());
+    EXPECT_EQ(offered(), "undo cut copy paste clear all");
+    control->m_disabled = 1;
+    EXPECT_EQ(offered(), "undo copy");
 }
 
 } // namespace
