@@ -487,9 +487,10 @@ bool MetafileToPortable(const uint8_t* data, size_t length, MemoryBlock& out, bo
             PlayEnhMetaFile(dc, enhancedMetafile, &frame);
         } else {
             SetMapMode(dc, scaled ? mode : MM_ISOTROPIC);
-            if (scaled || xExtent > 0)
-                SetWindowExtEx(dc, scaled && xExtent > 0 ? xExtent : width,
-                               scaled && yExtent > 0 ? yExtent : height, nullptr);
+            // The picture's own units over the bitmap (a metafile of
+            // mapping mode 7 or 8 usually sets its window itself).
+            bool extents = xExtent > 0 && yExtent > 0;
+            SetWindowExtEx(dc, extents ? xExtent : width, extents ? yExtent : height, nullptr);
             SetViewportExtEx(dc, width, height, nullptr);
             PlayMetaFile(dc, metafile);
             SetMapMode(dc, MM_TEXT);

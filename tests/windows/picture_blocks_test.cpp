@@ -354,8 +354,8 @@ TEST(PictureBlocks, ConvertToBitmapReplacesTheBlockOrLeavesIt) {
     };
     ScopedValue<MessageBox> guard(UserDialogs().messageBox, recorder);
     for (const std::vector<uint8_t>& original :
-         {picture_blocks::Dib(20, 10, 24), picture_blocks::Dib(20, 10, 1),
-          picture_blocks::Metafile(8, 0, 0)}) {
+         {picture_blocks::Dib(20, 10, 24), picture_blocks::Dib(20, 10, 1), picture_blocks::Metafile(8, 0, 0),
+          picture_blocks::Metafile(1, 100, 100)}) {
         MemoryBlock block;
         ASSERT_TRUE(block.Resize(static_cast<int32_t>(original.size())));
         std::memcpy(block.Data(), original.data(), original.size());
