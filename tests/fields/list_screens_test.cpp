@@ -1,7 +1,7 @@
 // Pictures of lists, picture controls and scroll bar controls on the
 // headless display against the references in reference/, in both looks:
 // a single-selection list with the focus, a multiple-selection list, a list
-// of columns (one right-aligned), a headed list;
+// of columns (one right-aligned) with icon cells, a headed list;
 // pictures stretched and at their natural size with scroll bars, a portable
 // colour bitmap (kind 5); a horizontal and a vertical scroll bar control.
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 #include "fields/list_field_base.h"
 #include "fields/picture_control.h"
 #include "fields/scroll_bar_control.h"
+#include "platform/draw/drawing.h"
+#include "platform/gui/painting.h"
 #include "platform/modules/modules.h"
 #include "shell/app/platform_startup.h"
 #include "shell/drawing/drawing_settings.h"
@@ -82,13 +84,15 @@ protected:
         multiple->SetMultipleSelection(true);
         Fill(multiple, towns);
         auto* columns = new ColumnList(3, content, Rect::Make(270, 10, 530, 100));
+        m_columns = columns;
         columns->UseColumns();
-        Fill(columns, {std::string("Harbour Supplies\t\x40Leeds\t\x70\x01"
+        Fill(columns, {std::string("\004340\t\x0aHarbour Supplies\t\x48Leeds\t\x70\x01"
                                    "120.50"),
-                       std::string("Alder & Sons\t\x40"
+                       std::string("\004380\t\x0a"
+                                   "Alder & Sons\t\x48"
                                    "Bath\t\x70\x01"
                                    "8.00"),
-                       std::string("Granite Tools\t\x40York\t\x70\x01"
+                       std::string("\t\x0aGranite Tools\t\x48York\t\x70\x01"
                                    "1,024.75")});
         auto* headed = new HeadedListField(4, content, Rect::Make(10, 110, 260, 200));
         headed->SetHeading(String255("Customer"));
@@ -130,11 +134,23 @@ protected:
     ModuleRecord* m_previousLibrary = nullptr;
     ContainerObject* content = nullptr;
     NativeWindow* window = nullptr;
+    ColumnList* m_columns = nullptr;
 };
 
 TEST_F(ListScreens, ListsInTheThreeDLook) {
     Lists(true);
     Expect("lists_3d");
+    // The icon cell of the second line shows its icon in the list's window.
+    Rect inner{};
+    m_columns->GetInnerRectDirect(inner);
+    HDC dc = GetDC(window->m_window);
+    int dark = 0;
+    int16_t top = static_cast<int16_t>(inner.top + m_columns->LineHeight());
+    for (int16_t y = top; y < top + 12; ++y)
+        for (int16_t x = inner.left; x < inner.left + 16; ++x)
+            dark += (GetPixel(dc, x, y) & 0xFFFFFF) == 0;
+    ReleaseDC(window->m_window, dc);
+    EXPECT_GT(dark, 4);
 }
 
 TEST_F(ListScreens, ListsInTheClassicLook) {
