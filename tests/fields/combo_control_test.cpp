@@ -15,7 +15,9 @@
 #include "fields/combo_edit_part.h"
 #include "fields/combo_parts.h"
 #include "fields/template_fields.h"
+#include "platform/display/display.h"
 #include "platform/draw/system_metrics.h"
+#include "platform/gui/virtual_keys.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "tests/shell/native_window_fixture.h"
@@ -354,6 +356,70 @@ TEST_F(ComboControlTest, PressDragAndReleaseChoosesTheLineUnderThePointer) {
         EXPECT_FALSE(combo->IsDropped());
         EXPECT_FALSE(TrackingInProgress());
         EXPECT_FALSE(combo->m_rect.Differs(closedRect));
+        CloseAllWindows();
+    }
+}
+
+// Clicks on the display in the classic look: one on the drop button drops
+// the list, one on a line of it chooses that line and closes the list.
+TEST_F(ComboControlTest, ClicksOnTheButtonAndALineChooseInTheClassicLook) {
+    for (int16_t entryKind : {int16_t{0}, int16_t{1}}) {
+        Make(Look{false, entryKind});
+        auto click = [&](Point point) {
+            platform::POINT at{point.x, point.y};
+            platform::ClientToScreen(window->m_window, &at);
+            platform::InjectMouseMove(at.x, at.y);
+            platform::InjectMouseButton(platform::MouseLeft, true, at.x, at.y);
+            platform::InjectMouseButton(platform::MouseLeft, false, at.x, at.y);
+            Pump();
+            while (!m_mainQueue.IsEmpty())
+                m_mainQueue.RunReady();
+        };
+        Rect closedRect = combo->m_rect;
+        int16_t lineHeight = combo->ListPart()->LineHeight();
+        click(Centre(combo->DropButton()->m_rect));
+        ASSERT_TRUE(combo->IsDropped());
+        // The fourth row of the list below the combo.
+        click(Point{static_cast<int16_t>(closedRect.left + 30),
+                    static_cast<int16_t>(closedRect.bottom + 2 + 3 * lineHeight + 4)});
+        EXPECT_FALSE(combo->IsDropped());
+        EXPECT_EQ(combo->ListPart()->CurrentLine(), 4);
+        EXPECT_EQ(EntryText(), "Dates");
+        CloseAllWindows();
+    }
+}
+
+// Keys typed on the display reach the combo as the current field: Down
+// drops the list and moves in it.
+TEST_F(ComboControlTest, TypedKeysDropTheListAndChooseALine) {
+    for (const Look& look : Looks) {
+        SCOPED_TRACE(LookName(look));
+        Make(look);
+        SetCurrentField(combo);
+        content->SetCurrentChild(combo);
+        window->SetFocus();
+        Pump();
+        auto type = [&](uint32_t virtualKey, int scanCode) {
+            platform::InjectKey(static_cast<int>(virtualKey), scanCode, true);
+            platform::InjectKey(static_cast<int>(virtualKey), scanCode, false);
+            Pump();
+            // The program's main loop runs what the keys queued.
+            while (!m_mainQueue.IsEmpty())
+                m_mainQueue.RunReady();
+        };
+        type(platform::VK_DOWN, 0x50);
+        ASSERT_TRUE(combo->IsDropped());
+        type(platform::VK_DOWN, 0x50);
+        type(platform::VK_DOWN, 0x50);
+        type(platform::VK_DOWN, 0x50);
+        EXPECT_EQ(combo->ListPart()->CurrentLine(), 3);
+        EXPECT_EQ(EntryText(), "Cherries");
+        // The window turns Return into its default-button event, which
+        // takes the line.
+        Relabelled(EventDefaultButton);
+        EXPECT_FALSE(combo->IsDropped());
+        EXPECT_EQ(EntryText(), "Cherries");
+        SetCurrentField(nullptr);
         CloseAllWindows();
     }
 }
