@@ -1,6 +1,7 @@
 #include "fields/list_field_base.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "core/host/action_result.h"
@@ -13,6 +14,8 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/scroll_view.h"
+#include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
 
@@ -91,6 +94,7 @@ void ListFieldBase::Realise() {
     SetScrollRange(0, 1, m_horizontalRange, std::max(1, LineCount()));
     ContainerObject::Realise();
     m_drawnCurrentLine = CurrentLine();
+    ScrollLineIntoView(std::max(1, CurrentLine()));
 }
 
 void ListFieldBase::GetMinimumSize(int16_t& width, int16_t& height) {
@@ -162,6 +166,7 @@ void ListFieldBase::SetLineList(ListHandle* list, bool owns) {
     m_drawnSelectionBits.clear();
     m_drawnCurrentLine = 0;
     m_focusLine = 0;
+    m_topLine = 1;
     m_ownsList = owns;
     if (m_realised)
         SetScrollRange(0, 1, m_horizontalRange, std::max(1, LineCount()));
@@ -183,7 +188,7 @@ void ListFieldBase::PaintContents(const ViewCursor& cursor, int32_t horizontal, 
     Resync();
     if (m_lineHeight <= 0)
         return;
-    int32_t first = std::max<int32_t>(1, vertical);
+    int32_t first = FirstLineOfPiece(vertical);
     for (int32_t line = first, count = LineCount(); line <= count; ++line) {
         int32_t top = piece.top + (line - first) * m_lineHeight;
         if (top >= clip.bottom || top >= piece.bottom)
@@ -417,7 +422,8 @@ void ListFieldBase::ScrollToLine(int32_t line, bool deferred, bool scroll) {
     bool listWasAtLine = CurrentLine() == line;
     if (!listWasAtLine)
         SetCurrentLineRaw(line);
-    (void)scroll; // the view follows the current line when it is redrawn
+    if (scroll)
+        ScrollLineIntoView(std::max(1, line));
     int32_t oldDrawn = m_drawnCurrentLine;
     bool drawnWasAtLine = oldDrawn == line;
     m_drawnCurrentLine = m_rangeStart = m_rangeAnchor = line;
@@ -467,9 +473,10 @@ void ListFieldBase::ClearAndRefresh() {
 }
 
 void ListFieldBase::UpdateScrollRange() {
-    if (m_realised)
+    if (m_realised) {
         SetScrollRange(0, 1, m_horizontalRange, std::max(1, LineCount()));
-    else
+        SetTopLine(m_topLine);
+    } else
         m_drawnCurrentLine = CurrentLine();
 }
 
@@ -510,25 +517,81 @@ void ListFieldBase::RedrawLine(int32_t line, bool force, bool deferred) {
     if (!force && !differs && !focusMoved)
         return;
     (void)deferred; // rows are redrawn through their invalidation
-    Rect row{};
-    GetInnerRect(row);
-    row.top = static_cast<int16_t>(row.top + (line - 1) * m_lineHeight);
-    row.bottom = static_cast<int16_t>(row.top + m_lineHeight);
+    Rect row = m_innerRect;
+    if (FirstScrollView() != nullptr) {
+        // Through views the contents put line n at n line heights, where
+        // a view scrolled to n shows it first.
+        row.top = static_cast<int16_t>(std::clamp<int32_t>(line * m_lineHeight, 0, INT16_MAX));
+        row.bottom = static_cast<int16_t>(std::clamp<int32_t>(row.top + m_lineHeight, 0, INT16_MAX));
+    } else {
+        if (line < m_topLine)
+            return;
+        int32_t top = m_innerRect.top + (line - m_topLine) * m_lineHeight;
+        if (top >= m_innerRect.bottom)
+            return;
+        row.top = static_cast<int16_t>(top);
+        row.bottom = static_cast<int16_t>(std::min<int32_t>(top + m_lineHeight, m_innerRect.bottom));
+    }
     InvalidateContentRect(row);
     RecordDrawnSelection(line, m_multipleSelection ? IsLineSelected(line) : line == CurrentLine());
 }
 
 void ListFieldBase::RedrawFrom(int32_t line) {
-    for (int32_t next = std::max(1, line), count = LineCount(); next <= count; ++next)
+    // Down to the last row shown, where a deleted line leaves a row empty.
+    int32_t last = FirstScrollView() != nullptr ? LineCount() : m_topLine + LinesInView();
+    for (int32_t next = std::max({1, line, FirstScrollView() != nullptr ? 1 : m_topLine}); next <= last;
+         ++next)
         RedrawLine(next, true, m_deferredDrawing);
 }
 
 int32_t ListFieldBase::LinesInView() const {
-    Rect inner{};
-    GetInnerRect(inner);
     if (m_lineHeight <= 0)
         return 1;
-    return std::max(1, (inner.bottom - inner.top) / m_lineHeight);
+    return std::max(1, (m_innerRect.bottom - m_innerRect.top) / m_lineHeight);
+}
+
+int32_t ListFieldBase::FirstLineOfPiece(int32_t vertical) const {
+    return FirstScrollView() != nullptr ? std::max<int32_t>(1, vertical) : m_topLine;
+}
+
+void ListFieldBase::ScrollLineIntoView(int32_t line) {
+    int32_t shown = LinesInView();
+    if (line < m_topLine)
+        SetTopLine(line);
+    else if (line > m_topLine + shown - 1)
+        SetTopLine(line - shown + 1);
+}
+
+void ListFieldBase::SetTopLine(int32_t line) {
+    int32_t shown = LinesInView();
+    line = std::clamp(line, 1, std::max(1, LineCount() - shown + 1));
+    if (line == m_topLine)
+        return;
+    int32_t moved = line - m_topLine;
+    m_topLine = line;
+    if (!m_realised || !IsShowing() || m_noRedraw)
+        return;
+    if (m_deferredDrawing || std::abs(moved) >= shown || m_nativeWindow == nullptr) {
+        Invalidate(true, false);
+        return;
+    }
+    // The rows still shown move in each visible piece; what comes free is
+    // invalidated by the move.
+    ViewCursor cursor;
+    int32_t h = 0, v = 0;
+    Rect piece;
+    auto dy = static_cast<int16_t>(-moved * m_lineHeight);
+    while (NextVisiblePiece(cursor, h, v, piece)) {
+        Rect clip;
+        if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip))
+            continue;
+        Rect inner = m_innerRect;
+        inner.Offset(static_cast<int16_t>(piece.left - m_rect.left),
+                     static_cast<int16_t>(piece.top - m_rect.top));
+        if (!clip.Intersect(inner))
+            continue;
+        m_port.ScrollRect(0, dy, inner, clip);
+    }
 }
 
 // --- Type-ahead ---

@@ -129,6 +129,12 @@ public:
     void SelectAllLines(bool selected);
     void ScrollToLine(int32_t line, bool deferred, bool scroll);
     int32_t DrawnCurrentLine() const { return m_drawnCurrentLine; }
+    // The first line the view shows.
+    int32_t TopLine() const { return m_topLine; }
+    // Makes the line the first one shown (kept so that the view stays full
+    // where the list allows it); the rows still on the screen move and only
+    // those the move uncovers are painted.
+    void SetTopLine(int32_t line);
     int32_t RangeAnchor() const { return m_rangeAnchor; }
 
     // --- Refreshing ---
@@ -165,6 +171,11 @@ protected:
     void RecordDrawnSelection(int32_t line, bool selected);
     // The number of whole lines the view shows (at least 1).
     int32_t LinesInView() const;
+    // Scrolls the view the least that shows the whole line.
+    void ScrollLineIntoView(int32_t line);
+    // The first line shown by a piece at the vertical position the views
+    // give (0 for the own rectangle of a list without views of its own).
+    int32_t FirstLineOfPiece(int32_t vertical) const;
     void RedrawFrom(int32_t line);
     void ShowTypedText();
     void RaiseLineEvent(int32_t detail, uint32_t key, ActionResult& result);
@@ -195,6 +206,9 @@ protected:
     int16_t m_lineHeight = 0;
     int16_t m_horizontalRange = 0;
     int32_t m_drawnCurrentLine = 0;
+    // The first line shown in the inner rectangle of a list without views
+    // of its own.
+    int32_t m_topLine = 1;
     int32_t m_focusLine = 0;
     int32_t m_drawnSelection = 0;
     std::vector<uint32_t> m_drawnSelectionBits;

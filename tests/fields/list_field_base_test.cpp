@@ -310,6 +310,79 @@ TEST_F(ListFieldBaseTest, TheMouseSelectsAndReportsOnRelease) {
         "multiple");
 }
 
+// A list counting the rows it draws.
+class CountingList : public ListFieldBase {
+public:
+    using ListFieldBase::ListFieldBase;
+    void DrawLine(int32_t line, int32_t horizontal, Rect row, bool erase) override {
+        ++drawn;
+        ListFieldBase::DrawLine(line, horizontal, row, erase);
+    }
+    int drawn = 0;
+};
+
+// Keys that move the current line past the rows shown scroll the view the
+// least that shows it; the rows still shown move, only those uncovered are
+// painted, and the picture equals a full repaint.
+TEST_F(ListFieldBaseTest, MovingPastTheViewScrollsAndPaintsOnlyWhatItUncovers) {
+    auto* counting = new CountingList(9, content, Rect::Make(10, 115, 210, 215));
+    for (int n = 1; n <= 40; ++n) {
+        std::string text = "Line " + std::to_string(n);
+        counting->InsertLine(0, String255(text.c_str()), 0);
+    }
+    Realise();
+    window->BringToFront(true);
+    Pump();
+    Rect inner{};
+    counting->GetInnerRectDirect(inner);
+    const int32_t shown = (inner.bottom - inner.top) / counting->LineHeight();
+    ASSERT_GE(shown, 3);
+    auto picture = [&] {
+        std::vector<platform::COLORREF> pixels;
+        platform::HDC dc = platform::GetDC(window->m_window);
+        for (int y = inner.top; y < inner.bottom; ++y)
+            for (int x = inner.left; x < inner.right; ++x)
+                pixels.push_back(platform::GetPixel(dc, x, y));
+        platform::ReleaseDC(window->m_window, dc);
+        return pixels;
+    };
+    auto press = [&](uint32_t code) {
+        ActionResult result;
+        counting->HandleKey(KeyCode{code}, result);
+        Pump();
+    };
+    for (int32_t n = 1; n <= shown; ++n) {
+        press(Special(KeyDown));
+        EXPECT_EQ(counting->CurrentLine(), n);
+        EXPECT_EQ(counting->TopLine(), 1);
+    }
+    struct Step {
+        uint8_t key;
+        int32_t current, top, fewestRows, mostRows;
+    };
+    // Up within the view repaints two rows; at the top line it scrolls by
+    // one.
+    std::vector<Step> steps = {{KeyDown, shown + 1, 2, 1, 3},
+                               {KeyPageDown, 2 * shown + 1, shown + 2, shown, shown + 1}};
+    for (int32_t line = 2 * shown; line >= shown + 2; --line)
+        steps.push_back({KeyUp, line, shown + 2, 2, 2});
+    steps.push_back({KeyUp, shown + 1, shown + 1, 1, 3});
+    steps.push_back({KeyEnd, 40, 40 - shown + 1, shown, shown + 1});
+    steps.push_back({KeyHome, 1, 1, shown, shown + 1});
+    for (const Step& step : steps) {
+        counting->drawn = 0;
+        press(Special(step.key));
+        EXPECT_EQ(counting->CurrentLine(), step.current) << int(step.key);
+        EXPECT_EQ(counting->TopLine(), step.top) << int(step.key);
+        EXPECT_GE(counting->drawn, step.fewestRows) << int(step.key);
+        EXPECT_LE(counting->drawn, step.mostRows) << int(step.key);
+        std::vector<platform::COLORREF> scrolled = picture();
+        counting->Invalidate(true, false);
+        Pump();
+        EXPECT_TRUE(scrolled == picture()) << int(step.key);
+    }
+}
+
 // The painted rows: in both looks only the selected lines differ from the
 // rest at a point right of their texts, and a move of the current line
 // repaints both rows.
