@@ -9,14 +9,6 @@ ComboControl* ComboListPart::Combo() const {
     return static_cast<ComboControl*>(m_parent);
 }
 
-void ComboListPart::TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys,
-                               bool doubleClick, ActionResult& result) {
-    int32_t origin = ScrolledOriginV();
-    if (origin < 1)
-        row += 1 - origin;
-    ListFieldBase::TrackMouse(phase, point, column, row, keys, doubleClick, result);
-}
-
 int16_t ComboListPart::MeasuredLineHeight() {
     if (m_lineHeight <= 0)
         MeasureLines();

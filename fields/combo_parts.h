@@ -18,10 +18,6 @@ public:
     ComboListPart(int16_t identifier, ComboControl* combo, Rect rect);
 
     ComboControl* Combo() const;
-    // The rows the tracking reports count from 0 at the list's top line,
-    // which shows line 1 (or the first line of the view).
-    void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
-                    ActionResult& result) override;
     // The list's line height (measured from its font first when unknown).
     int16_t MeasuredLineHeight();
 };

@@ -806,11 +806,14 @@ void ListFieldBase::TrackMouse(int16_t phase, Point, int32_t, int32_t row, uint3
     if (m_disabled)
         return;
     int32_t count = LineCount();
-    int32_t line = std::clamp(row, std::min(1, count), count);
+    // Through a view the row is the line; the own rectangle counts its rows
+    // from 0 at the top line.
+    int32_t under = FirstScrollView() != nullptr ? row : m_topLine + row;
+    int32_t line = std::clamp(under, std::min(1, count), count);
     bool control = (keys & KeyControlBit) != 0;
     if (phase == TrackPressed || phase == TrackPressedExtending || !m_pressed) {
         m_pressed = true;
-        m_pressLine = row;
+        m_pressLine = under;
         m_pressCurrent = CurrentLine();
         m_dragReach = line;
         m_pressSelects = true;

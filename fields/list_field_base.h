@@ -79,7 +79,8 @@ public:
     void OnFocusLost(bool quiet) override;
     void HandleEvent(PendingAction& action, ActionResult& result) override;
     int32_t CurrentLine() const override;
-    // Selection with the mouse; the row is the line under the point.
+    // Selection with the mouse at a row of the piece under the point: the
+    // line itself through a view, else counted from 0 at the top line.
     void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
                     ActionResult& result) override;
     // Draws every line whose row meets the clip (the update area is erased

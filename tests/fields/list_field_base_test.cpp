@@ -252,15 +252,16 @@ TEST_F(ListFieldBaseTest, SortedInsertionAndTheUpdateModes) {
     EXPECT_EQ(Text(4), "m");
 }
 
-// Presses, drags and releases as the tracking loop reports them: the row is
-// the line under the pointer; each step gives the selected lines, the
-// current line and the field event of the release.
+// Presses, drags and releases as the tracking loop reports them for the
+// list's own rectangle, rows counted from 0 at the top line (line 1 here);
+// each step names the line under the pointer and gives the selected lines,
+// the current line and the field event of the release.
 TEST_F(ListFieldBaseTest, TheMouseSelectsAndReportsOnRelease) {
     Fill(list, {"a", "b", "c", "d", "e", "f"});
     Realise();
     struct Step {
         int16_t phase;
-        int32_t row;
+        int32_t line;
         uint32_t keys;
         bool doubleClick;
         std::vector<int32_t> selected;
@@ -271,7 +272,7 @@ TEST_F(ListFieldBaseTest, TheMouseSelectsAndReportsOnRelease) {
         int index = 0;
         for (const Step& step : steps) {
             ActionResult result;
-            list->TrackMouse(step.phase, Point{}, 0, step.row, step.keys, step.doubleClick, result);
+            list->TrackMouse(step.phase, Point{}, 0, step.line - 1, step.keys, step.doubleClick, result);
             auto* event = dynamic_cast<EventObject*>(result.Action());
             EXPECT_EQ(event != nullptr ? event->SubType() : 0, step.event) << name << " step " << index;
             if (list->HasMultipleSelection()) {
@@ -323,7 +324,8 @@ public:
 
 // Keys that move the current line past the rows shown scroll the view the
 // least that shows it; the rows still shown move, only those uncovered are
-// painted, and the picture equals a full repaint.
+// painted, and the picture equals a full repaint. A press then counts its
+// rows from the top line.
 TEST_F(ListFieldBaseTest, MovingPastTheViewScrollsAndPaintsOnlyWhatItUncovers) {
     auto* counting = new CountingList(9, content, Rect::Make(10, 115, 210, 215));
     for (int n = 1; n <= 40; ++n) {
@@ -381,6 +383,10 @@ TEST_F(ListFieldBaseTest, MovingPastTheViewScrollsAndPaintsOnlyWhatItUncovers) {
         Pump();
         EXPECT_TRUE(scrolled == picture()) << int(step.key);
     }
+    press(Special(KeyEnd));
+    ActionResult result;
+    counting->TrackMouse(TrackPressed, Point{}, 0, 1, 0, false, result);
+    EXPECT_EQ(counting->CurrentLine(), 40 - shown + 2);
 }
 
 // The painted rows: in both looks only the selected lines differ from the
