@@ -10,10 +10,12 @@
 #include "library/store/drawing_specs.h"
 #include "platform/draw/system_metrics.h"
 #include "platform/gui/message_beep.h"
+#include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/native_window.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/window_events.h"
@@ -30,6 +32,32 @@ constexpr int32_t ObjectKindComboControl = 1030, ObjectKindComboSelector = 1034;
 void Beep() {
     platform::MessageBeep(0xFFFFFFFF);
 }
+
+// While a piece is painted the object's port draws on the paint's context,
+// clipped to the area being painted; a port that has a context already
+// keeps it. Without it the port would draw on a fresh context of the
+// window, over whatever lies around the piece.
+class PortOnPaintContext {
+public:
+    PortOnPaintContext(VisualObject& object, Rect clip) : m_port(object.m_port) {
+        NativeWindow* window = object.m_nativeWindow;
+        if (m_port.ContextDc() != nullptr || window == nullptr || window->m_deviceState == nullptr ||
+            window->m_deviceState->m_dc == nullptr)
+            return;
+        m_port.SetClipRectOnDc(window->m_deviceState->m_dc, clip);
+        m_attached = m_port.ContextDc() != nullptr;
+    }
+    ~PortOnPaintContext() {
+        if (m_attached)
+            m_port.FreeContextState();
+    }
+    PortOnPaintContext(const PortOnPaintContext&) = delete;
+    PortOnPaintContext& operator=(const PortOnPaintContext&) = delete;
+
+private:
+    DrawingPort& m_port;
+    bool m_attached = false;
+};
 
 } // namespace
 
@@ -189,15 +217,18 @@ void ListFieldBase::PaintContents(const ViewCursor& cursor, int32_t horizontal, 
     if (m_lineHeight <= 0)
         return;
     int32_t first = FirstLineOfPiece(vertical);
-    for (int32_t line = first, count = LineCount(); line <= count; ++line) {
-        int32_t top = piece.top + (line - first) * m_lineHeight;
-        if (top >= clip.bottom || top >= piece.bottom)
-            break;
-        Rect row{piece.left, static_cast<int16_t>(top), piece.right,
-                 static_cast<int16_t>(top + m_lineHeight)};
-        if (row.bottom <= clip.top)
-            continue;
-        DrawLine(line, horizontal, row, false);
+    {
+        PortOnPaintContext onPaint(*this, clip);
+        for (int32_t line = first, count = LineCount(); line <= count; ++line) {
+            int32_t top = piece.top + (line - first) * m_lineHeight;
+            if (top >= clip.bottom || top >= piece.bottom)
+                break;
+            Rect row{piece.left, static_cast<int16_t>(top), piece.right,
+                     static_cast<int16_t>(top + m_lineHeight)};
+            if (row.bottom <= clip.top)
+                continue;
+            DrawLine(line, horizontal, row, false);
+        }
     }
     ContainerObject::PaintContents(cursor, horizontal, vertical, piece, clip);
 }
@@ -892,6 +923,7 @@ void HeadedListField::PaintSelf(const ViewCursor& cursor, Rect piece, bool frame
     ListFieldBase::PaintSelf(cursor, piece, frameOnly);
     if (frameOnly)
         return;
+    PortOnPaintContext onPaint(*this, piece);
     DrawingPort& port = m_port;
     auto right = static_cast<int16_t>(
         piece.right - (m_verticalScrollBar ? platform::GetSystemMetrics(platform::SM_CXVSCROLL) : 0));

@@ -16,7 +16,9 @@
 #include "fields/combo_parts.h"
 #include "fields/template_fields.h"
 #include "platform/display/display.h"
+#include "platform/draw/drawing.h"
 #include "platform/draw/system_metrics.h"
+#include "platform/gui/painting.h"
 #include "platform/gui/virtual_keys.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
@@ -433,6 +435,49 @@ TEST_F(ComboControlTest, LosingTheFocusClosesTheList) {
     EXPECT_EQ(combo->EventPart(), nullptr);
     EXPECT_EQ(combo->FocusedPart(), nullptr);
     EXPECT_FALSE(TrackingInProgress());
+}
+
+} // namespace
+
+namespace {
+
+// A dropped list of more lines than it shows keeps its lines inside its
+// frame: the band below the dropped combo looks as it did before the drop,
+// and still does once Down has moved past the last row shown.
+TEST_F(ComboControlTest, ADroppedListDrawsNothingBelowItsFrame) {
+    for (const Look& look : Looks) {
+        SCOPED_TRACE(LookName(look));
+        Make(look);
+        Rect closed = combo->m_rect;
+        Key(Special(KeyDown));
+        ASSERT_TRUE(combo->IsDropped());
+        int16_t bandTop = combo->m_rect.bottom;
+        Relabelled(EventCancelButton);
+        ASSERT_FALSE(combo->IsDropped());
+        Pump();
+        auto band = [&] {
+            std::vector<platform::COLORREF> pixels;
+            platform::HDC dc = platform::GetDC(window->m_window);
+            for (int y = bandTop; y < bandTop + 20; ++y)
+                for (int x = closed.left; x < closed.right; ++x)
+                    pixels.push_back(platform::GetPixel(dc, x, y));
+            platform::ReleaseDC(window->m_window, dc);
+            return pixels;
+        };
+        std::vector<platform::COLORREF> before = band();
+        Key(Special(KeyDown));
+        ASSERT_TRUE(combo->IsDropped());
+        ASSERT_FALSE(combo->DroppedUpwards());
+        Pump();
+        EXPECT_TRUE(band() == before);
+        for (int n = 0; n < 7; ++n)
+            Key(Special(KeyDown));
+        Pump();
+        EXPECT_TRUE(band() == before);
+        EXPECT_EQ(combo->ListPart()->CurrentLine(), 7);
+        EXPECT_EQ(combo->ListPart()->TopLine(), 7 - ComboDroppedLines + 1);
+        CloseAllWindows();
+    }
 }
 
 } // namespace
