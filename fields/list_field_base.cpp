@@ -33,6 +33,63 @@ void Beep() {
     platform::MessageBeep(0xFFFFFFFF);
 }
 
+// The bytes of a line as type-ahead reads them, one after the other: a tab
+// marker, the byte after it and a right-alignment mark after that read as
+// blanks (as CountedString::BlankTabMarkers leaves them).
+class TypedLineBytes {
+public:
+    explicit TypedLineBytes(const CountedString& text) : m_bytes(text.Text()), m_length(text.Length()) {}
+    bool AtEnd() const { return m_position >= m_length; }
+    uint8_t Next() {
+        int32_t at = m_position++;
+        if (at < m_blankUntil)
+            return ' ';
+        if (m_bytes[at] != TabMarker)
+            return m_bytes[at];
+        m_blankUntil = at + 2;
+        if (at + 2 < m_length && m_bytes[at + 2] == RightAlignMark)
+            m_blankUntil = at + 3;
+        return ' ';
+    }
+
+private:
+    const uint8_t* m_bytes;
+    int32_t m_length;
+    int32_t m_position = 0;
+    int32_t m_blankUntil = 0;
+};
+
+// Whether a line's text, its tab markers blanked, trimmed at both ends and
+// upper-cased, is not empty and begins with the prefix; the line is read
+// only as far as the answer needs.
+bool TypedLineBeginsWith(const CountedString& text, const CountedString& prefix) {
+    TypedLineBytes bytes(text);
+    uint8_t byte = ' ';
+    while (byte == ' ') {
+        if (bytes.AtEnd())
+            return false; // empty once trimmed
+        byte = bytes.Next();
+    }
+    const uint8_t* upper = UpperCaseTable();
+    for (int32_t k = 0, length = prefix.Length(); k < length; ++k) {
+        if (k > 0) {
+            if (bytes.AtEnd())
+                return false;
+            byte = bytes.Next();
+        }
+        if (upper[byte] != prefix.Text()[k])
+            return false;
+    }
+    // A prefix ending in blanks lies inside the trimmed text only when a
+    // byte that is not blank follows.
+    if (prefix.IsEmpty() || byte != ' ')
+        return true;
+    while (!bytes.AtEnd())
+        if (bytes.Next() != ' ')
+            return true;
+    return false;
+}
+
 // While a piece is painted the object's port draws on the paint's context,
 // clipped to the area being painted; a port that has a context already
 // keeps it. Without it the port would draw on a fresh context of the
@@ -708,18 +765,21 @@ bool ListFieldBase::FindByTyping(const CountedString* const* parts, int count, b
     int32_t lines = LineCount();
     int32_t step = backward ? -1 : 1;
     int32_t line = fromCurrent ? CurrentLine() + step : (backward ? lines : 1);
+    bool furtherParts = false;
+    for (int part = 1; part < count; ++part)
+        furtherParts = furtherParts || !parts[part]->IsEmpty();
     String255 text;
     for (; line >= 1 && line <= lines; line += step) {
         GetLineText(line, text);
-        text.BlankTabMarkers();
-        text.Trim(true, true);
-        text.UpperCase();
-        if (text.IsEmpty())
+        if (!TypedLineBeginsWith(text, *parts[0]))
             continue;
-        const CountedString& first = *parts[0];
-        bool matches = first.Length() <= text.Length() &&
-                       std::equal(first.Text(), first.Text() + first.Length(), text.Text());
-        for (int part = 1; matches && part < count; ++part) {
+        bool matches = true;
+        if (furtherParts) {
+            text.BlankTabMarkers();
+            text.Trim(true, true);
+            text.UpperCase();
+        }
+        for (int part = 1; furtherParts && matches && part < count; ++part) {
             const CountedString& piece = *parts[part];
             if (piece.IsEmpty())
                 continue;

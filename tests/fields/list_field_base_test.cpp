@@ -252,6 +252,63 @@ TEST_F(ListFieldBaseTest, SortedInsertionAndTheUpdateModes) {
     EXPECT_EQ(Text(4), "m");
 }
 
+// The search reads a line only as far as its answer needs and gives the
+// answers of the whole-line reading: each line copied, its tab markers
+// blanked, trimmed at both ends and upper-cased, then compared. Lines and
+// typed texts are drawn from blanks, tab markers, right-alignment marks
+// and letters of both cases.
+TEST_F(ListFieldBaseTest, TypeAheadAnswersAsTheWholeLineReading) {
+    const char lineBytes[] = {'a', 'B', ' ', '\t', '\001', 'x', '\t'};
+    const char typedBytes[] = {'A', 'B', ' ', 'X', '\001'};
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    std::vector<std::string> texts;
+    for (int n = 0; n < 400; ++n) {
+        std::string text;
+        for (uint32_t k = 0, length = next(7); k < length; ++k)
+            text += lineBytes[next(sizeof lineBytes)];
+        texts.push_back(text);
+    }
+    Fill(list, texts);
+    auto whole = [](const std::string& text) {
+        String255 line;
+        line.AssignBytes(255, static_cast<int32_t>(text.size()),
+                         reinterpret_cast<const uint8_t*>(text.data()));
+        line.BlankTabMarkers();
+        line.Trim(true, true);
+        line.UpperCase();
+        return std::string(reinterpret_cast<const char*>(line.Text()), line.Length());
+    };
+    for (int n = 0; n < 600; ++n) {
+        std::string first, further;
+        for (uint32_t k = 0, length = next(5); k < length; ++k)
+            first += typedBytes[next(sizeof typedBytes)];
+        if (n % 5 == 0)
+            further = std::string(1, typedBytes[next(sizeof typedBytes)]);
+        int32_t expected = 0;
+        for (size_t i = 0; i < texts.size() && expected == 0; ++i) {
+            std::string line = whole(texts[i]);
+            if (!line.empty() && line.compare(0, first.size(), first) == 0 && line.size() >= first.size() &&
+                (further.empty() || line.find(further) != std::string::npos))
+                expected = static_cast<int32_t>(i + 1);
+        }
+        String255 firstPart, furtherPart;
+        firstPart.AssignBytes(80, static_cast<int32_t>(first.size()),
+                              reinterpret_cast<const uint8_t*>(first.data()));
+        furtherPart.AssignBytes(80, static_cast<int32_t>(further.size()),
+                                reinterpret_cast<const uint8_t*>(further.data()));
+        const CountedString* parts[2] = {&firstPart, &furtherPart};
+        list->SetCurrentLine(0, false);
+        ActionResult result;
+        bool found = list->FindByTyping(parts, further.empty() ? 1 : 2, false, false, result);
+        EXPECT_EQ(found, expected != 0) << "\"" << first << "\" \"" << further << "\"";
+        EXPECT_EQ(list->CurrentLine(), expected) << "\"" << first << "\" \"" << further << "\"";
+    }
+}
+
 // Presses, drags and releases as the tracking loop reports them for the
 // list's own rectangle, rows counted from 0 at the top line (line 1 here);
 // each step names the line under the pointer and gives the selected lines,
