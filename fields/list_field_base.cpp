@@ -310,6 +310,8 @@ void ListFieldBase::DrawLine(int32_t line, int32_t horizontal, Rect row, bool er
     }
     if (erase || highlight)
         port.EraseRect(row);
+    if (m_selectionMarks && selected)
+        DrawSelectionMark(port, row, horizontal, colour);
     auto x = static_cast<int16_t>(row.left + 2 - horizontal + (m_selectionMarks ? m_lineHeight : 0));
     static const uint8_t blank = ' ';
     const uint8_t* bytes = text.IsEmpty() ? &blank : text.Text();
@@ -337,6 +339,20 @@ void ListFieldBase::DrawLine(int32_t line, int32_t horizontal, Rect row, bool er
         pen.Set(1, 1, 16);
         DrawLineRules(port, row, colour, pen);
     }
+}
+
+void ListFieldBase::DrawSelectionMark(DrawingPort& port, Rect row, int32_t horizontal, ColourValue colour) {
+    // A tick in a square box at the left of the row, 4 pixels in from its
+    // top and bottom and moved up by one.
+    auto left = static_cast<int16_t>(row.left + 2 - horizontal);
+    auto top = static_cast<int16_t>(row.top + 3), bottom = static_cast<int16_t>(row.bottom - 5);
+    if (bottom - top < 2)
+        return;
+    PenSpec pen{};
+    pen.Set(1, 2, PenSolid);
+    auto foot = static_cast<int16_t>(left + 2);
+    port.DrawLine(left, static_cast<int16_t>(bottom - 2), foot, bottom, colour, pen, 0);
+    port.DrawLine(foot, bottom, static_cast<int16_t>(foot + (bottom - top)), top, colour, pen, 0);
 }
 
 void ListFieldBase::SetCurrentLineRaw(int32_t line) {

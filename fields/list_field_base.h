@@ -168,6 +168,8 @@ protected:
 
     // The line height from the font, the horizontal range and the steps.
     void MeasureLines();
+    // The mark of a selected line in a list with selection marks.
+    void DrawSelectionMark(DrawingPort& port, Rect row, int32_t horizontal, ColourValue colour);
     // Fills the drawn record for a line drawn now.
     void RecordDrawnSelection(int32_t line, bool selected);
     // The number of whole lines the view shows (at least 1).

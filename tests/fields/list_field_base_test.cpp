@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "core/host/action_result.h"
+#include "core/memory/scoped_value.h"
 #include "core/text/key_code.h"
 #include "fields/list_field_base.h"
 #include "platform/draw/drawing.h"
 #include "platform/gui/message_beep.h"
 #include "platform/gui/painting.h"
+#include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/window_events.h"
@@ -480,6 +482,38 @@ TEST_F(ListFieldBaseTest, OnlyTheSelectedRowsArePaintedSelected) {
     std::vector<platform::COLORREF> moved = rowColours();
     EXPECT_EQ(moved[3], colours[0]);
     EXPECT_EQ(moved[4], colours[1]);
+}
+
+// With selection marks a selected line has a mark at the left of its row,
+// where its text is moved away from; a line not selected has none.
+TEST_F(ListFieldBaseTest, SelectedLinesCarryTheirMark) {
+    for (bool threeD : {false, true}) {
+        ScopedValue<bool> look(GraphicsSettings().threeDLook, threeD);
+        list->SetMultipleSelection(true);
+        list->SetSelectionMarks(true);
+        Fill(list, {"one", "two", "three"});
+        list->SetLineSelected(2, true);
+        Realise();
+        window->BringToFront(true);
+        Pump();
+        Rect inner{};
+        list->GetInnerRectDirect(inner);
+        auto inkInBox = [&](int32_t line) {
+            int ink = 0;
+            int top = inner.top + (line - 1) * list->LineHeight();
+            platform::HDC dc = platform::GetDC(window->m_window);
+            platform::COLORREF background = platform::GetPixel(dc, inner.right - 5, top + 1);
+            for (int y = top; y < top + list->LineHeight(); ++y)
+                for (int x = inner.left; x < inner.left + list->LineHeight(); ++x)
+                    ink += platform::GetPixel(dc, x, y) != background;
+            platform::ReleaseDC(window->m_window, dc);
+            return ink;
+        };
+        EXPECT_EQ(inkInBox(1), 0) << threeD;
+        EXPECT_GE(inkInBox(2), 6) << threeD;
+        EXPECT_EQ(inkInBox(3), 0) << threeD;
+        list->SetLineList(nullptr, true);
+    }
 }
 
 TEST_F(ListFieldBaseTest, TheHeadedListKeepsItsHeadingStrip) {

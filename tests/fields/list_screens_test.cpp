@@ -1,7 +1,8 @@
 // Pictures of lists, picture controls and scroll bar controls on the
 // headless display against the references in reference/, in both looks:
-// a single-selection list with the focus, a multiple-selection list, a list
-// of columns (one right-aligned) with icon cells, a headed list;
+// a single-selection list with the focus, a multiple-selection list with
+// selection marks, a list of columns (one right-aligned) with icon cells, a
+// headed list;
 // pictures stretched and at their natural size with scroll bars, a portable
 // colour bitmap (kind 5); a horizontal and a vertical scroll bar control.
 #include <gtest/gtest.h>
@@ -82,6 +83,7 @@ protected:
         Fill(single, towns);
         auto* multiple = new ListFieldBase(2, content, Rect::Make(140, 10, 260, 100));
         multiple->SetMultipleSelection(true);
+        multiple->SetSelectionMarks(true);
         Fill(multiple, towns);
         auto* columns = new ColumnList(3, content, Rect::Make(270, 10, 530, 100));
         m_columns = columns;
