@@ -6,6 +6,7 @@
 
 #include "core/host/action_result.h"
 #include "core/text/key_code.h"
+#include "data/context/variable_reference.h"
 #include "fields/button_drawing.h"
 #include "library/store/drawing_specs.h"
 #include "platform/draw/system_metrics.h"
@@ -13,7 +14,9 @@
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/event_object.h"
+#include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/scroll_view.h"
@@ -229,6 +232,23 @@ void ListFieldBase::HandleEvent(PendingAction& action, ActionResult& result) {
         HandleKey(KeyCode{event->Value2()}, result);
         return;
     }
+    if (event != nullptr && event->Type() == EventMenuOpening) {
+        UpdateEditMenuForList();
+        result.SetHandled();
+        return;
+    }
+    if (event != nullptr && event->Type() == EventSimulatedPress) {
+        VisualObject* target = event->Target();
+        if (target == this && CurrentField() == this && event->Window() == m_nativeWindow) {
+            SimulatedPress(event->Value(), KeyCode{event->Value2()});
+            result.SetHandled();
+            return;
+        }
+        if (target != nullptr && target != this && VisualObject::IsVisualObject(target)) {
+            target->HandleEvent(action, result);
+            return;
+        }
+    }
     if (event != nullptr && event->Type() == EventSelectAll) {
         if (m_multipleSelection) {
             SelectAllLines(true);
@@ -237,6 +257,42 @@ void ListFieldBase::HandleEvent(PendingAction& action, ActionResult& result) {
         return;
     }
     ContainerObject::HandleEvent(action, result);
+}
+
+void ListFieldBase::UpdateEditMenuForList() {
+    EditMenuState state;
+    state.Init(0);
+    VariableReference reference;
+    state.availability[EditCopy] = GetDataReference(reference) ? 1 : 0;
+    state.availability[EditSelectAll] = m_multipleSelection ? 1 : 0;
+    UpdateEditMenu(&state);
+}
+
+void ListFieldBase::SimulatedPress(int32_t line, const KeyCode& key) {
+    Resync();
+    int32_t count = LineCount();
+    if (line < 1 || line > count)
+        return;
+    auto character = static_cast<uint8_t>(key.code & 0xFF);
+    if (!m_multipleSelection) {
+        if (character == 1)
+            SetCurrentLine(line, false);
+        return;
+    }
+    bool shift = key.HasShift(), control = key.HasControl();
+    if (control || !shift) {
+        bool selected = character == 255 ? !IsLineSelected(line) : true;
+        if (!control && !shift)
+            SelectAll(false, m_deferredDrawing);
+        SetLineSelectedRaw(line, selected, m_deferredDrawing);
+        ScrollToLine(line, m_deferredDrawing, true);
+        return;
+    }
+    // Shift: every line from the current one to the pressed one is
+    // selected; the current line stays.
+    int32_t current = std::max(1, CurrentLine());
+    for (int32_t other = std::min(current, line); other <= std::max(current, line); ++other)
+        SetLineSelectedRaw(other, true, m_deferredDrawing);
 }
 
 // --- The list protocol ---

@@ -168,6 +168,13 @@ protected:
 
     // The line height from the font, the horizontal range and the steps.
     void MeasureLines();
+    // Event 46: the Edit menu offers Copy when the list shows data and
+    // Select All in a multiple-selection list.
+    void UpdateEditMenuForList();
+    // A press the program simulated on a line (the key's modifiers, and its
+    // character: 255 toggles a line of a multiple-selection list, 1 makes
+    // the line of a single-selection list current).
+    void SimulatedPress(int32_t line, const KeyCode& key);
     // The mark of a selected line in a list with selection marks.
     void DrawSelectionMark(DrawingPort& port, Rect row, int32_t horizontal, ColourValue colour);
     // Fills the drawn record for a line drawn now.

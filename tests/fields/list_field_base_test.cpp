@@ -12,14 +12,18 @@
 #include "core/text/key_code.h"
 #include "fields/list_field_base.h"
 #include "platform/draw/drawing.h"
+#include "platform/gui/menus.h"
 #include "platform/gui/message_beep.h"
 #include "platform/gui/painting.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/event_object.h"
+#include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
 #include "tests/shell/native_window_fixture.h"
+#include "tests/support/resource_library_fixture.h"
 #include "windows/container_object.h"
 
 namespace {
@@ -368,6 +372,109 @@ TEST_F(ListFieldBaseTest, TheMouseSelectsAndReportsOnRelease) {
          {TrackReleasedInside, 5, KeyShiftBit, false, {2, 3, 4, 5}, 5, FieldEventClick},
          {TrackPressedExtending, 3, KeyShiftBit, false, {2, 3}, 3, 0}},
         "multiple");
+}
+
+// Presses the program simulates (event 47) act on the current field's
+// lines: a plain press selects the line alone and makes it current, Control
+// with character 255 toggles a line, Shift selects from the current line; a
+// single-selection list takes the line with character 1. A press naming
+// another object goes to it; one on a list that is not the current field
+// does nothing.
+TEST_F(ListFieldBaseTest, SimulatedPressesSelectInTheCurrentField) {
+    Fill(list, {"a", "b", "c", "d", "e", "f"});
+    Fill(headed, {"x", "y", "z"});
+    Realise();
+    auto post = [&](VisualObject* target, int32_t line, uint8_t character, bool shift, bool control) {
+        KeyCode key{};
+        MakeCharacterKeyCode(key, character, shift, false, control);
+        EventObject event(EventSimulatedPress, line, key.code, target, window);
+        ActionResult result;
+        list->HandleEvent(event, result);
+        return result.IsHandled();
+    };
+    SetCurrentField(list);
+    list->SetMultipleSelection(true);
+    struct Step {
+        int32_t line;
+        uint8_t character;
+        bool shift, control;
+        std::vector<int32_t> selected;
+        int32_t current;
+    };
+    const Step steps[] = {
+        {2, 0, false, false, {2}, 2},         // alone, made current
+        {4, 255, false, true, {2, 4}, 4},     // Control toggles on
+        {2, 255, false, true, {4}, 2},        // and off, still made current
+        {5, 0, true, false, {2, 3, 4, 5}, 2}, // Shift: from the current line
+        {6, 255, false, false, {6}, 6},       // a plain toggle selects alone
+        {6, 255, false, false, {}, 6},        // and deselects
+    };
+    for (const Step& step : steps) {
+        EXPECT_TRUE(post(list, step.line, step.character, step.shift, step.control)) << step.line;
+        EXPECT_EQ(Selected(), step.selected) << step.line;
+        EXPECT_EQ(list->CurrentLine(), step.current) << step.line;
+    }
+    list->SetMultipleSelection(false);
+    post(list, 3, 0, false, false);
+    EXPECT_EQ(list->CurrentLine(), 6);
+    post(list, 3, 1, false, false);
+    EXPECT_EQ(list->CurrentLine(), 3);
+    // Another object named: it takes the press as the current field.
+    SetCurrentField(headed);
+    post(headed, 2, 1, false, false);
+    EXPECT_EQ(headed->CurrentLine(), 2);
+    EXPECT_EQ(list->CurrentLine(), 3);
+    // Not the current field: nothing.
+    post(list, 5, 1, false, false);
+    EXPECT_EQ(list->CurrentLine(), 3);
+    SetCurrentField(nullptr);
+}
+
+// Event 46 sets the Edit menu by the list: Select All in a
+// multiple-selection list only, and no Copy for a list showing no data.
+class ListEditMenu : public ListFieldBaseTest {
+protected:
+    void SetUp() override {
+        ListFieldBaseTest::SetUp();
+        ASSERT_NE(m_texts.Module(), nullptr);
+        platform::SetMenu(main, platform::CreateMenu());
+        InstalledMenuTable& table = InstalledMenus();
+        table.AttachMenuBar(main);
+        m_edit = table.OpenBuiltIn(0, EditMenuNumber, 0);
+        table.PlaceOnMenuBar(m_edit, EditMenuNumber);
+    }
+    void TearDown() override {
+        InstalledMenuTable& table = InstalledMenus();
+        table.Release(m_edit, false);
+        table.TakeOffBar(false);
+        table.TakeOffBar(true);
+        table.AttachMenuBar(nullptr);
+        ListFieldBaseTest::TearDown();
+    }
+    std::string Usable() {
+        EventObject event(EventMenuOpening, 0, 0, list, window);
+        ActionResult result;
+        list->HandleEvent(event, result);
+        EXPECT_TRUE(result.IsHandled());
+        InstalledMenu* menu = InstalledMenus().Instance(m_edit);
+        std::string usable;
+        for (int32_t command : {1, 2, 3, 4, 5, 6, 65}) {
+            int16_t line = menu->LineOfCommand(command);
+            if (line > 0 && menu->Line(line)->IsUsable())
+                usable += std::to_string(command) + " ";
+        }
+        return usable;
+    }
+    test_support::ResourceLibraryScope m_texts;
+    uint16_t m_edit = 0;
+};
+
+TEST_F(ListEditMenu, EventFortySixOffersSelectAllToMultipleSelection) {
+    Fill(list, {"a", "b"});
+    Realise();
+    EXPECT_EQ(Usable(), "");
+    list->SetMultipleSelection(true);
+    EXPECT_EQ(Usable(), "6 ");
 }
 
 // A list counting the rows it draws.
