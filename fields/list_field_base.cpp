@@ -729,7 +729,7 @@ void ListFieldBase::SetTopLine(int32_t line) {
         return;
     int32_t moved = line - m_topLine;
     m_topLine = line;
-    if (!m_realised || !IsShowing() || m_noRedraw)
+    if (!m_realised || !IsShowing())
         return;
     if (m_deferredDrawing || std::abs(moved) >= shown || m_nativeWindow == nullptr) {
         Invalidate(true, false);

@@ -474,6 +474,21 @@ TEST_F(ComboControlTest, ADroppedListDrawsNothingBelowItsFrame) {
             Key(Special(KeyDown));
         Pump();
         EXPECT_TRUE(band() == before);
+        // The scrolled list shows what a full repaint shows.
+        Rect list = combo->ListPart()->m_rect;
+        auto shown = [&] {
+            std::vector<platform::COLORREF> pixels;
+            platform::HDC dc = platform::GetDC(window->m_window);
+            for (int y = list.top; y < list.bottom; ++y)
+                for (int x = list.left; x < list.right; ++x)
+                    pixels.push_back(platform::GetPixel(dc, x, y));
+            platform::ReleaseDC(window->m_window, dc);
+            return pixels;
+        };
+        std::vector<platform::COLORREF> scrolled = shown();
+        combo->Invalidate(true, true);
+        Pump();
+        EXPECT_TRUE(scrolled == shown());
         EXPECT_EQ(combo->ListPart()->CurrentLine(), 7);
         EXPECT_EQ(combo->ListPart()->TopLine(), 7 - ComboDroppedLines + 1);
         CloseAllWindows();
