@@ -1066,7 +1066,9 @@ void HeadedListField::PaintSelf(const ViewCursor& cursor, Rect piece, bool frame
     if (m_heading.IsEmpty())
         return;
     port.IntersectClip(Rect{piece.left, piece.top, right, ruleY}, false);
-    auto x = static_cast<int16_t>(piece.left + 2);
+    // The heading follows the lines' horizontal scroll.
+    auto x =
+        static_cast<int16_t>(piece.left + 2 - ScrolledOriginH() * std::max<int16_t>(1, m_horizontalStep));
     auto y = static_cast<int16_t>(piece.top + 3);
     uint8_t style = m_boldHeading ? 1 : port.m_style;
     if (m_columns || m_columns2)
@@ -1075,6 +1077,13 @@ void HeadedListField::PaintSelf(const ViewCursor& cursor, Rect piece, bool frame
     else
         port.DrawText(x, y, m_heading.Text(), m_heading.Length(), port.m_font, style, port.m_textColour);
     port.RestoreClip();
+}
+
+void HeadedListField::ScrollContents(const ViewCursor& cursor, Rect piece, int32_t horizontalSteps,
+                                     int32_t verticalSteps) {
+    ListFieldBase::ScrollContents(cursor, piece, horizontalSteps, verticalSteps);
+    if (horizontalSteps != 0 && m_realised)
+        Invalidate(false, true);
 }
 
 void HeadedListField::SetHeading(const CountedString& heading) {

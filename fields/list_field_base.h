@@ -245,6 +245,9 @@ public:
     // The frame and background, a rule below the heading strip and the
     // heading text in it.
     void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
+    // A horizontal scroll of the lines takes the heading along.
+    void ScrollContents(const ViewCursor& cursor, Rect piece, int32_t horizontalSteps,
+                        int32_t verticalSteps) override;
 
     // Stores the heading when it differs; a realised list invalidates its
     // frame area, where the heading lies.

@@ -20,6 +20,7 @@
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
 #include "tests/shell/native_window_fixture.h"
@@ -662,6 +663,41 @@ TEST_F(ListFieldBaseTest, TheHeadingIsPaintedAboveTheLines) {
     headed->SetHeading(String255("Name"));
     Pump();
     EXPECT_GT(inkInHeading().first, 10);
+}
+
+// Through a view scrolled sideways the heading moves with the lines.
+TEST_F(ListFieldBaseTest, TheHeadingFollowsTheHorizontalScroll) {
+    Fill(headed, {"Harbour Supplies", "Northwind Traders"});
+    headed->SetHeading(String255("Customer"));
+    Realise();
+    Rect inner{};
+    headed->GetInnerRectDirect(inner);
+    auto* view = new ScrollView(headed, 0, 1, inner);
+    window->BringToFront(true);
+    headed->Invalidate(true, true);
+    Pump();
+    Rect rect = headed->m_rect;
+    // The rightmost column of the heading's text, and of the first line's.
+    auto lastInk = [&](int top, int bottom) {
+        platform::HDC dc = platform::GetDC(window->m_window);
+        platform::COLORREF background = platform::GetPixel(dc, rect.right - 30, top);
+        int found = -1;
+        for (int x = rect.right - 20; x > rect.left + 1 && found < 0; --x)
+            for (int y = top; y < bottom && found < 0; ++y)
+                if (platform::GetPixel(dc, x, y) != background)
+                    found = x;
+        platform::ReleaseDC(window->m_window, dc);
+        return found;
+    };
+    int headingTop = rect.top + 3, headingBottom = rect.top + headed->LineHeight() + 2;
+    int lineTop = inner.top + 1, lineBottom = inner.top + headed->LineHeight() - 1;
+    int heading = lastInk(headingTop, headingBottom), line = lastInk(lineTop, lineBottom);
+    ASSERT_GT(heading, 0);
+    ASSERT_GT(line, 0);
+    view->ScrollTo(6, 1, true, true, false);
+    Pump();
+    EXPECT_EQ(lastInk(headingTop, headingBottom), heading - 6);
+    EXPECT_EQ(lastInk(lineTop, lineBottom), line - 6);
 }
 
 } // namespace
