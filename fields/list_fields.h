@@ -1,0 +1,137 @@
+// The list box field and the list part of the combo boxes: list fields that
+// show the lines of a list variable.
+//
+// A list box field is bound to a list variable (its data name). Until a
+// program gives it lines by text it takes the variable's own list at every
+// resync, and each line shows the field's line calculation evaluated with
+// that line in scope (a list-line scope), so that a calculation naming the
+// list's columns reads the line being shown. Lines given by text
+// (SetLinesFromText, AddLine) are the field's own and stay until the list
+// is taken from the variable again.
+//
+// The list part of a combo box is a list box field that shows its list's own
+// line texts when it has no data name, and is dropped down into the
+// drop-down window beside its combo control.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory/counted_string.h"
+#include "core/memory/memory_block.h"
+#include "data/context/variable_reference.h"
+#include "fields/list_field_base.h"
+
+class ListLineScope;
+
+// The line count above which a type-ahead search shows the wait cursor, and
+// the lines between its polls for a stop.
+constexpr int32_t TypeAheadWaitCursorLines = 200;
+constexpr int32_t TypeAheadPollInterval = 20;
+// The hash variable field whose change redraws every line of a list field.
+constexpr int16_t ListRedrawHashField = 102;
+// The separator of the lines of a list given by text.
+constexpr uint8_t ListTextLineSeparator = '+';
+
+class ListBoxField : public ListFieldBase {
+public:
+    ZERVA_ALLOCATED_CLASS
+
+    ListBoxField(int16_t identifier, VisualObject* parent, Rect rect, int32_t kindCode = ObjectKindList);
+    ~ListBoxField() override;
+
+    // --- Binding ---
+    // The list variable (copied); an unset reference unbinds the field.
+    void SetDataName(const VariableReference& reference);
+    const VariableReference& DataName() const { return m_dataName; }
+    bool IsBound() const { return !m_dataName.IsUnset(); }
+    bool GetDataReference(VariableReference& out) const override;
+    // The compiled calculation each line shows (replacing the one held) and
+    // the class it is evaluated in.
+    void SetLineCalculation(int16_t kind, const uint8_t* bytes, int32_t length);
+    void SetClassAddress(const ItemAddress& address) { m_classAddress.Copy(address); }
+    const ItemAddress& ClassAddressOfLines() const { return m_classAddress; }
+    // The list is taken from the variable again at the next access.
+    void MarkStale() { m_stale = 1; }
+    bool OwnsLines() const { return m_ownsList != 0; }
+
+    // --- The list protocol ---
+    // The variable's list becomes the line list (not owned).
+    void ResyncContents() override;
+    // Unbound: the list's line text; bound: the line calculation evaluated
+    // with the line in scope, as text.
+    void GetLineText(int32_t line, CountedString& out) override;
+    // The base's search over the line texts, with the wait cursor above 200
+    // lines and a poll for a stop every 20 lines (a stop ends it without a
+    // match).
+    bool FindByTyping(const CountedString* const* parts, int count, bool backward, bool fromCurrent,
+                      ActionResult& result) override;
+    // Rows below the last line: a press there (without Control, on an
+    // enabled list) deselects a multiple-selection list and leaves a plain
+    // list box without a current line; the list part of a combo ignores it.
+    void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
+                    ActionResult& result) override;
+    // The visible lines with one list-line scope moved from line to line:
+    // a bound field shows its line calculation on each, an unbound one
+    // empty lines (the list part of a combo its list's own texts).
+    void PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
+                       Rect clip) override;
+    // A full re-display redraws every visible line.
+    void OnDataChanged(bool full) override;
+
+    // A field that stored into a line of the list tells the list: the line
+    // is redrawn without changing the line list; a change of hash field 102
+    // redraws every line, keeping what is drawn.
+    void ListLineChanged(VariableReference& reference, int32_t line);
+
+    // --- Lines given by text ---
+    // The text is split at every "+" (the caller's text is left as it is);
+    // the pieces up to the first empty one become the lines, line 1 current.
+    // The field then owns its lines until the list is taken from the
+    // variable again.
+    void SetLinesFromText(const uint8_t* text, int32_t length);
+    void SetLinesFromText(const CountedString& text) { SetLinesFromText(text.Text(), text.Length()); }
+    void ClearLines();
+    void AddLine(const CountedString& text);
+    void SelectFirstLine();
+    // The current line and its text; false (line -1, empty text) when there
+    // is none or it lies beyond the last line.
+    bool GetSelectedLine(int32_t& line, CountedString& text);
+
+protected:
+    // The calculation's text for the line, evaluated with it in the scope.
+    void EvaluateLine(ListLineScope& scope, int32_t line, CountedString& out);
+    // An empty line list of the field's own in place of the variable's.
+    void TakeOwnLines();
+    // Whether the field is the list part of a combo control.
+    virtual bool IsComboListPart() const { return IsComboList(); }
+
+    VariableReference m_dataName;
+    MemoryBlock m_lineCalculation;
+    int16_t m_lineCalculationKind = 0;
+    ItemAddress m_classAddress;
+    // While the visible lines are painted: the scope moved from line to line.
+    ListLineScope* m_paintScope = nullptr;
+};
+
+// The list part of a combo box or an entry combo box.
+class ComboListPart : public ListBoxField {
+public:
+    // The combo control that owns the part is its parent.
+    ComboListPart(int16_t identifier, VisualObject* combo, Rect rect);
+    ~ComboListPart() override;
+
+    // Show: the part is moved into the drop-down window, which is placed at
+    // the rectangle (the part fills it one pixel in from each side), and
+    // shown. Hide: the window is hidden, the combo invalidated and the part
+    // taken out of the window again.
+    void ShowDropDown(bool show, Rect rect);
+    bool IsDroppedDown() const { return m_droppedDown; }
+    int32_t LinesHeld() { return LineCount(); }
+
+protected:
+    bool IsComboListPart() const override { return true; }
+
+private:
+    VisualObject* m_combo;
+    bool m_droppedDown = false;
+};
