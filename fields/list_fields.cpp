@@ -27,42 +27,45 @@ constexpr int32_t OwnLinesStorageKind = 2;
 } // namespace
 
 ListBoxField::ListBoxField(int16_t identifier, VisualObject* parent, Rect rect, int32_t kindCode)
-    : ListFieldBase(identifier, parent, rect, kindCode) {
-    m_dataName.Init();
+    : DataField<ListFieldBase>(identifier, parent, rect, kindCode) {
     // The lines are the list variable's, taken at the first access.
     m_lines.DestroyList();
     m_ownsList = 0;
     m_stale = 1;
 }
 
-ListBoxField::~ListBoxField() {
-    if (m_dataName.HasLiveOwnerObject())
-        m_dataName.Clear();
-}
-
 void ListBoxField::SetDataName(const VariableReference& reference) {
-    m_dataName.CopyFrom(reference);
+    m_binding.SetDataName(reference);
     if (!m_ownsList)
         m_stale = 1;
 }
 
-bool ListBoxField::GetDataReference(VariableReference& out) const {
-    if (m_dataName.IsUnset())
-        return VisualObject::GetDataReference(out);
-    m_dataName.CopyResolved(out, false, false);
-    return true;
+void ListBoxField::SetLineCalculation(int16_t kind, const uint8_t* bytes, int32_t length) {
+    FieldCalculation& calculation = m_binding.Calculation();
+    calculation.kind = kind;
+    calculation.Clear();
+    if (bytes == nullptr || length <= 0)
+        return;
+    if (!calculation.bytes.Resize(length))
+        FatalOutOfMemory();
+    std::memcpy(calculation.bytes.Data(), bytes, static_cast<size_t>(length));
+    calculation.bytes.SetLength(length);
 }
 
-void ListBoxField::SetLineCalculation(int16_t kind, const uint8_t* bytes, int32_t length) {
-    m_lineCalculationKind = kind;
-    if (bytes == nullptr || length <= 0) {
-        m_lineCalculation.FreeBlock();
-        return;
-    }
-    if (!m_lineCalculation.Resize(length))
-        FatalOutOfMemory();
-    std::memcpy(m_lineCalculation.Data(), bytes, static_cast<size_t>(length));
-    m_lineCalculation.SetLength(length);
+bool ListBoxField::DisabledByMode(int16_t mode) {
+    return IsDisabledByModeRule(FieldModeRule::List, BasicFacts(mode));
+}
+
+void ListBoxField::RefreshFollowingFields() {
+    if (FieldWindow* window = FindFieldWindow(*this))
+        window->RefreshDependentFieldsAfter(*this);
+}
+
+void ListBoxField::HandleEvent(PendingAction& action, ActionResult& result) {
+    int32_t kind = 0, code = 0, field = 0, value = 0;
+    if (!result.IsSet() && action.GetEventInfo(this, kind, code, field, value) && kind == ClickEventKind)
+        RefreshFollowingFields();
+    ListFieldBase::HandleEvent(action, result);
 }
 
 void ListBoxField::ResyncContents() {
@@ -70,18 +73,19 @@ void ListBoxField::ResyncContents() {
     if (m_ownsList)
         return;
     ListHandle list;
-    list.FromReference(&m_dataName);
+    list.FromReference(&m_binding.DataName());
     SetLineList(&list, false);
 }
 
 void ListBoxField::EvaluateLine(ListLineScope& scope, int32_t line, CountedString& out) {
     out.SetLength(0);
-    if (m_lineCalculation.Length() == 0)
+    FieldCalculation& calculation = m_binding.Calculation();
+    if (calculation.IsEmpty())
         return;
     scope.Set(m_lines.List(), line, 0);
     FullValueCell value;
-    EvaluateCompiledCalculation(m_classAddress, m_lineCalculationKind, m_lineCalculation.Data(),
-                                m_lineCalculation.Length(), TypeAsStored, SubtypeNotGiven, value, true);
+    EvaluateCompiledCalculation(m_classAddress, calculation.kind, calculation.bytes.Data(),
+                                calculation.bytes.Length(), TypeAsStored, SubtypeNotGiven, value, true);
     value.FormatText(out, false);
 }
 
@@ -180,6 +184,7 @@ void ListBoxField::PaintContents(const ViewCursor& cursor, int32_t horizontal, i
 }
 
 void ListBoxField::OnDataChanged(bool full) {
+    FieldLineScope scope(*this, m_binding);
     if (full)
         RefreshAll(false);
 }
@@ -187,6 +192,7 @@ void ListBoxField::OnDataChanged(bool full) {
 void ListBoxField::ListLineChanged(VariableReference& reference, int32_t line) {
     if (reference.IsHashVariable() && reference.GetFieldNumber() == ListRedrawHashField) {
         RefreshAll(true);
+        RefreshFollowingFields();
         return;
     }
     // The line is drawn again as its data now gives it; the line list

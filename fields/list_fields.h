@@ -19,6 +19,7 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "data/context/variable_reference.h"
+#include "fields/field_binding.h"
 #include "fields/list_field_base.h"
 
 class ListLineScope;
@@ -32,19 +33,17 @@ constexpr int16_t ListRedrawHashField = 102;
 // The separator of the lines of a list given by text.
 constexpr uint8_t ListTextLineSeparator = '+';
 
-class ListBoxField : public ListFieldBase {
+class ListBoxField : public DataField<ListFieldBase> {
 public:
     ZERVA_ALLOCATED_CLASS
 
     ListBoxField(int16_t identifier, VisualObject* parent, Rect rect, int32_t kindCode = ObjectKindList);
-    ~ListBoxField() override;
+    ~ListBoxField() override = default;
 
     // --- Binding ---
     // The list variable (copied); an unset reference unbinds the field.
     void SetDataName(const VariableReference& reference);
-    const VariableReference& DataName() const { return m_dataName; }
-    bool IsBound() const { return !m_dataName.IsUnset(); }
-    bool GetDataReference(VariableReference& out) const override;
+    bool IsBound() const { return m_binding.IsBound(); }
     // The compiled calculation each line shows (replacing the one held) and
     // the class it is evaluated in.
     void SetLineCalculation(int16_t kind, const uint8_t* bytes, int32_t length);
@@ -75,13 +74,20 @@ public:
     // empty lines (the list part of a combo its list's own texts).
     void PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
                        Rect clip) override;
-    // A full re-display redraws every visible line.
+    // A full re-display redraws every visible line (a list-line field's
+    // lines with its line in scope).
     void OnDataChanged(bool full) override;
+    // A click re-displays the list-line fields that follow the field; then
+    // the list's own handling.
+    void HandleEvent(PendingAction& action, ActionResult& result) override;
 
     // A field that stored into a line of the list tells the list: the line
     // is redrawn without changing the line list; a change of hash field 102
     // redraws every line, keeping what is drawn.
     void ListLineChanged(VariableReference& reference, int32_t line);
+
+    // The type of the field events a click raises.
+    static constexpr int32_t ClickEventKind = 4;
 
     // --- Lines given by text ---
     // The text is split at every "+" (the caller's text is left as it is);
@@ -105,9 +111,10 @@ protected:
     // Whether the field is the list part of a combo control.
     virtual bool IsComboListPart() const { return IsComboList(); }
 
-    VariableReference m_dataName;
-    MemoryBlock m_lineCalculation;
-    int16_t m_lineCalculationKind = 0;
+    bool DisabledByMode(int16_t mode) override;
+    // The list-line fields after this one show their data again.
+    void RefreshFollowingFields();
+
     ItemAddress m_classAddress;
     // While the visible lines are painted: the scope moved from line to line.
     ListLineScope* m_paintScope = nullptr;
