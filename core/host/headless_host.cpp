@@ -141,6 +141,8 @@ void InstallProgramStateStandIns() {
         return true;
     };
     a.removeLookupTablesOfLibrary = [](Library*) {};
+    a.eventCodeValue = [] { return static_cast<int32_t>(0); };
+    a.setEventCodeValue = [](int32_t) {};
 
     ProgramSettingsServices& s = ProgramState().settings;
     s.customColour = [](int32_t number) {

@@ -1,11 +1,11 @@
 #include "core/host/host.h"
 
 #include "core/host/action_services.h"
+#include "core/host/clipboard_transfers.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/host/main_loop_values.h"
 #include "core/host/missing_service.h"
-#include "core/host/clipboard_transfers.h"
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
@@ -31,11 +31,12 @@ const char* FirstMissingProgramState() {
                         a.runState, a.actionQueue, a.methodQueue, a.commandLine, a.dropMethodsOfLibrary,
                         a.queueMethod, a.makeCommandAction, a.commandOfAction, a.deliverSystemEvent,
                         a.processQueuedEvent, a.setErrorCodeAndText, a.removeLookupTablesOfLibrary,
-                        s.customColour, s.setCustomColour, s.settingsByte, s.setSettingsByte,
-                        s.isRegistryStore, s.readSettingText, s.singleInstance, s.shellFlags, f.programFolder,
-                        f.versionNumberText, f.commandLineFileName, f.identifierCharacters, f.helpFileExists,
-                        f.showHelpContext, f.showHelpKey, f.closeHelp, e.entryIdByName, e.entryNameById,
-                        e.callsInProgress, e.countCallInProgress, e.setTrace, e.releaseLibraries);
+                        a.eventCodeValue, a.setEventCodeValue, s.customColour, s.setCustomColour,
+                        s.settingsByte, s.setSettingsByte, s.isRegistryStore, s.readSettingText,
+                        s.singleInstance, s.shellFlags, f.programFolder, f.versionNumberText,
+                        f.commandLineFileName, f.identifierCharacters, f.helpFileExists, f.showHelpContext,
+                        f.showHelpKey, f.closeHelp, e.entryIdByName, e.entryNameById, e.callsInProgress,
+                        e.countCallInProgress, e.setTrace, e.releaseLibraries);
 }
 
 const char* FirstMissingScreenValue() {
