@@ -5,10 +5,10 @@
 #include <string>
 
 #include "core/host/action_services.h"
+#include "core/host/clipboard_transfers.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/host/main_loop_values.h"
-#include "core/host/clipboard_transfers.h"
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
@@ -143,6 +143,8 @@ void InstallProgramStateStandIns() {
     a.removeLookupTablesOfLibrary = [](Library*) {};
     a.eventCodeValue = [] { return static_cast<int32_t>(0); };
     a.setEventCodeValue = [](int32_t) {};
+    // Without the shell no method reads the flag.
+    a.setValueChangedFlag = [](bool) {};
 
     ProgramSettingsServices& s = ProgramState().settings;
     s.customColour = [](int32_t number) {

@@ -31,7 +31,7 @@ const char* FirstMissingProgramState() {
                         a.runState, a.actionQueue, a.methodQueue, a.commandLine, a.dropMethodsOfLibrary,
                         a.queueMethod, a.makeCommandAction, a.commandOfAction, a.deliverSystemEvent,
                         a.processQueuedEvent, a.setErrorCodeAndText, a.removeLookupTablesOfLibrary,
-                        a.eventCodeValue, a.setEventCodeValue, s.customColour, s.setCustomColour,
+                        a.eventCodeValue, a.setEventCodeValue, a.setValueChangedFlag, s.customColour, s.setCustomColour,
                         s.settingsByte, s.setSettingsByte, s.isRegistryStore, s.readSettingText,
                         s.singleInstance, s.shellFlags, f.programFolder, f.versionNumberText,
                         f.commandLineFileName, f.identifierCharacters, f.helpFileExists, f.showHelpContext,

@@ -137,6 +137,11 @@ struct ApplicationRecordServices {
     // Removes the lookup tables that the library's lines defined.
     Service<void(Library* library)> removeLookupTablesOfLibrary{"ProgramState().application",
                                                                 "removeLookupTablesOfLibrary"};
+    // The program-wide value-changed flag that methods read with code 93 of
+    // the system information function: set by a field that stored a value
+    // different from the one it replaced, cleared by one that stored the
+    // same value.
+    Service<void(bool changed)> setValueChangedFlag{"ProgramState().application", "setValueChangedFlag"};
 };
 
 // The settings of the program: the settings record, the settings store and

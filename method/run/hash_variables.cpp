@@ -94,7 +94,7 @@ int32_t EventTruth(int32_t number) {
     case 92:
         return k.HasAlt();
     case 93:
-        return run.cycleMarks[2] != 0;
+        return run.cycleMarks[ValueChangedMark] != 0;
     case 94:
     case 95:
     case 96:

@@ -10,11 +10,12 @@
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/window_events.h"
 #include "tests/fields/field_test_window.h"
-#include "tests/support/field_data_fixture.h"
+#include "tests/support/field_records_fixture.h"
 
 namespace {
 
-using namespace field_test;
+using namespace field_records;
+using field_test::TestFieldWindow;
 
 std::string LineName(int n) {
     char text[16];
@@ -22,10 +23,10 @@ std::string LineName(int n) {
     return text;
 }
 
-class ListFieldsDataTest : public FieldDataTest {
+class ListFieldsDataTest : public FieldRecordsTest {
 protected:
     void SetUp() override {
-        FieldDataTest::SetUp();
+        FieldRecordsTest::SetUp();
         if (HasFatalFailure())
             return;
         FillList(RecordCount, LineName);

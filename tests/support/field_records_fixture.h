@@ -23,7 +23,7 @@
 #include "tests/method/parameter_text_fixture.h"
 #include "tests/shell/native_window_fixture.h"
 
-namespace field_test {
+namespace field_records {
 
 using namespace parameter_text_test;
 
@@ -49,7 +49,7 @@ inline std::string Text(const CountedString& text) {
     return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
 }
 
-class FieldDataTest : public ParameterTextTest {
+class FieldRecordsTest : public ParameterTextTest {
 protected:
     void SetUp() override {
         ParameterTextTest::SetUp();
@@ -223,4 +223,4 @@ protected:
     OpenDataFile* m_link = nullptr;
 };
 
-} // namespace field_test
+} // namespace field_records
