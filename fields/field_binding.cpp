@@ -47,6 +47,11 @@ NavigationSearchVariable& TheNavigationSearchVariable() {
     return variable;
 }
 
+FieldValueChangedFlag& TheFieldValueChangedFlag() {
+    static FieldValueChangedFlag flag;
+    return flag;
+}
+
 bool FieldBinding::CopyDataName(VariableReference& out, bool resolve) const {
     if (!IsBound()) {
         out.ClearIfSet();

@@ -78,6 +78,19 @@ private:
 };
 NavigationSearchVariable& TheNavigationSearchVariable();
 
+// The program-wide value-changed flag that methods read: a field that
+// stores a value sets it when the value differs from the one before and
+// clears it when they are equal.
+class FieldValueChangedFlag {
+public:
+    void Set(bool changed) { m_changed = changed; }
+    bool IsSet() const { return m_changed; }
+
+private:
+    bool m_changed = false;
+};
+FieldValueChangedFlag& TheFieldValueChangedFlag();
+
 // A compiled calculation a field shows (a label, a button's text, a list's
 // lines): its element kind and bytes; empty when the field has none.
 struct FieldCalculation {

@@ -21,6 +21,10 @@ namespace field_test {
 
 // The file class the variables belong to.
 constexpr int32_t VariablesGroup = 9;
+// Variables 1 to 8 hold numbers, this one a picture.
+constexpr int16_t PictureVariable = 9;
+// And this one a list.
+constexpr int16_t ListVariable = 10;
 
 class FieldDataTest : public DataManagementTest {
 protected:
@@ -36,6 +40,12 @@ protected:
         number.valueType = TypeNumber;
         for (int16_t field = 1; field <= 8; ++field)
             definition->SetFieldType(field, number);
+        FieldType picture;
+        picture.valueType = TypeBinary27;
+        definition->SetFieldType(PictureVariable, picture);
+        FieldType list;
+        list.valueType = TypeList;
+        definition->SetFieldType(ListVariable, list);
         CurrentDataContext()->FindFileClassEntry(none, VariablesGroup)->SetDefinitions(definition);
         window = std::make_unique<TestFieldWindow>();
     }
