@@ -7,7 +7,6 @@
 
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
-#include "core/host/program_state.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
@@ -60,10 +59,6 @@ ItemAddress WindowClassScope(const VisualObject& field) {
     if (owner.library != nullptr)
         scope.SetFromLibraryItem(owner.library, owner.item);
     return scope;
-}
-
-void SetValueChanged(bool changed) {
-    ProgramState().application.setValueChangedFlag(changed);
 }
 
 } // namespace
@@ -358,7 +353,7 @@ bool EntryField::StoreTypedValue(int32_t code, bool& messageShown) {
         FullValueCell stored;
         GetVariableValue(name, TypeAsStored, SubtypeNotGiven, stored, true);
         bool changed = old.IsNull() || old.Compare(stored) != 0;
-        SetValueChanged(changed);
+        TheFieldValueChangedFlag().Set(changed);
 
         auto restore = [&] { SetVariableValue(name, old, true); };
         if (validate) {

@@ -161,9 +161,11 @@ TEST_F(EntryFieldTest, EveryStoreSetsOrClearsTheValueChangedFlag) {
     Type("other");
     EXPECT_TRUE(Leave());
     EXPECT_EQ(RunState().cycleMarks[ValueChangedMark], 1);
+    EXPECT_TRUE(TheFieldValueChangedFlag().IsSet());
     Type("other");
     EXPECT_TRUE(Leave());
     EXPECT_EQ(RunState().cycleMarks[ValueChangedMark], 0);
+    EXPECT_FALSE(TheFieldValueChangedFlag().IsSet());
 }
 
 // Each refusal: the old value stays stored, the event becomes code 1, the
