@@ -1,12 +1,28 @@
 #include "fields/combo_parts.h"
 
 #include "fields/combo_control.h"
+#include "fields/drop_down_area.h"
 
 ComboListPart::ComboListPart(int16_t identifier, ComboControl* combo, Rect rect)
-    : ListFieldBase(identifier, combo, rect) {}
+    : ListBoxField(identifier, combo, rect) {
+    // Lines of its own until a combo box field gives it a list variable.
+    SetLineList(nullptr, true);
+    m_stale = 0;
+}
+
+ComboListPart::~ComboListPart() {
+    if (m_droppedDown)
+        TheDropDownArea().Release(this);
+}
 
 ComboControl* ComboListPart::Combo() const {
     return static_cast<ComboControl*>(m_parent);
+}
+
+bool ComboListPart::ComboSelectsImmediately() const {
+    const VisualObject* parent = m_parent;
+    return parent != nullptr && IsComboList() &&
+           static_cast<const ComboControl*>(parent)->HasImmediateSelection();
 }
 
 void ComboListPart::TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys,
@@ -14,7 +30,7 @@ void ComboListPart::TrackMouse(int16_t phase, Point point, int32_t column, int32
     int32_t origin = ScrolledOriginV();
     if (origin < 1)
         row += 1 - origin;
-    ListFieldBase::TrackMouse(phase, point, column, row, keys, doubleClick, result);
+    ListBoxField::TrackMouse(phase, point, column, row, keys, doubleClick, result);
 }
 
 int16_t ComboListPart::MeasuredLineHeight() {
@@ -23,7 +39,24 @@ int16_t ComboListPart::MeasuredLineHeight() {
     return m_lineHeight;
 }
 
+void ComboListPart::ShowDropDown(bool show, Rect rect) {
+    DropDownArea& area = TheDropDownArea();
+    if (show) {
+        VisualObject* combo = m_parent;
+        area.Show(this, combo, rect);
+        m_droppedDown = true;
+        return;
+    }
+    if (!m_droppedDown)
+        return;
+    VisualObject* combo = area.Combo();
+    area.Hide(this);
+    m_droppedDown = false;
+    if (VisualObject::IsVisualObject(combo))
+        combo->Invalidate(true, true);
+}
+
 ComboEntryFieldPart::ComboEntryFieldPart(int16_t identifier, ComboControl* combo, Rect rect)
-    : TextEditControl(identifier, combo, rect) {
+    : EntryField(identifier, combo, rect) {
     SetAutoScroll(true);
 }

@@ -111,6 +111,10 @@ bool EntryField::IsBeingEdited() const {
 }
 
 void EntryField::OnDataChanged(bool full) {
+    // A field bound to nothing, without a calculation, has nothing to show
+    // in place of what it holds (the entry part of a dialog's combo).
+    if (!m_binding.IsBound() && !HasCalculation())
+        return;
     bool edited = full && IsBeingEdited();
     DisplayData(!edited, full);
 }

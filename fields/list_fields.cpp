@@ -14,7 +14,6 @@
 #include "core/text/key_code.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
-#include "fields/drop_down_area.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/window_events.h"
@@ -164,7 +163,8 @@ void ListBoxField::TrackMouse(int16_t phase, Point point, int32_t column, int32_
     bool belowLast = row > count;
     bool control = (keys & KeyControlBit) != 0;
     bool comboPart = IsComboListPart();
-    if (belowLast && ((phase == TrackPressed && !control && !m_disabled) || comboPart)) {
+    if (belowLast &&
+        ((phase == TrackPressed && !control && !m_disabled) || (comboPart && !ComboSelectsImmediately()))) {
         if (m_multipleSelection)
             SelectAll(false, m_deferredDrawing);
         if (comboPart)
@@ -198,6 +198,12 @@ void ListBoxField::ListLineChanged(VariableReference& reference, int32_t line) {
     // The line is drawn again as its data now gives it; the line list
     // itself is left alone.
     RedrawLine(line, true, m_deferredDrawing != 0);
+}
+
+void ListBoxField::UseVariableList() {
+    if (m_ownsList)
+        SetLineList(nullptr, false);
+    m_stale = 1;
 }
 
 void ListBoxField::TakeOwnLines() {
@@ -257,29 +263,4 @@ bool ListBoxField::GetSelectedLine(int32_t& line, CountedString& text) {
     }
     GetLineText(line, text);
     return true;
-}
-
-// --- The list part of the combo boxes ---
-
-ComboListPart::ComboListPart(int16_t identifier, VisualObject* combo, Rect rect)
-    : ListBoxField(identifier, combo, rect), m_combo(combo) {}
-
-ComboListPart::~ComboListPart() {
-    if (m_droppedDown)
-        TheDropDownArea().Release(this);
-}
-
-void ComboListPart::ShowDropDown(bool show, Rect rect) {
-    DropDownArea& area = TheDropDownArea();
-    if (show) {
-        area.Show(this, m_combo, rect);
-        m_droppedDown = true;
-        return;
-    }
-    if (!m_droppedDown)
-        return;
-    area.Hide(this);
-    m_droppedDown = false;
-    if (VisualObject::IsVisualObject(m_combo))
-        m_combo->Invalidate(true, true);
 }

@@ -9,9 +9,8 @@
 // (SetLinesFromText, AddLine) are the field's own and stay until the list
 // is taken from the variable again.
 //
-// The list part of a combo box is a list box field that shows its list's own
-// line texts when it has no data name, and is dropped down into the
-// drop-down window beside its combo control.
+// The list part of a combo box (fields/combo_parts.h) is a list box field
+// that shows its list's own line texts when it has no data name.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +50,8 @@ public:
     const ItemAddress& ClassAddressOfLines() const { return m_classAddress; }
     // The list is taken from the variable again at the next access.
     void MarkStale() { m_stale = 1; }
+    // The lines are the variable's again (those given by text are dropped).
+    void UseVariableList();
     bool OwnsLines() const { return m_ownsList != 0; }
 
     // --- The list protocol ---
@@ -108,8 +109,10 @@ protected:
     void EvaluateLine(ListLineScope& scope, int32_t line, CountedString& out);
     // An empty line list of the field's own in place of the variable's.
     void TakeOwnLines();
-    // Whether the field is the list part of a combo control.
+    // Whether the field is the list part of a combo control, and whether
+    // that combo reports each move in its list at once.
     virtual bool IsComboListPart() const { return IsComboList(); }
+    virtual bool ComboSelectsImmediately() const { return false; }
 
     bool DisabledByMode(int16_t mode) override;
     // The list-line fields after this one show their data again.
@@ -118,27 +121,4 @@ protected:
     ItemAddress m_classAddress;
     // While the visible lines are painted: the scope moved from line to line.
     ListLineScope* m_paintScope = nullptr;
-};
-
-// The list part of a combo box or an entry combo box.
-class ComboListPart : public ListBoxField {
-public:
-    // The combo control that owns the part is its parent.
-    ComboListPart(int16_t identifier, VisualObject* combo, Rect rect);
-    ~ComboListPart() override;
-
-    // Show: the part is moved into the drop-down window, which is placed at
-    // the rectangle (the part fills it one pixel in from each side), and
-    // shown. Hide: the window is hidden, the combo invalidated and the part
-    // taken out of the window again.
-    void ShowDropDown(bool show, Rect rect);
-    bool IsDroppedDown() const { return m_droppedDown; }
-    int32_t LinesHeld() { return LineCount(); }
-
-protected:
-    bool IsComboListPart() const override { return true; }
-
-private:
-    VisualObject* m_combo;
-    bool m_droppedDown = false;
 };

@@ -11,6 +11,8 @@
 #include "core/host/action_result.h"
 #include "core/host/user_dialogs.h"
 #include "core/text/cursor_shape.h"
+#include "fields/combo_control.h"
+#include "fields/combo_parts.h"
 #include "fields/drop_down_area.h"
 #include "fields/list_fields.h"
 #include "shell/native_windows/event_object.h"
@@ -160,11 +162,15 @@ TEST_F(ListFieldsTest, APressBelowTheLastLineLeavesAPlainListWithoutACurrentLine
 }
 
 TEST_F(ListFieldsTest, TheListPartOfAComboDropsIntoTheAreaAndComesBack) {
-    auto* combo = new ContainerObject(ObjectKindCombo, 1002, content, Rect::Make(220, 10, 380, 32));
-    auto* part = new ComboListPart(1003, combo, Rect::Make(0, 0, 160, 80));
+    auto* combo = new ComboControl(1002, content, Rect::Make(220, 10, 380, 32), false, ComboEntryPopUp);
+    ComboListPart* part = combo->ListPart();
+    ASSERT_NE(part, nullptr);
     part->SetLinesFromText(String255("Anna+Bert"));
     content->Realise();
     Pump();
+    VisualObject* next = combo->NextChild(part);
+    Rect closed;
+    part->GetRect(closed);
 
     part->ShowDropDown(true, Rect::Make(240, 52, 400, 132));
     DropDownArea& area = TheDropDownArea();
@@ -188,9 +194,11 @@ TEST_F(ListFieldsTest, TheListPartOfAComboDropsIntoTheAreaAndComesBack) {
     EXPECT_EQ(area.ShownPart(), nullptr);
     EXPECT_EQ(area.Window(), nullptr);
     EXPECT_EQ(part->m_parent, combo);
-    EXPECT_EQ(combo->FirstChild(), part);
+    EXPECT_EQ(combo->NextChild(part), next);
     part->GetRect(rect);
-    EXPECT_EQ(rect.right - rect.left, 160);
+    EXPECT_EQ(rect.left, closed.left);
+    EXPECT_EQ(rect.right, closed.right);
+    EXPECT_EQ(part->LineCount(), 2);
 }
 
 } // namespace
