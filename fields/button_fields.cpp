@@ -4,6 +4,7 @@
 #include "core/host/program_state.h"
 #include "core/values/value_cell.h"
 #include "fields/button_drawing.h"
+#include "fields/field_properties.h"
 #include "library/manage/open_libraries.h"
 #include "windows/container_object.h"
 
@@ -92,4 +93,34 @@ IconPushButtonField::IconPushButtonField(int16_t mode, int16_t identifier, Conta
                                          Rect rect, int32_t iconId)
     : PushButtonFieldBase(mode, 0, iconId, identifier, container, rect) {
     TakeFocusUnlessFlat(*this);
+}
+
+bool CheckBoxField::AccessProperty(NotationItem* item, int32_t property, int16_t operation, bool flag,
+                                   NotationCallRecord* call, ValueCell* result) {
+    return AccessCheckBoxProperty(*this, item, property, operation, flag, call, result);
+}
+
+bool RadioButtonField::AccessProperty(NotationItem* item, int32_t property, int16_t operation, bool flag,
+                                      NotationCallRecord* call, ValueCell* result) {
+    return AccessRadioButtonProperty(*this, item, property, operation, flag, call, result);
+}
+
+bool IconCheckBoxField::AccessProperty(NotationItem* item, int32_t property, int16_t operation, bool flag,
+                                       NotationCallRecord* call, ValueCell* result) {
+    return AccessIconCheckBoxProperty(*this, item, property, operation, flag, call, result);
+}
+
+bool IconRadioButtonField::AccessProperty(NotationItem* item, int32_t property, int16_t operation, bool flag,
+                                          NotationCallRecord* call, ValueCell* result) {
+    return AccessIconRadioButtonProperty(*this, item, property, operation, flag, call, result);
+}
+
+bool PushButtonField::AccessProperty(NotationItem* item, int32_t property, int16_t operation, bool flag,
+                                     NotationCallRecord* call, ValueCell* result) {
+    return AccessPushButtonProperty(*this, item, property, operation, flag, call, result);
+}
+
+bool IconPushButtonField::AccessProperty(NotationItem* item, int32_t property, int16_t operation, bool flag,
+                                         NotationCallRecord* call, ValueCell* result) {
+    return AccessIconPushButtonProperty(*this, item, property, operation, flag, call, result);
 }

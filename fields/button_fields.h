@@ -232,12 +232,18 @@ class CheckBoxField : public CheckedButtonField<TextButtonControl> {
 public:
     CheckBoxField(int16_t identifier, ContainerObject* container, Rect rect)
         : CheckedButtonField(false, TextButtonCheckBox, identifier, container, rect) {}
+
+    bool AccessProperty(NotationItem* item, int32_t property, int16_t operation, bool flag,
+                        NotationCallRecord* call, ValueCell* result) override;
 };
 
 class RadioButtonField : public CheckedButtonField<TextButtonControl> {
 public:
     RadioButtonField(int16_t identifier, ContainerObject* container, Rect rect)
         : CheckedButtonField(true, TextButtonRadio, identifier, container, rect) {}
+
+    bool AccessProperty(NotationItem* item, int32_t property, int16_t operation, bool flag,
+                        NotationCallRecord* call, ValueCell* result) override;
 };
 
 // The icon forms take the focus unless the window's library asks for the
@@ -245,11 +251,17 @@ public:
 class IconCheckBoxField : public CheckedButtonField<ButtonControl> {
 public:
     IconCheckBoxField(int16_t identifier, ContainerObject* container, Rect rect, int32_t iconId);
+
+    bool AccessProperty(NotationItem* item, int32_t property, int16_t operation, bool flag,
+                        NotationCallRecord* call, ValueCell* result) override;
 };
 
 class IconRadioButtonField : public CheckedButtonField<ButtonControl> {
 public:
     IconRadioButtonField(int16_t identifier, ContainerObject* container, Rect rect, int32_t iconId);
+
+    bool AccessProperty(NotationItem* item, int32_t property, int16_t operation, bool flag,
+                        NotationCallRecord* call, ValueCell* result) override;
 };
 
 // Style 0, 1 for the default button, 4 for the press area.
@@ -257,6 +269,9 @@ class PushButtonField : public PushButtonFieldBase<TextButtonControl> {
 public:
     PushButtonField(int16_t style, int16_t identifier, ContainerObject* container, Rect rect)
         : PushButtonFieldBase(style, identifier, container, rect) {}
+
+    bool AccessProperty(NotationItem* item, int32_t property, int16_t operation, bool flag,
+                        NotationCallRecord* call, ValueCell* result) override;
 };
 
 // Mode 0, 1 for the default button.
@@ -264,4 +279,7 @@ class IconPushButtonField : public PushButtonFieldBase<ButtonControl> {
 public:
     IconPushButtonField(int16_t mode, int16_t identifier, ContainerObject* container, Rect rect,
                         int32_t iconId);
+
+    bool AccessProperty(NotationItem* item, int32_t property, int16_t operation, bool flag,
+                        NotationCallRecord* call, ValueCell* result) override;
 };

@@ -8,6 +8,7 @@
 #include "core/values/value_types.h"
 #include "data/context/data_session.h"
 #include "fields/button_fields.h"
+#include "fields/field_properties.h"
 
 namespace {
 
@@ -120,4 +121,9 @@ void PictureField::SetPictureBytes(const uint8_t* bytes, int32_t length) {
         return;
     }
     SetTextBytes(bytes, length, true);
+}
+
+bool PictureField::AccessProperty(NotationItem* item, int32_t property, int16_t operation, bool flag,
+                                  NotationCallRecord* call, ValueCell* result) {
+    return AccessPictureProperty(*this, item, property, operation, flag, call, result);
 }

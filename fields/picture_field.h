@@ -24,15 +24,14 @@ public:
     // its data name).
     void SetClassPicture(const uint8_t* bytes, int32_t length);
     bool HasClassPicture() const { return m_hasClassPicture; }
-    // Property 462: the field shows its data again when the flag changes.
-    bool RedisplaysOnChange() const { return m_redisplayOnChange; }
-    void SetRedisplaysOnChange(bool on) { m_redisplayOnChange = on; }
 
     void HandleEvent(PendingAction& action, ActionResult& result) override;
     void OnDataChanged(bool full) override;
     // A field with a class picture is disabled again whenever the base
     // enables it.
     void ApplyEnabled() override;
+    bool AccessProperty(NotationItem* item, int32_t property, int16_t operation, bool flag,
+                        NotationCallRecord* call, ValueCell* result) override;
 
     // The control's picture: the bytes, or none (cleared).
     void SetPictureBytes(const uint8_t* bytes, int32_t length);
@@ -46,5 +45,4 @@ private:
 
     MemoryBlock m_classPicture;
     bool m_hasClassPicture = false;
-    bool m_redisplayOnChange = false;
 };

@@ -13,6 +13,7 @@
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
 #include "core/host/screen_values.h"
+#include "core/host/property_arguments.h"
 #include "core/host/sql_values.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
@@ -307,4 +308,5 @@ void InstallHeadlessHost() {
     InstallScreenValueStandIns();
     InstallMainLoopValueStandIns();
     InstallSqlValueStandIns();
+    InstallPropertyArgumentStandIns();
 }

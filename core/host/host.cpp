@@ -9,6 +9,7 @@
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
+#include "core/host/property_arguments.h"
 #include "core/host/screen_values.h"
 #include "core/host/sql_values.h"
 #include "core/host/system_sources.h"
@@ -111,6 +112,8 @@ const char* FirstMissingHostService() {
     if (const char* missing = FirstMissingMainLoopValue())
         return missing;
     if (const char* missing = FirstMissingSqlValue())
+        return missing;
+    if (const char* missing = FirstMissingPropertyArgument())
         return missing;
     return FirstMissingMainLoopHook();
 }

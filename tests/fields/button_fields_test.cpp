@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "core/host/action_result.h"
+#include "core/lists/list_handle.h"
 #include "fields/button_fields.h"
+#include "library/manage/open_libraries.h"
 #include "shell/native_windows/event_object.h"
 #include "tests/fields/field_data_fixture.h"
 #include "tests/support/host_snapshot.h"
@@ -212,11 +214,63 @@ TEST_F(FieldModesButtons, AListLineButtonStoresThroughItsWindowsLine) {
     EXPECT_EQ(Value(5), 1);
     ASSERT_EQ(window->asked.size(), 1u);
     EXPECT_TRUE(window->notified.empty());
-    // In the record-navigation wait no line is asked for.
-    window->mode = WindowModeRecordWait;
+    // With a line from the window, the line is current while the field
+    // stores, and the window is told of the store.
+    ListHandle list;
+    ASSERT_EQ(list.ResetList(1), 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_GT(list.InsertLine(0, nullptr, 0), 0);
+    list.SetCurrentLine(1);
+    window->line.list = list.List();
+    window->line.line = 3;
     box->SetChecked(false);
     Click(*box);
-    EXPECT_EQ(window->asked.size(), 1u);
+    EXPECT_EQ(Value(5), 0);
+    ASSERT_EQ(window->notified.size(), 1u);
+    EXPECT_EQ(window->notified[0], 3);
+    // The scope put the list's own current line back.
+    EXPECT_EQ(list.CurrentLine(), 1);
+    // In the record-navigation wait no line is asked for.
+    window->mode = WindowModeRecordWait;
+    box->SetChecked(true);
+    Click(*box);
+    EXPECT_EQ(window->asked.size(), 2u);
+    EXPECT_EQ(window->notified.size(), 1u);
+    list.DestroyList();
+}
+
+} // namespace
+
+namespace {
+
+// Setting 15 of the window's library keeps a disabled push button shown.
+class FieldModesButtonsInLibrary : public field_test::FieldDataTest {
+protected:
+    void TearDown() override {
+        CloseLibrary(nullptr, nullptr, true);
+        FieldDataTest::TearDown();
+    }
+};
+
+TEST_F(FieldModesButtonsInLibrary, SettingFifteenKeepsADisabledPushButtonShown) {
+    Library* library = nullptr;
+    String255 folder((m_folder + "/").c_str());
+    ASSERT_EQ(OpenLibrary(nullptr, library, String255("FIELDS.LBS"), &folder, true, false, false, nullptr,
+                          nullptr, false, false),
+              0);
+    window->classAddress.library = library;
+    window->mode = WindowModeNone;
+    auto* ok = new PushButtonField(TextButtonDefault, 1, window.get(), Rect::Make(10, 10, 90, 34));
+    ok->SetButtonKind(ButtonKindDefault);
+    *OpenLibraries::CachedSetting15(library) = 1;
+    ok->ApplyStoredState();
+    EXPECT_TRUE(ok->IsDisabled());
+    EXPECT_TRUE(ok->IsVisible());
+    // Disabled, it is still not the default button.
+    EXPECT_EQ(window->m_defaultButton, nullptr);
+    *OpenLibraries::CachedSetting15(library) = 0;
+    ok->ApplyStoredState();
+    EXPECT_FALSE(ok->IsVisible());
 }
 
 } // namespace
