@@ -12,8 +12,8 @@
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
-#include "core/host/screen_values.h"
 #include "core/host/property_arguments.h"
+#include "core/host/screen_values.h"
 #include "core/host/sql_values.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
@@ -202,6 +202,12 @@ void InstallProgramStateStandIns() {
     // No frame stack: a module call runs without a frame.
     e.pushModuleCallFrame = [](const ItemAddress*) { return true; };
     e.popModuleCallFrame = [] {};
+    // Without the component host no routine field is made.
+    e.makeRoutineField = [](int16_t, VisualObject*, const int16_t*, const CountedString&,
+                            int32_t) -> VisualObject* {
+        std::fputs("no external routine field without the component host\n", stderr);
+        return nullptr;
+    };
 }
 
 // A screen not yet measured.

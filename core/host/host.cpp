@@ -24,7 +24,7 @@ const char* FirstMissingProgramState() {
     const ProgramFileServices& f = ProgramState().files;
     const ExternalEntryServices& e = ProgramState().externals;
     if (const char* missing = FirstMissing(e.externalFolderPath, e.readModuleFormat, e.pushModuleCallFrame,
-                                           e.popModuleCallFrame))
+                                           e.popModuleCallFrame, e.makeRoutineField))
         return missing;
     if (const char* missing = FirstMissing(f.wordSeparators, s.lineFeedsAfterReturns))
         return missing;
@@ -32,12 +32,12 @@ const char* FirstMissingProgramState() {
                         a.runState, a.actionQueue, a.methodQueue, a.commandLine, a.dropMethodsOfLibrary,
                         a.queueMethod, a.makeCommandAction, a.commandOfAction, a.deliverSystemEvent,
                         a.processQueuedEvent, a.setErrorCodeAndText, a.removeLookupTablesOfLibrary,
-                        a.eventCodeValue, a.setEventCodeValue, a.setValueChangedFlag, s.customColour, s.setCustomColour,
-                        s.settingsByte, s.setSettingsByte, s.isRegistryStore, s.readSettingText,
-                        s.singleInstance, s.shellFlags, f.programFolder, f.versionNumberText,
-                        f.commandLineFileName, f.identifierCharacters, f.helpFileExists, f.showHelpContext,
-                        f.showHelpKey, f.closeHelp, e.entryIdByName, e.entryNameById, e.callsInProgress,
-                        e.countCallInProgress, e.setTrace, e.releaseLibraries);
+                        a.eventCodeValue, a.setEventCodeValue, a.setValueChangedFlag, s.customColour,
+                        s.setCustomColour, s.settingsByte, s.setSettingsByte, s.isRegistryStore,
+                        s.readSettingText, s.singleInstance, s.shellFlags, f.programFolder,
+                        f.versionNumberText, f.commandLineFileName, f.identifierCharacters, f.helpFileExists,
+                        f.showHelpContext, f.showHelpKey, f.closeHelp, e.entryIdByName, e.entryNameById,
+                        e.callsInProgress, e.countCallInProgress, e.setTrace, e.releaseLibraries);
 }
 
 const char* FirstMissingScreenValue() {
