@@ -9,6 +9,7 @@
 #include "core/values/value_types.h"
 #include "fields/button_fields.h"
 #include "fields/picture_field.h"
+#include "fields/popup_menu_field.h"
 #include "shell/drawing/drawing_port.h"
 #include "windows/container_object.h"
 #include "windows/field_window.h"
@@ -347,6 +348,35 @@ constexpr FieldPropertyEntry<PictureField> PictureTable[] = {
     {PropertyValue, ReadAssignable | TakesTypeQuestions, PictureValue},
 };
 
+// --- The pop-up menu field ---
+
+// 444: the menu name, compiled as a text and evaluated in the window's
+// class; the menu of that name replaces the held one (result 1), or none
+// is found (result 0).
+bool AssignMenuName(PopupMenuField& field, FieldPropertyCall& call) {
+    FieldBinding& binding = field.Binding();
+    MemoryBlock compiled;
+    if (!call.CompiledArgument(PropertyTextParameterKind, compiled))
+        return false;
+    FieldCalculation& calculation = binding.Calculation();
+    calculation.kind = PropertyTextParameterKind;
+    calculation.bytes = std::move(compiled);
+    String255 name;
+    binding.EvaluateText(field, name);
+    ClassAddress owner;
+    if (FieldWindow* window = FindFieldWindow(field))
+        window->GetFieldWindowClass(owner);
+    bool found = OpenMenuByName(field.Menu(), owner.library, name);
+    if (found)
+        field.Invalidate(true, true);
+    call.AnswerInteger(found ? 1 : 0);
+    return true;
+}
+
+constexpr FieldPropertyEntry<PopupMenuField> PopupMenuTable[] = {
+    {PropertyCalculation, AssignOnly, AssignMenuName},
+};
+
 } // namespace
 
 bool AccessCheckBoxProperty(CheckBoxField& field, NotationItem* item, int32_t property, int16_t operation,
@@ -387,4 +417,9 @@ bool AccessIconPushButtonProperty(IconPushButtonField& field, NotationItem* item
 bool AccessPictureProperty(PictureField& field, NotationItem* item, int32_t property, int16_t operation,
                            bool flag, NotationCallRecord* call, ValueCell* result) {
     return AccessFieldProperty(PictureTable, field, item, property, operation, flag, call, result);
+}
+
+bool AccessPopupMenuProperty(PopupMenuField& field, NotationItem* item, int32_t property, int16_t operation,
+                             bool flag, NotationCallRecord* call, ValueCell* result) {
+    return AccessFieldProperty(PopupMenuTable, field, item, property, operation, flag, call, result);
 }

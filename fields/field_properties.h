@@ -148,6 +148,7 @@ class IconRadioButtonField;
 class PushButtonField;
 class IconPushButtonField;
 class PictureField;
+class PopupMenuField;
 
 bool AccessCheckBoxProperty(CheckBoxField& field, NotationItem* item, int32_t property, int16_t operation,
                             bool flag, NotationCallRecord* call, ValueCell* result);
@@ -163,3 +164,5 @@ bool AccessIconPushButtonProperty(IconPushButtonField& field, NotationItem* item
                                   int16_t operation, bool flag, NotationCallRecord* call, ValueCell* result);
 bool AccessPictureProperty(PictureField& field, NotationItem* item, int32_t property, int16_t operation,
                            bool flag, NotationCallRecord* call, ValueCell* result);
+bool AccessPopupMenuProperty(PopupMenuField& field, NotationItem* item, int32_t property, int16_t operation,
+                             bool flag, NotationCallRecord* call, ValueCell* result);

@@ -285,6 +285,9 @@ void InstallProgramMenuStandIns() {
     menus.isLineChecked = [](uint16_t, int32_t) { return false; };
     menus.enableLine = [](uint16_t, int32_t, bool) {};
     menus.isLineEnabled = [](uint16_t, int32_t) { return false; };
+    menus.popUp = [](uint16_t, platform::HWND, const platform::RECT&, int32_t, uint32_t) {
+        return std::unique_ptr<PendingAction>();
+    };
     menus.installedStandardMenus = [] { return std::vector<int16_t>(); };
 }
 

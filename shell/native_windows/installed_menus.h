@@ -239,9 +239,11 @@ public:
     void HandleMenuMessage(WindowMessageAction& message, ActionResult& result);
     // Shows the instance as a pop-up menu for the window below the anchor
     // rectangle (above it when it would reach past the bottom of the
-    // screen) and answers the chosen action, null when none.
+    // screen), the line of the highlighted command lit as it opens (0:
+    // none), and answers the chosen action, null when none.
     std::unique_ptr<PendingAction> PopUp(uint16_t instance, platform::HWND window,
-                                         const platform::RECT& anchor, uint32_t modifiers);
+                                         const platform::RECT& anchor, uint32_t modifiers,
+                                         int32_t highlighted = 0);
     // PopUp with the arrow cursor; when nothing was chosen and the cursor is
     // inside the anchor, the program's empty action, so that a click on the
     // anchor is told from a dismissal.

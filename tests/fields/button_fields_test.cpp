@@ -6,6 +6,9 @@
 
 #include "core/host/action_result.h"
 #include "core/lists/list_handle.h"
+#include "core/rows/record_definition.h"
+#include "data/context/data_session.h"
+#include "data/search/search_facade.h"
 #include "fields/button_fields.h"
 #include "library/manage/open_libraries.h"
 #include "shell/native_windows/event_object.h"
@@ -271,6 +274,92 @@ TEST_F(FieldModesButtonsInLibrary, SettingFifteenKeepsADisabledPushButtonShown) 
     *OpenLibraries::CachedSetting15(library) = 0;
     ok->ApplyStoredState();
     EXPECT_FALSE(ok->IsVisible());
+}
+
+} // namespace
+
+namespace {
+
+// The record-navigation wait over a main file class bound to a data file:
+// field 1 indexed, field 2 not, both numbers.
+class FieldModesButtonsOfTheMainFile : public field_test::FieldDataTest {
+protected:
+    void SetUp() override {
+        FieldDataTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        String255 folder((m_folder + "/").c_str());
+        ASSERT_EQ(CreateDataFile(String255("FIELDS.DF1"), &folder, 0, false, false, nullptr), 0);
+        ASSERT_EQ(OpenDataFileByName(m_link, String255("FIELDS.DF1"), &folder, false, false, false, nullptr),
+                  0);
+        ItemAddress address;
+        SetFileClassName(address, 7, String255("Orders"), false);
+        int16_t error = 0;
+        auto* definition = new RecordDefinition(error);
+        FieldType number;
+        number.valueType = TypeNumber;
+        definition->SetFieldType(1, number);
+        definition->SetFieldType(2, number);
+        FieldType sequence;
+        sequence.valueType = 24;
+        definition->SetFieldType(3, sequence);
+        IndexSegment key;
+        key.field = 1;
+        key.length = 8;
+        definition->SetIndexInfo(1, key, 0);
+        IndexSegment tail;
+        tail.field = 3;
+        definition->AppendIndexSegment(1, tail);
+        CurrentDataContext()->FindFileClassEntry(address, 7)->SetDefinitions(definition);
+        ASSERT_TRUE(SetFileClassDataFile(address, 7, m_link, 0));
+        m_indexed = Field(1);
+        m_plain = Field(2);
+        MainFileReference().Assign(m_indexed);
+        ListObject* buffer = nullptr;
+        ASSERT_TRUE(CurrentDataSession()->GetRecordBuffer(address, nullptr, 7, buffer, false, false, false));
+        TheNavigationSearchVariable().Clear();
+    }
+    void TearDown() override {
+        TheNavigationSearchVariable().Clear();
+        MainFileReference().Init();
+        FieldDataTest::TearDown();
+    }
+    static VariableReference Field(int16_t field) {
+        VariableReference reference;
+        reference.Init();
+        reference.SetAddress(ItemAddress());
+        reference.m_group = 7;
+        reference.m_field = field;
+        return reference;
+    }
+
+    OpenDataFile* m_link = nullptr;
+    VariableReference m_indexed;
+    VariableReference m_plain;
+};
+
+TEST_F(FieldModesButtonsOfTheMainFile, AnIndexedMainFileFieldIsEnabledAndBecomesTheSearchVariable) {
+    auto* indexed = new CheckBoxField(1, window.get(), At(0));
+    indexed->Binding().SetDataName(m_indexed);
+    auto* plain = new IconCheckBoxField(2, window.get(), At(1), 0);
+    plain->Binding().SetDataName(m_plain);
+    window->mode = WindowModeRecordWait;
+    indexed->ApplyStoredState();
+    plain->ApplyStoredState();
+    EXPECT_FALSE(indexed->IsDisabled());
+    EXPECT_TRUE(plain->IsDisabled());
+
+    indexed->SetChecked(true);
+    Click(*indexed);
+    ASSERT_TRUE(TheNavigationSearchVariable().IsSet());
+    EXPECT_TRUE(TheNavigationSearchVariable().Reference().Equals(m_indexed, false));
+
+    // Outside the wait a store leaves the search variable alone.
+    TheNavigationSearchVariable().Clear();
+    window->mode = WindowModeEnterData;
+    indexed->SetChecked(false);
+    Click(*indexed);
+    EXPECT_FALSE(TheNavigationSearchVariable().IsSet());
 }
 
 } // namespace
