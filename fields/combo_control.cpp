@@ -159,6 +159,9 @@ ComboControl::ComboControl(int16_t identifier, VisualObject* parent, Rect rect, 
         new ComboDropButton(threeD ? ComboDropButtonIdent3d : ComboDropButtonIdent, this, buttonRect);
     m_dropButton->m_followsRight = 1;
     m_dropButton->m_growsHeight = 1;
+    // What the parts leave free shows the parent's background.
+    if (parent != nullptr)
+        m_port.m_backColour = parent->m_port.m_backColour;
 }
 
 ComboControl::~ComboControl() = default;

@@ -6,11 +6,14 @@
 #include "core/memory/scoped_value.h"
 #include "fields/combo_control.h"
 #include "fields/combo_parts.h"
+#include "shell/drawing/device_state.h"
+#include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/native_window.h"
 
 ComboEditPart::ComboEditPart(int16_t identifier, ComboControl* combo, ComboListPart* listPart, Rect rect)
     : TextEditControl(identifier, combo, rect), m_listPart(listPart) {
@@ -39,12 +42,12 @@ void ComboEditPart::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOn
     ComboControl* combo = Combo();
     bool comboFocused = combo != nullptr && combo->m_focused != 0;
     bool editable = combo != nullptr && combo->IsEntryCombo();
-    if (frameOnly || !comboFocused || editable) {
+    if (frameOnly || !comboFocused || editable || m_nativeWindow == nullptr ||
+        m_nativeWindow->m_deviceState == nullptr || m_nativeWindow->m_deviceState->m_dc == nullptr) {
         TextEditControl::PaintSelf(cursor, piece, frameOnly);
-        if (!frameOnly && comboFocused && !editable)
-            DrawFocus(m_port, TextArea(piece));
         return;
     }
+    DrawingPort port(m_nativeWindow->m_deviceState->m_dc);
     Rect area = TextArea(piece);
     if (ThreeDLook()) {
         // The chosen text in the highlight colours, one pixel wider on a
@@ -54,14 +57,14 @@ void ComboEditPart::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOn
         ScopedValue<ColourValue> back(m_port.m_backColour, SystemHighlightColour);
         ScopedValue<ColourValue> text(m_port.m_textColour, SystemHighlightTextColour);
         TextEditControl::PaintSelf(cursor, piece, frameOnly);
-        DrawFocus(m_port, area);
+        DrawFocus(port, area);
         return;
     }
     TextEditControl::PaintSelf(cursor, piece, frameOnly);
     // The classic look inverts the text area when a line is chosen.
     if (TextLength() > 0 && m_listPart->CurrentLine() > 0)
-        m_port.InvertRect(area);
-    DrawFocus(m_port, area);
+        port.InvertRect(area);
+    DrawFocus(port, area);
 }
 
 void ComboEditPart::DrawFocus(DrawingPort& port, Rect area) {

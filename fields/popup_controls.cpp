@@ -266,7 +266,11 @@ void PopupListControl::TrackMouse(int16_t phase, Point, int32_t, int32_t, uint32
     int32_t current = 0;
     FillMenu(menu, current);
     RedrawFace(false);
-    int32_t chosen = ChosenCommand(menu.PopUp(OwnerWindow(), anchor, current, keys).get());
+    int32_t chosen = 0;
+    {
+        ScopedValue<bool> noLineHelp(InstalledMenus().LineHelpSuppressed(), true);
+        chosen = ChosenCommand(menu.PopUp(OwnerWindow(), anchor, current, keys).get());
+    }
     menu.Release();
     if (chosen > 0 && (chosen != CurrentLine() || m_multipleSelection)) {
         m_lines.SetCurrentLine(chosen);

@@ -1412,8 +1412,10 @@ void InstalledMenuTable::HandleMenuMessage(WindowMessageAction& message, ActionR
     case 52:
     case 57:
         // The line's help; the application's help layer sees the message
-        // too (context help asked in a menu), so it is not taken.
-        ShowLineHelp(static_cast<uint16_t>(message.Value()), false);
+        // too (context help asked in a menu), so it is not taken. A pop-up
+        // list's lines have no help.
+        if (!m_lineHelpSuppressed)
+            ShowLineHelp(static_cast<uint16_t>(message.Value()), false);
         return;
     default:
         return;

@@ -249,6 +249,9 @@ public:
     // anchor is told from a dismissal.
     std::unique_ptr<PendingAction> PopUpAt(uint16_t instance, platform::HWND window,
                                            const platform::RECT& anchor, uint32_t modifiers, bool& onAnchor);
+    // Set while a pop-up list's lines are up: the help bar shows no help
+    // for the highlighted lines.
+    bool& LineHelpSuppressed() { return m_lineHelpSuppressed; }
     // The top left corner PopUp opens the menu at.
     platform::POINT PopUpOrigin(uint16_t instance, const platform::RECT& anchor) const;
 
@@ -303,6 +306,7 @@ private:
     int32_t m_rebuilds = 0;
     bool m_barChanged = false, m_barRefresh = false;
     bool m_popUpTracking = false;
+    bool m_lineHelpSuppressed = false;
     bool m_recordLoaded = false; // the current record was loaded at the last idle
 };
 

@@ -15,7 +15,9 @@
 #include "fields/combo_edit_part.h"
 #include "fields/combo_parts.h"
 #include "fields/template_fields.h"
+#include "platform/display/display.h"
 #include "platform/draw/system_metrics.h"
+#include "platform/gui/virtual_keys.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "tests/shell/native_window_fixture.h"
@@ -354,6 +356,41 @@ TEST_F(ComboControlTest, PressDragAndReleaseChoosesTheLineUnderThePointer) {
         EXPECT_FALSE(combo->IsDropped());
         EXPECT_FALSE(TrackingInProgress());
         EXPECT_FALSE(combo->m_rect.Differs(closedRect));
+        CloseAllWindows();
+    }
+}
+
+// Keys typed on the display reach the combo as the current field: Down
+// drops the list and moves in it.
+TEST_F(ComboControlTest, TypedKeysDropTheListAndChooseALine) {
+    for (const Look& look : Looks) {
+        SCOPED_TRACE(LookName(look));
+        Make(look);
+        SetCurrentField(combo);
+        content->SetCurrentChild(combo);
+        window->SetFocus();
+        Pump();
+        auto type = [&](uint32_t virtualKey, int scanCode) {
+            platform::InjectKey(static_cast<int>(virtualKey), scanCode, true);
+            platform::InjectKey(static_cast<int>(virtualKey), scanCode, false);
+            Pump();
+            // The program's main loop runs what the keys queued.
+            while (!m_mainQueue.IsEmpty())
+                m_mainQueue.RunReady();
+        };
+        type(platform::VK_DOWN, 0x50);
+        ASSERT_TRUE(combo->IsDropped());
+        type(platform::VK_DOWN, 0x50);
+        type(platform::VK_DOWN, 0x50);
+        type(platform::VK_DOWN, 0x50);
+        EXPECT_EQ(combo->ListPart()->CurrentLine(), 3);
+        EXPECT_EQ(EntryText(), "Cherries");
+        // The window turns Return into its default-button event, which
+        // takes the line.
+        Relabelled(EventDefaultButton);
+        EXPECT_FALSE(combo->IsDropped());
+        EXPECT_EQ(EntryText(), "Cherries");
+        SetCurrentField(nullptr);
         CloseAllWindows();
     }
 }
