@@ -10,12 +10,14 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
+#include "data/context/stored_calculation.h"
 #include "fields/button_fields.h"
 #include "fields/combo_fields.h"
 #include "fields/combo_parts.h"
 #include "fields/entry_field.h"
 #include "fields/list_fields.h"
 #include "fields/picture_field.h"
+#include "fields/popup_menu_field.h"
 #include "fields/repeating_row_field.h"
 #include "library/manage/style_value.h"
 #include "library/store/library.h"
@@ -407,6 +409,41 @@ bool FieldFactory::CreateField(ClassObjectIterator& iterator, const ItemAddress&
         object = picture;
         break;
     }
+    case FieldKindPopupMenu: {
+        auto* menu = new PopupMenuField(ident, container, record.rect);
+        menu->SetFont(record.font, record.style);
+        ApplyColours(*menu, record, record.pattern);
+        uint8_t kind = 0;
+        String255 title;
+        if (iterator.GetTextObjectTitle(kind, title) && !title.IsEmpty()) {
+            FullValueCell name;
+            EvaluateCompiledCalculation(owner, 0, title.Text(), title.Length(), TypeCharacter,
+                                        SubtypeNotGiven, name, true);
+            String255 text;
+            name.FormatText(text, false);
+            if (!text.IsEmpty())
+                OpenMenuByName(menu->Menu(), record.library, text);
+        }
+        object = menu;
+        break;
+    }
+    case FieldKindPopupList: {
+        auto* list = new PopupListField(ident, container, record.rect);
+        list->SetFont(record.font, record.style);
+        ApplyColours(*list, record, record.pattern);
+        list->SetMultipleSelection(record.Option(FieldOptionMultipleSelection));
+        list->SetDataName(variable);
+        String255 before, title;
+        SplitTitle(iterator, before, title);
+        MemoryBlock compiled;
+        int32_t errorStart = 0, errorEnd = 0;
+        if (!title.IsEmpty() && TokeniseMethodText(owner, ParameterKindCalculation, title.Text(),
+                                                   title.Length(), compiled, errorStart, errorEnd, true) == 0)
+            list->SetLineCalculation(ParameterKindCalculation, compiled.Data(), compiled.Length());
+        list->SetClassAddress(owner);
+        object = list;
+        break;
+    }
     case FieldKindComboBox:
     case FieldKindEntryCombo: {
         bool entryCombo = record.kind == FieldKindEntryCombo;
@@ -482,7 +519,7 @@ bool FieldFactory::CreateField(ClassObjectIterator& iterator, const ItemAddress&
         break;
     }
     default:
-        // Kinds 7 and 9 have no field class yet; 13 to 15 build nothing.
+        // Kinds 13 to 15 build nothing.
         return false;
     }
 

@@ -264,3 +264,82 @@ bool ListBoxField::GetSelectedLine(int32_t& line, CountedString& text) {
     GetLineText(line, text);
     return true;
 }
+
+// --- The pop-up list ---
+
+PopupListField::PopupListField(int16_t identifier, ContainerObject* parent, Rect rect)
+    : DataField<PopupListControl>(identifier, parent, rect) {
+    SetStale(true);
+}
+
+void PopupListField::SetDataName(const VariableReference& reference) {
+    m_binding.SetDataName(reference);
+    SetStale(true);
+}
+
+void PopupListField::SetLineCalculation(int16_t kind, const uint8_t* bytes, int32_t length) {
+    FieldCalculation& calculation = m_binding.Calculation();
+    calculation.kind = kind;
+    calculation.Clear();
+    if (bytes == nullptr || length <= 0)
+        return;
+    if (!calculation.bytes.Resize(length))
+        FatalOutOfMemory();
+    std::memcpy(calculation.bytes.Data(), bytes, static_cast<size_t>(length));
+    calculation.bytes.SetLength(length);
+}
+
+bool PopupListField::DisabledByMode(int16_t mode) {
+    return IsDisabledByModeRule(FieldModeRule::List, BasicFacts(mode));
+}
+
+void PopupListField::ResyncContents() {
+    SetStale(false);
+    ListHandle variable;
+    variable.FromReference(&m_binding.DataName());
+    GetList().AssignFrom(variable);
+}
+
+void PopupListField::GetLineText(int32_t line, CountedString& out) {
+    FieldCalculation& calculation = m_binding.Calculation();
+    ListHandle variable;
+    variable.FromReference(&m_binding.DataName());
+    if (calculation.IsEmpty() || !variable.IsValid()) {
+        PopupListControl::GetLineText(line, out);
+        return;
+    }
+    ListLineScope scope;
+    scope.Begin(variable.List(), line, 0);
+    FullValueCell value;
+    EvaluateCompiledCalculation(m_classAddress, calculation.kind, calculation.bytes.Data(),
+                                calculation.bytes.Length(), TypeAsStored, SubtypeNotGiven, value, true);
+    value.FormatText(out, false);
+}
+
+void PopupListField::OnDataChanged(bool full) {
+    FieldLineScope scope(*this, m_binding);
+    SetStale(true);
+    if (full)
+        RedrawIfChanged(false);
+}
+
+void PopupListField::HandleEvent(PendingAction& action, ActionResult& result) {
+    int32_t kind = 0, code = 0, field = 0, value = 0;
+    if (!result.IsSet() && action.GetEventInfo(this, kind, code, field, value) &&
+        kind == ListBoxField::ClickEventKind)
+        if (FieldWindow* window = FindFieldWindow(*this))
+            window->RefreshDependentFieldsAfter(*this);
+    PopupListControl::HandleEvent(action, result);
+}
+
+void PopupListField::ListLineChanged(VariableReference& reference, int32_t line) {
+    SetStale(true);
+    if (reference.IsHashVariable() && reference.GetFieldNumber() == ListRedrawHashField) {
+        RedrawIfChanged(true);
+        if (FieldWindow* window = FindFieldWindow(*this))
+            window->RefreshDependentFieldsAfter(*this);
+        return;
+    }
+    if (line == CurrentLine())
+        RedrawIfChanged(false);
+}

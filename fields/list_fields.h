@@ -20,6 +20,7 @@
 #include "data/context/variable_reference.h"
 #include "fields/field_binding.h"
 #include "fields/list_field_base.h"
+#include "fields/popup_controls.h"
 
 class ListLineScope;
 
@@ -121,4 +122,37 @@ protected:
     ItemAddress m_classAddress;
     // While the visible lines are painted: the scope moved from line to line.
     ListLineScope* m_paintScope = nullptr;
+};
+
+// The pop-up list (kind 9): a pop-up list control whose lines are a copy of
+// its list variable's lines, taken whenever they are stale, each shown as
+// the line calculation evaluated with that line in scope.
+class PopupListField : public DataField<PopupListControl> {
+public:
+    ZERVA_ALLOCATED_CLASS
+
+    PopupListField(int16_t identifier, ContainerObject* parent, Rect rect);
+
+    void SetDataName(const VariableReference& reference);
+    // The compiled line calculation (replacing the one held) and the class
+    // it is evaluated in.
+    void SetLineCalculation(int16_t kind, const uint8_t* bytes, int32_t length);
+    void SetClassAddress(const ItemAddress& address) { m_classAddress.Copy(address); }
+
+    // The list variable's lines.
+    void ResyncContents() override;
+    // The line calculation on the variable's line (the list's own text
+    // without a calculation).
+    void GetLineText(int32_t line, CountedString& out) override;
+    void OnDataChanged(bool full) override;
+    // A click re-displays the list-line fields that follow the field.
+    void HandleEvent(PendingAction& action, ActionResult& result) override;
+    // A field stored into a line of the list.
+    void ListLineChanged(VariableReference& reference, int32_t line);
+
+protected:
+    bool DisabledByMode(int16_t mode) override;
+
+private:
+    ItemAddress m_classAddress;
 };

@@ -15,6 +15,7 @@
 #include "fields/field_factory.h"
 #include "fields/list_fields.h"
 #include "fields/picture_field.h"
+#include "fields/popup_menu_field.h"
 #include "fields/repeating_row_field.h"
 #include "tests/fields/field_test_window.h"
 #include "tests/library/library_fixture.h"
@@ -107,7 +108,9 @@ TEST_F(FieldFactoryTest, EveryKindIsBuiltAsItsClass) {
         {4, 7, Is<PushButtonField>, 1026},
         {5, 0, Is<ListBoxField>, 1027},
         {6, 0, Is<PictureField>, 1029},
+        {7, 0, Is<PopupMenuField>, 1031},
         {8, 0, Is<ComboBoxField>, 1030},
+        {9, 0, Is<PopupListField>, 1033},
         {10, 0, Is<VisualObject>, 10},
         {11, 0, Is<EntryComboBoxField>, 1034},
         {12, 0, Is<RepeatingRowField>, 1035},

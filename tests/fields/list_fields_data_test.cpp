@@ -118,4 +118,23 @@ TEST_F(ListFieldsDataTest, LinesGivenByTextReplaceTheVariablesLinesUntilTakenAga
     EXPECT_EQ(held.LineCount(), RecordCount);
 }
 
+TEST_F(ListFieldsDataTest, APopupListShowsTheVariablesLinesThroughItsCalculation) {
+    auto* popup = new PopupListField(1002, window, Rect::Make(220, 10, 380, 30));
+    popup->SetDataName(Variable("L"));
+    popup->SetClassAddress(LibraryScope());
+    Compiled line = Compile(1, "con('<';T;'>')");
+    ASSERT_EQ(line.error, 0);
+    popup->SetLineCalculation(1, line.bytes.data(), static_cast<int32_t>(line.bytes.size()));
+    EXPECT_EQ(popup->GetList().LineCount(), RecordCount);
+    String255 text;
+    popup->GetLineText(7777, text);
+    EXPECT_EQ(Text(text), "<" + LineName(7777) + ">");
+    for (int16_t mode :
+         {WindowModeNone, WindowModeEnterData, WindowModeRecordWait, WindowModeImportExportWait}) {
+        window->mode = mode;
+        popup->ApplyStoredState();
+        EXPECT_EQ(popup->IsDisabled(), mode >= WindowModeRecordWait) << mode;
+    }
+}
+
 } // namespace
