@@ -91,6 +91,10 @@ public:
     // out at the left (2 in the 3-D look).
     void PlaceParts(bool threeDLook);
     int32_t LineShown() const { return m_lineShown; }
+    const ItemAddress& ClassAddressOfLines() const { return m_classAddress; }
+    // The numbered properties (fields/list_entry_properties.cpp).
+    bool AccessProperty(NotationItem* item, int32_t property, int16_t operation, bool flag,
+                        NotationCallRecord* call, ValueCell* result) override;
 
 protected:
     bool DisabledByMode(int16_t mode) override;

@@ -69,6 +69,10 @@ public:
     bool HasCalculation() { return !m_binding.Calculation().IsEmpty(); }
     // The display format (its first 80 characters; empty for none) and the
     // picture kind it is read in.
+    void SetAutoTabLength(int32_t length) {
+        m_autoTabLength = length;
+        TextEditControl::SetAutoTabLength(length);
+    }
     void SetFieldDisplayFormat(const CountedString& format, int16_t kind);
     int16_t DisplayFormatKind() const { return m_formatKind; }
 
@@ -91,6 +95,10 @@ public:
     // Whether the last display showed the formatted form.
     bool ShowsFormatted() const { return ShowsFormattedForm(); }
     bool UsesNumberRules() const override { return m_numeric; }
+    int32_t AutoTabLength() const { return m_autoTabLength; }
+    // The numbered properties (fields/list_entry_properties.cpp).
+    bool AccessProperty(NotationItem* item, int32_t property, int16_t operation, bool flag,
+                        NotationCallRecord* call, ValueCell* result) override;
 
 protected:
     bool DisabledByMode(int16_t mode) override;
@@ -113,6 +121,7 @@ private:
     EntryFieldOptions m_options;
     int16_t m_formatKind = 0;
     bool m_numeric = false;
+    int32_t m_autoTabLength = 0;
     // The text colour saved while a display format's colour is shown.
     bool m_colourOverridden = false;
     ColourValue m_savedTextColour = 0;

@@ -87,6 +87,9 @@ public:
     // is redrawn without changing the line list; a change of hash field 102
     // redraws every line, keeping what is drawn.
     void ListLineChanged(VariableReference& reference, int32_t line);
+    // The numbered properties (fields/list_entry_properties.cpp).
+    bool AccessProperty(NotationItem* item, int32_t property, int16_t operation, bool flag,
+                        NotationCallRecord* call, ValueCell* result) override;
 
     // The type of the field events a click raises.
     static constexpr int32_t ClickEventKind = 4;
@@ -149,6 +152,8 @@ public:
     void HandleEvent(PendingAction& action, ActionResult& result) override;
     // A field stored into a line of the list.
     void ListLineChanged(VariableReference& reference, int32_t line);
+    bool AccessProperty(NotationItem* item, int32_t property, int16_t operation, bool flag,
+                        NotationCallRecord* call, ValueCell* result) override;
 
 protected:
     bool DisabledByMode(int16_t mode) override;
