@@ -145,7 +145,8 @@ void EntryField::LookUpCalculationText(ValueCell& out) {
         out.Assign(value);
 }
 
-void EntryField::ReadShownValue(bool full, bool lineScoped, FieldType& type, ValueCell& value) {
+void EntryField::ReadShownValue(bool full, bool lineScoped, FieldType& type, ValueCell& value,
+                                bool anyStatus) {
     bool bound = m_binding.IsBound();
     VariableReference& name = m_binding.DataName();
     if (m_options.displayOnly && m_storedDisabled && HasCalculation()) {
@@ -163,7 +164,7 @@ void EntryField::ReadShownValue(bool full, bool lineScoped, FieldType& type, Val
         SetVariableValue(name, result, false);
     } else if (!bound) {
         return;
-    } else if (full && !lineScoped) {
+    } else if (full && !lineScoped && !anyStatus) {
         bool namesRecord = false, changed = false;
         int32_t records = 0;
         DataSession* session = CurrentSession();
@@ -228,6 +229,43 @@ void EntryField::DisplayData(bool formatted, bool full) {
     if (full)
         SetTypingRules(type);
     SetShowsFormattedForm(formatted);
+}
+
+void EntryField::PaintRowValue(const ViewCursor& cursor, Rect piece, Rect clip) {
+    if (HasDisplayFormat() || HasInputMask()) {
+        OnDataChanged(false);
+        PaintClipped(cursor, piece, clip, false, false);
+        return;
+    }
+    FieldType type{TypeUnconverted, 0, 0};
+    if (m_binding.IsBound() && CurrentSession() != nullptr)
+        CurrentSession()->GetFieldType(m_binding.DataName(), type);
+    FullValueCell value;
+    value.ClearToType(::TypeCharacter, 0);
+    ReadShownValue(true, true, type, value, true);
+    if (m_options.nullText && value.IsNull()) {
+        String255 nullText;
+        LoadResourceText(TextNullValue, nullText);
+        value.SetData(::TypeCharacter, nullText.Text(), nullText.Length(), 0);
+    }
+    // The row's text stands in for the field's own while it paints.
+    static MemoryBlock rowText;
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    value.GetText(bytes, length, m_options.zeroAsEmpty);
+    length = bytes != nullptr ? length : 0;
+    if (!rowText.Resize(std::max<int32_t>(length, 1)))
+        FatalOutOfMemory();
+    if (length > 0)
+        std::memcpy(rowText.Data(), bytes, static_cast<size_t>(length));
+    rowText.SetLength(length);
+    MemoryBlock own;
+    CopyText(own);
+    if (!SetTextBytes(rowText.Data(), rowText.Length(), false))
+        FatalOutOfMemory();
+    PaintClipped(cursor, piece, clip, false, false);
+    if (!SetTextBytes(own.Data(), own.Length(), false))
+        FatalOutOfMemory();
 }
 
 void EntryField::ApplyFormatColour(bool asked, int32_t colour) {

@@ -90,6 +90,12 @@ public:
     // the value is read with its field type and the typing rules follow
     // that type.
     void DisplayData(bool formatted, bool full);
+    // Paints the field for a row of a repeating-row field that is not the
+    // current one (the caller holds the row's list-line scope): without a
+    // display format or input mask the value as the display gives it,
+    // whatever its record's state, in place of the field's own text;
+    // otherwise the field shows its data again and paints as it is.
+    void PaintRowValue(const ViewCursor& cursor, Rect piece, Rect clip);
     // The look-up calculation's text for the field's current value.
     void LookUpCalculationText(ValueCell& out);
     // Whether the last display showed the formatted form.
@@ -113,7 +119,8 @@ private:
     void Evaluate(int32_t type, uint8_t subtype, ValueCell& out);
     // The value as the display shows it; false when the record the field
     // names is not there to read.
-    void ReadShownValue(bool full, bool lineScoped, FieldType& type, ValueCell& value);
+    void ReadShownValue(bool full, bool lineScoped, FieldType& type, ValueCell& value,
+                        bool anyStatus = false);
     void ApplyFormatColour(bool asked, int32_t colour);
     void SetTypingRules(const FieldType& type);
     bool IsBeingEdited() const;

@@ -15,6 +15,7 @@
 #include "core/text/resource_text.h"
 #include "fields/entry_field.h"
 #include "platform/gui/message_beep.h"
+#include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/window_services.h"
 #include "tests/fields/field_test_window.h"
 #include "tests/support/field_records_fixture.h"
@@ -357,6 +358,19 @@ TEST_F(EntryFieldTest, TheWindowModeDisablesTheField) {
             EXPECT_EQ(field->IsDisabled(), expected);
         }
     }
+}
+
+TEST_F(EntryFieldTest, ARowIsPaintedWithItsValueAndTheFieldKeepsItsText) {
+    SetText(Variable("T"), "row");
+    field->Binding().SetDataName(Variable("T"));
+    Type("own");
+    ViewCursor cursor;
+    field->ResetPieceCursor(cursor);
+    Rect piece, clip;
+    ASSERT_TRUE(field->NextPaintClip(cursor, piece, clip));
+    field->PaintRowValue(cursor, piece, clip);
+    EXPECT_EQ(Shown(), "own");
+    EXPECT_EQ(GetText(Variable("T")), "row");
 }
 
 } // namespace
