@@ -31,7 +31,8 @@ class TextEditControl;
 constexpr int16_t ObjectKindComboBox = 1030;
 constexpr int16_t ObjectKindComboEntry = 1034;
 // The entry kinds of the constructor: 0 shows the chosen line, 99 the same
-// dropping into the program's drop-down window, any other a typed entry.
+// in pop-up mode (meant to drop into the program's drop-down window, which
+// does not exist yet: such a combo drops in place), any other a typed entry.
 constexpr int16_t ComboEntryShowsChoice = 0;
 constexpr int16_t ComboEntryPopUp = 99;
 // Field idents of the parts.

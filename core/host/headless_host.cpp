@@ -307,6 +307,8 @@ void InstallHeadlessHost() {
     ClipboardTransfers().putText = [](int32_t, const uint8_t*, int32_t) -> int16_t { return 0; };
     ClipboardTransfers().getText = [](int32_t, MemoryBlock&) -> int16_t { return 1; };
     ClipboardTransfers().canPasteText = [](bool) { return false; };
+    ClipboardTransfers().putPicture = [](const uint8_t*, int32_t) -> int16_t { return 0; };
+    ClipboardTransfers().getPicture = [](MemoryBlock&) -> int16_t { return 1; };
     InstallProgramMenuStandIns();
     InstallSystemValueDefaults();
     InstallCursorDefaults();

@@ -99,7 +99,8 @@ const char* FirstMissingHostService() {
     if (const char* missing = FirstMissing(OutputChannels().channelPath))
         return missing;
     if (const char* missing = FirstMissing(ClipboardTransfers().putText, ClipboardTransfers().getText,
-                                           ClipboardTransfers().canPasteText))
+                                           ClipboardTransfers().canPasteText, ClipboardTransfers().putPicture,
+                                           ClipboardTransfers().getPicture))
         return missing;
     if (const char* missing = FirstMissingProgramMenu())
         return missing;

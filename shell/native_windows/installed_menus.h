@@ -316,6 +316,16 @@ InstalledMenuTable& InstalledMenus();
 // The title text of a built-in menu (101 to 116); 0 for another number.
 int32_t BuiltInMenuTextId(int32_t menuNumber);
 
+// The availability bytes of the Edit menu's commands 1 to 6 and 65 in an
+// EditMenuState.
+constexpr int EditUndo = 0;
+constexpr int EditCut = 1;
+constexpr int EditCopy = 2;
+constexpr int EditPaste = 3;
+constexpr int EditClear = 4;
+constexpr int EditSelectAll = 5;
+constexpr int EditFurther = 6;
+
 // The state of the Edit menu the object with the focus gives: the verbs of
 // the object and the availability of each Edit-menu command.
 struct EditMenuState {

@@ -360,6 +360,35 @@ TEST_F(ComboControlTest, PressDragAndReleaseChoosesTheLineUnderThePointer) {
     }
 }
 
+// Clicks on the display in the classic look: one on the drop button drops
+// the list, one on a line of it chooses that line and closes the list.
+TEST_F(ComboControlTest, ClicksOnTheButtonAndALineChooseInTheClassicLook) {
+    for (int16_t entryKind : {int16_t{0}, int16_t{1}}) {
+        Make(Look{false, entryKind});
+        auto click = [&](Point point) {
+            platform::POINT at{point.x, point.y};
+            platform::ClientToScreen(window->m_window, &at);
+            platform::InjectMouseMove(at.x, at.y);
+            platform::InjectMouseButton(platform::MouseLeft, true, at.x, at.y);
+            platform::InjectMouseButton(platform::MouseLeft, false, at.x, at.y);
+            Pump();
+            while (!m_mainQueue.IsEmpty())
+                m_mainQueue.RunReady();
+        };
+        Rect closedRect = combo->m_rect;
+        int16_t lineHeight = combo->ListPart()->LineHeight();
+        click(Centre(combo->DropButton()->m_rect));
+        ASSERT_TRUE(combo->IsDropped());
+        // The fourth row of the list below the combo.
+        click(Point{static_cast<int16_t>(closedRect.left + 30),
+                    static_cast<int16_t>(closedRect.bottom + 2 + 3 * lineHeight + 4)});
+        EXPECT_FALSE(combo->IsDropped());
+        EXPECT_EQ(combo->ListPart()->CurrentLine(), 4);
+        EXPECT_EQ(EntryText(), "Dates");
+        CloseAllWindows();
+    }
+}
+
 // Keys typed on the display reach the combo as the current field: Down
 // drops the list and moves in it.
 TEST_F(ComboControlTest, TypedKeysDropTheListAndChooseALine) {
