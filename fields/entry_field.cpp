@@ -18,7 +18,6 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/search/search_facade.h"
-#include "library/manage/colours.h"
 #include "platform/gui/message_beep.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/window_services.h"
@@ -275,7 +274,9 @@ void EntryField::ApplyFormatColour(bool asked, int32_t colour) {
             m_savedTextColour = m_port.m_textColour;
             m_colourOverridden = true;
         }
-        SetTextColour(StandardColourRGB(colour), redraw);
+        // The picture names its colour by a colour constant, whose value is
+        // the colour itself.
+        SetTextColour(static_cast<ColourValue>(colour), redraw);
     } else if (m_colourOverridden) {
         m_colourOverridden = false;
         SetTextColour(m_savedTextColour, redraw);

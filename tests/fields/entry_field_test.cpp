@@ -15,6 +15,7 @@
 #include "core/text/resource_text.h"
 #include "fields/entry_field.h"
 #include "platform/gui/message_beep.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/window_services.h"
 #include "tests/fields/field_test_window.h"
@@ -358,6 +359,44 @@ TEST_F(EntryFieldTest, TheWindowModeDisablesTheField) {
             EXPECT_EQ(field->IsDisabled(), expected);
         }
     }
+}
+
+TEST_F(EntryFieldTest, TheDisplayFormatShowsUnlessTheFieldIsBeingEdited) {
+    SetText(Variable("N"), "1234.5");
+    field->SetFieldDisplayFormat(String255("#,##0.00;[Red]-0"), 0);
+    Bind(Variable("N"));
+    EXPECT_EQ(Shown(), "1,234.50");
+    EXPECT_TRUE(field->ShowsFormatted());
+    ColourValue plain = field->m_port.m_textColour;
+    SetFocusObject(field);
+    field->OnDataChanged(true);
+    EXPECT_FALSE(field->ShowsFormatted());
+    EXPECT_EQ(Shown().substr(0, 6), "1234.5");
+    SetFocusObject(nullptr);
+    // A format's colour is shown and the field's own comes back after it.
+    SetText(Variable("N"), "-5");
+    field->OnDataChanged(true);
+    EXPECT_EQ(Shown(), "-5");
+    EXPECT_NE(field->m_port.m_textColour, plain);
+    SetText(Variable("N"), "5");
+    field->OnDataChanged(true);
+    EXPECT_EQ(field->m_port.m_textColour, plain);
+    // In interaction mode 0 the formatted form shows even while edited.
+    SetInteractionMode(0);
+    SetFocusObject(field);
+    field->OnDataChanged(true);
+    EXPECT_TRUE(field->ShowsFormatted());
+    SetFocusObject(nullptr);
+}
+
+TEST_F(EntryFieldTest, ATextThatDoesNotFitTheInputMaskIsRefused) {
+    SetText(Variable("T"), "old");
+    Bind(Variable("T"));
+    ASSERT_TRUE(field->SetInputMask(String255("AA-AA"), false));
+    Type("abcdefg");
+    EXPECT_FALSE(Leave());
+    EXPECT_EQ(refusedTo, 1);
+    EXPECT_EQ(GetText(Variable("T")), "old");
 }
 
 TEST_F(EntryFieldTest, ARowIsPaintedWithItsValueAndTheFieldKeepsItsText) {
