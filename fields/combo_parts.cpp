@@ -4,7 +4,7 @@
 #include "fields/drop_down_area.h"
 
 ComboListPart::ComboListPart(int16_t identifier, ComboControl* combo, Rect rect)
-    : ListBoxField(identifier, combo, rect) {
+    : ListBoxField(identifier, combo, rect), m_combo(combo) {
     // Lines of its own until a combo box field gives it a list variable.
     SetLineList(nullptr, true);
     m_stale = 0;
@@ -16,13 +16,11 @@ ComboListPart::~ComboListPart() {
 }
 
 ComboControl* ComboListPart::Combo() const {
-    return static_cast<ComboControl*>(m_parent);
+    return m_combo;
 }
 
 bool ComboListPart::ComboSelectsImmediately() const {
-    const VisualObject* parent = m_parent;
-    return parent != nullptr && IsComboList() &&
-           static_cast<const ComboControl*>(parent)->HasImmediateSelection();
+    return m_combo != nullptr && m_combo->HasImmediateSelection();
 }
 
 void ComboListPart::TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys,
@@ -42,18 +40,16 @@ int16_t ComboListPart::MeasuredLineHeight() {
 void ComboListPart::ShowDropDown(bool show, Rect rect) {
     DropDownArea& area = TheDropDownArea();
     if (show) {
-        VisualObject* combo = m_parent;
-        area.Show(this, combo, rect);
+        area.Show(this, m_combo, rect);
         m_droppedDown = true;
         return;
     }
     if (!m_droppedDown)
         return;
-    VisualObject* combo = area.Combo();
     area.Hide(this);
     m_droppedDown = false;
-    if (VisualObject::IsVisualObject(combo))
-        combo->Invalidate(true, true);
+    if (VisualObject::IsVisualObject(m_combo))
+        m_combo->Invalidate(true, true);
 }
 
 ComboEntryFieldPart::ComboEntryFieldPart(int16_t identifier, ComboControl* combo, Rect rect)

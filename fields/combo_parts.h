@@ -39,6 +39,9 @@ protected:
     bool ComboSelectsImmediately() const override;
 
 private:
+    // The combo that owns the part (its parent, except while the part is
+    // in the drop-down area).
+    ComboControl* m_combo;
     bool m_droppedDown = false;
 };
 
