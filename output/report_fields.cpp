@@ -131,7 +131,7 @@ void GetReportVariable(VariableReference& reference, int32_t type, uint8_t subty
 
 void SetReportVariable(VariableReference& reference, ValueCell& value) {
     if (!reference.IsUnset())
-        SetVariableValue(reference, value, true);
+        SetVariableValue(reference, value, false);
 }
 
 bool DecorateNumberText(uint8_t* text, int32_t& length, int32_t capacity, bool thousands, bool parentheses) {

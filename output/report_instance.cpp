@@ -606,6 +606,10 @@ void ReportInstance::PrintLines(int16_t section, int32_t& start) {
             if (descriptor.type == ObjectTypeSection && descriptor.section[0] == SectionPositionMarker) {
                 position = std::max(position, lowestBottom);
                 CloseStretchItems(start, position, section);
+                // Lines of this section came after the page header: the
+                // marker positions relative to them.
+                if (m_lastSection == SectionPageHeader && section != SectionPageHeader)
+                    m_lastSection = section;
                 PositionSection(SectionPositionMarker, descriptor.section[1], descriptor.section[2],
                                 static_cast<int16_t>(ThousandthsToVertical(descriptor.section[3])),
                                 static_cast<int16_t>(ThousandthsToVertical(descriptor.section[4])));

@@ -227,7 +227,7 @@ void ReportInstance::CarryTotals(int32_t fromRow, int32_t toRow) {
 
 void ReportInstance::SetTotalledVariables(int32_t row) {
     for (TotalColumn& column : m_totalColumns) {
-        if (column.source.IsUnset())
+        if (column.source.IsUnset() || column.kind == TotalRecordCount)
             continue;
         const Accumulator& total = column.rows[static_cast<size_t>(row)];
         FullValueCell value;
@@ -264,7 +264,11 @@ void ReportInstance::PrintSubtotals(int16_t lastSection, int16_t& levelsPrinted)
         }
         SetTotalledVariables(section.totalsRow);
         int16_t level = static_cast<int16_t>(SectionTotals - r);
+        // The record count of the group, while its subtotal prints.
+        int32_t records = recordCount;
+        recordCount = static_cast<int32_t>(m_totalColumns[0].rows[section.totalsRow].value);
         PrintSection(r);
+        recordCount = records;
         if (r <= SectionLastSubtotal) {
             m_levelsSubtotalled |= 1u << level;
             ++levelsPrinted;
