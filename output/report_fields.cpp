@@ -391,10 +391,13 @@ void LayoutReportText(ReportInstance& job, int16_t section, ClassObjectIterator&
     int32_t left = job.ThousandthsToHorizontal(descriptor.left) + job.ColumnOffset();
     int32_t width = job.ThousandthsToHorizontal(descriptor.width);
     if (descriptor.on.Test(ReportOptionFloating)) {
+        // Unused width at the right of earlier left-aligned objects pulls
+        // this one left; at the left of right-aligned ones (output right to
+        // left) pushes it right.
         if (alignment == AlignRight)
             left += job.rightShift;
         else if (alignment != AlignCentre)
-            left += job.leftShift;
+            left -= job.leftShift;
     } else {
         job.leftShift = job.rightShift = 0;
     }
