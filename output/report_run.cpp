@@ -346,8 +346,11 @@ bool PrintRecordCommand() {
     job->PrintRecord();
     job->FlushPages();
     if (job->stopped) {
+        // Finished but kept: the end of the run answers its channel's error
+        // and deletes it.
         bool deleteJob = false;
         job->Finish(deleteJob);
+        SetPendingOutputJob(job);
         return false;
     }
     return true;
@@ -358,8 +361,14 @@ bool EndReportCommand(int16_t* errorOut) {
         *errorOut = 0;
     ReportInstance* job = CurrentReport();
     if (job == nullptr) {
-        if (OutputJob* pending = PendingOutputJob(); pending != nullptr && !pending->finished)
-            delete pending;
+        if (OutputJob* pending = PendingOutputJob(); pending != nullptr) {
+            if (errorOut != nullptr)
+                *errorOut = pending->channelError;
+            if (pending->type != OutputToScreen || !pending->finished)
+                delete pending;
+            else
+                SetPendingOutputJob(nullptr);
+        }
         return false;
     }
     bool wasStopped = job->stopped;

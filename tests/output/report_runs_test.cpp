@@ -1,0 +1,121 @@
+// Report runs: which subtotals a change of sort value prints, headings on
+// the first record, records counted but not printed, a whole run over a
+// data file's records, an empty selection, and a run whose output file
+// cannot be written.
+#include <gtest/gtest.h>
+
+#include "output/report_fields.h"
+#include "tests/output/report_fixture.h"
+
+using namespace report_test;
+
+namespace {
+
+class ReportRuns : public ReportTest {
+protected:
+    void TwoLevels() {
+        m_settings.sortCount = 2;
+        for (int16_t level : {1, 2}) {
+            m_settings.sortFields[level].reference.CopyFrom(Hash(level == 1 ? S1 : S2));
+            m_settings.sortFields[level].subtotal = 1;
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(ReportRuns, AChangeOfLevelPrintsTheSubtotalsFromTheInnermostOutward) {
+    TwoLevels();
+    Marker(0, SectionRecordHeading);
+    Label(1, 0, "heading");
+    Marker(2, SectionFirstGroupHeading);
+    Label(3, 0, "group 1");
+    Marker(4, SectionFirstGroupHeading + 1);
+    Label(5, 0, "group 2");
+    Marker(6, SectionRecord);
+    Field(7, 0, 10, S3);
+    Marker(8, SectionTotals - 2);
+    Label(9, 0, "sub 2");
+    Marker(10, SectionTotals - 1);
+    Label(11, 0, "sub 1");
+    Marker(12, SectionTotals);
+    Label(13, 0, "total");
+    Marker(14, SectionEndOfLayout);
+    const char* rows[][3] = {{"A", "x", "r1"}, {"A", "y", "r2"}, {"B", "y", "r3"}};
+    std::string text = Run(0, 3, [&](int n) {
+        SetHash(S1, rows[n][0]);
+        SetHash(S2, rows[n][1]);
+        SetHash(S3, rows[n][2]);
+    });
+    // The first record: every heading, no subtotal. Later headings follow
+    // the levels just subtotalled.
+    EXPECT_EQ(Printed(text),
+              (std::vector<std::string>{"heading", "group 1", "group 2", "r1", "sub 2", "heading", "group 2",
+                                        "r2", "sub 2", "sub 1", "heading", "group 1", "group 2", "r3",
+                                        "sub 2", "sub 1", "total"}));
+}
+
+TEST_F(ReportRuns, RepeatCountZeroPrintsNoRecordsButTotalsThem) {
+    m_settings.repeatCount = 0;
+    Marker(0, SectionRecord);
+    Field(1, 0, 10, 1, {ReportOptionTotalled});
+    Marker(2, SectionTotals);
+    Label(3, 0, "total");
+    Field(3, 6, 5, 1);
+    Marker(4, SectionEndOfLayout);
+    std::string text = Run(0, 4, [&](int n) { SetHash(1, n + 1.0); });
+    EXPECT_EQ(Printed(text), (std::vector<std::string>{"total 10"}));
+}
+
+TEST_F(ReportRuns, TheEndOfAOnePageReportPrintsItsFooter) {
+    Marker(0, SectionRecord);
+    Field(1, 0, 10, S1);
+    Marker(2, SectionPageFooter);
+    Label(3, 0, "foot");
+    Marker(4, SectionEndOfLayout);
+    std::string text = Run(6, 2, [&](int n) { SetHash(S1, "r" + std::to_string(n)); });
+    EXPECT_EQ(text, "r0\r\nr1\r\n\r\n\r\n\r\nfoot\r\n");
+}
+
+TEST_F(ReportRuns, PrintReportRunsOverTheMainFileSortedAndAnEmptyOneLeavesNoJob) {
+    MakeItemFile();
+    m_settings.mainFile.CopyFrom(ItemField(1));
+    Marker(0, SectionRecord);
+    Add(ObjectTypeEntry, 1, 0, 10 * Char, -1, {},
+        [&](ObjectDescriptor& d) { d.variable.CopyFrom(ItemField(ItemName)); });
+    Marker(2, SectionEndOfLayout);
+    SaveClass();
+    std::string path = m_folder + "/out.txt";
+    ASSERT_EQ(OpenChannel(ChannelOutputFile, String255(path.c_str()), nullptr), 0);
+    EXPECT_EQ(PrintReport(m_library, m_class, false, m_settings), 0);
+    EXPECT_EQ(NewestOutputJob(), nullptr);
+    EXPECT_EQ(CurrentOutputJob(), nullptr);
+    CloseAllChannels();
+    EXPECT_TRUE(channel_test::ReadAll(path).empty());
+
+    WriteItem("g", "third", 3, 3);
+    WriteItem("g", "first", 1, 1);
+    WriteItem("g", "second", 2, 2);
+    CommitItems();
+    m_settings.sortCount = 1;
+    m_settings.sortFields[1].reference.CopyFrom(ItemField(ItemId));
+    ASSERT_EQ(OpenChannel(ChannelOutputFile, String255(path.c_str()), nullptr), 0);
+    EXPECT_EQ(PrintReport(m_library, m_class, false, m_settings), 0);
+    EXPECT_EQ(NewestOutputJob(), nullptr);
+    CloseAllChannels();
+    channel_test::Bytes bytes = channel_test::ReadAll(path);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "first\r\nsecond\r\nthird\r\n");
+}
+
+TEST_F(ReportRuns, ARunWhoseFileCannotBeWrittenAnswersTheChannelError) {
+    Marker(0, SectionRecord);
+    Field(1, 0, 60, S1);
+    Marker(2, SectionEndOfLayout);
+    channel_test::FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.IsSet());
+    int16_t error = 0;
+    std::string line(50, 'x');
+    Run(
+        0, 400, [&](int) { SetHash(S1, line); }, &error);
+    EXPECT_NE(error, 0);
+}
