@@ -6,7 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+
+#include "platform/settings/profile.h"
+#include "shell/app/poll_for_cancel.h"
+#include "shell/printer/printer_device.h"
+#include "tests/platform/print_tools.h"
 
 #include "output/report_fields.h"
 #include "tests/output/report_fixture.h"
@@ -86,4 +92,52 @@ TEST_F(ReportText, AHundredItemsToAFileOfPagesOf66Lines) {
     std::string expected = ReadFile(std::string(ZERVA_REFERENCE_DIR) + "/report_text.txt");
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(ReadFile(path), expected);
+}
+
+namespace {
+
+bool NeverCancel(bool, bool& answer) {
+    answer = false;
+    return true;
+}
+
+} // namespace
+
+TEST_F(ReportText, TheSameReportToThePdfPrinter) {
+    if (!HavePrintTool("pdfinfo") || !HavePrintTool("pdftotext") || !HavePrintTool("qpdf"))
+        GTEST_SKIP() << "poppler-utils and qpdf are needed to read the document";
+    std::string out = m_folder + "/pdf";
+    std::filesystem::create_directories(out);
+    platform::WriteProfileString("zervapdf", "Folder", out.c_str());
+    SetReportOutputPoll(NeverCancel);
+    ThePrinterDevice().Shutdown();
+    ThePrinterDevice().ResetToDefault();
+    ItemList();
+    m_settings.destination = OutputToPrinter;
+    EXPECT_EQ(PrintReport(m_library, m_class, false, m_settings), 0);
+    ThePrinterDevice().Shutdown();
+    ThePrinterDevice().ResetToDefault();
+    SetReportOutputPoll(nullptr);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(out))
+        files.push_back(entry.path().string());
+    ASSERT_EQ(files.size(), 1u);
+    std::string text = RunPrintTool("pdftotext -layout '" + files[0] + "' -");
+    std::vector<std::string> order = {
+        "ITEM LIST", "Group", "G1", "part0", "1.25", "subtotal",    "18.75",   "group total",
+        "406.25",    "G2",    "G3", "G4",    "100",  "grand total", "6312.50", "-- end of page --"};
+    size_t at = 0;
+    for (const std::string& want : order) {
+        size_t found = text.find(want, at);
+        ASSERT_NE(found, std::string::npos) << want << " in\n" << text;
+        at = found + want.size();
+    }
+    // A footer on every page.
+    int footers = 0;
+    for (size_t n = text.find("-- end of page --"); n != std::string::npos;
+         n = text.find("-- end of page --", n + 1))
+        ++footers;
+    EXPECT_EQ(std::to_string(footers), PdfInfoValue(files[0], "Pages"));
+    std::string check = RunPrintTool("qpdf --check '" + files[0] + "' 2>&1");
+    EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
 }
