@@ -78,6 +78,7 @@ void ReportRunSettings::CopyFrom(const ReportRunSettings& other) {
     sortCount = other.sortCount;
     for (int n = 0; n <= ReportSortLevels; ++n) {
         sortFields[n].reference.CopyFrom(other.sortFields[n].reference);
+        sortFields[n].descending = other.sortFields[n].descending;
         sortFields[n].upperCase = other.sortFields[n].upperCase;
         sortFields[n].newPage = other.sortFields[n].newPage;
         sortFields[n].subtotal = other.sortFields[n].subtotal;

@@ -79,6 +79,7 @@ constexpr int16_t BreakWhenNoRoom = 2;
 // calculation it sorts by while a run has one.
 struct ReportSortField {
     VariableReference reference;
+    uint8_t descending = 0;
     uint8_t upperCase = 0;
     uint8_t newPage = 0;
     uint8_t subtotal = 0;

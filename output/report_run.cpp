@@ -407,6 +407,7 @@ int16_t PrintReport(Library* classLibrary, int32_t classItem, bool useSearch, Re
     sort.count = std::clamp<int16_t>(settings.sortCount, 0, SortFieldLimit);
     for (int16_t n = 1; n <= sort.count; ++n) {
         sort.fields[n].reference.CopyFrom(settings.sortFields[n].reference);
+        sort.fields[n].descending = settings.sortFields[n].descending;
         sort.fields[n].foldCase = settings.sortFields[n].upperCase;
         sort.fields[n].calculation = settings.sortFields[n].calculation;
     }

@@ -4,8 +4,10 @@
 // cannot be written.
 #include <gtest/gtest.h>
 
+#include "output/report_class_settings.h"
 #include "output/report_fields.h"
 #include "tests/output/report_fixture.h"
+#include "windows/class_properties.h"
 
 using namespace report_test;
 
@@ -118,4 +120,50 @@ TEST_F(ReportRuns, ARunWhoseFileCannotBeWrittenAnswersTheChannelError) {
     Run(
         0, 400, [&](int) { SetHash(S1, line); }, &error);
     EXPECT_NE(error, 0);
+}
+
+TEST_F(ReportRuns, TheClassSettingsBecomeTheRunSettings) {
+    ReportClassSettings stored;
+    for (int n = 0; n < 5; ++n)
+        stored.values[n] = static_cast<int16_t>(100 * (n + 1));
+    stored.flag6 = 1;
+    stored.value7 = 3;
+    stored.value8 = 2500;
+    stored.value10 = 4;
+    stored.flag11 = 1;
+    stored.flag16 = 1;
+    stored.first.CopyFrom(Hash(S1));
+    // Entry 1 unset: the set ones are taken one after another.
+    stored.entries[1].reference.CopyFrom(Hash(S2));
+    stored.entries[1].reference.m_group = GroupHashFirstDecimals + 2;
+    stored.entries[1].flags[1] = stored.entries[1].flags[3] = 1;
+    stored.entries[2].reference.CopyFrom(Hash(S3));
+    stored.entries[2].reference.m_group = GroupClassVariables;
+    stored.entries[2].reference.m_field = 4;
+    stored.entries[2].flags[2] = 1;
+    WriteClassSettings(*m_it, stored);
+    ReportRunSettings run;
+    ReadClassLineSettings(*m_it, run);
+    EXPECT_EQ(run.leftMargin, 100);
+    EXPECT_EQ(run.bottomMargin, 300);
+    EXPECT_EQ(run.recordSpacing, 400);
+    EXPECT_EQ(run.repeatCount, 500);
+    EXPECT_EQ(run.multiColumn, 1);
+    EXPECT_EQ(run.columnCount, 3);
+    EXPECT_EQ(run.columnWidth, 2500);
+    EXPECT_EQ(run.exportType, 4);
+    EXPECT_EQ(run.noTotals, 1);
+    EXPECT_EQ(run.printFromList, 0);
+    EXPECT_EQ(run.horizontalPaging, 1);
+    EXPECT_EQ(run.mainFile.m_field, S1);
+    ASSERT_EQ(run.sortCount, 2);
+    EXPECT_EQ(run.sortFields[1].reference.m_group, GroupHashVariables);
+    EXPECT_EQ(run.sortFields[1].reference.m_field, S2);
+    EXPECT_EQ(run.sortFields[1].upperCase, 1);
+    EXPECT_EQ(run.sortFields[1].subtotal, 1);
+    EXPECT_EQ(run.sortFields[1].newPage, 0);
+    EXPECT_EQ(run.sortFields[2].reference.m_group, GroupHashVariables);
+    EXPECT_EQ(run.sortFields[2].reference.m_field, 240);
+    EXPECT_EQ(run.sortFields[2].newPage, 1);
+    EXPECT_EQ(run.classAddress.m_word2, m_settings.classAddress.m_word2);
 }
