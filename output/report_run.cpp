@@ -10,6 +10,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/context/method_access.h"
+#include "data/context/stored_calculation.h"
 #include "data/search/search_facade.h"
 #include "data/search/selection.h"
 #include "data/search/sort_fields.h"
@@ -411,6 +412,43 @@ int16_t PrintReport(Library* classLibrary, int32_t classItem, bool useSearch, Re
         sort.fields[n].foldCase = settings.sortFields[n].upperCase;
         sort.fields[n].calculation = settings.sortFields[n].calculation;
     }
+    // A calculated first object whose variable is a sort field: that level
+    // sorts by the calculation.
+    std::unique_ptr<StoredCalculation> recordCalculation;
+    {
+        int16_t classError = 0;
+        ClassObjectIterator it(classLibrary, classItem, true, &classError);
+        if (classError != 0) {
+            mainFile.Clear();
+            for (int16_t n = 1; n <= sort.count; ++n)
+                sort.fields[n].reference.Clear();
+            return classError;
+        }
+        ObjectDescriptor first;
+        if (it.FieldCount() >= 1 && it.SeekIndex(1) && it.GetObjectDescriptor(first, false) == 0 &&
+            first.type == ObjectTypeEntry && first.on.Test(ReportOptionCalculated) &&
+            !first.variable.IsUnset()) {
+            for (int16_t n = 1; n <= sort.count; ++n) {
+                if (!sort.fields[n].reference.Equals(first.variable, false))
+                    continue;
+                uint8_t kind = 0;
+                const uint8_t* bytes = nullptr;
+                int32_t length = 0;
+                it.GetObjectText(kind, bytes, length);
+                // Sorted as values of the field's type.
+                FullValueCell probe;
+                GetReportVariable(first.variable, TypeAsStored, SubtypeNotGiven, probe);
+                int32_t type = probe.Type() == TypeEmpty ? CalculationStoredType : probe.Type();
+                uint8_t subtype = probe.Type() == TypeEmpty ? CalculationDefaultSubtype : probe.Subtype();
+                probe.Release();
+                recordCalculation = std::make_unique<StoredCalculation>();
+                recordCalculation->Set(dataAddress != nullptr ? *dataAddress : classAddress, kind, bytes,
+                                       length, type, subtype, 0);
+                sort.fields[n].calculation = recordCalculation.get();
+                break;
+            }
+        }
+    }
     int32_t destination = settings.destination;
     if (!UserDialogs().isWorkingMessageShown()) {
         int32_t text = destination == OutputToScreen || destination == OutputToPreview ? WorkingScreen
@@ -457,6 +495,8 @@ int16_t PrintReport(Library* classLibrary, int32_t classItem, bool useSearch, Re
     for (int16_t n = 1; n <= sort.count; ++n)
         sort.fields[n].reference.Clear();
     mainFile.Clear();
+    if (recordCalculation)
+        recordCalculation->FreeCode();
     UserDialogs().closeWorkingMessage();
     return result;
 }
