@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/host/user_dialogs.h"
+#include "core/memory/scoped_value.h"
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
@@ -465,8 +466,11 @@ void ReportInstance::PositionSection(int16_t section, int16_t breakMode, int16_t
         else if (positionMode == PositionBelowCurrent)
             y += offset;
         position = MakePosition(PositionPage(position), y);
-        if (breakMode == BreakAlways ||
-            (breakMode == BreakWhenNoRoom && bodyHeight - m_footerHeight < room + y)) {
+        // The page header, the report heading and the footer are never
+        // split: a marker inside them breaks no page.
+        bool inUnsplit = section == SectionPositionMarker && IsUnsplitSection(m_printingSection);
+        if (!inUnsplit && (breakMode == BreakAlways ||
+                           (breakMode == BreakWhenNoRoom && bodyHeight - m_footerHeight < room + y))) {
             NewPage(section);
             y = PositionVertical(position);
         }
@@ -564,7 +568,10 @@ void ReportInstance::PrintSection(int16_t section) {
     }
     int32_t start = position;
     lowestBottom = position;
-    PrintLines(section, start);
+    {
+        ScopedValue<int16_t> printing(m_printingSection, section);
+        PrintLines(section, start);
+    }
     position = std::max(position, lowestBottom);
     CloseStretchItems(start, position, section);
     if (section == SectionRecord && multiColumn) {
