@@ -104,6 +104,18 @@ void ReportRunSettings::CopyFrom(const ReportRunSettings& other) {
     horizontalPaging = other.horizontalPaging;
 }
 
+void ReportRunSettings::ResetScreenOptions(bool continueOn) {
+    continueOption = continueOn ? 1 : 0;
+    popupMenu = 1;
+    quiet = 0;
+    pageMode = 0;
+    placed = cascade = centre = 0;
+    for (int16_t& value : placement)
+        value = 0;
+    outputWindowField = nullptr;
+    outputWindowSerial = 0;
+}
+
 ReportRunSettings& CurrentReportRunSettings() {
     static ReportRunSettings settings;
     return settings;

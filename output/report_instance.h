@@ -101,6 +101,10 @@ struct ReportRunSettings {
     // Copies every field; references by the copy that duplicates an owned
     // one.
     void CopyFrom(const ReportRunSettings& other);
+    // Before a report is printed from the class tools: continue as given,
+    // the popup menu on, quiet, page mode, placement and the output window
+    // field cleared.
+    void ResetScreenOptions(bool continueOn);
 
     ItemAddress classAddress;
     // The destination type of the next run and its page settings word (see
