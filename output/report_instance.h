@@ -33,12 +33,13 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "data/context/variable_reference.h"
+#include "library/store/drawing_specs.h"
 #include "output/output_job.h"
+#include "windows/object_descriptor.h"
 
 class ClassObjectIterator;
 class FullValueCell;
 class ValueCell;
-struct ObjectDescriptor;
 struct StoredCalculation;
 
 constexpr int16_t SectionRecord = 2;
@@ -177,6 +178,21 @@ struct ReportSortLevel {
     bool subtotalled = false;
 };
 
+// What a run reads of one object of its class for every record, read from
+// the class once: its descriptor, text, display format and look.
+struct ReportObject {
+    ObjectDescriptor descriptor;
+    int16_t type = 0;
+    int16_t line = 0;
+    uint8_t textKind = 0;
+    std::vector<uint8_t> text;
+    String255 picture;
+    FontSpec font{};
+    uint8_t style = 0;
+    uint32_t colour = 0;
+    int32_t alignment = 0;
+};
+
 class ReportInstance : public OutputJob {
 public:
     // Builds and opens the run over the class of the settings: data address
@@ -218,6 +234,8 @@ public:
     ReportSection& Section(int16_t n) { return m_sections[n]; }
     int16_t LineHeightOf(int16_t line) const { return m_lineHeights[line]; }
     ClassObjectIterator& Objects() { return *m_objects; }
+    // Object n of the class (1 to the object count), read on first use.
+    const ReportObject& Object(int16_t index);
     const ItemAddress& DataAddress() const { return m_dataAddress; }
     int16_t LastPrintedSection() const { return m_lastSection; }
     int16_t FooterHeight() const { return m_footerHeight; }
@@ -290,6 +308,7 @@ private:
     ItemAddress m_dataAddress;
     VariableReference m_mainFile;
     std::unique_ptr<ClassObjectIterator> m_objects;
+    std::vector<std::unique_ptr<ReportObject>> m_objectCache;
     ReportSection m_sections[ReportSectionCount];
     int16_t m_lineHeights[ReportLineCount] = {};
     int16_t m_lastSection = 0;
