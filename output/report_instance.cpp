@@ -488,6 +488,20 @@ const ReportObject& ReportInstance::Object(int16_t index) {
     return *entry;
 }
 
+bool ReportInstance::HasStretchingObjects(int16_t section) {
+    ReportSection& entry = m_sections[section];
+    if (entry.stretching < 0) {
+        entry.stretching = 0;
+        int32_t last = std::min<int32_t>(entry.lastObject, m_objects->FieldCount());
+        for (int32_t index = entry.firstObject; index <= last && entry.stretching == 0; ++index) {
+            const ReportObject& object = Object(static_cast<int16_t>(index));
+            if (object.type > ObjectTypeText && object.type < ObjectTypeSection && object.alignment == 3)
+                entry.stretching = 1;
+        }
+    }
+    return entry.stretching != 0;
+}
+
 int16_t ReportInstance::SortLevelOf(const VariableReference& reference) const {
     for (int16_t n = 1; n <= m_levelCount; ++n)
         if (!m_levels[n].reference.IsUnset() && m_levels[n].reference.Equals(reference, false))
@@ -627,7 +641,8 @@ void ReportInstance::PrintSection(int16_t section) {
         PrintLines(section, start);
     }
     position = std::max(position, lowestBottom);
-    CloseStretchItems(start, position, section);
+    if (HasStretchingObjects(section))
+        CloseStretchItems(start, position, section);
     if (section == SectionRecord && multiColumn) {
         m_columnRowEnd = std::max(m_columnRowEnd, position);
         m_columnRowOpen = true;
@@ -665,7 +680,8 @@ void ReportInstance::PrintLines(int16_t section, int32_t& start) {
             const ObjectDescriptor& descriptor = Object(object).descriptor;
             if (descriptor.type == ObjectTypeSection && descriptor.section[0] == SectionPositionMarker) {
                 position = std::max(position, lowestBottom);
-                CloseStretchItems(start, position, section);
+                if (HasStretchingObjects(section))
+                    CloseStretchItems(start, position, section);
                 // Lines of this section came after the page header: the
                 // marker positions relative to them.
                 if (m_lastSection == SectionPageHeader && section != SectionPageHeader)

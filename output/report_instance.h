@@ -163,6 +163,9 @@ struct ReportSection {
     int16_t offset = 0;
     int16_t totalsRow = 0;
     bool present = false;
+    // Whether the section holds graphic objects that stretch to its end:
+    // -1 until known.
+    int8_t stretching = -1;
 };
 
 // A sort level of a run: its field, the value of the previous record and
@@ -297,6 +300,7 @@ private:
     void LayOutFrame(int32_t pageIndex, int16_t headerHeight);
     int16_t FooterHeightForPage() const;
     void PrintLines(int16_t section, int32_t& y);
+    bool HasStretchingObjects(int16_t section);
     // Records and totals (report_run.cpp).
     void AccumulateTotals();
     static void AddInto(Accumulator& into, const Accumulator& value, int16_t kind);
