@@ -14,6 +14,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/context/method_access.h"
+#include "data/data_errors.h"
 #include "library/manage/colours.h"
 #include "library/manage/style_value.h"
 #include "output/report_instance.h"
@@ -186,6 +187,12 @@ int16_t EvaluateReportField(ReportInstance& job, ClassObjectIterator& it, const 
             EvaluateObjectText(job, it, value);
             SetReportVariable(variable, value);
             value.Release();
+            // A lookup: the record of the other file with that key, or none.
+            DataSession* session = CurrentDataSession();
+            if (descriptor.on.Test(ReportOptionLookup) && session != nullptr &&
+                variable.GetGroup() != job.MainFileGroup() && IsIndexedField(session, variable) &&
+                session->FindByIndex(variable, false, nullptr, false) != DataFoundEqual)
+                session->ClearRecord(variable);
             GetReportVariable(variable, TypeAsStored, SubtypeNotGiven, out);
         } else {
             EvaluateObjectText(job, it, out);

@@ -240,6 +240,8 @@ public:
     // Object n of the class (1 to the object count), read on first use.
     const ReportObject& Object(int16_t index);
     const ItemAddress& DataAddress() const { return m_dataAddress; }
+    // The group of the file whose records the run prints (0 for none).
+    int32_t MainFileGroup() { return m_mainFile.IsUnset() ? 0 : m_mainFile.GetGroup(); }
     int16_t LastPrintedSection() const { return m_lastSection; }
     int16_t FooterHeight() const { return m_footerHeight; }
     // The sort level whose field is the variable, 0 when none.

@@ -155,3 +155,24 @@ TEST_F(ReportFields, FloatingObjectsCloseTheGapsEarlierOnesLeave) {
         EXPECT_EQ(text, floating ? "abcd\r\n" : "ab        cd\r\n");
     }
 }
+
+TEST_F(ReportFields, ALookupFieldLoadsTheRecordOfItsKeyOrClearsTheBuffer) {
+    MakeItemFile();
+    WriteItem("g", "first", 1, 1);
+    WriteItem("g", "second", 2, 2);
+    CommitItems();
+    for (const char* key : {"2", "9"}) {
+        SCOPED_TRACE(key);
+        std::string text = OneRecord(
+            [&] {
+                Add(ObjectTypeEntry, 1, 0, 5 * Char, -1, {ReportOptionCalculated, ReportOptionLookup},
+                    [&](ObjectDescriptor& d) { d.variable.CopyFrom(ItemField(ItemId)); });
+                SetCalculation(key);
+                Add(ObjectTypeEntry, 1, 5 * Char, 10 * Char, -1, {},
+                    [&](ObjectDescriptor& d) { d.variable.CopyFrom(ItemField(ItemName)); });
+            },
+            [&] { SetItem(ItemName, "left over"); });
+        // An unknown key leaves an empty record: 0 and an empty name.
+        EXPECT_EQ(text, std::string(key) == "2" ? "2    second\r\n" : "0    \r\n");
+    }
+}
