@@ -178,7 +178,6 @@ struct ReportSortLevel {
     StoredCalculation* calculation = nullptr;
     CountedText<80> previous;
     bool unchanged = false;
-    bool subtotalled = false;
 };
 
 // What a run reads of one object of its class for every record, read from
@@ -227,7 +226,9 @@ public:
     void PrintSubtotals(int16_t lastSection, int16_t& levelsPrinted);
     void EndReport();
 
-    // ---- Export (report_fields.cpp) ----
+    // ---- Export (report_run.cpp): the export formats are not part of the
+    // program yet, so a run in export mode stops at its first record with
+    // ErrorNoExportFormat. ----
     int16_t StartExport();
     int16_t ExportRecord();
     int16_t EndExport();
@@ -331,11 +332,8 @@ private:
     int32_t m_pageOffset = 0;
     bool m_columnRowOpen = false;
     int32_t m_columnRowEnd = 0;
-    bool m_exportStarted = false;
     // The section whose lines are being printed.
     int16_t m_printingSection = 0;
     // The levels the last subtotals printed (bit n for level n).
     uint32_t m_levelsSubtotalled = 0;
-
-    friend class ReportRunAccess;
 };

@@ -78,20 +78,19 @@ void ReportInstance::EvaluateCalculatedFields(int16_t section, bool firstOnly) {
     int32_t last = firstOnly ? m_recordCalculationIndex
                              : std::min<int32_t>(m_sections[section].lastObject, it.FieldCount());
     for (int32_t index = first; index <= last; ++index) {
-        it.SeekIndex(index);
-        ObjectDescriptor descriptor;
-        it.GetObjectDescriptor(descriptor, false);
-        if (descriptor.type != ObjectTypeEntry || !descriptor.on.Test(ReportOptionCalculated) ||
-            descriptor.variable.IsUnset())
+        const ReportObject& object = Object(static_cast<int16_t>(index));
+        if (object.type != ObjectTypeEntry || !object.descriptor.on.Test(ReportOptionCalculated) ||
+            object.descriptor.variable.IsUnset())
             continue;
-        uint8_t kind = 0;
-        const uint8_t* bytes = nullptr;
-        int32_t length = 0;
-        it.GetObjectText(kind, bytes, length);
         FullValueCell value;
-        MethodAccess().evaluateParameterToCell(CurrentDataSession(), m_dataAddress, kind, bytes, length,
-                                               value);
-        SetReportVariable(descriptor.variable, value);
+        MethodAccess().evaluateParameterToCell(CurrentDataSession(), m_dataAddress, object.textKind,
+                                               object.text.empty() ? nullptr : object.text.data(),
+                                               static_cast<int32_t>(object.text.size()), value);
+        VariableReference variable;
+        variable.Init();
+        variable.CopyFrom(object.descriptor.variable);
+        SetReportVariable(variable, value);
+        variable.Clear();
         value.Release();
     }
 }

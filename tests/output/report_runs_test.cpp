@@ -4,6 +4,8 @@
 // cannot be written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "output/report_class_settings.h"
 #include "output/report_fields.h"
 #include "tests/output/report_fixture.h"
@@ -166,4 +168,20 @@ TEST_F(ReportRuns, TheClassSettingsBecomeTheRunSettings) {
     EXPECT_EQ(run.sortFields[2].reference.m_field, 240);
     EXPECT_EQ(run.sortFields[2].newPage, 1);
     EXPECT_EQ(run.classAddress.m_word2, m_settings.classAddress.m_word2);
+}
+
+TEST_F(ReportRuns, ExportModeStopsAtTheFirstRecordWithoutAnExportFormat) {
+    m_settings.exportMode = 1;
+    m_settings.exportType = 2;
+    Marker(0, SectionRecord);
+    Field(1, 0, 10, S1);
+    Marker(2, SectionEndOfLayout);
+    int printed = 0;
+    std::string text = Run(0, 3, [&](int) {
+        ++printed;
+        SetHash(S1, "x");
+    });
+    EXPECT_EQ(printed, 1);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(std::count(m_messages.begin(), m_messages.end(), ErrorNoExportFormat), 1);
 }
