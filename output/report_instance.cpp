@@ -716,6 +716,22 @@ void ReportInstance::PrintLines(int16_t section, int32_t& start) {
         int32_t lineTop = position;
         lowestBottom = std::max(lowestBottom, lineTop);
         bool endSection = false;
+        // A run of floating objects aligned right or centred goes from right
+        // to left, so that each moves by what the ones right of it left.
+        for (size_t n = 0; n < objects.size();) {
+            auto floatsLeft = [&](size_t k) {
+                const ReportObject& object = Object(objects[k]);
+                return object.descriptor.on.Test(ReportOptionFloating) &&
+                       (object.alignment == 1 || object.alignment == 2);
+            };
+            size_t end = n;
+            while (end < objects.size() && floatsLeft(end))
+                ++end;
+            if (end > n + 1)
+                std::reverse(objects.begin() + static_cast<std::ptrdiff_t>(n),
+                             objects.begin() + static_cast<std::ptrdiff_t>(end));
+            n = end > n ? end : n + 1;
+        }
         // Graphic objects first, then fields and texts.
         for (int pass = 0; pass < 2 && !endSection; ++pass) {
             for (size_t n = 0; n < objects.size() && !endSection; ++n) {

@@ -176,3 +176,27 @@ TEST_F(ReportFields, ALookupFieldLoadsTheRecordOfItsKeyOrClearsTheBuffer) {
         EXPECT_EQ(text, std::string(key) == "2" ? "2    second\r\n" : "0    \r\n");
     }
 }
+
+TEST_F(ReportFields, FloatingRightAlignedObjectsGoFromRightToLeft) {
+    for (bool floating : {false, true}) {
+        SCOPED_TRACE(floating);
+        std::string text = OneRecord(
+            [&] {
+                for (int16_t column : {0, 10}) {
+                    if (floating) {
+                        Field(1, column, 10, column == 0 ? S1 : S2,
+                              {ReportOptionFloating, ReportOptionEllipsis});
+                    } else {
+                        Field(1, column, 10, column == 0 ? S1 : S2, {ReportOptionEllipsis});
+                    }
+                    SetAlignment(1);
+                }
+            },
+            [&] {
+                SetHash(S1, "ab");
+                SetHash(S2, "cd");
+            });
+        EXPECT_EQ(text,
+                  floating ? std::string(16, ' ') + "abcd\r\n" : std::string(8, ' ') + "ab        cd\r\n");
+    }
+}
