@@ -257,6 +257,8 @@ public:
     // The horizontal offset of the current column of multi-column output.
     int32_t ColumnOffset() const;
     bool HasRecordCalculation() const { return m_recordCalculationIndex != 0; }
+    // A screen run that waited at its end until its windows stopped it.
+    bool EndsAfterWait() const { return m_endAfterWait; }
 
     // Floating objects of the line being printed: the widths left unused.
     int16_t leftShift = 0;
@@ -332,6 +334,7 @@ private:
     int32_t m_pageOffset = 0;
     bool m_columnRowOpen = false;
     int32_t m_columnRowEnd = 0;
+    bool m_endAfterWait = false;
     // The section whose lines are being printed.
     int16_t m_printingSection = 0;
     // The levels the last subtotals printed (bit n for level n).

@@ -16,7 +16,9 @@
 #include "data/search/sort_fields.h"
 #include "output/report_fields.h"
 #include "output/report_instance.h"
+#include "output/screen_report_views.h"
 #include "shell/native_windows/class_objects.h"
+#include "shell/printer/printer_device.h"
 #include "windows/object_descriptor.h"
 
 namespace {
@@ -301,6 +303,22 @@ void ReportInstance::EndReport() {
     EndColumnRow();
     EndPage();
     FlushPages();
+    if (type != OutputToScreen)
+        return;
+    if (documentOpen) {
+        PrinterOutput::Close(*this);
+        UserDialogs().closeWorkingMessage();
+    }
+    if (CountScreenReportViews(*this) > 0 && storedPages > 0) {
+        UpdateScreenReportViews(*this);
+        // The run stays until its windows stop it, unless it continues.
+        if (!continueOption) {
+            while (!stopped && CountScreenReportViews(*this) > 0)
+                if (UserDialogs().pollForCancel(false))
+                    stopped = true;
+            m_endAfterWait = true;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -373,7 +391,8 @@ bool EndReportCommand(int16_t* errorOut) {
     }
     bool wasStopped = job->stopped;
     job->EndReport();
-    bool deleteJob = false;
+    // A screen run that waited for its windows ends with them.
+    bool deleteJob = job->EndsAfterWait();
     int16_t error = job->Finish(deleteJob);
     if (errorOut != nullptr)
         *errorOut = error;
