@@ -72,6 +72,16 @@ void RecordOf(const VariableReference& column, VariableReference& out) {
 
 } // namespace
 
+void MakeRecordBuffer(DataSession* session, const VariableReference& field, bool own) {
+    ItemAddress address;
+    int32_t group = 0;
+    int16_t column = 0;
+    OpenDataFile* link = nullptr;
+    ListObject* buffer = nullptr;
+    if (session != nullptr && field.GetResolvedParts(address, group, column, link))
+        session->GetRecordBuffer(address, link, group, buffer, false, own, false);
+}
+
 int16_t ColumnSet::Validate(int32_t mode) {
     if (GetCurrentDataFile() == nullptr)
         return ErrorNoDataFileOpen;
@@ -94,6 +104,8 @@ int16_t ColumnSet::Validate(int32_t mode) {
                 continue;
             columnCount = i;
             if (i == sort) {
+                MakeRecordBuffer(session, mainFile, false);
+                MakeRecordBuffer(session, columns[i], false);
                 if (!IsIndexedFieldMatching(session, columns[i], mainFile))
                     return ErrorSortColumnNotIndexed;
                 sortColumn = i;
@@ -113,6 +125,7 @@ int16_t ColumnSet::Validate(int32_t mode) {
         if (!record.reference.Equals(mainFile, false))
             continue;
         keyChecked = true;
+        MakeRecordBuffer(session, columns[i], false);
         if (!IsIndexedField(session, columns[i]))
             return ErrorUpdateKeyNotIndexed;
     }

@@ -165,6 +165,13 @@ protected:
 // empty).
 int16_t CreateImportExportFormat(std::unique_ptr<ImportExportFormat>& out, int32_t type);
 
+// Makes sure the session has the record buffer of the field's file class,
+// which the questions about its indexes read; with own, a buffer of the
+// session itself rather than its parent's, so that the records a run loads
+// leave those of the parent session as they were.
+class DataSession;
+void MakeRecordBuffer(DataSession* session, const VariableReference& field, bool own);
+
 // ---- Texts ----
 
 // Every byte below 32 becomes a space; with keepTabs a tab stays.

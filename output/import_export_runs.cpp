@@ -106,6 +106,10 @@ int16_t RunExport(ImportExportFormat& format, const ImportExportRunSettings& set
         SecondarySessionScope secondary;
         DataSession* session = CurrentDataSession();
         const VariableReference* sort = nullptr;
+        MakeRecordBuffer(session, columns.mainFile, true);
+        for (int16_t column = 1; column <= columns.columnCount; ++column)
+            if (columns.InUse(column))
+                MakeRecordBuffer(session, columns.columns[column], true);
         if (columns.sortColumn > 0 && columns.InUse(columns.sortColumn) &&
             IsIndexedFieldMatching(session, columns.columns[columns.sortColumn], columns.mainFile))
             sort = &columns.columns[columns.sortColumn];
@@ -178,12 +182,14 @@ int16_t RunImport(ImportExportFormat& format, const ImportExportRunSettings& set
     DataSession* session = CurrentDataSession();
     if (secondary.Code() != 0)
         return ReportDataError(secondary.Code());
+    MakeRecordBuffer(session, columns.mainFile, true);
     for (int16_t i = 1; i <= count; ++i) {
         if (!columns.InUse(i)) {
             types[i].valueType = TypeCharacter;
             continue;
         }
         RecordOf(columns.columns[i], records[i].reference);
+        MakeRecordBuffer(session, columns.columns[i], true);
         session->GetFieldType(columns.columns[i], types[i]);
         if (insert && records[i].reference.Equals(columns.mainFile, false))
             continue;
@@ -207,6 +213,11 @@ int16_t RunImport(ImportExportFormat& format, const ImportExportRunSettings& set
         switched = !IsDataFileMultiUser(link);
 
     bool failed = false;
+    // The buffers start empty: the lock takes only the records they hold.
+    session->ClearRecord(columns.mainFile);
+    for (int16_t i = 1; i <= count; ++i)
+        if (columns.InUse(i))
+            session->ClearRecord(records[i].reference);
     result = session->LockDataFiles(settings.waitForLocks);
     FullValueCell cell;
     while (result == 0) {

@@ -55,7 +55,8 @@ int16_t LineFormat::WriteValue(int16_t /*column*/, ValueCell& value) {
             out[length] = '"';
         m_piece.SetLength(size);
     }
-    BlankControlBytes(m_piece.Data(), m_piece.Length(), false);
+    // A tab breaks no line: it stays, so that the text reads back whole.
+    BlankControlBytes(m_piece.Data(), m_piece.Length(), true);
     return WriteBytes(m_piece.Data(), m_piece.Length(), true);
 }
 

@@ -5,8 +5,8 @@
 // A null value is the null text. A text that reads as the null text, or
 // that begins and ends with the same quote (double or single), is written
 // in double quotes, since the reader takes a pair of enclosing quotes away:
-// so every text reads back as it was. Control characters (tabs too) are
-// written as spaces.
+// so every text reads back as it was. Control characters other than the tab
+// are written as spaces.
 #pragma once
 
 #include "output/import_export_format.h"

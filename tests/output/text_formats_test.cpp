@@ -93,7 +93,7 @@ TEST_F(DelimitedFormat_, AnEmptyFileCannotBeReadAtTheFirstValue) {
 TEST_F(LineFormat_, NullAndTextsThatWouldLoseTheirQuotesOrReadAsNull) {
     EXPECT_EQ(Text(Write(FormatLines, {{V::T("NULL"), V::Nul(), V::T("'x'"), V::T("\"y\""), V::T("a\tb"),
                                         V::N(2.25), V::T("\"half")}})),
-              "\"NULL\"\r\nNULL\r\n\"'x'\"\r\n\"\"y\"\"\r\na b\r\n2.25\r\n\"half\r\n");
+              "\"NULL\"\r\nNULL\r\n\"'x'\"\r\n\"\"y\"\"\r\na\tb\r\n2.25\r\n\"half\r\n");
     auto format = Make(FormatLines, 7);
     ASSERT_EQ(Open(*format, "\"NULL\"\r\nNULL\r\n\"'x'\"\r\n\"\"y\"\"\r\n'z'\r\n\r\n\"half\r\n"), 0);
     auto records = ReadRecords(*format, 2);
