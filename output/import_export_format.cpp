@@ -12,8 +12,10 @@
 #include "data/context/data_session.h"
 #include "output/channels.h"
 #include "output/delimited_format.h"
+#include "output/dif_format.h"
 #include "output/import_export_errors.h"
 #include "output/line_format.h"
+#include "output/sylk_format.h"
 #include "output/output_errors.h"
 #include "output/transfer_format.h"
 
@@ -199,6 +201,12 @@ int16_t ImportExportFormat::ReadPiece(int32_t count, bool keepPosition, MemoryBl
 int16_t CreateImportExportFormat(std::unique_ptr<ImportExportFormat>& out, int32_t type) {
     out.reset();
     switch (type) {
+    case FormatDif:
+        out = std::make_unique<DifFormat>();
+        break;
+    case FormatSylk:
+        out = std::make_unique<SylkFormat>();
+        break;
     case FormatDelimited:
     case FormatTabDelimited:
         out = std::make_unique<DelimitedFormat>(type);

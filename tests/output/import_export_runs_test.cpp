@@ -108,7 +108,8 @@ TEST_F(ImportExportRuns, RoundTripOfOneHundredThousandRecordsThroughEachFormat) 
     ASSERT_EQ(Export(FormatTabDelimited, ItemsClass, AllFields(), "items.tab"), 0);
     const std::string reference = FileText("items.tab");
     int32_t group = CopiesClass;
-    for (int32_t type : {FormatDelimited, FormatTabDelimited, FormatLines, FormatTransfer}) {
+    for (int32_t type :
+         {FormatDif, FormatSylk, FormatDelimited, FormatTabDelimited, FormatLines, FormatTransfer}) {
         SCOPED_TRACE(type);
         // An empty class of its own for each format.
         ++group;
@@ -116,9 +117,10 @@ TEST_F(ImportExportRuns, RoundTripOfOneHundredThousandRecordsThroughEachFormat) 
         DefineClass(group, className.c_str());
         std::string name = "items." + std::to_string(type);
         ASSERT_EQ(Export(type, ItemsClass, AllFields(), name), 0);
-        // The transfer file names the columns of ITEMS: the empty class is
-        // chosen in their place.
-        ASSERT_EQ(Import(type, group, AllFields(), name, OptionImportInsert, type == FormatTransfer), 0);
+        // The DIF and transfer files name the columns of ITEMS: the empty
+        // class is chosen in their place.
+        bool named = type == FormatTransfer || type == FormatDif;
+        ASSERT_EQ(Import(type, group, AllFields(), name, OptionImportInsert, named), 0);
         ASSERT_EQ(Export(type, group, AllFields(), name + ".again"), 0);
         std::string first = FileText(name), again = FileText(name + ".again");
         if (type == FormatTransfer) {
@@ -127,9 +129,20 @@ TEST_F(ImportExportRuns, RoundTripOfOneHundredThousandRecordsThroughEachFormat) 
             first.erase(0, first.find("\xF2", 14));
             again.erase(0, again.find("\xF2", 14));
         }
+        if (type == FormatDif) {
+            // The same header up to the labels, which name the other class.
+            EXPECT_EQ(first.substr(0, first.find("LABEL")), again.substr(0, again.find("LABEL")));
+            first.erase(0, first.find("DATA"));
+            again.erase(0, again.find("DATA"));
+        }
         EXPECT_EQ(FirstDifference(first, again), "") << "re-exported bytes differ";
         ASSERT_EQ(Export(FormatTabDelimited, group, AllFields(), "copies.tab"), 0);
-        EXPECT_EQ(FirstDifference(FileText("copies.tab"), reference), "") << "the fields differ";
+        // DIF and SYLK have no null value: a null reads back as empty.
+        std::string expected = reference;
+        if (type == FormatDif || type == FormatSylk)
+            for (size_t at = 0; (at = expected.find("\tNULL\t", at)) != std::string::npos;)
+                expected.erase(at + 1, 4);
+        EXPECT_EQ(FirstDifference(FileText("copies.tab"), expected), "") << "the fields differ";
     }
 }
 

@@ -18,15 +18,17 @@ TEST_F(ImportExport_, FormatsOfTypesOneToEightAndNoOther) {
         EXPECT_EQ(CreateImportExportFormat(format, type), ErrorFormatType) << type;
         EXPECT_EQ(format, nullptr);
     }
-    const char* names[] = {"Delimited text", "Tab-delimited text", "One value per line", "Transfer file"};
-    for (int32_t type = FormatDelimited; type <= FormatTransfer; ++type) {
+    const char* names[] = {
+        "DIF", "SYLK", "", "", "Delimited text", "Tab-delimited text", "One value per line", "Transfer file"};
+    for (int32_t type :
+         {FormatDif, FormatSylk, FormatDelimited, FormatTabDelimited, FormatLines, FormatTransfer}) {
         std::unique_ptr<ImportExportFormat> format;
         ASSERT_EQ(CreateImportExportFormat(format, type), 0) << type;
         ASSERT_NE(format, nullptr);
         EXPECT_EQ(format->Columns().formatType, type);
         String255 name;
         format->GetFormatName(name);
-        EXPECT_STREQ(name.CText(), names[type - FormatDelimited]);
+        EXPECT_STREQ(name.CText(), names[type - 1]);
     }
 }
 
