@@ -18,9 +18,16 @@ constexpr int16_t ErrorLotusRead = 10106;
 constexpr int16_t ErrorTransferRead = 10107;
 // No format of that type.
 constexpr int16_t ErrorFormatType = 10108;
+// A memo could not be written to the dBase memo file.
+constexpr int16_t ErrorMemoWrite = 10105;
 // A SYLK file has no identification record.
 constexpr int16_t ErrorSylkIdentification = 10203;
-// A value of a delimited file could not be read.
+// Not a dBase file, or a header shorter than its field descriptors.
+constexpr int16_t ErrorNotDbase = 10302;
+// Not a Lotus worksheet.
+constexpr int16_t ErrorNotLotus = 10400;
+// A value of a delimited file could not be read; the dBase memo file could
+// not be replaced.
 constexpr int16_t ErrorFieldRead = 10303;
 // Validation of a column set.
 constexpr int16_t ErrorNoMainFileClass = 8203;
@@ -30,6 +37,11 @@ constexpr int16_t ErrorSortColumnNotIndexed = 17003;
 constexpr int16_t ErrorNoExportColumns = 17004;
 constexpr int16_t ErrorNoImportColumns = 18004;
 constexpr int16_t ErrorUpdateKeyNotIndexed = 18006;
+
+// ---- Texts ----
+// How a dBase file writes false and true.
+constexpr int32_t TextDbaseFalse = 10300;
+constexpr int32_t TextDbaseTrue = 10301;
 
 // ---- Messages ----
 constexpr int32_t MessageExporting = 17000;

@@ -11,10 +11,12 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "output/channels.h"
+#include "output/dbase_format.h"
 #include "output/delimited_format.h"
 #include "output/dif_format.h"
 #include "output/import_export_errors.h"
 #include "output/line_format.h"
+#include "output/lotus_format.h"
 #include "output/sylk_format.h"
 #include "output/output_errors.h"
 #include "output/transfer_format.h"
@@ -206,6 +208,12 @@ int16_t CreateImportExportFormat(std::unique_ptr<ImportExportFormat>& out, int32
         break;
     case FormatSylk:
         out = std::make_unique<SylkFormat>();
+        break;
+    case FormatDbase:
+        out = std::make_unique<DbaseFormat>();
+        break;
+    case FormatLotus:
+        out = std::make_unique<LotusFormat>();
         break;
     case FormatDelimited:
     case FormatTabDelimited:

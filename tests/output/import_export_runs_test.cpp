@@ -5,6 +5,7 @@
 
 #include "core/text/number_text.h"
 #include "output/import_export_errors.h"
+#include "output/lotus_format.h"
 #include "tests/output/import_export_data_fixture.h"
 
 namespace import_export_test {
@@ -21,7 +22,11 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
     return "at " + std::to_string(at) + ": [" + a.substr(from, 120) + "] / [" + b.substr(from, 120) + "]";
 }
 
-class ImportExportRuns : public ImportExportDataTest {};
+class ImportExportRuns : public ImportExportDataTest {
+protected:
+    void RoundTrip(int32_t type, int32_t group, const std::string& reference,
+                   const std::vector<int16_t>& fields = AllFields());
+};
 
 TEST_F(ImportExportRuns, AColumnOutOfUseIsAnEmptyValueInEveryRecord) {
     AddItems(3);
@@ -102,48 +107,66 @@ TEST_F(ImportExportRuns, NumbersAreWrittenAndReadWithTheStandardDecimalPoint) {
 
 // Every format read back into an empty file class gives the same records,
 // and exporting those gives the same bytes.
+// Records through the format into an empty file class of their own (group)
+// give the same fields, and exporting them again the same bytes.
+void ImportExportRuns::RoundTrip(int32_t type, int32_t group, const std::string& reference,
+                                 const std::vector<int16_t>& fields) {
+    SCOPED_TRACE(type);
+    std::string className = "COPIES" + std::to_string(type);
+    DefineClass(group, className.c_str());
+    std::string name = "items" + std::to_string(type) + ".dat";
+    std::string name2 = "again" + std::to_string(type) + ".dat";
+    ASSERT_EQ(Export(type, ItemsClass, fields, name), 0);
+    // DIF, dBase and transfer files name their columns by the fields of
+    // ITEMS: the empty class is chosen in their place.
+    bool named = type == FormatTransfer || type == FormatDif || type == FormatDbase;
+    ASSERT_EQ(Import(type, group, fields, name, OptionImportInsert, named), 0);
+    ASSERT_EQ(Export(type, group, fields, name2), 0);
+    std::string first = FileText(name), again = FileText(name2);
+    if (type == FormatTransfer) {
+        // Same information, names of the other class, same records.
+        EXPECT_EQ(first.substr(0, 14), again.substr(0, 14));
+        first.erase(0, first.find("\xF2", 14));
+        again.erase(0, again.find("\xF2", 14));
+    }
+    if (type == FormatDif) {
+        // The same header up to the labels, which name the other class.
+        EXPECT_EQ(first.substr(0, first.find("LABEL")), again.substr(0, again.find("LABEL")));
+        first.erase(0, first.find("DATA"));
+        again.erase(0, again.find("DATA"));
+    }
+    EXPECT_EQ(FirstDifference(first, again), "") << "re-exported bytes differ";
+    if (type == FormatDbase) {
+        std::string memo = FileText("items3.dbt"), memoAgain = FileText("again3.dbt");
+        EXPECT_GT(memo.size(), 512u);
+        EXPECT_EQ(FirstDifference(memo, memoAgain), "") << "re-exported memos differ";
+    }
+    ASSERT_EQ(Export(FormatTabDelimited, group, fields, "copies.tab"), 0);
+    // DIF, SYLK, dBase and Lotus have no null value: a null reads back as
+    // empty.
+    std::string expected = reference;
+    if (type >= FormatDif && type <= FormatLotus)
+        for (size_t at = 0; (at = expected.find("\tNULL\t", at)) != std::string::npos;)
+            expected.erase(at + 1, 4);
+    EXPECT_EQ(FirstDifference(FileText("copies.tab"), expected), "") << "the fields differ";
+}
+
 TEST_F(ImportExportRuns, RoundTripOfOneHundredThousandRecordsThroughEachFormat) {
-    constexpr int32_t Records = 100000;
-    AddItems(Records);
+    AddItems(100000);
     ASSERT_EQ(Export(FormatTabDelimited, ItemsClass, AllFields(), "items.tab"), 0);
     const std::string reference = FileText("items.tab");
     int32_t group = CopiesClass;
-    for (int32_t type :
-         {FormatDif, FormatSylk, FormatDelimited, FormatTabDelimited, FormatLines, FormatTransfer}) {
-        SCOPED_TRACE(type);
-        // An empty class of its own for each format.
-        ++group;
-        std::string className = "COPIES" + std::to_string(type);
-        DefineClass(group, className.c_str());
-        std::string name = "items." + std::to_string(type);
-        ASSERT_EQ(Export(type, ItemsClass, AllFields(), name), 0);
-        // The DIF and transfer files name the columns of ITEMS: the empty
-        // class is chosen in their place.
-        bool named = type == FormatTransfer || type == FormatDif;
-        ASSERT_EQ(Import(type, group, AllFields(), name, OptionImportInsert, named), 0);
-        ASSERT_EQ(Export(type, group, AllFields(), name + ".again"), 0);
-        std::string first = FileText(name), again = FileText(name + ".again");
-        if (type == FormatTransfer) {
-            // Same information, names of the other class, same records.
-            EXPECT_EQ(first.substr(0, 14), again.substr(0, 14));
-            first.erase(0, first.find("\xF2", 14));
-            again.erase(0, again.find("\xF2", 14));
-        }
-        if (type == FormatDif) {
-            // The same header up to the labels, which name the other class.
-            EXPECT_EQ(first.substr(0, first.find("LABEL")), again.substr(0, again.find("LABEL")));
-            first.erase(0, first.find("DATA"));
-            again.erase(0, again.find("DATA"));
-        }
-        EXPECT_EQ(FirstDifference(first, again), "") << "re-exported bytes differ";
-        ASSERT_EQ(Export(FormatTabDelimited, group, AllFields(), "copies.tab"), 0);
-        // DIF and SYLK have no null value: a null reads back as empty.
-        std::string expected = reference;
-        if (type == FormatDif || type == FormatSylk)
-            for (size_t at = 0; (at = expected.find("\tNULL\t", at)) != std::string::npos;)
-                expected.erase(at + 1, 4);
-        EXPECT_EQ(FirstDifference(FileText("copies.tab"), expected), "") << "the fields differ";
-    }
+    for (int32_t type : {FormatDif, FormatSylk, FormatDbase, FormatDelimited, FormatTabDelimited, FormatLines,
+                         FormatTransfer})
+        RoundTrip(type, ++group, reference);
+}
+
+// A worksheet label holds 240 characters: the long text stays out.
+TEST_F(ImportExportRuns, RoundTripOf32000RecordsThroughAWorksheet) {
+    AddItems(LotusMaximumRows);
+    const std::vector<int16_t> fields = {FieldId, FieldName, FieldAmount, FieldRate, FieldWhen, FieldFlag};
+    ASSERT_EQ(Export(FormatTabDelimited, ItemsClass, fields, "items.tab"), 0);
+    RoundTrip(FormatLotus, CopiesClass + 1, FileText("items.tab"), fields);
 }
 
 } // namespace
