@@ -82,7 +82,7 @@ protected:
             int32_t length;
         } fields[] = {{"ID", TypeInteger, 0, 0},
                       {"NAME", TypeCharacter, 0, 30},
-                      {"TEXT", TypeCharacter, 0, 300},
+                      {"TEXT", TypeCharacter, 0, m_textLength},
                       {"AMOUNT", TypeNumber, 2, 0},
                       {"RATE", TypeNumber, SubtypeFloating, 0},
                       {"WHEN", TypeDateTime, SubtypeDefaultDate, 0},
@@ -245,6 +245,8 @@ protected:
         return std::string(bytes.begin(), bytes.end());
     }
 
+    // The length of the TEXT field.
+    int32_t m_textLength = 300;
     OpenDataFile* m_link = nullptr;
     decltype(UserDialogs().messageBox)::Function m_savedBox = nullptr;
 };
