@@ -184,5 +184,37 @@ TEST_F(Exchange, WeReadTheDbaseFilesOfPythonDbf) {
               "1\tfirst\tmemo one\t1.25\r\n2\tsecond\t" + std::string(600, 'm') + "\t-3.00\r\n");
 }
 
+// LibreOffice (libreoffice-calc-nogui) is too heavy for CI: scripts/exchange
+// runs this test, both ways by soffice --headless --convert-to.
+TEST_F(Exchange, DISABLED_LibreOfficeReadsOurFilesAndWeReadItsOwn) {
+    AddRows();
+    const std::string expected = "1|say \"hi\", now|1.5\n2|a;b\tc|2.25\n3|NULL|-7\n";
+    for (const char* file : {"ours.dif", "ours.slk", "ours.csv"}) {
+        std::string name = file;
+        int32_t type = name.ends_with(".dif")   ? FormatDif
+                       : name.ends_with(".slk") ? FormatSylk
+                                                : FormatDelimited;
+        ASSERT_EQ(Export(type, ItemsClass, m_short, file), 0) << file;
+        std::string stem = name.substr(0, name.find('.')) + "-" + name.substr(name.find('.') + 1);
+        Run("cp " + name + " " + stem + "." + name.substr(name.find('.') + 1) +
+            " && mkdir -p lo && soffice "
+            "--headless --convert-to csv --outdir lo " +
+            stem + "." + name.substr(name.find('.') + 1) + " >/dev/null 2>&1");
+        EXPECT_EQ(CsvRows("lo/" + stem + ".csv"), expected) << file;
+    }
+    channel_test::WriteAll(m_folder + "/theirs.csv", "5,\"q \"\"x\"\"; y\",0.5\n7,,8\n");
+    int32_t group = CopiesClass;
+    for (const char* target : {"dif", "slk"}) {
+        Run(std::string("soffice --headless --convert-to ") + target +
+            " --outdir lo theirs.csv >/dev/null 2>&1");
+        DefineClass(++group, target);
+        int32_t type = std::string(target) == "dif" ? FormatDif : FormatSylk;
+        ASSERT_EQ(Import(type, group, m_short, std::string("lo/theirs.") + target, OptionImportInsert, true),
+                  0);
+        ASSERT_EQ(Export(FormatTabDelimited, group, m_short, "back.tab"), 0);
+        EXPECT_EQ(FileText("back.tab"), "5\t\"q \"\"x\"\"; y\"\t0.50\r\n7\t\t8.00\r\n") << target;
+    }
+}
+
 } // namespace
 } // namespace import_export_test
