@@ -51,6 +51,27 @@ std::string ValueText(ValueCell& value, bool oem) {
     return text;
 }
 
+// Some writers double the quotes inside a string, others write them once:
+// when every quote inside comes in pairs, each pair is one quote.
+void UndoubleQuotes(std::string& text) {
+    if (text.find('"') == std::string::npos)
+        return;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '"')
+            continue;
+        if (at + 1 >= text.size() || text[at + 1] != '"')
+            return;
+        ++at;
+    }
+    std::string plain;
+    for (size_t at = 0; at < text.size(); ++at) {
+        plain += text[at];
+        if (text[at] == '"')
+            ++at;
+    }
+    text = plain;
+}
+
 } // namespace
 
 DifFormat::DifFormat() : ImportExportFormat(FormatDif) {}
@@ -173,8 +194,12 @@ int16_t DifFormat::ReadItem(bool withTopic) {
     if (int16_t code = ReadLine(m_string); code != 0)
         return code;
     size_t n = m_string.size();
-    if (n >= 2 && (m_string[0] == '"' || m_string[0] == '\'') && m_string[n - 1] == m_string[0])
+    if (n >= 2 && (m_string[0] == '"' || m_string[0] == '\'') && m_string[n - 1] == m_string[0]) {
+        bool doubleQuoted = m_string[0] == '"';
         m_string = m_string.substr(1, n - 2);
+        if (doubleQuoted)
+            UndoubleQuotes(m_string);
+    }
     return 0;
 }
 

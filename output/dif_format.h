@@ -19,7 +19,8 @@
 // a value of a number or integer type. DIF has no null value: a null is
 // written as an empty string. Reading takes lines ended by LF alone too, a file without LABEL items
 // (the columns stay as the caller chose them), and a title in any case. An
-// EOD inside the header is refused.
+// EOD inside the header is refused. A string whose inner quotes all come in
+// pairs, as some writers double them, reads with one quote for each pair.
 #pragma once
 
 #include <string>

@@ -28,13 +28,16 @@ TEST_F(DifFormat_, TheHeaderCountsTheTuplesOnAFile) {
 
 TEST_F(DifFormat_, ValuesOfTuplesInAnyCaseWithLineFeedsAlone) {
     auto format = Make(FormatDif, 2);
-    ASSERT_EQ(Open(*format, "table\n0,1\n\"t\"\nVECTORS\n0,2\n\"\"\nDATA\n0,0\n\"\"\n"
-                            "-1,0\nBOT\n1,0\n\"say \"hi\"\"\n0,5\nV\n-1,0\nBOT\n1,0\n'b'\n-1,0\nEOD\n"),
+    ASSERT_EQ(Open(*format,
+                   "table\n0,1\n\"t\"\nVECTORS\n0,2\n\"\"\nDATA\n0,0\n\"\"\n"
+                   "-1,0\nBOT\n1,0\n\"say \"hi\"\"\n0,5\nV\n-1,0\nBOT\n1,0\n'b'\n1,0\n\"q \"\"x\"\"\"\n"
+                   "-1,0\nEOD\n"),
               0);
     auto records = ReadRecords(*format, 3);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0], (std::vector<Read>{{0, "say \"hi\""}, {0, "5"}, Finish}));
-    EXPECT_EQ(records[1], (std::vector<Read>{{0, "b"}, {22, ""}}));
+    // Quotes written once, or all doubled as some writers do.
+    EXPECT_EQ(records[1], (std::vector<Read>{{0, "b"}, {0, "q \"x\""}, {22, "finish"}}));
     CloseChannel(ChannelInputFile);
 }
 
