@@ -51,11 +51,16 @@ void AppendDelimitedText(MemoryBlock& out, const uint8_t* bytes, int32_t length,
         Append(out, bytes, length);
         return;
     }
+    // The text's runs between its quotes, each quote written twice.
     AppendByte(out, Quote);
-    for (int32_t i = 0; i < length; ++i) {
-        AppendByte(out, bytes[i]);
-        if (bytes[i] == Quote)
+    const uint8_t* end = bytes + length;
+    while (bytes < end) {
+        const void* found = std::memchr(bytes, Quote, static_cast<size_t>(end - bytes));
+        const uint8_t* stop = found == nullptr ? end : static_cast<const uint8_t*>(found) + 1;
+        Append(out, bytes, static_cast<int32_t>(stop - bytes));
+        if (found != nullptr)
             AppendByte(out, Quote);
+        bytes = stop;
     }
     AppendByte(out, Quote);
 }
