@@ -34,6 +34,13 @@ SqlSession::~SqlSession() {
         delete connection;
 }
 
+int16_t SqlSession::AppendStatementText(const std::string& text) {
+    if (statement.size() + text.size() > static_cast<size_t>(SqlStatementLimit))
+        return -ErrorSqlStatementTooLong;
+    statement += text;
+    return 0;
+}
+
 bool SqlSession::MakeCurrent(bool flag) {
     SqlSessionRegistry& registry = SqlSessions();
     if (flag && registry.current != nullptr) {

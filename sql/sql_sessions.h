@@ -32,6 +32,10 @@ struct SqlLongValueCollector;
 
 // The longest session name.
 constexpr int32_t SqlSessionNameLimit = 15;
+// The longest statement text, and the error of an addition that would
+// pass it.
+constexpr int32_t SqlStatementLimit = 32000;
+constexpr int16_t ErrorSqlStatementTooLong = 8730;
 
 class SqlSession {
 public:
@@ -45,6 +49,9 @@ public:
     // active.
     bool MakeCurrent(bool flag);
     bool HasConnection() const { return connection != nullptr; }
+    // Appends the text to the statement: 0, or -8730 with nothing appended
+    // when the statement would pass SqlStatementLimit bytes.
+    int16_t AppendStatementText(const std::string& text);
 
     std::string name;
     SqlSession* newer = nullptr;

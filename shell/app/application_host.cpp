@@ -24,6 +24,7 @@
 #include "shell/items/application_shell_installer.h"
 #include "shell/native_windows/library_window_installer.h"
 #include "shell/native_windows/method_window_installer.h"
+#include "sql/commands/sql_statement_building.h"
 #include "sql/sql_values.h"
 #include "windows/items/window_items.h"
 #include "windows/navigation.h"
@@ -55,6 +56,7 @@ void InstallApplicationHost() {
     InstallActionHost();
     InstallOutputChannelServices();
     InstallSqlValueServices();
+    InstallSqlStatementBuilding();
     RegisterApplicationCommands();
     // What the data engine and the library store ask of the layers above
     // them.
