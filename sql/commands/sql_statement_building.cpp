@@ -1,7 +1,9 @@
 #include "sql/commands/sql_statement_building.h"
 
+#include "core/host/sql_values.h"
 #include "data/context/variable_reference.h"
 #include "sql/commands/sql_keyword_statement.h"
+#include "sql/commands/sql_name_list_text.h"
 #include "sql/commands/sql_text_preparation.h"
 #include "sql/sql_sessions.h"
 #include "sql/sql_text_command.h"
@@ -29,4 +31,5 @@ int16_t PrepareStatement(SqlSession& session, const std::string& text) {
 void InstallSqlStatementBuilding() {
     SqlTextSteps().keywordStatement = KeywordStatement;
     SqlTextSteps().prepareStatement = PrepareStatement;
+    SqlValues().nameListText = BuildSqlNameListText;
 }

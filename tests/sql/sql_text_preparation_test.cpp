@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
 #include "core/memory/counted_string.h"
+#include "core/memory/scoped_value.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
@@ -17,6 +20,7 @@
 #include "sql/sql_bind_text.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
+#include "sql/sql_statement_text.h"
 #include "sql/sql_text_command.h"
 #include "tests/method/parameter_text_fixture.h"
 #include "tests/sql/fake_sql_module.h"
@@ -245,6 +249,67 @@ TEST_F(TextPreparation, SubstitutionThatNeverEndsStops) {
     SetTotal("[TOTAL]");
     Clear();
     EXPECT_EQ(Run("SELECT [TOTAL]"), 8721);
+}
+
+} // namespace
+
+namespace {
+
+using NameListText = SqlTextTest;
+
+TEST_F(NameListText, FunctionsWriteBindVariablesOutsideSqlCommands) {
+    SqlSessions().current = nullptr;
+    SqlSessions().active = nullptr;
+    struct Case {
+        std::string calculation;
+        std::string text;
+    } cases[] = {
+        {"columnlist(TOTAL;NAME)", " TOTAL, NAME"},
+        {"insertlist(TOTAL;NAME)", " (TOTAL, NAME) VALUES (@[TOTAL], @[Orders:NAME])"},
+        {"updatelist(TOTAL;NAME)", " SET TOTAL=@[TOTAL], NAME=@[Orders:NAME]"},
+        {"wherelist(TOTAL;NAME)", " TOTAL = @[TOTAL] AND NAME = @[Orders:NAME]"},
+        {"outputlist(TOTAL;NAME)", " TOTAL , NAME "},
+        {"columnlist(TOTAL;NAME/Q)", " TOTAL, Orders:NAME"},
+        // An empty list.
+        {"insertlist()", ") VALUES)"},
+        {"columnlist()", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calculation);
+        EXPECT_EQ(EvaluateSqlCalculation(Scope(), c.calculation), c.text);
+    }
+}
+
+TEST_F(NameListText, BracketedItemsListNamesAgain) {
+    SqlSessions().current = nullptr;
+    // A file class, then one of its fields taken out again.
+    SetTotal("Orders;-CITY");
+    EXPECT_EQ(EvaluateSqlCalculation(Scope(), "columnlist([TOTAL])"), " NAME");
+    SetTotal("Orders");
+    EXPECT_EQ(EvaluateSqlCalculation(Scope(), "columnlist([TOTAL])"), " NAME, CITY");
+    // A suffix in lower case is still the qualified option.
+    SetTotal("CITY/q;NAME");
+    EXPECT_EQ(EvaluateSqlCalculation(Scope(), "columnlist([TOTAL])"), " Orders:CITY, NAME");
+}
+
+TEST_F(NameListText, InsideSqlCommandsTheStatementTakesTheText) {
+    std::strcpy(fake.script->texts[SqlTextPlaceholder], "$\x01");
+    SqlSessions().active = session;
+    {
+        ScopedValue<bool> inCommand(SqlSessions().inSqlCommand, true);
+        EXPECT_EQ(EvaluateSqlCalculation(Scope(), "wherelist(TOTAL;NAME)"), "");
+        EXPECT_EQ(EvaluateSqlCalculation(Scope(), "insertlist(CITY)"), "");
+    }
+    SqlSessions().active = nullptr;
+    EXPECT_EQ(session->statement, " TOTAL = $1 AND NAME = $2 (CITY) VALUES ($3)");
+    EXPECT_EQ(Binds(), (std::vector<std::string>{"TOTAL", "NAME", "CITY"}));
+    // In prepared SQL text a function gives its text, whose bind variables
+    // become markers.
+    Clear();
+    EXPECT_EQ(Run("INSERT INTO t INSERTLIST(TOTAL;NAME)"), 0);
+    EXPECT_EQ(session->statement,
+              "INSERT INTO t  (TOTAL, NAME) VALUES (" + Marker(1) + ", " + Marker(2) + ")");
+    EXPECT_EQ(Binds(), (std::vector<std::string>{"TOTAL", "NAME"}));
 }
 
 } // namespace
