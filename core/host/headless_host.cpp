@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/host/action_services.h"
+#include "core/host/combo_lines.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/host/main_loop_values.h"
@@ -303,4 +304,5 @@ void InstallHeadlessHost() {
     InstallScreenValueStandIns();
     InstallMainLoopValueStandIns();
     InstallSqlValueStandIns();
+    InstallComboLineRecorder();
 }

@@ -1,6 +1,7 @@
 #include "core/host/host.h"
 
 #include "core/host/action_services.h"
+#include "core/host/combo_lines.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/host/main_loop_values.h"
@@ -110,6 +111,8 @@ const char* FirstMissingHostService() {
     if (const char* missing = FirstMissingMainLoopValue())
         return missing;
     if (const char* missing = FirstMissingSqlValue())
+        return missing;
+    if (const char* missing = FirstMissingComboLine())
         return missing;
     return FirstMissingMainLoopHook();
 }

@@ -1,5 +1,6 @@
 #include "shell/app/application_host.h"
 
+#include "core/host/combo_lines.h"
 #include "core/host/host.h"
 #include "core/host/program_state.h"
 #include "core/rows/row_stand_ins.h"
@@ -57,6 +58,9 @@ void InstallApplicationHost() {
     InstallOutputChannelServices();
     InstallSqlValueServices();
     InstallSqlStatementBuilding();
+    // The combo box field is not built yet: the SQL sessions' session names
+    // go to the recorder.
+    InstallComboLineRecorder();
     RegisterApplicationCommands();
     // What the data engine and the library store ask of the layers above
     // them.
