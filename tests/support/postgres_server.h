@@ -37,9 +37,13 @@ inline std::string Quoted(const std::string& text) {
     return out + "'";
 }
 
-// The command run as the server's user: postgres when we are root.
-inline int RunAsServerUser(const std::string& command) {
-    std::string line = geteuid() == 0 ? "runuser -u postgres -- sh -c " + Quoted(command) : command;
+// The command run as the server's user (postgres when we are root), the
+// server's programs found on the path or in Debian's folders for them.
+inline int RunAsServerUser(const std::string& given) {
+    std::string command = "PATH=\"$PATH:$(echo /usr/lib/postgresql/*/bin | tr ' ' ':')\" " + given;
+    std::string line = "sh -c " + Quoted(command);
+    if (geteuid() == 0)
+        line = "runuser -u postgres -- " + line;
     return std::system((line + " >/dev/null 2>&1").c_str());
 }
 
@@ -48,8 +52,9 @@ inline std::string DataSource(const std::string& folder, const std::string& data
     return "host=" + folder + " dbname=" + database;
 }
 
-inline bool RunSql(const std::string& folder, const std::string& sql) {
-    std::string source = DataSource(folder) + " user=" + Superuser + " password=" + Password;
+inline bool RunSql(const std::string& folder, const std::string& sql,
+                   const std::string& database = "postgres") {
+    std::string source = DataSource(folder, database) + " user=" + Superuser + " password=" + Password;
     PGconn* conn = PQconnectdb(source.c_str());
     bool ok = PQstatus(conn) == CONNECTION_OK;
     if (ok) {
