@@ -40,6 +40,10 @@ constexpr size_t DirectiveWindow = 15;
 constexpr int32_t OptionNull = 1;
 constexpr int32_t OptionNotNull = 2;
 constexpr int32_t OptionQualified = 3;
+// Substitutions that go round without growing (a value that gives back
+// another bracket whose value gives back the first) end here as surely as
+// those that grow end at the statement's limit.
+constexpr int32_t SubstitutionLimit = 4000;
 // A name whose first byte is this or above is a stored reference token.
 constexpr uint8_t ReferenceTokenFirst = 126;
 
@@ -120,11 +124,14 @@ bool NamesVariable(const ItemAddress& caller, const std::string& name) {
 // (values as "@[" name "]") instead of writing into the statement ahead of
 // the text it stands in.
 int16_t EvaluateStatementFunctions(const ItemAddress& caller, std::string& text) {
+    int32_t substitutions = 0;
     for (const std::string& written : Split(ResourceTextString(TextSqlStatementFunctions), '$')) {
         std::string name = UpperSqlText(written);
         if (name.empty())
             continue;
         for (;;) {
+            if (++substitutions > SubstitutionLimit)
+                return -ErrorSqlSubstitution;
             size_t at = UpperSqlText(text).find(name);
             if (at == std::string::npos)
                 break;
@@ -152,6 +159,7 @@ int16_t EvaluateStatementFunctions(const ItemAddress& caller, std::string& text)
 // calculation replaced by its value, which is scanned in its turn.
 int16_t ReplaceBrackets(SqlSession& session, const ItemAddress& caller, std::string& text) {
     size_t at = 0;
+    int32_t substitutions = 0;
     while ((at = text.find('[', at)) != std::string::npos) {
         if (at > 0 && text[at - 1] == '@') {
             if (IsSqlBindMarkerAt(text, at - 1)) {
@@ -178,7 +186,7 @@ int16_t ReplaceBrackets(SqlSession& session, const ItemAddress& caller, std::str
             continue;
         }
         size_t close = text.find(']', at + 1);
-        if (close == std::string::npos)
+        if (close == std::string::npos || ++substitutions > SubstitutionLimit)
             return -ErrorSqlSubstitution;
         std::string own = text.substr(at, close - at);
         std::string value = EvaluateSqlCalculation(caller, own.substr(1));
@@ -433,9 +441,10 @@ std::string EvaluateSqlCalculation(const ItemAddress& caller, const std::string&
 std::string SubstituteSqlBracketCalculations(const ItemAddress& caller, const std::string& given) {
     std::string text = given;
     size_t at = 0;
+    int32_t substitutions = 0;
     while ((at = text.find('[', at)) != std::string::npos) {
         size_t close = text.find(']', at + 1);
-        if (close == std::string::npos)
+        if (close == std::string::npos || ++substitutions > SubstitutionLimit)
             break;
         std::string value = EvaluateSqlCalculation(caller, text.substr(at + 1, close - at - 1));
         text.replace(at, close - at + 1, value);

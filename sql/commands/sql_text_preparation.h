@@ -15,7 +15,8 @@
 // so markers and binds always match however many sources the statement
 // has. A text that keeps growing as it is substituted (a value that holds
 // its own bracket again, a function that calls itself) stops with 8721
-// once it passes the statement's limit.
+// once it passes the statement's limit, and so does one that goes round
+// without growing (two values that give back each other's bracket).
 #pragma once
 
 #include <cstdint>
@@ -57,7 +58,7 @@ std::string EvaluateSqlCalculation(const ItemAddress& caller, const std::string&
 
 // The text with each "[" calculation "]" replaced by its value, brackets
 // in a value substituted again; a text that passes the statement limit
-// stops growing there.
+// stops growing there, and one that goes round stops going round.
 std::string SubstituteSqlBracketCalculations(const ItemAddress& caller, const std::string& text);
 
 // The error mapped and kept by the session's connection; its number.

@@ -39,6 +39,9 @@ protected:
         ParameterTextTest::SetUp();
         if (HasFatalFailure())
             return;
+        CurrentDataContext()
+            ->FindFileClassEntry(LibraryScope(), GroupLibraryVariables)
+            ->SetDefinitions(Fields({"TOTAL", "OTHER"}));
         StartSqlLayer();
         SetApplicationErrorCodeAndText(0, nullptr);
         ASSERT_EQ(OpenSqlSession(false, "ONE", false), 0);
@@ -68,10 +71,10 @@ protected:
         }
         return names;
     }
-    void SetTotal(const std::string& value) {
+    void SetTotal(const std::string& value, const char* name = "TOTAL") {
         VariableReference total;
         total.Reset();
-        ASSERT_NE(ResolveVariableName(Scope(), String255("TOTAL"), total, 0, true), 0);
+        ASSERT_NE(ResolveVariableName(Scope(), String255(name), total, 0, true), 0);
         FullValueCell cell;
         cell.SetData(TypeCharacter, value.data(), static_cast<int32_t>(value.size()), 0);
         SetVariableValue(total, cell, false);
@@ -249,6 +252,13 @@ TEST_F(TextPreparation, SubstitutionThatNeverEndsStops) {
     SetTotal("[TOTAL]");
     Clear();
     EXPECT_EQ(Run("SELECT [TOTAL]"), 8721);
+    // Two values that give back each other's bracket go round without
+    // growing, and end too.
+    SetTotal("[OTHER]");
+    SetTotal("[TOTAL]", "OTHER");
+    Clear();
+    EXPECT_EQ(Run("SELECT [TOTAL]"), 8721);
+    EXPECT_EQ(Run("<DATA SOURCE>[TOTAL]"), 0);
 }
 
 } // namespace
