@@ -42,11 +42,11 @@ SqlBoundField::~SqlBoundField() = default;
 SqlBoundField::SqlBoundField(SqlBoundField&& other) noexcept = default;
 SqlBoundField& SqlBoundField::operator=(SqlBoundField&& other) noexcept = default;
 
-int16_t SqlSession::AppendStatementText(const std::string& text) {
+bool SqlSession::AppendStatementText(const std::string& text) {
     if (statement.size() + text.size() > static_cast<size_t>(SqlStatementLimit))
-        return -ErrorSqlStatementTooLong;
+        return false;
     statement += text;
-    return 0;
+    return true;
 }
 
 bool SqlSession::MakeCurrent(bool flag) {

@@ -32,10 +32,8 @@ struct SqlLongValueCollector;
 
 // The longest session name.
 constexpr int32_t SqlSessionNameLimit = 15;
-// The longest statement text, and the error of an addition that would
-// pass it.
+// The longest statement text.
 constexpr int32_t SqlStatementLimit = 32000;
-constexpr int16_t ErrorSqlStatementTooLong = 8730;
 
 // A field bound to the columns of a session's rows for the windows, fields
 // and reports that read and write it: the field (group code and number),
@@ -66,9 +64,9 @@ public:
     // active.
     bool MakeCurrent(bool flag);
     bool HasConnection() const { return connection != nullptr; }
-    // Appends the text to the statement: 0, or -8730 with nothing appended
-    // when the statement would pass SqlStatementLimit bytes.
-    int16_t AppendStatementText(const std::string& text);
+    // Appends the text to the statement: false with nothing appended when
+    // the statement would pass SqlStatementLimit bytes.
+    bool AppendStatementText(const std::string& text);
 
     std::string name;
     SqlSession* newer = nullptr;

@@ -48,7 +48,6 @@ constexpr int16_t ErrorSqlNumberNotInteger = 8743;
 constexpr int16_t ErrorSqlIndexKind = 8744;
 constexpr int16_t ErrorSqlNumberNegative = 8745;
 constexpr int16_t ErrorSqlNumberRefused = 8746;
-constexpr int16_t ErrorSqlScope = 8750;
 
 std::string TextOf(const CountedString& text) {
     return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());

@@ -4,6 +4,7 @@
 #include "core/text/resource_text.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "method/method_errors.h"
 #include "method/text/field_items.h"
 #include "sql/commands/sql_command_handler.h"
 #include "sql/commands/sql_session_operations.h"
@@ -11,6 +12,7 @@
 #include "sql/modules/protocol/sql_module_protocol.h"
 #include "sql/sql_bind_text.h"
 #include "sql/sql_connection.h"
+#include "sql/sql_errors.h"
 #include "sql/sql_list_rows.h"
 #include "sql/sql_session_rows.h"
 #include "sql/sql_session_start.h"
@@ -24,9 +26,6 @@ namespace {
 constexpr size_t WorkingLimit = 255;
 // The parameter kind of a name list.
 constexpr int16_t NameListKind = 3;
-// Operation 45 asks the commit mode again; without a connection it answers
-// the scope error.
-constexpr int16_t ErrorSqlScope = 8750;
 
 std::string WithoutLeadingBlanks(const std::string& text) {
     size_t first = text.find_first_not_of(' ');
@@ -276,7 +275,8 @@ int16_t RunSqlOperation(int16_t code, const std::string& operand, size_t keyword
     case 40:
         return SqlOperationBatchRows(*connection, operand);
     case 44:
-        return SqlOperationMapped(-ErrorSqlNotBuilt);
+        // Loading character tables is not built yet.
+        return SqlOperationMapped(-ErrorCommandNotBuilt);
     case 45:
         if (!connection->connected)
             return ErrorSqlScope;

@@ -32,12 +32,6 @@ constexpr int32_t TextSqlWordAll = 8701;
 constexpr int32_t TextSqlWordAutomatic = 8702;
 constexpr int32_t TextSqlWordManual = 8703;
 constexpr int32_t TextSqlWordConnection = 8705;
-// The errors of words that are none of those.
-constexpr int16_t ErrorSqlCommitModeWord = 8722;
-constexpr int16_t ErrorSqlCloseWord = 8723;
-constexpr int16_t ErrorSqlEndWord = 8729;
-// Loading character tables is not built yet.
-constexpr int16_t ErrorSqlNotBuilt = 8240;
 
 // The keyword number of the text's bracketed keyword: k, 0 for an ordinary
 // statement (no keyword, or a directive), -1 for a keyword that matches

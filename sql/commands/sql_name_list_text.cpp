@@ -12,6 +12,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
 #include "library/store/library.h"
+#include "method/method_errors.h"
 #include "method/text/calculation_words.h"
 #include "method/text/field_items.h"
 #include "sql/commands/sql_text_preparation.h"
@@ -97,8 +98,8 @@ public:
         }
         if (m_session == nullptr)
             return;
-        if (int16_t error = m_session->AppendStatementText(text); error != 0) {
-            SqlPreparationError(*m_session, error);
+        if (!m_session->AppendStatementText(text)) {
+            SqlPreparationError(*m_session, -ErrorLiteralRunTooLong);
             m_failed = true;
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/memory/scoped_value.h"
@@ -15,8 +16,10 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
+#include "method/method_errors.h"
 #include "method/text/calculation_words.h"
 #include "method/text/field_items.h"
+#include "notation/core/notation_errors.h"
 #include "sql/modules/protocol/sql_module_protocol.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
@@ -76,6 +79,12 @@ std::vector<std::string> Split(const std::string& text, char separator) {
             return parts;
         start = at + 1;
     }
+}
+
+// The text appended to the session's statement: 0, or -8730 with nothing
+// appended when the statement would pass its limit.
+int16_t Append(SqlSession& session, const std::string& text) {
+    return session.AppendStatementText(text) ? 0 : -ErrorLiteralRunTooLong;
 }
 
 bool TooLong(const std::string& text) {
@@ -141,7 +150,7 @@ int16_t EvaluateStatementFunctions(const ItemAddress& caller, std::string& text)
             }
             size_t close = text.find(')', at);
             if (close == std::string::npos)
-                return ErrorSqlFunctionUnclosed;
+                return ErrorUnclosedBracket;
             std::string value;
             {
                 ScopedValue<bool> outside(SqlSessions().inSqlCommand, false);
@@ -247,8 +256,31 @@ int16_t ExpandNameListSuffixes(const ItemAddress& caller, std::string& list, int
                     }
                     item = fields;
                 } else if (name[0] == '^') {
-                    if (!NamesVariable(caller, Trimmed(name.substr(1))))
-                        return ErrorSqlNotAList;
+                    // Each line of the list names a variable in its first
+                    // column.
+                    VariableReference listReference;
+                    listReference.Reset();
+                    bool named = ResolveBindName(caller, Trimmed(name.substr(1)), listReference);
+                    ListHandle lines(&listReference);
+                    if (!named || !lines.IsValid()) {
+                        listReference.Clear();
+                        return ErrorNotAList;
+                    }
+                    std::string names;
+                    for (int32_t line = 1; line <= lines.LineCount(); ++line) {
+                        FullValueCell cell;
+                        lines.GetCellValue(line, 1, TypeCharacter, 0, cell, false);
+                        std::string lineName = Trimmed(CellText(cell));
+                        if (!NamesVariable(caller, lineName)) {
+                            listReference.Clear();
+                            return ErrorSqlListLineName;
+                        }
+                        if (!names.empty())
+                            names += separator;
+                        names += lineName + suffix;
+                    }
+                    listReference.Clear();
+                    item = names;
                 } else if (range != std::string::npos) {
                     VariableReference first, last;
                     first.Reset();
@@ -319,12 +351,12 @@ int16_t EmitDirectiveText(SqlSession& session, int directive, const FieldListTab
             }
             if (bind)
                 piece += SqlBindMarker(session.binds.Add(entry.reference));
-            if (int16_t error = session.AppendStatementText(piece); error != 0)
+            if (int16_t error = Append(session, piece); error != 0)
                 return error;
             ++written;
         }
         if (directive == InsertPart)
-            if (int16_t error = session.AppendStatementText(pass == 1 ? ") VALUES" : ")"); error != 0)
+            if (int16_t error = Append(session, pass == 1 ? ") VALUES" : ")"); error != 0)
                 return error;
     }
     return 0;
@@ -347,7 +379,7 @@ int ExpandDirective(SqlSession& session, const ItemAddress& caller, std::string&
     }
     if (directive < 0)
         return 1;
-    if ((error = session.AppendStatementText(text.substr(0, open))) != 0)
+    if ((error = Append(session, text.substr(0, open))) != 0)
         return 2;
     size_t at = open + keyword.size();
     std::string joiner = " AND ";
@@ -498,7 +530,7 @@ int16_t SqlColumnTypeText(SqlSession& session, const VariableReference& given, s
 int16_t PrepareSqlStatementText(SqlSession& session, const ItemAddress& caller,
                                 const std::string& statement) {
     if (!session.statement.empty())
-        if (int16_t error = session.AppendStatementText("\r"); error != 0)
+        if (int16_t error = Append(session, "\r"); error != 0)
             return SqlPreparationError(session, error);
     std::string text = statement;
     if (int16_t error = EvaluateStatementFunctions(caller, text); error != 0)
@@ -513,7 +545,7 @@ int16_t PrepareSqlStatementText(SqlSession& session, const ItemAddress& caller,
         if (answer == 1)
             break;
     }
-    if (int16_t error = session.AppendStatementText(text); error != 0)
+    if (int16_t error = Append(session, text); error != 0)
         return SqlPreparationError(session, error);
     return 0;
 }

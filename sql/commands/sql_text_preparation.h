@@ -22,23 +22,12 @@
 #include <cstdint>
 #include <string>
 
+#include "sql/sql_errors.h"
+
 class SqlSession;
 class VariableReference;
 struct ItemAddress;
 
-// The errors of preparation.
-constexpr int16_t ErrorSqlSubstitution = 8721;
-constexpr int16_t ErrorSqlWhereDirective = 8734;
-constexpr int16_t ErrorSqlBindUnclosed = 5072;
-constexpr int16_t ErrorSqlFunctionUnclosed = 809;
-constexpr int16_t ErrorSqlSuffixUnknown = 8751;
-constexpr int16_t ErrorSqlSuffixMisplaced = 8752;
-constexpr int16_t ErrorSqlSuffixWithoutName = 8753;
-constexpr int16_t ErrorSqlRangeEnds = 8754;
-constexpr int16_t ErrorSqlListLineName = 8755;
-constexpr int16_t ErrorSqlRangeClasses = 8724;
-constexpr int16_t ErrorSqlNotAList = 2865;
-constexpr int16_t ErrorSqlCopyMemory = 1109;
 // The statement functions' names ("$" between them) and the first
 // directive keyword.
 constexpr int32_t TextSqlStatementFunctions = 3352;

@@ -9,7 +9,9 @@
 
 #include <cstring>
 
+#include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
+#include "core/rows/list_object.h"
 #include "core/memory/scoped_value.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -39,9 +41,11 @@ protected:
         ParameterTextTest::SetUp();
         if (HasFatalFailure())
             return;
-        CurrentDataContext()
-            ->FindFileClassEntry(LibraryScope(), GroupLibraryVariables)
-            ->SetDefinitions(Fields({"TOTAL", "OTHER"}));
+        RecordDefinition* variables = Fields({"TOTAL", "OTHER", "ROWS"});
+        FieldType listType;
+        listType.valueType = TypeList;
+        variables->SetFieldType(3, listType);
+        CurrentDataContext()->FindFileClassEntry(LibraryScope(), GroupLibraryVariables)->SetDefinitions(variables);
         StartSqlLayer();
         SetApplicationErrorCodeAndText(0, nullptr);
         ASSERT_EQ(OpenSqlSession(false, "ONE", false), 0);
@@ -241,6 +245,41 @@ TEST_F(TextPreparation, BadTextsStopWithTheirErrors) {
     Clear();
     EXPECT_EQ(Run(std::string(SqlStatementLimit + 1, 'x')), 8730);
     EXPECT_EQ(session->statement, "");
+}
+
+TEST_F(TextPreparation, AListNamesTheVariablesOfADirective) {
+    // ROWS holds a list whose lines name variables in their first column.
+    VariableReference rows;
+    rows.Reset();
+    ASSERT_NE(ResolveVariableName(Scope(), String255("ROWS"), rows, 0, true), 0);
+    int16_t error = 0;
+    auto* list = new ListObject();
+    list->InitList(1, error);
+    FullValueCell holder;
+    holder.SetList(list, true);
+    SetVariableValue(rows, holder, false);
+    ListHandle lines(&rows);
+    ASSERT_TRUE(lines.IsValid());
+    FieldType type;
+    type.valueType = TypeCharacter;
+    type.length = 30;
+    lines.DefineColumn(1, type);
+    for (const char* name : {"TOTAL", "OTHER"}) {
+        int32_t line = lines.InsertLine(lines.LineCount() + 1, nullptr, 0);
+        FullValueCell cell;
+        cell.SetData(TypeCharacter, name, static_cast<int32_t>(std::strlen(name)), 0);
+        lines.SetCellValue(line, 1, cell, false);
+    }
+    EXPECT_EQ(Run("SELECT<COLUMNLIST ^ROWS/Q>"), 0);
+    EXPECT_EQ(session->statement, "SELECT TOTAL, OTHER");
+    Clear();
+    EXPECT_EQ(Run("SELECT<COLUMNLIST ^TOTAL/Q>"), 2865);
+    FullValueCell cell;
+    cell.SetData(TypeCharacter, "NOPE", 4, 0);
+    lines.SetCellValue(2, 1, cell, false);
+    Clear();
+    EXPECT_EQ(Run("SELECT<COLUMNLIST ^ROWS/Q>"), 8755);
+    rows.Clear();
 }
 
 TEST_F(TextPreparation, SubstitutionThatNeverEndsStops) {
