@@ -6,6 +6,7 @@
 
 #include "core/host/action_services.h"
 #include "core/host/clipboard_transfers.h"
+#include "core/host/combo_lines.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/host/main_loop_values.h"
@@ -320,4 +321,5 @@ void InstallHeadlessHost() {
     InstallMainLoopValueStandIns();
     InstallSqlValueStandIns();
     InstallPropertyArgumentStandIns();
+    InstallComboLineRecorder();
 }

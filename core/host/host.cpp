@@ -2,6 +2,7 @@
 
 #include "core/host/action_services.h"
 #include "core/host/clipboard_transfers.h"
+#include "core/host/combo_lines.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/host/main_loop_values.h"
@@ -115,6 +116,8 @@ const char* FirstMissingHostService() {
     if (const char* missing = FirstMissingSqlValue())
         return missing;
     if (const char* missing = FirstMissingPropertyArgument())
+        return missing;
+    if (const char* missing = FirstMissingComboLine())
         return missing;
     return FirstMissingMainLoopHook();
 }

@@ -2,6 +2,7 @@
 
 #include "output/commands/channel_commands.h"
 #include "output/commands/channel_read_commands.h"
+#include "output/commands/import_export_commands.h"
 
 namespace {
 
@@ -12,6 +13,9 @@ constexpr CommandRow Rows[] = {
     {CommandOpenInputFile, CommandCloseInputFile, ExecuteReportDestinationCommands},
     {CommandWriteToOutputFile, CommandWriteToPort, ExecuteChannelWriteCommands},
     {CommandReadFromFile, CommandReadFromPort, ExecuteChannelReadCommands},
+    {CommandOpenImportFile, CommandOpenImportFile, ExecuteImportExportCommands},
+    {CommandOpenImportPort, CommandOpenImportPort, ExecuteImportExportCommands},
+    {CommandImportRecord, CommandCloseImport, ExecuteImportExportCommands},
 };
 
 } // namespace

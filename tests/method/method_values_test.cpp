@@ -352,7 +352,7 @@ TEST_F(MethodValuesTest, ACommandNotBuiltEndsTheMethodWithItsError) {
     } cases[] = {
         {"Open window Foo", "Open window"},
         {"Copy to clipboard", "Copy to clipboard"},
-        {"Import from file", "Import from file"},
+        {"Clear window method", "Clear window method"},
         {"Print report", "Print report"},
     };
     int16_t row = 90;
