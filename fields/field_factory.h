@@ -51,7 +51,6 @@ constexpr int32_t FieldOptionZeroEmpty = 32;
 constexpr int32_t FieldOptionNeedsRecord = 33;
 constexpr int32_t FieldOptionActiveEntering = 34;
 constexpr int32_t FieldOptionActiveNotEntering = 35;
-constexpr int32_t FieldOptionPicture37 = 37;
 constexpr int32_t FieldOptionHorizontalBar = 38;
 constexpr int32_t FieldOptionVerticalBar = 39;
 constexpr int32_t FieldOptionPressArea40 = 40;
@@ -59,10 +58,8 @@ constexpr int32_t FieldOptionMultipleSelection = 42;
 constexpr int32_t FieldOptionButton43 = 43;
 constexpr int32_t FieldOptionNullText = 49;
 constexpr int32_t FieldOptionNotEnterable = 52;
-// The library settings the factory reads: the class is scaled to the
-// desktop, and its fonts with it.
+// The library setting that scales a class to the desktop.
 constexpr int16_t LibrarySettingScaleToDesktop = 19;
-constexpr int16_t LibrarySettingScaleFonts = 22;
 // The icons of the standard check and radio images.
 constexpr int32_t FirstStandardCheckIcon = 200;
 constexpr int32_t LastStandardCheckIcon = 203;
