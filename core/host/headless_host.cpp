@@ -12,6 +12,7 @@
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
+#include "core/host/report_host.h"
 #include "core/host/screen_values.h"
 #include "core/host/sql_values.h"
 #include "core/host/user_dialogs.h"
@@ -290,6 +291,8 @@ void InstallHeadlessHost() {
     InstallHeadlessDebuggerServices();
     InstallHeadlessFatalErrorServices();
     OutputChannels().channelPath = NoChannelPath;
+    ReportHost().resetReportSettings = [] {};
+    ReportHost().setCurrentClassAndLoadSettings = [](Library*, int32_t) {};
     ClipboardTransfers().putText = [](int32_t, const uint8_t*, int32_t) -> int16_t { return 0; };
     ClipboardTransfers().getText = [](int32_t, MemoryBlock&) -> int16_t { return 1; };
     ClipboardTransfers().canPasteText = [](bool) { return false; };

@@ -9,6 +9,7 @@
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
+#include "core/host/report_host.h"
 #include "core/host/screen_values.h"
 #include "core/host/sql_values.h"
 #include "core/host/system_sources.h"
@@ -95,6 +96,9 @@ const char* FirstMissingHostService() {
     if (const char* missing = FirstMissingUserDialog())
         return missing;
     if (const char* missing = FirstMissing(OutputChannels().channelPath))
+        return missing;
+    if (const char* missing = FirstMissing(ReportHost().resetReportSettings,
+                                           ReportHost().setCurrentClassAndLoadSettings))
         return missing;
     if (const char* missing = FirstMissing(ClipboardTransfers().putText, ClipboardTransfers().getText,
                                            ClipboardTransfers().canPasteText))

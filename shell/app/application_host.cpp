@@ -17,6 +17,7 @@
 #include "output/channel_services.h"
 #include "output/clipboard_items_installer.h"
 #include "output/clipboard_transfers.h"
+#include "output/report_settings.h"
 #include "shell/app/action_host_install.h"
 #include "shell/app/command_registration.h"
 #include "shell/app/program_state_installer.h"
@@ -54,6 +55,7 @@ void InstallApplicationHost() {
     InstallUserDialogs();
     InstallActionHost();
     InstallOutputChannelServices();
+    InstallReportHostServices();
     InstallSqlValueServices();
     RegisterApplicationCommands();
     // What the data engine and the library store ask of the layers above
