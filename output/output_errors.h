@@ -29,3 +29,16 @@ constexpr int16_t ErrorInputFileNotOpen = 8164;
 constexpr int16_t ErrorChannelRead = 10104;
 // The temporary page files of screen output could not be made.
 constexpr int16_t ErrorPageFiles = 9111;
+// Errors of the report commands.
+// A report or listing is in progress.
+constexpr int16_t ErrorOutputInProgress = 1287;
+// The destination cannot change while a print job is open.
+constexpr int16_t ErrorDestinationPrintJobOpen = 1293;
+// No report class is current.
+constexpr int16_t ErrorNoReportClass = 8154;
+// A number or measure of a report setting is not valid.
+constexpr int16_t ErrorBadReportSetting = 8165;
+// The export format is not known.
+constexpr int16_t ErrorUnknownExportFormat = 8166;
+// The window field is not in the method's window.
+constexpr int16_t ErrorOutputFieldNotFound = 8186;

@@ -2,6 +2,7 @@
 
 #include "output/commands/channel_commands.h"
 #include "output/commands/channel_read_commands.h"
+#include "output/commands/report_commands.h"
 
 namespace {
 
@@ -12,6 +13,20 @@ constexpr CommandRow Rows[] = {
     {CommandOpenInputFile, CommandCloseInputFile, ExecuteReportDestinationCommands},
     {CommandWriteToOutputFile, CommandWriteToPort, ExecuteChannelWriteCommands},
     {CommandReadFromFile, CommandReadFromPort, ExecuteChannelReadCommands},
+    {CommandPrintQueryFile, CommandPrintQueryFile, ExecuteReportCommands},
+    {CommandUseReportPrinterSetup, CommandUseReportPrinterSetup, ExecuteReportCommands},
+    {CommandSetReportName, CommandChooseReport, ExecuteReportCommands},
+    {CommandStartPrintJob, CommandEndPrintJob, ExecuteReportCommands},
+    {CommandPrintFromList, CommandPrintFromList, ExecuteReportCommandGroup103},
+    {CommandSetExportFormat, CommandSetLineWidth, ExecuteReportCommandGroup103},
+    {CommandChooseDestination, CommandChooseDestination, ExecutePrintCommands},
+    {CommandSendToFile, CommandSendToFile, ExecutePrintCommands},
+    {CommandSendToPort, CommandSendToPort, ExecutePrintCommands},
+    {CommandSendToPreview, CommandSendToPreview, ExecutePrintCommands},
+    {CommandSendToWindowField, CommandSendToWindowField, ExecutePrintCommands},
+    {CommandSendAsDdeServer, CommandSendAsDdeServer, ExecutePrintCommands},
+    {CommandSendToDde, CommandSendToDde, ExecutePrintCommands},
+    {CommandSendToPrinter, CommandSendToClipboard, ExecutePrintCommands},
 };
 
 } // namespace
