@@ -34,8 +34,6 @@ constexpr int16_t ErrorPageFiles = 9111;
 constexpr int16_t ErrorOutputInProgress = 1287;
 // The destination cannot change while a print job is open.
 constexpr int16_t ErrorDestinationPrintJobOpen = 1293;
-// No report class is current.
-constexpr int16_t ErrorNoReportClass = 8154;
 // A number or measure of a report setting is not valid.
 constexpr int16_t ErrorBadReportSetting = 8165;
 // The export format is not known.

@@ -7,15 +7,9 @@
 
 namespace {
 
-// The report state of the program: one record of each.
-struct ReportState {
-    ReportSettings settings;
-    ReportDestination destination;
-};
-
-ReportState& State() {
-    static ReportState state;
-    return state;
+ReportDestination& Destination() {
+    static ReportDestination destination;
+    return destination;
 }
 
 // A 32-bit word of the settings record, little-endian; 0 without a record.
@@ -31,126 +25,45 @@ uint32_t SettingsWord(int32_t offset) {
 }
 
 void ResetCurrentReportSettings() {
-    CurrentReportSettings().Reset();
+    CurrentReportRunSettings().Reset();
 }
 
 } // namespace
 
-ReportSettings::ReportSettings() {
-    mainFile.Reset();
-    reportList.Reset();
-    for (ReportSortField& sort : sortFields)
-        sort.field.Reset();
-}
-
-ReportSettings::~ReportSettings() {
-    mainFile.ClearIfSet();
-    reportList.ClearIfSet();
-    for (ReportSortField& sort : sortFields)
-        sort.field.ClearIfSet();
-}
-
-void ReportSettings::Reset() {
-    classLibrary = nullptr;
-    classItem = 0;
-    title.SetLength(0);
-    leftMargin = topMargin = bottomMargin = 0;
-    multiColumn = false;
-    columnCount = 1;
-    columnWidth = 0;
-    exportMode = false;
-    recordSpacing = 0;
-    repeatCount = 1;
-    exportType = 0;
-    sortFieldCount = 0;
-    for (ReportSortField& sort : sortFields) {
-        sort.field.Clear();
-        sort.upperCase = sort.newPage = sort.subtotal = false;
-        sort.calculation = 0;
+bool GetReportClass(const ReportRunSettings& settings, Library*& library, int32_t& item) {
+    library = settings.classAddress.m_library;
+    item = settings.classAddress.m_word2 > LibraryItemBias
+               ? static_cast<int32_t>(settings.classAddress.m_word2 - LibraryItemBias)
+               : 0;
+    if (library == nullptr || item == 0) {
+        library = nullptr;
+        item = 0;
+        return false;
     }
-    mainFile.Clear();
-    reportList.Clear();
-    printFromList = false;
-    noTotals = false;
-    continueOption = false;
-    quiet = false;
-    pageMode = false;
-    popupMenu = true;
-    outputFieldObject = 0;
-    outputFieldWindow = 0;
-    placement = ReportPlacement{};
-    horizontalPaging = false;
+    return true;
 }
 
-void ReportSettings::ResetScreenOptions(bool continueOn) {
-    continueOption = continueOn;
-    popupMenu = true;
-    quiet = false;
-    pageMode = false;
-    placement = ReportPlacement{};
-    outputFieldObject = 0;
-    outputFieldWindow = 0;
+void ResetScreenOptions(ReportRunSettings& settings, bool continueOption) {
+    settings.continueOption = continueOption ? 1 : 0;
+    settings.popupMenu = 1;
+    settings.quiet = 0;
+    settings.pageMode = 0;
+    settings.placed = settings.cascade = settings.centre = 0;
+    for (int16_t& coordinate : settings.placement)
+        coordinate = 0;
+    settings.outputWindowField = nullptr;
+    settings.outputWindowSerial = 0;
 }
 
-void ReportSettings::ClearDestinationOptions() {
-    title.SetLength(0);
-    continueOption = false;
-    quiet = false;
-    pageMode = false;
-    placement = ReportPlacement{};
-    outputFieldObject = 0;
-    outputFieldWindow = 0;
-}
-
-void ReportSettings::CopyFrom(const ReportSettings& other) {
-    if (&other == this)
-        return;
-    classLibrary = other.classLibrary;
-    classItem = other.classItem;
-    title.Copy(other.title);
-    leftMargin = other.leftMargin;
-    topMargin = other.topMargin;
-    bottomMargin = other.bottomMargin;
-    multiColumn = other.multiColumn;
-    columnCount = other.columnCount;
-    columnWidth = other.columnWidth;
-    exportMode = other.exportMode;
-    recordSpacing = other.recordSpacing;
-    repeatCount = other.repeatCount;
-    exportType = other.exportType;
-    sortFieldCount = other.sortFieldCount;
-    for (int16_t i = 0; i <= ReportSortLevels; ++i) {
-        ReportSortField& sort = sortFields[i];
-        const ReportSortField& source = other.sortFields[i];
-        sort.field.Clear();
-        sort.field.Assign(source.field);
-        sort.upperCase = source.upperCase;
-        sort.newPage = source.newPage;
-        sort.subtotal = source.subtotal;
-        sort.calculation = source.calculation;
-    }
-    mainFile.Clear();
-    mainFile.Assign(other.mainFile);
-    reportList.Clear();
-    reportList.Assign(other.reportList);
-    printFromList = other.printFromList;
-    noTotals = other.noTotals;
-    continueOption = other.continueOption;
-    quiet = other.quiet;
-    pageMode = other.pageMode;
-    popupMenu = other.popupMenu;
-    outputFieldObject = other.outputFieldObject;
-    outputFieldWindow = other.outputFieldWindow;
-    placement = other.placement;
-    horizontalPaging = other.horizontalPaging;
-}
-
-ReportSettings& CurrentReportSettings() {
-    return State().settings;
+void ClearDestinationOptions(ReportRunSettings& settings) {
+    bool popupMenu = settings.popupMenu != 0;
+    ResetScreenOptions(settings, false);
+    settings.popupMenu = popupMenu ? 1 : 0;
+    settings.title.SetLength(0);
 }
 
 ReportDestination& CurrentReportDestination() {
-    return State().destination;
+    return Destination();
 }
 
 void CheckDestinationMenuItem(int16_t destination) {
@@ -160,7 +73,7 @@ void CheckDestinationMenuItem(int16_t destination) {
         current.pageSettings = SettingsWord(SettingsFilePageWordOffset);
     else if (destination == 3)
         current.pageSettings = SettingsWord(SettingsPortPageWordOffset);
-    CurrentReportSettings().ClearDestinationOptions();
+    ClearDestinationOptions(CurrentReportRunSettings());
     MenuRef menu;
     if (menu.Find(ReportDestinationMenu))
         menu.Rebuild();
@@ -168,15 +81,13 @@ void CheckDestinationMenuItem(int16_t destination) {
 }
 
 void SetCurrentClassAndLoadSettings(Library* library, int32_t classItem) {
-    ReportSettings& settings = CurrentReportSettings();
+    ReportRunSettings& settings = CurrentReportRunSettings();
     if (library == nullptr || classItem == 0) {
-        settings.classLibrary = nullptr;
-        settings.classItem = 0;
+        settings.classAddress = ItemAddress{};
         ClassManagement().currentReport.Clear();
         return;
     }
-    settings.classLibrary = library;
-    settings.classItem = classItem;
+    settings.classAddress.SetFromLibraryItem(library, classItem);
     ClassManagement().currentReport = ClassLocator{library, classItem};
 }
 

@@ -16,6 +16,7 @@ constexpr CommandRow Rows[] = {
     {CommandPrintQueryFile, CommandPrintQueryFile, ExecuteReportCommands},
     {CommandUseReportPrinterSetup, CommandUseReportPrinterSetup, ExecuteReportCommands},
     {CommandSetReportName, CommandChooseReport, ExecuteReportCommands},
+    {CommandStartReport, CommandPrintReport, ExecuteReportCommands},
     {CommandStartPrintJob, CommandEndPrintJob, ExecuteReportCommands},
     {CommandPrintFromList, CommandPrintFromList, ExecuteReportCommandGroup103},
     {CommandSetExportFormat, CommandSetLineWidth, ExecuteReportCommandGroup103},

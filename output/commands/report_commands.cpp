@@ -27,6 +27,7 @@
 #include "output/channels.h"
 #include "output/output_errors.h"
 #include "output/output_job.h"
+#include "output/report_run.h"
 #include "output/report_settings.h"
 #include "shell/native_windows/class_objects.h"
 #include "shell/printer/printer_device.h"
@@ -44,8 +45,6 @@ constexpr int32_t TextPlacementCentre = 8211;
 constexpr int32_t TextPlacementCentreToo = 8212;
 // The longest placement keyword compared.
 constexpr int32_t PlacementKeywordLength = 15;
-// A coordinate the placement keeps at its default.
-constexpr int16_t PlacementDefault = -32767;
 // The options of the screen and preview commands.
 constexpr int16_t OptionPageMode = 1;
 constexpr int16_t OptionContinue = 3;
@@ -117,8 +116,8 @@ int16_t RestoreReportClass(const ItemAddress&, int32_t, intptr_t, const uint8_t*
 }
 
 int16_t SaveReportClass(const ItemAddress& address) {
-    const ReportSettings& settings = CurrentReportSettings();
-    ClassLocator saved{settings.classLibrary, settings.classItem};
+    ClassLocator saved;
+    GetReportClass(CurrentReportRunSettings(), saved.library, saved.item);
     return AddReversal(address, RestoreReportClass, CommandSetReportName, 0, &saved, sizeof saved);
 }
 
@@ -134,8 +133,9 @@ int16_t SetReportName(CommandLine& line, const ItemAddress& address) {
         return ErrorNoMenuClass;
     if (answer != 0)
         return answer;
-    const ReportSettings& settings = CurrentReportSettings();
-    if (settings.classLibrary != found.library || settings.classItem != found.classItem)
+    ClassLocator current;
+    GetReportClass(CurrentReportRunSettings(), current.library, current.item);
+    if (current.library != found.library || current.item != found.classItem)
         if (int16_t error = SaveReportClass(address); error != 0)
             return error;
     ClassLocator located{found.library, found.classItem};
@@ -157,11 +157,11 @@ int16_t RestorePrinterSetup(const ItemAddress&, int32_t, intptr_t, const uint8_t
 }
 
 int16_t UseReportPrinterSetup(const ItemAddress& address) {
-    const ReportSettings& settings = CurrentReportSettings();
-    if (!settings.HasClass())
+    ClassLocator current;
+    if (!GetReportClass(CurrentReportRunSettings(), current.library, current.item))
         return 0;
     int16_t error = 0;
-    ClassObjectIterator report(settings.classLibrary, settings.classItem, true, &error);
+    ClassObjectIterator report(current.library, current.item, true, &error);
     if (error != 0)
         return error;
     String255 stored;
@@ -214,6 +214,92 @@ int16_t PrintQueryFile(CommandLine& line) {
     return ErrorExplained;
 }
 
+// ---- Report runs ----
+
+// The address the run evaluates its calculations in: the running method's
+// when it has a library, else none (the report class's own).
+const ItemAddress* RunAddress(const ItemAddress& address) {
+    return address.m_library != nullptr ? &address : nullptr;
+}
+
+// The reversal of starting a report: the report ends.
+int16_t EndReportOnReversal(const ItemAddress&, int32_t, intptr_t, const uint8_t*, int32_t) {
+    EndRunningReport();
+    return 0;
+}
+
+// What a report needs before it runs: a current report class and a usable
+// destination.
+int16_t CheckReportReady(ClassLocator& report) {
+    if (!GetReportClass(CurrentReportRunSettings(), report.library, report.item))
+        return ErrorNoReportClass;
+    return CheckChannelOpen(static_cast<int16_t>(CurrentReportDestination().type), true);
+}
+
+// The error a run's output gave: the flag is cleared, and an error of the
+// output file comes back with the file's name in its text.
+int16_t AnswerRunError(int16_t error) {
+    SetFlag(false);
+    if (error < FirstRunTimeError)
+        return 0;
+    if (error == ErrorOutputFileWrite) {
+        String255 path;
+        GetChannelPath(ChannelOutputFile, path, false);
+        String255 text;
+        LoadResourceText(error, text);
+        if (!path.IsEmpty()) {
+            text.Append(String255(" ("));
+            text.Append(path);
+            text.AppendChar(')');
+        }
+        SetSharedErrorText(text, error);
+        return ErrorExplained;
+    }
+    return error;
+}
+
+int16_t StartReportCommand(const ItemAddress& address) {
+    ClassLocator report;
+    if (int16_t error = CheckReportReady(report); error != 0)
+        return error;
+    EndRunningReport();
+    if (int16_t error = AddReversal(address, EndReportOnReversal, CommandStartReport, 0); error != 0)
+        return error;
+    int16_t error = 0;
+    StartReport(RunAddress(address), CurrentReportDestination().type, CurrentReportRunSettings(),
+                RunState().mainFile, nullptr, &error);
+    SetFlag(IsOutputInProgress());
+    return 0;
+}
+
+int16_t EndReport() {
+    if (!IsOutputInProgress()) {
+        SetFlag(false);
+        return 0;
+    }
+    int16_t error = 0;
+    bool ended = EndReportCommand(&error);
+    if (error != 0)
+        return AnswerRunError(error);
+    SetFlag(ended);
+    return 0;
+}
+
+int16_t PrintWholeReport(CommandLine& line, const ItemAddress& address) {
+    ClassLocator report;
+    if (int16_t error = CheckReportReady(report); error != 0)
+        return error;
+    ReportRunSettings& settings = CurrentReportRunSettings();
+    if (settings.printFromList == 0 && !DataFileIsOpen())
+        return RunAgainAfterOpeningDataFile(address);
+    int16_t error =
+        PrintReport(report.library, report.item, line.TestOption(2), settings, RunAddress(address));
+    if (error != 0)
+        return AnswerRunError(error);
+    SetFlag(true);
+    return 0;
+}
+
 // ---- Report settings ----
 
 // A whole number of the text (blanks around it allowed) from 0 to the
@@ -252,13 +338,13 @@ int16_t FindExportFormat(const CountedString& name, int16_t& type) {
     }
 }
 
-int16_t SetReportList(CommandLine& line, const ItemAddress& address, ReportSettings& settings) {
+int16_t SetReportList(CommandLine& line, const ItemAddress& address, ReportRunSettings& settings) {
     VariableReference named;
     named.Init();
     GetParameterReference(line, address, named);
     if (named.IsUnset()) {
         settings.reportList.Clear();
-        settings.printFromList = true;
+        settings.printFromList = 1;
         return 0;
     }
     VariableReference probe;
@@ -274,11 +360,12 @@ int16_t SetReportList(CommandLine& line, const ItemAddress& address, ReportSetti
     settings.reportList.Clear();
     settings.reportList.Assign(named);
     named.Clear();
-    settings.printFromList = true;
+    settings.printFromList = 1;
     return 0;
 }
 
-int16_t SetReportMainFile(const ItemAddress& address, const CountedString& name, ReportSettings& settings) {
+int16_t SetReportMainFile(const ItemAddress& address, const CountedString& name,
+                          ReportRunSettings& settings) {
     String255 trimmed;
     trimmed.Copy(name);
     trimmed.Trim(true, true);
@@ -317,7 +404,7 @@ void PlacementKeyword(int32_t textNumber, CountedString& out) {
 // up to four numbers (left, top, right, bottom; an empty part keeps the
 // default) and the keywords of cascading and centring. A text whose parts
 // are not all of these is the title as it stands.
-void ParseScreenTitle(const CountedString& text, ReportSettings& settings) {
+void ParseScreenTitle(const CountedString& text, ReportRunSettings& settings) {
     int32_t slash = 0;
     for (int32_t i = 1; i <= text.Length() && slash == 0; ++i)
         if (text.At(i) == '/')
@@ -325,11 +412,9 @@ void ParseScreenTitle(const CountedString& text, ReportSettings& settings) {
     settings.title.Copy(text);
     if (slash == 0)
         return;
-    ReportPlacement placement;
-    placement.placed = true;
-    int16_t* coordinates[] = {&placement.left, &placement.top, &placement.right, &placement.bottom};
-    for (int16_t* coordinate : coordinates)
-        *coordinate = PlacementDefault;
+    bool cascadeOn = false;
+    bool centreOn = false;
+    int16_t coordinates[4] = {PlacementDefault, PlacementDefault, PlacementDefault, PlacementDefault};
     String255 cascade, centre, centreToo;
     PlacementKeyword(TextPlacementCascade, cascade);
     PlacementKeyword(TextPlacementCentre, centre);
@@ -349,13 +434,13 @@ void ParseScreenTitle(const CountedString& text, ReportSettings& settings) {
         String255 digits;
         digits.AssignSubstring(part, negative ? 2 : 1, part.Length() - (negative ? 1 : 0));
         if (!cascade.IsEmpty() && part.Compare(cascade) == 0) {
-            placement.cascade = true;
+            cascadeOn = true;
         } else if ((!centre.IsEmpty() && part.Compare(centre) == 0) ||
                    (!centreToo.IsEmpty() && part.Compare(centreToo) == 0)) {
-            placement.centre = true;
+            centreOn = true;
         } else if (numbers < 4 && (part.IsEmpty() || ParseCount(digits, 32000, value))) {
             if (!part.IsEmpty())
-                *coordinates[numbers] = static_cast<int16_t>(negative ? -value : value);
+                coordinates[numbers] = static_cast<int16_t>(negative ? -value : value);
             ++numbers;
         } else {
             return;
@@ -363,7 +448,11 @@ void ParseScreenTitle(const CountedString& text, ReportSettings& settings) {
         start = end + 1;
     }
     settings.title.AssignSubstring(text, 1, slash - 1);
-    settings.placement = placement;
+    settings.placed = 1;
+    settings.cascade = cascadeOn ? 1 : 0;
+    settings.centre = centreOn ? 1 : 0;
+    for (int32_t i = 0; i < 4; ++i)
+        settings.placement[i] = coordinates[i];
 }
 
 int32_t DestinationOf(uint16_t command) {
@@ -394,7 +483,7 @@ void EndRunningReport(int32_t destination) {
         return;
     if (destination >= 0 && CurrentOutputType() != destination)
         return;
-    StopCurrentOutput(true);
+    EndReportCommand();
 }
 
 int16_t ExecuteReportCommands(CommandLine& line, const ItemAddress& address) {
@@ -411,6 +500,17 @@ int16_t ExecuteReportCommands(CommandLine& line, const ItemAddress& address) {
         if (int16_t error = SaveReportClass(address); error != 0)
             return error;
         return QueueAction(address, ActionChooseReportClass);
+    case CommandStartReport:
+        return StartReportCommand(address);
+    case CommandPrintRecord:
+        if (IsOutputInProgress())
+            PrintRecordCommand();
+        SetFlag(IsOutputInProgress());
+        return 0;
+    case CommandEndReport:
+        return EndReport();
+    case CommandPrintReport:
+        return PrintWholeReport(line, address);
     case CommandStartPrintJob:
         return StartPrintJob();
     case CommandEndPrintJob:
@@ -423,7 +523,7 @@ int16_t ExecuteReportCommands(CommandLine& line, const ItemAddress& address) {
 int16_t ExecuteReportCommandGroup103(CommandLine& line, const ItemAddress& address) {
     const uint16_t command = line.Command();
     EndRunningReport();
-    ReportSettings& settings = CurrentReportSettings();
+    ReportRunSettings& settings = CurrentReportRunSettings();
     if (command == CommandPrintFromList)
         return SetReportList(line, address, settings);
     String255 text;
@@ -443,7 +543,7 @@ int16_t ExecuteReportCommandGroup103(CommandLine& line, const ItemAddress& addre
         int16_t type = 0;
         if (int16_t error = FindExportFormat(name, type); error != 0)
             return error;
-        settings.exportMode = true;
+        settings.exportMode = 1;
         settings.exportType = type;
         return 0;
     }
@@ -479,7 +579,7 @@ int16_t ExecuteReportCommandGroup103(CommandLine& line, const ItemAddress& addre
         if (!ParseCount(text, LargestColumnCount, value))
             return ErrorBadReportSetting;
         settings.columnCount = static_cast<int16_t>(value);
-        settings.multiColumn = value > 0;
+        settings.multiColumn = value > 0 ? 1 : 0;
         return 0;
     case CommandSetReportMainFile:
         return SetReportMainFile(address, text, settings);
@@ -532,13 +632,13 @@ int16_t ExecutePrintCommands(CommandLine& line, const ItemAddress& address) {
     }
     CheckDestinationMenuItem(static_cast<int16_t>(DestinationOf(command)));
     if (command == CommandSendToPreview || command == CommandSendToScreen) {
-        ReportSettings& settings = CurrentReportSettings();
+        ReportRunSettings& settings = CurrentReportRunSettings();
         String255 text;
         GetParameterText(line, address, text, false);
         ParseScreenTitle(text, settings);
-        settings.pageMode = line.TestOption(OptionPageMode);
-        settings.continueOption = line.TestOption(OptionContinue);
-        settings.quiet = line.TestOption(OptionQuiet);
+        settings.pageMode = line.TestOption(OptionPageMode) ? 1 : 0;
+        settings.continueOption = line.TestOption(OptionContinue) ? 1 : 0;
+        settings.quiet = line.TestOption(OptionQuiet) ? 1 : 0;
     }
     return 0;
 }

@@ -38,7 +38,7 @@ protected:
             return;
         MethodTestLibrary()->DefineClass(FirstReport, "Sales", ClassTypeReport);
         MethodTestLibrary()->DefineClass(SecondReport, "Stock", ClassTypeReport);
-        CurrentReportSettings().Reset();
+        CurrentReportRunSettings().Reset();
         CheckDestinationMenuItem(OutputToPrinter);
         CurrentReportDestination().pageSettings = 0;
         RunState().commandFlag = 0;
@@ -47,9 +47,16 @@ protected:
         if (ThePrinterDevice().IsPrintJobOpen())
             ThePrinterDevice().EndPrintJob();
         SetCurrentClassAndLoadSettings(nullptr, 0);
-        CurrentReportSettings().Reset();
+        CurrentReportRunSettings().Reset();
         CheckDestinationMenuItem(OutputToPrinter);
         MethodLinesTest::TearDown();
+    }
+    // The item of the current report class (0: none).
+    static int32_t CurrentReportItem() {
+        Library* library = nullptr;
+        int32_t item = 0;
+        GetReportClass(CurrentReportRunSettings(), library, item);
+        return item;
     }
     // Runs the one line alone: the interpreter's answer.
     int16_t RunLine(const Line& line) {
@@ -84,15 +91,15 @@ TEST_F(ReportCommands, MeasuresAreThousandthsOfAnInch) {
         uint16_t command;
         const char* text;
         bool centimetres;
-        int16_t ReportSettings::*field;
+        int16_t ReportRunSettings::*field;
         int16_t expected;
     } cases[] = {
-        {CommandSetLeftMargin, "1.5", false, &ReportSettings::leftMargin, 1500},
-        {CommandSetLeftMargin, "2.54", true, &ReportSettings::leftMargin, 1000},
-        {CommandSetTopMargin, "0.25", false, &ReportSettings::topMargin, 250},
-        {CommandSetBottomMargin, " 1 ", false, &ReportSettings::bottomMargin, 1000},
-        {CommandSetRecordSpacing, "0.1", false, &ReportSettings::recordSpacing, 100},
-        {CommandSetColumnWidth, "5.08", true, &ReportSettings::columnWidth, 2000},
+        {CommandSetLeftMargin, "1.5", false, &ReportRunSettings::leftMargin, 1500},
+        {CommandSetLeftMargin, "2.54", true, &ReportRunSettings::leftMargin, 1000},
+        {CommandSetTopMargin, "0.25", false, &ReportRunSettings::topMargin, 250},
+        {CommandSetBottomMargin, " 1 ", false, &ReportRunSettings::bottomMargin, 1000},
+        {CommandSetRecordSpacing, "0.1", false, &ReportRunSettings::recordSpacing, 100},
+        {CommandSetColumnWidth, "5.08", true, &ReportRunSettings::columnWidth, 2000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.command) + " " + c.text);
@@ -100,12 +107,12 @@ TEST_F(ReportCommands, MeasuresAreThousandthsOfAnInch) {
         if (c.centimetres)
             options.push_back(1);
         EXPECT_EQ(RunLine(Literal(c.command, c.text, options)), CommandMethodEnds);
-        EXPECT_EQ(CurrentReportSettings().*c.field, c.expected);
+        EXPECT_EQ(CurrentReportRunSettings().*c.field, c.expected);
     }
 }
 
 TEST_F(ReportCommands, ABadNumberOrMeasureEndsTheMethodAndChangesNothing) {
-    CurrentReportSettings().leftMargin = 700;
+    CurrentReportRunSettings().leftMargin = 700;
     struct Case {
         uint16_t command;
         const char* text;
@@ -122,22 +129,22 @@ TEST_F(ReportCommands, ABadNumberOrMeasureEndsTheMethodAndChangesNothing) {
         m_queue.DeleteAll();
         EXPECT_TRUE(Notes().empty());
     }
-    EXPECT_EQ(CurrentReportSettings().leftMargin, 700);
-    EXPECT_EQ(CurrentReportSettings().repeatCount, 1);
-    EXPECT_EQ(CurrentReportSettings().columnCount, 1);
+    EXPECT_EQ(CurrentReportRunSettings().leftMargin, 700);
+    EXPECT_EQ(CurrentReportRunSettings().repeatCount, 1);
+    EXPECT_EQ(CurrentReportRunSettings().columnCount, 1);
     EXPECT_EQ(CurrentReportDestination().pageSettings, 0u);
 }
 
 TEST_F(ReportCommands, CountsAndThePageSettingsWord) {
     EXPECT_EQ(RunLine({CommandSetRepeatCount, "1000"}), CommandMethodEnds);
-    EXPECT_EQ(CurrentReportSettings().repeatCount, 1000);
+    EXPECT_EQ(CurrentReportRunSettings().repeatCount, 1000);
     EXPECT_EQ(RunLine({CommandSetRepeatCount, "0"}), CommandMethodEnds);
-    EXPECT_EQ(CurrentReportSettings().repeatCount, 0);
+    EXPECT_EQ(CurrentReportRunSettings().repeatCount, 0);
     EXPECT_EQ(RunLine({CommandSetColumnCount, "3"}), CommandMethodEnds);
-    EXPECT_EQ(CurrentReportSettings().columnCount, 3);
-    EXPECT_TRUE(CurrentReportSettings().multiColumn);
+    EXPECT_EQ(CurrentReportRunSettings().columnCount, 3);
+    EXPECT_TRUE(CurrentReportRunSettings().multiColumn);
     EXPECT_EQ(RunLine({CommandSetColumnCount, "0"}), CommandMethodEnds);
-    EXPECT_FALSE(CurrentReportSettings().multiColumn);
+    EXPECT_FALSE(CurrentReportRunSettings().multiColumn);
 
     // 66 lines with a form feed in the low half, 80 characters in the high.
     EXPECT_EQ(RunLine({CommandSetLineWidth, "80"}), CommandMethodEnds);
@@ -153,38 +160,38 @@ TEST_F(ReportCommands, CountsAndThePageSettingsWord) {
 
 TEST_F(ReportCommands, TheExportFormatIsFoundByItsName) {
     EXPECT_EQ(RunLine(Literal(CommandSetExportFormat, "sylk")), CommandMethodEnds);
-    EXPECT_TRUE(CurrentReportSettings().exportMode);
-    EXPECT_EQ(CurrentReportSettings().exportType, 2);
+    EXPECT_TRUE(CurrentReportRunSettings().exportMode);
+    EXPECT_EQ(CurrentReportRunSettings().exportType, 2);
     EXPECT_EQ(RunLine(Literal(CommandSetExportFormat, "Lotus Notes")), ErrorUnknownExportFormat);
-    EXPECT_EQ(CurrentReportSettings().exportType, 2);
+    EXPECT_EQ(CurrentReportRunSettings().exportType, 2);
     EXPECT_EQ(RunLine(Literal(CommandSetExportFormat, "")), CommandMethodEnds);
-    EXPECT_FALSE(CurrentReportSettings().exportMode);
-    EXPECT_EQ(CurrentReportSettings().exportType, 0);
+    EXPECT_FALSE(CurrentReportRunSettings().exportMode);
+    EXPECT_EQ(CurrentReportRunSettings().exportType, 0);
 }
 
 TEST_F(ReportCommands, PrintFromListTakesAListOrTheCurrentOne) {
     EXPECT_EQ(RunLine({CommandPrintFromList, "", Calculation, "L"}), CommandMethodEnds);
-    EXPECT_TRUE(CurrentReportSettings().printFromList);
-    EXPECT_FALSE(CurrentReportSettings().reportList.IsUnset());
-    CurrentReportSettings().printFromList = false;
+    EXPECT_TRUE(CurrentReportRunSettings().printFromList);
+    EXPECT_FALSE(CurrentReportRunSettings().reportList.IsUnset());
+    CurrentReportRunSettings().printFromList = 0;
     EXPECT_EQ(RunLine({CommandPrintFromList, "", Calculation, "I"}), ErrorNotAList);
-    EXPECT_FALSE(CurrentReportSettings().printFromList);
+    EXPECT_FALSE(CurrentReportRunSettings().printFromList);
     EXPECT_EQ(RunLine({CommandPrintFromList}), CommandMethodEnds);
-    EXPECT_TRUE(CurrentReportSettings().printFromList);
-    EXPECT_TRUE(CurrentReportSettings().reportList.IsUnset());
+    EXPECT_TRUE(CurrentReportRunSettings().printFromList);
+    EXPECT_TRUE(CurrentReportRunSettings().reportList.IsUnset());
 }
 
 TEST_F(ReportCommands, TheReportMainFileMustBeAFileClass) {
     EXPECT_EQ(RunLine(Literal(CommandSetReportMainFile, "Nowhere")), ErrorMainFileNotFound);
-    EXPECT_TRUE(CurrentReportSettings().mainFile.IsUnset());
+    EXPECT_TRUE(CurrentReportRunSettings().mainFile.IsUnset());
     EXPECT_EQ(RunLine(Literal(CommandSetReportMainFile, "")), CommandMethodEnds);
-    EXPECT_TRUE(CurrentReportSettings().mainFile.IsUnset());
+    EXPECT_TRUE(CurrentReportRunSettings().mainFile.IsUnset());
 }
 
 TEST_F(ReportCommands, SetReportNameMakesTheClassCurrent) {
     EXPECT_EQ(RunLine({CommandSetReportName, "Sales", 0}), CommandMethodEnds);
-    EXPECT_EQ(CurrentReportSettings().classItem, FirstReport);
-    EXPECT_EQ(CurrentReportSettings().classLibrary, MethodTestLibrary());
+    EXPECT_EQ(CurrentReportItem(), FirstReport);
+    EXPECT_EQ(CurrentReportRunSettings().classAddress.m_library, MethodTestLibrary());
     EXPECT_EQ(ClassManagement().currentReport.item, FirstReport);
     // A class that is not there names itself in the error's text; an empty
     // name names no class.
@@ -193,18 +200,17 @@ TEST_F(ReportCommands, SetReportNameMakesTheClassCurrent) {
     EXPECT_EQ(RunLine({CommandSetReportName, "''", Calculation}), ErrorNoMenuClass);
     // A window class is not a report.
     EXPECT_EQ(RunLine({CommandSetReportName, "Orders", 0}), ErrorExplained);
-    EXPECT_EQ(CurrentReportSettings().classItem, FirstReport);
+    EXPECT_EQ(CurrentReportItem(), FirstReport);
 }
 
 TEST_F(ReportCommands, ABlockMakesTheSavedReportCurrentAgain) {
     EXPECT_EQ(RunLine({CommandSetReportName, "Sales", 0}), CommandMethodEnds);
-    RunInBlock({{CommandSetReportName, "Stock", 0}},
-               [] { EXPECT_EQ(CurrentReportSettings().classItem, SecondReport); });
-    EXPECT_EQ(CurrentReportSettings().classItem, FirstReport);
+    RunInBlock({{CommandSetReportName, "Stock", 0}}, [] { EXPECT_EQ(CurrentReportItem(), SecondReport); });
+    EXPECT_EQ(CurrentReportItem(), FirstReport);
     EXPECT_EQ(ClassManagement().currentReport.item, FirstReport);
     // The class dialog leaves the same record.
     RunInBlock({{CommandChooseReport}}, [] {});
-    EXPECT_EQ(CurrentReportSettings().classItem, FirstReport);
+    EXPECT_EQ(CurrentReportItem(), FirstReport);
 }
 
 TEST_F(ReportCommands, DestinationCommandsSetTheDestination) {
@@ -219,12 +225,12 @@ TEST_F(ReportCommands, DestinationCommandsSetTheDestination) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        CurrentReportSettings().title.SetText("old");
-        CurrentReportSettings().quiet = true;
+        CurrentReportRunSettings().title.SetText("old");
+        CurrentReportRunSettings().quiet = 1;
         EXPECT_EQ(RunLine({c.command}), CommandMethodEnds);
         EXPECT_EQ(CurrentReportDestination().type, c.destination);
-        EXPECT_TRUE(CurrentReportSettings().title.IsEmpty());
-        EXPECT_FALSE(CurrentReportSettings().quiet);
+        EXPECT_TRUE(CurrentReportRunSettings().title.IsEmpty());
+        EXPECT_EQ(CurrentReportRunSettings().quiet, 0);
     }
 }
 
@@ -249,35 +255,32 @@ TEST_F(ReportCommands, ABlockRestoresTheDestination) {
 }
 
 TEST_F(ReportCommands, TheScreenTitleCarriesThePlacement) {
+    constexpr int16_t D = PlacementDefault;
     struct Case {
         const char* text;
         const char* title;
-        bool placed;
-        ReportPlacement placement;
+        bool placed, cascade, centre;
+        int16_t placement[4];
     } cases[] = {
-        {"Sales", "Sales", false, {}},
-        {"Sales/10/20//400", "Sales", true, {true, false, false, 10, 20, -32767, 400}},
-        {"Sales/each", "Sales", true, {true, false, true, -32767, -32767, -32767, -32767}},
-        {"Sales/all/5", "Sales", true, {true, true, false, 5, -32767, -32767, -32767}},
-        {"Sales/North", "Sales/North", false, {}},
+        {"Sales", "Sales", false, false, false, {0, 0, 0, 0}},
+        {"Sales/10/20//400", "Sales", true, false, false, {10, 20, D, 400}},
+        {"Sales/each", "Sales", true, false, true, {D, D, D, D}},
+        {"Sales/all/5", "Sales", true, true, false, {5, D, D, D}},
+        {"Sales/North", "Sales/North", false, false, false, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(RunLine(Literal(CommandSendToScreen, c.text, {1, 4})), CommandMethodEnds);
-        const ReportSettings& settings = CurrentReportSettings();
+        const ReportRunSettings& settings = CurrentReportRunSettings();
         EXPECT_EQ(Text(settings.title), c.title);
-        EXPECT_TRUE(settings.pageMode);
-        EXPECT_TRUE(settings.quiet);
-        EXPECT_FALSE(settings.continueOption);
-        EXPECT_EQ(settings.placement.placed, c.placed);
-        if (c.placed) {
-            EXPECT_EQ(settings.placement.cascade, c.placement.cascade);
-            EXPECT_EQ(settings.placement.centre, c.placement.centre);
-            EXPECT_EQ(settings.placement.left, c.placement.left);
-            EXPECT_EQ(settings.placement.top, c.placement.top);
-            EXPECT_EQ(settings.placement.right, c.placement.right);
-            EXPECT_EQ(settings.placement.bottom, c.placement.bottom);
-        }
+        EXPECT_EQ(settings.pageMode, 1);
+        EXPECT_EQ(settings.quiet, 1);
+        EXPECT_EQ(settings.continueOption, 0);
+        EXPECT_EQ(settings.placed, c.placed ? 1 : 0);
+        EXPECT_EQ(settings.cascade, c.cascade ? 1 : 0);
+        EXPECT_EQ(settings.centre, c.centre ? 1 : 0);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(settings.placement[i], c.placement[i]) << i;
     }
 }
 
