@@ -9,6 +9,7 @@
 
 #include "data/files/shared_error_text.h"
 #include "library/manage/class_management.h"
+#include "library/manage/open_data_files.h"
 #include "method/command_numbers.h"
 #include "method/method_errors.h"
 #include "method/run/application_commands.h"
@@ -17,6 +18,7 @@
 #include "output/commands/report_commands.h"
 #include "output/output_errors.h"
 #include "output/output_job.h"
+#include "output/report_run.h"
 #include "output/report_settings.h"
 #include "shell/printer/printer_device.h"
 #include "shell/shell_errors.h"
@@ -309,6 +311,51 @@ TEST_F(ReportCommands, TheFileAndPortTakeTheirPageSettingsWords) {
     // A fresh settings record holds 0 for both.
     EXPECT_EQ(RunLine({CommandSendToFile}), CommandMethodEnds);
     EXPECT_EQ(CurrentReportDestination().pageSettings, 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportCommands, AReportNeedsAClassAndAUsableDestination) {
+    EXPECT_EQ(RunLine({CommandStartReport}), ErrorNoReportClass);
+    EXPECT_EQ(RunLine({CommandPrintReport}), ErrorNoReportClass);
+    ASSERT_EQ(RunLine({CommandSetReportName, "Sales", 0}), CommandMethodEnds);
+    CloseAllChannels();
+    EXPECT_EQ(RunLine({CommandSendToFile}), CommandMethodEnds);
+    EXPECT_EQ(RunLine({CommandStartReport}), ErrorOutputFileNotOpen);
+    EXPECT_EQ(RunLine({CommandSendToPort}), CommandMethodEnds);
+    EXPECT_EQ(RunLine({CommandPrintReport}), ErrorPortNotOpen);
+    EXPECT_FALSE(IsOutputInProgress());
+}
+
+TEST_F(ReportCommands, FeedingOrEndingWithoutAReportClearsTheFlag) {
+    for (uint16_t command : {CommandPrintRecord, CommandEndReport}) {
+        SCOPED_TRACE(command);
+        RunState().commandFlag = 1;
+        EXPECT_EQ(RunLine({command}), CommandMethodEnds);
+        EXPECT_EQ(RunState().commandFlag, 0);
+    }
+}
+
+TEST_F(ReportCommands, PrintingWithoutADataFileRunsAgainAfterOpeningOne) {
+    ASSERT_EQ(RunLine({CommandSetReportName, "Sales", 0}), CommandMethodEnds);
+    DataFileState().SetDataFileOpened(false);
+    for (uint16_t command : {CommandPrintReport, CommandPrintQueryFile}) {
+        SCOPED_TRACE(command);
+        Store(1, {{command}, {NoteCommand, "'after'"}});
+        Notes().clear();
+        ExecutionContext* context = Queue(1);
+        RunMethodLines(context, nullptr);
+        // The open-data-file command is ahead of the method, which is still at
+        // the printing line.
+        PendingAction* front = m_queue.Front();
+        ASSERT_NE(front, nullptr);
+        ASSERT_EQ(front->Kind(), PendingActionCommand);
+        EXPECT_EQ(static_cast<CommandAction*>(front)->Command(), ActionOpenDataFile);
+        EXPECT_TRUE(Notes().empty());
+        m_queue.DeleteAll();
+    }
 }
 
 } // namespace
