@@ -102,6 +102,10 @@ struct ReportRunSettings {
     void CopyFrom(const ReportRunSettings& other);
 
     ItemAddress classAddress;
+    // The destination type of the next run and its page settings word (see
+    // OutputJob::destinationSettings).
+    int32_t destination = OutputToPrinter;
+    uint32_t destinationSettings = 0;
     String255 title;
     // Margins in thousandths of an inch.
     int16_t leftMargin = 0;
@@ -162,6 +166,7 @@ struct ReportSortLevel {
     uint8_t upperCase = 0;
     uint8_t newPage = 0;
     uint8_t subtotal = 0;
+    StoredCalculation* calculation = nullptr;
     CountedText<80> previous;
     bool unchanged = false;
     bool subtotalled = false;
@@ -235,6 +240,12 @@ public:
     bool noTotals = false;
 
 private:
+    // A total so far: nothing until a value is added.
+    struct Accumulator {
+        bool set = false;
+        double value = 0;
+        int16_t decimals = 0;
+    };
     // A totals column: its source, its kind and, per totals row, the
     // accumulator (empty until a value is added).
     struct TotalColumn {
@@ -244,7 +255,8 @@ private:
         bool floating = false;
         // The count column of an average, or -1.
         int32_t countColumn = -1;
-        std::vector<std::unique_ptr<FullValueCell>> rows;
+        // Row n's accumulator at n (row 0 is not used).
+        std::vector<Accumulator> rows;
     };
     // A value saved around subtotals: the previous record's value and the
     // current one while a subtotal prints.
@@ -264,11 +276,11 @@ private:
     void PrintLines(int16_t section, int32_t& y);
     // Records and totals (report_run.cpp).
     void AccumulateTotals();
+    static void AddInto(Accumulator& into, const Accumulator& value, int16_t kind);
     void CarryTotals(int32_t fromRow, int32_t toRow);
     void SetTotalledVariables(int32_t row);
-    void SaveAndRestoreValues(bool toPrevious);
-    void EvaluateRecordCalculation();
-    void EvaluateCalculatedFields(int16_t section);
+    void EvaluateCalculatedFields(int16_t section, bool firstOnly);
+    void SortValueText(int16_t level, CountedString& out);
 
     ItemAddress m_dataAddress;
     VariableReference m_mainFile;

@@ -27,6 +27,8 @@ constexpr int16_t ErrorNoReportMainFile = 8156;
 constexpr int16_t ErrorReportMainFileNotData = 8157;
 // The report list is not a list.
 constexpr int16_t ErrorReportListNotList = 8184;
+// The export format of the type cannot be made.
+constexpr int16_t ErrorNoExportFormat = 8166;
 // The text an empty value prints as (with its option) and sorts as.
 constexpr int32_t TextEmptyReportValue = 25015;
 
@@ -35,7 +37,7 @@ constexpr int32_t TextEmptyReportValue = 25015;
 // when its library is open, else null; ownerObject is used only for the
 // screen and preview destinations. An error of 100 or more is shown; the
 // error is kept in error for the caller.
-bool StartReport(const ItemAddress* dataAddress, int32_t destination, const ReportRunSettings& settings,
+bool StartReport(const ItemAddress* dataAddress, int32_t destination, ReportRunSettings& settings,
                  const VariableReference& mainFile, void* ownerObject, int16_t* error = nullptr);
 // Prints the current record into the current run: true while output goes
 // on.
