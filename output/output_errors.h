@@ -36,7 +36,5 @@ constexpr int16_t ErrorOutputInProgress = 1287;
 constexpr int16_t ErrorDestinationPrintJobOpen = 1293;
 // A number or measure of a report setting is not valid.
 constexpr int16_t ErrorBadReportSetting = 8165;
-// The export format is not known.
-constexpr int16_t ErrorUnknownExportFormat = 8166;
 // The window field is not in the method's window.
 constexpr int16_t ErrorOutputFieldNotFound = 8186;

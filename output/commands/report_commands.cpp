@@ -229,22 +229,33 @@ int16_t EndReportOnReversal(const ItemAddress&, int32_t, intptr_t, const uint8_t
 }
 
 // What a report needs before it runs: a current report class and a usable
-// destination.
+// destination, which the run's settings then carry.
 int16_t CheckReportReady(ClassLocator& report) {
-    if (!GetReportClass(CurrentReportRunSettings(), report.library, report.item))
+    ReportRunSettings& settings = CurrentReportRunSettings();
+    if (!GetReportClass(settings, report.library, report.item))
         return ErrorNoReportClass;
-    return CheckChannelOpen(static_cast<int16_t>(CurrentReportDestination().type), true);
+    const ReportDestination& destination = CurrentReportDestination();
+    if (int16_t error = CheckChannelOpen(static_cast<int16_t>(destination.type), true); error != 0)
+        return error;
+    settings.destination = destination.type;
+    settings.destinationSettings = destination.pageSettings;
+    return 0;
 }
+
+// The path of the output file while it is open: a failed write closes it.
+struct OutputFileName {
+    OutputFileName() { GetChannelPath(ChannelOutputFile, path, false); }
+    String255 path;
+};
 
 // The error a run's output gave: the flag is cleared, and an error of the
 // output file comes back with the file's name in its text.
-int16_t AnswerRunError(int16_t error) {
+int16_t AnswerRunError(int16_t error, const OutputFileName& file) {
     SetFlag(false);
     if (error < FirstRunTimeError)
         return 0;
     if (error == ErrorOutputFileWrite) {
-        String255 path;
-        GetChannelPath(ChannelOutputFile, path, false);
+        const String255& path = file.path;
         String255 text;
         LoadResourceText(error, text);
         if (!path.IsEmpty()) {
@@ -272,15 +283,40 @@ int16_t StartReportCommand(const ItemAddress& address) {
     return 0;
 }
 
+// Whether the job is still in the job list.
+bool IsListed(const OutputJob* job) {
+    for (OutputJob* listed = NewestOutputJob(); listed != nullptr; listed = listed->Older())
+        if (listed == job)
+            return true;
+    return false;
+}
+
+// A record into the running report. A record whose output fails ends the
+// report: the method learns the error then.
+int16_t PrintRecord() {
+    OutputJob* job = CurrentOutputJob();
+    if (job == nullptr) {
+        SetFlag(false);
+        return 0;
+    }
+    OutputFileName file;
+    PrintRecordCommand();
+    if (!IsOutputInProgress() && IsListed(job) && job->channelError != 0)
+        return AnswerRunError(job->channelError, file);
+    SetFlag(IsOutputInProgress());
+    return 0;
+}
+
 int16_t EndReport() {
     if (!IsOutputInProgress()) {
         SetFlag(false);
         return 0;
     }
+    OutputFileName file;
     int16_t error = 0;
     bool ended = EndReportCommand(&error);
     if (error != 0)
-        return AnswerRunError(error);
+        return AnswerRunError(error, file);
     SetFlag(ended);
     return 0;
 }
@@ -292,10 +328,11 @@ int16_t PrintWholeReport(CommandLine& line, const ItemAddress& address) {
     ReportRunSettings& settings = CurrentReportRunSettings();
     if (settings.printFromList == 0 && !DataFileIsOpen())
         return RunAgainAfterOpeningDataFile(address);
+    OutputFileName file;
     int16_t error =
         PrintReport(report.library, report.item, line.TestOption(2), settings, RunAddress(address));
     if (error != 0)
-        return AnswerRunError(error);
+        return AnswerRunError(error, file);
     SetFlag(true);
     return 0;
 }
@@ -329,7 +366,7 @@ int16_t FindExportFormat(const CountedString& name, int16_t& type) {
         String255 format;
         LoadResourceText(ExportFormatNameBase + n, format);
         if (format.IsEmpty())
-            return ErrorUnknownExportFormat;
+            return ErrorNoExportFormat;
         format.UpperCase();
         if (format.Compare(wanted) == 0) {
             type = n;
@@ -503,10 +540,7 @@ int16_t ExecuteReportCommands(CommandLine& line, const ItemAddress& address) {
     case CommandStartReport:
         return StartReportCommand(address);
     case CommandPrintRecord:
-        if (IsOutputInProgress())
-            PrintRecordCommand();
-        SetFlag(IsOutputInProgress());
-        return 0;
+        return PrintRecord();
     case CommandEndReport:
         return EndReport();
     case CommandPrintReport:

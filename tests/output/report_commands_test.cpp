@@ -15,6 +15,7 @@
 #include "method/run/application_commands.h"
 #include "notation/core/notation_errors.h"
 #include "output/channels.h"
+#include "output/commands/channel_commands.h"
 #include "output/commands/report_commands.h"
 #include "output/output_errors.h"
 #include "output/output_job.h"
@@ -24,6 +25,7 @@
 #include "shell/shell_errors.h"
 #include "tests/method/memory_library.h"
 #include "tests/method/method_lines_fixture.h"
+#include "tests/output/channel_fixture.h"
 
 using namespace method_lines_test;
 
@@ -164,7 +166,7 @@ TEST_F(ReportCommands, TheExportFormatIsFoundByItsName) {
     EXPECT_EQ(RunLine(Literal(CommandSetExportFormat, "sylk")), CommandMethodEnds);
     EXPECT_TRUE(CurrentReportRunSettings().exportMode);
     EXPECT_EQ(CurrentReportRunSettings().exportType, 2);
-    EXPECT_EQ(RunLine(Literal(CommandSetExportFormat, "Lotus Notes")), ErrorUnknownExportFormat);
+    EXPECT_EQ(RunLine(Literal(CommandSetExportFormat, "Lotus Notes")), ErrorNoExportFormat);
     EXPECT_EQ(CurrentReportRunSettings().exportType, 2);
     EXPECT_EQ(RunLine(Literal(CommandSetExportFormat, "")), CommandMethodEnds);
     EXPECT_FALSE(CurrentReportRunSettings().exportMode);
@@ -356,6 +358,44 @@ TEST_F(ReportCommands, PrintingWithoutADataFileRunsAgainAfterOpeningOne) {
         EXPECT_TRUE(Notes().empty());
         m_queue.DeleteAll();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportCommands, ABlockEndsTheReportItStarted) {
+    channel_test::ChannelFolder folder;
+    std::string path = folder.Path("report.txt");
+    ASSERT_EQ(RunLine({CommandOpenOutputFile, "'" + path + "'"}), CommandMethodEnds);
+    ASSERT_EQ(RunLine({CommandSendToFile}), CommandMethodEnds);
+    ASSERT_EQ(RunLine({CommandSetReportName, "Sales", 0}), CommandMethodEnds);
+    RunInBlock({{CommandStartReport}, {CommandPrintRecord}}, [] {
+        EXPECT_TRUE(IsOutputInProgress());
+        EXPECT_EQ(RunState().commandFlag, 1);
+    });
+    EXPECT_FALSE(IsOutputInProgress());
+    // Ending it again finds none.
+    RunState().commandFlag = 1;
+    EXPECT_EQ(RunLine({CommandEndReport}), CommandMethodEnds);
+    EXPECT_EQ(RunState().commandFlag, 0);
+    CloseAllChannels();
+}
+
+TEST_F(ReportCommands, APrintJobCannotStartWhileAReportRuns) {
+    channel_test::ChannelFolder folder;
+    ASSERT_EQ(RunLine({CommandOpenOutputFile, "'" + folder.Path("report.txt") + "'"}), CommandMethodEnds);
+    ASSERT_EQ(RunLine({CommandSendToFile}), CommandMethodEnds);
+    ASSERT_EQ(RunLine({CommandSetReportName, "Sales", 0}), CommandMethodEnds);
+    ASSERT_EQ(RunLine({CommandStartReport}), CommandMethodEnds);
+    ASSERT_TRUE(IsOutputInProgress());
+    RunState().commandFlag = 1;
+    EXPECT_EQ(RunLine({CommandStartPrintJob}), ErrorOutputInProgress);
+    EXPECT_EQ(RunState().commandFlag, 0);
+    EXPECT_FALSE(ThePrinterDevice().IsPrintJobOpen());
+    // Closing the file ends the report that writes to it.
+    EXPECT_EQ(RunLine({CommandCloseOutputFile}), CommandMethodEnds);
+    EXPECT_FALSE(IsOutputInProgress());
 }
 
 } // namespace

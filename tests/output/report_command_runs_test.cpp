@@ -1,0 +1,102 @@
+// The report commands over a report that prints: starting, feeding and
+// ending it by command into the output file, and what a method learns when
+// the file cannot be written.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/files/shared_error_text.h"
+#include "method/method_errors.h"
+#include "method/run/run_state.h"
+#include "method/stored_method_line.h"
+#include "output/commands/report_commands.h"
+#include "output/output_errors.h"
+#include "output/report_settings.h"
+#include "tests/output/report_fixture.h"
+
+using namespace report_test;
+
+namespace {
+
+class ReportCommandRuns : public ReportTest {
+protected:
+    void SetUp() override {
+        ReportTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Marker(0, SectionRecord);
+        Field(1, 0, 40, S1);
+        Marker(2, SectionEndOfLayout);
+        SaveClass();
+        CurrentReportRunSettings().Reset();
+        SetCurrentClassAndLoadSettings(m_library, m_class);
+        m_path = m_folder + "/report.txt";
+        ASSERT_EQ(OpenChannel(ChannelOutputFile, String255(m_path.c_str()), nullptr), 0);
+        CheckDestinationMenuItem(OutputToFile);
+        // Continuous output: lines as they come.
+        CurrentReportDestination().pageSettings = 0;
+    }
+    void TearDown() override {
+        if (IsOutputInProgress())
+            StopCurrentOutput(true);
+        SetCurrentClassAndLoadSettings(nullptr, 0);
+        CurrentReportRunSettings().Reset();
+        CheckDestinationMenuItem(OutputToPrinter);
+        ReportTest::TearDown();
+    }
+    // Runs the command as a method line with no running method.
+    static int16_t Command(uint16_t command) {
+        EditableCommandLine line(command);
+        return ExecuteReportCommands(line, ItemAddress{});
+    }
+    std::string File() const {
+        channel_test::Bytes bytes = channel_test::ReadAll(m_path);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    std::string m_path;
+};
+
+TEST_F(ReportCommandRuns, RecordsGoToTheFileUntilTheReportEnds) {
+    ASSERT_EQ(Command(CommandStartReport), 0);
+    EXPECT_EQ(RunState().commandFlag, 1);
+    for (const char* text : {"first", "second"}) {
+        SetHash(S1, text);
+        EXPECT_EQ(Command(CommandPrintRecord), 0);
+        EXPECT_EQ(RunState().commandFlag, 1);
+    }
+    EXPECT_EQ(Command(CommandEndReport), 0);
+    EXPECT_EQ(RunState().commandFlag, 1);
+    EXPECT_FALSE(IsOutputInProgress());
+    CloseAllChannels();
+    EXPECT_EQ(File(), "first\r\nsecond\r\n");
+}
+
+TEST_F(ReportCommandRuns, AFileThatCannotBeWrittenClearsTheFlagAndNamesTheFile) {
+    ASSERT_EQ(Command(CommandStartReport), 0);
+    {
+        channel_test::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.IsSet());
+        // The record whose line does not reach the file tells it.
+        int16_t answer = 0;
+        for (int n = 0; n < 400 && answer == 0; ++n) {
+            SetHash(S1, "record " + std::to_string(n) + " of a report that fills the disk");
+            answer = Command(CommandPrintRecord);
+        }
+        EXPECT_EQ(answer, ErrorExplained);
+    }
+    EXPECT_EQ(RunState().commandFlag, 0);
+    EXPECT_EQ(SharedFileErrorNumber(), ErrorOutputFileWrite);
+    const CountedString& text = SharedErrorText();
+    std::string shown(reinterpret_cast<const char*>(text.Text()), text.Length());
+    EXPECT_NE(shown.find(m_path), std::string::npos) << shown;
+    EXPECT_FALSE(IsOutputInProgress());
+    // The report is over: ending it finds none.
+    RunState().commandFlag = 1;
+    EXPECT_EQ(Command(CommandEndReport), 0);
+    EXPECT_EQ(RunState().commandFlag, 0);
+    // Nothing was written past the limit.
+    EXPECT_LE(File().size(), 4096u);
+}
+
+} // namespace
