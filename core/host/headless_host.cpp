@@ -5,10 +5,10 @@
 #include <string>
 
 #include "core/host/action_services.h"
+#include "core/host/clipboard_transfers.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/host/main_loop_values.h"
-#include "core/host/clipboard_transfers.h"
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
@@ -291,6 +291,9 @@ void InstallHeadlessHost() {
     InstallHeadlessDebuggerServices();
     InstallHeadlessFatalErrorServices();
     OutputChannels().channelPath = NoChannelPath;
+    OutputChannels().pageNumber = [] { return int32_t{0}; };
+    OutputChannels().recordCount = [] { return int32_t{0}; };
+    OutputChannels().setRecordCount = [](int32_t) {};
     ReportHost().resetReportSettings = [] {};
     ReportHost().setCurrentClassAndLoadSettings = [](Library*, int32_t) {};
     ClipboardTransfers().putText = [](int32_t, const uint8_t*, int32_t) -> int16_t { return 0; };

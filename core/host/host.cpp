@@ -1,11 +1,11 @@
 #include "core/host/host.h"
 
 #include "core/host/action_services.h"
+#include "core/host/clipboard_transfers.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/host/main_loop_values.h"
 #include "core/host/missing_service.h"
-#include "core/host/clipboard_transfers.h"
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
@@ -95,10 +95,11 @@ const char* FirstMissingHostService() {
         return missing;
     if (const char* missing = FirstMissingUserDialog())
         return missing;
-    if (const char* missing = FirstMissing(OutputChannels().channelPath))
+    if (const char* missing = FirstMissing(OutputChannels().channelPath, OutputChannels().pageNumber,
+                                           OutputChannels().recordCount, OutputChannels().setRecordCount))
         return missing;
-    if (const char* missing = FirstMissing(ReportHost().resetReportSettings,
-                                           ReportHost().setCurrentClassAndLoadSettings))
+    if (const char* missing =
+            FirstMissing(ReportHost().resetReportSettings, ReportHost().setCurrentClassAndLoadSettings))
         return missing;
     if (const char* missing = FirstMissing(ClipboardTransfers().putText, ClipboardTransfers().getText,
                                            ClipboardTransfers().canPasteText))

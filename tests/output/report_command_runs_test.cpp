@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/rows/row_services.h"
+#include "core/values/value_cell.h"
 #include "data/files/shared_error_text.h"
 #include "method/method_errors.h"
 #include "method/run/run_state.h"
@@ -70,6 +72,29 @@ TEST_F(ReportCommandRuns, RecordsGoToTheFileUntilTheReportEnds) {
     EXPECT_FALSE(IsOutputInProgress());
     CloseAllChannels();
     EXPECT_EQ(File(), "first\r\nsecond\r\n");
+}
+
+TEST_F(ReportCommandRuns, MethodsReadAndSetTheRecordCount) {
+    MethodLanguageOperations& methods = RowServices().methods;
+    auto hash = [&](int16_t number) {
+        FullValueCell cell;
+        EXPECT_TRUE(methods.systemFunctionState(m_library, number, cell)) << number;
+        return cell.GetInteger();
+    };
+    ASSERT_EQ(Command(CommandStartReport), 0);
+    for (const char* text : {"first", "second"}) {
+        SetHash(S1, text);
+        Command(CommandPrintRecord);
+    }
+    EXPECT_EQ(hash(62), 2);
+    EXPECT_EQ(hash(61), 1);
+    FullValueCell ten;
+    ten.SetInteger(10);
+    methods.assignSystemItem(62, ten);
+    EXPECT_EQ(CurrentOutputRecordCount(), 10);
+    EXPECT_EQ(Command(CommandEndReport), 0);
+    // The count is kept after the report.
+    EXPECT_EQ(hash(62), 10);
 }
 
 TEST_F(ReportCommandRuns, AFileThatCannotBeWrittenClearsTheFlagAndNamesTheFile) {
