@@ -101,6 +101,8 @@ void UpdateScreenReportViews(OutputJob& job) {
             view->shown = IsScreenReportReady(job, view->layout);
         if (view->shown)
             view->layout.UpdateRanges(job, 1);
+        if (view->pagesAdded)
+            view->pagesAdded(*view);
     }
 }
 

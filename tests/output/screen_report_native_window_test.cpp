@@ -1,0 +1,184 @@
+// The screen report window on the headless display: made from its
+// template for a screen job, showing the stored pages continuously and a
+// page at a time, scrolling over them, selecting with the mouse, closing
+// by the closing rules, and its pictures against the references.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/host/action_result.h"
+#include "output/output_job.h"
+#include "output/screen_report_events.h"
+#include "output/screen_report_native_window.h"
+#include "output/screen_report_views.h"
+#include "platform/gui/window_placement.h"
+#include "shell/native_windows/event_object.h"
+#include "shell/native_windows/scroll_view.h"
+#include "tests/shell/native_window_fixture.h"
+#include "tests/shell/reference_picture.h"
+#include "tests/support/resource_library_fixture.h"
+
+namespace {
+
+using namespace native_test;
+
+class ScreenReportNativeWindow : public NativeWindowTest {
+protected:
+    void SetUp() override {
+        NativeWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NE(m_resources.Module(), nullptr);
+    }
+    void TearDown() override {
+        CloseAllWindows();
+        Pump();
+        if (m_job != nullptr) {
+            bool deleteJob = true;
+            m_job->Finish(deleteJob);
+            if (deleteJob)
+                delete m_job;
+            m_job = nullptr;
+        }
+        NativeWindowTest::TearDown();
+    }
+    // A finished screen job of three pages, each a frame and the text
+    // "page n" in its header.
+    OutputJob* ThreePages() {
+        auto* job = new OutputJob();
+        int16_t error = 0;
+        job->Init(OutputJobReport, OutputToScreen, error);
+        job->topMargin = 0;
+        job->leftMargin = 0;
+        job->quiet = true;
+        EXPECT_EQ(job->OpenDestination(false), 0);
+        for (int page = 0; page < 3; ++page) {
+            job->position = MakePosition(page, 0);
+            PrintItemHeader frame;
+            frame.kind = PrintItemFirstGraphic;
+            frame.section = SectionPageHeader;
+            frame.top = 10;
+            frame.left = 10;
+            frame.width = 120;
+            frame.height = 40;
+            job->AddPrintItem(frame, nullptr);
+            std::string text = "page " + std::to_string(page);
+            PrintItemHeader item;
+            item.kind = PrintItemText;
+            item.section = SectionPageHeader;
+            item.top = 60;
+            item.left = 10;
+            FontSpec::Set(item.font, "Arial", 10, 0, 0, 0);
+            item.dataLength = static_cast<int32_t>(text.size());
+            job->AddPrintItem(item, reinterpret_cast<const uint8_t*>(text.data()));
+        }
+        job->position = MakePosition(3, 0);
+        job->FlushPages();
+        job->complete = true;
+        job->quiet = false;
+        // A page step of 150.
+        job->pageHeight = 149;
+        m_job = job;
+        return job;
+    }
+    ScreenReportWindow* Open(bool pageMode) {
+        ScreenReportRequest request;
+        request.pageMode = pageMode;
+        request.placement.explicitCoordinates = true;
+        request.placement.coordinates = Rect::Make(40, 30, 360, 361);
+        EXPECT_EQ(OpenScreenOutput(*m_job, request), 0);
+        Pump();
+        ScreenReportWindow* window = FrontScreenReportWindow(*m_job);
+        EXPECT_NE(window, nullptr);
+        return window;
+    }
+    // The window's frame on the screen.
+    void ExpectScreen(ScreenReportWindow* window, const std::string& name) {
+        RECT box{};
+        GetWindowRect(window->m_nativeWindow->m_window, &box);
+        reference_picture::ExpectScreenMatches(name, box.left, box.top, box.right, box.bottom);
+    }
+
+    test_support::ResourceLibraryScope m_resources;
+    OutputJob* m_job = nullptr;
+};
+
+TEST_F(ScreenReportNativeWindow, AScreenJobIsShownInAWindowOfItsOwn) {
+    ThreePages();
+    ScreenReportWindow* window = Open(false);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->m_nativeWindow->m_windowKind, ScreenReportWindowKind);
+    EXPECT_TRUE(window->m_nativeWindow->IsVisible());
+    EXPECT_TRUE(window->View().shown);
+    // Three pages of 150: the continuous range, and the page in the middle.
+    EXPECT_EQ(window->View().layout.verticalRange, 449);
+    EXPECT_EQ(CountScreenReportViews(*m_job), 1);
+    ExpectScreen(window, "screen_report_continuous");
+}
+
+TEST_F(ScreenReportNativeWindow, PageModeShowsAPageAtATimeAndScrollsByPages) {
+    ThreePages();
+    ScreenReportWindow* window = Open(true);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->IsPageMode());
+    EXPECT_EQ(window->CurrentPage(), 0);
+    window->Scroll(ScrollPageDown);
+    Pump();
+    EXPECT_EQ(window->CurrentPage(), 1);
+    ExpectScreen(window, "screen_report_page_mode");
+    // Back to continuous output on the same page.
+    window->SwitchPageMode();
+    Pump();
+    EXPECT_FALSE(window->IsPageMode());
+}
+
+TEST_F(ScreenReportNativeWindow, TheMouseSelectsAnAreaShownInverted) {
+    ThreePages();
+    ScreenReportWindow* window = Open(false);
+    ASSERT_NE(window, nullptr);
+    window->Scroll(ScrollLineDown);
+    Pump();
+    POINT from{30, 40}, to{150, 110};
+    ClientToScreen(window->m_nativeWindow->m_window, &from);
+    ClientToScreen(window->m_nativeWindow->m_window, &to);
+    InjectMouseMove(from.x, from.y);
+    InjectMouseButton(MouseLeft, true, from.x, from.y);
+    InjectMouseMove(from.x + 50, from.y + 30);
+    InjectMouseMove(to.x, to.y);
+    InjectMouseButton(MouseLeft, false, to.x, to.y);
+    Pump();
+    const Rect& selection = window->View().selection;
+    EXPECT_TRUE(window->View().HasSelection());
+    // In content coordinates: the scroll of one line is added.
+    EXPECT_EQ(selection.bottom - selection.top, 70);
+    EXPECT_EQ(selection.right - selection.left, 120);
+    ExpectScreen(window, "screen_report_selection");
+}
+
+TEST_F(ScreenReportNativeWindow, ClosingTheOnlyWindowOfTheRunningJobStopsIt) {
+    ThreePages();
+    m_job->complete = false;
+    ScreenReportWindow* window = Open(false);
+    ASSERT_NE(window, nullptr);
+    EventObject close(ReportEventClose);
+    ActionResult result;
+    window->HandleEvent(close, result);
+    EXPECT_TRUE(result.IsHandled());
+    EXPECT_TRUE(m_job->stopped);
+    // The window stays until the run ends.
+    Pump();
+    EXPECT_EQ(FrontScreenReportWindow(*m_job), window);
+}
+
+TEST_F(ScreenReportNativeWindow, AClosedWindowLeavesAFinishedJob) {
+    ThreePages();
+    ScreenReportWindow* window = Open(false);
+    ASSERT_NE(window, nullptr);
+    window->m_nativeWindow->Close(true);
+    Pump();
+    EXPECT_EQ(FrontScreenReportWindow(*m_job), nullptr);
+    EXPECT_EQ(CountScreenReportViews(*m_job), 0);
+}
+
+} // namespace
