@@ -20,7 +20,9 @@
 #include "output/report_settings.h"
 #include "shell/app/action_host_install.h"
 #include "shell/app/command_registration.h"
+#include "shell/app/poll_for_cancel.h"
 #include "shell/app/program_state_installer.h"
+#include "shell/app/screen_report_poll.h"
 #include "shell/app/user_dialogs_installation.h"
 #include "shell/items/application_shell_installer.h"
 #include "shell/native_windows/library_window_installer.h"
@@ -70,6 +72,9 @@ void InstallApplicationHost() {
     InstallMethodWindowServices();
     InstallNotation();
     InstallApplicationShell();
+    // A running screen report answers the polls while its window is in
+    // front.
+    SetReportOutputPoll(PollScreenReport);
     RegisterWindowItems();
     InstallNavigationHost();
     RequireHostInstalled();

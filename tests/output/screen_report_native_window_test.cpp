@@ -13,6 +13,7 @@
 #include "output/screen_report_native_window.h"
 #include "output/screen_report_views.h"
 #include "platform/gui/window_placement.h"
+#include "shell/app/screen_report_poll.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/scroll_view.h"
 #include "tests/shell/native_window_fixture.h"
@@ -169,6 +170,23 @@ TEST_F(ScreenReportNativeWindow, ClosingTheOnlyWindowOfTheRunningJobStopsIt) {
     // The window stays until the run ends.
     Pump();
     EXPECT_EQ(FrontScreenReportWindow(*m_job), window);
+}
+
+TEST_F(ScreenReportNativeWindow, TheRunningReportAnswersPollsWhileItsWindowIsInFront) {
+    ThreePages();
+    m_job->complete = false;
+    bool answer = true;
+    // No window shows the job yet: the ordinary pump answers.
+    EXPECT_FALSE(PollScreenReport(false, answer));
+    ScreenReportWindow* window = Open(false);
+    ASSERT_NE(window, nullptr);
+    answer = true;
+    EXPECT_TRUE(PollScreenReport(false, answer));
+    EXPECT_FALSE(answer);
+    // A job stopped meanwhile (its window's close) ends the run.
+    m_job->stopped = true;
+    EXPECT_TRUE(PollScreenReport(false, answer));
+    EXPECT_TRUE(answer);
 }
 
 TEST_F(ScreenReportNativeWindow, AClosedWindowLeavesAFinishedJob) {
