@@ -127,11 +127,23 @@ void GetReportVariable(VariableReference& reference, int32_t type, uint8_t subty
         return;
     }
     GetVariableValue(reference, type, subtype, out, true);
+    // A value that shares the storage of its record buffer is copied: the
+    // run keeps values while it sets the variables they came from.
+    if (out.Kind() > 3)
+        out.MakeIndependent();
 }
 
 void SetReportVariable(VariableReference& reference, ValueCell& value) {
-    if (!reference.IsUnset())
-        SetVariableValue(reference, value, true);
+    if (reference.IsUnset())
+        return;
+    // The variable gets a copy of its own: a record buffer may take over
+    // the storage of the value it is given, and the run sets the same
+    // saved values again at the next subtotal.
+    FullValueCell copy;
+    copy.AssignShared(value);
+    copy.MakeIndependent();
+    SetVariableValue(reference, copy, false);
+    copy.Release();
 }
 
 bool DecorateNumberText(uint8_t* text, int32_t& length, int32_t capacity, bool thousands, bool parentheses) {
@@ -391,10 +403,13 @@ void LayoutReportText(ReportInstance& job, int16_t section, ClassObjectIterator&
     int32_t left = job.ThousandthsToHorizontal(descriptor.left) + job.ColumnOffset();
     int32_t width = job.ThousandthsToHorizontal(descriptor.width);
     if (descriptor.on.Test(ReportOptionFloating)) {
+        // Unused width at the right of earlier left-aligned objects pulls
+        // this one left; at the left of right-aligned ones (output right to
+        // left) pushes it right.
         if (alignment == AlignRight)
             left += job.rightShift;
         else if (alignment != AlignCentre)
-            left += job.leftShift;
+            left -= job.leftShift;
     } else {
         job.leftShift = job.rightShift = 0;
     }

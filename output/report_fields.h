@@ -24,6 +24,7 @@ struct ObjectDescriptor;
 
 // Report options of a field.
 constexpr int16_t ReportOptionHidden = 12;
+constexpr int16_t ReportOptionTotalled = 13;
 constexpr int16_t ReportOptionLookup = 15;
 constexpr int16_t ReportOptionSuppressRepeats = 16;
 constexpr int16_t ReportOptionSkipEmpty = 17;

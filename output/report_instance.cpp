@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/host/user_dialogs.h"
+#include "core/memory/scoped_value.h"
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
@@ -78,6 +79,7 @@ void ReportRunSettings::CopyFrom(const ReportRunSettings& other) {
     sortCount = other.sortCount;
     for (int n = 0; n <= ReportSortLevels; ++n) {
         sortFields[n].reference.CopyFrom(other.sortFields[n].reference);
+        sortFields[n].descending = other.sortFields[n].descending;
         sortFields[n].upperCase = other.sortFields[n].upperCase;
         sortFields[n].newPage = other.sortFields[n].newPage;
         sortFields[n].subtotal = other.sortFields[n].subtotal;
@@ -464,8 +466,11 @@ void ReportInstance::PositionSection(int16_t section, int16_t breakMode, int16_t
         else if (positionMode == PositionBelowCurrent)
             y += offset;
         position = MakePosition(PositionPage(position), y);
-        if (breakMode == BreakAlways ||
-            (breakMode == BreakWhenNoRoom && bodyHeight - m_footerHeight < room + y)) {
+        // The page header, the report heading and the footer are never
+        // split: a marker inside them breaks no page.
+        bool inUnsplit = section == SectionPositionMarker && IsUnsplitSection(m_printingSection);
+        if (!inUnsplit && (breakMode == BreakAlways ||
+                           (breakMode == BreakWhenNoRoom && bodyHeight - m_footerHeight < room + y))) {
             NewPage(section);
             y = PositionVertical(position);
         }
@@ -563,7 +568,10 @@ void ReportInstance::PrintSection(int16_t section) {
     }
     int32_t start = position;
     lowestBottom = position;
-    PrintLines(section, start);
+    {
+        ScopedValue<int16_t> printing(m_printingSection, section);
+        PrintLines(section, start);
+    }
     position = std::max(position, lowestBottom);
     CloseStretchItems(start, position, section);
     if (section == SectionRecord && multiColumn) {
@@ -606,6 +614,10 @@ void ReportInstance::PrintLines(int16_t section, int32_t& start) {
             if (descriptor.type == ObjectTypeSection && descriptor.section[0] == SectionPositionMarker) {
                 position = std::max(position, lowestBottom);
                 CloseStretchItems(start, position, section);
+                // Lines of this section came after the page header: the
+                // marker positions relative to them.
+                if (m_lastSection == SectionPageHeader && section != SectionPageHeader)
+                    m_lastSection = section;
                 PositionSection(SectionPositionMarker, descriptor.section[1], descriptor.section[2],
                                 static_cast<int16_t>(ThousandthsToVertical(descriptor.section[3])),
                                 static_cast<int16_t>(ThousandthsToVertical(descriptor.section[4])));

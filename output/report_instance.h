@@ -79,6 +79,7 @@ constexpr int16_t BreakWhenNoRoom = 2;
 // calculation it sorts by while a run has one.
 struct ReportSortField {
     VariableReference reference;
+    uint8_t descending = 0;
     uint8_t upperCase = 0;
     uint8_t newPage = 0;
     uint8_t subtotal = 0;
@@ -302,6 +303,8 @@ private:
     bool m_columnRowOpen = false;
     int32_t m_columnRowEnd = 0;
     bool m_exportStarted = false;
+    // The section whose lines are being printed.
+    int16_t m_printingSection = 0;
     // The levels the last subtotals printed (bit n for level n).
     uint32_t m_levelsSubtotalled = 0;
 

@@ -10,6 +10,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/context/method_access.h"
+#include "data/context/stored_calculation.h"
 #include "data/search/search_facade.h"
 #include "data/search/selection.h"
 #include "data/search/sort_fields.h"
@@ -227,7 +228,7 @@ void ReportInstance::CarryTotals(int32_t fromRow, int32_t toRow) {
 
 void ReportInstance::SetTotalledVariables(int32_t row) {
     for (TotalColumn& column : m_totalColumns) {
-        if (column.source.IsUnset())
+        if (column.source.IsUnset() || column.kind == TotalRecordCount)
             continue;
         const Accumulator& total = column.rows[static_cast<size_t>(row)];
         FullValueCell value;
@@ -264,7 +265,11 @@ void ReportInstance::PrintSubtotals(int16_t lastSection, int16_t& levelsPrinted)
         }
         SetTotalledVariables(section.totalsRow);
         int16_t level = static_cast<int16_t>(SectionTotals - r);
+        // The record count of the group, while its subtotal prints.
+        int32_t records = recordCount;
+        recordCount = static_cast<int32_t>(m_totalColumns[0].rows[section.totalsRow].value);
         PrintSection(r);
+        recordCount = records;
         if (r <= SectionLastSubtotal) {
             m_levelsSubtotalled |= 1u << level;
             ++levelsPrinted;
@@ -342,8 +347,11 @@ bool PrintRecordCommand() {
     job->PrintRecord();
     job->FlushPages();
     if (job->stopped) {
+        // Finished but kept: the end of the run answers its channel's error
+        // and deletes it.
         bool deleteJob = false;
         job->Finish(deleteJob);
+        SetPendingOutputJob(job);
         return false;
     }
     return true;
@@ -354,8 +362,14 @@ bool EndReportCommand(int16_t* errorOut) {
         *errorOut = 0;
     ReportInstance* job = CurrentReport();
     if (job == nullptr) {
-        if (OutputJob* pending = PendingOutputJob(); pending != nullptr && !pending->finished)
-            delete pending;
+        if (OutputJob* pending = PendingOutputJob(); pending != nullptr) {
+            if (errorOut != nullptr)
+                *errorOut = pending->channelError;
+            if (pending->type != OutputToScreen || !pending->finished)
+                delete pending;
+            else
+                SetPendingOutputJob(nullptr);
+        }
         return false;
     }
     bool wasStopped = job->stopped;
@@ -394,8 +408,46 @@ int16_t PrintReport(Library* classLibrary, int32_t classItem, bool useSearch, Re
     sort.count = std::clamp<int16_t>(settings.sortCount, 0, SortFieldLimit);
     for (int16_t n = 1; n <= sort.count; ++n) {
         sort.fields[n].reference.CopyFrom(settings.sortFields[n].reference);
+        sort.fields[n].descending = settings.sortFields[n].descending;
         sort.fields[n].foldCase = settings.sortFields[n].upperCase;
         sort.fields[n].calculation = settings.sortFields[n].calculation;
+    }
+    // A calculated first object whose variable is a sort field: that level
+    // sorts by the calculation.
+    std::unique_ptr<StoredCalculation> recordCalculation;
+    {
+        int16_t classError = 0;
+        ClassObjectIterator it(classLibrary, classItem, true, &classError);
+        if (classError != 0) {
+            mainFile.Clear();
+            for (int16_t n = 1; n <= sort.count; ++n)
+                sort.fields[n].reference.Clear();
+            return classError;
+        }
+        ObjectDescriptor first;
+        if (it.FieldCount() >= 1 && it.SeekIndex(1) && it.GetObjectDescriptor(first, false) == 0 &&
+            first.type == ObjectTypeEntry && first.on.Test(ReportOptionCalculated) &&
+            !first.variable.IsUnset()) {
+            for (int16_t n = 1; n <= sort.count; ++n) {
+                if (!sort.fields[n].reference.Equals(first.variable, false))
+                    continue;
+                uint8_t kind = 0;
+                const uint8_t* bytes = nullptr;
+                int32_t length = 0;
+                it.GetObjectText(kind, bytes, length);
+                // Sorted as values of the field's type.
+                FullValueCell probe;
+                GetReportVariable(first.variable, TypeAsStored, SubtypeNotGiven, probe);
+                int32_t type = probe.Type() == TypeEmpty ? CalculationStoredType : probe.Type();
+                uint8_t subtype = probe.Type() == TypeEmpty ? CalculationDefaultSubtype : probe.Subtype();
+                probe.Release();
+                recordCalculation = std::make_unique<StoredCalculation>();
+                recordCalculation->Set(dataAddress != nullptr ? *dataAddress : classAddress, kind, bytes,
+                                       length, type, subtype, 0);
+                sort.fields[n].calculation = recordCalculation.get();
+                break;
+            }
+        }
     }
     int32_t destination = settings.destination;
     if (!UserDialogs().isWorkingMessageShown()) {
@@ -443,6 +495,8 @@ int16_t PrintReport(Library* classLibrary, int32_t classItem, bool useSearch, Re
     for (int16_t n = 1; n <= sort.count; ++n)
         sort.fields[n].reference.Clear();
     mainFile.Clear();
+    if (recordCalculation)
+        recordCalculation->FreeCode();
     UserDialogs().closeWorkingMessage();
     return result;
 }

@@ -12,9 +12,13 @@
 #include <vector>
 
 #include "core/memory/memory_block.h"
+#include "core/rows/record_definition.h"
 #include "core/values/value_cell.h"
+#include "data/context/data_context.h"
 #include "data/context/data_facade.h"
+#include "data/context/data_session.h"
 #include "data/context/method_access.h"
+#include "library/manage/open_libraries.h"
 #include "library/manage/style_value.h"
 #include "output/channels.h"
 #include "output/output_job.h"
@@ -47,6 +51,12 @@ protected:
         m_settings.destination = OutputToFile;
     }
     void TearDown() override {
+        if (m_link != nullptr)
+            CloseDataFileLink(m_link);
+        if (m_appended) {
+            SetCurrentFileListLibrary(nullptr);
+            UnlinkOpenLibrary(m_library);
+        }
         m_settings.Reset();
         m_it.reset();
         CloseAllChannels();
@@ -193,6 +203,89 @@ protected:
         return out;
     }
 
+    // ---- A data file of items ----
+    // Items (group 7): GROUP (text 10), NAME (text 20), AMOUNT (number, 2
+    // places), ID (integer, indexed).
+    static constexpr int32_t Items = 7;
+    static constexpr int16_t ItemGroup = 1, ItemName = 2, ItemAmount = 3, ItemId = 4;
+
+    VariableReference ItemField(int16_t field) const {
+        VariableReference reference;
+        reference.Init();
+        reference.SetAddress(m_settings.classAddress);
+        reference.m_group = Items;
+        reference.m_field = field;
+        return reference;
+    }
+    void MakeItemFile() {
+        AppendOpenLibrary(m_library);
+        m_appended = true;
+        // The library's file classes are kept in the data file without a
+        // class of their own in it.
+        SetCurrentFileListLibrary(m_library);
+        String255 folder((m_folder + "/").c_str());
+        ASSERT_EQ(CreateDataFile(String255("ITEMS.DF1"), &folder, 0, false, false, nullptr), 0);
+        ASSERT_EQ(OpenDataFileByName(m_link, String255("ITEMS.DF1"), &folder, true, false, false, nullptr),
+                  0);
+        int16_t error = 0;
+        auto definition = std::make_unique<RecordDefinition>(error);
+        struct Spec {
+            const char* name;
+            int32_t type;
+            int32_t length;
+        } specs[] = {{"GROUP", TypeCharacter, 10},
+                     {"NAME", TypeCharacter, 20},
+                     {"AMOUNT", TypeNumber, 0},
+                     {"ID", TypeInteger, 0}};
+        int16_t n = 0;
+        for (const Spec& spec : specs) {
+            FieldType type;
+            type.valueType = spec.type;
+            type.length = spec.length;
+            if (spec.type == TypeNumber)
+                type.subtype = 2;
+            definition->SetFieldType(++n, type);
+            definition->SetFieldName(n, String255(spec.name));
+        }
+        IndexSegment segment;
+        segment.field = ItemId;
+        definition->SetIndexInfo(1, segment, 0);
+        // The slot is made from a copy of the definitions.
+        ASSERT_NE(CreateDataFileSlot(m_link, String255("ITEMS"), definition.get(), false), nullptr);
+        SetFileClassName(m_settings.classAddress, Items, String255("ITEMS"), false);
+        CurrentDataContext()
+            ->FindFileClassEntry(m_settings.classAddress, Items)
+            ->SetDefinitions(definition.release());
+        ASSERT_TRUE(SetFileClassDataFile(m_settings.classAddress, Items, m_link, 0));
+    }
+    void SetItem(int16_t field, const std::string& text) {
+        VariableReference reference = ItemField(field);
+        FullValueCell value;
+        value.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
+        MainDataSession()->SetValue(reference, value);
+        value.Release();
+    }
+    void SetItem(int16_t field, double number, bool integer) {
+        VariableReference reference = ItemField(field);
+        FullValueCell value;
+        if (integer)
+            value.SetInteger(static_cast<int32_t>(number));
+        else
+            value.SetNumber(number, 2);
+        MainDataSession()->SetValue(reference, value);
+    }
+    void WriteItem(const std::string& group, const std::string& name, double amount, int32_t id) {
+        SetItem(ItemGroup, group);
+        SetItem(ItemName, name);
+        SetItem(ItemAmount, amount, false);
+        SetItem(ItemId, id, true);
+        VariableReference reference = ItemField(1);
+        ASSERT_EQ(MainDataSession()->WriteRecords(true, &reference, true), 0);
+    }
+    void CommitItems() { ASSERT_EQ(MainDataSession()->EndUpdate(true, false, false), 0); }
+
+    OpenDataFile* m_link = nullptr;
+    bool m_appended = false;
     LibraryFile* m_library = nullptr;
     int32_t m_class = 0;
     std::unique_ptr<ClassObjectIterator> m_it;
