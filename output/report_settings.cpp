@@ -4,6 +4,8 @@
 #include "core/host/program_state.h"
 #include "core/host/report_host.h"
 #include "library/manage/class_management.h"
+#include "output/report_class_settings.h"
+#include "shell/native_windows/class_objects.h"
 
 namespace {
 
@@ -89,6 +91,12 @@ void SetCurrentClassAndLoadSettings(Library* library, int32_t classItem) {
     }
     settings.classAddress.SetFromLibraryItem(library, classItem);
     ClassManagement().currentReport = ClassLocator{library, classItem};
+    // The class's settings line; a class whose content cannot be read keeps
+    // the settings as they are.
+    int16_t error = 0;
+    ClassObjectIterator report(library, classItem, true, &error);
+    if (error == 0)
+        ReadClassLineSettings(report, settings);
 }
 
 void InstallReportHostServices() {

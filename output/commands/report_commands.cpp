@@ -269,6 +269,13 @@ int16_t AnswerRunError(int16_t error, const OutputFileName& file) {
     return error;
 }
 
+// The output file of the report started by command: a failed write closes
+// the file, and the end of the report names it.
+String255& StartedReportFile() {
+    static String255 path;
+    return path;
+}
+
 int16_t StartReportCommand(const ItemAddress& address) {
     ClassLocator report;
     if (int16_t error = CheckReportReady(report); error != 0)
@@ -276,6 +283,7 @@ int16_t StartReportCommand(const ItemAddress& address) {
     EndRunningReport();
     if (int16_t error = AddReversal(address, EndReportOnReversal, CommandStartReport, 0); error != 0)
         return error;
+    StartedReportFile().Copy(OutputFileName().path);
     int16_t error = 0;
     StartReport(RunAddress(address), CurrentReportDestination().type, CurrentReportRunSettings(),
                 RunState().mainFile, nullptr, &error);
@@ -283,38 +291,22 @@ int16_t StartReportCommand(const ItemAddress& address) {
     return 0;
 }
 
-// Whether the job is still in the job list.
-bool IsListed(const OutputJob* job) {
-    for (OutputJob* listed = NewestOutputJob(); listed != nullptr; listed = listed->Older())
-        if (listed == job)
-            return true;
-    return false;
-}
-
-// A record into the running report. A record whose output fails ends the
-// report: the method learns the error then.
+// A record into the running report; a record whose output fails ends the
+// output, and the end of the report tells the error.
 int16_t PrintRecord() {
-    OutputJob* job = CurrentOutputJob();
-    if (job == nullptr) {
-        SetFlag(false);
-        return 0;
-    }
-    OutputFileName file;
-    PrintRecordCommand();
-    if (!IsOutputInProgress() && IsListed(job) && job->channelError != 0)
-        return AnswerRunError(job->channelError, file);
+    if (IsOutputInProgress())
+        PrintRecordCommand();
     SetFlag(IsOutputInProgress());
     return 0;
 }
 
 int16_t EndReport() {
-    if (!IsOutputInProgress()) {
-        SetFlag(false);
-        return 0;
-    }
     OutputFileName file;
+    if (file.path.IsEmpty())
+        file.path.Copy(StartedReportFile());
     int16_t error = 0;
     bool ended = EndReportCommand(&error);
+    StartedReportFile().SetLength(0);
     if (error != 0)
         return AnswerRunError(error, file);
     SetFlag(ended);

@@ -15,6 +15,7 @@
 #include "output/output_errors.h"
 #include "output/report_settings.h"
 #include "tests/output/report_fixture.h"
+#include "windows/class_properties.h"
 
 using namespace report_test;
 
@@ -74,6 +75,31 @@ TEST_F(ReportCommandRuns, RecordsGoToTheFileUntilTheReportEnds) {
     EXPECT_EQ(File(), "first\r\nsecond\r\n");
 }
 
+TEST_F(ReportCommandRuns, MakingTheClassCurrentLoadsItsSettingsAndKeepsTheScreenOptions) {
+    ReportClassSettings stored;
+    stored.values[0] = 750;
+    stored.values[4] = 2;
+    stored.value7 = 1;
+    WriteClassSettings(*m_it, stored);
+    SaveClass();
+    ReportRunSettings& settings = CurrentReportRunSettings();
+    settings.title.SetText("Sales");
+    settings.quiet = 1;
+    SetCurrentClassAndLoadSettings(m_library, m_class);
+    EXPECT_EQ(settings.leftMargin, 750);
+    EXPECT_EQ(settings.repeatCount, 2);
+    EXPECT_EQ(settings.columnCount, 1);
+    EXPECT_EQ(std::string(settings.title.CText()), "Sales");
+    EXPECT_EQ(settings.quiet, 1);
+    Library* library = nullptr;
+    int32_t item = 0;
+    ASSERT_TRUE(GetReportClass(settings, library, item));
+    EXPECT_EQ(item, m_class);
+    // The library's close clears the class.
+    SetCurrentClassAndLoadSettings(nullptr, 0);
+    EXPECT_FALSE(GetReportClass(settings, library, item));
+}
+
 TEST_F(ReportCommandRuns, MethodsReadAndSetTheRecordCount) {
     MethodLanguageOperations& methods = RowServices().methods;
     auto hash = [&](int16_t number) {
@@ -102,13 +128,15 @@ TEST_F(ReportCommandRuns, AFileThatCannotBeWrittenClearsTheFlagAndNamesTheFile) 
     {
         channel_test::FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.IsSet());
-        // The record whose line does not reach the file tells it.
-        int16_t answer = 0;
-        for (int n = 0; n < 400 && answer == 0; ++n) {
+        // The record whose line does not reach the file ends the output.
+        for (int n = 0; n < 400 && RunState().commandFlag == 1; ++n) {
             SetHash(S1, "record " + std::to_string(n) + " of a report that fills the disk");
-            answer = Command(CommandPrintRecord);
+            EXPECT_EQ(Command(CommandPrintRecord), 0);
         }
-        EXPECT_EQ(answer, ErrorExplained);
+        EXPECT_EQ(RunState().commandFlag, 0);
+        // Its end tells the error, with the file's name.
+        RunState().commandFlag = 1;
+        EXPECT_EQ(Command(CommandEndReport), ErrorExplained);
     }
     EXPECT_EQ(RunState().commandFlag, 0);
     EXPECT_EQ(SharedFileErrorNumber(), ErrorOutputFileWrite);
@@ -116,7 +144,8 @@ TEST_F(ReportCommandRuns, AFileThatCannotBeWrittenClearsTheFlagAndNamesTheFile) 
     std::string shown(reinterpret_cast<const char*>(text.Text()), text.Length());
     EXPECT_NE(shown.find(m_path), std::string::npos) << shown;
     EXPECT_FALSE(IsOutputInProgress());
-    // The report is over: ending it finds none.
+    EXPECT_EQ(NewestOutputJob(), nullptr);
+    // The report is over: ending it again finds none.
     RunState().commandFlag = 1;
     EXPECT_EQ(Command(CommandEndReport), 0);
     EXPECT_EQ(RunState().commandFlag, 0);
