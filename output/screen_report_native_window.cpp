@@ -111,6 +111,8 @@ void ScreenReportWindow::SetBars(bool horizontal, bool vertical) {
 
 void ScreenReportWindow::ApplyLayout() {
     const ScreenReportLayout& layout = m_view.layout;
+    SetScrollSteps(1, 1, static_cast<int16_t>(std::clamp(layout.horizontalStep, 1, 15000)),
+                   static_cast<int16_t>(std::clamp(layout.verticalStep, 1, 15000)));
     SetScrollRange(0, 0, std::max(0, layout.horizontalRange), std::max(0, layout.verticalRange));
     if (IsRealised())
         Invalidate(true, false);
@@ -178,10 +180,8 @@ void ScreenReportWindow::SetRect(Rect rect) {
 
 void ScreenReportWindow::GetScrollSteps(int16_t& horizontalStep, int16_t& verticalStep,
                                         int16_t& horizontalUnit, int16_t& verticalUnit) const {
-    // Positions are pixels; a step is a line of the layout.
-    horizontalStep = static_cast<int16_t>(std::clamp(m_view.layout.horizontalStep, 1, 15000));
-    verticalStep = static_cast<int16_t>(std::clamp(m_view.layout.verticalStep, 1, 15000));
-    horizontalUnit = verticalUnit = 1;
+    // Positions are pixels; a line step is the layout's (ApplyLayout).
+    horizontalStep = verticalStep = horizontalUnit = verticalUnit = 1;
 }
 
 void ScreenReportWindow::GetScrollRange(bool vertical, int32_t& minimum, int32_t& maximum) const {

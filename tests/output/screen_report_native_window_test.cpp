@@ -140,6 +140,8 @@ TEST_F(ScreenReportNativeWindow, TheMouseSelectsAnAreaShownInverted) {
     ASSERT_NE(window, nullptr);
     window->Scroll(ScrollLineDown);
     Pump();
+    // A line is 16 pixels.
+    EXPECT_EQ(window->PrimaryScrollView()->Offset(true), 16);
     POINT from{30, 40}, to{150, 110};
     ClientToScreen(window->m_nativeWindow->m_window, &from);
     ClientToScreen(window->m_nativeWindow->m_window, &to);
@@ -152,6 +154,9 @@ TEST_F(ScreenReportNativeWindow, TheMouseSelectsAnAreaShownInverted) {
     const Rect& selection = window->View().selection;
     EXPECT_TRUE(window->View().HasSelection());
     // In content coordinates: the scroll of one line is added.
+    const Rect& view = window->PrimaryScrollView()->m_rect;
+    EXPECT_EQ(selection.top, 40 - view.top + 16);
+    EXPECT_EQ(selection.left, 30 - view.left);
     EXPECT_EQ(selection.bottom - selection.top, 70);
     EXPECT_EQ(selection.right - selection.left, 120);
     ExpectScreen(window, "screen_report_selection");
