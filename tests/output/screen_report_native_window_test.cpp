@@ -83,9 +83,10 @@ protected:
         m_job = job;
         return job;
     }
-    ScreenReportWindow* Open(bool pageMode) {
+    ScreenReportWindow* Open(bool pageMode, bool preview = false) {
         ScreenReportRequest request;
         request.pageMode = pageMode;
+        request.preview = preview;
         request.placement.explicitCoordinates = true;
         request.placement.coordinates = Rect::Make(40, 30, 360, 361);
         EXPECT_EQ(OpenScreenOutput(*m_job, request), 0);
@@ -132,6 +133,20 @@ TEST_F(ScreenReportNativeWindow, PageModeShowsAPageAtATimeAndScrollsByPages) {
     window->SwitchPageMode();
     Pump();
     EXPECT_FALSE(window->IsPageMode());
+}
+
+TEST_F(ScreenReportNativeWindow, APreviewShowsAWholePageShrunkIntoItsWindow) {
+    ThreePages();
+    ScreenReportWindow* window = Open(true, true);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->IsPreview());
+    EXPECT_EQ(window->m_nativeWindow->m_template, ScreenReportPreviewTemplate);
+    // A page fills the view: the page step is the view's height.
+    EXPECT_EQ(window->View().layout.pageStep, window->PrimaryScrollView()->m_rect.Height());
+    window->Scroll(ScrollPageDown);
+    Pump();
+    EXPECT_EQ(window->CurrentPage(), 1);
+    ExpectScreen(window, "screen_report_preview");
 }
 
 TEST_F(ScreenReportNativeWindow, TheMouseSelectsAnAreaShownInverted) {
