@@ -9,6 +9,15 @@
 
 namespace {
 
+// The lines of the report destination menu and the destinations they
+// choose.
+struct DestinationLine {
+    int32_t command;
+    int16_t destination;
+};
+constexpr DestinationLine DestinationLines[] = {{28001, 0}, {28002, 1}, {28003, 7}, {28004, 2},
+                                                {28005, 3}, {28006, 4}, {28007, 5}};
+
 ReportDestination& Destination() {
     static ReportDestination destination;
     return destination;
@@ -77,8 +86,11 @@ void CheckDestinationMenuItem(int16_t destination) {
         current.pageSettings = SettingsWord(SettingsPortPageWordOffset);
     ClearDestinationOptions(CurrentReportRunSettings());
     MenuRef menu;
-    if (menu.Find(ReportDestinationMenu))
+    if (menu.Find(ReportDestinationMenu)) {
         menu.Rebuild();
+        for (const DestinationLine& line : DestinationLines)
+            menu.CheckLine(line.command, line.destination == destination);
+    }
     menu.Release();
 }
 

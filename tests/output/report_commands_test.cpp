@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host/program_menus.h"
 #include "data/files/shared_error_text.h"
 #include "library/manage/class_management.h"
 #include "library/manage/open_data_files.h"
@@ -236,6 +237,38 @@ TEST_F(ReportCommands, DestinationCommandsSetTheDestination) {
         EXPECT_TRUE(CurrentReportRunSettings().title.IsEmpty());
         EXPECT_EQ(CurrentReportRunSettings().quiet, 0);
     }
+}
+
+TEST_F(ReportCommands, ChoosingTheDestinationOrTheReportQueuesItsWindow) {
+    for (auto [command, action] :
+         {std::pair<uint16_t, int32_t>{CommandChooseDestination, ActionReportDestinationWindow},
+          {CommandChooseReport, ActionChooseReportClass}}) {
+        SCOPED_TRACE(command);
+        Store(1, {{command}, {NoteCommand, "'after'"}});
+        ExecutionContext* context = Queue(1);
+        RunMethodLines(context, nullptr);
+        bool queued = false;
+        for (PendingAction* item = m_queue.Front(); item != nullptr; item = item->Next())
+            if (item->Kind() == PendingActionCommand &&
+                static_cast<CommandAction*>(item)->Command() == action)
+                queued = true;
+        EXPECT_TRUE(queued);
+        m_queue.DeleteAll();
+    }
+    // Choosing the destination leaves it as it was until the window answers.
+    EXPECT_EQ(CurrentReportDestination().type, OutputToPrinter);
+}
+
+TEST_F(ReportCommands, TheDestinationMenuMarksTheDestination) {
+    MenuRef menu;
+    ASSERT_TRUE(menu.OpenBuiltIn(ReportDestinationMenu));
+    EXPECT_EQ(RunLine({CommandSendToFile}), CommandMethodEnds);
+    EXPECT_TRUE(menu.IsLineChecked(28004));
+    EXPECT_FALSE(menu.IsLineChecked(28001));
+    EXPECT_EQ(RunLine({CommandSendToPreview}), CommandMethodEnds);
+    EXPECT_TRUE(menu.IsLineChecked(28003));
+    EXPECT_FALSE(menu.IsLineChecked(28004));
+    menu.Release();
 }
 
 TEST_F(ReportCommands, TheDdeServerDestinationIsRefused) {
