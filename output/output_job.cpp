@@ -13,6 +13,7 @@
 #include "output/channels.h"
 #include "output/output_errors.h"
 #include "output/page_drawing.h"
+#include "output/report_settings.h"
 #include "output/screen_report_native_window.h"
 #include "output/screen_report_views.h"
 #include "platform/base/code_pages.h"
@@ -195,11 +196,19 @@ int16_t OutputJob::OpenDestination(bool screenRequest) {
         // A report shows its pages in a window of its own; a program without
         // a main window (a test of the pages alone) keeps them stored.
         if (screenRequest && ProgramMainWindow() != nullptr) {
+            // A report takes its window's title and place from the report
+            // settings the destination commands set.
+            if (jobKind == OutputJobReport && screenTitle.IsEmpty()) {
+                const ReportRunSettings& settings = CurrentReportRunSettings();
+                screenTitle.Copy(settings.title);
+                screenPlacement = ScreenPlacementOf(settings);
+            }
             ScreenReportRequest request;
             request.preview = preview;
             request.pageMode = pageMode || preview;
             request.popupMenu = popupMenu;
             request.placement = screenPlacement;
+            request.title.Copy(screenTitle);
             SetCurrentOutputJob(this);
             if (int16_t error = OpenScreenOutput(*this, request); error != 0)
                 return error;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/memory/counted_string.h"
 #include "data/files/disk_file.h"
 #include "output/page_store.h"
 #include "output/screen_report_window.h"
@@ -164,8 +165,10 @@ public:
     uint32_t destinationSettings = 0;
     // Lines of the file and port destinations go out in the OEM code page.
     bool oemOutput = false;
-    // Where the window of a screen job goes on the main window.
+    // Where the window of a screen job goes on the main window, and its
+    // title (empty: the window's own).
     ScreenReportPlacement screenPlacement;
+    String255 screenTitle;
     // The first error a channel gave this job; Finish answers it.
     int16_t channelError = 0;
 

@@ -73,6 +73,21 @@ void ClearDestinationOptions(ReportRunSettings& settings) {
     settings.title.SetLength(0);
 }
 
+ScreenReportPlacement ScreenPlacementOf(const ReportRunSettings& settings) {
+    ScreenReportPlacement placement;
+    if (settings.placed == 0)
+        return placement;
+    placement.cascade = settings.cascade != 0;
+    placement.centre = settings.centre != 0;
+    const int16_t* at = settings.placement;
+    if (at[0] != PlacementDefault && at[1] != PlacementDefault) {
+        placement.explicitCoordinates = true;
+        placement.coordinates = Rect::Make(at[0], at[1], at[2] != PlacementDefault ? at[2] : at[0],
+                                           at[3] != PlacementDefault ? at[3] : at[1]);
+    }
+    return placement;
+}
+
 ReportDestination& CurrentReportDestination() {
     return Destination();
 }

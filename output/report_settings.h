@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "output/report_instance.h"
+#include "output/screen_report_window.h"
 
 class Library;
 
@@ -47,6 +48,10 @@ void ResetScreenOptions(ReportRunSettings& settings, bool continueOption);
 // What choosing a destination clears: the title, the continue, quiet and
 // page mode options, the placement and the output window field.
 void ClearDestinationOptions(ReportRunSettings& settings);
+
+// The window placement of the settings' screen options (a coordinate of
+// -32767 is not given; left and top must both be given to move the window).
+ScreenReportPlacement ScreenPlacementOf(const ReportRunSettings& settings);
 
 // The report destination record.
 struct ReportDestination {

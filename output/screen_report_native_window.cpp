@@ -406,6 +406,8 @@ int16_t OpenScreenOutput(OutputJob& job, const ScreenReportRequest& request) {
     if (window == nullptr)
         return ErrorPageFiles;
     window->m_windowKind = ScreenReportWindowKind;
+    if (!request.title.IsEmpty())
+        window->SetTitle(request.title);
     // The frame fills the main window's client area, a preview shrunk to
     // the page's shape, then placed as the job asks.
     Rect client;
@@ -415,7 +417,13 @@ int16_t OpenScreenOutput(OutputJob& job, const ScreenReportRequest& request) {
     Rect frame = ScreenReportFrame(client);
     if (request.preview && job.pageWidth > 0 && job.pageHeight > 0)
         frame = FitPreviewAspect(frame, job.pageWidth, job.pageHeight);
-    frame = PlaceScreenReportWindow(frame, client, request.placement, request.preview);
+    ScreenReportPlacement placement = request.placement;
+    if (placement.cascade) {
+        Rect slot = frame;
+        NativeWindow::FindCascadeSlot(client, slot);
+        placement.cascadeSlot = Point{slot.left, slot.top};
+    }
+    frame = PlaceScreenReportWindow(frame, client, placement, request.preview);
     window->MoveTo(frame, false);
     // The content covers the client area, one pixel beyond each side.
     platform::RECT inside{};

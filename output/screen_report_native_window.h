@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "core/memory/counted_string.h"
+
 #include "output/screen_report_painting.h"
 #include "shell/native_windows/visual_object.h"
 
@@ -37,6 +39,8 @@ struct ScreenReportRequest {
     bool showWhenReady = true;
     // The page scrolled to first.
     int32_t firstPage = 0;
+    // The window's title (empty: the template's).
+    String255 title;
     ScreenReportPlacement placement;
 };
 

@@ -9,6 +9,7 @@
 
 #include "core/host/action_result.h"
 #include "output/output_job.h"
+#include "output/report_settings.h"
 #include "output/screen_report_events.h"
 #include "output/screen_report_native_window.h"
 #include "output/screen_report_views.h"
@@ -207,6 +208,41 @@ TEST_F(ScreenReportNativeWindow, TheRunningReportAnswersPollsWhileItsWindowIsInF
     m_job->stopped = true;
     EXPECT_TRUE(PollScreenReport(false, answer));
     EXPECT_TRUE(answer);
+}
+
+TEST_F(ScreenReportNativeWindow, AReportOpensItsWindowWithTheTitleAndPlaceOfTheSettings) {
+    ReportRunSettings& settings = CurrentReportRunSettings();
+    settings.Reset();
+    settings.title.SetText("Sales figures");
+    settings.placed = 1;
+    settings.placement[0] = 50;
+    settings.placement[1] = 40;
+    settings.placement[2] = settings.placement[3] = PlacementDefault;
+    auto* job = new OutputJob();
+    m_job = job;
+    int16_t error = 0;
+    job->Init(OutputJobReport, OutputToScreen, error);
+    ASSERT_EQ(job->OpenDestination(true), 0);
+    Pump();
+    ScreenReportWindow* window = nullptr;
+    NativeWindow* cursor = nullptr;
+    while (NativeWindow::NextWindow(cursor))
+        if (auto* content = dynamic_cast<ScreenReportWindow*>(cursor->m_content); content != nullptr)
+            window = content;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->View().job, job);
+    String255 title;
+    window->m_nativeWindow->GetTitle(title);
+    EXPECT_EQ(std::string(title.CText()), "Sales figures");
+    RECT box{};
+    GetWindowRect(window->m_nativeWindow->m_window, &box);
+    POINT corner{box.left, box.top};
+    ScreenToClient(main, &corner);
+    EXPECT_EQ(corner.x, 50);
+    EXPECT_EQ(corner.y, 40);
+    // Without pages it waits to be shown.
+    EXPECT_FALSE(window->View().shown);
+    settings.Reset();
 }
 
 TEST_F(ScreenReportNativeWindow, AClosedWindowLeavesAFinishedJob) {
