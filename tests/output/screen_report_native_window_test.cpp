@@ -4,6 +4,8 @@
 // by the closing rules, and its pictures against the references.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -17,6 +19,8 @@
 #include "shell/app/screen_report_poll.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/scroll_view.h"
+#include "shell/printer/printer_device.h"
+#include "tests/platform/print_tools.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/shell/reference_picture.h"
 #include "tests/support/resource_library_fixture.h"
@@ -253,6 +257,89 @@ TEST_F(ScreenReportNativeWindow, AClosedWindowLeavesAFinishedJob) {
     Pump();
     EXPECT_EQ(FrontScreenReportWindow(*m_job), nullptr);
     EXPECT_EQ(CountScreenReportViews(*m_job), 0);
+}
+
+// The window's print commands into a folder of the test's own: the "PDF
+// file" printer writes there, and the set-up dialog answers as confirmed.
+class ScreenReportPrinting : public ScreenReportNativeWindow {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zerva-report-print-XXXXXX";
+        m_home = ::mkdtemp(pattern);
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        m_oldHome = old != nullptr ? old : "";
+        m_hadHome = old != nullptr;
+        ::setenv("XDG_CONFIG_HOME", m_home.c_str(), 1);
+        m_out = m_home + "/out";
+        std::filesystem::create_directories(m_out);
+        platform::WriteProfileString("zervapdf", "Folder", m_out.c_str());
+        ThePrinterDevice().Shutdown();
+        ThePrinterDevice().ResetToDefault();
+        ThePrinterDevice().SetSetupDialog([](std::vector<uint8_t>&, std::string&) { return true; });
+        ScreenReportNativeWindow::SetUp();
+    }
+    void TearDown() override {
+        ScreenReportNativeWindow::TearDown();
+        ThePrinterDevice().Shutdown();
+        ThePrinterDevice().ResetToDefault();
+        if (m_hadHome)
+            ::setenv("XDG_CONFIG_HOME", m_oldHome.c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::remove_all(m_home);
+    }
+    std::vector<std::string> Outputs() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_out))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    std::string m_home, m_out, m_oldHome;
+    bool m_hadHome = false;
+};
+
+TEST_F(ScreenReportPrinting, TheWindowPrintsThePageInViewOrEveryStoredPage) {
+    ThreePages();
+    ScreenReportWindow* window = Open(true);
+    ASSERT_NE(window, nullptr);
+    window->Scroll(ScrollPageDown);
+    ASSERT_EQ(window->PrintPages(false), 0);
+    ASSERT_EQ(window->PrintPages(true), 0);
+    std::vector<std::string> outputs = Outputs();
+    ASSERT_EQ(outputs.size(), 2u);
+    // The job is as it was: complete, not stopped.
+    EXPECT_TRUE(m_job->complete);
+    EXPECT_FALSE(m_job->stopped);
+    if (!HavePrintTool("pdfinfo") || !HavePrintTool("pdftotext"))
+        GTEST_SKIP() << "poppler-utils are needed to read the documents";
+    std::vector<std::string> pages;
+    for (const std::string& name : outputs)
+        pages.push_back(PdfInfoValue(m_out + "/" + name, "Pages"));
+    std::sort(pages.begin(), pages.end());
+    EXPECT_EQ(pages, (std::vector<std::string>{"1", "3"}));
+    std::string all;
+    for (const std::string& name : outputs)
+        if (PdfInfoValue(m_out + "/" + name, "Pages") == "1")
+            all = RunPrintTool("pdftotext '" + m_out + "/" + name + "' -");
+    EXPECT_NE(all.find("page 1"), std::string::npos) << all;
+}
+
+TEST_F(ScreenReportPrinting, APrinterThatPrintsAnotherOutputRefuses) {
+    ThreePages();
+    ScreenReportWindow* window = Open(true);
+    ASSERT_NE(window, nullptr);
+    auto other = std::make_unique<OutputJob>();
+    int16_t error = 0;
+    other->Init(OutputJobListing, OutputToPrinter, error);
+    ASSERT_EQ(other->OpenDestination(false), 0);
+    ASSERT_TRUE(ThePrinterDevice().IsPrinting());
+    EXPECT_EQ(window->PrintPages(true), 9117);
+    bool deleteJob = false;
+    other->Finish(deleteJob);
+    other.reset();
+    // The report's job is the current one again, for its window's end.
+    SetCurrentOutputJob(m_job);
 }
 
 } // namespace
