@@ -213,6 +213,23 @@ void ScreenReportWindow::PaintContents(const ViewCursor&, int32_t horizontal, in
     m_view.scrollTop = vertical;
 }
 
+void ScreenReportWindow::ScrollContents(const ViewCursor& cursor, Rect piece, int32_t horizontalSteps,
+                                        int32_t verticalSteps) {
+    ScreenReportLayout& layout = m_view.layout;
+    if (layout.preview && layout.wholeWidth && layout.pageMode && verticalSteps != 0 &&
+        m_view.job != nullptr) {
+        if (const PageHeader* page = m_view.cache.GetCachedPage(*m_view.job, CurrentPage())) {
+            const int32_t pieces = std::max(1, page->fields.piecesAcross);
+            m_view.cache.ReleaseCachedPage(CurrentPage());
+            const int32_t before = layout.horizontalRange;
+            layout.UpdateRanges(*m_view.job, pieces);
+            if (layout.horizontalRange != before)
+                SetScrollRange(0, 0, std::max(0, layout.horizontalRange), std::max(0, layout.verticalRange));
+        }
+    }
+    VisualObject::ScrollContents(cursor, piece, horizontalSteps, verticalSteps);
+}
+
 void ScreenReportWindow::TrackMouse(int16_t phase, Point, int32_t horizontal, int32_t vertical, uint32_t,
                                     bool, ActionResult& result) {
     Point at{static_cast<int16_t>(std::clamp(horizontal, 0, 32000)),

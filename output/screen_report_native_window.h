@@ -82,6 +82,11 @@ public:
     void GetScrollRange(bool vertical, int32_t& minimum, int32_t& maximum) const override;
     void PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
                        Rect clip) override;
+    // A preview of pages wider than the paper scrolls across the pieces of
+    // the page it shows: reaching another page, the horizontal range
+    // follows that page's pieces.
+    void ScrollContents(const ViewCursor& cursor, Rect piece, int32_t horizontalSteps,
+                        int32_t verticalSteps) override;
     void TrackMouse(int16_t phase, Point point, int32_t horizontal, int32_t vertical, uint32_t keys,
                     bool doubleClick, ActionResult& result) override;
     void HandleEvent(PendingAction& action, ActionResult& result) override;

@@ -154,6 +154,43 @@ TEST_F(ScreenReportNativeWindow, APreviewShowsAWholePageShrunkIntoItsWindow) {
     ExpectScreen(window, "screen_report_preview");
 }
 
+TEST_F(ScreenReportNativeWindow, APreviewScrollsAcrossThePiecesOfThePageItShows) {
+    auto* job = new OutputJob();
+    m_job = job;
+    int16_t error = 0;
+    job->Init(OutputJobReport, OutputToScreen, error);
+    job->topMargin = job->leftMargin = 0;
+    job->quiet = true;
+    job->horizontalPaging = true;
+    ASSERT_EQ(job->OpenDestination(false), 0);
+    for (int page = 0; page < 2; ++page) {
+        job->position = MakePosition(page, 0);
+        PrintItemHeader frame;
+        frame.kind = PrintItemFirstGraphic;
+        frame.section = SectionPageHeader;
+        frame.top = 10;
+        // Page 1 reaches into a second piece across.
+        frame.left = static_cast<int16_t>(page == 0 ? 10 : job->pageWidth + 10);
+        frame.width = 40;
+        frame.height = 40;
+        job->AddPrintItem(frame, nullptr);
+    }
+    job->position = MakePosition(2, 0);
+    job->FlushPages();
+    job->complete = true;
+    job->quiet = false;
+    ScreenReportWindow* window = Open(true, true);
+    ASSERT_NE(window, nullptr);
+    const int32_t width = window->View().layout.pageWidth;
+    window->Scroll(ScrollPageDown);
+    Pump();
+    EXPECT_EQ(window->CurrentPage(), 1);
+    EXPECT_EQ(window->View().layout.horizontalRange, width * 2 - 1);
+    window->Scroll(ScrollPageUp);
+    Pump();
+    EXPECT_EQ(window->View().layout.horizontalRange, width - 1);
+}
+
 TEST_F(ScreenReportNativeWindow, TheMouseSelectsAnAreaShownInverted) {
     ThreePages();
     ScreenReportWindow* window = Open(false);
