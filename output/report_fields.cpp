@@ -14,6 +14,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/context/method_access.h"
+#include "data/data_errors.h"
 #include "library/manage/colours.h"
 #include "library/manage/style_value.h"
 #include "output/report_instance.h"
@@ -83,19 +84,14 @@ bool IsZeroOrEmpty(ValueCell& value) {
 
 // The value of the calculation or text of the current object.
 void EvaluateObjectText(ReportInstance& job, ClassObjectIterator& it, ValueCell& out) {
-    uint8_t kind = 0;
-    const uint8_t* bytes = nullptr;
-    int32_t length = 0;
-    it.GetObjectText(kind, bytes, length);
-    MethodAccess().evaluateParameterToCell(CurrentDataSession(), job.DataAddress(), kind, bytes, length, out);
+    const ReportObject& object = job.Object(it.CurrentIndex());
+    MethodAccess().evaluateParameterToCell(CurrentDataSession(), job.DataAddress(), object.textKind,
+                                           object.text.empty() ? nullptr : object.text.data(),
+                                           static_cast<int32_t>(object.text.size()), out);
 }
 
-bool HasObjectText(ClassObjectIterator& it) {
-    uint8_t kind = 0;
-    const uint8_t* bytes = nullptr;
-    int32_t length = 0;
-    it.GetObjectText(kind, bytes, length);
-    return bytes != nullptr && length > 0;
+bool HasObjectText(ReportInstance& job, ClassObjectIterator& it) {
+    return !job.Object(it.CurrentIndex()).text.empty();
 }
 
 // The label of the value in a map "default/value1=label1/...".
@@ -113,10 +109,8 @@ std::string MapValue(const std::string& map, const std::string& value, bool& map
     return map.substr(0, map.find('/'));
 }
 
-int32_t AlignmentOf(ClassObjectIterator& it) {
-    StyleValue style;
-    it.GetAppearance(AppearanceAlignment, style);
-    return style.kind == AppearanceAlignment ? style.a : AlignLeft;
+int32_t AlignmentOf(ReportInstance& job, ClassObjectIterator& it) {
+    return job.Object(it.CurrentIndex()).alignment;
 }
 
 } // namespace
@@ -193,13 +187,19 @@ int16_t EvaluateReportField(ReportInstance& job, ClassObjectIterator& it, const 
             EvaluateObjectText(job, it, value);
             SetReportVariable(variable, value);
             value.Release();
+            // A lookup: the record of the other file with that key, or none.
+            DataSession* session = CurrentDataSession();
+            if (descriptor.on.Test(ReportOptionLookup) && session != nullptr &&
+                variable.GetGroup() != job.MainFileGroup() && IsIndexedField(session, variable) &&
+                session->FindByIndex(variable, false, nullptr, false) != DataFoundEqual)
+                session->ClearRecord(variable);
             GetReportVariable(variable, TypeAsStored, SubtypeNotGiven, out);
         } else {
             EvaluateObjectText(job, it, out);
         }
     } else {
         GetReportVariable(variable, TypeAsStored, SubtypeNotGiven, out);
-        if (HasObjectText(it)) {
+        if (HasObjectText(job, it)) {
             FullValueCell map;
             EvaluateObjectText(job, it, map);
             std::string mapText = TextOf(map, false);
@@ -228,8 +228,7 @@ int16_t EvaluateReportField(ReportInstance& job, ClassObjectIterator& it, const 
         return static_cast<int16_t>((skip17 ? SuppressLine : 0) + (skip18 ? SuppressRest : 0));
     if (!format)
         return 0;
-    String255 picture;
-    it.GetLimitedText(picture, true);
+    const CountedString& picture = job.Object(it.CurrentIndex()).picture;
     bool blankZero = descriptor.on.Test(ReportOptionBlankZero);
     if (!picture.IsEmpty()) {
         String255 shown;
@@ -261,8 +260,7 @@ int16_t EvaluateReportField(ReportInstance& job, ClassObjectIterator& it, const 
 
 int16_t OutputReportObject(ReportInstance& job, int16_t section, int16_t objectIndex,
                            ClassObjectIterator& it) {
-    ObjectDescriptor descriptor;
-    it.GetObjectDescriptor(descriptor, false);
+    const ObjectDescriptor& descriptor = job.Object(objectIndex).descriptor;
     int32_t left = job.ThousandthsToHorizontal(descriptor.left) + job.ColumnOffset();
     switch (descriptor.type) {
     case ObjectTypeEntry: {
@@ -297,8 +295,13 @@ int16_t OutputReportObject(ReportInstance& job, int16_t section, int16_t objectI
         FullValueCell value;
         if (descriptor.on.Test(OptionCalculated))
             EvaluateObjectText(job, it, value);
-        else
-            GetReportVariable(descriptor.variable, TypeAsStored, SubtypeNotGiven, value);
+        else {
+            VariableReference variable;
+            variable.Init();
+            variable.CopyFrom(descriptor.variable);
+            GetReportVariable(variable, TypeAsStored, SubtypeNotGiven, value);
+            variable.Clear();
+        }
         const uint8_t* bytes = nullptr;
         int32_t length = 0;
         value.GetBytes(bytes, length);
@@ -313,7 +316,7 @@ int16_t OutputReportObject(ReportInstance& job, int16_t section, int16_t objectI
             item.objectIndex = objectIndex;
             item.dataLength = length;
             job.AddPrintItem(item, bytes);
-            if (AlignmentOf(it) == AlignGrow)
+            if (AlignmentOf(job, it) == AlignGrow)
                 job.position += item.height;
         }
         value.Release();
@@ -334,7 +337,8 @@ int16_t OutputReportObject(ReportInstance& job, int16_t section, int16_t objectI
         if (descriptor.type <= ObjectTypeText || descriptor.type >= ObjectTypeSection)
             return 0;
         PrintItemHeader item;
-        item.kind = AlignmentOf(it) == AlignGrow ? static_cast<int16_t>(-descriptor.type) : descriptor.type;
+        item.kind =
+            AlignmentOf(job, it) == AlignGrow ? static_cast<int16_t>(-descriptor.type) : descriptor.type;
         item.section = section;
         item.top = static_cast<int16_t>(job.PointsToVertical(descriptor.lineOffset));
         item.height = static_cast<int16_t>(job.PointsToVertical(descriptor.height));
@@ -379,19 +383,12 @@ bool IsBreakCharacter(uint8_t c) {
 void LayoutReportText(ReportInstance& job, int16_t section, ClassObjectIterator& it,
                       const ObjectDescriptor& descriptor, const uint8_t* text, int32_t length, bool styled,
                       bool colourGiven, uint32_t colour) {
-    Library* library = it.GetClassAddress().m_library;
-    StyleValue value;
-    it.GetAppearance(AppearanceFont, value);
-    FontSpec font{};
-    value.GetFontSpec(font, library, true);
-    it.GetAppearance(AppearanceStyle, value);
-    uint8_t style = value.GetByteKind8();
-    if (!colourGiven) {
-        bool kind13 = (it.GetColumn(ObjectColumnOptions) & ObjectOptionNew) != 0;
-        it.GetAppearance(kind13 ? AppearanceColour13 : AppearanceForeground, value);
-        colour = kind13 ? value.GetColourKind13(library) : value.GetForeColour(library);
-    }
-    int32_t alignment = AlignmentOf(it);
+    const ReportObject& object = job.Object(it.CurrentIndex());
+    const FontSpec& font = object.font;
+    uint8_t style = object.style;
+    if (!colourGiven)
+        colour = object.colour;
+    int32_t alignment = AlignmentOf(job, it);
     int32_t h = std::max<int32_t>(1, job.LineHeight(font, style));
     int32_t maximumLines = 1;
     if (alignment == AlignGrow)

@@ -28,8 +28,12 @@ constexpr int16_t HashRecordCount = 62;
 constexpr int16_t HashSortFieldReference = 123;
 // The height of a line that holds no object with a font: 12 points.
 constexpr int32_t EmptyLinePoints = 12;
-// The appearance code of an object's font.
+// The appearance codes of an object's look.
+constexpr int16_t AppearanceForeground = 1;
+constexpr int16_t AppearanceStyleByte = 8;
+constexpr int16_t AppearanceAlignment = 9;
 constexpr int16_t AppearanceFont = 11;
+constexpr int16_t AppearanceColour13 = 13;
 
 VariableReference HashVariable(const ItemAddress& scope, int16_t number) {
     VariableReference reference;
@@ -102,6 +106,18 @@ void ReportRunSettings::CopyFrom(const ReportRunSettings& other) {
         placement[n] = other.placement[n];
     unused = other.unused;
     horizontalPaging = other.horizontalPaging;
+}
+
+void ReportRunSettings::ResetScreenOptions(bool continueOn) {
+    continueOption = continueOn ? 1 : 0;
+    popupMenu = 1;
+    quiet = 0;
+    pageMode = 0;
+    placed = cascade = centre = 0;
+    for (int16_t& value : placement)
+        value = 0;
+    outputWindowField = nullptr;
+    outputWindowSerial = 0;
 }
 
 ReportRunSettings& CurrentReportRunSettings() {
@@ -434,6 +450,58 @@ int32_t ReportInstance::ColumnOffset() const {
     return multiColumn ? static_cast<int32_t>(columnIndex) * columnWidth : 0;
 }
 
+const ReportObject& ReportInstance::Object(int16_t index) {
+    size_t at = static_cast<size_t>(std::max<int16_t>(index, 0));
+    if (at >= m_objectCache.size())
+        m_objectCache.resize(std::max<size_t>(at + 1, static_cast<size_t>(m_objects->FieldCount()) + 1));
+    std::unique_ptr<ReportObject>& entry = m_objectCache[at];
+    if (entry)
+        return *entry;
+    entry = std::make_unique<ReportObject>();
+    ClassObjectIterator& it = *m_objects;
+    int16_t current = it.CurrentIndex();
+    if (it.SeekIndex(index)) {
+        it.GetObjectDescriptor(entry->descriptor, false);
+        entry->type = entry->descriptor.type;
+        entry->line = static_cast<int16_t>(it.GetColumn(ObjectColumnTop));
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        it.GetObjectText(entry->textKind, bytes, length);
+        if (bytes != nullptr && length > 0)
+            entry->text.assign(bytes, bytes + length);
+        it.GetLimitedText(entry->picture, true);
+        Library* library = it.GetClassAddress().m_library;
+        StyleValue value;
+        it.GetAppearance(AppearanceFont, value);
+        value.GetFontSpec(entry->font, library, true);
+        it.GetAppearance(AppearanceStyleByte, value);
+        entry->style = value.GetByteKind8();
+        bool kind13 = (it.GetColumn(ObjectColumnOptions) & ObjectOptionNew) != 0;
+        it.GetAppearance(kind13 ? AppearanceColour13 : AppearanceForeground, value);
+        entry->colour = kind13 ? value.GetColourKind13(library) : value.GetForeColour(library);
+        it.GetAppearance(AppearanceAlignment, value);
+        entry->alignment = value.kind == AppearanceAlignment ? value.a : 0;
+    } else {
+        entry->line = -1;
+    }
+    it.SeekIndex(current);
+    return *entry;
+}
+
+bool ReportInstance::HasStretchingObjects(int16_t section) {
+    ReportSection& entry = m_sections[section];
+    if (entry.stretching < 0) {
+        entry.stretching = 0;
+        int32_t last = std::min<int32_t>(entry.lastObject, m_objects->FieldCount());
+        for (int32_t index = entry.firstObject; index <= last && entry.stretching == 0; ++index) {
+            const ReportObject& object = Object(static_cast<int16_t>(index));
+            if (object.type > ObjectTypeText && object.type < ObjectTypeSection && object.alignment == 3)
+                entry.stretching = 1;
+        }
+    }
+    return entry.stretching != 0;
+}
+
 int16_t ReportInstance::SortLevelOf(const VariableReference& reference) const {
     for (int16_t n = 1; n <= m_levelCount; ++n)
         if (!m_levels[n].reference.IsUnset() && m_levels[n].reference.Equals(reference, false))
@@ -573,7 +641,8 @@ void ReportInstance::PrintSection(int16_t section) {
         PrintLines(section, start);
     }
     position = std::max(position, lowestBottom);
-    CloseStretchItems(start, position, section);
+    if (HasStretchingObjects(section))
+        CloseStretchItems(start, position, section);
     if (section == SectionRecord && multiColumn) {
         m_columnRowEnd = std::max(m_columnRowEnd, position);
         m_columnRowOpen = true;
@@ -598,8 +667,7 @@ void ReportInstance::PrintLines(int16_t section, int32_t& start) {
         // The objects of this line, in list order (the list is sorted by line).
         std::vector<int16_t> objects;
         while (index <= count) {
-            it.SeekIndex(index);
-            int32_t at = it.GetColumn(ObjectColumnTop);
+            int32_t at = Object(index).line;
             if (at > line)
                 break;
             if (at == line)
@@ -609,11 +677,11 @@ void ReportInstance::PrintLines(int16_t section, int32_t& start) {
         bool skipLine = false, skipRest = false;
         for (int16_t object : objects) {
             it.SeekIndex(object);
-            ObjectDescriptor descriptor;
-            it.GetObjectDescriptor(descriptor, false);
+            const ObjectDescriptor& descriptor = Object(object).descriptor;
             if (descriptor.type == ObjectTypeSection && descriptor.section[0] == SectionPositionMarker) {
                 position = std::max(position, lowestBottom);
-                CloseStretchItems(start, position, section);
+                if (HasStretchingObjects(section))
+                    CloseStretchItems(start, position, section);
                 // Lines of this section came after the page header: the
                 // marker positions relative to them.
                 if (m_lastSection == SectionPageHeader && section != SectionPageHeader)
@@ -648,15 +716,31 @@ void ReportInstance::PrintLines(int16_t section, int32_t& start) {
         int32_t lineTop = position;
         lowestBottom = std::max(lowestBottom, lineTop);
         bool endSection = false;
+        // A run of floating objects aligned right or centred goes from right
+        // to left, so that each moves by what the ones right of it left.
+        for (size_t n = 0; n < objects.size();) {
+            auto floatsLeft = [&](size_t k) {
+                const ReportObject& object = Object(objects[k]);
+                return object.descriptor.on.Test(ReportOptionFloating) &&
+                       (object.alignment == 1 || object.alignment == 2);
+            };
+            size_t end = n;
+            while (end < objects.size() && floatsLeft(end))
+                ++end;
+            if (end > n + 1)
+                std::reverse(objects.begin() + static_cast<std::ptrdiff_t>(n),
+                             objects.begin() + static_cast<std::ptrdiff_t>(end));
+            n = end > n ? end : n + 1;
+        }
         // Graphic objects first, then fields and texts.
         for (int pass = 0; pass < 2 && !endSection; ++pass) {
             for (size_t n = 0; n < objects.size() && !endSection; ++n) {
-                it.SeekIndex(objects[n]);
-                int16_t type = it.ObjectType();
+                int16_t type = Object(objects[n]).type;
                 bool graphic = type > ObjectTypeText && type < ObjectTypeSection;
                 if (type == ObjectTypeSection || graphic != (pass == 0))
                     continue;
                 position = lineTop;
+                it.SeekIndex(objects[n]);
                 int16_t code = OutputReportObject(*this, section, objects[n], it);
                 lowestBottom = std::max(lowestBottom, position);
                 if ((code & 2) != 0)

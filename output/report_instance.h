@@ -33,12 +33,13 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "data/context/variable_reference.h"
+#include "library/store/drawing_specs.h"
 #include "output/output_job.h"
+#include "windows/object_descriptor.h"
 
 class ClassObjectIterator;
 class FullValueCell;
 class ValueCell;
-struct ObjectDescriptor;
 struct StoredCalculation;
 
 constexpr int16_t SectionRecord = 2;
@@ -101,6 +102,10 @@ struct ReportRunSettings {
     // Copies every field; references by the copy that duplicates an owned
     // one.
     void CopyFrom(const ReportRunSettings& other);
+    // Before a report is printed from the class tools: continue as given,
+    // the popup menu on, quiet, page mode, placement and the output window
+    // field cleared.
+    void ResetScreenOptions(bool continueOn);
 
     ItemAddress classAddress;
     // The destination type of the next run and its page settings word (see
@@ -158,6 +163,9 @@ struct ReportSection {
     int16_t offset = 0;
     int16_t totalsRow = 0;
     bool present = false;
+    // Whether the section holds graphic objects that stretch to its end:
+    // -1 until known.
+    int8_t stretching = -1;
 };
 
 // A sort level of a run: its field, the value of the previous record and
@@ -170,7 +178,21 @@ struct ReportSortLevel {
     StoredCalculation* calculation = nullptr;
     CountedText<80> previous;
     bool unchanged = false;
-    bool subtotalled = false;
+};
+
+// What a run reads of one object of its class for every record, read from
+// the class once: its descriptor, text, display format and look.
+struct ReportObject {
+    ObjectDescriptor descriptor;
+    int16_t type = 0;
+    int16_t line = 0;
+    uint8_t textKind = 0;
+    std::vector<uint8_t> text;
+    String255 picture;
+    FontSpec font{};
+    uint8_t style = 0;
+    uint32_t colour = 0;
+    int32_t alignment = 0;
 };
 
 class ReportInstance : public OutputJob {
@@ -204,7 +226,9 @@ public:
     void PrintSubtotals(int16_t lastSection, int16_t& levelsPrinted);
     void EndReport();
 
-    // ---- Export (report_fields.cpp) ----
+    // ---- Export (report_run.cpp): the export formats are not part of the
+    // program yet, so a run in export mode stops at its first record with
+    // ErrorNoExportFormat. ----
     int16_t StartExport();
     int16_t ExportRecord();
     int16_t EndExport();
@@ -214,7 +238,11 @@ public:
     ReportSection& Section(int16_t n) { return m_sections[n]; }
     int16_t LineHeightOf(int16_t line) const { return m_lineHeights[line]; }
     ClassObjectIterator& Objects() { return *m_objects; }
+    // Object n of the class (1 to the object count), read on first use.
+    const ReportObject& Object(int16_t index);
     const ItemAddress& DataAddress() const { return m_dataAddress; }
+    // The group of the file whose records the run prints (0 for none).
+    int32_t MainFileGroup() { return m_mainFile.IsUnset() ? 0 : m_mainFile.GetGroup(); }
     int16_t LastPrintedSection() const { return m_lastSection; }
     int16_t FooterHeight() const { return m_footerHeight; }
     // The sort level whose field is the variable, 0 when none.
@@ -229,6 +257,8 @@ public:
     // The horizontal offset of the current column of multi-column output.
     int32_t ColumnOffset() const;
     bool HasRecordCalculation() const { return m_recordCalculationIndex != 0; }
+    // A screen run that waited at its end until its windows stopped it.
+    bool EndsAfterWait() const { return m_endAfterWait; }
 
     // Floating objects of the line being printed: the widths left unused.
     int16_t leftShift = 0;
@@ -275,6 +305,7 @@ private:
     void LayOutFrame(int32_t pageIndex, int16_t headerHeight);
     int16_t FooterHeightForPage() const;
     void PrintLines(int16_t section, int32_t& y);
+    bool HasStretchingObjects(int16_t section);
     // Records and totals (report_run.cpp).
     void AccumulateTotals();
     static void AddInto(Accumulator& into, const Accumulator& value, int16_t kind);
@@ -286,6 +317,7 @@ private:
     ItemAddress m_dataAddress;
     VariableReference m_mainFile;
     std::unique_ptr<ClassObjectIterator> m_objects;
+    std::vector<std::unique_ptr<ReportObject>> m_objectCache;
     ReportSection m_sections[ReportSectionCount];
     int16_t m_lineHeights[ReportLineCount] = {};
     int16_t m_lastSection = 0;
@@ -302,11 +334,9 @@ private:
     int32_t m_pageOffset = 0;
     bool m_columnRowOpen = false;
     int32_t m_columnRowEnd = 0;
-    bool m_exportStarted = false;
+    bool m_endAfterWait = false;
     // The section whose lines are being printed.
     int16_t m_printingSection = 0;
     // The levels the last subtotals printed (bit n for level n).
     uint32_t m_levelsSubtotalled = 0;
-
-    friend class ReportRunAccess;
 };

@@ -16,7 +16,9 @@
 #include "data/search/sort_fields.h"
 #include "output/report_fields.h"
 #include "output/report_instance.h"
+#include "output/screen_report_views.h"
 #include "shell/native_windows/class_objects.h"
+#include "shell/printer/printer_device.h"
 #include "windows/object_descriptor.h"
 
 namespace {
@@ -78,20 +80,19 @@ void ReportInstance::EvaluateCalculatedFields(int16_t section, bool firstOnly) {
     int32_t last = firstOnly ? m_recordCalculationIndex
                              : std::min<int32_t>(m_sections[section].lastObject, it.FieldCount());
     for (int32_t index = first; index <= last; ++index) {
-        it.SeekIndex(index);
-        ObjectDescriptor descriptor;
-        it.GetObjectDescriptor(descriptor, false);
-        if (descriptor.type != ObjectTypeEntry || !descriptor.on.Test(ReportOptionCalculated) ||
-            descriptor.variable.IsUnset())
+        const ReportObject& object = Object(static_cast<int16_t>(index));
+        if (object.type != ObjectTypeEntry || !object.descriptor.on.Test(ReportOptionCalculated) ||
+            object.descriptor.variable.IsUnset())
             continue;
-        uint8_t kind = 0;
-        const uint8_t* bytes = nullptr;
-        int32_t length = 0;
-        it.GetObjectText(kind, bytes, length);
         FullValueCell value;
-        MethodAccess().evaluateParameterToCell(CurrentDataSession(), m_dataAddress, kind, bytes, length,
-                                               value);
-        SetReportVariable(descriptor.variable, value);
+        MethodAccess().evaluateParameterToCell(CurrentDataSession(), m_dataAddress, object.textKind,
+                                               object.text.empty() ? nullptr : object.text.data(),
+                                               static_cast<int32_t>(object.text.size()), value);
+        VariableReference variable;
+        variable.Init();
+        variable.CopyFrom(object.descriptor.variable);
+        SetReportVariable(variable, value);
+        variable.Clear();
         value.Release();
     }
 }
@@ -302,6 +303,22 @@ void ReportInstance::EndReport() {
     EndColumnRow();
     EndPage();
     FlushPages();
+    if (type != OutputToScreen)
+        return;
+    if (documentOpen) {
+        PrinterOutput::Close(*this);
+        UserDialogs().closeWorkingMessage();
+    }
+    if (CountScreenReportViews(*this) > 0 && storedPages > 0) {
+        UpdateScreenReportViews(*this);
+        // The run stays until its windows stop it, unless it continues.
+        if (!continueOption) {
+            while (!stopped && CountScreenReportViews(*this) > 0)
+                if (UserDialogs().pollForCancel(false))
+                    stopped = true;
+            m_endAfterWait = true;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -374,7 +391,8 @@ bool EndReportCommand(int16_t* errorOut) {
     }
     bool wasStopped = job->stopped;
     job->EndReport();
-    bool deleteJob = false;
+    // A screen run that waited for its windows ends with them.
+    bool deleteJob = job->EndsAfterWait();
     int16_t error = job->Finish(deleteJob);
     if (errorOut != nullptr)
         *errorOut = error;

@@ -155,3 +155,48 @@ TEST_F(ReportFields, FloatingObjectsCloseTheGapsEarlierOnesLeave) {
         EXPECT_EQ(text, floating ? "abcd\r\n" : "ab        cd\r\n");
     }
 }
+
+TEST_F(ReportFields, ALookupFieldLoadsTheRecordOfItsKeyOrClearsTheBuffer) {
+    MakeItemFile();
+    WriteItem("g", "first", 1, 1);
+    WriteItem("g", "second", 2, 2);
+    CommitItems();
+    for (const char* key : {"2", "9"}) {
+        SCOPED_TRACE(key);
+        std::string text = OneRecord(
+            [&] {
+                Add(ObjectTypeEntry, 1, 0, 5 * Char, -1, {ReportOptionCalculated, ReportOptionLookup},
+                    [&](ObjectDescriptor& d) { d.variable.CopyFrom(ItemField(ItemId)); });
+                SetCalculation(key);
+                Add(ObjectTypeEntry, 1, 5 * Char, 10 * Char, -1, {},
+                    [&](ObjectDescriptor& d) { d.variable.CopyFrom(ItemField(ItemName)); });
+            },
+            [&] { SetItem(ItemName, "left over"); });
+        // An unknown key leaves an empty record: 0 and an empty name.
+        EXPECT_EQ(text, std::string(key) == "2" ? "2    second\r\n" : "0    \r\n");
+    }
+}
+
+TEST_F(ReportFields, FloatingRightAlignedObjectsGoFromRightToLeft) {
+    for (bool floating : {false, true}) {
+        SCOPED_TRACE(floating);
+        std::string text = OneRecord(
+            [&] {
+                for (int16_t column : {0, 10}) {
+                    if (floating) {
+                        Field(1, column, 10, column == 0 ? S1 : S2,
+                              {ReportOptionFloating, ReportOptionEllipsis});
+                    } else {
+                        Field(1, column, 10, column == 0 ? S1 : S2, {ReportOptionEllipsis});
+                    }
+                    SetAlignment(1);
+                }
+            },
+            [&] {
+                SetHash(S1, "ab");
+                SetHash(S2, "cd");
+            });
+        EXPECT_EQ(text,
+                  floating ? std::string(16, ' ') + "abcd\r\n" : std::string(8, ' ') + "ab        cd\r\n");
+    }
+}

@@ -4,6 +4,8 @@
 // cannot be written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "output/report_class_settings.h"
 #include "output/report_fields.h"
 #include "tests/output/report_fixture.h"
@@ -166,4 +168,45 @@ TEST_F(ReportRuns, TheClassSettingsBecomeTheRunSettings) {
     EXPECT_EQ(run.sortFields[2].reference.m_field, 240);
     EXPECT_EQ(run.sortFields[2].newPage, 1);
     EXPECT_EQ(run.classAddress.m_word2, m_settings.classAddress.m_word2);
+}
+
+TEST_F(ReportRuns, ExportModeStopsAtTheFirstRecordWithoutAnExportFormat) {
+    m_settings.exportMode = 1;
+    m_settings.exportType = 2;
+    Marker(0, SectionRecord);
+    Field(1, 0, 10, S1);
+    Marker(2, SectionEndOfLayout);
+    int printed = 0;
+    std::string text = Run(0, 3, [&](int) {
+        ++printed;
+        SetHash(S1, "x");
+    });
+    EXPECT_EQ(printed, 1);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(std::count(m_messages.begin(), m_messages.end(), ErrorNoExportFormat), 1);
+}
+
+TEST_F(ReportRuns, AScreenRunStaysInTheJobListWithItsPagesStored) {
+    Marker(0, SectionRecord);
+    Field(1, 0, 10, S1);
+    Marker(2, SectionEndOfLayout);
+    SaveClass();
+    m_settings.destination = OutputToScreen;
+    m_settings.continueOption = 1;
+    int16_t error = 0;
+    ASSERT_TRUE(StartReport(nullptr, OutputToScreen, m_settings, m_settings.mainFile, nullptr, &error));
+    for (int n = 0; n < 3; ++n) {
+        SetHash(S1, "r" + std::to_string(n));
+        EXPECT_TRUE(PrintRecordCommand());
+    }
+    EXPECT_TRUE(EndReportCommand(&error));
+    EXPECT_EQ(error, 0);
+    OutputJob* job = NewestOutputJob();
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->type, OutputToScreen);
+    EXPECT_TRUE(job->complete);
+    EXPECT_EQ(job->storedPages, 1);
+    EXPECT_EQ(job->recordCount, 3);
+    delete job;
+    EXPECT_EQ(NewestOutputJob(), nullptr);
 }

@@ -165,3 +165,16 @@ TEST_F(ReportSections, NoPageBreakFollowsThePageHeaderAndItIsNeverSplit) {
     }
     EXPECT_EQ(text, expected);
 }
+
+TEST_F(ReportSections, MultiColumnRecordsFillARowBeforeTheNext) {
+    m_settings.multiColumn = 1;
+    m_settings.columnCount = 3;
+    m_settings.columnWidth = 1000;
+    Marker(0, SectionRecord);
+    Field(1, 0, 8, S1, {ReportOptionEllipsis});
+    Marker(2, SectionTotals);
+    Label(3, 0, "end");
+    Marker(4, SectionEndOfLayout);
+    std::string text = Run(0, 7, [&](int n) { SetHash(S1, "r" + std::to_string(n)); });
+    EXPECT_EQ(text, "r0        r1        r2\r\nr3        r4        r5\r\nr6\r\nend\r\n");
+}
