@@ -512,7 +512,22 @@ void EndRunningReport(int32_t destination) {
         return;
     if (destination >= 0 && CurrentOutputType() != destination)
         return;
-    EndReportCommand();
+    OutputFileName file;
+    int16_t error = 0;
+    EndReportCommand(&error);
+    // The command goes on; what the report's output lost clears the flag
+    // and becomes the method's error.
+    if (error >= FirstRunTimeError) {
+        SetFlag(false);
+        String255 text;
+        LoadResourceText(error, text);
+        if (error == ErrorOutputFileWrite && !file.path.IsEmpty()) {
+            text.Append(String255(" ("));
+            text.Append(file.path);
+            text.AppendChar(')');
+        }
+        ProgramState().application.setErrorCodeAndText(error, &text);
+    }
 }
 
 int16_t ExecuteReportCommands(CommandLine& line, const ItemAddress& address) {

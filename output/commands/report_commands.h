@@ -74,5 +74,6 @@ int16_t ExecuteReportCommandGroup103(CommandLine& line, const ItemAddress& addre
 int16_t ExecutePrintCommands(CommandLine& line, const ItemAddress& address);
 
 // Ends the running report when it goes to the destination type (any type
-// for -1): what a command that changes its destination does first.
+// for -1): what a command that changes its destination does first. An
+// error of the report's output becomes the method's error number and text.
 void EndRunningReport(int32_t destination = -1);

@@ -5,15 +5,18 @@
 
 #include <string>
 
+#include "core/host/program_state.h"
 #include "core/rows/row_services.h"
 #include "core/values/value_cell.h"
 #include "data/files/shared_error_text.h"
 #include "method/method_errors.h"
 #include "method/run/run_state.h"
 #include "method/stored_method_line.h"
+#include "output/commands/channel_commands.h"
 #include "output/commands/report_commands.h"
 #include "output/output_errors.h"
 #include "output/report_settings.h"
+#include "shell/app/application_record.h"
 #include "tests/output/report_fixture.h"
 #include "windows/class_properties.h"
 
@@ -98,6 +101,29 @@ TEST_F(ReportCommandRuns, MakingTheClassCurrentLoadsItsSettingsAndKeepsTheScreen
     // The library's close clears the class.
     SetCurrentClassAndLoadSettings(nullptr, 0);
     EXPECT_FALSE(GetReportClass(settings, library, item));
+}
+
+TEST_F(ReportCommandRuns, ClosingTheFileEndsTheReportAndTellsWhatWasLost) {
+    ASSERT_EQ(Command(CommandStartReport), 0);
+    for (int n = 0; n < 20; ++n) {
+        SetHash(S1, "a record that waits in the file's buffer " + std::to_string(n));
+        Command(CommandPrintRecord);
+    }
+    ProgramState().application.setErrorCodeAndText(0, nullptr);
+    {
+        channel_test::FileSizeLimit limit(100);
+        ASSERT_TRUE(limit.IsSet());
+        EditableCommandLine close(CommandCloseOutputFile);
+        EXPECT_EQ(ExecuteReportDestinationCommands(close, ItemAddress{}), 0);
+    }
+    EXPECT_FALSE(IsOutputInProgress());
+    EXPECT_EQ(RunState().commandFlag, 0);
+    int32_t number = 0;
+    String255 shown;
+    ApplicationRecord::GetErrorCodeAndText(number, shown);
+    EXPECT_EQ(number, ErrorOutputFileWrite);
+    EXPECT_NE(std::string(shown.CText()).find(m_path), std::string::npos) << shown.CText();
+    EXPECT_LE(File().size(), 100u);
 }
 
 TEST_F(ReportCommandRuns, MethodsReadAndSetTheRecordCount) {
