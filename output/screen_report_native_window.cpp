@@ -6,6 +6,7 @@
 #include "core/host/program_menus.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/scoped_value.h"
+#include "core/text/key_code.h"
 #include "fields/template_layout.h"
 #include "output/output_errors.h"
 #include "output/output_job.h"
@@ -15,6 +16,7 @@
 #include "platform/gui/window_placement.h"
 #include "shell/drawing/device_state.h"
 #include "shell/native_windows/event_object.h"
+#include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/scroll_view.h"
@@ -291,8 +293,13 @@ void ScreenReportWindow::HandleWindowMessage(WindowMessageAction& message, Actio
     switch (message.Code()) {
     case WindowEventButtonDown:
     case WindowEventDoubleClick:
-        // A press selects: the area follows the mouse until the release.
-        ModalTrackingLoop(TrackingModePress, message.GetPoint(), message.KeyCodeValue(), result);
+        // The right button (the Alt bit of a press) opens the context menu;
+        // a press selects: the area follows the mouse until the release.
+        if (message.Code() == WindowEventButtonDown && KeyCode{message.KeyCodeValue()}.HasAlt()) {
+            PopUpContextMenu(message.GetPoint(), message.KeyCodeValue());
+        } else {
+            ModalTrackingLoop(TrackingModePress, message.GetPoint(), message.KeyCodeValue(), result);
+        }
         result.SetHandled();
         return;
     case WindowEventClose: {
@@ -314,6 +321,17 @@ void ScreenReportWindow::HandleWindowMessage(WindowMessageAction& message, Actio
     default:
         return;
     }
+}
+
+void ScreenReportWindow::PopUpContextMenu(Point point, uint32_t keys) {
+    if (m_nativeWindow == nullptr || m_nativeWindow->m_window == nullptr || !PrepareContextMenu(0))
+        return;
+    platform::RECT anchor{point.x, point.y, point.x + 1, point.y + 1};
+    std::unique_ptr<PendingAction> chosen =
+        InstalledMenus().PopUp(m_menu, m_nativeWindow->m_window, anchor, keys);
+    // The menu's lines are the window's: a chosen line runs here.
+    if (chosen != nullptr && chosen->Kind() == PendingActionCommand)
+        ExecuteCommand(static_cast<CommandAction*>(chosen.get())->Command(), 0, 0);
 }
 
 bool ScreenReportWindow::PrepareContextMenu(int16_t) {

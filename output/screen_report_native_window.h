@@ -99,6 +99,9 @@ private:
     // The messages of the native window: a press selects, a close asks the
     // closing rules, a new size lays the pages out again.
     void HandleWindowMessage(WindowMessageAction& message, ActionResult& result);
+    // Opens the context menu at the point (window coordinates) and runs the
+    // line chosen.
+    void PopUpContextMenu(Point point, uint32_t keys);
     // The scroll bars the mode shows.
     void SetBars(bool horizontal, bool vertical);
     // The scroll ranges follow the layout.

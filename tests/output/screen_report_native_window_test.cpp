@@ -13,6 +13,7 @@
 #include "output/output_job.h"
 #include "output/report_settings.h"
 #include "output/screen_report_events.h"
+#include "output/screen_report_menus.h"
 #include "output/screen_report_native_window.h"
 #include "output/screen_report_views.h"
 #include "platform/gui/window_placement.h"
@@ -284,6 +285,29 @@ TEST_F(ScreenReportNativeWindow, AReportOpensItsWindowWithTheTitleAndPlaceOfTheS
     // Without pages it waits to be shown.
     EXPECT_FALSE(window->View().shown);
     settings.Reset();
+}
+
+TEST_F(ScreenReportNativeWindow, TheContextMenuCommandsSwitchTheModeAndOpenAPreview) {
+    ThreePages();
+    ScreenReportWindow* window = Open(false);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->PrepareContextMenu(0));
+    // Told apart by their number modulo 100, as an application's own menu
+    // class may give them.
+    window->ExecuteCommand(CommandSwitchPageMode, 0, 0);
+    EXPECT_TRUE(window->IsPageMode());
+    window->ExecuteCommand(7704, 0, 0);
+    EXPECT_FALSE(window->IsPageMode());
+    window->ExecuteCommand(CommandOpenPreview, 0, 0);
+    Pump();
+    EXPECT_EQ(CountScreenReportViews(*m_job), 2);
+    ScreenReportWindow* front = FrontScreenReportWindow(*m_job);
+    ASSERT_NE(front, nullptr);
+    EXPECT_TRUE(front->IsPreview());
+    // A second preview of the job is the same window.
+    window->ExecuteCommand(CommandOpenPreview, 0, 0);
+    Pump();
+    EXPECT_EQ(CountScreenReportViews(*m_job), 2);
 }
 
 TEST_F(ScreenReportNativeWindow, AClosedWindowLeavesAFinishedJob) {
