@@ -55,10 +55,17 @@ ScreenReportWindow::ScreenReportWindow(const ScreenReportRequest& request)
         ApplyLayout();
         ShowWhenReady();
     };
+    // A deleted job closes the windows that showed it (freed at the next
+    // turn of the main loop).
+    m_view.jobDeleted = [this](ScreenReportView&) {
+        if (m_nativeWindow != nullptr)
+            m_nativeWindow->Close(false);
+    };
 }
 
 ScreenReportWindow::~ScreenReportWindow() {
     m_view.pagesAdded = nullptr;
+    m_view.jobDeleted = nullptr;
     if (m_menu != 0)
         ProgramMenus().release(m_menu, false);
     SetScreenReportJob(m_view, nullptr);

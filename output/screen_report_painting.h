@@ -46,6 +46,8 @@ struct ScreenReportView {
     // when pages were added to the job (its ranges and its showing).
     void* window = nullptr;
     std::function<void(ScreenReportView&)> pagesAdded;
+    // What the window does when its job is deleted (it closes).
+    std::function<void(ScreenReportView&)> jobDeleted;
 
     bool HasSelection() const { return selection.right > selection.left && selection.bottom > selection.top; }
     // The selection spans the visible page in page mode, else every page.

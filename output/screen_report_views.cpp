@@ -116,6 +116,8 @@ void DetachScreenReportViews(OutputJob& job) {
         view->selection = Rect::Make(0, 0, 0, 0);
         view->job = nullptr;
         view->shown = false;
+        if (view->jobDeleted)
+            view->jobDeleted(*view);
         view = next;
     }
 }

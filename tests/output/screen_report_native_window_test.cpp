@@ -310,6 +310,20 @@ TEST_F(ScreenReportNativeWindow, TheContextMenuCommandsSwitchTheModeAndOpenAPrev
     EXPECT_EQ(CountScreenReportViews(*m_job), 2);
 }
 
+TEST_F(ScreenReportNativeWindow, ADeletedJobClosesItsWindows) {
+    ThreePages();
+    ScreenReportWindow* window = Open(false);
+    ASSERT_NE(window, nullptr);
+    NativeWindow* native = window->m_nativeWindow;
+    bool deleteJob = true;
+    m_job->Finish(deleteJob);
+    delete m_job;
+    m_job = nullptr;
+    EXPECT_EQ(window->View().job, nullptr);
+    EXPECT_TRUE(native->m_closed != 0);
+    Pump();
+}
+
 TEST_F(ScreenReportNativeWindow, AClosedWindowLeavesAFinishedJob) {
     ThreePages();
     ScreenReportWindow* window = Open(false);
