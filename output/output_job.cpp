@@ -18,6 +18,7 @@
 #include "output/screen_report_views.h"
 #include "platform/base/code_pages.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/visual_object.h"
 
 namespace {
 
@@ -32,6 +33,19 @@ struct JobList {
 JobList& Jobs() {
     static JobList list;
     return list;
+}
+
+// The window field a report's screen output is to go into must still be
+// there, in the window it was chosen in: 9118 when it is not. (The field
+// then shows the output in a report window of its own.)
+int16_t CheckOutputField(const ReportRunSettings& settings) {
+    if (settings.outputWindowField == nullptr)
+        return 0;
+    auto* field = static_cast<VisualObject*>(settings.outputWindowField);
+    if (!VisualObject::IsVisualObject(field) || field->m_nativeWindow == nullptr ||
+        static_cast<uint32_t>(field->m_nativeWindow->m_serial) != settings.outputWindowSerial)
+        return ErrorOutputFieldGone;
+    return 0;
 }
 
 void ShowMessage(int32_t number) {
@@ -198,10 +212,14 @@ int16_t OutputJob::OpenDestination(bool screenRequest) {
         if (screenRequest && ProgramMainWindow() != nullptr) {
             // A report takes its window's title and place from the report
             // settings the destination commands set.
-            if (jobKind == OutputJobReport && screenTitle.IsEmpty()) {
+            if (jobKind == OutputJobReport) {
                 const ReportRunSettings& settings = CurrentReportRunSettings();
-                screenTitle.Copy(settings.title);
-                screenPlacement = ScreenPlacementOf(settings);
+                if (int16_t error = CheckOutputField(settings); error != 0)
+                    return error;
+                if (screenTitle.IsEmpty()) {
+                    screenTitle.Copy(settings.title);
+                    screenPlacement = ScreenPlacementOf(settings);
+                }
             }
             ScreenReportRequest request;
             request.preview = preview;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/host/action_result.h"
+#include "output/output_errors.h"
 #include "output/output_job.h"
 #include "output/report_settings.h"
 #include "output/screen_report_events.h"
@@ -322,6 +323,22 @@ TEST_F(ScreenReportNativeWindow, ADeletedJobClosesItsWindows) {
     EXPECT_EQ(window->View().job, nullptr);
     EXPECT_TRUE(native->m_closed != 0);
     Pump();
+}
+
+TEST_F(ScreenReportNativeWindow, OutputIntoAWindowFieldThatIsGoneIsRefused) {
+    ReportRunSettings& settings = CurrentReportRunSettings();
+    settings.Reset();
+    RecordingContent* field = nullptr;
+    NativeWindow* holder = Make(Rect::Make(20, 20, 200, 200), DocumentKind, true, &field);
+    ASSERT_NE(field, nullptr);
+    settings.outputWindowField = field;
+    settings.outputWindowSerial = static_cast<uint32_t>(holder->m_serial) + 1;
+    auto* job = new OutputJob();
+    m_job = job;
+    int16_t error = 0;
+    job->Init(OutputJobReport, OutputToScreen, error);
+    EXPECT_EQ(job->OpenDestination(true), ErrorOutputFieldGone);
+    settings.Reset();
 }
 
 TEST_F(ScreenReportNativeWindow, AClosedWindowLeavesAFinishedJob) {
