@@ -110,6 +110,7 @@ public:
     bool IsGroupStart() const { return m_groupStart; }
     void SetTakesFocus(bool on) { m_takesFocus = on; }
     void SetDrawGreyed(bool on) { m_drawGreyed = on; }
+    bool DrawsGreyed() const { return m_drawGreyed; }
     void SetDoubleClickEvents(bool on) { m_doubleClickEvents = on; }
     void SetFace(bool on) { m_face = on; }
     void SetJustification(int16_t justification);

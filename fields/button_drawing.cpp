@@ -21,6 +21,7 @@
 #include "platform/gui/window_tree.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/drawing/drawing_tools.h"
 #include "shell/drawing/font_cache.h"
 #include "shell/drawing/three_d.h"
 #include "shell/native_windows/painting.h"
@@ -508,13 +509,17 @@ void DrawCellText(DrawingPort& port, bool iconsAllowed, bool narrowTabs, int16_t
     ForEachCellSegment(text, length, iconsAllowed, [&](const CellSegment& segment) {
         int at = segment.position < 0 ? x : x + segment.position * unit;
         if (segment.icon >= 0) {
-            HDC dc = port.ContextDc();
-            if (dc == nullptr || CaptureOn())
+            if (CaptureOn())
                 return;
-            if (HICON icon = LoadIcon(ResourceLibrary(), segment.icon)) {
-                DrawIconClipped(dc, icon, at + 1, y, CellIconSide);
+            // The port's context, or its window's as the text takes it.
+            DcAccess access;
+            access.Acquire(port.ContextDc(), port.m_window);
+            HICON icon = access.dc != nullptr ? LoadIcon(ResourceLibrary(), segment.icon) : nullptr;
+            if (icon != nullptr) {
+                DrawIconClipped(access.dc, icon, at + 1, y, CellIconSide);
                 DestroyIcon(icon);
             }
+            access.Release();
             return;
         }
         if (segment.length == 0)

@@ -4,14 +4,19 @@
 
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
+#include "core/host/clipboard_transfers.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/memory_block.h"
+#include "data/context/variable_reference.h"
 #include "fields/text_edit_control.h"
+#include "library/manage/open_libraries.h"
 #include "shell/drawing/device_state.h"
+#include "shell/drawing/picture_block.h"
 #include "shell/drawing/stored_pictures.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/window_events.h"
 #include "windows/container_object.h"
 #include "windows/navigation.h"
 
@@ -32,13 +37,52 @@ bool PictureControl::DrawsAtNaturalSize() const {
     return (m_horizontalScrollBar != 0 && m_verticalScrollBar != 0) || m_naturalSize != 0;
 }
 
-void PictureControl::PaintContents(const ViewCursor&, int32_t, int32_t, Rect piece, Rect) {
+void PictureControl::Realise() {
+    VisualObject::Realise();
+    SetScrollSteps(1, 1, 16, 16);
+    UpdateScrollRange();
+}
+
+void PictureControl::OnTextChanged(bool redraw) {
+    VisualObject::OnTextChanged(redraw);
+    UpdateScrollRange();
+}
+
+void PictureControl::UpdateScrollRange() {
+    Rect size{};
+    if (HasPicture())
+        PictureBlock::GetSize(*m_text, size, false);
+    SetScrollRange(0, 0, size.right - size.left, size.bottom - size.top);
+}
+
+Rect PictureControl::PictureRect(Rect piece, int32_t horizontal, int32_t vertical) const {
+    bool horizontalBar = m_horizontalScrollBar != 0, verticalBar = m_verticalScrollBar != 0;
+    if (DrawsAtNaturalSize() || (!horizontalBar && !verticalBar) || !HasPicture())
+        return Rect::Make(piece.left - horizontal, piece.top - vertical, piece.right - horizontal,
+                          piece.bottom - vertical);
+    // One bar: the natural extent along it, scrolled; stretched across.
+    Rect size{};
+    PictureBlock::GetSize(*m_text, size, false);
+    Rect target = piece;
+    if (horizontalBar) {
+        target.left = static_cast<int16_t>(piece.left - horizontal);
+        target.right = static_cast<int16_t>(target.left + (size.right - size.left));
+    } else {
+        target.top = static_cast<int16_t>(piece.top - vertical);
+        target.bottom = static_cast<int16_t>(target.top + (size.bottom - size.top));
+    }
+    return target;
+}
+
+void PictureControl::PaintContents(const ViewCursor&, int32_t horizontal, int32_t vertical, Rect piece,
+                                   Rect) {
     // The picture is drawn on the context of the window being painted.
     if (!HasPicture() || m_nativeWindow == nullptr || m_nativeWindow->m_deviceState == nullptr)
         return;
     PictureDrawRequest request;
-    piece.TopLeft(request.topLeft);
-    piece.BottomRight(request.bottomRight);
+    Rect target = PictureRect(piece, horizontal, vertical);
+    target.TopLeft(request.topLeft);
+    target.BottomRight(request.bottomRight);
     request.data = m_text->Data();
     request.length = static_cast<uint32_t>(m_text->Length());
     request.alignment = m_displayMode;
@@ -87,6 +131,7 @@ bool PictureControl::Undo() {
         m_text = std::make_unique<MemoryBlock>();
     std::swap(m_text, m_undo);
     InvalidateOrMark(true, false);
+    UpdateScrollRange();
     return true;
 }
 
@@ -107,6 +152,59 @@ bool PictureControl::Clear() {
         return true;
     m_undo = std::move(m_text);
     m_text = std::make_unique<MemoryBlock>();
+    UpdateScrollRange();
+    InvalidateOrMark(true, false);
+    return true;
+}
+
+EditMenuState PictureControl::EditMenu() const {
+    EditMenuState state;
+    state.Init(0);
+    bool enabled = !IsDisabled();
+    bool picture = HasPicture();
+    VariableReference reference;
+    state.availability[EditUndo] = m_undo != nullptr ? 1 : 0;
+    state.availability[EditCut] = enabled && picture ? 1 : 0;
+    state.availability[EditCopy] = picture || GetDataReference(reference) ? 1 : 0;
+    state.availability[EditPaste] = enabled && CanPastePicture() ? 1 : 0;
+    state.availability[EditClear] = enabled && picture ? 1 : 0;
+    state.availability[EditSelectAll] = enabled ? 1 : 0;
+    state.availability[EditFurther] = enabled && !picture ? 1 : 0;
+    return state;
+}
+
+bool PictureControl::Copy() {
+    if (!HasPicture())
+        return true;
+    if (ClipboardTransfers().putPicture(m_text->Data(), m_text->Length()) != 0) {
+        ShowOkMessage(MessageCopyFailed, nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool PictureControl::Cut() {
+    if (IsDisabled()) {
+        ShowOkMessage(MessageFieldNotChangeable, nullptr);
+        return false;
+    }
+    return Copy() && Clear();
+}
+
+bool PictureControl::Paste() {
+    if (IsDisabled()) {
+        ShowOkMessage(MessageFieldNotChangeable, nullptr);
+        return false;
+    }
+    auto pasted = std::make_unique<MemoryBlock>();
+    if (ClipboardTransfers().getPicture(*pasted) != 0)
+        return false;
+    const uint8_t* convert = OpenLibraries::CachedSetting3(OwningLibrary(LibraryState().Current()));
+    if (convert != nullptr && *convert != 0)
+        PictureBlock::ConvertToBitmap(*pasted);
+    m_undo = m_text != nullptr ? std::move(m_text) : std::make_unique<MemoryBlock>();
+    m_text = std::move(pasted);
+    UpdateScrollRange();
     InvalidateOrMark(true, false);
     return true;
 }
@@ -118,16 +216,22 @@ void PictureControl::HandleEvent(PendingAction& action, ActionResult& result) {
     case EventCommandUndo:
         Undo();
         break;
+    case EventMenuOpening: {
+        EditMenuState state = EditMenu();
+        UpdateEditMenu(&state);
+        break;
+    }
     case EventCommandClear:
         Clear();
         break;
     case EventCommandCut:
+        Cut();
+        break;
+    case EventCommandCopy:
+        Copy();
+        break;
     case EventCommandPaste:
-        if (!IsDisabled()) {
-            HandleObjectEvent(*this, action, result);
-            return;
-        }
-        ShowOkMessage(MessageFieldNotChangeable, nullptr);
+        Paste();
         break;
     default:
         HandleObjectEvent(*this, action, result);

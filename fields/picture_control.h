@@ -1,14 +1,19 @@
 // The picture control: a field that shows the stored picture held in its
 // text block. The picture is drawn at its natural size when the control has
-// both scroll bars or is set to natural size, and is otherwise stretched to
-// the control's piece; the display mode is handed to the picture drawing,
-// which reads it as the picture's placement. The control keeps one level of
-// undo: the picture before the last change, swapped with the present one.
+// both scroll bars or is set to natural size; with one bar it keeps its
+// natural width (a horizontal bar) or height (a vertical one) and is
+// stretched the other way; otherwise it is stretched to the control's
+// piece. The scroll range is the picture's natural size. The display mode
+// is handed to the picture drawing, which reads it as the picture's
+// placement. The control keeps one level of undo: the picture before the
+// last change, swapped with the present one. Cut, copy and paste go through
+// the clipboard's picture kind.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/visual_object.h"
 
 class ActionResult;
@@ -24,8 +29,13 @@ public:
     PictureControl(int16_t identifier, VisualObject* parent, Rect rect);
     ~PictureControl() override;
 
+    // The base, then scroll steps of 1 and pages of 16 pixels and the
+    // scroll range.
+    void Realise() override;
     void PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
                        Rect clip) override;
+    // The base, then the scroll range.
+    void OnTextChanged(bool redraw) override;
     // The control draws in its parent's window and has no window of its
     // own to close.
     void CloseNativeWindow(bool) override {}
@@ -33,8 +43,8 @@ public:
     void OnFocusLost(bool quiet) override;
     // An enabled control answers the release with a click, or a double
     // click, carrying the key modifiers.
-    // Undo and clear; a disabled control refuses cut, paste and clear
-    // with message 1260.
+    // Cut, copy, paste, undo and clear, and the Edit menu as it opens; a
+    // disabled control refuses cut, paste and clear with message 1260.
     void HandleEvent(PendingAction& action, ActionResult& result) override;
     void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
                     ActionResult& result) override;
@@ -57,6 +67,28 @@ public:
     // Keeps the present picture as the undo picture and removes it; a
     // disabled control shows message 1260 and keeps it (false).
     bool Clear();
+    // The Edit menu the control offers: undo with an undo picture; cut and
+    // clear when enabled with a picture; paste when enabled and the
+    // clipboard holds a picture; copy with a picture or a data reference;
+    // select all when enabled; the further commands when enabled without a
+    // picture.
+    EditMenuState EditMenu() const;
+    // Puts a copy of the picture on the clipboard (nothing without one);
+    // false, after message 4065, when the clipboard refuses it.
+    bool Copy();
+    // Copies the picture and clears it; a disabled control shows message
+    // 1260 and keeps it (false).
+    bool Cut();
+    // Takes the clipboard's picture, the present one kept for undo; with the
+    // library's setting 3 on it is converted to a bitmap first. False when
+    // the clipboard holds none, or (after message 1260) when disabled.
+    bool Paste();
+    // The scroll range: the picture's natural width and height, 0 without a
+    // picture.
+    void UpdateScrollRange();
+    // The rectangle the picture is drawn into for a piece of the control
+    // scrolled to the positions.
+    Rect PictureRect(Rect piece, int32_t horizontal, int32_t vertical) const;
 
 private:
     int32_t m_displayMode = 0;

@@ -1,5 +1,6 @@
 #include "fields/template_fields.h"
 
+#include "fields/combo_parts.h"
 #include "windows/container_object.h"
 
 TemplateField::TemplateField(int16_t kindCode, int16_t identifier, ContainerObject* container, Rect rect) {
@@ -8,4 +9,8 @@ TemplateField::TemplateField(int16_t kindCode, int16_t identifier, ContainerObje
     m_rect = rect;
     if (container != nullptr)
         container->LinkChild(this, nullptr);
+}
+
+void ComboBoxField::GetChoiceText(int32_t line, CountedString& out) {
+    ListPart()->GetLineText(line, out);
 }

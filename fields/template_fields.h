@@ -6,19 +6,18 @@
 // These are the least of the fields: each keeps its kind, rectangle,
 // identifier, text and the options its template control asked for, and is
 // linked into its container, which owns it. Drawing and handling the mouse
-// and keyboard come with the field classes themselves.
+// and keyboard come with the field classes themselves (the combo box has
+// them from its combo control).
 #pragma once
 
 #include <cstdint>
 
 #include "core/memory/counted_string.h"
+#include "fields/combo_control.h"
 #include "fields/list_field_base.h"
 #include "shell/native_windows/visual_object.h"
 
 class ContainerObject;
-
-// Kind codes of the fields (the list's is with the window objects').
-constexpr int16_t ObjectKindComboBox = 1030;
 
 // A field that keeps its text (the least field has nothing else to show).
 class TemplateField : public VisualObject {
@@ -44,10 +43,12 @@ public:
     }
 };
 
-class ComboBoxField : public TemplateField {
+// The combo box: its entry shows the text of the chosen list line.
+class ComboBoxField : public ComboControl {
 public:
-    ComboBoxField(int16_t identifier, ContainerObject* container, Rect rect, int16_t, bool selector)
-        : TemplateField(ObjectKindComboBox, identifier, container, rect), m_selector(selector) {}
+    ComboBoxField(int16_t identifier, ContainerObject* container, Rect rect, int16_t entryKind, bool selector)
+        : ComboControl(identifier, container, rect, false, entryKind), m_selector(selector) {}
+    void GetChoiceText(int32_t line, CountedString& out) override;
     // A selector takes only the values of its list.
     bool IsSelector() const { return m_selector; }
 

@@ -161,6 +161,7 @@ public:
     void SetStaysChecked(bool on) { m_staysChecked = on; }
     void SetImmediate(bool on) { m_immediate = on; }
     void SetLineCount(int16_t lines) { m_lineCount = lines < 1 ? 1 : lines; }
+    int16_t LineCount() const { return m_lineCount; }
     bool RedrawsOnEnable() const { return m_redrawOnEnable; }
     void SetRedrawOnEnable(bool on) { m_redrawOnEnable = on; }
     bool IsTrackingPressed() const { return m_trackingPressed; }

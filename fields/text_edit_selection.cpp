@@ -31,14 +31,6 @@ constexpr int16_t CaretWidth = 2;
 constexpr int16_t DisabledCaretWidth = 3;
 // The text beam (a cursor-shape code).
 constexpr int32_t TextBeamCursor = 3;
-// The availability bytes of the Edit menu's commands 1 to 6 and 65.
-constexpr int EditUndo = 0;
-constexpr int EditCut = 1;
-constexpr int EditCopy = 2;
-constexpr int EditPaste = 3;
-constexpr int EditClear = 4;
-constexpr int EditSelectAll = 5;
-constexpr int EditFurther = 6;
 
 } // namespace
 

@@ -10,6 +10,10 @@
 #include "fields/styled_text.h"
 #include "platform/base/global_memory.h"
 #include "platform/clipboard/clipboard.h"
+#include "platform/draw/gdi_objects.h"
+#include "shell/drawing/dib_pictures.h"
+#include "shell/drawing/picture_block.h"
+#include "shell/drawing/stored_pictures.h"
 #include "shell/native_windows/installed_menus.h"
 
 using namespace platform;
@@ -72,7 +76,83 @@ int16_t PutPlainText(const uint8_t* text, int32_t length) {
     return PutData(CF_TEXT, bytes);
 }
 
-int16_t PutOnClipboard(const QueuedItem& item) {
+// Hands a handle to the clipboard, which owns it from then on; a refused
+// one is freed here.
+int16_t PutHandle(uint32_t format, ClipboardHandle handle) {
+    if (handle == nullptr)
+        return ErrorClipboardRefused;
+    if (SetClipboardData(format, handle) == nullptr) {
+        if (GlobalFlags(handle) != GMEM_INVALID_HANDLE)
+            GlobalFree(handle);
+        else
+            DeleteObject(reinterpret_cast<HGDIOBJ>(handle));
+        return ErrorClipboardRefused;
+    }
+    return 0;
+}
+
+// Kind 2 after the header: a 24-byte BITMAP record (type, width, height,
+// bytes per row as 32-bit values, planes and bits per pixel as 16-bit
+// ones), then the bits.
+constexpr size_t BitmapRecordSize = 24;
+
+HBITMAP BitmapOfRecord(const uint8_t* block, size_t length) {
+    if (length < PictureHeaderSize + BitmapRecordSize)
+        return nullptr;
+    const uint8_t* record = block + PictureHeaderSize;
+    int32_t width, height, rowBytes;
+    uint16_t planes, bits;
+    std::memcpy(&width, record + 4, 4);
+    std::memcpy(&height, record + 8, 4);
+    std::memcpy(&rowBytes, record + 12, 4);
+    std::memcpy(&planes, record + 16, 2);
+    std::memcpy(&bits, record + 18, 2);
+    if (width <= 0 || height <= 0 || rowBytes <= 0 || planes != 1 ||
+        int64_t{rowBytes} * height > static_cast<int64_t>(length - PictureHeaderSize - BitmapRecordSize))
+        return nullptr;
+    return CreateBitmap(width, height, planes, bits, record + BitmapRecordSize);
+}
+
+// A picture block as the platform's picture formats: a monochrome picture
+// and a device-dependent bitmap as a bitmap, a device-independent one as a
+// packed DIB with its palette, the portable colour bitmap as a packed DIB.
+int16_t PutPicture(const uint8_t* block, size_t length, bool fileFormat) {
+    if (block == nullptr || length < static_cast<size_t>(PictureHeaderSize))
+        return ErrorClipboardRefused;
+    switch (block[1]) {
+    case PictureKindMonochrome: {
+        MonochromeBounds bounds;
+        return PutHandle(CF_BITMAP, CreateMonochromeBitmap(bounds, block, static_cast<uint32_t>(length)));
+    }
+    case PictureKindBitmap:
+    case PictureKindDib: {
+        bool file = block[1] == PictureKindDib && IsFileFormatPicture(block, length);
+        if (HGLOBAL dib = PictureToPackedDib(block, length, file)) {
+            if (HPALETTE palette = GetDibPalette(dib)) {
+                if (int16_t error = PutHandle(CF_PALETTE, palette)) {
+                    GlobalFree(dib);
+                    return error;
+                }
+            }
+            return PutHandle(CF_DIB, dib);
+        }
+        if (block[1] == PictureKindBitmap && !fileFormat)
+            return PutHandle(CF_BITMAP, BitmapOfRecord(block, length));
+        return ErrorClipboardRefused;
+    }
+    case PictureKindPixelMap: {
+        HGLOBAL dib = nullptr;
+        if (!PictureBlock::PortableToDib(block + PictureHeaderSize, length - PictureHeaderSize, dib))
+            return ErrorClipboardRefused;
+        return PutHandle(CF_DIB, dib);
+    }
+    default:
+        // Metafiles and the pictures of components are not put here.
+        return ErrorClipboardRefused;
+    }
+}
+
+int16_t PutOnClipboard(const QueuedItem& item, bool fileFormat) {
     const uint8_t* data = item.block ? item.block->Data() : nullptr;
     int32_t length = item.block ? item.block->Length() : 0;
     if (item.kind == ClipboardKindText)
@@ -90,11 +170,13 @@ int16_t PutOnClipboard(const QueuedItem& item) {
         int32_t kept = StripStyleCodes(plain.data(), length);
         return PutPlainText(plain.data(), kept);
     }
+    if (item.kind == ClipboardKindPicture)
+        return PutPicture(data, static_cast<size_t>(length), fileFormat);
     // Other kinds are written by their own subsystems.
     return ErrorClipboardRefused;
 }
 
-int16_t WriteQueue() {
+int16_t WriteQueue(bool fileFormat) {
     std::vector<QueuedItem>& queue = Queue();
     if (queue.empty())
         return 0;
@@ -107,7 +189,7 @@ int16_t WriteQueue() {
     }
     int16_t error = 0;
     for (const QueuedItem& item : queue) {
-        error = PutOnClipboard(item);
+        error = PutOnClipboard(item, fileFormat);
         if (error != 0)
             break;
     }
@@ -163,10 +245,40 @@ bool GetText(int32_t kind, std::vector<uint8_t>& text) {
     return true;
 }
 
+// The clipboard's picture as a picture block: a packed DIB, else a bitmap
+// (with the palette when there is one) taken as one, as kind 4; else a
+// metafile as kind 3 or an enhanced one as kind 8. False when it holds
+// none of them or it cannot be read.
+bool GetPicture(MemoryBlock& out) {
+    if (!OpenClipboard(ProgramState().application.mainWindow()))
+        return false;
+    bool found = false;
+    if (HGLOBAL dib = IsClipboardFormatAvailable(CF_DIB) ? GetClipboardData(CF_DIB) : nullptr) {
+        found = DibToPicture(dib, out) == 0;
+    } else if (auto bitmap = static_cast<HBITMAP>(
+                   IsClipboardFormatAvailable(CF_BITMAP) ? GetClipboardData(CF_BITMAP) : nullptr)) {
+        auto palette = static_cast<HPALETTE>(
+            IsClipboardFormatAvailable(CF_PALETTE) ? GetClipboardData(CF_PALETTE) : nullptr);
+        if (HGLOBAL made = CreateDibFromBitmap(bitmap, BI_RGB, 0, palette)) {
+            found = DibToPicture(made, out) == 0;
+            GlobalFree(made);
+        }
+    } else if (void* metafile = IsClipboardFormatAvailable(CF_METAFILEPICT)
+                                    ? GetClipboardData(CF_METAFILEPICT)
+                                    : nullptr) {
+        found = MetafileToPicture(metafile, out, false) == 0;
+    } else if (void* enhanced =
+                   IsClipboardFormatAvailable(CF_ENHMETAFILE) ? GetClipboardData(CF_ENHMETAFILE) : nullptr) {
+        found = MetafileToPicture(enhanced, out, true) == 0;
+    }
+    CloseClipboard();
+    return found;
+}
+
 } // namespace
 
 int16_t QueueClipboardPut(int32_t kind, Library* owner, std::unique_ptr<MemoryBlock>& holder, bool write,
-                          bool /*fileFormat*/) {
+                          bool fileFormat) {
     std::vector<QueuedItem>& queue = Queue();
     if (kind != 0) {
         if (static_cast<int32_t>(queue.size()) >= ClipboardQueueSize) {
@@ -179,7 +291,7 @@ int16_t QueueClipboardPut(int32_t kind, Library* owner, std::unique_ptr<MemoryBl
     holder.reset();
     if (!write)
         return 0;
-    int16_t error = WriteQueue();
+    int16_t error = WriteQueue(fileFormat);
     queue.clear();
     return error;
 }
@@ -198,6 +310,13 @@ int16_t QueueClipboardPutBytes(int32_t kind, Library* owner, const uint8_t* byte
 }
 
 int16_t ClipboardGetItems(int32_t kind, Library* /*owner*/, std::unique_ptr<MemoryBlock>& holder) {
+    if (kind == ClipboardKindPicture) {
+        auto block = std::make_unique<MemoryBlock>();
+        if (!GetPicture(*block))
+            return 1;
+        holder = std::move(block);
+        return 0;
+    }
     std::vector<uint8_t> text;
     bool found = GetText(kind, text);
     if (!found && kind == ClipboardKindStyledText)
@@ -226,6 +345,16 @@ void InstallClipboardTransferServices() {
     services.getText = [](int32_t kind, MemoryBlock& out) -> int16_t {
         std::unique_ptr<MemoryBlock> holder;
         int16_t error = ClipboardGetItems(kind, nullptr, holder);
+        if (error == 0 && !out.CopyFrom(*holder))
+            return static_cast<int16_t>(ErrorOutOfMemory);
+        return error;
+    };
+    services.putPicture = [](const uint8_t* block, int32_t length) {
+        return QueueClipboardPutBytes(ClipboardKindPicture, nullptr, block, length, true, false);
+    };
+    services.getPicture = [](MemoryBlock& out) -> int16_t {
+        std::unique_ptr<MemoryBlock> holder;
+        int16_t error = ClipboardGetItems(ClipboardKindPicture, nullptr, holder);
         if (error == 0 && !out.CopyFrom(*holder))
             return static_cast<int16_t>(ErrorOutOfMemory);
         return error;

@@ -8,7 +8,13 @@
 // little-endian byte count, then the bytes), which also goes on as plain
 // text with its codes removed. Unless the line-end setting is off, a lone
 // CR gets an LF on the way out and a CR LF loses its LF on the way in.
-// Reading styled text that is not there tries plain text.
+// Reading styled text that is not there tries plain text. A picture (18) is
+// a picture block: monochrome pictures and device-dependent bitmaps go as
+// a bitmap (CF_BITMAP), device-independent bitmaps as a packed DIB (CF_DIB,
+// with CF_PALETTE when they have a palette) and portable colour bitmaps as
+// the packed DIB they convert to; read back, a packed DIB or a bitmap comes
+// as a device-independent bitmap picture, a metafile as a metafile
+// picture.
 #pragma once
 
 #include <cstdint>

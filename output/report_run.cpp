@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/host/user_dialogs.h"
+#include "core/lists/list_handle.h"
 #include "core/rows/list_object.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
@@ -401,6 +402,65 @@ bool EndReportCommand(int16_t* errorOut) {
     return !wasStopped;
 }
 
+namespace {
+
+int32_t WorkingMessageOf(int32_t destination) {
+    return destination == OutputToScreen || destination == OutputToPreview ? WorkingScreen
+           : destination == OutputToFile                                   ? WorkingFile
+           : destination == OutputToClipboard                              ? WorkingClipboard
+           : destination == OutputToDdeServer                              ? WorkingDdeServer
+                                                                           : WorkingPrinter;
+}
+
+// The run over the lines of the report list (the settings' list, else the
+// current list), each made the list's current line while it prints.
+int16_t PrintReportFromList(ReportRunSettings& settings, const ItemAddress* dataAddress) {
+    VariableReference reference;
+    reference.Init();
+    if (!settings.reportList.IsUnset())
+        reference.CopyFrom(settings.reportList);
+    else
+        GetCurrentListReference(reference);
+    ListHandle list(&reference);
+    reference.Clear();
+    if (!list.IsValid())
+        return ErrorReportListNotList;
+    int32_t count = list.LineCount();
+    if (count == 0)
+        return 0;
+    if (!UserDialogs().isWorkingMessageShown())
+        UserDialogs().setWorkingMessageText(WorkingMessageOf(settings.destination), nullptr);
+    int16_t result = 0;
+    VariableReference none;
+    none.Init();
+    if (StartReport(dataAddress, settings.destination, settings, none, nullptr, &result)) {
+        int32_t current = list.CurrentLine();
+        for (int32_t line = 1; line <= count && list.IsValid(); ++line) {
+            list.SetCurrentLine(line);
+            bool goesOn = PrintRecordCommand();
+            list.SetCurrentLine(current);
+            if (!goesOn)
+                break;
+            if (UserDialogs().pollForCancel(false)) {
+                if (ReportInstance* job = CurrentReport(); job != nullptr) {
+                    job->stopped = true;
+                    job->complete = false;
+                }
+                result = UserBreak;
+                break;
+            }
+        }
+        int16_t channelError = 0;
+        EndReportCommand(&channelError);
+        if (result == 0)
+            result = channelError;
+    }
+    UserDialogs().closeWorkingMessage();
+    return result;
+}
+
+} // namespace
+
 int16_t PrintReport(Library* classLibrary, int32_t classItem, bool useSearch, ReportRunSettings& settings,
                     const ItemAddress* dataAddress) {
     if (classLibrary == nullptr || classItem <= 0)
@@ -410,6 +470,8 @@ int16_t PrintReport(Library* classLibrary, int32_t classItem, bool useSearch, Re
     classAddress.SetFromLibraryItem(classLibrary, classItem);
     settings.classAddress.Copy(classAddress);
     (void)useSearch;
+    if (settings.printFromList != 0)
+        return PrintReportFromList(settings, dataAddress);
     DataSession* session = CurrentDataSession();
     VariableReference mainFile;
     mainFile.Init();
@@ -468,14 +530,8 @@ int16_t PrintReport(Library* classLibrary, int32_t classItem, bool useSearch, Re
         }
     }
     int32_t destination = settings.destination;
-    if (!UserDialogs().isWorkingMessageShown()) {
-        int32_t text = destination == OutputToScreen || destination == OutputToPreview ? WorkingScreen
-                       : destination == OutputToFile                                   ? WorkingFile
-                       : destination == OutputToClipboard                              ? WorkingClipboard
-                       : destination == OutputToDdeServer                              ? WorkingDdeServer
-                                                                                       : WorkingPrinter;
-        UserDialogs().setWorkingMessageText(text, nullptr);
-    }
+    if (!UserDialogs().isWorkingMessageShown())
+        UserDialogs().setWorkingMessageText(WorkingMessageOf(destination), nullptr);
     Selection* selection = nullptr;
     int16_t error = CreateSelectionForReference(false, mainFile, nullptr, false, nullptr, &sort, selection);
     if (error == 0)

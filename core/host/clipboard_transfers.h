@@ -5,7 +5,7 @@
 // subsystem installs these services (InstallClipboardTransferServices,
 // output/clipboard_transfers.h) from the application's installation; the
 // headless host's stand-ins keep nothing: a put answers 0 and discards the
-// text, a read finds no text.
+// text or picture, a read finds none.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,11 @@
 class MemoryBlock;
 
 // The text kinds of the clipboard: plain text (CF_TEXT) and the program's
-// styled text ("CF_J2RichText").
+// styled text ("CF_J2RichText"); and pictures, a picture block
+// (shell/drawing/stored_pictures.h) going as the platform's picture formats.
 constexpr int32_t ClipboardKindText = 16;
 constexpr int32_t ClipboardKindStyledText = 17;
+constexpr int32_t ClipboardKindPicture = 18;
 
 struct ClipboardTransferServices {
     // Empties the clipboard and puts the bytes on it as the kind (a styled
@@ -30,6 +32,12 @@ struct ClipboardTransferServices {
     // Whether there is text to paste (styled or plain; plain only when not
     // styled).
     Service<bool(bool styled)> canPasteText{"ClipboardTransfers()", "canPasteText"};
+    // Empties the clipboard and puts the picture block on it; 0 or the
+    // error.
+    Service<int16_t(const uint8_t* block, int32_t length)> putPicture{"ClipboardTransfers()", "putPicture"};
+    // The clipboard's picture as a picture block into the block; 0, or 1
+    // when the clipboard holds none.
+    Service<int16_t(MemoryBlock& out)> getPicture{"ClipboardTransfers()", "getPicture"};
 };
 
 ClipboardTransferServices& ClipboardTransfers();

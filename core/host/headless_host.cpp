@@ -6,6 +6,7 @@
 
 #include "core/host/action_services.h"
 #include "core/host/clipboard_transfers.h"
+#include "core/host/combo_lines.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/host/main_loop_values.h"
@@ -14,6 +15,7 @@
 #include "core/host/program_state.h"
 #include "core/host/report_host.h"
 #include "core/host/screen_values.h"
+#include "core/host/property_arguments.h"
 #include "core/host/sql_values.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
@@ -142,6 +144,8 @@ void InstallProgramStateStandIns() {
         return true;
     };
     a.removeLookupTablesOfLibrary = [](Library*) {};
+    a.eventCodeValue = [] { return static_cast<int32_t>(0); };
+    a.setEventCodeValue = [](int32_t) {};
 
     ProgramSettingsServices& s = ProgramState().settings;
     s.customColour = [](int32_t number) {
@@ -275,6 +279,9 @@ void InstallProgramMenuStandIns() {
     menus.isLineChecked = [](uint16_t, int32_t) { return false; };
     menus.enableLine = [](uint16_t, int32_t, bool) {};
     menus.isLineEnabled = [](uint16_t, int32_t) { return false; };
+    menus.popUp = [](uint16_t, platform::HWND, const platform::RECT&, int32_t, uint32_t) {
+        return std::unique_ptr<PendingAction>();
+    };
     menus.installedStandardMenus = [] { return std::vector<int16_t>(); };
 }
 
@@ -299,6 +306,8 @@ void InstallHeadlessHost() {
     ClipboardTransfers().putText = [](int32_t, const uint8_t*, int32_t) -> int16_t { return 0; };
     ClipboardTransfers().getText = [](int32_t, MemoryBlock&) -> int16_t { return 1; };
     ClipboardTransfers().canPasteText = [](bool) { return false; };
+    ClipboardTransfers().putPicture = [](const uint8_t*, int32_t) -> int16_t { return 0; };
+    ClipboardTransfers().getPicture = [](MemoryBlock&) -> int16_t { return 1; };
     InstallProgramMenuStandIns();
     InstallSystemValueDefaults();
     InstallCursorDefaults();
@@ -309,4 +318,6 @@ void InstallHeadlessHost() {
     InstallScreenValueStandIns();
     InstallMainLoopValueStandIns();
     InstallSqlValueStandIns();
+    InstallPropertyArgumentStandIns();
+    InstallComboLineRecorder();
 }

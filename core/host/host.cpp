@@ -2,6 +2,7 @@
 
 #include "core/host/action_services.h"
 #include "core/host/clipboard_transfers.h"
+#include "core/host/combo_lines.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/host/main_loop_values.h"
@@ -10,6 +11,7 @@
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
 #include "core/host/report_host.h"
+#include "core/host/property_arguments.h"
 #include "core/host/screen_values.h"
 #include "core/host/sql_values.h"
 #include "core/host/system_sources.h"
@@ -32,11 +34,12 @@ const char* FirstMissingProgramState() {
                         a.runState, a.actionQueue, a.methodQueue, a.commandLine, a.dropMethodsOfLibrary,
                         a.queueMethod, a.makeCommandAction, a.commandOfAction, a.deliverSystemEvent,
                         a.processQueuedEvent, a.setErrorCodeAndText, a.removeLookupTablesOfLibrary,
-                        s.customColour, s.setCustomColour, s.settingsByte, s.setSettingsByte,
-                        s.isRegistryStore, s.readSettingText, s.singleInstance, s.shellFlags, f.programFolder,
-                        f.versionNumberText, f.commandLineFileName, f.identifierCharacters, f.helpFileExists,
-                        f.showHelpContext, f.showHelpKey, f.closeHelp, e.entryIdByName, e.entryNameById,
-                        e.callsInProgress, e.countCallInProgress, e.setTrace, e.releaseLibraries);
+                        a.eventCodeValue, a.setEventCodeValue, s.customColour, s.setCustomColour,
+                        s.settingsByte, s.setSettingsByte, s.isRegistryStore, s.readSettingText,
+                        s.singleInstance, s.shellFlags, f.programFolder, f.versionNumberText,
+                        f.commandLineFileName, f.identifierCharacters, f.helpFileExists, f.showHelpContext,
+                        f.showHelpKey, f.closeHelp, e.entryIdByName, e.entryNameById, e.callsInProgress,
+                        e.countCallInProgress, e.setTrace, e.releaseLibraries);
 }
 
 const char* FirstMissingScreenValue() {
@@ -80,7 +83,7 @@ const char* FirstMissingProgramMenu() {
     const ProgramMenuServices& m = ProgramMenus();
     return FirstMissing(m.find, m.findByClass, m.openBuiltIn, m.openNamed, m.findBuiltInWithCommand,
                         m.release, m.placeOnMenuBar, m.barPosition, m.rebuild, m.lineText, m.setTitle,
-                        m.checkLine, m.isLineChecked, m.enableLine, m.isLineEnabled,
+                        m.checkLine, m.isLineChecked, m.enableLine, m.isLineEnabled, m.popUp,
                         m.installedStandardMenus);
 }
 
@@ -102,7 +105,8 @@ const char* FirstMissingHostService() {
             FirstMissing(ReportHost().resetReportSettings, ReportHost().setCurrentClassAndLoadSettings))
         return missing;
     if (const char* missing = FirstMissing(ClipboardTransfers().putText, ClipboardTransfers().getText,
-                                           ClipboardTransfers().canPasteText))
+                                           ClipboardTransfers().canPasteText, ClipboardTransfers().putPicture,
+                                           ClipboardTransfers().getPicture))
         return missing;
     if (const char* missing = FirstMissingProgramMenu())
         return missing;
@@ -115,6 +119,10 @@ const char* FirstMissingHostService() {
     if (const char* missing = FirstMissingMainLoopValue())
         return missing;
     if (const char* missing = FirstMissingSqlValue())
+        return missing;
+    if (const char* missing = FirstMissingPropertyArgument())
+        return missing;
+    if (const char* missing = FirstMissingComboLine())
         return missing;
     return FirstMissingMainLoopHook();
 }

@@ -86,6 +86,13 @@ void MenuRef::Rebuild() {
         ProgramMenus().rebuild(m_instance);
 }
 
+std::unique_ptr<PendingAction> MenuRef::PopUp(platform::HWND window, const platform::RECT& anchor,
+                                              int32_t highlighted, uint32_t modifiers) const {
+    if (m_instance == 0)
+        return nullptr;
+    return ProgramMenus().popUp(m_instance, window, anchor, highlighted, modifiers);
+}
+
 void MenuRef::GetLineText(int32_t command, CountedString& out, bool title) const {
     if (m_instance == 0) {
         out.SetLength(0);

@@ -18,9 +18,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "core/host/action_queue.h"
 #include "core/memory/service.h"
+#include "platform/gui/gui_types.h"
 
 class CountedString;
 class Library;
@@ -69,6 +72,13 @@ public:
     void EnableLine(int32_t command, bool enable);
     bool IsLineEnabled(int32_t command) const;
 
+    // Shows the menu as a pop-up for the window below the anchor (screen
+    // coordinates; above it when it would pass the bottom of the screen),
+    // the command's line highlighted as it opens (0: none), and answers
+    // the chosen line's action; null when nothing was chosen.
+    std::unique_ptr<PendingAction> PopUp(platform::HWND window, const platform::RECT& anchor,
+                                         int32_t highlighted, uint32_t modifiers) const;
+
     // Whether the reference names an instance, and its number.
     bool IsSet() const { return m_instance != 0; }
     uint16_t Instance() const { return m_instance; }
@@ -107,6 +117,10 @@ struct ProgramMenuServices {
     Service<bool(uint16_t instance, int32_t command)> isLineChecked{"ProgramMenus()", "isLineChecked"};
     Service<void(uint16_t instance, int32_t command, bool enable)> enableLine{"ProgramMenus()", "enableLine"};
     Service<bool(uint16_t instance, int32_t command)> isLineEnabled{"ProgramMenus()", "isLineEnabled"};
+    Service<std::unique_ptr<PendingAction>(uint16_t instance, platform::HWND window,
+                                           const platform::RECT& anchor, int32_t highlighted,
+                                           uint32_t modifiers)>
+        popUp{"ProgramMenus()", "popUp"};
     // The built-in menus (102 to 116) on the menu bar, in bar order.
     Service<std::vector<int16_t>()> installedStandardMenus{"ProgramMenus()", "installedStandardMenus"};
 };

@@ -128,6 +128,12 @@ struct ApplicationRecordServices {
     // error pending for the interpreter (method/application_error.h).
     Service<bool(int32_t number, const CountedString* text)> setErrorCodeAndText{"ProgramState().application",
                                                                                  "setErrorCodeAndText"};
+    // The application's event code value: set by the window commands and by
+    // a click on a push button of button kind k (5000 + k); the window
+    // reports it in place of an event's own code while it lies between 5001
+    // and 5100. 0 (nothing kept) without a record.
+    Service<int32_t()> eventCodeValue{"ProgramState().application", "eventCodeValue"};
+    Service<void(int32_t value)> setEventCodeValue{"ProgramState().application", "setEventCodeValue"};
     // Removes the lookup tables that the library's lines defined.
     Service<void(Library* library)> removeLookupTablesOfLibrary{"ProgramState().application",
                                                                 "removeLookupTablesOfLibrary"};

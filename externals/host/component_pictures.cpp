@@ -13,10 +13,10 @@
 #include "core/values/value_types.h"
 #include "externals/host/component_values.h"
 #include "library/manage/open_libraries.h"
-#include "output/dib_pictures.h"
-#include "output/picture_block.h"
 #include "platform/base/global_memory.h"
 #include "platform/draw/gdi_objects.h"
+#include "shell/drawing/dib_pictures.h"
+#include "shell/drawing/picture_block.h"
 #include "shell/drawing/stored_pictures.h"
 
 namespace HostServices {

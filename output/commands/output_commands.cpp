@@ -3,6 +3,7 @@
 #include "output/commands/channel_commands.h"
 #include "output/commands/channel_read_commands.h"
 #include "output/commands/report_commands.h"
+#include "output/commands/import_export_commands.h"
 
 namespace {
 
@@ -28,6 +29,9 @@ constexpr CommandRow Rows[] = {
     {CommandSendAsDdeServer, CommandSendAsDdeServer, ExecutePrintCommands},
     {CommandSendToDde, CommandSendToDde, ExecutePrintCommands},
     {CommandSendToPrinter, CommandSendToClipboard, ExecutePrintCommands},
+    {CommandOpenImportFile, CommandOpenImportFile, ExecuteImportExportCommands},
+    {CommandOpenImportPort, CommandOpenImportPort, ExecuteImportExportCommands},
+    {CommandImportRecord, CommandCloseImport, ExecuteImportExportCommands},
 };
 
 } // namespace

@@ -175,6 +175,17 @@ public:
         if (fromKeyboard)
             SelectFirst(0);
     }
+    // Highlights the item of the id in the first open pop-up.
+    void HighlightItem(uint32_t id) {
+        Menu* m = m_popups.empty() ? nullptr : MenuOf(0);
+        if (!m)
+            return;
+        for (size_t i = 0; i < m->items.size(); ++i)
+            if (m->items[i].id == id && IsSelectable(m->items[i])) {
+                Select(0, static_cast<int>(i), false);
+                return;
+            }
+    }
     void SelectTitle(int title, bool mouse, bool open, bool fromKeyboard);
     int FirstTitle() const;
     int TitleWithMnemonic(uint8_t character) const;
@@ -829,6 +840,11 @@ bool AltReleasedAlone(UINT message, WPARAM key) {
 namespace platform {
 
 uint32_t TrackPopupMenu(HMENU menu, uint32_t flags, int32_t x, int32_t y, int32_t, HWND owner, const RECT*) {
+    return TrackPopupMenuHighlighting(menu, flags, x, y, owner, 0);
+}
+
+uint32_t TrackPopupMenuHighlighting(HMENU menu, uint32_t flags, int32_t x, int32_t y, HWND owner,
+                                    uint32_t highlightedId) {
     gui::Menu* m = gui::FindMenu(menu);
     if (!m || !IsWindow(owner) || gui::RunningLoop())
         return 0;
@@ -850,6 +866,8 @@ uint32_t TrackPopupMenu(HMENU menu, uint32_t flags, int32_t x, int32_t y, int32_
         else if (flags & TPM_VCENTERALIGN)
             at.y -= size.cy / 2;
         loop.OpenPopupAt(menu, at, false);
+        if (highlightedId != 0)
+            loop.HighlightItem(highlightedId);
         chose = loop.Run();
         chosen = loop.Chosen();
         system = loop.ChosenFromSystemMenu();

@@ -122,5 +122,9 @@ HMENU GetSystemMenu(HWND window, bool revert);
 // while another menu loop runs.
 uint32_t TrackPopupMenu(HMENU menu, uint32_t flags, int32_t x, int32_t y, int32_t reserved, HWND owner,
                         const RECT* reservedRect);
+// TrackPopupMenu with the item of the id highlighted as the menu opens (0:
+// none), as a pop-up list shows its current line.
+uint32_t TrackPopupMenuHighlighting(HMENU menu, uint32_t flags, int32_t x, int32_t y, HWND owner,
+                                    uint32_t highlightedId);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "shell/app/application_host.h"
 
+#include "core/host/combo_lines.h"
 #include "core/host/host.h"
 #include "core/host/program_state.h"
 #include "core/rows/row_stand_ins.h"
@@ -27,6 +28,7 @@
 #include "shell/items/application_shell_installer.h"
 #include "shell/native_windows/library_window_installer.h"
 #include "shell/native_windows/method_window_installer.h"
+#include "sql/commands/sql_statement_building.h"
 #include "sql/sql_values.h"
 #include "windows/items/window_items.h"
 #include "windows/navigation.h"
@@ -59,6 +61,10 @@ void InstallApplicationHost() {
     InstallOutputChannelServices();
     InstallReportHostServices();
     InstallSqlValueServices();
+    InstallSqlStatementBuilding();
+    // The combo box field is not built yet: the SQL sessions' session names
+    // go to the recorder.
+    InstallComboLineRecorder();
     RegisterApplicationCommands();
     // What the data engine and the library store ask of the layers above
     // them.

@@ -94,6 +94,8 @@ public:
     bool m_embedded = false;
     // The option byte that command 299 switches and menu line 72 shows.
     uint8_t m_shellOption = 0;
+    // The event code value (see ProgramState().application.eventCodeValue).
+    int32_t m_eventCodeValue = 0;
     platform::HWND m_hostWindow = nullptr;
     std::string m_iniFilePath;
 

@@ -106,6 +106,14 @@ void InstallApplicationRecord() {
     };
     a.setErrorCodeAndText = ApplicationRecord::SetErrorCodeAndText;
     a.removeLookupTablesOfLibrary = ApplicationRecord::RemoveLookupTablesOfLibrary;
+    a.eventCodeValue = [] {
+        ApplicationRecord* application = Application();
+        return application != nullptr ? application->m_eventCodeValue : 0;
+    };
+    a.setEventCodeValue = [](int32_t value) {
+        if (ApplicationRecord* application = Application())
+            application->m_eventCodeValue = value;
+    };
 }
 
 void InstallProgramSettings() {

@@ -13,6 +13,7 @@
 #include "platform/draw/gdi_objects.h"
 #include "platform/draw/metafiles.h"
 #include "shell/drawing/drawing_port.h"
+#include "shell/drawing/picture_block.h"
 
 namespace {
 
@@ -495,9 +496,23 @@ void DrawPictureOnDc(platform::HDC dc, const PictureDrawRequest& request) {
                             request.naturalSize, request.alignment,
                             request.data[1] == PictureKindEnhancedMetafile);
         return;
+    case PictureKindPixelMap: {
+        // Drawn as the device-independent bitmap it converts to.
+        platform::HGLOBAL dib = nullptr;
+        if (!PictureBlock::PortableToDib(request.data + PictureHeaderSize, request.length - PictureHeaderSize,
+                                         dib))
+            return;
+        const auto* bytes = static_cast<const uint8_t*>(platform::GlobalLock(dib));
+        DrawDibPicture(dc, request.topLeft, request.bottomRight, bytes,
+                       static_cast<uint32_t>(platform::GlobalSize(dib)), foreground, background,
+                       request.alignment, request.naturalSize, false);
+        platform::GlobalUnlock(dib);
+        platform::GlobalFree(dib);
+        return;
+    }
     default:
-        // Colour pixel maps wait for their conversion and external pictures
-        // for their components: neither draws anything yet.
+        // External pictures wait for their components: nothing is drawn
+        // yet.
         return;
     }
 }

@@ -23,6 +23,8 @@
 //           bytes-per-row bytes
 //   kind 4, at 16, a packed device-independent bitmap (header, colour
 //           table, bits)
+//   kind 5, at 16, the portable colour bitmap (shell/drawing/picture_block.h),
+//           drawn as the device-independent bitmap it converts to
 //
 // DrawPicture draws a block into a rectangle of a port, stretched or at its
 // natural size (aligned, and cropped where the picture is larger), and

@@ -1412,8 +1412,10 @@ void InstalledMenuTable::HandleMenuMessage(WindowMessageAction& message, ActionR
     case 52:
     case 57:
         // The line's help; the application's help layer sees the message
-        // too (context help asked in a menu), so it is not taken.
-        ShowLineHelp(static_cast<uint16_t>(message.Value()), false);
+        // too (context help asked in a menu), so it is not taken. A pop-up
+        // list's lines have no help.
+        if (!m_lineHelpSuppressed)
+            ShowLineHelp(static_cast<uint16_t>(message.Value()), false);
         return;
     default:
         return;
@@ -1438,7 +1440,7 @@ POINT InstalledMenuTable::PopUpOrigin(uint16_t instance, const RECT& anchor) con
 }
 
 std::unique_ptr<PendingAction> InstalledMenuTable::PopUp(uint16_t instance, HWND window, const RECT& anchor,
-                                                         uint32_t modifiers) {
+                                                         uint32_t modifiers, int32_t highlighted) {
     const InstalledMenu* menu = Instance(instance);
     if (menu == nullptr || m_popUpTracking)
         return nullptr;
@@ -1446,8 +1448,11 @@ std::unique_ptr<PendingAction> InstalledMenuTable::PopUp(uint16_t instance, HWND
     POINT origin = PopUpOrigin(instance, anchor);
     // A dismissal by a click on the anchor itself tracks the menu once more.
     for (int round = 0; round < 2; ++round) {
-        uint32_t chosen = TrackPopupMenu(menu->handle, TPM_LEFTBUTTON | TPM_RETURNCMD, origin.x, origin.y, 0,
-                                         window, nullptr);
+        int16_t line = highlighted != 0 ? menu->LineOfCommand(highlighted) : 0;
+        const MenuLine* lit = line != 0 ? &menu->lines[line - 1] : nullptr;
+        uint32_t litId = lit != nullptr && lit->position != 0 ? lit->ItemId() : 0;
+        uint32_t chosen = TrackPopupMenuHighlighting(menu->handle, TPM_LEFTBUTTON | TPM_RETURNCMD, origin.x,
+                                                     origin.y, window, litId);
         if (chosen != 0)
             return ActionForChosenItem(static_cast<uint16_t>(chosen), modifiers);
         if (!CursorInside(anchor))
@@ -1633,6 +1638,10 @@ void InstallInstalledMenus() {
     };
     s.isLineEnabled = [](uint16_t instance, int32_t command) {
         return InstalledMenus().IsLineEnabled(instance, command);
+    };
+    s.popUp = [](uint16_t instance, HWND window, const RECT& anchor, int32_t highlighted,
+                 uint32_t modifiers) {
+        return InstalledMenus().PopUp(instance, window, anchor, modifiers, highlighted);
     };
     s.installedStandardMenus = [] {
         std::vector<int16_t> numbers;

@@ -239,14 +239,19 @@ public:
     void HandleMenuMessage(WindowMessageAction& message, ActionResult& result);
     // Shows the instance as a pop-up menu for the window below the anchor
     // rectangle (above it when it would reach past the bottom of the
-    // screen) and answers the chosen action, null when none.
+    // screen), the line of the highlighted command lit as it opens (0:
+    // none), and answers the chosen action, null when none.
     std::unique_ptr<PendingAction> PopUp(uint16_t instance, platform::HWND window,
-                                         const platform::RECT& anchor, uint32_t modifiers);
+                                         const platform::RECT& anchor, uint32_t modifiers,
+                                         int32_t highlighted = 0);
     // PopUp with the arrow cursor; when nothing was chosen and the cursor is
     // inside the anchor, the program's empty action, so that a click on the
     // anchor is told from a dismissal.
     std::unique_ptr<PendingAction> PopUpAt(uint16_t instance, platform::HWND window,
                                            const platform::RECT& anchor, uint32_t modifiers, bool& onAnchor);
+    // Set while a pop-up list's lines are up: the help bar shows no help
+    // for the highlighted lines.
+    bool& LineHelpSuppressed() { return m_lineHelpSuppressed; }
     // The top left corner PopUp opens the menu at.
     platform::POINT PopUpOrigin(uint16_t instance, const platform::RECT& anchor) const;
 
@@ -301,6 +306,7 @@ private:
     int32_t m_rebuilds = 0;
     bool m_barChanged = false, m_barRefresh = false;
     bool m_popUpTracking = false;
+    bool m_lineHelpSuppressed = false;
     bool m_recordLoaded = false; // the current record was loaded at the last idle
 };
 
@@ -309,6 +315,16 @@ InstalledMenuTable& InstalledMenus();
 
 // The title text of a built-in menu (101 to 116); 0 for another number.
 int32_t BuiltInMenuTextId(int32_t menuNumber);
+
+// The availability bytes of the Edit menu's commands 1 to 6 and 65 in an
+// EditMenuState.
+constexpr int EditUndo = 0;
+constexpr int EditCut = 1;
+constexpr int EditCopy = 2;
+constexpr int EditPaste = 3;
+constexpr int EditClear = 4;
+constexpr int EditSelectAll = 5;
+constexpr int EditFurther = 6;
 
 // The state of the Edit menu the object with the focus gives: the verbs of
 // the object and the availability of each Edit-menu command.

@@ -20,6 +20,7 @@
 #include "shell/native_windows/drag_state.h"
 #include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/popup_menu_button.h"
 #include "shell/native_windows/scroll_bars.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/view_cursor.h"
@@ -378,12 +379,15 @@ void VisualObject::ShowHelpAtPoint(VisualObject* target, Point point) {
 
 // --- Presses on the frame ---
 
-void VisualObject::RouteToWindowParts(Rect piece, Point point, uint32_t keys, bool, ActionResult&) {
+void VisualObject::RouteToWindowParts(Rect piece, Point point, uint32_t keys, bool, ActionResult& result) {
     // The menu bar, toolbar and button strip parts of a top-level object
     // would take their presses first; no object has window parts yet. Then
     // the scroll bars; then the box where both rulers meet, which drags
     // their origin (the right button, queued with the Alt bit, switches the
-    // units); otherwise the loop waits for the release.
+    // units); otherwise the loop waits for the release. The pop-up marker
+    // stands on the vertical bar and takes its presses first.
+    if (m_popupMenuButton && m_popupMenuButton->HandlePress(point, keys, result))
+        return;
     if (m_horizontalBars && m_horizontalBars->HandleMouseDown(point, keys))
         return;
     if (m_verticalBars && m_verticalBars->HandleMouseDown(point, keys))

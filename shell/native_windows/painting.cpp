@@ -16,6 +16,7 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/popup_menu_button.h"
 #include "shell/native_windows/ruler.h"
 #include "shell/native_windows/scroll_bars.h"
 #include "shell/native_windows/scroll_view.h"
@@ -259,6 +260,11 @@ void VisualObject::PaintClipped(const ViewCursor& cursor, Rect piece, Rect clip,
             while (NextOwnViewPiece(own, h, v, viewPiece))
                 paintPiece(own, h, v, viewPiece);
         }
+    }
+    // The pop-up marker lies over the object.
+    if (m_popupMenuButton && !skipSelf) {
+        DrawingPort port(dc);
+        m_popupMenuButton->Paint(port, piece);
     }
     if (m_selected && InWindowInstance(*this))
         DrawHandles(cursor, piece, true);

@@ -6,8 +6,8 @@
 // routine draws it, and its rectangle relative to the owner's current
 // rectangle; it is one system scroll-bar size tall and stands at the top of
 // the owner's vertical bar. The object that carries a marker owns it and
-// releases the menu reference with it. Painting and pressing the marker
-// come with the pop-up controls.
+// releases the menu reference with it. The marker is painted after its
+// owner, and a press on it pops its menu up below it.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,8 @@
 #include "core/host/program_menus.h"
 #include "shell/drawing/geometry.h"
 
+class ActionResult;
+class DrawingPort;
 class VisualObject;
 
 class PopupMenuButton {
@@ -38,6 +40,17 @@ public:
         marker.Offset(static_cast<int16_t>(-ownerRect.left), static_cast<int16_t>(-ownerRect.top));
         m_rect = marker;
     }
+
+    // Frames the marker where the owner's piece puts it and draws a marker
+    // character above 32 in the marker font, centred, 1 pixel below the top.
+    void Paint(DrawingPort& port, Rect piece) const;
+    // A press at the point (the owner's window coordinates) on the marker,
+    // its left edge widened by a pixel: when the owner agrees, the menu pops
+    // up below the marker and the chosen line's action becomes the result.
+    // False when the press is not on the marker.
+    bool HandlePress(Point point, uint32_t keys, ActionResult& result);
+    // The marker's rectangle in the owner's window coordinates.
+    Rect PlacedRect() const;
 
     VisualObject* m_owner;
     uint8_t m_markerCharacter;

@@ -1,20 +1,30 @@
 // The picture control on the headless display: its picture drawn
-// stretched to the control or at its natural size, and one level of undo
-// that swaps the picture with the one kept when the focus came.
+// stretched to the control, at its natural size or along one scroll bar,
+// its scroll range, one level of undo that swaps the picture with the one
+// kept when the focus came, and cut, copy and paste through the platform
+// clipboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/host/action_result.h"
+#include "core/host/clipboard_transfers.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/memory/scoped_value.h"
 #include "fields/picture_control.h"
 #include "fields/text_edit_control.h"
+#include "output/clipboard_transfers.h"
+#include "platform/base/global_memory.h"
+#include "platform/clipboard/clipboard.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/gui/painting.h"
+#include "shell/drawing/picture_block.h"
+#include "shell/drawing/stored_pictures.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "tests/shell/native_window_fixture.h"
@@ -185,6 +195,171 @@ TEST_F(PictureControlTest, ClearKeepsThePictureForUndoAndADisabledControlRefuses
     run(EventCommandUndo);
     EXPECT_EQ(Picture(control), picture);
     EXPECT_EQ(messages.size(), 3u);
+}
+
+// With one scroll bar the picture keeps its natural extent along the bar
+// and is stretched across it; the scroll range is the natural size, and
+// follows the picture.
+TEST_F(PictureControlTest, OneBarKeepsTheNaturalExtentAlongItAndTheRangeIsTheNaturalSize) {
+    auto* control = new PictureControl(1, content, Rect::Make(10, 10, 110, 50));
+    SetPicture(control, picture_blocks::Dib(20, 10, 24));
+    const Rect piece = Rect::Make(10, 10, 110, 50);
+    struct Case {
+        const char* name;
+        uint8_t horizontal, vertical;
+        bool natural;
+        Rect expected; // scrolled by 3 across and 2 down
+    };
+    const Case cases[] = {
+        {"no bars", 0, 0, false, Rect::Make(7, 8, 107, 48)},
+        {"horizontal bar", 1, 0, false, Rect::Make(7, 10, 27, 50)},
+        {"vertical bar", 0, 1, false, Rect::Make(10, 8, 110, 18)},
+        {"both bars", 1, 1, false, Rect::Make(7, 8, 107, 48)},
+        {"horizontal bar, natural size", 1, 0, true, Rect::Make(7, 8, 107, 48)},
+    };
+    for (const Case& c : cases) {
+        control->m_horizontalScrollBar = c.horizontal;
+        control->m_verticalScrollBar = c.vertical;
+        control->SetNaturalSize(c.natural);
+        Rect target = control->PictureRect(piece, 3, 2);
+        EXPECT_EQ(std::vector<int>({target.left, target.top, target.right, target.bottom}),
+                  std::vector<int>({c.expected.left, c.expected.top, c.expected.right, c.expected.bottom}))
+            << c.name;
+    }
+    content->Realise();
+    EXPECT_EQ(control->m_horizontalMaximum, 20);
+    EXPECT_EQ(control->m_verticalMaximum, 10);
+    SetPicture(control, picture_blocks::Dib(64, 48, 8));
+    EXPECT_EQ(control->m_horizontalMaximum, 64);
+    EXPECT_EQ(control->m_verticalMaximum, 48);
+    ASSERT_TRUE(control->Clear());
+    EXPECT_EQ(control->m_horizontalMaximum, 0);
+    EXPECT_EQ(control->m_verticalMaximum, 0);
+}
+
+class PictureControlClipboard : public PictureControlTest {
+protected:
+    void SetUp() override {
+        PictureControlTest::SetUp();
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    static bool Holds(uint32_t format) { return IsClipboardFormatAvailable(format); }
+    // A kind 4 picture but for the image size of its header, which a pasted
+    // DIB has filled in.
+    static std::vector<uint8_t> PixelsOf(std::vector<uint8_t> block) {
+        if (block.size() >= 40)
+            std::fill(block.begin() + 36, block.begin() + 40, 0);
+        return block;
+    }
+    void Run(PictureControl* control, int32_t type) {
+        EventObject event(type, 0, 0, control, nullptr);
+        ActionResult result;
+        control->HandleEvent(event, result);
+    }
+};
+
+// Copy puts the picture on the clipboard as a packed DIB, cut does too and
+// clears it (undo brings it back), and paste takes it into another control
+// with the present picture kept for undo. A portable colour bitmap goes on
+// as the DIB it converts to.
+TEST_F(PictureControlClipboard, CutCopyAndPasteGoThroughThePlatformClipboard) {
+    const std::vector<uint8_t> dib = picture_blocks::Dib(20, 10, 8);
+    auto* source = new PictureControl(1, content, Rect::Make(10, 10, 110, 50));
+    auto* target = new PictureControl(2, content, Rect::Make(120, 10, 220, 50));
+    SetPicture(source, dib);
+    Run(source, EventCommandCopy);
+    EXPECT_TRUE(Holds(CF_DIB));
+    EXPECT_EQ(Picture(source), dib);
+    const std::vector<uint8_t> other = picture_blocks::Dib(8, 8, 1);
+    SetPicture(target, other);
+    Run(target, EventCommandPaste);
+    EXPECT_EQ(PixelsOf(Picture(target)), PixelsOf(dib));
+    EXPECT_EQ(target->m_horizontalMaximum, 20);
+    Run(target, EventCommandUndo);
+    EXPECT_EQ(Picture(target), other);
+
+    // Cut: on the clipboard, gone from the control, back by undo.
+    SetPicture(source, other);
+    Run(source, EventCommandCut);
+    EXPECT_FALSE(source->HasPicture());
+    Run(target, EventCommandPaste);
+    EXPECT_EQ(PixelsOf(Picture(target)), PixelsOf(other));
+    Run(source, EventCommandUndo);
+    EXPECT_EQ(Picture(source), other);
+
+    // A portable colour bitmap is pasted back as the DIB it converts to.
+    MemoryBlock portable;
+    ASSERT_TRUE(PictureBlock::ToPortableBitmap(dib.data() + 16, dib.size() - 16, portable));
+    SetPicture(source, std::vector<uint8_t>(portable.Data(), portable.Data() + portable.Length()));
+    Run(source, EventCommandCopy);
+    Run(target, EventCommandPaste);
+    std::vector<uint8_t> pasted = Picture(target);
+    ASSERT_GT(pasted.size(), 16u + 40u);
+    EXPECT_EQ(pasted[1], PictureKindDib);
+    EXPECT_EQ(std::vector<uint8_t>(pasted.end() - 200, pasted.end()),
+              std::vector<uint8_t>(dib.end() - 200, dib.end()));
+}
+
+// A disabled control still copies; an empty clipboard pastes nothing; a
+// picture the clipboard refuses gives message 4065. Without a picture copy
+// puts nothing there.
+TEST_F(PictureControlClipboard, ACopyOfADisabledControlAndAPasteOfNothing) {
+    static std::vector<int32_t>* sink = nullptr;
+    std::vector<int32_t> messages;
+    sink = &messages;
+    MessageBox recorder = UserDialogs().messageBox;
+    recorder = [](bool, bool, int16_t, bool, int32_t number, const CountedString*) {
+        sink->push_back(number);
+        return false;
+    };
+    ScopedValue<MessageBox> guard(UserDialogs().messageBox, recorder);
+    auto* control = new PictureControl(1, content, Rect::Make(10, 10, 110, 50));
+    Run(control, EventCommandCopy);
+    EXPECT_FALSE(Holds(CF_DIB));
+    EXPECT_FALSE(control->Paste());
+    EXPECT_FALSE(control->HasPicture());
+    const std::vector<uint8_t> picture = picture_blocks::Dib(20, 10, 24);
+    SetPicture(control, picture);
+    control->m_disabled = 1;
+    Run(control, EventCommandCopy);
+    EXPECT_TRUE(Holds(CF_DIB));
+    EXPECT_TRUE(messages.empty());
+    control->m_disabled = 0;
+    std::vector<uint8_t> broken = picture_blocks::Dib(20, 10, 24);
+    broken.resize(70);
+    SetPicture(control, broken);
+    Run(control, EventCommandCopy);
+    EXPECT_EQ(messages, std::vector<int32_t>{MessageCopyFailed});
+    Run(control, EventCommandCut);
+    EXPECT_EQ(Picture(control), broken); // not cleared when not copied
+}
+
+// The Edit menu: a control without a picture offers paste only while the
+// clipboard holds a picture, and neither cut nor clear; with a picture it
+// offers cut, copy and clear, and undo once a picture is kept.
+TEST_F(PictureControlClipboard, TheEditMenuFollowsThePictureAndTheClipboard) {
+    auto* control = new PictureControl(1, content, Rect::Make(10, 10, 110, 50));
+    auto offered = [&] {
+        EditMenuState state = control->EditMenu();
+        std::string line;
+        const char* names[] = {"undo", "cut", "copy", "paste", "clear", "all", "further"};
+        for (int i = EditUndo; i <= EditFurther; ++i)
+            if (state.availability[i] != 0)
+                line += std::string(line.empty() ? "" : " ") + names[i];
+        return line;
+    };
+    EXPECT_EQ(offered(), "all further");
+    const std::vector<uint8_t> picture = picture_blocks::Dib(20, 10, 24);
+    ASSERT_EQ(QueueClipboardPutBytes(ClipboardKindPicture, nullptr, picture.data(),
+                                     static_cast<int32_t>(picture.size()), true, false),
+              0);
+    EXPECT_EQ(offered(), "paste all further");
+    ASSERT_TRUE(control->Paste());
+    EXPECT_EQ(offered(), "undo cut copy paste clear all");
+    control->m_disabled = 1;
+    EXPECT_EQ(offered(), "undo copy");
 }
 
 } // namespace

@@ -11,9 +11,9 @@
 #include <random>
 #include <vector>
 
-#include "output/dib_pictures.h"
 #include "platform/draw/gdi_objects.h"
 #include "shell/app/application_host.h"
+#include "shell/drawing/dib_pictures.h"
 #include "tests/fuzz/fuzz_run.h"
 #include "tests/shell/picture_blocks.h"
 

@@ -1,28 +1,61 @@
 // Picture blocks mutated and drawn: valid blocks of every kind, then
 // damaged byte by byte, with their size fields set to extremes, or cut
 // short, drawn stretched and at natural size into a memory context and onto
-// a printer page. Nothing may crash or draw a sanitizer report.
+// a printer page, sized, and put through the conversions between their
+// kinds (a DIB to the portable bitmap and back, a metafile to it, and the
+// conversion in place). Nothing may crash or draw a sanitizer report.
 //
 //   fuzz_picture_blocks [seconds] [seed]     (or ZERVA_FUZZ_SECONDS)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/host/user_dialogs.h"
+#include "core/memory/memory_block.h"
+#include "platform/base/global_memory.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/gdi_objects.h"
 #include "platform/print/printers.h"
 #include "shell/app/application_host.h"
+#include "shell/drawing/picture_block.h"
 #include "shell/drawing/stored_pictures.h"
 #include "tests/fuzz/fuzz_run.h"
 #include "tests/shell/picture_blocks.h"
 
 namespace {
 
+// A portable colour bitmap (kind 5) of a DIB of a depth it keeps.
+std::vector<uint8_t> PortableBlock(std::mt19937& random, int width, int height) {
+    static const int Depths[] = {1, 8, 16, 32};
+    int bits = Depths[random() % std::size(Depths)];
+    std::vector<uint8_t> dib;
+    if (bits <= 8) {
+        dib = picture_blocks::Dib(width, height, bits);
+    } else {
+        int stride = (width * bits + 31) / 32 * 4;
+        dib.assign(16 + 40 + static_cast<size_t>(stride) * height, 0);
+        picture_blocks::Put32(dib, 16, 40);
+        picture_blocks::Put32(dib, 20, width);
+        picture_blocks::Put32(dib, 24, height);
+        picture_blocks::Put16(dib, 28, 1);
+        picture_blocks::Put16(dib, 30, bits);
+        for (size_t i = 56; i < dib.size(); ++i)
+            dib[i] = static_cast<uint8_t>(random());
+    }
+    MemoryBlock portable;
+    if (!PictureBlock::ToPortableBitmap(dib.data() + 16, dib.size() - 16, portable))
+        return dib;
+    return std::vector<uint8_t>(portable.Data(), portable.Data() + portable.Length());
+}
+
 std::vector<uint8_t> ValidBlock(std::mt19937& random) {
     int width = 1 + static_cast<int>(random() % 40), height = 1 + static_cast<int>(random() % 40);
+    if (random() % 8 == 0)
+        return PortableBlock(random, width, height);
     switch (random() % 7) {
     case 0:
         return picture_blocks::Monochrome(width, height);
@@ -66,6 +99,9 @@ void Mutate(std::vector<uint8_t>& block, std::mt19937& random) {
         // or any aligned word (the records of a metafile).
         if (block.size() >= 60) {
             size_t at = random() % 2 ? 16 + (random() % 11) * 4 : (random() % (block.size() / 4 - 1)) * 4;
+            // Kind 5: any 16-bit field of its header or colour table.
+            if (block[1] == PictureKindPixelMap && random() % 2)
+                at = 16 + (random() % 21) * 2;
             int64_t value = Extremes[random() % std::size(Extremes)];
             if (random() % 2)
                 picture_blocks::Put32(block, at, value);
@@ -93,10 +129,44 @@ void DrawEverywhere(const std::vector<uint8_t>& block, std::mt19937& random, pla
     DrawPictureOnDc(printer, request);
 }
 
+// The size and the conversions of the block; a metafile is converted only
+// now and then, as it is played into a bitmap of the screen's size.
+void SizeAndConvert(const std::vector<uint8_t>& block, std::mt19937& random) {
+    Rect size{};
+    PictureBlock::GetSize(block.data(), block.size(), size, false);
+    if (block.size() > 16) {
+        platform::HGLOBAL dib = nullptr;
+        if (PictureBlock::PortableToDib(block.data() + 16, block.size() - 16, dib)) {
+            MemoryBlock again;
+            const auto* bytes = static_cast<const uint8_t*>(platform::GlobalLock(dib));
+            PictureBlock::ToPortableBitmap(bytes, platform::GlobalSize(dib), again);
+            platform::GlobalUnlock(dib);
+            platform::GlobalFree(dib);
+        }
+        MemoryBlock portable;
+        PictureBlock::ToPortableBitmap(block.data() + 16, block.size() - 16, portable);
+        if ((block[1] == PictureKindMetafile || block[1] == PictureKindEnhancedMetafile) &&
+            random() % 40 == 0)
+            PictureBlock::MetafileToPortable(block.data() + 16, block.size() - 16, portable,
+                                             block[1] == PictureKindEnhancedMetafile);
+    }
+    if (block[1] == PictureKindMetafile || block[1] == PictureKindEnhancedMetafile || block.empty())
+        return;
+    MemoryBlock copy;
+    if (!copy.Resize(static_cast<int32_t>(block.size())))
+        return;
+    std::memcpy(copy.Data(), block.data(), block.size());
+    copy.SetLength(static_cast<int32_t>(block.size()));
+    PictureBlock::ConvertToBitmap(copy);
+    PictureBlock::FromDeviceIndependentBitmap(copy);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     InstallApplicationHost();
+    // A metafile that cannot be converted is told to nobody here.
+    UserDialogs().messageBox = [](bool, bool, int16_t, bool, int32_t, const CountedString*) { return false; };
     double seconds = fuzz_run::RunSeconds(argc, argv, 10);
     uint32_t seed = fuzz_run::RunSeed(argc, argv, std::random_device{}());
     std::printf("fuzz_picture_blocks: %.0f s, seed %u\n", seconds, seed);
@@ -117,6 +187,7 @@ int main(int argc, char** argv) {
         for (int n = static_cast<int>(random() % 3); n >= 0; --n)
             Mutate(block, random);
         DrawEverywhere(block, random, screen, printer);
+        SizeAndConvert(block, random);
         if (++rounds % 200 == 0) {
             // Fresh pages keep the document in memory small.
             platform::AbortDoc(printer);

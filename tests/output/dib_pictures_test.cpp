@@ -9,11 +9,11 @@
 
 #include "core/core_errors.h"
 #include "core/memory/memory_block.h"
-#include "output/dib_pictures.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/enhanced_metafiles.h"
 #include "platform/draw/gdi_objects.h"
 #include "platform/draw/metafiles.h"
+#include "shell/drawing/dib_pictures.h"
 #include "tests/shell/picture_blocks.h"
 
 using namespace platform;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "core/rows/list_object.h"
+#include "method/run/run_state.h"
 #include "output/report_class_settings.h"
 #include "output/report_fields.h"
 #include "tests/output/report_fixture.h"
@@ -209,4 +211,39 @@ TEST_F(ReportRuns, AScreenRunStaysInTheJobListWithItsPagesStored) {
     EXPECT_EQ(job->recordCount, 3);
     delete job;
     EXPECT_EQ(NewestOutputJob(), nullptr);
+}
+
+TEST_F(ReportRuns, AReportFromAListPrintsALineForEachLineMadeCurrent) {
+    VariableReference listVariable = Hash(231);
+    auto* list = new ListObject();
+    int16_t error = 0;
+    list->InitList(1, error);
+    ASSERT_EQ(error, 0);
+    for (int32_t n = 1; n <= 3; ++n) {
+        int32_t made = 0;
+        list->InsertLine(n, nullptr, 0, made);
+    }
+    FullValueCell value;
+    value.SetList(list, true);
+    SetVariableValue(listVariable, value, false);
+    // The method's current list, which #102 reads.
+    RunState().currentList.Assign(listVariable);
+    m_settings.printFromList = 1;
+    m_settings.reportList.CopyFrom(listVariable);
+    // #102 reads the current line of the current list.
+    Marker(0, SectionRecord);
+    Field(1, 0, 5, 102);
+    Marker(2, SectionEndOfLayout);
+    SaveClass();
+    std::string path = m_folder + "/out.txt";
+    ASSERT_EQ(OpenChannel(ChannelOutputFile, String255(path.c_str()), nullptr), 0);
+    EXPECT_EQ(PrintReport(m_library, m_class, false, m_settings), 0);
+    CloseAllChannels();
+    channel_test::Bytes bytes = channel_test::ReadAll(path);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "1\r\n2\r\n3\r\n");
+    // A report list that is no list.
+    m_settings.reportList.CopyFrom(Hash(S1));
+    EXPECT_EQ(PrintReport(m_library, m_class, false, m_settings), ErrorReportListNotList);
+    EXPECT_EQ(NewestOutputJob(), nullptr);
+    RunState().currentList.Clear();
 }

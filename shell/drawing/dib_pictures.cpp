@@ -1,4 +1,4 @@
-#include "output/dib_pictures.h"
+#include "shell/drawing/dib_pictures.h"
 
 #include <cstring>
 #include <vector>
@@ -330,7 +330,9 @@ HBITMAP CreateBitmapFromDib(const uint8_t* dib, size_t length) {
     int64_t image = DibImageBytes(header.biWidth, header.biHeight, header.biBitCount);
     if (header.biWidth == 0 || header.biHeight == 0 || tableEnd + image > static_cast<int64_t>(length))
         return nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
+    // A bitmap of the screen's colours: a new memory context would make it
+    // monochrome.
+    HDC dc = CreateScreenDC();
     HBITMAP bitmap = CreateDIBitmap(dc, &header, CBM_INIT, dib + tableEnd,
                                     reinterpret_cast<const BITMAPINFO*>(dib), DIB_RGB_COLORS);
     DeleteDC(dc);

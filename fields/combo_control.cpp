@@ -1,0 +1,708 @@
+#include "fields/combo_control.h"
+
+#include <memory>
+
+#include "core/host/action_result.h"
+#include "core/lists/list_handle.h"
+#include "core/memory/scoped_value.h"
+#include "core/text/key_code.h"
+#include "fields/combo_edit_part.h"
+#include "fields/combo_parts.h"
+#include "platform/draw/system_metrics.h"
+#include "platform/gui/message_queue.h"
+#include "platform/gui/messages.h"
+#include "shell/drawing/drawing_settings.h"
+#include "shell/drawing/three_d.h"
+#include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/event_object.h"
+#include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/window_events.h"
+#include "shell/native_windows/window_message_action.h"
+#include "windows/navigation.h"
+
+namespace {
+
+EventObject* AsEventObject(PendingAction& action) {
+    return action.Kind() == PendingActionEvent ? static_cast<EventObject*>(&action) : nullptr;
+}
+
+bool IsSpaceKey(KeyCode key) {
+    return key.IsCharacter() && (key.code & 0xFF) == ' ';
+}
+
+int16_t DropButtonWidth() {
+    return static_cast<int16_t>(platform::GetSystemMetrics(platform::SM_CXVSCROLL) + (ThreeDLook() ? 1 : 0));
+}
+
+int16_t ClosedComboHeight() {
+    return static_cast<int16_t>(platform::GetSystemMetrics(platform::SM_CYHSCROLL) + 1);
+}
+
+} // namespace
+
+// --- The drop button ---
+
+ComboDropButton::ComboDropButton(int16_t identifier, ComboControl* combo, Rect rect)
+    : TextButtonControl(TextButtonDrop, identifier, combo, rect) {}
+
+ComboControl* ComboDropButton::Combo() const {
+    return static_cast<ComboControl*>(m_parent);
+}
+
+void ComboDropButton::HandleEvent(PendingAction& action, ActionResult& result) {
+    // Type-ahead and the arrows reach the list; Space presses the button.
+    uint32_t key = 0;
+    bool isKey = false;
+    if (EventObject* event = AsEventObject(action); event != nullptr && event->Type() == EventKey) {
+        key = event->Value2();
+        isKey = true;
+    } else if (auto* message = dynamic_cast<WindowMessageAction*>(&action);
+               message != nullptr && message->Code() == WindowEventKey) {
+        key = message->KeyCodeValue();
+        isKey = true;
+    }
+    if (isKey && !IsSpaceKey(KeyCode{key})) {
+        Combo()->ListPart()->HandleEvent(action, result);
+        return;
+    }
+    TextButtonControl::HandleEvent(action, result);
+}
+
+void ComboDropButton::TrackMouse(int16_t phase, Point point, int32_t horizontal, int32_t vertical,
+                                 uint32_t keys, bool doubleClick, ActionResult& result) {
+    ComboControl* combo = Combo();
+    ComboListPart* list = combo->ListPart();
+    switch (phase) {
+    case TrackPressed:
+        if (m_disabled)
+            return;
+        SetPressed(true);
+        {
+            std::unique_ptr<EventObject> click = NewFieldEvent22(this, FieldEventClick);
+            combo->PartEvent(this, *click, result);
+        }
+        // Pressing, dragging into the list and releasing chooses a line.
+        if (combo->FollowsDropTracking() && combo->IsDropped() && !TrackingInProgress()) {
+            SetTrackingInProgress(true);
+            list->ModalTrackingLoop(TrackingModePress, point, keys, result);
+        }
+        return;
+    case TrackReleasedInside:
+        SetPressed(false);
+        if (combo->FollowsDropTracking() && TrackedObject() != nullptr)
+            return;
+        if (!result.IsSet())
+            result.SetHandled();
+        return;
+    case TrackMovedOutside:
+        if (combo->IsDropped() && list->IsVisible() && list->m_rect.ContainsPoint(point)) {
+            combo->SetEventPart(list);
+            list->ModalTrackingLoop(TrackingModePress, point, keys, result);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    TextButtonControl::TrackMouse(phase, point, horizontal, vertical, keys, doubleClick, result);
+}
+
+// --- Construction ---
+
+ComboControl::ComboControl(int16_t identifier, VisualObject* parent, Rect rect, bool keepHeight,
+                           int16_t entryKind)
+    : ContainerObject(entryKind == ComboEntryShowsChoice || entryKind == ComboEntryPopUp
+                          ? ObjectKindComboBox
+                          : ObjectKindComboEntry,
+                      identifier, parent, rect) {
+    m_popUpMode = entryKind == ComboEntryPopUp ? 1 : 0;
+    bool threeD = ThreeDLook();
+    int16_t buttonWidth = DropButtonWidth();
+    m_closedHeight = ClosedComboHeight();
+    if (!keepHeight && rect.Height() < m_closedHeight) {
+        rect.bottom = static_cast<int16_t>(rect.top + m_closedHeight);
+        SetRect(rect);
+    }
+    // A typed entry in the classic look indents its list and ends its entry
+    // before the button by five eighths of a bar width.
+    m_indent = IsEntryCombo() && !threeD ? static_cast<int16_t>(buttonWidth * 5 / 8) : 0;
+    m_immediateSelection = LibrarySettingOn(*this, LibrarySettingImmediateSelection) ? 1 : 0;
+
+    // 1. The list, hidden below the combo until it drops.
+    m_listPart = new ComboListPart(ComboListPartIdent, this,
+                                   Rect::Make(rect.left + m_indent, rect.bottom, rect.right, rect.bottom));
+    m_listPart->m_visible = 0;
+    m_listPart->SetUpdateMode(true, true, false);
+    m_listPart->m_paneRowMask = m_paneRowMask;
+    m_listPart->m_noBarMinimum = 1;
+
+    // 2. The entry part, left of the button.
+    int16_t entryRight = static_cast<int16_t>(rect.right - buttonWidth - m_indent);
+    if (!IsEntryCombo() || threeD)
+        ++entryRight;
+    Rect entryRect = Rect::Make(rect.left, rect.top, entryRight, rect.bottom);
+    if (IsEntryCombo())
+        m_entryPart = new ComboEntryFieldPart(ComboEntryPartIdent, this, entryRect);
+    else
+        m_entryPart = new ComboEditPart(ComboEntryPartIdent, this, m_listPart, entryRect);
+    m_entryPart->m_growsWidth = 1;
+    m_entryPart->m_growsHeight = 1;
+    m_entryPart->SetBorder(true);
+    m_entryPart->m_paneRowMask = m_paneRowMask;
+    m_entryPart->UpdateScrollFlags();
+
+    // 3. The drop button at the right end.
+    Rect buttonRect = Rect::Make(rect.right - buttonWidth, rect.top, rect.right, rect.bottom);
+    if (threeD)
+        buttonRect.Inset(1, 1);
+    m_dropButton =
+        new ComboDropButton(threeD ? ComboDropButtonIdent3d : ComboDropButtonIdent, this, buttonRect);
+    m_dropButton->m_followsRight = 1;
+    m_dropButton->m_growsHeight = 1;
+    // What the parts leave free shows the parent's background.
+    if (parent != nullptr)
+        m_port.m_backColour = parent->m_port.m_backColour;
+}
+
+ComboControl::~ComboControl() = default;
+
+// --- Its own operations ---
+
+void ComboControl::SetDropped(bool dropped) {
+    if ((m_dropped != 0) == dropped)
+        return;
+    m_listPart->ResetTypeAhead();
+    if (dropped)
+        DropInPlace();
+    else
+        CloseInPlace();
+}
+
+void ComboControl::DropInPlace() {
+    m_closedRect = m_rect;
+    m_savedPartRects[0] = m_entryPart->m_rect;
+    m_savedPartRects[1] = m_dropButton->m_rect;
+    m_savedPartRects[2] = m_listPart->m_rect;
+    m_closedHeight = m_rect.Height();
+    int16_t lineHeight = m_listPart->MeasuredLineHeight();
+    m_droppedHeight = static_cast<int16_t>(m_droppedLines * lineHeight + m_closedHeight + 4);
+    m_entryPart->ShowSelection(false);
+    if (!IsEntryCombo())
+        SetEntryShowsOpen(true);
+
+    // Downwards unless only upwards fits inside the parent's inner area.
+    Rect area = m_parent != nullptr ? m_parent->m_innerRect : m_rect;
+    bool fitsBelow = m_rect.top + m_droppedHeight <= area.bottom;
+    bool fitsAbove = m_rect.bottom - m_droppedHeight >= area.top;
+    m_droppedUp = !fitsBelow && fitsAbove ? 1 : 0;
+    Rect grown = m_rect;
+    Rect listRect{};
+    if (m_droppedUp) {
+        grown.top = static_cast<int16_t>(m_rect.bottom - m_droppedHeight);
+        listRect =
+            Rect::Make(m_rect.left + m_indent, grown.top, m_rect.right, m_rect.bottom - m_closedHeight);
+    } else {
+        grown.bottom = static_cast<int16_t>(m_rect.top + m_droppedHeight);
+        listRect =
+            Rect::Make(m_rect.left + m_indent, m_rect.top + m_closedHeight, m_rect.right, grown.bottom);
+    }
+    m_dropped = 1;
+    SetRect(grown);
+    m_listPart->SetRect(listRect);
+    m_listPart->UpdateScrollRange();
+    SetPartShown(m_listPart, true);
+    FocusPart(m_listPart, false);
+    if (m_runAfterDrop)
+        AfterDrop();
+    m_listPart->RefreshAll(true);
+    if (m_listPart->CurrentLine() > 0)
+        m_listPart->ScrollToLine(m_listPart->CurrentLine(), true, true);
+    Invalidate(true, true);
+}
+
+void ComboControl::CloseInPlace() {
+    m_dropped = 0;
+    if (m_focusedPart == m_listPart) {
+        m_focusedPart = nullptr;
+        m_listPart->OnFocusLost(true);
+        m_listPart->m_focused = 0;
+    }
+    if (m_eventPart == m_listPart)
+        m_eventPart = HomePart();
+    SetPartShown(m_listPart, false);
+    m_listPart->SetRect(m_savedPartRects[2]);
+    m_entryPart->SetRect(m_savedPartRects[0]);
+    m_dropButton->SetRect(m_savedPartRects[1]);
+    if (!IsEntryCombo())
+        SetEntryShowsOpen(false);
+    SetRect(m_closedRect);
+    m_droppedUp = 0;
+    Invalidate(true, true);
+    // The tracking that followed the open list is over.
+    SetTrackingInProgress(false);
+    SetTrackedObject(nullptr);
+    MouseTracking().insideAtRelease = true;
+}
+
+void ComboControl::SetPartShown(VisualObject* part, bool shown) {
+    if ((part->m_visible != 0) == shown)
+        return;
+    if (shown) {
+        part->m_visible = 1;
+        if (part->m_realised)
+            part->ApplyVisibility(true);
+        part->Invalidate(true, true);
+    } else {
+        part->Invalidate(true, true);
+        part->m_visible = 0;
+    }
+}
+
+void ComboControl::RefreshList(bool keepDrawing) {
+    m_listPart->RefreshAll(keepDrawing);
+}
+
+ListHandle& ComboControl::GetLineList() {
+    return m_listPart->GetLineList();
+}
+
+void ComboControl::GetChoiceText(int32_t, CountedString& out) {
+    out.SetLength(0);
+}
+
+// --- Drawing state ---
+
+void ComboControl::SetForeColour(ColourValue colour, int16_t companion) {
+    ContainerObject::SetForeColour(colour, companion);
+    m_listPart->SetForeColour(colour, companion);
+    m_entryPart->SetForeColour(colour, companion);
+}
+
+void ComboControl::SetBackColour(ColourValue colour, int16_t fillPattern) {
+    ContainerObject::SetBackColour(colour, fillPattern);
+    m_listPart->SetBackColour(colour, fillPattern);
+    m_entryPart->SetBackColour(colour, fillPattern);
+}
+
+void ComboControl::SetFrameColour(ColourValue colour) {
+    ContainerObject::SetFrameColour(colour);
+    m_listPart->SetFrameColour(colour);
+    m_entryPart->SetFrameColour(colour);
+}
+
+void ComboControl::SetTextColour(ColourValue colour, bool redraw) {
+    ContainerObject::SetTextColour(colour, redraw);
+    m_listPart->SetTextColour(colour, redraw);
+    m_entryPart->SetTextColour(colour, redraw);
+}
+
+void ComboControl::SetFont(const FontSpec& font, uint8_t style) {
+    ContainerObject::SetFont(font, style);
+    m_listPart->SetFont(font, m_port.m_style);
+    m_entryPart->SetFont(font, m_port.m_style);
+}
+
+// --- Painting ---
+
+void ComboControl::PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
+                                 Rect clip) {
+    if (m_dropped && m_runAfterDrop)
+        AfterDrop();
+    // The parts draw no focus marks of their own inside the combo.
+    ScopedValue<uint8_t> listFocus(m_listPart->m_focused, uint8_t{0});
+    ScopedValue<uint8_t> entryFocus(m_entryPart->m_focused, uint8_t{0});
+    ScopedValue<uint8_t> buttonFocus(m_dropButton->m_focused, uint8_t{0});
+    ContainerObject::PaintContents(cursor, horizontal, vertical, piece, clip);
+}
+
+void ComboControl::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) {
+    ContainerObject::PaintSelf(cursor, piece, frameOnly);
+    if ((m_threeDFrame == 1 || m_threeDFrame == 2) && (!IsEntryCombo() || ThreeDLook()))
+        Draw3dFrame(m_port, piece, m_threeDFrame, 0, false);
+}
+
+// --- Focus ---
+
+void ComboControl::FocusPart(VisualObject* part, bool quiet) {
+    if (part != m_focusedPart) {
+        VisualObject* old = m_focusedPart;
+        m_focusedPart = nullptr;
+        if (old != nullptr) {
+            old->OnFocusLost(quiet);
+            old->m_focused = 0;
+        }
+        if (part != nullptr && part->m_noFocus == 0) {
+            m_focusedPart = part;
+            part->OnFocusGained(quiet);
+            part->m_focused = 1;
+        }
+    } else if (part != nullptr && part->m_focused == 0 && part->m_disabled == 0) {
+        part->OnFocusGained(quiet);
+        part->m_focused = 1;
+    }
+}
+
+VisualObject* ComboControl::HomePart() const {
+    if (IsEntryCombo() && m_entryPart->m_noFocus == 0)
+        return m_entryPart;
+    return m_dropButton;
+}
+
+void ComboControl::ReturnToHomePart() {
+    VisualObject* home = HomePart();
+    FocusPart(home, false);
+    m_eventPart = home;
+}
+
+void ComboControl::SetEntryShowsOpen(bool on) {
+    if ((m_entryShowsOpen != 0) == on)
+        return;
+    m_entryShowsOpen = on ? 1 : 0;
+    if (!on || ThreeDLook())
+        m_entryPart->Invalidate(true, true);
+}
+
+void ComboControl::OnFocusGained(bool quiet) {
+    m_focused = 1;
+    if (quiet || m_dropped)
+        return;
+    if (!IsEntryCombo()) {
+        SetEntryShowsOpen(false);
+        m_entryPart->Invalidate(true, true);
+    }
+    m_eventPart = HomePart();
+    FocusPart(m_eventPart, quiet);
+}
+
+void ComboControl::OnFocusLost(bool quiet) {
+    m_focused = 0;
+    if (quiet)
+        return;
+    if (m_dropped) {
+        EndDropTracking();
+        SetDropped(false);
+    }
+    if (!IsEntryCombo()) {
+        SetEntryShowsOpen(false);
+        m_entryPart->Invalidate(true, true);
+    }
+    m_listPart->ResetTypeAhead();
+    FocusPart(nullptr, quiet);
+    m_eventPart = nullptr;
+}
+
+// --- Drop tracking ---
+
+bool ComboControl::FollowsDropTracking() const {
+    return ThreeDLook() && m_plainDropTracking == 0;
+}
+
+void ComboControl::StartDropTracking() {
+    if (!FollowsDropTracking())
+        return;
+    SetTrackingInProgress(true);
+    MouseTracking().insideAtRelease = true;
+}
+
+void ComboControl::EndDropTracking() {
+    if (!FollowsDropTracking())
+        return;
+    SetTrackingInProgress(false);
+    MouseTracking().insideAtRelease = false;
+}
+
+// --- Events ---
+
+void ComboControl::HandleEvent(PendingAction& action, ActionResult& result) {
+    if (action.Kind() == PendingActionWindowMessage) {
+        if (m_eventPart != nullptr)
+            m_eventPart->HandleEvent(action, result);
+        else
+            ContainerObject::HandleEvent(action, result);
+        return;
+    }
+    EventObject* event = AsEventObject(action);
+    if (event == nullptr) {
+        ContainerObject::HandleEvent(action, result);
+        return;
+    }
+    int32_t type = event->Type();
+    auto toEventPart = [&] {
+        if (m_eventPart != nullptr && m_eventPart->m_focused)
+            m_eventPart->HandleEvent(action, result);
+    };
+    switch (type) {
+    case EventKey: {
+        KeyCode key{event->Value2()};
+        uint8_t number = key.IsSpecial() ? key.KeyNumber() : 0;
+        if (!m_immediateSelection && !m_dropped && (number == KeyDown || number == KeyUp)) {
+            if (number == KeyDown) {
+                SetDropped(true);
+                StartDropTracking();
+                m_eventPart = m_listPart;
+            }
+            result.SetHandled();
+            return;
+        }
+        if (ThreeDLook()) {
+            MouseTracking().insideAtRelease = true;
+            if (number == KeyReturn || number == KeyEnter)
+                EndDropTracking();
+        }
+        toEventPart();
+        if (result.IsSet())
+            return;
+        break;
+    }
+    case EventCommandFirst:
+    case EventCommandFirst + 1:
+    case EventCommandFirst + 2:
+    case EventCommandFirst + 3:
+    case EventCommandFirst + 4:
+    case EventCommandFirst + 5:
+    case 46:
+        toEventPart();
+        if (result.IsSet())
+            return;
+        break;
+    case EventGoDelivered:
+        m_entryPart->HandleEvent(action, result);
+        return;
+    case EventRelabelledMessage: {
+        int32_t earlier = event->SubType();
+        bool closes = earlier == EventDefaultButton || earlier == EventCancelButton;
+        bool moves = !m_immediateSelection && (earlier == EventNextField || earlier == EventPreviousField);
+        if (m_dropped && (closes || moves)) {
+            if (moves)
+                QueueListChoice(event->Value2());
+            ReturnToHomePart();
+            EndDropTracking();
+            SetDropped(false);
+            // Return and Escape only close the list; Tab goes on to the
+            // next field.
+            if (closes) {
+                result.SetHandled();
+                return;
+            }
+        }
+        break;
+    }
+    case EventFocusMoved:
+        OnDataChanged(true);
+        break;
+    case EventField:
+        if (VisualObject* part = event->Target(); part != this && part != nullptr && part->m_parent == this) {
+            if (PartEvent(part, *event, result))
+                return;
+        }
+        break;
+    case EventClickOnField:
+    case EventDoubleClickOnField:
+    case EventMnemonic:
+    case EventNcClickOnWindow:
+    case EventNcDoubleClickOnWindow:
+    case EventActivateWindow:
+    case EventClickInWindow:
+    case EventDoubleClickInWindow:
+    case EventClickNotEnterable:
+        if (m_dropped && PartAt(event->GetPoint()) == nullptr) {
+            FocusPart(m_entryPart, false);
+            m_eventPart = m_entryPart;
+            EndDropTracking();
+            SetDropped(false);
+        }
+        break;
+    case EventFieldDisabled:
+        if (m_dropped) {
+            FocusPart(m_entryPart, false);
+            m_eventPart = m_entryPart;
+            SetDropped(false);
+        }
+        break;
+    default:
+        break;
+    }
+    ContainerObject::HandleEvent(action, result);
+}
+
+void ComboControl::HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) {
+    EventObject* event = AsEventObject(action);
+    if (event != nullptr && event->Type() == EventField && source != this && source != nullptr &&
+        source->m_parent == this && PartEvent(source, *event, result))
+        return;
+    // Whatever a part passes on goes on as the combo's.
+    if (m_parent != nullptr)
+        m_parent->HandleNavigation(this, action, result);
+    else
+        PassToWindowOwner(*this, action, result);
+}
+
+void ComboControl::QueueListChoice(uint32_t key) {
+    std::unique_ptr<EventObject> choice = NewFieldEvent22WithValue(m_listPart, FieldEventDoubleClick, key);
+    if (ActionQueue* main = QueueEntry(QueueEntryMain)) {
+        main->Append(std::move(choice));
+        return;
+    }
+    // Without the program's queue the choice is taken at once.
+    ActionResult taken;
+    PartEvent(m_listPart, *choice, taken);
+}
+
+void ComboControl::ToggleFromPart(ActionResult& result) {
+    bool wasOpen = m_dropped != 0;
+    SetDropped(!wasOpen);
+    if (!wasOpen) {
+        m_eventPart = m_listPart;
+    } else {
+        ReturnToHomePart();
+        if (!IsEntryCombo())
+            m_entryPart->Invalidate(true, true);
+        if (!m_immediateSelection)
+            QueueListChoice(0);
+    }
+    result.SetHandled();
+}
+
+void ComboControl::CopyChoice(bool force) {
+    int32_t line = m_listPart->CurrentLine();
+    if (!force && line == m_lastCopiedLine)
+        return;
+    String255 text;
+    if (line > 0)
+        GetChoiceText(line, text);
+    m_entryPart->SetText(text, true);
+    if (m_entryPart->HasInputMask())
+        m_entryPart->ApplyInputMask(true);
+    m_lastCopiedLine = line;
+}
+
+bool ComboControl::PartEvent(VisualObject* part, EventObject& event, ActionResult& result) {
+    int32_t subType = event.SubType();
+    if (part == m_dropButton || (part == m_entryPart && !IsEntryCombo())) {
+        ToggleFromPart(result);
+        return true;
+    }
+    if (part == m_listPart) {
+        if (subType == FieldEventDoubleClick) {
+            // The choice: reported as the combo's, its text shown, the list
+            // closed and the focus back home.
+            result.Replace(NewFieldEvent22WithValue(
+                this, m_immediateSelection ? FieldEventDoubleClick : FieldEventClick, event.Value2()));
+            CopyChoice(IsEntryCombo());
+            EndDropTracking();
+            SetDropped(false);
+            ReturnToHomePart();
+            return true;
+        }
+        if (subType == FieldEventClick || subType == FieldEventListMoved) {
+            if (m_listPart->CurrentLine() != m_lastCopiedLine)
+                CopyChoice(IsEntryCombo());
+            if (m_immediateSelection) {
+                result.Replace(NewFieldEvent22WithValue(this, FieldEventClick, event.Value2()));
+                // A click or Return in the open list also closes it.
+                if (subType == FieldEventClick && m_dropped) {
+                    EndDropTracking();
+                    SetDropped(false);
+                    ReturnToHomePart();
+                }
+            } else if (subType == FieldEventClick) {
+                QueueListChoice(event.Value2());
+                result.SetHandled();
+            } else {
+                result.SetHandled();
+            }
+            return true;
+        }
+        return false;
+    }
+    if (subType == FieldEventToggleList && !IsEntryCombo() && !m_dropped) {
+        ToggleFromPart(result);
+        return true;
+    }
+    return false;
+}
+
+// --- The mouse ---
+
+VisualObject* ComboControl::PartAt(Point point) const {
+    if (m_listPart->IsVisible() && m_listPart->m_rect.ContainsPoint(point))
+        return m_listPart;
+    if (m_dropButton->IsVisible() && m_dropButton->m_rect.ContainsPoint(point))
+        return m_dropButton;
+    if (m_entryPart->IsVisible() && m_entryPart->m_rect.ContainsPoint(point))
+        return m_entryPart;
+    return nullptr;
+}
+
+VisualObject* ComboControl::FindTargetByUse(Point point, int16_t use) {
+    m_partUnderMouse = PartAt(point);
+    return VisualObject::FindTargetByUse(point, use);
+}
+
+VisualObject* ComboControl::FindFocusTarget(bool allow, bool backwards) {
+    return VisualObject::FindFocusTarget(allow, backwards);
+}
+
+void ComboControl::UpdateCursor(Point point) {
+    if (VisualObject* part = PartAt(point))
+        part->UpdateCursor(point);
+    else
+        VisualObject::UpdateCursor(point);
+}
+
+void ComboControl::TrackMouse(int16_t phase, Point point, int32_t, int32_t, uint32_t keys, bool doubleClick,
+                              ActionResult& result) {
+    if (phase != TrackPressed && phase != TrackPressedExtending)
+        return;
+    if (doubleClick && m_eventPart != nullptr) {
+        m_eventPart->ModalTrackingLoop(TrackingModeDoublePress, point, keys, result);
+        return;
+    }
+    VisualObject* part = PartAt(point);
+    if (part == nullptr)
+        return;
+    m_eventPart = part;
+    FocusPart(part, false);
+    if (part == m_listPart && !m_dropped)
+        return;
+    part->ModalTrackingLoop(doubleClick ? TrackingModeDoublePress : TrackingModePress, point, keys, result);
+    // The press that opened the list must not act on it as well.
+    if (FollowsDropTracking() && TrackedObject() != nullptr) {
+        platform::MSG pending;
+        while (platform::PeekMessage(&pending, nullptr, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONDBLCLK,
+                                     platform::PM_REMOVE)) {
+        }
+    }
+}
+
+void ComboControl::UpdateScrollFlags() {
+    VisualObject::UpdateScrollFlags();
+    m_horizontalScrollable = m_verticalScrollable = 0;
+    if (m_enterable && !m_disabled)
+        m_noFocus = m_noClick = m_noKeys = 0;
+    for (VisualObject* part :
+         {static_cast<VisualObject*>(m_entryPart), static_cast<VisualObject*>(m_dropButton)}) {
+        part->m_disabled = m_disabled;
+        part->m_enterable = m_enterable;
+        part->UpdateScrollFlags();
+    }
+}
+
+// --- Text ---
+
+void ComboControl::GetText(CountedString& out) const {
+    if (IsEntryCombo())
+        m_entryPart->GetText(out);
+    else
+        m_listPart->GetText(out);
+}
+
+void ComboControl::SetText(const CountedString& text, bool redraw) {
+    if (IsEntryCombo()) {
+        m_entryPart->SetText(text, redraw);
+        if (m_entryPart->HasInputMask())
+            m_entryPart->ApplyInputMask(redraw);
+    } else {
+        m_listPart->SetText(text, redraw);
+    }
+}

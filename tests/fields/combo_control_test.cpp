@@ -1,0 +1,438 @@
+// The combo control on the headless display, in both looks and with both
+// entry parts: keys drop, move and close the list and copy the chosen
+// line's text into the entry part; the list grows down, or up when only
+// that fits; immediate selection reports each move at once; a press on the
+// drop button toggles the list and a press in it chooses a line.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/host/action_result.h"
+#include "core/text/key_code.h"
+#include "fields/combo_control.h"
+#include "fields/combo_edit_part.h"
+#include "fields/combo_parts.h"
+#include "fields/template_fields.h"
+#include "platform/display/display.h"
+#include "platform/draw/system_metrics.h"
+#include "platform/gui/virtual_keys.h"
+#include "shell/native_windows/event_object.h"
+#include "shell/native_windows/mouse_tracking.h"
+#include "tests/shell/native_window_fixture.h"
+#include "windows/container_object.h"
+
+namespace {
+
+const char* const Lines[] = {"Apples", "Bananas", "Cherries", "Dates", "Elderberries", "Figs", "Grapes"};
+
+struct Look {
+    bool threeD;
+    int16_t entryKind; // 0: the entry shows the choice (1030), 1: typed (1034)
+};
+
+std::string LookName(const Look& look) {
+    return std::string(look.threeD ? "3-D" : "classic") + (look.entryKind == 0 ? " 1030" : " 1034");
+}
+
+const Look Looks[] = {{false, 0}, {false, 1}, {true, 0}, {true, 1}};
+
+class ComboControlTest : public native_test::NativeWindowTest {
+protected:
+    void SetUp() override {
+        m_savedMain = QueueEntry(QueueEntryMain);
+        SetQueueEntry(QueueEntryMain, &m_mainQueue);
+        NativeWindowTest::SetUp();
+    }
+    void TearDown() override {
+        SetFocusObject(nullptr);
+        SetTrackingInProgress(false);
+        SetTrackedObject(nullptr);
+        NativeWindowTest::TearDown();
+        m_mainQueue.DeleteAll();
+        SetQueueEntry(QueueEntryMain, m_savedMain);
+    }
+    // A window with a combo of the look at the rectangle (inside the
+    // window's content), its lines filled, focused.
+    void Make(const Look& look, Rect rect = Rect::Make(20, 20, 180, 20)) {
+        GraphicsSettings().threeDLook = look.threeD;
+        content = new ContainerObject(1);
+        window = new NativeWindow(content, Rect::Make(20, 20, 420, 300), native_test::DocumentKind, true);
+        combo = new ComboBoxField(5, content, rect, look.entryKind, false);
+        for (const char* text : Lines)
+            combo->ListPart()->InsertLine(0, String255(text), 0);
+        content->Realise();
+        window->BringToFront(true);
+        Pump();
+        combo->OnFocusGained(false);
+        reported.clear();
+    }
+    static uint32_t Special(uint8_t key) {
+        KeyCode code{};
+        MakeSpecialKeyCode(code, key, false, false, false);
+        return code.code;
+    }
+    static uint32_t Character(uint8_t character) {
+        KeyCode code{};
+        MakeCharacterKeyCode(code, character, false, false, false);
+        return code.code;
+    }
+    // Delivers an action to an object and carries out what it hands back
+    // as the program would: field events of the parts go to the parts,
+    // the combo's own field events are noted; then the queued actions.
+    void Deliver(VisualObject* target, PendingAction& action) {
+        ActionResult result;
+        target->HandleEvent(action, result);
+        Follow(result);
+        while (!m_mainQueue.IsEmpty()) {
+            std::unique_ptr<PendingAction> next = m_mainQueue.Unlink(m_mainQueue.Front());
+            auto* event = dynamic_cast<EventObject*>(next.get());
+            ASSERT_NE(event, nullptr);
+            ActionResult queued;
+            event->Target()->HandleEvent(*event, queued);
+            Follow(queued);
+        }
+    }
+    void Follow(ActionResult& result) {
+        auto* event = dynamic_cast<EventObject*>(result.Action());
+        if (event == nullptr || event->Type() != EventField)
+            return;
+        std::unique_ptr<PendingAction> taken = result.Take();
+        if (event->Target() == combo) {
+            reported.push_back(event->SubType());
+            return;
+        }
+        ActionResult next;
+        event->Target()->HandleEvent(*event, next);
+        Follow(next);
+    }
+    void Key(uint32_t code) {
+        EventObject key(EventKey, 0, code, combo, nullptr);
+        Deliver(combo, key);
+    }
+    void Relabelled(int32_t earlierType) {
+        EventObject event(EventRelabelledMessage, 0, 0, combo, nullptr);
+        event.SetSubType(earlierType);
+        Deliver(combo, event);
+    }
+    std::string EntryText() {
+        String255 text;
+        combo->EntryPart()->GetText(text);
+        return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+    }
+    // A press (and its release) at a point, as the tracking reports it.
+    void Press(VisualObject* target, Point point, int32_t row = 0) {
+        ActionResult result;
+        target->TrackMouse(TrackPressed, point, 0, row, 0, false, result);
+        target->TrackMouse(TrackReleasedInside, point, 0, row, 0, false, result);
+        Follow(result);
+        ActionResult none;
+        while (!m_mainQueue.IsEmpty()) {
+            std::unique_ptr<PendingAction> next = m_mainQueue.Unlink(m_mainQueue.Front());
+            auto* event = static_cast<EventObject*>(next.get());
+            ActionResult queued;
+            event->Target()->HandleEvent(*event, queued);
+            Follow(queued);
+        }
+    }
+    static Point Centre(const Rect& rect) {
+        return Point{static_cast<int16_t>((rect.left + rect.right) / 2),
+                     static_cast<int16_t>((rect.top + rect.bottom) / 2)};
+    }
+
+    ActionQueue m_mainQueue;
+    ActionQueue* m_savedMain = nullptr;
+    ContainerObject* content = nullptr;
+    NativeWindow* window = nullptr;
+    ComboBoxField* combo = nullptr;
+    std::vector<int32_t> reported;
+};
+
+TEST_F(ComboControlTest, ThePartsAndTheClosedHeight) {
+    int16_t closed = static_cast<int16_t>(platform::GetSystemMetrics(platform::SM_CYHSCROLL) + 1);
+    for (const Look& look : Looks) {
+        SCOPED_TRACE(LookName(look));
+        Make(look, Rect::Make(20, 20, 180, 42));
+        EXPECT_EQ(combo->m_kindCode, look.entryKind == 0 ? ObjectKindComboBox : ObjectKindComboEntry);
+        EXPECT_EQ(combo->m_rect.Height(), std::max<int16_t>(22, closed));
+        EXPECT_EQ(combo->ListPart()->m_fieldId, ComboListPartIdent);
+        EXPECT_EQ(combo->EntryPart()->m_fieldId, ComboEntryPartIdent);
+        EXPECT_EQ(combo->DropButton()->m_fieldId,
+                  look.threeD ? ComboDropButtonIdent3d : ComboDropButtonIdent);
+        EXPECT_FALSE(combo->ListPart()->IsVisible());
+        EXPECT_EQ(combo->DropButton()->m_rect.right, combo->m_rect.right - (look.threeD ? 1 : 0));
+        // Only the typed entry can be typed into.
+        EXPECT_EQ(dynamic_cast<ComboEditPart*>(combo->EntryPart()) != nullptr, look.entryKind == 0);
+        EXPECT_EQ(combo->EntryPart()->IsDisabled(), look.entryKind == 0);
+        // The focus goes to the drop button (1030) or the entry (1034).
+        VisualObject* home = look.entryKind == 0 ? static_cast<VisualObject*>(combo->DropButton())
+                                                 : static_cast<VisualObject*>(combo->EntryPart());
+        EXPECT_EQ(combo->EventPart(), home);
+        EXPECT_EQ(combo->FocusedPart(), home);
+        CloseAllWindows();
+    }
+    // A combo lower than the closed height is made that tall.
+    GraphicsSettings().threeDLook = false;
+    ContainerObject holder(1);
+    auto* low = new ComboControl(6, &holder, Rect::Make(0, 0, 100, 5), false, 0);
+    EXPECT_EQ(low->m_rect.Height(), closed);
+    auto* kept = new ComboControl(7, &holder, Rect::Make(0, 0, 100, 5), true, 0);
+    EXPECT_EQ(kept->m_rect.Height(), 5);
+}
+
+TEST_F(ComboControlTest, KeysDropMoveAndChooseInBothLooks) {
+    for (const Look& look : Looks) {
+        SCOPED_TRACE(LookName(look));
+        Make(look);
+        Rect closedRect = combo->m_rect;
+        Rect entryRect = combo->EntryPart()->m_rect;
+        // Up in a closed combo is swallowed; Down drops the list.
+        Key(Special(KeyUp));
+        EXPECT_FALSE(combo->IsDropped());
+        Key(Special(KeyDown));
+        ASSERT_TRUE(combo->IsDropped());
+        EXPECT_EQ(combo->EventPart(), combo->ListPart());
+        EXPECT_EQ(combo->FocusedPart(), combo->ListPart());
+        EXPECT_TRUE(combo->ListPart()->IsVisible());
+        int16_t lineHeight = combo->ListPart()->LineHeight();
+        ASSERT_GT(lineHeight, 0);
+        EXPECT_EQ(combo->DroppedHeight(), ComboDroppedLines * lineHeight + closedRect.Height() + 4);
+        EXPECT_FALSE(combo->DroppedUpwards());
+        EXPECT_EQ(combo->m_rect.top, closedRect.top);
+        EXPECT_EQ(combo->m_rect.bottom, closedRect.top + combo->DroppedHeight());
+        EXPECT_EQ(combo->ListPart()->m_rect.top, closedRect.bottom);
+        EXPECT_FALSE(combo->EntryPart()->m_rect.Differs(entryRect));
+        // Moves in the open list show the line's text; nothing is reported
+        // until the choice.
+        Key(Special(KeyDown));
+        Key(Special(KeyDown));
+        EXPECT_EQ(combo->ListPart()->CurrentLine(), 2);
+        EXPECT_EQ(EntryText(), "Bananas");
+        EXPECT_TRUE(reported.empty());
+        // Return chooses: the list closes, the combo reports its click and
+        // the focus is back home.
+        Key(Special(KeyReturn));
+        EXPECT_FALSE(combo->IsDropped());
+        EXPECT_EQ(reported, std::vector<int32_t>{FieldEventClick});
+        EXPECT_EQ(EntryText(), "Bananas");
+        EXPECT_FALSE(combo->m_rect.Differs(closedRect));
+        EXPECT_FALSE(combo->ListPart()->IsVisible());
+        EXPECT_NE(combo->FocusedPart(), combo->ListPart());
+        EXPECT_FALSE(TrackingInProgress());
+        // Escape closes without a choice; Tab takes the current line.
+        reported.clear();
+        Key(Special(KeyDown));
+        Key(Special(KeyDown));
+        Relabelled(EventCancelButton);
+        EXPECT_FALSE(combo->IsDropped());
+        EXPECT_TRUE(reported.empty());
+        Key(Special(KeyDown));
+        Key(Special(KeyDown));
+        Relabelled(EventNextField);
+        EXPECT_FALSE(combo->IsDropped());
+        EXPECT_EQ(reported, std::vector<int32_t>{FieldEventClick});
+        EXPECT_EQ(EntryText(), "Dates");
+        CloseAllWindows();
+    }
+}
+
+TEST_F(ComboControlTest, TypingInAChoiceComboFindsTheLine) {
+    for (bool threeD : {false, true}) {
+        Make(Look{threeD, 0});
+        // The drop button hands characters to the list's type-ahead; the
+        // entry part itself takes no typing.
+        Key(Character('c'));
+        EXPECT_EQ(combo->ListPart()->CurrentLine(), 3);
+        EXPECT_EQ(EntryText(), "Cherries");
+        EXPECT_FALSE(combo->IsDropped());
+        CloseAllWindows();
+    }
+}
+
+TEST_F(ComboControlTest, ImmediateSelectionReportsEachMove) {
+    for (const Look& look : Looks) {
+        SCOPED_TRACE(LookName(look));
+        Make(look);
+        combo->SetImmediateSelection(true);
+        // Down moves the line at once and reports it; the list stays shut.
+        // A 1034 entry hands the key to its text, so it is sent through
+        // the drop button there.
+        if (look.entryKind == 1) {
+            combo->FocusPart(combo->DropButton(), false);
+            combo->SetEventPart(combo->DropButton());
+        }
+        Key(Special(KeyDown));
+        EXPECT_FALSE(combo->IsDropped());
+        EXPECT_EQ(combo->ListPart()->CurrentLine(), 1);
+        EXPECT_EQ(EntryText(), "Apples");
+        EXPECT_EQ(reported, std::vector<int32_t>{FieldEventClick});
+        CloseAllWindows();
+    }
+}
+
+TEST_F(ComboControlTest, TheListGrowsUpwardsWhenOnlyThatFits) {
+    for (const Look& look : Looks) {
+        SCOPED_TRACE(LookName(look));
+        GraphicsSettings().threeDLook = look.threeD;
+        Make(look, Rect::Make(20, 230, 180, 250));
+        content->m_innerRect.bottom = 260;
+        Rect closedRect = combo->m_rect;
+        Rect entryRect = combo->EntryPart()->m_rect;
+        Key(Special(KeyDown));
+        ASSERT_TRUE(combo->IsDropped());
+        EXPECT_TRUE(combo->DroppedUpwards());
+        EXPECT_EQ(combo->m_rect.bottom, closedRect.bottom);
+        EXPECT_EQ(combo->m_rect.top, closedRect.bottom - combo->DroppedHeight());
+        EXPECT_EQ(combo->ListPart()->m_rect.bottom, closedRect.top);
+        EXPECT_EQ(combo->ListPart()->m_rect.top, combo->m_rect.top);
+        EXPECT_FALSE(combo->EntryPart()->m_rect.Differs(entryRect));
+        Relabelled(EventCancelButton);
+        EXPECT_FALSE(combo->m_rect.Differs(closedRect));
+        CloseAllWindows();
+    }
+}
+
+TEST_F(ComboControlTest, PressesToggleTheListAndChooseALine) {
+    for (const Look& look : Looks) {
+        SCOPED_TRACE(LookName(look));
+        Make(look);
+        combo->SetPlainDropTracking(true);
+        // A press on the drop button drops the list, a second closes it.
+        Press(combo->DropButton(), Centre(combo->DropButton()->m_rect));
+        ASSERT_TRUE(combo->IsDropped());
+        EXPECT_EQ(combo->EventPart(), combo->ListPart());
+        Press(combo->DropButton(), Centre(combo->DropButton()->m_rect));
+        EXPECT_FALSE(combo->IsDropped());
+        // A press on a 1030 entry part toggles the list too.
+        if (look.entryKind == 0) {
+            Press(combo->EntryPart(), Centre(combo->EntryPart()->m_rect));
+            EXPECT_TRUE(combo->IsDropped());
+        } else {
+            Press(combo->DropButton(), Centre(combo->DropButton()->m_rect));
+        }
+        ASSERT_TRUE(combo->IsDropped());
+        reported.clear();
+        // A press in the open list chooses its line and closes the list.
+        // Rows count from 0 at the list's top line.
+        Press(combo->ListPart(), Centre(combo->ListPart()->m_rect), 3);
+        EXPECT_FALSE(combo->IsDropped());
+        EXPECT_EQ(combo->ListPart()->CurrentLine(), 4);
+        EXPECT_EQ(EntryText(), "Dates");
+        EXPECT_EQ(reported, std::vector<int32_t>{FieldEventClick});
+        CloseAllWindows();
+    }
+}
+
+// Pressing the drop button, dragging into the list and releasing there
+// chooses the line under the pointer (the 3-D look follows the open list
+// through the mouse tracking).
+TEST_F(ComboControlTest, PressDragAndReleaseChoosesTheLineUnderThePointer) {
+    for (int16_t entryKind : {int16_t{0}, int16_t{1}}) {
+        Make(Look{true, entryKind});
+        auto screen = [&](Point point) {
+            platform::POINT at{point.x, point.y};
+            platform::ClientToScreen(window->m_window, &at);
+            return at;
+        };
+        // The third row of the list that will drop below the combo.
+        Rect closedRect = combo->m_rect;
+        int16_t lineHeight = combo->ListPart()->LineHeight();
+        ASSERT_GT(lineHeight, 0);
+        platform::POINT button = screen(Centre(combo->DropButton()->m_rect));
+        platform::POINT third =
+            screen(Point{static_cast<int16_t>(closedRect.left + 30),
+                         static_cast<int16_t>(closedRect.bottom + 2 + 2 * lineHeight + 4)});
+        platform::InjectMouseMove(button.x, button.y);
+        platform::InjectMouseButton(platform::MouseLeft, true, button.x, button.y);
+        platform::InjectMouseMove(third.x, third.y);
+        platform::InjectMouseButton(platform::MouseLeft, false, third.x, third.y);
+        Pump();
+        EXPECT_EQ(combo->ListPart()->CurrentLine(), 3);
+        EXPECT_EQ(EntryText(), "Cherries");
+        // The choice queued by the release closes the list.
+        EventObject nothing(EventNothing);
+        Deliver(combo, nothing);
+        EXPECT_FALSE(combo->IsDropped());
+        EXPECT_FALSE(TrackingInProgress());
+        EXPECT_FALSE(combo->m_rect.Differs(closedRect));
+        CloseAllWindows();
+    }
+}
+
+// Clicks on the display in the classic look: one on the drop button drops
+// the list, one on a line of it chooses that line and closes the list.
+TEST_F(ComboControlTest, ClicksOnTheButtonAndALineChooseInTheClassicLook) {
+    for (int16_t entryKind : {int16_t{0}, int16_t{1}}) {
+        Make(Look{false, entryKind});
+        auto click = [&](Point point) {
+            platform::POINT at{point.x, point.y};
+            platform::ClientToScreen(window->m_window, &at);
+            platform::InjectMouseMove(at.x, at.y);
+            platform::InjectMouseButton(platform::MouseLeft, true, at.x, at.y);
+            platform::InjectMouseButton(platform::MouseLeft, false, at.x, at.y);
+            Pump();
+            while (!m_mainQueue.IsEmpty())
+                m_mainQueue.RunReady();
+        };
+        Rect closedRect = combo->m_rect;
+        int16_t lineHeight = combo->ListPart()->LineHeight();
+        click(Centre(combo->DropButton()->m_rect));
+        ASSERT_TRUE(combo->IsDropped());
+        // The fourth row of the list below the combo.
+        click(Point{static_cast<int16_t>(closedRect.left + 30),
+                    static_cast<int16_t>(closedRect.bottom + 2 + 3 * lineHeight + 4)});
+        EXPECT_FALSE(combo->IsDropped());
+        EXPECT_EQ(combo->ListPart()->CurrentLine(), 4);
+        EXPECT_EQ(EntryText(), "Dates");
+        CloseAllWindows();
+    }
+}
+
+// Keys typed on the display reach the combo as the current field: Down
+// drops the list and moves in it.
+TEST_F(ComboControlTest, TypedKeysDropTheListAndChooseALine) {
+    for (const Look& look : Looks) {
+        SCOPED_TRACE(LookName(look));
+        Make(look);
+        SetCurrentField(combo);
+        content->SetCurrentChild(combo);
+        window->SetFocus();
+        Pump();
+        auto type = [&](uint32_t virtualKey, int scanCode) {
+            platform::InjectKey(static_cast<int>(virtualKey), scanCode, true);
+            platform::InjectKey(static_cast<int>(virtualKey), scanCode, false);
+            Pump();
+            // The program's main loop runs what the keys queued.
+            while (!m_mainQueue.IsEmpty())
+                m_mainQueue.RunReady();
+        };
+        type(platform::VK_DOWN, 0x50);
+        ASSERT_TRUE(combo->IsDropped());
+        type(platform::VK_DOWN, 0x50);
+        type(platform::VK_DOWN, 0x50);
+        type(platform::VK_DOWN, 0x50);
+        EXPECT_EQ(combo->ListPart()->CurrentLine(), 3);
+        EXPECT_EQ(EntryText(), "Cherries");
+        // The window turns Return into its default-button event, which
+        // takes the line.
+        Relabelled(EventDefaultButton);
+        EXPECT_FALSE(combo->IsDropped());
+        EXPECT_EQ(EntryText(), "Cherries");
+        SetCurrentField(nullptr);
+        CloseAllWindows();
+    }
+}
+
+TEST_F(ComboControlTest, LosingTheFocusClosesTheList) {
+    Make(Look{true, 0});
+    Key(Special(KeyDown));
+    ASSERT_TRUE(combo->IsDropped());
+    combo->OnFocusLost(false);
+    EXPECT_FALSE(combo->IsDropped());
+    EXPECT_EQ(combo->EventPart(), nullptr);
+    EXPECT_EQ(combo->FocusedPart(), nullptr);
+    EXPECT_FALSE(TrackingInProgress());
+}
+
+} // namespace
