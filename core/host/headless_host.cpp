@@ -13,6 +13,7 @@
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
+#include "core/host/report_host.h"
 #include "core/host/property_arguments.h"
 #include "core/host/screen_values.h"
 #include "core/host/sql_values.h"
@@ -305,6 +306,11 @@ void InstallHeadlessHost() {
     InstallHeadlessDebuggerServices();
     InstallHeadlessFatalErrorServices();
     OutputChannels().channelPath = NoChannelPath;
+    OutputChannels().pageNumber = [] { return int32_t{0}; };
+    OutputChannels().recordCount = [] { return int32_t{0}; };
+    OutputChannels().setRecordCount = [](int32_t) {};
+    ReportHost().resetReportSettings = [] {};
+    ReportHost().setCurrentClassAndLoadSettings = [](Library*, int32_t) {};
     ClipboardTransfers().putText = [](int32_t, const uint8_t*, int32_t) -> int16_t { return 0; };
     ClipboardTransfers().getText = [](int32_t, MemoryBlock&) -> int16_t { return 1; };
     ClipboardTransfers().canPasteText = [](bool) { return false; };

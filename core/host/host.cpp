@@ -10,6 +10,7 @@
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
+#include "core/host/report_host.h"
 #include "core/host/property_arguments.h"
 #include "core/host/screen_values.h"
 #include "core/host/sql_values.h"
@@ -97,7 +98,11 @@ const char* FirstMissingHostService() {
         return missing;
     if (const char* missing = FirstMissingUserDialog())
         return missing;
-    if (const char* missing = FirstMissing(OutputChannels().channelPath))
+    if (const char* missing = FirstMissing(OutputChannels().channelPath, OutputChannels().pageNumber,
+                                           OutputChannels().recordCount, OutputChannels().setRecordCount))
+        return missing;
+    if (const char* missing =
+            FirstMissing(ReportHost().resetReportSettings, ReportHost().setCurrentClassAndLoadSettings))
         return missing;
     if (const char* missing = FirstMissing(ClipboardTransfers().putText, ClipboardTransfers().getText,
                                            ClipboardTransfers().canPasteText, ClipboardTransfers().putPicture,

@@ -18,9 +18,12 @@
 #include "output/channel_services.h"
 #include "output/clipboard_items_installer.h"
 #include "output/clipboard_transfers.h"
+#include "output/report_settings.h"
 #include "shell/app/action_host_install.h"
 #include "shell/app/command_registration.h"
+#include "shell/app/poll_for_cancel.h"
 #include "shell/app/program_state_installer.h"
+#include "shell/app/screen_report_poll.h"
 #include "shell/app/user_dialogs_installation.h"
 #include "shell/items/application_shell_installer.h"
 #include "shell/native_windows/library_window_installer.h"
@@ -56,6 +59,7 @@ void InstallApplicationHost() {
     InstallUserDialogs();
     InstallActionHost();
     InstallOutputChannelServices();
+    InstallReportHostServices();
     InstallSqlValueServices();
     InstallSqlStatementBuilding();
     // The combo box field is not built yet: the SQL sessions' session names
@@ -74,6 +78,9 @@ void InstallApplicationHost() {
     InstallMethodWindowServices();
     InstallNotation();
     InstallApplicationShell();
+    // A running screen report answers the polls while its window is in
+    // front.
+    SetReportOutputPoll(PollScreenReport);
     RegisterWindowItems();
     InstallNavigationHost();
     RequireHostInstalled();

@@ -353,7 +353,7 @@ TEST_F(MethodValuesTest, ACommandNotBuiltEndsTheMethodWithItsError) {
         {"Open window Foo", "Open window"},
         {"Copy to clipboard", "Copy to clipboard"},
         {"Clear window method", "Clear window method"},
-        {"Print report", "Print report"},
+        {"Enter data", "Enter data"},
     };
     int16_t row = 90;
     for (const char* cache : {"", "Cache this method\r\n"})
