@@ -43,6 +43,10 @@ public:
             if (times.median && !median)
                 continue;
             times = Times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median};
+            // A manual time is the CPU time the side measured itself (that
+            // of a child process, where the peer is a program).
+            if (run.run_name.time_type == "manual_time")
+                times.cpu = times.real;
             auto result = run.counters.find(BenchResultCounter);
             if (result != run.counters.end()) {
                 times.counted = true;

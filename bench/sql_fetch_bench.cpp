@@ -1,15 +1,20 @@
-// Fetching a result into a list through the SQLite access module: 100,000
-// rows of 5 columns (two integers, a real and two texts) fetched by the
-// list fetch command (377) into a list variable of 5 columns, at batches of
-// 1, 100 and 1000 rows (set by the server option command, 471), against a
-// bare sqlite3_step loop reading the same columns of the same rows. Both
-// sides count the rows and sum the first column.
+// Fetching a result into a list through the SQLite and PostgreSQL access
+// modules: 100,000 rows of 5 columns (two integers, a real and two texts)
+// fetched by the list fetch command (377) into a list variable of 5
+// columns, at batches of 1, 100 and 1000 rows (set by the server option
+// command, 471), against bare loops reading the same columns of the same
+// rows: sqlite3_step for SQLite, and for PostgreSQL libpq three ways (every
+// row by one PQexec, single-row mode, and a cursor read by FETCH 1000).
+// Every side counts the rows and sums the first column. The PostgreSQL
+// works run on the test server (tests/support/postgres_server.h).
 #include <benchmark/benchmark.h>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -32,10 +37,14 @@
 #include "sql/sql_session_start.h"
 #include "sql/sql_sessions.h"
 #include "sql/sql_statement_execution.h"
+#include "tests/support/postgres_server.h"
 
 namespace {
 
 const BenchGoal FetchGoal("SqlFetchBatch1000", 2.0);
+// At batches of 1000 the module takes at most 1.5 times the fastest way of
+// libpq.
+const BenchGoal PostgresFetchGoal("PgFetchBatch1000", 1.5);
 
 constexpr const char* Query = "SELECT id, amount, name, city, quantity FROM items";
 
@@ -77,9 +86,43 @@ const std::string& Database() {
     return path;
 }
 
+// The PostgreSQL database of the rows, made once for the run on the test
+// server: its data source, or empty without a server.
+const std::string& PostgresSource() {
+    static std::string source;
+    static bool made = false;
+    if (made)
+        return source;
+    made = true;
+    postgres_test::PostgresServer& server = postgres_test::PostgresServer::Get();
+    if (!server.Ready())
+        return source;
+    postgres_test::RunSql(server.Folder(), "DROP DATABASE IF EXISTS bench");
+    postgres_test::RunSql(server.Folder(), "CREATE DATABASE bench");
+    std::string rows = std::to_string(Rows());
+    postgres_test::RunSql(server.Folder(),
+                          "CREATE TABLE items (id INTEGER, amount DOUBLE PRECISION, name VARCHAR(30),"
+                          " city VARCHAR(20), quantity INTEGER);"
+                          " INSERT INTO items SELECT n, n / 4.0, 'Item ' || n,"
+                          " CASE n % 3 WHEN 0 THEN 'Bern' WHEN 1 THEN 'Basel' ELSE 'Chur' END, n % 97"
+                          " FROM generate_series(1, " +
+                              rows + ") n",
+                          "bench");
+    source = postgres_test::DataSource(server.Folder(), "bench");
+    return source;
+}
+
+// Which module and database a fetch runs on.
+struct FetchTarget {
+    const char* module;
+    std::string source;
+    const char* user;
+    const char* password;
+};
+
 class OurFetch {
 public:
-    explicit OurFetch(int batch) {
+    explicit OurFetch(int batch, const FetchTarget& target) {
         char pattern[] = "/tmp/zerva-bench-XXXXXX";
         m_folder = ::mkdtemp(pattern);
         ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
@@ -117,8 +160,10 @@ public:
         SqlSession* session = SqlSessions().current;
         session->MakeCurrent(true);
         std::vector<std::string> folders{ZERVA_BENCH_SQL_MODULES};
-        StartSqlSessionIn(*session->connection, "", &folders);
-        session->connection->SetDataSourceName(Database());
+        StartSqlSessionIn(*session->connection, target.module, &folders);
+        session->connection->SetDataSourceName(target.source);
+        session->connection->SetUserName(target.user);
+        session->connection->SetPassword(target.password, std::strlen(target.password));
         session->MakeCurrent(true);
         ReconnectSqlSession(SqlReconnectLogOn);
         std::string rows = std::to_string(batch);
@@ -176,8 +221,7 @@ private:
 };
 
 template <int Batch> void Fetch_ours(benchmark::State& state) {
-    Database();
-    OurFetch fetch(Batch);
+    OurFetch fetch(Batch, {"", Database(), "", ""});
     double sum = 0;
     int64_t lines = 0;
     for (auto _ : state)
@@ -217,6 +261,83 @@ void Fetch_sqlite(benchmark::State& state) {
     state.counters[BenchResultCounter] = sum + static_cast<double>(lines);
 }
 
+template <int Batch> void Fetch_postgres(benchmark::State& state) {
+    if (PostgresSource().empty()) {
+        state.SkipWithError("no PostgreSQL server");
+        return;
+    }
+    OurFetch fetch(Batch, {"postgres", PostgresSource(), postgres_test::Superuser, postgres_test::Password});
+    double sum = 0;
+    int64_t lines = 0;
+    for (auto _ : state)
+        sum = fetch.Fetch(state, lines);
+    state.counters[BenchResultCounter] = sum + static_cast<double>(lines);
+}
+
+// The columns of row r of a libpq result read as the module reads them:
+// the numbers converted, the texts copied.
+void ReadRow(const PGresult* result, int r, double& sum, int64_t& lines, std::string& name,
+             std::string& city) {
+    sum += std::strtol(PQgetvalue(result, r, 0), nullptr, 10);
+    double amount = std::strtod(PQgetvalue(result, r, 1), nullptr);
+    name.assign(PQgetvalue(result, r, 2), static_cast<size_t>(PQgetlength(result, r, 2)));
+    city.assign(PQgetvalue(result, r, 3), static_cast<size_t>(PQgetlength(result, r, 3)));
+    long quantity = std::strtol(PQgetvalue(result, r, 4), nullptr, 10);
+    benchmark::DoNotOptimize(amount);
+    benchmark::DoNotOptimize(quantity);
+    benchmark::DoNotOptimize(name.data());
+    benchmark::DoNotOptimize(city.data());
+    ++lines;
+}
+
+// The three ways of bare libpq.
+enum class LibpqWay { AllRows, SingleRow, Cursor };
+
+template <LibpqWay Way> void Fetch_libpq(benchmark::State& state) {
+    if (PostgresSource().empty()) {
+        state.SkipWithError("no PostgreSQL server");
+        return;
+    }
+    std::string source =
+        PostgresSource() + " user=" + postgres_test::Superuser + " password=" + postgres_test::Password;
+    PGconn* conn = PQconnectdb(source.c_str());
+    double sum = 0;
+    int64_t lines = 0;
+    std::string name, city;
+    for (auto _ : state) {
+        sum = 0;
+        lines = 0;
+        if (Way == LibpqWay::AllRows) {
+            PGresult* result = PQexec(conn, Query);
+            for (int r = 0; r < PQntuples(result); ++r)
+                ReadRow(result, r, sum, lines, name, city);
+            PQclear(result);
+        } else if (Way == LibpqWay::SingleRow) {
+            PQsendQuery(conn, Query);
+            PQsetSingleRowMode(conn);
+            while (PGresult* result = PQgetResult(conn)) {
+                if (PQresultStatus(result) == PGRES_SINGLE_TUPLE)
+                    ReadRow(result, 0, sum, lines, name, city);
+                PQclear(result);
+            }
+        } else {
+            PQclear(PQexec(conn, (std::string("BEGIN; DECLARE rows CURSOR FOR ") + Query).c_str()));
+            for (;;) {
+                PGresult* result = PQexec(conn, "FETCH 1000 FROM rows");
+                int count = PQntuples(result);
+                for (int r = 0; r < count; ++r)
+                    ReadRow(result, r, sum, lines, name, city);
+                PQclear(result);
+                if (count == 0)
+                    break;
+            }
+            PQclear(PQexec(conn, "CLOSE rows; COMMIT"));
+        }
+    }
+    PQfinish(conn);
+    state.counters[BenchResultCounter] = sum + static_cast<double>(lines);
+}
+
 } // namespace
 
 BENCHMARK(Fetch_ours<1>)->Name("SqlFetchBatch1/ours")->Unit(benchmark::kMillisecond);
@@ -225,3 +346,17 @@ BENCHMARK(Fetch_ours<100>)->Name("SqlFetchBatch100/ours")->Unit(benchmark::kMill
 BENCHMARK(Fetch_sqlite)->Name("SqlFetchBatch100/sqlite")->Unit(benchmark::kMillisecond);
 BENCHMARK(Fetch_ours<1000>)->Name("SqlFetchBatch1000/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(Fetch_sqlite)->Name("SqlFetchBatch1000/sqlite")->Unit(benchmark::kMillisecond);
+BENCHMARK(Fetch_postgres<1>)->Name("PgFetchBatch1/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(Fetch_libpq<LibpqWay::AllRows>)->Name("PgFetchBatch1/pqexec")->Unit(benchmark::kMillisecond);
+BENCHMARK(Fetch_libpq<LibpqWay::SingleRow>)->Name("PgFetchBatch1/singlerow")->Unit(benchmark::kMillisecond);
+BENCHMARK(Fetch_libpq<LibpqWay::Cursor>)->Name("PgFetchBatch1/cursor")->Unit(benchmark::kMillisecond);
+BENCHMARK(Fetch_postgres<100>)->Name("PgFetchBatch100/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(Fetch_libpq<LibpqWay::AllRows>)->Name("PgFetchBatch100/pqexec")->Unit(benchmark::kMillisecond);
+BENCHMARK(Fetch_libpq<LibpqWay::SingleRow>)->Name("PgFetchBatch100/singlerow")->Unit(benchmark::kMillisecond);
+BENCHMARK(Fetch_libpq<LibpqWay::Cursor>)->Name("PgFetchBatch100/cursor")->Unit(benchmark::kMillisecond);
+BENCHMARK(Fetch_postgres<1000>)->Name("PgFetchBatch1000/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(Fetch_libpq<LibpqWay::AllRows>)->Name("PgFetchBatch1000/pqexec")->Unit(benchmark::kMillisecond);
+BENCHMARK(Fetch_libpq<LibpqWay::SingleRow>)
+    ->Name("PgFetchBatch1000/singlerow")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Fetch_libpq<LibpqWay::Cursor>)->Name("PgFetchBatch1000/cursor")->Unit(benchmark::kMillisecond);

@@ -1,12 +1,26 @@
 #include "fields/combo_parts.h"
 
 #include "fields/combo_control.h"
+#include "fields/drop_down_area.h"
 
 ComboListPart::ComboListPart(int16_t identifier, ComboControl* combo, Rect rect)
-    : ListFieldBase(identifier, combo, rect) {}
+    : ListBoxField(identifier, combo, rect), m_combo(combo) {
+    // Lines of its own until a combo box field gives it a list variable.
+    SetLineList(nullptr, true);
+    m_stale = 0;
+}
+
+ComboListPart::~ComboListPart() {
+    if (m_droppedDown)
+        TheDropDownArea().Release(this);
+}
 
 ComboControl* ComboListPart::Combo() const {
-    return static_cast<ComboControl*>(m_parent);
+    return m_combo;
+}
+
+bool ComboListPart::ComboSelectsImmediately() const {
+    return m_combo != nullptr && m_combo->HasImmediateSelection();
 }
 
 int16_t ComboListPart::MeasuredLineHeight() {
@@ -15,7 +29,22 @@ int16_t ComboListPart::MeasuredLineHeight() {
     return m_lineHeight;
 }
 
+void ComboListPart::ShowDropDown(bool show, Rect rect) {
+    DropDownArea& area = TheDropDownArea();
+    if (show) {
+        area.Show(this, m_combo, rect);
+        m_droppedDown = true;
+        return;
+    }
+    if (!m_droppedDown)
+        return;
+    area.Hide(this);
+    m_droppedDown = false;
+    if (VisualObject::IsVisualObject(m_combo))
+        m_combo->Invalidate(true, true);
+}
+
 ComboEntryFieldPart::ComboEntryFieldPart(int16_t identifier, ComboControl* combo, Rect rect)
-    : TextEditControl(identifier, combo, rect) {
+    : EntryField(identifier, combo, rect) {
     SetAutoScroll(true);
 }

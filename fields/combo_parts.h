@@ -1,28 +1,47 @@
 // The list part and the typed entry part of a combo control.
 //
-// These are the least of the two parts: the list part is a list field base
-// that the combo drops and closes, the typed entry part a text edit control
-// that scrolls sideways as it is typed. The list box and entry fields take
-// their place as the parts' bases once they exist.
+// The list part is a list box field that the combo drops and closes: it
+// keeps lines of its own until a combo box field gives it the lines of a
+// list variable, and a combo in the pop-up mode drops it into the program's
+// drop-down area instead of below itself. The typed entry part is an entry
+// field that scrolls sideways as it is typed.
 #pragma once
 
 #include <cstdint>
 
-#include "fields/list_field_base.h"
-#include "fields/text_edit_control.h"
+#include "fields/entry_field.h"
+#include "fields/list_fields.h"
 
 class ComboControl;
 
-class ComboListPart : public ListFieldBase {
+class ComboListPart : public ListBoxField {
 public:
     ComboListPart(int16_t identifier, ComboControl* combo, Rect rect);
+    ~ComboListPart() override;
 
     ComboControl* Combo() const;
     // The list's line height (measured from its font first when unknown).
     int16_t MeasuredLineHeight();
+
+    // Show: the part is moved into the drop-down area, which is placed at
+    // the rectangle (the part fills it one pixel in from each side), and
+    // shown. Hide: the area is hidden, the combo invalidated and the part
+    // given back to the combo.
+    void ShowDropDown(bool show, Rect rect);
+    bool IsDroppedDown() const { return m_droppedDown; }
+
+protected:
+    bool IsComboListPart() const override { return true; }
+    bool ComboSelectsImmediately() const override;
+
+private:
+    // The combo that owns the part (its parent, except while the part is
+    // in the drop-down area).
+    ComboControl* m_combo;
+    bool m_droppedDown = false;
 };
 
-class ComboEntryFieldPart : public TextEditControl {
+class ComboEntryFieldPart : public EntryField {
 public:
     ComboEntryFieldPart(int16_t identifier, ComboControl* combo, Rect rect);
 };

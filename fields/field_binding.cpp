@@ -1,5 +1,6 @@
 #include "fields/field_binding.h"
 
+#include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -45,6 +46,11 @@ int16_t FieldWindowModeOf(const VisualObject& object) {
 NavigationSearchVariable& TheNavigationSearchVariable() {
     static NavigationSearchVariable variable;
     return variable;
+}
+
+void FieldValueChangedFlag::Set(bool changed) {
+    m_changed = changed;
+    ProgramState().application.setValueChangedFlag(changed);
 }
 
 FieldValueChangedFlag& TheFieldValueChangedFlag() {

@@ -83,7 +83,8 @@ NavigationSearchVariable& TheNavigationSearchVariable();
 // clears it when they are equal.
 class FieldValueChangedFlag {
 public:
-    void Set(bool changed) { m_changed = changed; }
+    // Also the flag that code 93 of the system information function reads.
+    void Set(bool changed);
     bool IsSet() const { return m_changed; }
 
 private:

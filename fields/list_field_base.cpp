@@ -710,6 +710,12 @@ int32_t ListFieldBase::LinesInView() const {
     return std::max(1, (m_innerRect.bottom - m_innerRect.top) / m_lineHeight);
 }
 
+int32_t ListFieldBase::LineOfRow(int32_t row) const {
+    // Through a view the row is the line; the own rectangle counts its rows
+    // from 0 at the top line.
+    return FirstScrollView() != nullptr ? row : m_topLine + row;
+}
+
 int32_t ListFieldBase::FirstLineOfPiece(int32_t vertical) const {
     return FirstScrollView() != nullptr ? std::max<int32_t>(1, vertical) : m_topLine;
 }
@@ -832,33 +838,37 @@ void ListFieldBase::TypeAhead(uint8_t character, ActionResult& result) {
     }
 }
 
+bool ListFieldBase::LineMatchesTyping(CountedString& text, const CountedString* const* parts, int count) {
+    if (!TypedLineBeginsWith(text, *parts[0]))
+        return false;
+    bool furtherParts = false;
+    for (int part = 1; part < count; ++part)
+        furtherParts = furtherParts || !parts[part]->IsEmpty();
+    if (!furtherParts)
+        return true;
+    text.BlankTabMarkers();
+    text.Trim(true, true);
+    text.UpperCase();
+    for (int part = 1; part < count; ++part) {
+        const CountedString& piece = *parts[part];
+        if (piece.IsEmpty())
+            continue;
+        if (std::search(text.Text(), text.Text() + text.Length(), piece.Text(),
+                        piece.Text() + piece.Length()) == text.Text() + text.Length())
+            return false;
+    }
+    return true;
+}
+
 bool ListFieldBase::FindByTyping(const CountedString* const* parts, int count, bool backward,
                                  bool fromCurrent, ActionResult& result) {
     int32_t lines = LineCount();
     int32_t step = backward ? -1 : 1;
     int32_t line = fromCurrent ? CurrentLine() + step : (backward ? lines : 1);
-    bool furtherParts = false;
-    for (int part = 1; part < count; ++part)
-        furtherParts = furtherParts || !parts[part]->IsEmpty();
     String255 text;
     for (; line >= 1 && line <= lines; line += step) {
         GetLineText(line, text);
-        if (!TypedLineBeginsWith(text, *parts[0]))
-            continue;
-        bool matches = true;
-        if (furtherParts) {
-            text.BlankTabMarkers();
-            text.Trim(true, true);
-            text.UpperCase();
-        }
-        for (int part = 1; furtherParts && matches && part < count; ++part) {
-            const CountedString& piece = *parts[part];
-            if (piece.IsEmpty())
-                continue;
-            matches = std::search(text.Text(), text.Text() + text.Length(), piece.Text(),
-                                  piece.Text() + piece.Length()) != text.Text() + text.Length();
-        }
-        if (!matches)
+        if (!LineMatchesTyping(text, parts, count))
             continue;
         bool wasCurrent = CurrentLine() == line;
         if (m_multipleSelection)
@@ -969,9 +979,7 @@ void ListFieldBase::TrackMouse(int16_t phase, Point, int32_t, int32_t row, uint3
     if (m_disabled)
         return;
     int32_t count = LineCount();
-    // Through a view the row is the line; the own rectangle counts its rows
-    // from 0 at the top line.
-    int32_t under = FirstScrollView() != nullptr ? row : m_topLine + row;
+    int32_t under = LineOfRow(row);
     int32_t line = std::clamp(under, std::min(1, count), count);
     bool control = (keys & KeyControlBit) != 0;
     if (phase == TrackPressed || phase == TrackPressedExtending || !m_pressed) {

@@ -183,6 +183,14 @@ protected:
     int32_t LinesInView() const;
     // Scrolls the view the least that shows the whole line.
     void ScrollLineIntoView(int32_t line);
+    // The line under a row the mouse tracking reports.
+    int32_t LineOfRow(int32_t row) const;
+    // Whether a line's text matches the type-ahead parts: not empty once its
+    // tab markers are blanked and it is trimmed, beginning with the first
+    // part upper-cased and holding every further part. The text is read
+    // only as far as the first part needs; it is changed to its blanked,
+    // trimmed, upper-cased form only when further parts are looked for.
+    static bool LineMatchesTyping(CountedString& text, const CountedString* const* parts, int count);
     // The first line shown by a piece at the vertical position the views
     // give (0 for the own rectangle of a list without views of its own).
     int32_t FirstLineOfPiece(int32_t vertical) const;

@@ -10,7 +10,3 @@ TemplateField::TemplateField(int16_t kindCode, int16_t identifier, ContainerObje
     if (container != nullptr)
         container->LinkChild(this, nullptr);
 }
-
-void ComboBoxField::GetChoiceText(int32_t line, CountedString& out) {
-    ListPart()->GetLineText(line, out);
-}

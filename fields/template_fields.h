@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "core/memory/counted_string.h"
-#include "fields/combo_control.h"
+#include "fields/combo_fields.h"
 #include "fields/list_field_base.h"
 #include "shell/native_windows/visual_object.h"
 
@@ -43,15 +43,6 @@ public:
     }
 };
 
-// The combo box: its entry shows the text of the chosen list line.
-class ComboBoxField : public ComboControl {
-public:
-    ComboBoxField(int16_t identifier, ContainerObject* container, Rect rect, int16_t entryKind, bool selector)
-        : ComboControl(identifier, container, rect, false, entryKind), m_selector(selector) {}
-    void GetChoiceText(int32_t line, CountedString& out) override;
-    // A selector takes only the values of its list.
-    bool IsSelector() const { return m_selector; }
-
-private:
-    bool m_selector;
-};
+// The combo box of a template is the combo box field (fields/combo_fields.h)
+// bound to no list variable: its entry shows the text of the chosen line of
+// the lines it is given.

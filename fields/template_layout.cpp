@@ -229,9 +229,12 @@ void ConvertControl(TemplateBuildRecord& record, HWND dialog, HWND control) {
             return; // a size box
         field = new ScrollBarControl(identifier, container, rect);
         break;
-    case ControlTypeComboBox:
-        field = new ComboBoxField(identifier, container, rect, 0, (style & 0x400) != 0);
+    case ControlTypeComboBox: {
+        auto* combo = new ComboBoxField(identifier, container, rect);
+        combo->SetSelector((style & 0x400) != 0);
+        field = combo;
         break;
+    }
     case ControlTypeSplitter:
         field = new SplitterBar(identifier, container, rect, (style & 2) != 0);
         break;

@@ -199,6 +199,7 @@ public:
     // The display format the field's value is written in; empty for none.
     void SetDisplayFormat(const CountedString& format) { m_displayFormat.Copy(format); }
     bool HasDisplayFormat() const { return m_displayFormat.Length() > 0; }
+    const CountedString& DisplayFormat() const { return m_displayFormat; }
 
     // --- Operations on the selection, lines and text (text_edit_operations.cpp) ---
     // Offsets into the text; "the end" may be written as 10,000,000.

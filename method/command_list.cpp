@@ -124,9 +124,10 @@ constexpr CommandRow CommandList[] = {
     {490, 491, NotBuilt}, // ExecuteMethodAndMenuCommands
     {80, 82, ExecutePrepareRecordCommands},
     {102, 102, ExecutePrepareRecordCommands},
-    {84, 84, NotBuilt},
-    {89, 91, NotBuilt}, // 90, 91: ExecuteChannelReadCommands (output/commands)
-    {94, 96, NotBuilt}, // ExecuteImportExportCommands
+    {84, 84, NotBuilt}, // ExecuteImportExportCommands (output/commands)
+    {89, 91,
+     NotBuilt}, // 89: ExecuteImportExportCommands, 90, 91: ExecuteChannelReadCommands (output/commands)
+    {94, 96, NotBuilt}, // ExecuteImportExportCommands (output/commands)
     {85, 85, ExecuteUpdateRecordCommands},
     {87, 87, ExecuteUpdateRecordCommands},
     {97, 97, NotBuilt},

@@ -2,7 +2,11 @@
 
 #include "core/host/output_channels.h"
 #include "output/channels.h"
+#include "output/output_job.h"
 
 void InstallOutputChannelServices() {
     OutputChannels().channelPath = GetChannelPath;
+    OutputChannels().pageNumber = CurrentOutputPageNumber;
+    OutputChannels().recordCount = CurrentOutputRecordCount;
+    OutputChannels().setRecordCount = SetCurrentOutputRecordCount;
 }

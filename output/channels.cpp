@@ -7,6 +7,7 @@
 #include "core/core_errors.h"
 #include "core/host/user_dialogs.h"
 #include "core/text/resource_text.h"
+#include "output/import_export_state.h"
 #include "output/output_errors.h"
 #include "output/output_job.h"
 #include "shell/printer/printer_device.h"
@@ -184,7 +185,9 @@ int16_t Channels::Open(int16_t kind, const CountedString& name, const CountedStr
 }
 
 int16_t Channels::Close(int16_t kind) {
-    // No import reads a channel's file in this build, so none is ended here.
+    // An import that reads the channel's file ends with it.
+    if (kind == ChannelOutputFile || kind == ChannelPort || kind == ChannelInputFile)
+        CloseCurrentImport(&File(kind));
     switch (kind) {
     case ChannelOutputFile: {
         int16_t error = Flush(ChannelOutputFile);
@@ -583,6 +586,7 @@ int16_t CloseChannel(int16_t kind) {
     return Channels::Instance().Close(kind);
 }
 int16_t CloseAllChannels() {
+    ReleaseImportExportState();
     return Channels::Instance().CloseAll();
 }
 int16_t WriteChannel(int16_t kind, const uint8_t* data, int32_t length, bool lineEnd, DiskFile* file) {

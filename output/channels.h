@@ -88,7 +88,8 @@ public:
     // DiskFile (null: the name as given). 0 or an error; 1 for a kind that
     // cannot be opened.
     int16_t Open(int16_t kind, const CountedString& name, const CountedString* folder);
-    // Closes the kind. The output file's buffer is written first; its error
+    // Closes the kind, ending an import that reads its file. The output
+    // file's buffer is written first; its error
     // is answered (the file is closed all the same). Closing a closed
     // channel answers 0.
     int16_t Close(int16_t kind);
@@ -171,7 +172,8 @@ private:
 int16_t OpenChannel(int16_t kind, const CountedString& name, const CountedString* folder);
 int16_t CloseChannel(int16_t kind);
 // Closes the output file, input file and port channels at shutdown (the
-// application's message 32); the error of the output file's last write.
+// application's message 32), ending the current import and freeing the
+// import and export state first; the error of the output file's last write.
 int16_t CloseAllChannels();
 int16_t WriteChannel(int16_t kind, const uint8_t* data, int32_t length, bool lineEnd,
                      DiskFile* file = nullptr);

@@ -29,3 +29,14 @@ constexpr int16_t ErrorInputFileNotOpen = 8164;
 constexpr int16_t ErrorChannelRead = 10104;
 // The temporary page files of screen output could not be made.
 constexpr int16_t ErrorPageFiles = 9111;
+// The window field chosen for screen output is no longer there.
+constexpr int16_t ErrorOutputFieldGone = 9118;
+// Errors of the report commands.
+// A report or listing is in progress.
+constexpr int16_t ErrorOutputInProgress = 1287;
+// The destination cannot change while a print job is open.
+constexpr int16_t ErrorDestinationPrintJobOpen = 1293;
+// A number or measure of a report setting is not valid.
+constexpr int16_t ErrorBadReportSetting = 8165;
+// The window field is not in the method's window.
+constexpr int16_t ErrorOutputFieldNotFound = 8186;

@@ -9,11 +9,16 @@
 #include "core/host/screen_values.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/fatal_error.h"
+#include "core/memory/scoped_value.h"
 #include "output/channels.h"
 #include "output/output_errors.h"
 #include "output/page_drawing.h"
+#include "output/report_settings.h"
+#include "output/screen_report_native_window.h"
 #include "output/screen_report_views.h"
 #include "platform/base/code_pages.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/visual_object.h"
 
 namespace {
 
@@ -28,6 +33,19 @@ struct JobList {
 JobList& Jobs() {
     static JobList list;
     return list;
+}
+
+// The window field a report's screen output is to go into must still be
+// there, in the window it was chosen in: 9118 when it is not. (The field
+// then shows the output in a report window of its own.)
+int16_t CheckOutputField(const ReportRunSettings& settings) {
+    if (settings.outputWindowField == nullptr)
+        return 0;
+    auto* field = static_cast<VisualObject*>(settings.outputWindowField);
+    if (!VisualObject::IsVisualObject(field) || field->m_nativeWindow == nullptr ||
+        static_cast<uint32_t>(field->m_nativeWindow->m_serial) != settings.outputWindowSerial)
+        return ErrorOutputFieldGone;
+    return 0;
 }
 
 void ShowMessage(int32_t number) {
@@ -86,7 +104,8 @@ void OutputJob::Init(int32_t kind, int32_t destination, int16_t& error) {
         request.clip = rect;
         request.printing = true;
         request.piece = piece;
-        DrawPage(job, job.Page(job.m_printingPage), port, request);
+        DrawPage(job, job.m_printedPage != nullptr ? *job.m_printedPage : job.Page(job.m_printingPage), port,
+                 request);
     };
     uint8_t value = 0;
     if (ProgramState().settings.settingsByte(SettingsCharsPerInchOffset, &value) && value > 0)
@@ -163,7 +182,7 @@ int16_t OutputJob::Finish(bool& deleteJob) {
     return channelError;
 }
 
-int16_t OutputJob::OpenDestination(bool) {
+int16_t OutputJob::OpenDestination(bool screenRequest) {
     switch (type) {
     case OutputToPrinter:
         outputKind = 0;
@@ -188,6 +207,30 @@ int16_t OutputJob::OpenDestination(bool) {
         // Screen pages are 30 inches wide, and at least an inch high.
         bodyWidth = ThousandthsToHorizontal(30000);
         bodyHeight = std::max(pageHeight - topMargin - bottomMargin, screenDpiY);
+        // A report shows its pages in a window of its own; a program without
+        // a main window (a test of the pages alone) keeps them stored.
+        if (screenRequest && ProgramMainWindow() != nullptr) {
+            // A report takes its window's title and place from the report
+            // settings the destination commands set.
+            if (jobKind == OutputJobReport) {
+                const ReportRunSettings& settings = CurrentReportRunSettings();
+                if (int16_t error = CheckOutputField(settings); error != 0)
+                    return error;
+                if (screenTitle.IsEmpty()) {
+                    screenTitle.Copy(settings.title);
+                    screenPlacement = ScreenPlacementOf(settings);
+                }
+            }
+            ScreenReportRequest request;
+            request.preview = preview;
+            request.pageMode = pageMode || preview;
+            request.popupMenu = popupMenu;
+            request.placement = screenPlacement;
+            request.title.Copy(screenTitle);
+            SetCurrentOutputJob(this);
+            if (int16_t error = OpenScreenOutput(*this, request); error != 0)
+                return error;
+        }
         break;
     }
     case OutputToFile:
@@ -546,6 +589,17 @@ void OutputJob::FlushPages() {
 
 void OutputJob::NotifyScreenWindows() {
     UpdateScreenReportViews(*this);
+}
+
+bool OutputJob::PrintStoredPage(int32_t n) {
+    PageHeader page;
+    if (ReadStoredPage(n, page) != 0)
+        return false;
+    ScopedValue<const PageHeader*> printed(m_printedPage, &page);
+    if (!PrinterOutput::PrintPages(*this, std::max(1, page.fields.piecesAcross)))
+        return false;
+    ++pagesPrinted;
+    return true;
 }
 
 bool OutputJob::PrintPage(int32_t pageIndex) {

@@ -21,8 +21,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/memory/counted_string.h"
 #include "data/files/disk_file.h"
 #include "output/page_store.h"
+#include "output/screen_report_window.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/printer/printer_device.h"
 
@@ -163,6 +165,10 @@ public:
     uint32_t destinationSettings = 0;
     // Lines of the file and port destinations go out in the OEM code page.
     bool oemOutput = false;
+    // Where the window of a screen job goes on the main window, and its
+    // title (empty: the window's own).
+    ScreenReportPlacement screenPlacement;
+    String255 screenTitle;
     // The first error a channel gave this job; Finish answers it.
     int16_t channelError = 0;
 
@@ -179,6 +185,10 @@ public:
     // Reads stored page n back into page (its block and numbers): 0, or an
     // error when the files hold no such page or it does not read whole.
     int16_t ReadStoredPage(int32_t n, PageHeader& page);
+    // Prints stored page n of a screen job, each piece across, through the
+    // printer document opened for the job: false when the page does not
+    // read back or was not printed.
+    bool PrintStoredPage(int32_t n);
 
 private:
     // Adds a continuation of item (top already reduced) to the next page.
@@ -198,8 +208,10 @@ private:
 
     PageHeader pages[PageStoreCount];
     std::unique_ptr<DrawingPort> m_screenPort;
-    // The page PrintPages draws while it prints.
+    // The page PrintPages draws while it prints: a page of the store, or a
+    // page read back from the page files.
     int32_t m_printingPage = 0;
+    const PageHeader* m_printedPage = nullptr;
     OutputJob* m_older = nullptr;
     OutputJob* m_newer = nullptr;
 };

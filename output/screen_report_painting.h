@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "output/screen_page_cache.h"
 #include "output/screen_report_window.h"
@@ -41,6 +42,12 @@ struct ScreenReportView {
     Rect selection{0, 0, 0, 0};
     // The next view showing the same job (screen_report_views.h).
     ScreenReportView* nextView = nullptr;
+    // The window object that shows the view (null: none), and what it does
+    // when pages were added to the job (its ranges and its showing).
+    void* window = nullptr;
+    std::function<void(ScreenReportView&)> pagesAdded;
+    // What the window does when its job is deleted (it closes).
+    std::function<void(ScreenReportView&)> jobDeleted;
 
     bool HasSelection() const { return selection.right > selection.left && selection.bottom > selection.top; }
     // The selection spans the visible page in page mode, else every page.

@@ -101,6 +101,8 @@ void UpdateScreenReportViews(OutputJob& job) {
             view->shown = IsScreenReportReady(job, view->layout);
         if (view->shown)
             view->layout.UpdateRanges(job, 1);
+        if (view->pagesAdded)
+            view->pagesAdded(*view);
     }
 }
 
@@ -114,6 +116,8 @@ void DetachScreenReportViews(OutputJob& job) {
         view->selection = Rect::Make(0, 0, 0, 0);
         view->job = nullptr;
         view->shown = false;
+        if (view->jobDeleted)
+            view->jobDeleted(*view);
         view = next;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/lists/list_handle.h"
 #include "core/text/number_text.h"
 #include "core/values/value_cell.h"
 
@@ -30,8 +31,22 @@ SqlSession::SqlSession()
       columnSlots(std::make_unique<SqlColumnSlots>()) {}
 
 SqlSession::~SqlSession() {
+    if (resultList != nullptr)
+        resultList->DestroyList();
     if (ownsConnection)
         delete connection;
+}
+
+SqlBoundField::SqlBoundField() : value(std::make_unique<FullValueCell>()) {}
+SqlBoundField::~SqlBoundField() = default;
+SqlBoundField::SqlBoundField(SqlBoundField&& other) noexcept = default;
+SqlBoundField& SqlBoundField::operator=(SqlBoundField&& other) noexcept = default;
+
+bool SqlSession::AppendStatementText(const std::string& text) {
+    if (statement.size() + text.size() > static_cast<size_t>(SqlStatementLimit))
+        return false;
+    statement += text;
+    return true;
 }
 
 bool SqlSession::MakeCurrent(bool flag) {

@@ -32,6 +32,25 @@ struct SqlLongValueCollector;
 
 // The longest session name.
 constexpr int32_t SqlSessionNameLimit = 15;
+// The longest statement text.
+constexpr int32_t SqlStatementLimit = 32000;
+
+// A field bound to the columns of a session's rows for the windows, fields
+// and reports that read and write it: the field (group code and number),
+// the type of its column and the column's current value.
+struct SqlBoundField {
+    SqlBoundField();
+    ~SqlBoundField();
+    SqlBoundField(SqlBoundField&& other) noexcept;
+    SqlBoundField& operator=(SqlBoundField&& other) noexcept;
+
+    int32_t group = 0;
+    int16_t field = 0;
+    int32_t valueType = 0;
+    int16_t subtype = 0;
+    int32_t length = 0;
+    std::unique_ptr<FullValueCell> value;
+};
 
 class SqlSession {
 public:
@@ -45,6 +64,9 @@ public:
     // active.
     bool MakeCurrent(bool flag);
     bool HasConnection() const { return connection != nullptr; }
+    // Appends the text to the statement: false with nothing appended when
+    // the statement would pass SqlStatementLimit bytes.
+    bool AppendStatementText(const std::string& text);
 
     std::string name;
     SqlSession* newer = nullptr;
@@ -104,6 +126,11 @@ public:
     SqlSession* listingPosition = nullptr;
     // The text file fetch mode 1 appends rows to.
     SqlFetchTextFile fetchFile;
+    // The fields bound to the session's columns, in column order
+    // (sql_session_services.h), and the list the session's listings of
+    // tables and columns fill (the session's, made on first use).
+    std::vector<SqlBoundField> boundFields;
+    std::unique_ptr<ListHandle> resultList;
 };
 
 class SqlSessionRegistry {

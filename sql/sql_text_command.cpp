@@ -1,18 +1,22 @@
 #include "sql/sql_text_command.h"
 
 #include "core/memory/scoped_value.h"
+#include "core/memory/service.h"
 #include "core/text/number_text.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
 
 namespace {
 
-bool DeclineKeywordStatement(SqlSession&, const std::string&, int16_t&) {
-    return false;
+// The steps before the statement building is installed: the fatal error
+// that names the missing step.
+bool KeywordStepMissing(SqlSession&, const std::string&, int16_t&) {
+    ServiceNotInstalled("SqlTextSteps()", "keywordStatement");
+    return true;
 }
 
-int16_t AppendStatementText(SqlSession& session, const std::string& text) {
-    session.statement += text;
+int16_t PreparationStepMissing(SqlSession&, const std::string&) {
+    ServiceNotInstalled("SqlTextSteps()", "prepareStatement");
     return 0;
 }
 
@@ -43,7 +47,7 @@ struct ActiveSessionEnd {
 } // namespace
 
 SqlTextStepTable& SqlTextSteps() {
-    static SqlTextStepTable steps{DeclineKeywordStatement, AppendStatementText};
+    static SqlTextStepTable steps{KeywordStepMissing, PreparationStepMissing};
     return steps;
 }
 

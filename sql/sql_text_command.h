@@ -24,8 +24,9 @@ struct SqlTextStepTable {
     int16_t (*prepareStatement)(SqlSession& session, const std::string& text);
 };
 
-// The steps; the keyword statements decline every text so far, and the
-// preparation appends the text to the statement unchanged.
+// The steps; until the statement building is installed
+// (sql/commands/sql_statement_building.h) each is the fatal error that
+// names it.
 SqlTextStepTable& SqlTextSteps();
 
 // Runs the text in the current session: 0 without a current session or for

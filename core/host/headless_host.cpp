@@ -6,14 +6,16 @@
 
 #include "core/host/action_services.h"
 #include "core/host/clipboard_transfers.h"
+#include "core/host/combo_lines.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/host/main_loop_values.h"
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
-#include "core/host/screen_values.h"
+#include "core/host/report_host.h"
 #include "core/host/property_arguments.h"
+#include "core/host/screen_values.h"
 #include "core/host/sql_values.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
@@ -144,6 +146,8 @@ void InstallProgramStateStandIns() {
     a.removeLookupTablesOfLibrary = [](Library*) {};
     a.eventCodeValue = [] { return static_cast<int32_t>(0); };
     a.setEventCodeValue = [](int32_t) {};
+    // Without the shell no method reads the flag.
+    a.setValueChangedFlag = [](bool) {};
 
     ProgramSettingsServices& s = ProgramState().settings;
     s.customColour = [](int32_t number) {
@@ -200,6 +204,12 @@ void InstallProgramStateStandIns() {
     // No frame stack: a module call runs without a frame.
     e.pushModuleCallFrame = [](const ItemAddress*) { return true; };
     e.popModuleCallFrame = [] {};
+    // Without the component host no routine field is made.
+    e.makeRoutineField = [](int16_t, VisualObject*, const int16_t*, const CountedString&,
+                            int32_t) -> VisualObject* {
+        std::fputs("no external routine field without the component host\n", stderr);
+        return nullptr;
+    };
 }
 
 // A screen not yet measured.
@@ -296,6 +306,11 @@ void InstallHeadlessHost() {
     InstallHeadlessDebuggerServices();
     InstallHeadlessFatalErrorServices();
     OutputChannels().channelPath = NoChannelPath;
+    OutputChannels().pageNumber = [] { return int32_t{0}; };
+    OutputChannels().recordCount = [] { return int32_t{0}; };
+    OutputChannels().setRecordCount = [](int32_t) {};
+    ReportHost().resetReportSettings = [] {};
+    ReportHost().setCurrentClassAndLoadSettings = [](Library*, int32_t) {};
     ClipboardTransfers().putText = [](int32_t, const uint8_t*, int32_t) -> int16_t { return 0; };
     ClipboardTransfers().getText = [](int32_t, MemoryBlock&) -> int16_t { return 1; };
     ClipboardTransfers().canPasteText = [](bool) { return false; };
@@ -312,4 +327,5 @@ void InstallHeadlessHost() {
     InstallMainLoopValueStandIns();
     InstallSqlValueStandIns();
     InstallPropertyArgumentStandIns();
+    InstallComboLineRecorder();
 }

@@ -2,6 +2,7 @@
 
 #include "core/host/action_services.h"
 #include "core/host/clipboard_transfers.h"
+#include "core/host/combo_lines.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/host/main_loop_values.h"
@@ -9,6 +10,7 @@
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
+#include "core/host/report_host.h"
 #include "core/host/property_arguments.h"
 #include "core/host/screen_values.h"
 #include "core/host/sql_values.h"
@@ -24,7 +26,7 @@ const char* FirstMissingProgramState() {
     const ProgramFileServices& f = ProgramState().files;
     const ExternalEntryServices& e = ProgramState().externals;
     if (const char* missing = FirstMissing(e.externalFolderPath, e.readModuleFormat, e.pushModuleCallFrame,
-                                           e.popModuleCallFrame))
+                                           e.popModuleCallFrame, e.makeRoutineField))
         return missing;
     if (const char* missing = FirstMissing(f.wordSeparators, s.lineFeedsAfterReturns))
         return missing;
@@ -32,12 +34,12 @@ const char* FirstMissingProgramState() {
                         a.runState, a.actionQueue, a.methodQueue, a.commandLine, a.dropMethodsOfLibrary,
                         a.queueMethod, a.makeCommandAction, a.commandOfAction, a.deliverSystemEvent,
                         a.processQueuedEvent, a.setErrorCodeAndText, a.removeLookupTablesOfLibrary,
-                        a.eventCodeValue, a.setEventCodeValue, s.customColour, s.setCustomColour,
-                        s.settingsByte, s.setSettingsByte, s.isRegistryStore, s.readSettingText,
-                        s.singleInstance, s.shellFlags, f.programFolder, f.versionNumberText,
-                        f.commandLineFileName, f.identifierCharacters, f.helpFileExists, f.showHelpContext,
-                        f.showHelpKey, f.closeHelp, e.entryIdByName, e.entryNameById, e.callsInProgress,
-                        e.countCallInProgress, e.setTrace, e.releaseLibraries);
+                        a.eventCodeValue, a.setEventCodeValue, a.setValueChangedFlag, s.customColour,
+                        s.setCustomColour, s.settingsByte, s.setSettingsByte, s.isRegistryStore,
+                        s.readSettingText, s.singleInstance, s.shellFlags, f.programFolder,
+                        f.versionNumberText, f.commandLineFileName, f.identifierCharacters, f.helpFileExists,
+                        f.showHelpContext, f.showHelpKey, f.closeHelp, e.entryIdByName, e.entryNameById,
+                        e.callsInProgress, e.countCallInProgress, e.setTrace, e.releaseLibraries);
 }
 
 const char* FirstMissingScreenValue() {
@@ -96,7 +98,11 @@ const char* FirstMissingHostService() {
         return missing;
     if (const char* missing = FirstMissingUserDialog())
         return missing;
-    if (const char* missing = FirstMissing(OutputChannels().channelPath))
+    if (const char* missing = FirstMissing(OutputChannels().channelPath, OutputChannels().pageNumber,
+                                           OutputChannels().recordCount, OutputChannels().setRecordCount))
+        return missing;
+    if (const char* missing =
+            FirstMissing(ReportHost().resetReportSettings, ReportHost().setCurrentClassAndLoadSettings))
         return missing;
     if (const char* missing = FirstMissing(ClipboardTransfers().putText, ClipboardTransfers().getText,
                                            ClipboardTransfers().canPasteText, ClipboardTransfers().putPicture,
@@ -115,6 +121,8 @@ const char* FirstMissingHostService() {
     if (const char* missing = FirstMissingSqlValue())
         return missing;
     if (const char* missing = FirstMissingPropertyArgument())
+        return missing;
+    if (const char* missing = FirstMissingComboLine())
         return missing;
     return FirstMissingMainLoopHook();
 }

@@ -29,6 +29,7 @@ class Library;
 class MethodQueue;
 class MethodRunState;
 class PendingAction;
+class VisualObject;
 struct ItemAddress;
 
 // The bytes of the settings record that the lower layers read and set (the
@@ -137,6 +138,11 @@ struct ApplicationRecordServices {
     // Removes the lookup tables that the library's lines defined.
     Service<void(Library* library)> removeLookupTablesOfLibrary{"ProgramState().application",
                                                                 "removeLookupTablesOfLibrary"};
+    // The program-wide value-changed flag that methods read with code 93 of
+    // the system information function: set by a field that stored a value
+    // different from the one it replaced, cleared by one that stored the
+    // same value.
+    Service<void(bool changed)> setValueChangedFlag{"ProgramState().application", "setValueChangedFlag"};
 };
 
 // The settings of the program: the settings record, the settings store and
@@ -230,6 +236,14 @@ struct ExternalEntryServices {
                                                                   "pushModuleCallFrame"};
     // Pops that frame again.
     Service<void()> popModuleCallFrame{"ProgramState().externals", "popModuleCallFrame"};
+    // A field of kind 10, whose painting and events go to the external
+    // routine of the name, made at the rectangle (left, top, right, bottom)
+    // and linked into the parent container, with the type-10 value it keeps
+    // for the routine; null when the program runs without the component
+    // host.
+    Service<VisualObject*(int16_t identifier, VisualObject* parent, const int16_t rect[4],
+                          const CountedString& name, int32_t typeValue)>
+        makeRoutineField{"ProgramState().externals", "makeRoutineField"};
 };
 
 struct ProgramStateTable {

@@ -12,7 +12,7 @@ SqlValueServices& SqlValues() {
 
 const char* FirstMissingSqlValue() {
     const SqlValueServices& s = SqlValues();
-    return FirstMissing(s.attribute, s.connectionInfo);
+    return FirstMissing(s.attribute, s.connectionInfo, s.nameListText);
 }
 
 void InstallSqlValueStandIns() {
@@ -22,4 +22,7 @@ void InstallSqlValueStandIns() {
         return int16_t{0};
     };
     s.connectionInfo = [](ValueCell& value) { value.SetEmptyOfType(TypeCharacter, 0); };
+    s.nameListText = [](int16_t, const ItemAddress&, ValueCell& value) {
+        value.SetEmptyOfType(TypeCharacter, 0);
+    };
 }

@@ -1,12 +1,15 @@
 // What the method language asks of the SQL sessions: the attributes of the
 // current session that the system values 130 to 139 read, and the answer
 // of the current connection to a keyword or a question (the connection
-// information function).
+// information function), and the statement text that the name-list
+// functions build.
 //
 // The SQL layer installs the services (InstallSqlValueServices in
 // sql/sql_values.h, called by the application host). Without it the
 // stand-ins of InstallHeadlessHost answer as a program without sessions:
-// an empty text for every attribute and for every question.
+// an empty text for every attribute, every question and every name list.
+// The name-list text is installed with the SQL statement building
+// (sql/commands/sql_statement_building.h).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include "core/memory/service.h"
 
 class ValueCell;
+struct ItemAddress;
 
 struct SqlValueServices {
     // The attribute of the code (130 to 139) of the current session into
@@ -23,6 +27,11 @@ struct SqlValueServices {
     // connection's answer; a failure empties it and sets the application
     // error.
     Service<void(ValueCell& value)> connectionInfo{"SqlValues()", "connectionInfo"};
+    // The statement text of the name-list function of the code (87 to 91
+    // and 100) of the name list in the cell, in the caller's scope: the
+    // cell's value replaced by it.
+    Service<void(int16_t code, const ItemAddress& caller, ValueCell& value)> nameListText{"SqlValues()",
+                                                                                          "nameListText"};
 };
 
 // The process-wide table.

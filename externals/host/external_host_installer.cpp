@@ -4,8 +4,10 @@
 #include "core/memory/counted_string.h"
 #include "externals/host/external_call_state.h"
 #include "externals/host/external_manager.h"
+#include "externals/host/external_routine_field.h"
 #include "externals/host/external_trace.h"
 #include "externals/host/module_format.h"
+#include "windows/container_object.h"
 
 void InstallExternalComponentHost() {
     ExternalEntryServices& e = ProgramState().externals;
@@ -30,5 +32,15 @@ void InstallExternalComponentHost() {
     e.popModuleCallFrame = [] {
         if (ExternalManager* manager = CurrentExternalManager())
             manager->PopCallFrame();
+    };
+    e.makeRoutineField = [](int16_t identifier, VisualObject* parent, const int16_t rect[4],
+                            const CountedString& name, int32_t typeValue) -> VisualObject* {
+        auto* container =
+            parent != nullptr && parent->m_container ? static_cast<ContainerObject*>(parent) : nullptr;
+        auto* field =
+            new ExternalRoutineField(identifier, container, Rect::Make(rect[0], rect[1], rect[2], rect[3]));
+        field->SetTypeValue(typeValue);
+        field->SetRoutineName(name);
+        return field;
     };
 }

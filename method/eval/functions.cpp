@@ -1005,9 +1005,16 @@ int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entryNumber, bool at
     case 81:
         SqlValues().connectionInfo(x);
         break;
+    case 87:
+    case 88:
+    case 89:
+    case 90:
+    case 91:
+    case 100:
+        SqlValues().nameListText(static_cast<int16_t>(code), frame.address, x);
+        break;
     default:
-        // 84, 87 to 91, 92 and 100 answer an empty text until their
-        // services exist.
+        // 84 and 92 answer an empty text until their services exist.
         x.SetEmptyOfType(TypeCharacter, 0);
         break;
     }

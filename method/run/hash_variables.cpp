@@ -25,6 +25,10 @@ namespace {
 
 // The command flag that commands set and methods test (#F).
 constexpr int32_t HashCommandFlag = 101;
+// The page number and the record count of the current output job (the
+// last one's after it ended); the record count can be assigned.
+constexpr int32_t HashOutputPageNumber = 61;
+constexpr int32_t HashOutputRecordCount = 62;
 
 // The cut of an assigned maximum line count.
 constexpr int32_t MaximumLineCountLimit = 1000000000;
@@ -94,7 +98,7 @@ int32_t EventTruth(int32_t number) {
     case 92:
         return k.HasAlt();
     case 93:
-        return run.cycleMarks[2] != 0;
+        return run.cycleMarks[ValueChangedMark] != 0;
     case 94:
     case 95:
     case 96:
@@ -155,6 +159,12 @@ bool GetSystemFunctionState(Library*, int32_t number, ValueCell& out) {
     switch (number) {
     case HashCommandFlag:
         out.SetInteger(run.commandFlag);
+        return true;
+    case HashOutputPageNumber:
+        out.SetInteger(OutputChannels().pageNumber());
+        return true;
+    case HashOutputRecordCount:
+        out.SetInteger(OutputChannels().recordCount());
         return true;
     case 102:
     case 103:
@@ -228,6 +238,9 @@ void AssignSystemItem(Library*, int32_t number, ValueCell& value) {
     switch (number) {
     case HashCommandFlag:
         run.commandFlag = value.GetInteger() != 0 ? 1 : 0;
+        return;
+    case HashOutputRecordCount:
+        OutputChannels().setRecordCount(value.GetInteger());
         return;
     case 102: {
         ListHandle list;

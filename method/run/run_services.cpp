@@ -25,12 +25,10 @@ bool FrontWindowEntersData() {
 void ApplyRunModeToWindowInstances() {}
 void NotifyAllWindows(int32_t, int32_t) {}
 void TellInstalledMenuManager(int32_t) {}
-void ResetReportSettings() {}
 void ReleaseExternalLibraries() {
     ProgramState().externals.releaseLibraries();
 }
 void ResetCurrentSearch() {}
-void SetCurrentClassAndLoadSettings(void*, int32_t) {}
 bool ExternalStateForbidsClose() {
     return false;
 }

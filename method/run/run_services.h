@@ -1,7 +1,8 @@
 // What running methods ask of the parts of the program that come later:
-// the window instances, the installed-menu manager, the report settings, the
-// external entries, DDE and the clipboard (the installed menus and the
-// library hooks are method/run/installed_menus.h's).
+// the window instances, the installed-menu manager, the external entries,
+// DDE and the clipboard (the installed menus and the library hooks are
+// method/run/installed_menus.h's, the report settings
+// core/host/report_host.h's).
 //
 // Each answers here as a program without those parts would: no window is in
 // front, nothing is told or reset. The window instances' hand-over of reversal records is a hook the window
@@ -31,13 +32,10 @@ void NotifyAllWindows(int32_t code, int32_t value);
 // (RebuildStandardMenus, RebuildInstalledMenus and the library hooks are
 // method/run/installed_menus.h's.)
 void TellInstalledMenuManager(int32_t code);
-// Report output: the settings of a started application.
-void ResetReportSettings();
 // The component host releases the libraries its calls loaded (at library
 // close and at the end of the run).
 void ReleaseExternalLibraries();
 void ResetCurrentSearch();
-void SetCurrentClassAndLoadSettings(void* library, int32_t classItem);
 // Whether the external component state keeps the event cycle open.
 bool ExternalStateForbidsClose();
 void PollDdeServer();

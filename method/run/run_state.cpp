@@ -2,6 +2,7 @@
 
 #include "core/host/action_services.h"
 #include "core/host/program_state.h"
+#include "core/host/report_host.h"
 #include "core/text/tick_count.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
@@ -307,7 +308,7 @@ void MethodRunState::ProcessQueuedEvent(int16_t code, bool& handled) {
         currentList.m_library = currentApplication;
         currentList.m_group = GroupHashVariables;
         currentList.m_field = CurrentListField;
-        ResetReportSettings();
+        ReportHost().resetReportSettings();
         SetDebuggerPauseState(0, 1);
         for (int i = 0; i < 3; ++i)
             defaultStandardMenus[i] = standardMenus[i];
@@ -327,7 +328,7 @@ void MethodRunState::ProcessQueuedEvent(int16_t code, bool& handled) {
         interactionModeApplied = 0;
         CancelPrepare();
         ResetCurrentSearch();
-        SetCurrentClassAndLoadSettings(nullptr, 0);
+        ReportHost().setCurrentClassAndLoadSettings(nullptr, 0);
         timer = TimerMethod{};
         notificationByte = 0;
         if (code == RunEventApplicationClosing) {

@@ -25,6 +25,9 @@
 class Library;
 class MethodQueue;
 
+// The mark of the event cycle that holds the value-changed flag.
+constexpr int ValueChangedMark = 2;
+
 // System events the run state reacts to.
 constexpr int16_t RunEventShutdown = 32;
 constexpr int16_t RunEventApplicationStarts = 33;
@@ -147,6 +150,8 @@ public:
     ClassRef searchClass;
     uint8_t modeBytes[7] = {};
     int32_t interactionModeApplied = 0;
+    // Marks of the event cycle; the third is the value-changed flag that
+    // code 93 of the system information function reads.
     uint8_t cycleMarks[3] = {};
     HandlerList runningHandlers;
     // The lookup tables, oldest first (method/run/lookup_tables.h).

@@ -15,6 +15,7 @@
 #include "method/store/parameter_access.h"
 #include "method/stored_method_line.h"
 #include "output/channels.h"
+#include "output/commands/report_commands.h"
 #include "output/output_errors.h"
 
 namespace {
@@ -125,8 +126,10 @@ void OpenNamed(CommandLine& line, const ItemAddress& address, int16_t kind) {
 int16_t ExecuteReportDestinationCommands(CommandLine& line, const ItemAddress& address) {
     const uint16_t command = line.Command();
     const int16_t kind = ChannelOf(command);
-    // No report or listing runs in this build, so none is ended before its
+    // A report that writes to the output file or the port ends before its
     // channel closes.
+    if ((kind == ChannelOutputFile || kind == ChannelPort) && command != CommandSetPortParameters)
+        EndRunningReport(kind);
     switch (command) {
     case CommandCloseOutputFile:
     case CommandClosePort:

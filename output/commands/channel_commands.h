@@ -7,6 +7,8 @@
 // leaves a record that closes it again when the block ends. Closing the
 // output file writes what its buffer still holds: when that fails, the flag
 // is cleared and the method gets error 1036 with the file's name.
+// Opening or closing the output file or the port first ends a report that
+// writes to it.
 #pragma once
 
 #include <cstdint>

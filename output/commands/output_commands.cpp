@@ -2,6 +2,8 @@
 
 #include "output/commands/channel_commands.h"
 #include "output/commands/channel_read_commands.h"
+#include "output/commands/report_commands.h"
+#include "output/commands/import_export_commands.h"
 
 namespace {
 
@@ -12,6 +14,24 @@ constexpr CommandRow Rows[] = {
     {CommandOpenInputFile, CommandCloseInputFile, ExecuteReportDestinationCommands},
     {CommandWriteToOutputFile, CommandWriteToPort, ExecuteChannelWriteCommands},
     {CommandReadFromFile, CommandReadFromPort, ExecuteChannelReadCommands},
+    {CommandPrintQueryFile, CommandPrintQueryFile, ExecuteReportCommands},
+    {CommandUseReportPrinterSetup, CommandUseReportPrinterSetup, ExecuteReportCommands},
+    {CommandSetReportName, CommandChooseReport, ExecuteReportCommands},
+    {CommandStartReport, CommandPrintReport, ExecuteReportCommands},
+    {CommandStartPrintJob, CommandEndPrintJob, ExecuteReportCommands},
+    {CommandPrintFromList, CommandPrintFromList, ExecuteReportCommandGroup103},
+    {CommandSetExportFormat, CommandSetLineWidth, ExecuteReportCommandGroup103},
+    {CommandChooseDestination, CommandChooseDestination, ExecutePrintCommands},
+    {CommandSendToFile, CommandSendToFile, ExecutePrintCommands},
+    {CommandSendToPort, CommandSendToPort, ExecutePrintCommands},
+    {CommandSendToPreview, CommandSendToPreview, ExecutePrintCommands},
+    {CommandSendToWindowField, CommandSendToWindowField, ExecutePrintCommands},
+    {CommandSendAsDdeServer, CommandSendAsDdeServer, ExecutePrintCommands},
+    {CommandSendToDde, CommandSendToDde, ExecutePrintCommands},
+    {CommandSendToPrinter, CommandSendToClipboard, ExecutePrintCommands},
+    {CommandOpenImportFile, CommandOpenImportFile, ExecuteImportExportCommands},
+    {CommandOpenImportPort, CommandOpenImportPort, ExecuteImportExportCommands},
+    {CommandImportRecord, CommandCloseImport, ExecuteImportExportCommands},
 };
 
 } // namespace

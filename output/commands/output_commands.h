@@ -1,5 +1,6 @@
 // The rows of the command table that the output subsystem registers: the
-// commands that open, write and close the channels.
+// commands that open, write and close the channels, those of the import
+// source, and the report, report settings and destination commands.
 //
 // The method language's table lists these commands as not built; the
 // application registers these rows at start-up (shell/app/command_registration.h)

@@ -1,5 +1,6 @@
 #include "shell/app/application_host.h"
 
+#include "core/host/combo_lines.h"
 #include "core/host/host.h"
 #include "core/host/program_state.h"
 #include "core/rows/row_stand_ins.h"
@@ -17,13 +18,17 @@
 #include "output/channel_services.h"
 #include "output/clipboard_items_installer.h"
 #include "output/clipboard_transfers.h"
+#include "output/report_settings.h"
 #include "shell/app/action_host_install.h"
 #include "shell/app/command_registration.h"
+#include "shell/app/poll_for_cancel.h"
 #include "shell/app/program_state_installer.h"
+#include "shell/app/screen_report_poll.h"
 #include "shell/app/user_dialogs_installation.h"
 #include "shell/items/application_shell_installer.h"
 #include "shell/native_windows/library_window_installer.h"
 #include "shell/native_windows/method_window_installer.h"
+#include "sql/commands/sql_statement_building.h"
 #include "sql/sql_values.h"
 #include "windows/items/window_items.h"
 #include "windows/navigation.h"
@@ -54,7 +59,12 @@ void InstallApplicationHost() {
     InstallUserDialogs();
     InstallActionHost();
     InstallOutputChannelServices();
+    InstallReportHostServices();
     InstallSqlValueServices();
+    InstallSqlStatementBuilding();
+    // The combo box field is not built yet: the SQL sessions' session names
+    // go to the recorder.
+    InstallComboLineRecorder();
     RegisterApplicationCommands();
     // What the data engine and the library store ask of the layers above
     // them.
@@ -68,6 +78,9 @@ void InstallApplicationHost() {
     InstallMethodWindowServices();
     InstallNotation();
     InstallApplicationShell();
+    // A running screen report answers the polls while its window is in
+    // front.
+    SetReportOutputPoll(PollScreenReport);
     RegisterWindowItems();
     InstallNavigationHost();
     RequireHostInstalled();

@@ -12,6 +12,7 @@
 #include "library/manage/open_data_files.h"
 #include "method/application_error.h"
 #include "method/run/lookup_tables.h"
+#include "output/report_settings.h"
 #include "platform/base/environment.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/platform_startup.h"

@@ -114,6 +114,7 @@ void InstallApplicationRecord() {
         if (ApplicationRecord* application = Application())
             application->m_eventCodeValue = value;
     };
+    a.setValueChangedFlag = [](bool changed) { RunState().cycleMarks[ValueChangedMark] = changed ? 1 : 0; };
 }
 
 void InstallProgramSettings() {

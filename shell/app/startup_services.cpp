@@ -164,8 +164,6 @@ int16_t RunCycleState() {
     return RunState().StateByte();
 }
 
-void CheckDestinationMenuItem(int16_t) {}
-
 void SetUpPrinterDevice() {
     // Banding is allowed unless the print-job setting says otherwise.
     ThePrinterDevice().SetBandingAllowed(!ReadGeneralSettings(TextPrintJobOption));

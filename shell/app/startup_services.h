@@ -112,11 +112,6 @@ void ReleaseHandlerList();
 // the program is in the middle of an event cycle).
 int16_t RunCycleState();
 
-// --- Reports, printing, channels ---
-
-// Checks the destination menu line of report output (0: the saved one).
-void CheckDestinationMenuItem(int16_t destination);
-
 // --- Printer device ---
 
 void SetUpPrinterDevice();

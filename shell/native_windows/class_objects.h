@@ -354,6 +354,14 @@ public:
     // letter beyond it).
     static void AppendOptionLetter(bool flag, CountedString& out, const CountedString& letters, int32_t n);
 
+    // ---- Report lines (fields/report_objects.cpp) ----
+    // Gives every section marker a line of its own, moves the other objects
+    // off the markers' lines and sorts the field list by line (background
+    // objects by position when asked, else after their marker in their
+    // present order); the current index follows its object. Whether any
+    // object changed line. Report classes only.
+    bool SortReportObjects(bool backgroundByPosition, int16_t& currentIndex);
+
     // ---- Field names ----
     void GetFieldName(CountedString& out) const;
     void GetFieldNameText(CountedString& out) const;

@@ -1,4 +1,5 @@
 #include "sql/commands/sql_command_handler.h"
+#include "sql/commands/sql_session_operations.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +48,6 @@ constexpr int16_t ErrorSqlNumberNotInteger = 8743;
 constexpr int16_t ErrorSqlIndexKind = 8744;
 constexpr int16_t ErrorSqlNumberNegative = 8745;
 constexpr int16_t ErrorSqlNumberRefused = 8746;
-constexpr int16_t ErrorSqlScope = 8750;
 
 std::string TextOf(const CountedString& text) {
     return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
@@ -518,6 +518,35 @@ int16_t MethodResult(int16_t result) {
 }
 
 } // namespace
+
+int16_t SqlOperationMapped(int16_t result) {
+    return Mapped(result);
+}
+
+void SqlOperationMakeActive() {
+    MakeActive();
+}
+
+int16_t SqlOperationOpenSession(int16_t kind, const std::string& name) {
+    return OpenSessionByName(kind, name, false);
+}
+
+int16_t SqlOperationRunStatement(SqlSession& session) {
+    return RunStatement(session);
+}
+
+int16_t SqlOperationFetch(SqlSession& session, const ItemAddress& caller, int16_t fetchCode,
+                          const std::string& text) {
+    return FetchCommand(session, caller, fetchCode, text, 0, true, false);
+}
+
+int16_t SqlOperationListing(SqlSession& session, int32_t scope, const std::string& text, bool withText) {
+    return Listing(session, scope, text, withText);
+}
+
+int16_t SqlOperationBatchRows(SqlConnection& connection, const std::string& text) {
+    return BatchRows(connection, text);
+}
 
 int16_t ExecuteSqlCommands(CommandLine& line, const ItemAddress& caller) {
     SqlSessionRegistry& registry = SqlSessions();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/host/sql_values.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
@@ -313,6 +314,17 @@ const Case FunctionCases[] = {
 };
 
 TEST_F(Evaluator, EveryFunctionWithItsRules) {
+    // The name-list functions hand their argument to the SQL layer; here the
+    // answer of a program without it stands in.
+    struct NameListStandIn {
+        NameListStandIn() : installed(SqlValues().nameListText.Installation()) {
+            SqlValues().nameListText = [](int16_t, const ItemAddress&, ValueCell& value) {
+                value.SetEmptyOfType(TypeCharacter, 0);
+            };
+        }
+        ~NameListStandIn() { SqlValues().nameListText = installed; }
+        decltype(SqlValues().nameListText.Installation()) installed;
+    } standIn;
     for (const Case& c : FunctionCases) {
         Outcome stored = Stored(c.text);
         EXPECT_EQ(stored.text, c.shown) << c.text;

@@ -352,8 +352,8 @@ TEST_F(MethodValuesTest, ACommandNotBuiltEndsTheMethodWithItsError) {
     } cases[] = {
         {"Open window Foo", "Open window"},
         {"Copy to clipboard", "Copy to clipboard"},
-        {"Import from file", "Import from file"},
-        {"Print report", "Print report"},
+        {"Clear window method", "Clear window method"},
+        {"Enter data", "Enter data"},
     };
     int16_t row = 90;
     for (const char* cache : {"", "Cache this method\r\n"})

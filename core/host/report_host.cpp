@@ -1,0 +1,6 @@
+#include "core/host/report_host.h"
+
+ReportHostServices& ReportHost() {
+    static ReportHostServices services;
+    return services;
+}

@@ -1,0 +1,52 @@
+// The drop-down area: the borderless window a combo box's list part drops
+// into.
+//
+// One area serves the program, since only one list is ever dropped down. The
+// list part moves into the area's container while it is shown and goes back
+// to the parent it came from (at its old place among that parent's
+// children, when it was linked there) when it is hidden; the area's window
+// lives while a part is shown.
+#pragma once
+
+#include "shell/drawing/geometry.h"
+
+class ContainerObject;
+class NativeWindow;
+class VisualObject;
+
+class DropDownArea {
+public:
+    DropDownArea() = default;
+    ~DropDownArea();
+    DropDownArea(const DropDownArea&) = delete;
+    DropDownArea& operator=(const DropDownArea&) = delete;
+
+    // The window is placed at the rectangle and the part sized to fill it,
+    // one pixel in from each side, then realised and shown. A part shown
+    // before is hidden first.
+    void Show(VisualObject* part, VisualObject* combo, Rect rect);
+    // The window is hidden and the part given back; nothing for a part that
+    // is not shown.
+    void Hide(VisualObject* part);
+    // As Hide, for a part that is going away.
+    void Release(VisualObject* part) { Hide(part); }
+
+    VisualObject* ShownPart() const { return m_part; }
+    VisualObject* Combo() const { return m_combo; }
+    NativeWindow* Window() const { return m_window; }
+
+private:
+    void DestroyWindow();
+
+    NativeWindow* m_window = nullptr;     // owned, made for each drop
+    ContainerObject* m_content = nullptr; // the window's content
+    VisualObject* m_part = nullptr;
+    VisualObject* m_combo = nullptr;
+    VisualObject* m_oldParent = nullptr;
+    VisualObject* m_oldNext = nullptr;
+    bool m_wasLinked = false;
+    Rect m_oldRect{0, 0, 0, 0};
+};
+
+// The program's one drop-down area.
+DropDownArea& TheDropDownArea();

@@ -1,0 +1,147 @@
+// The report-class order of ClassObjectIterator (shell/native_windows/
+// class_objects.h): section markers on lines of their own, and the field
+// list sorted by line.
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "core/rows/list_object.h"
+#include "shell/native_windows/class_objects.h"
+
+namespace {
+
+constexpr int32_t ReportLines = 240;
+
+// The line at or below (then above) from that the test accepts; -1 when none.
+template <typename Accept> int32_t NearestLine(int32_t from, Accept accept) {
+    for (int32_t line = from; line < ReportLines; ++line)
+        if (accept(line))
+            return line;
+    for (int32_t line = from - 1; line >= 0; --line)
+        if (accept(line))
+            return line;
+    return -1;
+}
+
+} // namespace
+
+bool ClassObjectIterator::SortReportObjects(bool backgroundByPosition, int16_t& currentIndex) {
+    if (!m_report || m_fields == nullptr)
+        return false;
+    ListObject& list = *m_fields;
+    int32_t count = list.LineCount();
+    if (count <= 0)
+        return false;
+    std::array<bool, ReportLines> flagged{};
+    std::vector<int32_t> lines(static_cast<size_t>(count) + 1);
+    std::vector<int32_t> types(static_cast<size_t>(count) + 1);
+    for (int32_t row = 1; row <= count; ++row) {
+        lines[row] = IntegerAt(list, row, ObjectColumnTop);
+        types[row] = IntegerAt(list, row, ObjectColumnType);
+    }
+    bool changed = false;
+    // Markers first, in list order: each takes a free line.
+    for (int32_t row = 1; row <= count; ++row) {
+        if (types[row] != ObjectTypeSection)
+            continue;
+        int32_t from = std::clamp<int32_t>(lines[row], 0, ReportLines - 1);
+        int32_t line = flagged[from] ? NearestLine(from + 1 < ReportLines ? from + 1 : from,
+                                                   [&](int32_t l) { return !flagged[l]; })
+                                     : from;
+        if (line < 0) {
+            line = from;
+        } else if (line != lines[row]) {
+            SetIntegerAt(list, row, ObjectColumnTop, line);
+            lines[row] = line;
+            changed = true;
+        }
+        flagged[line] = true;
+    }
+    // The other objects leave the markers' lines; their keys use the line
+    // they had.
+    std::vector<int32_t> keyLines = lines;
+    for (int32_t row = 1; row <= count; ++row) {
+        if (types[row] == ObjectTypeSection || types[row] == ObjectTypeReportValue)
+            continue;
+        int32_t from = std::clamp<int32_t>(lines[row], 0, ReportLines - 1);
+        if (!flagged[from])
+            continue;
+        int32_t line = NearestLine(from, [&](int32_t l) { return !flagged[l]; });
+        if (line < 0)
+            continue;
+        SetIntegerAt(list, row, ObjectColumnTop, line);
+        SetIntegerAt(list, row, ObjectColumnReportOffset, 0);
+        changed = true;
+    }
+    std::vector<int32_t> keys(static_cast<size_t>(count) + 1);
+    for (int32_t row = 1; row <= count; ++row) {
+        int32_t line = keyLines[row];
+        int32_t type = types[row];
+        if (type == ObjectTypeReportValue) {
+            keys[row] = line * 65536;
+        } else if (type == ObjectTypeSection) {
+            keys[row] = line * 65536 + 1;
+        } else if (type <= ObjectTypeText || backgroundByPosition) {
+            keys[row] = line * 65536 + static_cast<uint16_t>(IntegerAt(list, row, ObjectColumnLeft) + 100);
+        } else {
+            int32_t above = 0;
+            for (int32_t l = std::min(line, ReportLines) - 1; l >= 0; --l)
+                if (flagged[l]) {
+                    above = l;
+                    break;
+                }
+            keys[row] = above * 65536 + row;
+        }
+    }
+    // Quicksort in place: middle pivot, equal keys left where they are, the
+    // larger part kept for later and the smaller done first.
+    bool swapped = false;
+    auto swapRows = [&](int32_t a, int32_t b) {
+        std::swap(keys[a], keys[b]);
+        list.SwapLines(a, b);
+        swapped = true;
+        if (currentIndex == a)
+            currentIndex = static_cast<int16_t>(b);
+        else if (currentIndex == b)
+            currentIndex = static_cast<int16_t>(a);
+    };
+    std::vector<std::pair<int32_t, int32_t>> stack;
+    int32_t low = 1, high = count;
+    for (;;) {
+        while (low < high) {
+            int32_t pivot = keys[(low + high) / 2];
+            int32_t i = low, j = high;
+            while (i <= j) {
+                while (keys[i] < pivot)
+                    ++i;
+                while (keys[j] > pivot)
+                    --j;
+                if (i <= j) {
+                    if (i != j && keys[i] != keys[j])
+                        swapRows(i, j);
+                    ++i;
+                    --j;
+                }
+            }
+            if (j - low < high - i) {
+                if (i < high)
+                    stack.emplace_back(i, high);
+                high = j;
+            } else {
+                if (low < j)
+                    stack.emplace_back(low, j);
+                low = i;
+            }
+        }
+        if (stack.empty())
+            break;
+        low = stack.back().first;
+        high = stack.back().second;
+        stack.pop_back();
+    }
+    if (swapped)
+        MarkObjectsChanged(&list);
+    SeekIndex(currentIndex);
+    return changed;
+}

@@ -1,0 +1,576 @@
+#include "output/report_run.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/host/user_dialogs.h"
+#include "core/lists/list_handle.h"
+#include "core/rows/list_object.h"
+#include "core/text/resource_text.h"
+#include "core/values/value_cell.h"
+#include "data/context/data_facade.h"
+#include "data/context/data_session.h"
+#include "data/context/method_access.h"
+#include "data/context/stored_calculation.h"
+#include "data/search/search_facade.h"
+#include "data/search/selection.h"
+#include "data/search/sort_fields.h"
+#include "output/report_fields.h"
+#include "output/report_instance.h"
+#include "output/screen_report_views.h"
+#include "shell/native_windows/class_objects.h"
+#include "shell/printer/printer_device.h"
+#include "windows/object_descriptor.h"
+
+namespace {
+
+// Sort values are compared in their first 70 characters.
+constexpr int32_t SortValueLimit = 70;
+// The end of a selection.
+constexpr int16_t NoMoreRecords = 22;
+// Working messages of a whole run by destination.
+constexpr int32_t WorkingScreen = 9105;
+constexpr int32_t WorkingFile = 9103;
+constexpr int32_t WorkingClipboard = 9104;
+constexpr int32_t WorkingDdeServer = 24014;
+constexpr int32_t WorkingPrinter = 9102;
+constexpr int32_t OutOfMemory = 1109;
+constexpr int32_t UserBreak = 3;
+
+void ShowError(int16_t error) {
+    if (error >= 100)
+        UserDialogs().messageBox(true, false, MessageBoxOk, true, error, nullptr);
+}
+
+ReportInstance* CurrentReport() {
+    OutputJob* job = CurrentOutputJob();
+    return job != nullptr && job->jobKind == OutputJobReport ? dynamic_cast<ReportInstance*>(job) : nullptr;
+}
+
+bool IsDataFileClassGroup(int32_t group) {
+    return (group >= 1 && group <= GroupLastFileClass) ||
+           (group >= GroupFirstLibraryFileClass && group <= 1073737727);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Records
+
+void ReportInstance::SortValueText(int16_t level, CountedString& out) {
+    FullValueCell value;
+    GetReportVariable(m_levels[level].reference, TypeAsStored, SubtypeNotGiven, value);
+    String255 text;
+    if (value.Type() == TypeEmpty)
+        text.Init(255);
+    else
+        value.FormatText(text, false);
+    value.Release();
+    if (text.IsEmpty())
+        LoadResourceText(TextEmptyReportValue, text);
+    if (text.Length() > SortValueLimit)
+        text.SetLength(SortValueLimit);
+    if (m_levels[level].upperCase != 0)
+        text.UpperCase();
+    out.Copy(text);
+}
+
+void ReportInstance::EvaluateCalculatedFields(int16_t section, bool firstOnly) {
+    ClassObjectIterator& it = *m_objects;
+    int32_t first = firstOnly ? m_recordCalculationIndex : m_sections[section].firstObject;
+    int32_t last = firstOnly ? m_recordCalculationIndex
+                             : std::min<int32_t>(m_sections[section].lastObject, it.FieldCount());
+    for (int32_t index = first; index <= last; ++index) {
+        const ReportObject& object = Object(static_cast<int16_t>(index));
+        if (object.type != ObjectTypeEntry || !object.descriptor.on.Test(ReportOptionCalculated) ||
+            object.descriptor.variable.IsUnset())
+            continue;
+        FullValueCell value;
+        MethodAccess().evaluateParameterToCell(CurrentDataSession(), m_dataAddress, object.textKind,
+                                               object.text.empty() ? nullptr : object.text.data(),
+                                               static_cast<int32_t>(object.text.size()), value);
+        VariableReference variable;
+        variable.Init();
+        variable.CopyFrom(object.descriptor.variable);
+        SetReportVariable(variable, value);
+        variable.Clear();
+        value.Release();
+    }
+}
+
+void ReportInstance::PrintRecord() {
+    if (m_recordCalculationIndex != 0)
+        EvaluateCalculatedFields(SectionRecord, true);
+    if (exportMode) {
+        ++recordCount;
+        int16_t error = ExportRecord();
+        if (error != 0) {
+            ShowError(error);
+            stopped = true;
+            complete = false;
+        }
+        return;
+    }
+    bool subtotalled = false;
+    for (int16_t level = 1; level <= m_levelCount; ++level) {
+        ReportSortLevel& entry = m_levels[level];
+        if (entry.reference.IsUnset())
+            continue;
+        String255 text;
+        SortValueText(level, text);
+        bool same = recordCount > 0 && text.Compare(entry.previous) == 0;
+        if (!same) {
+            entry.previous.InitCopy(80, text);
+            if (recordCount > 0 && !subtotalled) {
+                int16_t printed = 0;
+                PrintSubtotals(static_cast<int16_t>(SectionTotals - level), printed);
+                FlushPages();
+                subtotalled = true;
+            }
+        }
+        entry.unchanged = same;
+    }
+    ++recordCount;
+    if (m_headingsDue) {
+        for (int16_t level = 1; level <= m_levelCount; ++level)
+            m_levels[level].unchanged = false;
+        EndColumnRow();
+        PrintSection(SectionRecordHeading);
+        FlushPages();
+        for (int16_t level = 1; level <= ReportSortLevels; ++level) {
+            bool due = recordCount == 1 || (m_levelsSubtotalled & (1u << level)) != 0;
+            if (due && m_sections[SectionPageFooter + level].present) {
+                PrintSection(static_cast<int16_t>(SectionPageFooter + level));
+                FlushPages();
+            }
+        }
+        m_levelsSubtotalled = 0;
+        m_headingsDue = false;
+    }
+    if (repeatCount <= 0) {
+        EvaluateCalculatedFields(SectionRecord, false);
+    } else {
+        for (int16_t n = 0; n < repeatCount && !stopped; ++n) {
+            PrintSection(SectionRecord);
+            FlushPages();
+        }
+    }
+    for (ValueColumn& column : m_valueColumns)
+        GetReportVariable(column.source, TypeAsStored, SubtypeNotGiven, *column.previous);
+    AccumulateTotals();
+}
+
+void ReportInstance::AddInto(Accumulator& into, const Accumulator& value, int16_t kind) {
+    if (!value.set)
+        return;
+    if (!into.set) {
+        into = value;
+        return;
+    }
+    into.decimals = std::max(into.decimals, value.decimals);
+    switch (kind) {
+    case TotalMinimum:
+        into.value = std::min(into.value, value.value);
+        break;
+    case TotalMaximum:
+        into.value = std::max(into.value, value.value);
+        break;
+    default:
+        into.value += value.value;
+        break;
+    }
+}
+
+void ReportInstance::AccumulateTotals() {
+    if (m_totalsRows < 1)
+        return;
+    for (size_t c = 0; c < m_totalColumns.size(); ++c) {
+        TotalColumn& column = m_totalColumns[c];
+        if (column.kind == TotalRecordCount) {
+            AddInto(column.rows[1], Accumulator{true, 1, 0}, TotalSum);
+            continue;
+        }
+        if (column.source.IsUnset())
+            continue; // the count column of an average: added with its sum
+        FullValueCell value;
+        GetReportVariable(column.source, TypeAsStored, SubtypeNotGiven, value);
+        bool empty = value.Type() == TypeEmpty || value.IsEmpty();
+        Accumulator add;
+        if (!empty) {
+            double number = 0;
+            int16_t decimals = 0;
+            bool ok = false;
+            if (value.Type() != TypeNumber && value.Type() != TypeInteger)
+                value.ConvertToNumber(SubtypeFloating);
+            value.GetNumber(number, decimals, ok);
+            add = Accumulator{true, number, decimals};
+        }
+        value.Release();
+        if (!add.set)
+            continue;
+        if (column.kind == TotalCount) {
+            AddInto(column.rows[1], Accumulator{true, 1, 0}, TotalSum);
+        } else {
+            AddInto(column.rows[1], add, column.kind);
+            if (column.kind == TotalAverage && column.countColumn >= 0)
+                AddInto(m_totalColumns[static_cast<size_t>(column.countColumn)].rows[1],
+                        Accumulator{true, 1, 0}, TotalSum);
+        }
+    }
+}
+
+void ReportInstance::CarryTotals(int32_t fromRow, int32_t toRow) {
+    for (TotalColumn& column : m_totalColumns) {
+        if (toRow < static_cast<int32_t>(column.rows.size()))
+            AddInto(column.rows[static_cast<size_t>(toRow)], column.rows[static_cast<size_t>(fromRow)],
+                    column.kind == TotalMinimum || column.kind == TotalMaximum ? column.kind : TotalSum);
+        column.rows[static_cast<size_t>(fromRow)] = Accumulator();
+    }
+}
+
+void ReportInstance::SetTotalledVariables(int32_t row) {
+    for (TotalColumn& column : m_totalColumns) {
+        if (column.source.IsUnset() || column.kind == TotalRecordCount)
+            continue;
+        const Accumulator& total = column.rows[static_cast<size_t>(row)];
+        FullValueCell value;
+        double number = total.value;
+        int16_t decimals = total.decimals;
+        if (column.kind == TotalAverage && column.countColumn >= 0) {
+            const Accumulator& count = m_totalColumns[static_cast<size_t>(column.countColumn)].rows[row];
+            number = count.value != 0 ? total.value / count.value : 0;
+        }
+        if (column.kind == TotalRecordCount || column.kind == TotalCount)
+            value.SetInteger(static_cast<int32_t>(number));
+        else
+            value.SetNumber(number, column.floating ? SubtypeFloating : static_cast<uint8_t>(decimals));
+        SetReportVariable(column.source, value);
+        value.Release();
+    }
+}
+
+void ReportInstance::PrintSubtotals(int16_t lastSection, int16_t& levelsPrinted) {
+    levelsPrinted = 0;
+    bool rowEnded = false;
+    bool pageBreakDue = false;
+    for (int16_t r = SectionFirstSubtotal; r <= lastSection && r <= SectionTotals; ++r) {
+        const ReportSection& section = m_sections[r];
+        if (!section.present || section.totalsRow == 0)
+            continue;
+        if (!rowEnded) {
+            EndColumnRow();
+            rowEnded = true;
+        }
+        for (ValueColumn& column : m_valueColumns) {
+            GetReportVariable(column.source, TypeAsStored, SubtypeNotGiven, *column.saved);
+            SetReportVariable(column.source, *column.previous);
+        }
+        SetTotalledVariables(section.totalsRow);
+        int16_t level = static_cast<int16_t>(SectionTotals - r);
+        // The record count of the group, while its subtotal prints.
+        int32_t records = recordCount;
+        recordCount = static_cast<int32_t>(m_totalColumns[0].rows[section.totalsRow].value);
+        PrintSection(r);
+        recordCount = records;
+        if (r <= SectionLastSubtotal) {
+            m_levelsSubtotalled |= 1u << level;
+            ++levelsPrinted;
+            for (ValueColumn& column : m_valueColumns)
+                SetReportVariable(column.source, *column.saved);
+            CarryTotals(section.totalsRow, section.totalsRow + 1);
+            if (level <= m_levelCount && m_levels[level].newPage != 0)
+                pageBreakDue = true;
+        }
+    }
+    if (pageBreakDue || lastSection == SectionTotals)
+        PrintSection(SectionPageFooter);
+    if (pageBreakDue && lastSection != SectionTotals) {
+        EndColumnRow();
+        EndPage();
+    }
+}
+
+void ReportInstance::EndReport() {
+    complete = true;
+    if (stopped || (pageNumber == 0 && recordCount == 0 && !exportMode))
+        return;
+    if (exportMode) {
+        int16_t error = EndExport();
+        ShowError(error);
+    } else {
+        int16_t printed = 0;
+        PrintSubtotals(SectionTotals, printed);
+    }
+    EndColumnRow();
+    EndPage();
+    FlushPages();
+    if (type != OutputToScreen)
+        return;
+    if (documentOpen) {
+        PrinterOutput::Close(*this);
+        UserDialogs().closeWorkingMessage();
+    }
+    if (CountScreenReportViews(*this) > 0 && storedPages > 0) {
+        UpdateScreenReportViews(*this);
+        // The run stays until its windows stop it, unless it continues.
+        if (!continueOption) {
+            while (!stopped && CountScreenReportViews(*this) > 0)
+                if (UserDialogs().pollForCancel(false))
+                    stopped = true;
+            m_endAfterWait = true;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Export: the export formats are not part of this program yet.
+
+int16_t ReportInstance::StartExport() {
+    return ErrorNoExportFormat;
+}
+int16_t ReportInstance::ExportRecord() {
+    return StartExport();
+}
+int16_t ReportInstance::EndExport() {
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The operations of the report commands
+
+bool StartReport(const ItemAddress* dataAddress, int32_t destination, ReportRunSettings& settings,
+                 const VariableReference& mainFile, void* ownerObject, int16_t* errorOut) {
+    StopCurrentOutput(false);
+    void* owner = destination == OutputToScreen || destination == OutputToPreview ? ownerObject : nullptr;
+    int16_t error = 0;
+    // The job list owns the job from here; Finish or a stop deletes it.
+    auto* job = new ReportInstance(dataAddress, destination, settings, mainFile, error, owner);
+    settings.outputWindowField = nullptr;
+    settings.outputWindowSerial = 0;
+    if (errorOut != nullptr)
+        *errorOut = error;
+    if (error != 0) {
+        delete job;
+        ShowError(error);
+        return false;
+    }
+    SetPendingOutputJob(job);
+    return true;
+}
+
+bool PrintRecordCommand() {
+    ReportInstance* job = CurrentReport();
+    if (job == nullptr)
+        return false;
+    job->PrintRecord();
+    job->FlushPages();
+    if (job->stopped) {
+        // Finished but kept: the end of the run answers its channel's error
+        // and deletes it.
+        bool deleteJob = false;
+        job->Finish(deleteJob);
+        SetPendingOutputJob(job);
+        return false;
+    }
+    return true;
+}
+
+bool EndReportCommand(int16_t* errorOut) {
+    if (errorOut != nullptr)
+        *errorOut = 0;
+    ReportInstance* job = CurrentReport();
+    if (job == nullptr) {
+        if (OutputJob* pending = PendingOutputJob(); pending != nullptr) {
+            if (errorOut != nullptr)
+                *errorOut = pending->channelError;
+            if (pending->type != OutputToScreen || !pending->finished)
+                delete pending;
+            else
+                SetPendingOutputJob(nullptr);
+        }
+        return false;
+    }
+    bool wasStopped = job->stopped;
+    job->EndReport();
+    // A screen run that waited for its windows ends with them.
+    bool deleteJob = job->EndsAfterWait();
+    int16_t error = job->Finish(deleteJob);
+    if (errorOut != nullptr)
+        *errorOut = error;
+    if (deleteJob)
+        delete job;
+    return !wasStopped;
+}
+
+namespace {
+
+int32_t WorkingMessageOf(int32_t destination) {
+    return destination == OutputToScreen || destination == OutputToPreview ? WorkingScreen
+           : destination == OutputToFile                                   ? WorkingFile
+           : destination == OutputToClipboard                              ? WorkingClipboard
+           : destination == OutputToDdeServer                              ? WorkingDdeServer
+                                                                           : WorkingPrinter;
+}
+
+// The run over the lines of the report list (the settings' list, else the
+// current list), each made the list's current line while it prints.
+int16_t PrintReportFromList(ReportRunSettings& settings, const ItemAddress* dataAddress) {
+    VariableReference reference;
+    reference.Init();
+    if (!settings.reportList.IsUnset())
+        reference.CopyFrom(settings.reportList);
+    else
+        GetCurrentListReference(reference);
+    ListHandle list(&reference);
+    reference.Clear();
+    if (!list.IsValid())
+        return ErrorReportListNotList;
+    int32_t count = list.LineCount();
+    if (count == 0)
+        return 0;
+    if (!UserDialogs().isWorkingMessageShown())
+        UserDialogs().setWorkingMessageText(WorkingMessageOf(settings.destination), nullptr);
+    int16_t result = 0;
+    VariableReference none;
+    none.Init();
+    if (StartReport(dataAddress, settings.destination, settings, none, nullptr, &result)) {
+        int32_t current = list.CurrentLine();
+        for (int32_t line = 1; line <= count && list.IsValid(); ++line) {
+            list.SetCurrentLine(line);
+            bool goesOn = PrintRecordCommand();
+            list.SetCurrentLine(current);
+            if (!goesOn)
+                break;
+            if (UserDialogs().pollForCancel(false)) {
+                if (ReportInstance* job = CurrentReport(); job != nullptr) {
+                    job->stopped = true;
+                    job->complete = false;
+                }
+                result = UserBreak;
+                break;
+            }
+        }
+        int16_t channelError = 0;
+        EndReportCommand(&channelError);
+        if (result == 0)
+            result = channelError;
+    }
+    UserDialogs().closeWorkingMessage();
+    return result;
+}
+
+} // namespace
+
+int16_t PrintReport(Library* classLibrary, int32_t classItem, bool useSearch, ReportRunSettings& settings,
+                    const ItemAddress* dataAddress) {
+    if (classLibrary == nullptr || classItem <= 0)
+        return ErrorNoReportClass;
+    StopCurrentOutput(true);
+    ItemAddress classAddress;
+    classAddress.SetFromLibraryItem(classLibrary, classItem);
+    settings.classAddress.Copy(classAddress);
+    (void)useSearch;
+    if (settings.printFromList != 0)
+        return PrintReportFromList(settings, dataAddress);
+    DataSession* session = CurrentDataSession();
+    VariableReference mainFile;
+    mainFile.Init();
+    mainFile.CopyFrom(settings.mainFile.IsUnset() ? MainFileReference() : settings.mainFile);
+    if (mainFile.IsUnset()) {
+        mainFile.Clear();
+        return ErrorNoReportMainFile;
+    }
+    if (!IsDataFileClassGroup(mainFile.GetGroup())) {
+        mainFile.Clear();
+        return ErrorReportMainFileNotData;
+    }
+    SortFieldList sort;
+    sort.count = std::clamp<int16_t>(settings.sortCount, 0, SortFieldLimit);
+    for (int16_t n = 1; n <= sort.count; ++n) {
+        sort.fields[n].reference.CopyFrom(settings.sortFields[n].reference);
+        sort.fields[n].descending = settings.sortFields[n].descending;
+        sort.fields[n].foldCase = settings.sortFields[n].upperCase;
+        sort.fields[n].calculation = settings.sortFields[n].calculation;
+    }
+    // A calculated first object whose variable is a sort field: that level
+    // sorts by the calculation.
+    std::unique_ptr<StoredCalculation> recordCalculation;
+    {
+        int16_t classError = 0;
+        ClassObjectIterator it(classLibrary, classItem, true, &classError);
+        if (classError != 0) {
+            mainFile.Clear();
+            for (int16_t n = 1; n <= sort.count; ++n)
+                sort.fields[n].reference.Clear();
+            return classError;
+        }
+        ObjectDescriptor first;
+        if (it.FieldCount() >= 1 && it.SeekIndex(1) && it.GetObjectDescriptor(first, false) == 0 &&
+            first.type == ObjectTypeEntry && first.on.Test(ReportOptionCalculated) &&
+            !first.variable.IsUnset()) {
+            for (int16_t n = 1; n <= sort.count; ++n) {
+                if (!sort.fields[n].reference.Equals(first.variable, false))
+                    continue;
+                uint8_t kind = 0;
+                const uint8_t* bytes = nullptr;
+                int32_t length = 0;
+                it.GetObjectText(kind, bytes, length);
+                // Sorted as values of the field's type.
+                FullValueCell probe;
+                GetReportVariable(first.variable, TypeAsStored, SubtypeNotGiven, probe);
+                int32_t type = probe.Type() == TypeEmpty ? CalculationStoredType : probe.Type();
+                uint8_t subtype = probe.Type() == TypeEmpty ? CalculationDefaultSubtype : probe.Subtype();
+                probe.Release();
+                recordCalculation = std::make_unique<StoredCalculation>();
+                recordCalculation->Set(dataAddress != nullptr ? *dataAddress : classAddress, kind, bytes,
+                                       length, type, subtype, 0);
+                sort.fields[n].calculation = recordCalculation.get();
+                break;
+            }
+        }
+    }
+    int32_t destination = settings.destination;
+    if (!UserDialogs().isWorkingMessageShown())
+        UserDialogs().setWorkingMessageText(WorkingMessageOf(destination), nullptr);
+    Selection* selection = nullptr;
+    int16_t error = CreateSelectionForReference(false, mainFile, nullptr, false, nullptr, &sort, selection);
+    if (error == 0)
+        error = StepSelection(session, selection, StepFirst);
+    int16_t result = 0;
+    if (error == NoMoreRecords) {
+        error = 0;
+    } else if (error == 0) {
+        if (StartReport(dataAddress, destination, settings, mainFile, nullptr, &result)) {
+            while (PrintRecordCommand()) {
+                if (UserDialogs().pollForCancel(false)) {
+                    if (ReportInstance* job = CurrentReport(); job != nullptr) {
+                        job->stopped = true;
+                        job->complete = false;
+                    }
+                    result = UserBreak;
+                    break;
+                }
+                int16_t step = StepSelection(session, selection, StepNext);
+                if (step != 0) {
+                    if (step != NoMoreRecords)
+                        result = step;
+                    break;
+                }
+            }
+            int16_t channelError = 0;
+            EndReportCommand(&channelError);
+            if (result == 0)
+                result = channelError;
+        }
+    } else {
+        result = error;
+    }
+    delete selection;
+    for (int16_t n = 1; n <= sort.count; ++n)
+        sort.fields[n].reference.Clear();
+    mainFile.Clear();
+    if (recordCalculation)
+        recordCalculation->FreeCode();
+    UserDialogs().closeWorkingMessage();
+    return result;
+}

@@ -1,0 +1,238 @@
+// A window class with one field of each kind 0 to 11, made in a real library
+// file and built by the field factory into a window on the headless display,
+// against the pictures in reference/, in both looks.
+#include <gtest/gtest.h>
+
+#include "core/host/action_queue.h"
+#include "core/host/action_result.h"
+#include "core/lists/list_handle.h"
+#include "core/rows/record_definition.h"
+#include "data/context/data_context.h"
+#include "fields/combo_fields.h"
+#include "fields/combo_parts.h"
+#include "fields/entry_field.h"
+#include "fields/field_factory.h"
+#include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/mouse_tracking.h"
+#include "tests/fields/field_test_window.h"
+#include "tests/library/library_fixture.h"
+#include "tests/shell/reference_picture.h"
+#include "tests/support/field_records_fixture.h"
+#include "tests/support/window_class_builder.h"
+
+namespace {
+
+using field_test::TestFieldWindow;
+using test_support::WindowClassBuilder;
+
+class FieldScreens : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_display.Open();
+        m_library = CreateLibrary();
+    }
+    void TearDown() override {
+        m_display.Close();
+        GraphicsSettings() = DrawingSettings();
+        LibraryTest::TearDown();
+    }
+    void Draw(bool threeD) {
+        GraphicsSettings().threeDLook = threeD;
+        int32_t item = Create(m_library, threeD ? "Form3D" : "Form", ClassTypeWindow);
+        WindowClassBuilder builder(m_library, item);
+        builder.Add(0, 10, 10, 140, 20);
+        builder.Column(ObjectColumnSubKind, 1);
+        builder.Add(1, 10, 40, 140, 20);
+        builder.TypedText(14, "Check box");
+        builder.Add(2, 10, 70, 140, 20);
+        builder.TypedText(14, "Radio button");
+        builder.Add(3, 10, 100, 100, 24);
+        builder.TypedText(14, "Push");
+        builder.Add(4, 120, 100, 60, 24);
+        builder.TypedText(14, "Area");
+        builder.Add(5, 200, 10, 140, 80);
+        builder.Add(6, 200, 100, 140, 60);
+        builder.Add(7, 10, 140, 140, 20);
+        builder.Add(8, 360, 10, 140, 20);
+        builder.Add(9, 360, 50, 140, 20);
+        builder.Add(10, 360, 90, 140, 30);
+        builder.Add(11, 360, 140, 140, 20);
+        builder.Iterator().Save(true);
+
+        window = new TestFieldWindow();
+        window->m_port.m_backColour = threeD ? 0xFF00000F : 0xC0C0C0;
+        native = new NativeWindow(window, Rect::Make(10, 10, 540, 230), native_test::DocumentKind, true);
+        ItemAddress owner;
+        owner.SetFromLibraryItem(m_library, item);
+        int16_t right = 0, bottom = 0, ident = 0;
+        TheFieldFactory().CreateAllFields(builder.Iterator(), owner, *window, right, bottom, ident);
+        EXPECT_EQ(ident, builder.Iterator().CurrentFieldIdent());
+        window->Realise();
+        native->BringToFront(true);
+        window->Invalidate(true, true);
+        m_display.Pump();
+    }
+    void Expect(const char* name) {
+        platform::RECT frame{};
+        platform::GetWindowRect(native->m_window, &frame);
+        reference_picture::ExpectScreenMatches(name, frame.left, frame.top, frame.right, frame.bottom, 20);
+    }
+
+    field_records::HeadlessDisplay m_display;
+    LibraryFile* m_library = nullptr;
+    TestFieldWindow* window = nullptr;
+    NativeWindow* native = nullptr;
+};
+
+TEST_F(FieldScreens, EveryKindInTheClassicLook) {
+    Draw(false);
+    Expect("field_kinds_classic");
+}
+
+TEST_F(FieldScreens, EveryKindInTheThreeDLook) {
+    Draw(true);
+    Expect("field_kinds_3d");
+}
+
+// Input through the controls of the fields built from the class, as the
+// mouse and keys give it and the program delivers what they raise: a check
+// box stores 1, the third radio button of a group 2, a list click and a
+// combo choice make the chosen line their variable's current line, typed
+// text is stored when the field is left; each read back.
+class FieldScreensInput : public FieldScreens {
+protected:
+    void SetUp() override {
+        FieldScreens::SetUp();
+        if (HasFatalFailure())
+            return;
+        int16_t error = 0;
+        auto* definition = new RecordDefinition(error);
+        const int32_t types[] = {TypeInteger, TypeInteger, TypeCharacter, TypeList};
+        int16_t n = 0;
+        for (int32_t type : types) {
+            FieldType field;
+            field.valueType = type;
+            field.length = type == TypeCharacter ? 10 : 8;
+            definition->SetFieldType(++n, field);
+        }
+        ItemAddress scope;
+        scope.m_library = m_library;
+        CurrentDataContext()->FindFileClassEntry(scope, GroupLibraryVariables)->SetDefinitions(definition);
+    }
+    VariableReference Variable(int16_t field) const {
+        VariableReference reference;
+        reference.Init();
+        reference.m_library = m_library;
+        reference.m_group = GroupLibraryVariables;
+        reference.m_field = field;
+        return reference;
+    }
+    int32_t Integer(int16_t field) const {
+        VariableReference reference = Variable(field);
+        FullValueCell value;
+        GetVariableValue(reference, TypeInteger, 0, value, false);
+        return value.GetInteger();
+    }
+    // A press and a release on the field at a row of it; what the control
+    // raises is delivered to the field, as the program's queue would.
+    static void Click(VisualObject* field, int32_t row = 0) {
+        Point inside{static_cast<int16_t>(field->m_rect.left + 5),
+                     static_cast<int16_t>(field->m_rect.top + 5)};
+        ActionResult pressed, released;
+        field->TrackMouse(TrackPressed, inside, 0, row, 0, false, pressed);
+        field->TrackMouse(TrackReleasedInside, inside, 0, row, 0, false, released);
+        for (ActionResult* result : {&pressed, &released})
+            if (std::unique_ptr<PendingAction> event = result->Take()) {
+                ActionResult next;
+                field->HandleEvent(*event, next);
+            }
+    }
+};
+
+// The leave of a field, as the window hands it on (kind 3, code 4).
+class LeaveEvent : public PendingAction {
+public:
+    LeaveEvent() : PendingAction(PendingActionEvent) {}
+    void Run() override {}
+    bool GetEventInfo(VisualObject*, int32_t& kind, int32_t& code, int32_t& field, int32_t& value) override {
+        kind = 3;
+        code = 4;
+        field = value = 0;
+        return true;
+    }
+};
+
+TEST_F(FieldScreensInput, TheFieldsStoreWhatTheUserGivesThem) {
+    int32_t item = Create(m_library, "Input", ClassTypeWindow);
+    WindowClassBuilder builder(m_library, item);
+    VariableReference check = Variable(1), radio = Variable(2), text = Variable(3), list = Variable(4);
+    builder.Add(1, 10, 10, 140, 20);
+    builder.Variable(check);
+    builder.TypedText(14, "Check");
+    for (int16_t n = 0; n < 3; ++n) {
+        builder.Add(2, 10, static_cast<int16_t>(40 + 30 * n), 140, 20);
+        builder.Variable(radio);
+        builder.TypedText(14, "Radio");
+    }
+    builder.Add(5, 200, 10, 140, 100);
+    builder.Variable(list);
+    builder.Add(0, 10, 140, 140, 20);
+    builder.Variable(text);
+    builder.Add(8, 200, 130, 140, 20);
+    builder.Variable(list);
+    builder.Iterator().Save(true);
+
+    ListHandle lines;
+    ASSERT_EQ(lines.ResetList(0), 0);
+    ASSERT_EQ(lines.SetLineCount(6), 0);
+    FullValueCell held;
+    held.SetList(lines.List(), true);
+    SetVariableValue(list, held, false);
+
+    window = new TestFieldWindow();
+    window->classAddress.library = m_library;
+    window->classAddress.item = item;
+    native = new NativeWindow(window, Rect::Make(10, 10, 400, 200), native_test::DocumentKind, true);
+    ItemAddress owner;
+    owner.SetFromLibraryItem(m_library, item);
+    int16_t right = 0, bottom = 0, ident = 0;
+    TheFieldFactory().CreateAllFields(builder.Iterator(), owner, *window, right, bottom, ident);
+    window->Realise();
+    native->BringToFront(true);
+    m_display.Pump();
+    std::vector<VisualObject*> fields;
+    for (VisualObject* child = window->NextChild(nullptr); child != nullptr; child = window->NextChild(child))
+        fields.push_back(child);
+    ASSERT_EQ(fields.size(), 7u);
+
+    Click(fields[0]);
+    EXPECT_EQ(Integer(1), 1);
+    Click(fields[3]);
+    EXPECT_EQ(Integer(2), 2);
+    Click(fields[4], 3); // rows count from 0 at the list's top line
+    EXPECT_EQ(ListHandle(&list).CurrentLine(), 4);
+
+    auto* entry = static_cast<EntryField*>(fields[5]);
+    for (char c : std::string("typed"))
+        entry->TypeCharacter(static_cast<uint8_t>(c));
+    LeaveEvent leave;
+    ActionResult result;
+    entry->HandleEvent(leave, result);
+    FullValueCell stored;
+    GetVariableValue(text, TypeCharacter, 0, stored, false);
+    String255 storedText;
+    stored.FormatText(storedText, false);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(storedText.Text()), storedText.Length()), "typed");
+
+    auto* combo = static_cast<ComboBoxField*>(fields[6]);
+    combo->SetDropped(true);
+    combo->ListPart()->ScrollToLine(2, false, true);
+    combo->CopyChoice(true);
+    combo->SetDropped(false);
+    EXPECT_EQ(ListHandle(&list).CurrentLine(), 2);
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+// The numbered properties of the entry field, the list box, the pop-up list
+// and the combo boxes, reached as the notation reaches them: each class
+// answers exactly its table, a non-zero flag is never handled, and the edge
+// cases of the justification, the drop-down line count and a list's value.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/values/value_cell.h"
+#include "fields/combo_fields.h"
+#include "fields/entry_field.h"
+#include "fields/field_properties.h"
+#include "fields/list_fields.h"
+#include "notation/core/notation_item.h"
+#include "tests/fields/field_data_fixture.h"
+
+namespace {
+
+using field_test::FieldDataTest;
+using Table = std::vector<std::pair<int32_t, std::vector<int16_t>>>;
+
+class ListEntryProperties : public FieldDataTest {
+protected:
+    bool Ask(VisualObject& field, int32_t property, int16_t operation, ValueCell* argument = nullptr,
+             bool flag = false) {
+        ValueCell* arguments[1] = {argument};
+        NotationCallRecord record;
+        ItemAddress caller;
+        record.caller = &caller;
+        if (argument != nullptr) {
+            record.arguments = arguments;
+            record.argumentCount = -1;
+        }
+        m_result.Release();
+        m_result.SetEmptyOfType(TypeEmpty, 0);
+        return field.AccessProperty(nullptr, property, operation, flag, &record, &m_result);
+    }
+    bool Assign(VisualObject& field, int32_t property, int32_t value) {
+        FullValueCell argument;
+        argument.SetInteger(value);
+        return Ask(field, property, FieldPropertyAssign, &argument);
+    }
+    bool AssignConstant(VisualObject& field, int32_t property, int16_t constant) {
+        FullValueCell argument;
+        argument.SetConstant(constant);
+        return Ask(field, property, FieldPropertyAssign, &argument);
+    }
+    int32_t Result() { return m_result.GetInteger(); }
+
+    FullValueCell m_result;
+};
+
+TEST_F(ListEntryProperties, EachClassAnswersExactlyItsTable) {
+    auto* entry = new EntryField(1, window.get(), Rect::Make(10, 10, 150, 30));
+    auto* list = new ListBoxField(2, window.get(), Rect::Make(10, 40, 150, 120));
+    auto* popup = new PopupListField(3, window.get(), Rect::Make(10, 130, 150, 150));
+    auto* combo = new ComboBoxField(4, window.get(), Rect::Make(200, 10, 350, 30));
+    auto* entryCombo = new EntryComboBoxField(5, window.get(), Rect::Make(200, 60, 350, 80));
+    const Table entries = {{448, {9}},        {451, {9}},        {452, {9}},
+                           {453, {9}},        {454, {9}},        {455, {9}},
+                           {471, {9}},        {468, {9}},        {500, {0, 4, 5, 6, 9, 10}},
+                           {501, {0, 9, 10}}, {502, {0, 9, 10}}, {519, {0, 9, 10}}};
+    const Table lists = {{463, {9}}, {500, {0, 4, 5, 6, 10}}, {501, {0, 9, 10}}, {502, {0, 9, 10}}};
+    const Table popups = {{463, {9}}, {500, {0, 4, 5, 6, 10}}};
+    const Table combos = {{463, {9}}, {500, {0, 4, 5, 6, 9, 10}}, {510, {0, 10}}, {511, {0, 9, 10}}};
+    struct Entry {
+        VisualObject* field;
+        const Table* table;
+    };
+    const Entry cases[] = {
+        {entry, &entries}, {list, &lists}, {popup, &popups}, {combo, &combos}, {entryCombo, &combos}};
+    // 443 and 444 take arguments that must resolve or compile: checked on
+    // their own below.
+    for (const Entry& c : cases) {
+        for (int32_t property = 445; property <= 520; ++property) {
+            std::vector<int16_t> operations;
+            for (const auto& row : *c.table)
+                if (row.first == property)
+                    operations = row.second;
+            for (int16_t operation : {0, 4, 5, 6, 9, 10, 1, 11}) {
+                FullValueCell argument;
+                argument.SetConstant(FirstJustificationConstant);
+                bool expected = false;
+                for (int16_t listed : operations)
+                    expected = expected || listed == operation;
+                EXPECT_EQ(Ask(*c.field, property, operation, &argument), expected)
+                    << "field " << c.field->m_fieldId << " property " << property << " operation "
+                    << operation;
+                EXPECT_FALSE(Ask(*c.field, property, operation, &argument, true));
+            }
+        }
+    }
+}
+
+TEST_F(ListEntryProperties, TheDefaultJustificationIsLeft) {
+    auto* entry = new EntryField(1, window.get(), Rect::Make(10, 10, 150, 30));
+    ASSERT_TRUE(AssignConstant(*entry, PropertyJustification, FirstJustificationConstant + 1));
+    EXPECT_EQ(entry->Justification(), TextJustification::Right);
+    ASSERT_TRUE(AssignConstant(*entry, PropertyJustification, FirstJustificationConstant + 3));
+    EXPECT_EQ(entry->Justification(), TextJustification::Left);
+    EXPECT_FALSE(Assign(*entry, PropertyJustification, 9));
+}
+
+TEST_F(ListEntryProperties, TheDropDownTakesOneToFiftyLinesElseFive) {
+    auto* combo = new ComboBoxField(4, window.get(), Rect::Make(200, 10, 350, 30));
+    for (auto [given, taken] : {std::pair{0, 5}, {60, 5}, {1, 1}, {50, 50}, {7, 7}}) {
+        ASSERT_TRUE(Assign(*combo, 511, given));
+        ASSERT_TRUE(Ask(*combo, 511, FieldPropertyRead));
+        EXPECT_EQ(Result(), taken) << given;
+    }
+    ASSERT_TRUE(Ask(*combo, 510, FieldPropertyRead));
+    EXPECT_EQ(Result(), 0);
+}
+
+TEST_F(ListEntryProperties, AListsValueIsNotAssignable) {
+    auto* list = new ListBoxField(2, window.get(), Rect::Make(10, 40, 150, 120));
+    ASSERT_TRUE(Ask(*list, PropertyValue, FieldPropertyCanAssign));
+    EXPECT_EQ(Result(), 0);
+    FullValueCell argument;
+    argument.SetInteger(1);
+    EXPECT_FALSE(Ask(*list, PropertyValue, FieldPropertyAssign, &argument));
+}
+
+TEST_F(ListEntryProperties, TheSelectedLinesOfAList) {
+    auto* list = new ListBoxField(2, window.get(), Rect::Make(10, 40, 150, 120));
+    list->SetLinesFromText(String255("a+b+c+d+e+f"));
+    ASSERT_TRUE(Assign(*list, 501, 4));
+    ASSERT_TRUE(Ask(*list, 501, FieldPropertyRead));
+    EXPECT_EQ(Result(), 4);
+    list->SetMultipleSelection(true);
+    list->SetLineSelected(3, true);
+    list->SetLineSelected(5, true);
+    list->SetLineSelected(4, false);
+    ASSERT_TRUE(Ask(*list, 501, FieldPropertyRead));
+    EXPECT_EQ(Result(), 3);
+    ASSERT_TRUE(Ask(*list, 502, FieldPropertyRead));
+    EXPECT_EQ(Result(), 5);
+}
+
+TEST_F(ListEntryProperties, AnEntryFieldsTextAndSelection) {
+    auto* entry = new EntryField(1, window.get(), Rect::Make(10, 10, 150, 30));
+    FullValueCell text;
+    text.SetData(TypeCharacter, "hello", 5, 0);
+    ASSERT_TRUE(Ask(*entry, PropertyValue, FieldPropertyAssign, &text));
+    EXPECT_EQ(Result(), 1);
+    ASSERT_TRUE(Ask(*entry, PropertyValue, FieldPropertyRead));
+    String255 shown;
+    m_result.FormatText(shown, false);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.Text()), shown.Length()), "hello");
+    ASSERT_TRUE(Assign(*entry, 502, 4));
+    ASSERT_TRUE(Assign(*entry, 501, 1));
+    ASSERT_TRUE(Ask(*entry, 501, FieldPropertyRead));
+    EXPECT_EQ(Result(), 1);
+    ASSERT_TRUE(Ask(*entry, 502, FieldPropertyRead));
+    EXPECT_EQ(Result(), 4);
+    ASSERT_TRUE(Assign(*entry, 519, 6));
+    ASSERT_TRUE(Ask(*entry, 519, FieldPropertyRead));
+    EXPECT_EQ(Result(), 6);
+}
+
+} // namespace

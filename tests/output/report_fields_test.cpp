@@ -1,0 +1,202 @@
+// Report fields: value maps, number decorations, empty values, repeated
+// sort values, lines cut with periods, boxes of a fixed number of lines
+// against growing ones, and floating objects.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "output/report_fields.h"
+#include "tests/output/report_fixture.h"
+
+using namespace report_test;
+
+namespace {
+
+class ReportFields : public ReportTest {
+protected:
+    // A report of one record line holding the field that add() makes.
+    std::string OneRecord(const std::function<void()>& add, const std::function<void()>& values) {
+        m_it->DeleteAllObjects();
+        Marker(0, SectionRecord);
+        add();
+        Marker(10, SectionEndOfLayout);
+        return Run(0, 1, [&](int) { values(); });
+    }
+};
+
+} // namespace
+
+TEST_F(ReportFields, AValueMapPrintsTheLabelTheDefaultOrNothing) {
+    struct Case {
+        const char* map;
+        double value;
+        const char* printed;
+    } cases[] = {{"none/1=One/2=Two", 2, "Two\r\n"}, {"none/1=One/2=Two", 7, "none\r\n"}, {"/1=One", 7, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map);
+        std::string text = OneRecord(
+            [&] {
+                Field(1, 0, 10, 2);
+                SetText(c.map);
+            },
+            [&] { SetHash(2, c.value); });
+        EXPECT_EQ(text, c.printed);
+    }
+}
+
+TEST_F(ReportFields, NegativesInParenthesesAndThousandsSeparators) {
+    struct Case {
+        double value;
+        std::string printed;
+    } cases[] = {{-1234567.5, "(1,234,567.5)"}, {1234.5, "1,234.5\xA0"}, {12, "12.0\xA0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::string text = OneRecord(
+            [&] {
+                Field(1, 0, 20, 2, {ReportOptionParentheses, ReportOptionThousands});
+                // #2 shown with one decimal place.
+                ObjectDescriptor descriptor;
+                m_it->GetObjectDescriptor(descriptor, true);
+                descriptor.variable.m_group = GroupHashFirstDecimals + 1;
+                bool redraw = false, reload = false, changed = false;
+                m_it->StoreObjectDescriptor(descriptor, false, redraw, reload, changed, false);
+            },
+            [&] { SetHash(2, c.value); });
+        EXPECT_EQ(text, c.printed + "\r\n");
+    }
+    uint8_t text[32] = "abc";
+    int32_t length = 3;
+    EXPECT_FALSE(DecorateNumberText(text, length, 32, true, true));
+    EXPECT_EQ(length, 3);
+}
+
+TEST_F(ReportFields, AnEmptyValuePrintsItsTextWithTheOption) {
+    for (bool option : {false, true}) {
+        std::string text = OneRecord(
+            [&] {
+                if (option) {
+                    Field(1, 0, 10, S1, {ReportOptionEmptyText});
+                } else {
+                    Field(1, 0, 10, S1);
+                }
+            },
+            [&] { SetHash(S1, ""); });
+        EXPECT_EQ(text, option ? "NULL\r\n" : "");
+    }
+}
+
+TEST_F(ReportFields, ATooWideSingleLineEndsInPeriodsOnlyWithTheOption) {
+    for (bool option : {false, true}) {
+        std::string text = OneRecord(
+            [&] {
+                if (option) {
+                    Field(1, 0, 8, S1, {ReportOptionEllipsis});
+                } else {
+                    Field(1, 0, 8, S1);
+                }
+            },
+            [&] { SetHash(S1, "a rather long text"); });
+        // Without the option the line is widened to the body.
+        EXPECT_EQ(text, option ? "a rat...\r\n" : "a rather long text\r\n");
+    }
+}
+
+TEST_F(ReportFields, AFixedBoxLosesTheLinesBeyondItAndAGrowingOneTakesThemAll) {
+    for (bool grow : {false, true}) {
+        std::string text = OneRecord(
+            [&] {
+                // Two lines of 12 points.
+                Field(1, 0, 5, S1, {}, 24);
+                if (grow)
+                    SetAlignment(3);
+                // What follows the section starts below the box.
+                Marker(2, SectionTotals);
+                Field(3, 0, 5, S2);
+            },
+            [&] {
+                SetHash(S1, "aaaa bbbb cccc dddd");
+                SetHash(S2, "next");
+            });
+        EXPECT_EQ(text, grow ? "aaaa\r\nbbbb\r\ncccc\r\ndddd\r\nnext\r\n" : "aaaa\r\nbbbb\r\nnext\r\n");
+    }
+}
+
+TEST_F(ReportFields, RepeatedSortValuesAreLeftOut) {
+    m_settings.sortCount = 1;
+    m_settings.sortFields[1].reference.CopyFrom(Hash(S1));
+    Marker(0, SectionRecord);
+    Field(1, 0, 5, S1, {ReportOptionSuppressRepeats});
+    Field(1, 5, 5, S2);
+    Marker(2, SectionEndOfLayout);
+    const char* rows[][2] = {{"A", "1"}, {"A", "2"}, {"B", "3"}, {"B", "4"}};
+    std::string text = Run(0, 4, [&](int n) {
+        SetHash(S1, rows[n][0]);
+        SetHash(S2, rows[n][1]);
+    });
+    EXPECT_EQ(text, "A    1\r\n     2\r\nB    3\r\n     4\r\n");
+}
+
+TEST_F(ReportFields, FloatingObjectsCloseTheGapsEarlierOnesLeave) {
+    for (bool floating : {false, true}) {
+        SCOPED_TRACE(floating);
+        std::string text = OneRecord(
+            [&] {
+                Field(1, 0, 10, S1, {ReportOptionEllipsis});
+                if (floating) {
+                    Field(1, 10, 10, S2, {ReportOptionFloating, ReportOptionEllipsis});
+                } else {
+                    Field(1, 10, 10, S2, {ReportOptionEllipsis});
+                }
+            },
+            [&] {
+                SetHash(S1, "ab");
+                SetHash(S2, "cd");
+            });
+        EXPECT_EQ(text, floating ? "abcd\r\n" : "ab        cd\r\n");
+    }
+}
+
+TEST_F(ReportFields, ALookupFieldLoadsTheRecordOfItsKeyOrClearsTheBuffer) {
+    MakeItemFile();
+    WriteItem("g", "first", 1, 1);
+    WriteItem("g", "second", 2, 2);
+    CommitItems();
+    for (const char* key : {"2", "9"}) {
+        SCOPED_TRACE(key);
+        std::string text = OneRecord(
+            [&] {
+                Add(ObjectTypeEntry, 1, 0, 5 * Char, -1, {ReportOptionCalculated, ReportOptionLookup},
+                    [&](ObjectDescriptor& d) { d.variable.CopyFrom(ItemField(ItemId)); });
+                SetCalculation(key);
+                Add(ObjectTypeEntry, 1, 5 * Char, 10 * Char, -1, {},
+                    [&](ObjectDescriptor& d) { d.variable.CopyFrom(ItemField(ItemName)); });
+            },
+            [&] { SetItem(ItemName, "left over"); });
+        // An unknown key leaves an empty record: 0 and an empty name.
+        EXPECT_EQ(text, std::string(key) == "2" ? "2    second\r\n" : "0    \r\n");
+    }
+}
+
+TEST_F(ReportFields, FloatingRightAlignedObjectsGoFromRightToLeft) {
+    for (bool floating : {false, true}) {
+        SCOPED_TRACE(floating);
+        std::string text = OneRecord(
+            [&] {
+                for (int16_t column : {0, 10}) {
+                    if (floating) {
+                        Field(1, column, 10, column == 0 ? S1 : S2,
+                              {ReportOptionFloating, ReportOptionEllipsis});
+                    } else {
+                        Field(1, column, 10, column == 0 ? S1 : S2, {ReportOptionEllipsis});
+                    }
+                    SetAlignment(1);
+                }
+            },
+            [&] {
+                SetHash(S1, "ab");
+                SetHash(S2, "cd");
+            });
+        EXPECT_EQ(text,
+                  floating ? std::string(16, ' ') + "abcd\r\n" : std::string(8, ' ') + "ab        cd\r\n");
+    }
+}

@@ -1,0 +1,249 @@
+// Report runs: which subtotals a change of sort value prints, headings on
+// the first record, records counted but not printed, a whole run over a
+// data file's records, an empty selection, and a run whose output file
+// cannot be written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/rows/list_object.h"
+#include "method/run/run_state.h"
+#include "output/report_class_settings.h"
+#include "output/report_fields.h"
+#include "tests/output/report_fixture.h"
+#include "windows/class_properties.h"
+
+using namespace report_test;
+
+namespace {
+
+class ReportRuns : public ReportTest {
+protected:
+    void TwoLevels() {
+        m_settings.sortCount = 2;
+        for (int16_t level : {1, 2}) {
+            m_settings.sortFields[level].reference.CopyFrom(Hash(level == 1 ? S1 : S2));
+            m_settings.sortFields[level].subtotal = 1;
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(ReportRuns, AChangeOfLevelPrintsTheSubtotalsFromTheInnermostOutward) {
+    TwoLevels();
+    Marker(0, SectionRecordHeading);
+    Label(1, 0, "heading");
+    Marker(2, SectionFirstGroupHeading);
+    Label(3, 0, "group 1");
+    Marker(4, SectionFirstGroupHeading + 1);
+    Label(5, 0, "group 2");
+    Marker(6, SectionRecord);
+    Field(7, 0, 10, S3);
+    Marker(8, SectionTotals - 2);
+    Label(9, 0, "sub 2");
+    Marker(10, SectionTotals - 1);
+    Label(11, 0, "sub 1");
+    Marker(12, SectionTotals);
+    Label(13, 0, "total");
+    Marker(14, SectionEndOfLayout);
+    const char* rows[][3] = {{"A", "x", "r1"}, {"A", "y", "r2"}, {"B", "y", "r3"}};
+    std::string text = Run(0, 3, [&](int n) {
+        SetHash(S1, rows[n][0]);
+        SetHash(S2, rows[n][1]);
+        SetHash(S3, rows[n][2]);
+    });
+    // The first record: every heading, no subtotal. Later headings follow
+    // the levels just subtotalled.
+    EXPECT_EQ(Printed(text),
+              (std::vector<std::string>{"heading", "group 1", "group 2", "r1", "sub 2", "heading", "group 2",
+                                        "r2", "sub 2", "sub 1", "heading", "group 1", "group 2", "r3",
+                                        "sub 2", "sub 1", "total"}));
+}
+
+TEST_F(ReportRuns, RepeatCountZeroPrintsNoRecordsButTotalsThem) {
+    m_settings.repeatCount = 0;
+    Marker(0, SectionRecord);
+    Field(1, 0, 10, 1, {ReportOptionTotalled});
+    Marker(2, SectionTotals);
+    Label(3, 0, "total");
+    Field(3, 6, 5, 1);
+    Marker(4, SectionEndOfLayout);
+    std::string text = Run(0, 4, [&](int n) { SetHash(1, n + 1.0); });
+    EXPECT_EQ(Printed(text), (std::vector<std::string>{"total 10"}));
+}
+
+TEST_F(ReportRuns, TheEndOfAOnePageReportPrintsItsFooter) {
+    Marker(0, SectionRecord);
+    Field(1, 0, 10, S1);
+    Marker(2, SectionPageFooter);
+    Label(3, 0, "foot");
+    Marker(4, SectionEndOfLayout);
+    std::string text = Run(6, 2, [&](int n) { SetHash(S1, "r" + std::to_string(n)); });
+    EXPECT_EQ(text, "r0\r\nr1\r\n\r\n\r\n\r\nfoot\r\n");
+}
+
+TEST_F(ReportRuns, PrintReportRunsOverTheMainFileSortedAndAnEmptyOneLeavesNoJob) {
+    MakeItemFile();
+    m_settings.mainFile.CopyFrom(ItemField(1));
+    Marker(0, SectionRecord);
+    Add(ObjectTypeEntry, 1, 0, 10 * Char, -1, {},
+        [&](ObjectDescriptor& d) { d.variable.CopyFrom(ItemField(ItemName)); });
+    Marker(2, SectionEndOfLayout);
+    SaveClass();
+    std::string path = m_folder + "/out.txt";
+    ASSERT_EQ(OpenChannel(ChannelOutputFile, String255(path.c_str()), nullptr), 0);
+    EXPECT_EQ(PrintReport(m_library, m_class, false, m_settings), 0);
+    EXPECT_EQ(NewestOutputJob(), nullptr);
+    EXPECT_EQ(CurrentOutputJob(), nullptr);
+    CloseAllChannels();
+    EXPECT_TRUE(channel_test::ReadAll(path).empty());
+
+    WriteItem("g", "third", 3, 3);
+    WriteItem("g", "first", 1, 1);
+    WriteItem("g", "second", 2, 2);
+    CommitItems();
+    m_settings.sortCount = 1;
+    m_settings.sortFields[1].reference.CopyFrom(ItemField(ItemId));
+    ASSERT_EQ(OpenChannel(ChannelOutputFile, String255(path.c_str()), nullptr), 0);
+    EXPECT_EQ(PrintReport(m_library, m_class, false, m_settings), 0);
+    EXPECT_EQ(NewestOutputJob(), nullptr);
+    CloseAllChannels();
+    channel_test::Bytes bytes = channel_test::ReadAll(path);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "first\r\nsecond\r\nthird\r\n");
+}
+
+TEST_F(ReportRuns, ARunWhoseFileCannotBeWrittenAnswersTheChannelError) {
+    Marker(0, SectionRecord);
+    Field(1, 0, 60, S1);
+    Marker(2, SectionEndOfLayout);
+    channel_test::FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.IsSet());
+    int16_t error = 0;
+    std::string line(50, 'x');
+    Run(
+        0, 400, [&](int) { SetHash(S1, line); }, &error);
+    EXPECT_NE(error, 0);
+}
+
+TEST_F(ReportRuns, TheClassSettingsBecomeTheRunSettings) {
+    ReportClassSettings stored;
+    for (int n = 0; n < 5; ++n)
+        stored.values[n] = static_cast<int16_t>(100 * (n + 1));
+    stored.flag6 = 1;
+    stored.value7 = 3;
+    stored.value8 = 2500;
+    stored.value10 = 4;
+    stored.flag11 = 1;
+    stored.flag16 = 1;
+    stored.first.CopyFrom(Hash(S1));
+    // Entry 1 unset: the set ones are taken one after another.
+    stored.entries[1].reference.CopyFrom(Hash(S2));
+    stored.entries[1].reference.m_group = GroupHashFirstDecimals + 2;
+    stored.entries[1].flags[1] = stored.entries[1].flags[3] = 1;
+    stored.entries[2].reference.CopyFrom(Hash(S3));
+    stored.entries[2].reference.m_group = GroupClassVariables;
+    stored.entries[2].reference.m_field = 4;
+    stored.entries[2].flags[2] = 1;
+    WriteClassSettings(*m_it, stored);
+    ReportRunSettings run;
+    ReadClassLineSettings(*m_it, run);
+    EXPECT_EQ(run.leftMargin, 100);
+    EXPECT_EQ(run.bottomMargin, 300);
+    EXPECT_EQ(run.recordSpacing, 400);
+    EXPECT_EQ(run.repeatCount, 500);
+    EXPECT_EQ(run.multiColumn, 1);
+    EXPECT_EQ(run.columnCount, 3);
+    EXPECT_EQ(run.columnWidth, 2500);
+    EXPECT_EQ(run.exportType, 4);
+    EXPECT_EQ(run.noTotals, 1);
+    EXPECT_EQ(run.printFromList, 0);
+    EXPECT_EQ(run.horizontalPaging, 1);
+    EXPECT_EQ(run.mainFile.m_field, S1);
+    ASSERT_EQ(run.sortCount, 2);
+    EXPECT_EQ(run.sortFields[1].reference.m_group, GroupHashVariables);
+    EXPECT_EQ(run.sortFields[1].reference.m_field, S2);
+    EXPECT_EQ(run.sortFields[1].upperCase, 1);
+    EXPECT_EQ(run.sortFields[1].subtotal, 1);
+    EXPECT_EQ(run.sortFields[1].newPage, 0);
+    EXPECT_EQ(run.sortFields[2].reference.m_group, GroupHashVariables);
+    EXPECT_EQ(run.sortFields[2].reference.m_field, 240);
+    EXPECT_EQ(run.sortFields[2].newPage, 1);
+    EXPECT_EQ(run.classAddress.m_word2, m_settings.classAddress.m_word2);
+}
+
+TEST_F(ReportRuns, ExportModeStopsAtTheFirstRecordWithoutAnExportFormat) {
+    m_settings.exportMode = 1;
+    m_settings.exportType = 2;
+    Marker(0, SectionRecord);
+    Field(1, 0, 10, S1);
+    Marker(2, SectionEndOfLayout);
+    int printed = 0;
+    std::string text = Run(0, 3, [&](int) {
+        ++printed;
+        SetHash(S1, "x");
+    });
+    EXPECT_EQ(printed, 1);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(std::count(m_messages.begin(), m_messages.end(), ErrorNoExportFormat), 1);
+}
+
+TEST_F(ReportRuns, AScreenRunStaysInTheJobListWithItsPagesStored) {
+    Marker(0, SectionRecord);
+    Field(1, 0, 10, S1);
+    Marker(2, SectionEndOfLayout);
+    SaveClass();
+    m_settings.destination = OutputToScreen;
+    m_settings.continueOption = 1;
+    int16_t error = 0;
+    ASSERT_TRUE(StartReport(nullptr, OutputToScreen, m_settings, m_settings.mainFile, nullptr, &error));
+    for (int n = 0; n < 3; ++n) {
+        SetHash(S1, "r" + std::to_string(n));
+        EXPECT_TRUE(PrintRecordCommand());
+    }
+    EXPECT_TRUE(EndReportCommand(&error));
+    EXPECT_EQ(error, 0);
+    OutputJob* job = NewestOutputJob();
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->type, OutputToScreen);
+    EXPECT_TRUE(job->complete);
+    EXPECT_EQ(job->storedPages, 1);
+    EXPECT_EQ(job->recordCount, 3);
+    delete job;
+    EXPECT_EQ(NewestOutputJob(), nullptr);
+}
+
+TEST_F(ReportRuns, AReportFromAListPrintsALineForEachLineMadeCurrent) {
+    VariableReference listVariable = Hash(231);
+    auto* list = new ListObject();
+    int16_t error = 0;
+    list->InitList(1, error);
+    ASSERT_EQ(error, 0);
+    for (int32_t n = 1; n <= 3; ++n) {
+        int32_t made = 0;
+        list->InsertLine(n, nullptr, 0, made);
+    }
+    FullValueCell value;
+    value.SetList(list, true);
+    SetVariableValue(listVariable, value, false);
+    // The method's current list, which #102 reads.
+    RunState().currentList.Assign(listVariable);
+    m_settings.printFromList = 1;
+    m_settings.reportList.CopyFrom(listVariable);
+    // #102 reads the current line of the current list.
+    Marker(0, SectionRecord);
+    Field(1, 0, 5, 102);
+    Marker(2, SectionEndOfLayout);
+    SaveClass();
+    std::string path = m_folder + "/out.txt";
+    ASSERT_EQ(OpenChannel(ChannelOutputFile, String255(path.c_str()), nullptr), 0);
+    EXPECT_EQ(PrintReport(m_library, m_class, false, m_settings), 0);
+    CloseAllChannels();
+    channel_test::Bytes bytes = channel_test::ReadAll(path);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "1\r\n2\r\n3\r\n");
+    // A report list that is no list.
+    m_settings.reportList.CopyFrom(Hash(S1));
+    EXPECT_EQ(PrintReport(m_library, m_class, false, m_settings), ErrorReportListNotList);
+    EXPECT_EQ(NewestOutputJob(), nullptr);
+    RunState().currentList.Clear();
+}

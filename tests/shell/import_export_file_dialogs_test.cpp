@@ -1,0 +1,118 @@
+// The file dialogs of the import and export of records driven as a user
+// would: the run is handed the file chosen, an error of the run is shown and
+// the dialog comes again, and a cancel answers 1.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../platform/gui_dialog_support.h"
+#include "core/memory/counted_string.h"
+#include "core/text/resource_text.h"
+#include "data/files/disk_file.h"
+#include "native_window_fixture.h"
+#include "shell/dialogs/import_export_file_dialogs.h"
+#include "shell/dialogs/program_file_dialogs.h"
+#include "tests/library/library_fixture.h"
+
+namespace {
+
+using namespace platform;
+using dialog_test::Key;
+using dialog_test::Script;
+using dialog_test::TextOf;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+HWND Front() {
+    return GetActiveWindow();
+}
+void Choose(const std::string& path) {
+    SetDlgItemText(Front(), FileDialogNameEditId, path.c_str());
+    Key(VK_RETURN);
+}
+
+// The resource library and a temporary folder (LibraryTest), and the main
+// window on the headless display.
+class ImportExportFileDialogs : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        setenv("ZERVA_DISPLAY", "headless", 1);
+        CloseDisplay();
+        ASSERT_EQ(OpenDisplay(), DisplayKind::Headless);
+        dialog_test::Steps().clear();
+        ResetMainLoopState();
+        ASSERT_TRUE(RegisterWindowClasses(nullptr));
+        main = CreateWindowEx(0, MainWindowClassName, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800,
+                              600, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(main, nullptr);
+        SetMainLoopWindow(main);
+    }
+    void TearDown() override {
+        dialog_test::Steps().clear();
+        DestroyWindow(main);
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        int code;
+        TakeQuitMessage(code);
+        ResetMainLoopState();
+        LibraryTest::TearDown();
+    }
+
+    HWND main = nullptr;
+};
+
+TEST_F(ImportExportFileDialogs, AnExportWritesTheChosenFileAndAnErrorAsksAgain) {
+    std::string path = Path("out.csv");
+    std::string title, firstFilter;
+    int runs = 0;
+    Script({[&] {
+                title = TextOf(Front());
+                Choose(path);
+            },
+            [] { Key(VK_RETURN); }, // the box of the run's error
+            [&] { Choose(path); },
+            [] { Key(VK_RETURN); }}); // yes, replace what the failed run left
+    int16_t code = ExportToFileWithDialog(5, [&](DiskFile& file) -> int16_t {
+        ++runs;
+        if (runs == 1)
+            return 1109;
+        return file.Write("1,a\r\n", -1, 5) == 0 ? 0 : 1208;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(title, ResourceTextString(TextExportFileTitle));
+    EXPECT_EQ(ReadFile(path), "1,a\r\n");
+}
+
+TEST_F(ImportExportFileDialogs, AnImportReadsTheChosenFileAndACancelAnswersOne) {
+    std::string path = Path("in.dif");
+    std::ofstream(path) << "TABLE";
+    std::string read;
+    Script({[&] { Choose(path); }});
+    int16_t code = ImportFromFileWithDialog(1, false, [&](DiskFile& file) -> int16_t {
+        char bytes[5] = {};
+        int32_t got = 0;
+        file.ReadAvailable(bytes, 0, 5, got);
+        read.assign(bytes, static_cast<size_t>(got));
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(read, "TABLE");
+
+    Script({[] { Key(VK_ESCAPE); }});
+    EXPECT_EQ(ImportFromFileWithDialog(1, true, [](DiskFile&) -> int16_t { return 0; }), 1);
+    // A run the user stopped is a cancel too.
+    Script({[&] { Choose(path); }});
+    EXPECT_EQ(ImportFromFileWithDialog(1, false, [](DiskFile&) -> int16_t { return 3; }), 1);
+}
+
+} // namespace

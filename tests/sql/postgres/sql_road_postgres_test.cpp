@@ -1,0 +1,105 @@
+// The SQL road on PostgreSQL: the real program started headless with the
+// SQL example's library, made from examples/sql/ with the module name, the
+// data source (the test server's socket, database "road", its user "road",
+// who needs no password) and the question for the table changed. The first
+// run makes the table and its 10,000 rows, the second finds them; both write
+// the same figures, and the server holds the rows.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_run.h"
+#include "tests/support/postgres_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+    size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
+class SqlRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(postgres_test::PostgresServer::Get().Ready()) << "no PostgreSQL server";
+        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        m_root = base / ("zerva-sqlroad-pg-" + std::to_string(getpid()));
+        fs::remove_all(m_root);
+        for (const char* sub : {"bin/sqlmodules", "config", "runtime", "work", "texts"})
+            fs::create_directories(m_root / sub);
+        fs::permissions(m_root / "runtime", fs::perms::owner_all);
+        fs::copy_file(ZERVA_BIN_DIR "/zerva7", m_root / "bin/zerva7");
+        fs::copy_file(ZERVA_BIN_DIR "/zervares.so", m_root / "bin/zervares.so");
+        fs::copy_file(ZERVA_BIN_DIR "/sqlmodules/postgres.so", m_root / "bin/sqlmodules/postgres.so");
+        postgres_test::RunSql(postgres_test::PostgresServer::Get().Folder(), "DROP TABLE IF EXISTS items",
+                              "road");
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    fs::path Work() const { return m_root / "work"; }
+    test_support::ChildOutcome RunIn(const std::vector<std::string>& command) {
+        return test_support::RunChild(command, 120, [&] {
+            if (chdir(Work().c_str()) != 0)
+                _exit(126);
+            setenv("ZERVA_DISPLAY", "headless", 1);
+            setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", (m_root / "runtime").c_str(), 1);
+        });
+    }
+
+    fs::path m_root;
+};
+
+TEST_F(SqlRoad, Postgres) {
+    const std::string folder = postgres_test::PostgresServer::Get().Folder();
+    std::vector<std::string> make{ZERVA_EXAMPLE_TOOL, (m_root / "bin/zervares.so").string(), Work().string(),
+                                  "SQL Road.zv7"};
+    for (const auto& entry : fs::directory_iterator(ZERVA_EXAMPLES_DIR "/sql")) {
+        if (entry.path().extension() != ".txt")
+            continue;
+        std::string text = ReadFile(entry.path());
+        if (entry.path().filename() == "0-Start.txt") {
+            Replace(text, "Start SQL session {}", "Start SQL session {postgres}");
+            Replace(text, "Set data source {road.db}",
+                    "Set data source {host=" + folder + " dbname=road user=road}");
+            Replace(text, "SELECT count(*) FROM sqlite_master WHERE name = 'items'",
+                    "SELECT count(*) FROM pg_catalog.pg_tables WHERE tablename = 'items'");
+        }
+        fs::path copy = m_root / "texts" / entry.path().filename();
+        std::ofstream(copy, std::ios::binary) << text;
+        make.push_back(copy.string());
+    }
+    auto made = RunIn(make);
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+
+    auto first = RunIn({(m_root / "bin/zerva7").string(), "SQL Road"});
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.errors, "");
+    std::string figures = ReadFile(Work() / "sql-figures-1.txt");
+    EXPECT_EQ(figures, "records 10000\r\ntotal 12501250.00\r\nlist 5000\r\n");
+
+    auto second = RunIn({(m_root / "bin/zerva7").string(), "SQL Road"});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.errors, "");
+    EXPECT_EQ(ReadFile(Work() / "sql-figures-2.txt"), figures);
+    EXPECT_TRUE(postgres_test::RunSql(folder,
+                                      "DO $$ BEGIN IF (SELECT count(*) FROM items) <> 10000 THEN "
+                                      "RAISE EXCEPTION 'rows'; END IF; END $$",
+                                      "road"));
+}
+
+} // namespace
