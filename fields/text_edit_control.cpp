@@ -16,6 +16,8 @@
 #include "shell/drawing/drawing_values.h"
 #include "shell/drawing/font_cache.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/scroll_view.h"
+#include "shell/native_windows/view_cursor.h"
 #include "windows/container_object.h"
 
 using namespace platform;
@@ -27,6 +29,10 @@ namespace {
 constexpr int32_t TextBlockStart = 200;
 // A single-line control this wide or wider (one that scrolls) never grows.
 constexpr int32_t SingleLineGrowthLimit = 16000;
+// The sideways range of a control that scrolls that way, in line heights.
+constexpr int32_t HorizontalRangeLines = 1000;
+// The pixels beyond the caret that scrolling into view shows.
+constexpr int32_t CaretRoom = 4;
 
 } // namespace
 
@@ -145,6 +151,7 @@ void TextEditControl::OnTextChanged(bool redraw) {
         m_caret = length;
     }
     VisualObject::OnTextChanged(redraw);
+    UpdateScrollRange();
 }
 
 void TextEditControl::SetMultiLine(bool on) {
@@ -170,7 +177,61 @@ int32_t TextEditControl::LineHeight() {
 }
 
 int32_t TextEditControl::TextAreaWidth() const {
-    return std::max(0, m_rect.right - m_rect.left - 2 * m_inset);
+    // A control with a view of its own shows its text in the view's Rect.
+    Rect box = FirstScrollView() != nullptr ? FirstScrollView()->m_rect : m_rect;
+    return std::max(0, box.right - box.left - 2 * m_inset);
+}
+
+int32_t TextEditControl::TextAreaHeight() const {
+    Rect box = FirstScrollView() != nullptr ? FirstScrollView()->m_rect : m_rect;
+    return std::max(0, box.bottom - box.top - 2 * m_inset);
+}
+
+int32_t TextEditControl::VisibleLineCount() {
+    return std::max(1, TextAreaHeight() / LineHeight());
+}
+
+void TextEditControl::ScrollPosition(int32_t& x, int32_t& line) const {
+    ScrollView* view = PrimaryScrollView();
+    x = view != nullptr ? view->Offset(false) : 0;
+    line = view != nullptr ? view->Offset(true) : 0;
+}
+
+bool TextEditControl::ScrollsVertically() const {
+    return m_verticalScrollable != 0 || m_verticalScrollBar != 0;
+}
+
+bool TextEditControl::ScrollsHorizontally() const {
+    return m_autoScroll || m_horizontalScrollable != 0 || m_horizontalScrollBar != 0;
+}
+
+void TextEditControl::UpdateScrollRange() {
+    if (!m_realised)
+        return;
+    int32_t horizontal = ScrollsHorizontally() ? HorizontalRangeLines * LineHeight() : 0;
+    // The vertical range counts the lines up to the text end: only a control
+    // that scrolls vertically lays its whole text out for it.
+    int32_t vertical = ScrollsVertically() ? std::max(1, Lines().LineCount()) - 1 : 0;
+    SetScrollRange(0, 0, horizontal, vertical);
+}
+
+void TextEditControl::ScrollSelectionIntoView() {
+    ScrollView* view = PrimaryScrollView();
+    if (view == nullptr || !m_realised)
+        return;
+    UpdateScrollRange();
+    int32_t anchorX = 0, anchorLine = 0, caretX = 0, caretLine = 0;
+    bool clipped = false;
+    PositionToPoint(m_anchor, anchorX, anchorLine, clipped);
+    PositionToPoint(m_caret, caretX, caretLine, clipped);
+    // The caret's own end shows when both do not fit.
+    int32_t top = std::min(anchorLine, caretLine), bottom = std::max(anchorLine, caretLine) + 1;
+    if (bottom - top > VisibleLineCount())
+        top = caretLine, bottom = caretLine + 1;
+    int32_t left = std::min(anchorX, caretX), right = std::max(anchorX, caretX) + CaretRoom;
+    if (right - left > TextAreaWidth())
+        left = caretX, right = caretX + CaretRoom;
+    view->ScrollIntoView(ScrollsHorizontally() ? left : KeepScrollPosition, top, right, bottom, false);
 }
 
 void TextEditControl::UpdateLayout() {
@@ -186,10 +247,10 @@ void TextEditControl::UpdateLayout() {
         width = NoWrapTextWidth;
     int32_t limit = 1;
     if (m_multiLine) {
-        if (m_verticalScrollBar != 0 || m_growWhileTyping)
+        if (ScrollsVertically() || m_growWhileTyping)
             limit = ManyLinesLimit;
         else
-            limit = std::max(1, (m_rect.bottom - m_rect.top - 2 * m_inset) / LineHeight());
+            limit = VisibleLineCount();
     }
     if (width != m_lines.TextWidth() || limit != m_lines.LineLimit()) {
         m_lines.SetTextWidth(width);
@@ -200,6 +261,9 @@ void TextEditControl::UpdateLayout() {
 
 void TextEditControl::AdjustRequestedRect(Rect, Rect, bool&) {
     int32_t width = m_lines.TextWidth(), limit = m_lines.LineLimit();
+    // The view follows the inner Rect, within the margins.
+    if (ScrollView* view = FirstScrollView())
+        view->SetRect(m_innerRect);
     UpdateLayout();
     if (m_resizing || (width == m_lines.TextWidth() && limit == m_lines.LineLimit()))
         return;
@@ -255,8 +319,40 @@ TextEditLines& TextEditControl::Lines() {
     return m_lines;
 }
 
+void TextEditControl::SetViewMargins() {
+    uint8_t left = 0, top = 0, right = 0, bottom = 0;
+    // Around a scroll bar's text the view keeps 2 pixels free on every side;
+    // the other controls keep their inset.
+    if (m_horizontalScrollBar != 0 || m_verticalScrollBar != 0 || m_horizontalBarStyle != 0 ||
+        m_verticalBarStyle != 0)
+        left = top = right = bottom = 2;
+    m_marginLeft = left;
+    m_marginTop = top;
+    m_marginRight = right;
+    m_marginBottom = bottom;
+}
+
 void TextEditControl::Realise() {
+    // The port draws (and scrolls its view's pixels) in the window the
+    // control shows in, which may have been made after it was linked.
+    if (m_nativeWindow != nullptr && m_port.m_window != m_nativeWindow->m_window)
+        AttachNativeWindow(m_nativeWindow, false);
+    SetViewMargins();
+    bool scrolls = m_autoScroll || m_horizontalScrollable != 0 || m_verticalScrollable != 0 ||
+                   m_horizontalScrollBar != 0 || m_verticalScrollBar != 0 || m_horizontalBarStyle != 0 ||
+                   m_verticalBarStyle != 0;
+    // A control that scrolls shows its text through a view of its own, made
+    // before the bars so that they scroll it; the object deletes it.
+    if (scrolls && FirstScrollView() == nullptr)
+        new ScrollView(this, 0, 0, m_rect);
     VisualObject::Realise();
+    if (m_autoScroll)
+        m_horizontalScrollable = 1;
+    // A control that scrolls vertically has more than one line.
+    if (m_verticalScrollable != 0)
+        m_multiLine = true;
+    if (ScrollView* view = FirstScrollView())
+        view->SetRect(m_innerRect);
     m_lineHeight = 0;
     if (!m_text) {
         m_text = std::make_unique<MemoryBlock>();
@@ -266,6 +362,9 @@ void TextEditControl::Realise() {
     }
     m_lines.Invalidate();
     UpdateLayout();
+    // A pixel a step sideways (8 to a page), a line a step down.
+    SetScrollSteps(1, static_cast<int16_t>(LineHeight()), 8, 1);
+    UpdateScrollRange();
     // A single-line control starts all selected, a multi-line one at 0.
     if (m_multiLine)
         m_anchor = m_caret = 0;
@@ -296,6 +395,7 @@ void TextEditControl::SelectRange(int32_t from, int32_t to) {
         SetSelection(0, TextEndOffset);
     else
         SetSelection(from, to);
+    ScrollSelectionIntoView();
 }
 
 // --- Positions ---
@@ -356,7 +456,7 @@ void TextEditControl::PaintLines(HDC dc, Point topLeft, int32_t first, int32_t l
 }
 
 void TextEditControl::DrawLines(HDC dc, int32_t left, int32_t top, int32_t bottom, int32_t first,
-                                int32_t last, int64_t textRgb) {
+                                int32_t last, int64_t textRgb, int32_t scrollX) {
     TextEditLines& lines = Lines();
     const uint8_t* text = LineText();
     int32_t length = TextLength();
@@ -374,7 +474,7 @@ void TextEditControl::DrawLines(HDC dc, int32_t left, int32_t top, int32_t botto
         if (y >= bottom || start > length)
             break;
         int32_t end = lines.LineDrawnEnd(line);
-        int32_t x = left + Justify(line);
+        int32_t x = left - scrollX + Justify(line);
         // Runs of printable characters, short enough for 16-bit lengths;
         // the codes of styled text are stepped over, not drawn.
         for (int32_t at = start; at < end && x < right;) {
@@ -395,7 +495,8 @@ void TextEditControl::DrawLines(HDC dc, int32_t left, int32_t top, int32_t botto
 }
 
 void TextEditControl::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) {
-    if (frameOnly || m_nativeWindow == nullptr || m_nativeWindow->m_deviceState == nullptr) {
+    bool bars = m_horizontalScrollBar != 0 || m_verticalScrollBar != 0;
+    if (frameOnly || bars || m_nativeWindow == nullptr || m_nativeWindow->m_deviceState == nullptr) {
         VisualObject::PaintSelf(cursor, piece, frameOnly);
         return;
     }
@@ -406,15 +507,52 @@ void TextEditControl::PaintSelf(const ViewCursor& cursor, Rect piece, bool frame
     DeleteObject(brush);
     if (m_border)
         gui::DrawSunkenEdge(dc, box);
-    Rect area = piece;
-    area.left = static_cast<int16_t>(area.left + m_inset);
-    area.top = static_cast<int16_t>(area.top + m_inset);
-    area.right = static_cast<int16_t>(area.right - m_inset);
-    area.bottom = static_cast<int16_t>(area.bottom - m_inset);
+    // A control with a view draws its lines through it (PaintContents).
+    if (FirstScrollView() != nullptr)
+        return;
+    Rect area = TextArea(piece);
     int level = SaveDC(dc);
     IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
     DrawLines(dc, area.left, area.top, area.bottom, 0, ManyLinesLimit);
     if (SelectionShown())
         DrawSelection(dc, area);
     RestoreDC(dc, level);
+}
+
+Rect TextEditControl::TextArea(Rect piece) const {
+    Rect area = piece;
+    area.left = static_cast<int16_t>(area.left + m_inset);
+    area.top = static_cast<int16_t>(area.top + m_inset);
+    area.right = static_cast<int16_t>(area.right - m_inset);
+    area.bottom = static_cast<int16_t>(area.bottom - m_inset);
+    return area;
+}
+
+void TextEditControl::PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical,
+                                    Rect piece, Rect clip) {
+    // Without a view of its own the control drew its lines with its self.
+    if (cursor.ownRect || cursor.own == nullptr || m_nativeWindow == nullptr ||
+        m_nativeWindow->m_deviceState == nullptr)
+        return;
+    HDC dc = m_nativeWindow->m_deviceState->m_dc;
+    Rect area = TextArea(piece);
+    Rect shown = area;
+    if (!shown.Intersect(clip))
+        return;
+    int level = SaveDC(dc);
+    RECT box{shown.left, shown.top, shown.right, shown.bottom};
+    HBRUSH brush = CreateSolidBrush(FieldColourRgb(m_port.m_backColour));
+    FillRect(dc, &box, brush);
+    DeleteObject(brush);
+    IntersectClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
+    DrawLines(dc, area.left, area.top, area.bottom, vertical, ManyLinesLimit, -1, horizontal);
+    if (SelectionShown())
+        DrawSelection(dc, area);
+    RestoreDC(dc, level);
+}
+
+void TextEditControl::ScrollContents(const ViewCursor& cursor, Rect piece, int32_t horizontalSteps,
+                                     int32_t verticalSteps) {
+    VisualObject::ScrollContents(cursor, piece, horizontalSteps, verticalSteps);
+    UpdateSelectionShown();
 }

@@ -66,6 +66,25 @@ public:
     // The control's face, its border and its lines, drawn where the piece
     // puts it.
     void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
+    // A control that scrolls (a scroll bar, or sideways as it is typed)
+    // shows its lines through a view of its own: the lines of the view's
+    // piece from its vertical position (in lines), moved left by its
+    // horizontal one (in pixels).
+    void PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
+                       Rect clip) override;
+    // The scroll range: sideways 1000 line heights for a control that
+    // scrolls that way, else 0; down, the lines up to the text end once
+    // they are laid out (positions 0 to the last line).
+    void UpdateScrollRange();
+    // The view's pixels moved; the caret is shown again at its new place.
+    void ScrollContents(const ViewCursor& cursor, Rect piece, int32_t horizontalSteps,
+                        int32_t verticalSteps) override;
+    // The primary view scrolled so that the selection's ends (the caret's
+    // end first when both do not fit), 4 pixels and a line beyond, show.
+    void ScrollSelectionIntoView();
+    // The primary view's positions: pixels sideways and lines down (0 and
+    // 0 without a view).
+    void ScrollPosition(int32_t& x, int32_t& line) const;
 
     // A new rectangle recomputes the text width and the line limit; when
     // either changed (and the control is not resizing itself) the control is
@@ -145,6 +164,9 @@ public:
     TextEditLines& Lines();
     int32_t LineHeight();
     int32_t TextAreaWidth() const;
+    int32_t TextAreaHeight() const;
+    // The whole lines the text area shows, at least 1.
+    int32_t VisibleLineCount();
     // The point of an offset: x within the text area (justified) and its
     // line; clipped is set when x was cut to the text width.
     void PositionToPoint(int32_t offset, int32_t& x, int32_t& line, bool& clipped);
@@ -312,7 +334,13 @@ private:
     // The lines in the port's text colour, or in textRgb when it is not
     // negative.
     void DrawLines(platform::HDC dc, int32_t left, int32_t top, int32_t bottom, int32_t first, int32_t last,
-                   int64_t textRgb = -1);
+                   int64_t textRgb = -1, int32_t scrollX = 0);
+    // The piece within the inset.
+    Rect TextArea(Rect piece) const;
+    // The view margins: 2 on every side of a control with a scroll bar.
+    void SetViewMargins();
+    bool ScrollsVertically() const;
+    bool ScrollsHorizontally() const;
     // The highlight over the text area: inverted in the classic look, the
     // lines drawn again in the highlight colours in the 3-D look.
     void DrawSelection(platform::HDC dc, Rect area);

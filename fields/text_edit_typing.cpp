@@ -22,6 +22,7 @@
 #include "platform/gui/virtual_keys.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
 #include "shell/native_windows/window_services.h"
@@ -105,6 +106,7 @@ void TextEditControl::AfterEdit(int32_t offset, int32_t removed, int32_t inserte
     }
     if (m_realised)
         Invalidate(true, false);
+    ScrollSelectionIntoView();
     UpdateSelectionShown();
 }
 
@@ -269,6 +271,9 @@ void TextEditControl::MoveVertically(int32_t count, bool extend) {
 bool TextEditControl::HandleKey(const KeyCode& key) {
     int32_t oldLow = std::min(m_anchor, m_caret), oldHigh = std::max(m_anchor, m_caret);
     bool taken = DispatchKey(key);
+    // A disabled control's keys scrolled its view.
+    if (m_disabled == 0)
+        ScrollSelectionIntoView();
     UpdateSelectionShown();
     RepaintSelectionChange(oldLow, oldHigh);
     return taken;
@@ -281,12 +286,21 @@ bool TextEditControl::DispatchKey(const KeyCode& key) {
     }
     if (!key.IsSpecial())
         return false;
+    // A disabled control only scrolls its view by the key (the key numbers
+    // are the scroll commands).
+    if (m_disabled != 0) {
+        ScrollView* view = PrimaryScrollView();
+        if (view == nullptr)
+            return false;
+        view->ScrollByCommand(static_cast<int16_t>(key.KeyNumber()));
+        return true;
+    }
     bool shift = key.HasShift();
     bool control = key.HasControl();
     TextEditLines& lines = Lines();
     int32_t start = shift ? m_caret : m_anchor;
     int32_t low = std::min(m_anchor, m_caret), high = std::max(m_anchor, m_caret);
-    int32_t viewLines = std::max(1, (m_rect.bottom - m_rect.top - 2 * m_inset) / LineHeight());
+    int32_t viewLines = VisibleLineCount();
     switch (key.KeyNumber()) {
     case KeyUp:
     case KeyDown:
