@@ -33,6 +33,9 @@ constexpr int32_t SingleLineGrowthLimit = 16000;
 constexpr int32_t HorizontalRangeLines = 1000;
 // The pixels beyond the caret that scrolling into view shows.
 constexpr int32_t CaretRoom = 4;
+// The fill pattern that draws nothing, and the solid one used meanwhile.
+constexpr int16_t TransparentPattern = 15;
+constexpr int16_t SolidPattern = 0;
 
 } // namespace
 
@@ -502,9 +505,12 @@ void TextEditControl::PaintSelf(const ViewCursor& cursor, Rect piece, bool frame
     }
     HDC dc = m_nativeWindow->m_deviceState->m_dc;
     RECT box{piece.left, piece.top, piece.right, piece.bottom};
-    HBRUSH brush = CreateSolidBrush(FieldColourRgb(m_port.m_backColour));
-    FillRect(dc, &box, brush);
-    DeleteObject(brush);
+    // Pattern 15 leaves the parent's face showing through.
+    if (m_port.m_fillPattern != TransparentPattern) {
+        HBRUSH brush = CreateSolidBrush(FieldColourRgb(m_port.m_backColour));
+        FillRect(dc, &box, brush);
+        DeleteObject(brush);
+    }
     if (m_border)
         gui::DrawSunkenEdge(dc, box);
     // A control with a view draws its lines through it (PaintContents).
@@ -540,10 +546,12 @@ void TextEditControl::PaintContents(const ViewCursor& cursor, int32_t horizontal
     if (!shown.Intersect(clip))
         return;
     int level = SaveDC(dc);
-    RECT box{shown.left, shown.top, shown.right, shown.bottom};
-    HBRUSH brush = CreateSolidBrush(FieldColourRgb(m_port.m_backColour));
-    FillRect(dc, &box, brush);
-    DeleteObject(brush);
+    if (m_port.m_fillPattern != TransparentPattern) {
+        RECT box{shown.left, shown.top, shown.right, shown.bottom};
+        HBRUSH brush = CreateSolidBrush(FieldColourRgb(m_port.m_backColour));
+        FillRect(dc, &box, brush);
+        DeleteObject(brush);
+    }
     IntersectClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
     DrawLines(dc, area.left, area.top, area.bottom, vertical, ManyLinesLimit, -1, horizontal);
     if (SelectionShown())
@@ -555,4 +563,24 @@ void TextEditControl::ScrollContents(const ViewCursor& cursor, Rect piece, int32
                                      int32_t verticalSteps) {
     VisualObject::ScrollContents(cursor, piece, horizontalSteps, verticalSteps);
     UpdateSelectionShown();
+}
+
+void TextEditControl::PutAsideFillPattern() {
+    if (m_patternSaved || m_port.m_fillPattern != TransparentPattern)
+        return;
+    m_savedFillPattern = m_port.m_fillPattern;
+    m_patternSaved = true;
+    m_port.m_fillPattern = SolidPattern;
+    if (m_realised)
+        Invalidate(true, true);
+}
+
+void TextEditControl::RestoreFillPattern() {
+    if (!m_patternSaved)
+        return;
+    m_port.m_fillPattern = m_savedFillPattern;
+    m_patternSaved = false;
+    // The parent's face is drawn again beneath the text.
+    if (m_realised)
+        Invalidate(true, true);
 }

@@ -313,6 +313,20 @@ public:
     void SetAutoTabLength(int32_t length) { m_autoTabLength = length; }
     int32_t AutoTabsPosted() const { return m_autoTabs; }
     void SetGrowWhileTyping(bool on) { m_growWhileTyping = on; }
+    // A single-line text keeps its blanks at both ends when the field is
+    // left.
+    void SetKeepBlanks(bool on) { m_keepBlanks = on; }
+    // A double click delivered to the control becomes a field event of
+    // type 22, sub type 4.
+    void SetDoubleClickRaisesEvent(bool on) { m_doubleClickEvent = on; }
+
+    // --- The transparent fill while editing ---
+    // A control whose port fills with pattern 15 (nothing: its parent shows
+    // through) puts that pattern aside while it is edited, filling solidly
+    // (pattern 0), and redraws; restoring puts it back and redraws.
+    void PutAsideFillPattern();
+    void RestoreFillPattern();
+    bool FillPatternPutAside() const { return m_patternSaved; }
 
 private:
     // The style or the colour (the other StyleLeftAlone) set as SetStyleNumber
@@ -369,6 +383,8 @@ private:
     // become blanks (tabs stay; in a multi-line control line ends stay),
     // letters are upper-cased, and the text stops at the line limit.
     void FilterInserted(std::vector<uint8_t>& bytes);
+    // Blanks at both ends of the text removed.
+    void TrimBlanks();
 
     TextEditLines m_lines{*this};
     std::unique_ptr<TextEditMeasure> m_measure;
@@ -402,6 +418,10 @@ private:
     bool m_decimalAllowed = false;
     bool m_exponentAllowed = false;
     bool m_growWhileTyping = false;
+    bool m_keepBlanks = false;
+    bool m_doubleClickEvent = false;
+    int16_t m_savedFillPattern = 0;
+    bool m_patternSaved = false;
     // Mouse selection: the press's words, kept while dragging by words.
     bool m_selectingWords = false;
     int32_t m_wordAnchor = 0;

@@ -5,6 +5,7 @@
 
 #include "core/host/action_result.h"
 #include "core/host/clipboard_transfers.h"
+#include "core/host/program_state.h"
 #include "core/host/screen_values.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/key_code.h"
@@ -30,6 +31,8 @@ namespace {
 constexpr int16_t CaretWidth = 2;
 // A disabled single-line control's block caret.
 constexpr int16_t DisabledCaretWidth = 3;
+// A disabled multi-line control's block caret, at most this wide and high.
+constexpr int32_t DisabledBlockCaret = 8;
 // The text beam (a cursor-shape code).
 constexpr int32_t TextBeamCursor = 3;
 
@@ -82,8 +85,20 @@ void TextEditControl::ShowSelection(bool show) {
     Point origin{area.left, area.top};
     int16_t height = static_cast<int16_t>(LineHeight());
     if (IsDisabled()) {
-        if (m_multiLine)
+        // A multi-line control shows a block of at most 8 by 8 pixels, and
+        // only while the shell's field option is on.
+        if (m_multiLine) {
+            const ShellFlags* flags = ProgramState().settings.shellFlags();
+            if (flags == nullptr || flags->fieldOption == 0)
+                return;
+            height = static_cast<int16_t>(std::min<int32_t>(DisabledBlockCaret, area.bottom - area.top));
+            int16_t width =
+                static_cast<int16_t>(std::min<int32_t>(DisabledBlockCaret, area.right - area.left));
+            ScreenValues().createCaretFor(this, area, origin, width, height);
+            ScreenValues().setCaretPosition(this, 0, 0);
+            ScreenValues().showCaretIfOwned(this);
             return;
+        }
         ScreenValues().createCaretFor(this, area, origin, DisabledCaretWidth, height);
         ScreenValues().setCaretPosition(this, 0, 0);
         ScreenValues().showCaretIfOwned(this);
@@ -167,6 +182,9 @@ void TextEditControl::TrackMouse(int16_t phase, Point point, int32_t, int32_t, u
         UpdateSelectionShown();
         return;
     }
+    // Tracking fills solidly: a transparent fill is put aside.
+    if (phase >= TrackPressed && phase <= TrackPressedExtending)
+        PutAsideFillPattern();
     if ((phase == TrackPressed || phase == TrackPressedExtending) && !m_mouseSelectingGuard) {
         m_mouseSelectingGuard.emplace(m_mouseSelecting, true);
         ScreenValues().releaseCaret(this);

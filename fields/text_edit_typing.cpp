@@ -30,6 +30,9 @@
 
 namespace {
 
+// The command whose re-labelled message leaves a single-line text untrimmed.
+constexpr int32_t CommandKeepsBlanks = 60;
+
 constexpr uint8_t BackspaceCharacter = 8;
 constexpr uint8_t DeleteCharacter = 5;
 // A single-line field that does not scroll refuses a character that would
@@ -526,6 +529,21 @@ void TextEditControl::Paste() {
     ReplaceSelection(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
+void TextEditControl::TrimBlanks() {
+    const uint8_t* text = LineText();
+    int32_t length = TextLength();
+    int32_t from = 0, to = length;
+    while (from < to && text[from] == ' ')
+        ++from;
+    while (to > from && text[to - 1] == ' ')
+        --to;
+    if (from == 0 && to == length)
+        return;
+    // The kept characters are copied out before the text is replaced.
+    std::vector<uint8_t> kept(text + from, text + to);
+    SetTextBytesAndLines(kept.data(), static_cast<int32_t>(kept.size()), true);
+}
+
 void TextEditControl::HandleEvent(PendingAction& action, ActionResult& result) {
     // Return in a multi-line or growing control is a key for the text, never
     // the default button's.
@@ -564,6 +582,37 @@ void TextEditControl::HandleEvent(PendingAction& action, ActionResult& result) {
         break;
     case EventMenuOpening:
         UpdateEditMenuFor();
+        break;
+    case EventDoubleClickOnObject:
+        if (!m_doubleClickEvent) {
+            HandleObjectEvent(*this, action, result);
+            return;
+        }
+        result.Replace(NewFieldEvent22(this, FieldEventDoubleClick));
+        return;
+    case EventGoDelivered:
+        // Going to the field: a multi-line control in a repeating row shows
+        // its selection again, a single-line one selects its whole text.
+        if (m_multiLine) {
+            if (m_parent != nullptr && m_parent->m_kindCode == ObjectKindRepeatingRows) {
+                SetSelection(m_anchor, m_caret);
+                ScrollSelectionIntoView();
+            }
+        } else {
+            SelectRange(0, -1);
+        }
+        break;
+    case EventRelabelledMessage:
+        RestoreFillPattern();
+        // Leaving the field trims a single-line text, unless the message was
+        // command 60.
+        if (!m_multiLine && !m_keepBlanks &&
+            !(event->SubType() == EventWrappedCommand && event->Extra() == CommandKeepsBlanks))
+            TrimBlanks();
+        break;
+    case EventFocusMoved:
+    case EventGoToCell:
+        PutAsideFillPattern();
         break;
     case EventSimulatedPress:
     case EventSimulatedClick:
