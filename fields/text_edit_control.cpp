@@ -16,6 +16,7 @@
 #include "shell/drawing/drawing_values.h"
 #include "shell/drawing/font_cache.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/painting.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/view_cursor.h"
 #include "windows/container_object.h"
@@ -497,13 +498,7 @@ void TextEditControl::DrawLines(HDC dc, int32_t left, int32_t top, int32_t botto
         SelectObject(dc, old);
 }
 
-void TextEditControl::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) {
-    bool bars = m_horizontalScrollBar != 0 || m_verticalScrollBar != 0;
-    if (frameOnly || bars || m_nativeWindow == nullptr || m_nativeWindow->m_deviceState == nullptr) {
-        VisualObject::PaintSelf(cursor, piece, frameOnly);
-        return;
-    }
-    HDC dc = m_nativeWindow->m_deviceState->m_dc;
+void TextEditControl::PaintFace(HDC dc, Rect piece) {
     RECT box{piece.left, piece.top, piece.right, piece.bottom};
     // Pattern 15 leaves the parent's face showing through.
     if (m_port.m_fillPattern != TransparentPattern) {
@@ -513,6 +508,16 @@ void TextEditControl::PaintSelf(const ViewCursor& cursor, Rect piece, bool frame
     }
     if (m_border)
         gui::DrawSunkenEdge(dc, box);
+}
+
+void TextEditControl::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) {
+    bool bars = m_horizontalScrollBar != 0 || m_verticalScrollBar != 0;
+    if (frameOnly || bars || m_nativeWindow == nullptr || m_nativeWindow->m_deviceState == nullptr) {
+        VisualObject::PaintSelf(cursor, piece, frameOnly);
+        return;
+    }
+    HDC dc = m_nativeWindow->m_deviceState->m_dc;
+    PaintFace(dc, piece);
     // A control with a view draws its lines through it (PaintContents).
     if (FirstScrollView() != nullptr)
         return;
@@ -583,4 +588,65 @@ void TextEditControl::RestoreFillPattern() {
     // The parent's face is drawn again beneath the text.
     if (m_realised)
         Invalidate(true, true);
+}
+
+class TextEditControl::SwappedText {
+public:
+    SwappedText(TextEditControl& control, const uint8_t* bytes, int32_t length) : m_control(control) {
+        auto block = std::make_unique<MemoryBlock>();
+        length = std::max(length, 0);
+        if (!block->Resize(std::max(length, 1)))
+            FatalOutOfMemory();
+        if (length > 0)
+            std::memcpy(block->Data(), bytes, static_cast<size_t>(length));
+        block->SetLength(length);
+        m_saved = std::move(control.m_text);
+        control.m_text = std::move(block);
+        control.m_lines.Invalidate();
+    }
+    ~SwappedText() {
+        m_control.m_text = std::move(m_saved);
+        m_control.m_lines.Invalidate();
+    }
+    SwappedText(const SwappedText&) = delete;
+    SwappedText& operator=(const SwappedText&) = delete;
+
+private:
+    TextEditControl& m_control;
+    std::unique_ptr<MemoryBlock> m_saved;
+};
+
+void TextEditControl::PaintWithText(HDC dc, Rect piece, const uint8_t* bytes, int32_t length, Rect update) {
+    Rect shown = piece;
+    if (dc == nullptr || !shown.Intersect(update))
+        return;
+    SwappedText swapped(*this, bytes, length);
+    int level = SaveDC(dc);
+    IntersectClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
+    PaintFace(dc, piece);
+    // The text lies where the control's view (or its Rect) puts it, moved
+    // with the piece.
+    Rect box = FirstScrollView() != nullptr ? FirstScrollView()->m_rect : m_rect;
+    box.Offset(static_cast<int16_t>(piece.left - m_rect.left), static_cast<int16_t>(piece.top - m_rect.top));
+    Rect area = TextArea(box);
+    Rect clip = area;
+    if (clip.Intersect(shown)) {
+        IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+        DrawLines(dc, area.left, area.top, area.bottom, 0, ManyLinesLimit);
+    }
+    RestoreDC(dc, level);
+}
+
+void TextEditControl::RepaintAll() {
+    if (!m_realised)
+        return;
+    ViewCursor cursor;
+    int32_t horizontal = 0, vertical = 0;
+    Rect piece{};
+    // The pieces are gathered first: painting walks the pieces itself.
+    std::vector<Rect> pieces;
+    while (NextVisiblePiece(cursor, horizontal, vertical, piece))
+        pieces.push_back(piece);
+    for (const Rect& each : pieces)
+        PaintObjectNow(*this, each);
 }

@@ -85,6 +85,14 @@ public:
     // The primary view's positions: pixels sideways and lines down (0 and
     // 0 without a view).
     void ScrollPosition(int32_t& x, int32_t& line) const;
+    // Draws the control on another context (a printer's) as if its text
+    // were the bytes: its face and border in the piece, and its lines from
+    // the first, unscrolled, where they meet the update Rect. Its own text,
+    // views and selection are left as they were; the lines are laid out
+    // again when next asked.
+    void PaintWithText(platform::HDC dc, Rect piece, const uint8_t* bytes, int32_t length, Rect update);
+    // Every visible piece erased and painted again at once.
+    void RepaintAll();
 
     // A new rectangle recomputes the text width and the line limit; when
     // either changed (and the control is not resizing itself) the control is
@@ -351,6 +359,11 @@ private:
                    int64_t textRgb = -1, int32_t scrollX = 0);
     // The piece within the inset.
     Rect TextArea(Rect piece) const;
+    // The face (the back colour unless the fill is transparent) and the
+    // border in the box.
+    void PaintFace(platform::HDC dc, Rect box);
+    // The text block swapped for other bytes while it lives.
+    class SwappedText;
     // The view margins: 2 on every side of a control with a scroll bar.
     void SetViewMargins();
     bool ScrollsVertically() const;
