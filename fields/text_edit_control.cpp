@@ -10,6 +10,7 @@
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
+#include "platform/draw/system_metrics.h"
 #include "platform/draw/text.h"
 #include "platform/gui/control_drawing.h"
 #include "shell/drawing/device_state.h"
@@ -20,6 +21,7 @@
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/view_cursor.h"
 #include "windows/container_object.h"
+#include "windows/navigation.h"
 
 using namespace platform;
 
@@ -37,6 +39,12 @@ constexpr int32_t CaretRoom = 4;
 // The fill pattern that draws nothing, and the solid one used meanwhile.
 constexpr int16_t TransparentPattern = 15;
 constexpr int16_t SolidPattern = 0;
+// The border and scroll-bar settings of a field's class record.
+constexpr int16_t BorderSettingNone = 0;
+constexpr int16_t BorderSettingBorder = 1;
+constexpr int16_t BorderSettingVertical = 2;
+constexpr int16_t BorderSettingHorizontal = 3;
+constexpr int16_t BorderSettingBoth = 4;
 
 } // namespace
 
@@ -268,6 +276,15 @@ void TextEditControl::AdjustRequestedRect(Rect, Rect, bool&) {
     // The view follows the inner Rect, within the margins.
     if (ScrollView* view = FirstScrollView())
         view->SetRect(m_innerRect);
+    // A control whose height grows with its parent fits its class again,
+    // unless a combo holds it or it has room for 2 lines or more.
+    bool inCombo = m_parent != nullptr &&
+                   (m_parent->m_kindCode == ObjectKindCombo || m_parent->m_kindCode == ObjectKindComboField);
+    bool roomy = m_multiLine && TextAreaHeight() >= 2 * LineHeight();
+    if (m_growsHeight != 0 && !inCombo && !roomy && !m_fitting) {
+        ScopedValue<bool> fitting(m_fitting, true);
+        FitToClassDefinition();
+    }
     UpdateLayout();
     if (m_resizing || (width == m_lines.TextWidth() && limit == m_lines.LineLimit()))
         return;
@@ -649,4 +666,59 @@ void TextEditControl::RepaintAll() {
         pieces.push_back(piece);
     for (const Rect& each : pieces)
         PaintObjectNow(*this, each);
+}
+
+int16_t TextEditControl::ClassBorderSetting() const {
+    if (m_classBorderSetting >= BorderSettingNone && m_classBorderSetting <= BorderSettingBoth)
+        return m_classBorderSetting;
+    bool horizontal = m_horizontalScrollBar != 0, vertical = m_verticalScrollBar != 0;
+    if (horizontal && vertical)
+        return BorderSettingBoth;
+    if (horizontal)
+        return BorderSettingHorizontal;
+    if (vertical)
+        return BorderSettingVertical;
+    return m_border ? BorderSettingBorder : BorderSettingNone;
+}
+
+void TextEditControl::FitToClassDefinition() {
+    int16_t setting = ClassBorderSetting();
+    int32_t lineHeight = LineHeight();
+    int32_t height = m_rect.bottom - m_rect.top;
+    int32_t barHeight = platform::GetSystemMetrics(platform::SM_CYHSCROLL);
+    bool horizontalBar = false;
+    if (setting == BorderSettingHorizontal || setting == BorderSettingBoth) {
+        int32_t needed = barHeight + (m_noBarMinimum != 0 ? 0 : lineHeight);
+        if (height > needed) {
+            horizontalBar = true;
+            height -= barHeight;
+        }
+    }
+    bool multiLine = height >= 2 * lineHeight;
+    bool verticalBar = multiLine && (setting == BorderSettingVertical || setting == BorderSettingBoth);
+    bool border = setting >= BorderSettingBorder && setting <= BorderSettingBoth;
+    auto flag = [](bool on) { return static_cast<uint8_t>(on ? 1 : 0); };
+    bool changed = multiLine != m_multiLine || m_autoScroll == multiLine ||
+                   flag(horizontalBar) != m_horizontalScrollBar || flag(verticalBar) != m_verticalScrollBar ||
+                   border != m_border || flag(multiLine) != m_verticalScrollable;
+    if (!changed)
+        return;
+    m_multiLine = multiLine;
+    m_autoScroll = !multiLine;
+    m_horizontalScrollBar = flag(horizontalBar);
+    m_verticalScrollBar = flag(verticalBar);
+    m_horizontalScrollable = flag(horizontalBar || !multiLine);
+    m_verticalScrollable = flag(multiLine);
+    m_border = border;
+    m_lines.Invalidate();
+    if (!m_realised)
+        return;
+    Realise();
+    Invalidate(true, true);
+}
+
+void TextEditControl::NoticeObject(VisualObject* object) {
+    auto* other = dynamic_cast<TextEditControl*>(object);
+    if (other != nullptr && other != this && other->m_multiLine != m_multiLine && m_growsHeight != 0)
+        FitToClassDefinition();
 }

@@ -104,6 +104,24 @@ public:
     // right-justified, by half each side when centred, else to the right).
     // Forced, the rectangle is fitted exactly, narrower or shorter too.
     void GrowToFit(bool force);
+    // The border and scroll-bar setting of the field's record in its window
+    // class: 0 none, 1 a border, 2 a vertical bar, 3 a horizontal bar, 4
+    // both (a bar comes with a border). The field's builder gives it; until
+    // then the control's present border and bars stand for it.
+    void SetClassBorderSetting(int16_t setting) { m_classBorderSetting = setting; }
+    int16_t ClassBorderSetting() const;
+    // Fits the control to its class's setting and its present height: a
+    // horizontal bar stays only while the height exceeds the bar's height
+    // plus a line (the bar alone with the no-bar-minimum flag) and takes
+    // its height; what is left decides one line scrolling sideways (less
+    // than 2 line heights) or several scrolling down, a vertical bar only
+    // with several lines. When anything changed the control is realised
+    // again and redrawn.
+    void FitToClassDefinition();
+    // Told of another text edit control whose multi-line state differs
+    // from this one's: a control whose height grows with its parent fits
+    // itself to its class again.
+    void NoticeObject(VisualObject* object) override;
 
     void SetJustification(TextJustification justification);
     TextJustification Justification() const { return m_justification; }
@@ -435,6 +453,9 @@ private:
     bool m_doubleClickEvent = false;
     int16_t m_savedFillPattern = 0;
     bool m_patternSaved = false;
+    int16_t m_classBorderSetting = -1;
+    // Set while the control fits itself to its class.
+    bool m_fitting = false;
     // Mouse selection: the press's words, kept while dragging by words.
     bool m_selectingWords = false;
     int32_t m_wordAnchor = 0;

@@ -13,6 +13,7 @@
 #include "core/text/key_code.h"
 #include "fields/text_edit_control.h"
 #include "platform/draw/drawing.h"
+#include "platform/draw/system_metrics.h"
 #include "platform/gui/painting.h"
 #include "platform/gui/scroll_bar.h"
 #include "shell/app/field_caret.h"
@@ -229,6 +230,101 @@ TEST_F(TextEditScroll, ADisabledControlScrollsByItsKeysAlone) {
     edit.GetSelection(anchor, caret);
     EXPECT_EQ(anchor, 5);
     EXPECT_EQ(caret, 5);
+}
+
+} // namespace
+
+namespace {
+
+// Fitting a control to its class's border and scroll-bar setting.
+class TextEditFit : public TextEditScroll {
+protected:
+    TextEditControl& MakeFitted(int16_t setting, int32_t height, bool noBarMinimum) {
+        GraphicsSettings().threeDLook = false;
+        content = new ContainerObject(1);
+        window = new NativeWindow(content, Rect::Make(10, 10, 330, 250), native_test::DocumentKind, true);
+        auto* edit = new TextEditControl(1, content, Rect::Make(20, 30, 220, 30 + height));
+        edit->SetClassBorderSetting(setting);
+        edit->m_noBarMinimum = noBarMinimum ? 1 : 0;
+        content->Realise();
+        edit->FitToClassDefinition();
+        return *edit;
+    }
+};
+
+TEST_F(TextEditFit, TheClassSettingAndTheHeightDecideLinesBarsAndBorder) {
+    // The line height and the bar height of the headless display.
+    int32_t line = 0;
+    {
+        TextEditControl& probe = MakeFitted(0, 20, false);
+        line = probe.LineHeight();
+        CloseAllWindows();
+        Pump();
+    }
+    const int32_t bar = platform::GetSystemMetrics(platform::SM_CYHSCROLL);
+    ASSERT_LT(bar + 1, 2 * line);
+    struct Case {
+        const char* name;
+        int16_t setting;
+        int32_t height;
+        bool noBarMinimum;
+        bool multiLine, horizontalBar, verticalBar, border;
+    };
+    const Case cases[] = {
+        {"none, one line", 0, line + line / 2, false, false, false, false, false},
+        {"border, three lines", 1, 3 * line, false, true, false, false, true},
+        {"vertical bar, three lines", 2, 3 * line, false, true, false, true, true},
+        {"vertical bar, one line", 2, line + line / 2, false, false, false, false, true},
+        {"horizontal bar and a line", 3, bar + line + 1, false, false, true, false, true},
+        {"horizontal bar, three lines", 3, bar + 3 * line, false, true, true, false, true},
+        {"both bars, three lines", 4, bar + 3 * line, false, true, true, true, true},
+        {"no room for the bar and a line", 3, bar + 1, false, false, false, false, true},
+        {"the bar alone with no minimum", 3, bar + 1, true, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextEditControl& edit = MakeFitted(c.setting, c.height, c.noBarMinimum);
+        EXPECT_EQ(edit.IsMultiLine(), c.multiLine);
+        EXPECT_EQ(edit.m_horizontalScrollBar != 0, c.horizontalBar);
+        EXPECT_EQ(edit.m_verticalScrollBar != 0, c.verticalBar);
+        EXPECT_EQ(edit.HasBorder(), c.border);
+        // One line scrolls sideways, several down.
+        EXPECT_EQ(edit.ScrollsAutomatically(), !c.multiLine);
+        EXPECT_EQ(edit.m_verticalBars != nullptr, c.verticalBar);
+        EXPECT_EQ(edit.m_horizontalBars != nullptr, c.horizontalBar);
+        CloseAllWindows();
+        Pump();
+    }
+}
+
+TEST_F(TextEditFit, AControlGrowingWithItsParentFitsAgain) {
+    TextEditControl& edit = MakeFitted(2, 16, false);
+    ASSERT_FALSE(edit.IsMultiLine());
+    edit.m_growsHeight = 1;
+    // Taller: several lines with the vertical bar.
+    edit.SetRect(Rect::Make(20, 30, 220, 30 + 4 * edit.LineHeight()));
+    EXPECT_TRUE(edit.IsMultiLine());
+    EXPECT_NE(edit.m_verticalScrollBar, 0);
+    CloseAllWindows();
+    Pump();
+    // Told of a control whose multi-line state differs, a control one line
+    // high that was made multi-line fits itself again, while it grows with
+    // its parent.
+    for (bool grows : {false, true}) {
+        SCOPED_TRACE(grows ? "grows" : "fixed");
+        TextEditControl& single = MakeFitted(1, 16, false);
+        single.m_growsHeight = grows ? 1 : 0;
+        TextEditControl& same = *new TextEditControl(2, content, Rect::Make(20, 150, 220, 200));
+        same.SetMultiLine(true);
+        TextEditControl& other = *new TextEditControl(3, content, Rect::Make(20, 210, 220, 226));
+        single.SetMultiLine(true);
+        single.NoticeObject(&same);
+        EXPECT_TRUE(single.IsMultiLine());
+        single.NoticeObject(&other);
+        EXPECT_EQ(single.IsMultiLine(), !grows);
+        CloseAllWindows();
+        Pump();
+    }
 }
 
 } // namespace
