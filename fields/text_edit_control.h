@@ -28,6 +28,9 @@ struct KeyCode;
 struct StyleValue;
 struct TextEditMeasure;
 
+// The notice that hands a text edit control bytes to insert.
+constexpr int16_t NotifyInsertBytes = 8;
+
 // Messages of the edit commands.
 constexpr int32_t MessageFieldNotChangeable = 1260;
 constexpr int32_t MessageCopyFailed = 4065;
@@ -237,6 +240,10 @@ public:
     // style, upper-cased with upper case; the caret goes after them and a
     // growing control fits them.
     void InsertNotifiedBytes(const uint8_t* bytes, int32_t length);
+    // Notice 8 (sent to the control itself, never broadcast) carries the
+    // bytes' address and their count: they are inserted as
+    // InsertNotifiedBytes does. Other notices go the object's way.
+    void Notify(int16_t code, intptr_t value, int32_t value2) override;
     // Pending typing reported: a control showing the formatted form of its
     // value, with a display format or an active input mask, has its data
     // shown again for editing, unless the interaction mode is 0.

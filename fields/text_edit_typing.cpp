@@ -488,6 +488,15 @@ void TextEditControl::FilterInserted(std::vector<uint8_t>& bytes) {
     }
 }
 
+void TextEditControl::Notify(int16_t code, intptr_t value, int32_t value2) {
+    if (code != NotifyInsertBytes) {
+        VisualObject::Notify(code, value, value2);
+        return;
+    }
+    if (value != 0 && value2 > 0)
+        InsertNotifiedBytes(reinterpret_cast<const uint8_t*>(value), value2);
+}
+
 void TextEditControl::InsertNotifiedBytes(const uint8_t* bytes, int32_t length) {
     if (!m_text || bytes == nullptr || length <= 0)
         return;
