@@ -217,6 +217,10 @@ bool TextEditControl::ScrollsHorizontally() const {
     return m_autoScroll || m_horizontalScrollable != 0 || m_horizontalScrollBar != 0;
 }
 
+bool TextEditControl::LinesDoNotWrap() const {
+    return (!m_multiLine && m_autoScroll) || (m_multiLine && m_horizontalScrollBar != 0);
+}
+
 void TextEditControl::UpdateScrollRange() {
     if (!m_realised)
         return;
@@ -255,7 +259,7 @@ void TextEditControl::UpdateLayout() {
         m_lines.Invalidate();
     }
     int32_t width = TextAreaWidth();
-    if (!m_multiLine && m_autoScroll)
+    if (LinesDoNotWrap())
         width = NoWrapTextWidth;
     int32_t limit = 1;
     if (m_multiLine) {
@@ -422,7 +426,7 @@ void TextEditControl::SelectRange(int32_t from, int32_t to) {
 // --- Positions ---
 
 int32_t TextEditControl::Justify(int32_t line) {
-    if (m_justification == TextJustification::Left || (!m_multiLine && m_autoScroll))
+    if (m_justification == TextJustification::Left || LinesDoNotWrap())
         return 0;
     TextEditLines& lines = Lines();
     int32_t start = lines.LineStart(line);
@@ -439,7 +443,7 @@ void TextEditControl::PositionToPoint(int32_t offset, int32_t& x, int32_t& line,
     int32_t start = lines.LineStart(line);
     x = lines.Width(start, std::min(offset, lines.LineEnd(line)));
     clipped = false;
-    if (!(!m_multiLine && m_autoScroll)) {
+    if (!LinesDoNotWrap()) {
         if (x > lines.TextWidth()) {
             x = lines.TextWidth();
             clipped = true;

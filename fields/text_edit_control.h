@@ -393,6 +393,9 @@ private:
     void SetViewMargins();
     bool ScrollsVertically() const;
     bool ScrollsHorizontally() const;
+    // Lines do not wrap (nor are they justified) in a single line that
+    // scrolls sideways, nor in several lines with a horizontal bar.
+    bool LinesDoNotWrap() const;
     // The highlight over the text area: inverted in the classic look, the
     // lines drawn again in the highlight colours in the 3-D look.
     void DrawSelection(platform::HDC dc, Rect area);

@@ -297,6 +297,21 @@ TEST_F(TextEditFit, TheClassSettingAndTheHeightDecideLinesBarsAndBorder) {
     }
 }
 
+// Several lines with a horizontal bar do not wrap; without the bar they do.
+TEST_F(TextEditFit, AHorizontalBarKeepsLongLinesWhole) {
+    const std::string text = "a line of words far longer than the control is wide, and longer still";
+    for (int16_t setting : {int16_t{2}, int16_t{4}}) {
+        SCOPED_TRACE(setting);
+        TextEditControl& edit = MakeFitted(setting, 120, false);
+        ASSERT_TRUE(edit.IsMultiLine());
+        edit.SetTextBytesAndLines(reinterpret_cast<const uint8_t*>(text.data()),
+                                  static_cast<int32_t>(text.size()), false);
+        EXPECT_EQ(edit.Lines().LineCount() == 1, setting == 4);
+        CloseAllWindows();
+        Pump();
+    }
+}
+
 TEST_F(TextEditFit, AControlGrowingWithItsParentFitsAgain) {
     TextEditControl& edit = MakeFitted(2, 16, false);
     ASSERT_FALSE(edit.IsMultiLine());
