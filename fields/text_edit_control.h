@@ -6,8 +6,11 @@
 // where the caret shows, and the caret end), a table of display lines with
 // word wrap (TextEditLines), a justification, a line limit and a text width,
 // and paints the lines over its background in its port's font and text
-// colour, with the inset and the sunken border it was given. Typing, keys and
-// undo (text_edit_typing.cpp) change the text through the selection.
+// colour, with the inset and the sunken border it was given. A control that
+// scrolls (a scroll bar, or sideways as it is typed) shows its lines through
+// a view of its own: a pixel a step sideways, a line a step down. Typing,
+// keys and undo (text_edit_typing.cpp) change the text through the
+// selection.
 #pragma once
 
 #include <algorithm>

@@ -2,7 +2,8 @@
 // through a view of its own, whose vertical range is its lines; the keys
 // scroll the selection into view, the bar scrolls the view and the caret
 // follows it, a single-line control scrolls sideways, and a disabled control
-// scrolls by its keys alone.
+// scrolls by its keys alone. A control fits its lines and bars to its
+// class's border and scroll-bar setting and its height.
 
 #include <gtest/gtest.h>
 
