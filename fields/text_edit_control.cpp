@@ -10,13 +10,18 @@
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
+#include "platform/draw/system_metrics.h"
 #include "platform/draw/text.h"
 #include "platform/gui/control_drawing.h"
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/drawing/font_cache.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/painting.h"
+#include "shell/native_windows/scroll_view.h"
+#include "shell/native_windows/view_cursor.h"
 #include "windows/container_object.h"
+#include "windows/navigation.h"
 
 using namespace platform;
 
@@ -27,6 +32,19 @@ namespace {
 constexpr int32_t TextBlockStart = 200;
 // A single-line control this wide or wider (one that scrolls) never grows.
 constexpr int32_t SingleLineGrowthLimit = 16000;
+// The sideways range of a control that scrolls that way, in line heights.
+constexpr int32_t HorizontalRangeLines = 1000;
+// The pixels beyond the caret that scrolling into view shows.
+constexpr int32_t CaretRoom = 4;
+// The fill pattern that draws nothing, and the solid one used meanwhile.
+constexpr int16_t TransparentPattern = 15;
+constexpr int16_t SolidPattern = 0;
+// The border and scroll-bar settings of a field's class record.
+constexpr int16_t BorderSettingNone = 0;
+constexpr int16_t BorderSettingBorder = 1;
+constexpr int16_t BorderSettingVertical = 2;
+constexpr int16_t BorderSettingHorizontal = 3;
+constexpr int16_t BorderSettingBoth = 4;
 
 } // namespace
 
@@ -145,6 +163,7 @@ void TextEditControl::OnTextChanged(bool redraw) {
         m_caret = length;
     }
     VisualObject::OnTextChanged(redraw);
+    UpdateScrollRange();
 }
 
 void TextEditControl::SetMultiLine(bool on) {
@@ -170,7 +189,65 @@ int32_t TextEditControl::LineHeight() {
 }
 
 int32_t TextEditControl::TextAreaWidth() const {
-    return std::max(0, m_rect.right - m_rect.left - 2 * m_inset);
+    // A control with a view of its own shows its text in the view's Rect.
+    Rect box = FirstScrollView() != nullptr ? FirstScrollView()->m_rect : m_rect;
+    return std::max(0, box.right - box.left - 2 * m_inset);
+}
+
+int32_t TextEditControl::TextAreaHeight() const {
+    Rect box = FirstScrollView() != nullptr ? FirstScrollView()->m_rect : m_rect;
+    return std::max(0, box.bottom - box.top - 2 * m_inset);
+}
+
+int32_t TextEditControl::VisibleLineCount() {
+    return std::max(1, TextAreaHeight() / LineHeight());
+}
+
+void TextEditControl::ScrollPosition(int32_t& x, int32_t& line) const {
+    ScrollView* view = PrimaryScrollView();
+    x = view != nullptr ? view->Offset(false) : 0;
+    line = view != nullptr ? view->Offset(true) : 0;
+}
+
+bool TextEditControl::ScrollsVertically() const {
+    return m_verticalScrollable != 0 || m_verticalScrollBar != 0;
+}
+
+bool TextEditControl::ScrollsHorizontally() const {
+    return m_autoScroll || m_horizontalScrollable != 0 || m_horizontalScrollBar != 0;
+}
+
+bool TextEditControl::LinesDoNotWrap() const {
+    return (!m_multiLine && m_autoScroll) || (m_multiLine && m_horizontalScrollBar != 0);
+}
+
+void TextEditControl::UpdateScrollRange() {
+    if (!m_realised)
+        return;
+    int32_t horizontal = ScrollsHorizontally() ? HorizontalRangeLines * LineHeight() : 0;
+    // The vertical range counts the lines up to the text end: only a control
+    // that scrolls vertically lays its whole text out for it.
+    int32_t vertical = ScrollsVertically() ? std::max(1, Lines().LineCount()) - 1 : 0;
+    SetScrollRange(0, 0, horizontal, vertical);
+}
+
+void TextEditControl::ScrollSelectionIntoView() {
+    ScrollView* view = PrimaryScrollView();
+    if (view == nullptr || !m_realised)
+        return;
+    UpdateScrollRange();
+    int32_t anchorX = 0, anchorLine = 0, caretX = 0, caretLine = 0;
+    bool clipped = false;
+    PositionToPoint(m_anchor, anchorX, anchorLine, clipped);
+    PositionToPoint(m_caret, caretX, caretLine, clipped);
+    // The caret's own end shows when both do not fit.
+    int32_t top = std::min(anchorLine, caretLine), bottom = std::max(anchorLine, caretLine) + 1;
+    if (bottom - top > VisibleLineCount())
+        top = caretLine, bottom = caretLine + 1;
+    int32_t left = std::min(anchorX, caretX), right = std::max(anchorX, caretX) + CaretRoom;
+    if (right - left > TextAreaWidth())
+        left = caretX, right = caretX + CaretRoom;
+    view->ScrollIntoView(ScrollsHorizontally() ? left : KeepScrollPosition, top, right, bottom, false);
 }
 
 void TextEditControl::UpdateLayout() {
@@ -182,14 +259,14 @@ void TextEditControl::UpdateLayout() {
         m_lines.Invalidate();
     }
     int32_t width = TextAreaWidth();
-    if (!m_multiLine && m_autoScroll)
+    if (LinesDoNotWrap())
         width = NoWrapTextWidth;
     int32_t limit = 1;
     if (m_multiLine) {
-        if (m_verticalScrollBar != 0 || m_growWhileTyping)
+        if (ScrollsVertically() || m_growWhileTyping)
             limit = ManyLinesLimit;
         else
-            limit = std::max(1, (m_rect.bottom - m_rect.top - 2 * m_inset) / LineHeight());
+            limit = VisibleLineCount();
     }
     if (width != m_lines.TextWidth() || limit != m_lines.LineLimit()) {
         m_lines.SetTextWidth(width);
@@ -200,6 +277,18 @@ void TextEditControl::UpdateLayout() {
 
 void TextEditControl::AdjustRequestedRect(Rect, Rect, bool&) {
     int32_t width = m_lines.TextWidth(), limit = m_lines.LineLimit();
+    // The view follows the inner Rect, within the margins.
+    if (ScrollView* view = FirstScrollView())
+        view->SetRect(m_innerRect);
+    // A control whose height grows with its parent fits its class again,
+    // unless a combo holds it or it has room for 2 lines or more.
+    bool inCombo = m_parent != nullptr &&
+                   (m_parent->m_kindCode == ObjectKindCombo || m_parent->m_kindCode == ObjectKindComboField);
+    bool roomy = m_multiLine && TextAreaHeight() >= 2 * LineHeight();
+    if (m_growsHeight != 0 && !inCombo && !roomy && !m_fitting) {
+        ScopedValue<bool> fitting(m_fitting, true);
+        FitToClassDefinition();
+    }
     UpdateLayout();
     if (m_resizing || (width == m_lines.TextWidth() && limit == m_lines.LineLimit()))
         return;
@@ -255,8 +344,40 @@ TextEditLines& TextEditControl::Lines() {
     return m_lines;
 }
 
+void TextEditControl::SetViewMargins() {
+    uint8_t left = 0, top = 0, right = 0, bottom = 0;
+    // Around a scroll bar's text the view keeps 2 pixels free on every side;
+    // the other controls keep their inset.
+    if (m_horizontalScrollBar != 0 || m_verticalScrollBar != 0 || m_horizontalBarStyle != 0 ||
+        m_verticalBarStyle != 0)
+        left = top = right = bottom = 2;
+    m_marginLeft = left;
+    m_marginTop = top;
+    m_marginRight = right;
+    m_marginBottom = bottom;
+}
+
 void TextEditControl::Realise() {
+    // The port draws (and scrolls its view's pixels) in the window the
+    // control shows in, which may have been made after it was linked.
+    if (m_nativeWindow != nullptr && m_port.m_window != m_nativeWindow->m_window)
+        AttachNativeWindow(m_nativeWindow, false);
+    SetViewMargins();
+    bool scrolls = m_autoScroll || m_horizontalScrollable != 0 || m_verticalScrollable != 0 ||
+                   m_horizontalScrollBar != 0 || m_verticalScrollBar != 0 || m_horizontalBarStyle != 0 ||
+                   m_verticalBarStyle != 0;
+    // A control that scrolls shows its text through a view of its own, made
+    // before the bars so that they scroll it; the object deletes it.
+    if (scrolls && FirstScrollView() == nullptr)
+        new ScrollView(this, 0, 0, m_rect);
     VisualObject::Realise();
+    if (m_autoScroll)
+        m_horizontalScrollable = 1;
+    // A control that scrolls vertically has more than one line.
+    if (m_verticalScrollable != 0)
+        m_multiLine = true;
+    if (ScrollView* view = FirstScrollView())
+        view->SetRect(m_innerRect);
     m_lineHeight = 0;
     if (!m_text) {
         m_text = std::make_unique<MemoryBlock>();
@@ -266,6 +387,9 @@ void TextEditControl::Realise() {
     }
     m_lines.Invalidate();
     UpdateLayout();
+    // A pixel a step sideways (8 to a page), a line a step down.
+    SetScrollSteps(1, static_cast<int16_t>(LineHeight()), 8, 1);
+    UpdateScrollRange();
     // A single-line control starts all selected, a multi-line one at 0.
     if (m_multiLine)
         m_anchor = m_caret = 0;
@@ -296,12 +420,13 @@ void TextEditControl::SelectRange(int32_t from, int32_t to) {
         SetSelection(0, TextEndOffset);
     else
         SetSelection(from, to);
+    ScrollSelectionIntoView();
 }
 
 // --- Positions ---
 
 int32_t TextEditControl::Justify(int32_t line) {
-    if (m_justification == TextJustification::Left || (!m_multiLine && m_autoScroll))
+    if (m_justification == TextJustification::Left || LinesDoNotWrap())
         return 0;
     TextEditLines& lines = Lines();
     int32_t start = lines.LineStart(line);
@@ -318,7 +443,7 @@ void TextEditControl::PositionToPoint(int32_t offset, int32_t& x, int32_t& line,
     int32_t start = lines.LineStart(line);
     x = lines.Width(start, std::min(offset, lines.LineEnd(line)));
     clipped = false;
-    if (!(!m_multiLine && m_autoScroll)) {
+    if (!LinesDoNotWrap()) {
         if (x > lines.TextWidth()) {
             x = lines.TextWidth();
             clipped = true;
@@ -356,7 +481,7 @@ void TextEditControl::PaintLines(HDC dc, Point topLeft, int32_t first, int32_t l
 }
 
 void TextEditControl::DrawLines(HDC dc, int32_t left, int32_t top, int32_t bottom, int32_t first,
-                                int32_t last, int64_t textRgb) {
+                                int32_t last, int64_t textRgb, int32_t scrollX) {
     TextEditLines& lines = Lines();
     const uint8_t* text = LineText();
     int32_t length = TextLength();
@@ -374,7 +499,7 @@ void TextEditControl::DrawLines(HDC dc, int32_t left, int32_t top, int32_t botto
         if (y >= bottom || start > length)
             break;
         int32_t end = lines.LineDrawnEnd(line);
-        int32_t x = left + Justify(line);
+        int32_t x = left - scrollX + Justify(line);
         // Runs of printable characters, short enough for 16-bit lengths;
         // the codes of styled text are stepped over, not drawn.
         for (int32_t at = start; at < end && x < right;) {
@@ -394,27 +519,210 @@ void TextEditControl::DrawLines(HDC dc, int32_t left, int32_t top, int32_t botto
         SelectObject(dc, old);
 }
 
+void TextEditControl::PaintFace(HDC dc, Rect piece) {
+    RECT box{piece.left, piece.top, piece.right, piece.bottom};
+    // Pattern 15 leaves the parent's face showing through.
+    if (m_port.m_fillPattern != TransparentPattern) {
+        HBRUSH brush = CreateSolidBrush(FieldColourRgb(m_port.m_backColour));
+        FillRect(dc, &box, brush);
+        DeleteObject(brush);
+    }
+    if (m_border)
+        gui::DrawSunkenEdge(dc, box);
+}
+
 void TextEditControl::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) {
-    if (frameOnly || m_nativeWindow == nullptr || m_nativeWindow->m_deviceState == nullptr) {
+    bool bars = m_horizontalScrollBar != 0 || m_verticalScrollBar != 0;
+    if (frameOnly || bars || m_nativeWindow == nullptr || m_nativeWindow->m_deviceState == nullptr) {
         VisualObject::PaintSelf(cursor, piece, frameOnly);
         return;
     }
     HDC dc = m_nativeWindow->m_deviceState->m_dc;
-    RECT box{piece.left, piece.top, piece.right, piece.bottom};
-    HBRUSH brush = CreateSolidBrush(FieldColourRgb(m_port.m_backColour));
-    FillRect(dc, &box, brush);
-    DeleteObject(brush);
-    if (m_border)
-        gui::DrawSunkenEdge(dc, box);
-    Rect area = piece;
-    area.left = static_cast<int16_t>(area.left + m_inset);
-    area.top = static_cast<int16_t>(area.top + m_inset);
-    area.right = static_cast<int16_t>(area.right - m_inset);
-    area.bottom = static_cast<int16_t>(area.bottom - m_inset);
+    PaintFace(dc, piece);
+    // A control with a view draws its lines through it (PaintContents).
+    if (FirstScrollView() != nullptr)
+        return;
+    Rect area = TextArea(piece);
     int level = SaveDC(dc);
     IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
     DrawLines(dc, area.left, area.top, area.bottom, 0, ManyLinesLimit);
     if (SelectionShown())
         DrawSelection(dc, area);
     RestoreDC(dc, level);
+}
+
+Rect TextEditControl::TextArea(Rect piece) const {
+    Rect area = piece;
+    area.left = static_cast<int16_t>(area.left + m_inset);
+    area.top = static_cast<int16_t>(area.top + m_inset);
+    area.right = static_cast<int16_t>(area.right - m_inset);
+    area.bottom = static_cast<int16_t>(area.bottom - m_inset);
+    return area;
+}
+
+void TextEditControl::PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical,
+                                    Rect piece, Rect clip) {
+    // Without a view of its own the control drew its lines with its self.
+    if (cursor.ownRect || cursor.own == nullptr || m_nativeWindow == nullptr ||
+        m_nativeWindow->m_deviceState == nullptr)
+        return;
+    HDC dc = m_nativeWindow->m_deviceState->m_dc;
+    Rect area = TextArea(piece);
+    Rect shown = area;
+    if (!shown.Intersect(clip))
+        return;
+    int level = SaveDC(dc);
+    if (m_port.m_fillPattern != TransparentPattern) {
+        RECT box{shown.left, shown.top, shown.right, shown.bottom};
+        HBRUSH brush = CreateSolidBrush(FieldColourRgb(m_port.m_backColour));
+        FillRect(dc, &box, brush);
+        DeleteObject(brush);
+    }
+    IntersectClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
+    DrawLines(dc, area.left, area.top, area.bottom, vertical, ManyLinesLimit, -1, horizontal);
+    if (SelectionShown())
+        DrawSelection(dc, area);
+    RestoreDC(dc, level);
+}
+
+void TextEditControl::ScrollContents(const ViewCursor& cursor, Rect piece, int32_t horizontalSteps,
+                                     int32_t verticalSteps) {
+    VisualObject::ScrollContents(cursor, piece, horizontalSteps, verticalSteps);
+    UpdateSelectionShown();
+}
+
+void TextEditControl::PutAsideFillPattern() {
+    if (m_patternSaved || m_port.m_fillPattern != TransparentPattern)
+        return;
+    m_savedFillPattern = m_port.m_fillPattern;
+    m_patternSaved = true;
+    m_port.m_fillPattern = SolidPattern;
+    if (m_realised)
+        Invalidate(true, true);
+}
+
+void TextEditControl::RestoreFillPattern() {
+    if (!m_patternSaved)
+        return;
+    m_port.m_fillPattern = m_savedFillPattern;
+    m_patternSaved = false;
+    // The parent's face is drawn again beneath the text.
+    if (m_realised)
+        Invalidate(true, true);
+}
+
+class TextEditControl::SwappedText {
+public:
+    SwappedText(TextEditControl& control, const uint8_t* bytes, int32_t length) : m_control(control) {
+        auto block = std::make_unique<MemoryBlock>();
+        length = std::max(length, 0);
+        if (!block->Resize(std::max(length, 1)))
+            FatalOutOfMemory();
+        if (length > 0)
+            std::memcpy(block->Data(), bytes, static_cast<size_t>(length));
+        block->SetLength(length);
+        m_saved = std::move(control.m_text);
+        control.m_text = std::move(block);
+        control.m_lines.Invalidate();
+    }
+    ~SwappedText() {
+        m_control.m_text = std::move(m_saved);
+        m_control.m_lines.Invalidate();
+    }
+    SwappedText(const SwappedText&) = delete;
+    SwappedText& operator=(const SwappedText&) = delete;
+
+private:
+    TextEditControl& m_control;
+    std::unique_ptr<MemoryBlock> m_saved;
+};
+
+void TextEditControl::PaintWithText(HDC dc, Rect piece, const uint8_t* bytes, int32_t length, Rect update) {
+    Rect shown = piece;
+    if (dc == nullptr || !shown.Intersect(update))
+        return;
+    SwappedText swapped(*this, bytes, length);
+    int level = SaveDC(dc);
+    IntersectClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
+    PaintFace(dc, piece);
+    // The text lies where the control's view (or its Rect) puts it, moved
+    // with the piece.
+    Rect box = FirstScrollView() != nullptr ? FirstScrollView()->m_rect : m_rect;
+    box.Offset(static_cast<int16_t>(piece.left - m_rect.left), static_cast<int16_t>(piece.top - m_rect.top));
+    Rect area = TextArea(box);
+    Rect clip = area;
+    if (clip.Intersect(shown)) {
+        IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+        DrawLines(dc, area.left, area.top, area.bottom, 0, ManyLinesLimit);
+    }
+    RestoreDC(dc, level);
+}
+
+void TextEditControl::RepaintAll() {
+    if (!m_realised)
+        return;
+    ViewCursor cursor;
+    int32_t horizontal = 0, vertical = 0;
+    Rect piece{};
+    // The pieces are gathered first: painting walks the pieces itself.
+    std::vector<Rect> pieces;
+    while (NextVisiblePiece(cursor, horizontal, vertical, piece))
+        pieces.push_back(piece);
+    for (const Rect& each : pieces)
+        PaintObjectNow(*this, each);
+}
+
+int16_t TextEditControl::ClassBorderSetting() const {
+    if (m_classBorderSetting >= BorderSettingNone && m_classBorderSetting <= BorderSettingBoth)
+        return m_classBorderSetting;
+    bool horizontal = m_horizontalScrollBar != 0, vertical = m_verticalScrollBar != 0;
+    if (horizontal && vertical)
+        return BorderSettingBoth;
+    if (horizontal)
+        return BorderSettingHorizontal;
+    if (vertical)
+        return BorderSettingVertical;
+    return m_border ? BorderSettingBorder : BorderSettingNone;
+}
+
+void TextEditControl::FitToClassDefinition() {
+    int16_t setting = ClassBorderSetting();
+    int32_t lineHeight = LineHeight();
+    int32_t height = m_rect.bottom - m_rect.top;
+    int32_t barHeight = platform::GetSystemMetrics(platform::SM_CYHSCROLL);
+    bool horizontalBar = false;
+    if (setting == BorderSettingHorizontal || setting == BorderSettingBoth) {
+        int32_t needed = barHeight + (m_noBarMinimum != 0 ? 0 : lineHeight);
+        if (height > needed) {
+            horizontalBar = true;
+            height -= barHeight;
+        }
+    }
+    bool multiLine = height >= 2 * lineHeight;
+    bool verticalBar = multiLine && (setting == BorderSettingVertical || setting == BorderSettingBoth);
+    bool border = setting >= BorderSettingBorder && setting <= BorderSettingBoth;
+    auto flag = [](bool on) { return static_cast<uint8_t>(on ? 1 : 0); };
+    bool changed = multiLine != m_multiLine || m_autoScroll == multiLine ||
+                   flag(horizontalBar) != m_horizontalScrollBar || flag(verticalBar) != m_verticalScrollBar ||
+                   border != m_border || flag(multiLine) != m_verticalScrollable;
+    if (!changed)
+        return;
+    m_multiLine = multiLine;
+    m_autoScroll = !multiLine;
+    m_horizontalScrollBar = flag(horizontalBar);
+    m_verticalScrollBar = flag(verticalBar);
+    m_horizontalScrollable = flag(horizontalBar || !multiLine);
+    m_verticalScrollable = flag(multiLine);
+    m_border = border;
+    m_lines.Invalidate();
+    if (!m_realised)
+        return;
+    Realise();
+    Invalidate(true, true);
+}
+
+void TextEditControl::NoticeObject(VisualObject* object) {
+    auto* other = dynamic_cast<TextEditControl*>(object);
+    if (other != nullptr && other != this && other->m_multiLine != m_multiLine && m_growsHeight != 0)
+        FitToClassDefinition();
 }

@@ -6,8 +6,11 @@
 // where the caret shows, and the caret end), a table of display lines with
 // word wrap (TextEditLines), a justification, a line limit and a text width,
 // and paints the lines over its background in its port's font and text
-// colour, with the inset and the sunken border it was given. Typing, keys and
-// undo (text_edit_typing.cpp) change the text through the selection.
+// colour, with the inset and the sunken border it was given. A control that
+// scrolls (a scroll bar, or sideways as it is typed) shows its lines through
+// a view of its own: a pixel a step sideways, a line a step down. Typing,
+// keys and undo (text_edit_typing.cpp) change the text through the
+// selection.
 #pragma once
 
 #include <algorithm>
@@ -27,6 +30,9 @@ class EventObject;
 struct KeyCode;
 struct StyleValue;
 struct TextEditMeasure;
+
+// The notice that hands a text edit control bytes to insert.
+constexpr int16_t NotifyInsertBytes = 8;
 
 // Messages of the edit commands.
 constexpr int32_t MessageFieldNotChangeable = 1260;
@@ -66,6 +72,33 @@ public:
     // The control's face, its border and its lines, drawn where the piece
     // puts it.
     void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
+    // A control that scrolls (a scroll bar, or sideways as it is typed)
+    // shows its lines through a view of its own: the lines of the view's
+    // piece from its vertical position (in lines), moved left by its
+    // horizontal one (in pixels).
+    void PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
+                       Rect clip) override;
+    // The scroll range: sideways 1000 line heights for a control that
+    // scrolls that way, else 0; down, the lines up to the text end once
+    // they are laid out (positions 0 to the last line).
+    void UpdateScrollRange();
+    // The view's pixels moved; the caret is shown again at its new place.
+    void ScrollContents(const ViewCursor& cursor, Rect piece, int32_t horizontalSteps,
+                        int32_t verticalSteps) override;
+    // The primary view scrolled so that the selection's ends (the caret's
+    // end first when both do not fit), 4 pixels and a line beyond, show.
+    void ScrollSelectionIntoView();
+    // The primary view's positions: pixels sideways and lines down (0 and
+    // 0 without a view).
+    void ScrollPosition(int32_t& x, int32_t& line) const;
+    // Draws the control on another context (a printer's) as if its text
+    // were the bytes: its face and border in the piece, and its lines from
+    // the first, unscrolled, where they meet the update Rect. Its own text,
+    // views and selection are left as they were; the lines are laid out
+    // again when next asked.
+    void PaintWithText(platform::HDC dc, Rect piece, const uint8_t* bytes, int32_t length, Rect update);
+    // Every visible piece erased and painted again at once.
+    void RepaintAll();
 
     // A new rectangle recomputes the text width and the line limit; when
     // either changed (and the control is not resizing itself) the control is
@@ -77,6 +110,24 @@ public:
     // right-justified, by half each side when centred, else to the right).
     // Forced, the rectangle is fitted exactly, narrower or shorter too.
     void GrowToFit(bool force);
+    // The border and scroll-bar setting of the field's record in its window
+    // class: 0 none, 1 a border, 2 a vertical bar, 3 a horizontal bar, 4
+    // both (a bar comes with a border). The field's builder gives it; until
+    // then the control's present border and bars stand for it.
+    void SetClassBorderSetting(int16_t setting) { m_classBorderSetting = setting; }
+    int16_t ClassBorderSetting() const;
+    // Fits the control to its class's setting and its present height: a
+    // horizontal bar stays only while the height exceeds the bar's height
+    // plus a line (the bar alone with the no-bar-minimum flag) and takes
+    // its height; what is left decides one line scrolling sideways (less
+    // than 2 line heights) or several scrolling down, a vertical bar only
+    // with several lines. When anything changed the control is realised
+    // again and redrawn.
+    void FitToClassDefinition();
+    // Told of another text edit control whose multi-line state differs
+    // from this one's: a control whose height grows with its parent fits
+    // itself to its class again.
+    void NoticeObject(VisualObject* object) override;
 
     void SetJustification(TextJustification justification);
     TextJustification Justification() const { return m_justification; }
@@ -145,6 +196,9 @@ public:
     TextEditLines& Lines();
     int32_t LineHeight();
     int32_t TextAreaWidth() const;
+    int32_t TextAreaHeight() const;
+    // The whole lines the text area shows, at least 1.
+    int32_t VisibleLineCount();
     // The point of an offset: x within the text area (justified) and its
     // line; clipped is set when x was cut to the text width.
     void PositionToPoint(int32_t offset, int32_t& x, int32_t& line, bool& clipped);
@@ -189,6 +243,10 @@ public:
     // style, upper-cased with upper case; the caret goes after them and a
     // growing control fits them.
     void InsertNotifiedBytes(const uint8_t* bytes, int32_t length);
+    // Notice 8 (sent to the control itself, never broadcast) carries the
+    // bytes' address and their count: they are inserted as
+    // InsertNotifiedBytes does. Other notices go the object's way.
+    void Notify(int16_t code, intptr_t value, int32_t value2) override;
     // Pending typing reported: a control showing the formatted form of its
     // value, with a display format or an active input mask, has its data
     // shown again for editing, unless the interaction mode is 0.
@@ -292,6 +350,20 @@ public:
     void SetAutoTabLength(int32_t length) { m_autoTabLength = length; }
     int32_t AutoTabsPosted() const { return m_autoTabs; }
     void SetGrowWhileTyping(bool on) { m_growWhileTyping = on; }
+    // A single-line text keeps its blanks at both ends when the field is
+    // left.
+    void SetKeepBlanks(bool on) { m_keepBlanks = on; }
+    // A double click delivered to the control becomes a field event of
+    // type 22, sub type 4.
+    void SetDoubleClickRaisesEvent(bool on) { m_doubleClickEvent = on; }
+
+    // --- The transparent fill while editing ---
+    // A control whose port fills with pattern 15 (nothing: its parent shows
+    // through) puts that pattern aside while it is edited, filling solidly
+    // (pattern 0), and redraws; restoring puts it back and redraws.
+    void PutAsideFillPattern();
+    void RestoreFillPattern();
+    bool FillPatternPutAside() const { return m_patternSaved; }
 
 private:
     // The style or the colour (the other StyleLeftAlone) set as SetStyleNumber
@@ -313,7 +385,21 @@ private:
     // The lines in the port's text colour, or in textRgb when it is not
     // negative.
     void DrawLines(platform::HDC dc, int32_t left, int32_t top, int32_t bottom, int32_t first, int32_t last,
-                   int64_t textRgb = -1);
+                   int64_t textRgb = -1, int32_t scrollX = 0);
+    // The piece within the inset.
+    Rect TextArea(Rect piece) const;
+    // The face (the back colour unless the fill is transparent) and the
+    // border in the box.
+    void PaintFace(platform::HDC dc, Rect box);
+    // The text block swapped for other bytes while it lives.
+    class SwappedText;
+    // The view margins: 2 on every side of a control with a scroll bar.
+    void SetViewMargins();
+    bool ScrollsVertically() const;
+    bool ScrollsHorizontally() const;
+    // Lines do not wrap (nor are they justified) in a single line that
+    // scrolls sideways, nor in several lines with a horizontal bar.
+    bool LinesDoNotWrap() const;
     // The highlight over the text area: inverted in the classic look, the
     // lines drawn again in the highlight colours in the 3-D look.
     void DrawSelection(platform::HDC dc, Rect area);
@@ -342,6 +428,8 @@ private:
     // become blanks (tabs stay; in a multi-line control line ends stay),
     // letters are upper-cased, and the text stops at the line limit.
     void FilterInserted(std::vector<uint8_t>& bytes);
+    // Blanks at both ends of the text removed.
+    void TrimBlanks();
 
     TextEditLines m_lines{*this};
     std::unique_ptr<TextEditMeasure> m_measure;
@@ -375,6 +463,13 @@ private:
     bool m_decimalAllowed = false;
     bool m_exponentAllowed = false;
     bool m_growWhileTyping = false;
+    bool m_keepBlanks = false;
+    bool m_doubleClickEvent = false;
+    int16_t m_savedFillPattern = 0;
+    bool m_patternSaved = false;
+    int16_t m_classBorderSetting = -1;
+    // Set while the control fits itself to its class.
+    bool m_fitting = false;
     // Mouse selection: the press's words, kept while dragging by words.
     bool m_selectingWords = false;
     int32_t m_wordAnchor = 0;

@@ -5,6 +5,7 @@
 
 #include "core/host/action_result.h"
 #include "core/host/clipboard_transfers.h"
+#include "core/host/program_state.h"
 #include "core/host/screen_values.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/key_code.h"
@@ -21,6 +22,7 @@
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/painting.h"
+#include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/view_cursor.h"
 
 namespace {
@@ -29,6 +31,8 @@ namespace {
 constexpr int16_t CaretWidth = 2;
 // A disabled single-line control's block caret.
 constexpr int16_t DisabledCaretWidth = 3;
+// A disabled multi-line control's block caret, at most this wide and high.
+constexpr int32_t DisabledBlockCaret = 8;
 // The text beam (a cursor-shape code).
 constexpr int32_t TextBeamCursor = 3;
 
@@ -67,11 +71,7 @@ bool TextEditControl::VisibleTextArea(Rect& area) const {
     Rect piece{};
     if (!NextVisiblePiece(cursor, horizontal, vertical, piece))
         return false;
-    area = piece;
-    area.left = static_cast<int16_t>(area.left + m_inset);
-    area.top = static_cast<int16_t>(area.top + m_inset);
-    area.right = static_cast<int16_t>(area.right - m_inset);
-    area.bottom = static_cast<int16_t>(area.bottom - m_inset);
+    area = TextArea(piece);
     return true;
 }
 
@@ -85,8 +85,20 @@ void TextEditControl::ShowSelection(bool show) {
     Point origin{area.left, area.top};
     int16_t height = static_cast<int16_t>(LineHeight());
     if (IsDisabled()) {
-        if (m_multiLine)
+        // A multi-line control shows a block of at most 8 by 8 pixels, and
+        // only while the shell's field option is on.
+        if (m_multiLine) {
+            const ShellFlags* flags = ProgramState().settings.shellFlags();
+            if (flags == nullptr || flags->fieldOption == 0)
+                return;
+            height = static_cast<int16_t>(std::min<int32_t>(DisabledBlockCaret, area.bottom - area.top));
+            int16_t width =
+                static_cast<int16_t>(std::min<int32_t>(DisabledBlockCaret, area.right - area.left));
+            ScreenValues().createCaretFor(this, area, origin, width, height);
+            ScreenValues().setCaretPosition(this, 0, 0);
+            ScreenValues().showCaretIfOwned(this);
             return;
+        }
         ScreenValues().createCaretFor(this, area, origin, DisabledCaretWidth, height);
         ScreenValues().setCaretPosition(this, 0, 0);
         ScreenValues().showCaretIfOwned(this);
@@ -101,9 +113,11 @@ void TextEditControl::ShowSelection(bool show) {
     int32_t x = 0, line = 0;
     bool clipped = false;
     PositionToPoint(at, x, line, clipped);
+    int32_t scrollX = 0, scrollLine = 0;
+    ScrollPosition(scrollX, scrollLine);
     ScreenValues().createCaretFor(this, area, origin, CaretWidth, height);
-    ScreenValues().setCaretPosition(this, static_cast<int16_t>(std::max(x, 0) - 1),
-                                    static_cast<int16_t>(line * height));
+    ScreenValues().setCaretPosition(this, static_cast<int16_t>(std::max(x, 0) - scrollX - 1),
+                                    static_cast<int16_t>((line - scrollLine) * height));
     ScreenValues().showCaretIfOwned(this);
 }
 
@@ -117,14 +131,19 @@ void TextEditControl::SelectionRects(Rect area, std::vector<Rect>& out) {
     PositionToPoint(low, lowX, lowLine, clipped);
     PositionToPoint(high, highX, highLine, clipped);
     int32_t height = LineHeight();
-    for (int32_t line = lowLine; line <= highLine; ++line) {
-        int32_t top = area.top + line * height;
+    // Lines scrolled out of the area are passed over; a rectangle keeps its
+    // line's full height (the drawing clips it to the area).
+    int32_t scrollX = 0, scrollLine = 0;
+    ScrollPosition(scrollX, scrollLine);
+    for (int32_t line = std::max(lowLine, scrollLine); line <= highLine; ++line) {
+        int32_t top = area.top + (line - scrollLine) * height;
         if (top >= area.bottom)
             break;
-        int32_t left = line == lowLine ? area.left + lowX : area.left;
-        int32_t right = line == highLine ? area.left + highX : area.right;
+        int32_t left = line == lowLine ? area.left + lowX - scrollX : area.left;
+        int32_t right = line == highLine ? area.left + highX - scrollX : area.right;
+        left = std::max<int32_t>(left, area.left);
         right = std::min<int32_t>(right, area.right);
-        int32_t bottom = std::min<int32_t>(top + height, area.bottom);
+        int32_t bottom = top + height;
         if (left < right)
             out.push_back(Rect::Make(left, top, right, bottom));
     }
@@ -133,6 +152,8 @@ void TextEditControl::SelectionRects(Rect area, std::vector<Rect>& out) {
 void TextEditControl::DrawSelection(platform::HDC dc, Rect area) {
     std::vector<Rect> rects;
     SelectionRects(area, rects);
+    int32_t scrollX = 0, scrollLine = 0;
+    ScrollPosition(scrollX, scrollLine);
     for (const Rect& r : rects) {
         platform::RECT box{r.left, r.top, r.right, r.bottom};
         if (!GraphicsSettings().threeDLook) {
@@ -144,9 +165,9 @@ void TextEditControl::DrawSelection(platform::HDC dc, Rect area) {
         platform::DeleteObject(brush);
         int level = platform::SaveDC(dc);
         platform::IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
-        int32_t line = (r.top - area.top) / std::max<int32_t>(LineHeight(), 1);
+        int32_t line = (r.top - area.top) / std::max<int32_t>(LineHeight(), 1) + scrollLine;
         DrawLines(dc, area.left, r.top, area.bottom, line, line,
-                  platform::GetSysColor(platform::COLOR_HIGHLIGHTTEXT));
+                  platform::GetSysColor(platform::COLOR_HIGHLIGHTTEXT), scrollX);
         platform::RestoreDC(dc, level);
     }
 }
@@ -161,14 +182,22 @@ void TextEditControl::TrackMouse(int16_t phase, Point point, int32_t, int32_t, u
         UpdateSelectionShown();
         return;
     }
+    // Tracking fills solidly: a transparent fill is put aside.
+    if (phase >= TrackPressed && phase <= TrackPressedExtending)
+        PutAsideFillPattern();
     if ((phase == TrackPressed || phase == TrackPressedExtending) && !m_mouseSelectingGuard) {
         m_mouseSelectingGuard.emplace(m_mouseSelecting, true);
         ScreenValues().releaseCaret(this);
     }
     int32_t height = std::max<int32_t>(LineHeight(), 1);
-    int32_t x = point.x - m_rect.left - m_inset;
-    int32_t y = point.y - m_rect.top - m_inset;
-    int32_t line = y < 0 ? 0 : y / height;
+    Rect area = TextArea(m_rect);
+    if (FirstScrollView() != nullptr)
+        area = TextArea(FirstScrollView()->m_rect);
+    int32_t scrollX = 0, scrollLine = 0;
+    ScrollPosition(scrollX, scrollLine);
+    int32_t x = point.x - area.left + scrollX;
+    int32_t y = point.y - area.top;
+    int32_t line = (y < 0 ? 0 : y / height) + scrollLine;
     int32_t offset = PointToPosition(x, line);
     int32_t oldLow = std::min(m_anchor, m_caret), oldHigh = std::max(m_anchor, m_caret);
     if (phase == TrackPressed && doubleClick) {
@@ -208,8 +237,10 @@ void TextEditControl::RepaintSelectionChange(int32_t oldLow, int32_t oldHigh) {
         return;
     TextEditLines& lines = Lines();
     int32_t height = LineHeight();
-    int32_t first = lines.LineOfOffset(from), last = lines.LineOfOffset(to);
-    Rect changed = Rect::Make(area.left, area.top + first * height, area.right,
+    int32_t scrollX = 0, scrollLine = 0;
+    ScrollPosition(scrollX, scrollLine);
+    int32_t first = lines.LineOfOffset(from) - scrollLine, last = lines.LineOfOffset(to) - scrollLine;
+    Rect changed = Rect::Make(area.left, std::max<int32_t>(area.top, area.top + first * height), area.right,
                               std::min<int32_t>(area.bottom, area.top + (last + 1) * height));
     if (changed.top < changed.bottom)
         PaintObjectNow(*this, changed);

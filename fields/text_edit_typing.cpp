@@ -22,12 +22,16 @@
 #include "platform/gui/virtual_keys.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
 #include "shell/native_windows/window_services.h"
 #include "windows/navigation.h"
 
 namespace {
+
+// The command whose re-labelled message leaves a single-line text untrimmed.
+constexpr int32_t CommandKeepsBlanks = 60;
 
 constexpr uint8_t BackspaceCharacter = 8;
 constexpr uint8_t DeleteCharacter = 5;
@@ -105,6 +109,7 @@ void TextEditControl::AfterEdit(int32_t offset, int32_t removed, int32_t inserte
     }
     if (m_realised)
         Invalidate(true, false);
+    ScrollSelectionIntoView();
     UpdateSelectionShown();
 }
 
@@ -269,6 +274,9 @@ void TextEditControl::MoveVertically(int32_t count, bool extend) {
 bool TextEditControl::HandleKey(const KeyCode& key) {
     int32_t oldLow = std::min(m_anchor, m_caret), oldHigh = std::max(m_anchor, m_caret);
     bool taken = DispatchKey(key);
+    // A disabled control's keys scrolled its view.
+    if (m_disabled == 0)
+        ScrollSelectionIntoView();
     UpdateSelectionShown();
     RepaintSelectionChange(oldLow, oldHigh);
     return taken;
@@ -281,12 +289,21 @@ bool TextEditControl::DispatchKey(const KeyCode& key) {
     }
     if (!key.IsSpecial())
         return false;
+    // A disabled control only scrolls its view by the key (the key numbers
+    // are the scroll commands).
+    if (m_disabled != 0) {
+        ScrollView* view = PrimaryScrollView();
+        if (view == nullptr)
+            return false;
+        view->ScrollByCommand(static_cast<int16_t>(key.KeyNumber()));
+        return true;
+    }
     bool shift = key.HasShift();
     bool control = key.HasControl();
     TextEditLines& lines = Lines();
     int32_t start = shift ? m_caret : m_anchor;
     int32_t low = std::min(m_anchor, m_caret), high = std::max(m_anchor, m_caret);
-    int32_t viewLines = std::max(1, (m_rect.bottom - m_rect.top - 2 * m_inset) / LineHeight());
+    int32_t viewLines = VisibleLineCount();
     switch (key.KeyNumber()) {
     case KeyUp:
     case KeyDown:
@@ -471,6 +488,15 @@ void TextEditControl::FilterInserted(std::vector<uint8_t>& bytes) {
     }
 }
 
+void TextEditControl::Notify(int16_t code, intptr_t value, int32_t value2) {
+    if (code != NotifyInsertBytes) {
+        VisualObject::Notify(code, value, value2);
+        return;
+    }
+    if (value != 0 && value2 > 0)
+        InsertNotifiedBytes(reinterpret_cast<const uint8_t*>(value), value2);
+}
+
 void TextEditControl::InsertNotifiedBytes(const uint8_t* bytes, int32_t length) {
     if (!m_text || bytes == nullptr || length <= 0)
         return;
@@ -512,6 +538,21 @@ void TextEditControl::Paste() {
     ReplaceSelection(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
+void TextEditControl::TrimBlanks() {
+    const uint8_t* text = LineText();
+    int32_t length = TextLength();
+    int32_t from = 0, to = length;
+    while (from < to && text[from] == ' ')
+        ++from;
+    while (to > from && text[to - 1] == ' ')
+        --to;
+    if (from == 0 && to == length)
+        return;
+    // The kept characters are copied out before the text is replaced.
+    std::vector<uint8_t> kept(text + from, text + to);
+    SetTextBytesAndLines(kept.data(), static_cast<int32_t>(kept.size()), true);
+}
+
 void TextEditControl::HandleEvent(PendingAction& action, ActionResult& result) {
     // Return in a multi-line or growing control is a key for the text, never
     // the default button's.
@@ -550,6 +591,37 @@ void TextEditControl::HandleEvent(PendingAction& action, ActionResult& result) {
         break;
     case EventMenuOpening:
         UpdateEditMenuFor();
+        break;
+    case EventDoubleClickOnObject:
+        if (!m_doubleClickEvent) {
+            HandleObjectEvent(*this, action, result);
+            return;
+        }
+        result.Replace(NewFieldEvent22(this, FieldEventDoubleClick));
+        return;
+    case EventGoDelivered:
+        // Going to the field: a multi-line control in a repeating row shows
+        // its selection again, a single-line one selects its whole text.
+        if (m_multiLine) {
+            if (m_parent != nullptr && m_parent->m_kindCode == ObjectKindRepeatingRows) {
+                SetSelection(m_anchor, m_caret);
+                ScrollSelectionIntoView();
+            }
+        } else {
+            SelectRange(0, -1);
+        }
+        break;
+    case EventRelabelledMessage:
+        RestoreFillPattern();
+        // Leaving the field trims a single-line text, unless the message was
+        // command 60.
+        if (!m_multiLine && !m_keepBlanks &&
+            !(event->SubType() == EventWrappedCommand && event->Extra() == CommandKeepsBlanks))
+            TrimBlanks();
+        break;
+    case EventFocusMoved:
+    case EventGoToCell:
+        PutAsideFillPattern();
         break;
     case EventSimulatedPress:
     case EventSimulatedClick:

@@ -307,7 +307,7 @@ void ContainerObject::ApplyEnabled() {
         child->SetDisabled(IsDisabled());
 }
 
-void ContainerObject::Notify(int16_t code, int32_t value, int32_t value2) {
+void ContainerObject::Notify(int16_t code, intptr_t value, int32_t value2) {
     if (code == NotifyActivationChanged && m_closeOnDeactivate && m_nativeWindow != nullptr &&
         m_nativeWindow->m_ownerObject == this) {
         NativeWindow* front = TopProgramWindow();

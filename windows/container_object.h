@@ -105,7 +105,7 @@ public:
     // 6: a container that closes on deactivation closes its window when
     // another window has come to the front; 8 stays here; every other
     // notice reaches every child in order.
-    void Notify(int16_t code, int32_t value, int32_t value2) override;
+    void Notify(int16_t code, intptr_t value, int32_t value2) override;
     // The first child in order whose mnemonic the key is.
     VisualObject* FindKeyTarget(uint32_t key) override;
     // With allow, a visible container answers the first child (from the

@@ -170,7 +170,7 @@ VisualObject* CurrentWindowObject(int32_t n) {
     return FindFieldByNumber(object, n);
 }
 
-void NotifyAllWindows(int16_t code, int32_t value, int32_t value2) {
+void NotifyAllWindows(int16_t code, intptr_t value, int32_t value2) {
     NativeWindow* window = nullptr;
     while (NativeWindow::NextWindow(window))
         if (window->m_ownerObject != nullptr && VisualObject::IsVisualObject(window->m_ownerObject))

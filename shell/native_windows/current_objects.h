@@ -62,7 +62,7 @@ VisualObject* FindFieldByNumber(const VisualObject* object, int32_t n);
 // Calls the Notify of the owner of every live native window, front to back.
 // Code 6: the activation changed.
 constexpr int16_t NotifyActivationChanged = 6;
-void NotifyAllWindows(int16_t code, int32_t value, int32_t value2);
+void NotifyAllWindows(int16_t code, intptr_t value, int32_t value2);
 
 // After activation changes: makes the current window, the current field and
 // (with setFocus) the focus object agree with the front native window; with

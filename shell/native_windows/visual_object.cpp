@@ -568,7 +568,7 @@ void VisualObject::InvalidateInWindow(const Region& region) {
 
 // --- Focus, events and messages ---
 
-void VisualObject::Notify(int16_t code, int32_t, int32_t) {
+void VisualObject::Notify(int16_t code, intptr_t, int32_t) {
     if (code != NotifyRulersChanged || (!m_verticalRuler && !m_horizontalRuler))
         return;
     for (Ruler* ruler : {m_horizontalRulerObject.get(), m_verticalRulerObject.get()})

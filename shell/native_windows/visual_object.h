@@ -253,7 +253,8 @@ public:
     virtual void HandleMessage(WindowMessageAction&, ActionResult&) {}
     virtual void ExecuteCommand(int32_t, int32_t, int32_t) {}
     // A broadcast notice; objects with rulers invalidate themselves on 38.
-    virtual void Notify(int16_t code, int32_t value, int32_t value2);
+    // The value is wide enough to carry an address.
+    virtual void Notify(int16_t code, intptr_t value, int32_t value2);
     virtual VisualObject* FindKeyTarget(uint32_t) { return nullptr; }
     // The base hit test of a use (see mouse_tracking.h): the object itself
     // when it qualifies for the use, null otherwise.

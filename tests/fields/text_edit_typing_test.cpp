@@ -301,6 +301,21 @@ TEST_F(TextEditTyping, NotifiedBytesReplaceTheSelectionUpperCasedWithinTheMaximu
     EXPECT_EQ(growing.m_rect.right - growing.m_rect.left, growing.Lines().Width(0, 12));
 }
 
+// Notice 8 carries the bytes' address and count to the control; without
+// bytes it changes nothing, and other notices leave the text alone.
+TEST_F(TextEditTyping, NoticeEightInsertsTheBytesItCarries) {
+    TextEditControl& edit = Make("hello world", false);
+    edit.SetSelection(6, 11);
+    const char bytes[] = "there";
+    edit.Notify(NotifyInsertBytes, reinterpret_cast<intptr_t>(bytes), 5);
+    EXPECT_EQ(Text(edit), "hello there");
+    EXPECT_EQ(Selection(edit), "11:11");
+    edit.Notify(NotifyInsertBytes, 0, 5);
+    edit.Notify(NotifyInsertBytes, reinterpret_cast<intptr_t>(bytes), 0);
+    edit.Notify(NotifyRulersChanged, reinterpret_cast<intptr_t>(bytes), 5);
+    EXPECT_EQ(Text(edit), "hello there");
+}
+
 // Records whether the control was asked to show its data again.
 class RedisplayedEdit : public TextEditControl {
 public:

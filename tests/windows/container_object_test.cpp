@@ -31,7 +31,7 @@ public:
         if (m_log != nullptr)
             m_log->push_back("deleted " + std::to_string(m_fieldId));
     }
-    void Notify(int16_t code, int32_t, int32_t) override {
+    void Notify(int16_t code, intptr_t, int32_t) override {
         if (m_log != nullptr)
             m_log->push_back("notice " + std::to_string(code) + " to " + std::to_string(m_fieldId));
     }
