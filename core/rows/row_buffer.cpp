@@ -199,6 +199,15 @@ int16_t ListObject::CopyRowFrom(ListObject& source, bool withValues) {
                     to->MakeIndependent();
             }
             m_status.present = present ? 1 : 0;
+            // Emptying the row for the cells let go of the record it stands
+            // on; a copy of a record buffer stands on the source's record,
+            // read or not, so that writing it rewrites that record.
+            if (sourceRecord.slot != nullptr) {
+                record.address = sourceRecord.address;
+                record.hasAddress = sourceRecord.hasAddress;
+                record.number = sourceRecord.number;
+                m_status.current = source.m_status.current;
+            }
         } else {
             source.PackRow(false, false);
             if (!SetRowData(source.m_packed.position, source.m_packed.length, true)) {

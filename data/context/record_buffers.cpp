@@ -57,6 +57,26 @@ void DestroyBuffer(ListObject* buffer) {
     delete buffer;
 }
 
+// A private copy of an ancestor's buffer for the session: the same record,
+// values and binding, at the head of the class's chain. The row code marks
+// every copy changed; here that would make the ancestor's record the
+// session's to write (WriteRecords writes every changed buffer of its
+// session), so that a copy taken only to read or lock it was written again,
+// and a change the ancestor has not written yet went to the file twice, once
+// from each session. What the ancestor changed stays the ancestor's to write:
+// the copy counts as changed only once this session changes it. Null, with
+// the error, when the copy cannot be made.
+ListObject* PrivateCopy(FileClassEntry* entry, DataSession* session, ListObject& source, int16_t& error) {
+    error = 0;
+    ListObject* own = ListObject::CopyRow(source, error);
+    if (own == nullptr)
+        return nullptr;
+    own->m_status.changed = 0;
+    RecordBuffer(*own).BindCopyToFileClass(entry, session, source);
+    entry->AddRecordBuffer(own);
+    return own;
+}
+
 } // namespace
 
 void FileClassEntry::AddRecordBuffer(ListObject* buffer) {
@@ -133,13 +153,11 @@ bool FileClassEntry::FindOrMakeRecordBuffer(DataSession* session, OpenDataFile* 
         // Copy on write: the ancestor keeps its buffer, this session works
         // on a private copy from now on.
         int16_t error = 0;
-        ListObject* own = ListObject::CopyRow(*out, error);
+        ListObject* own = PrivateCopy(this, session, *out, error);
         if (own == nullptr) {
             session->SetError(error != 0 ? error : ErrorOutOfMemory, true);
             return false;
         }
-        RecordBuffer(*own).BindCopyToFileClass(this, session, *out);
-        AddRecordBuffer(own);
         out = own;
     }
     if (out->Record().rebuildNeeded && !skipReload &&
@@ -271,11 +289,9 @@ int16_t FileClassEntry::SetStorageMode(DataSession* session, int32_t mode, bool 
         }
         if (level != session) {
             int16_t error = 0;
-            ListObject* own = ListObject::CopyRow(*changed, error);
+            ListObject* own = PrivateCopy(this, session, *changed, error);
             if (own == nullptr)
                 return error != 0 ? error : ErrorOutOfMemory;
-            RecordBuffer(*own).BindCopyToFileClass(this, session, *changed);
-            AddRecordBuffer(own);
             changed = own;
         }
         RecordBuffer(*changed).SetBufferKind(mode);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "core/values/value_cell.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
+#include "data/context/data_file_admin.h"
 #include "data/context/data_session.h"
 #include "data/context/field_type_predicates.h"
 #include "data/data_errors.h"
@@ -857,5 +859,164 @@ TEST_F(DataRoadTest, AnIndexedFieldIsFoundThroughTheSessionsExistingBuffer) {
     VariableReference note = MemoryClass();
     EXPECT_FALSE(IsIndexedFieldMatching(m_main, m_name, note));
 }
+
+} // namespace
+
+namespace {
+
+// The main session stands on a record of "Orders" ("bob"), changed but not
+// yet written or as it was read, while a secondary session locks the
+// session's records and inserts a record it was given, into "Orders" itself
+// or into "Lines" (class 9) of the same file.
+struct SecondaryWriteCase {
+    const char* label;
+    bool mainChanged; // the main session changed its record and has not written it
+    bool sameClass;   // the secondary inserts into the main session's class
+};
+
+void PrintTo(const SecondaryWriteCase& given, std::ostream* out) {
+    *out << given.label;
+}
+
+// The road's file with a second class, "Lines", and readers of what the file
+// holds.
+class SecondarySessionTest : public DataRoadTest {
+protected:
+    void SetUp() override {
+        DataRoadTest::SetUp();
+        SetFileClassName(m_address, 9, String255("Lines"), false);
+        m_context->FindFileClassEntry(m_address, 9)->SetDefinitions(CharacterFields(1, 20));
+        ASSERT_TRUE(SetFileClassDataFile(m_address, 9, m_link, 0));
+        m_line = Reference(m_address, 9, 1);
+    }
+    // The text of the field in the record of the name as a session of its
+    // own reads it from the file; "" when no record has the name.
+    std::string Stored(const char* name, VariableReference& field) {
+        DataSession* reader = nullptr;
+        EXPECT_EQ(m_context->CreateSession(reader, nullptr), 0);
+        ValueCell value;
+        value.SetData(21, name, static_cast<int32_t>(std::strlen(name)), 0);
+        std::string text;
+        if (reader->FindByIndex(m_name, true, &value, false) == DataFoundEqual)
+            text = Text(reader, field);
+        reader->EndUpdate(false, false, false);
+        m_context->DestroySession(reader);
+        return text;
+    }
+    int32_t StoredCount(int32_t group) {
+        ListObject* buffer = nullptr;
+        EXPECT_TRUE(m_main->GetRecordBuffer(m_address, nullptr, group, buffer, false, false, false));
+        return buffer != nullptr && buffer->Slot() != nullptr ? buffer->Slot()->m_recordCount : -1;
+    }
+
+    VariableReference m_line;
+};
+
+// A child's change to its parent's record, through the private copy it takes
+// for the change, rewrites that record where it stands; the parent's buffer
+// keeps what it read.
+TEST_F(SecondarySessionTest, AChildsChangeToItsParentsRecordIsWrittenInPlace) {
+    ASSERT_EQ(Insert(m_main, "bob", "first"), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    ASSERT_EQ(Find("bob"), DataFoundEqual);
+    for (bool locking : {false, true}) {
+        SCOPED_TRACE(locking);
+        const char* text = locking ? "locked" : "changed";
+        DataSession* child = nullptr;
+        ASSERT_EQ(m_context->CreateSession(child, m_main), 0);
+        if (locking) {
+            ASSERT_EQ(child->LockDataFiles(false), 0);
+        }
+        SetText(child, m_text, text);
+        EXPECT_EQ(child->WriteRecords(false, &m_name, true), 0);
+        EXPECT_EQ(child->EndUpdate(true, false, false), 0);
+        m_context->DestroySession(child);
+        EXPECT_EQ(StoredCount(7), 1);
+        EXPECT_EQ(Stored("bob", m_text), text);
+        EXPECT_EQ(Text(m_main, m_text), "first");
+        EXPECT_EQ(CheckDataFile(m_link, nullptr, true, true, true, false), 0);
+    }
+}
+
+class SecondaryWriteTest : public SecondarySessionTest,
+                           public ::testing::WithParamInterface<SecondaryWriteCase> {};
+
+// The secondary writes the one record it was given, once; the main
+// session's record stays as the main session left it, in its buffer and in
+// the file, until the main session writes it itself, as one update.
+TEST_P(SecondaryWriteTest, WritesOnlyWhatItWasGivenAndLeavesTheMainSessionsRecord) {
+    const SecondaryWriteCase& given = GetParam();
+    ASSERT_EQ(Insert(m_main, "bob", "first"), 0);
+    ASSERT_EQ(Insert(m_main, "dan", "second"), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    ASSERT_EQ(StoredCount(9), 0);
+    ASSERT_EQ(Find("bob"), DataFoundEqual);
+    if (given.mainChanged) {
+        SetText(m_main, m_name, "bert");
+        SetText(m_main, m_text, "edited");
+    }
+    ListObject* mains = nullptr;
+    ASSERT_TRUE(m_main->FindRecordBuffer(m_address, nullptr, 7, mains, false, false, false));
+    const RecordAddress bob = mains->Record().address;
+
+    DataSession* secondary = nullptr;
+    ASSERT_EQ(m_context->CreateSession(secondary, m_main), 0);
+    ASSERT_EQ(secondary->LockDataFiles(false), 0);
+    // The lock is held in a copy of the secondary's own, which has no change
+    // of its own to write.
+    ListObject* locked = nullptr;
+    ASSERT_TRUE(secondary->FindRecordBuffer(m_address, nullptr, 7, locked, false, false, false));
+    EXPECT_EQ(locked->Record().session, secondary);
+    EXPECT_TRUE(locked->IsLocked());
+    EXPECT_FALSE(locked->IsChanged());
+    if (given.sameClass) {
+        ASSERT_TRUE(secondary->ClearRecord(m_name));
+        ASSERT_EQ(Insert(secondary, "eve", "third"), 0);
+    } else {
+        SetText(secondary, m_line, "line");
+        ASSERT_EQ(secondary->WriteRecords(true, &m_line, true), 0);
+    }
+    ASSERT_EQ(secondary->EndUpdate(true, false, false), 0);
+    m_context->DestroySession(secondary);
+
+    // The main session's buffer: the same buffer on the same record, with
+    // its values and its change still to be written.
+    ListObject* after = nullptr;
+    ASSERT_TRUE(m_main->FindRecordBuffer(m_address, nullptr, 7, after, false, false, false));
+    EXPECT_EQ(after, mains);
+    EXPECT_EQ(after->Record().session, m_main);
+    EXPECT_EQ(after->Record().address.segment, bob.segment);
+    EXPECT_EQ(after->Record().address.block, bob.block);
+    EXPECT_EQ(after->Record().address.offset, bob.offset);
+    EXPECT_EQ(after->IsChanged(), given.mainChanged);
+    EXPECT_EQ(Text(m_main, m_name), given.mainChanged ? "bert" : "bob");
+    EXPECT_EQ(Text(m_main, m_text), given.mainChanged ? "edited" : "first");
+    // The file: the records as they were and the one new record.
+    EXPECT_EQ(StoredCount(7), given.sameClass ? 3 : 2);
+    EXPECT_EQ(StoredCount(9), given.sameClass ? 0 : 1);
+    EXPECT_EQ(Stored("bob", m_text), "first");
+    EXPECT_EQ(Stored("dan", m_text), "second");
+    EXPECT_EQ(Stored("eve", m_text), given.sameClass ? "third" : "");
+    EXPECT_EQ(Stored("bert", m_text), "");
+    EXPECT_EQ(CheckDataFile(m_link, nullptr, true, true, true, false), 0);
+
+    if (!given.mainChanged)
+        return;
+    ASSERT_EQ(m_main->WriteRecords(false, &m_name, true), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    EXPECT_EQ(StoredCount(7), given.sameClass ? 3 : 2);
+    EXPECT_EQ(Stored("bert", m_text), "edited");
+    EXPECT_EQ(Stored("bob", m_text), "");
+    EXPECT_EQ(CheckDataFile(m_link, nullptr, true, true, true, false), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SecondaryWriteTest,
+                         ::testing::Values(SecondaryWriteCase{"ReadOtherClass", false, false},
+                                           SecondaryWriteCase{"ChangedOtherClass", true, false},
+                                           SecondaryWriteCase{"ReadSameClass", false, true},
+                                           SecondaryWriteCase{"ChangedSameClass", true, true}),
+                         [](const ::testing::TestParamInfo<SecondaryWriteCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 } // namespace

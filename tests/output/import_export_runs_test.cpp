@@ -1,9 +1,12 @@
 // The export and import runs on a data file: columns out of use, an empty
-// file class, validation, the decimal point, updates by key, and records
-// taken through each format and back into an empty file class.
+// file class, validation, the decimal point, updates by key, a record the
+// main session changed and has not written, and records taken through each
+// format and back into an empty file class.
 #include <chrono>
 
 #include "core/text/number_text.h"
+#include "data/context/data_file_admin.h"
+#include "data/data_errors.h"
 #include "output/import_export_errors.h"
 #include "output/lotus_format.h"
 #include "tests/output/import_export_data_fixture.h"
@@ -89,6 +92,42 @@ TEST_F(ImportExportRuns, UpdatesFindRecordsByKeyAndAskAboutAMissingOne) {
     EXPECT_EQ(ShownMessages()[1].insert, "2");
     ASSERT_EQ(Export(FormatDelimited, ItemsClass, {FieldId}, "ids.csv"), 0);
     EXPECT_EQ(FileText("ids.csv"), "1\r\n2\r\n3\r\n");
+}
+
+// The main session stands on a record of ITEMS that it changed and has not
+// written while records are imported into COPIES of the same file: the
+// import writes its own records only, and the change stays the main
+// session's to write.
+TEST_F(ImportExportRuns, AnImportLeavesTheMainSessionsChangedRecordToIt) {
+    AddItems(2);
+    DataSession* main = MainDataSession();
+    VariableReference id = Field(ItemsClass, FieldId);
+    VariableReference amount = Field(ItemsClass, FieldAmount);
+    int32_t number = 1;
+    ASSERT_EQ(main->FindByRecordNumber(id, false, true, number), DataFoundEqual);
+    FullValueCell changed;
+    changed.SetNumber(9.99, 2);
+    main->SetValue(amount, changed);
+
+    channel_test::WriteAll(m_folder + "/two.csv", "5,five\r\n6,six\r\n");
+    ASSERT_EQ(Import(FormatDelimited, CopiesClass, {FieldId, FieldName}, "two.csv"), 0);
+    bool namesRecord = false, isChanged = false;
+    int32_t count = 0;
+    ASSERT_TRUE(main->GetRecordStatus(id, namesRecord, isChanged, count));
+    EXPECT_TRUE(namesRecord);
+    EXPECT_TRUE(isChanged);
+    EXPECT_EQ(main->GetCurrentRecordNumber(id, false), 1);
+    EXPECT_EQ(CheckDataFile(m_link, nullptr, true, true, true, false), 0);
+    ASSERT_EQ(Export(FormatDelimited, CopiesClass, {FieldId, FieldName}, "copies.csv"), 0);
+    EXPECT_EQ(FileText("copies.csv"), "5,five\r\n6,six\r\n");
+    ASSERT_EQ(Export(FormatDelimited, ItemsClass, {FieldId, FieldAmount}, "items.csv"), 0);
+    EXPECT_EQ(FileText("items.csv"), "1,0.01\r\n2,0.02\r\n");
+
+    ASSERT_EQ(main->WriteRecords(false, &id, true), 0);
+    ASSERT_EQ(main->EndUpdate(true, false, false), 0);
+    ASSERT_EQ(Export(FormatDelimited, ItemsClass, {FieldId, FieldAmount}, "again.csv"), 0);
+    EXPECT_EQ(FileText("again.csv"), "1,9.99\r\n2,0.02\r\n");
+    EXPECT_EQ(CheckDataFile(m_link, nullptr, true, true, true, false), 0);
 }
 
 TEST_F(ImportExportRuns, NumbersAreWrittenAndReadWithTheStandardDecimalPoint) {
