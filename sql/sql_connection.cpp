@@ -5,8 +5,8 @@
 
 #include "core/core_errors.h"
 #include "core/host/program_state.h"
+#include "sql/module_callback.h"
 #include "sql/sql_errors.h"
-#include "sql/sql_module_callback.h"
 #include "sql/sql_sessions.h"
 
 namespace {

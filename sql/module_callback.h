@@ -1,0 +1,81 @@
+// The callback through which an SQL access module uses the program during
+// a request.
+//
+// Every request block carries the callback's address. Its requests are
+// numbered 0 to 17 (the low 16 bits of the first argument); any other
+// number answers 0. The module lists the program's file classes (1), the
+// fields of one (2) and its index segments (11) as lists of nodes the
+// program allocates, each kept in a pool of its own until the module gives
+// it back with request 0. A failed request of the result rule (1, 2, 3, 4,
+// 5, 11, 13 to 16) answers -1 and leaves its error as the pending message,
+// whose text request 7 gives; request 8 sets the pending message.
+//
+// Class names are resolved in the scope the SQL command or session service
+// set for the module call (SqlSessionRegistry::nameScope), or in the current
+// library when none is set. The services that run a statement the module
+// parsed (3 to 6, 9 and 10) and the data file opened as a file list (13 and
+// 14) are not given by this program yet: those requests fail with 8851.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sql/modules/protocol/sql_module_protocol.h"
+
+// A callback request this program does not serve.
+constexpr int16_t ErrorSqlCallbackNotServed = 8851;
+// The text given for a pending message of 0.
+constexpr int16_t TextSqlNoPendingMessage = 8800;
+// The class of a request is a busy slot of the file list.
+constexpr int16_t ErrorSqlClassBusy = 8802;
+// The class of request 2 or 11 does not resolve.
+constexpr int16_t ErrorSqlCallbackClassNotFound = 8838;
+
+// The callback's state, one object for the program: the pending message and
+// the text request 7 gave, and the heads of the three lists handed to the
+// module.
+class SqlCallbackState {
+public:
+    SqlCallbackState() = default;
+    SqlCallbackState(const SqlCallbackState&) = delete;
+    SqlCallbackState& operator=(const SqlCallbackState&) = delete;
+    ~SqlCallbackState();
+
+    // Frees every node of the pool's list (SqlCallbackPool) and clears its
+    // head; another number frees nothing.
+    void FreePool(int16_t pool);
+    // Every list freed.
+    void FreeAll();
+
+    int16_t pendingMessage = 0;
+    std::string errorText;
+    SqlClassNameNode* classNames = nullptr;
+    SqlFieldNode* fields = nullptr;
+    SqlIndexSegmentNode* indexes = nullptr;
+};
+
+SqlCallbackState& SqlCallbacks();
+
+// The callback handed to the module in every request block.
+int16_t SqlModuleCallback(SqlWord request, SqlWord record);
+
+// The handlers of the requests, each answering its own result (the result
+// rule is SqlModuleCallback's).
+namespace SqlCallback {
+
+// Request 0: frees the list of the pool.
+int16_t FreeMemory(const SqlFreeMemoryRecord& record);
+// Request 1: the file classes the scope's library sees, its own first, then
+// those of the other open libraries it may see, each behind its library's
+// name and a period; names read without the character table's translation.
+int16_t ListClasses(SqlClassListRecord& record);
+// Request 2: the fields of the class, in field order, but those whose name
+// holds a "?". 8838 when the class does not resolve (the head cleared).
+int16_t ListFields(SqlFieldListRecord& record);
+// Request 7: the pending message's number (made positive) and text.
+int16_t GetErrorText(SqlErrorTextRecord& record);
+// Request 11: a node per segment of each index the filter takes. 8838 when
+// the class does not resolve.
+int16_t ListIndexes(SqlIndexListRecord& record);
+
+} // namespace SqlCallback

@@ -1,0 +1,215 @@
+// The module's callback: the requests it serves and answers, the pending
+// message the module reads back with request 7, and the lists of classes,
+// fields and index segments of open libraries.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "library/manage/open_libraries.h"
+#include "sql/module_callback.h"
+#include "sql/sql_connection.h"
+#include "tests/library/library_fixture.h"
+#include "tests/sql/fake_sql_module.h"
+#include "tests/support/resource_library_fixture.h"
+#include "tests/support/road_library.h"
+
+namespace {
+
+TEST(ModuleCallbackTest, RequestsAnswerByTheirNumber) {
+    test_support::ResourceLibraryScope texts;
+    struct Case {
+        SqlWord request;
+        int16_t answer;
+        int16_t pending;
+    } cases[] = {
+        {0, 0, 77},  {2, -1, 8838}, {11, -1, 8838}, {6, -1, 8851}, {15, -1, 8851},        {16, -1, 8851},
+        {12, 0, 77}, {17, 0, 77},   {18, 0, 77},    {-3, 0, 77},   {0x10000 + 12, 0, 77},
+    };
+    for (const Case& c : cases) {
+        SqlCallbacks().pendingMessage = 77;
+        EXPECT_EQ(SqlModuleCallback(c.request, 0), c.answer) << c.request;
+        EXPECT_EQ(SqlCallbacks().pendingMessage, c.pending) << c.request;
+    }
+    // Request 8 sets the message, request 7 gives it (made positive) with
+    // its text; 0 gives the text 8800.
+    SqlMessageRecord message{-8851};
+    EXPECT_EQ(SqlModuleCallback(SqlCallbackSetMessage, reinterpret_cast<SqlWord>(&message)), 0);
+    SqlErrorTextRecord error{};
+    EXPECT_EQ(SqlModuleCallback(SqlCallbackErrorText, reinterpret_cast<SqlWord>(&error)), 0);
+    EXPECT_EQ(error.number, 8851);
+    EXPECT_EQ(SqlCallbacks().pendingMessage, 8851);
+    EXPECT_EQ(std::string(error.text), "This program does not give the SQL access module that service.");
+    message.number = 0;
+    SqlModuleCallback(SqlCallbackSetMessage, reinterpret_cast<SqlWord>(&message));
+    SqlModuleCallback(SqlCallbackErrorText, reinterpret_cast<SqlWord>(&error));
+    EXPECT_EQ(error.number, 0);
+    EXPECT_EQ(std::string(error.text), "The SQL access module's request did not fail.");
+}
+
+TEST(ModuleCallbackTest, TheModuleReadsThePendingMessageDuringItsRequest) {
+    test_support::ResourceLibraryScope texts;
+    FakeSqlModule fake;
+    ASSERT_NE(fake.script, nullptr);
+    SqlConnection connection;
+    fake.Attach(connection, true);
+    fake.script->callbackDuring = SqlRequestCommand;
+    fake.script->callbackRequest = 15;
+    EXPECT_EQ(connection.CallModule(SqlRequestCommand, 0), 0);
+    EXPECT_EQ(fake.script->callbackAnswer, -1);
+    EXPECT_EQ(fake.script->callbackMessage, 8851);
+    EXPECT_EQ(std::string(fake.script->callbackText),
+              "This program does not give the SQL access module that service.");
+    // A request 2 without a record names no class.
+    fake.script->callbackRequest = 2;
+    EXPECT_EQ(connection.CallModule(SqlRequestCommand, 0), 0);
+    EXPECT_EQ(fake.script->callbackAnswer, -1);
+    EXPECT_EQ(fake.script->callbackMessage, 8838);
+}
+
+} // namespace
+
+namespace {
+
+// Two open libraries, the first current: ITEMS (ID indexed, NAME, AMOUNT)
+// and PLACES in the first, OWNERS in the second.
+class ModuleCallbackLibraryTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        m_first = Open("FIRST.LBS");
+        ASSERT_NE(m_first, nullptr);
+        int32_t item = 0;
+        ASSERT_EQ(test_support::AddFileClass(m_first, "ITEMS", test_support::ItemsFields(), item), 0);
+        ASSERT_EQ(
+            test_support::AddFileClass(m_first, "PLACES", {{"CITY", TypeCharacter, 0, 30, false}}, item), 0);
+        m_second = Open("SECOND.LBS");
+        ASSERT_NE(m_second, nullptr);
+        ASSERT_EQ(
+            test_support::AddFileClass(m_second, "OWNERS", {{"OWNER", TypeCharacter, 0, 20, true}}, item), 0);
+        SetCurrentLibrary(nullptr, m_first, false);
+    }
+    void TearDown() override {
+        SqlCallbacks().FreeAll();
+        CloseLibrary(nullptr, nullptr, true);
+        LibraryTest::TearDown();
+    }
+    Library* Open(const char* file) {
+        Library* library = nullptr;
+        String255 folder = Folder();
+        EXPECT_EQ(::OpenLibrary(nullptr, library, String255(file), &folder, true, false, false, nullptr,
+                                nullptr, false, false),
+                  0);
+        return library;
+    }
+    static int16_t Call(SqlWord request, void* record) {
+        return SqlModuleCallback(request, reinterpret_cast<SqlWord>(record));
+    }
+    static std::string PendingText() {
+        SqlErrorTextRecord error{};
+        Call(SqlCallbackErrorText, &error);
+        return std::to_string(error.number);
+    }
+    static std::vector<std::string> ClassNames(const SqlClassNameNode* node) {
+        std::vector<std::string> names;
+        for (; node != nullptr; node = node->next)
+            names.emplace_back(node->name, node->length);
+        return names;
+    }
+
+    Library* m_first = nullptr;
+    Library* m_second = nullptr;
+};
+
+TEST_F(ModuleCallbackLibraryTest, ClassesOfTheScopeComeFirstAndOthersBehindTheirLibrarysName) {
+    SqlClassListRecord record{};
+    ASSERT_EQ(Call(SqlCallbackListClasses, &record), 0);
+    // The other library's classes are seen only when the scope's library
+    // looks into other libraries.
+    EXPECT_EQ(ClassNames(record.head), (std::vector<std::string>{"ITEMS", "PLACES"}));
+    EXPECT_EQ(record.head, SqlCallbacks().classNames);
+    m_first->m_seeOtherLibraries = 1;
+    // A list the module did not give back is freed, not lost.
+    ASSERT_EQ(Call(SqlCallbackListClasses, &record), 0);
+    EXPECT_EQ(ClassNames(record.head), (std::vector<std::string>{"ITEMS", "PLACES", "SECOND.OWNERS"}));
+    SqlFreeMemoryRecord freeing{SqlPoolClassNames};
+    EXPECT_EQ(Call(SqlCallbackFreeMemory, &freeing), 0);
+    EXPECT_EQ(SqlCallbacks().classNames, nullptr);
+}
+
+TEST_F(ModuleCallbackLibraryTest, FieldsOfAClassWithTheirTypesAndFlags) {
+    SqlFieldListRecord record{};
+    std::strcpy(record.className, "ITEMS");
+    ASSERT_EQ(Call(SqlCallbackListFields, &record), 0);
+    struct Expected {
+        const char* name;
+        int16_t valueType;
+        int32_t length;
+        int32_t subtype;
+        uint8_t indexed;
+    } expected[] = {
+        {"ID", TypeInteger, 4, 0, 1}, {"NAME", TypeCharacter, 40, 0, 0}, {"AMOUNT", TypeNumber, 8, 2, 0}};
+    const SqlFieldNode* node = record.head;
+    for (const Expected& field : expected) {
+        ASSERT_NE(node, nullptr) << field.name;
+        EXPECT_EQ(std::string(node->name, node->nameLength), field.name);
+        EXPECT_EQ(node->valueType, field.valueType) << field.name;
+        EXPECT_EQ(node->subtype, field.subtype) << field.name;
+        EXPECT_EQ(node->indexed, field.indexed) << field.name;
+        EXPECT_EQ(node->nullable, 1) << field.name;
+        if (field.valueType == TypeCharacter) {
+            EXPECT_EQ(node->length, field.length) << field.name;
+        }
+        node = node->next;
+    }
+    EXPECT_EQ(node, nullptr);
+    // A second request 2 frees the first list before it builds its own.
+    SqlFieldListRecord places{};
+    std::strcpy(places.className, "PLACES");
+    ASSERT_EQ(Call(SqlCallbackListFields, &places), 0);
+    ASSERT_NE(places.head, nullptr);
+    EXPECT_EQ(std::string(places.head->name, places.head->nameLength), "CITY");
+    EXPECT_EQ(SqlCallbacks().fields, places.head);
+}
+
+TEST_F(ModuleCallbackLibraryTest, AClassThatDoesNotResolveFailsWith8838) {
+    SqlFieldListRecord fields{};
+    std::strcpy(fields.className, "NOWHERE");
+    fields.head = reinterpret_cast<SqlFieldNode*>(&fields);
+    EXPECT_EQ(Call(SqlCallbackListFields, &fields), -1);
+    EXPECT_EQ(fields.head, nullptr);
+    EXPECT_EQ(PendingText(), "8838");
+    // A name that fills its 256 bytes without a terminator is read within
+    // them.
+    std::memset(fields.className, 'I', sizeof fields.className);
+    EXPECT_EQ(Call(SqlCallbackListFields, &fields), -1);
+    EXPECT_EQ(fields.head, nullptr);
+    SqlIndexListRecord indexes{};
+    std::memset(indexes.className, 'I', sizeof indexes.className);
+    indexes.filter = 2;
+    EXPECT_EQ(Call(SqlCallbackListIndexes, &indexes), -1);
+    EXPECT_EQ(indexes.head, nullptr);
+    EXPECT_EQ(PendingText(), "8838");
+}
+
+TEST_F(ModuleCallbackLibraryTest, IndexSegmentsByTheFilter) {
+    auto count = [](uint8_t filter) {
+        SqlIndexListRecord record{};
+        std::strcpy(record.className, "ITEMS");
+        record.filter = filter;
+        EXPECT_EQ(Call(SqlCallbackListIndexes, &record), 0);
+        int32_t n = 0;
+        for (const SqlIndexSegmentNode* node = record.head; node != nullptr; node = node->next) {
+            EXPECT_STREQ(node->fieldName, "ID");
+            EXPECT_EQ(node->segment, 1);
+            ++n;
+        }
+        return n;
+    };
+    // Filter 2 lists every index; filters 0 and 1 divide them by kind.
+    EXPECT_EQ(count(2), 1);
+    EXPECT_EQ(count(0) + count(1), 1);
+}
+
+} // namespace
