@@ -15,6 +15,7 @@
 #include "library/store/class_store.h"
 #include "library/store/library.h"
 #include "sql/sql_sessions.h"
+#include "sql/statement_services.h"
 
 namespace {
 
@@ -71,16 +72,6 @@ void CopyTerminated(const CountedString& text, char* characters, size_t size) {
     characters[length] = 0;
 }
 
-// The scope class names of the module call are resolved in.
-ItemAddress NameScope() {
-    ItemAddress scope;
-    if (const ItemAddress* set = SqlSessions().nameScope)
-        scope.Copy(*set);
-    else
-        scope.m_library = LibraryState().Current();
-    return scope;
-}
-
 // The definition of the file class of the name: 0, or 8838 when the name
 // resolves to no file class with a definition.
 int16_t ResolveClassDefinition(const CountedString& name, RecordDefinition*& definition) {
@@ -88,7 +79,8 @@ int16_t ResolveClassDefinition(const CountedString& name, RecordDefinition*& def
     ItemAddress address;
     int32_t group = 0;
     DataContext* context = CurrentDataContext();
-    if (context == nullptr || !FindFileClassByNameOrPath(NameScope(), name, address, group, ConvertNames()) ||
+    if (context == nullptr ||
+        !FindFileClassByNameOrPath(SqlCallbackNameScope(), name, address, group, ConvertNames()) ||
         !context->ReloadFieldDefinitions(address, group, definition, false) || definition == nullptr)
         return ErrorSqlCallbackClassNotFound;
     return 0;
@@ -182,6 +174,15 @@ SqlCallbackState& SqlCallbacks() {
     return state;
 }
 
+ItemAddress SqlCallbackNameScope() {
+    ItemAddress scope;
+    if (const ItemAddress* set = SqlSessions().nameScope)
+        scope.Copy(*set);
+    else
+        scope.m_library = LibraryState().Current();
+    return scope;
+}
+
 namespace SqlCallback {
 
 int16_t FreeMemory(const SqlFreeMemoryRecord& record) {
@@ -195,7 +196,7 @@ int16_t ListClasses(SqlClassListRecord& record) {
     // built, so that it is not lost.
     state.FreePool(SqlPoolClassNames);
     record.head = nullptr;
-    Library* scope = NameScope().m_library;
+    Library* scope = SqlCallbackNameScope().m_library;
     int16_t error = 0;
     {
         // The names are listed as the libraries hold them.
@@ -323,6 +324,9 @@ int16_t SqlModuleCallback(SqlWord requestWord, SqlWord record) {
         if (record != 0)
             state.pendingMessage = RecordOf<const SqlMessageRecord>(record)->number;
         return 0;
+    case SqlCallbackTextService:
+        result = record != 0 ? SqlCallback::TextService(*RecordOf<SqlTextServiceRecord>(record)) : 0;
+        break;
     case SqlCallbackListIndexes:
         result = record != 0 ? SqlCallback::ListIndexes(*RecordOf<SqlIndexListRecord>(record))
                              : ErrorSqlCallbackClassNotFound;
@@ -331,9 +335,8 @@ int16_t SqlModuleCallback(SqlWord requestWord, SqlWord record) {
     case 17:
         return 0;
     default:
-        // The statement services, the query builder's steps and the file
-        // list are not given by this program yet; requests 15 and 16 never
-        // are.
+        // The query builder's steps and the file list are not given by
+        // this program yet; requests 15 and 16 never are.
         state.pendingMessage = ErrorSqlCallbackNotServed;
         return -1;
     }

@@ -12,9 +12,10 @@
 //
 // Class names are resolved in the scope the SQL command or session service
 // set for the module call (SqlSessionRegistry::nameScope), or in the current
-// library when none is set. The services that run a statement the module
-// parsed (3 to 6, 9 and 10) and the data file opened as a file list (13 and
-// 14) are not given by this program yet: those requests fail with 8851.
+// library when none is set. Request 3 carries out a statement the module
+// parsed (statement_services.h). The query builder's requests (4, 5, 6, 9
+// and 10) and the data file opened as a file list (13 and 14) are not given
+// by this program yet: those requests fail with 8851.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,9 @@
 constexpr int16_t ErrorSqlCallbackNotServed = 8851;
 // The text given for a pending message of 0.
 constexpr int16_t TextSqlNoPendingMessage = 8800;
-// The class of a request is a busy slot of the file list.
-constexpr int16_t ErrorSqlClassBusy = 8802;
+// The table of a statement is not a file class, or a busy slot of the file
+// list.
+constexpr int16_t ErrorSqlTableNotFound = 8802;
 // The class of request 2 or 11 does not resolve.
 constexpr int16_t ErrorSqlCallbackClassNotFound = 8838;
 
@@ -55,6 +57,11 @@ public:
 };
 
 SqlCallbackState& SqlCallbacks();
+
+// The scope the class names of a module call are resolved in: the one the
+// SQL command or session service set, else the current library.
+struct ItemAddress;
+ItemAddress SqlCallbackNameScope();
 
 // The callback handed to the module in every request block.
 int16_t SqlModuleCallback(SqlWord request, SqlWord record);

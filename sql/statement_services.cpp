@@ -1,0 +1,405 @@
+#include "sql/statement_services.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/memory/counted_string.h"
+#include "core/rows/field_types.h"
+#include "core/rows/key_descriptor.h"
+#include "core/rows/record_definition.h"
+#include "core/text/resource_text.h"
+#include "core/values/value_types.h"
+#include "data/context/data_context.h"
+#include "data/context/data_facade.h"
+#include "data/context/data_session.h"
+#include "data/context/variable_reference.h"
+#include "library/content/definition_reader.h"
+#include "library/manage/class_management.h"
+#include "library/store/class_content.h"
+#include "library/store/class_store.h"
+#include "library/store/library.h"
+#include "sql/module_callback.h"
+#include "sql/sql_class_definition.h"
+#include "sql/sql_statement_text.h"
+
+namespace {
+
+// The flag a type code or-s into its column's subtype.
+constexpr int16_t SqlSubtypeFlag = 32;
+
+// The items of a list the module keeps last item first, in statement order.
+template <typename Item> std::vector<const Item*> InStatementOrder(const Item* head) {
+    std::vector<const Item*> items;
+    for (const Item* item = head; item != nullptr; item = item->next)
+        items.insert(items.begin(), item);
+    return items;
+}
+
+Library* ScopeLibrary() {
+    return SqlCallbackNameScope().m_library;
+}
+
+// A file class of the library by name: its item, or false.
+bool FindFileClass(Library* library, const CountedString& name, int32_t& item) {
+    int32_t type = 0;
+    item = 0;
+    return library != nullptr && library->FindItem(name, item, type, true, true) && type == ClassTypeFile;
+}
+
+String255 NameOf(const char* text) {
+    return String255(text != nullptr ? text : "");
+}
+
+// A definition reader over a file class of the library; null when it does
+// not open.
+std::unique_ptr<DefinitionReader> OpenReader(Library* library, int32_t item, int16_t& error) {
+    auto reader = std::make_unique<DefinitionReader>();
+    error = 0;
+    reader->Open(library, item, &error);
+    if (error == 0 && reader->Definition() == nullptr)
+        error = static_cast<int16_t>(-1);
+    if (error != 0)
+        return nullptr;
+    return reader;
+}
+
+// Saves a changed definition through its reader and has the data context
+// read the class again; 0 or the save's error.
+int16_t SaveDefinition(std::unique_ptr<DefinitionReader> reader, Library* library, int32_t item) {
+    reader->MarkChanged(ContentFieldDefinitions);
+    int16_t error = reader->Save(true);
+    reader->Close();
+    if (DataContext* context = CurrentDataContext()) {
+        ItemAddress address;
+        address.SetFromLibraryItem(library, item);
+        int32_t group = 0;
+        library->GetFileClassNumber(item, group);
+        context->DropFieldDefinitions(CurrentDataSession(), address, group);
+    }
+    return error;
+}
+
+// Deletes a class this statement made, when the statement fails after it.
+void DeleteMadeClass(Library* library, int32_t item) {
+    ClassLocator address{library, item};
+    if (ManageClass(address, ClassDeleteForced, nullptr, 0, false) == 0) {
+        int32_t found = 0;
+        String255 name;
+        library->GetItemName(item, name);
+        if (FindFileClass(library, name, found) && found == item)
+            library->DeleteItem(item);
+    }
+}
+
+// Describes the columns to fields first, first + 1, ...; 0 or the first
+// error.
+int16_t DescribeColumns(const SqlColumnItem* columns, RecordDefinition& definition,
+                        const SqlClassNaming& naming, int32_t first) {
+    int32_t field = first;
+    for (const SqlColumnItem* column : InStatementOrder(columns))
+        if (int16_t error = SqlCallback::ColumnToDescription(*column, definition, naming, field++))
+            return error;
+    return 0;
+}
+
+// The index of the definition whose name equals the folded name; 0 for
+// none.
+int16_t FindIndexNamed(const RecordDefinition& definition, const std::string& folded) {
+    for (int16_t n = 1; n <= definition.IndexCount(); ++n) {
+        String255 name;
+        definition.IndexName(n, name);
+        FoldTextCase(name.Text(), name.Length());
+        if (std::string(reinterpret_cast<const char*>(name.Text()), name.Length()) == folded)
+            return n;
+    }
+    return 0;
+}
+
+std::string Folded(const char* text) {
+    String255 name = NameOf(text);
+    FoldTextCase(name.Text(), name.Length());
+    return std::string(reinterpret_cast<const char*>(name.Text()), name.Length());
+}
+
+// Whether the name resolves to a variable or field in the library's scope.
+bool NamesSomething(Library* library, const CountedString& name) {
+    DataContext* context = CurrentDataContext();
+    if (context == nullptr)
+        return false;
+    ItemAddress scope;
+    scope.m_library = library;
+    VariableReference reference;
+    reference.Reset();
+    bool found = context->ResolveName(scope, name, reference, 0) != 0;
+    reference.Clear();
+    return found;
+}
+
+// Whether index n of the definition has the fields in that order.
+bool HasSegments(const RecordDefinition& definition, int16_t n, const std::vector<int16_t>& fields) {
+    if (definition.IndexSegmentCount(n) != fields.size())
+        return false;
+    for (size_t k = 0; k < fields.size(); ++k)
+        if (definition.IndexSegmentInfo(n, static_cast<int32_t>(k + 1)).field != fields[k])
+            return false;
+    return true;
+}
+
+} // namespace
+
+int32_t SqlTypeNameText(uint8_t code, int16_t& subtype) {
+    switch (code) {
+    case 1:
+        return 8776;
+    case 2:
+        return 8763;
+    case 3:
+        subtype = 0;
+        return 8764;
+    case 5:
+        return 8761;
+    case 6:
+        subtype = 6;
+        return 8765;
+    case 7:
+        subtype = 1;
+        return 8764;
+    case 9:
+        return 8777;
+    case 10:
+        subtype = static_cast<int16_t>(subtype | SqlSubtypeFlag);
+        return 8775;
+    case 11:
+        subtype = 2;
+        return 8764;
+    case 12:
+        subtype = static_cast<int16_t>(subtype | SqlSubtypeFlag);
+        return 8774;
+    case 14:
+        return 8767;
+    case 15:
+        return 8768;
+    case 16:
+        return 8779;
+    case 17:
+        subtype = 4;
+        return 8769;
+    case 24:
+        return 8766;
+    default:
+        return 8760;
+    }
+}
+
+namespace SqlCallback {
+
+int16_t ColumnToDescription(const SqlColumnItem& column, RecordDefinition& definition,
+                            const SqlClassNaming& naming, int32_t field) {
+    const SqlColumnRecord* record = column.column;
+    std::string items[7];
+    if (record != nullptr) {
+        items[0] = record->name != nullptr ? record->name : "";
+        if (SqlTypeRecord* type = record->type) {
+            int32_t text = SqlTypeNameText(type->code, type->subtype);
+            items[1] = ResourceTextString(text);
+            items[2] = std::to_string(type->length);
+            items[3] = std::to_string(type->subtype);
+        } else {
+            int16_t subtype = 0;
+            items[1] = ResourceTextString(SqlTypeNameText(0, subtype));
+        }
+    }
+    if (column.nullOption == 1 || column.nullOption == 3)
+        items[4] = ResourceTextString(TextSqlNull);
+    else if (column.nullOption == 2 || column.nullOption == 4)
+        items[4] = ResourceTextString(TextSqlNotNull);
+    for (int16_t item = 1; item <= 7; ++item)
+        if (int16_t error = SetSqlColumnDescription(definition, naming, field, item, items[item - 1]))
+            return error;
+    return 0;
+}
+
+int16_t CreateClass(const SqlCreateClassNode& node) {
+    Library* library = ScopeLibrary();
+    if (library == nullptr)
+        return ErrorSqlTableNotFound;
+    String255 name = NameOf(node.className);
+    int32_t item = 0;
+    int32_t type = 0;
+    if (library->FindItem(name, item, type, true, true))
+        return type == ClassTypeFile ? ErrorSqlFileClassExists : ErrorSqlOtherClassExists;
+    SqlClassTarget target;
+    if (int16_t error = OpenSqlClassTarget(target, library, node.className != nullptr ? node.className : ""))
+        return error;
+    int16_t error = DescribeColumns(node.columns, *target.Definition(), target.naming, 1);
+    for (const SqlNameItem* connection : InStatementOrder(node.connections)) {
+        if (error != 0)
+            break;
+        int32_t connected = 0;
+        if (!FindFileClass(library, NameOf(connection->name), connected)) {
+            error = ErrorSqlConnectedClassUnknown;
+            break;
+        }
+        int32_t group = 0;
+        library->GetFileClassNumber(connected, group);
+        target.reader->SetConnection(group, true);
+    }
+    if (error == 0)
+        error = FinishSqlClassTarget(target);
+    if (error != 0) {
+        // Nothing of the failed statement stays in the library.
+        target.reader.reset();
+        DeleteMadeClass(library, target.item);
+    }
+    return error;
+}
+
+int16_t AddColumns(const SqlAddColumnsNode& node) {
+    Library* library = ScopeLibrary();
+    int32_t item = 0;
+    {
+        SkipNameConversionScope untranslated;
+        if (!FindFileClass(library, NameOf(node.className), item))
+            return ErrorSqlTableNotFound;
+    }
+    int16_t error = 0;
+    std::unique_ptr<DefinitionReader> reader = OpenReader(library, item, error);
+    if (reader == nullptr)
+        return error;
+    SqlClassTarget target;
+    target.library = library;
+    target.item = item;
+    target.naming = SqlClassNamingOf(library);
+    RecordDefinition& definition = *reader->Definition();
+    error = DescribeColumns(node.columns, definition, target.naming, definition.FieldCount() + 1);
+    if (error != 0)
+        return error; // the reader closes unsaved
+    target.reader = std::move(reader);
+    return FinishSqlClassTarget(target);
+}
+
+int16_t CreateIndex(const SqlCreateIndexNode& node) {
+    Library* library = ScopeLibrary();
+    int32_t item = 0;
+    if (!FindFileClass(library, NameOf(node.className), item))
+        return ErrorSqlIndexClassNotFound;
+    std::vector<const SqlNameItem*> columns = InStatementOrder(node.columns);
+    if (columns.size() > static_cast<size_t>(SqlIndexColumnLimit))
+        return ErrorSqlIndexTooManyColumns;
+    int16_t error = 0;
+    std::unique_ptr<DefinitionReader> reader = OpenReader(library, item, error);
+    if (reader == nullptr)
+        return error;
+    RecordDefinition& definition = *reader->Definition();
+    std::vector<int16_t> fields;
+    for (const SqlNameItem* column : columns) {
+        int16_t field = 0;
+        if (!definition.FindField(NameOf(column->name), field, true))
+            return NamesSomething(library, NameOf(column->name)) ? ErrorSqlIndexColumnNotField
+                                                                 : ErrorSqlIndexColumnUnknown;
+        fields.push_back(field);
+    }
+    if (fields.empty())
+        return ErrorSqlIndexColumnUnknown;
+    if (FindIndexNamed(definition, Folded(node.indexName)) != 0)
+        return ErrorSqlIndexNameTaken;
+    for (int16_t n = 1; n <= definition.IndexCount(); ++n)
+        if (HasSegments(definition, n, fields))
+            return ErrorSqlIndexExists;
+    // Index kind 0 sets the flag of the descriptor and of every segment.
+    uint8_t flag = node.indexKind == 0 ? 1 : 0;
+    int16_t n = static_cast<int16_t>(definition.IndexCount() + 1);
+    for (size_t k = 0; k < fields.size(); ++k) {
+        IndexSegment segment;
+        segment.field = fields[k];
+        segment.flag1 = flag;
+        if (k == 0) {
+            ::FieldType type;
+            definition.FieldType(fields[k], type);
+            if (type.valueType == TypeCharacter)
+                segment.length =
+                    static_cast<uint8_t>(type.length < SqlIndexKeyLimit ? type.length : SqlIndexKeyLimit);
+            segment.flag2 = node.option;
+            definition.SetIndexInfo(n, segment, flag);
+        } else {
+            definition.SetIndexSegmentAt(n, static_cast<int32_t>(k + 1), segment);
+        }
+    }
+    definition.SetIndexName(n, NameOf(node.indexName));
+    return SaveDefinition(std::move(reader), library, item);
+}
+
+int16_t DropIndex(const char* indexName) {
+    Library* library = ScopeLibrary();
+    if (library == nullptr)
+        return ErrorSqlIndexNotFound;
+    std::string folded = Folded(indexName);
+    int32_t foundItem = 0;
+    int32_t item = 0;
+    String255 name;
+    {
+        SkipNameConversionScope untranslated;
+        while (library->FindItemOfType(item, ClassTypeFile, &name, true, true)) {
+            int16_t error = 0;
+            std::unique_ptr<DefinitionReader> reader = OpenReader(library, item, error);
+            if (reader == nullptr || FindIndexNamed(*reader->Definition(), folded) == 0)
+                continue;
+            if (foundItem != 0)
+                return ErrorSqlIndexAmbiguous;
+            foundItem = item;
+        }
+    }
+    if (foundItem == 0)
+        return ErrorSqlIndexNotFound;
+    int16_t error = 0;
+    std::unique_ptr<DefinitionReader> reader = OpenReader(library, foundItem, error);
+    if (reader == nullptr)
+        return error;
+    reader->Definition()->DeleteIndex(FindIndexNamed(*reader->Definition(), folded));
+    return SaveDefinition(std::move(reader), library, foundItem);
+}
+
+int16_t AccessProperty(const SqlPropertyRecord& record) {
+    std::string name = record.name != nullptr ? record.name : "";
+    if (name != "odbc.setaccess" && name != "odbc.getaccess")
+        return ErrorSqlUnknownProperty;
+    // The access values live in the slots of a data file opened as the
+    // connection's file list, and no connection has one open.
+    return ErrorSqlNoFileList;
+}
+
+int16_t TextService(SqlTextServiceRecord& record) {
+    const SqlStatementRecord* statement = record.statement;
+    if (statement == nullptr)
+        return 0;
+    switch (statement->kind) {
+    case SqlStatementCreateClass:
+        return statement->createClass != nullptr ? CreateClass(*statement->createClass)
+                                                 : ErrorSqlTableNotFound;
+    case SqlStatementCreateIndex:
+        return statement->createIndex != nullptr ? CreateIndex(*statement->createIndex)
+                                                 : ErrorSqlIndexClassNotFound;
+    case SqlStatementDropIndex:
+        return DropIndex(statement->dropIndex);
+    case SqlStatementAddColumns:
+        return statement->addColumns != nullptr ? AddColumns(*statement->addColumns) : ErrorSqlTableNotFound;
+    case SqlStatementProperty:
+        return statement->property != nullptr ? AccessProperty(*statement->property)
+                                              : ErrorSqlUnknownProperty;
+    case SqlStatementDelete:
+    case SqlStatementDropClass:
+    case SqlStatementInsert:
+    case SqlStatementSelect:
+    case SqlStatementUpdate:
+    case SqlStatementUpdateCurrent:
+        // These need the query builder and the data file sessions, which
+        // this program does not give the module yet.
+        return ErrorSqlCallbackNotServed;
+    default:
+        return 0;
+    }
+}
+
+} // namespace SqlCallback

@@ -1,0 +1,74 @@
+// The statement services an SQL access module reaches through callback
+// request 3: a statement the module parsed itself, carried out over the
+// program's own file classes.
+//
+// The statement record names one of eleven kinds. The kinds that change the
+// structure create a file class (1) or add columns to one (9), create an
+// index (2) or drop one (4) in the library of the module call's name scope;
+// each reads the class back through its definition reader and saves it only
+// when every step succeeded, so a failed statement leaves the library as it
+// was (a class it made is deleted again). A column of the module is
+// described to the class as the seven description items of a field (name,
+// type name, length, subtype, null text, display length, text). Kind 10
+// reads or sets an access property, which needs the data file a connection
+// opened as its file list.
+//
+// The kinds that read or change records (3, 6, 7, 8 and 11) need the
+// program's query builder, which this program does not give yet: they fail
+// with 8851, and kind 10 fails with 8922, as no connection has a file list
+// open.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sql/modules/protocol/sql_module_protocol.h"
+
+class RecordDefinition;
+struct SqlClassNaming;
+
+// The errors of the statement services.
+constexpr int16_t ErrorSqlIndexClassNotFound = 8828;    // create index: the class does not resolve
+constexpr int16_t ErrorSqlIndexColumnUnknown = 8829;    // create index: a column names nothing
+constexpr int16_t ErrorSqlIndexColumnNotField = 8830;   // create index: a column names no field of the class
+constexpr int16_t ErrorSqlIndexExists = 8831;           // create index: an equal index exists
+constexpr int16_t ErrorSqlIndexTooManyColumns = 8832;   // create index: more than 9 columns
+constexpr int16_t ErrorSqlIndexNameTaken = 8833;        // create index: an index of the name exists
+constexpr int16_t ErrorSqlIndexNotFound = 8834;         // drop index: no index of the name
+constexpr int16_t ErrorSqlIndexAmbiguous = 8835;        // drop index: more than one index of the name
+constexpr int16_t ErrorSqlFileClassExists = 8836;       // create class: a file class of the name exists
+constexpr int16_t ErrorSqlOtherClassExists = 8837;      // create class: another class of the name exists
+constexpr int16_t ErrorSqlConnectedClassUnknown = 8839; // create class: a class to connect does not resolve
+constexpr int16_t ErrorSqlUnknownProperty = 8921;       // access property: not a property of the module
+constexpr int16_t ErrorSqlNoFileList = 8922;            // access property: no file list open
+
+// The most columns of an index.
+constexpr int32_t SqlIndexColumnLimit = 9;
+// The longest key of a character column that begins an index.
+constexpr int32_t SqlIndexKeyLimit = 75;
+
+namespace SqlCallback {
+
+// Request 3: the statement of the record carried out by its kind; another
+// kind gives 0.
+int16_t TextService(SqlTextServiceRecord& record);
+
+// The seven description items of a column for field n of the definition;
+// the subtype changes its type code asks for are made in its type record
+// first. 0, or the first error of a description item.
+int16_t ColumnToDescription(const SqlColumnItem& column, RecordDefinition& definition,
+                            const SqlClassNaming& naming, int32_t field);
+
+// Kinds 1, 2, 4, 9 and 10.
+int16_t CreateClass(const SqlCreateClassNode& node);
+int16_t CreateIndex(const SqlCreateIndexNode& node);
+int16_t DropIndex(const char* indexName);
+int16_t AddColumns(const SqlAddColumnsNode& node);
+int16_t AccessProperty(const SqlPropertyRecord& record);
+
+} // namespace SqlCallback
+
+// The text of the type name of a module's SQL type code (a resource text
+// number), and the subtype the code gives its column (the given one when it
+// gives none).
+int32_t SqlTypeNameText(uint8_t code, int16_t& subtype);

@@ -1,0 +1,309 @@
+// The statement services of callback request 3: statements a module parsed,
+// carried out over the file classes of the current library and read back
+// through their definition readers.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "core/memory/counted_string.h"
+#include "core/rows/record_definition.h"
+#include "core/values/value_types.h"
+#include "library/content/definition_reader.h"
+#include "library/manage/open_libraries.h"
+#include "sql/module_callback.h"
+#include "sql/statement_services.h"
+#include "tests/library/library_fixture.h"
+#include "tests/support/road_library.h"
+
+namespace {
+
+// The nodes of the statements a test hands the callback; kept until the
+// test ends, linked the way a module links them (last item first).
+class StatementBuilder {
+public:
+    SqlNameItem* Names(const std::vector<const char*>& names) {
+        const SqlNameItem* head = nullptr;
+        for (const char* name : names)
+            head = &m_names.emplace_back(SqlNameItem{head, name});
+        return const_cast<SqlNameItem*>(head);
+    }
+    struct Column {
+        const char* name;
+        uint8_t code;
+        int32_t length;
+        int16_t subtype;
+        uint8_t nullOption;
+    };
+    const SqlColumnItem* Columns(const std::vector<Column>& columns) {
+        const SqlColumnItem* head = nullptr;
+        for (const Column& column : columns) {
+            SqlTypeRecord& type =
+                m_types.emplace_back(SqlTypeRecord{column.code, column.length, column.subtype});
+            SqlColumnRecord& record = m_columns.emplace_back(SqlColumnRecord{0, column.name, &type});
+            head = &m_columnItems.emplace_back(SqlColumnItem{head, &record, column.nullOption});
+        }
+        return head;
+    }
+
+private:
+    std::deque<SqlNameItem> m_names;
+    std::deque<SqlTypeRecord> m_types;
+    std::deque<SqlColumnRecord> m_columns;
+    std::deque<SqlColumnItem> m_columnItems;
+};
+
+// One open library, current: ITEMS (ID indexed, NAME, AMOUNT), the window
+// class FORM.
+class StatementServicesTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        String255 folder = Folder();
+        ASSERT_EQ(::OpenLibrary(nullptr, m_library, String255("FIRST.LBS"), &folder, true, false, false,
+                                nullptr, nullptr, false, false),
+                  0);
+        int32_t item = 0;
+        ASSERT_EQ(test_support::AddFileClass(m_library, "ITEMS", test_support::ItemsFields(), item), 0);
+        ASSERT_EQ(test_support::CreateClass(m_library, "FORM", ClassTypeWindow, item), 0);
+        SetCurrentLibrary(nullptr, m_library, false);
+    }
+    void TearDown() override {
+        CloseLibrary(nullptr, nullptr, true);
+        LibraryTest::TearDown();
+    }
+
+    // Request 3 with the statement: the callback's answer (0 or -1) and,
+    // for -1, the pending message; the count the record received.
+    int16_t Run(const SqlStatementRecord& statement, int32_t* count = nullptr) {
+        SqlTextServiceRecord record{&statement, -1, 0, nullptr};
+        int16_t answer = SqlModuleCallback(SqlCallbackTextService, reinterpret_cast<SqlWord>(&record));
+        if (count != nullptr)
+            *count = record.count;
+        return answer == 0 ? 0 : SqlCallbacks().pendingMessage;
+    }
+    int16_t CreateClass(const char* name, const SqlColumnItem* columns,
+                        const SqlNameItem* connections = nullptr) {
+        SqlCreateClassNode node{name, columns, connections};
+        SqlStatementRecord statement{};
+        statement.kind = SqlStatementCreateClass;
+        statement.createClass = &node;
+        return Run(statement);
+    }
+    int16_t CreateIndex(const char* index, const char* table, const std::vector<const char*>& columns,
+                        uint8_t kind = 1) {
+        SqlCreateIndexNode node{kind, 0, index, table, m_nodes.Names(columns)};
+        SqlStatementRecord statement{};
+        statement.kind = SqlStatementCreateIndex;
+        statement.createIndex = &node;
+        return Run(statement);
+    }
+    int16_t DropIndex(const char* index) {
+        SqlStatementRecord statement{};
+        statement.kind = SqlStatementDropIndex;
+        statement.dropIndex = index;
+        return Run(statement);
+    }
+    int32_t Item(const char* name) {
+        int32_t item = 0;
+        int32_t type = 0;
+        return m_library->FindItem(String255(name), item, type, true, true) ? item : 0;
+    }
+    // The class's fields as "NAME type length null", read back through a
+    // fresh definition reader.
+    std::vector<std::string> Fields(const char* name) {
+        m_library->DropCachedItems();
+        DefinitionReader reader;
+        int16_t error = 0;
+        reader.Open(m_library, Item(name), &error);
+        EXPECT_EQ(error, 0) << name;
+        std::vector<std::string> fields;
+        if (error != 0 || reader.Definition() == nullptr)
+            return fields;
+        const RecordDefinition& definition = *reader.Definition();
+        for (int16_t n = 1; n <= definition.FieldCount(); ++n) {
+            String255 field;
+            definition.FieldName(n, field);
+            FieldType type;
+            definition.FieldType(n, type);
+            fields.push_back(Text(field) + " " + std::to_string(type.valueType) + " " +
+                             std::to_string(type.valueType == TypeCharacter ? type.length : 0) + " " +
+                             std::to_string(definition.FieldColumn4(n)));
+        }
+        return fields;
+    }
+    // The class's indexes as "NAME:field,field".
+    std::vector<std::string> Indexes(const char* name) {
+        m_library->DropCachedItems();
+        DefinitionReader reader;
+        int16_t error = 0;
+        reader.Open(m_library, Item(name), &error);
+        std::vector<std::string> indexes;
+        if (error != 0 || reader.Definition() == nullptr)
+            return indexes;
+        const RecordDefinition& definition = *reader.Definition();
+        for (int16_t n = 1; n <= definition.IndexCount(); ++n) {
+            String255 index;
+            definition.IndexName(n, index);
+            std::string text = Text(index) + ":";
+            for (int32_t k = 1; k <= definition.IndexSegmentCount(n); ++k)
+                text += (k > 1 ? "," : "") + std::to_string(definition.IndexSegmentInfo(n, k).field);
+            indexes.push_back(text);
+        }
+        return indexes;
+    }
+
+    Library* m_library = nullptr;
+    StatementBuilder m_nodes;
+};
+
+std::string Type(int32_t valueType, int32_t length, int32_t nullColumn) {
+    return std::to_string(valueType) + " " + std::to_string(length) + " " + std::to_string(nullColumn);
+}
+
+TEST_F(StatementServicesTest, CreateClassMakesTheColumnsInStatementOrderAndConnects) {
+    const SqlColumnItem* columns =
+        m_nodes.Columns({{"code", 5, 20, 0, 2}, {"price", 9, 8, 2, 1}, {"made", 7, 0, 0, 0}});
+    ASSERT_EQ(CreateClass("PARTS", columns, m_nodes.Names({"ITEMS"})), 0);
+    EXPECT_EQ(Fields("PARTS"), (std::vector<std::string>{"CODE " + Type(TypeCharacter, 20, 1),
+                                                         "PRICE " + Type(TypeNumber, 0, 0),
+                                                         "MADE " + Type(TypeDateTime, 0, 0)}));
+    DefinitionReader reader;
+    reader.Open(m_library, Item("PARTS"), nullptr);
+    int32_t itemsGroup = 0;
+    m_library->GetFileClassNumber(Item("ITEMS"), itemsGroup);
+    EXPECT_TRUE(reader.IsConnectedTo(itemsGroup));
+}
+
+TEST_F(StatementServicesTest, CreateClassRefusalsLeaveTheLibraryAsItWas) {
+    const SqlColumnItem* columns = m_nodes.Columns({{"code", 5, 20, 0, 0}});
+    struct Case {
+        const char* name;
+        const SqlNameItem* connections;
+        int16_t error;
+    } cases[] = {
+        {"ITEMS", nullptr, 8836},
+        {"FORM", nullptr, 8837},
+        {"PARTS", m_nodes.Names({"ITEMS", "NOWHERE"}), 8839},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CreateClass(c.name, columns, c.connections), c.error) << c.name;
+    }
+    // The class the refused statement began is not left behind.
+    EXPECT_EQ(Item("PARTS"), 0);
+    EXPECT_EQ(Fields("ITEMS").size(), 3u);
+}
+
+TEST_F(StatementServicesTest, AddColumnsAppendsFieldsAfterTheExistingOnes) {
+    SqlAddColumnsNode node{"ITEMS", m_nodes.Columns({{"note", 5, 30, 0, 1}, {"count", 1, 4, 0, 2}})};
+    SqlStatementRecord statement{};
+    statement.kind = SqlStatementAddColumns;
+    statement.addColumns = &node;
+    ASSERT_EQ(Run(statement), 0);
+    std::vector<std::string> fields = Fields("ITEMS");
+    ASSERT_EQ(fields.size(), 5u);
+    EXPECT_EQ(fields[0].substr(0, 3), "ID ");
+    EXPECT_EQ(fields[3], "NOTE " + Type(TypeCharacter, 30, 0));
+    EXPECT_EQ(fields[4], "COUNT " + Type(TypeInteger, 0, 1));
+    node.className = "NOWHERE";
+    EXPECT_EQ(Run(statement), 8802);
+}
+
+TEST_F(StatementServicesTest, CreateIndexWritesTheSegmentsAndRefusesWhatItMust) {
+    ASSERT_EQ(CreateIndex("ByNameAmount", "ITEMS", {"NAME", "AMOUNT"}), 0);
+    std::vector<std::string> indexes = Indexes("ITEMS");
+    ASSERT_FALSE(indexes.empty());
+    EXPECT_EQ(indexes.back(), "ByNameAmount:2,3");
+    struct Case {
+        const char* index;
+        const char* table;
+        std::vector<const char*> columns;
+        int16_t error;
+    } cases[] = {
+        {"OTHER", "NOWHERE", {"NAME"}, 8828},
+        {"OTHER", "ITEMS", {"NAME", "NOPE"}, 8829},
+        {"OTHER", "ITEMS", {"NAME", "AMOUNT"}, 8831},
+        {"bynameamount", "ITEMS", {"AMOUNT"}, 8833},
+        {"OTHER",
+         "ITEMS",
+         {"ID", "NAME", "AMOUNT", "ID", "NAME", "AMOUNT", "ID", "NAME", "AMOUNT", "ID"},
+         8832},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CreateIndex(c.index, c.table, c.columns), c.error) << c.index << " " << c.table;
+    }
+    EXPECT_EQ(Indexes("ITEMS"), indexes);
+}
+
+TEST_F(StatementServicesTest, DropIndexFindsTheNameInEveryFileClassOnce) {
+    ASSERT_EQ(CreateClass("PARTS", m_nodes.Columns({{"code", 5, 20, 0, 0}})), 0);
+    ASSERT_EQ(CreateIndex("BYCODE", "PARTS", {"CODE"}), 0);
+    // A field of another class is not a column of this one.
+    EXPECT_EQ(CreateIndex("BYNAME", "PARTS", {"NAME"}), 8830);
+    ASSERT_EQ(CreateIndex("BYNAME", "ITEMS", {"NAME"}), 0);
+    ASSERT_EQ(CreateIndex("SHARED", "ITEMS", {"AMOUNT"}), 0);
+    ASSERT_EQ(CreateIndex("Shared", "PARTS", {"CODE"}, 0), 8831);
+    std::vector<std::string> before = Indexes("ITEMS");
+    EXPECT_EQ(DropIndex("byname"), 0);
+    std::vector<std::string> after = Indexes("ITEMS");
+    EXPECT_EQ(after.size() + 1, before.size());
+    EXPECT_EQ(DropIndex("BYNAME"), 8834);
+    // The same index name in two classes is ambiguous.
+    ASSERT_EQ(CreateClass("BINS", m_nodes.Columns({{"bin", 5, 10, 0, 0}})), 0);
+    ASSERT_EQ(CreateIndex("SHARED", "BINS", {"BIN"}), 0);
+    EXPECT_EQ(DropIndex("shared"), 8835);
+    EXPECT_EQ(Indexes("BINS"), (std::vector<std::string>{"SHARED:1"}));
+}
+
+TEST_F(StatementServicesTest, KindsByTheServiceTheyNeed) {
+    SqlPropertyRecord get{"odbc.getaccess", nullptr};
+    SqlPropertyRecord unknown{"odbc.other", nullptr};
+    struct Case {
+        uint8_t kind;
+        const SqlPropertyRecord* property;
+        int16_t answer;
+    } cases[] = {
+        // An access property needs a data file opened as the file list.
+        {SqlStatementProperty, &get, 8922},
+        {SqlStatementProperty, &unknown, 8921},
+        // Record statements need the query builder, not given yet.
+        {SqlStatementDelete, nullptr, 8851},
+        {SqlStatementDropClass, nullptr, 8851},
+        {SqlStatementInsert, nullptr, 8851},
+        {SqlStatementSelect, nullptr, 8851},
+        {SqlStatementUpdate, nullptr, 8851},
+        {SqlStatementUpdateCurrent, nullptr, 8851},
+        // Another kind does nothing.
+        {0, nullptr, 0},
+        {12, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SqlStatementRecord statement{};
+        statement.kind = c.kind;
+        statement.property = c.property;
+        EXPECT_EQ(Run(statement), c.answer) << int(c.kind);
+    }
+}
+
+TEST(SqlTypeNameTextTest, TypeCodesGiveTheirTypeNamesAndSubtypes) {
+    struct Case {
+        uint8_t code;
+        int16_t subtype;
+        int32_t text;
+        int16_t subtypeAfter;
+    } cases[] = {
+        {0, 5, 8760, 5},   {1, 0, 8776, 0},  {2, 0, 8763, 0},  {3, 7, 8764, 0},   {5, 0, 8761, 0},
+        {6, 0, 8765, 6},   {7, 0, 8764, 1},  {9, 0, 8777, 0},  {10, 1, 8775, 33}, {11, 0, 8764, 2},
+        {12, 0, 8774, 32}, {14, 0, 8767, 0}, {15, 0, 8768, 0}, {16, 0, 8779, 0},  {17, 0, 8769, 4},
+        {24, 0, 8766, 0},  {99, 3, 8760, 3},
+    };
+    for (const Case& c : cases) {
+        int16_t subtype = c.subtype;
+        EXPECT_EQ(SqlTypeNameText(c.code, subtype), c.text) << int(c.code);
+        EXPECT_EQ(subtype, c.subtypeAfter) << int(c.code);
+    }
+}
+
+} // namespace
