@@ -1,5 +1,6 @@
 #include "sql/statement_services.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/rows/key_descriptor.h"
 #include "core/rows/record_definition.h"
 #include "core/text/resource_text.h"
+#include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
@@ -145,6 +147,92 @@ bool HasSegments(const RecordDefinition& definition, int16_t n, const std::vecto
         if (definition.IndexSegmentInfo(n, static_cast<int32_t>(k + 1)).field != fields[k])
             return false;
     return true;
+}
+
+// The secondary data session current for an insert, the main one again
+// however the insert ends.
+class SecondarySessionScope {
+public:
+    SecondarySessionScope() : m_error(SwitchToSecondarySession()) {}
+    ~SecondarySessionScope() { SwitchToMainSession(); }
+    SecondarySessionScope(const SecondarySessionScope&) = delete;
+    SecondarySessionScope& operator=(const SecondarySessionScope&) = delete;
+    int16_t Error() const { return m_error; }
+
+private:
+    int16_t m_error;
+};
+
+// A text literal without its quotes, a doubled quote inside it undone.
+std::string Unquoted(const char* text) {
+    std::string given = text != nullptr ? text : "";
+    if (given.size() < 2 || (given.front() != '\'' && given.front() != '"') || given.back() != given.front())
+        return given;
+    char quote = given.front();
+    std::string out;
+    for (size_t i = 1; i + 1 < given.size(); ++i) {
+        out.push_back(given[i]);
+        if (given[i] == quote && given[i + 1] == quote && i + 2 < given.size())
+            ++i;
+    }
+    return out;
+}
+
+// The plain value of an expression: a number (with its sign), a text or
+// NULL; false for anything else.
+bool PlainValue(const SqlSum* sum, FullValueCell& out, bool& isNull) {
+    isNull = false;
+    if (sum == nullptr)
+        return false;
+    if (sum->isNull != 0 || sum->product == nullptr) {
+        isNull = sum->isNull != 0;
+        return isNull;
+    }
+    const SqlProduct* product = sum->product;
+    if (sum->op != 0 || product->op != 0 || product->factor == nullptr || product->factor->primary == nullptr)
+        return false;
+    const SqlPrimary* primary = product->factor->primary;
+    if (primary->kind == SqlPrimaryFunction || primary->kind == SqlPrimaryParenthesised ||
+        primary->kind == SqlPrimaryMarker || primary->literal == nullptr)
+        return false;
+    const SqlLiteral& literal = *primary->literal;
+    int16_t kind = literal.kind;
+    if (kind == SqlLiteralUnset)
+        kind = literal.text != nullptr ? SqlLiteralString : SqlLiteralNumber;
+    uint8_t sign = product->factor->sign;
+    switch (kind) {
+    case SqlLiteralNumber:
+        out.SetNumber(sign == 2 ? -literal.number : literal.number, 0);
+        return true;
+    case SqlLiteralString: {
+        if (sign != 0)
+            return false;
+        std::string text = Unquoted(literal.text);
+        out.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
+        return true;
+    }
+    case SqlLiteralNull:
+        isNull = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether field n of the definition allows null.
+bool AllowsNull(const RecordDefinition& definition, int16_t n) {
+    int32_t option = definition.FieldColumn4(n);
+    return option == 0 || option == 2;
+}
+
+// A reference to field n of the class (0: the class's record).
+VariableReference FieldOf(const ItemAddress& address, int32_t group, int16_t n) {
+    VariableReference reference;
+    reference.Init();
+    reference.SetAddress(address);
+    reference.m_group = group;
+    reference.m_field = n;
+    return reference;
 }
 
 } // namespace
@@ -361,6 +449,96 @@ int16_t DropIndex(const char* indexName) {
     return SaveDefinition(std::move(reader), library, foundItem);
 }
 
+int16_t InsertRows(const SqlInsertNode& node, int32_t& count) {
+    ItemAddress address;
+    int32_t group = 0;
+    RecordDefinition* definition = nullptr;
+    DataContext* context = CurrentDataContext();
+    String255 className = NameOf(node.className);
+    if (context == nullptr ||
+        !FindFileClassByNameOrPath(SqlCallbackNameScope(), className, address, group, ConvertNames()) ||
+        !context->ReloadFieldDefinitions(address, group, definition, false) || definition == nullptr)
+        return ErrorSqlTableNotFound;
+    if (node.query != nullptr)
+        return ErrorSqlCallbackNotServed;
+    std::vector<const SqlSetItem*> values = InStatementOrder(node.values);
+    // The fields the values go to, in statement order.
+    std::vector<int16_t> targets;
+    if (node.columns != nullptr) {
+        for (const SqlNameItem* column : InStatementOrder(node.columns)) {
+            int16_t field = 0;
+            String255 name = NameOf(column->name);
+            if (!definition->FindField(name, field, true))
+                return NamesSomething(address.m_library, name) ? ErrorSqlInsertColumnNotOfClass
+                                                               : ErrorSqlInsertColumnUnknown;
+            targets.push_back(field);
+        }
+    } else {
+        for (int16_t n = 1; n <= definition->FieldCount() && n <= SqlClassFieldLimit; ++n)
+            if (!definition->IsFieldFree(n))
+                targets.push_back(n);
+    }
+    if (targets.size() != values.size())
+        return ErrorSqlValueCountDiffers;
+    // Every value is known before the record is touched.
+    std::vector<FullValueCell> cells(values.size());
+    std::vector<bool> nulls(values.size());
+    for (size_t k = 0; k < values.size(); ++k) {
+        bool isNull = false;
+        if (!PlainValue(values[k]->expression, cells[k], isNull))
+            return ErrorSqlInsertNotTaken;
+        if (isNull && !AllowsNull(*definition, targets[k]))
+            return ErrorSqlNullNotAllowed;
+        nulls[k] = isNull;
+    }
+    std::vector<int16_t> unnamed;
+    if (node.columns != nullptr)
+        for (int16_t n = 1; n <= definition->FieldCount() && n <= SqlClassFieldLimit; ++n) {
+            if (definition->IsFieldFree(n) || std::find(targets.begin(), targets.end(), n) != targets.end())
+                continue;
+            if (!AllowsNull(*definition, n))
+                return ErrorSqlNullNotAllowed;
+            unnamed.push_back(n);
+        }
+
+    SecondarySessionScope secondary;
+    DataSession* session = CurrentDataSession();
+    if (secondary.Error() != 0 || session == nullptr)
+        return ErrorSqlInsertNotTaken;
+    VariableReference record = FieldOf(address, group, 0);
+    session->ClearRecord(record);
+    if (session->LockCurrentRecord(record, true) != 0) {
+        EndCurrentUpdate(false, false);
+        return ErrorSqlInsertNotTaken;
+    }
+    auto setNull = [&](int16_t n) {
+        ::FieldType type;
+        definition->FieldType(n, type);
+        FullValueCell cell;
+        cell.SetNullOfType(type.valueType, type.subtype);
+        VariableReference field = FieldOf(address, group, n);
+        SetVariableValue(field, cell, false);
+    };
+    for (size_t k = 0; k < values.size(); ++k) {
+        if (nulls[k]) {
+            setNull(targets[k]);
+            continue;
+        }
+        VariableReference field = FieldOf(address, group, targets[k]);
+        SetVariableValue(field, cells[k], ConvertNames());
+    }
+    for (int16_t n : unnamed)
+        setNull(n);
+    if (int16_t error = session->WriteRecords(true, &record, true)) {
+        EndCurrentUpdate(false, false);
+        return error;
+    }
+    if (int16_t error = EndCurrentUpdate(true, false))
+        return error;
+    count = 1;
+    return 0;
+}
+
 int16_t AccessProperty(const SqlPropertyRecord& record) {
     std::string name = record.name != nullptr ? record.name : "";
     if (name != "odbc.setaccess" && name != "odbc.getaccess")
@@ -388,9 +566,11 @@ int16_t TextService(SqlTextServiceRecord& record) {
     case SqlStatementProperty:
         return statement->property != nullptr ? AccessProperty(*statement->property)
                                               : ErrorSqlUnknownProperty;
+    case SqlStatementInsert:
+        return statement->insertRows != nullptr ? InsertRows(*statement->insertRows, record.count)
+                                                : ErrorSqlTableNotFound;
     case SqlStatementDelete:
     case SqlStatementDropClass:
-    case SqlStatementInsert:
     case SqlStatementSelect:
     case SqlStatementUpdate:
     case SqlStatementUpdateCurrent:

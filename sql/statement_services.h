@@ -13,9 +13,16 @@
 // reads or sets an access property, which needs the data file a connection
 // opened as its file list.
 //
-// The kinds that read or change records (3, 6, 7, 8 and 11) need the
-// program's query builder, which this program does not give yet: they fail
-// with 8851, and kind 10 fails with 8922, as no connection has a file list
+// Kind 6 with a value list writes one new record in the secondary data
+// session: every column of the class gets its value or, when the statement
+// names columns, null for those it does not name; the update ends with a
+// commit only once the record is written, and every refusal ends it without
+// one. Its values are plain values: numbers, texts in quotes and NULL.
+//
+// The kinds that read or change records through a query (3, 7, 8, 11 and
+// kind 6 with a query) need the program's query builder, which this program
+// does not give yet, and dropping a class (5) its data file's slots: they
+// fail with 8851. Kind 10 fails with 8922, as no connection has a file list
 // open.
 #pragma once
 
@@ -28,19 +35,24 @@ class RecordDefinition;
 struct SqlClassNaming;
 
 // The errors of the statement services.
-constexpr int16_t ErrorSqlIndexClassNotFound = 8828;    // create index: the class does not resolve
-constexpr int16_t ErrorSqlIndexColumnUnknown = 8829;    // create index: a column names nothing
-constexpr int16_t ErrorSqlIndexColumnNotField = 8830;   // create index: a column names no field of the class
-constexpr int16_t ErrorSqlIndexExists = 8831;           // create index: an equal index exists
-constexpr int16_t ErrorSqlIndexTooManyColumns = 8832;   // create index: more than 9 columns
-constexpr int16_t ErrorSqlIndexNameTaken = 8833;        // create index: an index of the name exists
-constexpr int16_t ErrorSqlIndexNotFound = 8834;         // drop index: no index of the name
-constexpr int16_t ErrorSqlIndexAmbiguous = 8835;        // drop index: more than one index of the name
-constexpr int16_t ErrorSqlFileClassExists = 8836;       // create class: a file class of the name exists
-constexpr int16_t ErrorSqlOtherClassExists = 8837;      // create class: another class of the name exists
-constexpr int16_t ErrorSqlConnectedClassUnknown = 8839; // create class: a class to connect does not resolve
-constexpr int16_t ErrorSqlUnknownProperty = 8921;       // access property: not a property of the module
-constexpr int16_t ErrorSqlNoFileList = 8922;            // access property: no file list open
+constexpr int16_t ErrorSqlIndexClassNotFound = 8828;     // create index: the class does not resolve
+constexpr int16_t ErrorSqlIndexColumnUnknown = 8829;     // create index: a column names nothing
+constexpr int16_t ErrorSqlIndexColumnNotField = 8830;    // create index: a column names no field of the class
+constexpr int16_t ErrorSqlIndexExists = 8831;            // create index: an equal index exists
+constexpr int16_t ErrorSqlIndexTooManyColumns = 8832;    // create index: more than 9 columns
+constexpr int16_t ErrorSqlIndexNameTaken = 8833;         // create index: an index of the name exists
+constexpr int16_t ErrorSqlIndexNotFound = 8834;          // drop index: no index of the name
+constexpr int16_t ErrorSqlIndexAmbiguous = 8835;         // drop index: more than one index of the name
+constexpr int16_t ErrorSqlFileClassExists = 8836;        // create class: a file class of the name exists
+constexpr int16_t ErrorSqlOtherClassExists = 8837;       // create class: another class of the name exists
+constexpr int16_t ErrorSqlConnectedClassUnknown = 8839;  // create class: a class to connect does not resolve
+constexpr int16_t ErrorSqlValueCountDiffers = 8804;      // insert: as many values as columns
+constexpr int16_t ErrorSqlInsertNotTaken = 8805;         // insert: the record, session or a value not taken
+constexpr int16_t ErrorSqlInsertColumnNotOfClass = 8810; // insert: a column names something else
+constexpr int16_t ErrorSqlInsertColumnUnknown = 8817;    // insert: a column names nothing
+constexpr int16_t ErrorSqlNullNotAllowed = 8852;         // a null value for a field that does not allow it
+constexpr int16_t ErrorSqlUnknownProperty = 8921;        // access property: not a property of the module
+constexpr int16_t ErrorSqlNoFileList = 8922;             // access property: no file list open
 
 // The most columns of an index.
 constexpr int32_t SqlIndexColumnLimit = 9;
@@ -59,11 +71,13 @@ int16_t TextService(SqlTextServiceRecord& record);
 int16_t ColumnToDescription(const SqlColumnItem& column, RecordDefinition& definition,
                             const SqlClassNaming& naming, int32_t field);
 
-// Kinds 1, 2, 4, 9 and 10.
+// Kinds 1, 2, 4, 6, 9 and 10.
 int16_t CreateClass(const SqlCreateClassNode& node);
 int16_t CreateIndex(const SqlCreateIndexNode& node);
 int16_t DropIndex(const char* indexName);
 int16_t AddColumns(const SqlAddColumnsNode& node);
+// Kind 6: 1 goes to the count of the record once the row is written.
+int16_t InsertRows(const SqlInsertNode& node, int32_t& count);
 int16_t AccessProperty(const SqlPropertyRecord& record);
 
 } // namespace SqlCallback

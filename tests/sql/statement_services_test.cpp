@@ -10,7 +10,14 @@
 
 #include "core/memory/counted_string.h"
 #include "core/rows/record_definition.h"
+#include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "data/context/data_facade.h"
+#include "data/context/data_file_admin.h"
+#include "data/context/data_session.h"
+#include "data/context/variable_reference.h"
+#include "data/data_errors.h"
+#include "data/files/data_file.h"
 #include "library/content/definition_reader.h"
 #include "library/manage/open_libraries.h"
 #include "sql/module_callback.h"
@@ -271,7 +278,6 @@ TEST_F(StatementServicesTest, KindsByTheServiceTheyNeed) {
         // Record statements need the query builder, not given yet.
         {SqlStatementDelete, nullptr, 8851},
         {SqlStatementDropClass, nullptr, 8851},
-        {SqlStatementInsert, nullptr, 8851},
         {SqlStatementSelect, nullptr, 8851},
         {SqlStatementUpdate, nullptr, 8851},
         {SqlStatementUpdateCurrent, nullptr, 8851},
@@ -304,6 +310,163 @@ TEST(SqlTypeNameTextTest, TypeCodesGiveTheirTypeNamesAndSubtypes) {
         EXPECT_EQ(SqlTypeNameText(c.code, subtype), c.text) << int(c.code);
         EXPECT_EQ(subtype, c.subtypeAfter) << int(c.code);
     }
+}
+
+// The library's ITEMS kept in a data file; ID is indexed, NAME may not
+// be null.
+class InsertRowsTest : public StatementServicesTest {
+protected:
+    void SetUp() override {
+        StatementServicesTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        String255 folder = Folder();
+        ASSERT_EQ(CreateDataFile(String255("ROAD.DF1"), &folder, 0, false, false, nullptr), 0);
+        ASSERT_EQ(OpenDataFileByName(m_link, String255("ROAD.DF1"), &folder, true, false, false, nullptr), 0);
+        ItemAddress scope;
+        scope.m_library = m_library;
+        ASSERT_TRUE(FindFileClassByNameOrPath(scope, String255("ITEMS"), m_address, m_group, true));
+        ASSERT_TRUE(SetFileClassDataFile(m_address, m_group, m_link, 0));
+    }
+    void TearDown() override {
+        if (DataSession* session = MainDataSession())
+            session->EndUpdate(false, false, false);
+        if (m_link != nullptr)
+            CloseDataFileLink(m_link);
+        StatementServicesTest::TearDown();
+    }
+    VariableReference Field(int16_t n) {
+        VariableReference reference;
+        reference.Init();
+        reference.SetAddress(m_address);
+        reference.m_group = m_group;
+        reference.m_field = n;
+        return reference;
+    }
+    // The row of the ID as "NAME|AMOUNT", or "none".
+    std::string Row(int32_t id) {
+        DataSession* session = MainDataSession();
+        VariableReference key = Field(1);
+        FullValueCell value;
+        value.SetInteger(id);
+        if (session->FindByIndex(key, false, &value, false) != DataFoundEqual)
+            return "none";
+        std::string row;
+        for (int16_t n : {2, 3}) {
+            VariableReference field = Field(n);
+            FullValueCell cell;
+            session->GetValue(field, TypeCharacter, 0, cell);
+            String255 text;
+            cell.FormatText(text, false);
+            row += (n == 3 ? "|" : "") + Text(text);
+        }
+        return row;
+    }
+    int16_t Insert(const std::vector<const char*>& columns, const std::vector<const SqlSum*>& values,
+                   int32_t* count = nullptr) {
+        const SqlSetItem* head = nullptr;
+        for (const SqlSum* value : values)
+            head = &m_values.emplace_back(SqlSetItem{head, nullptr, value});
+        SqlInsertNode node{m_table, columns.empty() ? nullptr : m_nodes.Names(columns), head, nullptr};
+        SqlStatementRecord statement{};
+        statement.kind = SqlStatementInsert;
+        statement.insertRows = &node;
+        return Run(statement, count);
+    }
+    // A plain value: a number, a text with its quotes, NULL.
+    const SqlSum* Number(double number, uint8_t sign = 0) {
+        return Literal(nullptr, number, SqlLiteralNumber, sign);
+    }
+    const SqlSum* String(const char* quoted) { return Literal(quoted, 0, SqlLiteralString, 0); }
+    const SqlSum* Null() { return &m_sums.emplace_back(SqlSum{nullptr, nullptr, 0, 1, nullptr}); }
+    const SqlSum* Sum(const SqlSum* left, const SqlSum* right) {
+        return &m_sums.emplace_back(SqlSum{nullptr, right->product, 1, 0, left});
+    }
+
+    OpenDataFile* m_link = nullptr;
+    const char* m_table = "ITEMS";
+    ItemAddress m_address;
+    int32_t m_group = 0;
+
+private:
+    const SqlSum* Literal(const char* text, double number, int16_t kind, uint8_t sign) {
+        const SqlLiteral& literal = m_literals.emplace_back(SqlLiteral{0, text, number, kind});
+        const SqlPrimary& primary = m_primaries.emplace_back(SqlPrimary{&literal, 0, nullptr, nullptr});
+        const SqlSignedFactor& factor = m_factors.emplace_back(SqlSignedFactor{sign, &primary});
+        const SqlProduct& product = m_products.emplace_back(SqlProduct{&factor, 0, nullptr});
+        return &m_sums.emplace_back(SqlSum{nullptr, &product, 0, 0, nullptr});
+    }
+    std::deque<SqlLiteral> m_literals;
+    std::deque<SqlPrimary> m_primaries;
+    std::deque<SqlSignedFactor> m_factors;
+    std::deque<SqlProduct> m_products;
+    std::deque<SqlSum> m_sums;
+    std::deque<SqlSetItem> m_values;
+};
+
+TEST_F(InsertRowsTest, AValueListWritesOneNewRecord) {
+    int32_t count = 0;
+    ASSERT_EQ(Insert({}, {Number(7), String("'O''Brien'"), Number(2.5, 2)}, &count), 0);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(Insert({"AMOUNT", "ID"}, {Number(12.25), Number(8)}, &count), 0);
+    // The main session is current again.
+    EXPECT_EQ(CurrentDataSession(), MainDataSession());
+    EXPECT_EQ(Row(7), "O'Brien|-2.50");
+    // A column the statement does not name is null.
+    EXPECT_EQ(Row(8), "|12.25");
+    // Each insert is a new record, even of the same values.
+    ASSERT_EQ(Insert({}, {Number(7), String("'again'"), Number(1)}, &count), 0);
+    EXPECT_EQ(count, 1);
+    int32_t slot = 0;
+    ASSERT_TRUE(FindSlotByName(m_link, String255("ITEMS"), slot, false));
+    SlotFigures figures;
+    String255 slotName;
+    GetSlotInfo(m_link, nullptr, slot, slotName, figures, false);
+    EXPECT_EQ(figures.recordCount, 3);
+    EXPECT_EQ(CheckDataFile(m_link, nullptr, true, true, true, false), 0);
+}
+
+TEST_F(InsertRowsTest, RefusedInsertsWriteNothing) {
+    struct Case {
+        std::vector<const char*> columns;
+        std::vector<const SqlSum*> values;
+        int16_t error;
+    } cases[] = {
+        {{}, {Number(9), String("'x'")}, 8804},
+        {{"ID"}, {Number(9), Number(1)}, 8804},
+        {{"ID", "NOPE"}, {Number(9), Number(1)}, 8817},
+        // A variable is not a column of the class.
+        {{"ID", "#D"}, {Number(9), Number(1)}, 8810},
+        // A calculation is not a plain value.
+        {{"ID"}, {Sum(Number(4), Number(5))}, 8805},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Insert(c.columns, c.values), c.error) << c.columns.size() << " " << c.values.size();
+    }
+    EXPECT_EQ(Row(9), "none");
+    EXPECT_EQ(CurrentDataSession(), MainDataSession());
+    EXPECT_EQ(CheckDataFile(m_link, nullptr, true, true, true, false), 0);
+}
+
+TEST_F(InsertRowsTest, ANullForAFieldThatMayNotBeNullIsRefused) {
+    ASSERT_EQ(CreateClass("PARTS", m_nodes.Columns({{"code", 5, 20, 0, 2}, {"note", 5, 20, 0, 1}})), 0);
+    ItemAddress scope;
+    scope.m_library = m_library;
+    ItemAddress parts;
+    int32_t group = 0;
+    ASSERT_TRUE(FindFileClassByNameOrPath(scope, String255("PARTS"), parts, group, true));
+    ASSERT_TRUE(SetFileClassDataFile(parts, group, m_link, 0));
+    m_table = "PARTS";
+    EXPECT_EQ(Insert({}, {Null(), String("'n'")}), 8852);
+    // An unnamed column is given null.
+    EXPECT_EQ(Insert({"NOTE"}, {String("'n'")}), 8852);
+    EXPECT_EQ(Insert({"CODE"}, {String("'c'")}), 0);
+    int32_t slot = 0;
+    ASSERT_TRUE(FindSlotByName(m_link, String255("PARTS"), slot, false));
+    SlotFigures figures;
+    String255 slotName;
+    GetSlotInfo(m_link, nullptr, slot, slotName, figures, false);
+    EXPECT_EQ(figures.recordCount, 1);
 }
 
 } // namespace
