@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/field_types.h"
 #include "core/rows/key_descriptor.h"
@@ -15,8 +16,10 @@
 #include "core/values/value_types.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
+#include "data/context/data_file_admin.h"
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
+#include "data/data_errors.h"
 #include "library/content/definition_reader.h"
 #include "library/manage/class_management.h"
 #include "library/store/class_content.h"
@@ -539,6 +542,59 @@ int16_t InsertRows(const SqlInsertNode& node, int32_t& count) {
     return 0;
 }
 
+int16_t DropClass(const char* className) {
+    ItemAddress address;
+    int32_t group = 0;
+    DataContext* context = CurrentDataContext();
+    if (context == nullptr ||
+        !FindFileClassByNameOrPath(SqlCallbackNameScope(), NameOf(className), address, group, ConvertNames()))
+        return ErrorSqlCallbackClassNotFound;
+    OpenDataFile* link = nullptr;
+    uint8_t flag = 0;
+    GetFileClassDataFile(address, group, link, flag);
+    bool open = false;
+    for (OpenDataFile* next = NextOpenDataFile(nullptr, false); next != nullptr && !open;
+         next = NextOpenDataFile(next, false))
+        open = next == link;
+    if (!open)
+        return ErrorSqlCallbackClassNotFound;
+    int32_t slot = GetFileClassSlotNumber(address, group, link);
+    DropRecordBuffersForDataFile(slot, link);
+    context->RemoveFileClassEntry(address, group);
+    if (slot != 0) {
+        const int32_t slots[] = {1, slot};
+        int32_t refused = 0;
+        int32_t referencing = 0;
+        int16_t error = CheckSlotsDeletable(link, slots, refused, referencing);
+        if (error == SlotIsConnected)
+            return ErrorSqlClassReferenced;
+        if (error == 0)
+            error = DeleteSlots(link, slots);
+        if (error != 0)
+            return ReportDataError(error);
+    }
+    // The class goes from its library too, unless the user asks to stop.
+    if (PollUserForCancel(true))
+        return 0;
+    Library* library = address.m_library;
+    int32_t item = 0;
+    String255 name;
+    int32_t number = 0;
+    while (library != nullptr && library->FindItemOfType(item, ClassTypeFile, &name, true, true)) {
+        library->GetFileClassNumber(item, number);
+        if (number == group) {
+            ClassLocator locator{library, item};
+            if (int16_t error = ManageClass(locator, ClassDeleteForced, nullptr, 0, false))
+                return error;
+            int32_t found = 0;
+            if (FindFileClass(library, name, found) && found == item)
+                library->DeleteItem(item);
+            break;
+        }
+    }
+    return 0;
+}
+
 int16_t AccessProperty(const SqlPropertyRecord& record) {
     std::string name = record.name != nullptr ? record.name : "";
     if (name != "odbc.setaccess" && name != "odbc.getaccess")
@@ -569,8 +625,9 @@ int16_t TextService(SqlTextServiceRecord& record) {
     case SqlStatementInsert:
         return statement->insertRows != nullptr ? InsertRows(*statement->insertRows, record.count)
                                                 : ErrorSqlTableNotFound;
-    case SqlStatementDelete:
     case SqlStatementDropClass:
+        return DropClass(statement->dropClass);
+    case SqlStatementDelete:
     case SqlStatementSelect:
     case SqlStatementUpdate:
     case SqlStatementUpdateCurrent:

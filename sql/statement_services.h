@@ -21,9 +21,9 @@
 //
 // The kinds that read or change records through a query (3, 7, 8, 11 and
 // kind 6 with a query) need the program's query builder, which this program
-// does not give yet, and dropping a class (5) its data file's slots: they
-// fail with 8851. Kind 10 fails with 8922, as no connection has a file list
-// open.
+// does not give yet: they fail with 8851. Kind 5 drops a class: its slot of
+// its data file (which must be open) and then the class in its library.
+// Kind 10 fails with 8922, as no connection has a file list open.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +51,7 @@ constexpr int16_t ErrorSqlInsertNotTaken = 8805;         // insert: the record, 
 constexpr int16_t ErrorSqlInsertColumnNotOfClass = 8810; // insert: a column names something else
 constexpr int16_t ErrorSqlInsertColumnUnknown = 8817;    // insert: a column names nothing
 constexpr int16_t ErrorSqlNullNotAllowed = 8852;         // a null value for a field that does not allow it
+constexpr int16_t ErrorSqlClassReferenced = 8843;        // drop class: a connection of another class uses it
 constexpr int16_t ErrorSqlUnknownProperty = 8921;        // access property: not a property of the module
 constexpr int16_t ErrorSqlNoFileList = 8922;             // access property: no file list open
 
@@ -78,6 +79,8 @@ int16_t DropIndex(const char* indexName);
 int16_t AddColumns(const SqlAddColumnsNode& node);
 // Kind 6: 1 goes to the count of the record once the row is written.
 int16_t InsertRows(const SqlInsertNode& node, int32_t& count);
+// Kind 5: the class's slot of its data file deleted, then the class itself.
+int16_t DropClass(const char* className);
 int16_t AccessProperty(const SqlPropertyRecord& record);
 
 } // namespace SqlCallback

@@ -277,7 +277,6 @@ TEST_F(StatementServicesTest, KindsByTheServiceTheyNeed) {
         {SqlStatementProperty, &unknown, 8921},
         // Record statements need the query builder, not given yet.
         {SqlStatementDelete, nullptr, 8851},
-        {SqlStatementDropClass, nullptr, 8851},
         {SqlStatementSelect, nullptr, 8851},
         {SqlStatementUpdate, nullptr, 8851},
         {SqlStatementUpdateCurrent, nullptr, 8851},
@@ -467,6 +466,23 @@ TEST_F(InsertRowsTest, ANullForAFieldThatMayNotBeNullIsRefused) {
     String255 slotName;
     GetSlotInfo(m_link, nullptr, slot, slotName, figures, false);
     EXPECT_EQ(figures.recordCount, 1);
+}
+
+TEST_F(InsertRowsTest, DropClassDeletesTheSlotAndTheClass) {
+    ASSERT_EQ(Insert({}, {Number(1), String("'one'"), Number(1)}), 0);
+    int32_t slot = 0;
+    ASSERT_TRUE(FindSlotByName(m_link, String255("ITEMS"), slot, false));
+    SqlStatementRecord statement{};
+    statement.kind = SqlStatementDropClass;
+    statement.dropClass = "ITEMS";
+    ASSERT_EQ(Run(statement), 0);
+    EXPECT_FALSE(FindSlotByName(m_link, String255("ITEMS"), slot, false));
+    EXPECT_EQ(Item("ITEMS"), 0);
+    EXPECT_EQ(CheckDataFile(m_link, nullptr, true, true, true, false), 0);
+    EXPECT_EQ(Run(statement), 8838);
+    statement.dropClass = "FORM";
+    EXPECT_EQ(Run(statement), 8838);
+    EXPECT_NE(Item("FORM"), 0);
 }
 
 } // namespace
