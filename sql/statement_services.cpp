@@ -27,6 +27,8 @@
 #include "library/store/library.h"
 #include "sql/module_callback.h"
 #include "sql/sql_class_definition.h"
+#include "sql/sql_column_value.h"
+#include "sql/sql_sessions.h"
 #include "sql/sql_statement_text.h"
 
 namespace {
@@ -181,9 +183,25 @@ std::string Unquoted(const char* text) {
     return out;
 }
 
-// The plain value of an expression: a number (with its sign), a text or
-// NULL; false for anything else.
-bool PlainValue(const SqlSum* sum, FullValueCell& out, bool& isNull) {
+// The value of parameter marker n: row 0 of column n of the statement's
+// parameter set; false when the set has no such column.
+bool ParameterValue(const SqlLiteral* literal, const SqlColumnSet* parameters, FullValueCell& out,
+                    bool& isNull) {
+    SqlSession* session = SqlSessions().active != nullptr ? SqlSessions().active : SqlSessions().current;
+    if (literal == nullptr || parameters == nullptr || parameters->columns == nullptr || session == nullptr)
+        return false;
+    double number = literal->number;
+    if (!(number >= 1 && number <= parameters->columnCount))
+        return false;
+    auto n = static_cast<int16_t>(number);
+    SqlColumn& column = parameters->columns[n - 1];
+    isNull = column.indicators != nullptr && column.indicators[0] == -1;
+    return SqlColumnToValueCell(column, out, nullptr, *session, 0, false, n, parameters->supplier) == 0;
+}
+
+// The plain value of an expression: a number (with its sign), a text, a
+// parameter's value or NULL; false for anything else.
+bool PlainValue(const SqlSum* sum, const SqlColumnSet* parameters, FullValueCell& out, bool& isNull) {
     isNull = false;
     if (sum == nullptr)
         return false;
@@ -195,8 +213,10 @@ bool PlainValue(const SqlSum* sum, FullValueCell& out, bool& isNull) {
     if (sum->op != 0 || product->op != 0 || product->factor == nullptr || product->factor->primary == nullptr)
         return false;
     const SqlPrimary* primary = product->factor->primary;
+    if (primary->kind == SqlPrimaryMarker)
+        return product->factor->sign == 0 && ParameterValue(primary->literal, parameters, out, isNull);
     if (primary->kind == SqlPrimaryFunction || primary->kind == SqlPrimaryParenthesised ||
-        primary->kind == SqlPrimaryMarker || primary->literal == nullptr)
+        primary->literal == nullptr)
         return false;
     const SqlLiteral& literal = *primary->literal;
     int16_t kind = literal.kind;
@@ -452,7 +472,7 @@ int16_t DropIndex(const char* indexName) {
     return SaveDefinition(std::move(reader), library, foundItem);
 }
 
-int16_t InsertRows(const SqlInsertNode& node, int32_t& count) {
+int16_t InsertRows(const SqlInsertNode& node, const SqlColumnSet* parameters, int32_t& count) {
     ItemAddress address;
     int32_t group = 0;
     RecordDefinition* definition = nullptr;
@@ -488,7 +508,7 @@ int16_t InsertRows(const SqlInsertNode& node, int32_t& count) {
     std::vector<bool> nulls(values.size());
     for (size_t k = 0; k < values.size(); ++k) {
         bool isNull = false;
-        if (!PlainValue(values[k]->expression, cells[k], isNull))
+        if (!PlainValue(values[k]->expression, parameters, cells[k], isNull))
             return ErrorSqlInsertNotTaken;
         if (isNull && !AllowsNull(*definition, targets[k]))
             return ErrorSqlNullNotAllowed;
@@ -623,8 +643,9 @@ int16_t TextService(SqlTextServiceRecord& record) {
         return statement->property != nullptr ? AccessProperty(*statement->property)
                                               : ErrorSqlUnknownProperty;
     case SqlStatementInsert:
-        return statement->insertRows != nullptr ? InsertRows(*statement->insertRows, record.count)
-                                                : ErrorSqlTableNotFound;
+        return statement->insertRows != nullptr
+                   ? InsertRows(*statement->insertRows, record.parameters, record.count)
+                   : ErrorSqlTableNotFound;
     case SqlStatementDropClass:
         return DropClass(statement->dropClass);
     case SqlStatementDelete:

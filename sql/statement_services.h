@@ -17,7 +17,8 @@
 // session: every column of the class gets its value or, when the statement
 // names columns, null for those it does not name; the update ends with a
 // commit only once the record is written, and every refusal ends it without
-// one. Its values are plain values: numbers, texts in quotes and NULL.
+// one. Its values are plain values: numbers, texts in quotes, NULL and the
+// values of parameter markers.
 //
 // The kinds that read or change records through a query (3, 7, 8, 11 and
 // kind 6 with a query) need the program's query builder, which this program
@@ -77,8 +78,10 @@ int16_t CreateClass(const SqlCreateClassNode& node);
 int16_t CreateIndex(const SqlCreateIndexNode& node);
 int16_t DropIndex(const char* indexName);
 int16_t AddColumns(const SqlAddColumnsNode& node);
-// Kind 6: 1 goes to the count of the record once the row is written.
-int16_t InsertRows(const SqlInsertNode& node, int32_t& count);
+// Kind 6: 1 goes to the count of the record once the row is written. A
+// parameter marker takes row 0 of its column of the parameter set (marker
+// n, column n); a marker without one is refused.
+int16_t InsertRows(const SqlInsertNode& node, const SqlColumnSet* parameters, int32_t& count);
 // Kind 5: the class's slot of its data file deleted, then the class itself.
 int16_t DropClass(const char* className);
 int16_t AccessProperty(const SqlPropertyRecord& record);

@@ -21,6 +21,7 @@
 #include "library/content/definition_reader.h"
 #include "library/manage/open_libraries.h"
 #include "sql/module_callback.h"
+#include "sql/sql_sessions.h"
 #include "sql/statement_services.h"
 #include "tests/library/library_fixture.h"
 #include "tests/support/road_library.h"
@@ -84,8 +85,9 @@ protected:
 
     // Request 3 with the statement: the callback's answer (0 or -1) and,
     // for -1, the pending message; the count the record received.
-    int16_t Run(const SqlStatementRecord& statement, int32_t* count = nullptr) {
-        SqlTextServiceRecord record{&statement, -1, 0, nullptr};
+    int16_t Run(const SqlStatementRecord& statement, int32_t* count = nullptr,
+                const SqlColumnSet* parameters = nullptr) {
+        SqlTextServiceRecord record{&statement, -1, 0, parameters};
         int16_t answer = SqlModuleCallback(SqlCallbackTextService, reinterpret_cast<SqlWord>(&record));
         if (count != nullptr)
             *count = record.count;
@@ -362,7 +364,7 @@ protected:
         return row;
     }
     int16_t Insert(const std::vector<const char*>& columns, const std::vector<const SqlSum*>& values,
-                   int32_t* count = nullptr) {
+                   int32_t* count = nullptr, const SqlColumnSet* parameters = nullptr) {
         const SqlSetItem* head = nullptr;
         for (const SqlSum* value : values)
             head = &m_values.emplace_back(SqlSetItem{head, nullptr, value});
@@ -370,7 +372,13 @@ protected:
         SqlStatementRecord statement{};
         statement.kind = SqlStatementInsert;
         statement.insertRows = &node;
-        return Run(statement, count);
+        return Run(statement, count, parameters);
+    }
+    // Parameter marker n.
+    const SqlSum* Marker(int32_t n) {
+        const SqlSum* sum = Literal(nullptr, n, SqlLiteralNumber, 0);
+        const_cast<SqlPrimary*>(sum->product->factor->primary)->kind = SqlPrimaryMarker;
+        return sum;
     }
     // A plain value: a number, a text with its quotes, NULL.
     const SqlSum* Number(double number, uint8_t sign = 0) {
@@ -483,6 +491,37 @@ TEST_F(InsertRowsTest, DropClassDeletesTheSlotAndTheClass) {
     statement.dropClass = "FORM";
     EXPECT_EQ(Run(statement), 8838);
     EXPECT_NE(Item("FORM"), 0);
+}
+
+TEST_F(InsertRowsTest, MarkerNTakesParameterN) {
+    // Two character parameters of the module, row 0 each; the second null.
+    char data[2][16] = {"x' + 1", ""};
+    int32_t lengths[2] = {6, 0};
+    int16_t indicators[2] = {0, -1};
+    SqlColumn columns[2] = {};
+    for (int n = 0; n < 2; ++n) {
+        columns[n].valueType = TypeCharacter;
+        columns[n].moduleType = SqlTypeCharacters;
+        columns[n].width = 16;
+        columns[n].lengths = &lengths[n];
+        columns[n].data = reinterpret_cast<uint8_t*>(data[n]);
+        columns[n].indicators = &indicators[n];
+    }
+    SqlColumnSet parameters{};
+    parameters.columnCount = 2;
+    parameters.rowsPerBatch = 1;
+    parameters.columns = columns;
+    SqlSession session;
+    SqlSession* saved = SqlSessions().active;
+    SqlSessions().active = &session;
+    // The markers stand in reverse order of their numbers.
+    EXPECT_EQ(Insert({"AMOUNT", "NAME", "ID"}, {Marker(2), Marker(1), Number(5)}, nullptr, &parameters), 0);
+    // A marker without its parameter is refused.
+    EXPECT_EQ(Insert({"NAME", "ID"}, {Marker(3), Number(6)}, nullptr, &parameters), 8805);
+    EXPECT_EQ(Insert({"NAME", "ID"}, {Marker(1), Number(6)}), 8805);
+    SqlSessions().active = saved;
+    EXPECT_EQ(Row(5), "x' + 1|");
+    EXPECT_EQ(Row(6), "none");
 }
 
 } // namespace
