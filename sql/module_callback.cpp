@@ -10,11 +10,15 @@
 #include "core/text/resource_text.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
+#include "data/context/data_file_admin.h"
 #include "data/context/variable_reference.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/class_store.h"
 #include "library/store/library.h"
+#include "library/store/library_file.h"
+#include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
+#include "sql/sql_values.h"
 #include "sql/statement_services.h"
 
 namespace {
@@ -79,6 +83,13 @@ int16_t ResolveClassDefinition(const CountedString& name, RecordDefinition*& def
     ItemAddress address;
     int32_t group = 0;
     DataContext* context = CurrentDataContext();
+    if (SqlFileList* list = SqlCallbacks().FileListOf(SqlSessions().activeConnection)) {
+        address.m_library = list->library.get();
+        if (context == nullptr || !FindUserFileClassGroup(address, name, group, false) ||
+            !context->ReloadFieldDefinitions(address, group, definition, false) || definition == nullptr)
+            return ErrorSqlCallbackClassNotFound;
+        return 0;
+    }
     if (context == nullptr ||
         !FindFileClassByNameOrPath(SqlCallbackNameScope(), name, address, group, ConvertNames()) ||
         !context->ReloadFieldDefinitions(address, group, definition, false) || definition == nullptr)
@@ -137,14 +148,93 @@ bool KeepsPendingMessage(int16_t request) {
     }
 }
 
+// The active connection's file-list library is the data context's for the
+// time of a callback, the one before it again afterwards.
+class FileListLibraryScope {
+public:
+    FileListLibraryScope() : m_saved(CurrentFileListLibrary()) {
+        SqlFileList* list = SqlCallbacks().FileListOf(SqlSessions().activeConnection);
+        SetCurrentFileListLibrary(list != nullptr ? list->library.get() : nullptr);
+    }
+    ~FileListLibraryScope() { SetCurrentFileListLibrary(m_saved); }
+    FileListLibraryScope(const FileListLibraryScope&) = delete;
+    FileListLibraryScope& operator=(const FileListLibraryScope&) = delete;
+
+private:
+    Library* m_saved;
+};
+
 template <typename Record> Record* RecordOf(SqlWord word) {
     return reinterpret_cast<Record*>(word);
 }
 
 } // namespace
 
+SqlFileList::SqlFileList() = default;
+SqlFileList::~SqlFileList() = default;
+SqlFileList::SqlFileList(SqlFileList&&) noexcept = default;
+SqlFileList& SqlFileList::operator=(SqlFileList&&) noexcept = default;
+
+int32_t SqlFileListGroup(int32_t slotNumber) {
+    return slotNumber + static_cast<int32_t>(LibraryItemBias);
+}
+
 SqlCallbackState::~SqlCallbackState() {
     FreeAll();
+}
+
+SqlFileList* SqlCallbackState::FileListOf(const SqlConnection* connection) {
+    auto found = fileLists.find(connection);
+    return found != fileLists.end() && found->second.dataFile != nullptr ? &found->second : nullptr;
+}
+
+int16_t SqlCallbackState::OpenFileList(SqlConnection* connection, const CountedString& name) {
+    CloseFileList(connection);
+    if (name.IsEmpty())
+        return 0;
+    OpenDataFile* link = nullptr;
+    if (int16_t error = OpenDataFileByName(link, name, nullptr, false, false, false, nullptr))
+        return error;
+    SqlFileList& list = fileLists[connection];
+    if (list.library == nullptr)
+        list.library = std::make_unique<LibraryFile>();
+    list.dataFile = link;
+    DataContext* context = CurrentDataContext();
+    ItemAddress owner;
+    owner.m_library = list.library.get();
+    int32_t slot = 0;
+    while (context != nullptr && NextSlotNumber(link, slot)) {
+        if (IsSystemSlot(link, slot))
+            continue;
+        String255 slotName;
+        GetSlotName(link, slot, slotName, false);
+        int32_t group = SqlFileListGroup(slot);
+        context->SetFileClassName(owner, group, slotName);
+        SetFileClassDataFile(owner, group, link, 0);
+        if (FileClassEntry* entry = context->FindFileClassEntry(owner, group))
+            entry->SetDefinitions(GetSlotRecordDefinition(link, slot));
+        list.groups.push_back(group);
+    }
+    return 0;
+}
+
+void SqlCallbackState::CloseFileList(const SqlConnection* connection) {
+    auto found = fileLists.find(connection);
+    if (found == fileLists.end())
+        return;
+    SqlFileList& list = found->second;
+    if (list.dataFile != nullptr) {
+        if (DataContext* context = CurrentDataContext()) {
+            ItemAddress owner;
+            owner.m_library = list.library.get();
+            for (int32_t group : list.groups)
+                context->RemoveFileClassEntry(owner, group);
+        }
+        CloseDataFileLink(list.dataFile);
+    }
+    if (CurrentFileListLibrary() == list.library.get())
+        SetCurrentFileListLibrary(nullptr);
+    fileLists.erase(found);
 }
 
 void SqlCallbackState::FreePool(int16_t pool) {
@@ -196,6 +286,24 @@ int16_t ListClasses(SqlClassListRecord& record) {
     // built, so that it is not lost.
     state.FreePool(SqlPoolClassNames);
     record.head = nullptr;
+    if (SqlFileList* fileList = state.FileListOf(SqlSessions().activeConnection)) {
+        ListBuilder<SqlClassNameNode> list(state.classNames);
+        int32_t slot = 0;
+        while (NextSlotNumber(fileList->dataFile, slot)) {
+            if (IsSystemSlot(fileList->dataFile, slot))
+                continue;
+            SqlClassNameNode* node = list.Add();
+            if (node == nullptr) {
+                record.head = state.classNames;
+                return static_cast<int16_t>(ErrorOutOfMemory);
+            }
+            String255 name;
+            GetSlotName(fileList->dataFile, slot, name, false);
+            CopyCounted(name, node->length, node->name);
+        }
+        record.head = state.classNames;
+        return 0;
+    }
     Library* scope = SqlCallbackNameScope().m_library;
     int16_t error = 0;
     {
@@ -266,6 +374,20 @@ int16_t GetErrorText(SqlErrorTextRecord& record) {
     return 0;
 }
 
+int16_t OpenFileList(const char* name) {
+    SqlConnection* connection = SqlSessions().activeConnection;
+    if (connection == nullptr)
+        return static_cast<int16_t>(TextSqlNoConnection);
+    String255 fileName;
+    fileName.AssignBytes(255, static_cast<int32_t>(strnlen(name, 255)), name);
+    return SqlCallbacks().OpenFileList(connection, fileName);
+}
+
+int16_t CloseFileList() {
+    SqlCallbacks().CloseFileList(SqlSessions().activeConnection);
+    return 0;
+}
+
 int16_t ListIndexes(SqlIndexListRecord& record) {
     SqlCallbackState& state = SqlCallbacks();
     state.FreePool(SqlPoolIndexes);
@@ -307,6 +429,7 @@ int16_t SqlModuleCallback(SqlWord requestWord, SqlWord record) {
     if (request < 0 || request > SqlCallbackLastRequest)
         return 0;
     SqlCallbackState& state = SqlCallbacks();
+    FileListLibraryScope fileListLibrary;
     int16_t result = 0;
     switch (request) {
     case SqlCallbackFreeMemory:
@@ -331,12 +454,18 @@ int16_t SqlModuleCallback(SqlWord requestWord, SqlWord record) {
         result = record != 0 ? SqlCallback::ListIndexes(*RecordOf<SqlIndexListRecord>(record))
                              : ErrorSqlCallbackClassNotFound;
         break;
+    case SqlCallbackOpenFileList:
+        result = SqlCallback::OpenFileList(record != 0 ? RecordOf<const char>(record) : "");
+        break;
+    case SqlCallbackCloseFileList:
+        result = SqlCallback::CloseFileList();
+        break;
     case 12:
     case 17:
         return 0;
     default:
-        // The query builder's steps and the file list are not given by
-        // this program yet; requests 15 and 16 never are.
+        // The query builder's steps are not given by this program yet;
+        // requests 15 and 16 never are.
         state.pendingMessage = ErrorSqlCallbackNotServed;
         return -1;
     }

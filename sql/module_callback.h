@@ -12,14 +12,19 @@
 //
 // Class names are resolved in the scope the SQL command or session service
 // set for the module call (SqlSessionRegistry::nameScope), or in the current
-// library when none is set. Request 3 carries out a statement the module
-// parsed (statement_services.h). The query builder's requests (4, 5, 6, 9
-// and 10) and the data file opened as a file list (13 and 14) are not given
-// by this program yet: those requests fail with 8851.
+// library when none is set, or, while the active connection has a data file
+// open as its file list (13 opens it, 14 closes it), among that file's
+// slots: the file list's library is the data context's file-list library
+// for the time of each callback. Request 3 carries out a statement the
+// module parsed (statement_services.h). The query builder's requests (4, 5,
+// 6, 9 and 10) are not given by this program yet: they fail with 8851.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "sql/modules/protocol/sql_module_protocol.h"
 
@@ -32,6 +37,28 @@ constexpr int16_t TextSqlNoPendingMessage = 8800;
 constexpr int16_t ErrorSqlTableNotFound = 8802;
 // The class of request 2 or 11 does not resolve.
 constexpr int16_t ErrorSqlCallbackClassNotFound = 8838;
+
+class CountedString;
+class LibraryFile;
+class OpenDataFile;
+class SqlConnection;
+
+// The data file a connection opened as its file list (request 13): its
+// link, the library that owns the registry entries of its slots' classes
+// (made on first use, kept until the connection's list is dropped), and
+// the group numbers of those entries.
+struct SqlFileList {
+    SqlFileList();
+    ~SqlFileList();
+    SqlFileList(SqlFileList&&) noexcept;
+    SqlFileList& operator=(SqlFileList&&) noexcept;
+    OpenDataFile* dataFile = nullptr;
+    std::unique_ptr<LibraryFile> library;
+    std::vector<int32_t> groups;
+};
+
+// The group number of the registry entry of a file list's slot.
+int32_t SqlFileListGroup(int32_t slotNumber);
 
 // The callback's state, one object for the program: the pending message and
 // the text request 7 gave, and the heads of the three lists handed to the
@@ -49,11 +76,21 @@ public:
     // Every list freed.
     void FreeAll();
 
+    // The file list of the connection; null when it has none open.
+    SqlFileList* FileListOf(const SqlConnection* connection);
+    // Opens the data file of the name as the connection's file list (any
+    // open one closed first); 0 or the error of opening it.
+    int16_t OpenFileList(SqlConnection* connection, const CountedString& name);
+    // Removes the registry entries of the connection's file list and closes
+    // its data file; the connection keeps nothing of it.
+    void CloseFileList(const SqlConnection* connection);
+
     int16_t pendingMessage = 0;
     std::string errorText;
     SqlClassNameNode* classNames = nullptr;
     SqlFieldNode* fields = nullptr;
     SqlIndexSegmentNode* indexes = nullptr;
+    std::map<const SqlConnection*, SqlFileList> fileLists;
 };
 
 SqlCallbackState& SqlCallbacks();
@@ -81,6 +118,11 @@ int16_t ListClasses(SqlClassListRecord& record);
 int16_t ListFields(SqlFieldListRecord& record);
 // Request 7: the pending message's number (made positive) and text.
 int16_t GetErrorText(SqlErrorTextRecord& record);
+// Request 13: the data file of the name opened as the active connection's
+// file list; an empty name only closes the open one.
+int16_t OpenFileList(const char* name);
+// Request 14: the active connection's file list closed.
+int16_t CloseFileList();
 // Request 11: a node per segment of each index the filter takes. 8838 when
 // the class does not resolve.
 int16_t ListIndexes(SqlIndexListRecord& record);

@@ -3,13 +3,18 @@
 // fields and index segments of open libraries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/rows/field_types.h"
+#include "core/rows/record_definition.h"
+#include "data/context/data_facade.h"
 #include "library/manage/open_libraries.h"
 #include "sql/module_callback.h"
 #include "sql/sql_connection.h"
+#include "sql/sql_sessions.h"
 #include "tests/library/library_fixture.h"
 #include "tests/sql/fake_sql_module.h"
 #include "tests/support/resource_library_fixture.h"
@@ -210,6 +215,90 @@ TEST_F(ModuleCallbackLibraryTest, IndexSegmentsByTheFilter) {
     // Filter 2 lists every index; filters 0 and 1 divide them by kind.
     EXPECT_EQ(count(2), 1);
     EXPECT_EQ(count(0) + count(1), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A data file whose slot PARTS (CODE, 12 characters, indexed) the active
+// connection opens as its file list.
+class ModuleCallbackFileListTest : public ModuleCallbackLibraryTest {
+protected:
+    void SetUp() override {
+        ModuleCallbackLibraryTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        String255 folder = Folder();
+        ASSERT_EQ(CreateDataFile(String255("PARTS.DF1"), &folder, 0, false, false, nullptr), 0);
+        OpenDataFile* link = nullptr;
+        ASSERT_EQ(OpenDataFileByName(link, String255("PARTS.DF1"), &folder, false, false, false, nullptr), 0);
+        int16_t error = 0;
+        RecordDefinition definition(error);
+        FieldType type;
+        type.valueType = TypeCharacter;
+        type.length = 12;
+        definition.SetFieldType(1, type);
+        definition.SetFieldName(1, String255("CODE"));
+        IndexSegment segment;
+        segment.field = 1;
+        segment.length = 12;
+        definition.SetIndexInfo(1, segment, 1);
+        ASSERT_NE(CreateDataFileSlot(link, String255("PARTS"), &definition, false), nullptr);
+        ASSERT_EQ(CloseDataFileLink(link), 0);
+        m_path = Path("PARTS.DF1");
+        m_saved = SqlSessions().activeConnection;
+        SqlSessions().activeConnection = &m_connection;
+    }
+    void TearDown() override {
+        m_connection.Close();
+        SqlSessions().activeConnection = m_saved;
+        ModuleCallbackLibraryTest::TearDown();
+    }
+
+    SqlConnection m_connection;
+    SqlConnection* m_saved = nullptr;
+    std::string m_path;
+};
+
+TEST_F(ModuleCallbackFileListTest, TheFileListsSlotsStandInForTheLibrarysClasses) {
+    ASSERT_EQ(Call(SqlCallbackOpenFileList, m_path.data()), 0);
+    ASSERT_NE(SqlCallbacks().FileListOf(&m_connection), nullptr);
+    SqlClassListRecord classes{};
+    ASSERT_EQ(Call(SqlCallbackListClasses, &classes), 0);
+    EXPECT_EQ(ClassNames(classes.head), (std::vector<std::string>{"PARTS"}));
+    SqlFieldListRecord fields{};
+    std::strcpy(fields.className, "PARTS");
+    ASSERT_EQ(Call(SqlCallbackListFields, &fields), 0);
+    ASSERT_NE(fields.head, nullptr);
+    EXPECT_EQ(std::string(fields.head->name, fields.head->nameLength), "CODE");
+    EXPECT_EQ(fields.head->indexed, 1);
+    EXPECT_EQ(fields.head->next, nullptr);
+    SqlIndexListRecord indexes{};
+    std::strcpy(indexes.className, "PARTS");
+    indexes.filter = 2;
+    ASSERT_EQ(Call(SqlCallbackListIndexes, &indexes), 0);
+    std::vector<std::string> segments;
+    for (const SqlIndexSegmentNode* node = indexes.head; node != nullptr; node = node->next)
+        segments.push_back(std::string(node->fieldName) + " " + std::to_string(node->segment));
+    EXPECT_NE(std::find(segments.begin(), segments.end(), "CODE 1"), segments.end()) << segments.size();
+    // The library's classes are not in the file list.
+    std::strcpy(fields.className, "ITEMS");
+    EXPECT_EQ(Call(SqlCallbackListFields, &fields), -1);
+    EXPECT_EQ(PendingText(), "8838");
+    // Closed, the library's classes are back and the slot's are gone.
+    EXPECT_EQ(Call(SqlCallbackCloseFileList, nullptr), 0);
+    EXPECT_EQ(SqlCallbacks().FileListOf(&m_connection), nullptr);
+    EXPECT_EQ(Call(SqlCallbackListFields, &fields), 0);
+    std::strcpy(fields.className, "PARTS");
+    EXPECT_EQ(Call(SqlCallbackListFields, &fields), -1);
+    // A data file that does not open is the request's error; an empty name
+    // only closes.
+    char missing[] = "/nowhere/NONE.DF1";
+    EXPECT_EQ(Call(SqlCallbackOpenFileList, missing), -1);
+    char empty[] = "";
+    EXPECT_EQ(Call(SqlCallbackOpenFileList, empty), 0);
+    EXPECT_EQ(SqlCallbacks().FileListOf(&m_connection), nullptr);
 }
 
 } // namespace
