@@ -83,15 +83,7 @@ int16_t ResolveClassDefinition(const CountedString& name, RecordDefinition*& def
     ItemAddress address;
     int32_t group = 0;
     DataContext* context = CurrentDataContext();
-    if (SqlFileList* list = SqlCallbacks().FileListOf(SqlSessions().activeConnection)) {
-        address.m_library = list->library.get();
-        if (context == nullptr || !FindUserFileClassGroup(address, name, group, false) ||
-            !context->ReloadFieldDefinitions(address, group, definition, false) || definition == nullptr)
-            return ErrorSqlCallbackClassNotFound;
-        return 0;
-    }
-    if (context == nullptr ||
-        !FindFileClassByNameOrPath(SqlCallbackNameScope(), name, address, group, ConvertNames()) ||
+    if (context == nullptr || !SqlCallbackResolveClass(name, address, group) ||
         !context->ReloadFieldDefinitions(address, group, definition, false) || definition == nullptr)
         return ErrorSqlCallbackClassNotFound;
     return 0;
@@ -170,13 +162,23 @@ template <typename Record> Record* RecordOf(SqlWord word) {
 
 } // namespace
 
+bool SqlCallbackResolveClass(const CountedString& name, ItemAddress& address, int32_t& group) {
+    address = ItemAddress();
+    group = 0;
+    if (SqlFileList* list = SqlCallbacks().FileListOf(SqlSessions().activeConnection)) {
+        address.m_library = list->library.get();
+        return FindUserFileClassGroup(address, name, group, false);
+    }
+    return FindFileClassByNameOrPath(SqlCallbackNameScope(), name, address, group, ConvertNames());
+}
+
 SqlFileList::SqlFileList() = default;
 SqlFileList::~SqlFileList() = default;
 SqlFileList::SqlFileList(SqlFileList&&) noexcept = default;
 SqlFileList& SqlFileList::operator=(SqlFileList&&) noexcept = default;
 
 int32_t SqlFileListGroup(int32_t slotNumber) {
-    return slotNumber + static_cast<int32_t>(LibraryItemBias);
+    return GroupFirstLibraryFileClass + slotNumber;
 }
 
 SqlCallbackState::~SqlCallbackState() {
@@ -199,6 +201,8 @@ int16_t SqlCallbackState::OpenFileList(SqlConnection* connection, const CountedS
     if (list.library == nullptr)
         list.library = std::make_unique<LibraryFile>();
     list.dataFile = link;
+    // The slots' classes are the file list's from their registration on.
+    SetCurrentFileListLibrary(list.library.get());
     DataContext* context = CurrentDataContext();
     ItemAddress owner;
     owner.m_library = list.library.get();

@@ -99,6 +99,10 @@ SqlCallbackState& SqlCallbacks();
 // SQL command or session service set, else the current library.
 struct ItemAddress;
 ItemAddress SqlCallbackNameScope();
+// Resolves the name of a file class of a statement: among the slots of the
+// active connection's file list while one is open, else relative to the name
+// scope. Its address and group, or false.
+bool SqlCallbackResolveClass(const CountedString& name, ItemAddress& address, int32_t& group);
 
 // The callback handed to the module in every request block.
 int16_t SqlModuleCallback(SqlWord request, SqlWord record);

@@ -478,8 +478,7 @@ int16_t InsertRows(const SqlInsertNode& node, const SqlColumnSet* parameters, in
     RecordDefinition* definition = nullptr;
     DataContext* context = CurrentDataContext();
     String255 className = NameOf(node.className);
-    if (context == nullptr ||
-        !FindFileClassByNameOrPath(SqlCallbackNameScope(), className, address, group, ConvertNames()) ||
+    if (context == nullptr || !SqlCallbackResolveClass(className, address, group) ||
         !context->ReloadFieldDefinitions(address, group, definition, false) || definition == nullptr)
         return ErrorSqlTableNotFound;
     if (node.query != nullptr)
@@ -566,8 +565,7 @@ int16_t DropClass(const char* className) {
     ItemAddress address;
     int32_t group = 0;
     DataContext* context = CurrentDataContext();
-    if (context == nullptr ||
-        !FindFileClassByNameOrPath(SqlCallbackNameScope(), NameOf(className), address, group, ConvertNames()))
+    if (context == nullptr || !SqlCallbackResolveClass(NameOf(className), address, group))
         return ErrorSqlCallbackClassNotFound;
     OpenDataFile* link = nullptr;
     uint8_t flag = 0;

@@ -11,6 +11,8 @@
 #include "core/rows/field_types.h"
 #include "core/rows/record_definition.h"
 #include "data/context/data_facade.h"
+#include "data/context/data_file_admin.h"
+#include "data/files/data_file.h"
 #include "library/manage/open_libraries.h"
 #include "sql/module_callback.h"
 #include "sql/sql_connection.h"
@@ -299,6 +301,39 @@ TEST_F(ModuleCallbackFileListTest, TheFileListsSlotsStandInForTheLibrarysClasses
     char empty[] = "";
     EXPECT_EQ(Call(SqlCallbackOpenFileList, empty), 0);
     EXPECT_EQ(SqlCallbacks().FileListOf(&m_connection), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ModuleCallbackFileListTest, AnInsertGoesToTheFileListsSlot) {
+    ASSERT_EQ(Call(SqlCallbackOpenFileList, m_path.data()), 0);
+    SqlLiteral literal{0, "'A1'", 0, SqlLiteralString};
+    SqlPrimary primary{&literal, 0, nullptr, nullptr};
+    SqlSignedFactor factor{0, &primary};
+    SqlProduct product{&factor, 0, nullptr};
+    SqlSum sum{nullptr, &product, 0, 0, nullptr};
+    SqlSetItem value{nullptr, nullptr, &sum};
+    SqlInsertNode node{"PARTS", nullptr, &value, nullptr};
+    SqlStatementRecord statement{};
+    statement.kind = SqlStatementInsert;
+    statement.insertRows = &node;
+    SqlTextServiceRecord record{&statement, 0, 0, nullptr};
+    ASSERT_EQ(Call(SqlCallbackTextService, &record), 0) << PendingText();
+    EXPECT_EQ(record.count, 1);
+    // The library's class of another name is not reached.
+    node.className = "ITEMS";
+    EXPECT_EQ(Call(SqlCallbackTextService, &record), -1);
+    EXPECT_EQ(PendingText(), "8802");
+    OpenDataFile* link = SqlCallbacks().FileListOf(&m_connection)->dataFile;
+    int32_t slot = 0;
+    ASSERT_TRUE(FindSlotByName(link, String255("PARTS"), slot, false));
+    SlotFigures figures;
+    String255 name;
+    GetSlotInfo(link, nullptr, slot, name, figures, false);
+    EXPECT_EQ(figures.recordCount, 1);
+    EXPECT_EQ(CheckDataFile(link, nullptr, true, true, true, false), 0);
 }
 
 } // namespace
