@@ -203,23 +203,27 @@ int16_t SqlCallbackState::OpenFileList(SqlConnection* connection, const CountedS
     list.dataFile = link;
     // The slots' classes are the file list's from their registration on.
     SetCurrentFileListLibrary(list.library.get());
+    int32_t slot = 0;
+    while (NextSlotNumber(link, slot))
+        if (!IsSystemSlot(link, slot))
+            RegisterFileListSlot(list, slot);
+    return 0;
+}
+
+void SqlCallbackState::RegisterFileListSlot(SqlFileList& list, int32_t slotNumber) {
     DataContext* context = CurrentDataContext();
+    if (context == nullptr)
+        return;
     ItemAddress owner;
     owner.m_library = list.library.get();
-    int32_t slot = 0;
-    while (context != nullptr && NextSlotNumber(link, slot)) {
-        if (IsSystemSlot(link, slot))
-            continue;
-        String255 slotName;
-        GetSlotName(link, slot, slotName, false);
-        int32_t group = SqlFileListGroup(slot);
-        context->SetFileClassName(owner, group, slotName);
-        SetFileClassDataFile(owner, group, link, 0);
-        if (FileClassEntry* entry = context->FindFileClassEntry(owner, group))
-            entry->SetDefinitions(GetSlotRecordDefinition(link, slot));
-        list.groups.push_back(group);
-    }
-    return 0;
+    String255 slotName;
+    GetSlotName(list.dataFile, slotNumber, slotName, false);
+    int32_t group = SqlFileListGroup(slotNumber);
+    context->SetFileClassName(owner, group, slotName);
+    SetFileClassDataFile(owner, group, list.dataFile, 0);
+    if (FileClassEntry* entry = context->FindFileClassEntry(owner, group))
+        entry->SetDefinitions(GetSlotRecordDefinition(list.dataFile, slotNumber));
+    list.groups.push_back(group);
 }
 
 void SqlCallbackState::CloseFileList(const SqlConnection* connection) {

@@ -81,6 +81,9 @@ public:
     // Opens the data file of the name as the connection's file list (any
     // open one closed first); 0 or the error of opening it.
     int16_t OpenFileList(SqlConnection* connection, const CountedString& name);
+    // Registers the class of a slot of the file list: its name, the data
+    // file as its default and the slot's definition.
+    void RegisterFileListSlot(SqlFileList& list, int32_t slotNumber);
     // Removes the registry entries of the connection's file list and closes
     // its data file; the connection keeps nothing of it.
     void CloseFileList(const SqlConnection* connection);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/core_errors.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/field_types.h"
@@ -20,11 +21,13 @@
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
 #include "data/data_errors.h"
+#include "data/records/data_file_slot.h"
 #include "library/content/definition_reader.h"
 #include "library/manage/class_management.h"
 #include "library/store/class_content.h"
 #include "library/store/class_store.h"
 #include "library/store/library.h"
+#include "library/store/library_file.h"
 #include "sql/module_callback.h"
 #include "sql/sql_class_definition.h"
 #include "sql/sql_column_value.h"
@@ -258,6 +261,39 @@ VariableReference FieldOf(const ItemAddress& address, int32_t group, int16_t n) 
     return reference;
 }
 
+// Kind 1 with a file list open: the class becomes a new slot of the file
+// list's data file, registered as its other slots are.
+int16_t CreateFileListClass(const SqlCreateClassNode& node, SqlFileList& list) {
+    String255 name = NameOf(node.className);
+    ItemAddress owner;
+    owner.m_library = list.library.get();
+    int32_t group = 0;
+    if (FindUserFileClassGroup(owner, name, group, false))
+        return ErrorSqlFileClassExists;
+    int16_t error = 0;
+    RecordDefinition definition(error);
+    if (error != 0)
+        return error;
+    SqlClassNaming naming;
+    if ((error = DescribeColumns(node.columns, definition, naming, 1)) != 0)
+        return error;
+    for (const SqlNameItem* connection : InStatementOrder(node.connections)) {
+        String255 connected = NameOf(connection->name);
+        if (!FindUserFileClassGroup(owner, connected, group, false))
+            return ErrorSqlConnectedClassUnknown;
+        definition.AddNameToBlock(connected, true, false);
+    }
+    MakeSqlFieldNamesUnique(definition);
+    DataFileSlot* slot = CreateDataFileSlot(list.dataFile, name, &definition, false);
+    if (slot == nullptr) {
+        DataSession* session = CurrentDataSession();
+        int16_t pending = session != nullptr ? session->PendingError() : 0;
+        return pending != 0 ? pending : static_cast<int16_t>(ErrorOutOfMemory);
+    }
+    SqlCallbacks().RegisterFileListSlot(list, slot->SlotNumber());
+    return 0;
+}
+
 } // namespace
 
 int32_t SqlTypeNameText(uint8_t code, int16_t& subtype) {
@@ -333,6 +369,8 @@ int16_t ColumnToDescription(const SqlColumnItem& column, RecordDefinition& defin
 }
 
 int16_t CreateClass(const SqlCreateClassNode& node) {
+    if (SqlFileList* list = SqlCallbacks().FileListOf(SqlSessions().activeConnection))
+        return CreateFileListClass(node, *list);
     Library* library = ScopeLibrary();
     if (library == nullptr)
         return ErrorSqlTableNotFound;

@@ -337,3 +337,45 @@ TEST_F(ModuleCallbackFileListTest, AnInsertGoesToTheFileListsSlot) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ModuleCallbackFileListTest, ACreatedTableIsANewSlotOfTheFileList) {
+    ASSERT_EQ(Call(SqlCallbackOpenFileList, m_path.data()), 0);
+    SqlTypeRecord text{5, 20, 0};
+    SqlColumnRecord column{0, "bin", &text};
+    SqlColumnItem columns{nullptr, &column, 2};
+    SqlNameItem connection{nullptr, "PARTS"};
+    SqlCreateClassNode node{"BINS", &columns, &connection};
+    SqlStatementRecord statement{};
+    statement.kind = SqlStatementCreateClass;
+    statement.createClass = &node;
+    SqlTextServiceRecord record{&statement, 0, 0, nullptr};
+    ASSERT_EQ(Call(SqlCallbackTextService, &record), 0) << PendingText();
+    // A second of the name, and one connecting to a table not in the list.
+    EXPECT_EQ(Call(SqlCallbackTextService, &record), -1);
+    EXPECT_EQ(PendingText(), "8836");
+    SqlNameItem unknown{nullptr, "ITEMS"};
+    SqlCreateClassNode other{"SHELVES", &columns, &unknown};
+    statement.createClass = &other;
+    EXPECT_EQ(Call(SqlCallbackTextService, &record), -1);
+    EXPECT_EQ(PendingText(), "8839");
+    SqlClassListRecord classes{};
+    ASSERT_EQ(Call(SqlCallbackListClasses, &classes), 0);
+    std::vector<std::string> names = ClassNames(classes.head);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"BINS", "PARTS"}));
+    SqlFieldListRecord fields{};
+    std::strcpy(fields.className, "BINS");
+    ASSERT_EQ(Call(SqlCallbackListFields, &fields), 0);
+    ASSERT_NE(fields.head, nullptr);
+    EXPECT_EQ(std::string(fields.head->name, fields.head->nameLength), "BIN");
+    EXPECT_EQ(fields.head->nullable, 0);
+    // Reopened, the data file still has the slot.
+    ASSERT_EQ(Call(SqlCallbackOpenFileList, m_path.data()), 0);
+    EXPECT_EQ(Call(SqlCallbackListFields, &fields), 0);
+    OpenDataFile* link = SqlCallbacks().FileListOf(&m_connection)->dataFile;
+    EXPECT_EQ(CheckDataFile(link, nullptr, true, true, true, false), 0);
+}
+
+} // namespace
