@@ -19,9 +19,11 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_file_admin.h"
 #include "data/context/data_session.h"
+#include "data/context/definition_change.h"
 #include "data/context/variable_reference.h"
 #include "data/data_errors.h"
 #include "data/records/data_file_slot.h"
+#include "data/records/slot_definition_change.h"
 #include "library/content/definition_reader.h"
 #include "library/manage/class_management.h"
 #include "library/store/class_content.h"
@@ -261,6 +263,101 @@ VariableReference FieldOf(const ItemAddress& address, int32_t group, int16_t n) 
     return reference;
 }
 
+// The definition a structure statement changes: the one of a library
+// class's definition reader, or a copy of a file list slot's; kept only by
+// Keep, so a statement that stops before leaves the class as it was.
+class ClassChange {
+public:
+    int16_t Open(Library* library, int32_t item) {
+        m_library = library;
+        m_item = item;
+        int16_t error = 0;
+        m_reader = OpenReader(library, item, error);
+        return m_reader != nullptr ? 0 : error;
+    }
+    int16_t Open(SqlFileList& list, int32_t group) {
+        m_list = &list;
+        m_group = group;
+        RecordDefinition* current = nullptr;
+        DataContext* context = CurrentDataContext();
+        if (context == nullptr || !context->ReloadFieldDefinitions(Owner(), group, current, false) ||
+            current == nullptr)
+            return ErrorSqlTableNotFound;
+        int16_t error = 0;
+        m_copy.reset(RecordDefinition::RecordDefinitionCopy(*current, error));
+        if (m_copy == nullptr)
+            return error != 0 ? error : static_cast<int16_t>(ErrorOutOfMemory);
+        return 0;
+    }
+    RecordDefinition& Definition() { return m_reader != nullptr ? *m_reader->Definition() : *m_copy; }
+    // The library whose names the fields may not hide; none in a file list.
+    Library* NameLibrary() const { return m_list != nullptr ? nullptr : m_library; }
+    SqlClassNaming Naming() const {
+        return m_list != nullptr ? SqlClassNaming() : SqlClassNamingOf(m_library);
+    }
+    // Saves the library class, or applies the copy to the slot (its records
+    // converted as the change needs) and registers the slot's definition
+    // again; 0 or the error.
+    int16_t Keep() {
+        if (m_reader != nullptr)
+            return SaveDefinition(std::move(m_reader), m_library, m_item);
+        int32_t slot = m_group - GroupFirstLibraryFileClass;
+        // A change of the text alone is stored as text; the others as the
+        // comparison finds they need.
+        SlotDefinitionCheck check;
+        if (int16_t error = CheckSlotDefinitionChange(m_list->dataFile, Owner(), slot, *m_copy, check))
+            return error;
+        int32_t mode = check.level == ChangeLevelText ? ChangeModeTextOnly : ChangeModeRequired;
+        if (int16_t error = ChangeSlotDefinition(m_list->dataFile, Owner(), slot, *m_copy, mode, false))
+            return error;
+        if (DataContext* context = CurrentDataContext())
+            if (FileClassEntry* entry = context->FindFileClassEntry(Owner(), m_group))
+                entry->SetDefinitions(GetSlotRecordDefinition(m_list->dataFile, slot));
+        return 0;
+    }
+
+private:
+    ItemAddress Owner() const {
+        ItemAddress owner;
+        owner.m_library = m_list->library.get();
+        return owner;
+    }
+    Library* m_library = nullptr;
+    int32_t m_item = 0;
+    std::unique_ptr<DefinitionReader> m_reader;
+    SqlFileList* m_list = nullptr;
+    int32_t m_group = 0;
+    std::unique_ptr<RecordDefinition> m_copy;
+};
+
+// Opens the change of the file class of the name: among the file list's
+// slots while one is open, else in the name scope's library (looked up
+// without the character table's translation when asked). 0, notFound, or
+// the error of opening it.
+int16_t OpenClassChange(ClassChange& change, const char* className, int16_t notFound, bool untranslated) {
+    String255 name = NameOf(className);
+    if (SqlFileList* list = SqlCallbacks().FileListOf(SqlSessions().activeConnection)) {
+        ItemAddress owner;
+        owner.m_library = list->library.get();
+        int32_t group = 0;
+        if (!FindUserFileClassGroup(owner, name, group, false))
+            return notFound;
+        return change.Open(*list, group);
+    }
+    Library* library = ScopeLibrary();
+    int32_t item = 0;
+    bool found = false;
+    if (untranslated) {
+        SkipNameConversionScope noTranslation;
+        found = FindFileClass(library, name, item);
+    } else {
+        found = FindFileClass(library, name, item);
+    }
+    if (!found)
+        return notFound;
+    return change.Open(library, item);
+}
+
 // Kind 1 with a file list open: the class becomes a new slot of the file
 // list's data file, registered as its other slots are.
 int16_t CreateFileListClass(const SqlCreateClassNode& node, SqlFileList& list) {
@@ -406,48 +503,31 @@ int16_t CreateClass(const SqlCreateClassNode& node) {
 }
 
 int16_t AddColumns(const SqlAddColumnsNode& node) {
-    Library* library = ScopeLibrary();
-    int32_t item = 0;
-    {
-        SkipNameConversionScope untranslated;
-        if (!FindFileClass(library, NameOf(node.className), item))
-            return ErrorSqlTableNotFound;
-    }
-    int16_t error = 0;
-    std::unique_ptr<DefinitionReader> reader = OpenReader(library, item, error);
-    if (reader == nullptr)
+    ClassChange change;
+    if (int16_t error = OpenClassChange(change, node.className, ErrorSqlTableNotFound, true))
         return error;
-    SqlClassTarget target;
-    target.library = library;
-    target.item = item;
-    target.naming = SqlClassNamingOf(library);
-    RecordDefinition& definition = *reader->Definition();
-    error = DescribeColumns(node.columns, definition, target.naming, definition.FieldCount() + 1);
-    if (error != 0)
-        return error; // the reader closes unsaved
-    target.reader = std::move(reader);
-    return FinishSqlClassTarget(target);
+    RecordDefinition& definition = change.Definition();
+    if (int16_t error =
+            DescribeColumns(node.columns, definition, change.Naming(), definition.FieldCount() + 1))
+        return error;
+    MakeSqlFieldNamesUnique(definition);
+    return change.Keep();
 }
 
 int16_t CreateIndex(const SqlCreateIndexNode& node) {
-    Library* library = ScopeLibrary();
-    int32_t item = 0;
-    if (!FindFileClass(library, NameOf(node.className), item))
-        return ErrorSqlIndexClassNotFound;
+    ClassChange change;
+    if (int16_t error = OpenClassChange(change, node.className, ErrorSqlIndexClassNotFound, false))
+        return error;
     std::vector<const SqlNameItem*> columns = InStatementOrder(node.columns);
     if (columns.size() > static_cast<size_t>(SqlIndexColumnLimit))
         return ErrorSqlIndexTooManyColumns;
-    int16_t error = 0;
-    std::unique_ptr<DefinitionReader> reader = OpenReader(library, item, error);
-    if (reader == nullptr)
-        return error;
-    RecordDefinition& definition = *reader->Definition();
+    RecordDefinition& definition = change.Definition();
     std::vector<int16_t> fields;
     for (const SqlNameItem* column : columns) {
         int16_t field = 0;
         if (!definition.FindField(NameOf(column->name), field, true))
-            return NamesSomething(library, NameOf(column->name)) ? ErrorSqlIndexColumnNotField
-                                                                 : ErrorSqlIndexColumnUnknown;
+            return NamesSomething(change.NameLibrary(), NameOf(column->name)) ? ErrorSqlIndexColumnNotField
+                                                                              : ErrorSqlIndexColumnUnknown;
         fields.push_back(field);
     }
     if (fields.empty())
@@ -477,37 +557,55 @@ int16_t CreateIndex(const SqlCreateIndexNode& node) {
         }
     }
     definition.SetIndexName(n, NameOf(node.indexName));
-    return SaveDefinition(std::move(reader), library, item);
+    return change.Keep();
 }
 
 int16_t DropIndex(const char* indexName) {
-    Library* library = ScopeLibrary();
-    if (library == nullptr)
-        return ErrorSqlIndexNotFound;
     std::string folded = Folded(indexName);
-    int32_t foundItem = 0;
-    int32_t item = 0;
-    String255 name;
-    {
-        SkipNameConversionScope untranslated;
-        while (library->FindItemOfType(item, ClassTypeFile, &name, true, true)) {
-            int16_t error = 0;
-            std::unique_ptr<DefinitionReader> reader = OpenReader(library, item, error);
-            if (reader == nullptr || FindIndexNamed(*reader->Definition(), folded) == 0)
+    ClassChange change;
+    int32_t found = 0;
+    if (SqlFileList* list = SqlCallbacks().FileListOf(SqlSessions().activeConnection)) {
+        DataContext* context = CurrentDataContext();
+        ItemAddress owner;
+        owner.m_library = list->library.get();
+        for (int32_t group : list->groups) {
+            RecordDefinition* definition = nullptr;
+            if (context == nullptr || !context->ReloadFieldDefinitions(owner, group, definition, false) ||
+                definition == nullptr || FindIndexNamed(*definition, folded) == 0)
                 continue;
-            if (foundItem != 0)
+            if (found != 0)
                 return ErrorSqlIndexAmbiguous;
-            foundItem = item;
+            found = group;
         }
+        if (found == 0)
+            return ErrorSqlIndexNotFound;
+        if (int16_t error = change.Open(*list, found))
+            return error;
+    } else {
+        Library* library = ScopeLibrary();
+        if (library == nullptr)
+            return ErrorSqlIndexNotFound;
+        int32_t item = 0;
+        String255 name;
+        {
+            SkipNameConversionScope untranslated;
+            while (library->FindItemOfType(item, ClassTypeFile, &name, true, true)) {
+                int16_t error = 0;
+                std::unique_ptr<DefinitionReader> reader = OpenReader(library, item, error);
+                if (reader == nullptr || FindIndexNamed(*reader->Definition(), folded) == 0)
+                    continue;
+                if (found != 0)
+                    return ErrorSqlIndexAmbiguous;
+                found = item;
+            }
+        }
+        if (found == 0)
+            return ErrorSqlIndexNotFound;
+        if (int16_t error = change.Open(library, found))
+            return error;
     }
-    if (foundItem == 0)
-        return ErrorSqlIndexNotFound;
-    int16_t error = 0;
-    std::unique_ptr<DefinitionReader> reader = OpenReader(library, foundItem, error);
-    if (reader == nullptr)
-        return error;
-    reader->Definition()->DeleteIndex(FindIndexNamed(*reader->Definition(), folded));
-    return SaveDefinition(std::move(reader), library, foundItem);
+    change.Definition().DeleteIndex(FindIndexNamed(change.Definition(), folded));
+    return change.Keep();
 }
 
 int16_t InsertRows(const SqlInsertNode& node, const SqlColumnSet* parameters, int32_t& count) {

@@ -7,7 +7,10 @@
 // index (2) or drop one (4) in the library of the module call's name scope;
 // each reads the class back through its definition reader and saves it only
 // when every step succeeded, so a failed statement leaves the library as it
-// was (a class it made is deleted again). A column of the module is
+// was (a class it made is deleted again). While the active connection has a
+// data file open as its file list they work on its slots instead: a new
+// class is a new slot, and a changed definition is applied to its slot (the
+// records converted as the change needs). A column of the module is
 // described to the class as the seven description items of a field (name,
 // type name, length, subtype, null text, display length, text). Kind 10
 // reads or sets an access property, which needs the data file a connection

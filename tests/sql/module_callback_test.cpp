@@ -379,3 +379,82 @@ TEST_F(ModuleCallbackFileListTest, ACreatedTableIsANewSlotOfTheFileList) {
 }
 
 } // namespace
+
+namespace {
+
+// The fields of request 2 and the segments of request 11 of a class.
+std::vector<std::string> FieldsAndSegments(const char* className) {
+    std::vector<std::string> out;
+    SqlFieldListRecord fields{};
+    std::strcpy(fields.className, className);
+    if (SqlModuleCallback(SqlCallbackListFields, reinterpret_cast<SqlWord>(&fields)) != 0)
+        return {"fields refused"};
+    for (const SqlFieldNode* node = fields.head; node != nullptr; node = node->next)
+        out.push_back(std::string(node->name, node->nameLength));
+    SqlIndexListRecord indexes{};
+    std::strcpy(indexes.className, className);
+    indexes.filter = 2;
+    if (SqlModuleCallback(SqlCallbackListIndexes, reinterpret_cast<SqlWord>(&indexes)) != 0)
+        return {"indexes refused"};
+    for (const SqlIndexSegmentNode* node = indexes.head; node != nullptr; node = node->next)
+        if (node->fieldName[0] != 0)
+            out.push_back(std::string("index ") + node->fieldName);
+    return out;
+}
+
+TEST_F(ModuleCallbackFileListTest, ColumnsAndIndexesChangeTheSlot) {
+    ASSERT_EQ(Call(SqlCallbackOpenFileList, m_path.data()), 0);
+    // A record the changes convert.
+    SqlLiteral literal{0, "'A1'", 0, SqlLiteralString};
+    SqlPrimary primary{&literal, 0, nullptr, nullptr};
+    SqlSignedFactor factor{0, &primary};
+    SqlProduct product{&factor, 0, nullptr};
+    SqlSum sum{nullptr, &product, 0, 0, nullptr};
+    SqlSetItem value{nullptr, nullptr, &sum};
+    SqlInsertNode insert{"PARTS", nullptr, &value, nullptr};
+    SqlStatementRecord statement{};
+    statement.kind = SqlStatementInsert;
+    statement.insertRows = &insert;
+    SqlTextServiceRecord record{&statement, 0, 0, nullptr};
+    ASSERT_EQ(Call(SqlCallbackTextService, &record), 0) << PendingText();
+
+    SqlTypeRecord text{5, 20, 0};
+    SqlColumnRecord column{0, "note", &text};
+    SqlColumnItem columns{nullptr, &column, 1};
+    SqlAddColumnsNode add{"PARTS", &columns};
+    statement = SqlStatementRecord{};
+    statement.kind = SqlStatementAddColumns;
+    statement.addColumns = &add;
+    ASSERT_EQ(Call(SqlCallbackTextService, &record), 0) << PendingText();
+    EXPECT_EQ(FieldsAndSegments("PARTS"), (std::vector<std::string>{"CODE", "NOTE", "index CODE"}));
+
+    SqlNameItem indexColumn{nullptr, "NOTE"};
+    SqlCreateIndexNode index{1, 0, "BYNOTE", "PARTS", &indexColumn};
+    statement = SqlStatementRecord{};
+    statement.kind = SqlStatementCreateIndex;
+    statement.createIndex = &index;
+    ASSERT_EQ(Call(SqlCallbackTextService, &record), 0) << PendingText();
+    EXPECT_EQ(FieldsAndSegments("PARTS"),
+              (std::vector<std::string>{"CODE", "NOTE", "index CODE", "index NOTE"}));
+    EXPECT_EQ(Call(SqlCallbackTextService, &record), -1);
+    EXPECT_EQ(PendingText(), "8833");
+
+    statement = SqlStatementRecord{};
+    statement.kind = SqlStatementDropIndex;
+    statement.dropIndex = "bynote";
+    ASSERT_EQ(Call(SqlCallbackTextService, &record), 0) << PendingText();
+    EXPECT_EQ(FieldsAndSegments("PARTS"), (std::vector<std::string>{"CODE", "NOTE", "index CODE"}));
+    EXPECT_EQ(Call(SqlCallbackTextService, &record), -1);
+    EXPECT_EQ(PendingText(), "8834");
+
+    OpenDataFile* link = SqlCallbacks().FileListOf(&m_connection)->dataFile;
+    int32_t slot = 0;
+    ASSERT_TRUE(FindSlotByName(link, String255("PARTS"), slot, false));
+    SlotFigures figures;
+    String255 name;
+    GetSlotInfo(link, nullptr, slot, name, figures, false);
+    EXPECT_EQ(figures.recordCount, 1);
+    EXPECT_EQ(CheckDataFile(link, nullptr, true, true, true, false), 0);
+}
+
+} // namespace
