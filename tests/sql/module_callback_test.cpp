@@ -458,3 +458,25 @@ TEST_F(ModuleCallbackFileListTest, ColumnsAndIndexesChangeTheSlot) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ModuleCallbackFileListTest, ADroppedTableLeavesTheFileList) {
+    ASSERT_EQ(Call(SqlCallbackOpenFileList, m_path.data()), 0);
+    SqlStatementRecord statement{};
+    statement.kind = SqlStatementDropClass;
+    statement.dropClass = "PARTS";
+    SqlTextServiceRecord record{&statement, 0, 0, nullptr};
+    ASSERT_EQ(Call(SqlCallbackTextService, &record), 0) << PendingText();
+    OpenDataFile* link = SqlCallbacks().FileListOf(&m_connection)->dataFile;
+    int32_t slot = 0;
+    EXPECT_FALSE(FindSlotByName(link, String255("PARTS"), slot, false));
+    SqlClassListRecord classes{};
+    ASSERT_EQ(Call(SqlCallbackListClasses, &classes), 0);
+    EXPECT_EQ(classes.head, nullptr);
+    EXPECT_EQ(Call(SqlCallbackTextService, &record), -1);
+    EXPECT_EQ(PendingText(), "8838");
+    EXPECT_EQ(CheckDataFile(link, nullptr, true, true, true, false), 0);
+}
+
+} // namespace
