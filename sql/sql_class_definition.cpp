@@ -177,6 +177,27 @@ bool LibrarySetting(Library* library, int16_t n) {
 
 } // namespace
 
+SqlClassNaming SqlClassNamingOf(Library* library) {
+    SqlClassNaming naming;
+    naming.keepCase = LibrarySetting(library, 4);
+    naming.nameTaken = nullptr;
+    if (!LibrarySetting(library, 2))
+        naming.nameTaken = [library](const std::string& field) {
+            DataContext* context = CurrentDataContext();
+            if (context == nullptr)
+                return false;
+            ItemAddress scope;
+            scope.m_library = library;
+            String255 fieldName(field.c_str());
+            VariableReference reference;
+            reference.Reset();
+            bool taken = context->ResolveName(scope, fieldName, reference, 0) != 0;
+            reference.Clear();
+            return taken;
+        };
+    return naming;
+}
+
 int16_t OpenSqlClassTarget(SqlClassTarget& target, Library* library, const std::string& name) {
     std::string className = Trimmed(name);
     if (className.empty())
@@ -207,22 +228,7 @@ int16_t OpenSqlClassTarget(SqlClassTarget& target, Library* library, const std::
     target.library = library;
     target.item = item;
     target.reader = std::move(reader);
-    target.naming.keepCase = LibrarySetting(library, 4);
-    target.naming.nameTaken = nullptr;
-    if (!LibrarySetting(library, 2))
-        target.naming.nameTaken = [library](const std::string& field) {
-            DataContext* context = CurrentDataContext();
-            if (context == nullptr)
-                return false;
-            ItemAddress scope;
-            scope.m_library = library;
-            String255 fieldName(field.c_str());
-            VariableReference reference;
-            reference.Reset();
-            bool taken = context->ResolveName(scope, fieldName, reference, 0) != 0;
-            reference.Clear();
-            return taken;
-        };
+    target.naming = SqlClassNamingOf(library);
     return 0;
 }
 

@@ -61,6 +61,9 @@ int16_t SetSqlColumnDescription(RecordDefinition& definition, const SqlClassNami
 // characters, becomes "XXX" and the next number from 1001.
 void MakeSqlFieldNamesUnique(RecordDefinition& definition);
 
+// How the library takes the names of the fields it is given.
+SqlClassNaming SqlClassNamingOf(Library* library);
+
 // The file class a fetch describes: its library and item, the reader over
 // it whose definition the rows fill, and how the library takes names.
 struct SqlClassTarget {

@@ -5,8 +5,8 @@
 
 #include "core/core_errors.h"
 #include "core/host/program_state.h"
+#include "sql/module_callback.h"
 #include "sql/sql_errors.h"
-#include "sql/sql_module_callback.h"
 #include "sql/sql_sessions.h"
 
 namespace {
@@ -86,6 +86,8 @@ int16_t SqlConnection::ApplyTypeScheme(int16_t code, const std::string& text) {
 }
 
 int16_t SqlConnection::Close() {
+    // The data file the module opened as the file list goes with it.
+    SqlCallbacks().CloseFileList(this);
     if (module != nullptr) {
         bool shared = false;
         for (SqlSession* s = NextSqlSession(nullptr); s != nullptr; s = NextSqlSession(s))

@@ -32,7 +32,9 @@
 // One word of the protocol: wide enough for an address.
 using SqlWord = intptr_t;
 
-constexpr uint32_t ZervaSqlModuleProtocolVersion = 1;
+// 2: the records of the callback's requests, the statement records and the
+// parse tree of a statement the module hands the program.
+constexpr uint32_t ZervaSqlModuleProtocolVersion = 2;
 #define ZERVA_SQL_MODULE_PROTOCOL_SYMBOL "zerva_sql_module_protocol"
 // The one export of a module.
 #define ZERVA_SQL_MODULE_ENTRY "sqlmain"
@@ -100,15 +102,178 @@ static_assert(offsetof(SqlRequestBlock, argument) == 2 * sizeof(SqlWord));
 static_assert(offsetof(SqlRequestBlock, callback) == 3 * sizeof(SqlWord));
 static_assert(sizeof(SqlRequestBlock) == 4 * sizeof(SqlWord));
 
-// The callback's requests that the protocol fixes here: 7 gives the text
-// of the pending message, 8 sets the pending message.
+// The callback's requests. Each record is the callback's second argument.
 enum SqlCallbackCode : uint8_t {
-    SqlCallbackErrorText = 7,  // record: SqlErrorTextRecord
-    SqlCallbackSetMessage = 8, // record: SqlMessageRecord
+    SqlCallbackFreeMemory = 0,      // record: SqlFreeMemoryRecord
+    SqlCallbackListClasses = 1,     // record: SqlClassListRecord
+    SqlCallbackListFields = 2,      // record: SqlFieldListRecord
+    SqlCallbackTextService = 3,     // record: SqlTextServiceRecord
+    SqlCallbackFirstStep = 4,       // record: SqlStepRecord; the first row
+    SqlCallbackNextStep = 5,        // record: SqlStepRecord; the next row
+    SqlCallbackFreeBuilder = 6,     // record: the query builder itself
+    SqlCallbackErrorText = 7,       // record: SqlErrorTextRecord
+    SqlCallbackSetMessage = 8,      // record: SqlMessageRecord
+    SqlCallbackColumnCount = 9,     // record: SqlColumnCountRecord
+    SqlCallbackDescribeColumn = 10, // record: SqlDescribeColumnRecord
+    SqlCallbackListIndexes = 11,    // record: SqlIndexListRecord
+    SqlCallbackOpenFileList = 13,   // record: the zero-terminated data file name
+    SqlCallbackCloseFileList = 14,  // record: not read
 };
 // The highest request the callback serves; above it (and below 0) it
 // answers 0.
 constexpr int32_t SqlCallbackLastRequest = 17;
+
+// The lists the callback hands the module: nodes linked through their first
+// word, allocated by the program; the module reads them and gives them back
+// with request 0 and the list's pool.
+enum SqlCallbackPool : int16_t {
+    SqlPoolClassNames = 1,
+    SqlPoolFields = 2,
+    SqlPoolIndexes = 4,
+};
+
+// The sizes of the names in the callback's records and lists.
+constexpr int32_t SqlClassNameRecordSize = 256; // request 2
+constexpr int32_t SqlIndexRecordNameSize = 128; // request 11
+constexpr int32_t SqlIndexNodeNameSize = 128;   // index segment nodes
+
+// One node of the class-name list (request 1): a length byte and the name.
+struct SqlClassNameNode {
+    SqlClassNameNode* next;
+    uint8_t length;
+    char name[255];
+};
+static_assert(offsetof(SqlClassNameNode, length) == sizeof(SqlWord));
+static_assert(offsetof(SqlClassNameNode, name) == sizeof(SqlWord) + 1);
+static_assert(sizeof(SqlClassNameNode) == sizeof(SqlWord) + 256);
+
+// One node of the field list (request 2): the field's name, its value type,
+// length and subtype, whether it allows null and is indexed (1 or 0), and
+// its description text.
+struct SqlFieldNode {
+    SqlFieldNode* next;
+    uint8_t nameLength;
+    char name[255];
+    int16_t valueType;
+    int32_t length;
+    int32_t subtype;
+    uint8_t nullable;
+    uint8_t indexed;
+    uint8_t descriptionLength;
+    char description[255];
+};
+static_assert(offsetof(SqlFieldNode, nameLength) == sizeof(SqlWord));
+static_assert(offsetof(SqlFieldNode, name) == sizeof(SqlWord) + 1);
+static_assert(offsetof(SqlFieldNode, valueType) == sizeof(SqlWord) + 256);
+static_assert(offsetof(SqlFieldNode, length) == sizeof(SqlWord) + 260);
+static_assert(offsetof(SqlFieldNode, subtype) == sizeof(SqlWord) + 264);
+static_assert(offsetof(SqlFieldNode, nullable) == sizeof(SqlWord) + 268);
+static_assert(offsetof(SqlFieldNode, indexed) == sizeof(SqlWord) + 269);
+static_assert(offsetof(SqlFieldNode, descriptionLength) == sizeof(SqlWord) + 270);
+static_assert(offsetof(SqlFieldNode, description) == sizeof(SqlWord) + 271);
+
+// One node of the index list (request 11): one segment of an index, with
+// the name of the segment's field and of the index (zero-terminated) and
+// the 1-based segment number.
+struct SqlIndexSegmentNode {
+    SqlIndexSegmentNode* next;
+    char fieldName[SqlIndexNodeNameSize];
+    char indexName[SqlIndexNodeNameSize];
+    int16_t segment;
+};
+static_assert(offsetof(SqlIndexSegmentNode, fieldName) == sizeof(SqlWord));
+static_assert(offsetof(SqlIndexSegmentNode, indexName) == sizeof(SqlWord) + 128);
+static_assert(offsetof(SqlIndexSegmentNode, segment) == sizeof(SqlWord) + 256);
+
+// Callback request 0: the pool whose list is freed.
+struct SqlFreeMemoryRecord {
+    int16_t pool;
+};
+static_assert(sizeof(SqlFreeMemoryRecord) == 2);
+
+// Callback request 1: out the head of the class-name list.
+struct SqlClassListRecord {
+    SqlClassNameNode* head;
+};
+static_assert(sizeof(SqlClassListRecord) == sizeof(SqlWord));
+
+// Callback request 2: the class name (zero-terminated within 256 bytes);
+// out the head of the field list.
+struct SqlFieldListRecord {
+    char className[SqlClassNameRecordSize];
+    SqlFieldNode* head;
+};
+static_assert(offsetof(SqlFieldListRecord, head) == 256);
+
+// Callback request 11: the class name (zero-terminated within 128 bytes),
+// the filter (0 indexes whose kind byte is not 0, 1 those whose kind byte
+// is 0, others every index); out the head of the index list.
+struct SqlIndexListRecord {
+    char className[SqlIndexRecordNameSize];
+    uint8_t filter;
+    SqlIndexSegmentNode* head;
+};
+static_assert(offsetof(SqlIndexListRecord, filter) == 128);
+static_assert(offsetof(SqlIndexListRecord, head) == 128 + sizeof(SqlWord));
+
+struct SqlColumnSet;
+struct SqlStatementRecord;
+struct SqlSelectNode;
+
+// The program's query builder of a statement, as the module holds it: an
+// address it only hands back.
+using SqlQueryBuilderHandle = SqlWord;
+
+// Callback request 3: the statement, out the count of records it changed,
+// out the query builder of a select (kind 7), and the statement's bind
+// values (the column set of the session's binds, or null).
+struct SqlTextServiceRecord {
+    const SqlStatementRecord* statement;
+    int32_t count;
+    SqlQueryBuilderHandle builder;
+    const SqlColumnSet* parameters;
+};
+static_assert(offsetof(SqlTextServiceRecord, count) == sizeof(SqlWord));
+static_assert(offsetof(SqlTextServiceRecord, builder) == 2 * sizeof(SqlWord));
+static_assert(offsetof(SqlTextServiceRecord, parameters) == 3 * sizeof(SqlWord));
+
+// Callback requests 4 and 5: the query builder, out 1 at the end of the
+// rows, and the result set the row goes to.
+struct SqlStepRecord {
+    SqlQueryBuilderHandle builder;
+    uint8_t atEnd;
+    SqlColumnSet* result;
+};
+static_assert(offsetof(SqlStepRecord, atEnd) == sizeof(SqlWord));
+static_assert(offsetof(SqlStepRecord, result) == 2 * sizeof(SqlWord));
+
+// Callback request 9: the query builder; out its count of result columns.
+struct SqlColumnCountRecord {
+    SqlQueryBuilderHandle builder;
+    int16_t count;
+};
+static_assert(offsetof(SqlColumnCountRecord, count) == sizeof(SqlWord));
+
+// Callback request 10: one result column's heading. Out the column's text
+// (zero-terminated, at most 255 characters, kept by the builder); in the
+// 1-based column number, out its value type; out its length and decimals
+// (or subtype), out a 16-bit word that is 0; in the query builder and the
+// SELECT node.
+struct SqlDescribeColumnRecord {
+    const char* text;
+    int32_t columnOrType;
+    int32_t length;
+    int32_t decimals;
+    int16_t value;
+    SqlQueryBuilderHandle builder;
+    const SqlSelectNode* select;
+};
+static_assert(offsetof(SqlDescribeColumnRecord, columnOrType) == sizeof(SqlWord));
+static_assert(offsetof(SqlDescribeColumnRecord, length) == sizeof(SqlWord) + 4);
+static_assert(offsetof(SqlDescribeColumnRecord, decimals) == sizeof(SqlWord) + 8);
+static_assert(offsetof(SqlDescribeColumnRecord, value) == sizeof(SqlWord) + 12);
+static_assert(offsetof(SqlDescribeColumnRecord, builder) == 2 * sizeof(SqlWord) + 8);
+static_assert(offsetof(SqlDescribeColumnRecord, select) == 3 * sizeof(SqlWord) + 8);
 
 // Callback request 7: out the address of the text (zero-terminated, valid
 // until the next request 7) and the message number.
@@ -506,6 +671,420 @@ struct SqlFetchRecord {
 };
 static_assert(offsetof(SqlFetchRecord, direction) == 4);
 static_assert(offsetof(SqlFetchRecord, receiver) == sizeof(SqlWord));
+
+// ---- Statements the module hands the program (callback request 3) ----
+//
+// A module that parses SQL text itself hands the program the statement as a
+// tree of the nodes below, which it allocates and owns. Every link is an
+// address; lists are linked through the first word of their items and kept
+// in reverse order of the statement text (the last item written comes
+// first); names are zero-terminated texts.
+
+struct SqlSum;
+struct SqlCondition;
+
+// An item of a list of names: columns, classes to connect, GROUP BY columns.
+struct SqlNameItem {
+    const SqlNameItem* next;
+    const char* name;
+};
+static_assert(offsetof(SqlNameItem, name) == sizeof(SqlWord));
+
+// A column's SQL type: the type code (0 text, 1 to 24 as the program's type
+// names give them), the length and the subtype. The program may change the
+// subtype while it describes the column.
+struct SqlTypeRecord {
+    uint8_t code;
+    int32_t length;
+    int16_t subtype;
+};
+static_assert(offsetof(SqlTypeRecord, length) == 4);
+static_assert(offsetof(SqlTypeRecord, subtype) == 8);
+
+// A column of a class being created or extended: its name and type.
+struct SqlColumnRecord {
+    SqlWord reserved;
+    const char* name;
+    SqlTypeRecord* type;
+};
+static_assert(offsetof(SqlColumnRecord, name) == sizeof(SqlWord));
+static_assert(offsetof(SqlColumnRecord, type) == 2 * sizeof(SqlWord));
+
+// The null option of a column item: 1 or 3 null allowed, 2 or 4 not
+// allowed, any other value says nothing.
+struct SqlColumnItem {
+    const SqlColumnItem* next;
+    SqlColumnRecord* column;
+    uint8_t nullOption;
+};
+static_assert(offsetof(SqlColumnItem, column) == sizeof(SqlWord));
+static_assert(offsetof(SqlColumnItem, nullOption) == 2 * sizeof(SqlWord));
+
+// A table of a FROM list, with its alias or null.
+struct SqlTableItem {
+    const SqlTableItem* next;
+    const char* name;
+    const char* alias;
+};
+static_assert(offsetof(SqlTableItem, name) == sizeof(SqlWord));
+static_assert(offsetof(SqlTableItem, alias) == 2 * sizeof(SqlWord));
+
+// A column and its value: an item of a SET list or of an INSERT's values.
+struct SqlSetItem {
+    const SqlSetItem* next;
+    const char* column;
+    const SqlSum* expression;
+};
+static_assert(offsetof(SqlSetItem, column) == sizeof(SqlWord));
+static_assert(offsetof(SqlSetItem, expression) == 2 * sizeof(SqlWord));
+
+// An item of the select list: an expression, or a star (for every table,
+// or for the named one).
+struct SqlSelectItem {
+    const SqlSelectItem* next;
+    const SqlSum* expression;
+    uint8_t star;
+    const char* starTable;
+};
+static_assert(offsetof(SqlSelectItem, expression) == sizeof(SqlWord));
+static_assert(offsetof(SqlSelectItem, star) == 2 * sizeof(SqlWord));
+static_assert(offsetof(SqlSelectItem, starTable) == 3 * sizeof(SqlWord));
+
+// An ORDER BY column: direction 0 and 1 ascending, others descending.
+struct SqlOrderItem {
+    const SqlOrderItem* next;
+    const char* column;
+    uint8_t direction;
+};
+static_assert(offsetof(SqlOrderItem, column) == sizeof(SqlWord));
+static_assert(offsetof(SqlOrderItem, direction) == 2 * sizeof(SqlWord));
+
+// GROUP BY columns and the HAVING condition.
+struct SqlGroupNode {
+    const SqlNameItem* columns;
+    const SqlCondition* having;
+};
+static_assert(offsetof(SqlGroupNode, having) == sizeof(SqlWord));
+
+// A SELECT: distinct 2 or more for DISTINCT; lock 1 locks the records it
+// hands out.
+struct SqlSelectNode {
+    uint8_t distinct;
+    const SqlSelectItem* items;
+    const SqlTableItem* tables;
+    const SqlCondition* where;
+    const SqlGroupNode* group;
+    const SqlOrderItem* order;
+    uint8_t lock;
+};
+static_assert(offsetof(SqlSelectNode, items) == sizeof(SqlWord));
+static_assert(offsetof(SqlSelectNode, tables) == 2 * sizeof(SqlWord));
+static_assert(offsetof(SqlSelectNode, where) == 3 * sizeof(SqlWord));
+static_assert(offsetof(SqlSelectNode, group) == 4 * sizeof(SqlWord));
+static_assert(offsetof(SqlSelectNode, order) == 5 * sizeof(SqlWord));
+static_assert(offsetof(SqlSelectNode, lock) == 6 * sizeof(SqlWord));
+
+// A condition is an OR list of AND lists of NOT terms; "more" is 1 when
+// another term follows at "next".
+struct SqlAndList;
+struct SqlFactor;
+struct SqlCondition {
+    const SqlAndList* terms;
+    uint8_t more;
+    const SqlCondition* next;
+};
+static_assert(offsetof(SqlCondition, more) == sizeof(SqlWord));
+static_assert(offsetof(SqlCondition, next) == 2 * sizeof(SqlWord));
+
+struct SqlNotTerm {
+    uint8_t negated;
+    const SqlFactor* factor;
+};
+static_assert(offsetof(SqlNotTerm, factor) == sizeof(SqlWord));
+
+struct SqlAndList {
+    const SqlNotTerm* term;
+    uint8_t more;
+    const SqlAndList* next;
+};
+static_assert(offsetof(SqlAndList, more) == sizeof(SqlWord));
+static_assert(offsetof(SqlAndList, next) == 2 * sizeof(SqlWord));
+
+// A factor: plain 0 for a parenthesised condition, else a predicate.
+struct SqlPredicate;
+struct SqlFactor {
+    uint8_t plain;
+    const SqlPredicate* predicate;
+    const SqlCondition* condition;
+};
+static_assert(offsetof(SqlFactor, predicate) == sizeof(SqlWord));
+static_assert(offsetof(SqlFactor, condition) == 2 * sizeof(SqlWord));
+
+// The comparison codes of SqlComparison::code.
+enum SqlComparisonCode : uint8_t {
+    SqlCompareLess = 1,
+    SqlCompareGreater = 2,
+    SqlCompareEqual = 3,
+    SqlCompareNotEqual = 4,
+    SqlCompareGreaterOrEqual = 5,
+    SqlCompareLessOrEqual = 6,
+    SqlCompareEqualOrRightMissing = 7, // or the right column's class has no current record
+    SqlCompareEqualOrLeftMissing = 8,  // or the left column's class has no current record
+};
+
+// A comparison (code: SqlComparisonCode), a BETWEEN (code: 1 for NOT, the
+// lower bound at right, the upper at upper) or an IN (code: 1 for NOT, the
+// value list at right, linked through the sums' first word).
+struct SqlComparison {
+    const SqlSum* left;
+    uint8_t code;
+    const SqlSum* right;
+    const SqlSum* upper;
+};
+static_assert(offsetof(SqlComparison, code) == sizeof(SqlWord));
+static_assert(offsetof(SqlComparison, right) == 2 * sizeof(SqlWord));
+static_assert(offsetof(SqlComparison, upper) == 3 * sizeof(SqlWord));
+
+struct SqlLike {
+    const char* column;
+    uint8_t negated;
+    const SqlSum* pattern;
+};
+static_assert(offsetof(SqlLike, negated) == sizeof(SqlWord));
+static_assert(offsetof(SqlLike, pattern) == 2 * sizeof(SqlWord));
+
+// IS NULL, or IS NOT NULL when negated is 1.
+struct SqlNullTest {
+    const char* column;
+    uint8_t negated;
+};
+static_assert(offsetof(SqlNullTest, negated) == sizeof(SqlWord));
+
+// A test of a file class's connection: two flag bytes and the class.
+struct SqlClassTest {
+    uint8_t first;
+    uint8_t second;
+    const char* className;
+};
+static_assert(offsetof(SqlClassTest, second) == 1);
+static_assert(offsetof(SqlClassTest, className) == sizeof(SqlWord));
+
+// A predicate: the first of its links that is set is the one used.
+struct SqlPredicate {
+    const SqlComparison* comparison;
+    const SqlComparison* between;
+    const SqlComparison* in;
+    const SqlLike* like;
+    const SqlNullTest* nullTest;
+    const SqlClassTest* classTest;
+};
+static_assert(offsetof(SqlPredicate, between) == sizeof(SqlWord));
+static_assert(offsetof(SqlPredicate, in) == 2 * sizeof(SqlWord));
+static_assert(offsetof(SqlPredicate, like) == 3 * sizeof(SqlWord));
+static_assert(offsetof(SqlPredicate, nullTest) == 4 * sizeof(SqlWord));
+static_assert(offsetof(SqlPredicate, classTest) == 5 * sizeof(SqlWord));
+
+// The kinds of a literal.
+enum SqlLiteralKind : int16_t {
+    SqlLiteralUnset = 0, // a string when there is a text, else a number
+    SqlLiteralNumber = 1,
+    SqlLiteralString = 2, // the text with its quotes
+    SqlLiteralColumn = 3, // a column name
+    SqlLiteralNull = 6,
+};
+
+// A literal: its text (or null), its number and its kind. The literal of a
+// parameter marker holds the marker's number (1-based) as its number.
+struct SqlLiteral {
+    SqlWord reserved;
+    const char* text;
+    double number;
+    int16_t kind;
+};
+static_assert(offsetof(SqlLiteral, text) == sizeof(SqlWord));
+static_assert(offsetof(SqlLiteral, number) == 2 * sizeof(SqlWord));
+static_assert(offsetof(SqlLiteral, kind) == 2 * sizeof(SqlWord) + 8);
+
+// A function or aggregate: the name (null for an aggregate), the quantifier
+// (4 all values, 3 DISTINCT, 2 "*"), the aggregate (1 AVG, 2 MAX, 3 MIN,
+// 4 SUM, 5 COUNT) and the arguments, linked through the sums' first word.
+struct SqlFunction {
+    const char* name;
+    uint8_t quantifier;
+    uint8_t aggregate;
+    const SqlSum* arguments;
+};
+static_assert(offsetof(SqlFunction, quantifier) == sizeof(SqlWord));
+static_assert(offsetof(SqlFunction, aggregate) == sizeof(SqlWord) + 1);
+static_assert(offsetof(SqlFunction, arguments) == 2 * sizeof(SqlWord));
+
+// The kinds of a primary; any other is a literal.
+enum SqlPrimaryKind : uint8_t {
+    SqlPrimaryFunction = 4,
+    SqlPrimaryParenthesised = 7,
+    SqlPrimaryMarker = 8,
+};
+
+// A primary: a literal, a parenthesised sum or a function, by kind.
+struct SqlPrimary {
+    const SqlLiteral* literal;
+    uint8_t kind;
+    const SqlSum* inner;
+    const SqlFunction* function;
+};
+static_assert(offsetof(SqlPrimary, kind) == sizeof(SqlWord));
+static_assert(offsetof(SqlPrimary, inner) == 2 * sizeof(SqlWord));
+static_assert(offsetof(SqlPrimary, function) == 3 * sizeof(SqlWord));
+
+// A primary with its sign: 0 none, 1 "+", 2 "-".
+struct SqlSignedFactor {
+    uint8_t sign;
+    const SqlPrimary* primary;
+};
+static_assert(offsetof(SqlSignedFactor, primary) == sizeof(SqlWord));
+
+// A product: a factor, and the operator (1 "*", above 1 "/", 0 none) with
+// the product standing left of it.
+struct SqlProduct {
+    const SqlSignedFactor* factor;
+    uint8_t op;
+    const SqlProduct* left;
+};
+static_assert(offsetof(SqlProduct, op) == sizeof(SqlWord));
+static_assert(offsetof(SqlProduct, left) == 2 * sizeof(SqlWord));
+
+// An expression: a product (null for the keyword NULL, isNull 1), and the
+// operator (1 "+", above 1 "-", 0 none) with the sum standing left of it.
+// The first word links the sums of a list.
+struct SqlSum {
+    const SqlSum* next;
+    const SqlProduct* product;
+    uint8_t op;
+    uint8_t isNull;
+    const SqlSum* left;
+};
+static_assert(offsetof(SqlSum, product) == sizeof(SqlWord));
+static_assert(offsetof(SqlSum, op) == 2 * sizeof(SqlWord));
+static_assert(offsetof(SqlSum, isNull) == 2 * sizeof(SqlWord) + 1);
+static_assert(offsetof(SqlSum, left) == 3 * sizeof(SqlWord));
+
+// Kind 1: a class with its columns and the classes it connects to.
+struct SqlCreateClassNode {
+    const char* className;
+    const SqlColumnItem* columns;
+    const SqlNameItem* connections;
+};
+static_assert(offsetof(SqlCreateClassNode, columns) == sizeof(SqlWord));
+static_assert(offsetof(SqlCreateClassNode, connections) == 2 * sizeof(SqlWord));
+
+// Kind 2: an index (kind 0 sets the flag of the descriptor and of every
+// segment) over columns of a class.
+struct SqlCreateIndexNode {
+    uint8_t indexKind;
+    uint8_t option;
+    const char* indexName;
+    const char* className;
+    const SqlNameItem* columns;
+};
+static_assert(offsetof(SqlCreateIndexNode, option) == 1);
+static_assert(offsetof(SqlCreateIndexNode, indexName) == sizeof(SqlWord));
+static_assert(offsetof(SqlCreateIndexNode, className) == 2 * sizeof(SqlWord));
+static_assert(offsetof(SqlCreateIndexNode, columns) == 3 * sizeof(SqlWord));
+
+// Kind 3: the tables and the WHERE condition.
+struct SqlDeleteNode {
+    const SqlTableItem* tables;
+    const SqlCondition* where;
+};
+static_assert(offsetof(SqlDeleteNode, where) == sizeof(SqlWord));
+
+// Kind 6: the class, its columns (or null), and either the values or the
+// query whose rows are inserted.
+struct SqlInsertNode {
+    const char* className;
+    const SqlNameItem* columns;
+    const SqlSetItem* values;
+    const SqlSelectNode* query;
+};
+static_assert(offsetof(SqlInsertNode, columns) == sizeof(SqlWord));
+static_assert(offsetof(SqlInsertNode, values) == 2 * sizeof(SqlWord));
+static_assert(offsetof(SqlInsertNode, query) == 3 * sizeof(SqlWord));
+
+// Kind 8: the tables, the SET list and the WHERE condition.
+struct SqlUpdateNode {
+    const SqlTableItem* tables;
+    const SqlSetItem* set;
+    const SqlCondition* where;
+};
+static_assert(offsetof(SqlUpdateNode, set) == sizeof(SqlWord));
+static_assert(offsetof(SqlUpdateNode, where) == 2 * sizeof(SqlWord));
+
+// Kind 9: the class and the columns added to it.
+struct SqlAddColumnsNode {
+    const char* className;
+    const SqlColumnItem* columns;
+};
+static_assert(offsetof(SqlAddColumnsNode, columns) == sizeof(SqlWord));
+
+// Kind 10: the property's name and its value node, whose words the program
+// follows as the module lays them out.
+struct SqlPropertyRecord {
+    const char* name;
+    const SqlWord* value;
+};
+static_assert(offsetof(SqlPropertyRecord, value) == sizeof(SqlWord));
+
+// Kind 11: the class, the SET list and the name of the session that runs
+// the query whose current row is changed.
+struct SqlUpdateCurrentNode {
+    const char* className;
+    const SqlSetItem* set;
+    const char* sessionName;
+};
+static_assert(offsetof(SqlUpdateCurrentNode, set) == sizeof(SqlWord));
+static_assert(offsetof(SqlUpdateCurrentNode, sessionName) == 2 * sizeof(SqlWord));
+
+// The kinds of a statement record.
+enum SqlStatementKind : uint8_t {
+    SqlStatementCreateClass = 1,
+    SqlStatementCreateIndex = 2,
+    SqlStatementDelete = 3,
+    SqlStatementDropIndex = 4,
+    SqlStatementDropClass = 5,
+    SqlStatementInsert = 6,
+    SqlStatementSelect = 7,
+    SqlStatementUpdate = 8,
+    SqlStatementAddColumns = 9,
+    SqlStatementProperty = 10,
+    SqlStatementUpdateCurrent = 11,
+};
+
+// A statement: its kind and, at a place of its own, the node of that kind.
+struct SqlStatementRecord {
+    uint8_t kind;
+    const SqlAddColumnsNode* addColumns;
+    const SqlCreateIndexNode* createIndex;
+    const SqlCreateClassNode* createClass;
+    const SqlDeleteNode* deleteRows;
+    const char* dropIndex;
+    const char* dropClass;
+    const SqlInsertNode* insertRows;
+    const SqlSelectNode* select;
+    const SqlUpdateNode* updateRows;
+    const SqlUpdateCurrentNode* updateCurrent;
+    const SqlPropertyRecord* property;
+};
+static_assert(offsetof(SqlStatementRecord, addColumns) == sizeof(SqlWord));
+static_assert(offsetof(SqlStatementRecord, createIndex) == 2 * sizeof(SqlWord));
+static_assert(offsetof(SqlStatementRecord, createClass) == 3 * sizeof(SqlWord));
+static_assert(offsetof(SqlStatementRecord, deleteRows) == 4 * sizeof(SqlWord));
+static_assert(offsetof(SqlStatementRecord, dropIndex) == 5 * sizeof(SqlWord));
+static_assert(offsetof(SqlStatementRecord, dropClass) == 6 * sizeof(SqlWord));
+static_assert(offsetof(SqlStatementRecord, insertRows) == 7 * sizeof(SqlWord));
+static_assert(offsetof(SqlStatementRecord, select) == 8 * sizeof(SqlWord));
+static_assert(offsetof(SqlStatementRecord, updateRows) == 9 * sizeof(SqlWord));
+static_assert(offsetof(SqlStatementRecord, updateCurrent) == 10 * sizeof(SqlWord));
+static_assert(offsetof(SqlStatementRecord, property) == 11 * sizeof(SqlWord));
 
 // Marks an export of an SQL access module.
 #define ZERVA_SQL_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
