@@ -7,8 +7,13 @@
 // a file class.
 #include <fstream>
 
+#include "core/host/action_queue.h"
+#include "fields/list_field_base.h"
+#include "fields/text_button_control.h"
 #include "output/import_export_dialogs.h"
 #include "output/import_export_errors.h"
+#include "output/import_export_state.h"
+#include "output/import_export_windows.h"
 #include "platform/display/display.h"
 #include "platform/gui/file_dialogs.h"
 #include "platform/gui/message_queue.h"
@@ -16,6 +21,9 @@
 #include "shell/app/main_loop.h"
 #include "shell/app/main_window.h"
 #include "shell/app/platform_startup.h"
+#include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/window_activation.h"
 #include "tests/output/import_export_data_fixture.h"
 #include "tests/platform/gui_dialog_support.h"
 
@@ -61,6 +69,65 @@ protected:
     HWND m_main = nullptr;
 };
 
+// The dialog windows: their fields, events and menus.
+class ImportExportDialogWindows : public ImportExportDialogs {
+protected:
+    void SetUp() override {
+        ImportExportDialogs::SetUp();
+        m_savedQueue = QueueEntry(QueueEntryMain);
+        SetQueueEntry(QueueEntryMain, &m_queue);
+    }
+    void TearDown() override {
+        SetQueueEntry(QueueEntryMain, m_savedQueue);
+        SetCurrentWindow(nullptr);
+        for (int32_t number :
+             {ExportDialogWindow, ImportDialogWindow, ImportFormatDialogWindow, ClassChoiceWindow})
+            if (NativeWindow* window = FindDialogWindow(number))
+                static_cast<ImportExportDialog*>(window->m_content)->CloseDialog();
+        DeleteClosedWindows();
+        ReleaseImportExportState();
+        ImportExportDialogs::TearDown();
+    }
+    template <class Dialog> static Dialog* Open(int32_t number) {
+        NativeWindow* window = FindDialogWindow(number);
+        return window == nullptr ? nullptr : dynamic_cast<Dialog*>(window->m_content);
+    }
+    static std::string Text(const ContainerObject* dialog, int32_t field) {
+        String255 text;
+        dialog->FindChild(field, true)->GetText(text);
+        return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+    }
+    static ListFieldBase* ListOf(const ContainerObject* dialog, int32_t field) {
+        return dynamic_cast<ListFieldBase*>(
+            static_cast<const ContainerObject*>(dialog)->FindChild(field, true));
+    }
+    static TextButtonControl* ButtonOf(const ContainerObject* dialog, int32_t field) {
+        return dynamic_cast<TextButtonControl*>(
+            static_cast<const ContainerObject*>(dialog)->FindChild(field, true));
+    }
+    static std::string Line(const ContainerObject* dialog, int32_t field, int32_t line) {
+        String255 text;
+        ListOf(dialog, field)->GetLineText(line, text);
+        return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+    }
+    // Clicks the line of the column in the column list.
+    static void ClickColumn(ColumnSetDialog* dialog, int16_t column) {
+        ListFieldBase* list = ListOf(dialog, FieldColumnList);
+        list->SetCurrentLine(list->FindLineByValue(static_cast<uint32_t>(column)), true);
+        dialog->HandleDialogEvent(DialogEventClick, FieldColumnList);
+    }
+    ColumnSet& SharedSet() { return *ImportExportState::Instance().SharedColumns(); }
+    ActionQueue m_queue;
+    ActionQueue* m_savedQueue = nullptr;
+    int16_t HighestColumn() {
+        for (int16_t i = ColumnSetMaxColumns; i >= 1; --i)
+            if (SharedSet().InUse(i))
+                return i;
+        return 0;
+    }
+    Library* LibraryOfTest() { return LibraryScope().m_library; }
+};
+
 TEST_F(ImportExportDialogs, OkExportsIntoTheFileOfTheSaveDialogAndImportsFromTheOpenDialog) {
     AddItems(3);
     auto set = std::make_unique<ColumnSet>();
@@ -89,6 +156,254 @@ TEST_F(ImportExportDialogs, AColumnSetThatIsRefusedAsksForNoFile) {
     Columns(*set, ItemsClass, {FieldId}, false);
     dialog_test::Script({[] { dialog_test::Key(VK_ESCAPE); }});
     EXPECT_EQ(ExportColumnsToChosenFile(*set, {}), 1);
+}
+
+TEST_F(ImportExportDialogWindows, TheExportDialogShowsTheSetAndEditsItsColumns) {
+    Columns(SharedSet(), ItemsClass, {FieldId, FieldName, FieldAmount, FieldRate, FieldWhen}, false);
+    SharedSet().formatType = FormatSylk;
+    SharedSet().sortColumn = 5;
+    ASSERT_EQ(ExportDialog::Open(LibraryOfTest()), 0);
+    auto* dialog = Open<ExportDialog>(ExportDialogWindow);
+    ASSERT_NE(dialog, nullptr);
+    // A second opening brings the same window to the front.
+    ASSERT_EQ(ExportDialog::Open(LibraryOfTest()), 0);
+    EXPECT_EQ(Open<ExportDialog>(ExportDialogWindow), dialog);
+
+    ListFieldBase* formats = ListOf(dialog, FieldFormatList);
+    EXPECT_EQ(formats->LineCount(), 8);
+    EXPECT_EQ(formats->CurrentLine(), FormatSylk);
+    EXPECT_EQ(Text(dialog, FieldMainFileClass), "ITEMS");
+    EXPECT_EQ(ListOf(dialog, FieldColumnList)->LineCount(), 400);
+    EXPECT_EQ(Line(dialog, FieldColumnList, 1), "1\t ID");
+    EXPECT_EQ(Line(dialog, FieldColumnList, 5), "5\t*WHEN");
+    EXPECT_EQ(dialog->SelectedColumn(), 1);
+    EXPECT_EQ(Text(dialog, FieldColumnReference), "ITEMS:ID");
+    EXPECT_FALSE(ButtonOf(dialog, FieldSortColumn)->IsChecked());
+
+    ClickColumn(dialog, 5);
+    EXPECT_EQ(Text(dialog, FieldColumnReference), "ITEMS:WHEN");
+    EXPECT_TRUE(ButtonOf(dialog, FieldSortColumn)->IsChecked());
+
+    // An empty column inserted at column 3 moves the sort column from 5 to
+    // 6; the same column stays selected, empty now.
+    ClickColumn(dialog, 3);
+    dialog->ExecuteCommand(FirstExportMenuCommand + MenuLineInsertColumn - 1, 0, 0);
+    EXPECT_EQ(SharedSet().sortColumn, 6);
+    EXPECT_FALSE(SharedSet().InUse(3));
+    EXPECT_EQ(SharedSet().columns[4].m_field, FieldAmount);
+    EXPECT_EQ(Line(dialog, FieldColumnList, 3), "3\t ");
+    EXPECT_EQ(Line(dialog, FieldColumnList, 6), "6\t*WHEN");
+    EXPECT_EQ(dialog->SelectedColumn(), 3);
+    EXPECT_EQ(Text(dialog, FieldColumnReference), "");
+    // Deleting it moves the sort column back.
+    dialog->ExecuteCommand(FirstExportMenuCommand + MenuLineDeleteColumn - 1, 0, 0);
+    EXPECT_EQ(SharedSet().sortColumn, 5);
+    EXPECT_EQ(Line(dialog, FieldColumnList, 3), "3\t AMOUNT");
+    EXPECT_EQ(Text(dialog, FieldColumnReference), "ITEMS:AMOUNT");
+
+    // A double click on a column makes it the sort column.
+    ClickColumn(dialog, 2);
+    dialog->HandleDialogEvent(DialogEventDoubleClick, FieldColumnList);
+    EXPECT_EQ(SharedSet().sortColumn, 2);
+    EXPECT_EQ(Line(dialog, FieldColumnList, 2), "2\t*NAME");
+    EXPECT_EQ(Line(dialog, FieldColumnList, 5), "5\t WHEN");
+
+    // The format list sets the type; the transfer format shows the class
+    // names.
+    formats->SetCurrentLine(FormatTransfer, true);
+    dialog->HandleDialogEvent(DialogEventClick, FieldFormatList);
+    EXPECT_EQ(SharedSet().formatType, FormatTransfer);
+    EXPECT_EQ(Line(dialog, FieldColumnList, 1), "1\t ITEMS:ID");
+
+    // The search check box and the menu's search line.
+    ButtonOf(dialog, FieldCurrentSearch)->SetChecked(true);
+    dialog->HandleDialogEvent(DialogEventClick, FieldCurrentSearch);
+    EXPECT_EQ(SharedSet().useCurrentSearch, 1);
+    ButtonOf(dialog, FieldCurrentSearch)->SetChecked(false);
+    dialog->HandleDialogEvent(DialogEventClick, FieldCurrentSearch);
+    EXPECT_EQ(SharedSet().useCurrentSearch, 0);
+    size_t queued = QueueEntry(QueueEntryMain)->Count();
+    dialog->ExecuteCommand(FirstExportMenuCommand + MenuLineChooseSearch - 1, 0, 0);
+    EXPECT_EQ(SharedSet().useCurrentSearch, 1);
+    EXPECT_TRUE(ButtonOf(dialog, FieldCurrentSearch)->IsChecked());
+    ASSERT_EQ(QueueEntry(QueueEntryMain)->Count(), queued + 1);
+    auto* posted = dynamic_cast<CommandAction*>(QueueEntry(QueueEntryMain)->Front());
+    ASSERT_NE(posted, nullptr);
+    EXPECT_EQ(posted->Command(), CommandChooseSearch);
+    QueueEntry(QueueEntryMain)->DeleteAll();
+
+    // Clearing leaves no column and selects column 1; the main file class
+    // stays.
+    dialog->ExecuteCommand(FirstExportMenuCommand + MenuLineClearColumns - 1, 0, 0);
+    EXPECT_EQ(HighestColumn(), 0);
+    EXPECT_EQ(SharedSet().sortColumn, 0);
+    EXPECT_EQ(dialog->SelectedColumn(), 1);
+    EXPECT_EQ(SharedSet().mainFile.m_group, ItemsClass);
+}
+
+TEST_F(ImportExportDialogWindows, TypedNamesSetTheMainFileClassAndTheColumn) {
+    Columns(SharedSet(), ItemsClass, {FieldId}, false);
+    ASSERT_EQ(ExportDialog::Open(LibraryOfTest()), 0);
+    auto* dialog = Open<ExportDialog>(ExportDialogWindow);
+    ASSERT_NE(dialog, nullptr);
+
+    const struct {
+        const char* name;
+        int32_t group;
+        bool refused;
+    } names[] = {{"COPIES", CopiesClass, false}, {"NOSUCH", CopiesClass, true}, {"", 0, false}};
+    for (const auto& c : names) {
+        ShownMessages().clear();
+        dialog->FindChild(FieldMainFileClass, true)->SetText(String255(c.name), false);
+        dialog->HandleDialogEvent(DialogEventChanged, FieldMainFileClass);
+        EXPECT_EQ(SharedSet().mainFile.IsUnset() ? 0 : SharedSet().mainFile.m_group, c.group) << c.name;
+        ASSERT_EQ(ShownMessages().size(), c.refused ? 1u : 0u) << c.name;
+        if (c.refused) {
+            EXPECT_EQ(ShownMessages()[0].number, ErrorNoFileClassOfName);
+        }
+    }
+
+    ClickColumn(dialog, 2);
+    dialog->FindChild(FieldColumnReference, true)->SetText(String255("ITEMS:FLAG"), false);
+    dialog->HandleDialogEvent(DialogEventChanged, FieldColumnReference);
+    EXPECT_EQ(SharedSet().columns[2].m_group, ItemsClass);
+    EXPECT_EQ(SharedSet().columns[2].m_field, FieldFlag);
+    EXPECT_EQ(Line(dialog, FieldColumnList, 2), "2\t FLAG");
+    // Emptying the field empties the column.
+    dialog->FindChild(FieldColumnReference, true)->SetText(String255(""), false);
+    dialog->HandleDialogEvent(DialogEventChanged, FieldColumnReference);
+    EXPECT_FALSE(SharedSet().InUse(2));
+    EXPECT_EQ(Line(dialog, FieldColumnList, 2), "2\t ");
+}
+
+TEST_F(ImportExportDialogWindows, TheDialogsMenuStandsOnTheMenuBarWhileItIsActive) {
+    Columns(SharedSet(), ItemsClass, {FieldId}, false);
+    ASSERT_EQ(ExportDialog::Open(LibraryOfTest()), 0);
+    auto* dialog = Open<ExportDialog>(ExportDialogWindow);
+    ASSERT_NE(dialog, nullptr);
+    auto barPosition = [](int32_t menuNumber) {
+        MenuRef menu;
+        int16_t position = menu.Find(menuNumber) ? menu.BarPosition() : -1;
+        menu.Release();
+        return position;
+    };
+    SetCurrentWindow(dialog);
+    EXPECT_EQ(barPosition(ExportDialogMenu), DialogMenuBarPosition);
+    MenuRef menu;
+    ASSERT_TRUE(menu.Find(ExportDialogMenu));
+    String255 text;
+    menu.GetLineText(FirstExportMenuCommand + MenuLineInsertColumn - 1, text);
+    EXPECT_STREQ(text.CText(), "&Insert a column");
+    menu.Release();
+    SetCurrentWindow(nullptr);
+    EXPECT_EQ(barPosition(ExportDialogMenu), -1);
+}
+
+TEST_F(ImportExportDialogWindows, OkOfTheExportDialogWritesTheChosenFile) {
+    AddItems(2);
+    Columns(SharedSet(), ItemsClass, {FieldId, FieldAmount}, true);
+    SharedSet().formatType = FormatDelimited;
+    ASSERT_EQ(ExportDialog::Open(LibraryOfTest()), 0);
+    auto* dialog = Open<ExportDialog>(ExportDialogWindow);
+    ASSERT_NE(dialog, nullptr);
+    std::string path = m_folder + "/dialog.csv";
+    dialog_test::Script({[&] { Choose(path); }});
+    dialog->HandleDialogEvent(DialogEventClick, FieldDefaultButton);
+    EXPECT_EQ(FileText("dialog.csv"), "1,0.01\r\n2,0.02\r\n");
+    EXPECT_EQ(FindDialogWindow(ExportDialogWindow), nullptr);
+    // The set survives the dialog.
+    EXPECT_EQ(SharedSet().formatType, FormatDelimited);
+    EXPECT_EQ(SharedSet().columns[2].m_field, FieldAmount);
+}
+
+TEST_F(ImportExportDialogWindows, TheImportFormatDialogOpensTheImportDialogOnTheChosenFile) {
+    AddItems(3);
+    ASSERT_EQ(Export(FormatSylk, ItemsClass, {FieldId, FieldAmount}, "items.slk"), 0);
+    ClearMainSessionRecords({ItemsClass});
+    Columns(SharedSet(), CopiesClass, {FieldId, FieldAmount}, false);
+    ASSERT_EQ(ImportFormatDialog::Open(), 0);
+    auto* formats = Open<ImportFormatDialog>(ImportFormatDialogWindow);
+    ASSERT_NE(formats, nullptr);
+    ListOf(formats, FieldFormatList)->SetCurrentLine(FormatSylk, true);
+    formats->HandleDialogEvent(DialogEventClick, FieldFormatList);
+    EXPECT_EQ(SharedSet().formatType, FormatSylk);
+    std::string path = m_folder + "/items.slk";
+    dialog_test::Script({[&] { Choose(path); }});
+    formats->HandleDialogEvent(DialogEventDoubleClick, FieldFormatList);
+    EXPECT_EQ(FindDialogWindow(ImportFormatDialogWindow), nullptr);
+
+    auto* dialog = Open<ImportDialog>(ImportDialogWindow);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Text(dialog, FieldFileName), "ITEMS.SLK");
+    EXPECT_EQ(Text(dialog, FieldFormatName), "SYLK");
+    EXPECT_EQ(Text(dialog, FieldMainFileClass), "COPIES");
+    EXPECT_TRUE(ButtonOf(dialog, FieldInsertRecords)->IsChecked());
+    EXPECT_EQ(Line(dialog, FieldColumnList, 2), "2\t AMOUNT");
+
+    // The radio buttons set the update flag.
+    dialog->HandleDialogEvent(DialogEventClick, FieldUpdateRecords);
+    EXPECT_EQ(SharedSet().updateExisting, 1);
+    dialog->HandleDialogEvent(DialogEventClick, FieldInsertRecords);
+    EXPECT_EQ(SharedSet().updateExisting, 0);
+
+    // Its menu while it is active.
+    SetCurrentWindow(dialog);
+    MenuRef menu;
+    EXPECT_TRUE(menu.Find(ImportDialogMenu) && menu.BarPosition() == DialogMenuBarPosition);
+    menu.Release();
+    dialog->ExecuteCommand(FirstImportMenuCommand + MenuLineInsertColumn - 1, 0, 0);
+    EXPECT_FALSE(SharedSet().InUse(1));
+    dialog->ExecuteCommand(FirstImportMenuCommand + MenuLineDeleteColumn - 1, 0, 0);
+    EXPECT_EQ(SharedSet().columns[1].m_field, FieldId);
+
+    dialog->HandleDialogEvent(DialogEventClick, FieldDefaultButton);
+    EXPECT_EQ(FindDialogWindow(ImportDialogWindow), nullptr);
+    EXPECT_FALSE(menu.Find(ImportDialogMenu) && menu.BarPosition() != 0);
+    menu.Release();
+    ASSERT_EQ(Export(FormatDelimited, CopiesClass, {FieldId, FieldAmount}, "copies.csv"), 0);
+    EXPECT_EQ(FileText("copies.csv"), "1,0.01\r\n2,0.02\r\n3,0.03\r\n");
+}
+
+TEST_F(ImportExportDialogWindows, CancelOfTheImportDialogDeletesItsFormat) {
+    AddItems(1);
+    ASSERT_EQ(Export(FormatDif, ItemsClass, {FieldId}, "one.dif"), 0);
+    Columns(SharedSet(), CopiesClass, {FieldId}, false);
+    SharedSet().formatType = FormatDif;
+    std::unique_ptr<ImportExportFormat> format;
+    ASSERT_EQ(CreateImportExportFormat(format, FormatDif), 0);
+    format->SetOptions(OptionImportInsert, &SharedSet());
+    DiskFile file;
+    ASSERT_EQ(file.Open(String255((m_folder + "/one.dif").c_str()), nullptr, true, false), 0);
+    format->Open(ChannelInputFile, file, true);
+    file.Detach();
+    ASSERT_EQ(BeginImportFromFile(std::move(format)), 0);
+    auto* dialog = Open<ImportDialog>(ImportDialogWindow);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->Format(), nullptr);
+    dialog->HandleDialogEvent(DialogEventClick, FieldCancelButton);
+    EXPECT_EQ(FindDialogWindow(ImportDialogWindow), nullptr);
+}
+
+TEST_F(ImportExportDialogWindows, WithoutADataFileTheDataFileOpensBeforeTheDialog) {
+    for (auto open : {OpenExportDialog, OpenImportFormatDialog}) {
+        SetCurrentDataFile(nullptr);
+        ASSERT_EQ(open(), 0);
+        SetCurrentDataFile(m_link);
+        EXPECT_EQ(FindDialogWindow(ExportDialogWindow), nullptr);
+        EXPECT_EQ(FindDialogWindow(ImportFormatDialogWindow), nullptr);
+        std::vector<int32_t> commands;
+        while (!m_queue.IsEmpty()) {
+            auto action = m_queue.Unlink(m_queue.Front());
+            commands.push_back(static_cast<CommandAction*>(action.get())->Command());
+        }
+        EXPECT_EQ(commands, (std::vector<int32_t>{CommandOpenDefaultDataFile,
+                                                  open == OpenExportDialog ? ExportDialogWindow
+                                                                           : ImportFormatDialogWindow}));
+    }
+    // With a data file the dialog opens at once.
+    ASSERT_EQ(OpenImportFormatDialog(), 0);
+    EXPECT_NE(FindDialogWindow(ImportFormatDialogWindow), nullptr);
+    EXPECT_TRUE(m_queue.IsEmpty());
 }
 
 class ImportExportDialogColumns : public ImportExportDataTest {
