@@ -193,7 +193,11 @@ void ColumnSetDialog::StoreSelectedColumn() {
                                  false, 0) == 0;
     }
     bool changed = false;
-    if (parsed) {
+    // Only what the user changed since the column was shown is stored, so
+    // that a set filled meanwhile is not overwritten by what the fields
+    // showed before.
+    if (parsed && text.Compare(m_shownReference) != 0) {
+        m_shownReference.Copy(text);
         bool wasInUse = set.InUse(m_column);
         if (text.IsEmpty() ? wasInUse : !wasInUse || !typed.Equals(set.columns[m_column], false)) {
             if (text.IsEmpty())
@@ -203,8 +207,9 @@ void ColumnSetDialog::StoreSelectedColumn() {
             changed = true;
         }
     }
-    if (m_withSort) {
+    if (m_withSort && Button(FieldSortColumn)->IsChecked() != m_shownSort) {
         bool sort = Button(FieldSortColumn)->IsChecked();
+        m_shownSort = sort;
         int16_t before = set.sortColumn;
         if (sort)
             set.sortColumn = m_column;
@@ -230,8 +235,10 @@ void ColumnSetDialog::SelectColumn(int16_t column) {
     if (set.InUse(column))
         CurrentDataContext()->GetReferenceName(set.columns[column], true, false, text);
     SetFieldText(FieldColumnReference, text);
+    m_shownReference.Copy(text);
+    m_shownSort = set.sortColumn == column;
     if (m_withSort)
-        Button(FieldSortColumn)->SetChecked(set.sortColumn == column);
+        Button(FieldSortColumn)->SetChecked(m_shownSort);
     ListFieldBase* list = List(FieldColumnList);
     if (int32_t line = list->FindLineByValue(static_cast<uint32_t>(column)); line != 0)
         list->SetCurrentLine(line, true);
@@ -542,8 +549,8 @@ bool ClassChoiceDialog::Ok() {
     }
     ColumnSet& set = *Shared();
     int32_t group = 0;
-    m_library->GetFileClassNumber(item, group);
-    if (!FillColumnsFromFileClass(set, AddressOf(m_library), group)) {
+    if (!FindUserFileClassGroup(AddressOf(m_library), name, group, false) ||
+        !FillColumnsFromFileClass(set, AddressOf(m_library), group)) {
         Beep();
         return false;
     }

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "core/host/program_menus.h"
+#include "core/memory/counted_string.h"
 #include "windows/container_object.h"
 
 class Library;
@@ -163,6 +164,10 @@ protected:
     Library* m_library;
     int16_t m_column = 0;
     bool m_withSort;
+    // What the column's field and the sort check box showed when the column
+    // was selected.
+    String255 m_shownReference;
+    bool m_shownSort = false;
 };
 
 class ExportDialog : public ColumnSetDialog {

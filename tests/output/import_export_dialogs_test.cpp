@@ -384,6 +384,35 @@ TEST_F(ImportExportDialogWindows, CancelOfTheImportDialogDeletesItsFormat) {
     EXPECT_EQ(FindDialogWindow(ImportDialogWindow), nullptr);
 }
 
+TEST_F(ImportExportDialogWindows, TheClassListFillsTheSetOfItsOwner) {
+    Columns(SharedSet(), CopiesClass, {FieldName}, false);
+    ASSERT_EQ(ExportDialog::Open(LibraryOfTest()), 0);
+    auto* dialog = Open<ExportDialog>(ExportDialogWindow);
+    ASSERT_NE(dialog, nullptr);
+    dialog->ExecuteCommand(FirstExportMenuCommand + MenuLineFileClassColumns - 1, 0, 0);
+    auto* list = Open<ClassChoiceDialog>(ClassChoiceWindow);
+    ASSERT_NE(list, nullptr);
+    String255 title;
+    FindDialogWindow(ClassChoiceWindow)->GetTitle(title);
+    EXPECT_STREQ(title.CText(), "File Classes");
+    // OK without a class chosen keeps the list open and the set as it was.
+    list->HandleDialogEvent(DialogEventClick, FieldDefaultButton);
+    EXPECT_EQ(Open<ClassChoiceDialog>(ClassChoiceWindow), list);
+    EXPECT_EQ(SharedSet().columns[1].m_field, FieldName);
+    list->HandleDialogEvent(DialogEventClick, FieldCancelButton);
+    EXPECT_EQ(FindDialogWindow(ClassChoiceWindow), nullptr);
+
+    // A filled set shows in the owner: main file class, columns, column 1.
+    ASSERT_TRUE(FillColumnsFromFileClass(SharedSet(), LibraryScope(), ItemsClass));
+    ClickColumn(dialog, 3);
+    dialog->Notify(NotifyColumnSetFilled, 0, 0);
+    EXPECT_EQ(Text(dialog, FieldMainFileClass), "ITEMS");
+    EXPECT_EQ(Line(dialog, FieldColumnList, 1), "1\t*ID");
+    EXPECT_EQ(Line(dialog, FieldColumnList, 8), "8\t NUMBER");
+    EXPECT_EQ(dialog->SelectedColumn(), 1);
+    EXPECT_TRUE(ButtonOf(dialog, FieldSortColumn)->IsChecked());
+}
+
 TEST_F(ImportExportDialogWindows, WithoutADataFileTheDataFileOpensBeforeTheDialog) {
     for (auto open : {OpenExportDialog, OpenImportFormatDialog}) {
         SetCurrentDataFile(nullptr);
