@@ -11,6 +11,7 @@
 #include "fields/list_field_base.h"
 #include "fields/template_layout.h"
 #include "fields/text_button_control.h"
+#include "library/manage/open_data_files.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "output/channels.h"
@@ -587,6 +588,15 @@ int16_t OpenExportDialog() {
 
 int16_t OpenImportFormatDialog() {
     return OpenAfterDataFile(ImportFormatDialogWindow, ImportFormatDialog::Open);
+}
+
+bool RunImportExportCommandAction(int32_t command) {
+    if (command != ExportDialogWindow && command != ImportFormatDialogWindow)
+        return false;
+    int16_t code = command == ExportDialogWindow ? OpenExportDialog() : OpenImportFormatDialog();
+    if (code != 0)
+        ShowOkMessage(code, nullptr);
+    return true;
 }
 
 int16_t BeginImportFromFile(std::unique_ptr<ImportExportFormat> format) {

@@ -81,10 +81,10 @@ constexpr int32_t FieldCancelButton = 255;
 // name that names none.
 constexpr int32_t TextFileClassChoiceTitle = 17001;
 constexpr int32_t ErrorNoFileClassOfName = 6201;
-// Command actions: the search choice window, and the opening of the
-// library's default data file (or one the user chooses).
+// The command action of the search choice window (the opening of the
+// library's default data file, or one the user chooses, is
+// CommandOpenDefaultDataFile).
 constexpr int32_t CommandChooseSearch = 1554;
-constexpr int32_t CommandOpenDefaultDataFile = 52;
 
 // The notice the class list gives its owner once it has filled the set.
 constexpr int16_t NotifyColumnSetFilled = 11;
@@ -242,6 +242,9 @@ NativeWindow* FindDialogWindow(int32_t templateNumber);
 // cannot be made.
 int16_t OpenExportDialog();
 int16_t OpenImportFormatDialog();
+// Carries out command action 1700 or 1820 (a failure is shown); false for
+// any other command.
+bool RunImportExportCommandAction(int32_t command);
 // The file of an import is open and the format open on it: the format reads
 // the file's header, its columns fill the shared set, and the import dialog
 // opens with the format. 0 or the error of the header (the format is then

@@ -10,6 +10,7 @@
 #include "core/host/action_queue.h"
 #include "fields/list_field_base.h"
 #include "fields/text_button_control.h"
+#include "library/manage/open_data_files.h"
 #include "output/import_export_dialogs.h"
 #include "output/import_export_errors.h"
 #include "output/import_export_state.h"
@@ -429,10 +430,12 @@ TEST_F(ImportExportDialogWindows, WithoutADataFileTheDataFileOpensBeforeTheDialo
                                                   open == OpenExportDialog ? ExportDialogWindow
                                                                            : ImportFormatDialogWindow}));
     }
-    // With a data file the dialog opens at once.
+    // With a data file the dialog opens at once, also as a queued command.
     ASSERT_EQ(OpenImportFormatDialog(), 0);
     EXPECT_NE(FindDialogWindow(ImportFormatDialogWindow), nullptr);
     EXPECT_TRUE(m_queue.IsEmpty());
+    CommandAction(ExportDialogWindow).Run();
+    EXPECT_NE(FindDialogWindow(ExportDialogWindow), nullptr);
 }
 
 class ImportExportDialogColumns : public ImportExportDataTest {
