@@ -11,7 +11,11 @@
 #include "library/manage/open_libraries.h"
 #include "output/channels.h"
 #include "output/import_export_format.h"
+#include "output/report_class_settings.h"
+#include "output/report_instance.h"
 #include "shell/dialogs/import_export_file_dialogs.h"
+#include "shell/native_windows/class_objects.h"
+#include "windows/object_descriptor.h"
 
 int16_t ExportColumnsToChosenFile(const ColumnSet& columns, const ImportExportRunSettings& settings) {
     auto set = std::make_unique<ColumnSet>();
@@ -72,6 +76,30 @@ VariableReference FieldOf(const ItemAddress& library, int32_t group, int16_t fie
     reference.m_group = group;
     reference.m_field = field;
     return reference;
+}
+
+// Whether the group code names a file class (of the data file's own
+// numbers, of a library or made at run time), not a set of variables.
+bool IsFileClassGroup(int32_t group) {
+    return (group > GroupUnset && group <= GroupLastFileClass) ||
+           (group >= GroupFirstLibraryFileClass && group <= GroupLastRuntimeFileClass);
+}
+
+// The sort column: the first column whose field is indexed and matches the
+// main file class.
+void SetSortColumnOfFilledSet(ColumnSet& columns, DataSession* session) {
+    columns.sortColumn = 0;
+    if (session == nullptr || columns.mainFile.IsUnset())
+        return;
+    for (int16_t i = 1; i <= columns.columnCount; ++i) {
+        if (!columns.InUse(i))
+            continue;
+        MakeRecordBuffer(session, columns.columns[i], false);
+        if (IsIndexedFieldMatching(session, columns.columns[i], columns.mainFile)) {
+            columns.sortColumn = i;
+            return;
+        }
+    }
 }
 
 // The lowest numbered field of the file class that is indexed, 0 for none.
@@ -165,14 +193,47 @@ bool FillColumnsFromFileClass(ColumnSet& columns, const ItemAddress& library, in
             if (int16_t key = FirstIndexedField(session, library, connected, other->FieldCount()); key != 0)
                 add(connected, key);
         }
-        for (int16_t i = 1; i <= used; ++i) {
-            MakeRecordBuffer(session, columns.columns[i], false);
-            if (IsIndexedFieldMatching(session, columns.columns[i], columns.mainFile)) {
-                columns.sortColumn = i;
-                break;
-            }
-        }
     }
     columns.columnCount = used;
+    SetSortColumnOfFilledSet(columns, session);
+    return true;
+}
+
+bool FillColumnsFromReport(ColumnSet& columns, Library* library, int32_t item) {
+    int16_t error = 0;
+    ClassObjectIterator it(library, item, true, &error);
+    if (error != 0)
+        return false;
+    ReportRunSettings settings;
+    settings.Reset();
+    ReadClassLineSettings(it, settings);
+    columns.Clear();
+    columns.mainFile.Reset();
+    if (!settings.mainFile.IsUnset())
+        columns.mainFile.CopyFrom(settings.mainFile);
+    DataContext* context = CurrentDataContext();
+    bool inRecordSection = false;
+    int16_t used = 0;
+    int32_t count = it.FieldCount();
+    for (int16_t index = 1; index <= count && used < ColumnSetMaxColumns; ++index) {
+        it.SeekIndex(index);
+        ObjectDescriptor descriptor;
+        it.GetObjectDescriptor(descriptor, false);
+        if (descriptor.type == ObjectTypeSection) {
+            if (descriptor.section[0] != SectionPositionMarker)
+                inRecordSection = descriptor.section[0] == SectionRecord;
+            continue;
+        }
+        VariableReference& variable = descriptor.variable;
+        if (!inRecordSection || variable.IsUnset() || variable.m_field == 0)
+            continue;
+        if (!IsFileClassGroup(variable.m_group) ||
+            context->FindFileClassEntry(variable, variable.m_group) == nullptr)
+            continue;
+        columns.columns[++used].CopyFrom(variable);
+    }
+    columns.columnCount = used;
+    SetSortColumnOfFilledSet(columns, CurrentDataSession());
+    settings.Reset();
     return true;
 }

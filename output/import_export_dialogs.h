@@ -12,6 +12,7 @@
 #include "output/import_export_runs.h"
 
 class CountedString;
+class Library;
 struct ColumnSet;
 struct ItemAddress;
 
@@ -51,3 +52,11 @@ void DeleteColumn(ColumnSet& columns, int16_t column);
 // first column whose field is indexed and matches the main file class.
 // False when the file class has no definition.
 bool FillColumnsFromFileClass(ColumnSet& columns, const ItemAddress& library, int32_t group);
+// Clears the set and fills it from the report class (item) of the library:
+// walking the report's objects in order, the fields in its record section
+// (from its marker up to the next marker of another section; position
+// markers do not end it) whose variable is a field of a file class become
+// the columns, at most 400; the report's main file, when it has one,
+// becomes the main file class. The sort column as for a file class. False
+// when the report cannot be read.
+bool FillColumnsFromReport(ColumnSet& columns, Library* library, int32_t item);

@@ -292,7 +292,8 @@ void ColumnSetDialog::RunMenuLine(int16_t line) {
     ColumnSet& set = *Shared();
     switch (line) {
     case MenuLineFileClassColumns:
-        ClassChoiceDialog::Open(this, m_library);
+    case MenuLineReportColumns:
+        ClassChoiceDialog::Open(this, m_library, line == MenuLineReportColumns);
         return;
     case MenuLineInsertColumn:
     case MenuLineDeleteColumn: {
@@ -504,25 +505,25 @@ bool ImportFormatDialog::Ok() {
 
 // ---- ClassChoiceDialog ----
 
-ClassChoiceDialog::ClassChoiceDialog(ColumnSetDialog* owner, Library* library)
-    : ImportExportDialog(0, 0), m_owner(owner), m_library(library) {}
+ClassChoiceDialog::ClassChoiceDialog(ColumnSetDialog* owner, Library* library, bool reports)
+    : ImportExportDialog(0, 0), m_owner(owner), m_library(library), m_reports(reports) {}
 
-void ClassChoiceDialog::Open(ColumnSetDialog* owner, Library* library) {
+void ClassChoiceDialog::Open(ColumnSetDialog* owner, Library* library, bool reports) {
     if (NativeWindow* open = FindDialogWindow(ClassChoiceWindow))
         static_cast<ClassChoiceDialog*>(open->m_content)->CloseDialog();
-    auto* dialog = new ClassChoiceDialog(owner, library);
+    auto* dialog = new ClassChoiceDialog(owner, library, reports);
     NativeWindow* window = OpenWindow(dialog, ClassChoiceWindow);
     if (window == nullptr)
         return;
     String255 title;
-    LoadResourceText(TextFileClassChoiceTitle, title);
+    LoadResourceText(reports ? TextReportChoiceTitle : TextFileClassChoiceTitle, title);
     window->SetTitle(title);
     if (library == nullptr)
         return;
     ListFieldBase* list = dialog->List(FieldClassList);
     int32_t item = 0;
     String255 name;
-    while (library->FindItemOfType(item, ClassTypeFile, &name, true, false))
+    while (library->FindItemOfType(item, reports ? ClassTypeReport : ClassTypeFile, &name, true, false))
         list->InsertLine(0, name, static_cast<uint32_t>(item));
     if (list->LineCount() > 0)
         list->SetCurrentLine(1, true);
@@ -544,14 +545,16 @@ bool ClassChoiceDialog::Ok() {
     if (line != 0)
         list->GetLineText(line, name);
     if (m_library == nullptr || line == 0 || !m_library->FindItem(name, item, type, true, false) ||
-        type != ClassTypeFile) {
+        type != (m_reports ? ClassTypeReport : ClassTypeFile)) {
         Beep();
         return false;
     }
     ColumnSet& set = *Shared();
     int32_t group = 0;
-    if (!FindUserFileClassGroup(AddressOf(m_library), name, group, false) ||
-        !FillColumnsFromFileClass(set, AddressOf(m_library), group)) {
+    bool filled = m_reports ? FillColumnsFromReport(set, m_library, item)
+                            : FindUserFileClassGroup(AddressOf(m_library), name, group, false) &&
+                                  FillColumnsFromFileClass(set, AddressOf(m_library), group);
+    if (!filled) {
         Beep();
         return false;
     }

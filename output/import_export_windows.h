@@ -48,6 +48,7 @@ constexpr int32_t FirstExportMenuCommand = 3701;
 constexpr int32_t FirstImportMenuCommand = 3801;
 // The lines of the menus.
 constexpr int16_t MenuLineFileClassColumns = 1;
+constexpr int16_t MenuLineReportColumns = 2;
 constexpr int16_t MenuLineChooseSearch = 3;
 constexpr int16_t MenuLineInsertColumn = 4;
 constexpr int16_t MenuLineDeleteColumn = 5;
@@ -77,9 +78,10 @@ constexpr int32_t FieldFormatName = 851;
 constexpr int32_t FieldDefaultButton = 254;
 constexpr int32_t FieldCancelButton = 255;
 
-// Texts: the title of the class list, and the message of a file class
+// Texts: the titles of the class list, and the message of a file class
 // name that names none.
 constexpr int32_t TextFileClassChoiceTitle = 17001;
+constexpr int32_t TextReportChoiceTitle = 17002;
 constexpr int32_t ErrorNoFileClassOfName = 6201;
 // The command action of the search choice window (the opening of the
 // library's default data file, or one the user chooses, is
@@ -117,7 +119,7 @@ protected:
 
     // OK: true when the dialog may close.
     virtual bool Ok() = 0;
-    // A line of the dialog's menu (1, 3 to 6).
+    // A line of the dialog's menu (1 to 6).
     virtual void RunMenuLine(int16_t) {}
 
     ListFieldBase* List(int32_t identifier) const;
@@ -157,7 +159,7 @@ protected:
     // Stores the reference typed into the column field (and for export the
     // sort check box) into the selected column.
     void StoreSelectedColumn();
-    // Lines 1, 4, 5 and 6 of the menus.
+    // Lines 1, 2, 4, 5 and 6 of the menus.
     void RunMenuLine(int16_t line) override;
     virtual bool WithClassPrefix() const = 0;
 
@@ -216,21 +218,22 @@ protected:
     bool Ok() override;
 };
 
-// The list of a library's file classes from which the owner dialog's
-// column set is filled.
+// The list of a library's file classes or reports from which the owner
+// dialog's column set is filled.
 class ClassChoiceDialog : public ImportExportDialog {
 public:
-    static void Open(ColumnSetDialog* owner, Library* library);
+    static void Open(ColumnSetDialog* owner, Library* library, bool reports);
 
     void HandleDialogEvent(int16_t kind, int32_t identifier) override;
 
 protected:
-    ClassChoiceDialog(ColumnSetDialog* owner, Library* library);
+    ClassChoiceDialog(ColumnSetDialog* owner, Library* library, bool reports);
     bool Ok() override;
 
 private:
     ColumnSetDialog* m_owner;
     Library* m_library;
+    bool m_reports;
 };
 
 // The open dialog window of the template, null when there is none.

@@ -400,6 +400,13 @@ TEST_F(ImportExportDialogWindows, TheClassListFillsTheSetOfItsOwner) {
     list->HandleDialogEvent(DialogEventClick, FieldDefaultButton);
     EXPECT_EQ(Open<ClassChoiceDialog>(ClassChoiceWindow), list);
     EXPECT_EQ(SharedSet().columns[1].m_field, FieldName);
+    // The report line opens the list of reports in its place.
+    dialog->ExecuteCommand(FirstExportMenuCommand + MenuLineReportColumns - 1, 0, 0);
+    DeleteClosedWindows();
+    list = Open<ClassChoiceDialog>(ClassChoiceWindow);
+    ASSERT_NE(list, nullptr);
+    FindDialogWindow(ClassChoiceWindow)->GetTitle(title);
+    EXPECT_STREQ(title.CText(), "Reports");
     list->HandleDialogEvent(DialogEventClick, FieldCancelButton);
     EXPECT_EQ(FindDialogWindow(ClassChoiceWindow), nullptr);
 
