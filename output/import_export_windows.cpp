@@ -19,6 +19,7 @@
 #include "output/import_export_format.h"
 #include "output/import_export_state.h"
 #include "shell/dialogs/import_export_file_dialogs.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
 
 namespace {
@@ -594,6 +595,16 @@ int16_t OpenImportFormatDialog() {
 }
 
 bool RunImportExportCommandAction(int32_t command) {
+    bool exportLine =
+        command >= FirstExportMenuCommand && command < FirstExportMenuCommand + MenuLineClearColumns;
+    bool importLine =
+        command >= FirstImportMenuCommand && command < FirstImportMenuCommand + MenuLineClearColumns;
+    if (exportLine || importLine) {
+        // A line of the active dialog's menu.
+        if (auto* dialog = dynamic_cast<ImportExportDialog*>(CurrentWindow()))
+            dialog->ExecuteCommand(command, 0, 0);
+        return true;
+    }
     if (command != ExportDialogWindow && command != ImportFormatDialogWindow)
         return false;
     int16_t code = command == ExportDialogWindow ? OpenExportDialog() : OpenImportFormatDialog();

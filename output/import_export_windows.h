@@ -13,8 +13,8 @@
 // each column. While one of them is the active window its menu (17100,
 // 18100) stands on the menu bar; its lines insert, delete and clear
 // columns and fill the set from a file class chosen in the class list
-// (window 1710). The menu lines run through ExecuteCommand, the way the
-// window objects carry out the commands of menu lines. The import format dialog (window 1820) chooses the
+// (window 1710). The commands of the menu lines reach the active dialog's
+// ExecuteCommand. The import format dialog (window 1820) chooses the
 // format of an import and the file; the file's header then fills the set and the import dialog opens with the
 // format, which it owns until it imports or closes.
 #pragma once
@@ -245,8 +245,9 @@ NativeWindow* FindDialogWindow(int32_t templateNumber);
 // cannot be made.
 int16_t OpenExportDialog();
 int16_t OpenImportFormatDialog();
-// Carries out command action 1700 or 1820 (a failure is shown); false for
-// any other command.
+// Carries out command action 1700 or 1820 (a failure is shown), or a
+// command of the dialogs' menus for the active dialog; false for any other
+// command.
 bool RunImportExportCommandAction(int32_t command);
 // The file of an import is open and the format open on it: the format reads
 // the file's header, its columns fill the shared set, and the import dialog

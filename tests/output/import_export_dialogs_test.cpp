@@ -296,8 +296,15 @@ TEST_F(ImportExportDialogWindows, TheDialogsMenuStandsOnTheMenuBarWhileItIsActiv
     menu.GetLineText(FirstExportMenuCommand + MenuLineInsertColumn - 1, text);
     EXPECT_STREQ(text.CText(), "&Insert a column");
     menu.Release();
+    // The command of a line reaches the active dialog.
+    CommandAction(FirstExportMenuCommand + MenuLineInsertColumn - 1).Run();
+    EXPECT_FALSE(SharedSet().InUse(1));
+    EXPECT_EQ(SharedSet().columns[2].m_field, FieldId);
     SetCurrentWindow(nullptr);
     EXPECT_EQ(barPosition(ExportDialogMenu), -1);
+    // Without an active dialog it does nothing.
+    CommandAction(FirstExportMenuCommand + MenuLineDeleteColumn - 1).Run();
+    EXPECT_EQ(SharedSet().columns[2].m_field, FieldId);
 }
 
 TEST_F(ImportExportDialogWindows, OkOfTheExportDialogWritesTheChosenFile) {
