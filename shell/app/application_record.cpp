@@ -12,6 +12,7 @@
 #include "library/manage/open_data_files.h"
 #include "method/application_error.h"
 #include "method/run/lookup_tables.h"
+#include "output/import_export_windows.h"
 #include "output/report_settings.h"
 #include "platform/base/environment.h"
 #include "shell/app/main_loop.h"
@@ -44,6 +45,8 @@ void RunCommandAction(int32_t command) {
         ShutDown();
     else if (command == CommandOpenCommandLineLibrary)
         OpenStartupLibraries(Application());
+    else
+        RunImportExportCommandAction(command);
 }
 
 std::unique_ptr<PendingAction> MakeMenuCommandAction(uint16_t menuCommand) {
