@@ -281,7 +281,7 @@ void ColumnSetDialog::HandleDialogEvent(int16_t kind, int32_t identifier) {
     ImportExportDialog::HandleDialogEvent(kind, identifier);
 }
 
-void ColumnSetDialog::Notify(int16_t code, int32_t value, int32_t value2) {
+void ColumnSetDialog::Notify(int16_t code, intptr_t value, int32_t value2) {
     if (code == NotifyColumnSetFilled) {
         ShowColumnSet();
         return;
@@ -432,7 +432,7 @@ void ImportDialog::HandleDialogEvent(int16_t kind, int32_t identifier) {
     ColumnSetDialog::HandleDialogEvent(kind, identifier);
 }
 
-void ImportDialog::Notify(int16_t code, int32_t value, int32_t value2) {
+void ImportDialog::Notify(int16_t code, intptr_t value, int32_t value2) {
     if (code == NotifyOemSettingChanged && m_format != nullptr) {
         m_format->SetOem(OemSettingOn());
         return;

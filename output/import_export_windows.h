@@ -142,7 +142,7 @@ class ColumnSetDialog : public ImportExportDialog {
 public:
     void HandleDialogEvent(int16_t kind, int32_t identifier) override;
     // Notice 11: the set was filled (main file class, list, column 1).
-    void Notify(int16_t code, int32_t value, int32_t value2) override;
+    void Notify(int16_t code, intptr_t value, int32_t value2) override;
 
     Library* ColumnLibrary() const { return m_library; }
     int16_t SelectedColumn() const { return m_column; }
@@ -194,7 +194,7 @@ public:
     static void Open(Library* library, std::unique_ptr<ImportExportFormat> format);
 
     void HandleDialogEvent(int16_t kind, int32_t identifier) override;
-    void Notify(int16_t code, int32_t value, int32_t value2) override;
+    void Notify(int16_t code, intptr_t value, int32_t value2) override;
     ImportExportFormat* Format() const { return m_format.get(); }
 
 protected:
