@@ -361,6 +361,13 @@ TEST_F(ReportRoad, TheItemListToThePrinterAndToAFileInBothRuns) {
     EXPECT_EQ(report.compare(0, 11, "ITEM LIST\r\n"), 0) << report.substr(0, 80);
     int filePages = 0;
     CheckListing(report, "road-report.txt", filePages);
+    // The method's own count and sum over the data file agree.
+    std::string figures = ReadFile(Work() / "road-figures-1.txt");
+    Group all = Expected()[0];
+    EXPECT_EQ(figures.substr(0, figures.find("\r\n")), "records " + std::to_string(all.count)) << figures;
+    size_t total = figures.find("total ");
+    ASSERT_NE(total, std::string::npos) << figures;
+    EXPECT_DOUBLE_EQ(std::atof(figures.c_str() + total + 6), all.sum) << figures;
 
     if (!HavePrintTool("pdfinfo") || !HavePrintTool("pdftotext"))
         GTEST_SKIP() << "poppler-utils are needed to read the printed document";
