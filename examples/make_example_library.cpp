@@ -1,12 +1,14 @@
-// Makes the example library at build time from the method texts kept beside
-// it: the file class ITEMS and the start-up menu class, whose methods are
-// compiled from the text files named "<number>-<name>.txt".
+// Makes the example library at build time from the texts kept beside it:
+// the file class ITEMS, the start-up menu class, whose methods are compiled
+// from the text files named "<number>-<name>.txt", and a report class for
+// each layout text "<name>.report" (its format is in report_layout.h).
 //
-//   make_example_library <resource library> <folder> <library file> <method text>...
+//   make_example_library <resource library> <folder> <library file> <text>...
 //
 // An existing library of the name is replaced. A line that does not compile,
-// or a block that is not closed or closes none, stops the build with its
-// message, told as "<method text>:<line>:[<column>:] <message>".
+// a block that is not closed or closes none, or a layout line the reader
+// cannot take stops the build with its message, told as
+// "<text>:<line>:[<column>:] <message>".
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +20,7 @@
 
 #include "core/text/resource_text.h"
 #include "data/context/data_facade.h"
+#include "examples/report_layout.h"
 #include "library/store/class_store.h"
 #include "library/store/library_file.h"
 #include "method/method_code.h"
@@ -126,6 +129,31 @@ int32_t ClassItem(Library& library, const std::string& name) {
     return 0;
 }
 
+// The report classes of the layout texts, each named by its file; false
+// at the first that cannot be read, told at its line.
+bool ReadLayouts(Library* library, const std::vector<std::string>& layouts) {
+    for (const std::string& path : layouts) {
+        int line = 0;
+        std::string message;
+        int error =
+            ReadReportLayout(library, std::filesystem::path(path).stem().string(), path, line, message);
+        if (error == 0)
+            continue;
+        if (error > 0) {
+            String255 text;
+            LoadResourceText(static_cast<int32_t>(error), text);
+            if (!text.IsEmpty())
+                message += ": " + std::string(text.CText());
+        }
+        if (line > 0)
+            TellTextMistake(path, line, 0, message);
+        else
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), message.c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -137,7 +165,12 @@ int main(int argc, char** argv) {
     }
     std::vector<test_support::MethodText> methods;
     std::vector<std::string> paths;
+    std::vector<std::string> layouts;
     for (int i = 4; i < argc; ++i) {
+        if (std::filesystem::path(argv[i]).extension() == ".report") {
+            layouts.push_back(argv[i]);
+            continue;
+        }
         test_support::MethodText method;
         if (!ReadMethod(argv[i], method)) {
             std::fprintf(stderr, "%s: not a method text named <number>-<name>.txt\n", argv[i]);
@@ -196,6 +229,8 @@ int main(int argc, char** argv) {
                 LoadResourceText(error, text);
                 std::fprintf(stderr, "%s: %s%s%s (error %d)\n", name.c_str(), message.c_str(),
                              message.empty() || text.IsEmpty() ? "" : ": ", text.CText(), error);
+                result = 1;
+            } else if (!ReadLayouts(&library, layouts)) {
                 result = 1;
             } else if (!CheckBlocks(library, ClassItem(library, Text(test_support::TextStartupClassName)),
                                     methods, paths)) {

@@ -1,5 +1,5 @@
-// The example's builder told of mistakes in the method texts it is given:
-// each is told as the text file, its line and (where it can be told) the
+// The example's builder told of mistakes in the method and layout texts it
+// is given: each is told as the text file, its line and (where it can be told) the
 // column, then what is wrong, the way a compiler tells one, and no library
 // is left behind.
 #include <gtest/gtest.h>
@@ -108,6 +108,39 @@ TEST_F(ExampleBuilderTest, EachTextIsToldByItsOwnName) {
     Outcome good = Build({{"0-Start.txt", "If flag true\nBeep\nEnd if\n"}});
     EXPECT_EQ(good.exitCode, 0) << good.errors;
     EXPECT_EQ(good.errors, "");
+    EXPECT_TRUE(LibraryLeft());
+}
+
+TEST_F(ExampleBuilderTest, AMistakeInALayoutTextIsToldAtItsFileAndLine) {
+    const std::string good = "# a list\nmain ITEMS:ID\nsort ITEMS:ID subtotal\nmarker 1 record\n"
+                             "field 2 0 10 ITEMS:ID right totalled\n"
+                             "calculated 2 10 10 #10 = ITEMS:AMOUNT*2\nmarker 3 end\n";
+    const struct {
+        const char* line;
+        const char* told;
+    } cases[] = {
+        {"frame 4 0 10", "LIST.report:8: \"frame\" is not a kind of layout line\n"},
+        {"marker 4 middle", "LIST.report:8: \"middle\" is not a section\n"},
+        {"marker 4 subtotal-0", "LIST.report:8: \"subtotal-0\" is not a section\n"},
+        {"marker x record", "LIST.report:8: \"x\" is not a line (a number from 0 to 9999)\n"},
+        {"field 4 0", "LIST.report:8: the line ends where it needs a width\n"},
+        {"field 4 0 10 ITEMS:NOSUCH", "LIST.report:8: \"ITEMS:NOSUCH\" names no variable\n"},
+        {"field 4 0 10 ITEMS:ID hidden", "LIST.report:8: \"hidden\" is not an option of a field object\n"},
+        {"text 4 0 10", "LIST.report:8: a text object without its text\n"},
+        {"calculated 4 0 10 #10 right", "LIST.report:8: a calculated field without \"= <calculation>\"\n"},
+        {"calculated 4 0 10 #10 = (1+", "LIST.report:8: the calculation does not compile: A bracket is not "
+                                        "closed.\n"},
+        {"sort #10 descending", "LIST.report:8: \"descending\" is not a sort level's option\n"},
+    };
+    for (const auto& c : cases) {
+        Outcome made = Build({{"0-Start.txt", "Beep\n"}, {"LIST.report", good + c.line + "\n"}});
+        EXPECT_EQ(made.exitCode, 1) << c.line;
+        EXPECT_EQ(made.errors, c.told) << c.line;
+        EXPECT_FALSE(LibraryLeft()) << c.line;
+    }
+    Outcome made = Build({{"0-Start.txt", "Beep\n"}, {"LIST.report", good}});
+    EXPECT_EQ(made.exitCode, 0) << made.errors;
+    EXPECT_EQ(made.errors, "");
     EXPECT_TRUE(LibraryLeft());
 }
 

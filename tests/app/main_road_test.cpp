@@ -34,6 +34,7 @@
 #include "library/store/settings_block.h"
 #include "platform/modules/modules.h"
 #include "shell/app/program_message_box.h"
+#include "tests/platform/print_tools.h"
 #include "tests/support/child_run.h"
 
 namespace {
@@ -93,8 +94,10 @@ protected:
         m_root = base / ("zerva-road-" + std::to_string(getpid()) + "-" +
                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_root);
-        for (const char* sub : {"bin", "config", "runtime", "work"})
+        for (const char* sub : {"bin", "config/zerva", "runtime", "work", "pdf"})
             fs::create_directories(m_root / sub);
+        // The printer's documents go to a folder of the test's own.
+        std::ofstream(m_root / "config/zerva/win.ini") << "[zervapdf]\nFolder=" << Pdf().string() << "\n";
         fs::permissions(m_root / "runtime", fs::perms::owner_all);
         fs::copy_file(ZERVA_BIN_DIR "/zerva7", m_root / "bin/zerva7");
         fs::copy_file(ZERVA_BIN_DIR "/zervares.so", m_root / "bin/zervares.so");
@@ -102,12 +105,13 @@ protected:
     void TearDown() override { fs::remove_all(m_root); }
 
     fs::path Work() const { return m_root / "work"; }
+    fs::path Pdf() const { return m_root / "pdf"; }
 
     Outcome MakeLibrary(const std::string& name) {
         std::vector<std::string> command{ZERVA_EXAMPLE_TOOL, (m_root / "bin/zervares.so").string(),
                                          Work().string(), name};
         for (const auto& entry : fs::directory_iterator(ZERVA_EXAMPLES_DIR "/road"))
-            if (entry.path().extension() == ".txt")
+            if (entry.path().extension() == ".txt" || entry.path().extension() == ".report")
                 command.push_back(entry.path().string());
         return RunProgram(Work(), command, m_root / "config", m_root / "runtime", 60);
     }
@@ -247,3 +251,135 @@ TEST_F(MainRoadTest, TheExampleLibraryIsMadeFromItsTexts) {
 }
 
 } // namespace
+
+// The report road: each run prints the library's report class ITEMLIST to
+// the "PDF file" printer and then to a text file of pages of 66 lines. The
+// items are listed in ID order in groups of a thousand IDs, each group ended
+// by its count and the sum of its amounts, the totals at the end and the
+// page number at the foot of every page. The figures are checked against
+// the data the road leaves: items 1 to 10,000 of amount ID/4, 5000 raised by
+// 1000, 1234 deleted.
+class ReportRoad : public MainRoadTest {
+protected:
+    struct Group {
+        int count = 0;
+        double sum = 0;
+    };
+    static std::vector<Group> Expected() {
+        std::vector<Group> groups(11);
+        for (int id = 1; id <= 10000; ++id) {
+            if (id == 1234)
+                continue;
+            Group& group = groups[static_cast<size_t>((id - 1) / 1000 + 1)];
+            ++group.count;
+            group.sum += id / 4.0 + (id == 5000 ? 1000 : 0);
+        }
+        for (size_t n = 1; n <= 10; ++n) {
+            groups[0].count += groups[n].count;
+            groups[0].sum += groups[n].sum;
+        }
+        return groups;
+    }
+    // The words of a line, blanks between them taken out.
+    static std::vector<std::string> Words(const std::string& line) {
+        std::vector<std::string> words;
+        std::string word;
+        for (char c : line + " ") {
+            if (c == ' ' || c == '\r' || c == '\f') {
+                if (!word.empty())
+                    words.push_back(word);
+                word.clear();
+            } else {
+                word.push_back(c);
+            }
+        }
+        return words;
+    }
+    // The text's lines that open with "Group" and hold "count", then the
+    // one that opens "Totals": each against its expected figures; the
+    // items' lines in ID order; the last page number.
+    static void CheckListing(const std::string& text, const std::string& what, int& lastPage) {
+        SCOPED_TRACE(what);
+        std::vector<Group> groups = Expected();
+        size_t group = 1;
+        int items = 0;
+        int previousId = 0;
+        bool totals = false;
+        lastPage = 0;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            std::vector<std::string> words = Words(text.substr(start, end - start));
+            start = end + 1;
+            if (words.empty())
+                continue;
+            if (words[0] == "Page" && words.size() == 2) {
+                EXPECT_EQ(std::atoi(words[1].c_str()), lastPage + 1);
+                lastPage = std::atoi(words[1].c_str());
+            } else if (words[0] == "Group" && words.size() == 5 && words[2] == "count") {
+                ASSERT_LE(group, 10u);
+                EXPECT_EQ(words[1], std::to_string(group));
+                EXPECT_EQ(std::atoi(words[3].c_str()), groups[group].count) << "group " << group;
+                EXPECT_DOUBLE_EQ(std::atof(words[4].c_str()), groups[group].sum) << "group " << group;
+                ++group;
+            } else if (words[0] == "Totals" && words.size() == 4) {
+                totals = true;
+                EXPECT_EQ(std::atoi(words[2].c_str()), groups[0].count);
+                EXPECT_DOUBLE_EQ(std::atof(words[3].c_str()), groups[0].sum);
+            } else if (words.size() == 4 && words[1] == "Item") {
+                int id = std::atoi(words[0].c_str());
+                EXPECT_GT(id, previousId);
+                EXPECT_EQ(words[2], words[0]);
+                EXPECT_EQ((id - 1) / 1000 + 1, static_cast<int>(group)) << "item " << id;
+                previousId = id;
+                ++items;
+            }
+        }
+        EXPECT_EQ(group, 11u);
+        EXPECT_TRUE(totals);
+        EXPECT_EQ(items, groups[0].count);
+        EXPECT_GT(lastPage, 1);
+    }
+};
+
+TEST_F(ReportRoad, TheItemListToThePrinterAndToAFileInBothRuns) {
+    const std::string name = "My Road.zv7";
+    Outcome made = MakeLibrary(name);
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    Outcome first = Run("My Road");
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.errors, "");
+    Outcome second = Run("My Road");
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.errors, "");
+
+    std::string report = ReadFile(Work() / "road-report.txt");
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(ReadFile(Work() / "road-report-2.txt"), report);
+    EXPECT_EQ(report.compare(0, 11, "ITEM LIST\r\n"), 0) << report.substr(0, 80);
+    int filePages = 0;
+    CheckListing(report, "road-report.txt", filePages);
+    // The method's own count and sum over the data file agree.
+    std::string figures = ReadFile(Work() / "road-figures-1.txt");
+    Group all = Expected()[0];
+    EXPECT_EQ(figures.substr(0, figures.find("\r\n")), "records " + std::to_string(all.count)) << figures;
+    size_t total = figures.find("total ");
+    ASSERT_NE(total, std::string::npos) << figures;
+    EXPECT_DOUBLE_EQ(std::atof(figures.c_str() + total + 6), all.sum) << figures;
+
+    if (!HavePrintTool("pdfinfo") || !HavePrintTool("pdftotext"))
+        GTEST_SKIP() << "poppler-utils are needed to read the printed document";
+    std::vector<std::string> documents;
+    for (const auto& entry : fs::directory_iterator(Pdf()))
+        documents.push_back(entry.path().string());
+    // One document a run.
+    ASSERT_EQ(documents.size(), 2u);
+    for (const std::string& document : documents) {
+        std::string text = RunPrintTool("pdftotext -layout '" + document + "' -");
+        int pages = 0;
+        CheckListing(text, document, pages);
+        EXPECT_EQ(std::to_string(pages), PdfInfoValue(document, "Pages"));
+    }
+}
