@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "core/core_errors.h"
-#include "core/host/user_dialogs.h"
 #include "core/lists/list_handle.h"
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
 #include "core/text/resource_text.h"
+#include "core/text/tick_count.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_session.h"
@@ -203,7 +203,9 @@ int16_t RunSqlSessionCommand(SqlSession& session, int16_t command, ListHandle* l
         }
         if (oneRow)
             return 0;
-        if (PollUserForCancel(true))
+        // The user's stop is asked for at most once a tick, not at every
+        // row, which would cost more than the row.
+        if (IdleWait(true, 0))
             return Mapped(session, SqlResultStopped);
         if (command == SqlFetchCodeFile && session.fetchFile.Append("\r", 1) != 0)
             return Mapped(session, -1);
