@@ -121,6 +121,9 @@ public:
     // them and kept for the rows after.
     std::unique_ptr<FullValueCell[]> lineCells;
     int32_t lineCellCount = 0;
+    // The field lengths of the target list's character columns, read when
+    // a fetch into it begins (its definition stays while it runs).
+    std::vector<int32_t> lineFieldLengths;
     // The row of value cells fetch mode 5 fills.
     std::vector<std::unique_ptr<FullValueCell>> rowCells;
     // While set, the next fetch-type command of the session lists every

@@ -165,7 +165,10 @@ int16_t DeliverListRow(SqlSession& session, int32_t row) {
         if (translate)
             WindowsToStoredTable().TranslateValue(cells[read]);
     }
-    if (error == 0 && whole && list->SetPackedLineValues(line, static_cast<int16_t>(columns), cells))
+    const int32_t* lengths = static_cast<int32_t>(session.lineFieldLengths.size()) == listColumns
+                                 ? session.lineFieldLengths.data()
+                                 : nullptr;
+    if (error == 0 && whole && list->SetPackedLineValues(line, static_cast<int16_t>(columns), cells, lengths))
         return 0;
     for (int32_t i = 0; i < read; ++i)
         if (!IsSqlColumnSkipped(set.columns[i], row))
@@ -511,6 +514,10 @@ void PrepareSqlFetchTarget(SqlSession& session, int16_t fetchCode, ListHandle* l
         registry.targetList = list;
         registry.targetLine = list != nullptr && list->IsValid() ? list->LineCount() : 0;
         registry.targetTranslate = fetchCode == SqlFetchCodeList && translate;
+        session.lineFieldLengths.clear();
+        if (ListObject* target = list != nullptr && list->IsValid() ? list->List() : nullptr)
+            for (int16_t column = 1; column <= target->ColumnCount(); ++column)
+                session.lineFieldLengths.push_back(target->CharacterFieldLength(column));
         break;
     case SqlFetchCodeClass:
         session.fetchMode = SqlFetchClass;

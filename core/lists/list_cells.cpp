@@ -278,20 +278,6 @@ bool ListObject::WriteUnfilledLine(int32_t line, BlockPosition at, int32_t lengt
     return true;
 }
 
-namespace {
-
-// The length of a character column's field from the definition (0 for
-// none, or a field of another type).
-int32_t CharacterFieldMaximum(RecordDefinition* definition, int16_t column) {
-    if (definition == nullptr)
-        return 0;
-    FieldType field;
-    RowServices().definitions.fieldType(definition, column, field);
-    return field.valueType == TypeCharacter ? field.length : 0;
-}
-
-} // namespace
-
 // SetCellValue of a text into a character column of a line not loaded
 // loads the line, cuts the text to the field's length and packs it as a
 // variable entry of the text's field type (an empty text kept in its cell
@@ -316,7 +302,7 @@ bool ListObject::SetPackedLineTexts(int32_t line, int16_t count, const StoredTex
         if (definition.valueType != TypeCharacter ||
             (text.length > 0 && text.bytes + text.length > lines && text.bytes < linesEnd))
             return false;
-        const int32_t maximum = CharacterFieldMaximum(m_columnState.definition, column);
+        const int32_t maximum = CharacterFieldLength(column);
         const int32_t n =
             maximum > 0 && text.length > maximum ? maximum : (text.length > 0 ? text.length : 0);
         const int16_t fieldType = RowFieldTypeFor(TypeCharacter, definition.valueType, definition.subtype);
@@ -335,7 +321,8 @@ bool ListObject::SetPackedLineTexts(int32_t line, int16_t count, const StoredTex
 // value at once, any other value from the column's cell after it took the
 // value, both as PackColumn packs a cell. A line that holds nothing yet
 // takes those entries one after the other.
-bool ListObject::SetPackedLineValues(int32_t line, int16_t count, FullValueCell* values) {
+bool ListObject::SetPackedLineValues(int32_t line, int16_t count, FullValueCell* values,
+                                     const int32_t* fieldLengths) {
     BlockPosition at;
     int32_t length = 0;
     if (!IsUnfilledPackedLine(line, count, at, length))
@@ -371,7 +358,8 @@ bool ListObject::SetPackedLineValues(int32_t line, int16_t count, FullValueCell*
             // PrepareStoredValue's branch for texts, without its store.
             if (value->Type() != TypeCharacter)
                 value->ConvertTo(type, definition.subtype);
-            const int32_t maximum = CharacterFieldMaximum(m_columnState.definition, column);
+            const int32_t maximum =
+                fieldLengths != nullptr ? fieldLengths[column - 1] : CharacterFieldLength(column);
             if (maximum > 0 && value->DataLength() > maximum)
                 value->SetTextLength(maximum);
             packedAtOnce = maximum > 0 && maximum <= 255;

@@ -422,8 +422,12 @@ public:
     // null, inline, texts and blocks). The values are brought to their
     // columns' types and subtypes as SetCellValue brings them, also when
     // the answer is false: then nothing else changed, and the caller stores
-    // cell by cell (bringing a value again leaves it as it is).
-    bool SetPackedLineValues(int32_t line, int16_t count, FullValueCell* values);
+    // cell by cell (bringing a value again leaves it as it is). A caller
+    // that stores many lines while the list's definition stays may read
+    // the columns' CharacterFieldLength once and give them in fieldLengths
+    // (entry c - 1 for column c).
+    bool SetPackedLineValues(int32_t line, int16_t count, FullValueCell* values,
+                             const int32_t* fieldLengths = nullptr);
     // The length a packed line (kinds 1 and 2) holds in its header; in the
     // header because walks over all lines read it once per line.
     static int32_t ReadLineLength(const uint8_t* line) {

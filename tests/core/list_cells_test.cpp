@@ -312,8 +312,9 @@ TEST_F(ListCellsTest, LinesOfTextsPackedOnceHoldWhatStoringEachCellLeaves) {
 // rounded to their column's places, an integer given for a number, texts
 // cut to their field's length and in fields with and without a length,
 // empty and null values, dates with and without a time, booleans, and a
-// text given for an integer column; the cells read back the same. A
-// loaded line and a column of another type are left to SetCellValue.
+// text given for an integer column, with the field lengths read by the
+// list or given by the caller; the cells read back the same. A loaded
+// line and a column of another type are left to SetCellValue.
 TEST_F(ListCellsTest, LinesOfValuesPackedOnceHoldWhatStoringEachCellLeaves) {
     FakeDefinition typed;
     typed.Add(TypeInteger)
@@ -381,7 +382,12 @@ TEST_F(ListCellsTest, LinesOfValuesPackedOnceHoldWhatStoringEachCellLeaves) {
         FullValueCell values[Columns];
         for (int16_t column = 1; column <= Columns; ++column)
             cells[static_cast<size_t>(column - 1)](values[column - 1]);
-        ASSERT_TRUE(packedOnce->SetPackedLineValues(line, Columns, values)) << line;
+        // Every other line with the field lengths read once.
+        int32_t lengths[Columns];
+        for (int16_t column = 1; column <= Columns; ++column)
+            lengths[column - 1] = packedOnce->CharacterFieldLength(column);
+        ASSERT_TRUE(packedOnce->SetPackedLineValues(line, Columns, values, line % 2 == 0 ? lengths : nullptr))
+            << line;
         EXPECT_FALSE(packedOnce->SetPackedLineValues(line, Columns, values)) << line;
     }
     cellByCell->LoadLine(-1, false);
