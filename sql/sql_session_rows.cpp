@@ -181,6 +181,7 @@ int16_t RunSqlSessionCommand(SqlSession& session, int16_t command, ListHandle* l
     bool toList = command == SqlFetchCodeList || command == SqlFetchCodeResultList;
     session.rowsFetched = 0;
     registry.fetchDepth = 0;
+    int32_t sinceClockRead = 0;
     for (;;) {
         ++registry.fetchDepth;
         int16_t result = 0;
@@ -204,9 +205,13 @@ int16_t RunSqlSessionCommand(SqlSession& session, int16_t command, ListHandle* l
         if (oneRow)
             return 0;
         // The user's stop is asked for at most once a tick, not at every
-        // row, which would cost more than the row.
-        if (IdleWait(true, 0))
-            return Mapped(session, SqlResultStopped);
+        // row, which would cost more than the row; a row takes far less
+        // than a step of the clock, so the clock is read only at some.
+        if (++sinceClockRead > IdleWaitTestsSkipped()) {
+            sinceClockRead = 0;
+            if (IdleWait(true, 0))
+                return Mapped(session, SqlResultStopped);
+        }
         if (command == SqlFetchCodeFile && session.fetchFile.Append("\r", 1) != 0)
             return Mapped(session, -1);
     }
