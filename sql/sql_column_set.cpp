@@ -128,7 +128,3 @@ uint8_t* SqlColumnSetStore::ValueFromPool(int32_t position, int32_t size) {
 void ClearSqlColumn(SqlColumn& column) {
     std::memset(&column, 0, sizeof column);
 }
-
-bool IsSqlColumnSkipped(const SqlColumn& column, int32_t row) {
-    return column.indicators != nullptr && column.indicators[row] == -2;
-}

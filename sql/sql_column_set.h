@@ -54,4 +54,6 @@ private:
 // Every field of the column zeroed.
 void ClearSqlColumn(SqlColumn& column);
 // Whether the column was not delivered for the row (its indicator is -2).
-bool IsSqlColumnSkipped(const SqlColumn& column, int32_t row);
+inline bool IsSqlColumnSkipped(const SqlColumn& column, int32_t row) {
+    return column.indicators != nullptr && column.indicators[row] == -2;
+}

@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "core/core_errors.h"
-#include "core/host/user_dialogs.h"
 #include "core/lists/list_handle.h"
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
 #include "core/text/resource_text.h"
+#include "core/text/tick_count.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_session.h"
@@ -181,6 +181,7 @@ int16_t RunSqlSessionCommand(SqlSession& session, int16_t command, ListHandle* l
     bool toList = command == SqlFetchCodeList || command == SqlFetchCodeResultList;
     session.rowsFetched = 0;
     registry.fetchDepth = 0;
+    int32_t sinceClockRead = 0;
     for (;;) {
         ++registry.fetchDepth;
         int16_t result = 0;
@@ -203,8 +204,14 @@ int16_t RunSqlSessionCommand(SqlSession& session, int16_t command, ListHandle* l
         }
         if (oneRow)
             return 0;
-        if (PollUserForCancel(true))
-            return Mapped(session, SqlResultStopped);
+        // The user's stop is asked for at most once a tick, not at every
+        // row, which would cost more than the row; a row takes far less
+        // than a step of the clock, so the clock is read only at some.
+        if (++sinceClockRead > IdleWaitTestsSkipped()) {
+            sinceClockRead = 0;
+            if (IdleWait(true, 0))
+                return Mapped(session, SqlResultStopped);
+        }
         if (command == SqlFetchCodeFile && session.fetchFile.Append("\r", 1) != 0)
             return Mapped(session, -1);
     }

@@ -116,6 +116,14 @@ public:
     std::unique_ptr<SqlColumnSetStore> bindSet;
     // The buffers the program laid out for the result set.
     std::vector<std::unique_ptr<uint8_t[]>> fetchBuffers;
+    // The cells a fetched row passes through on its way into a list line,
+    // one a column (lineCellCount of them), made as a result first needs
+    // them and kept for the rows after.
+    std::unique_ptr<FullValueCell[]> lineCells;
+    int32_t lineCellCount = 0;
+    // The field lengths of the target list's character columns, read when
+    // a fetch into it begins (its definition stays while it runs).
+    std::vector<int32_t> lineFieldLengths;
     // The row of value cells fetch mode 5 fills.
     std::vector<std::unique_ptr<FullValueCell>> rowCells;
     // While set, the next fetch-type command of the session lists every

@@ -8,6 +8,7 @@
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
+#include "core/text/character_table.h"
 #include "core/text/date_time.h"
 #include "core/text/resource_text.h"
 #include "core/values/date_format.h"
@@ -123,23 +124,64 @@ SqlValueTarget SlotTarget(const SqlSession& session, int32_t slot) {
     return target;
 }
 
-// Hands one row of the result to the target of the fetch mode.
-int16_t DeliverRow(SqlSession& session, int32_t row) {
+// One row of the result into the next line of the target list: the
+// columns the list has are read into the session's line cells first, then
+// the line is packed once from them when it can be (every column of the
+// list delivered), else stored cell by cell; a column in error ends the
+// row after the columns before it are stored, as storing cell by cell does.
+int16_t DeliverListRow(SqlSession& session, int32_t row) {
     SqlColumnSet& set = *session.resultSet;
     SqlSessionRegistry& registry = SqlSessions();
-    int32_t line = 0;
-    ListObject* list = nullptr;
-    if (session.fetchMode == SqlFetchList || session.fetchMode == SqlFetchResultList) {
-        // The list is checked once for the row; its cells are then set
-        // directly.
-        list = registry.targetList != nullptr ? registry.targetList->List() : nullptr;
-        if (list == nullptr)
-            return -1;
-        line = ++registry.targetLine;
-        if (list->LineCount() < line && (list->SetLineCount(line) != 0 || list->LineCount() < line))
-            return static_cast<int16_t>(ErrorOutOfMemory);
+    ListObject* list = registry.targetList != nullptr ? registry.targetList->List() : nullptr;
+    if (list == nullptr)
+        return -1;
+    const int32_t line = ++registry.targetLine;
+    if (list->LineCount() < line && (list->SetLineCount(line) != 0 || list->LineCount() < line))
+        return static_cast<int16_t>(ErrorOutOfMemory);
+    const int16_t listColumns = list->ColumnCount();
+    const int32_t columns = std::min<int32_t>(listColumns, set.columnCount);
+    if (columns <= 0)
+        return 0;
+    if (session.lineCellCount < columns) {
+        session.lineCells = std::make_unique<FullValueCell[]>(static_cast<size_t>(columns));
+        session.lineCellCount = columns;
     }
-    int16_t listColumns = list != nullptr ? list->ColumnCount() : 0;
+    FullValueCell* cells = session.lineCells.get();
+    // Text lines take their text untranslated, as SetCellValue leaves it.
+    const bool translate = registry.targetTranslate && list->StorageKind() != 2;
+    bool whole = columns == listColumns;
+    int16_t error = 0;
+    int32_t read = 0;
+    for (; read < columns; ++read) {
+        SqlColumn& column = set.columns[read];
+        if (IsSqlColumnSkipped(column, row)) {
+            whole = false;
+            continue;
+        }
+        error = SqlColumnToValueCell(column, cells[read], nullptr, session, row, false,
+                                     static_cast<int16_t>(read + 1), nullptr);
+        if (error != 0)
+            break;
+        if (translate)
+            WindowsToStoredTable().TranslateValue(cells[read]);
+    }
+    const int32_t* lengths = static_cast<int32_t>(session.lineFieldLengths.size()) == listColumns
+                                 ? session.lineFieldLengths.data()
+                                 : nullptr;
+    if (error == 0 && whole && list->SetPackedLineValues(line, static_cast<int16_t>(columns), cells, lengths))
+        return 0;
+    for (int32_t i = 0; i < read; ++i)
+        if (!IsSqlColumnSkipped(set.columns[i], row))
+            list->SetCellValue(line, static_cast<int16_t>(i + 1), cells[i], false);
+    return error;
+}
+
+// Hands one row of the result to the target of the fetch mode.
+int16_t DeliverRow(SqlSession& session, int32_t row) {
+    if (session.fetchMode == SqlFetchList || session.fetchMode == SqlFetchResultList)
+        return DeliverListRow(session, row);
+    SqlColumnSet& set = *session.resultSet;
+    SqlSessionRegistry& registry = SqlSessions();
     FullValueCell cell;
     for (int32_t i = 1; i <= set.columnCount; ++i) {
         SqlColumn& column = set.columns[i - 1];
@@ -163,17 +205,6 @@ int16_t DeliverRow(SqlSession& session, int32_t row) {
             reference.Clear();
             if (error != 0)
                 return error;
-            break;
-        }
-        case SqlFetchList:
-        case SqlFetchResultList: {
-            if (i > listColumns)
-                break;
-            int16_t error = SqlColumnToValueCell(column, cell, nullptr, session, row, false,
-                                                 static_cast<int16_t>(i), nullptr);
-            if (error != 0)
-                return error;
-            list->SetCellValue(line, static_cast<int16_t>(i), cell, registry.targetTranslate);
             break;
         }
         case SqlFetchFile: {
@@ -483,6 +514,10 @@ void PrepareSqlFetchTarget(SqlSession& session, int16_t fetchCode, ListHandle* l
         registry.targetList = list;
         registry.targetLine = list != nullptr && list->IsValid() ? list->LineCount() : 0;
         registry.targetTranslate = fetchCode == SqlFetchCodeList && translate;
+        session.lineFieldLengths.clear();
+        if (ListObject* target = list != nullptr && list->IsValid() ? list->List() : nullptr)
+            for (int16_t column = 1; column <= target->ColumnCount(); ++column)
+                session.lineFieldLengths.push_back(target->CharacterFieldLength(column));
         break;
     case SqlFetchCodeClass:
         session.fetchMode = SqlFetchClass;

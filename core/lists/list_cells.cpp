@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/core_errors.h"
@@ -220,62 +221,23 @@ bool ListObject::PackedLineTexts(int32_t line, int16_t count, ListObject::Stored
     return true;
 }
 
-// SetCellValue of a text into a character column of a line not loaded
-// loads the line, cuts the text to the field's length and packs it as a
-// variable entry of the text's field type (an empty text kept in its cell
-// as an empty entry), a line end byte after the last column; the line is packed back with a header code its
-// length chooses. A line that holds nothing yet is those entries one after the other.
-bool ListObject::SetPackedLineTexts(int32_t line, int16_t count, const StoredText* texts) {
+bool ListObject::IsUnfilledPackedLine(int32_t line, int16_t count, BlockPosition& at, int32_t& length) {
     if (line < 1 || line > m_lines.count || line == m_lineState.loaded || count < 1 ||
         count != ColumnCount() || count != m_columnState.count || !ReadsPackedLines())
         return false;
-    BlockPosition at;
-    int32_t length = 0;
     LineBytes(line, at, length);
-    if (at.block == nullptr || length != EmptyRowLength(at.Address()[0]) ||
-        at.Address()[length - 1] != PackedEndByte)
-        return false;
-    // The texts are read after the line buffer is resized, so none may lie
-    // in it.
-    const uint8_t* lines = m_lines.buffer.Data();
-    const uint8_t* linesEnd = lines + m_lines.buffer.Capacity();
-    // Each column's entry: its lead and its data bytes (-1 for an entry of
-    // the lead alone).
-    struct Entry {
-        uint8_t lead;
-        int32_t length;
-    };
-    Entry entries[ColumnsOnStack];
-    std::vector<Entry> more;
-    Entry* entry = ColumnScratch(entries, more, count);
-    const DefinitionOperations& definitions = RowServices().definitions;
+    return at.block != nullptr && length == EmptyRowLength(at.Address()[0]) &&
+           at.Address()[length - 1] == PackedEndByte;
+}
+
+bool ListObject::WriteUnfilledLine(int32_t line, BlockPosition at, int32_t length, int16_t count,
+                                   const LineEntry* entries) {
     int64_t rowLength = length;
     for (int16_t column = 1; column <= count; ++column) {
-        const ColumnDefinition& definition = m_columnState.columns[column];
-        const StoredText& text = texts[column - 1];
-        if (definition.valueType != TypeCharacter ||
-            (text.length > 0 && text.bytes + text.length > lines && text.bytes < linesEnd))
-            return false;
-        int32_t maximum = 0;
-        if (m_columnState.definition != nullptr) {
-            FieldType field;
-            definitions.fieldType(m_columnState.definition, column, field);
-            if (field.valueType == TypeCharacter)
-                maximum = field.length;
-        }
-        const int32_t n =
-            maximum > 0 && text.length > maximum ? maximum : (text.length > 0 ? text.length : 0);
-        const int16_t fieldType = RowFieldTypeFor(TypeCharacter, definition.valueType, definition.subtype);
-        Entry& made = entry[column - 1];
-        // A field of 1 to 255 characters packs the text as it is stored;
-        // any other keeps it in the cell, whose empty text packs as empty.
-        if (n == 0 && (maximum <= 0 || maximum > 255)) {
-            made = Entry{PackedLead(PackedLeadEmpty, fieldType), -1};
-            rowLength += 1;
-        } else {
-            made = Entry{PackedLead(PackedLeadVariable, fieldType), n};
-            rowLength += 1 + PackedPrefixLength(n) + n;
-        }
+        const LineEntry& made = entries[column - 1];
+        rowLength += 1;
+        if (made.length >= 0)
+            rowLength += (made.prefixed ? PackedPrefixLength(made.length) : 0) + made.length;
     }
     // The header grows, zero-filled, to the code of the line's length.
     const int32_t header = at.Address()[0];
@@ -298,20 +260,156 @@ bool ListObject::SetPackedLineTexts(int32_t line, int16_t count, const StoredTex
     std::memset(row + 1 + header, 0, static_cast<size_t>(code - header));
     uint8_t* out = row + 1 + code;
     for (int16_t column = 1; column <= count; ++column) {
-        const Entry& made = entry[column - 1];
+        const LineEntry& made = entries[column - 1];
         *out++ = made.lead;
         if (made.length < 0)
             continue;
-        WritePackedPrefix(out, made.length);
-        out += PackedPrefixLength(made.length);
+        if (made.prefixed) {
+            WritePackedPrefix(out, made.length);
+            out += PackedPrefixLength(made.length);
+        }
         if (made.length > 0)
-            std::memcpy(out, texts[column - 1].bytes, static_cast<size_t>(made.length));
+            std::memcpy(out, made.bytes, static_cast<size_t>(made.length));
         out += made.length;
     }
     *out = PackedEndByte;
     WriteLineLength(row, static_cast<int32_t>(rowLength));
     m_lineState.changed = 1;
     return true;
+}
+
+// SetCellValue of a text into a character column of a line not loaded
+// loads the line, cuts the text to the field's length and packs it as a
+// variable entry of the text's field type (an empty text kept in its cell
+// as an empty entry), a line end byte after the last column; the line is
+// packed back with a header code its length chooses. A line that holds
+// nothing yet is those entries one after the other.
+bool ListObject::SetPackedLineTexts(int32_t line, int16_t count, const StoredText* texts) {
+    BlockPosition at;
+    int32_t length = 0;
+    if (!IsUnfilledPackedLine(line, count, at, length))
+        return false;
+    // The texts are read after the line buffer is resized, so none may lie
+    // in it.
+    const uint8_t* lines = m_lines.buffer.Data();
+    const uint8_t* linesEnd = lines + m_lines.buffer.Capacity();
+    LineEntry entries[ColumnsOnStack];
+    std::vector<LineEntry> more;
+    LineEntry* entry = ColumnScratch(entries, more, count);
+    for (int16_t column = 1; column <= count; ++column) {
+        const ColumnDefinition& definition = m_columnState.columns[column];
+        const StoredText& text = texts[column - 1];
+        if (definition.valueType != TypeCharacter ||
+            (text.length > 0 && text.bytes + text.length > lines && text.bytes < linesEnd))
+            return false;
+        const int32_t maximum = CharacterFieldLength(column);
+        const int32_t n =
+            maximum > 0 && text.length > maximum ? maximum : (text.length > 0 ? text.length : 0);
+        const int16_t fieldType = RowFieldTypeFor(TypeCharacter, definition.valueType, definition.subtype);
+        // A field of 1 to 255 characters packs the text as it is stored;
+        // any other keeps it in the cell, whose empty text packs as empty.
+        if (n == 0 && (maximum <= 0 || maximum > 255))
+            entry[column - 1] = LineEntry{PackedLead(PackedLeadEmpty, fieldType), -1, nullptr, false};
+        else
+            entry[column - 1] = LineEntry{PackedLead(PackedLeadVariable, fieldType), n, text.bytes, true};
+    }
+    return WriteUnfilledLine(line, at, length, count, entry);
+}
+
+// SetCellValue of each value in turn: PrepareStoredValue brings it to the
+// column; a text of a field of 1 to 255 characters is packed from the
+// value at once, any other value from the column's cell after it took the
+// value, both as PackColumn packs a cell. A line that holds nothing yet
+// takes those entries one after the other.
+bool ListObject::SetPackedLineValues(int32_t line, int16_t count, FullValueCell* values,
+                                     const int32_t* fieldLengths) {
+    BlockPosition at;
+    int32_t length = 0;
+    if (!IsUnfilledPackedLine(line, count, at, length))
+        return false;
+    const uint8_t* lines = m_lines.buffer.Data();
+    const uint8_t* linesEnd = lines + m_lines.buffer.Capacity();
+    LineEntry entries[ColumnsOnStack];
+    std::vector<LineEntry> more;
+    LineEntry* entry = ColumnScratch(entries, more, count);
+    struct FixedBytes {
+        uint8_t bytes[16];
+    };
+    FixedBytes fixed[ColumnsOnStack];
+    std::vector<FixedBytes> moreFixed;
+    FixedBytes* fixedBytes = ColumnScratch(fixed, moreFixed, count);
+    // The cells that texts other than those of short fields pass through,
+    // as the columns' cells take them (a value held inline, empty or null
+    // is the same in either); made when a line first needs them.
+    std::unique_ptr<ValueCell[]> held;
+    for (int16_t column = 1; column <= count; ++column) {
+        ColumnDefinition& definition = m_columnState.columns[column];
+        const int32_t type = definition.valueType;
+        if (type != TypeCharacter && type != TypeNumber && type != TypeInteger && type != TypeDateTime &&
+            type != TypeBoolean)
+            return false;
+        ValueCell* value = &values[column - 1];
+        const int32_t kind = value->Kind();
+        if (kind != KindEmpty && kind != KindNull && kind != KindInline && kind != KindInlineText &&
+            kind != KindHeapText && kind != KindBlock)
+            return false;
+        bool packedAtOnce = false;
+        if (type == TypeCharacter) {
+            // PrepareStoredValue's branch for texts, without its store.
+            if (value->Type() != TypeCharacter)
+                value->ConvertTo(type, definition.subtype);
+            const int32_t maximum =
+                fieldLengths != nullptr ? fieldLengths[column - 1] : CharacterFieldLength(column);
+            if (maximum > 0 && value->DataLength() > maximum)
+                value->SetTextLength(maximum);
+            packedAtOnce = maximum > 0 && maximum <= 255;
+        } else if (!PrepareStoredValue(column, *value, false)) {
+            return false;
+        }
+        if (!packedAtOnce && value->Kind() > KindInline) {
+            if (!held)
+                held = std::make_unique<ValueCell[]>(static_cast<size_t>(count));
+            held[column - 1].Assign(*value);
+            value = &held[column - 1];
+        }
+        int16_t fieldType = RowFieldTypeFor(value->Type(), definition.valueType, definition.subtype);
+        if (fieldType < 1 || fieldType > LastRowFieldType)
+            fieldType = FieldTypeBinary;
+        LineEntry& made = entry[column - 1];
+        switch (value->Kind()) {
+        case KindEmpty:
+        case KindReference:
+            made = LineEntry{PackedLead(PackedLeadEmpty, fieldType), -1, nullptr, false};
+            continue;
+        case KindNull:
+            made = LineEntry{PackedLead(PackedLeadNull, fieldType), -1, nullptr, false};
+            continue;
+        case KindInline: {
+            uint8_t lead = 0;
+            const int32_t n = InlineEntryBytes(fieldType, *value, lead, fixedBytes[column - 1].bytes);
+            if (n >= 0) {
+                made = LineEntry{lead, n, fixedBytes[column - 1].bytes, false};
+                continue;
+            }
+            break;
+        }
+        case KindInlineText:
+        case KindHeapText:
+        case KindBlock:
+            break;
+        default:
+            return false;
+        }
+        const uint8_t* bytes = nullptr;
+        int32_t n = 0;
+        value->GetBytes(bytes, n);
+        if (n < 0)
+            n = 0;
+        if (n > 0 && bytes + n > lines && bytes < linesEnd)
+            return false;
+        made = LineEntry{PackedLead(PackedLeadVariable, fieldType), n, bytes, true};
+    }
+    return WriteUnfilledLine(line, at, length, count, entry);
 }
 
 ValueCell* ListObject::CellAt(int32_t line, int16_t column, bool forChange) {

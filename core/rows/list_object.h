@@ -48,6 +48,7 @@ class AttachedList;
 class CountedString;
 class DataFileSlot;
 class DataSession;
+class FullValueCell;
 class FileSession;
 class KeyDescriptor;
 class RecordDefinition;
@@ -413,6 +414,20 @@ public:
     // changed, for any other line, list or columns (the caller stores cell
     // by cell).
     bool SetPackedLineTexts(int32_t line, int16_t count, const StoredText* texts);
+    // Stores values[c - 1] into each column c of a packed line that is not
+    // loaded and holds no value yet, as SetPackedLineTexts does texts: the
+    // bytes are those SetCellValue (not translated) of each value in turn
+    // leaves, the line packed once. Columns of characters, numbers,
+    // integers, dates and booleans take values held in their cells (empty,
+    // null, inline, texts and blocks). The values are brought to their
+    // columns' types and subtypes as SetCellValue brings them, also when
+    // the answer is false: then nothing else changed, and the caller stores
+    // cell by cell (bringing a value again leaves it as it is). A caller
+    // that stores many lines while the list's definition stays may read
+    // the columns' CharacterFieldLength once and give them in fieldLengths
+    // (entry c - 1 for column c).
+    bool SetPackedLineValues(int32_t line, int16_t count, FullValueCell* values,
+                             const int32_t* fieldLengths = nullptr);
     // The length a packed line (kinds 1 and 2) holds in its header; in the
     // header because walks over all lines read it once per line.
     static int32_t ReadLineLength(const uint8_t* line) {
@@ -583,6 +598,10 @@ private:
     int32_t SlotWidth(int16_t column, bool& unbounded) const;
     bool WriteEntry(int16_t column, uint8_t lead, const uint8_t* bytes, int32_t length);
     void WriteInlineEntry(int16_t column, int16_t fieldType, ValueCell& cell);
+    // The entry WriteInlineEntry writes of an inline value: its lead and
+    // data bytes (the count answered), or -1 for a variable entry of the
+    // cell's bytes under fieldType (which a date may narrow).
+    static int32_t InlineEntryBytes(int16_t& fieldType, ValueCell& cell, uint8_t& lead, uint8_t bytes[16]);
     void WriteBytesEntry(int16_t column, int16_t fieldType, const uint8_t* bytes, int32_t length,
                          bool allowLongValues, int32_t& longValueLength);
     void DecodeEntry(int16_t column, ColumnDefinition& definition, ValueCell& cell, uint8_t lead,
@@ -609,6 +628,20 @@ private:
     // for it that keeps its flags and tag (its start answered).
     const uint8_t* TextOfLine(int32_t line, const uint8_t*& text, int32_t& length);
     uint8_t* SetTextOfLine(int32_t line, const uint8_t* text, int32_t length);
+    // The entries of a packed line that holds no value yet: whether line
+    // is one, its bytes at at, length long.
+    bool IsUnfilledPackedLine(int32_t line, int16_t count, BlockPosition& at, int32_t& length);
+    // Writes count entries (lead, then the length prefix and data of each
+    // with data) over the unfilled line at at, growing its header as its
+    // length asks; false, nothing changed, when the line cannot be resized.
+    struct LineEntry {
+        uint8_t lead;
+        int32_t length; // -1: the lead alone; else a variable entry's data bytes, or fixed bytes
+        const uint8_t* bytes;
+        bool prefixed; // a variable entry, with its length prefix
+    };
+    bool WriteUnfilledLine(int32_t line, BlockPosition at, int32_t length, int16_t count,
+                           const LineEntry* entries);
 
 public:
     // ---- State, by part ----

@@ -522,14 +522,9 @@ bool ListObject::WriteLongValueEntry(int16_t column, int16_t fieldType, MemoryBl
     return true;
 }
 
-void ListObject::WriteInlineEntry(int16_t column, int16_t fieldType, ValueCell& cell) {
-    if (fieldType == FieldTypeInteger) {
-        uint8_t lead = 0;
-        uint8_t bytes[4];
-        int32_t count = NarrowPackedInteger(cell.GetInteger(), lead, bytes);
-        WriteEntry(column, lead, count > 0 ? bytes : nullptr, count);
-        return;
-    }
+int32_t ListObject::InlineEntryBytes(int16_t& fieldType, ValueCell& cell, uint8_t& lead, uint8_t bytes[16]) {
+    if (fieldType == FieldTypeInteger)
+        return NarrowPackedInteger(cell.GetInteger(), lead, bytes);
     DateTime date;
     if (fieldType == FieldTypeDateTime || fieldType == FieldTypeDate || fieldType == FieldTypeTime) {
         bool ok = true;
@@ -543,14 +538,9 @@ void ListObject::WriteInlineEntry(int16_t column, int16_t fieldType, ValueCell& 
         }
     }
     int32_t width = FieldTypeStorageSize(fieldType);
-    if (width == 0) {
-        const uint8_t* bytes = nullptr;
-        int32_t length = 0;
-        cell.GetBytes(bytes, length);
-        WriteVariableEntry(column, fieldType, bytes, length);
-        return;
-    }
-    uint8_t bytes[16] = {};
+    if (width == 0)
+        return -1;
+    std::memset(bytes, 0, 16);
     switch (fieldType) {
     case FieldTypeNumber: {
         double value = 0;
@@ -621,7 +611,22 @@ void ListObject::WriteInlineEntry(int16_t column, int16_t fieldType, ValueCell& 
     default:
         break;
     }
-    WriteEntry(column, static_cast<uint8_t>(PackedLeadFixed + fieldType), bytes, width);
+    lead = static_cast<uint8_t>(PackedLeadFixed + fieldType);
+    return width;
+}
+
+void ListObject::WriteInlineEntry(int16_t column, int16_t fieldType, ValueCell& cell) {
+    uint8_t lead = 0;
+    uint8_t bytes[16];
+    int32_t count = InlineEntryBytes(fieldType, cell, lead, bytes);
+    if (count < 0) {
+        const uint8_t* data = nullptr;
+        int32_t length = 0;
+        cell.GetBytes(data, length);
+        WriteVariableEntry(column, fieldType, data, length);
+        return;
+    }
+    WriteEntry(column, lead, count > 0 ? bytes : nullptr, count);
 }
 
 void ListObject::WriteBytesEntry(int16_t column, int16_t fieldType, const uint8_t* bytes, int32_t length,

@@ -306,3 +306,118 @@ TEST_F(ListCellsTest, LinesOfTextsPackedOnceHoldWhatStoringEachCellLeaves) {
     ListObject* mixed = ListOfLines(1, 1);
     EXPECT_FALSE(mixed->SetPackedLineTexts(1, 2, four));
 }
+
+// A line of typed values packed once holds the bytes that storing each
+// value with SetCellValue leaves: integers in each narrowed width, numbers
+// rounded to their column's places, an integer given for a number, texts
+// cut to their field's length and in fields with and without a length,
+// empty and null values, dates with and without a time, booleans, and a
+// text given for an integer column, with the field lengths read by the
+// list or given by the caller; the cells read back the same. A loaded
+// line and a column of another type are left to SetCellValue.
+TEST_F(ListCellsTest, LinesOfValuesPackedOnceHoldWhatStoringEachCellLeaves) {
+    FakeDefinition typed;
+    typed.Add(TypeInteger)
+        .Add(TypeNumber, 2)
+        .Add(TypeCharacter, 0, 30)
+        .Add(TypeCharacter, 0, 400)
+        .Add(TypeCharacter)
+        .Add(TypeDateTime)
+        .Add(TypeBoolean);
+    using Setter = std::function<void(FullValueCell&)>;
+    auto integer = [](int32_t n) { return Setter([n](FullValueCell& v) { v.SetInteger(n); }); };
+    auto number = [](double n) { return Setter([n](FullValueCell& v) { v.SetNumber(n, 0); }); };
+    auto text = [](std::string t) {
+        return Setter([t](FullValueCell& v) {
+            v.SetData(TypeCharacter, t.data(), static_cast<int32_t>(t.size()), SubtypeNotGiven);
+        });
+    };
+    auto null = [](int32_t type) { return Setter([type](FullValueCell& v) { v.SetNullOfType(type, 0); }); };
+    auto empty = [](int32_t type) { return Setter([type](FullValueCell& v) { v.SetEmptyOfType(type, 0); }); };
+    auto date = [](int16_t year, uint8_t hour, bool withTime) {
+        return Setter([=](FullValueCell& v) {
+            DateTime d;
+            d.year = year;
+            d.month = 2;
+            d.day = 28;
+            d.hasDate = 1;
+            if (withTime) {
+                d.hour = hour;
+                d.minute = 30;
+                d.second = 15;
+                d.hasTime = 1;
+                d.hasSeconds = 1;
+            }
+            v.SetDateTime(d, 0);
+        });
+    };
+    auto boolean = [](int16_t b) { return Setter([b](FullValueCell& v) { v.SetBoolean(b, 0); }); };
+    const std::vector<std::vector<Setter>> lines = {
+        {integer(0), number(0), text(""), text(""), text(""), empty(TypeDateTime), boolean(0)},
+        {integer(1), number(1.005), text("a"), text("b"), text("c"), date(2024, 0, false), boolean(1)},
+        {integer(200), integer(7), text(std::string(31, 'x')), text(std::string(300, 'y')),
+         text(std::string(70000, 'z')), date(1999, 23, true), null(TypeBoolean)},
+        {integer(-5), number(-12345.678), null(TypeCharacter), text(std::string(401, 'q')), text(""),
+         null(TypeDateTime), empty(TypeBoolean)},
+        {integer(40000), number(1e300), text(std::string(30, 'p')), null(TypeCharacter), null(TypeCharacter),
+         date(1, 0, true), boolean(1)},
+        {integer(INT32_MIN + 1), null(TypeNumber), empty(TypeCharacter), empty(TypeCharacter),
+         empty(TypeCharacter), date(9999, 12, true), boolean(0)},
+        {text("123"), empty(TypeNumber), text("\xe9t\xe9"), text(""), text(std::string(254, 'n')),
+         date(2000, 1, false), boolean(1)},
+        {null(TypeInteger), number(0.125), text(" "), text(" "), text(" "), empty(TypeDateTime), boolean(0)},
+    };
+    constexpr int16_t Columns = 7;
+    ListObject* cellByCell = NewList(1, &typed);
+    ListObject* packedOnce = NewList(1, &typed);
+    FullValueCell value;
+    for (const auto& cells : lines) {
+        int32_t line = 0;
+        ASSERT_EQ(cellByCell->AddLine(line), 0);
+        for (int16_t column = 1; column <= Columns; ++column) {
+            cells[static_cast<size_t>(column - 1)](value);
+            cellByCell->SetCellValue(line, column, value, false);
+        }
+        ASSERT_EQ(packedOnce->AddLine(line), 0);
+        FullValueCell values[Columns];
+        for (int16_t column = 1; column <= Columns; ++column)
+            cells[static_cast<size_t>(column - 1)](values[column - 1]);
+        // Every other line with the field lengths read once.
+        int32_t lengths[Columns];
+        for (int16_t column = 1; column <= Columns; ++column)
+            lengths[column - 1] = packedOnce->CharacterFieldLength(column);
+        ASSERT_TRUE(packedOnce->SetPackedLineValues(line, Columns, values, line % 2 == 0 ? lengths : nullptr))
+            << line;
+        EXPECT_FALSE(packedOnce->SetPackedLineValues(line, Columns, values)) << line;
+    }
+    cellByCell->LoadLine(-1, false);
+    EXPECT_EQ(packedOnce->IsListChanged(), cellByCell->IsListChanged());
+    for (int32_t line = 1; line <= static_cast<int32_t>(lines.size()); ++line) {
+        BlockPosition at;
+        int32_t length = 0;
+        cellByCell->LineBytes(line, at, length);
+        const std::vector<uint8_t> expected(at.Address(), at.Address() + length);
+        packedOnce->LineBytes(line, at, length);
+        EXPECT_EQ(std::vector<uint8_t>(at.Address(), at.Address() + length), expected) << line;
+        for (int16_t column = 1; column <= Columns; ++column) {
+            packedOnce->GetCellValue(line, column, TypeCharacter, SubtypeNotGiven, value, false);
+            const std::string read = TextOf(value);
+            cellByCell->GetCellValue(line, column, TypeCharacter, SubtypeNotGiven, value, false);
+            EXPECT_EQ(read, TextOf(value)) << line << "," << column;
+        }
+    }
+
+    FullValueCell seven[Columns];
+    int32_t line = 0;
+    ASSERT_EQ(packedOnce->AddLine(line), 0);
+    packedOnce->LoadLine(line, false);
+    EXPECT_FALSE(packedOnce->SetPackedLineValues(line, Columns, seven));
+    packedOnce->LoadLine(-1, false);
+    EXPECT_FALSE(packedOnce->SetPackedLineValues(line, Columns - 1, seven));
+    EXPECT_TRUE(packedOnce->SetPackedLineValues(line, Columns, seven));
+    FakeDefinition other;
+    other.Add(TypeInteger).Add(TypeList);
+    ListObject* mixed = NewList(1, &other);
+    ASSERT_EQ(mixed->AddLine(line), 0);
+    EXPECT_FALSE(mixed->SetPackedLineValues(line, 2, seven));
+}

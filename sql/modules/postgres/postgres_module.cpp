@@ -596,26 +596,30 @@ int32_t PutValue(Session* session, int32_t r, int32_t c) {
         return 0;
     }
     default: {
-        std::string bytes;
+        // A text is copied from the row where it lies; a bytea is unescaped
+        // first.
+        std::string unescaped;
+        const char* bytes = text;
+        auto length = static_cast<int32_t>(PQgetlength(result, 0, c));
         if (column.moduleType == SqlTypeBytes) {
-            size_t length = 0;
-            unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &length);
+            size_t size = 0;
+            unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
             if (raw == nullptr)
                 return Fail(session->connection, "A bytea value could not be read.");
-            bytes.assign(reinterpret_cast<const char*>(raw), length);
+            unescaped.assign(reinterpret_cast<const char*>(raw), size);
             PQfreemem(raw);
-        } else {
-            bytes.assign(text, static_cast<size_t>(PQgetlength(result, 0, c)));
+            bytes = unescaped.data();
+            length = static_cast<int32_t>(unescaped.size());
         }
-        auto length = static_cast<int32_t>(bytes.size());
         if (length > column.width) {
-            session->longValues[static_cast<size_t>(r * count + c)] = std::move(bytes);
+            session->longValues[static_cast<size_t>(r * count + c)].assign(bytes,
+                                                                           static_cast<size_t>(length));
             column.longLengths[r] = length;
             column.lengths[r] = length;
             return 0;
         }
         if (length > 0)
-            std::memcpy(target, bytes.data(), static_cast<size_t>(length));
+            std::memcpy(target, bytes, static_cast<size_t>(length));
         column.lengths[r] = length;
         return 0;
     }

@@ -431,7 +431,10 @@ int32_t Describe(Session* session, SqlDescribeRecord* record) {
     return 0;
 }
 
-// Puts the pending row's column into row r of the batch.
+// Puts the pending row's column into row r of the batch. The column's
+// value is taken once from the statement and read from there (the module
+// is called on one thread); reading it converts it as reading the column
+// would.
 int32_t PutValue(Session* session, int32_t r, int32_t c) {
     sqlite3_stmt* statement = session->statement;
     SqlColumn& column = session->columns[c];
@@ -439,7 +442,8 @@ int32_t PutValue(Session* session, int32_t r, int32_t c) {
     uint8_t* target = column.data + static_cast<size_t>(r) * static_cast<size_t>(column.width);
     column.longLengths[r] = 0;
     column.lengths[r] = 0;
-    int kind = sqlite3_column_type(statement, c);
+    sqlite3_value* value = sqlite3_column_value(statement, c);
+    int kind = sqlite3_value_type(value);
     if (kind == SQLITE_NULL) {
         column.indicators[r] = -1;
         return 0;
@@ -447,7 +451,7 @@ int32_t PutValue(Session* session, int32_t r, int32_t c) {
     column.indicators[r] = 0;
     switch (column.moduleType) {
     case SqlTypeInt32: {
-        sqlite3_int64 v = sqlite3_column_int64(statement, c);
+        sqlite3_int64 v = sqlite3_value_int64(value);
         if (kind == SQLITE_FLOAT || v < INT32_MIN || v > INT32_MAX)
             return Fail(session->connection, "An integer value does not fit its 32-bit column.");
         auto n = static_cast<int32_t>(v);
@@ -456,19 +460,19 @@ int32_t PutValue(Session* session, int32_t r, int32_t c) {
         return 0;
     }
     case SqlTypeDouble: {
-        double v = sqlite3_column_double(statement, c);
+        double v = sqlite3_value_double(value);
         std::memcpy(target, &v, 8);
         column.lengths[r] = 8;
         return 0;
     }
     case SqlTypeUnsignedByte:
-        target[0] = sqlite3_column_int(statement, c) != 0 ? 1 : 0;
+        target[0] = sqlite3_value_int(value) != 0 ? 1 : 0;
         column.lengths[r] = 1;
         return 0;
     case SqlTypeDateTime:
     case SqlTypeDate:
     case SqlTypeTime: {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
         SqlDateTime date;
         if (text == nullptr || !ParseDate(text, date, column.moduleType)) {
             column.indicators[r] = -1;
@@ -479,9 +483,9 @@ int32_t PutValue(Session* session, int32_t r, int32_t c) {
         return 0;
     }
     default: {
-        const void* bytes = column.moduleType == SqlTypeBytes ? sqlite3_column_blob(statement, c)
-                                                              : sqlite3_column_text(statement, c);
-        int32_t length = sqlite3_column_bytes(statement, c);
+        const void* bytes =
+            column.moduleType == SqlTypeBytes ? sqlite3_value_blob(value) : sqlite3_value_text(value);
+        int32_t length = sqlite3_value_bytes(value);
         if (length > column.width) {
             session->longValues[static_cast<size_t>(r * count + c)].assign(static_cast<const char*>(bytes),
                                                                            static_cast<size_t>(length));
@@ -690,7 +694,10 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
         const char* file =
             record->dataSource != nullptr && record->dataSource[0] != 0 ? record->dataSource : ":memory:";
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        // The program calls the module on one thread, so the connection
+        // takes no lock around each call.
+        if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
             SetError(connection, db != nullptr ? sqlite3_extended_errcode(db) : 1,
                      db != nullptr ? sqlite3_errmsg(db) : "The database cannot be opened.");
             sqlite3_close_v2(db);
