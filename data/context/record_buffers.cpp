@@ -11,6 +11,7 @@
 #include "data/context/record_buffer_binding.h"
 #include "data/data_errors.h"
 #include "data/files/open_data_file.h"
+#include "data/records/data_file_slot.h"
 #include "data/records/record_buffer.h"
 
 namespace {
@@ -64,8 +65,13 @@ void DestroyBuffer(ListObject* buffer) {
 // session), so that a copy taken only to read or lock it was written again,
 // and a change the ancestor has not written yet went to the file twice, once
 // from each session. What the ancestor changed stays the ancestor's to write:
-// the copy counts as changed only once this session changes it. Null, with
-// the error, when the copy cannot be made.
+// the copy counts as changed only once this session changes it. For the
+// same reason a copy of a stored record the ancestor has changed and not
+// written holds the record as the file holds it, read again, with the keys
+// the index holds for it: copied values would carry the ancestor's change
+// into this session's write of the record, and keys built from them would
+// not be those of the stored record. Null, with the error, when the copy
+// cannot be made or the record cannot be read.
 ListObject* PrivateCopy(FileClassEntry* entry, DataSession* session, ListObject& source, int16_t& error) {
     error = 0;
     ListObject* own = ListObject::CopyRow(source, error);
@@ -73,6 +79,19 @@ ListObject* PrivateCopy(FileClassEntry* entry, DataSession* session, ListObject&
         return nullptr;
     own->m_status.changed = 0;
     RecordBuffer(*own).BindCopyToFileClass(entry, session, source);
+    if (own->Slot() != nullptr && NamesRecord(source) && AddressKnown(source) && IsLoaded(source) &&
+        (source.IsChanged() || source.AnyColumnChanged())) {
+        int16_t pending = session->PendingError();
+        error = own->Slot()->ReadRecord(session, *own, own->Record().address);
+        if (error == 0)
+            error = session->PendingError() != pending ? session->PendingError() : 0;
+        if (error != 0) {
+            session->SetError(pending, true);
+            DestroyBuffer(own);
+            return nullptr;
+        }
+        own->m_status.changed = 0;
+    }
     entry->AddRecordBuffer(own);
     return own;
 }

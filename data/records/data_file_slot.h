@@ -541,6 +541,9 @@ private:
     struct Piece;
     bool ReadPiece(FileSession* session, const RecordAddress& address, uint8_t kind, bool mustBeFirst,
                    Piece& piece);
+    // After a rewrite changed the key of an index: the other buffers on the
+    // record hold the key the index now holds.
+    void KeepOtherBuffersKeys(const ListObject& written, const BufferKey& key);
     // The most bytes a long value may have: the blocks of the file, and never
     // more than memory holds, whatever a damaged header claims.
     int64_t LongestValue() const;

@@ -416,9 +416,24 @@ int16_t DataFileSlot::UpdateRecord(FileSession* session, ListObject& buffer, boo
         BuildRowKey(key->cursor, buffer, key->key, false);
         key->cursor->Insert(session, key->key.data(), buffer.Record().address);
         key->changed = false;
+        KeepOtherBuffersKeys(buffer, *key);
     }
     buffer.m_status.changed = 0;
     return 0;
+}
+
+// Another buffer on the record (another session's) keeps the key it read,
+// the one its own rewrite takes out of the index: once the index holds this
+// rewrite's key in its place, that buffer holds this key.
+void DataFileSlot::KeepOtherBuffersKeys(const ListObject& written, const BufferKey& key) {
+    for (ListObject* other = m_firstBuffer; other != nullptr; other = other->Record().nextInSlot) {
+        if (other == &written || !NamesRecord(*other) || !AddressKnown(*other) ||
+            !SameAddress(other->Record().address, written.Record().address))
+            continue;
+        for (BufferKey* held = FirstKey(*other); held != nullptr; held = held->next)
+            if (held->cursor == key.cursor && held->key.size() == key.key.size())
+                held->key = key.key;
+    }
 }
 
 int16_t DataFileSlot::UpdateRecordIfChanged(FileSession* session, ListObject& buffer, bool wait) {

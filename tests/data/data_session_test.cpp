@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "core/lists/list_walker.h"
@@ -33,6 +34,8 @@
 #include "data/files/open_data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/data_file_slot.h"
+#include "data/records/index_cursor.h"
+#include "data/records/problem_list.h"
 #include "data/records/record_buffer.h"
 #include "platform/modules/modules.h"
 #include "tests/data/data_management_fixture.h"
@@ -937,6 +940,117 @@ TEST_F(SecondarySessionTest, AChildsChangeToItsParentsRecordIsWrittenInPlace) {
         EXPECT_EQ(CheckDataFile(m_link, nullptr, true, true, true, false), 0);
     }
 }
+
+// The main session changes the name (the indexed field) of its record and
+// does not write it; a child changes its own copy of that record and writes
+// it; then the main session writes. Each write carries its own session's
+// change only, onto the record as the file holds it, and the index holds the
+// stored name after each step: the child's write leaves the main session's
+// unwritten name out, and the main session's write, the last, replaces the
+// index entry the child's write left.
+struct ParentAndChildCase {
+    const char* label;
+    const char* childName;        // the name the child gives the record, or null
+    const char* storedAfterChild; // the name the file holds after the child's write
+};
+
+void PrintTo(const ParentAndChildCase& given, std::ostream* out) {
+    *out << given.label;
+}
+
+class ParentAndChildWriteTest : public SecondarySessionTest,
+                                public ::testing::WithParamInterface<ParentAndChildCase> {
+protected:
+    // The check of the file's blocks, records and indexes passes and finds
+    // what it found in the file as first written; the name index holds one
+    // entry for each record, each at a record of its own.
+    void ExpectFileSound() {
+        ClearDataFileProblems();
+        EXPECT_EQ(CheckDataFile(m_link, nullptr, true, true, true, false), 0);
+        std::vector<std::pair<int16_t, int32_t>> found; // kind, record number
+        for (const DataFileProblem& problem : DataFileProblems())
+            found.emplace_back(problem.kind, problem.value1);
+        ClearDataFileProblems();
+        if (m_checked.empty())
+            m_checked = found;
+        EXPECT_EQ(found, m_checked);
+
+        ListObject* buffer = nullptr;
+        ASSERT_TRUE(m_main->GetRecordBuffer(m_address, nullptr, 7, buffer, false, false, false));
+        ASSERT_NE(buffer->Slot(), nullptr);
+        IndexCursor* names = nullptr;
+        for (const auto& cursor : buffer->Slot()->Cursors())
+            if (cursor->FirstFieldNumber() == 1)
+                names = cursor.get();
+        ASSERT_NE(names, nullptr);
+        std::vector<uint8_t> key(static_cast<size_t>(names->KeyLength()), 0);
+        std::vector<uint8_t> next(key.size(), 0);
+        std::vector<RecordAddress> entries;
+        RecordAddress address;
+        int16_t code = names->Find(FindFirst, m_main, key.data(), names->KeyLength(), address, next.data());
+        while ((code == 0 || code == DataFoundEqual) && entries.size() < 10) {
+            for (const RecordAddress& earlier : entries)
+                EXPECT_FALSE(SameAddress(earlier, address)) << "a record indexed twice";
+            entries.push_back(address);
+            key = next;
+            code = names->Find(FindNext, m_main, key.data(), names->KeyLength(), address, next.data());
+        }
+        EXPECT_EQ(entries.size(), 2u);
+    }
+
+    std::vector<std::pair<int16_t, int32_t>> m_checked;
+};
+
+TEST_P(ParentAndChildWriteTest, EachWriteCarriesItsOwnChangeAndTheIndexFollowsTheFile) {
+    const ParentAndChildCase& given = GetParam();
+    ASSERT_EQ(Insert(m_main, "bob", "first"), 0);
+    ASSERT_EQ(Insert(m_main, "dan", "second"), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    ExpectFileSound();
+    ASSERT_EQ(Find("bob"), DataFoundEqual);
+    SetText(m_main, m_name, "bert");
+    EXPECT_EQ(Stored("bob", m_text), "first");
+    EXPECT_EQ(Stored("bert", m_text), "");
+    ExpectFileSound();
+
+    DataSession* child = nullptr;
+    ASSERT_EQ(m_context->CreateSession(child, m_main), 0);
+    if (given.childName != nullptr)
+        SetText(child, m_name, given.childName);
+    SetText(child, m_text, "child");
+    EXPECT_EQ(Text(child, m_text), "child");
+    EXPECT_EQ(child->WriteRecords(false, &m_name, true), 0);
+    EXPECT_EQ(child->EndUpdate(true, false, false), 0);
+    m_context->DestroySession(child);
+    EXPECT_EQ(StoredCount(7), 2);
+    EXPECT_EQ(Stored(given.storedAfterChild, m_text), "child");
+    for (const char* gone : {"bob", "bert", "carl"}) {
+        if (std::strcmp(gone, given.storedAfterChild) != 0) {
+            EXPECT_EQ(Stored(gone, m_text), "") << gone;
+        }
+    }
+    EXPECT_EQ(Stored("dan", m_text), "second");
+    ExpectFileSound();
+    // The main session's buffer keeps its change, still to be written.
+    EXPECT_EQ(Text(m_main, m_name), "bert");
+    EXPECT_EQ(Text(m_main, m_text), "first");
+
+    ASSERT_EQ(m_main->WriteRecords(false, &m_name, true), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    EXPECT_EQ(StoredCount(7), 2);
+    EXPECT_EQ(Stored("bert", m_text), "first");
+    for (const char* gone : {"bob", "carl"})
+        EXPECT_EQ(Stored(gone, m_text), "") << gone;
+    EXPECT_EQ(Stored("dan", m_text), "second");
+    ExpectFileSound();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParentAndChildWriteTest,
+                         ::testing::Values(ParentAndChildCase{"ChildChangesAnotherField", nullptr, "bob"},
+                                           ParentAndChildCase{"ChildChangesTheNameToo", "carl", "carl"}),
+                         [](const ::testing::TestParamInfo<ParentAndChildCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 class SecondaryWriteTest : public SecondarySessionTest,
                            public ::testing::WithParamInterface<SecondaryWriteCase> {};
