@@ -173,9 +173,21 @@ ComboControl::ComboControl(int16_t identifier, VisualObject* parent, Rect rect, 
 
 ComboControl::~ComboControl() {
     // A list still in the drop-down area comes home, so that it goes with
-    // the combo's other parts and the area names nothing that is gone.
+    // the combo's other parts and the area names nothing that is gone; the
+    // window forgets a list dropped open in it.
     if (m_listPart != nullptr)
         m_listPart->TakeBackFromDropDown();
+    RecordDroppedList(false);
+}
+
+void ComboControl::RecordDroppedList(bool dropped) {
+    NativeWindow* window = m_nativeWindow;
+    if (window == nullptr || !NativeWindow::Exists(window))
+        return;
+    if (dropped)
+        window->m_droppedList = m_listPart;
+    else if (window->m_droppedList == m_listPart)
+        window->m_droppedList = nullptr;
 }
 
 // --- Its own operations ---
@@ -304,11 +316,13 @@ void ComboControl::DropInPlace() {
     if (m_listPart->CurrentLine() > 0)
         m_listPart->ScrollToLine(m_listPart->CurrentLine(), true, true);
     Invalidate(true, true);
+    RecordDroppedList(true);
 }
 
 void ComboControl::CloseInPlace() {
     m_dropped = 0;
     TakeFocusFromList();
+    RecordDroppedList(false);
     SetPartShown(m_listPart, false);
     m_listPart->SetRect(m_savedPartRects[2]);
     m_entryPart->SetRect(m_savedPartRects[0]);
@@ -630,6 +644,9 @@ void ComboControl::QueueListChoice(uint32_t key) {
 
 void ComboControl::ToggleFromPart(ActionResult& result) {
     bool wasOpen = m_dropped != 0;
+    // A combo of a window that is not the active one makes it active first.
+    if (!m_focused && !wasOpen)
+        SyncFocusWithActiveWindow(true, false);
     SetDropped(!wasOpen);
     if (!wasOpen) {
         m_eventPart = m_listPart;

@@ -158,6 +158,10 @@ public:
 private:
     // The part under a point (window coordinates); a hidden list is none.
     VisualObject* PartAt(Point point) const;
+    // The window's record of the list dropped open in it (the one list
+    // dropped at a time), set on dropping in place, cleared when it names
+    // this combo's list.
+    void RecordDroppedList(bool dropped);
     // The part that takes the focus back after the list: the entry (1034)
     // or the drop button (1030).
     VisualObject* HomePart() const;

@@ -431,6 +431,34 @@ TEST_F(ComboControlTest, TypedKeysDropTheListAndChooseALine) {
     }
 }
 
+// The window records the list dropped open in it and forgets it when the
+// list closes or its combo goes; a list in the drop-down area is not the
+// window's.
+TEST_F(ComboControlTest, TheWindowRecordsTheListDroppedInIt) {
+    for (const Look& look : Looks) {
+        SCOPED_TRACE(LookName(look));
+        Make(look);
+        EXPECT_EQ(window->m_droppedList, nullptr);
+        Key(Special(KeyDown));
+        ASSERT_TRUE(combo->IsDropped());
+        EXPECT_EQ(window->m_droppedList, combo->ListPart());
+        Relabelled(EventCancelButton);
+        EXPECT_EQ(window->m_droppedList, nullptr);
+        Key(Special(KeyDown));
+        ASSERT_EQ(window->m_droppedList, combo->ListPart());
+        content->UnlinkChild(combo);
+        delete combo;
+        combo = nullptr;
+        EXPECT_EQ(window->m_droppedList, nullptr);
+        CloseAllWindows();
+    }
+    Make(Look{true, ComboEntryPopUp});
+    Key(Special(KeyDown));
+    ASSERT_TRUE(combo->IsDropped());
+    EXPECT_EQ(window->m_droppedList, nullptr);
+    Relabelled(EventCancelButton);
+}
+
 TEST_F(ComboControlTest, LosingTheFocusClosesTheList) {
     Make(Look{true, 0});
     Key(Special(KeyDown));
