@@ -59,7 +59,7 @@ void DropDownArea::Show(VisualObject* part, VisualObject* combo, Rect rect) {
         m_oldParent->UnlinkChild(part);
 
     m_content = new DropDownContent(*this);
-    // Like a toolbar's window: in no window layer, never activated.
+    // Like a toolbar's window: in no window layer, shown without being activated.
     m_window = new NativeWindow(m_content, rect, FrameToolbar, false);
     Rect client{0, 0, static_cast<int16_t>(rect.right - rect.left),
                 static_cast<int16_t>(rect.bottom - rect.top)};

@@ -1,5 +1,6 @@
-// The drop-down area: the borderless window a combo box's list part drops
-// into.
+// The drop-down area: the window inside the main window that a combo box's
+// list part drops into (a toolbar's kind of window: in no window layer, shown
+// without being activated).
 //
 // One area serves the program, since only one list is ever dropped down. The
 // list part moves into the area's container while it is shown and goes back
