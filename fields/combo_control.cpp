@@ -11,11 +11,14 @@
 #include "platform/draw/system_metrics.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
+#include "platform/gui/window_placement.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/three_d.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
 #include "windows/navigation.h"
@@ -81,8 +84,11 @@ void ComboDropButton::TrackMouse(int16_t phase, Point point, int32_t horizontal,
             std::unique_ptr<EventObject> click = NewFieldEvent22(this, FieldEventClick);
             combo->PartEvent(this, *click, result);
         }
-        // Pressing, dragging into the list and releasing chooses a line.
-        if (combo->FollowsDropTracking() && combo->IsDropped() && !TrackingInProgress()) {
+        // Pressing, dragging into the list and releasing chooses a line (a
+        // list in the drop-down area is another window's, which takes its
+        // own presses).
+        if (combo->FollowsDropTracking() && combo->IsDropped() && !combo->IsPopUpMode() &&
+            !TrackingInProgress()) {
             SetTrackingInProgress(true);
             list->ModalTrackingLoop(TrackingModePress, point, keys, result);
         }
@@ -95,7 +101,8 @@ void ComboDropButton::TrackMouse(int16_t phase, Point point, int32_t horizontal,
             result.SetHandled();
         return;
     case TrackMovedOutside:
-        if (combo->IsDropped() && list->IsVisible() && list->m_rect.ContainsPoint(point)) {
+        if (combo->IsDropped() && !combo->IsPopUpMode() && list->IsVisible() &&
+            list->m_rect.ContainsPoint(point)) {
             combo->SetEventPart(list);
             list->ModalTrackingLoop(TrackingModePress, point, keys, result);
             return;
@@ -164,7 +171,24 @@ ComboControl::ComboControl(int16_t identifier, VisualObject* parent, Rect rect, 
         m_port.m_backColour = parent->m_port.m_backColour;
 }
 
-ComboControl::~ComboControl() = default;
+ComboControl::~ComboControl() {
+    // A list still in the drop-down area comes home, so that it goes with
+    // the combo's other parts and the area names nothing that is gone; the
+    // window forgets a list dropped open in it.
+    if (m_listPart != nullptr)
+        m_listPart->TakeBackFromDropDown();
+    RecordDroppedList(false);
+}
+
+void ComboControl::RecordDroppedList(bool dropped) {
+    NativeWindow* window = m_nativeWindow;
+    if (window == nullptr || !NativeWindow::Exists(window))
+        return;
+    if (dropped)
+        window->m_droppedList = m_listPart;
+    else if (window->m_droppedList == m_listPart)
+        window->m_droppedList = nullptr;
+}
 
 // --- Its own operations ---
 
@@ -172,10 +196,84 @@ void ComboControl::SetDropped(bool dropped) {
     if ((m_dropped != 0) == dropped)
         return;
     m_listPart->ResetTypeAhead();
-    if (dropped)
-        DropInPlace();
+    if (m_popUpMode)
+        dropped ? DropIntoArea() : CloseArea();
     else
-        CloseInPlace();
+        dropped ? DropInPlace() : CloseInPlace();
+}
+
+Rect ComboControl::ShownRectInMainWindow() {
+    Rect shown = m_rect;
+    ViewCursor cursor;
+    ResetPieceCursor(cursor);
+    Rect piece;
+    Rect clip;
+    if (NextPaintClip(cursor, piece, clip) && !clip.IsEmpty())
+        shown = clip;
+    platform::POINT corners[2] = {{shown.left, shown.top}, {shown.right, shown.bottom}};
+    platform::HWND main = ProgramMainWindow();
+    if (m_nativeWindow != nullptr && m_nativeWindow->m_window != nullptr && main != nullptr &&
+        m_nativeWindow->m_window != main)
+        platform::MapWindowPoints(m_nativeWindow->m_window, main, corners, 2);
+    return Rect::Make(corners[0].x, corners[0].y, corners[1].x, corners[1].y);
+}
+
+void ComboControl::DropIntoArea() {
+    // Below the combo's piece that shows, or above it when the list would
+    // pass the bottom of the main window's client area.
+    Rect shown = ShownRectInMainWindow();
+    int16_t height = static_cast<int16_t>(m_droppedLines * m_listPart->MeasuredLineHeight() + 4);
+    Rect drop = Rect::Make(shown.left, shown.bottom, shown.right, shown.bottom + height);
+    platform::RECT client{};
+    if (platform::HWND main = ProgramMainWindow();
+        main != nullptr && platform::GetClientRect(main, &client) && drop.bottom > client.bottom) {
+        drop = Rect::Make(shown.left, shown.top - height, shown.right, shown.top);
+        m_droppedUp = 1;
+    }
+    m_dropped = 1;
+    m_entryPart->ShowSelection(false);
+    if (!IsEntryCombo())
+        SetEntryShowsOpen(true);
+    m_listPart->m_visible = 1;
+    m_listPart->ShowDropDown(true, drop);
+    m_listPart->UpdateScrollRange();
+    FocusPart(m_listPart, false);
+    if (m_runAfterDrop)
+        AfterDrop();
+    m_listPart->RefreshAll(true);
+    if (m_listPart->CurrentLine() > 0)
+        m_listPart->ScrollToLine(m_listPart->CurrentLine(), true, true);
+    m_listPart->Invalidate(true, true);
+}
+
+void ComboControl::CloseArea() {
+    m_dropped = 0;
+    TakeFocusFromList();
+    m_listPart->ShowDropDown(false, Rect{});
+    m_listPart->m_visible = 0;
+    if (FocusObject() == m_listPart)
+        SetFocusObject(nullptr);
+    if (!IsEntryCombo())
+        SetEntryShowsOpen(false);
+    m_droppedUp = 0;
+    SetTrackingInProgress(false);
+    SetTrackedObject(nullptr);
+    MouseTracking().insideAtRelease = true;
+}
+
+void ComboControl::TakeFocusFromList() {
+    if (m_focusedPart == m_listPart) {
+        m_focusedPart = nullptr;
+        m_listPart->OnFocusLost(true);
+        m_listPart->m_focused = 0;
+    }
+    if (m_eventPart == m_listPart)
+        m_eventPart = HomePart();
+}
+
+bool ComboControl::IsOwnPart(const VisualObject* part) const {
+    return part != nullptr && part != this &&
+           (part->m_parent == this || part == m_listPart || part == m_entryPart || part == m_dropButton);
 }
 
 void ComboControl::DropInPlace() {
@@ -218,17 +316,13 @@ void ComboControl::DropInPlace() {
     if (m_listPart->CurrentLine() > 0)
         m_listPart->ScrollToLine(m_listPart->CurrentLine(), true, true);
     Invalidate(true, true);
+    RecordDroppedList(true);
 }
 
 void ComboControl::CloseInPlace() {
     m_dropped = 0;
-    if (m_focusedPart == m_listPart) {
-        m_focusedPart = nullptr;
-        m_listPart->OnFocusLost(true);
-        m_listPart->m_focused = 0;
-    }
-    if (m_eventPart == m_listPart)
-        m_eventPart = HomePart();
+    TakeFocusFromList();
+    RecordDroppedList(false);
     SetPartShown(m_listPart, false);
     m_listPart->SetRect(m_savedPartRects[2]);
     m_entryPart->SetRect(m_savedPartRects[0]);
@@ -491,7 +585,7 @@ void ComboControl::HandleEvent(PendingAction& action, ActionResult& result) {
         OnDataChanged(true);
         break;
     case EventField:
-        if (VisualObject* part = event->Target(); part != this && part != nullptr && part->m_parent == this) {
+        if (VisualObject* part = event->Target(); IsOwnPart(part)) {
             if (PartEvent(part, *event, result))
                 return;
         }
@@ -527,8 +621,8 @@ void ComboControl::HandleEvent(PendingAction& action, ActionResult& result) {
 
 void ComboControl::HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) {
     EventObject* event = AsEventObject(action);
-    if (event != nullptr && event->Type() == EventField && source != this && source != nullptr &&
-        source->m_parent == this && PartEvent(source, *event, result))
+    if (event != nullptr && event->Type() == EventField && IsOwnPart(source) &&
+        PartEvent(source, *event, result))
         return;
     // Whatever a part passes on goes on as the combo's.
     if (m_parent != nullptr)
@@ -550,6 +644,9 @@ void ComboControl::QueueListChoice(uint32_t key) {
 
 void ComboControl::ToggleFromPart(ActionResult& result) {
     bool wasOpen = m_dropped != 0;
+    // A combo of a window that is not the active one makes it active first.
+    if (!m_focused && !wasOpen)
+        SyncFocusWithActiveWindow(true, false);
     SetDropped(!wasOpen);
     if (!wasOpen) {
         m_eventPart = m_listPart;
@@ -625,7 +722,8 @@ bool ComboControl::PartEvent(VisualObject* part, EventObject& event, ActionResul
 // --- The mouse ---
 
 VisualObject* ComboControl::PartAt(Point point) const {
-    if (m_listPart->IsVisible() && m_listPart->m_rect.ContainsPoint(point))
+    // A list in the drop-down area is in that window, not under the combo.
+    if (!m_popUpMode && m_listPart->IsVisible() && m_listPart->m_rect.ContainsPoint(point))
         return m_listPart;
     if (m_dropButton->IsVisible() && m_dropButton->m_rect.ContainsPoint(point))
         return m_dropButton;

@@ -13,6 +13,11 @@
 // choice is taken when the list closes; with it every move is reported at
 // once as the combo's click. The combo is the base of the combo box fields,
 // which fill GetChoiceText.
+//
+// In pop-up mode the combo keeps its size: its list drops into the
+// program's drop-down area, below (or above) the combo's shown piece in the
+// main window. The combo still owns the list there, its events still come
+// to PartEvent, and a combo that goes takes its list back first.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +36,9 @@ class TextEditControl;
 constexpr int16_t ObjectKindComboBox = 1030;
 constexpr int16_t ObjectKindComboEntry = 1034;
 // The entry kinds of the constructor: 0 shows the chosen line, 99 the same
-// in pop-up mode (meant to drop into the program's drop-down window, which
-// does not exist yet: such a combo drops in place), any other a typed entry.
+// in pop-up mode (the list drops into the program's drop-down area, a
+// window of its own inside the main window, and the combo keeps its size),
+// any other a typed entry.
 constexpr int16_t ComboEntryShowsChoice = 0;
 constexpr int16_t ComboEntryPopUp = 99;
 // Field idents of the parts.
@@ -152,6 +158,10 @@ public:
 private:
     // The part under a point (window coordinates); a hidden list is none.
     VisualObject* PartAt(Point point) const;
+    // The window's record of the list dropped open in it (the one list
+    // dropped at a time), set on dropping in place, cleared when it names
+    // this combo's list.
+    void RecordDroppedList(bool dropped);
     // The part that takes the focus back after the list: the entry (1034)
     // or the drop button (1030).
     VisualObject* HomePart() const;
@@ -162,6 +172,15 @@ private:
     void SetEntryShowsOpen(bool on);
     void DropInPlace();
     void CloseInPlace();
+    void DropIntoArea();
+    void CloseArea();
+    // The focus and the events leave the closing list.
+    void TakeFocusFromList();
+    // The combo's piece that shows, in main-window coordinates.
+    Rect ShownRectInMainWindow();
+    // Whether the part is one of the combo's three (the list also while it
+    // is in the drop-down area).
+    bool IsOwnPart(const VisualObject* part) const;
     void SetPartShown(VisualObject* part, bool shown);
 
     uint8_t m_dropped = 0;

@@ -44,6 +44,13 @@ void ComboListPart::ShowDropDown(bool show, Rect rect) {
         m_combo->Invalidate(true, true);
 }
 
+void ComboListPart::TakeBackFromDropDown() {
+    if (!m_droppedDown)
+        return;
+    TheDropDownArea().Hide(this);
+    m_droppedDown = false;
+}
+
 ComboEntryFieldPart::ComboEntryFieldPart(int16_t identifier, ComboControl* combo, Rect rect)
     : EntryField(identifier, combo, rect) {
     SetAutoScroll(true);

@@ -29,6 +29,12 @@ public:
     // given back to the combo.
     void ShowDropDown(bool show, Rect rect);
     bool IsDroppedDown() const { return m_droppedDown; }
+    // The part taken back from the drop-down area without drawing (the
+    // combo is going).
+    void TakeBackFromDropDown();
+
+    // Always its combo's list, also while it is in the drop-down area.
+    bool IsComboList() const override { return true; }
 
 protected:
     bool IsComboListPart() const override { return true; }

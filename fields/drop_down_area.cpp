@@ -20,6 +20,26 @@ bool IsLinkedChild(const VisualObject* parent, const VisualObject* child) {
 
 } // namespace
 
+// The area window's content: it holds the shown part without owning it and
+// passes what the part sends on to the part's combo.
+class DropDownContent : public ContainerObject {
+public:
+    explicit DropDownContent(DropDownArea& area) : ContainerObject(ObjectKindDropDownArea), m_area(area) {}
+    ~DropDownContent() override { m_area.ContentGone(); }
+
+    void HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) override {
+        VisualObject* combo = m_area.Combo();
+        if (source != nullptr && source == m_area.ShownPart() && VisualObject::IsVisualObject(combo)) {
+            combo->HandleNavigation(source, action, result);
+            return;
+        }
+        ContainerObject::HandleNavigation(source, action, result);
+    }
+
+private:
+    DropDownArea& m_area;
+};
+
 DropDownArea::~DropDownArea() {
     if (m_part != nullptr)
         Hide(m_part);
@@ -28,6 +48,7 @@ DropDownArea::~DropDownArea() {
 void DropDownArea::Show(VisualObject* part, VisualObject* combo, Rect rect) {
     if (m_part != nullptr)
         Hide(m_part);
+    DestroyWindow();
     m_part = part;
     m_combo = combo;
     m_oldParent = part->m_parent;
@@ -37,44 +58,71 @@ void DropDownArea::Show(VisualObject* part, VisualObject* combo, Rect rect) {
     if (m_wasLinked)
         m_oldParent->UnlinkChild(part);
 
-    m_content = new ContainerObject(ObjectKindDropDownArea);
-    m_window = new NativeWindow(m_content, rect, FrameNoBorder, false);
+    m_content = new DropDownContent(*this);
+    // Like a toolbar's window: in no window layer, shown without being activated.
+    m_window = new NativeWindow(m_content, rect, FrameToolbar, false);
     Rect client{0, 0, static_cast<int16_t>(rect.right - rect.left),
                 static_cast<int16_t>(rect.bottom - rect.top)};
-    part->SetRect(Rect{static_cast<int16_t>(client.left + 1), static_cast<int16_t>(client.top + 1),
-                       static_cast<int16_t>(client.right - 1), static_cast<int16_t>(client.bottom - 1)});
+    // The part joins the area's window and is realised there (its scroll
+    // bars made in that window) before it is sized.
+    part->SetParent(m_content);
     m_content->LinkChild(part, nullptr);
     m_content->Realise();
+    part->SetRect(Rect{static_cast<int16_t>(client.left + 1), static_cast<int16_t>(client.top + 1),
+                       static_cast<int16_t>(client.right - 1), static_cast<int16_t>(client.bottom - 1)});
     m_window->Show(true);
 }
 
 void DropDownArea::Hide(VisualObject* part) {
-    if (part == nullptr || part != m_part)
+    if (part == nullptr)
         return;
-    if (m_window != nullptr)
+    if (part != m_part) {
+        // A window torn down under its part is freed now.
+        if (m_part == nullptr)
+            DestroyWindow();
+        return;
+    }
+    if (m_window != nullptr && NativeWindow::Exists(m_window))
         m_window->Show(false);
-    if (VisualObject::IsVisualObject(m_content))
+    GiveBack();
+    DestroyWindow();
+}
+
+void DropDownArea::GiveBack() {
+    VisualObject* part = m_part;
+    if (part == nullptr)
+        return;
+    if (m_content != nullptr && part->m_parent == m_content)
         m_content->UnlinkChild(part);
     part->SetParent(m_oldParent);
-    part->SetRect(m_oldRect);
     if (m_wasLinked && VisualObject::IsVisualObject(m_oldParent))
         static_cast<ContainerObject*>(m_oldParent)->LinkChild(part, m_oldNext);
+    // Its scroll bars are made again in the parent's window, before the area's
+    // window takes the old ones with it.
+    if (m_oldParent != nullptr && m_oldParent->m_realised)
+        part->Realise();
+    part->SetRect(m_oldRect);
     m_part = nullptr;
     m_combo = nullptr;
     m_oldParent = nullptr;
     m_oldNext = nullptr;
     m_wasLinked = false;
-    DestroyWindow();
+}
+
+void DropDownArea::ContentGone() {
+    GiveBack();
+    // The window is being torn down; the wrapper is freed with the next
+    // drop, or by whoever tore it down (then it no longer exists).
+    m_content = nullptr;
 }
 
 void DropDownArea::DestroyWindow() {
-    if (m_window == nullptr)
-        return;
-    if (NativeWindow::Exists(m_window)) {
-        m_window->Destroy();
-        delete m_window;
-    }
+    NativeWindow* window = m_window;
     m_window = nullptr;
+    if (window != nullptr && NativeWindow::Exists(window)) {
+        window->Destroy();
+        delete window;
+    }
     m_content = nullptr;
 }
 

@@ -158,8 +158,9 @@ public:
 
     // --- Keys ---
     void HandleKey(const KeyCode& key, ActionResult& result);
-    // Whether the list is the list of a combo control.
-    bool IsComboList() const;
+    // Whether the list is the list of a combo control (its parent's kind
+    // tells, unless the list knows its combo itself).
+    virtual bool IsComboList() const;
 
     void SetTipSource(int16_t helpNumber) { m_helpNumber = helpNumber; }
 

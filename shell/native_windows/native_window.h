@@ -161,6 +161,7 @@ public:
     uint16_t m_kindWord = 0;
     VisualObject* m_content = nullptr;      // owned
     VisualObject* m_currentField = nullptr; // not owned
+    VisualObject* m_droppedList = nullptr;  // not owned: the combo list dropped open in the window
     VisualObject* m_ownerObject = nullptr;  // the window object the window belongs to
     int32_t m_windowKind = 0;
     uint8_t m_closed = 0;

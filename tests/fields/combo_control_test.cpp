@@ -2,7 +2,10 @@
 // entry parts: keys drop, move and close the list and copy the chosen
 // line's text into the entry part; the list grows down, or up when only
 // that fits; immediate selection reports each move at once; a press on the
-// drop button toggles the list and a press in it chooses a line.
+// drop button toggles the list and a press in it chooses a line. In pop-up
+// mode the list drops into the drop-down area, a window of its own, and its
+// keys, presses and choice reach the combo all the same; the list is given
+// back on closing and never outlives its combo.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,12 +17,14 @@
 #include "fields/combo_control.h"
 #include "fields/combo_edit_part.h"
 #include "fields/combo_parts.h"
+#include "fields/drop_down_area.h"
 #include "fields/template_fields.h"
 #include "platform/display/display.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/system_metrics.h"
 #include "platform/gui/painting.h"
 #include "platform/gui/virtual_keys.h"
+#include "platform/gui/window_placement.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "tests/shell/native_window_fixture.h"
@@ -426,6 +431,34 @@ TEST_F(ComboControlTest, TypedKeysDropTheListAndChooseALine) {
     }
 }
 
+// The window records the list dropped open in it and forgets it when the
+// list closes or its combo goes; a list in the drop-down area is not the
+// window's.
+TEST_F(ComboControlTest, TheWindowRecordsTheListDroppedInIt) {
+    for (const Look& look : Looks) {
+        SCOPED_TRACE(LookName(look));
+        Make(look);
+        EXPECT_EQ(window->m_droppedList, nullptr);
+        Key(Special(KeyDown));
+        ASSERT_TRUE(combo->IsDropped());
+        EXPECT_EQ(window->m_droppedList, combo->ListPart());
+        Relabelled(EventCancelButton);
+        EXPECT_EQ(window->m_droppedList, nullptr);
+        Key(Special(KeyDown));
+        ASSERT_EQ(window->m_droppedList, combo->ListPart());
+        content->UnlinkChild(combo);
+        delete combo;
+        combo = nullptr;
+        EXPECT_EQ(window->m_droppedList, nullptr);
+        CloseAllWindows();
+    }
+    Make(Look{true, ComboEntryPopUp});
+    Key(Special(KeyDown));
+    ASSERT_TRUE(combo->IsDropped());
+    EXPECT_EQ(window->m_droppedList, nullptr);
+    Relabelled(EventCancelButton);
+}
+
 TEST_F(ComboControlTest, LosingTheFocusClosesTheList) {
     Make(Look{true, 0});
     Key(Special(KeyDown));
@@ -493,6 +526,194 @@ TEST_F(ComboControlTest, ADroppedListDrawsNothingBelowItsFrame) {
         EXPECT_EQ(combo->ListPart()->TopLine(), 7 - ComboDroppedLines + 1);
         CloseAllWindows();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A combo in pop-up mode drops its list into the drop-down area, a window
+// of its own inside the main window, and keeps its own size; the list's
+// keys, presses and choice reach the combo as they do in place, and
+// closing gives the list back to the combo.
+class ComboControlPopUpTest : public ComboControlTest {
+protected:
+    static constexpr int16_t PopUp = ComboEntryPopUp;
+    bool ListIsTheCombos() {
+        ComboListPart* list = combo->ListPart();
+        bool linked = false;
+        for (VisualObject* child = combo->NextChild(nullptr); child != nullptr;
+             child = combo->NextChild(child))
+            linked = linked || child == list;
+        return linked && list->m_parent == combo && !list->IsDroppedDown() && !list->IsVisible() &&
+               TheDropDownArea().ShownPart() == nullptr && TheDropDownArea().Window() == nullptr;
+    }
+    // The combo's rectangle in the main window's client coordinates.
+    Rect ComboInMain() {
+        platform::POINT corners[2] = {{combo->m_rect.left, combo->m_rect.top},
+                                      {combo->m_rect.right, combo->m_rect.bottom}};
+        platform::MapWindowPoints(window->m_window, main, corners, 2);
+        return Rect::Make(corners[0].x, corners[0].y, corners[1].x, corners[1].y);
+    }
+    Rect AreaInMain() {
+        platform::RECT bounds{};
+        platform::GetWindowRect(TheDropDownArea().Window()->m_window, &bounds);
+        platform::POINT corners[2] = {{bounds.left, bounds.top}, {bounds.right, bounds.bottom}};
+        platform::MapWindowPoints(nullptr, main, corners, 2);
+        return Rect::Make(corners[0].x, corners[0].y, corners[1].x, corners[1].y);
+    }
+    void Click(platform::HWND in, Point point) {
+        platform::POINT at{point.x, point.y};
+        platform::ClientToScreen(in, &at);
+        platform::InjectMouseMove(at.x, at.y);
+        platform::InjectMouseButton(platform::MouseLeft, true, at.x, at.y);
+        platform::InjectMouseButton(platform::MouseLeft, false, at.x, at.y);
+        Pump();
+        while (!m_mainQueue.IsEmpty())
+            m_mainQueue.RunReady();
+    }
+};
+
+TEST_F(ComboControlPopUpTest, KeysDropTheListIntoTheAreaAndChooseALine) {
+    for (bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3-D" : "classic");
+        Make(Look{threeD, PopUp});
+        EXPECT_TRUE(combo->IsPopUpMode());
+        EXPECT_EQ(combo->m_kindCode, ObjectKindComboBox);
+        Rect closedRect = combo->m_rect;
+        Key(Special(KeyDown));
+        ASSERT_TRUE(combo->IsDropped());
+        ComboListPart* list = combo->ListPart();
+        ASSERT_EQ(TheDropDownArea().ShownPart(), list);
+        ASSERT_NE(TheDropDownArea().Window(), nullptr);
+        EXPECT_TRUE(TheDropDownArea().Window()->IsVisible());
+        EXPECT_TRUE(list->IsDroppedDown());
+        EXPECT_NE(list->m_parent, combo);
+        EXPECT_EQ(list->m_nativeWindow, TheDropDownArea().Window());
+        // The combo keeps its size; the area lies below it, as wide, five
+        // lines high.
+        EXPECT_FALSE(combo->m_rect.Differs(closedRect));
+        Rect inMain = ComboInMain();
+        Rect area = AreaInMain();
+        EXPECT_EQ(area.top, inMain.bottom);
+        EXPECT_EQ(area.left, inMain.left);
+        EXPECT_EQ(area.right, inMain.right);
+        EXPECT_EQ(area.Height(), ComboDroppedLines * list->LineHeight() + 4);
+        EXPECT_EQ(combo->EventPart(), list);
+        // Moves show the line's text; Return takes it and gives the list
+        // back.
+        Key(Special(KeyDown));
+        Key(Special(KeyDown));
+        EXPECT_EQ(list->CurrentLine(), 2);
+        EXPECT_EQ(EntryText(), "Bananas");
+        EXPECT_TRUE(reported.empty());
+        Key(Special(KeyReturn));
+        EXPECT_FALSE(combo->IsDropped());
+        EXPECT_EQ(reported, std::vector<int32_t>{FieldEventClick});
+        EXPECT_EQ(EntryText(), "Bananas");
+        EXPECT_TRUE(ListIsTheCombos());
+        EXPECT_NE(combo->FocusedPart(), list);
+        EXPECT_FALSE(TrackingInProgress());
+        // Escape closes without a choice, Tab takes the line.
+        reported.clear();
+        Key(Special(KeyDown));
+        Key(Special(KeyDown));
+        Relabelled(EventCancelButton);
+        EXPECT_TRUE(ListIsTheCombos());
+        EXPECT_TRUE(reported.empty());
+        Key(Special(KeyDown));
+        Key(Special(KeyDown));
+        Relabelled(EventNextField);
+        EXPECT_TRUE(ListIsTheCombos());
+        EXPECT_EQ(reported, std::vector<int32_t>{FieldEventClick});
+        EXPECT_EQ(EntryText(), "Dates");
+        CloseAllWindows();
+    }
+}
+
+// Clicks on the display: one on the drop button drops the list into the
+// area, one on a row of the area's window chooses that line.
+TEST_F(ComboControlPopUpTest, ClicksOnTheButtonAndOnALineOfTheArea) {
+    for (bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3-D" : "classic");
+        Make(Look{threeD, PopUp});
+        Click(window->m_window, Centre(combo->DropButton()->m_rect));
+        ASSERT_TRUE(combo->IsDropped());
+        ASSERT_EQ(TheDropDownArea().ShownPart(), combo->ListPart());
+        int16_t lineHeight = combo->ListPart()->LineHeight();
+        // The fourth row of the list, in the area's window.
+        Click(TheDropDownArea().Window()->m_window,
+              Point{30, static_cast<int16_t>(2 + 3 * lineHeight + lineHeight / 2)});
+        EXPECT_FALSE(combo->IsDropped());
+        EXPECT_EQ(combo->ListPart()->CurrentLine(), 4);
+        EXPECT_EQ(EntryText(), "Dates");
+        EXPECT_TRUE(ListIsTheCombos());
+        // The main window's area is left as it was.
+        CloseAllWindows();
+    }
+}
+
+// Near the bottom of the main window the list drops above the combo.
+TEST_F(ComboControlPopUpTest, TheAreaGoesAboveWhenBelowPassesTheMainWindow) {
+    Make(Look{true, PopUp}, Rect::Make(20, 240, 180, 260));
+    platform::RECT client{};
+    platform::GetClientRect(main, &client);
+    // The combo's window reaches near the bottom of the main window.
+    window->MoveTo(
+        Rect::Make(20, static_cast<int16_t>(client.bottom - 280), 420, static_cast<int16_t>(client.bottom)),
+        false);
+    Pump();
+    Key(Special(KeyDown));
+    ASSERT_TRUE(combo->IsDropped());
+    Rect inMain = ComboInMain();
+    Rect area = AreaInMain();
+    EXPECT_EQ(area.bottom, inMain.top);
+    EXPECT_TRUE(combo->DroppedUpwards());
+    Relabelled(EventCancelButton);
+    EXPECT_TRUE(ListIsTheCombos());
+}
+
+// A dropped combo that goes leaves nothing behind: its list goes with it
+// and the area holds nothing; a window closing under a shown list does not
+// delete the list it only borrows.
+TEST_F(ComboControlPopUpTest, DestroyingADroppedComboLeavesNothingBehind) {
+    Make(Look{false, PopUp});
+    Key(Special(KeyDown));
+    ASSERT_TRUE(combo->IsDropped());
+    content->UnlinkChild(combo);
+    delete combo;
+    combo = nullptr;
+    EXPECT_EQ(TheDropDownArea().ShownPart(), nullptr);
+    EXPECT_EQ(TheDropDownArea().Window(), nullptr);
+    CloseAllWindows();
+
+    // The combo's window closing while its list is dropped.
+    Make(Look{true, PopUp});
+    Key(Special(KeyDown));
+    ASSERT_TRUE(combo->IsDropped());
+    CloseAllWindows();
+    combo = nullptr;
+    EXPECT_EQ(TheDropDownArea().ShownPart(), nullptr);
+    EXPECT_EQ(TheDropDownArea().Window(), nullptr);
+
+    // The area's window torn down under the shown list: the list is given
+    // back to the combo, which closes and drops again as before.
+    Make(Look{true, PopUp});
+    Key(Special(KeyDown));
+    ASSERT_TRUE(combo->IsDropped());
+    TheDropDownArea().Window()->Destroy();
+    EXPECT_EQ(combo->ListPart()->m_parent, combo);
+    EXPECT_EQ(TheDropDownArea().ShownPart(), nullptr);
+    Relabelled(EventCancelButton);
+    EXPECT_FALSE(combo->IsDropped());
+    EXPECT_TRUE(ListIsTheCombos());
+    Key(Special(KeyDown));
+    EXPECT_EQ(TheDropDownArea().ShownPart(), combo->ListPart());
+    Key(Special(KeyDown));
+    EXPECT_EQ(EntryText(), "Apples");
+    Relabelled(EventCancelButton);
+    EXPECT_TRUE(ListIsTheCombos());
+    CloseAllWindows();
 }
 
 } // namespace

@@ -2,13 +2,15 @@
 // shows the text of the list's current line through the line calculation,
 // a choice in the list sets the variable's current line, lines given by
 // text stop the list from following the variable, the drop-down line count
-// and the window's mode rules; the entry combo box shows its own variable
+// and the window's mode rules; a pop-up combo's choice from the drop-down
+// area sets the variable too; the entry combo box shows its own variable
 // and refuses an input mask on a numeric one.
 #include <gtest/gtest.h>
 
 #include "core/host/action_result.h"
 #include "fields/combo_fields.h"
 #include "fields/combo_parts.h"
+#include "fields/drop_down_area.h"
 #include "fields/entry_field.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/window_events.h"
@@ -84,6 +86,41 @@ TEST_F(ComboFieldsTest, AChoiceInTheListSetsTheVariablesCurrentLine) {
     combo->SetDropped(false);
     EXPECT_EQ(List().CurrentLine(), 4321);
     EXPECT_EQ(EntryText(combo), LineName(4321) + "!");
+}
+
+// A combo in pop-up mode drops its list into the drop-down area: the
+// list's choice, raised in the area's window, reaches the combo, sets the
+// variable's current line and gives the list back to the combo.
+TEST_F(ComboFieldsTest, AChoiceInAPopUpComboSetsTheVariablesCurrentLine) {
+    auto* popUp = new ComboBoxField(1003, window, Rect::Make(10, 110, 170, 130), ComboEntryPopUp);
+    popUp->Binding().SetDataName(Variable("L"));
+    popUp->SetClassAddress(LibraryScope());
+    popUp->SetLineCalculationText(String255("con(T;'!')"));
+    window->Realise();
+    popUp->OnDataChanged(true);
+    for (int32_t line : {4321, 9999}) {
+        SCOPED_TRACE(line);
+        popUp->SetDropped(true);
+        ComboListPart* list = popUp->ListPart();
+        ASSERT_EQ(TheDropDownArea().ShownPart(), list);
+        ASSERT_NE(list->m_parent, popUp);
+        EXPECT_EQ(list->LineCount(), RecordCount);
+        list->ScrollToLine(line, false, true);
+        std::unique_ptr<EventObject> choice = NewFieldEvent22WithValue(list, FieldEventDoubleClick, 0);
+        ActionResult result;
+        list->HandleEvent(*choice, result);
+        // The combo answers the list's choice with its own click.
+        auto* reported = dynamic_cast<EventObject*>(result.Action());
+        ASSERT_NE(reported, nullptr);
+        EXPECT_EQ(reported->Target(), popUp);
+        EXPECT_EQ(reported->SubType(), FieldEventClick);
+        EXPECT_FALSE(popUp->IsDropped());
+        EXPECT_EQ(List().CurrentLine(), line);
+        EXPECT_EQ(EntryText(popUp), LineName(line) + "!");
+        EXPECT_EQ(list->m_parent, popUp);
+        EXPECT_EQ(TheDropDownArea().ShownPart(), nullptr);
+        EXPECT_EQ(TheDropDownArea().Window(), nullptr);
+    }
 }
 
 TEST_F(ComboFieldsTest, LinesGivenByTextStayUntilTheListIsTakenFromTheVariableAgain) {
