@@ -1,0 +1,313 @@
+// Windows of a window class made in a real library file, opened on the
+// headless display: the fields the factory builds into them, the native
+// window sized as the class asks, the scroll range, the methods their
+// events post and the order those run in, the interaction mode, and what
+// closing leaves behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/host/action_queue.h"
+#include "core/host/action_result.h"
+#include "core/rows/list_object.h"
+#include "method/command_table.h"
+#include "method/method_code.h"
+#include "method/run/execution_context.h"
+#include "method/run/method_queue.h"
+#include "method/run/run_state.h"
+#include "method/store/class_method_table.h"
+#include "method/stored_method_line.h"
+#include "platform/gui/window_placement.h"
+#include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/native_window.h"
+#include "tests/library/library_fixture.h"
+#include "tests/support/field_records_fixture.h"
+#include "tests/support/window_class_builder.h"
+#include "windows/class_properties.h"
+#include "windows/front_window.h"
+#include "windows/navigation.h"
+#include "windows/window_instance.h"
+
+namespace {
+
+using test_support::WindowClassBuilder;
+
+constexpr uint16_t TracedCommand = 400;
+
+// "method/field number of the event" of every traced line, in order.
+std::vector<std::string>& Trace() {
+    static std::vector<std::string> trace;
+    return trace;
+}
+
+int16_t Note(CommandLine&, const ItemAddress& address) {
+    ExecutionContext* context = ExecutionContext::FromAddress(address);
+    Trace().push_back((context != nullptr ? std::to_string(context->MethodNumber()) : "?") + "/" +
+                      std::to_string(RunState().eventInfo.m_fieldNumber));
+    return 0;
+}
+
+// An event of a field as the window is handed it.
+class FieldEvent : public PendingAction {
+public:
+    FieldEvent(int32_t kind, int32_t code) : PendingAction(PendingActionEvent), m_kind(kind), m_code(code) {}
+    void Run() override {}
+    bool GetEventInfo(VisualObject*, int32_t& kind, int32_t& code, int32_t& field, int32_t& value) override {
+        kind = m_kind;
+        code = m_code;
+        field = value = 0;
+        return true;
+    }
+
+private:
+    int32_t m_kind;
+    int32_t m_code;
+};
+
+class WindowInstanceTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_display.Open();
+        m_library = CreateLibrary();
+        SetQueueEntry(QueueEntryMethods, &m_queue);
+        Trace().clear();
+        ForgetRepeatedEventSerials();
+    }
+    void TearDown() override {
+        CloseWindow();
+        m_queue.DeleteAll();
+        SetQueueEntry(QueueEntryMethods, nullptr);
+        m_display.Close();
+        LibraryTest::TearDown();
+    }
+    // A class with an entry field (1) and a push button (2), the window's
+    // rectangle as given; methods 0, 1 and 2 each trace one line.
+    int32_t MakeClass(const char* name, uint32_t leftTop, uint32_t rightBottom, bool methods = true) {
+        int32_t item = Create(m_library, name, ClassTypeWindow);
+        {
+            WindowClassBuilder builder(m_library, item);
+            builder.Add(0, 10, 10, 140, 20);
+            builder.Column(ObjectColumnSubKind, 1);
+            builder.Add(3, 10, 40, 100, 24);
+            builder.TypedText(14, "Push");
+            builder.Iterator().Save(true);
+        }
+        if (methods)
+            for (int16_t n = 0; n <= 2; ++n)
+                StoreMethod(item, n);
+        ClassObjectIterator it(m_library, item, false);
+        ClassDefinition::SetWindowRect(it, leftTop, rightBottom);
+        it.Save(true);
+        ClassObjectIterator check(m_library, item, false);
+        Rect stored{};
+        ClassDefinition::GetWindowRect(check, stored);
+        EXPECT_EQ(stored.PackedFirst(), leftTop);
+        return item;
+    }
+    void StoreMethod(int32_t item, int16_t number) {
+        MethodCode code;
+        EditableCommandLine line(TracedCommand);
+        code.ReplaceLine(1, line);
+        code.SetMethodNumber(static_cast<uint16_t>(number));
+        int16_t error = 0;
+        ClassMethodTable table(m_library, item, error);
+        ASSERT_EQ(error, 0);
+        ASSERT_EQ(table.StoreMethod(code), 0);
+        table.Save(true);
+    }
+    WindowInstance* Open(int32_t item, bool quiet = false) {
+        window = new WindowInstance(m_library, item, quiet, nullptr);
+        m_display.Pump();
+        return window;
+    }
+    void CloseWindow() {
+        if (window != nullptr && window->m_nativeWindow != nullptr) {
+            NativeWindow* native = window->m_nativeWindow;
+            native->Destroy();
+            delete native;
+        }
+        window = nullptr;
+    }
+    std::vector<std::string> QueueContents() const {
+        std::vector<std::string> items;
+        for (PendingAction* item = m_queue.Front(); item != nullptr; item = item->Next()) {
+            std::string text = std::to_string(item->Kind());
+            if (item->Kind() == PendingActionExecutionContext)
+                text += ":" + std::to_string(static_cast<ExecutionContext*>(item)->MethodNumber());
+            else if (item->Kind() == PendingActionCommand)
+                text += ":" + std::to_string(static_cast<CommandAction*>(item)->Command());
+            else if (item->Kind() == PendingActionWait)
+                text += ":" + std::to_string(static_cast<WaitAction*>(item)->SubKind());
+            items.push_back(text);
+        }
+        return items;
+    }
+    void RunQueue() {
+        while (m_queue.Front() != nullptr && m_queue.RunReady()) {
+        }
+    }
+    VisualObject* Field(int n) const {
+        VisualObject* child = window->FirstChild();
+        for (int i = 1; i < n && child != nullptr; ++i)
+            child = window->NextChild(child);
+        return child;
+    }
+    platform::RECT Client() const {
+        platform::RECT client{};
+        platform::GetClientRect(window->m_nativeWindow->m_window, &client);
+        return client;
+    }
+
+    field_records::HeadlessDisplay m_display;
+    LibraryFile* m_library = nullptr;
+    MethodQueue m_queue;
+    CommandTableOverride m_note{TracedCommand, Note};
+    WindowInstance* window = nullptr;
+};
+
+uint32_t Pack(int16_t low, int16_t high) {
+    return static_cast<uint16_t>(low) | (static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
+}
+
+TEST_F(WindowInstanceTest, OpeningBuildsTheFieldsSizesTheClientAndPostsMethod0) {
+    int32_t item = MakeClass("Entry", Pack(30, 40), Pack(330, 240));
+    Open(item);
+    ASSERT_NE(window->m_nativeWindow, nullptr);
+    EXPECT_EQ(window->ChildCount(), 2);
+    EXPECT_EQ(Field(1)->m_kindCode, ObjectKindTextEdit);
+    EXPECT_EQ(window->OrderNumberOfField(*Field(1)), 1);
+    EXPECT_EQ(window->OrderNumberOfField(*Field(2)), 2);
+    platform::RECT client = Client();
+    EXPECT_EQ(client.right - client.left, 300);
+    EXPECT_EQ(client.bottom - client.top, 200);
+    EXPECT_EQ(FrontWindowObject(), window);
+    EXPECT_EQ(FindOpenWindowOfClass(m_library, item), window);
+    EXPECT_EQ(FindWindowInstanceBySerial(window->Serial()), window);
+    // Method 0 waits in the queue; it runs from the main loop later.
+    EXPECT_EQ(QueueContents(), std::vector<std::string>{"9:0"});
+    EXPECT_TRUE(Trace().empty());
+    RunQueue();
+    EXPECT_EQ(Trace(), std::vector<std::string>{"0/0"});
+}
+
+TEST_F(WindowInstanceTest, AQuietWindowAndAClassWithoutMethodsPostNothing) {
+    Open(MakeClass("Quiet", Pack(0, 0), Pack(200, 100)), true);
+    EXPECT_TRUE(QueueContents().empty());
+    CloseWindow();
+    Open(MakeClass("Bare", Pack(0, 0), Pack(200, 100), false));
+    EXPECT_TRUE(QueueContents().empty());
+}
+
+TEST_F(WindowInstanceTest, AnEmptyClassRectangleOpensAtTheDefaultSize) {
+    Open(MakeClass("Empty", 0, 0));
+    platform::RECT client = Client();
+    EXPECT_EQ(client.right - client.left, EmptyClassWindowWidth);
+    EXPECT_EQ(client.bottom - client.top, EmptyClassWindowHeight);
+}
+
+TEST_F(WindowInstanceTest, TheScrollRangeIsRoundedPastTheFurthestObject) {
+    struct Case {
+        int32_t edge, rounded;
+    } cases[] = {{100, 128}, {112, 144}, {0, 32}, {15, 32}, {16, 48}, {-5, 32}, {-20, 16}};
+    for (const Case& c : cases)
+        EXPECT_EQ(WindowInstance::RoundScrollEdge(c.edge), c.rounded) << c.edge;
+    Open(MakeClass("Range", Pack(0, 0), Pack(200, 100)));
+    int32_t minimum = 1, maximum = 0;
+    window->GetScrollRange(false, minimum, maximum);
+    EXPECT_EQ(minimum, 0);
+    EXPECT_EQ(maximum, WindowInstance::RoundScrollEdge(Field(1)->m_rect.right));
+}
+
+TEST_F(WindowInstanceTest, AFieldEventPostsTheRecordTheFieldMethodAndTheReselection) {
+    Open(MakeClass("Events", Pack(0, 0), Pack(300, 200)), true);
+    window->ApplyMode(WindowModeEnterData, true, false);
+    FieldEvent leave(3, 4);
+    ActionResult result;
+    window->HandleNavigation(Field(1), leave, result);
+    // Pushed at the head: the record runs first, the re-selection last.
+    EXPECT_EQ(QueueContents(), (std::vector<std::string>{"17", "9:1", "1:701"}));
+    EXPECT_TRUE(result.IsSet());
+    RunQueue();
+    EXPECT_EQ(Trace(), std::vector<std::string>{"1/1"});
+}
+
+TEST_F(WindowInstanceTest, ACodeThatRunsAtOnceRunsTheEventsMethodsBeforeTheDeliveryReturns) {
+    Open(MakeClass("AtOnce", Pack(0, 0), Pack(300, 200)), true);
+    for (int32_t code : {19, 20, 21, 31}) {
+        Trace().clear();
+        FieldEvent event(3, code);
+        ActionResult result;
+        window->HandleNavigation(Field(1), event, result);
+        EXPECT_EQ(Trace(), std::vector<std::string>{"1/1"}) << code;
+        m_queue.DeleteAll();
+    }
+}
+
+TEST_F(WindowInstanceTest, APushButtonClickRunsTheRecordThenTheButtonsMethod) {
+    Open(MakeClass("Click", Pack(0, 0), Pack(300, 200)), true);
+    window->ApplyMode(WindowModeEnterData, true, false);
+    VisualObject* button = Field(2);
+    Point inside{static_cast<int16_t>(button->m_rect.left + 5), static_cast<int16_t>(button->m_rect.top + 5)};
+    ActionResult pressed, released;
+    button->TrackMouse(TrackPressed, inside, 0, 0, 0, false, pressed);
+    button->TrackMouse(TrackReleasedInside, inside, 0, 0, 0, false, released);
+    // The button's own handling, then the way up to its window that the
+    // program's delivery takes.
+    for (ActionResult* step : {&pressed, &released})
+        if (std::unique_ptr<PendingAction> event = step->Take()) {
+            ActionResult next;
+            button->HandleEvent(*event, next);
+            if (!next.IsSet())
+                HandleObjectEvent(*button, *event, next);
+        }
+    ASSERT_FALSE(QueueContents().empty());
+    EXPECT_EQ(QueueContents().front(), "17");
+    RunQueue();
+    ASSERT_FALSE(Trace().empty());
+    EXPECT_EQ(Trace().front(), "2/2");
+}
+
+TEST_F(WindowInstanceTest, TheSameFieldTakingTheFocusTwicePostsOnce) {
+    Open(MakeClass("Focus", Pack(0, 0), Pack(300, 200)), true);
+    window->ApplyMode(WindowModeEnterData, true, false);
+    FieldEvent focus(1, 2);
+    ActionResult first, second;
+    window->HandleNavigation(Field(1), focus, first);
+    size_t posted = QueueContents().size();
+    EXPECT_GT(posted, 0u);
+    window->HandleNavigation(Field(1), focus, second);
+    EXPECT_EQ(QueueContents().size(), posted);
+}
+
+TEST_F(WindowInstanceTest, TheModeEnablesTheEntryFieldWhileEnteringData) {
+    Open(MakeClass("Modes", Pack(0, 0), Pack(300, 200)), true);
+    window->ApplyMode(WindowModeNone, true, true);
+    EXPECT_EQ(window->FieldWindowMode(), WindowModeNone);
+    EXPECT_TRUE(Field(1)->IsDisabled());
+    window->ApplyMode(WindowModeEnterData, true, false);
+    EXPECT_EQ(window->FieldWindowMode(), WindowModeEnterData);
+    EXPECT_FALSE(Field(1)->IsDisabled());
+    window->ApplyMode(WindowModeComputed, true, false);
+    EXPECT_EQ(window->FieldWindowMode(), WindowModeNone);
+}
+
+TEST_F(WindowInstanceTest, RunTimeChangesGoToTheWorkingCopyAndClosingLeavesTheClass) {
+    int32_t item = MakeClass("Copy", Pack(0, 0), Pack(300, 200), false);
+    Open(item, true);
+    window->WorkingCopy().SeekIndex(1);
+    window->WorkingCopy().SetColumn(ObjectColumnLeft, 77);
+    int16_t error = 0;
+    window->SetInstanceVariables(std::unique_ptr<ListObject>(ListObject::NewList(error, nullptr)));
+    EXPECT_EQ(error, 0);
+    CloseWindow();
+    EXPECT_EQ(FrontWindowObject(), nullptr);
+    ClassObjectIterator stored(m_library, item, false);
+    ASSERT_TRUE(stored.SeekIndex(1));
+    EXPECT_EQ(stored.GetColumn(ObjectColumnLeft), 10);
+}
+
+} // namespace
