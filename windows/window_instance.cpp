@@ -291,14 +291,20 @@ int16_t WindowInstance::OrderNumberOfField(const VisualObject& field) const {
 }
 
 bool WindowInstance::MethodHasLines(int16_t method) const {
-    if (method < 0 || method >= m_workingCopy->GetMethodCount())
+    return ClassMethodHasLines(m_library, m_classItem, method);
+}
+
+bool ClassMethodHasLines(Library* library, int32_t classItem, int16_t method) {
+    // The stored class's methods are the ones that run, whatever the
+    // working copy holds.
+    int16_t error = 0;
+    ClassObjectIterator stored(library, classItem, false, &error);
+    if (error != 0 || method < 0 || method >= stored.GetMethodCount())
         return false;
-    int16_t selected = m_workingCopy->SelectedMethod();
-    m_workingCopy->SelectMethod(method);
+    stored.SelectMethod(method);
     const uint8_t* bytes = nullptr;
     int32_t length = 0;
-    m_workingCopy->GetMethodCodeBytes(bytes, length);
-    m_workingCopy->SelectMethod(selected);
+    stored.GetMethodCodeBytes(bytes, length);
     return bytes != nullptr && length > 1;
 }
 
@@ -487,20 +493,23 @@ void WindowInstance::TranslateDelivered(VisualObject* field, PendingAction& acti
         PushMethod(m_eventMethod.library, m_eventMethod.classItem, m_eventMethod.method);
     }
     if (postField && number > 0) {
+        Library* library = nullptr;
+        int32_t classItem = 0;
+        int16_t method = 0;
         VisualObject* parent = field->m_parent;
         m_eventFromInnerField = parent != this;
         if (m_eventFromInnerField && parent != nullptr) {
             if (parent->m_kindCode == RepeatingRowKindCode)
                 passOn = false;
             int16_t parentNumber = OrderNumberOfField(*parent);
-            if (parentNumber > 0 && MethodHasLines(parentNumber)) {
+            if (parentNumber > 0 && GetFieldClassReference(parentNumber, library, classItem, method, true)) {
                 PushReselectUnlessPosted(posted);
-                PushMethod(m_library, m_classItem, parentNumber);
+                PushMethod(library, classItem, method);
             }
         }
-        if (MethodHasLines(number)) {
+        if (GetFieldClassReference(number, library, classItem, method, true)) {
             PushReselectUnlessPosted(posted);
-            PushMethod(m_library, m_classItem, number);
+            PushMethod(library, classItem, method);
         }
     }
     if (!posted && duplicate)

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 #include "core/memory/counted_string.h"
@@ -116,8 +117,26 @@ public:
     // The field's order number in the window's class (its method number);
     // 0 when the field is not one of the class's.
     int16_t OrderNumberOfField(const VisualObject& field) const;
-    // Whether method n of the class exists and has lines.
+    // Whether method n of the stored class exists and has lines.
     bool MethodHasLines(int16_t method) const;
+
+    // --- Fields of the open window (windows/window_fields.cpp) ---
+    // The child field of a number: 1000 and above a field ident, below an
+    // order number in the working copy; null when absent.
+    VisualObject* FindFieldByNumber(int32_t number) const;
+    // The method of field n (0: the window): its own method address, else
+    // the window's class and n. With lineTest, true only when that method
+    // exists and has lines.
+    bool GetFieldClassReference(int16_t n, Library*& library, int32_t& classItem, int16_t& method,
+                                bool lineTest) const;
+    // Gives field n (0: the window) its own method address; the window's
+    // class with n itself frees it.
+    void SetFieldClassReference(int16_t n, Library* library, int32_t classItem, int16_t method);
+    // Takes field n out of the window and its working copy with the
+    // objects that belong to it; the fields after it keep the methods they
+    // ran (each is given the window's class with its old number). False
+    // when there is no object n.
+    bool RemoveField(int16_t n);
 
     // --- Run-time state ---
     void SetEventMethod(const WindowEventMethod& method) { m_eventMethod = method; }
@@ -167,6 +186,9 @@ private:
     int16_t m_highestIdent = 0;
     int32_t m_scrollRight = 0;
     int32_t m_scrollBottom = 0;
+    // The fields (and the window, by itself) that carry a method address of
+    // their own.
+    std::map<const VisualObject*, WindowEventMethod> m_fieldMethods;
     bool m_ownsMenu107 = false;
     bool m_eventFromInnerField = false;
     bool m_recordLoadedSeen = false;
@@ -182,5 +204,7 @@ int16_t OpenWindowInstance(Library* library, int32_t classItem);
 WindowInstance* FindOpenWindowOfClass(Library* library, int32_t classItem);
 // The window instance with the serial; null when none.
 WindowInstance* FindWindowInstanceBySerial(uint32_t serial);
+// Whether method n of the stored class exists and has lines.
+bool ClassMethodHasLines(Library* library, int32_t classItem, int16_t method);
 // Forgets the serials that suppress a repeated focus or activation event.
 void ForgetRepeatedEventSerials();

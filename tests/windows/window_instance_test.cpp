@@ -27,6 +27,7 @@
 #include "windows/class_properties.h"
 #include "windows/front_window.h"
 #include "windows/navigation.h"
+#include "windows/window_fields.h"
 #include "windows/window_instance.h"
 
 namespace {
@@ -308,6 +309,91 @@ TEST_F(WindowInstanceTest, RunTimeChangesGoToTheWorkingCopyAndClosingLeavesTheCl
     ClassObjectIterator stored(m_library, item, false);
     ASSERT_TRUE(stored.SeekIndex(1));
     EXPECT_EQ(stored.GetColumn(ObjectColumnLeft), 10);
+}
+
+} // namespace
+
+namespace {
+
+// Five entry fields, each with a method of its own number.
+class WindowFieldsTest : public WindowInstanceTest {
+protected:
+    int32_t MakeFiveFields() {
+        int32_t item = Create(m_library, "Five", ClassTypeWindow);
+        {
+            WindowClassBuilder builder(m_library, item);
+            for (int16_t n = 0; n < 5; ++n)
+                builder.Add(0, 10, static_cast<int16_t>(10 + 30 * n), 140, 20);
+            builder.Iterator().Save(true);
+        }
+        for (int16_t n = 1; n <= 5; ++n)
+            StoreMethod(item, n);
+        return item;
+    }
+    // The method each field of the window runs, in order.
+    std::vector<int16_t> Methods() const {
+        std::vector<int16_t> methods;
+        for (int16_t n = 1; n <= window->WorkingCopy().FieldCount(); ++n) {
+            Library* library = nullptr;
+            int32_t classItem = 0;
+            int16_t method = 0;
+            EXPECT_TRUE(window->GetFieldClassReference(n, library, classItem, method, true)) << n;
+            methods.push_back(method);
+        }
+        return methods;
+    }
+};
+
+TEST_F(WindowFieldsTest, AFieldIsFoundByItsIdentOrByItsOrderNumber) {
+    Open(MakeFiveFields(), true);
+    VisualObject* third = Field(3);
+    EXPECT_EQ(window->FindFieldByNumber(third->m_fieldId), third);
+    EXPECT_EQ(window->FindFieldByNumber(3), third);
+    EXPECT_EQ(window->FindFieldByNumber(6), nullptr);
+    EXPECT_EQ(window->FindFieldByNumber(0), nullptr);
+}
+
+TEST_F(WindowFieldsTest, RemovingAFieldLeavesTheFieldsAfterItRunningTheirMethods) {
+    Open(MakeFiveFields(), true);
+    VisualObject* fourth = Field(3);
+    ASSERT_TRUE(window->RemoveField(2));
+    EXPECT_EQ(window->ChildCount(), 4);
+    EXPECT_EQ(window->WorkingCopy().FieldCount(), 4);
+    EXPECT_EQ(window->FindFieldByNumber(2), fourth);
+    EXPECT_EQ(Methods(), (std::vector<int16_t>{1, 3, 4, 5}));
+    // An event of the field now numbered 2 runs method 3.
+    window->ApplyMode(WindowModeEnterData, true, false);
+    FieldEvent leave(3, 4);
+    ActionResult result;
+    window->HandleNavigation(fourth, leave, result);
+    RunQueue();
+    EXPECT_EQ(Trace(), std::vector<std::string>{"3/2"});
+    EXPECT_FALSE(window->RemoveField(5));
+}
+
+TEST_F(WindowFieldsTest, AFieldNumberTextIsDigitsAboveZero) {
+    struct Case {
+        const char* text;
+        bool valid;
+        int32_t number;
+    } cases[] = {
+        {"3", true, 3},   {"1003", true, 1003}, {"0", false, 0},           {"03", false, 0},
+        {"3a", false, 0}, {"", false, 0},       {"99999999999", false, 0}, {"2147483647", true, 2147483647}};
+    for (const Case& c : cases) {
+        int32_t number = -1;
+        EXPECT_EQ(ParseFieldNumberText(String255(c.text), number), c.valid) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(number, c.number) << c.text;
+        }
+    }
+    Open(MakeFiveFields(), true);
+    WindowInstance* found = nullptr;
+    VisualObject* field = nullptr;
+    EXPECT_TRUE(FindFieldByNameOrNumber(String255("4"), false, found, field, false));
+    EXPECT_EQ(found, window);
+    EXPECT_EQ(field, Field(4));
+    EXPECT_FALSE(FindFieldByNameOrNumber(String255("04"), false, found, field, false));
+    EXPECT_FALSE(FindFieldByNameOrNumber(String255("4x"), false, found, field, false));
 }
 
 } // namespace
