@@ -10,6 +10,7 @@
 
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
+#include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
 #include "method/command_table.h"
 #include "method/method_code.h"
@@ -25,6 +26,7 @@
 #include "tests/support/field_records_fixture.h"
 #include "tests/support/window_class_builder.h"
 #include "windows/class_properties.h"
+#include "windows/commands/window_commands.h"
 #include "windows/front_window.h"
 #include "windows/navigation.h"
 #include "windows/window_fields.h"
@@ -394,6 +396,106 @@ TEST_F(WindowFieldsTest, AFieldNumberTextIsDigitsAboveZero) {
     EXPECT_EQ(field, Field(4));
     EXPECT_FALSE(FindFieldByNameOrNumber(String255("04"), false, found, field, false));
     EXPECT_FALSE(FindFieldByNameOrNumber(String255("4x"), false, found, field, false));
+}
+
+} // namespace
+
+namespace {
+
+// Commands that change the stored states of a range of fields, run by a
+// method of the window's class.
+class WindowCommandsTest : public WindowInstanceTest {
+protected:
+    int32_t MakeFields(int16_t count) {
+        int32_t item = Create(m_library, "Many", ClassTypeWindow);
+        WindowClassBuilder builder(m_library, item);
+        for (int16_t n = 0; n < count; ++n)
+            builder.Add(0, static_cast<int16_t>(10 * (n % 20)), static_cast<int16_t>(10 * (n / 20)), 8, 8);
+        builder.Iterator().Save(true);
+        return item;
+    }
+    // A line of the command with calculations as its parameters.
+    void AddLine(MethodCode& code, int16_t number, uint16_t command, const std::vector<const char*>& values,
+                 int32_t item) {
+        EditableCommandLine line(command);
+        int16_t n = 0;
+        ItemAddress scope;
+        scope.SetFromLibraryItem(m_library, item);
+        for (const char* value : values) {
+            MemoryBlock compiled;
+            int32_t errorStart = 0, errorEnd = 0;
+            std::string text = value;
+            ASSERT_EQ(TokeniseMethodText(scope, 1, reinterpret_cast<const uint8_t*>(text.data()),
+                                         static_cast<int32_t>(text.size()), compiled, errorStart, errorEnd,
+                                         true),
+                      0);
+            line.SetParameter(n++, 1, compiled.Data(), compiled.Length());
+        }
+        code.ReplaceLine(number, line);
+    }
+    void RunMethod(int32_t item, const std::vector<std::pair<uint16_t, std::vector<const char*>>>& lines) {
+        MethodCode code;
+        int16_t number = 0;
+        for (const auto& [command, values] : lines)
+            AddLine(code, ++number, command, values, item);
+        code.SetMethodNumber(9);
+        int16_t error = 0;
+        {
+            ClassMethodTable table(m_library, item, error);
+            ASSERT_EQ(error, 0);
+            ASSERT_EQ(table.StoreMethod(code), 0);
+            table.Save(true);
+        }
+        m_queue.ActionQueue::PushFront(std::make_unique<ExecutionContext>(m_library, item, 9));
+        RunQueue();
+    }
+    int CountHidden() const {
+        int hidden = 0;
+        for (VisualObject* child = window->FirstChild(); child != nullptr; child = window->NextChild(child))
+            hidden += child->m_storedHidden;
+        return hidden;
+    }
+};
+
+TEST_F(WindowCommandsTest, HidingARangeHidesItUpToTheFieldCount) {
+    int32_t item = MakeFields(12);
+    Open(item, true);
+    RunMethod(item, {{286, {"3", "700"}}});
+    EXPECT_EQ(CountHidden(), 10);
+    EXPECT_EQ(Field(2)->m_storedHidden, 0);
+    EXPECT_EQ(Field(3)->m_storedHidden, 1);
+    RunMethod(item, {{287, {"5", "0"}}});
+    EXPECT_EQ(CountHidden(), 9);
+    EXPECT_EQ(Field(5)->m_storedHidden, 0);
+}
+
+TEST_F(WindowCommandsTest, AReversalBlockShowsEveryFieldItHidAgain) {
+    int32_t item = MakeFields(400);
+    Open(item, true);
+    ASSERT_EQ(window->ChildCount(), 400);
+    RunMethod(item, {{10, {}}, {286, {"1", "400"}}, {11, {}}});
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(CountHidden(), 0);
+    RunMethod(item, {{286, {"1", "400"}}});
+    EXPECT_EQ(CountHidden(), 400);
+}
+
+TEST_F(WindowCommandsTest, WithoutAWindowTheFieldCommandsFail) {
+    int32_t item = MakeFields(2);
+    MethodCode code;
+    AddLine(code, 1, 297, {"1", "2"}, item);
+    code.SetMethodNumber(9);
+    int16_t error = 0;
+    {
+        ClassMethodTable table(m_library, item, error);
+        ASSERT_EQ(table.StoreMethod(code), 0);
+        table.Save(true);
+    }
+    EXPECT_EQ(FrontWindowObject(), nullptr);
+    auto context = std::make_unique<ExecutionContext>(m_library, item, 9);
+    ExecutionContext* running = context.get();
+    m_queue.ActionQueue::PushFront(std::move(context));
+    EXPECT_EQ(RunActionQueue(&m_queue, running, nullptr), ErrorNoWindowForFields);
 }
 
 } // namespace

@@ -2,11 +2,14 @@
 
 #include "method/command_numbers.h"
 #include "windows/commands/enter_data_command.h"
+#include "windows/commands/window_commands.h"
 
 namespace {
 
 constexpr CommandRow Rows[] = {
     {CommandEnterData, CommandEnterData, ExecuteEnterDataCommand},
+    {CommandHideFields, CommandShowFields, ExecuteFieldStateCommands},
+    {CommandDisableFields, CommandEnableFields, ExecuteFieldStateCommands},
 };
 
 } // namespace

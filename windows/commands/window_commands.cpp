@@ -1,0 +1,120 @@
+#include "windows/commands/window_commands.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/values/value_cell.h"
+#include "method/run/execution_context.h"
+#include "method/store/parameter_access.h"
+#include "method/stored_method_line.h"
+#include "windows/front_window.h"
+#include "windows/window_instance.h"
+
+namespace {
+
+constexpr int32_t FirstFieldIdent = 1000;
+
+uint8_t& StoredFlag(VisualObject& field, uint16_t command) {
+    return command == CommandHideFields || command == CommandShowFields ? field.m_storedHidden
+                                                                        : field.m_storedDisabled;
+}
+
+int32_t IntegerParameter(CommandLine& line, int16_t n, const ItemAddress& address) {
+    FullValueCell value;
+    GetParameterValue(line, n, address, value, false);
+    return value.GetInteger();
+}
+
+// The saved states: the first and last order number, then one byte for
+// each field of the range.
+struct SavedStates {
+    int32_t first = 0;
+    int32_t last = 0;
+};
+
+// Writes back each saved state that differs from the field's.
+int16_t RestoreFieldStates(const ItemAddress&, int32_t command, intptr_t serial, const uint8_t* data,
+                           int32_t length) {
+    WindowInstance* window = FindWindowInstanceBySerial(static_cast<uint32_t>(serial));
+    if (window == nullptr || data == nullptr || length < static_cast<int32_t>(sizeof(SavedStates)))
+        return 0;
+    SavedStates range;
+    std::copy(data, data + sizeof range, reinterpret_cast<uint8_t*>(&range));
+    const uint8_t* states = data + sizeof range;
+    int32_t count = length - static_cast<int32_t>(sizeof range);
+    for (int32_t n = range.first; n <= range.last && n - range.first < count; ++n) {
+        VisualObject* field = window->FindFieldByNumber(n);
+        if (field == nullptr)
+            continue;
+        uint8_t saved = states[n - range.first];
+        uint8_t& flag = StoredFlag(*field, static_cast<uint16_t>(command));
+        if (flag != saved) {
+            flag = saved;
+            field->ApplyStoredState();
+        }
+    }
+    return 0;
+}
+
+int16_t SetFieldStates(CommandLine& line, const ItemAddress& address) {
+    uint16_t command = line.Command();
+    WindowInstance* window = FrontWindowObject();
+    if (window == nullptr)
+        return ErrorNoWindowForFields;
+    int32_t from = 0, to = 0;
+    if (!FormFieldRange(*window, IntegerParameter(line, 0, address), IntegerParameter(line, 1, address), from,
+                        to))
+        return 0;
+    uint8_t wanted = command == CommandHideFields || command == CommandDisableFields ? 1 : 0;
+    ExecutionContext* context = ExecutionContext::FromAddress(address);
+    if (context != nullptr && context->ReversalRecording()) {
+        // Every field of the range is saved, so that the end of the block
+        // restores all of them.
+        SavedStates range{from, to};
+        std::vector<uint8_t> data(reinterpret_cast<const uint8_t*>(&range),
+                                  reinterpret_cast<const uint8_t*>(&range) + sizeof range);
+        for (int32_t n = from; n <= to; ++n) {
+            VisualObject* field = window->FindFieldByNumber(n);
+            data.push_back(field != nullptr ? StoredFlag(*field, command) : wanted);
+        }
+        if (int16_t error =
+                context->AddReversalRecord(RestoreFieldStates, command, window->Serial(), data.data(),
+                                           static_cast<int32_t>(data.size()), false, nullptr))
+            return error;
+    }
+    for (int32_t n = from; n <= to; ++n) {
+        VisualObject* field = window->FindFieldByNumber(n);
+        if (field == nullptr)
+            continue;
+        uint8_t& flag = StoredFlag(*field, command);
+        if (flag != wanted) {
+            flag = wanted;
+            field->ApplyStoredState();
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+bool FormFieldRange(WindowInstance& window, int32_t first, int32_t last, int32_t& from, int32_t& to) {
+    auto order = [&window](int32_t number) -> int32_t {
+        if (number < FirstFieldIdent)
+            return number;
+        VisualObject* field = window.FindFieldByNumber(number);
+        return field != nullptr ? window.OrderNumberOfField(*field) : 0;
+    };
+    if (first == 0)
+        first = 1;
+    if (last == 0)
+        last = first;
+    from = order(first);
+    to = order(last);
+    int32_t count = window.WorkingCopy().FieldCount();
+    to = std::min({to, count, MaximumFieldRange});
+    return from >= 1 && from <= to;
+}
+
+int16_t ExecuteFieldStateCommands(CommandLine& line, const ItemAddress& address) {
+    return SetFieldStates(line, address);
+}
