@@ -20,6 +20,7 @@
 #include "shell/native_windows/window_geometry.h"
 #include "shell/native_windows/window_services.h"
 #include "windows/class_properties.h"
+#include "windows/object_descriptor.h"
 
 namespace {
 
@@ -74,6 +75,19 @@ int FieldKindOf(const VisualObject& field) {
     default:
         return 255;
     }
+}
+
+// The option of a field that shows a column of the current line of the
+// list of the nearest list-like field before it.
+constexpr int32_t ListLineOption = 27;
+// The kind codes of the list-like fields besides list and repeating-row
+// fields: combo boxes, pop-up lists and entry combos.
+constexpr int32_t ComboBoxKindCode = 1030;
+constexpr int32_t PopupListKindCode = 1033;
+constexpr int32_t EntryComboKindCode = 1034;
+bool IsListLikeKind(int32_t kindCode) {
+    return kindCode == ObjectKindList || kindCode == ObjectKindRepeatingRows ||
+           kindCode == ComboBoxKindCode || kindCode == PopupListKindCode || kindCode == EntryComboKindCode;
 }
 
 bool IsFrontWindowOf(const VisualObject& window) {
@@ -272,8 +286,30 @@ bool WindowInstance::HasCurrentRecord() const {
     return WindowHost().hasCurrentRecord();
 }
 
+bool WindowInstance::IsListLineField(const VisualObject& field) const {
+    if (field.m_fieldId <= 0 || !m_workingCopy->SeekFieldIdent(field.m_fieldId))
+        return false;
+    ObjectDescriptor descriptor;
+    m_workingCopy->GetObjectDescriptor(descriptor, false);
+    return descriptor.on.Test(ListLineOption);
+}
+
 bool WindowInstance::GetCalculationLineReference(VisualObject& field, FieldListLine& out) {
-    return WindowHost().calculationLineReference(*this, field, out);
+    if (!IsListLineField(field))
+        return false;
+    VisualObject* parent = field.m_parent;
+    if (parent != nullptr && parent->m_kindCode == ObjectKindRepeatingRows)
+        return WindowHost().lineListOf(*parent, out);
+    ContainerObject* container = AsContainer(parent);
+    if (container == nullptr)
+        return false;
+    for (VisualObject* before = container->PreviousChild(&field); before != nullptr;
+         before = container->PreviousChild(before)) {
+        if (IsListLineField(*before))
+            continue;
+        return IsListLikeKind(before->m_kindCode) && WindowHost().lineListOf(*before, out);
+    }
+    return false;
 }
 
 void WindowInstance::NotifyListFieldChanged(const FieldListLine& line) {
@@ -281,7 +317,16 @@ void WindowInstance::NotifyListFieldChanged(const FieldListLine& line) {
 }
 
 void WindowInstance::RefreshDependentFieldsAfter(VisualObject& field) {
-    WindowHost().refreshDependentFieldsAfter(*this, field);
+    ContainerObject* container = AsContainer(field.m_parent);
+    if (container == nullptr)
+        return;
+    for (VisualObject* after = container->NextChild(&field); after != nullptr;
+         after = container->NextChild(after)) {
+        if (!IsListLineField(*after))
+            return;
+        if (after->m_parent == nullptr || after->m_parent->m_kindCode != ObjectKindRepeatingRows)
+            after->OnDataChanged(true);
+    }
 }
 
 int16_t WindowInstance::OrderNumberOfField(const VisualObject& field) const {

@@ -117,6 +117,9 @@ public:
     // The field's order number in the window's class (its method number);
     // 0 when the field is not one of the class's.
     int16_t OrderNumberOfField(const VisualObject& field) const;
+    // Whether the field shows a column of the current line of a list (the
+    // list-line option of its class object).
+    bool IsListLineField(const VisualObject& field) const;
     // Whether method n of the stored class exists and has lines.
     bool MethodHasLines(int16_t method) const;
 

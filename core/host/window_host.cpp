@@ -11,7 +11,7 @@ const char* FirstMissingWindowHostService() {
     const WindowHostServices& h = WindowHost();
     return FirstMissing(h.buildAllFields, h.makeMethodContext, h.makeEventRecord, h.setCurrentEvent,
                         h.hasHookMethod, h.queueHookMethods, h.queuedWaitMode, h.hasCurrentRecord,
-                        h.calculationLineReference, h.notifyListFieldChanged, h.refreshDependentFieldsAfter);
+                        h.lineListOf, h.notifyListFieldChanged);
 }
 
 void InstallHeadlessWindowHost() {
@@ -27,7 +27,6 @@ void InstallHeadlessWindowHost() {
     h.queueHookMethods = [](Library*) {};
     h.queuedWaitMode = [] { return int32_t{0}; };
     h.hasCurrentRecord = [] { return false; };
-    h.calculationLineReference = [](ContainerObject&, VisualObject&, FieldListLine&) { return false; };
+    h.lineListOf = [](VisualObject&, FieldListLine&) { return false; };
     h.notifyListFieldChanged = [](const FieldListLine&) {};
-    h.refreshDependentFieldsAfter = [](ContainerObject&, VisualObject&) {};
 }

@@ -6,11 +6,11 @@
 // field factory building every field of its class, an execution context of
 // one of its class's methods and an event record for the method queue, the
 // current event information when an event posts nothing, whether there is a
-// current record, and the list-line operations its fields ask of it. The
+// current record, and the lists of its list-like fields. The
 // application installs the table (InstallWindowHost in
 // shell/app/window_host_installer.h); without the shell the stand-ins build
 // no field, make no context and no record, and answer that there is no
-// current record and no list line.
+// current record and no list.
 #pragma once
 
 #include <cstdint>
@@ -71,12 +71,12 @@ struct WindowHostServices {
     Service<int32_t()> queuedWaitMode{"WindowHost()", "queuedWaitMode"};
     // Whether the application has a current record loaded.
     Service<bool()> hasCurrentRecord{"WindowHost()", "hasCurrentRecord"};
-    // The list-line operations of the window's fields (FieldWindow).
-    Service<bool(ContainerObject& window, VisualObject& field, FieldListLine& out)> calculationLineReference{
-        "WindowHost()", "calculationLineReference"};
+    // The current line of the list a list-like field shows (its list, its
+    // current line, the field); false when the field shows no list.
+    Service<bool(VisualObject& field, FieldListLine& out)> lineListOf{"WindowHost()", "lineListOf"};
+    // A list-like field draws the lines of its list again, keeping what it
+    // drew already.
     Service<void(const FieldListLine& line)> notifyListFieldChanged{"WindowHost()", "notifyListFieldChanged"};
-    Service<void(ContainerObject& window, VisualObject& field)> refreshDependentFieldsAfter{
-        "WindowHost()", "refreshDependentFieldsAfter"};
 };
 
 // The process-wide table.

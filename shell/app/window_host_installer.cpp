@@ -1,13 +1,18 @@
 #include "shell/app/window_host_installer.h"
 
 #include "core/host/window_host.h"
+#include "core/lists/list_handle.h"
+#include "fields/combo_control.h"
 #include "fields/field_factory.h"
+#include "fields/list_field_base.h"
+#include "fields/popup_controls.h"
 #include "method/run/event_info.h"
 #include "method/run/execution_context.h"
 #include "method/run/installed_menus.h"
 #include "method/run/record_commands.h"
 #include "method/run/run_state.h"
 #include "windows/container_object.h"
+#include "windows/field_window.h"
 
 namespace {
 
@@ -55,9 +60,54 @@ void InstallWindowHost() {
     h.queueHookMethods = [](Library* library) { QueueLibraryHookMethods(library); };
     h.queuedWaitMode = [] { return FindQueuedActionValue11(); };
     h.hasCurrentRecord = [] { return IsCurrentRecordLoaded(); };
-    // The list-line fields of an application window find no line yet: the
-    // list fields do not tell the window their lines.
-    h.calculationLineReference = [](ContainerObject&, VisualObject&, FieldListLine&) { return false; };
-    h.notifyListFieldChanged = [](const FieldListLine&) {};
-    h.refreshDependentFieldsAfter = [](ContainerObject&, VisualObject&) {};
+    h.lineListOf = [](VisualObject& field, FieldListLine& out) {
+        ListHandle* list = nullptr;
+        switch (field.m_kindCode) {
+        case ObjectKindList:
+        case ObjectKindRepeatingRows:
+            if (auto* lines = dynamic_cast<ListFieldBase*>(&field))
+                list = &lines->GetLineList();
+            break;
+        case ObjectKindComboBox:
+        case ObjectKindComboEntry:
+            if (auto* combo = dynamic_cast<ComboControl*>(&field))
+                list = &combo->GetLineList();
+            break;
+        case ObjectKindPopupList:
+            if (auto* popup = dynamic_cast<PopupListControl*>(&field))
+                list = &popup->GetList();
+            break;
+        default:
+            break;
+        }
+        if (list == nullptr || list->List() == nullptr)
+            return false;
+        out.listField = &field;
+        out.list = list->List();
+        out.line = list->CurrentLine();
+        return true;
+    };
+    h.notifyListFieldChanged = [](const FieldListLine& line) {
+        VisualObject* field = line.listField;
+        if (field == nullptr)
+            return;
+        switch (field->m_kindCode) {
+        case ObjectKindList:
+        case ObjectKindRepeatingRows:
+            if (auto* lines = dynamic_cast<ListFieldBase*>(field))
+                lines->RefreshAll(true);
+            break;
+        case ObjectKindComboBox:
+        case ObjectKindComboEntry:
+            if (auto* combo = dynamic_cast<ComboControl*>(field))
+                combo->RefreshList(true);
+            break;
+        case ObjectKindPopupList:
+            if (auto* popup = dynamic_cast<PopupListControl*>(field))
+                popup->RedrawIfChanged(true);
+            break;
+        default:
+            break;
+        }
+    };
 }

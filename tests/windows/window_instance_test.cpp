@@ -10,8 +10,12 @@
 
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
+#include "core/lists/list_handle.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
+#include "core/rows/record_definition.h"
+#include "data/context/data_context.h"
+#include "fields/field_factory.h"
 #include "method/command_table.h"
 #include "method/method_code.h"
 #include "method/run/execution_context.h"
@@ -496,6 +500,64 @@ TEST_F(WindowCommandsTest, WithoutAWindowTheFieldCommandsFail) {
     ExecutionContext* running = context.get();
     m_queue.ActionQueue::PushFront(std::move(context));
     EXPECT_EQ(RunActionQueue(&m_queue, running, nullptr), ErrorNoWindowForFields);
+}
+
+} // namespace
+
+namespace {
+
+// A list field and the list-line fields after it.
+class WindowListLinesTest : public WindowInstanceTest {
+protected:
+    void SetUp() override {
+        WindowInstanceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        int16_t error = 0;
+        auto* definition = new RecordDefinition(error);
+        FieldType list;
+        list.valueType = TypeList;
+        list.length = 8;
+        definition->SetFieldType(1, list);
+        ItemAddress scope;
+        scope.m_library = m_library;
+        CurrentDataContext()->FindFileClassEntry(scope, GroupLibraryVariables)->SetDefinitions(definition);
+        m_list.Init();
+        m_list.m_library = m_library;
+        m_list.m_group = GroupLibraryVariables;
+        m_list.m_field = 1;
+        ListHandle lines;
+        ASSERT_EQ(lines.ResetList(0), 0);
+        ASSERT_EQ(lines.SetLineCount(3), 0);
+        FullValueCell held;
+        held.SetList(lines.List(), true);
+        SetVariableValue(m_list, held, false);
+    }
+    VariableReference m_list;
+};
+
+TEST_F(WindowListLinesTest, AListLineFieldReadsTheLineOfTheListFieldBeforeIt) {
+    int32_t item = Create(m_library, "Lines", ClassTypeWindow);
+    {
+        WindowClassBuilder builder(m_library, item);
+        builder.Add(5, 10, 10, 140, 80);
+        builder.Variable(m_list);
+        builder.Add(0, 10, 100, 140, 20);
+        builder.Options({FieldOptionListLine});
+        builder.Add(0, 10, 130, 140, 20);
+        builder.Options({FieldOptionListLine});
+        builder.Add(0, 10, 160, 140, 20);
+        builder.Iterator().Save(true);
+    }
+    Open(item, true);
+    EXPECT_FALSE(window->IsListLineField(*Field(1)));
+    EXPECT_TRUE(window->IsListLineField(*Field(2)));
+    EXPECT_FALSE(window->IsListLineField(*Field(4)));
+    FieldListLine line;
+    ASSERT_TRUE(window->GetCalculationLineReference(*Field(3), line));
+    EXPECT_EQ(line.listField, Field(1));
+    EXPECT_NE(line.list, nullptr);
+    EXPECT_FALSE(window->GetCalculationLineReference(*Field(4), line));
 }
 
 } // namespace
