@@ -561,3 +561,56 @@ TEST_F(WindowListLinesTest, AListLineFieldReadsTheLineOfTheListFieldBeforeIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowCommandsTest, TheFieldTestsTellWhetherAFieldOfTheFrontWindowIsEnabledAndShown) {
+    int32_t item = MakeFields(3);
+    RunState().commandFlag = 1;
+    RunMethod(item, {{CommandFieldShown, {"1"}}});
+    EXPECT_EQ(RunState().commandFlag, 0); // no window
+    Open(item, true);
+    RunMethod(item, {{286, {"2", "0"}}, {CommandFieldShown, {"2"}}});
+    EXPECT_EQ(RunState().commandFlag, 0);
+    RunMethod(item, {{CommandFieldShown, {"1"}}});
+    EXPECT_EQ(RunState().commandFlag, 1);
+    RunMethod(item, {{297, {"3", "0"}}, {CommandFieldEnabled, {"3"}}});
+    EXPECT_EQ(RunState().commandFlag, 0);
+    RunMethod(item, {{CommandFieldEnabled, {"2"}}});
+    EXPECT_EQ(RunState().commandFlag, 1);
+    RunMethod(item, {{CommandFieldEnabled, {"9"}}});
+    EXPECT_EQ(RunState().commandFlag, 0);
+}
+
+TEST_F(WindowCommandsTest, TheCloseCommandsCloseTheWindowInstancesTheyName) {
+    int32_t item = MakeFields(1);
+    for (uint16_t command : {CommandCloseAllWindows, CommandCloseOtherWindows, CommandCloseFrontWindow}) {
+        WindowInstance* back = new WindowInstance(m_library, item, true, nullptr);
+        back->m_nativeWindow->BringToFront(true);
+        WindowInstance* front = new WindowInstance(m_library, item, true, nullptr);
+        front->m_nativeWindow->BringToFront(true);
+        m_display.Pump();
+        ASSERT_EQ(FrontWindowObject(), front);
+        RunMethod(item, {{command, {}}});
+        EXPECT_EQ(front->m_nativeWindow->m_closed != 0, command != CommandCloseOtherWindows) << command;
+        EXPECT_EQ(back->m_nativeWindow->m_closed != 0, command != CommandCloseFrontWindow) << command;
+        for (WindowInstance* open : {front, back}) {
+            NativeWindow* native = open->m_nativeWindow;
+            native->Destroy();
+            delete native;
+        }
+    }
+}
+
+TEST_F(WindowCommandsTest, RemovingTheEventMethodInAReversalBlockIsUndoneAtItsEnd) {
+    int32_t item = MakeFields(1);
+    Open(item, true);
+    window->SetEventMethod(WindowEventMethod{m_library, item, 4});
+    RunMethod(item, {{10, {}}, {CommandRemoveEventMethod, {}}, {11, {}}});
+    EXPECT_EQ(window->EventMethod().method, 4);
+    EXPECT_TRUE(window->EventMethod().IsSet());
+    RunMethod(item, {{CommandRemoveEventMethod, {}}});
+    EXPECT_FALSE(window->EventMethod().IsSet());
+}
+
+} // namespace

@@ -5,8 +5,11 @@
 
 #include "core/values/value_cell.h"
 #include "method/run/execution_context.h"
+#include "method/run/run_state.h"
 #include "method/store/parameter_access.h"
 #include "method/stored_method_line.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/window_activation.h"
 #include "windows/front_window.h"
 #include "windows/window_instance.h"
 
@@ -56,6 +59,18 @@ int16_t RestoreFieldStates(const ItemAddress&, int32_t command, intptr_t serial,
     return 0;
 }
 
+// Gives the window its saved event method back.
+int16_t RestoreEventMethod(const ItemAddress&, int32_t, intptr_t serial, const uint8_t* data,
+                           int32_t length) {
+    WindowInstance* window = FindWindowInstanceBySerial(static_cast<uint32_t>(serial));
+    if (window == nullptr || data == nullptr || length != static_cast<int32_t>(sizeof(WindowEventMethod)))
+        return 0;
+    WindowEventMethod method;
+    std::copy(data, data + sizeof method, reinterpret_cast<uint8_t*>(&method));
+    window->SetEventMethod(method);
+    return 0;
+}
+
 int16_t SetFieldStates(CommandLine& line, const ItemAddress& address) {
     uint16_t command = line.Command();
     WindowInstance* window = FrontWindowObject();
@@ -95,6 +110,35 @@ int16_t SetFieldStates(CommandLine& line, const ItemAddress& address) {
     return 0;
 }
 
+// The application's yes/no result.
+void SetCommandFlag(bool value) {
+    RunState().commandFlag = value ? 1 : 0;
+}
+
+// Closes the window instances from the front, each once; with keepFront
+// the front-most stays open.
+void CloseWindowInstances(bool keepFront) {
+    CloseTransientWindows();
+    bool passedFront = false;
+    for (;;) {
+        NativeWindow* cursor = nullptr;
+        NativeWindow* next = nullptr;
+        while (next == nullptr && NativeWindow::NextWindow(cursor)) {
+            if (cursor->m_closed != 0 || AsWindowInstance(cursor->m_ownerObject) == nullptr)
+                continue;
+            if (keepFront && !passedFront) {
+                passedFront = true;
+                continue;
+            }
+            next = cursor;
+        }
+        if (next == nullptr)
+            return;
+        next->Close(false);
+        passedFront = false;
+    }
+}
+
 } // namespace
 
 bool FormFieldRange(WindowInstance& window, int32_t first, int32_t last, int32_t& from, int32_t& to) {
@@ -117,4 +161,50 @@ bool FormFieldRange(WindowInstance& window, int32_t first, int32_t last, int32_t
 
 int16_t ExecuteFieldStateCommands(CommandLine& line, const ItemAddress& address) {
     return SetFieldStates(line, address);
+}
+
+int16_t ExecuteCloseWindowCommands(CommandLine& line, const ItemAddress&) {
+    switch (line.Command()) {
+    case CommandCloseAllWindows:
+        CloseWindowInstances(false);
+        break;
+    case CommandCloseOtherWindows:
+        CloseWindowInstances(true);
+        break;
+    case CommandCloseFrontWindow:
+        if (WindowInstance* window = FrontWindowObject())
+            window->CloseNativeWindow(true);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int16_t ExecuteFieldTestCommands(CommandLine& line, const ItemAddress& address) {
+    WindowInstance* window = FrontWindowObject();
+    VisualObject* field =
+        window != nullptr ? window->FindFieldByNumber(IntegerParameter(line, 0, address)) : nullptr;
+    if (field == nullptr)
+        SetCommandFlag(false);
+    else if (line.Command() == CommandFieldEnabled)
+        SetCommandFlag(field->m_storedDisabled == 0);
+    else
+        SetCommandFlag(field->m_storedHidden == 0);
+    return 0;
+}
+
+int16_t ExecuteRemoveEventMethodCommand(CommandLine&, const ItemAddress& address) {
+    WindowInstance* window = FrontWindowObject();
+    if (window == nullptr)
+        return 0;
+    ExecutionContext* context = ExecutionContext::FromAddress(address);
+    if (context != nullptr && context->ReversalRecording()) {
+        WindowEventMethod old = window->EventMethod();
+        if (int16_t error = context->AddReversalRecord(RestoreEventMethod, CommandRemoveEventMethod,
+                                                       window->Serial(), &old, sizeof old, false, nullptr))
+            return error;
+    }
+    window->SetEventMethod(WindowEventMethod{});
+    return 0;
 }

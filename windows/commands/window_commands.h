@@ -1,6 +1,8 @@
-// The window commands that change the stored states of a range of fields
-// of the front window instance: hide (286), show (287), disable (297) and
-// enable (298).
+// The window commands built so far: closing window instances (12 all, 15
+// all but the front-most, 186 the front one), removing the front window's
+// event method (88), testing a field of the front window (246 enabled, 247
+// shown), and changing the stored states of a range of its fields: hide
+// (286), show (287), disable (297) and enable (298).
 //
 // A range is given by its first and last field number (order numbers, or
 // field idents from 1000); a first number of 0 means 1, a last number of 0
@@ -15,6 +17,12 @@
 
 class WindowInstance;
 
+constexpr uint16_t CommandCloseAllWindows = 12;
+constexpr uint16_t CommandCloseOtherWindows = 15;
+constexpr uint16_t CommandRemoveEventMethod = 88;
+constexpr uint16_t CommandCloseFrontWindow = 186;
+constexpr uint16_t CommandFieldEnabled = 246;
+constexpr uint16_t CommandFieldShown = 247;
 constexpr uint16_t CommandHideFields = 286;
 constexpr uint16_t CommandShowFields = 287;
 constexpr uint16_t CommandDisableFields = 297;
@@ -27,6 +35,13 @@ constexpr int32_t MaximumFieldRange = 500;
 // Commands 286, 287, 297 and 298: 0, or 8128 without a front window
 // instance, or the error of saving the states for a reversal block.
 int16_t ExecuteFieldStateCommands(CommandLine& line, const ItemAddress& address);
+// Commands 12, 15 and 186.
+int16_t ExecuteCloseWindowCommands(CommandLine& line, const ItemAddress& address);
+// Commands 246 and 247: the application's flag tells whether the field of
+// the front window is enabled (shown); false without the window or field.
+int16_t ExecuteFieldTestCommands(CommandLine& line, const ItemAddress& address);
+// Command 88; inside a reversal block the old event method is saved first.
+int16_t ExecuteRemoveEventMethodCommand(CommandLine& line, const ItemAddress& address);
 
 // The order numbers of the range from first to last in the window, as the
 // commands form it; false when it holds no field.

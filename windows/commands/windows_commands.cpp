@@ -8,6 +8,11 @@ namespace {
 
 constexpr CommandRow Rows[] = {
     {CommandEnterData, CommandEnterData, ExecuteEnterDataCommand},
+    {CommandCloseAllWindows, CommandCloseAllWindows, ExecuteCloseWindowCommands},
+    {CommandCloseOtherWindows, CommandCloseOtherWindows, ExecuteCloseWindowCommands},
+    {CommandCloseFrontWindow, CommandCloseFrontWindow, ExecuteCloseWindowCommands},
+    {CommandRemoveEventMethod, CommandRemoveEventMethod, ExecuteRemoveEventMethodCommand},
+    {CommandFieldEnabled, CommandFieldShown, ExecuteFieldTestCommands},
     {CommandHideFields, CommandShowFields, ExecuteFieldStateCommands},
     {CommandDisableFields, CommandEnableFields, ExecuteFieldStateCommands},
 };
