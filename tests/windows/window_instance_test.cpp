@@ -614,3 +614,19 @@ TEST_F(WindowCommandsTest, RemovingTheEventMethodInAReversalBlockIsUndoneAtItsEn
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowCommandsTest, AWindowOfANamedClassIsTestedAndClosed) {
+    int32_t item = MakeFields(1);
+    RunState().commandFlag = 1;
+    RunMethod(item, {{CommandWindowOpen, {"\"Many\""}}});
+    EXPECT_EQ(RunState().commandFlag, 0);
+    Open(item, true);
+    RunMethod(item, {{CommandWindowOpen, {"\"Many\""}}});
+    EXPECT_EQ(RunState().commandFlag, 1);
+    RunMethod(item, {{CommandCloseWindowOfClass, {"\"Many\""}}});
+    EXPECT_NE(window->m_nativeWindow->m_closed, 0);
+}
+
+} // namespace

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "core/values/value_cell.h"
+#include "method/run/application_commands.h"
 #include "method/run/execution_context.h"
 #include "method/run/run_state.h"
 #include "method/store/parameter_access.h"
 #include "method/stored_method_line.h"
+#include "method/text/class_names.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
 #include "windows/front_window.h"
@@ -139,6 +141,18 @@ void CloseWindowInstances(bool keepFront) {
     }
 }
 
+// The window class parameter 0 names: 0, 8114 when it names none, or the
+// error of the name.
+int16_t ResolveWindowClass(CommandLine& line, const ItemAddress& address, ResolvedClass& out) {
+    ExecutionContext* running = ExecutionContext::FromAddress(address);
+    Library* classLibrary = running != nullptr ? running->GetLibrary() : address.m_library;
+    int32_t classItem = running != nullptr ? running->ClassItem() : 0;
+    int16_t number = 0;
+    int16_t answer = ResolveClassNameParameter(line, true, classLibrary, classItem, address, out, number,
+                                               false, false, WindowClassKind, WindowClassKind);
+    return answer == 1 ? ErrorNoMenuClass : answer;
+}
+
 } // namespace
 
 bool FormFieldRange(WindowInstance& window, int32_t first, int32_t last, int32_t& from, int32_t& to) {
@@ -178,6 +192,18 @@ int16_t ExecuteCloseWindowCommands(CommandLine& line, const ItemAddress&) {
     default:
         break;
     }
+    return 0;
+}
+
+int16_t ExecuteWindowOfClassCommands(CommandLine& line, const ItemAddress& address) {
+    ResolvedClass named;
+    if (int16_t error = ResolveWindowClass(line, address, named))
+        return error;
+    WindowInstance* open = FindOpenWindowOfClass(named.library, named.classItem);
+    if (line.Command() == CommandWindowOpen)
+        SetCommandFlag(open != nullptr);
+    else if (open != nullptr)
+        open->CloseNativeWindow(true);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // The window commands built so far: closing window instances (12 all, 15
-// all but the front-most, 186 the front one), removing the front window's
+// all but the front-most, 186 the front one, 185 the one of a named class),
+// testing whether a window of a named class is open (249), removing the front window's
 // event method (88), testing a field of the front window (246 enabled, 247
 // shown), and changing the stored states of a range of its fields: hide
 // (286), show (287), disable (297) and enable (298).
@@ -20,7 +21,9 @@ class WindowInstance;
 constexpr uint16_t CommandCloseAllWindows = 12;
 constexpr uint16_t CommandCloseOtherWindows = 15;
 constexpr uint16_t CommandRemoveEventMethod = 88;
+constexpr uint16_t CommandCloseWindowOfClass = 185;
 constexpr uint16_t CommandCloseFrontWindow = 186;
+constexpr uint16_t CommandWindowOpen = 249;
 constexpr uint16_t CommandFieldEnabled = 246;
 constexpr uint16_t CommandFieldShown = 247;
 constexpr uint16_t CommandHideFields = 286;
@@ -37,6 +40,9 @@ constexpr int32_t MaximumFieldRange = 500;
 int16_t ExecuteFieldStateCommands(CommandLine& line, const ItemAddress& address);
 // Commands 12, 15 and 186.
 int16_t ExecuteCloseWindowCommands(CommandLine& line, const ItemAddress& address);
+// Commands 185 and 249 (the flag: a window of the class is open); 8114
+// when the parameter names no window class.
+int16_t ExecuteWindowOfClassCommands(CommandLine& line, const ItemAddress& address);
 // Commands 246 and 247: the application's flag tells whether the field of
 // the front window is enabled (shown); false without the window or field.
 int16_t ExecuteFieldTestCommands(CommandLine& line, const ItemAddress& address);
