@@ -630,3 +630,71 @@ TEST_F(WindowCommandsTest, AWindowOfANamedClassIsTestedAndClosed) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowCommandsTest, RedrawingShowsTheChangedValueOfTheVariable) {
+    int16_t error = 0;
+    auto* definition = new RecordDefinition(error);
+    FieldType text;
+    text.valueType = TypeCharacter;
+    text.length = 10;
+    definition->SetFieldType(1, text);
+    ItemAddress scope;
+    scope.m_library = m_library;
+    CurrentDataContext()->FindFileClassEntry(scope, GroupLibraryVariables)->SetDefinitions(definition);
+    VariableReference name;
+    name.Init();
+    name.m_library = m_library;
+    name.m_group = GroupLibraryVariables;
+    name.m_field = 1;
+    int32_t item = Create(m_library, "Shown", ClassTypeWindow);
+    {
+        WindowClassBuilder builder(m_library, item);
+        builder.Add(0, 10, 10, 140, 20);
+        builder.Variable(name);
+        builder.Iterator().Save(true);
+    }
+    auto shown = [this] {
+        String255 text;
+        Field(1)->GetText(text);
+        return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+    };
+    // Command 221 without a window.
+    MethodCode code;
+    EditableCommandLine line(CommandRedrawRange);
+    code.ReplaceLine(1, line);
+    code.SetMethodNumber(9);
+    {
+        ClassMethodTable table(m_library, item, error);
+        ASSERT_EQ(table.StoreMethod(code), 0);
+        table.Save(true);
+    }
+    auto context = std::make_unique<ExecutionContext>(m_library, item, 9);
+    ExecutionContext* running = context.get();
+    m_queue.ActionQueue::PushFront(std::move(context));
+    EXPECT_EQ(RunActionQueue(&m_queue, running, nullptr), ErrorNoWindowToRedraw);
+
+    Open(item, true);
+    EXPECT_EQ(shown(), "");
+    FullValueCell value;
+    for (uint16_t command : {CommandRedrawAll, CommandRedrawRange}) {
+        value.SetData(TypeCharacter, command == CommandRedrawAll ? "Widget" : "Gadget", 6, 0);
+        SetVariableValue(name, value, false);
+        EXPECT_NE(shown(), command == CommandRedrawAll ? "Widget" : "Gadget");
+        MethodCode redraw;
+        EditableCommandLine step(command);
+        redraw.ReplaceLine(1, step);
+        redraw.SetMethodNumber(9);
+        {
+            ClassMethodTable table(m_library, item, error);
+            ASSERT_EQ(table.StoreMethod(redraw), 0);
+            table.Save(true);
+        }
+        m_queue.ActionQueue::PushFront(std::make_unique<ExecutionContext>(m_library, item, 9));
+        RunQueue();
+        EXPECT_EQ(shown(), command == CommandRedrawAll ? "Widget" : "Gadget") << command;
+    }
+}
+
+} // namespace

@@ -207,6 +207,36 @@ int16_t ExecuteWindowOfClassCommands(CommandLine& line, const ItemAddress& addre
     return 0;
 }
 
+int16_t ExecuteRedrawCommands(CommandLine& line, const ItemAddress& address) {
+    WindowInstance* front = FrontWindowObject();
+    if (line.Command() == CommandRedrawRange) {
+        if (front == nullptr)
+            return ErrorNoWindowToRedraw;
+        int32_t from = 0, to = 0;
+        if (FormFieldRange(*front, IntegerParameter(line, 0, address), IntegerParameter(line, 1, address),
+                           from, to))
+            for (int32_t n = from; n <= to; ++n)
+                if (VisualObject* field = front->FindFieldByNumber(n))
+                    field->OnDataChanged(true);
+        return 0;
+    }
+    auto redrawAll = [](WindowInstance& window) {
+        for (VisualObject* child = window.FirstChild(); child != nullptr; child = window.NextChild(child))
+            child->OnDataChanged(true);
+    };
+    if (!line.TestOption(1)) {
+        if (front != nullptr)
+            redrawAll(*front);
+        return 0;
+    }
+    NativeWindow* cursor = nullptr;
+    while (NativeWindow::NextWindow(cursor))
+        if (WindowInstance* window = AsWindowInstance(cursor->m_ownerObject);
+            window != nullptr && cursor->m_ownerObject == window)
+            redrawAll(*window);
+    return 0;
+}
+
 int16_t ExecuteFieldTestCommands(CommandLine& line, const ItemAddress& address) {
     WindowInstance* window = FrontWindowObject();
     VisualObject* field =

@@ -14,6 +14,7 @@ constexpr CommandRow Rows[] = {
     {CommandCloseFrontWindow, CommandCloseFrontWindow, ExecuteCloseWindowCommands},
     {CommandWindowOpen, CommandWindowOpen, ExecuteWindowOfClassCommands},
     {CommandRemoveEventMethod, CommandRemoveEventMethod, ExecuteRemoveEventMethodCommand},
+    {CommandRedrawAll, CommandRedrawRange, ExecuteRedrawCommands},
     {CommandFieldEnabled, CommandFieldShown, ExecuteFieldTestCommands},
     {CommandHideFields, CommandShowFields, ExecuteFieldStateCommands},
     {CommandDisableFields, CommandEnableFields, ExecuteFieldStateCommands},
