@@ -1,8 +1,8 @@
 // The front-most window instance of the application.
 //
 // Commands that work on the window in front (entering data, closing it)
-// ask for its owner object here. Window instances register nowhere yet, so
-// no window instance is ever in front.
+// ask for its owner object here: the window instance that owns the
+// front-most document window, when the owner of that window is one.
 #pragma once
 
 class WindowInstance;

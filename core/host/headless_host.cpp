@@ -18,6 +18,7 @@
 #include "core/host/screen_values.h"
 #include "core/host/sql_values.h"
 #include "core/host/user_dialogs.h"
+#include "core/host/window_host.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/row_stand_ins.h"
 #include "core/text/bit_set.h"
@@ -328,4 +329,5 @@ void InstallHeadlessHost() {
     InstallSqlValueStandIns();
     InstallPropertyArgumentStandIns();
     InstallComboLineRecorder();
+    InstallHeadlessWindowHost();
 }

@@ -16,6 +16,7 @@
 #include "core/host/sql_values.h"
 #include "core/host/system_sources.h"
 #include "core/host/user_dialogs.h"
+#include "core/host/window_host.h"
 #include "core/memory/service.h"
 
 namespace {
@@ -123,6 +124,8 @@ const char* FirstMissingHostService() {
     if (const char* missing = FirstMissingPropertyArgument())
         return missing;
     if (const char* missing = FirstMissingComboLine())
+        return missing;
+    if (const char* missing = FirstMissingWindowHostService())
         return missing;
     return FirstMissingMainLoopHook();
 }

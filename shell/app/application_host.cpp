@@ -25,6 +25,7 @@
 #include "shell/app/program_state_installer.h"
 #include "shell/app/screen_report_poll.h"
 #include "shell/app/user_dialogs_installation.h"
+#include "shell/app/window_host_installer.h"
 #include "shell/items/application_shell_installer.h"
 #include "shell/native_windows/library_window_installer.h"
 #include "shell/native_windows/method_window_installer.h"
@@ -83,5 +84,6 @@ void InstallApplicationHost() {
     SetReportOutputPoll(PollScreenReport);
     RegisterWindowItems();
     InstallNavigationHost();
+    InstallWindowHost();
     RequireHostInstalled();
 }

@@ -1,5 +1,6 @@
 // The rows of the command table that the windows subsystem registers: data
-// entry in the window in front, so far.
+// entry in the window in front and the window commands built so far
+// (windows/commands/window_commands.h).
 //
 // The method language's table lists these commands as not built; the
 // application registers these rows at start-up (shell/app/command_registration.h)

@@ -1,0 +1,113 @@
+#include "shell/app/window_host_installer.h"
+
+#include "core/host/window_host.h"
+#include "core/lists/list_handle.h"
+#include "fields/combo_control.h"
+#include "fields/field_factory.h"
+#include "fields/list_field_base.h"
+#include "fields/popup_controls.h"
+#include "method/run/event_info.h"
+#include "method/run/execution_context.h"
+#include "method/run/installed_menus.h"
+#include "method/run/record_commands.h"
+#include "method/run/run_state.h"
+#include "windows/container_object.h"
+#include "windows/field_window.h"
+
+namespace {
+
+void FillEventInfo(const WindowEvent& event, EventInfo& info) {
+    info.m_eventKind = event.kind;
+    info.m_currentCode = event.code;
+    info.m_arrivalCode = event.code;
+    info.m_fieldNumber = event.fieldNumber;
+    info.m_window = event.window;
+    info.m_keyCode = event.keyCode;
+    if (event.name != nullptr)
+        info.m_name.Copy(*event.name);
+    if (event.variable != nullptr)
+        info.m_variable.CopyFrom(*event.variable);
+    if (event.item != nullptr)
+        info.SetEventItem(event.item->Clone());
+}
+
+} // namespace
+
+void InstallWindowHost() {
+    WindowHostServices& h = WindowHost();
+    h.buildAllFields = [](ClassObjectIterator& iterator, const ItemAddress& owner, ContainerObject& window,
+                          int16_t& maxRight, int16_t& maxBottom, int16_t& maxIdent) {
+        TheFieldFactory().CreateAllFields(iterator, owner, window, maxRight, maxBottom, maxIdent);
+    };
+    h.makeMethodContext = [](Library* library, int32_t classItem, int16_t method, uint32_t windowId,
+                             std::unique_ptr<PendingAction>& out) {
+        auto context = std::make_unique<ExecutionContext>(library, classItem, method);
+        context->SetWindowInstance(windowId);
+        out = std::move(context);
+    };
+    h.makeEventRecord = [](const WindowEvent& event, std::unique_ptr<PendingAction>& out) {
+        auto record = std::make_unique<EventRecordAction>();
+        FillEventInfo(event, record->Info());
+        out = std::move(record);
+    };
+    h.setCurrentEvent = [](const WindowEvent& event) {
+        EventInfo info;
+        FillEventInfo(event, info);
+        RunState().SetCurrentEventInfo(info);
+        RunState().HandleCloseRequest(0);
+    };
+    h.hasHookMethod = [](Library* library) { return HasLibraryHookMethod(library); };
+    h.queueHookMethods = [](Library* library) { QueueLibraryHookMethods(library); };
+    h.queuedWaitMode = [] { return FindQueuedActionValue11(); };
+    h.hasCurrentRecord = [] { return IsCurrentRecordLoaded(); };
+    h.lineListOf = [](VisualObject& field, FieldListLine& out) {
+        ListHandle* list = nullptr;
+        switch (field.m_kindCode) {
+        case ObjectKindList:
+        case ObjectKindRepeatingRows:
+            if (auto* lines = dynamic_cast<ListFieldBase*>(&field))
+                list = &lines->GetLineList();
+            break;
+        case ObjectKindComboBox:
+        case ObjectKindComboEntry:
+            if (auto* combo = dynamic_cast<ComboControl*>(&field))
+                list = &combo->GetLineList();
+            break;
+        case ObjectKindPopupList:
+            if (auto* popup = dynamic_cast<PopupListControl*>(&field))
+                list = &popup->GetList();
+            break;
+        default:
+            break;
+        }
+        if (list == nullptr || list->List() == nullptr)
+            return false;
+        out.listField = &field;
+        out.list = list->List();
+        out.line = list->CurrentLine();
+        return true;
+    };
+    h.notifyListFieldChanged = [](const FieldListLine& line) {
+        VisualObject* field = line.listField;
+        if (field == nullptr)
+            return;
+        switch (field->m_kindCode) {
+        case ObjectKindList:
+        case ObjectKindRepeatingRows:
+            if (auto* lines = dynamic_cast<ListFieldBase*>(field))
+                lines->RefreshAll(true);
+            break;
+        case ObjectKindComboBox:
+        case ObjectKindComboEntry:
+            if (auto* combo = dynamic_cast<ComboControl*>(field))
+                combo->RefreshList(true);
+            break;
+        case ObjectKindPopupList:
+            if (auto* popup = dynamic_cast<PopupListControl*>(field))
+                popup->RedrawIfChanged(true);
+            break;
+        default:
+            break;
+        }
+    };
+}

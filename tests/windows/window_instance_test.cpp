@@ -1,0 +1,700 @@
+// Windows of a window class made in a real library file, opened on the
+// headless display: the fields the factory builds into them, the native
+// window sized as the class asks, the scroll range, the methods their
+// events post and the order those run in, the interaction mode, and what
+// closing leaves behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/host/action_queue.h"
+#include "core/host/action_result.h"
+#include "core/lists/list_handle.h"
+#include "core/memory/memory_block.h"
+#include "core/rows/list_object.h"
+#include "core/rows/record_definition.h"
+#include "data/context/data_context.h"
+#include "fields/field_factory.h"
+#include "method/command_table.h"
+#include "method/method_code.h"
+#include "method/run/execution_context.h"
+#include "method/run/method_queue.h"
+#include "method/run/run_state.h"
+#include "method/store/class_method_table.h"
+#include "method/stored_method_line.h"
+#include "platform/gui/window_placement.h"
+#include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/native_window.h"
+#include "tests/library/library_fixture.h"
+#include "tests/support/field_records_fixture.h"
+#include "tests/support/window_class_builder.h"
+#include "windows/class_properties.h"
+#include "windows/commands/window_commands.h"
+#include "windows/front_window.h"
+#include "windows/navigation.h"
+#include "windows/window_fields.h"
+#include "windows/window_instance.h"
+
+namespace {
+
+using test_support::WindowClassBuilder;
+
+constexpr uint16_t TracedCommand = 400;
+
+// "method/field number of the event" of every traced line, in order.
+std::vector<std::string>& Trace() {
+    static std::vector<std::string> trace;
+    return trace;
+}
+
+int16_t Note(CommandLine&, const ItemAddress& address) {
+    ExecutionContext* context = ExecutionContext::FromAddress(address);
+    Trace().push_back((context != nullptr ? std::to_string(context->MethodNumber()) : "?") + "/" +
+                      std::to_string(RunState().eventInfo.m_fieldNumber));
+    return 0;
+}
+
+// An event of a field as the window is handed it.
+class FieldEvent : public PendingAction {
+public:
+    FieldEvent(int32_t kind, int32_t code) : PendingAction(PendingActionEvent), m_kind(kind), m_code(code) {}
+    void Run() override {}
+    bool GetEventInfo(VisualObject*, int32_t& kind, int32_t& code, int32_t& field, int32_t& value) override {
+        kind = m_kind;
+        code = m_code;
+        field = value = 0;
+        return true;
+    }
+
+private:
+    int32_t m_kind;
+    int32_t m_code;
+};
+
+class WindowInstanceTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_display.Open();
+        m_library = CreateLibrary();
+        SetQueueEntry(QueueEntryMethods, &m_queue);
+        Trace().clear();
+        ForgetRepeatedEventSerials();
+    }
+    void TearDown() override {
+        CloseWindow();
+        m_queue.DeleteAll();
+        SetQueueEntry(QueueEntryMethods, nullptr);
+        m_display.Close();
+        LibraryTest::TearDown();
+    }
+    // A class with an entry field (1) and a push button (2), the window's
+    // rectangle as given; methods 0, 1 and 2 each trace one line.
+    int32_t MakeClass(const char* name, uint32_t leftTop, uint32_t rightBottom, bool methods = true) {
+        int32_t item = Create(m_library, name, ClassTypeWindow);
+        {
+            WindowClassBuilder builder(m_library, item);
+            builder.Add(0, 10, 10, 140, 20);
+            builder.Column(ObjectColumnSubKind, 1);
+            builder.Add(3, 10, 40, 100, 24);
+            builder.TypedText(14, "Push");
+            builder.Iterator().Save(true);
+        }
+        if (methods)
+            for (int16_t n = 0; n <= 2; ++n)
+                StoreMethod(item, n);
+        ClassObjectIterator it(m_library, item, false);
+        ClassDefinition::SetWindowRect(it, leftTop, rightBottom);
+        it.Save(true);
+        ClassObjectIterator check(m_library, item, false);
+        Rect stored{};
+        ClassDefinition::GetWindowRect(check, stored);
+        EXPECT_EQ(stored.PackedFirst(), leftTop);
+        return item;
+    }
+    void StoreMethod(int32_t item, int16_t number) {
+        MethodCode code;
+        EditableCommandLine line(TracedCommand);
+        code.ReplaceLine(1, line);
+        code.SetMethodNumber(static_cast<uint16_t>(number));
+        int16_t error = 0;
+        ClassMethodTable table(m_library, item, error);
+        ASSERT_EQ(error, 0);
+        ASSERT_EQ(table.StoreMethod(code), 0);
+        table.Save(true);
+    }
+    WindowInstance* Open(int32_t item, bool quiet = false) {
+        window = new WindowInstance(m_library, item, quiet, nullptr);
+        m_display.Pump();
+        return window;
+    }
+    void CloseWindow() {
+        if (window != nullptr && window->m_nativeWindow != nullptr) {
+            NativeWindow* native = window->m_nativeWindow;
+            native->Destroy();
+            delete native;
+        }
+        window = nullptr;
+    }
+    std::vector<std::string> QueueContents() const {
+        std::vector<std::string> items;
+        for (PendingAction* item = m_queue.Front(); item != nullptr; item = item->Next()) {
+            std::string text = std::to_string(item->Kind());
+            if (item->Kind() == PendingActionExecutionContext)
+                text += ":" + std::to_string(static_cast<ExecutionContext*>(item)->MethodNumber());
+            else if (item->Kind() == PendingActionCommand)
+                text += ":" + std::to_string(static_cast<CommandAction*>(item)->Command());
+            else if (item->Kind() == PendingActionWait)
+                text += ":" + std::to_string(static_cast<WaitAction*>(item)->SubKind());
+            items.push_back(text);
+        }
+        return items;
+    }
+    void RunQueue() {
+        while (m_queue.Front() != nullptr && m_queue.RunReady()) {
+        }
+    }
+    VisualObject* Field(int n) const {
+        VisualObject* child = window->FirstChild();
+        for (int i = 1; i < n && child != nullptr; ++i)
+            child = window->NextChild(child);
+        return child;
+    }
+    platform::RECT Client() const {
+        platform::RECT client{};
+        platform::GetClientRect(window->m_nativeWindow->m_window, &client);
+        return client;
+    }
+
+    field_records::HeadlessDisplay m_display;
+    LibraryFile* m_library = nullptr;
+    MethodQueue m_queue;
+    CommandTableOverride m_note{TracedCommand, Note};
+    WindowInstance* window = nullptr;
+};
+
+uint32_t Pack(int16_t low, int16_t high) {
+    return static_cast<uint16_t>(low) | (static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
+}
+
+TEST_F(WindowInstanceTest, OpeningBuildsTheFieldsSizesTheClientAndPostsMethod0) {
+    int32_t item = MakeClass("Entry", Pack(30, 40), Pack(330, 240));
+    Open(item);
+    ASSERT_NE(window->m_nativeWindow, nullptr);
+    EXPECT_EQ(window->ChildCount(), 2);
+    EXPECT_EQ(Field(1)->m_kindCode, ObjectKindTextEdit);
+    EXPECT_EQ(window->OrderNumberOfField(*Field(1)), 1);
+    EXPECT_EQ(window->OrderNumberOfField(*Field(2)), 2);
+    platform::RECT client = Client();
+    EXPECT_EQ(client.right - client.left, 300);
+    EXPECT_EQ(client.bottom - client.top, 200);
+    EXPECT_EQ(FrontWindowObject(), window);
+    EXPECT_EQ(FindOpenWindowOfClass(m_library, item), window);
+    EXPECT_EQ(FindWindowInstanceBySerial(window->Serial()), window);
+    // Method 0 waits in the queue; it runs from the main loop later.
+    EXPECT_EQ(QueueContents(), std::vector<std::string>{"9:0"});
+    EXPECT_TRUE(Trace().empty());
+    RunQueue();
+    EXPECT_EQ(Trace(), std::vector<std::string>{"0/0"});
+}
+
+TEST_F(WindowInstanceTest, AQuietWindowAndAClassWithoutMethodsPostNothing) {
+    Open(MakeClass("Quiet", Pack(0, 0), Pack(200, 100)), true);
+    EXPECT_TRUE(QueueContents().empty());
+    CloseWindow();
+    Open(MakeClass("Bare", Pack(0, 0), Pack(200, 100), false));
+    EXPECT_TRUE(QueueContents().empty());
+}
+
+TEST_F(WindowInstanceTest, AnEmptyClassRectangleOpensAtTheDefaultSize) {
+    Open(MakeClass("Empty", 0, 0));
+    platform::RECT client = Client();
+    EXPECT_EQ(client.right - client.left, EmptyClassWindowWidth);
+    EXPECT_EQ(client.bottom - client.top, EmptyClassWindowHeight);
+}
+
+TEST_F(WindowInstanceTest, TheScrollRangeIsRoundedPastTheFurthestObject) {
+    struct Case {
+        int32_t edge, rounded;
+    } cases[] = {{100, 128}, {112, 144}, {0, 32}, {15, 32}, {16, 48}, {-5, 32}, {-20, 16}};
+    for (const Case& c : cases)
+        EXPECT_EQ(WindowInstance::RoundScrollEdge(c.edge), c.rounded) << c.edge;
+    Open(MakeClass("Range", Pack(0, 0), Pack(200, 100)));
+    int32_t minimum = 1, maximum = 0;
+    window->GetScrollRange(false, minimum, maximum);
+    EXPECT_EQ(minimum, 0);
+    EXPECT_EQ(maximum, WindowInstance::RoundScrollEdge(Field(1)->m_rect.right));
+}
+
+TEST_F(WindowInstanceTest, AFieldEventPostsTheRecordTheFieldMethodAndTheReselection) {
+    Open(MakeClass("Events", Pack(0, 0), Pack(300, 200)), true);
+    window->ApplyMode(WindowModeEnterData, true, false);
+    FieldEvent leave(3, 4);
+    ActionResult result;
+    window->HandleNavigation(Field(1), leave, result);
+    // Pushed at the head: the record runs first, the re-selection last.
+    EXPECT_EQ(QueueContents(), (std::vector<std::string>{"17", "9:1", "1:701"}));
+    EXPECT_TRUE(result.IsSet());
+    RunQueue();
+    EXPECT_EQ(Trace(), std::vector<std::string>{"1/1"});
+}
+
+TEST_F(WindowInstanceTest, ACodeThatRunsAtOnceRunsTheEventsMethodsBeforeTheDeliveryReturns) {
+    Open(MakeClass("AtOnce", Pack(0, 0), Pack(300, 200)), true);
+    for (int32_t code : {19, 20, 21, 31}) {
+        Trace().clear();
+        FieldEvent event(3, code);
+        ActionResult result;
+        window->HandleNavigation(Field(1), event, result);
+        EXPECT_EQ(Trace(), std::vector<std::string>{"1/1"}) << code;
+        m_queue.DeleteAll();
+    }
+}
+
+TEST_F(WindowInstanceTest, APushButtonClickRunsTheRecordThenTheButtonsMethod) {
+    Open(MakeClass("Click", Pack(0, 0), Pack(300, 200)), true);
+    window->ApplyMode(WindowModeEnterData, true, false);
+    VisualObject* button = Field(2);
+    Point inside{static_cast<int16_t>(button->m_rect.left + 5), static_cast<int16_t>(button->m_rect.top + 5)};
+    ActionResult pressed, released;
+    button->TrackMouse(TrackPressed, inside, 0, 0, 0, false, pressed);
+    button->TrackMouse(TrackReleasedInside, inside, 0, 0, 0, false, released);
+    // The button's own handling, then the way up to its window that the
+    // program's delivery takes.
+    for (ActionResult* step : {&pressed, &released})
+        if (std::unique_ptr<PendingAction> event = step->Take()) {
+            ActionResult next;
+            button->HandleEvent(*event, next);
+            if (!next.IsSet())
+                HandleObjectEvent(*button, *event, next);
+        }
+    ASSERT_FALSE(QueueContents().empty());
+    EXPECT_EQ(QueueContents().front(), "17");
+    RunQueue();
+    ASSERT_FALSE(Trace().empty());
+    EXPECT_EQ(Trace().front(), "2/2");
+}
+
+TEST_F(WindowInstanceTest, TheSameFieldTakingTheFocusTwicePostsOnce) {
+    Open(MakeClass("Focus", Pack(0, 0), Pack(300, 200)), true);
+    window->ApplyMode(WindowModeEnterData, true, false);
+    FieldEvent focus(1, 2);
+    ActionResult first, second;
+    window->HandleNavigation(Field(1), focus, first);
+    size_t posted = QueueContents().size();
+    EXPECT_GT(posted, 0u);
+    window->HandleNavigation(Field(1), focus, second);
+    EXPECT_EQ(QueueContents().size(), posted);
+}
+
+TEST_F(WindowInstanceTest, TheModeEnablesTheEntryFieldWhileEnteringData) {
+    Open(MakeClass("Modes", Pack(0, 0), Pack(300, 200)), true);
+    window->ApplyMode(WindowModeNone, true, true);
+    EXPECT_EQ(window->FieldWindowMode(), WindowModeNone);
+    EXPECT_TRUE(Field(1)->IsDisabled());
+    window->ApplyMode(WindowModeEnterData, true, false);
+    EXPECT_EQ(window->FieldWindowMode(), WindowModeEnterData);
+    EXPECT_FALSE(Field(1)->IsDisabled());
+    window->ApplyMode(WindowModeComputed, true, false);
+    EXPECT_EQ(window->FieldWindowMode(), WindowModeNone);
+}
+
+TEST_F(WindowInstanceTest, RunTimeChangesGoToTheWorkingCopyAndClosingLeavesTheClass) {
+    int32_t item = MakeClass("Copy", Pack(0, 0), Pack(300, 200), false);
+    Open(item, true);
+    window->WorkingCopy().SeekIndex(1);
+    window->WorkingCopy().SetColumn(ObjectColumnLeft, 77);
+    int16_t error = 0;
+    window->SetInstanceVariables(std::unique_ptr<ListObject>(ListObject::NewList(error, nullptr)));
+    EXPECT_EQ(error, 0);
+    CloseWindow();
+    EXPECT_EQ(FrontWindowObject(), nullptr);
+    ClassObjectIterator stored(m_library, item, false);
+    ASSERT_TRUE(stored.SeekIndex(1));
+    EXPECT_EQ(stored.GetColumn(ObjectColumnLeft), 10);
+}
+
+} // namespace
+
+namespace {
+
+// Five entry fields, each with a method of its own number.
+class WindowFieldsTest : public WindowInstanceTest {
+protected:
+    int32_t MakeFiveFields() {
+        int32_t item = Create(m_library, "Five", ClassTypeWindow);
+        {
+            WindowClassBuilder builder(m_library, item);
+            for (int16_t n = 0; n < 5; ++n)
+                builder.Add(0, 10, static_cast<int16_t>(10 + 30 * n), 140, 20);
+            builder.Iterator().Save(true);
+        }
+        for (int16_t n = 1; n <= 5; ++n)
+            StoreMethod(item, n);
+        return item;
+    }
+    // The method each field of the window runs, in order.
+    std::vector<int16_t> Methods() const {
+        std::vector<int16_t> methods;
+        for (int16_t n = 1; n <= window->WorkingCopy().FieldCount(); ++n) {
+            Library* library = nullptr;
+            int32_t classItem = 0;
+            int16_t method = 0;
+            EXPECT_TRUE(window->GetFieldClassReference(n, library, classItem, method, true)) << n;
+            methods.push_back(method);
+        }
+        return methods;
+    }
+};
+
+TEST_F(WindowFieldsTest, AFieldIsFoundByItsIdentOrByItsOrderNumber) {
+    Open(MakeFiveFields(), true);
+    VisualObject* third = Field(3);
+    EXPECT_EQ(window->FindFieldByNumber(third->m_fieldId), third);
+    EXPECT_EQ(window->FindFieldByNumber(3), third);
+    EXPECT_EQ(window->FindFieldByNumber(6), nullptr);
+    EXPECT_EQ(window->FindFieldByNumber(0), nullptr);
+}
+
+TEST_F(WindowFieldsTest, RemovingAFieldLeavesTheFieldsAfterItRunningTheirMethods) {
+    Open(MakeFiveFields(), true);
+    VisualObject* fourth = Field(3);
+    ASSERT_TRUE(window->RemoveField(2));
+    EXPECT_EQ(window->ChildCount(), 4);
+    EXPECT_EQ(window->WorkingCopy().FieldCount(), 4);
+    EXPECT_EQ(window->FindFieldByNumber(2), fourth);
+    EXPECT_EQ(Methods(), (std::vector<int16_t>{1, 3, 4, 5}));
+    // An event of the field now numbered 2 runs method 3.
+    window->ApplyMode(WindowModeEnterData, true, false);
+    FieldEvent leave(3, 4);
+    ActionResult result;
+    window->HandleNavigation(fourth, leave, result);
+    RunQueue();
+    EXPECT_EQ(Trace(), std::vector<std::string>{"3/2"});
+    EXPECT_FALSE(window->RemoveField(5));
+}
+
+TEST_F(WindowFieldsTest, AFieldNumberTextIsDigitsAboveZero) {
+    struct Case {
+        const char* text;
+        bool valid;
+        int32_t number;
+    } cases[] = {
+        {"3", true, 3},   {"1003", true, 1003}, {"0", false, 0},           {"03", false, 0},
+        {"3a", false, 0}, {"", false, 0},       {"99999999999", false, 0}, {"2147483647", true, 2147483647}};
+    for (const Case& c : cases) {
+        int32_t number = -1;
+        EXPECT_EQ(ParseFieldNumberText(String255(c.text), number), c.valid) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(number, c.number) << c.text;
+        }
+    }
+    Open(MakeFiveFields(), true);
+    WindowInstance* found = nullptr;
+    VisualObject* field = nullptr;
+    EXPECT_TRUE(FindFieldByNameOrNumber(String255("4"), false, found, field, false));
+    EXPECT_EQ(found, window);
+    EXPECT_EQ(field, Field(4));
+    EXPECT_FALSE(FindFieldByNameOrNumber(String255("04"), false, found, field, false));
+    EXPECT_FALSE(FindFieldByNameOrNumber(String255("4x"), false, found, field, false));
+}
+
+} // namespace
+
+namespace {
+
+// Commands that change the stored states of a range of fields, run by a
+// method of the window's class.
+class WindowCommandsTest : public WindowInstanceTest {
+protected:
+    int32_t MakeFields(int16_t count) {
+        int32_t item = Create(m_library, "Many", ClassTypeWindow);
+        WindowClassBuilder builder(m_library, item);
+        for (int16_t n = 0; n < count; ++n)
+            builder.Add(0, static_cast<int16_t>(10 * (n % 20)), static_cast<int16_t>(10 * (n / 20)), 8, 8);
+        builder.Iterator().Save(true);
+        return item;
+    }
+    // A line of the command with calculations as its parameters.
+    void AddLine(MethodCode& code, int16_t number, uint16_t command, const std::vector<const char*>& values,
+                 int32_t item) {
+        EditableCommandLine line(command);
+        int16_t n = 0;
+        ItemAddress scope;
+        scope.SetFromLibraryItem(m_library, item);
+        for (const char* value : values) {
+            MemoryBlock compiled;
+            int32_t errorStart = 0, errorEnd = 0;
+            std::string text = value;
+            ASSERT_EQ(TokeniseMethodText(scope, 1, reinterpret_cast<const uint8_t*>(text.data()),
+                                         static_cast<int32_t>(text.size()), compiled, errorStart, errorEnd,
+                                         true),
+                      0);
+            line.SetParameter(n++, 1, compiled.Data(), compiled.Length());
+        }
+        code.ReplaceLine(number, line);
+    }
+    void RunMethod(int32_t item, const std::vector<std::pair<uint16_t, std::vector<const char*>>>& lines) {
+        MethodCode code;
+        int16_t number = 0;
+        for (const auto& [command, values] : lines)
+            AddLine(code, ++number, command, values, item);
+        code.SetMethodNumber(9);
+        int16_t error = 0;
+        {
+            ClassMethodTable table(m_library, item, error);
+            ASSERT_EQ(error, 0);
+            ASSERT_EQ(table.StoreMethod(code), 0);
+            table.Save(true);
+        }
+        m_queue.ActionQueue::PushFront(std::make_unique<ExecutionContext>(m_library, item, 9));
+        RunQueue();
+    }
+    int CountHidden() const {
+        int hidden = 0;
+        for (VisualObject* child = window->FirstChild(); child != nullptr; child = window->NextChild(child))
+            hidden += child->m_storedHidden;
+        return hidden;
+    }
+};
+
+TEST_F(WindowCommandsTest, HidingARangeHidesItUpToTheFieldCount) {
+    int32_t item = MakeFields(12);
+    Open(item, true);
+    RunMethod(item, {{286, {"3", "700"}}});
+    EXPECT_EQ(CountHidden(), 10);
+    EXPECT_EQ(Field(2)->m_storedHidden, 0);
+    EXPECT_EQ(Field(3)->m_storedHidden, 1);
+    RunMethod(item, {{287, {"5", "0"}}});
+    EXPECT_EQ(CountHidden(), 9);
+    EXPECT_EQ(Field(5)->m_storedHidden, 0);
+}
+
+TEST_F(WindowCommandsTest, AReversalBlockShowsEveryFieldItHidAgain) {
+    int32_t item = MakeFields(400);
+    Open(item, true);
+    ASSERT_EQ(window->ChildCount(), 400);
+    RunMethod(item, {{10, {}}, {286, {"1", "400"}}, {11, {}}});
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(CountHidden(), 0);
+    RunMethod(item, {{286, {"1", "400"}}});
+    EXPECT_EQ(CountHidden(), 400);
+}
+
+TEST_F(WindowCommandsTest, WithoutAWindowTheFieldCommandsFail) {
+    int32_t item = MakeFields(2);
+    MethodCode code;
+    AddLine(code, 1, 297, {"1", "2"}, item);
+    code.SetMethodNumber(9);
+    int16_t error = 0;
+    {
+        ClassMethodTable table(m_library, item, error);
+        ASSERT_EQ(table.StoreMethod(code), 0);
+        table.Save(true);
+    }
+    EXPECT_EQ(FrontWindowObject(), nullptr);
+    auto context = std::make_unique<ExecutionContext>(m_library, item, 9);
+    ExecutionContext* running = context.get();
+    m_queue.ActionQueue::PushFront(std::move(context));
+    EXPECT_EQ(RunActionQueue(&m_queue, running, nullptr), ErrorNoWindowForFields);
+}
+
+} // namespace
+
+namespace {
+
+// A list field and the list-line fields after it.
+class WindowListLinesTest : public WindowInstanceTest {
+protected:
+    void SetUp() override {
+        WindowInstanceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        int16_t error = 0;
+        auto* definition = new RecordDefinition(error);
+        FieldType list;
+        list.valueType = TypeList;
+        list.length = 8;
+        definition->SetFieldType(1, list);
+        ItemAddress scope;
+        scope.m_library = m_library;
+        CurrentDataContext()->FindFileClassEntry(scope, GroupLibraryVariables)->SetDefinitions(definition);
+        m_list.Init();
+        m_list.m_library = m_library;
+        m_list.m_group = GroupLibraryVariables;
+        m_list.m_field = 1;
+        ListHandle lines;
+        ASSERT_EQ(lines.ResetList(0), 0);
+        ASSERT_EQ(lines.SetLineCount(3), 0);
+        FullValueCell held;
+        held.SetList(lines.List(), true);
+        SetVariableValue(m_list, held, false);
+    }
+    VariableReference m_list;
+};
+
+TEST_F(WindowListLinesTest, AListLineFieldReadsTheLineOfTheListFieldBeforeIt) {
+    int32_t item = Create(m_library, "Lines", ClassTypeWindow);
+    {
+        WindowClassBuilder builder(m_library, item);
+        builder.Add(5, 10, 10, 140, 80);
+        builder.Variable(m_list);
+        builder.Add(0, 10, 100, 140, 20);
+        builder.Options({FieldOptionListLine});
+        builder.Add(0, 10, 130, 140, 20);
+        builder.Options({FieldOptionListLine});
+        builder.Add(0, 10, 160, 140, 20);
+        builder.Iterator().Save(true);
+    }
+    Open(item, true);
+    EXPECT_FALSE(window->IsListLineField(*Field(1)));
+    EXPECT_TRUE(window->IsListLineField(*Field(2)));
+    EXPECT_FALSE(window->IsListLineField(*Field(4)));
+    FieldListLine line;
+    ASSERT_TRUE(window->GetCalculationLineReference(*Field(3), line));
+    EXPECT_EQ(line.listField, Field(1));
+    EXPECT_NE(line.list, nullptr);
+    EXPECT_FALSE(window->GetCalculationLineReference(*Field(4), line));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowCommandsTest, TheFieldTestsTellWhetherAFieldOfTheFrontWindowIsEnabledAndShown) {
+    int32_t item = MakeFields(3);
+    RunState().commandFlag = 1;
+    RunMethod(item, {{CommandFieldShown, {"1"}}});
+    EXPECT_EQ(RunState().commandFlag, 0); // no window
+    Open(item, true);
+    RunMethod(item, {{286, {"2", "0"}}, {CommandFieldShown, {"2"}}});
+    EXPECT_EQ(RunState().commandFlag, 0);
+    RunMethod(item, {{CommandFieldShown, {"1"}}});
+    EXPECT_EQ(RunState().commandFlag, 1);
+    RunMethod(item, {{297, {"3", "0"}}, {CommandFieldEnabled, {"3"}}});
+    EXPECT_EQ(RunState().commandFlag, 0);
+    RunMethod(item, {{CommandFieldEnabled, {"2"}}});
+    EXPECT_EQ(RunState().commandFlag, 1);
+    RunMethod(item, {{CommandFieldEnabled, {"9"}}});
+    EXPECT_EQ(RunState().commandFlag, 0);
+}
+
+TEST_F(WindowCommandsTest, TheCloseCommandsCloseTheWindowInstancesTheyName) {
+    int32_t item = MakeFields(1);
+    for (uint16_t command : {CommandCloseAllWindows, CommandCloseOtherWindows, CommandCloseFrontWindow}) {
+        WindowInstance* back = new WindowInstance(m_library, item, true, nullptr);
+        back->m_nativeWindow->BringToFront(true);
+        WindowInstance* front = new WindowInstance(m_library, item, true, nullptr);
+        front->m_nativeWindow->BringToFront(true);
+        m_display.Pump();
+        ASSERT_EQ(FrontWindowObject(), front);
+        RunMethod(item, {{command, {}}});
+        EXPECT_EQ(front->m_nativeWindow->m_closed != 0, command != CommandCloseOtherWindows) << command;
+        EXPECT_EQ(back->m_nativeWindow->m_closed != 0, command != CommandCloseFrontWindow) << command;
+        for (WindowInstance* open : {front, back}) {
+            NativeWindow* native = open->m_nativeWindow;
+            native->Destroy();
+            delete native;
+        }
+    }
+}
+
+TEST_F(WindowCommandsTest, RemovingTheEventMethodInAReversalBlockIsUndoneAtItsEnd) {
+    int32_t item = MakeFields(1);
+    Open(item, true);
+    window->SetEventMethod(WindowEventMethod{m_library, item, 4});
+    RunMethod(item, {{10, {}}, {CommandRemoveEventMethod, {}}, {11, {}}});
+    EXPECT_EQ(window->EventMethod().method, 4);
+    EXPECT_TRUE(window->EventMethod().IsSet());
+    RunMethod(item, {{CommandRemoveEventMethod, {}}});
+    EXPECT_FALSE(window->EventMethod().IsSet());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowCommandsTest, AWindowOfANamedClassIsTestedAndClosed) {
+    int32_t item = MakeFields(1);
+    RunState().commandFlag = 1;
+    RunMethod(item, {{CommandWindowOpen, {"\"Many\""}}});
+    EXPECT_EQ(RunState().commandFlag, 0);
+    Open(item, true);
+    RunMethod(item, {{CommandWindowOpen, {"\"Many\""}}});
+    EXPECT_EQ(RunState().commandFlag, 1);
+    RunMethod(item, {{CommandCloseWindowOfClass, {"\"Many\""}}});
+    EXPECT_NE(window->m_nativeWindow->m_closed, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowCommandsTest, RedrawingShowsTheChangedValueOfTheVariable) {
+    int16_t error = 0;
+    auto* definition = new RecordDefinition(error);
+    FieldType text;
+    text.valueType = TypeCharacter;
+    text.length = 10;
+    definition->SetFieldType(1, text);
+    ItemAddress scope;
+    scope.m_library = m_library;
+    CurrentDataContext()->FindFileClassEntry(scope, GroupLibraryVariables)->SetDefinitions(definition);
+    VariableReference name;
+    name.Init();
+    name.m_library = m_library;
+    name.m_group = GroupLibraryVariables;
+    name.m_field = 1;
+    int32_t item = Create(m_library, "Shown", ClassTypeWindow);
+    {
+        WindowClassBuilder builder(m_library, item);
+        builder.Add(0, 10, 10, 140, 20);
+        builder.Variable(name);
+        builder.Iterator().Save(true);
+    }
+    auto shown = [this] {
+        String255 text;
+        Field(1)->GetText(text);
+        return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+    };
+    // Command 221 without a window.
+    MethodCode code;
+    EditableCommandLine line(CommandRedrawRange);
+    code.ReplaceLine(1, line);
+    code.SetMethodNumber(9);
+    {
+        ClassMethodTable table(m_library, item, error);
+        ASSERT_EQ(table.StoreMethod(code), 0);
+        table.Save(true);
+    }
+    auto context = std::make_unique<ExecutionContext>(m_library, item, 9);
+    ExecutionContext* running = context.get();
+    m_queue.ActionQueue::PushFront(std::move(context));
+    EXPECT_EQ(RunActionQueue(&m_queue, running, nullptr), ErrorNoWindowToRedraw);
+
+    Open(item, true);
+    EXPECT_EQ(shown(), "");
+    FullValueCell value;
+    for (uint16_t command : {CommandRedrawAll, CommandRedrawRange}) {
+        value.SetData(TypeCharacter, command == CommandRedrawAll ? "Widget" : "Gadget", 6, 0);
+        SetVariableValue(name, value, false);
+        EXPECT_NE(shown(), command == CommandRedrawAll ? "Widget" : "Gadget");
+        MethodCode redraw;
+        EditableCommandLine step(command);
+        redraw.ReplaceLine(1, step);
+        redraw.SetMethodNumber(9);
+        {
+            ClassMethodTable table(m_library, item, error);
+            ASSERT_EQ(table.StoreMethod(redraw), 0);
+            table.Save(true);
+        }
+        m_queue.ActionQueue::PushFront(std::make_unique<ExecutionContext>(m_library, item, 9));
+        RunQueue();
+        EXPECT_EQ(shown(), command == CommandRedrawAll ? "Widget" : "Gadget") << command;
+    }
+}
+
+} // namespace

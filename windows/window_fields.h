@@ -1,0 +1,26 @@
+// Fields of an open window as names and numbers find them.
+//
+// A field of an application window is named by a number typed as text (its
+// order number or field ident in the front window) or by the variable it
+// shows, looked for in the open windows from the front. The operations that
+// change the fields of an open window are members of WindowInstance
+// (windows/window_instance.h), in windows/window_fields.cpp.
+#pragma once
+
+#include <cstdint>
+
+class CountedString;
+class VisualObject;
+class WindowInstance;
+
+// A decimal field number: every character a digit and the value above 0
+// after each digit (a leading zero, 0 itself and an overflow give false).
+bool ParseFieldNumberText(const CountedString& text, int32_t& number);
+
+// The field a text names: a number in the front window instance, else a
+// variable name whose field is sought in the front window, or in every open
+// window front to back with allWindows. With preferEnabled a field that is
+// not disabled is taken at once, else the first disabled one found; without
+// it the first match. False when nothing is found.
+bool FindFieldByNameOrNumber(const CountedString& text, bool allWindows, WindowInstance*& window,
+                             VisualObject*& field, bool preferEnabled);

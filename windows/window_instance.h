@@ -1,0 +1,213 @@
+// A window instance: one open window of an application's window class.
+//
+// It is the container of the run-time fields built from the class and the
+// object that turns every event of a field or of the window into the
+// methods the application attached to them. The window keeps a working copy
+// of its class content: run-time changes to fields and background objects
+// go there, never to the stored class. It carries the window's interaction
+// mode (none, entering data, a record-navigation wait, an import and export
+// wait) and answers its fields as their window (FieldWindow).
+//
+// Events are translated into an event kind and code; the methods of the
+// field, of its enclosing field and the window's event method are pushed at
+// the head of the method queue, each behind the one pushed after it, with
+// the event record pushed last, so that they run as: the event record, the
+// field's method, the enclosing field's method, the window's event method,
+// the library hooks, the re-selection of the window (command 701), and the
+// wait that ends the queue's run. Events that must be answered at once run
+// the queue before the delivery returns.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "core/memory/counted_string.h"
+#include "data/context/variable_reference.h"
+#include "shell/native_windows/class_objects.h"
+#include "windows/container_object.h"
+#include "windows/field_window.h"
+
+class Library;
+class ListObject;
+
+// The command that re-selects the front window instance once an event's
+// methods ran.
+constexpr int32_t CommandReselectWindow = 701;
+// The window kind and window number of a window instance.
+constexpr int32_t WindowInstanceEditorKind = 700;
+// The rectangle of a window class whose stored rectangle is empty.
+constexpr int16_t EmptyClassWindowLeft = 55;
+constexpr int16_t EmptyClassWindowTop = 30;
+constexpr int16_t EmptyClassWindowWidth = 445;
+constexpr int16_t EmptyClassWindowHeight = 160;
+// The computed default of ApplyMode.
+constexpr int32_t WindowModeComputed = -2;
+
+// The window settings a window class's properties give.
+struct WindowClassSettings {
+    int16_t windowKind = 0;
+    bool horizontalBar = false;
+    bool verticalBar = false;
+    bool installMenu107 = false;
+    bool letsClicksThrough = false;
+    bool nativeOptionA = false;
+    bool nativeOptionB = false;
+    bool alwaysEnterData = false;
+};
+
+// The window's event method, installed by a window command.
+struct WindowEventMethod {
+    Library* library = nullptr;
+    int32_t classItem = 0;
+    int16_t method = 0;
+    bool IsSet() const { return library != nullptr; }
+};
+
+class WindowInstance : public ContainerObject, public FieldWindow {
+public:
+    // Opens the class's window: the native window sized as the class asks,
+    // the working copy of the class, every field built, the scroll range,
+    // the mode and the title; unless quiet, method 0 of the class (when it
+    // has lines) is posted and the window brought to the front. A null data
+    // library is the class's library.
+    WindowInstance(Library* library, int32_t classItem, bool quiet, Library* dataLibrary);
+    // Frees the instance variables and the working copy.
+    ~WindowInstance() override;
+
+    // --- FieldWindow ---
+    int16_t FieldWindowMode() const override { return static_cast<int16_t>(m_mode); }
+    void GetFieldWindowClass(ClassAddress& out) const override;
+    bool HasCurrentRecord() const override;
+    bool GetCalculationLineReference(VisualObject& field, FieldListLine& out) override;
+    void NotifyListFieldChanged(const FieldListLine& line) override;
+    void RefreshDependentFieldsAfter(VisualObject& field) override;
+
+    // --- Events ---
+    // The translation with no source object, then the container's own
+    // handling.
+    void HandleEvent(PendingAction& action, ActionResult& result) override;
+    // What a field passes on to its window: translated.
+    void HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) override;
+    // Turns the delivered action into the methods of the event (see the
+    // top of this file), then, with a source field and unless the field
+    // lies in a repeating-row field, the container's navigation.
+    void TranslateEvent(VisualObject* source, PendingAction& action, ActionResult& result);
+
+    // --- Mode ---
+    // Sets the window's interaction mode (WindowModeComputed: the window's
+    // default) and has every shown child re-apply its stored state; with
+    // applyFocus the first child from the class's start field that takes
+    // the focus becomes current. Nothing happens unless forced or the mode
+    // changes.
+    void ApplyMode(int32_t mode, bool applyFocus, bool force);
+    int32_t Mode() const { return m_mode; }
+    // The computed default mode: 1 for a window that always enters data,
+    // else 0.
+    int32_t DefaultMode() const;
+
+    // --- The class ---
+    const ItemAddress& ClassItemAddress() const { return m_classAddress; }
+    Library* ClassLibrary() const { return m_library; }
+    int32_t ClassItem() const { return m_classItem; }
+    Library* DataLibrary() const { return m_dataLibrary; }
+    ClassObjectIterator& WorkingCopy() { return *m_workingCopy; }
+    const WindowClassSettings& Settings() const { return m_settings; }
+    int16_t HighestFieldIdent() const { return m_highestIdent; }
+    // The field's order number in the window's class (its method number);
+    // 0 when the field is not one of the class's.
+    int16_t OrderNumberOfField(const VisualObject& field) const;
+    // Whether the field shows a column of the current line of a list (the
+    // list-line option of its class object).
+    bool IsListLineField(const VisualObject& field) const;
+    // Whether method n of the stored class exists and has lines.
+    bool MethodHasLines(int16_t method) const;
+
+    // --- Fields of the open window (windows/window_fields.cpp) ---
+    // The child field of a number: 1000 and above a field ident, below an
+    // order number in the working copy; null when absent.
+    VisualObject* FindFieldByNumber(int32_t number) const;
+    // The method of field n (0: the window): its own method address, else
+    // the window's class and n. With lineTest, true only when that method
+    // exists and has lines.
+    bool GetFieldClassReference(int16_t n, Library*& library, int32_t& classItem, int16_t& method,
+                                bool lineTest) const;
+    // Gives field n (0: the window) its own method address; the window's
+    // class with n itself frees it.
+    void SetFieldClassReference(int16_t n, Library* library, int32_t classItem, int16_t method);
+    // Takes field n out of the window and its working copy with the
+    // objects that belong to it; the fields after it keep the methods they
+    // ran (each is given the window's class with its old number). False
+    // when there is no object n.
+    bool RemoveField(int16_t n);
+
+    // --- Run-time state ---
+    void SetEventMethod(const WindowEventMethod& method) { m_eventMethod = method; }
+    const WindowEventMethod& EventMethod() const { return m_eventMethod; }
+    // Takes the window's instance variables; the window frees them when it
+    // closes.
+    void SetInstanceVariables(std::unique_ptr<ListObject> variables);
+    ListObject* InstanceVariables() const { return m_instanceVariables.get(); }
+    bool EventFromInnerField() const { return m_eventFromInnerField; }
+
+    // --- Scrolling ---
+    void GetScrollSteps(int16_t& horizontalStep, int16_t& verticalStep, int16_t& horizontalUnit,
+                        int16_t& verticalUnit) const override;
+    void GetScrollRange(bool vertical, int32_t& minimum, int32_t& maximum) const override;
+    // The scroll range grows to cover the point.
+    void ExtendScrollRange(int32_t right, int32_t bottom);
+
+    // The rounding of a scroll range edge: v + 32 - (v mod 16), the
+    // remainder taken on the absolute value with the sign of v.
+    static int32_t RoundScrollEdge(int32_t value);
+    // The window's settings as the class's properties give them.
+    static WindowClassSettings ReadSettings(ClassObjectIterator& iterator);
+
+private:
+    void LoadClass(bool quiet);
+    void CreateNativeWindow();
+    void ComputeScrollRange(int16_t maxRight, int16_t maxBottom);
+    void SetTitleFromClass();
+    void PushMethod(Library* library, int32_t classItem, int16_t method);
+    void PushAction(std::unique_ptr<PendingAction> action);
+    void PushReselectUnlessPosted(bool& posted);
+    void TranslateDelivered(VisualObject* field, PendingAction& action, ActionResult& result, int32_t kind,
+                            int32_t code, int32_t value, bool& passOn);
+
+    Library* m_library;
+    int32_t m_classItem;
+    Library* m_dataLibrary;
+    ItemAddress m_classAddress;
+    std::unique_ptr<ClassObjectIterator> m_workingCopy;
+    WindowClassSettings m_settings;
+    // The class's window rectangle and its title (a compiled calculation).
+    Rect m_classRect{0, 0, 0, 0};
+    String255 m_title;
+    WindowEventMethod m_eventMethod;
+    std::unique_ptr<ListObject> m_instanceVariables;
+    int32_t m_mode = WindowModeNone;
+    int16_t m_highestIdent = 0;
+    int32_t m_scrollRight = 0;
+    int32_t m_scrollBottom = 0;
+    // The fields (and the window, by itself) that carry a method address of
+    // their own.
+    std::map<const VisualObject*, WindowEventMethod> m_fieldMethods;
+    bool m_ownsMenu107 = false;
+    bool m_eventFromInnerField = false;
+    bool m_recordLoadedSeen = false;
+};
+
+// The window instance of the object's top-level ancestor; null when it is
+// none.
+WindowInstance* AsWindowInstance(VisualObject* object);
+// Opens a window of the class, or brings the open one to the front. 0, or
+// the pending data error of the current session.
+int16_t OpenWindowInstance(Library* library, int32_t classItem);
+// The first window instance, front to back, of the class; null when none.
+WindowInstance* FindOpenWindowOfClass(Library* library, int32_t classItem);
+// The window instance with the serial; null when none.
+WindowInstance* FindWindowInstanceBySerial(uint32_t serial);
+// Whether method n of the stored class exists and has lines.
+bool ClassMethodHasLines(Library* library, int32_t classItem, int16_t method);
+// Forgets the serials that suppress a repeated focus or activation event.
+void ForgetRepeatedEventSerials();
