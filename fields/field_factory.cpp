@@ -176,6 +176,7 @@ EntryField* BuildEntryField(const FieldRecord& record, const ClassObjectIterator
         field->m_horizontalScrollable = 1;
     }
     field->m_framed = EntryFramed(subKind) ? 1 : 0;
+    field->SetClassBorderSetting(static_cast<int16_t>(subKind));
     field->SetFont(record.font, record.style);
     field->SetJustification(record.justification == 1   ? TextJustification::Right
                             : record.justification == 2 ? TextJustification::Centre
@@ -397,6 +398,7 @@ bool FieldFactory::CreateField(ClassObjectIterator& iterator, const ItemAddress&
         ApplyFramePen(*picture, record);
         picture->m_verticalScrollBar = record.Option(FieldOptionVerticalBar) ? 1 : 0;
         picture->m_horizontalScrollBar = record.Option(FieldOptionHorizontalBar) ? 1 : 0;
+        picture->SetNaturalSizeOption(record.Option(FieldOptionPictureNaturalSize));
         if (record.Option(FieldOptionFormula)) {
             uint8_t kind = 0;
             const uint8_t* bytes = nullptr;

@@ -267,4 +267,34 @@ TEST_F(FieldFactoryTest, AWindowsChildrenComeInFieldOrderAndTheMaximaAreOfBuiltF
     EXPECT_EQ(maxIdent, children[2]->m_fieldId);
 }
 
+TEST_F(FieldFactoryTest, AnEntryFieldCarriesTheBorderSettingOfItsRecord) {
+    // A single line drops a wanted bar, so its present bars no longer tell
+    // the record's setting.
+    struct Case {
+        int16_t height;
+        int32_t subKind;
+    };
+    const Case cases[] = {{-1, 0}, {-1, 1}, {-1, 2}, {-1, 3}, {-1, 4}, {-3, 2}, {-3, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.height) + "/" + std::to_string(c.subKind));
+        int16_t index = builder->Add(0, 10, 10, 120, c.height);
+        builder->Column(ObjectColumnSubKind, c.subKind);
+        auto* entry = static_cast<EntryField*>(Build(index));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->ClassBorderSetting(), c.subKind);
+    }
+}
+
+TEST_F(FieldFactoryTest, APictureIsDrawnAtNaturalSizeOnlyWithItsOption) {
+    int16_t fitted = builder->Add(6, 10, 10, 100, 80);
+    int16_t natural = builder->Add(6, 120, 10, 100, 80);
+    builder->Options({FieldOptionPictureNaturalSize});
+    auto* first = dynamic_cast<PictureField*>(Build(fitted));
+    auto* second = dynamic_cast<PictureField*>(Build(natural));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(first->IsNaturalSize());
+    EXPECT_TRUE(second->IsNaturalSize());
+}
+
 } // namespace
