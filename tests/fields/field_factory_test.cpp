@@ -5,6 +5,7 @@
 // whole window.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "fields/picture_field.h"
 #include "fields/popup_menu_field.h"
 #include "fields/repeating_row_field.h"
+#include "shell/app/startup.h"
 #include "tests/fields/field_test_window.h"
 #include "tests/library/library_fixture.h"
 #include "tests/support/field_records_fixture.h"
@@ -295,6 +297,21 @@ TEST_F(FieldFactoryTest, APictureIsDrawnAtNaturalSizeOnlyWithItsOption) {
     ASSERT_NE(second, nullptr);
     EXPECT_FALSE(first->IsNaturalSize());
     EXPECT_TRUE(second->IsNaturalSize());
+}
+
+TEST_F(FieldFactoryTest, TheProgramsEndForgetsTheRememberedRadioGroup) {
+    int16_t index = builder->Add(2, 10, 10, 120, 20);
+    VariableReference variable = Variable(1);
+    builder->Variable(variable);
+    ASSERT_NE(Build(index, true), nullptr);
+    ASSERT_FALSE(TheFieldFactory().RadioGroup().IsUnset());
+    // The clean-up frees the program's globals: it runs in a child.
+    EXPECT_EXIT(
+        {
+            FinalCleanup();
+            std::_Exit(TheFieldFactory().RadioGroup().IsUnset() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
