@@ -130,6 +130,10 @@ public:
 
 protected:
     bool DisabledByMode(int16_t mode) override;
+    // Also, while the entry part is the combo's current part: a disabled
+    // part is told that it lost the focus, an enabled one is made the
+    // current part again (and so regains a focus it lost).
+    void AfterStateApplied() override;
 
 private:
     HeldReference m_listReference;

@@ -129,6 +129,28 @@ TEST_F(ComboFieldsTest, TheWindowModeDisablesTheCombos) {
     }
 }
 
+TEST_F(ComboFieldsTest, TheEntryPartLosesTheFocusWhileDisabledAndRegainsItWhenEnabled) {
+    TextEditControl* entry = entryCombo->EntryPart();
+    window->mode = WindowModeEnterData;
+    entryCombo->ApplyStoredState();
+    entryCombo->FocusPart(entry, true);
+    ASSERT_EQ(entry->m_focused, 1);
+    window->mode = WindowModeRecordWait;
+    entryCombo->ApplyStoredState();
+    ASSERT_TRUE(entryCombo->IsDisabled());
+    EXPECT_EQ(entry->m_focused, 0);
+    EXPECT_EQ(entryCombo->FocusedPart(), entry);
+    window->mode = WindowModeEnterData;
+    entryCombo->ApplyStoredState();
+    ASSERT_FALSE(entryCombo->IsDisabled());
+    EXPECT_EQ(entry->m_focused, 1);
+    EXPECT_EQ(entryCombo->FocusedPart(), entry);
+    // Not the current part: nothing is given the focus.
+    entryCombo->FocusPart(entryCombo->DropButton(), true);
+    entryCombo->ApplyStoredState();
+    EXPECT_EQ(entry->m_focused, 0);
+}
+
 TEST_F(ComboFieldsTest, AClickReDisplaysTheListLineFieldsThatFollow) {
     auto click = NewFieldEvent22(combo, FieldEventClick);
     ActionResult result;
