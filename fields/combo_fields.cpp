@@ -196,6 +196,11 @@ bool EntryComboBoxField::DisabledByMode(int16_t mode) {
     return IsDisabledByModeRule(FieldModeRule::EntryCombo, BasicFacts(mode));
 }
 
+void EntryComboBoxField::NotifyTyping() {
+    if (TextEditControl* entry = EntryPart())
+        entry->NotifyTyping();
+}
+
 void EntryComboBoxField::AfterStateApplied() {
     ComboBoxField::AfterStateApplied();
     TextEditControl* entry = EntryPart();

@@ -127,6 +127,8 @@ public:
     void OnDataChanged(bool full) override;
     // Refused (false) when the data name is bound to a numeric field.
     bool SetInputMask(const CountedString& picture, bool apply);
+    // Reported to the entry part.
+    void NotifyTyping() override;
 
 protected:
     bool DisabledByMode(int16_t mode) override;

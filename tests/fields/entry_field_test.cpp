@@ -389,6 +389,25 @@ TEST_F(EntryFieldTest, TheDisplayFormatShowsUnlessTheFieldIsBeingEdited) {
     SetFocusObject(nullptr);
 }
 
+TEST_F(EntryFieldTest, TheFocusSyncShowsTheFocusedFieldsPlainFormForEditing) {
+    SetText(Variable("N"), "1234.5");
+    field->SetFieldDisplayFormat(String255("#,##0.00;[Red]-0"), 0);
+    Bind(Variable("N"));
+    native->BringToFront(true);
+    m_display.Pump();
+    SetCurrentField(field);
+    SetFocusObject(field);
+    // Shown formatted while it already holds the focus (a display forced).
+    field->DisplayData(true, true);
+    ASSERT_EQ(Shown(), "1,234.50");
+    SyncFocusWithActiveWindow(true, false);
+    EXPECT_EQ(FocusObject(), field);
+    EXPECT_FALSE(field->ShowsFormatted());
+    EXPECT_EQ(Shown().substr(0, 6), "1234.5");
+    SetCurrentField(nullptr);
+    SetFocusObject(nullptr);
+}
+
 TEST_F(EntryFieldTest, ATextThatDoesNotFitTheInputMaskIsRefused) {
     SetText(Variable("T"), "old");
     Bind(Variable("T"));
