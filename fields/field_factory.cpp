@@ -15,6 +15,7 @@
 #include "fields/combo_fields.h"
 #include "fields/combo_parts.h"
 #include "fields/entry_field.h"
+#include "fields/font_scaling.h"
 #include "fields/list_fields.h"
 #include "fields/picture_field.h"
 #include "fields/popup_menu_field.h"
@@ -123,6 +124,14 @@ void SplitTitle(const ClassObjectIterator& iterator, CountedString& before, Coun
     auto at = static_cast<int32_t>(slash - title.Text());
     before.SetBytes(title.Text(), at);
     after.SetBytes(slash + 1, title.Length() - at - 1);
+}
+
+// The height of the desktop the library's classes were designed on (0:
+// not given).
+int32_t DesignDesktopHeight(Library& library) {
+    FullValueCell cell;
+    library.GetSetting(LibrarySettingDesignDesktopHeight, cell);
+    return cell.Type() == TypeInteger || cell.Type() == TypeNumber ? cell.GetInteger() : 0;
 }
 
 int16_t EntryLineHeight(const FieldRecord& record, VisualObject* parent) {
@@ -262,7 +271,10 @@ bool FieldFactory::CreateField(ClassObjectIterator& iterator, const ItemAddress&
     record.pixelHeight = !iterator.IsReport() && iterator.GetColumn(ObjectColumnHeight) >= 0;
     StyleValue value;
     iterator.GetAppearance(StyleFontSizeStyle, value);
-    value.GetFontSpec(record.font, record.library, iterator.IsReport());
+    if (scale && !iterator.IsReport() && record.library->CachedSettingByte(LibrarySettingScaleFonts) != 0)
+        MakeScaledFontSpec(record.font, record.library, value, DesignDesktopHeight(*record.library));
+    else
+        value.GetFontSpec(record.font, record.library, iterator.IsReport());
     iterator.GetAppearance(StyleByte8, value);
     record.style = value.GetByteKind8();
     iterator.GetAppearance(StyleInteger, value);

@@ -14,10 +14,13 @@
 #include "fields/combo_fields.h"
 #include "fields/entry_field.h"
 #include "fields/field_factory.h"
+#include "fields/font_scaling.h"
 #include "fields/list_fields.h"
 #include "fields/picture_field.h"
 #include "fields/popup_menu_field.h"
 #include "fields/repeating_row_field.h"
+#include "library/manage/style_value.h"
+#include "platform/draw/system_metrics.h"
 #include "shell/app/startup.h"
 #include "tests/fields/field_test_window.h"
 #include "tests/library/library_fixture.h"
@@ -312,6 +315,47 @@ TEST_F(FieldFactoryTest, TheProgramsEndForgetsTheRememberedRadioGroup) {
             std::_Exit(TheFieldFactory().RadioGroup().IsUnset() ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FieldFactoryTest, FontsScaleToTheDesktopOnlyWhenTheLibraryAlsoScalesFonts) {
+    const int32_t screen = platform::GetSystemMetrics(platform::SM_CYSCREEN);
+    ASSERT_GT(screen, 100);
+    // Designed on a desktop a third as high as this one.
+    FullValueCell design;
+    design.SetInteger(screen / 3);
+    m_library->SetSetting(LibrarySettingDesignDesktopHeight, design, false);
+    int16_t index = builder->Add(0, 10, 10, 120, -1);
+    StyleValue font;
+    builder->Iterator().GetAppearance(StyleFontSizeStyle, font);
+    font.kind = StyleFontSizeStyle;
+    font.b = 10;
+    builder->Iterator().SetAppearance(font);
+    auto fontSize = [&](bool scaleClasses, bool scaleFonts) {
+        m_library->SetCachedSettingByte(LibrarySettingScaleToDesktop, scaleClasses ? 1 : 0);
+        m_library->SetCachedSettingByte(LibrarySettingScaleFonts, scaleFonts ? 1 : 0);
+        VisualObject* field = Build(index);
+        return field != nullptr ? static_cast<int32_t>(field->m_port.m_font.size) : -1;
+    };
+    const int32_t designed = fontSize(false, false);
+    ASSERT_GT(designed, 0);
+    const int32_t scaled = static_cast<int32_t>(designed * (static_cast<double>(screen) / (screen / 3)));
+    EXPECT_EQ(fontSize(true, false), designed);
+    EXPECT_EQ(fontSize(false, true), designed);
+    EXPECT_EQ(fontSize(true, true), scaled);
+    EXPECT_GT(scaled, designed);
+    m_library->SetCachedSettingByte(LibrarySettingScaleToDesktop, 0);
+    m_library->SetCachedSettingByte(LibrarySettingScaleFonts, 0);
+}
+
+TEST(FontScaling, TheSizeFollowsTheDesktopsHeightRatio) {
+    struct Case {
+        int32_t size, desktop, design, scaled;
+    };
+    const Case cases[] = {{10, 1024, 0, 10},   {10, 768, 600, 12}, {12, 600, 768, 9},
+                          {10, -768, 600, 12}, {1, 100, 800, 1},   {200, 1600, 600, 255}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ScaleFontSizeToDesktop(c.size, c.desktop, c.design), c.scaled)
+            << c.size << " " << c.desktop << " " << c.design;
 }
 
 } // namespace
