@@ -12,8 +12,10 @@
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
 #include "core/host/user_dialogs.h"
+#include "core/memory/scoped_value.h"
 #include "core/text/resource_text.h"
 #include "fields/entry_field.h"
+#include "method/run/run_state.h"
 #include "platform/gui/message_beep.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/view_cursor.h"
@@ -344,6 +346,27 @@ TEST_F(EntryFieldTest, TheNullTextShowsANullValueAndTypingItStoresNull) {
     FullValueCell stored;
     GetVariableValue(t, TypeAsStored, SubtypeNotGiven, stored, false);
     EXPECT_TRUE(stored.IsNull());
+}
+
+TEST_F(EntryFieldTest, ANullTextFieldShowsTheRecordPreparedForInsertion) {
+    // A cleared record, neither loaded nor changed: its number reads as a
+    // value, where an unread field shows nothing.
+    VariableReference quantity = Field(OrdersClass, OrderQuantity);
+    CurrentSession()->ClearRecord(quantity);
+    struct Case {
+        bool nullTextOption;
+        bool prepared;
+        bool shown;
+    };
+    const Case cases[] = {{true, false, false}, {true, true, true}, {false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nullTextOption) + std::to_string(c.prepared));
+        ScopedValue<uint8_t> prepared(RunState().preparedForInsert, c.prepared ? 1 : 0);
+        field->Options().nullText = c.nullTextOption;
+        Type("old");
+        Bind(quantity);
+        EXPECT_EQ(Shown().empty(), !c.shown) << Shown();
+    }
 }
 
 TEST_F(EntryFieldTest, TheWindowModeDisablesTheField) {
