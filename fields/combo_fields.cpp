@@ -196,6 +196,26 @@ bool EntryComboBoxField::DisabledByMode(int16_t mode) {
     return IsDisabledByModeRule(FieldModeRule::EntryCombo, BasicFacts(mode));
 }
 
+void EntryComboBoxField::NotifyTyping() {
+    if (TextEditControl* entry = EntryPart())
+        entry->NotifyTyping();
+}
+
+void EntryComboBoxField::AfterStateApplied() {
+    ComboBoxField::AfterStateApplied();
+    TextEditControl* entry = EntryPart();
+    if (entry == nullptr || FocusedPart() != entry)
+        return;
+    if (IsDisabled() || entry->IsDisabled()) {
+        if (entry->m_focused != 0) {
+            entry->OnFocusLost(false);
+            entry->m_focused = 0;
+        }
+    } else {
+        FocusPart(entry, false);
+    }
+}
+
 void EntryComboBoxField::ConfigureListPart() {
     ComboBoxField::ConfigureListPart();
     Entry().Binding().SetDataName(m_binding.DataName());

@@ -127,9 +127,15 @@ public:
     void OnDataChanged(bool full) override;
     // Refused (false) when the data name is bound to a numeric field.
     bool SetInputMask(const CountedString& picture, bool apply);
+    // Reported to the entry part.
+    void NotifyTyping() override;
 
 protected:
     bool DisabledByMode(int16_t mode) override;
+    // Also, while the entry part is the combo's current part: a disabled
+    // part is told that it lost the focus, an enabled one is made the
+    // current part again (and so regains a focus it lost).
+    void AfterStateApplied() override;
 
 private:
     HeldReference m_listReference;

@@ -7,6 +7,7 @@
 
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
+#include "core/host/program_state.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
@@ -167,8 +168,11 @@ void EntryField::ReadShownValue(bool full, bool lineScoped, FieldType& type, Val
         bool namesRecord = false, changed = false;
         int32_t records = 0;
         DataSession* session = CurrentSession();
-        if (session == nullptr || !session->GetRecordStatus(name, namesRecord, changed, records) ||
-            !(namesRecord || changed))
+        if (session == nullptr || !session->GetRecordStatus(name, namesRecord, changed, records))
+            return;
+        // A null-text field also shows the record prepared for insertion.
+        if (!(namesRecord || changed) &&
+            !(m_options.nullText && ProgramState().application.recordPreparedForInsert()))
             return;
     }
     if (m_options.lookUp && m_binding.IsListLine() && IsIndexedField(CurrentSession(), name)) {

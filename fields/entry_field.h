@@ -75,6 +75,8 @@ public:
     }
     void SetFieldDisplayFormat(const CountedString& format, int16_t kind);
     int16_t DisplayFormatKind() const { return m_formatKind; }
+    // The picture kind alone (the display format kept).
+    void SetDisplayFormatKind(int16_t kind) { m_formatKind = kind; }
 
     // --- The field's work ---
     // Leaving the field (kind 3 but the cancel code) stores the typed value

@@ -15,6 +15,7 @@
 #include "fields/combo_fields.h"
 #include "fields/combo_parts.h"
 #include "fields/entry_field.h"
+#include "fields/font_scaling.h"
 #include "fields/list_fields.h"
 #include "fields/picture_field.h"
 #include "fields/popup_menu_field.h"
@@ -125,6 +126,14 @@ void SplitTitle(const ClassObjectIterator& iterator, CountedString& before, Coun
     after.SetBytes(slash + 1, title.Length() - at - 1);
 }
 
+// The height of the desktop the library's classes were designed on (0:
+// not given).
+int32_t DesignDesktopHeight(Library& library) {
+    FullValueCell cell;
+    library.GetSetting(LibrarySettingDesignDesktopHeight, cell);
+    return cell.Type() == TypeInteger || cell.Type() == TypeNumber ? cell.GetInteger() : 0;
+}
+
 int16_t EntryLineHeight(const FieldRecord& record, VisualObject* parent) {
     if (parent != nullptr && parent->m_nativeWindow != nullptr)
         return parent->m_port.LineHeight(record.font);
@@ -176,6 +185,7 @@ EntryField* BuildEntryField(const FieldRecord& record, const ClassObjectIterator
         field->m_horizontalScrollable = 1;
     }
     field->m_framed = EntryFramed(subKind) ? 1 : 0;
+    field->SetClassBorderSetting(static_cast<int16_t>(subKind));
     field->SetFont(record.font, record.style);
     field->SetJustification(record.justification == 1   ? TextJustification::Right
                             : record.justification == 2 ? TextJustification::Centre
@@ -261,7 +271,10 @@ bool FieldFactory::CreateField(ClassObjectIterator& iterator, const ItemAddress&
     record.pixelHeight = !iterator.IsReport() && iterator.GetColumn(ObjectColumnHeight) >= 0;
     StyleValue value;
     iterator.GetAppearance(StyleFontSizeStyle, value);
-    value.GetFontSpec(record.font, record.library, iterator.IsReport());
+    if (scale && !iterator.IsReport() && record.library->CachedSettingByte(LibrarySettingScaleFonts) != 0)
+        MakeScaledFontSpec(record.font, record.library, value, DesignDesktopHeight(*record.library));
+    else
+        value.GetFontSpec(record.font, record.library, iterator.IsReport());
     iterator.GetAppearance(StyleByte8, value);
     record.style = value.GetByteKind8();
     iterator.GetAppearance(StyleInteger, value);
@@ -397,6 +410,7 @@ bool FieldFactory::CreateField(ClassObjectIterator& iterator, const ItemAddress&
         ApplyFramePen(*picture, record);
         picture->m_verticalScrollBar = record.Option(FieldOptionVerticalBar) ? 1 : 0;
         picture->m_horizontalScrollBar = record.Option(FieldOptionHorizontalBar) ? 1 : 0;
+        picture->SetNaturalSizeOption(record.Option(FieldOptionPictureNaturalSize));
         if (record.Option(FieldOptionFormula)) {
             uint8_t kind = 0;
             const uint8_t* bytes = nullptr;

@@ -51,6 +51,8 @@ constexpr int32_t FieldOptionZeroEmpty = 32;
 constexpr int32_t FieldOptionNeedsRecord = 33;
 constexpr int32_t FieldOptionActiveEntering = 34;
 constexpr int32_t FieldOptionActiveNotEntering = 35;
+// A picture field's picture is drawn at its natural size.
+constexpr int32_t FieldOptionPictureNaturalSize = 37;
 constexpr int32_t FieldOptionHorizontalBar = 38;
 constexpr int32_t FieldOptionVerticalBar = 39;
 constexpr int32_t FieldOptionPressArea40 = 40;

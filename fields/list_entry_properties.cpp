@@ -6,6 +6,7 @@
 
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
+#include "core/values/picture_section.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
@@ -33,11 +34,17 @@ constexpr int32_t PropertyMultipleSelection = 463;
 constexpr int32_t PropertyNullText = 471;
 constexpr int32_t PropertySelectionStart = 501;
 constexpr int32_t PropertySelectionEnd = 502;
+constexpr int32_t PropertyFirstVisible = 503;
+constexpr int32_t PropertyLastVisible = 504;
 constexpr int32_t PropertyDroppedDown = 510;
 constexpr int32_t PropertyDropDownLines = 511;
 constexpr int32_t PropertyAutoTabLength = 519;
 constexpr int32_t PropertyDisplayFormat = 724;
 constexpr int32_t PropertyInputMask = 725;
+constexpr int32_t PropertyFormatKind = 726;
+// The named constants of the value types.
+constexpr int32_t FirstValueTypeConstant = 30;
+constexpr int32_t LastValueTypeConstant = 49;
 // The length a combo's text answers.
 constexpr int32_t ComboTextLength = 255;
 
@@ -189,6 +196,30 @@ bool EntryInputMask(EntryField& field, FieldPropertyCall& call) {
     return Answer(call, field.SetInputMask(text, true) ? 1 : 0);
 }
 
+// 503: the offset where the first line shown starts; 504: where the line
+// after the last one shown (a part-shown line counts) starts, at most the
+// text's end.
+bool EntryVisibleLines(EntryField& field, FieldPropertyCall& call) {
+    int32_t x = 0, line = 0;
+    field.ScrollPosition(x, line);
+    if (call.Property() == PropertyLastVisible)
+        line += field.TextAreaHeight() / std::max(1, field.LineHeight()) + 1;
+    return Answer(call, std::min(field.Lines().LineStart(line), field.TextLength()));
+}
+
+// 726: the picture kind of a value type given as its named constant; a
+// type without one is refused, any other value is not handled.
+bool EntryFormatKind(EntryField& field, FieldPropertyCall& call) {
+    int32_t type = 0;
+    if (!call.ConstantArgument(FirstValueTypeConstant, LastValueTypeConstant, type))
+        return false;
+    int16_t kind = ValueTypeToFormatKind(type);
+    if (kind == FormatKindNone)
+        return Answer(call, 0);
+    field.SetDisplayFormatKind(kind);
+    return Answer(call, 1);
+}
+
 constexpr FieldPropertyEntry<EntryField> EntryTable[] = {
     {PropertyDataName, AssignOnly, AssignDataName<EntryField>},
     {PropertyCalculation, AssignOnly, EntryCalculation},
@@ -203,9 +234,12 @@ constexpr FieldPropertyEntry<EntryField> EntryTable[] = {
     {PropertyValue, ReadAssignable | TakesTypeQuestions, EntryText},
     {PropertySelectionStart, ReadAssignable, EntrySelection},
     {PropertySelectionEnd, ReadAssignable, EntrySelection},
+    {PropertyFirstVisible, ReadOnly, EntryVisibleLines},
+    {PropertyLastVisible, ReadOnly, EntryVisibleLines},
     {PropertyAutoTabLength, ReadAssignable, EntryAutoTab},
     {PropertyDisplayFormat, AssignOnly, EntryDisplayFormat},
     {PropertyInputMask, AssignOnly, EntryInputMask},
+    {PropertyFormatKind, AssignOnly, EntryFormatKind},
 };
 
 // --- The list box and the pop-up list ---
@@ -283,6 +317,15 @@ bool ListSelection(ListBoxField& field, FieldPropertyCall& call) {
     }
 }
 
+// 503: the first line shown; 504: the first line shown plus the lines the
+// view holds; both within 0 and the line count.
+bool ListVisibleLines(ListBoxField& field, FieldPropertyCall& call) {
+    int32_t line = field.FirstShownLine();
+    if (call.Property() == PropertyLastVisible)
+        line += field.ShownLineCount();
+    return Answer(call, std::clamp(line, 0, field.LineCount()));
+}
+
 constexpr FieldPropertyEntry<ListBoxField> ListTable[] = {
     {PropertyDataName, AssignOnly, AssignDataName<ListBoxField>},
     {PropertyCalculation, AssignOnly, ListLineCalculation<ListBoxField>},
@@ -290,6 +333,8 @@ constexpr FieldPropertyEntry<ListBoxField> ListTable[] = {
     {PropertyValue, TakesRead | TakesCanAssign | TakesTypeQuestions, ListValue<ListBoxField>},
     {PropertySelectionStart, ReadAssignable, ListSelection},
     {PropertySelectionEnd, ReadAssignable, ListSelection},
+    {PropertyFirstVisible, ReadOnly, ListVisibleLines},
+    {PropertyLastVisible, ReadOnly, ListVisibleLines},
 };
 
 constexpr FieldPropertyEntry<PopupListField> PopupListTable[] = {

@@ -16,6 +16,7 @@
 #include "data/context/data_facade.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/window_events.h"
 
 namespace {
@@ -183,6 +184,11 @@ void ListBoxField::ListLineChanged(VariableReference& reference, int32_t line) {
     // The line is drawn again as its data now gives it; the line list
     // itself is left alone.
     RedrawLine(line, true, m_deferredDrawing != 0);
+}
+
+int32_t ListBoxField::FirstShownLine() const {
+    ScrollView* view = PrimaryScrollView();
+    return FirstLineOfPiece(view != nullptr ? view->Offset(true) : 0);
 }
 
 void ListBoxField::UseVariableList() {

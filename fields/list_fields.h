@@ -54,6 +54,9 @@ public:
     // The lines are the variable's again (those given by text are dropped).
     void UseVariableList();
     bool OwnsLines() const { return m_ownsList != 0; }
+    // The first line the view shows and the whole lines it holds.
+    int32_t FirstShownLine() const;
+    int32_t ShownLineCount() const { return LinesInView(); }
 
     // --- The list protocol ---
     // The variable's list becomes the line list (not owned).

@@ -24,6 +24,9 @@ public:
     // its data name).
     void SetClassPicture(const uint8_t* bytes, int32_t length);
     bool HasClassPicture() const { return m_hasClassPicture; }
+    // The field record's option that draws the picture at its natural size
+    // rather than fitted to the field.
+    void SetNaturalSizeOption(bool on) { SetNaturalSize(on); }
 
     void HandleEvent(PendingAction& action, ActionResult& result) override;
     void OnDataChanged(bool full) override;

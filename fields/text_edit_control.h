@@ -250,7 +250,7 @@ public:
     // Pending typing reported: a control showing the formatted form of its
     // value, with a display format or an active input mask, has its data
     // shown again for editing, unless the interaction mode is 0.
-    void NotifyTyping();
+    void NotifyTyping() override;
     // Set by the field's display while the text is the formatted form.
     void SetShowsFormattedForm(bool on) { m_showsFormattedForm = on; }
     bool ShowsFormattedForm() const { return m_showsFormattedForm; }

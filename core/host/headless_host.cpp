@@ -13,8 +13,8 @@
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
-#include "core/host/report_host.h"
 #include "core/host/property_arguments.h"
+#include "core/host/report_host.h"
 #include "core/host/screen_values.h"
 #include "core/host/sql_values.h"
 #include "core/host/user_dialogs.h"
@@ -149,6 +149,8 @@ void InstallProgramStateStandIns() {
     a.setEventCodeValue = [](int32_t) {};
     // Without the shell no method reads the flag.
     a.setValueChangedFlag = [](bool) {};
+    // Without the shell no method prepares a record.
+    a.recordPreparedForInsert = [] { return false; };
 
     ProgramSettingsServices& s = ProgramState().settings;
     s.customColour = [](int32_t number) {

@@ -10,8 +10,8 @@
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
-#include "core/host/report_host.h"
 #include "core/host/property_arguments.h"
+#include "core/host/report_host.h"
 #include "core/host/screen_values.h"
 #include "core/host/sql_values.h"
 #include "core/host/system_sources.h"
@@ -31,16 +31,16 @@ const char* FirstMissingProgramState() {
         return missing;
     if (const char* missing = FirstMissing(f.wordSeparators, s.lineFeedsAfterReturns))
         return missing;
-    return FirstMissing(a.record, a.mainWindow, a.instance, a.embedded, a.setShellOption, a.helpBar,
-                        a.runState, a.actionQueue, a.methodQueue, a.commandLine, a.dropMethodsOfLibrary,
-                        a.queueMethod, a.makeCommandAction, a.commandOfAction, a.deliverSystemEvent,
-                        a.processQueuedEvent, a.setErrorCodeAndText, a.removeLookupTablesOfLibrary,
-                        a.eventCodeValue, a.setEventCodeValue, a.setValueChangedFlag, s.customColour,
-                        s.setCustomColour, s.settingsByte, s.setSettingsByte, s.isRegistryStore,
-                        s.readSettingText, s.singleInstance, s.shellFlags, f.programFolder,
-                        f.versionNumberText, f.commandLineFileName, f.identifierCharacters, f.helpFileExists,
-                        f.showHelpContext, f.showHelpKey, f.closeHelp, e.entryIdByName, e.entryNameById,
-                        e.callsInProgress, e.countCallInProgress, e.setTrace, e.releaseLibraries);
+    return FirstMissing(
+        a.record, a.mainWindow, a.instance, a.embedded, a.setShellOption, a.helpBar, a.runState,
+        a.actionQueue, a.methodQueue, a.commandLine, a.dropMethodsOfLibrary, a.queueMethod,
+        a.makeCommandAction, a.commandOfAction, a.deliverSystemEvent, a.processQueuedEvent,
+        a.setErrorCodeAndText, a.removeLookupTablesOfLibrary, a.eventCodeValue, a.setEventCodeValue,
+        a.setValueChangedFlag, a.recordPreparedForInsert, s.customColour, s.setCustomColour, s.settingsByte,
+        s.setSettingsByte, s.isRegistryStore, s.readSettingText, s.singleInstance, s.shellFlags,
+        f.programFolder, f.versionNumberText, f.commandLineFileName, f.identifierCharacters, f.helpFileExists,
+        f.showHelpContext, f.showHelpKey, f.closeHelp, e.entryIdByName, e.entryNameById, e.callsInProgress,
+        e.countCallInProgress, e.setTrace, e.releaseLibraries);
 }
 
 const char* FirstMissingScreenValue() {

@@ -143,6 +143,9 @@ struct ApplicationRecordServices {
     // different from the one it replaced, cleared by one that stored the
     // same value.
     Service<void(bool changed)> setValueChangedFlag{"ProgramState().application", "setValueChangedFlag"};
+    // Whether the main file's record was last prepared for insertion (not
+    // for an edit): until it is written or the run ends.
+    Service<bool()> recordPreparedForInsert{"ProgramState().application", "recordPreparedForInsert"};
 };
 
 // The settings of the program: the settings record, the settings store and

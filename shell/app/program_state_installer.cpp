@@ -115,6 +115,7 @@ void InstallApplicationRecord() {
             application->m_eventCodeValue = value;
     };
     a.setValueChangedFlag = [](bool changed) { RunState().cycleMarks[ValueChangedMark] = changed ? 1 : 0; };
+    a.recordPreparedForInsert = [] { return RunState().preparedForInsert != 0; };
 }
 
 void InstallProgramSettings() {

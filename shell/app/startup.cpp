@@ -8,6 +8,7 @@
 #include "core/memory/counted_string.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
+#include "fields/field_factory.h"
 #include "library/manage/open_data_files.h"
 #include "method/text/method_line_parser.h"
 #include "platform/base/last_error.h"
@@ -172,6 +173,9 @@ int16_t ShutDown() {
 }
 
 void FinalCleanup() {
+    // The remembered radio group holds a data reference: it goes before the
+    // data globals do.
+    FieldFactory::ClearRadioGroupAtExit();
     FreeDataManagementGlobals();
     FreeCommandNameTables();
     // The case tables of counted strings are fixed tables: nothing to free.

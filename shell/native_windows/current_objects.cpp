@@ -239,6 +239,9 @@ bool SyncFocusWithActiveWindow(bool setFocus, bool windowsOnly) {
         SetCurrentField(nullptr);
         changed = true;
     }
+    // The field about to hold the focus reports its pending typing first.
+    if (setFocus && CurrentField() != nullptr)
+        CurrentField()->NotifyTyping();
     if (setFocus && run.interactionMode != InteractionModeImportExportWait &&
         platform::GetCapture() == nullptr) {
         VisualObject* field = CurrentField();

@@ -245,6 +245,9 @@ public:
     // --- Focus, events and messages ---
     virtual void OnFocusGained(bool) {}
     virtual void OnFocusLost(bool) {}
+    // Typing still pending is reported before the object becomes the focus
+    // object; a text edit control (or a field holding one) answers it.
+    virtual void NotifyTyping() {}
     virtual void HandleEvent(PendingAction&, ActionResult&) {}
     // What an object passes on: the base hands a window message to the
     // owner of the object's native window.

@@ -14,6 +14,7 @@
 #include "fields/entry_field.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/window_events.h"
+#include "shell/native_windows/window_services.h"
 #include "tests/fields/field_test_window.h"
 #include "tests/support/field_records_fixture.h"
 
@@ -164,6 +165,45 @@ TEST_F(ComboFieldsTest, TheWindowModeDisablesTheCombos) {
         entryCombo->ApplyStoredState();
         EXPECT_EQ(entryCombo->IsDisabled(), mode != WindowModeEnterData);
     }
+}
+
+TEST_F(ComboFieldsTest, TheEntryPartLosesTheFocusWhileDisabledAndRegainsItWhenEnabled) {
+    TextEditControl* entry = entryCombo->EntryPart();
+    window->mode = WindowModeEnterData;
+    entryCombo->ApplyStoredState();
+    entryCombo->FocusPart(entry, true);
+    ASSERT_EQ(entry->m_focused, 1);
+    window->mode = WindowModeRecordWait;
+    entryCombo->ApplyStoredState();
+    ASSERT_TRUE(entryCombo->IsDisabled());
+    EXPECT_EQ(entry->m_focused, 0);
+    EXPECT_EQ(entryCombo->FocusedPart(), entry);
+    window->mode = WindowModeEnterData;
+    entryCombo->ApplyStoredState();
+    ASSERT_FALSE(entryCombo->IsDisabled());
+    EXPECT_EQ(entry->m_focused, 1);
+    EXPECT_EQ(entryCombo->FocusedPart(), entry);
+    // Not the current part: nothing is given the focus.
+    entryCombo->FocusPart(entryCombo->DropButton(), true);
+    entryCombo->ApplyStoredState();
+    EXPECT_EQ(entry->m_focused, 0);
+}
+
+TEST_F(ComboFieldsTest, PendingTypingReachesTheEntryPart) {
+    SetInteractionMode(1);
+    SetText(Variable("N"), "1234.5");
+    entryCombo->Binding().SetDataName(Variable("N"));
+    entryCombo->ConfigureListPart();
+    EntryField& entry = entryCombo->Entry();
+    entry.SetFieldDisplayFormat(String255("#,##0.00"), 0);
+    SetFocusObject(entryCombo);
+    entry.DisplayData(true, true);
+    ASSERT_EQ(EntryText(entryCombo), "1,234.50");
+    static_cast<VisualObject*>(entryCombo)->NotifyTyping();
+    EXPECT_FALSE(entry.ShowsFormatted());
+    EXPECT_EQ(EntryText(entryCombo).substr(0, 6), "1234.5");
+    SetFocusObject(nullptr);
+    SetInteractionMode(0);
 }
 
 TEST_F(ComboFieldsTest, AClickReDisplaysTheListLineFieldsThatFollow) {

@@ -12,8 +12,10 @@
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
 #include "core/host/user_dialogs.h"
+#include "core/memory/scoped_value.h"
 #include "core/text/resource_text.h"
 #include "fields/entry_field.h"
+#include "method/run/run_state.h"
 #include "platform/gui/message_beep.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/view_cursor.h"
@@ -346,6 +348,27 @@ TEST_F(EntryFieldTest, TheNullTextShowsANullValueAndTypingItStoresNull) {
     EXPECT_TRUE(stored.IsNull());
 }
 
+TEST_F(EntryFieldTest, ANullTextFieldShowsTheRecordPreparedForInsertion) {
+    // A cleared record, neither loaded nor changed: its number reads as a
+    // value, where an unread field shows nothing.
+    VariableReference quantity = Field(OrdersClass, OrderQuantity);
+    CurrentSession()->ClearRecord(quantity);
+    struct Case {
+        bool nullTextOption;
+        bool prepared;
+        bool shown;
+    };
+    const Case cases[] = {{true, false, false}, {true, true, true}, {false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nullTextOption) + std::to_string(c.prepared));
+        ScopedValue<uint8_t> prepared(RunState().preparedForInsert, c.prepared ? 1 : 0);
+        field->Options().nullText = c.nullTextOption;
+        Type("old");
+        Bind(quantity);
+        EXPECT_EQ(Shown().empty(), !c.shown) << Shown();
+    }
+}
+
 TEST_F(EntryFieldTest, TheWindowModeDisablesTheField) {
     Bind(Field(OrdersClass, OrderCity));
     for (int16_t mode :
@@ -386,6 +409,25 @@ TEST_F(EntryFieldTest, TheDisplayFormatShowsUnlessTheFieldIsBeingEdited) {
     SetFocusObject(field);
     field->OnDataChanged(true);
     EXPECT_TRUE(field->ShowsFormatted());
+    SetFocusObject(nullptr);
+}
+
+TEST_F(EntryFieldTest, TheFocusSyncShowsTheFocusedFieldsPlainFormForEditing) {
+    SetText(Variable("N"), "1234.5");
+    field->SetFieldDisplayFormat(String255("#,##0.00;[Red]-0"), 0);
+    Bind(Variable("N"));
+    native->BringToFront(true);
+    m_display.Pump();
+    SetCurrentField(field);
+    SetFocusObject(field);
+    // Shown formatted while it already holds the focus (a display forced).
+    field->DisplayData(true, true);
+    ASSERT_EQ(Shown(), "1,234.50");
+    SyncFocusWithActiveWindow(true, false);
+    EXPECT_EQ(FocusObject(), field);
+    EXPECT_FALSE(field->ShowsFormatted());
+    EXPECT_EQ(Shown().substr(0, 6), "1234.5");
+    SetCurrentField(nullptr);
     SetFocusObject(nullptr);
 }
 

@@ -5,6 +5,7 @@
 // whole window.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -13,10 +14,14 @@
 #include "fields/combo_fields.h"
 #include "fields/entry_field.h"
 #include "fields/field_factory.h"
+#include "fields/font_scaling.h"
 #include "fields/list_fields.h"
 #include "fields/picture_field.h"
 #include "fields/popup_menu_field.h"
 #include "fields/repeating_row_field.h"
+#include "library/manage/style_value.h"
+#include "platform/draw/system_metrics.h"
+#include "shell/app/startup.h"
 #include "tests/fields/field_test_window.h"
 #include "tests/library/library_fixture.h"
 #include "tests/support/field_records_fixture.h"
@@ -265,6 +270,92 @@ TEST_F(FieldFactoryTest, AWindowsChildrenComeInFieldOrderAndTheMaximaAreOfBuiltF
     EXPECT_EQ(maxRight, 261);
     EXPECT_EQ(maxBottom, list.bottom);
     EXPECT_EQ(maxIdent, children[2]->m_fieldId);
+}
+
+TEST_F(FieldFactoryTest, AnEntryFieldCarriesTheBorderSettingOfItsRecord) {
+    // A single line drops a wanted bar, so its present bars no longer tell
+    // the record's setting.
+    struct Case {
+        int16_t height;
+        int32_t subKind;
+    };
+    const Case cases[] = {{-1, 0}, {-1, 1}, {-1, 2}, {-1, 3}, {-1, 4}, {-3, 2}, {-3, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.height) + "/" + std::to_string(c.subKind));
+        int16_t index = builder->Add(0, 10, 10, 120, c.height);
+        builder->Column(ObjectColumnSubKind, c.subKind);
+        auto* entry = static_cast<EntryField*>(Build(index));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->ClassBorderSetting(), c.subKind);
+    }
+}
+
+TEST_F(FieldFactoryTest, APictureIsDrawnAtNaturalSizeOnlyWithItsOption) {
+    int16_t fitted = builder->Add(6, 10, 10, 100, 80);
+    int16_t natural = builder->Add(6, 120, 10, 100, 80);
+    builder->Options({FieldOptionPictureNaturalSize});
+    auto* first = dynamic_cast<PictureField*>(Build(fitted));
+    auto* second = dynamic_cast<PictureField*>(Build(natural));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(first->IsNaturalSize());
+    EXPECT_TRUE(second->IsNaturalSize());
+}
+
+TEST_F(FieldFactoryTest, TheProgramsEndForgetsTheRememberedRadioGroup) {
+    int16_t index = builder->Add(2, 10, 10, 120, 20);
+    VariableReference variable = Variable(1);
+    builder->Variable(variable);
+    ASSERT_NE(Build(index, true), nullptr);
+    ASSERT_FALSE(TheFieldFactory().RadioGroup().IsUnset());
+    // The clean-up frees the program's globals: it runs in a child.
+    EXPECT_EXIT(
+        {
+            FinalCleanup();
+            std::_Exit(TheFieldFactory().RadioGroup().IsUnset() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FieldFactoryTest, FontsScaleToTheDesktopOnlyWhenTheLibraryAlsoScalesFonts) {
+    const int32_t screen = platform::GetSystemMetrics(platform::SM_CYSCREEN);
+    ASSERT_GT(screen, 100);
+    // Designed on a desktop a third as high as this one.
+    FullValueCell design;
+    design.SetInteger(screen / 3);
+    m_library->SetSetting(LibrarySettingDesignDesktopHeight, design, false);
+    int16_t index = builder->Add(0, 10, 10, 120, -1);
+    StyleValue font;
+    builder->Iterator().GetAppearance(StyleFontSizeStyle, font);
+    font.kind = StyleFontSizeStyle;
+    font.b = 10;
+    builder->Iterator().SetAppearance(font);
+    auto fontSize = [&](bool scaleClasses, bool scaleFonts) {
+        m_library->SetCachedSettingByte(LibrarySettingScaleToDesktop, scaleClasses ? 1 : 0);
+        m_library->SetCachedSettingByte(LibrarySettingScaleFonts, scaleFonts ? 1 : 0);
+        VisualObject* field = Build(index);
+        return field != nullptr ? static_cast<int32_t>(field->m_port.m_font.size) : -1;
+    };
+    const int32_t designed = fontSize(false, false);
+    ASSERT_GT(designed, 0);
+    const int32_t scaled = static_cast<int32_t>(designed * (static_cast<double>(screen) / (screen / 3)));
+    EXPECT_EQ(fontSize(true, false), designed);
+    EXPECT_EQ(fontSize(false, true), designed);
+    EXPECT_EQ(fontSize(true, true), scaled);
+    EXPECT_GT(scaled, designed);
+    m_library->SetCachedSettingByte(LibrarySettingScaleToDesktop, 0);
+    m_library->SetCachedSettingByte(LibrarySettingScaleFonts, 0);
+}
+
+TEST(FontScaling, TheSizeFollowsTheDesktopsHeightRatio) {
+    struct Case {
+        int32_t size, desktop, design, scaled;
+    };
+    const Case cases[] = {{10, 1024, 0, 10},   {10, 768, 600, 12}, {12, 600, 768, 9},
+                          {10, -768, 600, 12}, {1, 100, 800, 1},   {200, 1600, 600, 255}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ScaleFontSizeToDesktop(c.size, c.desktop, c.design), c.scaled)
+            << c.size << " " << c.desktop << " " << c.design;
 }
 
 } // namespace
