@@ -352,7 +352,7 @@ TEST_F(MethodValuesTest, ACommandNotBuiltEndsTheMethodWithItsError) {
     } cases[] = {
         {"Open window Foo", "Open window"},
         {"Copy to clipboard", "Copy to clipboard"},
-        {"Clear window method", "Clear window method"},
+        {"Redraw lists", "Redraw lists"},
         {"Enter data", "Enter data"},
     };
     int16_t row = 90;
