@@ -7,6 +7,8 @@
 
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
+#include "core/rows/field_types.h"
+#include "core/rows/key_descriptor.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/file_session.h"
@@ -24,8 +26,33 @@ namespace {
 constexpr int ReportLimit = 20;
 // Column of an index directory record that holds the index's name.
 
+// Key bytes of a record as the slot's work buffer reads it. A work buffer
+// has no column definitions, so the fields of the record-number type, whose
+// key a record buffer takes from the record's number (they store no value of
+// their own), are known by the field type their segment gives; a column the
+// row defines is read as the row reads it.
+class WorkBufferKeySource : public KeySource {
+public:
+    explicit WorkBufferKeySource(ListObject& row) : m_row(row) {}
+    int32_t ColumnKeyBytes(int16_t fieldNumber, int32_t fieldType, bool noLeadByte, uint8_t* out,
+                           int32_t length) override {
+        if (fieldNumber > m_row.RowColumnCount() && fieldType == FieldTypeInteger2)
+            fieldNumber = KeyFieldRecordNumber;
+        return m_row.GetColumnFieldBytes(fieldNumber, fieldType, !noLeadByte, length, out);
+    }
+    bool GetFieldType(int16_t fieldNumber, FieldType& out) override {
+        return RowKeySource(m_row).GetFieldType(fieldNumber, out);
+    }
+
+private:
+    ListObject& m_row;
+};
+
+// The key of the record in the buffer, as the record's own writes made it.
 void BuildKeyOf(IndexCursor* cursor, ListObject& buffer, std::vector<uint8_t>& key) {
-    BuildRowKey(cursor, buffer, key, false);
+    key.assign(static_cast<size_t>(cursor->KeyLength()), 0);
+    WorkBufferKeySource source(buffer);
+    cursor->Key().BuildKey(&source, key.data(), false, false);
 }
 
 // Keeps the session's pending error across a step whose failure is passed

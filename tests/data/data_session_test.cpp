@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -363,6 +365,37 @@ TEST_F(DataRoadTest, TheWholeRoadFromStartToFindingByIndexAndByNumber) {
     EXPECT_EQ(m_main->FindByIndex(m_text, true, nullptr, false), NoSuchIndex);
     VariableReference note = MemoryClass();
     EXPECT_EQ(m_main->FindByIndex(note, true, nullptr, false), NotDataFileMode);
+}
+
+// A fresh file whose index holds a name and the record number, with two
+// records written: the check finds nothing in it, and the repair of what it
+// found leaves every byte of the file as it was.
+TEST_F(DataRoadTest, TheCheckFindsNothingInASoundFileWithANameAndNumberIndex) {
+    ASSERT_EQ(Insert(m_main, "bob", "first"), 0);
+    ASSERT_EQ(Insert(m_main, "dan", "second"), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    const std::string path = m_folder + "/ROAD.DF1";
+    auto bytesOnDisk = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::vector<char> written = bytesOnDisk();
+    ASSERT_FALSE(written.empty());
+
+    ClearDataFileProblems();
+    EXPECT_EQ(CheckDataFile(m_link, nullptr, true, true, true, false), 0);
+    std::vector<std::pair<int16_t, int32_t>> findings; // kind, record number
+    for (const DataFileProblem& problem : DataFileProblems())
+        if (problem.kind != ProblemHeading && problem.kind != ProblemCheckEnd)
+            findings.emplace_back(problem.kind, problem.value1);
+    EXPECT_EQ(findings, (std::vector<std::pair<int16_t, int32_t>>{}));
+    EXPECT_TRUE(HasNoOpenDataFileProblems(m_link));
+
+    EXPECT_EQ(RepairDataFileProblems(m_link), 0);
+    ClearDataFileProblems();
+    ASSERT_EQ(CloseDataFileLink(m_link), 0);
+    m_link = nullptr;
+    EXPECT_EQ(bytesOnDisk(), written);
 }
 
 TEST_F(DataRoadTest, AChildsFirstChangeMakesAPrivateCopy) {
