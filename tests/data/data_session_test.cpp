@@ -398,6 +398,37 @@ TEST_F(DataRoadTest, TheCheckFindsNothingInASoundFileWithANameAndNumberIndex) {
     EXPECT_EQ(bytesOnDisk(), written);
 }
 
+// Rebuilding that index from the records gives it the keys the records'
+// own writes gave it: a later write of a new name replaces the record's
+// entry, the check finds nothing, and each name is found at its record.
+TEST_F(DataRoadTest, ARebuiltNameAndNumberIndexKeepsTheKeysOfTheWrites) {
+    ASSERT_EQ(Insert(m_main, "bob", "first"), 0);
+    ASSERT_EQ(Insert(m_main, "dan", "second"), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    const int32_t slot = GetFileClassSlotNumber(m_address, 7, m_link);
+    const char* names[] = {"bob", "bert", "bill"};
+    for (int n = 1; n <= 2; ++n) {
+        const bool renumber = n == 2;
+        SCOPED_TRACE(renumber);
+        ASSERT_EQ(RebuildSlotIndexes(m_link, slot, renumber, true), 0);
+        ASSERT_EQ(Find(names[n - 1]), DataFoundEqual);
+        SetText(m_main, m_name, names[n]);
+        ASSERT_EQ(m_main->WriteRecords(false, &m_name, true), 0);
+        ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+        EXPECT_NE(Find(names[n - 1]), DataFoundEqual);
+        m_main->EndUpdate(false, false, false);
+        ClearDataFileProblems();
+        EXPECT_EQ(CheckDataFile(m_link, nullptr, true, true, true, false), 0);
+        EXPECT_TRUE(HasNoOpenDataFileProblems(m_link));
+        ClearDataFileProblems();
+        ASSERT_EQ(Find(names[n]), DataFoundEqual);
+        EXPECT_EQ(Text(m_main, m_text), "first");
+        ASSERT_EQ(Find("dan"), DataFoundEqual);
+        EXPECT_EQ(Text(m_main, m_text), "second");
+        m_main->EndUpdate(false, false, false);
+    }
+}
+
 TEST_F(DataRoadTest, AChildsFirstChangeMakesAPrivateCopy) {
     ASSERT_EQ(Insert(m_main, "bob", "first"), 0);
     ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
