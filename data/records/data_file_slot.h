@@ -435,6 +435,9 @@ public:
     // A record buffer bound to the slot, with its key copies, for the
     // slot's own walks (rebuilds, checks, conversions); the caller owns it.
     ListObject* NewWorkBuffer();
+    // The fields the stored definition gives the record-number type; none
+    // for a system slot or when the definition cannot be read.
+    std::vector<int16_t> RecordNumberFields(FileSession* session);
     // Visits the address of every first record piece in the slot's record
     // chains (classes 0 to 15); blocks that cannot be read end their chain.
     // The walk stops when the visitor answers false.
@@ -518,6 +521,9 @@ public:
     int32_t m_connections[SlotConnectionCount] = {};
     bool m_indexDefinitionsChanged = false;
     int32_t m_generation = 0;
+    // While a rebuild or a check builds keys of records read into a work
+    // buffer: the fields keyed by the record's number (RecordNumberFields).
+    std::vector<int16_t> m_workNumberFields;
 
     // The older layout of the records still in older storage, while the
     // shared-block flag is set (column 7 of the slot's directory record);

@@ -1,5 +1,6 @@
 // Rebuilding the indexes of a slot from its records, and checking indexes
 // and records against each other in both directions.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -7,6 +8,10 @@
 
 #include "core/memory/byte_order.h"
 #include "core/memory/fatal_error.h"
+#include "core/memory/scoped_value.h"
+#include "core/rows/key_descriptor.h"
+#include "core/rows/record_definition.h"
+#include "core/values/value_types.h"
 #include "data/data_errors.h"
 #include "data/files/data_file.h"
 #include "data/files/file_session.h"
@@ -24,8 +29,37 @@ namespace {
 constexpr int ReportLimit = 20;
 // Column of an index directory record that holds the index's name.
 
-void BuildKeyOf(IndexCursor* cursor, ListObject& buffer, std::vector<uint8_t>& key) {
-    BuildRowKey(cursor, buffer, key, false);
+// Key bytes of a record as the slot's work buffer reads it. A work buffer
+// has no column definitions, so it is told which fields the slot's
+// definition gives the record-number type: a record buffer keys those from
+// the record's number (they store no value of their own). A column the row
+// defines is read as the row reads it.
+class WorkBufferKeySource : public KeySource {
+public:
+    WorkBufferKeySource(ListObject& row, const std::vector<int16_t>& numberFields)
+        : m_row(row), m_numberFields(numberFields) {}
+    int32_t ColumnKeyBytes(int16_t fieldNumber, int32_t fieldType, bool noLeadByte, uint8_t* out,
+                           int32_t length) override {
+        if (fieldNumber > m_row.RowColumnCount() &&
+            std::find(m_numberFields.begin(), m_numberFields.end(), fieldNumber) != m_numberFields.end())
+            fieldNumber = KeyFieldRecordNumber;
+        return m_row.GetColumnFieldBytes(fieldNumber, fieldType, !noLeadByte, length, out);
+    }
+    bool GetFieldType(int16_t fieldNumber, FieldType& out) override {
+        return RowKeySource(m_row).GetFieldType(fieldNumber, out);
+    }
+
+private:
+    ListObject& m_row;
+    const std::vector<int16_t>& m_numberFields;
+};
+
+// The key of the record in the buffer, as the record's own writes made it.
+void BuildKeyOf(IndexCursor* cursor, ListObject& buffer, const std::vector<int16_t>& numberFields,
+                std::vector<uint8_t>& key) {
+    key.assign(static_cast<size_t>(cursor->KeyLength()), 0);
+    WorkBufferKeySource source(buffer, numberFields);
+    cursor->Key().BuildKey(&source, key.data(), false, false);
 }
 
 // Keeps the session's pending error across a step whose failure is passed
@@ -67,6 +101,22 @@ ListObject* DataFileSlot::NewWorkBuffer() {
         buffer->InitRow(error);
     BindBuffer(*buffer, this, nullptr);
     return buffer;
+}
+
+std::vector<int16_t> DataFileSlot::RecordNumberFields(FileSession* session) {
+    std::vector<int16_t> fields;
+    if (m_system)
+        return fields;
+    PendingErrorKeeper keeper(session);
+    std::unique_ptr<RecordDefinition> definition(ReadStoredDefinition(session));
+    keeper.Restore();
+    for (int16_t f = 1; definition != nullptr && f <= definition->FieldCount(); ++f) {
+        FieldType type;
+        definition->FieldType(f, type);
+        if (type.valueType == TypeInteger2)
+            fields.push_back(f);
+    }
+    return fields;
 }
 
 void DataFileSlot::WalkRecords(FileSession* session, const std::function<bool(const RecordAddress&)>& visit) {
@@ -120,7 +170,7 @@ int16_t DataFileSlot::InsertRecordKeys(FileSession* session, ListObject& buffer,
                 numbers = cursor.get();
         int32_t old = BufferRecordNumber(buffer);
         while (numbers != nullptr) {
-            BuildKeyOf(numbers, buffer, key);
+            BuildKeyOf(numbers, buffer, m_workNumberFields, key);
             RecordAddress found;
             bool equal = false;
             if (!numbers->FindExact(session, key.data(), found, equal, false, false) || !equal ||
@@ -146,7 +196,7 @@ int16_t DataFileSlot::InsertRecordKeys(FileSession* session, ListObject& buffer,
         }
     }
     for (IndexCursor* cursor : indexes) {
-        BuildKeyOf(cursor, buffer, key);
+        BuildKeyOf(cursor, buffer, m_workNumberFields, key);
         int16_t code = cursor->Insert(session, key.data(), buffer.Record().address);
         if (code != 0)
             return code == DataPendingError ? session->PendingError() : code;
@@ -162,6 +212,7 @@ int16_t DataFileSlot::RebuildIndexes(FileSession* session, std::vector<int32_t>&
     if (!m_file->AcquireUpdateLock(session, true) || !m_file->ReadHeader(session, false, true) ||
         !Refresh(session, false, true))
         return session->PendingError();
+    ScopedValue<std::vector<int16_t>> numberFields(m_workNumberFields, RecordNumberFields(session));
     std::vector<IndexCursor*> noted;
     for (int32_t& number : indexNumbers) {
         IndexCursor* cursor = FindCursor(number);
@@ -243,7 +294,7 @@ int16_t DataFileSlot::RewriteRecord(FileSession* session, ListObject& buffer, bo
     for (BufferKey* key = FirstKey(buffer); key != nullptr; key = key->next) {
         if (skipMarked && !key->cursor->IsMaintained())
             continue;
-        BuildKeyOf(key->cursor, buffer, current);
+        BuildKeyOf(key->cursor, buffer, m_workNumberFields, current);
         bool changed = key->cursor->Key().CompareKeys(current.data(), key->key.data(), false, false) != 0;
         if (changed)
             key->cursor->Remove(session, key->key.data(), old);
@@ -276,7 +327,7 @@ int16_t DataFileSlot::RewriteRecord(FileSession* session, ListObject& buffer, bo
     for (const Entry& entry : entries) {
         IndexCursor* cursor = entry.key->cursor;
         if (entry.changed) {
-            BuildKeyOf(cursor, buffer, entry.key->key);
+            BuildKeyOf(cursor, buffer, m_workNumberFields, entry.key->key);
             code = cursor->Insert(session, entry.key->key.data(), fresh);
         } else {
             code = cursor->ReplaceEntryAddress(session, entry.key->key.data(), old, fresh);
@@ -328,7 +379,7 @@ int DataFileSlot::CheckRecordKeys(FileSession* session, ListObject& buffer,
     std::vector<uint8_t> key;
     std::vector<uint8_t> found;
     for (IndexCursor* cursor : indexes) {
-        BuildKeyOf(cursor, buffer, key);
+        BuildKeyOf(cursor, buffer, m_workNumberFields, key);
         found.assign(key.size(), 0);
         RecordAddress address;
         // Equal keys of other records may come first in an index that is
@@ -365,6 +416,7 @@ int16_t DataFileSlot::CheckAllRecordKeys(FileSession* session, const std::vector
     std::unique_ptr<ListObject> buffer(NewWorkBuffer());
     if (SyncBufferKeys(buffer.get()) != 0)
         return ErrorOutOfMemory;
+    ScopedValue<std::vector<int16_t>> numberFields(m_workNumberFields, RecordNumberFields(session));
     int reports = 0;
     WalkRecords(session, [&](const RecordAddress& address) {
         PendingErrorKeeper keeper(session);

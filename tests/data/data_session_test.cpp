@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -363,6 +365,68 @@ TEST_F(DataRoadTest, TheWholeRoadFromStartToFindingByIndexAndByNumber) {
     EXPECT_EQ(m_main->FindByIndex(m_text, true, nullptr, false), NoSuchIndex);
     VariableReference note = MemoryClass();
     EXPECT_EQ(m_main->FindByIndex(note, true, nullptr, false), NotDataFileMode);
+}
+
+// A fresh file whose index holds a name and the record number, with two
+// records written: the check finds nothing in it, and the repair of what it
+// found leaves every byte of the file as it was.
+TEST_F(DataRoadTest, TheCheckFindsNothingInASoundFileWithANameAndNumberIndex) {
+    ASSERT_EQ(Insert(m_main, "bob", "first"), 0);
+    ASSERT_EQ(Insert(m_main, "dan", "second"), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    const std::string path = m_folder + "/ROAD.DF1";
+    auto bytesOnDisk = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::vector<char> written = bytesOnDisk();
+    ASSERT_FALSE(written.empty());
+
+    ClearDataFileProblems();
+    EXPECT_EQ(CheckDataFile(m_link, nullptr, true, true, true, false), 0);
+    std::vector<std::pair<int16_t, int32_t>> findings; // kind, record number
+    for (const DataFileProblem& problem : DataFileProblems())
+        if (problem.kind != ProblemHeading && problem.kind != ProblemCheckEnd)
+            findings.emplace_back(problem.kind, problem.value1);
+    EXPECT_EQ(findings, (std::vector<std::pair<int16_t, int32_t>>{}));
+    EXPECT_TRUE(HasNoOpenDataFileProblems(m_link));
+
+    EXPECT_EQ(RepairDataFileProblems(m_link), 0);
+    ClearDataFileProblems();
+    ASSERT_EQ(CloseDataFileLink(m_link), 0);
+    m_link = nullptr;
+    EXPECT_EQ(bytesOnDisk(), written);
+}
+
+// Rebuilding that index from the records gives it the keys the records'
+// own writes gave it: a later write of a new name replaces the record's
+// entry, the check finds nothing, and each name is found at its record.
+TEST_F(DataRoadTest, ARebuiltNameAndNumberIndexKeepsTheKeysOfTheWrites) {
+    ASSERT_EQ(Insert(m_main, "bob", "first"), 0);
+    ASSERT_EQ(Insert(m_main, "dan", "second"), 0);
+    ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+    const int32_t slot = GetFileClassSlotNumber(m_address, 7, m_link);
+    const char* names[] = {"bob", "bert", "bill"};
+    for (int n = 1; n <= 2; ++n) {
+        const bool renumber = n == 2;
+        SCOPED_TRACE(renumber);
+        ASSERT_EQ(RebuildSlotIndexes(m_link, slot, renumber, true), 0);
+        ASSERT_EQ(Find(names[n - 1]), DataFoundEqual);
+        SetText(m_main, m_name, names[n]);
+        ASSERT_EQ(m_main->WriteRecords(false, &m_name, true), 0);
+        ASSERT_EQ(m_main->EndUpdate(true, false, false), 0);
+        EXPECT_NE(Find(names[n - 1]), DataFoundEqual);
+        m_main->EndUpdate(false, false, false);
+        ClearDataFileProblems();
+        EXPECT_EQ(CheckDataFile(m_link, nullptr, true, true, true, false), 0);
+        EXPECT_TRUE(HasNoOpenDataFileProblems(m_link));
+        ClearDataFileProblems();
+        ASSERT_EQ(Find(names[n]), DataFoundEqual);
+        EXPECT_EQ(Text(m_main, m_text), "first");
+        ASSERT_EQ(Find("dan"), DataFoundEqual);
+        EXPECT_EQ(Text(m_main, m_text), "second");
+        m_main->EndUpdate(false, false, false);
+    }
 }
 
 TEST_F(DataRoadTest, AChildsFirstChangeMakesAPrivateCopy) {
