@@ -212,10 +212,8 @@ int main(int argc, char** argv) {
     ClassStore().SetConvertedContent(true);
     long rounds = 0;
     {
-        String255 folderText((folder + "/").c_str());
         LibraryFile library;
-        if (library.Open(nullptr, String255("OBJECTS.LBS"), &folderText, 0, false, true, false, true,
-                         nullptr) != 0)
+        if (fuzz_run::CreateLibraryIn(library, folder, "OBJECTS.LBS") != 0)
             return 7;
         int32_t classes[2] = {0, 0};
         library.CreateItem(String255("Form"), ClassTypeWindow, classes[0]);
@@ -232,10 +230,6 @@ int main(int argc, char** argv) {
         library.Close();
     }
     std::printf("%ld rounds, seed %u, %d failures\n", rounds, seed, g_failures);
-    StopDataManagement();
-    SetMessageBoxResponder(nullptr);
-    SetResourceLibrary(nullptr);
-    platform::FreeLibrary(texts);
-    std::filesystem::remove_all(folder);
+    fuzz_run::StopLibraryEnvironment(texts, folder);
     return g_failures == 0 ? 0 : 1;
 }

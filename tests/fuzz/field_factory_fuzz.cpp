@@ -207,10 +207,8 @@ int main(int argc, char** argv) {
     SetMainLoopWindow(main);
     long rounds = 0;
     {
-        String255 folderText((folder + "/").c_str());
         LibraryFile library;
-        if (library.Open(nullptr, String255("FIELDS.LBS"), &folderText, 0, false, true, false, true,
-                         nullptr) != 0)
+        if (fuzz_run::CreateLibraryIn(library, folder, "FIELDS.LBS") != 0)
             return 7;
         int32_t form = 0;
         library.CreateItem(String255("Form"), ClassTypeWindow, form);
@@ -231,10 +229,6 @@ int main(int argc, char** argv) {
     std::printf("%ld rounds, seed %u, %d failures\n", rounds, seed, g_failures);
     TheFieldFactory().ClearRadioGroup();
     platform::DestroyWindow(main);
-    StopDataManagement();
-    SetMessageBoxResponder(nullptr);
-    SetResourceLibrary(nullptr);
-    platform::FreeLibrary(texts);
-    std::filesystem::remove_all(folder);
+    fuzz_run::StopLibraryEnvironment(texts, folder);
     return g_failures == 0 ? 0 : 1;
 }

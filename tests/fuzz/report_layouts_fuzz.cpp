@@ -174,10 +174,8 @@ int main(int argc, char** argv) {
     ClassStore().SetConvertedContent(true);
     long rounds = 0;
     {
-        String255 folderText((folder + "/").c_str());
         LibraryFile library;
-        if (library.Open(nullptr, String255("REPORTS.LBS"), &folderText, 0, false, true, false, true,
-                         nullptr) != 0)
+        if (fuzz_run::CreateLibraryIn(library, folder, "REPORTS.LBS") != 0)
             return 7;
         int32_t item = 0;
         library.CreateItem(String255("Layout"), ClassTypeReport, item);
@@ -189,10 +187,6 @@ int main(int argc, char** argv) {
         library.Close();
     }
     std::printf("%ld runs, seed %u\n", rounds, seed);
-    StopDataManagement();
-    SetMessageBoxResponder(nullptr);
-    SetResourceLibrary(nullptr);
-    platform::FreeLibrary(texts);
-    std::filesystem::remove_all(folder);
+    fuzz_run::StopLibraryEnvironment(texts, folder);
     return 0;
 }
