@@ -204,12 +204,10 @@ int main(int argc, char** argv) {
     unsigned seed = fuzz_run::RunSeed(argc, argv, 20261219u);
     std::mt19937 random(seed);
 
-    char pattern[] = "/tmp/zerva-fuzz-objects-XXXXXX";
-    std::string folder = ::mkdtemp(pattern);
+    std::string folder;
     platform::HMODULE texts = nullptr;
-    if (int failed = fuzz_run::StartLibraryEnvironment(folder, texts); failed != 0)
+    if (int failed = fuzz_run::StartLibraryRun("/tmp/zerva-fuzz-objects-XXXXXX", folder, texts); failed != 0)
         return failed;
-    ClassStore().SetConvertedContent(true);
     long rounds = 0;
     {
         LibraryFile library;

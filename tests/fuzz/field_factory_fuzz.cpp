@@ -192,12 +192,10 @@ int main(int argc, char** argv) {
 
     ::setenv("ZERVA_DISPLAY", "headless", 1);
     platform::OpenDisplay();
-    char pattern[] = "/tmp/zerva-fuzz-fields-XXXXXX";
-    std::string folder = ::mkdtemp(pattern);
+    std::string folder;
     platform::HMODULE texts = nullptr;
-    if (int failed = fuzz_run::StartLibraryEnvironment(folder, texts); failed != 0)
+    if (int failed = fuzz_run::StartLibraryRun("/tmp/zerva-fuzz-fields-XXXXXX", folder, texts); failed != 0)
         return failed;
-    ClassStore().SetConvertedContent(true);
     if (!RegisterWindowClasses(nullptr))
         return 8;
     platform::HWND main = platform::CreateWindowEx(0, MainWindowClassName, "Main",

@@ -12,6 +12,7 @@
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
 #include "data/context/data_facade.h"
+#include "library/store/class_store.h"
 #include "library/store/library_file.h"
 #include "platform/modules/modules.h"
 #include "shell/app/program_message_box.h"
@@ -31,6 +32,18 @@ inline int StartLibraryEnvironment(const std::string& settingsFolder, platform::
     SetMessageBoxResponder([](int32_t, const CountedString&) { return true; });
     if (StartDataManagement() != 0)
         return 6;
+    return 0;
+}
+
+// A folder of the run's own made from the pattern (its name ending in
+// XXXXXX), the environment started over it, and class content taken as
+// converted; answers as StartLibraryEnvironment.
+inline int StartLibraryRun(const char* pattern, std::string& folder, platform::HMODULE& texts) {
+    std::string name = pattern;
+    folder = ::mkdtemp(name.data());
+    if (int failed = StartLibraryEnvironment(folder, texts); failed != 0)
+        return failed;
+    ClassStore().SetConvertedContent(true);
     return 0;
 }
 

@@ -166,12 +166,10 @@ int main(int argc, char** argv) {
     double seconds = fuzz_run::RunSeconds(argc, argv, 10);
     unsigned seed = fuzz_run::RunSeed(argc, argv, std::random_device{}());
     std::mt19937 random(seed);
-    char pattern[] = "/tmp/zerva-fuzz-reports-XXXXXX";
-    std::string folder = ::mkdtemp(pattern);
+    std::string folder;
     platform::HMODULE texts = nullptr;
-    if (int failed = fuzz_run::StartLibraryEnvironment(folder, texts); failed != 0)
+    if (int failed = fuzz_run::StartLibraryRun("/tmp/zerva-fuzz-reports-XXXXXX", folder, texts); failed != 0)
         return failed;
-    ClassStore().SetConvertedContent(true);
     long rounds = 0;
     {
         LibraryFile library;
