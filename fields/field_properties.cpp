@@ -226,14 +226,18 @@ bool AcceptNoPressFeedback(IconPushButtonField&, FieldPropertyCall& call) {
 }
 
 // 460: the button kind, a constant 140 to 159 (0 to 19); another value is
-// refused. The text form takes its container's slots at once.
+// refused (answered 0). The text form takes its container's slots at once.
+bool ButtonKindArgument(FieldPropertyCall& call, int32_t& kind) {
+    if (call.ConstantArgument(FirstButtonKindConstant, LastButtonKindConstant, kind) && kind >= 0 &&
+        kind <= LastButtonKind)
+        return true;
+    call.AnswerInteger(0);
+    return false;
+}
 bool AssignTextButtonKind(PushButtonField& field, FieldPropertyCall& call) {
     int32_t kind = 0;
-    if (!call.ConstantArgument(FirstButtonKindConstant, LastButtonKindConstant, kind) || kind < 0 ||
-        kind > LastButtonKind) {
-        call.AnswerInteger(0);
+    if (!ButtonKindArgument(call, kind))
         return true;
-    }
     field.SetButtonKind(static_cast<int16_t>(kind));
     LeaveButtonSlots(field);
     if (ContainerObject* container = AsContainer(field.m_parent)) {
@@ -247,11 +251,8 @@ bool AssignTextButtonKind(PushButtonField& field, FieldPropertyCall& call) {
 }
 bool AssignIconButtonKind(IconPushButtonField& field, FieldPropertyCall& call) {
     int32_t kind = 0;
-    if (!call.ConstantArgument(FirstButtonKindConstant, LastButtonKindConstant, kind) || kind < 0 ||
-        kind > LastButtonKind) {
-        call.AnswerInteger(0);
+    if (!ButtonKindArgument(call, kind))
         return true;
-    }
     field.SetButtonKind(static_cast<int16_t>(kind));
     call.AnswerInteger(1);
     return true;

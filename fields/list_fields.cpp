@@ -24,6 +24,19 @@ namespace {
 // The storage kind of the lines a list field keeps itself.
 constexpr int32_t OwnLinesStorageKind = 2;
 
+// The calculation a list field's lines are drawn with: its kind and a copy
+// of its compiled bytes (none when there are none).
+void StoreLineCalculation(FieldCalculation& calculation, int16_t kind, const uint8_t* bytes, int32_t length) {
+    calculation.kind = kind;
+    calculation.Clear();
+    if (bytes == nullptr || length <= 0)
+        return;
+    if (!calculation.bytes.Resize(length))
+        FatalOutOfMemory();
+    std::memcpy(calculation.bytes.Data(), bytes, static_cast<size_t>(length));
+    calculation.bytes.SetLength(length);
+}
+
 } // namespace
 
 ListBoxField::ListBoxField(int16_t identifier, VisualObject* parent, Rect rect, int32_t kindCode)
@@ -41,15 +54,7 @@ void ListBoxField::SetDataName(const VariableReference& reference) {
 }
 
 void ListBoxField::SetLineCalculation(int16_t kind, const uint8_t* bytes, int32_t length) {
-    FieldCalculation& calculation = m_binding.Calculation();
-    calculation.kind = kind;
-    calculation.Clear();
-    if (bytes == nullptr || length <= 0)
-        return;
-    if (!calculation.bytes.Resize(length))
-        FatalOutOfMemory();
-    std::memcpy(calculation.bytes.Data(), bytes, static_cast<size_t>(length));
-    calculation.bytes.SetLength(length);
+    StoreLineCalculation(m_binding.Calculation(), kind, bytes, length);
 }
 
 bool ListBoxField::DisabledByMode(int16_t mode) {
@@ -269,15 +274,7 @@ void PopupListField::SetDataName(const VariableReference& reference) {
 }
 
 void PopupListField::SetLineCalculation(int16_t kind, const uint8_t* bytes, int32_t length) {
-    FieldCalculation& calculation = m_binding.Calculation();
-    calculation.kind = kind;
-    calculation.Clear();
-    if (bytes == nullptr || length <= 0)
-        return;
-    if (!calculation.bytes.Resize(length))
-        FatalOutOfMemory();
-    std::memcpy(calculation.bytes.Data(), bytes, static_cast<size_t>(length));
-    calculation.bytes.SetLength(length);
+    StoreLineCalculation(m_binding.Calculation(), kind, bytes, length);
 }
 
 bool PopupListField::DisabledByMode(int16_t mode) {

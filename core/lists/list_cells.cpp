@@ -175,6 +175,24 @@ template <typename T> T* ColumnScratch(T (&onStack)[ColumnsOnStack], std::vector
     return more.data();
 }
 
+// One entry a column as ColumnScratch gives it, with its room.
+template <typename T> struct ColumnRoom {
+    explicit ColumnRoom(int32_t count) : at(ColumnScratch(onStack, more, count)) {}
+    ColumnRoom(const ColumnRoom&) = delete;
+    ColumnRoom& operator=(const ColumnRoom&) = delete;
+    T onStack[ColumnsOnStack];
+    std::vector<T> more;
+    T* at;
+};
+
+// The bytes of a buffer as they lie before a line is written into it: a
+// text read after the buffer is resized may not lie in them.
+struct BufferSpan {
+    const uint8_t* begin;
+    const uint8_t* end;
+    bool Holds(const uint8_t* bytes, int32_t n) const { return n > 0 && bytes + n > begin && bytes < end; }
+};
+
 } // namespace
 
 // As PackedLineInteger: a line other than the loaded one holds all its
@@ -291,16 +309,13 @@ bool ListObject::SetPackedLineTexts(int32_t line, int16_t count, const StoredTex
         return false;
     // The texts are read after the line buffer is resized, so none may lie
     // in it.
-    const uint8_t* lines = m_lines.buffer.Data();
-    const uint8_t* linesEnd = lines + m_lines.buffer.Capacity();
-    LineEntry entries[ColumnsOnStack];
-    std::vector<LineEntry> more;
-    LineEntry* entry = ColumnScratch(entries, more, count);
+    const BufferSpan lines{m_lines.buffer.Data(), m_lines.buffer.Data() + m_lines.buffer.Capacity()};
+    ColumnRoom<LineEntry> entries(count);
+    LineEntry* entry = entries.at;
     for (int16_t column = 1; column <= count; ++column) {
         const ColumnDefinition& definition = m_columnState.columns[column];
         const StoredText& text = texts[column - 1];
-        if (definition.valueType != TypeCharacter ||
-            (text.length > 0 && text.bytes + text.length > lines && text.bytes < linesEnd))
+        if (definition.valueType != TypeCharacter || lines.Holds(text.bytes, text.length))
             return false;
         const int32_t maximum = CharacterFieldLength(column);
         const int32_t n =
@@ -327,17 +342,14 @@ bool ListObject::SetPackedLineValues(int32_t line, int16_t count, FullValueCell*
     int32_t length = 0;
     if (!IsUnfilledPackedLine(line, count, at, length))
         return false;
-    const uint8_t* lines = m_lines.buffer.Data();
-    const uint8_t* linesEnd = lines + m_lines.buffer.Capacity();
-    LineEntry entries[ColumnsOnStack];
-    std::vector<LineEntry> more;
-    LineEntry* entry = ColumnScratch(entries, more, count);
+    const BufferSpan lines{m_lines.buffer.Data(), m_lines.buffer.Data() + m_lines.buffer.Capacity()};
+    ColumnRoom<LineEntry> entries(count);
+    LineEntry* entry = entries.at;
     struct FixedBytes {
         uint8_t bytes[16];
     };
-    FixedBytes fixed[ColumnsOnStack];
-    std::vector<FixedBytes> moreFixed;
-    FixedBytes* fixedBytes = ColumnScratch(fixed, moreFixed, count);
+    ColumnRoom<FixedBytes> fixed(count);
+    FixedBytes* fixedBytes = fixed.at;
     // The cells that texts other than those of short fields pass through,
     // as the columns' cells take them (a value held inline, empty or null
     // is the same in either); made when a line first needs them.
@@ -405,7 +417,7 @@ bool ListObject::SetPackedLineValues(int32_t line, int16_t count, FullValueCell*
         value->GetBytes(bytes, n);
         if (n < 0)
             n = 0;
-        if (n > 0 && bytes + n > lines && bytes < linesEnd)
+        if (lines.Holds(bytes, n))
             return false;
         made = LineEntry{PackedLead(PackedLeadVariable, fieldType), n, bytes, true};
     }

@@ -17,6 +17,29 @@ protected:
         RowTest::SetUp();
         m_definition.Add(TypeInteger).Add(TypeCharacter);
     }
+    // The packed list holds the bytes of each line the list filled cell by
+    // cell holds, reads the same text from each cell and is changed as it
+    // is (the cell-by-cell list's loaded line stored first).
+    static void ExpectSameLines(ListObject& packedOnce, ListObject& cellByCell, int32_t lines,
+                                int16_t columns) {
+        cellByCell.LoadLine(-1, false);
+        EXPECT_EQ(packedOnce.IsListChanged(), cellByCell.IsListChanged());
+        FullValueCell value;
+        for (int32_t line = 1; line <= lines; ++line) {
+            BlockPosition at;
+            int32_t length = 0;
+            cellByCell.LineBytes(line, at, length);
+            const std::vector<uint8_t> expected(at.Address(), at.Address() + length);
+            packedOnce.LineBytes(line, at, length);
+            EXPECT_EQ(std::vector<uint8_t>(at.Address(), at.Address() + length), expected) << line;
+            for (int16_t column = 1; column <= columns; ++column) {
+                packedOnce.GetCellValue(line, column, TypeCharacter, SubtypeNotGiven, value, false);
+                const std::string read = TextOf(value);
+                cellByCell.GetCellValue(line, column, TypeCharacter, SubtypeNotGiven, value, false);
+                EXPECT_EQ(read, TextOf(value)) << line << "," << column;
+            }
+        }
+    }
     FakeDefinition m_definition;
 };
 
@@ -273,22 +296,7 @@ TEST_F(ListCellsTest, LinesOfTextsPackedOnceHoldWhatStoringEachCellLeaves) {
         ASSERT_TRUE(packedOnce->SetPackedLineTexts(line, 4, stored.data())) << line;
         EXPECT_FALSE(packedOnce->SetPackedLineTexts(line, 4, stored.data())) << line;
     }
-    cellByCell->LoadLine(-1, false);
-    EXPECT_EQ(packedOnce->IsListChanged(), cellByCell->IsListChanged());
-    for (int32_t line = 1; line <= static_cast<int32_t>(lines.size()); ++line) {
-        BlockPosition at;
-        int32_t length = 0;
-        cellByCell->LineBytes(line, at, length);
-        const std::vector<uint8_t> expected(at.Address(), at.Address() + length);
-        packedOnce->LineBytes(line, at, length);
-        EXPECT_EQ(std::vector<uint8_t>(at.Address(), at.Address() + length), expected) << line;
-        for (int16_t column = 1; column <= 4; ++column) {
-            packedOnce->GetCellValue(line, column, TypeCharacter, SubtypeNotGiven, value, false);
-            const std::string read = TextOf(value);
-            cellByCell->GetCellValue(line, column, TypeCharacter, SubtypeNotGiven, value, false);
-            EXPECT_EQ(read, TextOf(value)) << line << "," << column;
-        }
-    }
+    ExpectSameLines(*packedOnce, *cellByCell, static_cast<int32_t>(lines.size()), 4);
 
     ListObject::StoredText four[4] = {};
     int32_t line = 0;
@@ -390,22 +398,7 @@ TEST_F(ListCellsTest, LinesOfValuesPackedOnceHoldWhatStoringEachCellLeaves) {
             << line;
         EXPECT_FALSE(packedOnce->SetPackedLineValues(line, Columns, values)) << line;
     }
-    cellByCell->LoadLine(-1, false);
-    EXPECT_EQ(packedOnce->IsListChanged(), cellByCell->IsListChanged());
-    for (int32_t line = 1; line <= static_cast<int32_t>(lines.size()); ++line) {
-        BlockPosition at;
-        int32_t length = 0;
-        cellByCell->LineBytes(line, at, length);
-        const std::vector<uint8_t> expected(at.Address(), at.Address() + length);
-        packedOnce->LineBytes(line, at, length);
-        EXPECT_EQ(std::vector<uint8_t>(at.Address(), at.Address() + length), expected) << line;
-        for (int16_t column = 1; column <= Columns; ++column) {
-            packedOnce->GetCellValue(line, column, TypeCharacter, SubtypeNotGiven, value, false);
-            const std::string read = TextOf(value);
-            cellByCell->GetCellValue(line, column, TypeCharacter, SubtypeNotGiven, value, false);
-            EXPECT_EQ(read, TextOf(value)) << line << "," << column;
-        }
-    }
+    ExpectSameLines(*packedOnce, *cellByCell, static_cast<int32_t>(lines.size()), Columns);
 
     FullValueCell seven[Columns];
     int32_t line = 0;

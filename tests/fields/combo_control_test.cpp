@@ -75,6 +75,27 @@ protected:
         combo->OnFocusGained(false);
         reported.clear();
     }
+    // The point of the window's client area on the screen.
+    static platform::POINT OnScreen(platform::HWND in, Point point) {
+        platform::POINT at{point.x, point.y};
+        platform::ClientToScreen(in, &at);
+        return at;
+    }
+    // The messages waiting, then what they queued for the program's main
+    // loop.
+    void PumpAndRunQueued() {
+        Pump();
+        while (!m_mainQueue.IsEmpty())
+            m_mainQueue.RunReady();
+    }
+    // A click at the point of the window's client area.
+    void Click(platform::HWND in, Point point) {
+        const platform::POINT at = OnScreen(in, point);
+        platform::InjectMouseMove(at.x, at.y);
+        platform::InjectMouseButton(platform::MouseLeft, true, at.x, at.y);
+        platform::InjectMouseButton(platform::MouseLeft, false, at.x, at.y);
+        PumpAndRunQueued();
+    }
     static uint32_t Special(uint8_t key) {
         KeyCode code{};
         MakeSpecialKeyCode(code, key, false, false, false);
@@ -337,11 +358,7 @@ TEST_F(ComboControlTest, PressesToggleTheListAndChooseALine) {
 TEST_F(ComboControlTest, PressDragAndReleaseChoosesTheLineUnderThePointer) {
     for (int16_t entryKind : {int16_t{0}, int16_t{1}}) {
         Make(Look{true, entryKind});
-        auto screen = [&](Point point) {
-            platform::POINT at{point.x, point.y};
-            platform::ClientToScreen(window->m_window, &at);
-            return at;
-        };
+        auto screen = [&](Point point) { return OnScreen(window->m_window, point); };
         // The third row of the list that will drop below the combo.
         Rect closedRect = combo->m_rect;
         int16_t lineHeight = combo->ListPart()->LineHeight();
@@ -372,16 +389,7 @@ TEST_F(ComboControlTest, PressDragAndReleaseChoosesTheLineUnderThePointer) {
 TEST_F(ComboControlTest, ClicksOnTheButtonAndALineChooseInTheClassicLook) {
     for (int16_t entryKind : {int16_t{0}, int16_t{1}}) {
         Make(Look{false, entryKind});
-        auto click = [&](Point point) {
-            platform::POINT at{point.x, point.y};
-            platform::ClientToScreen(window->m_window, &at);
-            platform::InjectMouseMove(at.x, at.y);
-            platform::InjectMouseButton(platform::MouseLeft, true, at.x, at.y);
-            platform::InjectMouseButton(platform::MouseLeft, false, at.x, at.y);
-            Pump();
-            while (!m_mainQueue.IsEmpty())
-                m_mainQueue.RunReady();
-        };
+        auto click = [&](Point point) { Click(window->m_window, point); };
         Rect closedRect = combo->m_rect;
         int16_t lineHeight = combo->ListPart()->LineHeight();
         click(Centre(combo->DropButton()->m_rect));
@@ -409,10 +417,8 @@ TEST_F(ComboControlTest, TypedKeysDropTheListAndChooseALine) {
         auto type = [&](uint32_t virtualKey, int scanCode) {
             platform::InjectKey(static_cast<int>(virtualKey), scanCode, true);
             platform::InjectKey(static_cast<int>(virtualKey), scanCode, false);
-            Pump();
             // The program's main loop runs what the keys queued.
-            while (!m_mainQueue.IsEmpty())
-                m_mainQueue.RunReady();
+            PumpAndRunQueued();
         };
         type(platform::VK_DOWN, 0x50);
         ASSERT_TRUE(combo->IsDropped());
@@ -561,16 +567,6 @@ protected:
         platform::POINT corners[2] = {{bounds.left, bounds.top}, {bounds.right, bounds.bottom}};
         platform::MapWindowPoints(nullptr, main, corners, 2);
         return Rect::Make(corners[0].x, corners[0].y, corners[1].x, corners[1].y);
-    }
-    void Click(platform::HWND in, Point point) {
-        platform::POINT at{point.x, point.y};
-        platform::ClientToScreen(in, &at);
-        platform::InjectMouseMove(at.x, at.y);
-        platform::InjectMouseButton(platform::MouseLeft, true, at.x, at.y);
-        platform::InjectMouseButton(platform::MouseLeft, false, at.x, at.y);
-        Pump();
-        while (!m_mainQueue.IsEmpty())
-            m_mainQueue.RunReady();
     }
 };
 

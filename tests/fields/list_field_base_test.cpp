@@ -23,6 +23,7 @@
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
+#include "tests/fields/edit_menu_fixture.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/support/resource_library_fixture.h"
 #include "windows/container_object.h"
@@ -438,36 +439,15 @@ protected:
     void SetUp() override {
         ListFieldBaseTest::SetUp();
         ASSERT_NE(m_texts.Module(), nullptr);
-        platform::SetMenu(main, platform::CreateMenu());
-        InstalledMenuTable& table = InstalledMenus();
-        table.AttachMenuBar(main);
-        m_edit = table.OpenBuiltIn(0, EditMenuNumber, 0);
-        table.PlaceOnMenuBar(m_edit, EditMenuNumber);
+        m_menu.Place(main);
     }
     void TearDown() override {
-        InstalledMenuTable& table = InstalledMenus();
-        table.Release(m_edit, false);
-        table.TakeOffBar(false);
-        table.TakeOffBar(true);
-        table.AttachMenuBar(nullptr);
+        m_menu.Remove();
         ListFieldBaseTest::TearDown();
     }
-    std::string Usable() {
-        EventObject event(EventMenuOpening, 0, 0, list, window);
-        ActionResult result;
-        list->HandleEvent(event, result);
-        EXPECT_TRUE(result.IsHandled());
-        InstalledMenu* menu = InstalledMenus().Instance(m_edit);
-        std::string usable;
-        for (int32_t command : {1, 2, 3, 4, 5, 6, 65}) {
-            int16_t line = menu->LineOfCommand(command);
-            if (line > 0 && menu->Line(line)->IsUsable())
-                usable += std::to_string(command) + " ";
-        }
-        return usable;
-    }
+    std::string Usable() { return m_menu.Usable(*list, window); }
     test_support::ResourceLibraryScope m_texts;
-    uint16_t m_edit = 0;
+    field_test::EditMenuOnBar m_menu;
 };
 
 TEST_F(ListEditMenu, EventFortySixOffersSelectAllToMultipleSelection) {

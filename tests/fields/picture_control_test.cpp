@@ -38,6 +38,19 @@ using namespace platform;
 constexpr COLORREF Black = 0x000000;
 using MessageBox = Service<bool(bool, bool, int16_t, bool, int32_t, const CountedString*)>;
 
+// A message box that adds the number of each message shown to messages and
+// answers none.
+MessageBox RecordingMessageBox(std::vector<int32_t>& messages) {
+    static std::vector<int32_t>* sink = nullptr;
+    sink = &messages;
+    MessageBox recorder = UserDialogs().messageBox;
+    recorder = [](bool, bool, int16_t, bool, int32_t number, const CountedString*) {
+        sink->push_back(number);
+        return false;
+    };
+    return recorder;
+}
+
 class PictureControlTest : public native_test::NativeWindowTest {
 protected:
     void SetUp() override {
@@ -167,15 +180,8 @@ TEST_F(PictureControlTest, TheReleaseOfAnEnabledControlRaisesAClick) {
 // disabled control refuses cut, paste and clear with message 1260 and
 // keeps its picture.
 TEST_F(PictureControlTest, ClearKeepsThePictureForUndoAndADisabledControlRefusesIt) {
-    static std::vector<int32_t>* sink = nullptr;
     std::vector<int32_t> messages;
-    sink = &messages;
-    MessageBox recorder = UserDialogs().messageBox;
-    recorder = [](bool, bool, int16_t, bool, int32_t number, const CountedString*) {
-        sink->push_back(number);
-        return false;
-    };
-    ScopedValue<MessageBox> guard(UserDialogs().messageBox, recorder);
+    ScopedValue<MessageBox> guard(UserDialogs().messageBox, RecordingMessageBox(messages));
     auto* control = new PictureControl(1, content, Rect::Make(10, 10, 110, 50));
     const std::vector<uint8_t> picture = picture_blocks::Dib(20, 10, 24);
     SetPicture(control, picture);
@@ -306,15 +312,8 @@ TEST_F(PictureControlClipboard, CutCopyAndPasteGoThroughThePlatformClipboard) {
 // picture the clipboard refuses gives message 4065. Without a picture copy
 // puts nothing there.
 TEST_F(PictureControlClipboard, ACopyOfADisabledControlAndAPasteOfNothing) {
-    static std::vector<int32_t>* sink = nullptr;
     std::vector<int32_t> messages;
-    sink = &messages;
-    MessageBox recorder = UserDialogs().messageBox;
-    recorder = [](bool, bool, int16_t, bool, int32_t number, const CountedString*) {
-        sink->push_back(number);
-        return false;
-    };
-    ScopedValue<MessageBox> guard(UserDialogs().messageBox, recorder);
+    ScopedValue<MessageBox> guard(UserDialogs().messageBox, RecordingMessageBox(messages));
     auto* control = new PictureControl(1, content, Rect::Make(10, 10, 110, 50));
     Run(control, EventCommandCopy);
     EXPECT_FALSE(Holds(CF_DIB));

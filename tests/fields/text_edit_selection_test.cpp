@@ -25,6 +25,7 @@
 #include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/window_events.h"
+#include "tests/fields/edit_menu_fixture.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/support/resource_library_fixture.h"
 #include "windows/container_object.h"
@@ -320,40 +321,19 @@ protected:
     void SetUp() override {
         TextEditSelection::SetUp();
         ASSERT_NE(m_texts.Module(), nullptr);
-        SetMenu(main, CreateMenu());
-        InstalledMenuTable& table = InstalledMenus();
-        table.AttachMenuBar(main);
-        m_edit = table.OpenBuiltIn(0, EditMenuNumber, 0);
-        table.PlaceOnMenuBar(m_edit, EditMenuNumber);
+        m_menu.Place(main);
         ASSERT_TRUE(OpenClipboard(nullptr));
         EmptyClipboard();
         CloseClipboard();
     }
     void TearDown() override {
-        InstalledMenuTable& table = InstalledMenus();
-        table.Release(m_edit, false);
-        table.TakeOffBar(false);
-        table.TakeOffBar(true);
-        table.AttachMenuBar(nullptr);
+        m_menu.Remove();
         TextEditSelection::TearDown();
     }
     // The commands of the Edit menu left usable after event 46.
-    std::string Usable(TextEditControl& edit) {
-        EventObject event(EventMenuOpening, 0, 0, &edit, window);
-        ActionResult result;
-        edit.HandleEvent(event, result);
-        EXPECT_TRUE(result.IsHandled());
-        InstalledMenu* menu = InstalledMenus().Instance(m_edit);
-        std::string usable;
-        for (int32_t command : {1, 2, 3, 4, 5, 6, 65}) {
-            int16_t line = menu->LineOfCommand(command);
-            if (line > 0 && menu->Line(line)->IsUsable())
-                usable += std::to_string(command) + " ";
-        }
-        return usable;
-    }
+    std::string Usable(TextEditControl& edit) { return m_menu.Usable(edit, window); }
     test_support::ResourceLibraryScope m_texts;
-    uint16_t m_edit = 0;
+    field_test::EditMenuOnBar m_menu;
 };
 
 TEST_F(TextEditEditMenu, EventFortySixSetsTheEditMenuByTheControl) {

@@ -204,18 +204,14 @@ int main(int argc, char** argv) {
     unsigned seed = fuzz_run::RunSeed(argc, argv, 20261219u);
     std::mt19937 random(seed);
 
-    char pattern[] = "/tmp/zerva-fuzz-objects-XXXXXX";
-    std::string folder = ::mkdtemp(pattern);
+    std::string folder;
     platform::HMODULE texts = nullptr;
-    if (int failed = fuzz_run::StartLibraryEnvironment(folder, texts); failed != 0)
+    if (int failed = fuzz_run::StartLibraryRun("/tmp/zerva-fuzz-objects-XXXXXX", folder, texts); failed != 0)
         return failed;
-    ClassStore().SetConvertedContent(true);
     long rounds = 0;
     {
-        String255 folderText((folder + "/").c_str());
         LibraryFile library;
-        if (library.Open(nullptr, String255("OBJECTS.LBS"), &folderText, 0, false, true, false, true,
-                         nullptr) != 0)
+        if (fuzz_run::CreateLibraryIn(library, folder, "OBJECTS.LBS") != 0)
             return 7;
         int32_t classes[2] = {0, 0};
         library.CreateItem(String255("Form"), ClassTypeWindow, classes[0]);
@@ -232,10 +228,6 @@ int main(int argc, char** argv) {
         library.Close();
     }
     std::printf("%ld rounds, seed %u, %d failures\n", rounds, seed, g_failures);
-    StopDataManagement();
-    SetMessageBoxResponder(nullptr);
-    SetResourceLibrary(nullptr);
-    platform::FreeLibrary(texts);
-    std::filesystem::remove_all(folder);
+    fuzz_run::StopLibraryEnvironment(texts, folder);
     return g_failures == 0 ? 0 : 1;
 }

@@ -192,12 +192,10 @@ int main(int argc, char** argv) {
 
     ::setenv("ZERVA_DISPLAY", "headless", 1);
     platform::OpenDisplay();
-    char pattern[] = "/tmp/zerva-fuzz-fields-XXXXXX";
-    std::string folder = ::mkdtemp(pattern);
+    std::string folder;
     platform::HMODULE texts = nullptr;
-    if (int failed = fuzz_run::StartLibraryEnvironment(folder, texts); failed != 0)
+    if (int failed = fuzz_run::StartLibraryRun("/tmp/zerva-fuzz-fields-XXXXXX", folder, texts); failed != 0)
         return failed;
-    ClassStore().SetConvertedContent(true);
     if (!RegisterWindowClasses(nullptr))
         return 8;
     platform::HWND main = platform::CreateWindowEx(0, MainWindowClassName, "Main",
@@ -207,10 +205,8 @@ int main(int argc, char** argv) {
     SetMainLoopWindow(main);
     long rounds = 0;
     {
-        String255 folderText((folder + "/").c_str());
         LibraryFile library;
-        if (library.Open(nullptr, String255("FIELDS.LBS"), &folderText, 0, false, true, false, true,
-                         nullptr) != 0)
+        if (fuzz_run::CreateLibraryIn(library, folder, "FIELDS.LBS") != 0)
             return 7;
         int32_t form = 0;
         library.CreateItem(String255("Form"), ClassTypeWindow, form);
@@ -231,10 +227,6 @@ int main(int argc, char** argv) {
     std::printf("%ld rounds, seed %u, %d failures\n", rounds, seed, g_failures);
     TheFieldFactory().ClearRadioGroup();
     platform::DestroyWindow(main);
-    StopDataManagement();
-    SetMessageBoxResponder(nullptr);
-    SetResourceLibrary(nullptr);
-    platform::FreeLibrary(texts);
-    std::filesystem::remove_all(folder);
+    fuzz_run::StopLibraryEnvironment(texts, folder);
     return g_failures == 0 ? 0 : 1;
 }

@@ -166,18 +166,14 @@ int main(int argc, char** argv) {
     double seconds = fuzz_run::RunSeconds(argc, argv, 10);
     unsigned seed = fuzz_run::RunSeed(argc, argv, std::random_device{}());
     std::mt19937 random(seed);
-    char pattern[] = "/tmp/zerva-fuzz-reports-XXXXXX";
-    std::string folder = ::mkdtemp(pattern);
+    std::string folder;
     platform::HMODULE texts = nullptr;
-    if (int failed = fuzz_run::StartLibraryEnvironment(folder, texts); failed != 0)
+    if (int failed = fuzz_run::StartLibraryRun("/tmp/zerva-fuzz-reports-XXXXXX", folder, texts); failed != 0)
         return failed;
-    ClassStore().SetConvertedContent(true);
     long rounds = 0;
     {
-        String255 folderText((folder + "/").c_str());
         LibraryFile library;
-        if (library.Open(nullptr, String255("REPORTS.LBS"), &folderText, 0, false, true, false, true,
-                         nullptr) != 0)
+        if (fuzz_run::CreateLibraryIn(library, folder, "REPORTS.LBS") != 0)
             return 7;
         int32_t item = 0;
         library.CreateItem(String255("Layout"), ClassTypeReport, item);
@@ -189,10 +185,6 @@ int main(int argc, char** argv) {
         library.Close();
     }
     std::printf("%ld runs, seed %u\n", rounds, seed);
-    StopDataManagement();
-    SetMessageBoxResponder(nullptr);
-    SetResourceLibrary(nullptr);
-    platform::FreeLibrary(texts);
-    std::filesystem::remove_all(folder);
+    fuzz_run::StopLibraryEnvironment(texts, folder);
     return 0;
 }

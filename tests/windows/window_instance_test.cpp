@@ -91,6 +91,23 @@ protected:
         m_display.Close();
         LibraryTest::TearDown();
     }
+    // The library's variables as one field of the type and length; name
+    // refers to it.
+    void OneLibraryVariable(int32_t valueType, int32_t length, VariableReference& name) {
+        int16_t error = 0;
+        auto* definition = new RecordDefinition(error);
+        FieldType field;
+        field.valueType = valueType;
+        field.length = length;
+        definition->SetFieldType(1, field);
+        ItemAddress scope;
+        scope.m_library = m_library;
+        CurrentDataContext()->FindFileClassEntry(scope, GroupLibraryVariables)->SetDefinitions(definition);
+        name.Init();
+        name.m_library = m_library;
+        name.m_group = GroupLibraryVariables;
+        name.m_field = 1;
+    }
     // A class with an entry field (1) and a push button (2), the window's
     // rectangle as given; methods 0, 1 and 2 each trace one line.
     int32_t MakeClass(const char* name, uint32_t leftTop, uint32_t rightBottom, bool methods = true) {
@@ -513,19 +530,7 @@ protected:
         WindowInstanceTest::SetUp();
         if (HasFatalFailure())
             return;
-        int16_t error = 0;
-        auto* definition = new RecordDefinition(error);
-        FieldType list;
-        list.valueType = TypeList;
-        list.length = 8;
-        definition->SetFieldType(1, list);
-        ItemAddress scope;
-        scope.m_library = m_library;
-        CurrentDataContext()->FindFileClassEntry(scope, GroupLibraryVariables)->SetDefinitions(definition);
-        m_list.Init();
-        m_list.m_library = m_library;
-        m_list.m_group = GroupLibraryVariables;
-        m_list.m_field = 1;
+        OneLibraryVariable(TypeList, 8, m_list);
         ListHandle lines;
         ASSERT_EQ(lines.ResetList(0), 0);
         ASSERT_EQ(lines.SetLineCount(3), 0);
@@ -635,19 +640,8 @@ namespace {
 
 TEST_F(WindowCommandsTest, RedrawingShowsTheChangedValueOfTheVariable) {
     int16_t error = 0;
-    auto* definition = new RecordDefinition(error);
-    FieldType text;
-    text.valueType = TypeCharacter;
-    text.length = 10;
-    definition->SetFieldType(1, text);
-    ItemAddress scope;
-    scope.m_library = m_library;
-    CurrentDataContext()->FindFileClassEntry(scope, GroupLibraryVariables)->SetDefinitions(definition);
     VariableReference name;
-    name.Init();
-    name.m_library = m_library;
-    name.m_group = GroupLibraryVariables;
-    name.m_field = 1;
+    OneLibraryVariable(TypeCharacter, 10, name);
     int32_t item = Create(m_library, "Shown", ClassTypeWindow);
     {
         WindowClassBuilder builder(m_library, item);
