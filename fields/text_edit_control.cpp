@@ -14,6 +14,7 @@
 #include "platform/draw/text.h"
 #include "platform/gui/control_drawing.h"
 #include "shell/drawing/device_state.h"
+#include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/drawing/font_cache.h"
 #include "shell/native_windows/native_window.h"
@@ -346,11 +347,24 @@ TextEditLines& TextEditControl::Lines() {
 
 void TextEditControl::SetViewMargins() {
     uint8_t left = 0, top = 0, right = 0, bottom = 0;
-    // Around a scroll bar's text the view keeps 2 pixels free on every side;
-    // the other controls keep their inset.
+    int32_t parentKind = m_parent != nullptr ? m_parent->m_kindCode : 0;
+    bool parentFrame = m_parent != nullptr && m_parent->m_threeDFrame != 0;
     if (m_horizontalScrollBar != 0 || m_verticalScrollBar != 0 || m_horizontalBarStyle != 0 ||
-        m_verticalBarStyle != 0)
+        m_verticalBarStyle != 0) {
+        // Around a scroll bar's text the view keeps 2 pixels free on every side.
         left = top = right = bottom = 2;
+    } else if (parentKind == ObjectKindCombo && !parentFrame) {
+        // The entry part of a plain combo keeps clear of its frame's right
+        // and bottom edges.
+        right = bottom = 1;
+    } else if (m_border) {
+        // Inside the border; a 3-D frame already leaves the top row free.
+        left = right = bottom = 1;
+        top = m_threeDFrame != 0 ? 0 : 1;
+    } else if (parentKind == ObjectKindComboField && GraphicsSettings().threeDLook) {
+        left = right = 2;
+        top = bottom = parentFrame ? 2 : 1;
+    }
     m_marginLeft = left;
     m_marginTop = top;
     m_marginRight = right;

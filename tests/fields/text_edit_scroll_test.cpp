@@ -343,4 +343,52 @@ TEST_F(TextEditFit, AControlGrowingWithItsParentFitsAgain) {
     }
 }
 
+// The view of a single line that scrolls sideways keeps its margins inside
+// the inner Rect: inside a border (none at the top under a 3-D frame), at the
+// right and bottom inside a plain combo, and around the entry part of a combo
+// field in the 3-D look (wider with the combo's own frame).
+TEST_F(TextEditScroll, ViewKeepsItsMarginsInsideBordersAndCombos) {
+    struct Case {
+        const char* name;
+        int32_t parentKind;
+        uint8_t parentFrame;
+        bool border;
+        uint8_t frame;
+        bool threeD;
+        int left, top, right, bottom;
+    } cases[] = {
+        {"plain", 0, 0, false, 0, false, 0, 0, 0, 0},
+        {"bordered", 0, 0, true, 0, false, 1, 1, 1, 1},
+        {"bordered, 3-D frame", 0, 0, true, 1, true, 1, 0, 1, 1},
+        {"plain combo", 1030, 0, true, 0, false, 0, 0, 1, 1},
+        {"framed combo", 1030, 1, true, 0, false, 1, 1, 1, 1},
+        {"combo field, 3-D look", 1034, 0, false, 0, true, 2, 1, 2, 1},
+        {"combo field, 3-D look and frame", 1034, 1, false, 0, true, 2, 2, 2, 2},
+        {"combo field, classic look", 1034, 1, false, 0, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GraphicsSettings().threeDLook = c.threeD;
+        content = new ContainerObject(1);
+        window = new NativeWindow(content, Rect::Make(10, 10, 330, 250), native_test::DocumentKind, true);
+        auto* parent = new ContainerObject(c.parentKind, 2, content, Rect::Make(10, 10, 300, 60));
+        parent->m_threeDFrame = c.parentFrame;
+        auto* edit = new TextEditControl(3, parent, Rect::Make(20, 20, 220, 42));
+        edit->SetBorder(c.border);
+        edit->m_threeDFrame = c.frame;
+        edit->SetAutoScroll(true);
+        content->Realise();
+        ScrollView* view = edit->FirstScrollView();
+        ASSERT_NE(view, nullptr);
+        Rect inner{};
+        edit->GetInnerRectDirect(inner);
+        EXPECT_EQ(view->m_rect.left - inner.left, c.left);
+        EXPECT_EQ(view->m_rect.top - inner.top, c.top);
+        EXPECT_EQ(inner.right - view->m_rect.right, c.right);
+        EXPECT_EQ(inner.bottom - view->m_rect.bottom, c.bottom);
+        CloseAllWindows();
+        Pump();
+    }
+}
+
 } // namespace
