@@ -49,6 +49,13 @@ inline std::string Text(const CountedString& text) {
     return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
 }
 
+// The text of line n of the list tests fill ("Name00001" and so on).
+inline std::string LineName(int n) {
+    char text[16];
+    std::snprintf(text, sizeof text, "Name%05d", n);
+    return text;
+}
+
 class FieldRecordsTest : public ParameterTextTest {
 protected:
     void SetUp() override {
