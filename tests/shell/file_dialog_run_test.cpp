@@ -19,6 +19,7 @@
 #include "shell/dialogs/program_file_dialogs.h"
 #include "shell/native_windows/current_objects.h"
 #include "tests/library/library_fixture.h"
+#include "tests/support/headless_main_window.h"
 
 namespace {
 
@@ -91,18 +92,9 @@ protected:
         LibraryTest::SetUp();
         if (HasFatalFailure())
             return;
-        setenv("ZERVA_DISPLAY", "headless", 1);
-        CloseDisplay();
-        ASSERT_EQ(OpenDisplay(), DisplayKind::Headless);
-        dialog_test::Steps().clear();
-        ResetMainLoopState();
-        GraphicsSettings() = DrawingSettings();
-        ASSERT_TRUE(RegisterWindowClasses(nullptr));
-        main =
-            CreateWindowEx(0, MainWindowClassName, "Main", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE,
-                           0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(main, nullptr);
-        SetMainLoopWindow(main);
+        dialog_test::OpenHeadlessMainWindow(main, true, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE);
+        if (HasFatalFailure())
+            return;
         Pump();
     }
     void TearDown() override {
