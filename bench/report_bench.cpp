@@ -114,12 +114,7 @@ struct ReportStore {
     }
 
     VariableReference Field(int16_t field) const {
-        VariableReference reference;
-        reference.Init();
-        reference.SetAddress(settings.classAddress);
-        reference.m_group = Items;
-        reference.m_field = field;
-        return reference;
+        return test_records::FieldReference(settings.classAddress, Items, field);
     }
 
     bool Make() {

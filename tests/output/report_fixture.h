@@ -211,12 +211,7 @@ protected:
     static constexpr int16_t ItemGroup = 1, ItemName = 2, ItemAmount = 3, ItemId = 4;
 
     VariableReference ItemField(int16_t field) const {
-        VariableReference reference;
-        reference.Init();
-        reference.SetAddress(m_settings.classAddress);
-        reference.m_group = Items;
-        reference.m_field = field;
-        return reference;
+        return test_records::FieldReference(m_settings.classAddress, Items, field);
     }
     void MakeItemFile() {
         AppendOpenLibrary(m_library);
