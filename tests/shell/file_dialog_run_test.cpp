@@ -19,6 +19,7 @@
 #include "shell/dialogs/program_file_dialogs.h"
 #include "shell/native_windows/current_objects.h"
 #include "tests/library/library_fixture.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/headless_main_window.h"
 
 namespace {
@@ -28,13 +29,8 @@ using dialog_test::Click;
 using dialog_test::Key;
 using dialog_test::Script;
 using dialog_test::TextOf;
+using test_files::ReadFile;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }

@@ -13,6 +13,7 @@
 #include "shell/dialogs/import_export_file_dialogs.h"
 #include "shell/dialogs/program_file_dialogs.h"
 #include "tests/library/library_fixture.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/headless_main_window.h"
 
 namespace {
@@ -21,13 +22,7 @@ using namespace platform;
 using dialog_test::Key;
 using dialog_test::Script;
 using dialog_test::TextOf;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using test_files::ReadFile;
 
 HWND Front() {
     return GetActiveWindow();
