@@ -47,6 +47,7 @@
 #include "shell/app/program_message_box.h"
 #include "shell/native_windows/class_objects.h"
 #include "shell/printer/printer_device.h"
+#include "tests/support/record_definition_builder.h"
 #include "windows/object_descriptor.h"
 
 namespace {
@@ -113,12 +114,7 @@ struct ReportStore {
     }
 
     VariableReference Field(int16_t field) const {
-        VariableReference reference;
-        reference.Init();
-        reference.SetAddress(settings.classAddress);
-        reference.m_group = Items;
-        reference.m_field = field;
-        return reference;
+        return test_records::FieldReference(settings.classAddress, Items, field);
     }
 
     bool Make() {
@@ -136,23 +132,8 @@ struct ReportStore {
         if (CreateDataFile(String255("ITEMS.DF1"), &folderText, 0, false, false, nullptr) != 0 ||
             OpenDataFileByName(link, String255("ITEMS.DF1"), &folderText, true, false, false, nullptr) != 0)
             return false;
-        int16_t error = 0;
-        auto definition = std::make_unique<RecordDefinition>(error);
-        struct Spec {
-            const char* name;
-            int32_t type;
-            int32_t length;
-        } specs[] = {{"NAME", TypeCharacter, 10}, {"AMOUNT", TypeNumber, 0}, {"ID", TypeInteger, 0}};
-        int16_t n = 0;
-        for (const Spec& spec : specs) {
-            FieldType type;
-            type.valueType = spec.type;
-            type.length = spec.length;
-            if (spec.type == TypeNumber)
-                type.subtype = 2;
-            definition->SetFieldType(++n, type);
-            definition->SetFieldName(n, String255(spec.name));
-        }
+        std::unique_ptr<RecordDefinition> definition(test_records::NewDefinition(
+            {{"NAME", TypeCharacter, 10}, {"AMOUNT", TypeNumber, 0, 2}, {"ID", TypeInteger, 0}}, false));
         IndexSegment segment;
         segment.field = IdField;
         definition->SetIndexInfo(1, segment, 0);

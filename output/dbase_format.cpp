@@ -47,10 +47,6 @@ uint32_t Get16(const uint8_t* in) {
     return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8;
 }
 
-bool IsFileClassGroup(int32_t group) {
-    return (group >= 1 && group <= 99) || (group >= 256 && group <= 0x3FFFEFFF);
-}
-
 char Upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
 }
@@ -394,17 +390,7 @@ int16_t DbaseFormat::ReadHeader(const ItemAddress& library) {
         HeldReference resolved;
         if (nameLength == 0 || ResolveVariableName(library, name, resolved.reference, 0, true) == 0)
             continue;
-        if (!cleared) {
-            m_columns.Clear();
-            cleared = true;
-            if (IsFileClassGroup(resolved.reference.m_group)) {
-                m_columns.mainFile.CopyFrom(resolved.reference);
-                m_columns.mainFile.m_field = 0;
-            }
-        }
-        m_columns.columns[fields].CopyFrom(resolved.reference);
-        if (m_columns.columnCount < fields)
-            m_columns.columnCount = static_cast<int16_t>(fields);
+        SetNamedColumn(static_cast<int16_t>(fields), resolved.reference, cleared);
     }
     if (headerLength < HeaderSize * (fields + 1))
         return ErrorNotDbase;

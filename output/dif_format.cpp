@@ -37,10 +37,6 @@ int32_t IntegerOf(const std::string& text) {
     return end != nullptr && *end == '\0' && !text.empty() ? static_cast<int32_t>(value) : 0;
 }
 
-bool IsFileClassGroup(int32_t group) {
-    return (group >= 1 && group <= 99) || (group >= 256 && group <= 0x3FFFEFFF);
-}
-
 std::string ValueText(ValueCell& value, bool oem) {
     const uint8_t* bytes = nullptr;
     int32_t length = 0;
@@ -229,17 +225,7 @@ int16_t DifFormat::ReadHeader(const ItemAddress& library) {
         HeldReference resolved;
         if (ResolveVariableName(library, name, resolved.reference, 0, true) == 0)
             continue;
-        if (!cleared) {
-            m_columns.Clear();
-            cleared = true;
-            if (IsFileClassGroup(resolved.reference.m_group)) {
-                m_columns.mainFile.CopyFrom(resolved.reference);
-                m_columns.mainFile.m_field = 0;
-            }
-        }
-        m_columns.columns[m_first].CopyFrom(resolved.reference);
-        if (m_columns.columnCount < m_first)
-            m_columns.columnCount = static_cast<int16_t>(m_first);
+        SetNamedColumn(static_cast<int16_t>(m_first), resolved.reference, cleared);
     }
     if (ReadItem(false) != 0 || Upper(m_string) != "BOT")
         return ErrorDifRead;

@@ -17,8 +17,8 @@
 #include "output/import_export_errors.h"
 #include "output/line_format.h"
 #include "output/lotus_format.h"
-#include "output/sylk_format.h"
 #include "output/output_errors.h"
+#include "output/sylk_format.h"
 #include "output/transfer_format.h"
 
 #include <cstring>
@@ -181,6 +181,28 @@ void ImportExportFormat::GetFileName(CountedString& out) const {
 
 void ImportExportFormat::GetFormatName(CountedString& out) const {
     LoadResourceText(TextFormatNameBase + m_columns.formatType, out);
+}
+
+namespace {
+
+bool IsFileClassGroup(int32_t group) {
+    return (group >= 1 && group <= 99) || (group >= 256 && group <= 0x3FFFEFFF);
+}
+
+} // namespace
+
+void ImportExportFormat::SetNamedColumn(int16_t column, const VariableReference& reference, bool& cleared) {
+    if (!cleared) {
+        m_columns.Clear();
+        cleared = true;
+        if (IsFileClassGroup(reference.m_group)) {
+            m_columns.mainFile.CopyFrom(reference);
+            m_columns.mainFile.m_field = 0;
+        }
+    }
+    m_columns.columns[column].CopyFrom(reference);
+    if (m_columns.columnCount < column)
+        m_columns.columnCount = column;
 }
 
 bool ImportExportFormat::UsesFile(const DiskFile& file) const {

@@ -152,6 +152,10 @@ protected:
     // A line (count 0) or count bytes; 22 at the end of the input.
     int16_t ReadPiece(int32_t count, bool keepPosition, MemoryBlock& out);
     DiskFile& File() { return m_file; }
+    // Makes a name of the file's header, resolved to the reference, the
+    // column of the set: the first such name clears the set, and when it is
+    // a file class's field that file class becomes the main file.
+    void SetNamedColumn(int16_t column, const VariableReference& reference, bool& cleared);
 
     ColumnSet m_columns;
     int32_t m_option = OptionExport;

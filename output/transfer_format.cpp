@@ -46,10 +46,6 @@ int16_t TransferFieldType(const ValueCell& value) {
     return ValueTypeToFieldType(value.Type(), value.Subtype());
 }
 
-bool IsFileClassGroup(int32_t group) {
-    return (group >= 1 && group <= 99) || (group >= 256 && group <= 0x3FFFEFFF);
-}
-
 } // namespace
 
 TransferFileFormat::TransferFileFormat() : ImportExportFormat(FormatTransfer) {}
@@ -209,17 +205,7 @@ int16_t TransferFileFormat::ReadHeader(const ItemAddress& library) {
         HeldReference resolved;
         if (ResolveVariableName(library, m_lastName, resolved.reference, 0, true) == 0)
             continue;
-        if (!cleared) {
-            m_columns.Clear();
-            cleared = true;
-            if (IsFileClassGroup(resolved.reference.m_group)) {
-                m_columns.mainFile.CopyFrom(resolved.reference);
-                m_columns.mainFile.m_field = 0;
-            }
-        }
-        m_columns.columns[column].CopyFrom(resolved.reference);
-        if (m_columns.columnCount < column)
-            m_columns.columnCount = column;
+        SetNamedColumn(column, resolved.reference, cleared);
     }
     if (ReadChunk(chunkTag, length, false) != 0 || chunkTag != TransferRecord)
         return ErrorTransferRead;

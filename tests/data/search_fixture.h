@@ -29,6 +29,7 @@
 #include "data/search/search_block.h"
 #include "data/search/search_calculations.h"
 #include "tests/data/data_management_fixture.h"
+#include "tests/support/record_definition_builder.h"
 
 inline Library* SearchTestLibrary() {
     static char library;
@@ -233,40 +234,15 @@ protected:
         DataManagementTest::TearDown();
     }
 
-    struct FieldSpec {
-        const char* name;
-        int32_t type;
-        int32_t length;
-    };
+    using FieldSpec = test_records::FieldSpec;
     // The fields, then a record-number field after them.
     static RecordDefinition* NewDefinition(std::initializer_list<FieldSpec> fields) {
-        int16_t error = 0;
-        auto* definition = new RecordDefinition(error);
-        int16_t n = 0;
-        for (const FieldSpec& spec : fields) {
-            ++n;
-            FieldType type;
-            type.valueType = spec.type;
-            type.length = spec.length;
-            definition->SetFieldType(n, type);
-            definition->SetFieldName(n, String255(spec.name));
-        }
-        FieldType sequence;
-        sequence.valueType = 24;
-        definition->SetFieldType(static_cast<int16_t>(n + 1), sequence);
-        definition->SetFieldName(static_cast<int16_t>(n + 1), String255("Number"));
-        return definition;
+        return test_records::NewDefinition(fields, true, "Number");
     }
     // Index n over the field, followed by the record number (not unique).
     static void AddIndex(RecordDefinition* definition, int16_t n, int16_t field, uint8_t length,
                          int16_t numberField) {
-        IndexSegment segment;
-        segment.field = field;
-        segment.length = length;
-        definition->SetIndexInfo(n, segment, 0);
-        IndexSegment number;
-        number.field = numberField;
-        definition->AppendIndexSegment(n, number);
+        test_records::AddIndex(definition, n, field, length, numberField);
     }
     void DefineClass(int32_t group, const char* name, RecordDefinition* definition) {
         SetFileClassName(m_address, group, String255(name), false);
@@ -275,12 +251,7 @@ protected:
     }
 
     VariableReference Field(int32_t group, int16_t field) const {
-        VariableReference reference;
-        reference.Init();
-        reference.SetAddress(m_address);
-        reference.m_group = group;
-        reference.m_field = field;
-        return reference;
+        return test_records::FieldReference(m_address, group, field);
     }
     void SetText(int32_t group, int16_t field, const std::string& text) {
         VariableReference reference = Field(group, field);

@@ -15,6 +15,7 @@
 #include "fields/picture_field.h"
 #include "notation/core/notation_item.h"
 #include "tests/fields/field_data_fixture.h"
+#include "tests/support/field_property_fixture.h"
 
 namespace {
 
@@ -24,43 +25,7 @@ Rect At(int16_t row) {
     return Rect::Make(10, 10 + row * 30, 150, 34 + row * 30);
 }
 
-class FieldProperties : public FieldDataTest {
-protected:
-    // The request with one argument (none when null); whether it was
-    // handled, the result in m_result.
-    bool Ask(VisualObject& field, int32_t property, int16_t operation, ValueCell* argument = nullptr,
-             bool flag = false) {
-        ValueCell* arguments[1] = {argument};
-        NotationCallRecord record;
-        ItemAddress caller;
-        record.caller = &caller;
-        if (argument != nullptr) {
-            record.arguments = arguments;
-            record.argumentCount = -1;
-        }
-        m_result.Release();
-        m_result.SetEmptyOfType(TypeEmpty, 0);
-        return field.AccessProperty(nullptr, property, operation, flag, &record, &m_result);
-    }
-    bool Assign(VisualObject& field, int32_t property, int32_t value) {
-        FullValueCell argument;
-        argument.SetInteger(value);
-        return Ask(field, property, FieldPropertyAssign, &argument);
-    }
-    bool AssignConstant(VisualObject& field, int32_t property, int16_t constant) {
-        FullValueCell argument;
-        argument.SetConstant(constant);
-        return Ask(field, property, FieldPropertyAssign, &argument);
-    }
-    bool AssignText(VisualObject& field, int32_t property, const char* text) {
-        FullValueCell argument;
-        argument.SetData(TypeCharacter, text, static_cast<int32_t>(std::strlen(text)), 0);
-        return Ask(field, property, FieldPropertyAssign, &argument);
-    }
-    int32_t Result() { return m_result.GetInteger(); }
-
-    FullValueCell m_result;
-};
+using FieldProperties = field_test::FieldPropertyTest;
 
 // Which operations of which properties a table takes: the rest are not
 // handled.

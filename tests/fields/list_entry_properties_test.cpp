@@ -17,6 +17,7 @@
 #include "fields/list_fields.h"
 #include "notation/core/notation_item.h"
 #include "tests/fields/field_data_fixture.h"
+#include "tests/support/field_property_fixture.h"
 #include "tests/support/field_records_fixture.h"
 
 namespace {
@@ -24,36 +25,7 @@ namespace {
 using field_test::FieldDataTest;
 using Table = std::vector<std::pair<int32_t, std::vector<int16_t>>>;
 
-class ListEntryProperties : public FieldDataTest {
-protected:
-    bool Ask(VisualObject& field, int32_t property, int16_t operation, ValueCell* argument = nullptr,
-             bool flag = false) {
-        ValueCell* arguments[1] = {argument};
-        NotationCallRecord record;
-        ItemAddress caller;
-        record.caller = &caller;
-        if (argument != nullptr) {
-            record.arguments = arguments;
-            record.argumentCount = -1;
-        }
-        m_result.Release();
-        m_result.SetEmptyOfType(TypeEmpty, 0);
-        return field.AccessProperty(nullptr, property, operation, flag, &record, &m_result);
-    }
-    bool Assign(VisualObject& field, int32_t property, int32_t value) {
-        FullValueCell argument;
-        argument.SetInteger(value);
-        return Ask(field, property, FieldPropertyAssign, &argument);
-    }
-    bool AssignConstant(VisualObject& field, int32_t property, int16_t constant) {
-        FullValueCell argument;
-        argument.SetConstant(constant);
-        return Ask(field, property, FieldPropertyAssign, &argument);
-    }
-    int32_t Result() { return m_result.GetInteger(); }
-
-    FullValueCell m_result;
-};
+using ListEntryProperties = field_test::FieldPropertyTest;
 
 TEST_F(ListEntryProperties, EachClassAnswersExactlyItsTable) {
     auto* entry = new EntryField(1, window.get(), Rect::Make(10, 10, 150, 30));

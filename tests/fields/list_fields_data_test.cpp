@@ -17,12 +17,6 @@ namespace {
 using namespace field_records;
 using field_test::TestFieldWindow;
 
-std::string LineName(int n) {
-    char text[16];
-    std::snprintf(text, sizeof text, "Name%05d", n);
-    return text;
-}
-
 class ListFieldsDataTest : public FieldRecordsTest {
 protected:
     void SetUp() override {

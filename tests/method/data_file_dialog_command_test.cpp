@@ -15,6 +15,7 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/window_activation.h"
 #include "tests/method/record_commands_fixture.h"
+#include "tests/support/headless_main_window.h"
 
 namespace record_commands_test {
 namespace {
@@ -29,17 +30,9 @@ protected:
         RecordCommandsTest::SetUp();
         if (HasFatalFailure())
             return;
-        setenv("ZERVA_DISPLAY", "headless", 1);
-        CloseDisplay();
-        ASSERT_EQ(OpenDisplay(), DisplayKind::Headless);
-        dialog_test::Steps().clear();
-        ResetMainLoopState();
-        GraphicsSettings() = DrawingSettings();
-        ASSERT_TRUE(RegisterWindowClasses(nullptr));
-        m_main = CreateWindowEx(0, MainWindowClassName, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800,
-                                600, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(m_main, nullptr);
-        SetMainLoopWindow(m_main);
+        dialog_test::OpenHeadlessMainWindow(m_main, true);
+        if (HasFatalFailure())
+            return;
         Pump();
         FileDialogServicesTable().openDataFile = OpenDataFileCommand;
     }

@@ -10,13 +10,14 @@
 #include <cstdio>
 #include <string>
 
-#include "library/store/library.h"
 #include "data/context/data_session.h"
+#include "library/store/library.h"
 #include "method/command_numbers.h"
 #include "method/method_errors.h"
 #include "method/run/data_run_state.h"
 #include "method/run/record_commands.h"
 #include "tests/method/method_lines_fixture.h"
+#include "tests/support/record_definition_builder.h"
 
 namespace record_commands_test {
 
@@ -97,46 +98,17 @@ protected:
         MethodLinesTest::TearDown();
     }
 
-    struct FieldSpec {
-        const char* name;
-        int32_t type;
-        int32_t length;
-    };
+    using FieldSpec = test_records::FieldSpec;
     // The fields, then a record-number field after them.
     static RecordDefinition* NewDefinition(std::initializer_list<FieldSpec> fields) {
-        int16_t error = 0;
-        auto* definition = new RecordDefinition(error);
-        int16_t n = 0;
-        for (const FieldSpec& spec : fields) {
-            FieldType type;
-            type.valueType = spec.type;
-            type.length = spec.length;
-            definition->SetFieldType(++n, type);
-            definition->SetFieldName(n, String255(spec.name));
-        }
-        FieldType sequence;
-        sequence.valueType = 24;
-        definition->SetFieldType(static_cast<int16_t>(n + 1), sequence);
-        definition->SetFieldName(static_cast<int16_t>(n + 1), String255("NUMBER"));
-        return definition;
+        return test_records::NewDefinition(fields);
     }
     static void AddIndex(RecordDefinition* definition, int16_t n, int16_t field, uint8_t length,
                          int16_t numberField) {
-        IndexSegment segment;
-        segment.field = field;
-        segment.length = length;
-        definition->SetIndexInfo(n, segment, 0);
-        IndexSegment number;
-        number.field = numberField;
-        definition->AppendIndexSegment(n, number);
+        test_records::AddIndex(definition, n, field, length, numberField);
     }
     static VariableReference Field(int32_t group, int16_t field) {
-        VariableReference reference;
-        reference.Init();
-        reference.SetAddress(LibraryScope());
-        reference.m_group = group;
-        reference.m_field = field;
-        return reference;
+        return test_records::FieldReference(LibraryScope(), group, field);
     }
     static VariableReference Orders() { return Field(OrdersClass, 0); }
     void SetText(int32_t group, int16_t field, const std::string& text) {

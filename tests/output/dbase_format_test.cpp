@@ -11,24 +11,7 @@ class DbaseFormat_ : public ImportExportDataTest {
 protected:
     DbaseFormat_() { m_textLength = 600; }
     void AddItem(int32_t id, const std::string& name, const std::string& text) {
-        DataSession* session = MainDataSession();
-        FullValueCell cell;
-        cell.SetInteger(id);
-        VariableReference field = Field(ItemsClass, FieldId);
-        session->SetValue(field, cell);
-        cell.SetData(TypeCharacter, name.data(), static_cast<int32_t>(name.size()), 0);
-        field = Field(ItemsClass, FieldName);
-        session->SetValue(field, cell);
-        cell.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
-        field = Field(ItemsClass, FieldText);
-        session->SetValue(field, cell);
-        cell.SetNumber(id * 1.5, 2);
-        field = Field(ItemsClass, FieldAmount);
-        session->SetValue(field, cell);
-        VariableReference record = Field(ItemsClass, 0);
-        ASSERT_EQ(session->WriteRecords(true, &record, true), 0);
-        ASSERT_EQ(session->EndUpdate(true, false, false), 0);
-        session->ClearRecord(record);
+        ImportExportDataTest::AddItem(id, name, text, id * 1.5);
     }
     static std::string Descriptor(const std::string& name, char letter, int length, int decimals) {
         std::string d = name + std::string(11 - name.size(), '\0');

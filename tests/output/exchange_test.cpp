@@ -55,24 +55,7 @@ protected:
         return Run(std::string(Python) + " rows.py " + file);
     }
     void AddRow(int32_t id, const std::string& name, const std::string& text, double amount) {
-        DataSession* session = MainDataSession();
-        FullValueCell cell;
-        cell.SetInteger(id);
-        VariableReference field = Field(ItemsClass, FieldId);
-        session->SetValue(field, cell);
-        cell.SetData(TypeCharacter, name.data(), static_cast<int32_t>(name.size()), 0);
-        field = Field(ItemsClass, FieldName);
-        session->SetValue(field, cell);
-        cell.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
-        field = Field(ItemsClass, FieldText);
-        session->SetValue(field, cell);
-        cell.SetNumber(amount, 2);
-        field = Field(ItemsClass, FieldAmount);
-        session->SetValue(field, cell);
-        VariableReference record = Field(ItemsClass, 0);
-        ASSERT_EQ(session->WriteRecords(true, &record, true), 0);
-        ASSERT_EQ(session->EndUpdate(true, false, false), 0);
-        session->ClearRecord(record);
+        AddItem(id, name, text, amount);
     }
     void AddRows() {
         AddRow(1, "say \"hi\", now", "x", 1.5);

@@ -19,6 +19,7 @@
 #include "output/import_export_runs.h"
 #include "tests/method/parameter_text_fixture.h"
 #include "tests/output/import_export_fixture.h"
+#include "tests/support/record_definition_builder.h"
 
 namespace import_export_test {
 
@@ -73,36 +74,18 @@ protected:
     void DefineClass(int32_t group, const char* name) {
         DataContext* context = CurrentDataContext();
         ItemAddress library = LibraryScope();
-        int16_t error = 0;
-        auto* definition = new RecordDefinition(error);
-        const struct {
-            const char* name;
-            int32_t type;
-            uint8_t subtype;
-            int32_t length;
-        } fields[] = {{"ID", TypeInteger, 0, 0},
-                      {"NAME", TypeCharacter, 0, 30},
-                      {"TEXT", TypeCharacter, 0, m_textLength},
-                      {"AMOUNT", TypeNumber, 2, 0},
-                      {"RATE", TypeNumber, SubtypeFloating, 0},
-                      {"WHEN", TypeDateTime, SubtypeDefaultDate, 0},
-                      {"FLAG", TypeBoolean, 0, 0},
-                      {"NUMBER", TypeInteger2, 0, 0}};
-        int16_t n = 0;
-        for (const auto& f : fields) {
-            FieldType type;
-            type.valueType = f.type;
-            type.subtype = f.subtype;
-            type.length = f.length;
-            definition->SetFieldType(++n, type);
-            definition->SetFieldName(n, String255(f.name));
-        }
-        IndexSegment segment;
-        segment.field = FieldId;
-        definition->SetIndexInfo(1, segment, 0);
-        IndexSegment number;
-        number.field = n;
-        definition->AppendIndexSegment(1, number);
+        RecordDefinition* definition =
+            test_records::NewDefinition({{"ID", TypeInteger, 0},
+                                         {"NAME", TypeCharacter, 30},
+                                         {"TEXT", TypeCharacter, m_textLength},
+                                         {"AMOUNT", TypeNumber, 0, 2},
+                                         {"RATE", TypeNumber, 0, SubtypeFloating},
+                                         {"WHEN", TypeDateTime, 0, SubtypeDefaultDate},
+                                         {"FLAG", TypeBoolean, 0},
+                                         {"NUMBER", TypeInteger2, 0}},
+                                        false);
+        const int16_t n = ItemFieldCount + 1;
+        test_records::AddIndex(definition, 1, FieldId, 0, n);
         context->SetFileClassName(library, group, String255(name));
         context->FindFileClassEntry(library, group)->SetDefinitions(definition);
         SetFileClassMode(library.m_library, group, StorageModeLocked);
@@ -110,12 +93,7 @@ protected:
     }
 
     static VariableReference Field(int32_t group, int16_t field) {
-        VariableReference reference;
-        reference.Init();
-        reference.SetAddress(LibraryScope());
-        reference.m_group = group;
-        reference.m_field = field;
-        return reference;
+        return test_records::FieldReference(LibraryScope(), group, field);
     }
 
     // The fields of record n of the round trip: texts with quotes,
@@ -142,6 +120,29 @@ protected:
         when.hasDate = 1;
         cells[FieldWhen].SetDateTime(when, SubtypeDefaultDate);
         cells[FieldFlag].SetBoolean(n % 2 == 0 ? 2 : 1, 0);
+    }
+
+    // Writes one item of the ID, NAME, TEXT and AMOUNT given (the rest
+    // null) and ends the update.
+    void AddItem(int32_t id, const std::string& name, const std::string& text, double amount) {
+        DataSession* session = MainDataSession();
+        FullValueCell cell;
+        cell.SetInteger(id);
+        VariableReference field = Field(ItemsClass, FieldId);
+        session->SetValue(field, cell);
+        cell.SetData(TypeCharacter, name.data(), static_cast<int32_t>(name.size()), 0);
+        field = Field(ItemsClass, FieldName);
+        session->SetValue(field, cell);
+        cell.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
+        field = Field(ItemsClass, FieldText);
+        session->SetValue(field, cell);
+        cell.SetNumber(amount, 2);
+        field = Field(ItemsClass, FieldAmount);
+        session->SetValue(field, cell);
+        VariableReference record = Field(ItemsClass, 0);
+        ASSERT_EQ(session->WriteRecords(true, &record, true), 0);
+        ASSERT_EQ(session->EndUpdate(true, false, false), 0);
+        session->ClearRecord(record);
     }
 
     void AddItems(int32_t count) {

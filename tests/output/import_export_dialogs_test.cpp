@@ -27,6 +27,7 @@
 #include "shell/native_windows/window_activation.h"
 #include "tests/output/import_export_data_fixture.h"
 #include "tests/platform/gui_dialog_support.h"
+#include "tests/support/headless_main_window.h"
 
 namespace import_export_test {
 namespace {
@@ -44,26 +45,10 @@ protected:
         ImportExportDataTest::SetUp();
         if (HasFatalFailure())
             return;
-        setenv("ZERVA_DISPLAY", "headless", 1);
-        CloseDisplay();
-        ASSERT_EQ(OpenDisplay(), DisplayKind::Headless);
-        dialog_test::Steps().clear();
-        ResetMainLoopState();
-        ASSERT_TRUE(RegisterWindowClasses(nullptr));
-        m_main = CreateWindowEx(0, MainWindowClassName, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800,
-                                600, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(m_main, nullptr);
-        SetMainLoopWindow(m_main);
+        dialog_test::OpenHeadlessMainWindow(m_main);
     }
     void TearDown() override {
-        dialog_test::Steps().clear();
-        DestroyWindow(m_main);
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        int code;
-        TakeQuitMessage(code);
-        ResetMainLoopState();
+        dialog_test::CloseHeadlessMainWindow(m_main);
         ImportExportDataTest::TearDown();
     }
 

@@ -27,6 +27,7 @@
 #include "shell/native_windows/class_objects.h"
 #include "tests/library/library_fixture.h"
 #include "tests/output/channel_fixture.h"
+#include "tests/support/record_definition_builder.h"
 #include "windows/object_descriptor.h"
 
 namespace report_test {
@@ -210,12 +211,7 @@ protected:
     static constexpr int16_t ItemGroup = 1, ItemName = 2, ItemAmount = 3, ItemId = 4;
 
     VariableReference ItemField(int16_t field) const {
-        VariableReference reference;
-        reference.Init();
-        reference.SetAddress(m_settings.classAddress);
-        reference.m_group = Items;
-        reference.m_field = field;
-        return reference;
+        return test_records::FieldReference(m_settings.classAddress, Items, field);
     }
     void MakeItemFile() {
         AppendOpenLibrary(m_library);
@@ -227,26 +223,12 @@ protected:
         ASSERT_EQ(CreateDataFile(String255("ITEMS.DF1"), &folder, 0, false, false, nullptr), 0);
         ASSERT_EQ(OpenDataFileByName(m_link, String255("ITEMS.DF1"), &folder, true, false, false, nullptr),
                   0);
-        int16_t error = 0;
-        auto definition = std::make_unique<RecordDefinition>(error);
-        struct Spec {
-            const char* name;
-            int32_t type;
-            int32_t length;
-        } specs[] = {{"GROUP", TypeCharacter, 10},
-                     {"NAME", TypeCharacter, 20},
-                     {"AMOUNT", TypeNumber, 0},
-                     {"ID", TypeInteger, 0}};
-        int16_t n = 0;
-        for (const Spec& spec : specs) {
-            FieldType type;
-            type.valueType = spec.type;
-            type.length = spec.length;
-            if (spec.type == TypeNumber)
-                type.subtype = 2;
-            definition->SetFieldType(++n, type);
-            definition->SetFieldName(n, String255(spec.name));
-        }
+        std::unique_ptr<RecordDefinition> definition(
+            test_records::NewDefinition({{"GROUP", TypeCharacter, 10},
+                                         {"NAME", TypeCharacter, 20},
+                                         {"AMOUNT", TypeNumber, 0, 2},
+                                         {"ID", TypeInteger, 0}},
+                                        false));
         IndexSegment segment;
         segment.field = ItemId;
         definition->SetIndexInfo(1, segment, 0);

@@ -22,6 +22,7 @@
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/printer/printer_device.h"
+#include "tests/output/framed_pages.h"
 #include "tests/platform/print_tools.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/shell/reference_picture.h"
@@ -55,34 +56,7 @@ protected:
     // "page n" in its header.
     OutputJob* ThreePages() {
         auto* job = new OutputJob();
-        int16_t error = 0;
-        job->Init(OutputJobReport, OutputToScreen, error);
-        job->topMargin = 0;
-        job->leftMargin = 0;
-        job->quiet = true;
-        EXPECT_EQ(job->OpenDestination(false), 0);
-        for (int page = 0; page < 3; ++page) {
-            job->position = MakePosition(page, 0);
-            PrintItemHeader frame;
-            frame.kind = PrintItemFirstGraphic;
-            frame.section = SectionPageHeader;
-            frame.top = 10;
-            frame.left = 10;
-            frame.width = 120;
-            frame.height = 40;
-            job->AddPrintItem(frame, nullptr);
-            std::string text = "page " + std::to_string(page);
-            PrintItemHeader item;
-            item.kind = PrintItemText;
-            item.section = SectionPageHeader;
-            item.top = 60;
-            item.left = 10;
-            FontSpec::Set(item.font, "Arial", 10, 0, 0, 0);
-            item.dataLength = static_cast<int32_t>(text.size());
-            job->AddPrintItem(item, reinterpret_cast<const uint8_t*>(text.data()));
-        }
-        job->position = MakePosition(3, 0);
-        job->FlushPages();
+        output_test::StoreFramedPages(*job, 120, 40, 60);
         job->complete = true;
         job->quiet = false;
         // A page step of 150.

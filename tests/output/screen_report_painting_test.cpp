@@ -13,6 +13,7 @@
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
 #include "shell/drawing/drawing_port.h"
+#include "tests/output/framed_pages.h"
 
 using namespace platform;
 
@@ -26,34 +27,7 @@ constexpr int Height = 300;
 // does not cut them.
 std::unique_ptr<OutputJob> FramedPages() {
     auto job = std::make_unique<OutputJob>();
-    int16_t error = 0;
-    job->Init(OutputJobReport, OutputToScreen, error);
-    job->quiet = true;
-    job->topMargin = 0;
-    job->leftMargin = 0;
-    EXPECT_EQ(job->OpenDestination(false), 0);
-    for (int page = 0; page < 3; ++page) {
-        job->position = MakePosition(page, 0);
-        PrintItemHeader frame;
-        frame.kind = PrintItemFirstGraphic;
-        frame.section = SectionPageHeader;
-        frame.top = 10;
-        frame.left = 10;
-        frame.width = 50;
-        frame.height = 20;
-        job->AddPrintItem(frame, nullptr);
-        std::string text = "page " + std::to_string(page);
-        PrintItemHeader item;
-        item.kind = PrintItemText;
-        item.section = SectionPageHeader;
-        item.top = 40;
-        item.left = 10;
-        FontSpec::Set(item.font, "Arial", 10, 0, 0, 0);
-        item.dataLength = static_cast<int32_t>(text.size());
-        job->AddPrintItem(item, reinterpret_cast<const uint8_t*>(text.data()));
-    }
-    job->position = MakePosition(3, 0);
-    job->FlushPages();
+    output_test::StoreFramedPages(*job, 50, 20, 40);
     EXPECT_EQ(job->storedPages, 3);
     job->topMargin = 0;
     job->pageHeight = 99; // a page step of 100

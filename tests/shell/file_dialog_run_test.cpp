@@ -19,6 +19,8 @@
 #include "shell/dialogs/program_file_dialogs.h"
 #include "shell/native_windows/current_objects.h"
 #include "tests/library/library_fixture.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/headless_main_window.h"
 
 namespace {
 
@@ -27,13 +29,8 @@ using dialog_test::Click;
 using dialog_test::Key;
 using dialog_test::Script;
 using dialog_test::TextOf;
+using test_files::ReadFile;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -91,18 +88,9 @@ protected:
         LibraryTest::SetUp();
         if (HasFatalFailure())
             return;
-        setenv("ZERVA_DISPLAY", "headless", 1);
-        CloseDisplay();
-        ASSERT_EQ(OpenDisplay(), DisplayKind::Headless);
-        dialog_test::Steps().clear();
-        ResetMainLoopState();
-        GraphicsSettings() = DrawingSettings();
-        ASSERT_TRUE(RegisterWindowClasses(nullptr));
-        main =
-            CreateWindowEx(0, MainWindowClassName, "Main", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE,
-                           0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(main, nullptr);
-        SetMainLoopWindow(main);
+        dialog_test::OpenHeadlessMainWindow(main, true, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE);
+        if (HasFatalFailure())
+            return;
         Pump();
     }
     void TearDown() override {

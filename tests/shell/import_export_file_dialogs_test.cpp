@@ -13,6 +13,8 @@
 #include "shell/dialogs/import_export_file_dialogs.h"
 #include "shell/dialogs/program_file_dialogs.h"
 #include "tests/library/library_fixture.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/headless_main_window.h"
 
 namespace {
 
@@ -20,13 +22,7 @@ using namespace platform;
 using dialog_test::Key;
 using dialog_test::Script;
 using dialog_test::TextOf;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using test_files::ReadFile;
 
 HWND Front() {
     return GetActiveWindow();
@@ -44,26 +40,10 @@ protected:
         LibraryTest::SetUp();
         if (HasFatalFailure())
             return;
-        setenv("ZERVA_DISPLAY", "headless", 1);
-        CloseDisplay();
-        ASSERT_EQ(OpenDisplay(), DisplayKind::Headless);
-        dialog_test::Steps().clear();
-        ResetMainLoopState();
-        ASSERT_TRUE(RegisterWindowClasses(nullptr));
-        main = CreateWindowEx(0, MainWindowClassName, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800,
-                              600, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(main, nullptr);
-        SetMainLoopWindow(main);
+        dialog_test::OpenHeadlessMainWindow(main);
     }
     void TearDown() override {
-        dialog_test::Steps().clear();
-        DestroyWindow(main);
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        int code;
-        TakeQuitMessage(code);
-        ResetMainLoopState();
+        dialog_test::CloseHeadlessMainWindow(main);
         LibraryTest::TearDown();
     }
 
@@ -78,9 +58,8 @@ TEST_F(ImportExportFileDialogs, AnExportWritesTheChosenFileAndAnErrorAsksAgain) 
                 title = TextOf(Front());
                 Choose(path);
             },
-            [] { Key(VK_RETURN); }, // the box of the run's error
-            [&] { Choose(path); },
-            [] { Key(VK_RETURN); }}); // yes, replace what the failed run left
+            [] { Key(VK_RETURN); },                          // the box of the run's error
+            [&] { Choose(path); }, [] { Key(VK_RETURN); }}); // yes, replace what the failed run left
     int16_t code = ExportToFileWithDialog(5, [&](DiskFile& file) -> int16_t {
         ++runs;
         if (runs == 1)

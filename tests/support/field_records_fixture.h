@@ -22,6 +22,7 @@
 #include "method/run/run_state.h"
 #include "tests/method/parameter_text_fixture.h"
 #include "tests/shell/native_window_fixture.h"
+#include "tests/support/record_definition_builder.h"
 
 namespace field_records {
 
@@ -47,6 +48,13 @@ public:
 
 inline std::string Text(const CountedString& text) {
     return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+}
+
+// The text of line n of the list tests fill ("Name00001" and so on).
+inline std::string LineName(int n) {
+    char text[16];
+    std::snprintf(text, sizeof text, "Name%05d", n);
+    return text;
 }
 
 class FieldRecordsTest : public ParameterTextTest {
@@ -124,50 +132,17 @@ protected:
         ParameterTextTest::TearDown();
     }
 
-    struct FieldSpec {
-        const char* name;
-        int32_t type;
-        int32_t length;
-        uint8_t subtype;
-    };
+    using FieldSpec = test_records::FieldSpec;
     // The fields, and for a file class a record-number field after them.
     static RecordDefinition* Definition(std::initializer_list<FieldSpec> fields, bool fileClass) {
-        int16_t error = 0;
-        auto* definition = new RecordDefinition(error);
-        int16_t n = 0;
-        for (const FieldSpec& spec : fields) {
-            FieldType type;
-            type.valueType = spec.type;
-            type.length = spec.length;
-            type.subtype = spec.subtype;
-            definition->SetFieldType(++n, type);
-            definition->SetFieldName(n, String255(spec.name));
-        }
-        if (fileClass) {
-            FieldType sequence;
-            sequence.valueType = 24;
-            definition->SetFieldType(static_cast<int16_t>(n + 1), sequence);
-            definition->SetFieldName(static_cast<int16_t>(n + 1), String255("NUMBER"));
-        }
-        return definition;
+        return test_records::NewDefinition(fields, fileClass);
     }
     static void AddIndex(RecordDefinition* definition, int16_t n, int16_t field, uint8_t length,
                          int16_t numberField) {
-        IndexSegment segment;
-        segment.field = field;
-        segment.length = length;
-        definition->SetIndexInfo(n, segment, 0);
-        IndexSegment number;
-        number.field = numberField;
-        definition->AppendIndexSegment(n, number);
+        test_records::AddIndex(definition, n, field, length, numberField);
     }
     static VariableReference Field(int32_t group, int16_t field) {
-        VariableReference reference;
-        reference.Init();
-        reference.SetAddress(LibraryScope());
-        reference.m_group = group;
-        reference.m_field = field;
-        return reference;
+        return test_records::FieldReference(LibraryScope(), group, field);
     }
     // A library variable by its name.
     VariableReference Variable(const std::string& name) {
