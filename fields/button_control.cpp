@@ -25,6 +25,7 @@
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
 #include "windows/container_object.h"
+#include "windows/navigation.h"
 
 using namespace platform;
 
@@ -548,7 +549,7 @@ VisualObject* ButtonControl::FindKeyTarget(uint32_t key) {
 void ButtonControl::HandleEvent(PendingAction& action, ActionResult& result) {
     auto* event = dynamic_cast<EventObject*>(&action);
     if (event == nullptr) {
-        VisualObject::HandleEvent(action, result);
+        HandleObjectEvent(*this, action, result);
         return;
     }
     if (event->Type() == EventKey && HandleKey(event->Value2(), result))
@@ -581,7 +582,7 @@ void ButtonControl::HandleEvent(PendingAction& action, ActionResult& result) {
             return;
         }
     }
-    VisualObject::HandleEvent(action, result);
+    HandleObjectEvent(*this, action, result);
 }
 
 bool ButtonControl::HandleKey(uint32_t code, ActionResult& result) {

@@ -28,6 +28,7 @@
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
 #include "windows/container_object.h"
+#include "windows/navigation.h"
 
 using namespace platform;
 
@@ -790,8 +791,10 @@ VisualObject* TextButtonControl::FindKeyTarget(uint32_t key) {
 
 void TextButtonControl::HandleEvent(PendingAction& action, ActionResult& result) {
     auto* event = dynamic_cast<EventObject*>(&action);
-    if (event == nullptr)
+    if (event == nullptr) {
+        HandleObjectEvent(*this, action, result);
         return;
+    }
     if (event->Type() == EventKey) {
         if (HandleKey(*event, result))
             return;
@@ -799,7 +802,7 @@ void TextButtonControl::HandleEvent(PendingAction& action, ActionResult& result)
         HandleSimulatedClick(*event, result);
         return;
     }
-    VisualObject::HandleEvent(action, result);
+    HandleObjectEvent(*this, action, result);
 }
 
 bool TextButtonControl::HandleKey(EventObject& event, ActionResult& result) {

@@ -106,15 +106,19 @@ void WaitForRelease(const VisualObject& object, bool primary) {
     }
 }
 
-// The object's tracking flag for the time of a loop; an object the loop
-// deleted is left alone.
+// Watches the object a loop runs for, which the loop may delete. The
+// object's tracking flag tells that a drag of it is in progress: a drag
+// loop sets it for its time (and leaves a deleted object alone), a press
+// loop leaves it as it is, so that the controls act on the phases it tells.
 class ObjectTracking {
 public:
-    explicit ObjectTracking(VisualObject& object) : m_object(&object), m_serial(object.Serial()) {
-        object.m_tracking = 1;
+    ObjectTracking(VisualObject& object, bool dragging)
+        : m_object(&object), m_serial(object.Serial()), m_dragging(dragging) {
+        if (m_dragging)
+            object.m_tracking = 1;
     }
     ~ObjectTracking() {
-        if (IsAlive())
+        if (m_dragging && IsAlive())
             m_object->m_tracking = 0;
     }
     ObjectTracking(const ObjectTracking&) = delete;
@@ -124,6 +128,7 @@ public:
 private:
     VisualObject* m_object;
     uint32_t m_serial;
+    bool m_dragging;
 };
 
 // Clears the process-wide cancel flag however the loop ends.
@@ -461,7 +466,7 @@ void VisualObject::ModalTrackingLoop(int16_t mode, Point point, uint32_t keys, A
         CellAt(*this, PieceOf(cursor), at, column, row);
     }
     // 4. The press itself.
-    ObjectTracking tracking(*this);
+    ObjectTracking tracking(*this, false);
     CancelFlagCleared cancelCleared;
     UpdateCursor(point);
     if (mode == TrackingModePress) {
@@ -528,7 +533,7 @@ void VisualObject::RunDragAndDrop(Point point, uint32_t keys, ActionResult&, int
     if (drag == nullptr || !started)
         return;
     drag->SetValue(value);
-    ObjectTracking tracking(*this);
+    ObjectTracking tracking(*this, true);
     ViewCursor cursor;
     int32_t column = 0, row = 0;
     bool scrolls = (dragKind == DragKindDropOn || dragKind == DragKindDropOnOther) &&

@@ -3,6 +3,9 @@
 // against the pictures in reference/, in both looks.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
 #include "core/lists/list_handle.h"
@@ -12,7 +15,13 @@
 #include "fields/combo_parts.h"
 #include "fields/entry_field.h"
 #include "fields/field_factory.h"
+#include "fields/list_fields.h"
+#include "platform/display/display.h"
+#include "platform/gui/keyboard.h"
+#include "platform/gui/message_queue.h"
+#include "platform/gui/window_placement.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "tests/fields/field_test_window.h"
 #include "tests/library/library_fixture.h"
@@ -97,14 +106,20 @@ TEST_F(FieldScreens, EveryKindInTheThreeDLook) {
     Expect("field_kinds_3d");
 }
 
-// Input through the controls of the fields built from the class, as the
-// mouse and keys give it and the program delivers what they raise: a check
-// box stores 1, the third radio button of a group 2, a list click and a
-// combo choice make the chosen line their variable's current line, typed
-// text is stored when the field is left; each read back.
+// Input through the headless display to the fields built from the class,
+// as the program delivers it: the window routes each press to the field
+// under it, whose tracking loop follows the button, and what that raises
+// runs at once or from the main queue. A check box stores 1, the third
+// radio button of a group 2, a list click and a combo choice make the
+// chosen line their variable's current line, typed text is stored when the
+// field is left; each read back.
 class FieldScreensInput : public FieldScreens {
 protected:
     void SetUp() override {
+        m_savedMain = QueueEntry(QueueEntryMain);
+        m_savedMethods = QueueEntry(QueueEntryMethods);
+        SetQueueEntry(QueueEntryMain, &m_mainQueue);
+        SetQueueEntry(QueueEntryMethods, &m_methodsQueue);
         FieldScreens::SetUp();
         if (HasFatalFailure())
             return;
@@ -122,6 +137,17 @@ protected:
         scope.m_library = m_library;
         CurrentDataContext()->FindFileClassEntry(scope, GroupLibraryVariables)->SetDefinitions(definition);
     }
+    void TearDown() override {
+        SetFocusObject(nullptr);
+        SetCurrentField(nullptr);
+        SetTrackingInProgress(false);
+        SetTrackedObject(nullptr);
+        FieldScreens::TearDown();
+        m_mainQueue.DeleteAll();
+        m_methodsQueue.DeleteAll();
+        SetQueueEntry(QueueEntryMain, m_savedMain);
+        SetQueueEntry(QueueEntryMethods, m_savedMethods);
+    }
     VariableReference Variable(int16_t field) const {
         VariableReference reference;
         reference.Init();
@@ -136,20 +162,56 @@ protected:
         GetVariableValue(reference, TypeInteger, 0, value, false);
         return value.GetInteger();
     }
-    // A press and a release on the field at a row of it; what the control
-    // raises is delivered to the field, as the program's queue would.
-    static void Click(VisualObject* field, int32_t row = 0) {
-        Point inside{static_cast<int16_t>(field->m_rect.left + 5),
-                     static_cast<int16_t>(field->m_rect.top + 5)};
-        ActionResult pressed, released;
-        field->TrackMouse(TrackPressed, inside, 0, row, 0, false, pressed);
-        field->TrackMouse(TrackReleasedInside, inside, 0, row, 0, false, released);
-        for (ActionResult* result : {&pressed, &released})
-            if (std::unique_ptr<PendingAction> event = result->Take()) {
-                ActionResult next;
-                field->HandleEvent(*event, next);
+    // Each message of the display (keys translated into their characters),
+    // then what it queued for the methods (a field key of a window instance
+    // waits there) and for the main loop, as the program's loop runs them.
+    void Settle() {
+        platform::MSG message;
+        do {
+            while (!m_methodsQueue.IsEmpty() || !m_mainQueue.IsEmpty()) {
+                while (!m_methodsQueue.IsEmpty())
+                    m_methodsQueue.RunReady();
+                if (!m_mainQueue.IsEmpty())
+                    m_mainQueue.RunReady();
             }
+            if (!platform::PeekMessage(&message, nullptr, 0, 0, platform::PM_REMOVE))
+                break;
+            platform::TranslateMessage(&message);
+            platform::DispatchMessage(&message);
+        } while (true);
     }
+    // Letters typed as keys on the display.
+    void Type(const std::string& letters) {
+        for (char letter : letters) {
+            int key = std::toupper(static_cast<unsigned char>(letter));
+            platform::InjectKey(key, 0x1E, true);
+            platform::InjectKey(key, 0x1E, false);
+        }
+        Settle();
+    }
+    // A press and a release of the left button at a point of the window's
+    // content, injected on the display.
+    void Click(Point point) {
+        platform::POINT at{point.x, point.y};
+        platform::ClientToScreen(native->m_window, &at);
+        platform::InjectMouseMove(at.x, at.y);
+        platform::InjectMouseButton(platform::MouseLeft, true, at.x, at.y);
+        platform::InjectMouseButton(platform::MouseLeft, false, at.x, at.y);
+        Settle();
+    }
+    static Point Centre(const Rect& rect) {
+        return Point{static_cast<int16_t>((rect.left + rect.right) / 2),
+                     static_cast<int16_t>((rect.top + rect.bottom) / 2)};
+    }
+    static Point Inside(const VisualObject* field, int16_t down = 5) {
+        return Point{static_cast<int16_t>(field->m_rect.left + 5),
+                     static_cast<int16_t>(field->m_rect.top + down)};
+    }
+
+    ActionQueue m_mainQueue;
+    ActionQueue m_methodsQueue;
+    ActionQueue* m_savedMain = nullptr;
+    ActionQueue* m_savedMethods = nullptr;
 };
 
 // The leave of a field, as the window hands it on (kind 3, code 4).
@@ -202,22 +264,44 @@ TEST_F(FieldScreensInput, TheFieldsStoreWhatTheUserGivesThem) {
     TheFieldFactory().CreateAllFields(builder.Iterator(), owner, *window, right, bottom, ident);
     window->Realise();
     native->BringToFront(true);
+    // The keyboard goes to the window that holds the focus.
+    native->SetFocus();
     m_display.Pump();
     std::vector<VisualObject*> fields;
     for (VisualObject* child = window->NextChild(nullptr); child != nullptr; child = window->NextChild(child))
         fields.push_back(child);
     ASSERT_EQ(fields.size(), 7u);
 
-    Click(fields[0]);
+    Click(Inside(fields[0]));
     EXPECT_EQ(Integer(1), 1);
-    Click(fields[3]);
+    Click(Inside(fields[3]));
     EXPECT_EQ(Integer(2), 2);
-    Click(fields[4], 3); // rows count from 0 at the list's top line
+    // Rows count from 0 at the list's top line.
+    auto* listBox = static_cast<ListBoxField*>(fields[4]);
+    int16_t lineHeight = listBox->LineHeight();
+    ASSERT_GT(lineHeight, 0);
+    Click(Point{static_cast<int16_t>(listBox->m_rect.left + 20),
+                static_cast<int16_t>(listBox->m_rect.top + 2 + 3 * lineHeight + lineHeight / 2)});
     EXPECT_EQ(ListHandle(&list).CurrentLine(), 4);
 
+    // A click on the drop button drops the list (upwards here, where it
+    // fits), one on its second row chooses that line and closes the list.
+    auto* combo = static_cast<ComboBoxField*>(fields[6]);
+    int16_t comboLine = combo->ListPart()->LineHeight();
+    ASSERT_GT(comboLine, 0);
+    Click(Centre(combo->DropButton()->m_rect));
+    ASSERT_TRUE(combo->IsDropped());
+    Rect dropped = combo->ListPart()->m_rect;
+    Click(Point{static_cast<int16_t>(dropped.left + 30),
+                static_cast<int16_t>(dropped.top + 2 + comboLine + 4)});
+    EXPECT_FALSE(combo->IsDropped());
+    EXPECT_EQ(ListHandle(&list).CurrentLine(), 2);
+
+    // A click makes the entry field current; the typed keys reach it.
     auto* entry = static_cast<EntryField*>(fields[5]);
-    for (char c : std::string("typed"))
-        entry->TypeCharacter(static_cast<uint8_t>(c));
+    Click(Inside(entry));
+    ASSERT_EQ(CurrentField(), entry);
+    Type("typed");
     LeaveEvent leave;
     ActionResult result;
     entry->HandleEvent(leave, result);
@@ -226,13 +310,6 @@ TEST_F(FieldScreensInput, TheFieldsStoreWhatTheUserGivesThem) {
     String255 storedText;
     stored.FormatText(storedText, false);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(storedText.Text()), storedText.Length()), "typed");
-
-    auto* combo = static_cast<ComboBoxField*>(fields[6]);
-    combo->SetDropped(true);
-    combo->ListPart()->ScrollToLine(2, false, true);
-    combo->CopyChoice(true);
-    combo->SetDropped(false);
-    EXPECT_EQ(ListHandle(&list).CurrentLine(), 2);
 }
 
 } // namespace

@@ -65,6 +65,7 @@ public:
     void TrackMouse(int16_t phase, Point, int32_t column, int32_t row, uint32_t, bool,
                     ActionResult&) override {
         heard.push_back(Heard{phase, column, row});
+        dragFlagWhileHeard.push_back(m_tracking != 0);
     }
     void ContextPressOnContents(VisualObject*, const ViewCursor&, Point, int32_t, int32_t, uint32_t,
                                 ActionResult&) override {
@@ -87,6 +88,7 @@ public:
     }
     int32_t Position() const { return FirstScrollView()->Offset(true); }
 
+    std::vector<bool> dragFlagWhileHeard;
     std::vector<Heard> heard;
     int contentPresses = 0;
     int framePresses = 0;
@@ -224,6 +226,21 @@ protected:
     ActionQueue methods;
     ActionQueue* savedMethods = nullptr;
 };
+
+// The object's tracking flag tells that a drag of it is in progress; a press
+// loop leaves it clear, so that a control told the phases acts on them (a
+// button that saw the flag would only redraw its face).
+TEST_F(MouseTrackingTest, APressLoopIsNoDragOfTheObject) {
+    TrackedList* list = MakeList();
+    Point press{60, 45};
+    PressAt(press);
+    Steps({[&] { MoveTo(Point{62, 47}); }, [&] { Button(Point{62, 47}, false); }});
+    ActionResult result;
+    list->ModalTrackingLoop(TrackingModePress, press, 0, result);
+    ASSERT_GE(list->heard.size(), 2u);
+    EXPECT_EQ(list->heard.back().phase, TrackReleasedInside);
+    EXPECT_EQ(list->dragFlagWhileHeard, std::vector<bool>(list->heard.size(), false));
+}
 
 TEST_F(MouseTrackingTest, AButtonReleasedAtOnceIsHeardAsAPressAndARelease) {
     TrackedList* list = MakeList();
