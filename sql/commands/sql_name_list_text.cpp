@@ -20,6 +20,7 @@
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
 #include "sql/sql_statement_text.h"
+#include "sql/sql_text_pieces.h"
 
 namespace {
 
@@ -36,25 +37,6 @@ constexpr int32_t OptionQualified = 3;
 // text of its own.
 constexpr int16_t LastJoinerWord = 2;
 constexpr int16_t OwnOperatorWord = 11;
-
-std::string TextOf(const CountedString& text) {
-    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
-}
-
-std::string CellText(ValueCell& cell) {
-    const uint8_t* bytes = nullptr;
-    int32_t length = 0;
-    cell.GetText(bytes, length, false);
-    return bytes != nullptr && length > 0 ? std::string(reinterpret_cast<const char*>(bytes), length)
-                                          : std::string();
-}
-
-std::string Trimmed(const std::string& text) {
-    size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 // The items of a list text: separators inside brackets do not split.
 std::vector<std::string> Items(const std::string& text, char separator) {
@@ -151,7 +133,7 @@ bool ColumnName(const ItemAddress& caller, const FieldListEntry& entry, bool bar
         GetVariableName(entry.reference, true, name, true);
     else
         GetVariableBareName(entry.reference, name);
-    out = TextOf(name);
+    out = SqlTextOf(name);
     return out.find('?') == std::string::npos;
 }
 
@@ -185,7 +167,7 @@ bool AddFileClassFields(const ItemAddress& caller, const std::string& name, int3
     for (int16_t n = 1; n <= definitions->FieldCount(); ++n) {
         String255 field;
         definitions->FieldName(n, field);
-        std::string fieldName = TextOf(field);
+        std::string fieldName = SqlTextOf(field);
         if (fieldName.empty() || fieldName.find('?') != std::string::npos)
             continue;
         VariableReference reference;
@@ -206,20 +188,20 @@ void ExpandBracketedItem(const ItemAddress& caller, const std::string& item, int
     char separator = static_cast<char>(MethodWords::Get().Separator());
     std::vector<std::string> parts = Items(SubstituteSqlBracketCalculations(caller, item), separator);
     for (size_t i = 0; i < parts.size(); ++i) {
-        std::string part = Trimmed(parts[i]);
+        std::string part = SqlTrimmed(parts[i]);
         bool exclusion = !part.empty() && part[0] == '-';
         if (exclusion)
-            part = Trimmed(part.substr(1));
+            part = SqlTrimmed(part.substr(1));
         int32_t option = i + 1 == parts.size() ? ownOption : 0;
         if (!exclusion) {
             size_t slash = part.find('/');
             if (slash != std::string::npos) {
-                std::string suffix = UpperSqlText(Trimmed(part.substr(slash)));
+                std::string suffix = UpperSqlText(SqlTrimmed(part.substr(slash)));
                 option = suffix == "/Q"    ? OptionQualified
                          : suffix == "/NN" ? OptionNotNull
                          : suffix == "/N"  ? OptionNull
                                            : 0;
-                part = Trimmed(part.substr(0, slash));
+                part = SqlTrimmed(part.substr(0, slash));
             }
         }
         if (part.empty())
@@ -246,7 +228,7 @@ void ExpandColumnNameList(const ItemAddress& caller, const std::string& text, in
     char separator = static_cast<char>(MethodWords::Get().Separator());
     std::string run;
     auto resolveRun = [&]() {
-        if (Trimmed(run).empty()) {
+        if (SqlTrimmed(run).empty()) {
             run.clear();
             return;
         }
@@ -387,14 +369,14 @@ bool GetSqlColumnName(const ItemAddress& caller, const VariableReference& refere
     String255 name;
     if (option != OptionQualified && reference.m_library == caller.m_library) {
         GetVariableName(reference, false, name, true);
-        out = TextOf(name);
+        out = SqlTextOf(name);
     } else {
         GetVariableName(reference, true, name, true);
-        out = TextOf(name);
+        out = SqlTextOf(name);
         if (reference.m_library != nullptr && reference.m_library != caller.m_library) {
             String255 library;
             reference.m_library->GetName(library);
-            out = TextOf(library) + "." + out;
+            out = SqlTextOf(library) + "." + out;
         }
     }
     return out.find('?') == std::string::npos;
@@ -402,7 +384,7 @@ bool GetSqlColumnName(const ItemAddress& caller, const VariableReference& refere
 
 void BuildSqlNameListText(int16_t code, const ItemAddress& caller, ValueCell& value) {
     // The argument comes as the function's compiled name list.
-    std::string list = CellText(value);
+    std::string list = SqlCellText(value);
     MemoryBlock written;
     DetokeniseMethodText(caller, NameListKind, reinterpret_cast<const uint8_t*>(list.data()),
                          static_cast<int32_t>(list.size()), written, true);

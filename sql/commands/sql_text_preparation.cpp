@@ -24,6 +24,7 @@
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
 #include "sql/sql_statement_text.h"
+#include "sql/sql_text_pieces.h"
 #include "sql/sql_type_table.h"
 
 namespace {
@@ -49,25 +50,6 @@ constexpr int32_t OptionQualified = 3;
 constexpr int32_t SubstitutionLimit = 4000;
 // A name whose first byte is this or above is a stored reference token.
 constexpr uint8_t ReferenceTokenFirst = 126;
-
-std::string TextOf(const CountedString& text) {
-    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
-}
-
-std::string CellText(ValueCell& cell) {
-    const uint8_t* bytes = nullptr;
-    int32_t length = 0;
-    cell.GetText(bytes, length, false);
-    return bytes != nullptr && length > 0 ? std::string(reinterpret_cast<const char*>(bytes), length)
-                                          : std::string();
-}
-
-std::string Trimmed(const std::string& text) {
-    size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -219,7 +201,7 @@ int16_t ExpandNameListSuffixes(const ItemAddress& caller, std::string& list, int
         std::string item = items[i];
         size_t slash = item.find('/');
         if (slash != std::string::npos) {
-            std::string suffix = UpperSqlText(Trimmed(item.substr(slash)));
+            std::string suffix = UpperSqlText(SqlTrimmed(item.substr(slash)));
             int32_t option = suffix == "/Q"    ? OptionQualified
                              : suffix == "/NN" ? OptionNotNull
                              : suffix == "/N"  ? OptionNull
@@ -228,7 +210,7 @@ int16_t ExpandNameListSuffixes(const ItemAddress& caller, std::string& list, int
                 return ErrorSqlSuffixUnknown;
             if ((option == OptionQualified) == (kind == DefinitionListKind))
                 return ErrorSqlSuffixMisplaced;
-            std::string name = Trimmed(item.substr(0, slash));
+            std::string name = SqlTrimmed(item.substr(0, slash));
             if (name.empty())
                 return ErrorSqlSuffixWithoutName;
             if (!NamesVariable(caller, name)) {
@@ -246,7 +228,7 @@ int16_t ExpandNameListSuffixes(const ItemAddress& caller, std::string& list, int
                         for (int16_t n = 1; n <= definitions->FieldCount(); ++n) {
                             String255 field;
                             definitions->FieldName(n, field);
-                            std::string fieldName = TextOf(field);
+                            std::string fieldName = SqlTextOf(field);
                             if (fieldName.empty() || fieldName.find('?') != std::string::npos)
                                 continue;
                             if (!fields.empty())
@@ -260,7 +242,7 @@ int16_t ExpandNameListSuffixes(const ItemAddress& caller, std::string& list, int
                     // column.
                     VariableReference listReference;
                     listReference.Reset();
-                    bool named = ResolveBindName(caller, Trimmed(name.substr(1)), listReference);
+                    bool named = ResolveBindName(caller, SqlTrimmed(name.substr(1)), listReference);
                     ListHandle lines(&listReference);
                     if (!named || !lines.IsValid()) {
                         listReference.Clear();
@@ -270,7 +252,7 @@ int16_t ExpandNameListSuffixes(const ItemAddress& caller, std::string& list, int
                     for (int32_t line = 1; line <= lines.LineCount(); ++line) {
                         FullValueCell cell;
                         lines.GetCellValue(line, 1, TypeCharacter, 0, cell, false);
-                        std::string lineName = Trimmed(CellText(cell));
+                        std::string lineName = SqlTrimmed(SqlCellText(cell));
                         if (!NamesVariable(caller, lineName)) {
                             listReference.Clear();
                             return ErrorSqlListLineName;
@@ -285,8 +267,8 @@ int16_t ExpandNameListSuffixes(const ItemAddress& caller, std::string& list, int
                     VariableReference first, last;
                     first.Reset();
                     last.Reset();
-                    bool both = ResolveBindName(caller, Trimmed(name.substr(0, range)), first) &&
-                                ResolveBindName(caller, Trimmed(name.substr(range + 2)), last);
+                    bool both = ResolveBindName(caller, SqlTrimmed(name.substr(0, range)), first) &&
+                                ResolveBindName(caller, SqlTrimmed(name.substr(range + 2)), last);
                     bool sameClass = both && first.m_group == last.m_group;
                     first.Clear();
                     last.Clear();
@@ -320,7 +302,7 @@ int16_t EmitDirectiveText(SqlSession& session, int directive, const FieldListTab
                 GetVariableName(entry.reference, true, nameText, true);
             else
                 GetVariableBareName(entry.reference, nameText);
-            std::string name = TextOf(nameText);
+            std::string name = SqlTextOf(nameText);
             if (name.find('?') != std::string::npos)
                 continue;
             std::string piece;
@@ -467,7 +449,7 @@ std::string EvaluateSqlCalculation(const ItemAddress& caller, const std::string&
     FullValueCell value;
     EvaluateCompiledCalculation(caller, CalculationKind, compiled.Data(), compiled.Length(), TypeCharacter, 0,
                                 value, true);
-    return CellText(value);
+    return SqlCellText(value);
 }
 
 std::string SubstituteSqlBracketCalculations(const ItemAddress& caller, const std::string& given) {
