@@ -26,16 +26,16 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "sql/modules/protocol/module_batch.h"
 #include "sql/modules/protocol/sql_module_protocol.h"
 
 namespace {
 
 constexpr int32_t DefaultBatchRows = 100;
 constexpr int32_t BatchRowsLimit = 32767;
-constexpr int32_t DefaultTextWidth = 255;
-constexpr int32_t LongPiece = 65536;
 constexpr int32_t ErrorTextSize = 1024;
 
 struct Connection {
@@ -47,27 +47,12 @@ struct Connection {
     char errorText[ErrorTextSize] = {};
 };
 
-struct Column {
-    int16_t code = SqlTypeCharacters;
-    int16_t valueType = 21;
-    int32_t width = DefaultTextWidth;
-};
-
-struct Session {
+struct Session : SqlModuleBatch {
     Connection* connection = nullptr;
     sqlite3_stmt* statement = nullptr;
     // A row has been stepped to and not yet delivered.
     bool rowPending = false;
     bool described = false;
-    SqlColumnSet set{};
-    std::vector<SqlColumn> columns;
-    std::vector<Column> shapes;
-    std::vector<uint8_t> data;
-    std::vector<int32_t> lengths;
-    std::vector<int16_t> indicators;
-    std::vector<int32_t> longLengths;
-    // The long values of the current batch, by row and column.
-    std::vector<std::string> longValues;
 };
 
 void SetError(Connection* connection, int32_t code, const char* text) {
@@ -106,25 +91,6 @@ std::string Upper(std::string text) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return text;
-}
-
-// The statement with the program's bind markers as "?n".
-std::string WithNumberedMarkers(const char* text, int32_t length) {
-    std::string out;
-    out.reserve(static_cast<size_t>(length));
-    for (int32_t i = 0; i < length;) {
-        if (i + SqlBindMarkerSize <= length && text[i] == '@' && text[i + 1] == '[' &&
-            static_cast<uint8_t>(text[i + 2]) == SqlBindMarkerByte && text[i + 5] == ']') {
-            int32_t n = static_cast<uint8_t>(text[i + 3]) | (static_cast<uint8_t>(text[i + 4]) << 8);
-            char number[8];
-            std::snprintf(number, sizeof number, "?%d", n);
-            out += number;
-            i += SqlBindMarkerSize;
-            continue;
-        }
-        out += text[i++];
-    }
-    return out;
 }
 
 // Begins the transaction of commit mode 0 when none is open.
@@ -222,23 +188,6 @@ bool ParseDate(const char* text, SqlDateTime& date, int16_t code) {
     return true;
 }
 
-// The bytes of a long bind value, taken piece by piece from the program.
-bool LongBindValue(SqlColumnSet* set, SqlColumn& column, std::string& out) {
-    out.clear();
-    if (set->supplier == nullptr)
-        return false;
-    std::vector<char> buffer(LongPiece);
-    for (;;) {
-        int32_t length = LongPiece;
-        if (set->supplier(buffer.data(), &length, &column) != 0)
-            return false;
-        if (length > 0)
-            out.append(buffer.data(), static_cast<size_t>(std::min(length, LongPiece)));
-        if (length < LongPiece)
-            return true;
-    }
-}
-
 int32_t Bind(Session* session, SqlColumnSet* set) {
     sqlite3_stmt* statement = session->statement;
     sqlite3_reset(statement);
@@ -255,7 +204,7 @@ int32_t Bind(Session* session, SqlColumnSet* set) {
         int32_t length = column.lengths != nullptr ? column.lengths[0] : 0;
         if (column.longLengths != nullptr && column.longLengths[0] > 0) {
             std::string value;
-            if (!LongBindValue(set, column, value))
+            if (!ReadSqlModuleLongBind(set, column, value))
                 return Fail(session->connection, "A long bind value could not be read.");
             if (column.moduleType == SqlTypeBytes)
                 rc = sqlite3_bind_blob64(statement, index, value.data(), value.size(), SQLITE_TRANSIENT);
@@ -333,8 +282,8 @@ int32_t Bind(Session* session, SqlColumnSet* set) {
 
 // The shape of a result column from its declared type, or from the value
 // of the first row for an expression.
-Column ShapeOf(sqlite3_stmt* statement, int32_t c, bool rowPending) {
-    Column shape;
+SqlModuleColumnShape ShapeOf(sqlite3_stmt* statement, int32_t c, bool rowPending) {
+    SqlModuleColumnShape shape;
     const char* declared = sqlite3_column_decltype(statement, c);
     std::string type = Upper(declared != nullptr ? declared : "");
     if (type.empty() && rowPending) {
@@ -362,7 +311,7 @@ Column ShapeOf(sqlite3_stmt* statement, int32_t c, bool rowPending) {
     } else if (has("REAL") || has("FLOA") || has("DOUB") || has("NUMERIC") || has("DECIMAL")) {
         shape = {SqlTypeDouble, 25, 8};
     } else if (has("BLOB")) {
-        shape = {SqlTypeBytes, 28, DefaultTextWidth};
+        shape = {SqlTypeBytes, 28, SqlModuleTextWidth};
     } else if (has("DATETIME") || has("TIMESTAMP")) {
         shape = {SqlTypeDateTime, 23, static_cast<int32_t>(sizeof(SqlDateTime))};
     } else if (has("DATE")) {
@@ -370,7 +319,7 @@ Column ShapeOf(sqlite3_stmt* statement, int32_t c, bool rowPending) {
     } else if (has("TIME")) {
         shape = {SqlTypeTime, 23, static_cast<int32_t>(sizeof(SqlDateTime))};
     } else {
-        shape = {SqlTypeCharacters, 21, DefaultTextWidth};
+        shape = {SqlTypeCharacters, 21, SqlModuleTextWidth};
         size_t open = type.find('(');
         if (has("CHAR") && open != std::string::npos) {
             int n = std::atoi(type.c_str() + open + 1);
@@ -391,41 +340,14 @@ int32_t Describe(Session* session, SqlDescribeRecord* record) {
     if (count <= 0)
         return 0;
     int32_t rows = session->connection->batchRows;
-    session->shapes.assign(static_cast<size_t>(count), Column{});
-    session->columns.assign(static_cast<size_t>(count), SqlColumn{});
-    size_t offsets = 0;
+    std::vector<SqlModuleColumnShape> shapes;
+    std::vector<std::string> names;
     for (int32_t c = 0; c < count; ++c) {
-        session->shapes[c] = ShapeOf(statement, c, session->rowPending);
-        offsets += static_cast<size_t>(session->shapes[c].width + 1) * static_cast<size_t>(rows);
-    }
-    session->data.assign(offsets, 0);
-    session->lengths.assign(static_cast<size_t>(count * rows), 0);
-    session->indicators.assign(static_cast<size_t>(count * rows), 0);
-    session->longLengths.assign(static_cast<size_t>(count * rows), 0);
-    size_t at = 0;
-    for (int32_t c = 0; c < count; ++c) {
-        SqlColumn& column = session->columns[c];
-        const Column& shape = session->shapes[c];
-        column.valueType = shape.valueType;
-        column.moduleType = shape.code;
-        column.width = shape.width;
-        column.decimals = shape.code == SqlTypeDouble ? 24 : 0;
-        column.data = session->data.data() + at;
-        at += static_cast<size_t>(shape.width + 1) * static_cast<size_t>(rows);
-        column.lengths = session->lengths.data() + c * rows;
-        column.indicators = session->indicators.data() + c * rows;
-        column.longLengths = session->longLengths.data() + c * rows;
+        shapes.push_back(ShapeOf(statement, c, session->rowPending));
         const char* name = sqlite3_column_name(statement, c);
-        column.name = name;
-        column.nameLength = static_cast<int16_t>(name != nullptr ? std::strlen(name) : 0);
+        names.emplace_back(name != nullptr ? name : "");
     }
-    session->set = SqlColumnSet{};
-    session->set.columnCount = static_cast<int16_t>(count);
-    session->set.rowsPerBatch = static_cast<int16_t>(rows);
-    session->set.columns = session->columns.data();
-    session->set.lengthArea = session->lengths.data();
-    session->set.indicatorArea = session->indicators.data();
-    session->set.longLengthArea = session->longLengths.data();
+    LayOutSqlModuleBatch(*session, rows, std::move(shapes), std::move(names));
     session->described = true;
     record->result = &session->set;
     return 0;
@@ -520,24 +442,6 @@ int32_t Fetch(Session* session, const SqlFetchRecord* record) {
     }
     session->set.rowsDelivered = static_cast<int16_t>(rows);
     return rows == 0 ? SqlResultNoMoreRows : 0;
-}
-
-int32_t DeliverLong(Session* session, SqlCallbackRequest* request) {
-    int32_t count = session->set.columnCount;
-    int32_t c = request->column - 1;
-    if (c < 0 || c >= count || request->row < 0 || request->row >= session->set.rowsPerBatch ||
-        request->receiver == nullptr)
-        return -1;
-    const std::string& value = session->longValues[static_cast<size_t>(request->row * count + c)];
-    size_t at = 0;
-    do {
-        size_t piece = std::min(value.size() - at, static_cast<size_t>(LongPiece));
-        bool last = at + piece >= value.size();
-        if (request->receiver(value.data() + at, static_cast<int32_t>(piece), last ? 1 : 0) != 0)
-            return -1;
-        at += piece;
-    } while (at < value.size());
-    return 0;
 }
 
 // Runs a listing statement as the session's result.
@@ -767,7 +671,7 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
         auto* record = reinterpret_cast<SqlPrepareRecord*>(argument);
         if (record == nullptr || record->text == nullptr || record->length < 0)
             return -1;
-        return Prepare(session, WithNumberedMarkers(record->text, record->length));
+        return Prepare(session, WithSqlModuleNumberedMarkers(record->text, record->length, '?'));
     }
     case SqlRequestExecute:
         if (session->statement == nullptr)
@@ -783,7 +687,8 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
     case SqlRequestFetch:
         return argument != 0 ? Fetch(session, reinterpret_cast<const SqlFetchRecord*>(argument)) : -1;
     case SqlRequestLongValue:
-        return argument != 0 ? DeliverLong(session, reinterpret_cast<SqlCallbackRequest*>(argument)) : -1;
+        return argument != 0 ? DeliverSqlModuleLong(*session, reinterpret_cast<SqlCallbackRequest*>(argument))
+                             : -1;
     case SqlRequestCommand:
         return Listing(session, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", nullptr);
     case SqlRequestSavepoint:

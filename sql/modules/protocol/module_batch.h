@@ -1,0 +1,61 @@
+// What every SQL access module does the same around its database library:
+// the batch of result rows it lays out for the program (one block of data,
+// lengths, indicators and long lengths, column by column), the long values
+// it keeps for request 32 and hands over piece by piece, the long bind
+// values it reads piece by piece from the program, and the statement text
+// with the program's bind markers turned into numbered placeholders.
+//
+// A module compiles module_batch.cpp beside its own source; nothing here
+// is exported (the modules build with hidden visibility).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sql/modules/protocol/sql_module_protocol.h"
+
+// The size of one piece of a long value, either way.
+constexpr int32_t SqlModuleLongPiece = 65536;
+// The width of a text column whose type gives none.
+constexpr int32_t SqlModuleTextWidth = 255;
+
+// A result column as the module maps it: its module code, the program's
+// value type and its width in the batch.
+struct SqlModuleColumnShape {
+    int16_t code = SqlTypeCharacters;
+    int16_t valueType = 21;
+    int32_t width = SqlModuleTextWidth;
+};
+
+// The result batch of a session, as the program reads it.
+struct SqlModuleBatch {
+    SqlColumnSet set{};
+    std::vector<SqlColumn> columns;
+    std::vector<SqlModuleColumnShape> shapes;
+    std::vector<std::string> names;
+    std::vector<uint8_t> data;
+    std::vector<int32_t> lengths;
+    std::vector<int16_t> indicators;
+    std::vector<int32_t> longLengths;
+    // The long values of the current batch, by row and column.
+    std::vector<std::string> longValues;
+};
+
+// Lays the batch out for rows rows of the columns (shapes and names, one
+// each), and points the column set at it.
+void LayOutSqlModuleBatch(SqlModuleBatch& batch, int32_t rows, std::vector<SqlModuleColumnShape> shapes,
+                          std::vector<std::string> names);
+
+// Hands the long value of the request's row and column to its receiver,
+// piece by piece. 0, or -1 for a row or column out of the batch or a
+// receiver that refuses.
+int32_t DeliverSqlModuleLong(const SqlModuleBatch& batch, SqlCallbackRequest* request);
+
+// The bytes of a long bind value, taken piece by piece from the program's
+// supplier; false when there is none or it fails.
+bool ReadSqlModuleLongBind(SqlColumnSet* set, SqlColumn& column, std::string& out);
+
+// The statement with the program's bind markers as the prefix followed by
+// the marker's number ("?1", "$2").
+std::string WithSqlModuleNumberedMarkers(const char* text, int32_t length, char prefix);
