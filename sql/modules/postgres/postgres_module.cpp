@@ -37,8 +37,6 @@
 
 namespace {
 
-constexpr int32_t DefaultBatchRows = 100;
-constexpr int32_t BatchRowsLimit = 32767;
 constexpr int32_t NumberTextWidth = 64;
 constexpr int32_t ErrorTextSize = 2048;
 // How long the log-on waits on the socket between two looks at the stop
@@ -78,7 +76,7 @@ void ZeroString(std::string& text) {
 
 struct Connection {
     PGconn* conn = nullptr;
-    int32_t batchRows = DefaultBatchRows;
+    int32_t batchRows = SqlModuleDefaultBatchRows;
     // Commit mode 0: a transaction is begun before the next statement.
     bool manualCommit = false;
     bool failed = false;
@@ -790,12 +788,9 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
             block->contextWord = reinterpret_cast<SqlWord>(connection);
         }
         return 0;
-    case SqlRequestTypeTableEntry: {
-        auto* record = reinterpret_cast<SqlTypeTableRecord*>(argument);
-        if (record != nullptr && record->entry != nullptr)
-            const_cast<SqlTypeEntry*>(static_cast<const SqlTypeEntry*>(record->entry))->literalFlag = 0;
+    case SqlRequestTypeTableEntry:
+        ClearSqlModuleLiteralFlag(reinterpret_cast<SqlTypeTableRecord*>(argument));
         return 0;
-    }
     case SqlRequestLongValueMode:
         return 1;
     case SqlRequestOpenSession: {
@@ -845,15 +840,8 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
     case SqlRequestInformation:
         return argument != 0 ? Information(connection, reinterpret_cast<SqlSessionInfoRecord*>(argument))
                              : -1;
-    case SqlRequestText: {
-        auto* record = reinterpret_cast<SqlTextRecord*>(argument);
-        if (record == nullptr || record->buffer == nullptr)
-            return -1;
-        const char* text = record->kind == 1 ? "NULL" : record->kind == 2 ? "NOT NULL" : "$\x01";
-        std::snprintf(record->buffer, SqlTextBufferSize, "%s",
-                      record->kind >= 1 && record->kind <= 3 ? text : "");
-        return 0;
-    }
+    case SqlRequestText:
+        return AnswerSqlModuleText(reinterpret_cast<SqlTextRecord*>(argument), '$');
     case SqlRequestCommit:
         return InTransaction(connection) ? Execute(connection, "COMMIT") : 0;
     case SqlRequestRollback:
@@ -863,14 +851,9 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
         if (!connection->manualCommit && InTransaction(connection))
             return Execute(connection, "COMMIT");
         return 0;
-    case SqlRequestSetNumber: {
-        auto* record = reinterpret_cast<SqlNumberRecord*>(argument);
-        if (record == nullptr || record->number < 0)
-            return -1;
-        connection->batchRows =
-            record->number == 0 ? DefaultBatchRows : std::min(record->number, BatchRowsLimit);
-        return 0;
-    }
+    case SqlRequestSetNumber:
+        return SetSqlModuleBatchRows(reinterpret_cast<const SqlNumberRecord*>(argument),
+                                     connection->batchRows);
     case SqlRequestColumnTypeText:
         if (argument != 0)
             TypeText(reinterpret_cast<SqlColumnTypeTextRecord*>(argument));

@@ -93,3 +93,26 @@ std::string WithSqlModuleNumberedMarkers(const char* text, int32_t length, char 
     }
     return out;
 }
+
+int32_t SetSqlModuleBatchRows(const SqlNumberRecord* record, int32_t& rows) {
+    if (record == nullptr || record->number < 0)
+        return -1;
+    rows =
+        record->number == 0 ? SqlModuleDefaultBatchRows : std::min(record->number, SqlModuleBatchRowsLimit);
+    return 0;
+}
+
+void ClearSqlModuleLiteralFlag(SqlTypeTableRecord* record) {
+    if (record != nullptr && record->entry != nullptr)
+        const_cast<SqlTypeEntry*>(static_cast<const SqlTypeEntry*>(record->entry))->literalFlag = 0;
+}
+
+int32_t AnswerSqlModuleText(SqlTextRecord* record, char placeholder) {
+    if (record == nullptr || record->buffer == nullptr)
+        return -1;
+    const char marker[] = {placeholder, '\x01', 0};
+    const char* text = record->kind == 1 ? "NULL" : record->kind == 2 ? "NOT NULL" : marker;
+    std::snprintf(record->buffer, SqlTextBufferSize, "%s",
+                  record->kind >= 1 && record->kind <= 3 ? text : "");
+    return 0;
+}

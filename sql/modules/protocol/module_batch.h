@@ -59,3 +59,20 @@ bool ReadSqlModuleLongBind(SqlColumnSet* set, SqlColumn& column, std::string& ou
 // The statement with the program's bind markers as the prefix followed by
 // the marker's number ("?1", "$2").
 std::string WithSqlModuleNumberedMarkers(const char* text, int32_t length, char prefix);
+
+// The rows of a batch when the program asks none, and the most it may ask.
+constexpr int32_t SqlModuleDefaultBatchRows = 100;
+constexpr int32_t SqlModuleBatchRowsLimit = 32767;
+
+// Request 23: sets rows to the record's number (0: the default, at most the
+// limit). 0, or -1 for no record or a negative number.
+int32_t SetSqlModuleBatchRows(const SqlNumberRecord* record, int32_t& rows);
+
+// Clears the literal flag of a type table entry: the modules bind every
+// value, none goes as a literal.
+void ClearSqlModuleLiteralFlag(SqlTypeTableRecord* record);
+
+// The request for a null text, a not-null text or the placeholder (kinds
+// 1 to 3; the placeholder is the prefix and the style byte 1). 0, or -1
+// for no record or buffer.
+int32_t AnswerSqlModuleText(SqlTextRecord* record, char placeholder);
