@@ -18,44 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_run.h"
+#include "tests/sql/sql_road_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace sql_road_test;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class SqlRoad : public ::testing::Test {
+class SqlRoad : public SqlRoadFixture {
 protected:
-    void SetUp() override {
-        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        m_root = base / ("zerva-sqlroad-" + std::to_string(getpid()));
-        fs::remove_all(m_root);
-        for (const char* sub : {"bin/sqlmodules", "config", "runtime", "work"})
-            fs::create_directories(m_root / sub);
-        fs::permissions(m_root / "runtime", fs::perms::owner_all);
-        fs::copy_file(ZERVA_BIN_DIR "/zerva7", m_root / "bin/zerva7");
-        fs::copy_file(ZERVA_BIN_DIR "/zervares.so", m_root / "bin/zervares.so");
-        fs::copy_file(ZERVA_BIN_DIR "/sqlmodules/sqlite.so", m_root / "bin/sqlmodules/sqlite.so");
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
-    fs::path Work() const { return m_root / "work"; }
-    test_support::ChildOutcome RunIn(const std::vector<std::string>& command) {
-        return test_support::RunChild(command, 120, [&] {
-            if (chdir(Work().c_str()) != 0)
-                _exit(126);
-            setenv("ZERVA_DISPLAY", "headless", 1);
-            setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
-            setenv("XDG_RUNTIME_DIR", (m_root / "runtime").c_str(), 1);
-        });
-    }
-
-    fs::path m_root;
+    void SetUp() override { MakeRoot("zerva-sqlroad-", "sqlite.so"); }
 };
 
 TEST_F(SqlRoad, TwoRunsOverOneDatabase) {
