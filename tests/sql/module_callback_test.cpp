@@ -258,6 +258,19 @@ protected:
         ModuleCallbackLibraryTest::TearDown();
     }
 
+    // The file list's slot of that name holds the records, and its data
+    // file checks sound.
+    void ExpectSoundSlot(const char* slotName, int32_t records) {
+        OpenDataFile* link = SqlCallbacks().FileListOf(&m_connection)->dataFile;
+        int32_t slot = 0;
+        ASSERT_TRUE(FindSlotByName(link, String255(slotName), slot, false));
+        SlotFigures figures;
+        String255 name;
+        GetSlotInfo(link, nullptr, slot, name, figures, false);
+        EXPECT_EQ(figures.recordCount, records);
+        EXPECT_EQ(CheckDataFile(link, nullptr, true, true, true, false), 0);
+    }
+
     SqlConnection m_connection;
     SqlConnection* m_saved = nullptr;
     std::string m_path;
@@ -326,14 +339,7 @@ TEST_F(ModuleCallbackFileListTest, AnInsertGoesToTheFileListsSlot) {
     node.className = "ITEMS";
     EXPECT_EQ(Call(SqlCallbackTextService, &record), -1);
     EXPECT_EQ(PendingText(), "8802");
-    OpenDataFile* link = SqlCallbacks().FileListOf(&m_connection)->dataFile;
-    int32_t slot = 0;
-    ASSERT_TRUE(FindSlotByName(link, String255("PARTS"), slot, false));
-    SlotFigures figures;
-    String255 name;
-    GetSlotInfo(link, nullptr, slot, name, figures, false);
-    EXPECT_EQ(figures.recordCount, 1);
-    EXPECT_EQ(CheckDataFile(link, nullptr, true, true, true, false), 0);
+    ExpectSoundSlot("PARTS", 1);
 }
 
 } // namespace
@@ -447,14 +453,7 @@ TEST_F(ModuleCallbackFileListTest, ColumnsAndIndexesChangeTheSlot) {
     EXPECT_EQ(Call(SqlCallbackTextService, &record), -1);
     EXPECT_EQ(PendingText(), "8834");
 
-    OpenDataFile* link = SqlCallbacks().FileListOf(&m_connection)->dataFile;
-    int32_t slot = 0;
-    ASSERT_TRUE(FindSlotByName(link, String255("PARTS"), slot, false));
-    SlotFigures figures;
-    String255 name;
-    GetSlotInfo(link, nullptr, slot, name, figures, false);
-    EXPECT_EQ(figures.recordCount, 1);
-    EXPECT_EQ(CheckDataFile(link, nullptr, true, true, true, false), 0);
+    ExpectSoundSlot("PARTS", 1);
 }
 
 } // namespace
