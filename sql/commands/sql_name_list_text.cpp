@@ -15,6 +15,7 @@
 #include "method/method_errors.h"
 #include "method/text/calculation_words.h"
 #include "method/text/field_items.h"
+#include "sql/commands/sql_file_class_fields.h"
 #include "sql/commands/sql_text_preparation.h"
 #include "sql/sql_bind_text.h"
 #include "sql/sql_connection.h"
@@ -154,27 +155,15 @@ void RemoveFirst(FieldListTable& table, const VariableReference& reference) {
 // The fields of the named file class added with the option.
 bool AddFileClassFields(const ItemAddress& caller, const std::string& name, int32_t option,
                         FieldListTable& table) {
-    ItemAddress address;
-    int32_t group = 0;
-    String255 className;
-    className.SetBytes(name.data(), static_cast<int32_t>(std::min<size_t>(name.size(), 255)));
-    if (!FindFileClassByNameOrPath(caller, className, address, group, true))
+    SqlFileClassFields found;
+    if (!FindSqlFileClassFields(caller, name, found))
         return false;
-    FileClassEntry* entry = CurrentDataContext()->FindFileClassEntry(address, group);
-    RecordDefinition* definitions = nullptr;
-    if (entry == nullptr || !entry->GetFieldDefinitions(definitions) || definitions == nullptr)
-        return true;
-    for (int16_t n = 1; n <= definitions->FieldCount(); ++n) {
-        String255 field;
-        definitions->FieldName(n, field);
-        std::string fieldName = SqlTextOf(field);
-        if (fieldName.empty() || fieldName.find('?') != std::string::npos)
-            continue;
+    for (const SqlFileClassField& field : found.fields) {
         VariableReference reference;
         reference.Init();
-        reference.SetAddress(address);
-        reference.m_group = group;
-        reference.m_field = n;
+        reference.SetAddress(found.address);
+        reference.m_group = found.group;
+        reference.m_field = field.number;
         AddEntry(table, reference, option);
         reference.Clear();
     }

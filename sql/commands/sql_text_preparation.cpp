@@ -20,6 +20,7 @@
 #include "method/text/calculation_words.h"
 #include "method/text/field_items.h"
 #include "notation/core/notation_errors.h"
+#include "sql/commands/sql_file_class_fields.h"
 #include "sql/modules/protocol/sql_module_protocol.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
@@ -214,27 +215,14 @@ int16_t ExpandNameListSuffixes(const ItemAddress& caller, std::string& list, int
             if (name.empty())
                 return ErrorSqlSuffixWithoutName;
             if (!NamesVariable(caller, name)) {
-                ItemAddress address;
-                int32_t group = 0;
-                String255 className;
-                className.SetBytes(name.data(), static_cast<int32_t>(std::min<size_t>(name.size(), 255)));
                 size_t range = name.find("..");
-                if (FindFileClassByNameOrPath(caller, className, address, group, true)) {
-                    RecordDefinition* definitions = nullptr;
-                    FileClassEntry* entry = CurrentDataContext()->FindFileClassEntry(address, group);
+                SqlFileClassFields found;
+                if (FindSqlFileClassFields(caller, name, found)) {
                     std::string fields;
-                    if (entry != nullptr && entry->GetFieldDefinitions(definitions) &&
-                        definitions != nullptr) {
-                        for (int16_t n = 1; n <= definitions->FieldCount(); ++n) {
-                            String255 field;
-                            definitions->FieldName(n, field);
-                            std::string fieldName = SqlTextOf(field);
-                            if (fieldName.empty() || fieldName.find('?') != std::string::npos)
-                                continue;
-                            if (!fields.empty())
-                                fields += separator;
-                            fields += name + nameSeparator + fieldName + suffix;
-                        }
+                    for (const SqlFileClassField& field : found.fields) {
+                        if (!fields.empty())
+                            fields += separator;
+                        fields += name + nameSeparator + field.name + suffix;
                     }
                     item = fields;
                 } else if (name[0] == '^') {
