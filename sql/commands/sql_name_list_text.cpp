@@ -25,15 +25,8 @@
 
 namespace {
 
-// The kind of the functions' compiled argument, and the name-list kinds of
-// its text: plain lists, column definitions, WHERE lists.
+// The kind of the functions' compiled argument.
 constexpr int16_t NameListKind = 3;
-constexpr int16_t PlainListKind = 60;
-constexpr int16_t DefinitionListKind = 61;
-constexpr int16_t WhereListKind = 10;
-constexpr int32_t OptionNull = 1;
-constexpr int32_t OptionNotNull = 2;
-constexpr int32_t OptionQualified = 3;
 // The operator words that set the joiner, and the one whose operator is a
 // text of its own.
 constexpr int16_t LastJoinerWord = 2;
@@ -130,7 +123,7 @@ bool ColumnName(const ItemAddress& caller, const FieldListEntry& entry, bool bar
     if (NativeModule() && !bare)
         return GetSqlColumnName(caller, entry.reference, entry.value, out);
     String255 name;
-    if (entry.value == OptionQualified && !bare)
+    if (entry.value == SqlNameOptionQualified && !bare)
         GetVariableName(entry.reference, true, name, true);
     else
         GetVariableBareName(entry.reference, name);
@@ -186,9 +179,9 @@ void ExpandBracketedItem(const ItemAddress& caller, const std::string& item, int
             size_t slash = part.find('/');
             if (slash != std::string::npos) {
                 std::string suffix = UpperSqlText(SqlTrimmed(part.substr(slash)));
-                option = suffix == "/Q"    ? OptionQualified
-                         : suffix == "/NN" ? OptionNotNull
-                         : suffix == "/N"  ? OptionNull
+                option = suffix == "/Q"    ? SqlNameOptionQualified
+                         : suffix == "/NN" ? SqlNameOptionNotNull
+                         : suffix == "/N"  ? SqlNameOptionNull
                                            : 0;
                 part = SqlTrimmed(part.substr(0, slash));
             }
@@ -305,9 +298,9 @@ void BuildColumnDefinitions(const ItemAddress& caller, const FieldListTable& tab
             SqlColumnTypeText(*session, entry.reference, type);
         if (!out.Failed()) {
             text += " " + type;
-            if (entry.value == OptionNull && session != nullptr)
+            if (entry.value == SqlNameOptionNull && session != nullptr)
                 text += " " + SqlModuleText(*session, SqlTextNull);
-            else if (entry.value == OptionNotNull && session != nullptr)
+            else if (entry.value == SqlNameOptionNotNull && session != nullptr)
                 text += " " + SqlModuleText(*session, SqlTextNotNull);
         }
         out.Append(text);
@@ -356,7 +349,7 @@ void BuildWhereClause(const ItemAddress& caller, const FieldListTable& table, Te
 bool GetSqlColumnName(const ItemAddress& caller, const VariableReference& reference, int32_t option,
                       std::string& out) {
     String255 name;
-    if (option != OptionQualified && reference.m_library == caller.m_library) {
+    if (option != SqlNameOptionQualified && reference.m_library == caller.m_library) {
         GetVariableName(reference, false, name, true);
         out = SqlTextOf(name);
     } else {
@@ -378,9 +371,9 @@ void BuildSqlNameListText(int16_t code, const ItemAddress& caller, ValueCell& va
     DetokeniseMethodText(caller, NameListKind, reinterpret_cast<const uint8_t*>(list.data()),
                          static_cast<int32_t>(list.size()), written, true);
     std::string text(reinterpret_cast<const char*>(written.Data()), static_cast<size_t>(written.Length()));
-    int16_t kind = code == SqlFunctionColumnDefinitions                              ? DefinitionListKind
-                   : code == SqlFunctionWherePart || code == SqlFunctionWherePartToo ? WhereListKind
-                                                                                     : PlainListKind;
+    int16_t kind = code == SqlFunctionColumnDefinitions                              ? SqlDefinitionNameList
+                   : code == SqlFunctionWherePart || code == SqlFunctionWherePartToo ? SqlWhereNameList
+                                                                                     : SqlPlainNameList;
     FieldListTable table;
     if (text.find('[') != std::string::npos)
         ExpandColumnNameList(caller, text, kind, table);

@@ -32,19 +32,10 @@ namespace {
 
 // The parameter kind of a calculation.
 constexpr int16_t CalculationKind = 1;
-// The name-list kinds of the directives: column lists, INSERT and UPDATE
-// parts; column definitions; WHERE parts.
-constexpr int16_t DirectiveListKind = 60;
-constexpr int16_t DefinitionListKind = 61;
-constexpr int16_t WhereListKind = 10;
 // The directives, counted from 0.
 enum Directive { ColumnList = 0, InsertPart = 1, UpdatePart = 2, ColumnDefinitions = 3, WherePart = 4 };
 // The characters of a directive's keyword looked at.
 constexpr size_t DirectiveWindow = 15;
-// The column options of a name-list entry.
-constexpr int32_t OptionNull = 1;
-constexpr int32_t OptionNotNull = 2;
-constexpr int32_t OptionQualified = 3;
 // Substitutions that go round without growing (a value that gives back
 // another bracket whose value gives back the first) end here as surely as
 // those that grow end at the statement's limit.
@@ -203,13 +194,13 @@ int16_t ExpandNameListSuffixes(const ItemAddress& caller, std::string& list, int
         size_t slash = item.find('/');
         if (slash != std::string::npos) {
             std::string suffix = UpperSqlText(SqlTrimmed(item.substr(slash)));
-            int32_t option = suffix == "/Q"    ? OptionQualified
-                             : suffix == "/NN" ? OptionNotNull
-                             : suffix == "/N"  ? OptionNull
+            int32_t option = suffix == "/Q"    ? SqlNameOptionQualified
+                             : suffix == "/NN" ? SqlNameOptionNotNull
+                             : suffix == "/N"  ? SqlNameOptionNull
                                                : 0;
             if (option == 0)
                 return ErrorSqlSuffixUnknown;
-            if ((option == OptionQualified) == (kind == DefinitionListKind))
+            if ((option == SqlNameOptionQualified) == (kind == SqlDefinitionNameList))
                 return ErrorSqlSuffixMisplaced;
             std::string name = SqlTrimmed(item.substr(0, slash));
             if (name.empty())
@@ -286,7 +277,7 @@ int16_t EmitDirectiveText(SqlSession& session, int directive, const FieldListTab
         for (int32_t n = 1; n <= table.Count(); ++n) {
             const FieldListEntry& entry = table.Entry(n);
             String255 nameText;
-            if (entry.value == OptionQualified)
+            if (entry.value == SqlNameOptionQualified)
                 GetVariableName(entry.reference, true, nameText, true);
             else
                 GetVariableBareName(entry.reference, nameText);
@@ -314,9 +305,9 @@ int16_t EmitDirectiveText(SqlSession& session, int directive, const FieldListTab
                 if (answer < 0)
                     return answer;
                 piece += " " + type;
-                if (entry.value == OptionNull)
+                if (entry.value == SqlNameOptionNull)
                     piece += " " + SqlModuleText(session, SqlTextNull);
-                else if (entry.value == OptionNotNull)
+                else if (entry.value == SqlNameOptionNotNull)
                     piece += " " + SqlModuleText(session, SqlTextNotNull);
             }
             if (bind)
@@ -384,9 +375,9 @@ int ExpandDirective(SqlSession& session, const ItemAddress& caller, std::string&
     }
     std::string list = text.substr(at, close == std::string::npos ? std::string::npos : close - at);
     std::string rest = close == std::string::npos ? std::string() : text.substr(close + 1);
-    int16_t kind = directive == ColumnDefinitions ? DefinitionListKind
-                   : directive == WherePart       ? WhereListKind
-                                                  : DirectiveListKind;
+    int16_t kind = directive == ColumnDefinitions ? SqlDefinitionNameList
+                   : directive == WherePart       ? SqlWhereNameList
+                                                  : SqlPlainNameList;
     if ((error = ExpandNameListSuffixes(caller, list, kind)) != 0)
         return 2;
     MemoryBlock tokens;
