@@ -767,6 +767,13 @@ int32_t LogOn(Connection* connection, const SqlLogOnRecord* record) {
     return 0;
 }
 
+// Closes the connection to the server, where one is open.
+void CloseDatabase(Connection* connection) {
+    if (connection->conn != nullptr)
+        PQfinish(connection->conn);
+    connection->conn = nullptr;
+}
+
 } // namespace
 
 ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, SqlRequestBlock* block,
@@ -777,43 +784,9 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
     auto* connection = reinterpret_cast<Connection*>(block->contextWord);
     Session* session = sessionWord != nullptr ? reinterpret_cast<Session*>(*sessionWord) : nullptr;
     SqlWord argument = block->argument;
-    switch (code) {
-    case SqlRequestInterfaceVersion:
-        return SqlModuleInterfaceVersion;
-    case SqlRequestStart:
-        if (connection == nullptr) {
-            connection = new (std::nothrow) Connection();
-            if (connection == nullptr)
-                return -3;
-            block->contextWord = reinterpret_cast<SqlWord>(connection);
-        }
-        return 0;
-    case SqlRequestTypeTableEntry:
-        ClearSqlModuleLiteralFlag(reinterpret_cast<SqlTypeTableRecord*>(argument));
-        return 0;
-    case SqlRequestLongValueMode:
-        return 1;
-    case SqlRequestOpenSession: {
-        if (connection == nullptr || sessionWord == nullptr)
-            return -1;
-        auto* made = new (std::nothrow) Session();
-        if (made == nullptr)
-            return -3;
-        made->connection = connection;
-        *sessionWord = reinterpret_cast<SqlWord>(made);
-        return 0;
-    }
-    case SqlRequestPrepareUnload:
-        if (connection != nullptr) {
-            if (connection->conn != nullptr)
-                PQfinish(connection->conn);
-            delete connection;
-            block->contextWord = 0;
-        }
-        return 0;
-    default:
-        break;
-    }
+    if (int32_t answer = 0; AnswerSqlModuleFrameRequest<Connection, Session>(
+            code, sessionWord, block, connection, CloseDatabase, answer))
+        return answer;
     if (connection == nullptr)
         return -1;
     if (code != SqlRequestInformation && code != SqlRequestText)
@@ -826,9 +799,7 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
         return LogOn(connection, record);
     }
     case SqlRequestLogOff:
-        if (connection->conn != nullptr)
-            PQfinish(connection->conn);
-        connection->conn = nullptr;
+        CloseDatabase(connection);
         return 0;
     case SqlRequestReleaseSession:
         if (session != nullptr) {

@@ -2,14 +2,16 @@
 // the batch of result rows it lays out for the program (one block of data,
 // lengths, indicators and long lengths, column by column), the long values
 // it keeps for request 32 and hands over piece by piece, the long bind
-// values it reads piece by piece from the program, and the statement text
-// with the program's bind markers turned into numbered placeholders.
+// values it reads piece by piece from the program, the statement text
+// with the program's bind markers turned into numbered placeholders, and
+// the requests whose answer does not depend on the database library.
 //
 // A module compiles module_batch.cpp beside its own source; nothing here
 // is exported (the modules build with hidden visibility).
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -76,3 +78,59 @@ void ClearSqlModuleLiteralFlag(SqlTypeTableRecord* record);
 // 1 to 3; the placeholder is the prefix and the style byte 1). 0, or -1
 // for no record or buffer.
 int32_t AnswerSqlModuleText(SqlTextRecord* record, char placeholder);
+
+// The requests a module answers before it needs a connection: the
+// interface version, start (the connection made once), a type table entry,
+// the long value mode, opening a session on the connection and the unload
+// (the connection closed by closeDatabase and freed). True when the request
+// was one of them, its answer in answer.
+template <class Connection, class Session>
+bool AnswerSqlModuleFrameRequest(int32_t code, SqlWord* sessionWord, SqlRequestBlock* block,
+                                 Connection*& connection, void (*closeDatabase)(Connection*),
+                                 int32_t& answer) {
+    answer = 0;
+    switch (code) {
+    case SqlRequestInterfaceVersion:
+        answer = SqlModuleInterfaceVersion;
+        return true;
+    case SqlRequestStart:
+        if (connection == nullptr) {
+            connection = new (std::nothrow) Connection();
+            if (connection == nullptr) {
+                answer = -3;
+                return true;
+            }
+            block->contextWord = reinterpret_cast<SqlWord>(connection);
+        }
+        return true;
+    case SqlRequestTypeTableEntry:
+        ClearSqlModuleLiteralFlag(reinterpret_cast<SqlTypeTableRecord*>(block->argument));
+        return true;
+    case SqlRequestLongValueMode:
+        answer = 1;
+        return true;
+    case SqlRequestOpenSession: {
+        if (connection == nullptr || sessionWord == nullptr) {
+            answer = -1;
+            return true;
+        }
+        auto* made = new (std::nothrow) Session();
+        if (made == nullptr) {
+            answer = -3;
+            return true;
+        }
+        made->connection = connection;
+        *sessionWord = reinterpret_cast<SqlWord>(made);
+        return true;
+    }
+    case SqlRequestPrepareUnload:
+        if (connection != nullptr) {
+            closeDatabase(connection);
+            delete connection;
+            block->contextWord = 0;
+        }
+        return true;
+    default:
+        return false;
+    }
+}

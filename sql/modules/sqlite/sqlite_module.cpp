@@ -531,6 +531,13 @@ int32_t Information(Connection* connection, SqlSessionInfoRecord* info) {
     return 0;
 }
 
+// Closes the connection's database, where one is open.
+void CloseDatabase(Connection* connection) {
+    if (connection->db != nullptr)
+        sqlite3_close_v2(connection->db);
+    connection->db = nullptr;
+}
+
 } // namespace
 
 ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, SqlRequestBlock* block,
@@ -541,43 +548,9 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
     auto* connection = reinterpret_cast<Connection*>(block->contextWord);
     Session* session = sessionWord != nullptr ? reinterpret_cast<Session*>(*sessionWord) : nullptr;
     SqlWord argument = block->argument;
-    switch (code) {
-    case SqlRequestInterfaceVersion:
-        return SqlModuleInterfaceVersion;
-    case SqlRequestStart:
-        if (connection == nullptr) {
-            connection = new (std::nothrow) Connection();
-            if (connection == nullptr)
-                return -3;
-            block->contextWord = reinterpret_cast<SqlWord>(connection);
-        }
-        return 0;
-    case SqlRequestTypeTableEntry:
-        ClearSqlModuleLiteralFlag(reinterpret_cast<SqlTypeTableRecord*>(argument));
-        return 0;
-    case SqlRequestLongValueMode:
-        return 1;
-    case SqlRequestOpenSession: {
-        if (connection == nullptr || sessionWord == nullptr)
-            return -1;
-        auto* made = new (std::nothrow) Session();
-        if (made == nullptr)
-            return -3;
-        made->connection = connection;
-        *sessionWord = reinterpret_cast<SqlWord>(made);
-        return 0;
-    }
-    case SqlRequestPrepareUnload:
-        if (connection != nullptr) {
-            if (connection->db != nullptr)
-                sqlite3_close_v2(connection->db);
-            delete connection;
-            block->contextWord = 0;
-        }
-        return 0;
-    default:
-        break;
-    }
+    if (int32_t answer = 0; AnswerSqlModuleFrameRequest<Connection, Session>(
+            code, sessionWord, block, connection, CloseDatabase, answer))
+        return answer;
     if (connection == nullptr)
         return -1;
     if (code != SqlRequestInformation && code != SqlRequestText)
@@ -587,9 +560,7 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
         auto* record = reinterpret_cast<SqlLogOnRecord*>(argument);
         if (record == nullptr)
             return -1;
-        if (connection->db != nullptr)
-            sqlite3_close_v2(connection->db);
-        connection->db = nullptr;
+        CloseDatabase(connection);
         const char* file =
             record->dataSource != nullptr && record->dataSource[0] != 0 ? record->dataSource : ":memory:";
         sqlite3* db = nullptr;
@@ -606,9 +577,7 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
         return 0;
     }
     case SqlRequestLogOff:
-        if (connection->db != nullptr)
-            sqlite3_close_v2(connection->db);
-        connection->db = nullptr;
+        CloseDatabase(connection);
         return 0;
     case SqlRequestReleaseSession:
         if (session != nullptr) {
