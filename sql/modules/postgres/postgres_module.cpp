@@ -476,7 +476,6 @@ int32_t Describe(Session* session, SqlDescribeRecord* record) {
 int32_t PutValue(Session* session, int32_t r, int32_t c) {
     const PGresult* result = session->row;
     SqlColumn& column = session->columns[c];
-    int32_t count = session->set.columnCount;
     uint8_t* target = column.data + static_cast<size_t>(r) * static_cast<size_t>(column.width);
     column.longLengths[r] = 0;
     column.lengths[r] = 0;
@@ -531,16 +530,7 @@ int32_t PutValue(Session* session, int32_t r, int32_t c) {
             bytes = unescaped.data();
             length = static_cast<int32_t>(unescaped.size());
         }
-        if (length > column.width) {
-            session->longValues[static_cast<size_t>(r * count + c)].assign(bytes,
-                                                                           static_cast<size_t>(length));
-            column.longLengths[r] = length;
-            column.lengths[r] = length;
-            return 0;
-        }
-        if (length > 0)
-            std::memcpy(target, bytes, static_cast<size_t>(length));
-        column.lengths[r] = length;
+        PutSqlModuleBytes(*session, r, c, bytes, length);
         return 0;
     }
     }
@@ -549,22 +539,10 @@ int32_t PutValue(Session* session, int32_t r, int32_t c) {
 int32_t Fetch(Session* session, const SqlFetchRecord* record) {
     if (!session->described)
         return SqlResultNoMoreRows;
-    int32_t count = session->set.columnCount;
-    int32_t wanted = std::min<int32_t>(record->rowsWanted, session->set.rowsPerBatch);
-    session->set.rowsDelivered = 0;
-    session->set.nextRow = 0;
-    session->longValues.assign(static_cast<size_t>(count * session->set.rowsPerBatch), std::string());
-    int32_t rows = 0;
-    while (rows < wanted && session->row != nullptr) {
-        for (int32_t c = 0; c < count; ++c)
-            if (PutValue(session, rows, c) != 0)
-                return -1;
-        ++rows;
-        if (Next(session) != 0)
-            return -1;
-    }
-    session->set.rowsDelivered = static_cast<int16_t>(rows);
-    return rows == 0 ? SqlResultNoMoreRows : 0;
+    return FetchSqlModuleRows(
+        *session, record, [session] { return session->row != nullptr; },
+        [session](int32_t r, int32_t c) { return PutValue(session, r, c); },
+        [session] { return Next(session); });
 }
 
 // Runs a listing of the catalogue as the session's result, the texts as its

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 void LayOutSqlModuleBatch(SqlModuleBatch& batch, int32_t rows, std::vector<SqlModuleColumnShape> shapes,
@@ -40,6 +41,21 @@ void LayOutSqlModuleBatch(SqlModuleBatch& batch, int32_t rows, std::vector<SqlMo
     batch.set.lengthArea = batch.lengths.data();
     batch.set.indicatorArea = batch.indicators.data();
     batch.set.longLengthArea = batch.longLengths.data();
+}
+
+void PutSqlModuleBytes(SqlModuleBatch& batch, int32_t r, int32_t c, const void* bytes, int32_t length) {
+    SqlColumn& column = batch.columns[c];
+    uint8_t* target = column.data + static_cast<size_t>(r) * static_cast<size_t>(column.width);
+    if (length > column.width) {
+        batch.longValues[static_cast<size_t>(r * batch.set.columnCount + c)].assign(
+            static_cast<const char*>(bytes), static_cast<size_t>(length));
+        column.longLengths[r] = length;
+        column.lengths[r] = length;
+        return;
+    }
+    if (length > 0)
+        std::memcpy(target, bytes, static_cast<size_t>(length));
+    column.lengths[r] = length;
 }
 
 int32_t DeliverSqlModuleLong(const SqlModuleBatch& batch, SqlCallbackRequest* request) {

@@ -49,6 +49,37 @@ struct SqlModuleBatch {
 void LayOutSqlModuleBatch(SqlModuleBatch& batch, int32_t rows, std::vector<SqlModuleColumnShape> shapes,
                           std::vector<std::string> names);
 
+// Puts a text or bytes value into row r of column c: into the batch where
+// it fits the column's width, kept as the long value of the row and column
+// (its length in the long lengths) where it does not.
+void PutSqlModuleBytes(SqlModuleBatch& batch, int32_t r, int32_t c, const void* bytes, int32_t length);
+
+// Fills the batch with the rows asked (at most a batch) while hasRow()
+// holds: put(r, c) stores each column of the pending row in row r, then
+// advance() moves to the next row. 0, -1 where put or advance fails
+// (-1 from either), or SqlResultNoMoreRows when no row came.
+template <class HasRow, class Put, class Advance>
+int32_t FetchSqlModuleRows(SqlModuleBatch& batch, const SqlFetchRecord* record, HasRow hasRow, Put put,
+                           Advance advance) {
+    int32_t count = batch.set.columnCount;
+    int32_t wanted =
+        record->rowsWanted < batch.set.rowsPerBatch ? record->rowsWanted : batch.set.rowsPerBatch;
+    batch.set.rowsDelivered = 0;
+    batch.set.nextRow = 0;
+    batch.longValues.assign(static_cast<size_t>(count * batch.set.rowsPerBatch), std::string());
+    int32_t rows = 0;
+    while (rows < wanted && hasRow()) {
+        for (int32_t c = 0; c < count; ++c)
+            if (put(rows, c) != 0)
+                return -1;
+        ++rows;
+        if (advance() != 0)
+            return -1;
+    }
+    batch.set.rowsDelivered = static_cast<int16_t>(rows);
+    return rows == 0 ? SqlResultNoMoreRows : 0;
+}
+
 // Hands the long value of the request's row and column to its receiver,
 // piece by piece. 0, or -1 for a row or column out of the batch or a
 // receiver that refuses.

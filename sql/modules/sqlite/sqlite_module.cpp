@@ -358,7 +358,6 @@ int32_t Describe(Session* session, SqlDescribeRecord* record) {
 int32_t PutValue(Session* session, int32_t r, int32_t c) {
     sqlite3_stmt* statement = session->statement;
     SqlColumn& column = session->columns[c];
-    int32_t count = session->set.columnCount;
     uint8_t* target = column.data + static_cast<size_t>(r) * static_cast<size_t>(column.width);
     column.longLengths[r] = 0;
     column.lengths[r] = 0;
@@ -406,16 +405,7 @@ int32_t PutValue(Session* session, int32_t r, int32_t c) {
         const void* bytes =
             column.moduleType == SqlTypeBytes ? sqlite3_value_blob(value) : sqlite3_value_text(value);
         int32_t length = sqlite3_value_bytes(value);
-        if (length > column.width) {
-            session->longValues[static_cast<size_t>(r * count + c)].assign(static_cast<const char*>(bytes),
-                                                                           static_cast<size_t>(length));
-            column.longLengths[r] = length;
-            column.lengths[r] = length;
-            return 0;
-        }
-        if (length > 0)
-            std::memcpy(target, bytes, static_cast<size_t>(length));
-        column.lengths[r] = length;
+        PutSqlModuleBytes(*session, r, c, bytes, length);
         return 0;
     }
     }
@@ -424,22 +414,10 @@ int32_t PutValue(Session* session, int32_t r, int32_t c) {
 int32_t Fetch(Session* session, const SqlFetchRecord* record) {
     if (session->statement == nullptr || !session->described)
         return SqlResultNoMoreRows;
-    int32_t count = session->set.columnCount;
-    int32_t wanted = std::min<int32_t>(record->rowsWanted, session->set.rowsPerBatch);
-    session->set.rowsDelivered = 0;
-    session->set.nextRow = 0;
-    session->longValues.assign(static_cast<size_t>(count * session->set.rowsPerBatch), std::string());
-    int32_t rows = 0;
-    while (rows < wanted && session->rowPending) {
-        for (int32_t c = 0; c < count; ++c)
-            if (PutValue(session, rows, c) != 0)
-                return -1;
-        ++rows;
-        if (Step(session) != 0)
-            return -1;
-    }
-    session->set.rowsDelivered = static_cast<int16_t>(rows);
-    return rows == 0 ? SqlResultNoMoreRows : 0;
+    return FetchSqlModuleRows(
+        *session, record, [session] { return session->rowPending; },
+        [session](int32_t r, int32_t c) { return PutValue(session, r, c); },
+        [session] { return Step(session); });
 }
 
 // Runs a listing statement as the session's result.
