@@ -223,6 +223,25 @@ TEST_F(ModuleCallbackLibraryTest, IndexSegmentsByTheFilter) {
 
 namespace {
 
+// The statement INSERT INTO PARTS VALUES ('A1') as a module gives it, each
+// node pointing at the next.
+struct PartsInsert {
+    SqlLiteral literal{0, "'A1'", 0, SqlLiteralString};
+    SqlPrimary primary{&literal, 0, nullptr, nullptr};
+    SqlSignedFactor factor{0, &primary};
+    SqlProduct product{&factor, 0, nullptr};
+    SqlSum sum{nullptr, &product, 0, 0, nullptr};
+    SqlSetItem value{nullptr, nullptr, &sum};
+    SqlInsertNode node{"PARTS", nullptr, &value, nullptr};
+    SqlStatementRecord statement{};
+    PartsInsert() {
+        statement.kind = SqlStatementInsert;
+        statement.insertRows = &node;
+    }
+    PartsInsert(const PartsInsert&) = delete;
+    PartsInsert& operator=(const PartsInsert&) = delete;
+};
+
 // A data file whose slot PARTS (CODE, 12 characters, indexed) the active
 // connection opens as its file list.
 class ModuleCallbackFileListTest : public ModuleCallbackLibraryTest {
@@ -322,17 +341,9 @@ namespace {
 
 TEST_F(ModuleCallbackFileListTest, AnInsertGoesToTheFileListsSlot) {
     ASSERT_EQ(Call(SqlCallbackOpenFileList, m_path.data()), 0);
-    SqlLiteral literal{0, "'A1'", 0, SqlLiteralString};
-    SqlPrimary primary{&literal, 0, nullptr, nullptr};
-    SqlSignedFactor factor{0, &primary};
-    SqlProduct product{&factor, 0, nullptr};
-    SqlSum sum{nullptr, &product, 0, 0, nullptr};
-    SqlSetItem value{nullptr, nullptr, &sum};
-    SqlInsertNode node{"PARTS", nullptr, &value, nullptr};
-    SqlStatementRecord statement{};
-    statement.kind = SqlStatementInsert;
-    statement.insertRows = &node;
-    SqlTextServiceRecord record{&statement, 0, 0, nullptr};
+    PartsInsert insert;
+    SqlInsertNode& node = insert.node;
+    SqlTextServiceRecord record{&insert.statement, 0, 0, nullptr};
     ASSERT_EQ(Call(SqlCallbackTextService, &record), 0) << PendingText();
     EXPECT_EQ(record.count, 1);
     // The library's class of another name is not reached.
@@ -411,16 +422,8 @@ std::vector<std::string> FieldsAndSegments(const char* className) {
 TEST_F(ModuleCallbackFileListTest, ColumnsAndIndexesChangeTheSlot) {
     ASSERT_EQ(Call(SqlCallbackOpenFileList, m_path.data()), 0);
     // A record the changes convert.
-    SqlLiteral literal{0, "'A1'", 0, SqlLiteralString};
-    SqlPrimary primary{&literal, 0, nullptr, nullptr};
-    SqlSignedFactor factor{0, &primary};
-    SqlProduct product{&factor, 0, nullptr};
-    SqlSum sum{nullptr, &product, 0, 0, nullptr};
-    SqlSetItem value{nullptr, nullptr, &sum};
-    SqlInsertNode insert{"PARTS", nullptr, &value, nullptr};
-    SqlStatementRecord statement{};
-    statement.kind = SqlStatementInsert;
-    statement.insertRows = &insert;
+    PartsInsert insert;
+    SqlStatementRecord& statement = insert.statement;
     SqlTextServiceRecord record{&statement, 0, 0, nullptr};
     ASSERT_EQ(Call(SqlCallbackTextService, &record), 0) << PendingText();
 
