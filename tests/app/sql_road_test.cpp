@@ -35,20 +35,7 @@ TEST_F(SqlRoad, TwoRunsOverOneDatabase) {
     for (const auto& entry : fs::directory_iterator(ZERVA_EXAMPLES_DIR "/sql"))
         if (entry.path().extension() == ".txt")
             make.push_back(entry.path().string());
-    auto made = RunIn(make);
-    ASSERT_EQ(made.exitCode, 0) << made.errors;
-
-    auto first = RunIn({(m_root / "bin/zerva7").string(), "SQL Road"});
-    EXPECT_EQ(first.exitCode, 0);
-    EXPECT_EQ(first.errors, "");
-    std::string figures = ReadFile(Work() / "sql-figures-1.txt");
-    // Ids 1 to 10,000 with amounts id / 4; the list holds the ids from 5001.
-    EXPECT_EQ(figures, "records 10000\r\ntotal 12501250.00\r\nlist 5000\r\n");
-
-    auto second = RunIn({(m_root / "bin/zerva7").string(), "SQL Road"});
-    EXPECT_EQ(second.exitCode, 0);
-    EXPECT_EQ(second.errors, "");
-    EXPECT_EQ(ReadFile(Work() / "sql-figures-2.txt"), figures);
+    ASSERT_NO_FATAL_FAILURE(RunRoadTwice(make));
 
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2((Work() / "road.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);

@@ -63,6 +63,27 @@ protected:
         });
     }
 
+    // Makes the library by the example tool's command, then runs the program
+    // on it twice: each run ends with exit code 0 and nothing on standard
+    // error, the first writes the figures of the 10,000 rows (ids 1 to
+    // 10,000 with amounts id / 4; the list holds the ids from 5001) and the
+    // second the same.
+    void RunRoadTwice(const std::vector<std::string>& make) {
+        auto made = RunIn(make);
+        ASSERT_EQ(made.exitCode, 0) << made.errors;
+
+        auto first = RunIn({(m_root / "bin/zerva7").string(), "SQL Road"});
+        EXPECT_EQ(first.exitCode, 0);
+        EXPECT_EQ(first.errors, "");
+        std::string figures = ReadFile(Work() / "sql-figures-1.txt");
+        EXPECT_EQ(figures, "records 10000\r\ntotal 12501250.00\r\nlist 5000\r\n");
+
+        auto second = RunIn({(m_root / "bin/zerva7").string(), "SQL Road"});
+        EXPECT_EQ(second.exitCode, 0);
+        EXPECT_EQ(second.errors, "");
+        EXPECT_EQ(ReadFile(Work() / "sql-figures-2.txt"), figures);
+    }
+
     fs::path m_root;
 };
 

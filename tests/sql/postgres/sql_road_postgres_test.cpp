@@ -56,19 +56,7 @@ TEST_F(SqlRoad, Postgres) {
         std::ofstream(copy, std::ios::binary) << text;
         make.push_back(copy.string());
     }
-    auto made = RunIn(make);
-    ASSERT_EQ(made.exitCode, 0) << made.errors;
-
-    auto first = RunIn({(m_root / "bin/zerva7").string(), "SQL Road"});
-    EXPECT_EQ(first.exitCode, 0);
-    EXPECT_EQ(first.errors, "");
-    std::string figures = ReadFile(Work() / "sql-figures-1.txt");
-    EXPECT_EQ(figures, "records 10000\r\ntotal 12501250.00\r\nlist 5000\r\n");
-
-    auto second = RunIn({(m_root / "bin/zerva7").string(), "SQL Road"});
-    EXPECT_EQ(second.exitCode, 0);
-    EXPECT_EQ(second.errors, "");
-    EXPECT_EQ(ReadFile(Work() / "sql-figures-2.txt"), figures);
+    ASSERT_NO_FATAL_FAILURE(RunRoadTwice(make));
     EXPECT_TRUE(postgres_test::RunSql(folder,
                                       "DO $$ BEGIN IF (SELECT count(*) FROM items) <> 10000 THEN "
                                       "RAISE EXCEPTION 'rows'; END IF; END $$",
