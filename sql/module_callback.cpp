@@ -335,13 +335,19 @@ int16_t ListClasses(SqlClassListRecord& record) {
     return error;
 }
 
+// Frees the listing's pool, empties the record's list and finds the
+// definition of the record's class.
+template <class Record>
+int16_t BeginClassListing(Record& record, int16_t pool, RecordDefinition*& definition) {
+    SqlCallbacks().FreePool(pool);
+    record.head = nullptr;
+    return ResolveClassDefinition(RecordName(record.className, sizeof record.className), definition);
+}
+
 int16_t ListFields(SqlFieldListRecord& record) {
     SqlCallbackState& state = SqlCallbacks();
-    state.FreePool(SqlPoolFields);
-    record.head = nullptr;
     RecordDefinition* definition = nullptr;
-    if (int16_t error =
-            ResolveClassDefinition(RecordName(record.className, sizeof record.className), definition))
+    if (int16_t error = BeginClassListing(record, SqlPoolFields, definition))
         return error;
     ListBuilder<SqlFieldNode> list(state.fields);
     for (int16_t n = 1; n <= definition->FieldCount(); ++n) {
@@ -398,11 +404,8 @@ int16_t CloseFileList() {
 
 int16_t ListIndexes(SqlIndexListRecord& record) {
     SqlCallbackState& state = SqlCallbacks();
-    state.FreePool(SqlPoolIndexes);
-    record.head = nullptr;
     RecordDefinition* definition = nullptr;
-    if (int16_t error =
-            ResolveClassDefinition(RecordName(record.className, sizeof record.className), definition))
+    if (int16_t error = BeginClassListing(record, SqlPoolIndexes, definition))
         return error;
     ListBuilder<SqlIndexSegmentNode> list(state.indexes);
     for (int16_t n = 1; n <= definition->IndexCount(); ++n) {

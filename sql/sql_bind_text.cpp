@@ -14,6 +14,7 @@
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
 #include "sql/sql_statement_text.h"
+#include "sql/sql_text_pieces.h"
 
 namespace {
 
@@ -28,28 +29,16 @@ constexpr int16_t ErrorUnclosedQuote = 810;
 // The type that asks a value as it comes.
 constexpr int32_t TypeAsItComes = 127;
 
-std::string TextOf(const CountedString& text) {
-    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
-}
-
-std::string CellText(ValueCell& cell) {
-    const uint8_t* bytes = nullptr;
-    int32_t length = 0;
-    cell.GetText(bytes, length, false);
-    return bytes != nullptr && length > 0 ? std::string(reinterpret_cast<const char*>(bytes), length)
-                                          : std::string();
-}
-
 SqlBindName NamesOf(const VariableReference& reference) {
     SqlBindName names;
     String255 text;
     GetVariableBareName(reference, text);
-    names.bareName = TextOf(text);
+    names.bareName = SqlTextOf(text);
     GetVariableName(reference, true, text, true);
-    names.prefixedName = TextOf(text);
+    names.prefixedName = SqlTextOf(text);
     if (reference.m_library != nullptr) {
         reference.m_library->GetName(text);
-        names.libraryName = TextOf(text);
+        names.libraryName = SqlTextOf(text);
     }
     return names;
 }
@@ -73,7 +62,7 @@ void BuildElements(const ItemAddress& address, const uint8_t* tokens, int32_t le
         case ElementName: {
             FullValueCell value;
             EvaluateCompiledCalculation(address, ElementName, data, size, TypeCharacter, 0, value, true);
-            std::string text = CellText(value);
+            std::string text = SqlCellText(value);
             MemoryBlock compiled;
             int32_t errorStart = 0, errorEnd = 0;
             int16_t error = TokeniseMethodText(
@@ -166,7 +155,7 @@ int16_t CollectSqlBindVariables(SqlSession& session, const std::string& variable
         session.statement.clear();
         session.binds.Clear();
         GetVariableValue(variable, TypeCharacter, 0, value, true);
-        std::string text = CellText(value);
+        std::string text = SqlCellText(value);
         MemoryBlock compiled;
         int32_t errorStart = 0, errorEnd = 0;
         int16_t error =
@@ -189,7 +178,7 @@ int16_t CollectSqlBindVariables(SqlSession& session, const std::string& variable
                 if (bind.SameGroupInstance(scope, bind.m_group)) {
                     String255 own;
                     GetVariableName(bind, false, own, true);
-                    names.methodName = TextOf(own);
+                    names.methodName = SqlTextOf(own);
                 } else {
                     names.methodName = names.libraryName + "." + names.prefixedName;
                 }

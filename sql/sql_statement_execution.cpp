@@ -24,6 +24,7 @@
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
 #include "sql/sql_statement_text.h"
+#include "sql/sql_text_pieces.h"
 #include "sql/sql_type_table.h"
 
 namespace {
@@ -43,14 +44,6 @@ int16_t Mapped(SqlSession& session, int16_t result) {
 bool IsMarkerAt(const std::string& text, size_t at) {
     return at + SqlBindMarkerSize <= text.size() && text[at] == '@' && text[at + 1] == '[' &&
            static_cast<uint8_t>(text[at + 2]) == SqlBindMarkerByte && text[at + 5] == ']';
-}
-
-std::string CellText(ValueCell& cell) {
-    const uint8_t* bytes = nullptr;
-    int32_t length = 0;
-    cell.GetText(bytes, length, false);
-    return bytes != nullptr && length > 0 ? std::string(reinterpret_cast<const char*>(bytes), length)
-                                          : std::string();
 }
 
 // The subtype under which a bind variable's type is looked up.
@@ -87,7 +80,7 @@ std::string LiteralOf(SqlSession& session, VariableReference& reference, const S
     } else {
         FullValueCell character;
         GetVariableValue(reference, TypeCharacter, 0, character, true);
-        text = CellText(character);
+        text = SqlCellText(character);
     }
     std::string literal = prefix;
     if (!prefix.empty() && variable.type == TypeCharacter) {

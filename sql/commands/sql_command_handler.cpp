@@ -31,6 +31,7 @@
 #include "sql/sql_sessions.h"
 #include "sql/sql_statement_execution.h"
 #include "sql/sql_statement_text.h"
+#include "sql/sql_text_pieces.h"
 #include "sql/sql_values.h"
 
 namespace {
@@ -48,10 +49,6 @@ constexpr int16_t ErrorSqlNumberNotInteger = 8743;
 constexpr int16_t ErrorSqlIndexKind = 8744;
 constexpr int16_t ErrorSqlNumberNegative = 8745;
 constexpr int16_t ErrorSqlNumberRefused = 8746;
-
-std::string TextOf(const CountedString& text) {
-    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
-}
 
 // The bytes into the block (they may live in the shared parameter row,
 // which evaluating the line rebinds).
@@ -152,7 +149,7 @@ std::string SessionNameOf(CommandLine& line, const ItemAddress& caller) {
                                 false);
     String255 text;
     value.FormatText(text, false);
-    return TextOf(text);
+    return SqlTextOf(text);
 }
 
 // Binds the references of the name list in parameter 0 as column slots.
@@ -208,12 +205,12 @@ std::string TextOperand(CommandLine& line, const ItemAddress& caller, uint16_t c
                 return std::string();
             String255 name;
             GetVariableName(table.Entry(1).reference, false, name, true);
-            return TextOf(name);
+            return SqlTextOf(name);
         }
     }
     String255 text;
     GetParameterText(line, caller, text, true);
-    return TextOf(text);
+    return SqlTextOf(text);
 }
 
 int16_t RunStatement(SqlSession& session) {

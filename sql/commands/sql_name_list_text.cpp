@@ -15,46 +15,22 @@
 #include "method/method_errors.h"
 #include "method/text/calculation_words.h"
 #include "method/text/field_items.h"
+#include "sql/commands/sql_file_class_fields.h"
 #include "sql/commands/sql_text_preparation.h"
 #include "sql/sql_bind_text.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
 #include "sql/sql_statement_text.h"
+#include "sql/sql_text_pieces.h"
 
 namespace {
 
-// The kind of the functions' compiled argument, and the name-list kinds of
-// its text: plain lists, column definitions, WHERE lists.
+// The kind of the functions' compiled argument.
 constexpr int16_t NameListKind = 3;
-constexpr int16_t PlainListKind = 60;
-constexpr int16_t DefinitionListKind = 61;
-constexpr int16_t WhereListKind = 10;
-constexpr int32_t OptionNull = 1;
-constexpr int32_t OptionNotNull = 2;
-constexpr int32_t OptionQualified = 3;
 // The operator words that set the joiner, and the one whose operator is a
 // text of its own.
 constexpr int16_t LastJoinerWord = 2;
 constexpr int16_t OwnOperatorWord = 11;
-
-std::string TextOf(const CountedString& text) {
-    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
-}
-
-std::string CellText(ValueCell& cell) {
-    const uint8_t* bytes = nullptr;
-    int32_t length = 0;
-    cell.GetText(bytes, length, false);
-    return bytes != nullptr && length > 0 ? std::string(reinterpret_cast<const char*>(bytes), length)
-                                          : std::string();
-}
-
-std::string Trimmed(const std::string& text) {
-    size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 // The items of a list text: separators inside brackets do not split.
 std::vector<std::string> Items(const std::string& text, char separator) {
@@ -147,11 +123,11 @@ bool ColumnName(const ItemAddress& caller, const FieldListEntry& entry, bool bar
     if (NativeModule() && !bare)
         return GetSqlColumnName(caller, entry.reference, entry.value, out);
     String255 name;
-    if (entry.value == OptionQualified && !bare)
+    if (entry.value == SqlNameOptionQualified && !bare)
         GetVariableName(entry.reference, true, name, true);
     else
         GetVariableBareName(entry.reference, name);
-    out = TextOf(name);
+    out = SqlTextOf(name);
     return out.find('?') == std::string::npos;
 }
 
@@ -172,27 +148,15 @@ void RemoveFirst(FieldListTable& table, const VariableReference& reference) {
 // The fields of the named file class added with the option.
 bool AddFileClassFields(const ItemAddress& caller, const std::string& name, int32_t option,
                         FieldListTable& table) {
-    ItemAddress address;
-    int32_t group = 0;
-    String255 className;
-    className.SetBytes(name.data(), static_cast<int32_t>(std::min<size_t>(name.size(), 255)));
-    if (!FindFileClassByNameOrPath(caller, className, address, group, true))
+    SqlFileClassFields found;
+    if (!FindSqlFileClassFields(caller, name, found))
         return false;
-    FileClassEntry* entry = CurrentDataContext()->FindFileClassEntry(address, group);
-    RecordDefinition* definitions = nullptr;
-    if (entry == nullptr || !entry->GetFieldDefinitions(definitions) || definitions == nullptr)
-        return true;
-    for (int16_t n = 1; n <= definitions->FieldCount(); ++n) {
-        String255 field;
-        definitions->FieldName(n, field);
-        std::string fieldName = TextOf(field);
-        if (fieldName.empty() || fieldName.find('?') != std::string::npos)
-            continue;
+    for (const SqlFileClassField& field : found.fields) {
         VariableReference reference;
         reference.Init();
-        reference.SetAddress(address);
-        reference.m_group = group;
-        reference.m_field = n;
+        reference.SetAddress(found.address);
+        reference.m_group = found.group;
+        reference.m_field = field.number;
         AddEntry(table, reference, option);
         reference.Clear();
     }
@@ -206,20 +170,20 @@ void ExpandBracketedItem(const ItemAddress& caller, const std::string& item, int
     char separator = static_cast<char>(MethodWords::Get().Separator());
     std::vector<std::string> parts = Items(SubstituteSqlBracketCalculations(caller, item), separator);
     for (size_t i = 0; i < parts.size(); ++i) {
-        std::string part = Trimmed(parts[i]);
+        std::string part = SqlTrimmed(parts[i]);
         bool exclusion = !part.empty() && part[0] == '-';
         if (exclusion)
-            part = Trimmed(part.substr(1));
+            part = SqlTrimmed(part.substr(1));
         int32_t option = i + 1 == parts.size() ? ownOption : 0;
         if (!exclusion) {
             size_t slash = part.find('/');
             if (slash != std::string::npos) {
-                std::string suffix = UpperSqlText(Trimmed(part.substr(slash)));
-                option = suffix == "/Q"    ? OptionQualified
-                         : suffix == "/NN" ? OptionNotNull
-                         : suffix == "/N"  ? OptionNull
+                std::string suffix = UpperSqlText(SqlTrimmed(part.substr(slash)));
+                option = suffix == "/Q"    ? SqlNameOptionQualified
+                         : suffix == "/NN" ? SqlNameOptionNotNull
+                         : suffix == "/N"  ? SqlNameOptionNull
                                            : 0;
-                part = Trimmed(part.substr(0, slash));
+                part = SqlTrimmed(part.substr(0, slash));
             }
         }
         if (part.empty())
@@ -246,7 +210,7 @@ void ExpandColumnNameList(const ItemAddress& caller, const std::string& text, in
     char separator = static_cast<char>(MethodWords::Get().Separator());
     std::string run;
     auto resolveRun = [&]() {
-        if (Trimmed(run).empty()) {
+        if (SqlTrimmed(run).empty()) {
             run.clear();
             return;
         }
@@ -334,9 +298,9 @@ void BuildColumnDefinitions(const ItemAddress& caller, const FieldListTable& tab
             SqlColumnTypeText(*session, entry.reference, type);
         if (!out.Failed()) {
             text += " " + type;
-            if (entry.value == OptionNull && session != nullptr)
+            if (entry.value == SqlNameOptionNull && session != nullptr)
                 text += " " + SqlModuleText(*session, SqlTextNull);
-            else if (entry.value == OptionNotNull && session != nullptr)
+            else if (entry.value == SqlNameOptionNotNull && session != nullptr)
                 text += " " + SqlModuleText(*session, SqlTextNotNull);
         }
         out.Append(text);
@@ -385,16 +349,16 @@ void BuildWhereClause(const ItemAddress& caller, const FieldListTable& table, Te
 bool GetSqlColumnName(const ItemAddress& caller, const VariableReference& reference, int32_t option,
                       std::string& out) {
     String255 name;
-    if (option != OptionQualified && reference.m_library == caller.m_library) {
+    if (option != SqlNameOptionQualified && reference.m_library == caller.m_library) {
         GetVariableName(reference, false, name, true);
-        out = TextOf(name);
+        out = SqlTextOf(name);
     } else {
         GetVariableName(reference, true, name, true);
-        out = TextOf(name);
+        out = SqlTextOf(name);
         if (reference.m_library != nullptr && reference.m_library != caller.m_library) {
             String255 library;
             reference.m_library->GetName(library);
-            out = TextOf(library) + "." + out;
+            out = SqlTextOf(library) + "." + out;
         }
     }
     return out.find('?') == std::string::npos;
@@ -402,14 +366,14 @@ bool GetSqlColumnName(const ItemAddress& caller, const VariableReference& refere
 
 void BuildSqlNameListText(int16_t code, const ItemAddress& caller, ValueCell& value) {
     // The argument comes as the function's compiled name list.
-    std::string list = CellText(value);
+    std::string list = SqlCellText(value);
     MemoryBlock written;
     DetokeniseMethodText(caller, NameListKind, reinterpret_cast<const uint8_t*>(list.data()),
                          static_cast<int32_t>(list.size()), written, true);
     std::string text(reinterpret_cast<const char*>(written.Data()), static_cast<size_t>(written.Length()));
-    int16_t kind = code == SqlFunctionColumnDefinitions                              ? DefinitionListKind
-                   : code == SqlFunctionWherePart || code == SqlFunctionWherePartToo ? WhereListKind
-                                                                                     : PlainListKind;
+    int16_t kind = code == SqlFunctionColumnDefinitions                              ? SqlDefinitionNameList
+                   : code == SqlFunctionWherePart || code == SqlFunctionWherePartToo ? SqlWhereNameList
+                                                                                     : SqlPlainNameList;
     FieldListTable table;
     if (text.find('[') != std::string::npos)
         ExpandColumnNameList(caller, text, kind, table);

@@ -20,54 +20,28 @@
 #include "method/text/calculation_words.h"
 #include "method/text/field_items.h"
 #include "notation/core/notation_errors.h"
+#include "sql/commands/sql_file_class_fields.h"
 #include "sql/modules/protocol/sql_module_protocol.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
 #include "sql/sql_statement_text.h"
+#include "sql/sql_text_pieces.h"
 #include "sql/sql_type_table.h"
 
 namespace {
 
 // The parameter kind of a calculation.
 constexpr int16_t CalculationKind = 1;
-// The name-list kinds of the directives: column lists, INSERT and UPDATE
-// parts; column definitions; WHERE parts.
-constexpr int16_t DirectiveListKind = 60;
-constexpr int16_t DefinitionListKind = 61;
-constexpr int16_t WhereListKind = 10;
 // The directives, counted from 0.
 enum Directive { ColumnList = 0, InsertPart = 1, UpdatePart = 2, ColumnDefinitions = 3, WherePart = 4 };
 // The characters of a directive's keyword looked at.
 constexpr size_t DirectiveWindow = 15;
-// The column options of a name-list entry.
-constexpr int32_t OptionNull = 1;
-constexpr int32_t OptionNotNull = 2;
-constexpr int32_t OptionQualified = 3;
 // Substitutions that go round without growing (a value that gives back
 // another bracket whose value gives back the first) end here as surely as
 // those that grow end at the statement's limit.
 constexpr int32_t SubstitutionLimit = 4000;
 // A name whose first byte is this or above is a stored reference token.
 constexpr uint8_t ReferenceTokenFirst = 126;
-
-std::string TextOf(const CountedString& text) {
-    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
-}
-
-std::string CellText(ValueCell& cell) {
-    const uint8_t* bytes = nullptr;
-    int32_t length = 0;
-    cell.GetText(bytes, length, false);
-    return bytes != nullptr && length > 0 ? std::string(reinterpret_cast<const char*>(bytes), length)
-                                          : std::string();
-}
-
-std::string Trimmed(const std::string& text) {
-    size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -219,40 +193,27 @@ int16_t ExpandNameListSuffixes(const ItemAddress& caller, std::string& list, int
         std::string item = items[i];
         size_t slash = item.find('/');
         if (slash != std::string::npos) {
-            std::string suffix = UpperSqlText(Trimmed(item.substr(slash)));
-            int32_t option = suffix == "/Q"    ? OptionQualified
-                             : suffix == "/NN" ? OptionNotNull
-                             : suffix == "/N"  ? OptionNull
+            std::string suffix = UpperSqlText(SqlTrimmed(item.substr(slash)));
+            int32_t option = suffix == "/Q"    ? SqlNameOptionQualified
+                             : suffix == "/NN" ? SqlNameOptionNotNull
+                             : suffix == "/N"  ? SqlNameOptionNull
                                                : 0;
             if (option == 0)
                 return ErrorSqlSuffixUnknown;
-            if ((option == OptionQualified) == (kind == DefinitionListKind))
+            if ((option == SqlNameOptionQualified) == (kind == SqlDefinitionNameList))
                 return ErrorSqlSuffixMisplaced;
-            std::string name = Trimmed(item.substr(0, slash));
+            std::string name = SqlTrimmed(item.substr(0, slash));
             if (name.empty())
                 return ErrorSqlSuffixWithoutName;
             if (!NamesVariable(caller, name)) {
-                ItemAddress address;
-                int32_t group = 0;
-                String255 className;
-                className.SetBytes(name.data(), static_cast<int32_t>(std::min<size_t>(name.size(), 255)));
                 size_t range = name.find("..");
-                if (FindFileClassByNameOrPath(caller, className, address, group, true)) {
-                    RecordDefinition* definitions = nullptr;
-                    FileClassEntry* entry = CurrentDataContext()->FindFileClassEntry(address, group);
+                SqlFileClassFields found;
+                if (FindSqlFileClassFields(caller, name, found)) {
                     std::string fields;
-                    if (entry != nullptr && entry->GetFieldDefinitions(definitions) &&
-                        definitions != nullptr) {
-                        for (int16_t n = 1; n <= definitions->FieldCount(); ++n) {
-                            String255 field;
-                            definitions->FieldName(n, field);
-                            std::string fieldName = TextOf(field);
-                            if (fieldName.empty() || fieldName.find('?') != std::string::npos)
-                                continue;
-                            if (!fields.empty())
-                                fields += separator;
-                            fields += name + nameSeparator + fieldName + suffix;
-                        }
+                    for (const SqlFileClassField& field : found.fields) {
+                        if (!fields.empty())
+                            fields += separator;
+                        fields += name + nameSeparator + field.name + suffix;
                     }
                     item = fields;
                 } else if (name[0] == '^') {
@@ -260,7 +221,7 @@ int16_t ExpandNameListSuffixes(const ItemAddress& caller, std::string& list, int
                     // column.
                     VariableReference listReference;
                     listReference.Reset();
-                    bool named = ResolveBindName(caller, Trimmed(name.substr(1)), listReference);
+                    bool named = ResolveBindName(caller, SqlTrimmed(name.substr(1)), listReference);
                     ListHandle lines(&listReference);
                     if (!named || !lines.IsValid()) {
                         listReference.Clear();
@@ -270,7 +231,7 @@ int16_t ExpandNameListSuffixes(const ItemAddress& caller, std::string& list, int
                     for (int32_t line = 1; line <= lines.LineCount(); ++line) {
                         FullValueCell cell;
                         lines.GetCellValue(line, 1, TypeCharacter, 0, cell, false);
-                        std::string lineName = Trimmed(CellText(cell));
+                        std::string lineName = SqlTrimmed(SqlCellText(cell));
                         if (!NamesVariable(caller, lineName)) {
                             listReference.Clear();
                             return ErrorSqlListLineName;
@@ -285,8 +246,8 @@ int16_t ExpandNameListSuffixes(const ItemAddress& caller, std::string& list, int
                     VariableReference first, last;
                     first.Reset();
                     last.Reset();
-                    bool both = ResolveBindName(caller, Trimmed(name.substr(0, range)), first) &&
-                                ResolveBindName(caller, Trimmed(name.substr(range + 2)), last);
+                    bool both = ResolveBindName(caller, SqlTrimmed(name.substr(0, range)), first) &&
+                                ResolveBindName(caller, SqlTrimmed(name.substr(range + 2)), last);
                     bool sameClass = both && first.m_group == last.m_group;
                     first.Clear();
                     last.Clear();
@@ -316,11 +277,11 @@ int16_t EmitDirectiveText(SqlSession& session, int directive, const FieldListTab
         for (int32_t n = 1; n <= table.Count(); ++n) {
             const FieldListEntry& entry = table.Entry(n);
             String255 nameText;
-            if (entry.value == OptionQualified)
+            if (entry.value == SqlNameOptionQualified)
                 GetVariableName(entry.reference, true, nameText, true);
             else
                 GetVariableBareName(entry.reference, nameText);
-            std::string name = TextOf(nameText);
+            std::string name = SqlTextOf(nameText);
             if (name.find('?') != std::string::npos)
                 continue;
             std::string piece;
@@ -344,9 +305,9 @@ int16_t EmitDirectiveText(SqlSession& session, int directive, const FieldListTab
                 if (answer < 0)
                     return answer;
                 piece += " " + type;
-                if (entry.value == OptionNull)
+                if (entry.value == SqlNameOptionNull)
                     piece += " " + SqlModuleText(session, SqlTextNull);
-                else if (entry.value == OptionNotNull)
+                else if (entry.value == SqlNameOptionNotNull)
                     piece += " " + SqlModuleText(session, SqlTextNotNull);
             }
             if (bind)
@@ -414,9 +375,9 @@ int ExpandDirective(SqlSession& session, const ItemAddress& caller, std::string&
     }
     std::string list = text.substr(at, close == std::string::npos ? std::string::npos : close - at);
     std::string rest = close == std::string::npos ? std::string() : text.substr(close + 1);
-    int16_t kind = directive == ColumnDefinitions ? DefinitionListKind
-                   : directive == WherePart       ? WhereListKind
-                                                  : DirectiveListKind;
+    int16_t kind = directive == ColumnDefinitions ? SqlDefinitionNameList
+                   : directive == WherePart       ? SqlWhereNameList
+                                                  : SqlPlainNameList;
     if ((error = ExpandNameListSuffixes(caller, list, kind)) != 0)
         return 2;
     MemoryBlock tokens;
@@ -467,7 +428,7 @@ std::string EvaluateSqlCalculation(const ItemAddress& caller, const std::string&
     FullValueCell value;
     EvaluateCompiledCalculation(caller, CalculationKind, compiled.Data(), compiled.Length(), TypeCharacter, 0,
                                 value, true);
-    return CellText(value);
+    return SqlCellText(value);
 }
 
 std::string SubstituteSqlBracketCalculations(const ItemAddress& caller, const std::string& given) {

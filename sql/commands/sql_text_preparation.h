@@ -34,6 +34,16 @@ constexpr int32_t TextSqlStatementFunctions = 3352;
 constexpr int32_t TextSqlFirstDirective = 3727;
 constexpr int32_t SqlDirectiveCount = 5;
 
+// The kinds of name-list text: plain lists (column lists, INSERT and
+// UPDATE parts), column definitions and WHERE parts; and the options a
+// name's suffix gives its entry ("/N", "/NN", "/Q").
+constexpr int16_t SqlPlainNameList = 60;
+constexpr int16_t SqlDefinitionNameList = 61;
+constexpr int16_t SqlWhereNameList = 10;
+constexpr int32_t SqlNameOptionNull = 1;
+constexpr int32_t SqlNameOptionNotNull = 2;
+constexpr int32_t SqlNameOptionQualified = 3;
+
 // The bind marker of bind variable n.
 std::string SqlBindMarker(int32_t n);
 // Whether a bind marker starts at text[at] (at the "@").

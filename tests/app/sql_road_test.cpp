@@ -18,44 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_run.h"
+#include "tests/sql/sql_road_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace sql_road_test;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class SqlRoad : public ::testing::Test {
+class SqlRoad : public SqlRoadFixture {
 protected:
-    void SetUp() override {
-        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        m_root = base / ("zerva-sqlroad-" + std::to_string(getpid()));
-        fs::remove_all(m_root);
-        for (const char* sub : {"bin/sqlmodules", "config", "runtime", "work"})
-            fs::create_directories(m_root / sub);
-        fs::permissions(m_root / "runtime", fs::perms::owner_all);
-        fs::copy_file(ZERVA_BIN_DIR "/zerva7", m_root / "bin/zerva7");
-        fs::copy_file(ZERVA_BIN_DIR "/zervares.so", m_root / "bin/zervares.so");
-        fs::copy_file(ZERVA_BIN_DIR "/sqlmodules/sqlite.so", m_root / "bin/sqlmodules/sqlite.so");
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
-    fs::path Work() const { return m_root / "work"; }
-    test_support::ChildOutcome RunIn(const std::vector<std::string>& command) {
-        return test_support::RunChild(command, 120, [&] {
-            if (chdir(Work().c_str()) != 0)
-                _exit(126);
-            setenv("ZERVA_DISPLAY", "headless", 1);
-            setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
-            setenv("XDG_RUNTIME_DIR", (m_root / "runtime").c_str(), 1);
-        });
-    }
-
-    fs::path m_root;
+    void SetUp() override { MakeRoot("zerva-sqlroad-", "sqlite.so"); }
 };
 
 TEST_F(SqlRoad, TwoRunsOverOneDatabase) {
@@ -64,20 +35,7 @@ TEST_F(SqlRoad, TwoRunsOverOneDatabase) {
     for (const auto& entry : fs::directory_iterator(ZERVA_EXAMPLES_DIR "/sql"))
         if (entry.path().extension() == ".txt")
             make.push_back(entry.path().string());
-    auto made = RunIn(make);
-    ASSERT_EQ(made.exitCode, 0) << made.errors;
-
-    auto first = RunIn({(m_root / "bin/zerva7").string(), "SQL Road"});
-    EXPECT_EQ(first.exitCode, 0);
-    EXPECT_EQ(first.errors, "");
-    std::string figures = ReadFile(Work() / "sql-figures-1.txt");
-    // Ids 1 to 10,000 with amounts id / 4; the list holds the ids from 5001.
-    EXPECT_EQ(figures, "records 10000\r\ntotal 12501250.00\r\nlist 5000\r\n");
-
-    auto second = RunIn({(m_root / "bin/zerva7").string(), "SQL Road"});
-    EXPECT_EQ(second.exitCode, 0);
-    EXPECT_EQ(second.errors, "");
-    EXPECT_EQ(ReadFile(Work() / "sql-figures-2.txt"), figures);
+    ASSERT_NO_FATAL_FAILURE(RunRoadTwice(make));
 
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2((Work() / "road.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);

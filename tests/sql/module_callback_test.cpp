@@ -223,6 +223,25 @@ TEST_F(ModuleCallbackLibraryTest, IndexSegmentsByTheFilter) {
 
 namespace {
 
+// The statement INSERT INTO PARTS VALUES ('A1') as a module gives it, each
+// node pointing at the next.
+struct PartsInsert {
+    SqlLiteral literal{0, "'A1'", 0, SqlLiteralString};
+    SqlPrimary primary{&literal, 0, nullptr, nullptr};
+    SqlSignedFactor factor{0, &primary};
+    SqlProduct product{&factor, 0, nullptr};
+    SqlSum sum{nullptr, &product, 0, 0, nullptr};
+    SqlSetItem value{nullptr, nullptr, &sum};
+    SqlInsertNode node{"PARTS", nullptr, &value, nullptr};
+    SqlStatementRecord statement{};
+    PartsInsert() {
+        statement.kind = SqlStatementInsert;
+        statement.insertRows = &node;
+    }
+    PartsInsert(const PartsInsert&) = delete;
+    PartsInsert& operator=(const PartsInsert&) = delete;
+};
+
 // A data file whose slot PARTS (CODE, 12 characters, indexed) the active
 // connection opens as its file list.
 class ModuleCallbackFileListTest : public ModuleCallbackLibraryTest {
@@ -256,6 +275,19 @@ protected:
         m_connection.Close();
         SqlSessions().activeConnection = m_saved;
         ModuleCallbackLibraryTest::TearDown();
+    }
+
+    // The file list's slot of that name holds the records, and its data
+    // file checks sound.
+    void ExpectSoundSlot(const char* slotName, int32_t records) {
+        OpenDataFile* link = SqlCallbacks().FileListOf(&m_connection)->dataFile;
+        int32_t slot = 0;
+        ASSERT_TRUE(FindSlotByName(link, String255(slotName), slot, false));
+        SlotFigures figures;
+        String255 name;
+        GetSlotInfo(link, nullptr, slot, name, figures, false);
+        EXPECT_EQ(figures.recordCount, records);
+        EXPECT_EQ(CheckDataFile(link, nullptr, true, true, true, false), 0);
     }
 
     SqlConnection m_connection;
@@ -309,31 +341,16 @@ namespace {
 
 TEST_F(ModuleCallbackFileListTest, AnInsertGoesToTheFileListsSlot) {
     ASSERT_EQ(Call(SqlCallbackOpenFileList, m_path.data()), 0);
-    SqlLiteral literal{0, "'A1'", 0, SqlLiteralString};
-    SqlPrimary primary{&literal, 0, nullptr, nullptr};
-    SqlSignedFactor factor{0, &primary};
-    SqlProduct product{&factor, 0, nullptr};
-    SqlSum sum{nullptr, &product, 0, 0, nullptr};
-    SqlSetItem value{nullptr, nullptr, &sum};
-    SqlInsertNode node{"PARTS", nullptr, &value, nullptr};
-    SqlStatementRecord statement{};
-    statement.kind = SqlStatementInsert;
-    statement.insertRows = &node;
-    SqlTextServiceRecord record{&statement, 0, 0, nullptr};
+    PartsInsert insert;
+    SqlInsertNode& node = insert.node;
+    SqlTextServiceRecord record{&insert.statement, 0, 0, nullptr};
     ASSERT_EQ(Call(SqlCallbackTextService, &record), 0) << PendingText();
     EXPECT_EQ(record.count, 1);
     // The library's class of another name is not reached.
     node.className = "ITEMS";
     EXPECT_EQ(Call(SqlCallbackTextService, &record), -1);
     EXPECT_EQ(PendingText(), "8802");
-    OpenDataFile* link = SqlCallbacks().FileListOf(&m_connection)->dataFile;
-    int32_t slot = 0;
-    ASSERT_TRUE(FindSlotByName(link, String255("PARTS"), slot, false));
-    SlotFigures figures;
-    String255 name;
-    GetSlotInfo(link, nullptr, slot, name, figures, false);
-    EXPECT_EQ(figures.recordCount, 1);
-    EXPECT_EQ(CheckDataFile(link, nullptr, true, true, true, false), 0);
+    ExpectSoundSlot("PARTS", 1);
 }
 
 } // namespace
@@ -405,16 +422,8 @@ std::vector<std::string> FieldsAndSegments(const char* className) {
 TEST_F(ModuleCallbackFileListTest, ColumnsAndIndexesChangeTheSlot) {
     ASSERT_EQ(Call(SqlCallbackOpenFileList, m_path.data()), 0);
     // A record the changes convert.
-    SqlLiteral literal{0, "'A1'", 0, SqlLiteralString};
-    SqlPrimary primary{&literal, 0, nullptr, nullptr};
-    SqlSignedFactor factor{0, &primary};
-    SqlProduct product{&factor, 0, nullptr};
-    SqlSum sum{nullptr, &product, 0, 0, nullptr};
-    SqlSetItem value{nullptr, nullptr, &sum};
-    SqlInsertNode insert{"PARTS", nullptr, &value, nullptr};
-    SqlStatementRecord statement{};
-    statement.kind = SqlStatementInsert;
-    statement.insertRows = &insert;
+    PartsInsert insert;
+    SqlStatementRecord& statement = insert.statement;
     SqlTextServiceRecord record{&statement, 0, 0, nullptr};
     ASSERT_EQ(Call(SqlCallbackTextService, &record), 0) << PendingText();
 
@@ -447,14 +456,7 @@ TEST_F(ModuleCallbackFileListTest, ColumnsAndIndexesChangeTheSlot) {
     EXPECT_EQ(Call(SqlCallbackTextService, &record), -1);
     EXPECT_EQ(PendingText(), "8834");
 
-    OpenDataFile* link = SqlCallbacks().FileListOf(&m_connection)->dataFile;
-    int32_t slot = 0;
-    ASSERT_TRUE(FindSlotByName(link, String255("PARTS"), slot, false));
-    SlotFigures figures;
-    String255 name;
-    GetSlotInfo(link, nullptr, slot, name, figures, false);
-    EXPECT_EQ(figures.recordCount, 1);
-    EXPECT_EQ(CheckDataFile(link, nullptr, true, true, true, false), 0);
+    ExpectSoundSlot("PARTS", 1);
 }
 
 } // namespace

@@ -29,17 +29,15 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "sql/modules/protocol/module_batch.h"
 #include "sql/modules/protocol/sql_module_protocol.h"
 
 namespace {
 
-constexpr int32_t DefaultBatchRows = 100;
-constexpr int32_t BatchRowsLimit = 32767;
-constexpr int32_t DefaultTextWidth = 255;
 constexpr int32_t NumberTextWidth = 64;
-constexpr int32_t LongPiece = 65536;
 constexpr int32_t ErrorTextSize = 2048;
 // How long the log-on waits on the socket between two looks at the stop
 // routine, in milliseconds.
@@ -78,7 +76,7 @@ void ZeroString(std::string& text) {
 
 struct Connection {
     PGconn* conn = nullptr;
-    int32_t batchRows = DefaultBatchRows;
+    int32_t batchRows = SqlModuleDefaultBatchRows;
     // Commit mode 0: a transaction is begun before the next statement.
     bool manualCommit = false;
     bool failed = false;
@@ -86,13 +84,7 @@ struct Connection {
     char errorText[ErrorTextSize] = {};
 };
 
-struct Column {
-    int16_t code = SqlTypeCharacters;
-    int16_t valueType = 21;
-    int32_t width = DefaultTextWidth;
-};
-
-struct Session {
+struct Session : SqlModuleBatch {
     Connection* connection = nullptr;
     std::string text;
     bool prepared = false;
@@ -103,15 +95,6 @@ struct Session {
     PGresult* row = nullptr;
     PGresult* shape = nullptr;
     bool described = false;
-    SqlColumnSet set{};
-    std::vector<SqlColumn> columns;
-    std::vector<Column> shapes;
-    std::vector<std::string> names;
-    std::vector<uint8_t> data;
-    std::vector<int32_t> lengths;
-    std::vector<int16_t> indicators;
-    std::vector<int32_t> longLengths;
-    std::vector<std::string> longValues;
 };
 
 void SetError(Connection* connection, const char* state, const char* text) {
@@ -165,23 +148,6 @@ void EndStatement(Session* session) {
     session->shape = nullptr;
     session->described = false;
     session->longValues.clear();
-}
-
-// The statement with the program's bind markers as "$n".
-std::string WithNumberedMarkers(const char* text, int32_t length) {
-    std::string out;
-    out.reserve(static_cast<size_t>(length));
-    for (int32_t i = 0; i < length;) {
-        if (i + SqlBindMarkerSize <= length && text[i] == '@' && text[i + 1] == '[' &&
-            static_cast<uint8_t>(text[i + 2]) == SqlBindMarkerByte && text[i + 5] == ']') {
-            int32_t n = static_cast<uint8_t>(text[i + 3]) | (static_cast<uint8_t>(text[i + 4]) << 8);
-            out += "$" + std::to_string(n);
-            i += SqlBindMarkerSize;
-            continue;
-        }
-        out += text[i++];
-    }
-    return out;
 }
 
 int32_t Execute(Connection* connection, const char* text) {
@@ -318,23 +284,6 @@ bool ParseDate(const char* text, SqlDateTime& date, int16_t code) {
     return true;
 }
 
-// The bytes of a long bind value, taken piece by piece from the program.
-bool LongBindValue(SqlColumnSet* set, SqlColumn& column, std::string& out) {
-    out.clear();
-    if (set->supplier == nullptr)
-        return false;
-    std::vector<char> buffer(LongPiece);
-    for (;;) {
-        int32_t length = LongPiece;
-        if (set->supplier(buffer.data(), &length, &column) != 0)
-            return false;
-        if (length > 0)
-            out.append(buffer.data(), static_cast<size_t>(std::min(length, LongPiece)));
-        if (length < LongPiece)
-            return true;
-    }
-}
-
 std::string NumberText(double v) {
     char text[40];
     if (v == static_cast<double>(static_cast<int64_t>(v)) && v > -9.0e15 && v < 9.0e15)
@@ -375,7 +324,7 @@ bool CollectParameters(SqlColumnSet* set, Parameters& out) {
         int32_t length = column.lengths != nullptr ? std::max(column.lengths[0], 0) : 0;
         bool binary = column.moduleType == SqlTypeBytes;
         if (column.longLengths != nullptr && column.longLengths[0] > 0) {
-            if (!LongBindValue(set, column, value))
+            if (!ReadSqlModuleLongBind(set, column, value))
                 return false;
         } else if ((column.indicators != nullptr && column.indicators[0] == -1) || data == nullptr) {
             continue;
@@ -466,7 +415,7 @@ int32_t ExecuteStatement(Session* session, SqlColumnSet* set) {
     return Run(session, parameters);
 }
 
-Column ShapeOf(const PGresult* result, int c) {
+SqlModuleColumnShape ShapeOf(const PGresult* result, int c) {
     Oid type = PQftype(result, c);
     int modifier = PQfmod(result, c);
     switch (type) {
@@ -489,14 +438,14 @@ Column ShapeOf(const PGresult* result, int c) {
     case OidTimestampTz:
         return {SqlTypeDateTime, 23, static_cast<int32_t>(sizeof(SqlDateTime))};
     case OidBytea:
-        return {SqlTypeBytes, 28, DefaultTextWidth};
+        return {SqlTypeBytes, 28, SqlModuleTextWidth};
     case OidVarchar:
     case OidBpchar:
         if (modifier > 4)
             return {SqlTypeCharacters, 21, modifier - 4};
-        return {SqlTypeCharacters, 21, DefaultTextWidth};
+        return {SqlTypeCharacters, 21, SqlModuleTextWidth};
     default:
-        return {SqlTypeCharacters, 21, DefaultTextWidth};
+        return {SqlTypeCharacters, 21, SqlModuleTextWidth};
     }
 }
 
@@ -510,43 +459,14 @@ int32_t Describe(Session* session, SqlDescribeRecord* record) {
     if (count <= 0)
         return 0;
     int32_t rows = session->connection->batchRows;
-    session->shapes.assign(static_cast<size_t>(count), Column{});
-    session->columns.assign(static_cast<size_t>(count), SqlColumn{});
-    session->names.assign(static_cast<size_t>(count), std::string());
-    size_t offsets = 0;
+    std::vector<SqlModuleColumnShape> shapes;
+    std::vector<std::string> names;
     for (int32_t c = 0; c < count; ++c) {
-        session->shapes[c] = ShapeOf(result, c);
-        offsets += static_cast<size_t>(session->shapes[c].width + 1) * static_cast<size_t>(rows);
-    }
-    session->data.assign(offsets, 0);
-    session->lengths.assign(static_cast<size_t>(count * rows), 0);
-    session->indicators.assign(static_cast<size_t>(count * rows), 0);
-    session->longLengths.assign(static_cast<size_t>(count * rows), 0);
-    size_t at = 0;
-    for (int32_t c = 0; c < count; ++c) {
-        SqlColumn& column = session->columns[c];
-        const Column& shape = session->shapes[c];
-        column.valueType = shape.valueType;
-        column.moduleType = shape.code;
-        column.width = shape.width;
-        column.decimals = shape.code == SqlTypeDouble ? 24 : 0;
-        column.data = session->data.data() + at;
-        at += static_cast<size_t>(shape.width + 1) * static_cast<size_t>(rows);
-        column.lengths = session->lengths.data() + c * rows;
-        column.indicators = session->indicators.data() + c * rows;
-        column.longLengths = session->longLengths.data() + c * rows;
+        shapes.push_back(ShapeOf(result, c));
         const char* name = PQfname(result, c);
-        session->names[c] = name != nullptr ? name : "";
-        column.name = session->names[c].c_str();
-        column.nameLength = static_cast<int16_t>(session->names[c].size());
+        names.emplace_back(name != nullptr ? name : "");
     }
-    session->set = SqlColumnSet{};
-    session->set.columnCount = static_cast<int16_t>(count);
-    session->set.rowsPerBatch = static_cast<int16_t>(rows);
-    session->set.columns = session->columns.data();
-    session->set.lengthArea = session->lengths.data();
-    session->set.indicatorArea = session->indicators.data();
-    session->set.longLengthArea = session->longLengths.data();
+    LayOutSqlModuleBatch(*session, rows, std::move(shapes), std::move(names));
     session->described = true;
     record->result = &session->set;
     return 0;
@@ -556,7 +476,6 @@ int32_t Describe(Session* session, SqlDescribeRecord* record) {
 int32_t PutValue(Session* session, int32_t r, int32_t c) {
     const PGresult* result = session->row;
     SqlColumn& column = session->columns[c];
-    int32_t count = session->set.columnCount;
     uint8_t* target = column.data + static_cast<size_t>(r) * static_cast<size_t>(column.width);
     column.longLengths[r] = 0;
     column.lengths[r] = 0;
@@ -611,16 +530,7 @@ int32_t PutValue(Session* session, int32_t r, int32_t c) {
             bytes = unescaped.data();
             length = static_cast<int32_t>(unescaped.size());
         }
-        if (length > column.width) {
-            session->longValues[static_cast<size_t>(r * count + c)].assign(bytes,
-                                                                           static_cast<size_t>(length));
-            column.longLengths[r] = length;
-            column.lengths[r] = length;
-            return 0;
-        }
-        if (length > 0)
-            std::memcpy(target, bytes, static_cast<size_t>(length));
-        column.lengths[r] = length;
+        PutSqlModuleBytes(*session, r, c, bytes, length);
         return 0;
     }
     }
@@ -629,40 +539,10 @@ int32_t PutValue(Session* session, int32_t r, int32_t c) {
 int32_t Fetch(Session* session, const SqlFetchRecord* record) {
     if (!session->described)
         return SqlResultNoMoreRows;
-    int32_t count = session->set.columnCount;
-    int32_t wanted = std::min<int32_t>(record->rowsWanted, session->set.rowsPerBatch);
-    session->set.rowsDelivered = 0;
-    session->set.nextRow = 0;
-    session->longValues.assign(static_cast<size_t>(count * session->set.rowsPerBatch), std::string());
-    int32_t rows = 0;
-    while (rows < wanted && session->row != nullptr) {
-        for (int32_t c = 0; c < count; ++c)
-            if (PutValue(session, rows, c) != 0)
-                return -1;
-        ++rows;
-        if (Next(session) != 0)
-            return -1;
-    }
-    session->set.rowsDelivered = static_cast<int16_t>(rows);
-    return rows == 0 ? SqlResultNoMoreRows : 0;
-}
-
-int32_t DeliverLong(Session* session, SqlCallbackRequest* request) {
-    int32_t count = session->set.columnCount;
-    int32_t c = request->column - 1;
-    if (c < 0 || c >= count || request->row < 0 || request->row >= session->set.rowsPerBatch ||
-        request->receiver == nullptr)
-        return -1;
-    const std::string& value = session->longValues[static_cast<size_t>(request->row * count + c)];
-    size_t at = 0;
-    do {
-        size_t piece = std::min(value.size() - at, static_cast<size_t>(LongPiece));
-        bool last = at + piece >= value.size();
-        if (request->receiver(value.data() + at, static_cast<int32_t>(piece), last ? 1 : 0) != 0)
-            return -1;
-        at += piece;
-    } while (at < value.size());
-    return 0;
+    return FetchSqlModuleRows(
+        *session, record, [session] { return session->row != nullptr; },
+        [session](int32_t r, int32_t c) { return PutValue(session, r, c); },
+        [session] { return Next(session); });
 }
 
 // Runs a listing of the catalogue as the session's result, the texts as its
@@ -865,6 +745,13 @@ int32_t LogOn(Connection* connection, const SqlLogOnRecord* record) {
     return 0;
 }
 
+// Closes the connection to the server, where one is open.
+void CloseDatabase(Connection* connection) {
+    if (connection->conn != nullptr)
+        PQfinish(connection->conn);
+    connection->conn = nullptr;
+}
+
 } // namespace
 
 ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, SqlRequestBlock* block,
@@ -875,46 +762,9 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
     auto* connection = reinterpret_cast<Connection*>(block->contextWord);
     Session* session = sessionWord != nullptr ? reinterpret_cast<Session*>(*sessionWord) : nullptr;
     SqlWord argument = block->argument;
-    switch (code) {
-    case SqlRequestInterfaceVersion:
-        return SqlModuleInterfaceVersion;
-    case SqlRequestStart:
-        if (connection == nullptr) {
-            connection = new (std::nothrow) Connection();
-            if (connection == nullptr)
-                return -3;
-            block->contextWord = reinterpret_cast<SqlWord>(connection);
-        }
-        return 0;
-    case SqlRequestTypeTableEntry: {
-        auto* record = reinterpret_cast<SqlTypeTableRecord*>(argument);
-        if (record != nullptr && record->entry != nullptr)
-            const_cast<SqlTypeEntry*>(static_cast<const SqlTypeEntry*>(record->entry))->literalFlag = 0;
-        return 0;
-    }
-    case SqlRequestLongValueMode:
-        return 1;
-    case SqlRequestOpenSession: {
-        if (connection == nullptr || sessionWord == nullptr)
-            return -1;
-        auto* made = new (std::nothrow) Session();
-        if (made == nullptr)
-            return -3;
-        made->connection = connection;
-        *sessionWord = reinterpret_cast<SqlWord>(made);
-        return 0;
-    }
-    case SqlRequestPrepareUnload:
-        if (connection != nullptr) {
-            if (connection->conn != nullptr)
-                PQfinish(connection->conn);
-            delete connection;
-            block->contextWord = 0;
-        }
-        return 0;
-    default:
-        break;
-    }
+    if (int32_t answer = 0; AnswerSqlModuleFrameRequest<Connection, Session>(
+            code, sessionWord, block, connection, CloseDatabase, answer))
+        return answer;
     if (connection == nullptr)
         return -1;
     if (code != SqlRequestInformation && code != SqlRequestText)
@@ -927,9 +777,7 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
         return LogOn(connection, record);
     }
     case SqlRequestLogOff:
-        if (connection->conn != nullptr)
-            PQfinish(connection->conn);
-        connection->conn = nullptr;
+        CloseDatabase(connection);
         return 0;
     case SqlRequestReleaseSession:
         if (session != nullptr) {
@@ -941,15 +789,8 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
     case SqlRequestInformation:
         return argument != 0 ? Information(connection, reinterpret_cast<SqlSessionInfoRecord*>(argument))
                              : -1;
-    case SqlRequestText: {
-        auto* record = reinterpret_cast<SqlTextRecord*>(argument);
-        if (record == nullptr || record->buffer == nullptr)
-            return -1;
-        const char* text = record->kind == 1 ? "NULL" : record->kind == 2 ? "NOT NULL" : "$\x01";
-        std::snprintf(record->buffer, SqlTextBufferSize, "%s",
-                      record->kind >= 1 && record->kind <= 3 ? text : "");
-        return 0;
-    }
+    case SqlRequestText:
+        return AnswerSqlModuleText(reinterpret_cast<SqlTextRecord*>(argument), '$');
     case SqlRequestCommit:
         return InTransaction(connection) ? Execute(connection, "COMMIT") : 0;
     case SqlRequestRollback:
@@ -959,14 +800,9 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
         if (!connection->manualCommit && InTransaction(connection))
             return Execute(connection, "COMMIT");
         return 0;
-    case SqlRequestSetNumber: {
-        auto* record = reinterpret_cast<SqlNumberRecord*>(argument);
-        if (record == nullptr || record->number < 0)
-            return -1;
-        connection->batchRows =
-            record->number == 0 ? DefaultBatchRows : std::min(record->number, BatchRowsLimit);
-        return 0;
-    }
+    case SqlRequestSetNumber:
+        return SetSqlModuleBatchRows(reinterpret_cast<const SqlNumberRecord*>(argument),
+                                     connection->batchRows);
     case SqlRequestColumnTypeText:
         if (argument != 0)
             TypeText(reinterpret_cast<SqlColumnTypeTextRecord*>(argument));
@@ -986,7 +822,7 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
         auto* record = reinterpret_cast<SqlPrepareRecord*>(argument);
         if (record == nullptr || record->text == nullptr || record->length < 0)
             return -1;
-        return Prepare(session, WithNumberedMarkers(record->text, record->length));
+        return Prepare(session, WithSqlModuleNumberedMarkers(record->text, record->length, '$'));
     }
     case SqlRequestExecute:
         return ExecuteStatement(session, reinterpret_cast<SqlColumnSet*>(argument));
@@ -995,7 +831,8 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
     case SqlRequestFetch:
         return argument != 0 ? Fetch(session, reinterpret_cast<const SqlFetchRecord*>(argument)) : -1;
     case SqlRequestLongValue:
-        return argument != 0 ? DeliverLong(session, reinterpret_cast<SqlCallbackRequest*>(argument)) : -1;
+        return argument != 0 ? DeliverSqlModuleLong(*session, reinterpret_cast<SqlCallbackRequest*>(argument))
+                             : -1;
     case SqlRequestCommand:
         return Listing(session, TableListing, {});
     case SqlRequestSavepoint:

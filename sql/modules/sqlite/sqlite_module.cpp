@@ -26,48 +26,31 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "sql/modules/protocol/module_batch.h"
 #include "sql/modules/protocol/sql_module_protocol.h"
 
 namespace {
 
-constexpr int32_t DefaultBatchRows = 100;
-constexpr int32_t BatchRowsLimit = 32767;
-constexpr int32_t DefaultTextWidth = 255;
-constexpr int32_t LongPiece = 65536;
 constexpr int32_t ErrorTextSize = 1024;
 
 struct Connection {
     sqlite3* db = nullptr;
-    int32_t batchRows = DefaultBatchRows;
+    int32_t batchRows = SqlModuleDefaultBatchRows;
     // Commit mode 0: a transaction is begun before the next statement.
     bool manualCommit = false;
     int32_t errorCode = 0;
     char errorText[ErrorTextSize] = {};
 };
 
-struct Column {
-    int16_t code = SqlTypeCharacters;
-    int16_t valueType = 21;
-    int32_t width = DefaultTextWidth;
-};
-
-struct Session {
+struct Session : SqlModuleBatch {
     Connection* connection = nullptr;
     sqlite3_stmt* statement = nullptr;
     // A row has been stepped to and not yet delivered.
     bool rowPending = false;
     bool described = false;
-    SqlColumnSet set{};
-    std::vector<SqlColumn> columns;
-    std::vector<Column> shapes;
-    std::vector<uint8_t> data;
-    std::vector<int32_t> lengths;
-    std::vector<int16_t> indicators;
-    std::vector<int32_t> longLengths;
-    // The long values of the current batch, by row and column.
-    std::vector<std::string> longValues;
 };
 
 void SetError(Connection* connection, int32_t code, const char* text) {
@@ -106,25 +89,6 @@ std::string Upper(std::string text) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return text;
-}
-
-// The statement with the program's bind markers as "?n".
-std::string WithNumberedMarkers(const char* text, int32_t length) {
-    std::string out;
-    out.reserve(static_cast<size_t>(length));
-    for (int32_t i = 0; i < length;) {
-        if (i + SqlBindMarkerSize <= length && text[i] == '@' && text[i + 1] == '[' &&
-            static_cast<uint8_t>(text[i + 2]) == SqlBindMarkerByte && text[i + 5] == ']') {
-            int32_t n = static_cast<uint8_t>(text[i + 3]) | (static_cast<uint8_t>(text[i + 4]) << 8);
-            char number[8];
-            std::snprintf(number, sizeof number, "?%d", n);
-            out += number;
-            i += SqlBindMarkerSize;
-            continue;
-        }
-        out += text[i++];
-    }
-    return out;
 }
 
 // Begins the transaction of commit mode 0 when none is open.
@@ -222,23 +186,6 @@ bool ParseDate(const char* text, SqlDateTime& date, int16_t code) {
     return true;
 }
 
-// The bytes of a long bind value, taken piece by piece from the program.
-bool LongBindValue(SqlColumnSet* set, SqlColumn& column, std::string& out) {
-    out.clear();
-    if (set->supplier == nullptr)
-        return false;
-    std::vector<char> buffer(LongPiece);
-    for (;;) {
-        int32_t length = LongPiece;
-        if (set->supplier(buffer.data(), &length, &column) != 0)
-            return false;
-        if (length > 0)
-            out.append(buffer.data(), static_cast<size_t>(std::min(length, LongPiece)));
-        if (length < LongPiece)
-            return true;
-    }
-}
-
 int32_t Bind(Session* session, SqlColumnSet* set) {
     sqlite3_stmt* statement = session->statement;
     sqlite3_reset(statement);
@@ -255,7 +202,7 @@ int32_t Bind(Session* session, SqlColumnSet* set) {
         int32_t length = column.lengths != nullptr ? column.lengths[0] : 0;
         if (column.longLengths != nullptr && column.longLengths[0] > 0) {
             std::string value;
-            if (!LongBindValue(set, column, value))
+            if (!ReadSqlModuleLongBind(set, column, value))
                 return Fail(session->connection, "A long bind value could not be read.");
             if (column.moduleType == SqlTypeBytes)
                 rc = sqlite3_bind_blob64(statement, index, value.data(), value.size(), SQLITE_TRANSIENT);
@@ -333,8 +280,8 @@ int32_t Bind(Session* session, SqlColumnSet* set) {
 
 // The shape of a result column from its declared type, or from the value
 // of the first row for an expression.
-Column ShapeOf(sqlite3_stmt* statement, int32_t c, bool rowPending) {
-    Column shape;
+SqlModuleColumnShape ShapeOf(sqlite3_stmt* statement, int32_t c, bool rowPending) {
+    SqlModuleColumnShape shape;
     const char* declared = sqlite3_column_decltype(statement, c);
     std::string type = Upper(declared != nullptr ? declared : "");
     if (type.empty() && rowPending) {
@@ -362,7 +309,7 @@ Column ShapeOf(sqlite3_stmt* statement, int32_t c, bool rowPending) {
     } else if (has("REAL") || has("FLOA") || has("DOUB") || has("NUMERIC") || has("DECIMAL")) {
         shape = {SqlTypeDouble, 25, 8};
     } else if (has("BLOB")) {
-        shape = {SqlTypeBytes, 28, DefaultTextWidth};
+        shape = {SqlTypeBytes, 28, SqlModuleTextWidth};
     } else if (has("DATETIME") || has("TIMESTAMP")) {
         shape = {SqlTypeDateTime, 23, static_cast<int32_t>(sizeof(SqlDateTime))};
     } else if (has("DATE")) {
@@ -370,7 +317,7 @@ Column ShapeOf(sqlite3_stmt* statement, int32_t c, bool rowPending) {
     } else if (has("TIME")) {
         shape = {SqlTypeTime, 23, static_cast<int32_t>(sizeof(SqlDateTime))};
     } else {
-        shape = {SqlTypeCharacters, 21, DefaultTextWidth};
+        shape = {SqlTypeCharacters, 21, SqlModuleTextWidth};
         size_t open = type.find('(');
         if (has("CHAR") && open != std::string::npos) {
             int n = std::atoi(type.c_str() + open + 1);
@@ -391,41 +338,14 @@ int32_t Describe(Session* session, SqlDescribeRecord* record) {
     if (count <= 0)
         return 0;
     int32_t rows = session->connection->batchRows;
-    session->shapes.assign(static_cast<size_t>(count), Column{});
-    session->columns.assign(static_cast<size_t>(count), SqlColumn{});
-    size_t offsets = 0;
+    std::vector<SqlModuleColumnShape> shapes;
+    std::vector<std::string> names;
     for (int32_t c = 0; c < count; ++c) {
-        session->shapes[c] = ShapeOf(statement, c, session->rowPending);
-        offsets += static_cast<size_t>(session->shapes[c].width + 1) * static_cast<size_t>(rows);
-    }
-    session->data.assign(offsets, 0);
-    session->lengths.assign(static_cast<size_t>(count * rows), 0);
-    session->indicators.assign(static_cast<size_t>(count * rows), 0);
-    session->longLengths.assign(static_cast<size_t>(count * rows), 0);
-    size_t at = 0;
-    for (int32_t c = 0; c < count; ++c) {
-        SqlColumn& column = session->columns[c];
-        const Column& shape = session->shapes[c];
-        column.valueType = shape.valueType;
-        column.moduleType = shape.code;
-        column.width = shape.width;
-        column.decimals = shape.code == SqlTypeDouble ? 24 : 0;
-        column.data = session->data.data() + at;
-        at += static_cast<size_t>(shape.width + 1) * static_cast<size_t>(rows);
-        column.lengths = session->lengths.data() + c * rows;
-        column.indicators = session->indicators.data() + c * rows;
-        column.longLengths = session->longLengths.data() + c * rows;
+        shapes.push_back(ShapeOf(statement, c, session->rowPending));
         const char* name = sqlite3_column_name(statement, c);
-        column.name = name;
-        column.nameLength = static_cast<int16_t>(name != nullptr ? std::strlen(name) : 0);
+        names.emplace_back(name != nullptr ? name : "");
     }
-    session->set = SqlColumnSet{};
-    session->set.columnCount = static_cast<int16_t>(count);
-    session->set.rowsPerBatch = static_cast<int16_t>(rows);
-    session->set.columns = session->columns.data();
-    session->set.lengthArea = session->lengths.data();
-    session->set.indicatorArea = session->indicators.data();
-    session->set.longLengthArea = session->longLengths.data();
+    LayOutSqlModuleBatch(*session, rows, std::move(shapes), std::move(names));
     session->described = true;
     record->result = &session->set;
     return 0;
@@ -438,7 +358,6 @@ int32_t Describe(Session* session, SqlDescribeRecord* record) {
 int32_t PutValue(Session* session, int32_t r, int32_t c) {
     sqlite3_stmt* statement = session->statement;
     SqlColumn& column = session->columns[c];
-    int32_t count = session->set.columnCount;
     uint8_t* target = column.data + static_cast<size_t>(r) * static_cast<size_t>(column.width);
     column.longLengths[r] = 0;
     column.lengths[r] = 0;
@@ -486,16 +405,7 @@ int32_t PutValue(Session* session, int32_t r, int32_t c) {
         const void* bytes =
             column.moduleType == SqlTypeBytes ? sqlite3_value_blob(value) : sqlite3_value_text(value);
         int32_t length = sqlite3_value_bytes(value);
-        if (length > column.width) {
-            session->longValues[static_cast<size_t>(r * count + c)].assign(static_cast<const char*>(bytes),
-                                                                           static_cast<size_t>(length));
-            column.longLengths[r] = length;
-            column.lengths[r] = length;
-            return 0;
-        }
-        if (length > 0)
-            std::memcpy(target, bytes, static_cast<size_t>(length));
-        column.lengths[r] = length;
+        PutSqlModuleBytes(*session, r, c, bytes, length);
         return 0;
     }
     }
@@ -504,40 +414,10 @@ int32_t PutValue(Session* session, int32_t r, int32_t c) {
 int32_t Fetch(Session* session, const SqlFetchRecord* record) {
     if (session->statement == nullptr || !session->described)
         return SqlResultNoMoreRows;
-    int32_t count = session->set.columnCount;
-    int32_t wanted = std::min<int32_t>(record->rowsWanted, session->set.rowsPerBatch);
-    session->set.rowsDelivered = 0;
-    session->set.nextRow = 0;
-    session->longValues.assign(static_cast<size_t>(count * session->set.rowsPerBatch), std::string());
-    int32_t rows = 0;
-    while (rows < wanted && session->rowPending) {
-        for (int32_t c = 0; c < count; ++c)
-            if (PutValue(session, rows, c) != 0)
-                return -1;
-        ++rows;
-        if (Step(session) != 0)
-            return -1;
-    }
-    session->set.rowsDelivered = static_cast<int16_t>(rows);
-    return rows == 0 ? SqlResultNoMoreRows : 0;
-}
-
-int32_t DeliverLong(Session* session, SqlCallbackRequest* request) {
-    int32_t count = session->set.columnCount;
-    int32_t c = request->column - 1;
-    if (c < 0 || c >= count || request->row < 0 || request->row >= session->set.rowsPerBatch ||
-        request->receiver == nullptr)
-        return -1;
-    const std::string& value = session->longValues[static_cast<size_t>(request->row * count + c)];
-    size_t at = 0;
-    do {
-        size_t piece = std::min(value.size() - at, static_cast<size_t>(LongPiece));
-        bool last = at + piece >= value.size();
-        if (request->receiver(value.data() + at, static_cast<int32_t>(piece), last ? 1 : 0) != 0)
-            return -1;
-        at += piece;
-    } while (at < value.size());
-    return 0;
+    return FetchSqlModuleRows(
+        *session, record, [session] { return session->rowPending; },
+        [session](int32_t r, int32_t c) { return PutValue(session, r, c); },
+        [session] { return Step(session); });
 }
 
 // Runs a listing statement as the session's result.
@@ -629,6 +509,13 @@ int32_t Information(Connection* connection, SqlSessionInfoRecord* info) {
     return 0;
 }
 
+// Closes the connection's database, where one is open.
+void CloseDatabase(Connection* connection) {
+    if (connection->db != nullptr)
+        sqlite3_close_v2(connection->db);
+    connection->db = nullptr;
+}
+
 } // namespace
 
 ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, SqlRequestBlock* block,
@@ -639,46 +526,9 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
     auto* connection = reinterpret_cast<Connection*>(block->contextWord);
     Session* session = sessionWord != nullptr ? reinterpret_cast<Session*>(*sessionWord) : nullptr;
     SqlWord argument = block->argument;
-    switch (code) {
-    case SqlRequestInterfaceVersion:
-        return SqlModuleInterfaceVersion;
-    case SqlRequestStart:
-        if (connection == nullptr) {
-            connection = new (std::nothrow) Connection();
-            if (connection == nullptr)
-                return -3;
-            block->contextWord = reinterpret_cast<SqlWord>(connection);
-        }
-        return 0;
-    case SqlRequestTypeTableEntry: {
-        auto* record = reinterpret_cast<SqlTypeTableRecord*>(argument);
-        if (record != nullptr && record->entry != nullptr)
-            const_cast<SqlTypeEntry*>(static_cast<const SqlTypeEntry*>(record->entry))->literalFlag = 0;
-        return 0;
-    }
-    case SqlRequestLongValueMode:
-        return 1;
-    case SqlRequestOpenSession: {
-        if (connection == nullptr || sessionWord == nullptr)
-            return -1;
-        auto* made = new (std::nothrow) Session();
-        if (made == nullptr)
-            return -3;
-        made->connection = connection;
-        *sessionWord = reinterpret_cast<SqlWord>(made);
-        return 0;
-    }
-    case SqlRequestPrepareUnload:
-        if (connection != nullptr) {
-            if (connection->db != nullptr)
-                sqlite3_close_v2(connection->db);
-            delete connection;
-            block->contextWord = 0;
-        }
-        return 0;
-    default:
-        break;
-    }
+    if (int32_t answer = 0; AnswerSqlModuleFrameRequest<Connection, Session>(
+            code, sessionWord, block, connection, CloseDatabase, answer))
+        return answer;
     if (connection == nullptr)
         return -1;
     if (code != SqlRequestInformation && code != SqlRequestText)
@@ -688,9 +538,7 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
         auto* record = reinterpret_cast<SqlLogOnRecord*>(argument);
         if (record == nullptr)
             return -1;
-        if (connection->db != nullptr)
-            sqlite3_close_v2(connection->db);
-        connection->db = nullptr;
+        CloseDatabase(connection);
         const char* file =
             record->dataSource != nullptr && record->dataSource[0] != 0 ? record->dataSource : ":memory:";
         sqlite3* db = nullptr;
@@ -707,9 +555,7 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
         return 0;
     }
     case SqlRequestLogOff:
-        if (connection->db != nullptr)
-            sqlite3_close_v2(connection->db);
-        connection->db = nullptr;
+        CloseDatabase(connection);
         return 0;
     case SqlRequestReleaseSession:
         if (session != nullptr) {
@@ -721,15 +567,8 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
     case SqlRequestInformation:
         return argument != 0 ? Information(connection, reinterpret_cast<SqlSessionInfoRecord*>(argument))
                              : -1;
-    case SqlRequestText: {
-        auto* record = reinterpret_cast<SqlTextRecord*>(argument);
-        if (record == nullptr || record->buffer == nullptr)
-            return -1;
-        const char* text = record->kind == 1 ? "NULL" : record->kind == 2 ? "NOT NULL" : "?\x01";
-        std::snprintf(record->buffer, SqlTextBufferSize, "%s",
-                      record->kind >= 1 && record->kind <= 3 ? text : "");
-        return 0;
-    }
+    case SqlRequestText:
+        return AnswerSqlModuleText(reinterpret_cast<SqlTextRecord*>(argument), '?');
     case SqlRequestCommit:
         return sqlite3_get_autocommit(connection->db) == 0 ? Execute(connection, "COMMIT") : 0;
     case SqlRequestRollback:
@@ -742,14 +581,9 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
             sqlite3_get_autocommit(connection->db) == 0)
             return Execute(connection, "COMMIT");
         return 0;
-    case SqlRequestSetNumber: {
-        auto* record = reinterpret_cast<SqlNumberRecord*>(argument);
-        if (record == nullptr || record->number < 0)
-            return -1;
-        connection->batchRows =
-            record->number == 0 ? DefaultBatchRows : std::min(record->number, BatchRowsLimit);
-        return 0;
-    }
+    case SqlRequestSetNumber:
+        return SetSqlModuleBatchRows(reinterpret_cast<const SqlNumberRecord*>(argument),
+                                     connection->batchRows);
     case SqlRequestColumnTypeText:
         if (argument != 0)
             TypeText(reinterpret_cast<SqlColumnTypeTextRecord*>(argument));
@@ -767,7 +601,7 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
         auto* record = reinterpret_cast<SqlPrepareRecord*>(argument);
         if (record == nullptr || record->text == nullptr || record->length < 0)
             return -1;
-        return Prepare(session, WithNumberedMarkers(record->text, record->length));
+        return Prepare(session, WithSqlModuleNumberedMarkers(record->text, record->length, '?'));
     }
     case SqlRequestExecute:
         if (session->statement == nullptr)
@@ -783,7 +617,8 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
     case SqlRequestFetch:
         return argument != 0 ? Fetch(session, reinterpret_cast<const SqlFetchRecord*>(argument)) : -1;
     case SqlRequestLongValue:
-        return argument != 0 ? DeliverLong(session, reinterpret_cast<SqlCallbackRequest*>(argument)) : -1;
+        return argument != 0 ? DeliverSqlModuleLong(*session, reinterpret_cast<SqlCallbackRequest*>(argument))
+                             : -1;
     case SqlRequestCommand:
         return Listing(session, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", nullptr);
     case SqlRequestSavepoint:

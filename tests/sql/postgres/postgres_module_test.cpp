@@ -33,56 +33,22 @@
 #include "sql/sql_sessions.h"
 #include "sql/sql_statement_execution.h"
 #include "sql/sql_values.h"
-#include "tests/method/parameter_text_fixture.h"
+#include "tests/sql/module_session_fixture.h"
 #include "tests/support/postgres_server.h"
 
 using namespace parameter_text_test;
+using namespace sql_module_test;
 
 namespace {
 
-std::string TextOf(ValueCell& cell) {
-    const uint8_t* bytes = nullptr;
-    int32_t length = 0;
-    cell.GetBytes(bytes, length);
-    return bytes != nullptr ? std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length))
-                            : std::string();
-}
-
-std::string Marker(int32_t n) {
-    return std::string("@[\xFF", 3) + static_cast<char>(n & 255) + static_cast<char>(n >> 8) + "]";
-}
-
-class PostgresModule : public ParameterTextTest {
+class PostgresModule : public ModuleSessionTest {
 protected:
     void SetUp() override {
-        ValueDefaults().defaultDateFormatsSet = false;
-        ParameterTextTest::SetUp();
+        ModuleSessionTest::SetUp();
         if (HasFatalFailure())
             return;
-        LoadValueTexts();
         ASSERT_TRUE(postgres_test::PostgresServer::Get().Ready()) << "no PostgreSQL server";
         m_folder = postgres_test::PostgresServer::Get().Folder();
-        RecordDefinition* variables =
-            Fields({"VTEXT", "VNUM", "VINT", "VBIN", "VDATE", "VSTAMP", "VBOOL", "VCOUNT", "VNAME"});
-        auto type = [variables](int16_t field, int32_t valueType, uint8_t subtype, int32_t length) {
-            FieldType t;
-            t.valueType = valueType;
-            t.subtype = subtype;
-            t.length = length;
-            variables->SetFieldType(field, t);
-        };
-        type(1, TypeCharacter, 0, 2000000);
-        type(2, TypeNumber, 24, 0);
-        type(3, TypeInteger, 0, 0);
-        type(4, TypeBinary, 0, 0);
-        type(5, TypeDateTime, 1, 0);
-        type(6, TypeDateTime, 4, 0);
-        type(7, TypeBoolean, 0, 0);
-        type(8, TypeNumber, 0, 0);
-        CurrentDataContext()
-            ->FindFileClassEntry(LibraryScope(), GroupLibraryVariables)
-            ->SetDefinitions(variables);
-        StartSqlLayer();
         // Each test works in a database of its own.
         m_database = std::string("t_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : m_database)
@@ -90,10 +56,9 @@ protected:
         postgres_test::RunSql(m_folder, "DROP DATABASE IF EXISTS " + m_database);
         ASSERT_TRUE(postgres_test::RunSql(m_folder, "CREATE DATABASE " + m_database));
     }
-    void TearDown() override {
-        StopSqlLayer();
-        postgres_test::RunSql(m_folder, "DROP DATABASE IF EXISTS " + m_database);
-        ParameterTextTest::TearDown();
+    void RemoveStore() override {
+        if (!m_database.empty())
+            postgres_test::RunSql(m_folder, "DROP DATABASE IF EXISTS " + m_database);
     }
     int16_t Start(const std::string& name) {
         int16_t result = OpenSqlSession(false, name, false);
@@ -118,69 +83,13 @@ protected:
         return LogOn(postgres_test::DataSource(m_folder, m_database), postgres_test::Superuser,
                      postgres_test::Password);
     }
-    SqlSession& Session() { return *SqlSessions().current; }
-    VariableReference Resolve(const std::string& name) {
-        VariableReference reference;
-        reference.Reset();
-        EXPECT_NE(ResolveVariableName(Scope(), String255(name.c_str()), reference, 0, true), 0) << name;
-        return reference;
-    }
-    void Set(const std::string& name, ValueCell& value) {
-        VariableReference reference = Resolve(name);
-        SetVariableValue(reference, value, true);
-        reference.Clear();
-    }
     void SetText(const std::string& name, const std::string& text) {
         FullValueCell value;
         value.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
         Set(name, value);
     }
-    void Get(const std::string& name, FullValueCell& out) {
-        VariableReference reference = Resolve(name);
-        GetVariableValue(reference, 127, SubtypeNotGiven, out, false);
-        reference.Clear();
-    }
-    int16_t Run(const std::string& text, std::initializer_list<const char*> binds = {}) {
-        SqlSession& session = Session();
-        session.MakeCurrent(true);
-        ResetSqlStatement(session);
-        session.statement = text;
-        for (const char* name : binds) {
-            VariableReference reference = Resolve(name);
-            session.binds.Add(reference);
-            reference.Clear();
-        }
-        return SendSqlStatement(session);
-    }
-    int16_t Next(std::initializer_list<const char*> names) {
-        SqlSession& session = Session();
-        ClearSqlColumnSlots(session);
-        for (const char* name : names) {
-            VariableReference reference = Resolve(name);
-            BindSqlColumn(session, reference);
-            reference.Clear();
-        }
-        return RunSqlSessionCommand(session, SqlFetchCodeVariables, nullptr, false, 1);
-    }
     // Every row's first column as text, through the list fetch.
-    std::vector<std::string> Rows() {
-        std::vector<std::string> rows;
-        ListHandle list;
-        EXPECT_EQ(list.ResetList(1), 0);
-        FieldType type;
-        type.valueType = TypeCharacter;
-        type.length = 100;
-        list.DefineColumn(1, type);
-        list.SetMaximumLineCount(100000);
-        EXPECT_EQ(RunSqlSessionCommand(Session(), SqlFetchCodeList, &list, false, 0), 0);
-        for (int32_t line = 1; line <= list.LineCount(); ++line) {
-            FullValueCell cell;
-            list.GetCellValue(line, 1, TypeCharacter, 0, cell, false);
-            rows.push_back(TextOf(cell));
-        }
-        list.DestroyList();
-        return rows;
-    }
+    std::vector<std::string> Rows() { return ModuleSessionTest::Rows(100000); }
     // The session's information text (system value 132).
     std::string ServerText() {
         SqlSessionAttribute value;

@@ -14,17 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_run.h"
+#include "tests/sql/sql_road_fixture.h"
 #include "tests/support/postgres_server.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using namespace sql_road_test;
 
 void Replace(std::string& text, const std::string& from, const std::string& to) {
     size_t at = text.find(from);
@@ -32,36 +27,14 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
     text.replace(at, from.size(), to);
 }
 
-class SqlRoad : public ::testing::Test {
+class SqlRoad : public SqlRoadFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(postgres_test::PostgresServer::Get().Ready()) << "no PostgreSQL server";
-        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        m_root = base / ("zerva-sqlroad-pg-" + std::to_string(getpid()));
-        fs::remove_all(m_root);
-        for (const char* sub : {"bin/sqlmodules", "config", "runtime", "work", "texts"})
-            fs::create_directories(m_root / sub);
-        fs::permissions(m_root / "runtime", fs::perms::owner_all);
-        fs::copy_file(ZERVA_BIN_DIR "/zerva7", m_root / "bin/zerva7");
-        fs::copy_file(ZERVA_BIN_DIR "/zervares.so", m_root / "bin/zervares.so");
-        fs::copy_file(ZERVA_BIN_DIR "/sqlmodules/postgres.so", m_root / "bin/sqlmodules/postgres.so");
+        MakeRoot("zerva-sqlroad-pg-", "postgres.so", {"texts"});
         postgres_test::RunSql(postgres_test::PostgresServer::Get().Folder(), "DROP TABLE IF EXISTS items",
                               "road");
     }
-    void TearDown() override { fs::remove_all(m_root); }
-
-    fs::path Work() const { return m_root / "work"; }
-    test_support::ChildOutcome RunIn(const std::vector<std::string>& command) {
-        return test_support::RunChild(command, 120, [&] {
-            if (chdir(Work().c_str()) != 0)
-                _exit(126);
-            setenv("ZERVA_DISPLAY", "headless", 1);
-            setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
-            setenv("XDG_RUNTIME_DIR", (m_root / "runtime").c_str(), 1);
-        });
-    }
-
-    fs::path m_root;
 };
 
 TEST_F(SqlRoad, Postgres) {
@@ -83,19 +56,7 @@ TEST_F(SqlRoad, Postgres) {
         std::ofstream(copy, std::ios::binary) << text;
         make.push_back(copy.string());
     }
-    auto made = RunIn(make);
-    ASSERT_EQ(made.exitCode, 0) << made.errors;
-
-    auto first = RunIn({(m_root / "bin/zerva7").string(), "SQL Road"});
-    EXPECT_EQ(first.exitCode, 0);
-    EXPECT_EQ(first.errors, "");
-    std::string figures = ReadFile(Work() / "sql-figures-1.txt");
-    EXPECT_EQ(figures, "records 10000\r\ntotal 12501250.00\r\nlist 5000\r\n");
-
-    auto second = RunIn({(m_root / "bin/zerva7").string(), "SQL Road"});
-    EXPECT_EQ(second.exitCode, 0);
-    EXPECT_EQ(second.errors, "");
-    EXPECT_EQ(ReadFile(Work() / "sql-figures-2.txt"), figures);
+    ASSERT_NO_FATAL_FAILURE(RunRoadTwice(make));
     EXPECT_TRUE(postgres_test::RunSql(folder,
                                       "DO $$ BEGIN IF (SELECT count(*) FROM items) <> 10000 THEN "
                                       "RAISE EXCEPTION 'rows'; END IF; END $$",
