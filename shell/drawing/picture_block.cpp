@@ -51,6 +51,12 @@ constexpr size_t BitmapRecord = 24;
 // Kinds 3 and 8: the record of mapping mode and extents.
 constexpr int32_t DefaultMetafileSide = 96;
 
+// The size of a stored signed extent: the most negative one, which has no
+// 32-bit magnitude, counts as the largest.
+int32_t Magnitude(int32_t value) {
+    return value == INT32_MIN ? INT32_MAX : (value < 0 ? -value : value);
+}
+
 int32_t Read32(const uint8_t* at) {
     int32_t value;
     std::memcpy(&value, at, 4);
@@ -190,10 +196,10 @@ int32_t ScreenHeight() {
 }
 
 int32_t MetafileSide(int32_t extent, int32_t screen) {
-    extent = std::abs(extent);
-    if (extent == 0)
-        extent = DefaultMetafileSide;
-    return std::min(extent, screen);
+    int32_t side = Magnitude(extent);
+    if (side == 0)
+        side = DefaultMetafileSide;
+    return std::min(side, screen);
 }
 
 int32_t Scaled(int64_t value, int64_t times, int64_t divide) {
@@ -268,7 +274,7 @@ void GetSize(const uint8_t* block, size_t length, Rect& out, bool /*component*/)
         if (Read32(dib) == DibCoreHeaderSize)
             out = Rect::Make(0, 0, Read16(dib + 4), Read16(dib + 6));
         else if (size >= at + DibInfoHeaderSize)
-            out = Rect::Make(0, 0, Read32(dib + 4), std::abs(Read32(dib + 8)));
+            out = Rect::Make(0, 0, Read32(dib + 4), Magnitude(Read32(dib + 8)));
         return;
     }
     case PictureKindPixelMap:
@@ -471,8 +477,8 @@ bool MetafileToPortable(const uint8_t* data, size_t length, MemoryBlock& out, bo
         POINT extent{xExtent, yExtent};
         LPtoDP(dc, &extent, 1);
         SetMapMode(dc, MM_TEXT);
-        width = std::min(std::abs(extent.x), screenX);
-        height = std::min(std::abs(extent.y), screenY);
+        width = std::min(Magnitude(extent.x), screenX);
+        height = std::min(Magnitude(extent.y), screenY);
     } else {
         width = height = std::min(screenX, screenY);
     }

@@ -5,6 +5,7 @@
 // drawing of kind 5.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -304,6 +305,9 @@ TEST(PictureBlocks, EachKindHasItsNaturalSize) {
         {"metafile larger than the screen", picture_blocks::Metafile(8, 90000, 90000),
          Rect::Make(0, 0, screenX, screenY)},
         {"text-mode metafile", picture_blocks::Metafile(1, 10, 10), Rect::Make(0, 0, screenX, screenY)},
+        {"metafile of the most negative extents", picture_blocks::Metafile(8, INT32_MIN, INT32_MIN),
+         Rect::Make(0, 0, screenX, screenY)},
+        {"metafile of negative extents", picture_blocks::Metafile(8, -300, -200), Rect::Make(0, 0, 300, 200)},
         {"dib", picture_blocks::Dib(30, 20, 24), Rect::Make(0, 0, 30, 20)},
         {"portable", portable, Rect::Make(0, 0, 30, 20)},
         {"component", component, Rect::Make(0, 0, 0, 0)},
