@@ -189,17 +189,28 @@ public:
     bool Ok() const { return m_ok; }
     std::string Path(const std::string& name) const { return m_folder + "/" + name; }
 
+    // A delimited format over the columns of a class, opened on the file of a
+    // channel for export or import; none when the columns or the file fail.
+    std::unique_ptr<ImportExportFormat> OpenDelimited(ColumnSet& columns, int32_t classItem,
+                                                      int32_t direction, int32_t option, int16_t channel,
+                                                      const std::string& path) {
+        Columns(columns, classItem);
+        if (columns.Validate(direction) != 0)
+            return nullptr;
+        std::unique_ptr<ImportExportFormat> format;
+        CreateImportExportFormat(format, FormatDelimited);
+        format->SetOptions(option, &columns);
+        if (OpenChannel(channel, String255(path.c_str()), nullptr) != 0 ||
+            format->Open(channel, ChannelFile(channel), false) != 0)
+            return nullptr;
+        return format;
+    }
     // Our export of the source class: the rows written.
     long Export(const std::string& path) {
         auto columns = std::make_unique<ColumnSet>();
-        Columns(*columns, SourceClass);
-        if (columns->Validate(0) != 0)
-            return -1;
-        std::unique_ptr<ImportExportFormat> format;
-        CreateImportExportFormat(format, FormatDelimited);
-        format->SetOptions(OptionExport, columns.get());
-        if (OpenChannel(ChannelOutputFile, String255(path.c_str()), nullptr) != 0 ||
-            format->Open(ChannelOutputFile, ChannelFile(ChannelOutputFile), false) != 0)
+        std::unique_ptr<ImportExportFormat> format =
+            OpenDelimited(*columns, SourceClass, 0, OptionExport, ChannelOutputFile, path);
+        if (!format)
             return -1;
         int16_t code = RunExport(*format, {});
         format.reset();
@@ -210,15 +221,9 @@ public:
     long Import(const std::string& path) {
         Define(TargetClass, ("Target" + std::to_string(++m_targets)).c_str());
         auto columns = std::make_unique<ColumnSet>();
-        Columns(*columns, TargetClass);
-        if (columns->Validate(1) != 0)
-            return -1;
-        std::unique_ptr<ImportExportFormat> format;
-        CreateImportExportFormat(format, FormatDelimited);
-        format->SetOptions(OptionImportInsert, columns.get());
-        if (OpenChannel(ChannelInputFile, String255(path.c_str()), nullptr) != 0 ||
-            format->Open(ChannelInputFile, ChannelFile(ChannelInputFile), false) != 0 ||
-            format->ReadHeader(m_address) != 0)
+        std::unique_ptr<ImportExportFormat> format =
+            OpenDelimited(*columns, TargetClass, 1, OptionImportInsert, ChannelInputFile, path);
+        if (!format || format->ReadHeader(m_address) != 0)
             return -1;
         int16_t code = RunImport(*format, {});
         format.reset();
