@@ -421,12 +421,14 @@ BOOL VectorText(HDC dc, int x, int y, UINT options, const RECT* rect, const char
     if (font->face && count > 0) {
         // A face of its own: Cairo sets the size of the faces it draws with,
         // and the glyph metrics of the shared face must stay as they are.
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(font->file.c_str()));
-        FcPatternAddInteger(pattern, FC_INDEX, static_cast<int>(font->face->face_index));
-        cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(pattern);
-        FcPatternDestroy(pattern);
-        cairo_set_font_face(cr, face);
+        if (!font->vectorFace) {
+            FcPattern* pattern = FcPatternCreate();
+            FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(font->file.c_str()));
+            FcPatternAddInteger(pattern, FC_INDEX, static_cast<int>(font->face->face_index));
+            font->vectorFace = cairo_ft_font_face_create_for_pattern(pattern);
+            FcPatternDestroy(pattern);
+        }
+        cairo_set_font_face(cr, font->vectorFace);
         cairo_set_font_size(cr, font->em);
         std::vector<cairo_glyph_t> glyphs;
         std::vector<cairo_text_cluster_t> clusters;
@@ -446,7 +448,6 @@ BOOL VectorText(HDC dc, int x, int y, UINT options, const RECT* rect, const char
         cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
                                static_cast<int>(glyphs.size()), clusters.data(),
                                static_cast<int>(clusters.size()), static_cast<cairo_text_cluster_flags_t>(0));
-        cairo_font_face_destroy(face);
         if (font->underline || font->strikeOut) {
             cairo_set_line_width(cr, std::max(font->underlineThickness, 1));
             if (font->underline) {
