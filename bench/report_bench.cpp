@@ -120,7 +120,7 @@ struct ReportStore {
     bool Make() {
         String255 folderText((folder + "/").c_str());
         library = std::make_unique<LibraryFile>();
-        if (library->Open(nullptr, String255("REPORTS.LBS"), &folderText, 0, false, true, false, true,
+        if (library->Open(nullptr, String255("REPORTS.LBS"), &folderText, 0, false, true, true, true,
                           nullptr) != 0)
             return false;
         if (library->CreateItem(String255("ITEMLIST"), ClassTypeReport, reportClass) != 0)
