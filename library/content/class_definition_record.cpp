@@ -136,8 +136,8 @@ int16_t ClassDefinitionRecord::OpenRecord(OldLibraryReader& reader, int32_t reco
     if (m_ownBlock.Length() < SectionedHeaderMinimum)
         return LibraryRecordDamaged;
     uint8_t stored = m_ownBlock.Data()[SectionedKindOffset];
-    bool kindFits = kind == 0 ? stored == OldFieldRecordKind || stored == OldFieldRecordKindAlternate
-                              : stored == kind;
+    bool kindFits =
+        kind == 0 ? stored == OldFieldRecordKind || stored == OldFieldRecordKindAlternate : stored == kind;
     if (!kindFits)
         return LibraryNotALibrary;
     Attach(m_ownBlock, &reader, elementSize, stored, headerLength, &code);
@@ -218,7 +218,8 @@ void ClassDefinitionRecord::ReadVariableRecord(MemoryBlock& out) const {
         out.SetLength(length);
         return;
     }
-    if (SectionedRecord::InitRecord(out, NewRecordVersion, OldVariableRecordKind, NamedEntryHeaderLength) != 0)
+    if (SectionedRecord::InitRecord(out, NewRecordVersion, OldVariableRecordKind, NamedEntryHeaderLength) !=
+        0)
         FatalOutOfMemory();
     WriteOld32(out.Data() + NestedExpectedOffset, NewVariableRecordExpected, false);
 }
@@ -308,8 +309,9 @@ bool ClassDefinitionRecord::ConvertMethodSections(uint8_t* bytes, int32_t length
                 int64_t localsLength = turn.Word(code + DataLocalsLengthOffset);
                 if (localsLength < 4 || DataLocalsFlagOffset + localsLength > dataLength)
                     return false;
-                if (!ConvertNestedVariableRecord(code + DataLocalsOffset, static_cast<int32_t>(localsLength - 4),
-                                                 table, swap, toThisOrder))
+                if (!ConvertNestedVariableRecord(code + DataLocalsOffset,
+                                                 static_cast<int32_t>(localsLength - 4), table, swap,
+                                                 toThisOrder))
                     return false;
             }
         }

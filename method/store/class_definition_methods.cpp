@@ -52,12 +52,12 @@ constexpr int32_t DataLocalsOffset = 8;
 
 // What a command does with the old name.
 enum class Renaming : uint8_t {
-    CallPrefix,   // a parameter beginning with the name and "/": renamed and compiled as a calculation
-    NameBeforeSlash, // "name/rest": the name renamed
-    WholeText,    // a text equal to the name: renamed
+    CallPrefix,        // a parameter beginning with the name and "/": renamed and compiled as a calculation
+    NameBeforeSlash,   // "name/rest": the name renamed
+    WholeText,         // a text equal to the name: renamed
     WholeTextCompiled, // the same, compiled as a calculation of kind 4
-    Option2,      // option 2 set
-    NumberPlusOne, // the first number plus 1
+    Option2,           // option 2 set
+    NumberPlusOne,     // the first number plus 1
 };
 
 struct RenamingRule {
@@ -66,11 +66,14 @@ struct RenamingRule {
 };
 
 constexpr RenamingRule RenamingRules[] = {
-    {40, Renaming::CallPrefix},       {76, Renaming::CallPrefix},      {244, Renaming::NameBeforeSlash},
-    {245, Renaming::NameBeforeSlash}, {280, Renaming::NameBeforeSlash}, {281, Renaming::NameBeforeSlash},
-    {282, Renaming::NameBeforeSlash}, {283, Renaming::NameBeforeSlash}, {79, Renaming::WholeText},
-    {180, Renaming::WholeTextCompiled}, {181, Renaming::WholeText},    {248, Renaming::WholeText},
-    {72, Renaming::Option2},          {184, Renaming::Option2},        {392, Renaming::NumberPlusOne},
+    {40, Renaming::CallPrefix},       {76, Renaming::CallPrefix},
+    {244, Renaming::NameBeforeSlash}, {245, Renaming::NameBeforeSlash},
+    {280, Renaming::NameBeforeSlash}, {281, Renaming::NameBeforeSlash},
+    {282, Renaming::NameBeforeSlash}, {283, Renaming::NameBeforeSlash},
+    {79, Renaming::WholeText},        {180, Renaming::WholeTextCompiled},
+    {181, Renaming::WholeText},       {248, Renaming::WholeText},
+    {72, Renaming::Option2},          {184, Renaming::Option2},
+    {392, Renaming::NumberPlusOne},
 };
 constexpr int16_t KindCompiledName = 4;
 
@@ -209,7 +212,8 @@ private:
             bool slashFollows = static_cast<int32_t>(text.size()) > m_oldName.Length() &&
                                 text[static_cast<size_t>(m_oldName.Length())] == '/';
             bool whole = static_cast<int32_t>(text.size()) == m_oldName.Length();
-            if (((renaming == Renaming::CallPrefix || renaming == Renaming::NameBeforeSlash) && slashFollows) ||
+            if (((renaming == Renaming::CallPrefix || renaming == Renaming::NameBeforeSlash) &&
+                 slashFollows) ||
                 ((renaming == Renaming::WholeText || renaming == Renaming::WholeTextCompiled) && whole)) {
                 text.erase(text.begin(), text.begin() + m_oldName.Length());
                 text.insert(text.begin(), m_newName.Text(), m_newName.Text() + m_newName.Length());
@@ -219,7 +223,8 @@ private:
             }
         }
         if (compile)
-            return line.CompileParameter(0, m_address, compileKind, text.data(), static_cast<int32_t>(text.size()));
+            return line.CompileParameter(0, m_address, compileKind, text.data(),
+                                         static_cast<int32_t>(text.size()));
         if (text.empty())
             return 0;
         MemoryBlock converted;
@@ -273,7 +278,8 @@ void NameShortened(const ClassMethodTable& table, const CountedString& method, s
 
 } // namespace
 
-int16_t ClassDefinitionRecord::ConvertToMethods(ClassMethodTable& table, const ClassDefinitionRecord* oldClass,
+int16_t ClassDefinitionRecord::ConvertToMethods(ClassMethodTable& table,
+                                                const ClassDefinitionRecord* oldClass,
                                                 std::string* shortened) {
     if (!HasBlock())
         return 0;
@@ -329,9 +335,7 @@ int16_t ClassDefinitionRecord::ConvertToMethods(ClassMethodTable& table, const C
         }
         // 4-6. Each line stored in its place.
         int16_t k = 0;
-        auto store = [&](EditableCommandLine& line) {
-            holder.ReplaceLine(++k, line);
-        };
+        auto store = [&](EditableCommandLine& line) { holder.ReplaceLine(++k, line); };
         for (size_t i = 0; i <= lines.size() && error == 0; ++i) {
             if (insert && i == insertAt) {
                 EditableCommandLine comment, condition;
