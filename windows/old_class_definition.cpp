@@ -829,7 +829,7 @@ int16_t OldSearchDefinition::OpenFromOldLibrary(OldLibraryReader& reader, int32_
     }
     if (HeaderLength() < OldEarlierSearchHeaderLength) {
         m_block = nullptr;
-        return LibraryRecordDamaged;
+        return LibraryNotALibrary;
     }
     bool otherOrder = (Bytes()[SectionedVersionOffset] & SectionedOtherOrder) != 0;
     code = ConvertByteOrder(&StoredToWindowsTable(), otherOrder);

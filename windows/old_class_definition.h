@@ -106,7 +106,8 @@ public:
     explicit OldClassDefinition(bool report) : m_report(report) {}
 
     // The class's record from the older library, in this machine's order:
-    // 0, 1107 for a record of another kind, 1056 when it does not fit.
+    // 0, 1107 for a record of another kind or with a header shorter than
+    // its kind's, 1056 when it does not fit.
     int16_t OpenFromOldLibrary(OldLibraryReader& reader, int32_t item);
     // Over the caller's block; an empty block is given its header
     // (InitHeader).
@@ -179,8 +180,8 @@ public:
     OldSearchDefinition() = default;
 
     // The record from the older library in this machine's order: 0, 1107
-    // for a record of another kind or of the current form, 1056 when it
-    // does not fit.
+    // for a record of another kind, of the current form or with a header
+    // shorter than 26 bytes, 1056 when it does not fit.
     int16_t OpenFromOldLibrary(OldLibraryReader& reader, int32_t item);
     int16_t AttachBlock(MemoryBlock& holder, Library* library);
 

@@ -26,6 +26,8 @@ constexpr int32_t OldLineHeaderSize = 5;
 constexpr uint16_t LineKindMask = 0x600;
 constexpr uint16_t LineKindSecondOperand = 0x400;
 constexpr uint8_t NewRecordVersion = 3;
+// The header of a menu's line record of the earlier form.
+constexpr int16_t OldEarlierMenuLineHeaderLength = 26;
 // Offsets inside a nested NamedEntryRecord.
 constexpr int32_t NestedCountOffset = 24;
 constexpr int32_t NestedModeOffset = 26;
@@ -136,16 +138,23 @@ int16_t ClassDefinitionRecord::OpenRecord(OldLibraryReader& reader, int32_t reco
     if (m_ownBlock.Length() < SectionedHeaderMinimum)
         return LibraryRecordDamaged;
     uint8_t stored = m_ownBlock.Data()[SectionedKindOffset];
-    bool kindFits =
-        kind == 0 ? stored == OldFieldRecordKind || stored == OldFieldRecordKindAlternate : stored == kind;
+    // Without a kind: any record that carries the method sections (a menu
+    // class keeps them beside its lines, in a search-form record).
+    bool kindFits = kind == 0 ? stored == OldFieldRecordKind || stored == OldFieldRecordKindAlternate ||
+                                    stored == OldMenuLineRecordKind
+                              : stored == kind;
     if (!kindFits)
         return LibraryNotALibrary;
     Attach(m_ownBlock, &reader, elementSize, stored, headerLength, &code);
     if (code != 0)
         return code;
-    if (HeaderLength() < headerLength) {
+    // A header shorter than its kind's is no record of a form read here.
+    int16_t least = kind != 0                         ? headerLength
+                    : stored == OldMenuLineRecordKind ? OldEarlierMenuLineHeaderLength
+                                                      : ClassDefinitionHeaderLength;
+    if (HeaderLength() < least) {
         m_block = nullptr;
-        return LibraryRecordDamaged;
+        return LibraryNotALibrary;
     }
     bool otherOrder = (Bytes()[SectionedVersionOffset] & SectionedOtherOrder) != 0;
     code = ConvertByteOrder(&StoredToWindowsTable(), otherOrder);

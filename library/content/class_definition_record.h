@@ -65,6 +65,8 @@ class OldLibraryReader;
 
 constexpr uint8_t OldFieldRecordKind = 5;
 constexpr uint8_t OldFieldRecordKindAlternate = 20;
+// A menu class's lines, in either search form, with its methods beside.
+constexpr uint8_t OldMenuLineRecordKind = 4;
 constexpr int16_t ClassDefinitionHeaderLength = 32;
 constexpr int16_t ClassDefinitionElementSize = 2;
 // The kind of the nested class-variable and local-variable records.
@@ -88,10 +90,11 @@ public:
     ClassDefinitionRecord() = default;
     ~ClassDefinitionRecord() override = default;
 
-    // Record n of the older library, read into a block of this record's own
-    // and brought to this machine's order and characters: 0, 1107 for a
-    // record of another kind, 1056 for one whose sections do not fit, or the
-    // reader's error.
+    // Record n of the older library (of kind 5, 20, or 4 for a menu's line
+    // record), read into a block of this record's own and brought to this
+    // machine's order and characters: 0, 1107 for a record of another kind
+    // or with a header shorter than its kind's, 1056 for one whose sections
+    // do not fit, or the reader's error.
     int16_t OpenFromOldLibrary(OldLibraryReader& reader, int32_t record);
     // Over the caller's block; an empty block becomes a new record (flags
     // 3, header length 32).
