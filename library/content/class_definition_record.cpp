@@ -310,6 +310,8 @@ bool ClassDefinitionRecord::ConvertMethodSections(uint8_t* bytes, int32_t length
         int64_t dataLength = turn.Word(data + nameEnd + 2);
         if (nameEnd + 4 + dataLength > dataSize)
             return false;
+        if (dataLength == 0)
+            continue;
         uint8_t* code = data + nameEnd + 4;
         int64_t firstLine = 1;
         if (dataLength > 3 && code[0] != 0) {

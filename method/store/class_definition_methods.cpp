@@ -52,7 +52,7 @@ constexpr int32_t DataLocalsOffset = 8;
 
 // What a command does with the old name.
 enum class Renaming : uint8_t {
-    CallPrefix,        // a parameter beginning with the name and "/": renamed and compiled as a calculation
+    CallPrefix,        // a parameter beginning with the name and "/": renamed, compiled again
     NameBeforeSlash,   // "name/rest": the name renamed
     WholeText,         // a text equal to the name: renamed
     WholeTextCompiled, // the same, compiled as a calculation of kind 4
@@ -147,12 +147,14 @@ public:
         const RenamingRule* rule = RenamingOf(command);
         if (old.operand < 0) {
             int32_t number = ~old.operand;
+            // A numbered reference where the template's first place is one,
+            // else the first number.
             if (pattern.referenceStyle == ReferenceStyleNumber) {
+                SetReference(line, number, 0, true, true);
+            } else {
                 if (rule != nullptr && rule->renaming == Renaming::NumberPlusOne)
                     ++number;
                 line.SetFirstNumber(number);
-            } else {
-                SetReference(line, number, 0, true, true);
             }
         } else if (old.operand > 0) {
             SetReference(line, old.operand >> 8, static_cast<int16_t>(old.operand & 0xFF), false, true);
@@ -169,7 +171,7 @@ public:
             }
             return 0;
         }
-        return ConvertText(old, rule, line);
+        return ConvertText(old, rule, pattern, line);
     }
 
     // The two lines put before an old button method's lines, and the line
@@ -199,7 +201,8 @@ private:
         reference.Clear();
     }
 
-    int16_t ConvertText(const OldLine& old, const RenamingRule* rule, EditableCommandLine& line) {
+    int16_t ConvertText(const OldLine& old, const RenamingRule* rule, const CommandTemplate& pattern,
+                        EditableCommandLine& line) {
         int16_t kind = old.Kind();
         if (kind == OldKindNameList && old.length > 0 &&
             ((old.text[0] >= 3 && old.text[0] <= 11) || (old.text[0] >= 60 && old.text[0] <= 63)))
@@ -207,7 +210,8 @@ private:
         std::vector<uint8_t> text(old.text, old.text + old.length);
         Renaming renaming = rule == nullptr ? Renaming::Option2 : rule->renaming;
         bool compile = false;
-        uint8_t compileKind = KindCalculation;
+        // Compiled in the parameter kind of the command's template.
+        uint8_t compileKind = static_cast<uint8_t>(pattern.parameterKind);
         if (rule != nullptr && StartsWith(text.data(), static_cast<int32_t>(text.size()), m_oldName)) {
             bool slashFollows = static_cast<int32_t>(text.size()) > m_oldName.Length() &&
                                 text[static_cast<size_t>(m_oldName.Length())] == '/';
