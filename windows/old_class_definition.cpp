@@ -946,6 +946,8 @@ int16_t OldSearchDefinition::ConvertToClass(LineItemReader& reader) {
     int32_t count = Count();
     for (int32_t n = 1; n <= count; ++n) {
         const uint8_t* entry = Entry(n);
+        // Appended after the lines before it.
+        reader.SetCurrentLine(0);
         if (!reader.InsertItemLine(LineFieldCondition, LineLimit))
             return ErrorOutOfMemory;
         LineItem item;
