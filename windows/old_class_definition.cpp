@@ -375,8 +375,9 @@ void OldClassDefinition::Describe(ObjectDescriptor& out, const ItemAddress& addr
             out.listFlag = 1;
             break;
         case OldTypeLine:
-            out.width = static_cast<int16_t>(out.left + out.width);
-            out.height = static_cast<int16_t>(out.top + out.height);
+            // Stored as a rectangle: the end point relative to the start.
+            out.width = static_cast<int16_t>(out.width - out.left);
+            out.height = static_cast<int16_t>(out.height - out.top);
             break;
         default:
             break;
@@ -558,8 +559,9 @@ void OldClassDefinition::GetPixelRect(Rect& out) const {
         inset(4, 4);
         break;
     case OldTypeLine:
-        right = left + width;
-        bottom = top + Read16(object + ObjectHeight);
+        // Its width and height are the rectangle's right and bottom.
+        right = width;
+        bottom = Read16(object + ObjectHeight);
         break;
     default:
         break;
@@ -734,7 +736,8 @@ int16_t OldClassDefinition::ConvertToClass(ClassObjectIterator& target) {
         else if (pattern != 0 && pattern != 1 && pattern != 15)
             ClassDefinition::SetColourProperty(target, static_cast<uint32_t>(pattern), false, false);
         else
-            ClassDefinition::SetColourProperty(target, StyleWhite, true, false);
+            // None: the class shows white, as a class without a colour does.
+            ClassDefinition::SetColourProperty(target, 0, false, false);
         ClassDefinition::SetColumn13(target, static_cast<int16_t>(further));
         const uint8_t* title = nullptr;
         int32_t titleLength = 0;
@@ -777,7 +780,8 @@ int16_t OldClassDefinition::ConvertToClass(ClassObjectIterator& target) {
             return code;
         }
         for (int16_t kind = FirstAppearance; kind <= LastAppearance; ++kind)
-            if (TypeHasAppearance(type, m_report, kind)) {
+            if (TypeHasAppearance(type, m_report, kind) &&
+                ClassObjectIterator::SupportsAppearance(type, m_report, kind)) {
                 StyleValue value;
                 GetAppearance(kind, value);
                 target.SetAppearance(value);

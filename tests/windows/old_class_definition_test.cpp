@@ -242,8 +242,8 @@ TEST(OldClassDefinitionTest, DescribeTakesTheValuesOfButtonsGraphicsLinesAndText
     EXPECT_EQ(descriptor.buttonValue, 9);
     windowOpened.record->SelectObject(2);
     windowOpened.record->Describe(descriptor, address);
-    EXPECT_EQ(descriptor.width, 25);
-    EXPECT_EQ(descriptor.height, 36);
+    EXPECT_EQ(descriptor.width, 15);
+    EXPECT_EQ(descriptor.height, 24);
 }
 
 TEST(OldClassDefinitionTest, AppearanceKindsByType) {
