@@ -668,10 +668,15 @@ bool OldClassDefinition::ConvertOwnSections(uint8_t* bytes, int32_t length, cons
     }
     uint8_t* data = bytes + dataStart;
     // A text at an offset: its length turned and checked, its 4-byte value
-    // turned, its characters translated by the kind.
+    // turned, its characters translated by the kind; a text two objects
+    // share is turned once.
+    TurnedParts parts;
     auto convertText = [&](int64_t offset, int16_t kind) {
-        if (offset + 2 > dataSize)
+        bool seen = false;
+        if (offset + 2 > dataSize || !parts.Begin(offset, seen))
             return false;
+        if (seen)
+            return true;
         int64_t first = offset + 2;
         int64_t textLength = turn.Word(data + offset);
         if (textLength == LongTextMark) {
@@ -680,7 +685,7 @@ bool OldClassDefinition::ConvertOwnSections(uint8_t* bytes, int32_t length, cons
             textLength = turn.Long(data + offset + 2);
             first = offset + 6;
         }
-        if (first + textLength > dataSize)
+        if (first + textLength > dataSize || !parts.End(offset, first + textLength))
             return false;
         uint8_t* text = data + first;
         if (textLength >= 6 && text[0] == ValueTextMark && text[1] == ValueTextMark) {

@@ -122,6 +122,27 @@ bool ConvertNestedVariableRecord(uint8_t* bytes, int32_t length, const Character
     return true;
 }
 
+// ---- TurnedParts ----
+
+bool TurnedParts::Begin(int64_t start, bool& seen) const {
+    seen = false;
+    for (const auto& [from, to] : m_parts) {
+        if (from == start)
+            seen = true;
+        else if (from < start && start < to)
+            return false;
+    }
+    return true;
+}
+
+bool TurnedParts::End(int64_t start, int64_t end) {
+    for (const auto& [from, to] : m_parts)
+        if (start < from && from < end)
+            return false;
+    m_parts.emplace_back(start, end);
+    return true;
+}
+
 // ---- ClassDefinitionRecord ----
 
 int16_t ClassDefinitionRecord::OpenFromOldLibrary(OldLibraryReader& reader, int32_t record) {
@@ -280,11 +301,13 @@ bool ClassDefinitionRecord::ConvertMethodSections(uint8_t* bytes, int32_t length
     if (entries > ClassDefinitionEntryLimit)
         return false;
     uint8_t* data = bytes + dataStart;
+    TurnedParts parts;
     // The class variables ahead of the entries.
     if (dataSize > 4 && data[0] != 0) {
         int64_t prefixLength = turn.Word(data + 2);
         if (prefixLength < 4 || prefixLength > dataSize)
             return false;
+        parts.End(0, prefixLength);
         uint8_t* prefix = data + 4;
         int32_t nested = static_cast<int32_t>(prefixLength - 4);
         // A nested record whose header is not that of a definition is
@@ -298,8 +321,11 @@ bool ClassDefinitionRecord::ConvertMethodSections(uint8_t* bytes, int32_t length
         int64_t offset = turn.Long(bytes + tableStart + 4 * n);
         if (offset == 0)
             continue;
-        if (offset >= dataSize)
+        bool seen = false;
+        if (offset >= dataSize || !parts.Begin(offset, seen))
             return false;
+        if (seen)
+            continue;
         uint8_t* entry = data + offset;
         int64_t nameEnd = offset + 1 + entry[0];
         if (nameEnd + 4 > dataSize)
@@ -308,7 +334,7 @@ bool ClassDefinitionRecord::ConvertMethodSections(uint8_t* bytes, int32_t length
             table->TranslateBytes(entry + 1, entry[0]);
         turn.Word(data + nameEnd);
         int64_t dataLength = turn.Word(data + nameEnd + 2);
-        if (nameEnd + 4 + dataLength > dataSize)
+        if (nameEnd + 4 + dataLength > dataSize || !parts.End(offset, nameEnd + 4 + dataLength))
             return false;
         if (dataLength == 0)
             continue;

@@ -54,6 +54,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
@@ -144,6 +146,22 @@ protected:
 
     MemoryBlock m_ownBlock;
     int32_t m_entry = -1;
+};
+
+// The parts of a section that a byte-order conversion has turned, so that
+// no byte is turned twice: a part that begins where another began is that
+// part again (turned once), a part that begins inside another or runs over
+// another's beginning does not fit.
+class TurnedParts {
+public:
+    // False when the part begins inside another; seen when it began there
+    // before.
+    bool Begin(int64_t start, bool& seen) const;
+    // False when the part runs over another's beginning; else it is kept.
+    bool End(int64_t start, int64_t end);
+
+private:
+    std::vector<std::pair<int64_t, int64_t>> m_parts;
 };
 
 // A nested NamedEntryRecord of the length at the bytes brought between the
