@@ -287,3 +287,44 @@ TEST_F(OldLibraryConversionClasses, ARealisticLibraryConvertsWholeInEveryVersion
 }
 
 } // namespace
+
+namespace {
+
+// A button method of 119 lines takes the click test and its end: the old
+// lines give way for the closing line, and the user is told once, at the
+// end, which methods were cut.
+TEST_F(OldLibraryConversionClasses, MethodsCutTo120LinesAreNamedInOneMessage) {
+    OldClassRecordBuilder window;
+    window.Add(3, 10, 10, 80, 24);
+    window.Add(0, 10, 40, 80, 20);
+    std::vector<OldMethodBuilder::Line> lines(119, OldMethodBuilder::TextLine(40, 0, "$work"));
+    window.methods.methods = {{"$class", 0, {}, {}, false}, {"$button", 1, lines, {}, false}};
+    OldClassRecordBuilder other = window;
+    other.methods.methods[1].name = "$press";
+    OldLibraryWriter writer;
+    writer.classes.push_back({"Orders", "", 2, 0, window.Build(false), false, 0, true});
+    writer.classes.push_back({"Payments", "", 2, 0, other.Build(false), false, 0, true});
+    WriteBytes(Path("CUT.LBS"), writer.Build());
+    std::vector<std::string> texts;
+    SetMessageBoxResponder([&](int32_t number, const CountedString& text) {
+        m_messages.push_back(number);
+        if (number == 24055)
+            texts.push_back(Text(text));
+        return true;
+    });
+    LibraryFile* converted = NewLibraryObject();
+    String255 folder = Folder();
+    ASSERT_EQ(ConvertOldLibrary(converted, nullptr, String255("CUT.LBS"), &folder, 0, false, nullptr), 0);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "A method holds at most 120 lines: Orders.$button, Payments.$press");
+    LibraryFile* library = NewLibraryObject();
+    ASSERT_EQ(OpenLibrary(library, "CUT.LBS", false), 0);
+    std::vector<std::string> method = MethodText(library, Item(library, "Orders"), 1);
+    ASSERT_EQ(method.size(), 120u);
+    EXPECT_EQ(method[0], "Comment {Converted from an older push button: the lines below run on its click}");
+    EXPECT_EQ(method[118], "Call method $work");
+    EXPECT_EQ(method.back(), "End if");
+    library->Close();
+}
+
+} // namespace
