@@ -348,14 +348,8 @@ void OldClassDefinition::Describe(ObjectDescriptor& out, const ItemAddress& addr
         }
         if (const TypeDescription* entry = DescriptionOf(WindowTypeDescriptions(), type)) {
             for (int16_t n : entry->supported)
-                if (n != 38 || type == OldTypeList || type == OldTypePicture)
-                    out.applicable.Add(n);
-            std::vector<FlagOption> options = entry->options;
-            if (type == 8 || type == 9)
-                options.erase(std::remove_if(options.begin(), options.end(),
-                                             [](const FlagOption& o) { return o.option == 38; }),
-                              options.end());
-            ApplyOptions(options, flags, out.on);
+                out.applicable.Add(n);
+            ApplyOptions(entry->options, flags, out.on);
         }
         switch (type) {
         case OldTypeEntry:

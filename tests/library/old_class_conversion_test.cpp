@@ -3,7 +3,9 @@
 // byte order, and each class read back from the new library.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -325,6 +327,58 @@ TEST_F(OldLibraryConversionClasses, MethodsCutTo120LinesAreNamedInOneMessage) {
     EXPECT_EQ(method[118], "Call method $work");
     EXPECT_EQ(method.back(), "End if");
     library->Close();
+}
+
+} // namespace
+
+namespace {
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A window, report or menu record that does not fit ends the conversion
+// with 1056, and the older library stays as it was.
+TEST_F(OldLibraryConversionClasses, ARecordThatDoesNotFitLeavesTheOlderLibraryAsItWas) {
+    OldClassRecordBuilder window;
+    OldClassRecordBuilder::SetText(window.Add(0, 10, 10, 80, 20), "text");
+    window.methods.methods = {{"$class", 0, {OldMethodBuilder::TextLine(145, 0, "x")}, {}, false}};
+    std::vector<uint8_t> text = window.Build(true);
+    // The object's text offset past the element data.
+    WriteOld32(text.data() + 48 + 18, 0x7000, true);
+    std::vector<uint8_t> method = window.Build(true);
+    // The method's line running past its data: the entry data's reserved
+    // byte, the counted name, the number and length, the data's first
+    // byte, then the line's text length.
+    size_t entries = 48 + 22 + 4;
+    method[entries + 1 + 7 + 4 + 1 + 4] = 0xF0;
+    OldMethodBuilder menuMethods;
+    menuMethods.methods = {{"$line", 0, {OldMethodBuilder::TextLine(145, 0, "x")}, {}, false}};
+    std::vector<uint8_t> menu = menuMethods.BuildRecord(true);
+    // The entry table's offset past the entry data.
+    WriteOld32(menu.data() + 32, 0x100, true);
+    struct Case {
+        const char* what;
+        uint8_t type;
+        std::vector<uint8_t> record;
+    } cases[] = {
+        {"a window's text", 2, text}, {"a window's method", 2, method}, {"a menu's methods", 5, menu}};
+    for (const Case& c : cases) {
+        OldLibraryWriter writer;
+        writer.otherOrder = true;
+        writer.classes.push_back({"A", "", 1, 1, OldDefinitionBuilder{}.Build(true), false, 0, true});
+        writer.classes.push_back({"B", "", c.type, 0, c.record, false, 0, true});
+        std::vector<uint8_t> bytes = writer.Build();
+        WriteBytes(Path("BAD.LBS"), bytes);
+        LibraryFile* converted = NewLibraryObject();
+        String255 folder = Folder();
+        EXPECT_EQ(ConvertOldLibrary(converted, nullptr, String255("BAD.LBS"), &folder, 0, false, nullptr),
+                  1056)
+            << c.what;
+        EXPECT_EQ(ReadBytes(Path("BAD.LBS")), bytes) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(Path("BAD.LBS~new"))) << c.what;
+    }
 }
 
 } // namespace
