@@ -62,8 +62,8 @@ constexpr uint8_t ValueTextMark = 0xFF;
 
 // Object types of the older format.
 constexpr int16_t OldTypeEntry = 0, OldTypePushButton = 3, OldTypeStyledButton = 4, OldTypeList = 5,
-                  OldTypePicture = 6, OldTypeText16 = 16, OldTypeBox = 17, OldTypeLine = 22,
-                  OldTypeGraphic = 32, OldTypeText = 33;
+                  OldTypeText16 = 16, OldTypeBox = 17, OldTypeLine = 22, OldTypeGraphic = 32,
+                  OldTypeText = 33;
 
 constexpr int16_t FirstAppearance = 1, LastAppearance = 14;
 constexpr int16_t LineHeightPoints = 12;
