@@ -19,6 +19,7 @@
 #include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/scroll_bars.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/window_events.h"
@@ -119,6 +120,19 @@ private:
     bool m_attached = false;
 };
 
+// The view a list with a vertical bar shows its lines through. The bar's
+// own moves (a dragged thumb, the position where a drag ends) scroll the
+// lines as every other scroll does: the rows still shown move and those
+// uncovered are painted; a move that follows the thumb updates the window
+// at once. The bar has its position already.
+class ListScrollView : public ScrollView {
+public:
+    ListScrollView(VisualObject* owner, int32_t topLine) : ScrollView(owner, 0, topLine, owner->m_rect) {}
+    void ScrollTo(int32_t horizontal, int32_t vertical, int16_t flags) override {
+        ScrollView::ScrollTo(horizontal, vertical, false, false, (flags & ScrollFollowsThumb) != 0);
+    }
+};
+
 } // namespace
 
 ListTypeAhead& ProgramTypeAhead() {
@@ -180,7 +194,15 @@ void ListFieldBase::Realise() {
     m_marginTop = m_marginBottom = 1;
     MeasureLines();
     SetScrollRange(0, 1, m_horizontalRange, std::max(1, LineCount()));
+    // A list with a vertical bar shows its lines through a view of its own,
+    // made before the bars so that they scroll it; the object deletes it.
+    // Every new Rect gives the view the inner Rect, below a heading (the bar
+    // runs the whole height).
+    if (m_verticalScrollBar != 0 && FirstScrollView() == nullptr)
+        new ListScrollView(this, m_topLine);
     ContainerObject::Realise();
+    if (ScrollView* view = FirstScrollView())
+        SetTopLine(view->Offset(true));
     m_drawnCurrentLine = CurrentLine();
     ScrollLineIntoView(std::max(1, CurrentLine()));
 }
@@ -191,6 +213,19 @@ void ListFieldBase::GetMinimumSize(int16_t& width, int16_t& height) {
         return;
     }
     ContainerObject::GetMinimumSize(width, height);
+}
+
+void ListFieldBase::GetScrollSteps(int16_t& horizontalStep, int16_t& verticalStep, int16_t& horizontalUnit,
+                                   int16_t& verticalUnit) const {
+    horizontalStep = m_horizontalStep;
+    verticalStep = m_verticalStep;
+    horizontalUnit = m_horizontalPage;
+    verticalUnit = m_verticalPage;
+}
+
+void ListFieldBase::GetScrollRange(bool vertical, int32_t& minimum, int32_t& maximum) const {
+    minimum = vertical ? m_verticalMinimum : m_horizontalMinimum;
+    maximum = vertical ? m_verticalMaximum : m_horizontalMaximum;
 }
 
 void ListFieldBase::OnFocusGained(bool quiet) {
@@ -307,10 +342,12 @@ void ListFieldBase::SetLineList(ListHandle* list, bool owns) {
     m_drawnSelectionBits.clear();
     m_drawnCurrentLine = 0;
     m_focusLine = 0;
-    m_topLine = 1;
     m_ownsList = owns;
-    if (m_realised)
+    if (m_realised) {
         SetScrollRange(0, 1, m_horizontalRange, std::max(1, LineCount()));
+        SetTopLine(1);
+    } else
+        m_topLine = 1;
 }
 
 void ListFieldBase::GetLineText(int32_t line, CountedString& out) {
@@ -635,7 +672,7 @@ void ListFieldBase::ClearAndRefresh() {
 void ListFieldBase::UpdateScrollRange() {
     if (m_realised) {
         SetScrollRange(0, 1, m_horizontalRange, std::max(1, LineCount()));
-        SetTopLine(m_topLine);
+        SetTopLine(TopLine());
     } else
         m_drawnCurrentLine = CurrentLine();
 }
@@ -677,37 +714,77 @@ void ListFieldBase::RedrawLine(int32_t line, bool force, bool deferred) {
     if (!force && !differs && !focusMoved)
         return;
     (void)deferred; // rows are redrawn through their invalidation
-    Rect row = m_innerRect;
-    if (FirstScrollView() != nullptr) {
-        // Through views the contents put line n at n line heights, where
-        // a view scrolled to n shows it first.
-        row.top = static_cast<int16_t>(std::clamp<int32_t>(line * m_lineHeight, 0, INT16_MAX));
-        row.bottom = static_cast<int16_t>(std::clamp<int32_t>(row.top + m_lineHeight, 0, INT16_MAX));
-    } else {
-        if (line < m_topLine)
-            return;
-        int32_t top = m_innerRect.top + (line - m_topLine) * m_lineHeight;
-        if (top >= m_innerRect.bottom)
-            return;
-        row.top = static_cast<int16_t>(top);
-        row.bottom = static_cast<int16_t>(std::min<int32_t>(top + m_lineHeight, m_innerRect.bottom));
+    NativeWindow* window = m_nativeWindow;
+    if (window == nullptr || window->m_window == nullptr)
+        return;
+    // The line's row in each visible piece, (line - first line of the
+    // piece) line heights below the piece's top, in window coordinates.
+    ViewCursor cursor;
+    int32_t h = 0, v = 0;
+    Rect piece;
+    while (NextVisiblePiece(cursor, h, v, piece)) {
+        Rect clip;
+        if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip) || clip.IsEmpty())
+            continue;
+        Rect area = piece;
+        if (cursor.ownRect || cursor.own == nullptr) {
+            area = m_innerRect;
+            area.Offset(static_cast<int16_t>(piece.left - m_rect.left),
+                        static_cast<int16_t>(piece.top - m_rect.top));
+        }
+        int32_t first = FirstLineOfPiece(v);
+        if (line < first)
+            continue;
+        int64_t top = area.top + static_cast<int64_t>(line - first) * m_lineHeight;
+        if (top >= area.bottom)
+            continue;
+        Rect row{area.left, static_cast<int16_t>(top), area.right,
+                 static_cast<int16_t>(std::min<int64_t>(top + m_lineHeight, area.bottom))};
+        if (row.Intersect(clip))
+            window->InvalidateRegion(Region::FromRect(row));
     }
-    InvalidateContentRect(row);
     RecordDrawnSelection(line, m_multipleSelection ? IsLineSelected(line) : line == CurrentLine());
+}
+
+void ListFieldBase::VisibleLineRange(int32_t& first, int32_t& last) const {
+    first = last = 0;
+    if (m_lineHeight <= 0)
+        return;
+    ViewCursor cursor;
+    int32_t h = 0, v = 0;
+    Rect piece;
+    while (NextVisiblePiece(cursor, h, v, piece)) {
+        Rect clip;
+        if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip))
+            continue;
+        int32_t height = cursor.ownRect || cursor.own == nullptr ? m_innerRect.Height() : piece.Height();
+        int32_t pieceFirst = FirstLineOfPiece(v);
+        int32_t pieceLast = pieceFirst + std::max(0, height) / m_lineHeight;
+        first = first == 0 ? pieceFirst : std::min(first, pieceFirst);
+        last = std::max(last, pieceLast);
+    }
 }
 
 void ListFieldBase::RedrawFrom(int32_t line) {
     // Down to the last row shown, where a deleted line leaves a row empty.
-    int32_t last = FirstScrollView() != nullptr ? LineCount() : m_topLine + LinesInView();
-    for (int32_t next = std::max({1, line, FirstScrollView() != nullptr ? 1 : m_topLine}); next <= last;
-         ++next)
+    int32_t first = 0, last = 0;
+    VisibleLineRange(first, last);
+    for (int32_t next = std::max({1, line, first}); next <= last; ++next)
         RedrawLine(next, true, m_deferredDrawing);
+}
+
+int32_t ListFieldBase::TopLine() const {
+    if (ScrollView* view = FirstScrollView())
+        return std::max<int32_t>(1, view->Offset(true));
+    return m_topLine;
 }
 
 int32_t ListFieldBase::LinesInView() const {
     if (m_lineHeight <= 0)
         return 1;
-    return std::max(1, (m_innerRect.bottom - m_innerRect.top) / m_lineHeight);
+    ScrollView* view = FirstScrollView();
+    Rect area = view != nullptr ? view->m_rect : m_innerRect;
+    return std::max(1, (area.bottom - area.top) / m_lineHeight);
 }
 
 int32_t ListFieldBase::LineOfRow(int32_t row) const {
@@ -721,16 +798,38 @@ int32_t ListFieldBase::FirstLineOfPiece(int32_t vertical) const {
 }
 
 void ListFieldBase::ScrollLineIntoView(int32_t line) {
-    int32_t shown = LinesInView();
-    if (line < m_topLine)
+    // Before it shows, the list has no rows to measure: realising scrolls
+    // its current line into view.
+    if (!m_realised)
+        return;
+    int32_t shown = LinesInView(), top = TopLine();
+    if (line < top)
         SetTopLine(line);
-    else if (line > m_topLine + shown - 1)
+    else if (line > top + shown - 1)
         SetTopLine(line - shown + 1);
 }
 
 void ListFieldBase::SetTopLine(int32_t line) {
     int32_t shown = LinesInView();
     line = std::clamp(line, 1, std::max(1, LineCount() - shown + 1));
+    if (ScrollView* view = FirstScrollView()) {
+        m_topLine = line;
+        if (line == view->Offset(true))
+            return;
+        if (!m_realised || !IsShowing() || m_deferredDrawing || m_nativeWindow == nullptr) {
+            // Nothing moves on the screen: the view and its bar take the
+            // line, and a shown list is painted again when it can be.
+            view->m_offset[1] = line;
+            if (m_verticalBars && view->Pane(true) != 0)
+                m_verticalBars->SetPosition(view->Pane(true), line);
+            Invalidate(true, false);
+            return;
+        }
+        // The view moves the rows still shown and its bar; only the rows the
+        // move uncovers are painted.
+        view->ScrollTo(view->Offset(false), line, true, true, false);
+        return;
+    }
     if (line == m_topLine)
         return;
     int32_t moved = line - m_topLine;

@@ -342,8 +342,8 @@ TEST_F(ComboControlTest, PressesToggleTheListAndChooseALine) {
         ASSERT_TRUE(combo->IsDropped());
         reported.clear();
         // A press in the open list chooses its line and closes the list.
-        // Rows count from 0 at the list's top line.
-        Press(combo->ListPart(), Centre(combo->ListPart()->m_rect), 3);
+        // Through the list's view the row under the press is its line.
+        Press(combo->ListPart(), Centre(combo->ListPart()->m_rect), 4);
         EXPECT_FALSE(combo->IsDropped());
         EXPECT_EQ(combo->ListPart()->CurrentLine(), 4);
         EXPECT_EQ(EntryText(), "Dates");
