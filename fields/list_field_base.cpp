@@ -5,20 +5,24 @@
 #include <memory>
 
 #include "core/host/action_result.h"
+#include "core/host/program_state.h"
 #include "core/text/key_code.h"
 #include "data/context/variable_reference.h"
 #include "fields/button_drawing.h"
 #include "library/store/drawing_specs.h"
 #include "platform/draw/system_metrics.h"
 #include "platform/gui/message_beep.h"
+#include "platform/gui/window_placement.h"
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/event_object.h"
+#include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/popup_menu_button.h"
 #include "shell/native_windows/scroll_bars.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/view_cursor.h"
@@ -1139,6 +1143,79 @@ void ListFieldBase::TrackMouse(int16_t phase, Point, int32_t, int32_t row, uint3
         bool plainDouble = doubleClick && !changed && !IsComboList();
         RaiseLineEvent(plainDouble ? FieldEventDoubleClick : FieldEventClick, keys, result);
     }
+}
+
+void ListFieldBase::ContextPressOnContents(VisualObject* source, const ViewCursor& cursor, Point point,
+                                           int32_t column, int32_t row, uint32_t keys, ActionResult& result) {
+    if (source == nullptr && m_parent != nullptr) {
+        int32_t line = LineOfRow(row);
+        if (line >= 1 && line <= LineCount()) {
+            m_parent->ContextPressOnContents(this, cursor, point, column, row, keys, result);
+            if (result.IsSet())
+                return;
+        }
+    }
+    ContainerObject::ContextPressOnContents(source, cursor, point, column, row, keys, result);
+}
+
+bool ListFieldBase::ReportLineHelp(Point point) {
+    HelpBar* bar = m_nativeWindow != nullptr ? ProgramState().application.helpBar() : nullptr;
+    if (bar == nullptr)
+        return false;
+    // The piece under the point, or for the click the help mode waits for
+    // the first piece and the current line.
+    ViewCursor cursor;
+    int32_t column = 0, row = 0, line = 0;
+    bool pending = !point.Differs(MouseTracking().lastMousePoint);
+    if (!pending && !FindPieceAtPoint(point, cursor, column, row))
+        return false;
+    if (pending) {
+        int32_t h = 0, v = 0;
+        Rect first;
+        if (!NextVisiblePiece(cursor, h, v, first))
+            return false;
+        line = CurrentLine();
+    } else {
+        line = LineOfRow(row);
+    }
+    if (line < 1 || line > LineCount())
+        return false;
+    uint32_t value = GetLineValue(line);
+    if (value == 0)
+        return false;
+    int32_t h = 0, v = 0;
+    Rect piece, clip;
+    if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip))
+        return false;
+    Rect area = piece;
+    if (cursor.ownRect || cursor.own == nullptr) {
+        area = m_innerRect;
+        area.Offset(static_cast<int16_t>(piece.left - m_rect.left),
+                    static_cast<int16_t>(piece.top - m_rect.top));
+    }
+    int64_t rowTop = area.top + static_cast<int64_t>(line - FirstLineOfPiece(v)) * m_lineHeight;
+    platform::POINT middle{
+        (area.left + area.right) / 2,
+        static_cast<int32_t>(std::clamp<int64_t>(rowTop + m_lineHeight / 2, INT16_MIN, INT16_MAX))};
+    platform::HWND main = ProgramMainWindow();
+    if (m_nativeWindow->m_window != nullptr && main != nullptr && main != m_nativeWindow->m_window)
+        platform::MapWindowPoints(m_nativeWindow->m_window, main, &middle, 1);
+    Point reported{static_cast<int16_t>(middle.x), static_cast<int16_t>(middle.y)};
+    bar->ShowObjectReference(HelpReferenceList, m_helpNumber, static_cast<int32_t>(value),
+                             static_cast<int32_t>(reported.Packed()), 0, 0);
+    return true;
+}
+
+void ListFieldBase::ShowHelpAtPoint(VisualObject* target, Point point) {
+    Resync();
+    // The pop-up marker first, then the lines.
+    if (PopupMenuButton* marker = GetPopupMenuButton();
+        target == nullptr && marker != nullptr &&
+        marker->HandleHelpClick(point, !point.Differs(MouseTracking().lastMousePoint)))
+        return;
+    if (target == nullptr && m_helpNumber != 0 && ReportLineHelp(point))
+        return;
+    ContainerObject::ShowHelpAtPoint(target, point);
 }
 
 // --- HeadedListField ---

@@ -89,6 +89,17 @@ public:
     // line itself through a view, else counted from 0 at the top line.
     void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
                     ActionResult& result) override;
+    // A press of the right button on one of the lines is offered first to
+    // the parent, with the list as its source; what the parent leaves
+    // unanswered the base answers.
+    void ContextPressOnContents(VisualObject* source, const ViewCursor& cursor, Point point, int32_t column,
+                                int32_t row, uint32_t keys, ActionResult& result) override;
+    // A help click on the pop-up marker shows its menu's help. Otherwise,
+    // with a help number, a click on a line whose value is not 0 (the
+    // current line for the click the help mode is waiting for) reports the
+    // number and the value on the help bar, at the middle of the line's row;
+    // else the base reports the list.
+    void ShowHelpAtPoint(VisualObject* target, Point point) override;
     // Draws every line whose row meets the clip (the update area is erased
     // already); the vertical position is the first line of the piece.
     void PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
@@ -205,6 +216,9 @@ protected:
     // give (0 for the own rectangle of a list without views of its own).
     int32_t FirstLineOfPiece(int32_t vertical) const;
     void RedrawFrom(int32_t line);
+    // The help bar told of the line under the point; false when there is
+    // no bar, no line there or the line's value is 0.
+    bool ReportLineHelp(Point point);
     void ShowTypedText();
     void RaiseLineEvent(int32_t detail, uint32_t key, ActionResult& result);
     void TypeAheadBackspace();

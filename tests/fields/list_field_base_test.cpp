@@ -26,9 +26,11 @@
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/scroll_bars.h"
 #include "shell/native_windows/scroll_view.h"
+#include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
 #include "tests/fields/edit_menu_fixture.h"
+#include "tests/fields/help_bar_fixture.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/support/resource_library_fixture.h"
 #include "windows/container_object.h"
@@ -668,6 +670,85 @@ TEST_F(ListFieldBaseTest, ItsScrollBarMovesTheTopLine) {
     EXPECT_LE(scrolled->drawn, 2);
     // The current line did not move with the view.
     EXPECT_EQ(scrolled->CurrentLine(), 3);
+}
+
+// A container noting the right-button presses its lists hand it.
+class ContextNotingContainer : public ContainerObject {
+public:
+    ContextNotingContainer(VisualObject* parent, Rect rect) : ContainerObject(1, 20, parent, rect) {}
+    void ContextPressOnContents(VisualObject* source, const ViewCursor&, Point, int32_t, int32_t row,
+                                uint32_t, ActionResult& result) override {
+        sources.push_back(source);
+        rows.push_back(row);
+        if (answers)
+            result.SetHandled();
+    }
+    std::vector<VisualObject*> sources;
+    std::vector<int32_t> rows;
+    bool answers = true;
+};
+
+// A right-button press on one of the lines goes to the list's parent first,
+// with the list as its source; one below the last line is the list's own.
+TEST_F(ListFieldBaseTest, ARightPressOnALineIsOfferedToTheParentFirst) {
+    auto* holder = new ContextNotingContainer(content, Rect::Make(10, 115, 210, 205));
+    auto* inner = new ListFieldBase(21, holder, Rect::Make(12, 117, 200, 200));
+    Fill(inner, {"one", "two", "three"});
+    Realise();
+    ASSERT_NE(inner->FirstScrollView(), nullptr);
+    struct Case {
+        int32_t row;
+        bool offered;
+    };
+    for (const Case& c : {Case{1, true}, Case{3, true}, Case{4, false}, Case{0, false}}) {
+        holder->sources.clear();
+        ActionResult result;
+        inner->ContextPressOnContents(nullptr, ViewCursor{}, Point{20, 130}, 0, c.row, KeyAltBit, result);
+        EXPECT_EQ(holder->sources.size(), c.offered ? 1u : 0u) << c.row;
+        if (c.offered) {
+            EXPECT_EQ(holder->sources[0], inner) << c.row;
+            EXPECT_TRUE(result.IsSet()) << c.row;
+        }
+    }
+    // A press the list passes on for a child of its own is not offered
+    // again.
+    holder->sources.clear();
+    ActionResult passed;
+    inner->ContextPressOnContents(inner, ViewCursor{}, Point{20, 130}, 0, 1, KeyAltBit, passed);
+    EXPECT_TRUE(holder->sources.empty());
+}
+
+// With a help number a help click on a line reports the number and the
+// line's value; a line of value 0, or a list without a number, reports the
+// list as any object does.
+TEST_F(ListFieldBaseTest, AHelpClickOnALineReportsItsValue) {
+    field_test::HelpBarHere help;
+    list->InsertLine(0, String255("no value"), 0);
+    list->InsertLine(0, String255("five"), 5);
+    list->InsertLine(0, String255("nine"), 9);
+    Realise();
+    Rect inner{};
+    list->GetInnerRectDirect(inner);
+    auto onLine = [&](int32_t line) {
+        return Point{
+            static_cast<int16_t>(inner.left + 20),
+            static_cast<int16_t>(inner.top + (line - 1) * list->LineHeight() + list->LineHeight() / 2)};
+    };
+    list->ShowHelpAtPoint(nullptr, onLine(2));
+    EXPECT_FALSE(help.Shows("L")) << help.Bar().ShownText();
+    list->SetTipSource(77);
+    for (int32_t line : {2, 3}) {
+        list->ShowHelpAtPoint(nullptr, onLine(line));
+        std::string expected = "L77/" + std::to_string(line == 2 ? 5 : 9);
+        EXPECT_TRUE(help.Shows(expected)) << help.Bar().ShownText();
+        EXPECT_EQ(help.Bar().ReferenceKind(), HelpReferenceList);
+    }
+    list->ShowHelpAtPoint(nullptr, onLine(1));
+    EXPECT_FALSE(help.Shows("L")) << help.Bar().ShownText();
+    // The click the help mode waits for names the current line.
+    list->SetCurrentLine(3, false);
+    list->ShowHelpAtPoint(nullptr, MouseTracking().lastMousePoint);
+    EXPECT_TRUE(help.Shows("L77/9")) << help.Bar().ShownText();
 }
 
 // The painted rows: in both looks only the selected lines differ from the
