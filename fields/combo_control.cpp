@@ -202,6 +202,19 @@ void ComboControl::SetDropped(bool dropped) {
         dropped ? DropInPlace() : CloseInPlace();
 }
 
+void ComboControl::LayOutParts() {
+    if (!m_bandRect.IsEmpty()) {
+        // The parts share the combo's coordinates: the band is theirs as it
+        // stands.
+        m_entryPart->m_bandRect = m_bandRect;
+        m_dropButton->m_bandRect = m_bandRect;
+        m_listPart->m_bandRect.SetEmpty();
+        m_bandRect.SetEmpty();
+    }
+    m_listPart->m_clipFlags |= ClipToRequestedRect;
+    m_clipFlags |= ClipToRequestedRect;
+}
+
 Rect ComboControl::ShownRectInMainWindow() {
     Rect shown = m_rect;
     ViewCursor cursor;

@@ -91,6 +91,11 @@ public:
     virtual void GetChoiceText(int32_t line, CountedString& out);
     // Run after dropping, before painting.
     virtual void AfterDrop() {}
+    // Before events and painting: a band Rect the combo was given (a row
+    // band of a repeating-row parent) goes to the entry part and the drop
+    // button, and neither the combo nor its list keeps one; the combo and
+    // the list are clipped to their requested Rects.
+    void LayOutParts();
 
     // --- Overrides ---
     void SetForeColour(ColourValue colour, int16_t companion) override;

@@ -27,6 +27,7 @@
 #include "platform/gui/window_placement.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/view_cursor.h"
 #include "tests/shell/native_window_fixture.h"
 #include "windows/container_object.h"
 
@@ -709,6 +710,29 @@ TEST_F(ComboControlPopUpTest, DestroyingADroppedComboLeavesNothingBehind) {
     EXPECT_EQ(EntryText(), "Apples");
     Relabelled(EventCancelButton);
     EXPECT_TRUE(ListIsTheCombos());
+    CloseAllWindows();
+}
+
+// A row band the combo was given clips its entry part and drop button, not
+// the combo or its list, which keep to their requested Rects.
+TEST_F(ComboControlTest, LayingOutThePartsHandsTheRowBandToTheEntryAndTheButton) {
+    Make(Look{false, 0});
+    Rect band = combo->m_rect;
+    band.bottom = static_cast<int16_t>(band.top + 6);
+    combo->m_bandRect = band;
+    combo->LayOutParts();
+    auto clipBottom = [](VisualObject* object) {
+        ViewCursor cursor;
+        object->ResetPieceCursor(cursor);
+        Rect piece, clip;
+        return object->NextPaintClip(cursor, piece, clip) ? clip.bottom : -1;
+    };
+    EXPECT_EQ(clipBottom(combo->EntryPart()), band.bottom);
+    EXPECT_EQ(clipBottom(combo->DropButton()), band.bottom);
+    EXPECT_GT(clipBottom(combo), band.bottom);
+    EXPECT_TRUE(combo->ListPart()->m_bandRect.IsEmpty());
+    EXPECT_TRUE(combo->m_clipFlags & ClipToRequestedRect);
+    EXPECT_TRUE(combo->ListPart()->m_clipFlags & ClipToRequestedRect);
     CloseAllWindows();
 }
 
