@@ -22,6 +22,7 @@
 #include "platform/display/display.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/system_metrics.h"
+#include "platform/gui/message_queue.h"
 #include "platform/gui/painting.h"
 #include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_placement.h"
@@ -646,6 +647,37 @@ TEST_F(ComboControlPopUpTest, ClicksOnTheButtonAndOnALineOfTheArea) {
         EXPECT_EQ(EntryText(), "Dates");
         EXPECT_TRUE(ListIsTheCombos());
         // The main window's area is left as it was.
+        CloseAllWindows();
+    }
+}
+
+// A press on the drop button dragged into the area's list and released on
+// a row chooses that line, in both looks.
+TEST_F(ComboControlPopUpTest, APressDraggedIntoTheAreaChoosesTheLineUnderThePointer) {
+    for (bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3-D" : "classic");
+        Make(Look{threeD, PopUp});
+        int16_t lineHeight = combo->ListPart()->LineHeight();
+        ASSERT_GT(lineHeight, 0);
+        platform::POINT button = OnScreen(window->m_window, Centre(combo->DropButton()->m_rect));
+        // The area will lie below the combo, as wide: its third row.
+        Rect inMain = ComboInMain();
+        platform::POINT third =
+            OnScreen(main, Point{static_cast<int16_t>(inMain.left + 30),
+                                 static_cast<int16_t>(inMain.bottom + 2 + 2 * lineHeight + lineHeight / 2)});
+        platform::InjectMouseMove(button.x, button.y);
+        platform::InjectMouseButton(platform::MouseLeft, true, button.x, button.y);
+        platform::InjectMouseMove(button.x, button.y + 1);
+        platform::InjectMouseMove(third.x, third.y);
+        platform::InjectMouseButton(platform::MouseLeft, false, third.x, third.y);
+        PumpAndRunQueued();
+        EXPECT_EQ(combo->ListPart()->CurrentLine(), 3);
+        EXPECT_EQ(EntryText(), "Cherries");
+        EventObject nothing(EventNothing);
+        Deliver(combo, nothing);
+        EXPECT_FALSE(combo->IsDropped());
+        EXPECT_TRUE(ListIsTheCombos());
+        EXPECT_FALSE(TrackingInProgress());
         CloseAllWindows();
     }
 }
