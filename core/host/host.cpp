@@ -7,6 +7,7 @@
 #include "core/host/fatal_error_services.h"
 #include "core/host/main_loop_values.h"
 #include "core/host/missing_service.h"
+#include "core/host/old_class_conversion.h"
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
@@ -104,6 +105,10 @@ const char* FirstMissingHostService() {
         return missing;
     if (const char* missing =
             FirstMissing(ReportHost().resetReportSettings, ReportHost().setCurrentClassAndLoadSettings))
+        return missing;
+    if (const char* missing = FirstMissing(OldClassConversion().convertClass,
+                                           OldClassConversion().convertEarlierSearch,
+                                           OldClassConversion().showShortenedMethods))
         return missing;
     if (const char* missing = FirstMissing(ClipboardTransfers().putText, ClipboardTransfers().getText,
                                            ClipboardTransfers().canPasteText, ClipboardTransfers().putPicture,

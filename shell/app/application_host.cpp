@@ -21,6 +21,7 @@
 #include "output/report_settings.h"
 #include "shell/app/action_host_install.h"
 #include "shell/app/command_registration.h"
+#include "shell/app/old_class_conversion_installer.h"
 #include "shell/app/poll_for_cancel.h"
 #include "shell/app/program_state_installer.h"
 #include "shell/app/screen_report_poll.h"
@@ -75,6 +76,7 @@ void InstallApplicationHost() {
     InstallReferenceRenumbering();
     InstallClipboardItemServices();
     InstallClipboardTransferServices();
+    InstallOldClassConversion();
     InstallLibraryWindowServices();
     InstallMethodWindowServices();
     InstallNotation();
