@@ -143,12 +143,26 @@ VisualObject* FieldObjectAfter(const WindowInstance& window, ClassObjectIterator
 
 } // namespace
 
+// New objects of the working copy take serials past every serial it
+// holds, whatever its serial counter says, so that no two fields share an
+// ident.
+static void KeepSerialsUnique(ClassObjectIterator& it) {
+    int32_t highest = 0;
+    it.SeekIndex(0);
+    while (it.Next())
+        highest = std::max(highest, it.GetColumn(ObjectColumnSerial));
+    ListObject* properties = it.PropertiesRow(false);
+    if (properties == nullptr || properties->GetColumnInteger(ClassPropertySerial) < highest)
+        it.PropertiesRow(true)->SetColumnInteger(ClassPropertySerial, highest);
+}
+
 // The working copy is placed for the insertion of an object of the kind
 // (field or background object) at target: 0 the start of its list; with
 // keep in front of object target, else in its place.
 static Placement PlaceNewObject(WindowInstance& window, bool field, bool keep, int16_t target) {
     Placement placement;
     ClassObjectIterator& it = window.WorkingCopy();
+    KeepSerialsUnique(it);
     if (target < 1) {
         it.SeekIndex(field ? 1 : BackgroundIndexBase + 1);
         placement.before = field ? window.FirstChild() : nullptr;
@@ -249,7 +263,7 @@ static VisualObject* BuildPlacedObject(WindowInstance& window, VisualObject* bef
 
 // The object a copy or insertion replaced goes: its field object and its
 // row (now behind the new object); the new object takes its ident.
-static void DropReplacedObject(WindowInstance& window, const Placement& placement, int16_t newIndex,
+static void DropReplacedObject(WindowInstance& window, Placement& placement, int16_t newIndex,
                                std::map<const VisualObject*, WindowEventMethod>& methods) {
     ClassObjectIterator& it = window.WorkingCopy();
     if (placement.replaced == 0)
@@ -260,7 +274,11 @@ static void DropReplacedObject(WindowInstance& window, const Placement& placemen
         if (VisualObject* old = window.FindChild(placement.replacedIdent, false)) {
             old->Invalidate(true, true);
             methods.erase(old);
-            if (ContainerObject* parent = AsContainer(old->m_parent))
+            ContainerObject* parent = AsContainer(old->m_parent);
+            // Its successor takes its place as the insertion point.
+            if (placement.before == old)
+                placement.before = parent != nullptr ? parent->NextChild(old) : nullptr;
+            if (parent != nullptr)
                 parent->UnlinkChild(old);
             delete old;
         }
@@ -434,7 +452,7 @@ int16_t WindowInstance::BuildClassFromLayout(MemoryBlock& out) {
     if (error == 0) {
         // The background objects of the window itself keep their places,
         // moved as the window grew.
-        layout.SeekIndex(BackgroundIndexBase);
+        layout.SeekIndex(0);
         while (layout.Next())
             if (layout.IsBackgroundObject() && layout.GetContainerNumber() == 0) {
                 Rect rect{};
