@@ -265,6 +265,11 @@ void ClassObjectIterator::MarkObjectsChanged(const ListObject* list) {
 }
 
 int32_t ClassObjectIterator::IntegerAt(ListObject& list, int32_t line, int16_t column) {
+    // Most columns of an object row hold plain integers, read without a
+    // cell of their own.
+    int32_t value = 0;
+    if (list.PlainCellInteger(line, column, value))
+        return value;
     FullValueCell cell;
     list.GetCellValue(line, column, TypeAsStored, 0, cell, false);
     if (cell.Type() == TypeInteger || cell.Type() == TypeNumber || cell.Type() == TypeBoolean)
