@@ -268,8 +268,11 @@ static void DropReplacedObject(WindowInstance& window, Placement& placement, int
     ClassObjectIterator& it = window.WorkingCopy();
     if (placement.replaced == 0)
         return;
-    int16_t oldIndex =
-        placement.replaced >= newIndex ? static_cast<int16_t>(placement.replaced + 1) : placement.replaced;
+    // The new line went in front of the old one when both are of one list.
+    bool oneList = (placement.replaced > BackgroundIndexBase) == (newIndex > BackgroundIndexBase);
+    int16_t oldIndex = oneList && placement.replaced >= newIndex
+                           ? static_cast<int16_t>(placement.replaced + 1)
+                           : placement.replaced;
     if (placement.replacedIdent != 0) {
         if (VisualObject* old = window.FindChild(placement.replacedIdent, false)) {
             old->Invalidate(true, true);
