@@ -310,7 +310,14 @@ TEST_F(WindowFieldsChangeTest, AListLineFieldAfterARadioGroupIsRefreshedWhenTheG
 
 TEST_F(WindowFieldsChangeTest, TheLayoutBecomesAClassWithTheCurrentRectangles) {
     int32_t item = MakeFields("Layout", 2, false);
+    {
+        ClassObjectIterator it(m_library, item, false);
+        ClassDefinition::SetColumn13(it, 7);
+        it.Save(true);
+    }
     WindowInstance* window = Open(item);
+    // The working copy holds the class's properties.
+    EXPECT_EQ(ClassDefinition::GetColumn13(window->WorkingCopy()), 7);
     VisualObject* second = Child(window, 2);
     Rect moved = Rect::Make(40, 90, 200, 110);
     second->SetRequestedRect(moved);
@@ -332,6 +339,7 @@ TEST_F(WindowFieldsChangeTest, TheLayoutBecomesAClassWithTheCurrentRectangles) {
     window->WorkingCopy().SeekIndex(1);
     window->WorkingCopy().GetRectangle(first);
     EXPECT_EQ(Sides(rect), Sides(first));
+    EXPECT_EQ(ClassDefinition::GetColumn13(built), 7);
     Rect windowRect{};
     ClassDefinition::GetWindowRect(built, windowRect);
     EXPECT_GT(windowRect.right - windowRect.left, 0);
