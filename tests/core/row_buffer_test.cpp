@@ -88,6 +88,20 @@ TEST_F(RowBufferTest, CopiesShareOrCopyTheDefinitionAndTheValues) {
     EXPECT_TRUE(third->IsChanged());
 }
 
+TEST_F(RowBufferTest, ACopyOfAFreeRowHoldsEveryColumnItGrew) {
+    ListObject* row = NewFreeRow();
+    SetInteger(*row, 2, 7);
+    SetInteger(*row, 14, 2);
+    Bytes packed = Packed(*row);
+    int16_t error = 0;
+    std::unique_ptr<ListObject, Deleter> copy(ListObject::CopyRow(*row, error));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->RowColumnCount(), row->RowColumnCount());
+    EXPECT_EQ(copy->GetColumnInteger(2), 7);
+    EXPECT_EQ(copy->GetColumnInteger(14), 2);
+    EXPECT_EQ(Hex(Packed(*copy)), Hex(packed));
+}
+
 TEST_F(RowBufferTest, PackingNeedsTheRowsOwnData) {
     FakeDefinition definition;
     definition.Add(TypeInteger);
