@@ -22,6 +22,7 @@
 #include "sql/sql_bind_list.h"
 #include "sql/sql_fetch_file.h"
 
+class CharacterTable;
 class FullValueCell;
 class ListHandle;
 class SqlColumnSetStore;
@@ -139,6 +140,10 @@ public:
     // tables and columns fill (the session's, made on first use).
     std::vector<SqlBoundField> boundFields;
     std::unique_ptr<ListHandle> resultList;
+    // The character tables of statement text sent and of text values
+    // fetched (sql_character_tables.h); none until a method loads them.
+    std::unique_ptr<CharacterTable> outgoingTable;
+    std::unique_ptr<CharacterTable> incomingTable;
 };
 
 class SqlSessionRegistry {

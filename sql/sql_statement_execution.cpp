@@ -18,6 +18,7 @@
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
 #include "sql/sql_bind_text.h"
+#include "sql/sql_character_tables.h"
 #include "sql/sql_class_definition.h"
 #include "sql/sql_column_set.h"
 #include "sql/sql_column_value.h"
@@ -142,6 +143,7 @@ int16_t DeliverListRow(SqlSession& session, int32_t row) {
     FullValueCell* cells = session.lineCells.get();
     // Text lines take their text untranslated, as SetCellValue leaves it.
     const bool translate = registry.targetTranslate && list->StorageKind() != 2;
+    const bool incoming = session.incomingTable != nullptr;
     bool whole = columns == listColumns;
     int16_t error = 0;
     int32_t read = 0;
@@ -155,6 +157,8 @@ int16_t DeliverListRow(SqlSession& session, int32_t row) {
                                      static_cast<int16_t>(read + 1), nullptr);
         if (error != 0)
             break;
+        if (incoming)
+            TranslateSqlIncomingValue(session, cells[read]);
         if (translate)
             WindowsToStoredTable().TranslateValue(cells[read]);
     }
@@ -191,6 +195,7 @@ int16_t DeliverRow(SqlSession& session, int32_t row) {
             SqlValueTarget target = SlotTarget(session, i - 1);
             int16_t error = SqlColumnToValueCell(column, cell, &target, session, row, false,
                                                  static_cast<int16_t>(i), nullptr);
+            TranslateSqlIncomingValue(session, cell);
             if (error == 0) {
                 if (DataSession* data = CurrentDataSession())
                     data->SetValue(reference, cell);
@@ -206,6 +211,7 @@ int16_t DeliverRow(SqlSession& session, int32_t row) {
                                                  static_cast<int16_t>(i), nullptr);
             if (error != 0)
                 return error;
+            TranslateSqlIncomingValue(session, cell);
             String255 text;
             cell.FormatText(text, false);
             if (session.fetchFile.Append(text.Text(), text.Length()) != 0 ||
@@ -223,6 +229,7 @@ int16_t DeliverRow(SqlSession& session, int32_t row) {
                                                  static_cast<int16_t>(i), nullptr);
             if (error != 0)
                 return error;
+            TranslateSqlIncomingValue(session, cell);
             String255 text;
             cell.FormatText(text, false);
             error = SetSqlColumnDescription(
@@ -239,6 +246,7 @@ int16_t DeliverRow(SqlSession& session, int32_t row) {
                                                  false, static_cast<int16_t>(i), nullptr);
             if (error != 0)
                 return error;
+            TranslateSqlIncomingValue(session, *session.rowCells[i - 1]);
             break;
         }
         default:
@@ -357,6 +365,7 @@ int16_t ExecuteSqlStatement(SqlSession& session) {
     std::string text;
     if (int16_t error = BuildSqlStatementText(session, text); error != 0)
         return error;
+    TranslateSqlOutgoingText(session, text);
     SqlPrepareRecord record{text.c_str(), static_cast<int32_t>(text.size()), 0, session.columnSlots.get()};
     int16_t result = connection->CallModule(SqlRequestPrepare, reinterpret_cast<SqlWord>(&record));
     session.sendStatement = session.literalSubstituted;

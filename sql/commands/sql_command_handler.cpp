@@ -23,6 +23,7 @@
 #include "method/text/field_items.h"
 #include "notation/core/notation_errors.h"
 #include "sql/sql_bind_text.h"
+#include "sql/sql_character_tables.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_errors.h"
 #include "sql/sql_list_rows.h"
@@ -373,6 +374,29 @@ int16_t BatchRows(SqlConnection& connection, const std::string& text) {
     return 0;
 }
 
+// Command 470: the text behind the server prefix goes to the module's
+// rewriting (request 18), whose answer becomes the session's statement;
+// the text's first 15 characters then name the connection in the session
+// listing.
+int16_t SendPrefixedText(SqlConnection& connection, SqlSession& session, const std::string& text) {
+    int16_t error = 0;
+    if (!SqlRewriteText(connection, session, ResourceTextString(TextSqlServerPrefix) + text, error))
+        return error;
+    connection.shortName = text.substr(0, SqlSessionNameLimit);
+    return 0;
+}
+
+// Command 479: an empty name drops the session's character tables; another
+// loads both from the files of the name (1 when either cannot be read,
+// both dropped then).
+int16_t CharacterTablesByName(SqlSession& session, const std::string& name) {
+    if (name.empty()) {
+        DropSqlCharacterTables(session);
+        return 0;
+    }
+    return LoadSqlCharacterTables(session, name) ? 1 : 0;
+}
+
 int16_t Dispatch(CommandLine& line, const ItemAddress& caller, uint16_t command, const std::string& text) {
     SqlSessionRegistry& registry = SqlSessions();
     SqlSession* session = registry.active;
@@ -461,9 +485,13 @@ int16_t Dispatch(CommandLine& line, const ItemAddress& caller, uint16_t command,
         return Listing(*session, line.GetFirstNumber(caller), text, true);
     case CommandSqlClassDefinition:
         return RunSqlClassDefinition(*session, caller.m_library, text);
+    case CommandSqlPrefixedText:
+        return SendPrefixedText(*connection, *session, text);
     case CommandSqlBatchRows:
         BatchRows(*connection, text);
         return 0;
+    case CommandSqlCharacterTables:
+        return CharacterTablesByName(*session, text);
     case CommandSqlStatementFromVariable:
         return CollectSqlBindVariables(*session, text, 1, caller);
     case CommandSqlStatementIntoVariable:

@@ -26,6 +26,7 @@
 #include "library/content/definition_reader.h"
 #include "library/store/library.h"
 #include "library/store/library_file.h"
+#include "sql/sql_character_tables.h"
 #include "sql/sql_class_definition.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_session_info.h"
@@ -33,6 +34,7 @@
 #include "sql/sql_session_start.h"
 #include "sql/sql_sessions.h"
 #include "sql/sql_statement_execution.h"
+#include "tests/sql/character_table_files.h"
 #include "tests/sql/module_session_fixture.h"
 
 using namespace parameter_text_test;
@@ -312,6 +314,47 @@ TEST_F(SqliteModule, ServerErrorStandsInTheInformationRecord) {
     SqlSessionAttribute text;
     ASSERT_EQ(GetSqlSessionAttribute(132, text), 0);
     EXPECT_NE(text.text.find("no such table: nowhere"), std::string::npos) << text.text;
+}
+
+// The session's outgoing table changes the statement text, not its bind
+// markers nor the bound values; the incoming table changes every fetched
+// text; without tables text passes as it is.
+TEST_F(SqliteModule, CharacterTablesTranslateStatementTextAndFetchedText) {
+    std::string folder = SqlCharacterTableFolder();
+    // Out: 'x' becomes 'y', and byte 1 (the number of bind marker 1)
+    // would become 2. In: 'y' becomes 'z'.
+    std::array<uint8_t, 256> out = IdentityCharacterMap(), in = IdentityCharacterMap();
+    out['x'] = 'y';
+    out[1] = 2;
+    in['y'] = 'z';
+    ASSERT_TRUE(WriteCharacterTableFile(folder + "sqlitetest.out", out));
+    ASSERT_TRUE(WriteCharacterTableFile(folder + "sqlitetest.in", in));
+    ASSERT_FALSE(LoadSqlCharacterTables(Session(), "sqlitetest"));
+    std::remove((folder + "sqlitetest.out").c_str());
+    std::remove((folder + "sqlitetest.in").c_str());
+    ASSERT_EQ(Run("CREATE TABLE t (a TEXT, b TEXT, c TEXT)"), 0);
+    for (auto [name, text] : {std::pair{"VTEXT", "x"}, std::pair{"VNAME", "y"}}) {
+        FullValueCell value;
+        value.SetData(TypeCharacter, text, 1, 0);
+        Set(name, value);
+    }
+    ASSERT_EQ(Run("INSERT INTO t VALUES (" + Marker(1) + ", 'x', " + Marker(2) + ")", {"VTEXT", "VNAME"}), 0);
+    DropSqlCharacterTables(Session());
+    // As stored: the bound values as given, the statement's 'x' as 'y'.
+    ASSERT_EQ(Run("SELECT a || b || c FROM t"), 0);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"xyy"}));
+    ASSERT_EQ(Run("SELECT a || b || c FROM t"), 0);
+    ASSERT_TRUE(WriteCharacterTableFile(folder + "sqlitetest.out", out));
+    ASSERT_TRUE(WriteCharacterTableFile(folder + "sqlitetest.in", in));
+    ASSERT_FALSE(LoadSqlCharacterTables(Session(), "sqlitetest"));
+    std::remove((folder + "sqlitetest.out").c_str());
+    std::remove((folder + "sqlitetest.in").c_str());
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"xzz"}));
+    ASSERT_EQ(Run("SELECT c FROM t"), 0);
+    ASSERT_EQ(Next({"VTEXT"}), 0);
+    FullValueCell value;
+    Get("VTEXT", value);
+    EXPECT_EQ(TextOf(value), "z");
 }
 
 TEST_F(SqliteModule, TwoSessionsOnOneConnection) {
