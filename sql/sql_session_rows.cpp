@@ -165,6 +165,40 @@ int16_t ListConnectionSessionsRow(SqlSession& session) {
     return error != 0 ? error : DeliverText(session, 1, next->name.substr(0, 80));
 }
 
+// The next line of the description list as one row of the class target:
+// its seven cells as text, the type name of column 2 as the text it
+// matched. 0, -5 past the last line, -8733 for a list not of seven columns.
+int16_t DescriptionListRow(SqlSession& session) {
+    SqlSessionRegistry& registry = SqlSessions();
+    ListObject* list = registry.descriptionList->List();
+    SqlClassTarget* target = registry.targetClass;
+    RecordDefinition* definition = target != nullptr ? target->Definition() : nullptr;
+    if (list == nullptr || definition == nullptr)
+        return -1;
+    if (list->ColumnCount() != SqlDescriptionColumns)
+        return -ErrorSqlDescriptionColumns;
+    const int32_t line = session.rowsFetched + 1;
+    if (list->LineCount() < line)
+        return SqlResultNoMoreRows;
+    for (int16_t column = 1; column <= SqlDescriptionColumns; ++column) {
+        FullValueCell cell;
+        registry.descriptionList->GetCellValue(line, column, TypeCharacter, 0, cell, false);
+        String255 shown;
+        cell.FormatText(shown, false);
+        std::string text(reinterpret_cast<const char*>(shown.Text()), shown.Length());
+        if (column == 2) {
+            FieldType type;
+            if (int32_t matched = FieldTypeFromTypeName(text, type); matched != 0)
+                text = ResourceTextString(matched);
+        }
+        if (int16_t error = SetSqlColumnDescription(*definition, target->naming, line, column, text);
+            error != 0)
+            return error;
+    }
+    ++session.rowsFetched;
+    return 0;
+}
+
 // Clears the command's list target however the loop ends.
 struct ListTargetEnd {
     ~ListTargetEnd() { SqlSessions().targetList = nullptr; }
@@ -192,6 +226,8 @@ int16_t RunSqlSessionCommand(SqlSession& session, int16_t command, ListHandle* l
             result = ListAllSessionsRow(session);
         else if (session.listConnection)
             result = ListConnectionSessionsRow(session);
+        else if (registry.descriptionList != nullptr && command == SqlFetchCodeClass)
+            result = DescriptionListRow(session);
         else
             result = FetchSqlBatch(session, direction);
         if (result != 0) {
@@ -219,19 +255,24 @@ int16_t RunSqlSessionCommand(SqlSession& session, int16_t command, ListHandle* l
 
 namespace {
 
-// Clears the class target however the loop ends.
+// Clears the class target and its description list however the loop ends.
 struct ClassTargetEnd {
-    ~ClassTargetEnd() { SqlSessions().targetClass = nullptr; }
+    ~ClassTargetEnd() {
+        SqlSessions().targetClass = nullptr;
+        SqlSessions().descriptionList = nullptr;
+    }
 };
 
 } // namespace
 
-int16_t RunSqlClassDefinition(SqlSession& session, Library* library, const std::string& className) {
+int16_t RunSqlClassDefinition(SqlSession& session, Library* library, const std::string& className,
+                              ListHandle* descriptions) {
     SqlClassTarget target;
     if (int16_t error = OpenSqlClassTarget(target, library, className); error != 0)
         return Mapped(session, error);
     ClassTargetEnd end;
     SqlSessions().targetClass = &target;
+    SqlSessions().descriptionList = descriptions;
     int16_t result = RunSqlSessionCommand(session, SqlFetchCodeClass, nullptr, false, 0);
     int16_t nameTaken = Mapped(session, ErrorSqlFieldNameTaken);
     if (result != 0 && result != nameTaken)

@@ -41,8 +41,11 @@ int16_t RunSqlSessionCommand(SqlSession& session, int16_t command, ListHandle* l
 // result (the seven description columns of a table's columns) become the
 // fields of the class of the name in the library, made when it does not
 // exist; the class is saved when every row was taken (or a name was
-// refused). 0 or the error, mapped on the session's connection.
-int16_t RunSqlClassDefinition(SqlSession& session, Library* library, const std::string& className);
+// refused). With a list of descriptions, its lines are the rows, each of
+// seven columns (-8733 otherwise), and the module is not asked. 0 or the
+// error, mapped on the session's connection.
+int16_t RunSqlClassDefinition(SqlSession& session, Library* library, const std::string& className,
+                              ListHandle* descriptions = nullptr);
 
 // The next fetch-type command of the session lists every session (oldest
 // first: its name, the oldest session on its connection, the module's

@@ -180,8 +180,11 @@ public:
     ListHandle* targetList = nullptr;
     int32_t targetLine = 0;
     bool targetTranslate = false;
-    // The class a described definition is built into (fetch mode 3).
+    // The class a described definition is built into (fetch mode 3), and
+    // the list of column descriptions its rows come from in place of the
+    // module's when the command names one.
     SqlClassTarget* targetClass = nullptr;
+    ListHandle* descriptionList = nullptr;
 };
 
 // The program's registry.

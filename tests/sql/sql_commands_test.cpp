@@ -214,10 +214,15 @@ TEST_F(SqlCommands, BadOperandsGiveTheirErrors) {
         bool connected;
         int16_t error;
     } cases[] = {
-        {{CommandSqlOpenSession, "''"}, true, 8728},      {{CommandSqlUseSession, "''"}, true, 8728},
-        {{CommandSqlCommitMode, "", 26}, false, 8750},    {{CommandSqlBatchRows, "'abc'"}, true, 8743},
-        {{CommandSqlBatchRows, "'-5'"}, true, 8745},      {{CommandSqlFetchIntoList, "'TOTAL'"}, true, 2865},
+        {{CommandSqlOpenSession, "''"}, true, 8728},
+        {{CommandSqlUseSession, "''"}, true, 8728},
+        {{CommandSqlCommitMode, "", 26}, false, 8750},
+        {{CommandSqlBatchRows, "'abc'"}, true, 8743},
+        {{CommandSqlBatchRows, "'-5'"}, true, 8745},
+        {{CommandSqlFetchIntoList, "'TOTAL'"}, true, 2865},
         {{CommandSqlTableColumns, "''", 23}, true, 8725},
+        {{CommandSqlClassDefinition, "'NOSUCHLIB:People'"}, true, 8749},
+        {{CommandSqlClassDefinition, "'People;NOLIST'"}, true, 2865},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.command);

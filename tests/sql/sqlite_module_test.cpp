@@ -433,6 +433,38 @@ TEST_F(SqliteModule, ATablesColumnsBecomeTheFieldsOfAFileClass) {
     int32_t window = 0;
     ASSERT_EQ(library.CreateItem(String255("Form"), ClassTypeWindow, window), 0);
     EXPECT_EQ(describe("Form"), ErrorSqlNotAFileClass);
+
+    // A list of descriptions in place of the module's rows: its lines are
+    // the fields, the type names matched as the module's are.
+    ListHandle descriptions;
+    ASSERT_EQ(descriptions.ResetList(1), 0);
+    FieldType text;
+    text.valueType = TypeCharacter;
+    text.length = 40;
+    for (int16_t column = 1; column <= SqlDescriptionColumns; ++column)
+        descriptions.DefineColumn(column, text);
+    descriptions.SetMaximumLineCount(10);
+    const std::vector<std::vector<std::string>> lines = {
+        {"code", "integer ", "0", "0", "NOT NULL", "", ""},
+        {"title", "VarChar", "30", "0", "NULL", "", "the title"},
+        {"", "NO SUCH TYPE", "5", "0", "", "", ""},
+    };
+    for (const auto& row : lines) {
+        int32_t line = descriptions.LineCount() + 1;
+        ASSERT_EQ(descriptions.SetLineCount(line), 0);
+        for (size_t c = 0; c < row.size(); ++c) {
+            FullValueCell cell;
+            cell.SetData(TypeCharacter, row[c].data(), static_cast<int32_t>(row[c].size()), 0);
+            descriptions.SetCellValue(line, static_cast<int16_t>(c + 1), cell, false);
+        }
+    }
+    ResetSqlSessionStatements(SqlScopeCurrent);
+    ASSERT_EQ(RunSqlClassDefinition(Session(), &library, "Parts", &descriptions), 0);
+    EXPECT_EQ(fields("Parts"), (std::vector<std::string>{"CODE 25 0 1", "TITLE 21 30 0", "XXX3 21 5 0"}));
+    // A list that is not of seven columns.
+    descriptions.DefineColumn(8, text);
+    EXPECT_EQ(RunSqlClassDefinition(Session(), &library, "Parts", &descriptions), ErrorSqlDescriptionColumns);
+    descriptions.DestroyList();
     library.Close();
 }
 
