@@ -329,6 +329,28 @@ TEST_F(NameListText, FunctionsWriteBindVariablesOutsideSqlCommands) {
     }
 }
 
+// The special names of a WHERE list are operator words, never columns: the
+// first of words 1 and 2 sets the joiner, the first other word the
+// comparison; later words change nothing.
+TEST_F(NameListText, OperatorWordsSetTheJoinerAndTheComparison) {
+    SqlSessions().current = nullptr;
+    SqlSessions().active = nullptr;
+    struct Case {
+        std::string calculation;
+        std::string text;
+    } cases[] = {
+        {"wherelist(TOTAL;'DATE';NAME)", " TOTAL = @[TOTAL] DATE NAME = @[Orders:NAME]"},
+        {"wherelist('TIME';TOTAL;NAME)", " TOTAL TIME @[TOTAL] AND NAME TIME @[Orders:NAME]"},
+        {"wherelist('PAGE';TOTAL;'LINE';NAME;'DATE';'BLANK')",
+         " TOTAL LINE @[TOTAL] PAGE NAME LINE @[Orders:NAME]"},
+        {"wherelist('PAGE')", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calculation);
+        EXPECT_EQ(EvaluateSqlCalculation(Scope(), c.calculation), c.text);
+    }
+}
+
 TEST_F(NameListText, BracketedItemsListNamesAgain) {
     SqlSessions().current = nullptr;
     // A file class, then one of its fields taken out again.
