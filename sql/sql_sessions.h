@@ -101,6 +101,11 @@ public:
     // slot, numbered alike.
     std::unique_ptr<SqlColumnSlots> columnSlots;
     SqlBindList slotVariables;
+    // The statement's slots and their variables while fields are bound to
+    // the session's columns (sql_session_services.h): the bound fields'
+    // slots stand in their place. Made when fields are first bound.
+    std::unique_ptr<SqlColumnSlots> spareColumnSlots;
+    SqlBindList spareSlotVariables;
     // Rows delivered by the running fetch command.
     int32_t rowsFetched = 0;
     // Request 26 is sent only while set, request 27 only while set, and the

@@ -19,8 +19,10 @@
 #include "sql/commands/sql_command_handler.h"
 #include "sql/sql_bind_text.h"
 #include "sql/sql_connection.h"
+#include "sql/sql_session_services.h"
 #include "sql/sql_sessions.h"
 #include "sql/sql_statement_execution.h"
+#include "sql/sql_text_command.h"
 #include "tests/method/parameter_text_fixture.h"
 #include "tests/sql/character_table_files.h"
 #include "tests/sql/fake_sql_module.h"
@@ -182,6 +184,18 @@ TEST_F(SqlCommands, PrefixedTextAndCharacterTables) {
     EXPECT_EQ(Run({CommandSqlCharacterTables, "''"}), 0);
     EXPECT_EQ(RunState().commandFlag, 1);
     std::remove((folder + "cmdtest.out").c_str());
+}
+
+// The listing option's setting goes to the module's rewriting with the
+// text after its ">" taken as a text parameter in the caller's scope: its
+// bracketed calculations evaluated, the rest as it is.
+TEST_F(SqlCommands, TheListingOptionIsSentWithItsValueEvaluated) {
+    SqlSession* session = Connected("ONE");
+    EXPECT_EQ(SetSqlSessionOption(Scope(), *session->connection, TextSqlOptionOn), 0);
+    EXPECT_STREQ(fake.script->rewriteAsked, "<LISTING>ALL");
+    EXPECT_EQ(SqlTextSteps().evaluateText(Scope(), "A[2+3]B"), "A5B");
+    // The session's statement is not the setting's.
+    EXPECT_EQ(session->statement, "");
 }
 
 TEST_F(SqlCommands, ACommandFindsOrMakesItsSession) {
