@@ -245,6 +245,16 @@ bool SetSqlBoundColumnValue(SqlSession& session, const VariableReference& refere
     return false;
 }
 
+bool ReadSqlBoundColumnValue(const VariableReference* reference, ValueCell& out) {
+    if (reference == nullptr)
+        return false;
+    for (SqlSession* session = NextSqlSession(nullptr); session != nullptr; session = NextSqlSession(session))
+        if (!session->boundFields.empty() &&
+            GetSqlBoundColumnValue(*session, *reference, TypeAsItComes, 0, out))
+            return true;
+    return false;
+}
+
 int16_t ListSqlSessionTables(SqlSession& session, bool option) {
     const int32_t widths[] = {SqlListingNameWidth};
     return RunListing(session, SqlOperationTables, std::string(), option, widths, 1);

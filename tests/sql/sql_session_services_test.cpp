@@ -15,6 +15,7 @@
 #include "core/host/user_dialogs.h"
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
+#include "core/rows/row_services.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
@@ -130,8 +131,14 @@ TEST_F(SessionServices, RowsOfATextComeIntoBoundFields) {
     FullValueCell back;
     EXPECT_TRUE(GetSqlBoundColumnValue(*data, city, TypeCharacter, 0, back));
     EXPECT_EQ(TextOf(back), "Cy");
+    // Rows and lists read the bound column through the rows' service.
+    FullValueCell read;
+    EXPECT_TRUE(RowServices().references.boundColumnValue(&city, read));
+    EXPECT_EQ(TextOf(read), "Cy");
+    EXPECT_FALSE(RowServices().references.boundColumnValue(&total, read));
     UnbindSqlSessionFields(*data);
     EXPECT_FALSE(GetSqlBoundColumnValue(*data, city, TypeCharacter, 0, back));
+    EXPECT_FALSE(RowServices().references.boundColumnValue(&city, read));
     name.Clear();
     city.Clear();
     total.Clear();
