@@ -11,8 +11,8 @@
 
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
-#include "core/rows/list_object.h"
 #include "core/memory/scoped_value.h"
+#include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
@@ -45,7 +45,9 @@ protected:
         FieldType listType;
         listType.valueType = TypeList;
         variables->SetFieldType(3, listType);
-        CurrentDataContext()->FindFileClassEntry(LibraryScope(), GroupLibraryVariables)->SetDefinitions(variables);
+        CurrentDataContext()
+            ->FindFileClassEntry(LibraryScope(), GroupLibraryVariables)
+            ->SetDefinitions(variables);
         StartSqlLayer();
         SetApplicationErrorCodeAndText(0, nullptr);
         ASSERT_EQ(OpenSqlSession(false, "ONE", false), 0);
