@@ -311,6 +311,12 @@ TEST_F(PostgresModule, AQueryLeavesItsConnectionFreeForOtherStatements) {
     EXPECT_EQ(Rows(), (std::vector<std::string>{"3"}));
     ASSERT_EQ(Run("SELECT a FROM t WHERE a > 1000 AND a < 2000"), 0);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"1001"}));
+    // A query's bound values reach its cursor.
+    FullValueCell from;
+    from.SetInteger(298);
+    Set("VINT", from);
+    ASSERT_EQ(Run("SELECT a FROM t WHERE a > " + Marker(1) + " AND a < 1000 ORDER BY a", {"VINT"}), 0);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"299", "300"}));
 }
 
 TEST_F(PostgresModule, AWrongPasswordIsToldWithoutThePassword) {
