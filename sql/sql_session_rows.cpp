@@ -17,6 +17,7 @@
 #include "core/values/value_types.h"
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
+#include "library/manage/open_libraries.h"
 #include "sql/sql_character_tables.h"
 #include "sql/sql_class_definition.h"
 #include "sql/sql_connection.h"
@@ -235,6 +236,12 @@ int16_t DeliverSqlColumnValue(SqlSession& session, int32_t column, const void* b
         kind = 0;
     }
     SqlSessionRegistry& registry = SqlSessions();
+    // Values of the raw kinds keep their blanks; others lose the trailing
+    // ones while the name scope's library has setting 17 on.
+    if ((kind < SqlColumnBytes || kind > SqlColumnNull) && bytes != nullptr &&
+        registry.nameScope != nullptr && *OpenLibraries::CachedSetting17(registry.nameScope->m_library) != 0)
+        while (length > 0 && static_cast<const char*>(bytes)[length - 1] == ' ')
+            --length;
     FullValueCell cell;
     switch (session.fetchMode) {
     case SqlFetchVariables: {

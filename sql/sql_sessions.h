@@ -108,6 +108,9 @@ public:
     SqlBindList spareSlotVariables;
     // Rows delivered by the running fetch command.
     int32_t rowsFetched = 0;
+    // Fetched character values lose their trailing blanks: the current
+    // library's setting 17, read when a fetch target is prepared.
+    bool trimFetchedTexts = false;
     // Request 26 is sent only while set, request 27 only while set, and the
     // bind set is made again on the next execution while set.
     bool sendStatement = true;

@@ -17,6 +17,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
+#include "library/manage/open_libraries.h"
 #include "sql/sql_bind_text.h"
 #include "sql/sql_character_tables.h"
 #include "sql/sql_class_definition.h"
@@ -153,7 +154,7 @@ int16_t DeliverListRow(SqlSession& session, int32_t row) {
             whole = false;
             continue;
         }
-        error = SqlColumnToValueCell(column, cells[read], nullptr, session, row, false,
+        error = SqlColumnToValueCell(column, cells[read], nullptr, session, row, session.trimFetchedTexts,
                                      static_cast<int16_t>(read + 1), nullptr);
         if (error != 0)
             break;
@@ -193,8 +194,8 @@ int16_t DeliverRow(SqlSession& session, int32_t row) {
             if (!session.slotVariables.Get(i, reference))
                 continue;
             SqlValueTarget target = SlotTarget(session, i - 1);
-            int16_t error = SqlColumnToValueCell(column, cell, &target, session, row, false,
-                                                 static_cast<int16_t>(i), nullptr);
+            int16_t error = SqlColumnToValueCell(column, cell, &target, session, row,
+                                                 session.trimFetchedTexts, static_cast<int16_t>(i), nullptr);
             TranslateSqlIncomingValue(session, cell);
             if (error == 0) {
                 if (DataSession* data = CurrentDataSession())
@@ -207,8 +208,8 @@ int16_t DeliverRow(SqlSession& session, int32_t row) {
         }
         case SqlFetchFile: {
             // Each value as display text and a tab.
-            int16_t error = SqlColumnToValueCell(column, cell, nullptr, session, row, false,
-                                                 static_cast<int16_t>(i), nullptr);
+            int16_t error = SqlColumnToValueCell(column, cell, nullptr, session, row,
+                                                 session.trimFetchedTexts, static_cast<int16_t>(i), nullptr);
             if (error != 0)
                 return error;
             TranslateSqlIncomingValue(session, cell);
@@ -225,8 +226,8 @@ int16_t DeliverRow(SqlSession& session, int32_t row) {
             RecordDefinition* definition = target != nullptr ? target->Definition() : nullptr;
             if (definition == nullptr)
                 return -1;
-            int16_t error = SqlColumnToValueCell(column, cell, nullptr, session, row, false,
-                                                 static_cast<int16_t>(i), nullptr);
+            int16_t error = SqlColumnToValueCell(column, cell, nullptr, session, row,
+                                                 session.trimFetchedTexts, static_cast<int16_t>(i), nullptr);
             if (error != 0)
                 return error;
             TranslateSqlIncomingValue(session, cell);
@@ -243,7 +244,7 @@ int16_t DeliverRow(SqlSession& session, int32_t row) {
             if (static_cast<int32_t>(session.rowCells.size()) < i)
                 return 0;
             int16_t error = SqlColumnToValueCell(column, *session.rowCells[i - 1], nullptr, session, row,
-                                                 false, static_cast<int16_t>(i), nullptr);
+                                                 session.trimFetchedTexts, static_cast<int16_t>(i), nullptr);
             if (error != 0)
                 return error;
             TranslateSqlIncomingValue(session, *session.rowCells[i - 1]);
@@ -503,6 +504,7 @@ int16_t SendSqlStatement(SqlSession& session) {
 
 void PrepareSqlFetchTarget(SqlSession& session, int16_t fetchCode, ListHandle* list, bool translate) {
     SqlSessionRegistry& registry = SqlSessions();
+    session.trimFetchedTexts = *OpenLibraries::CachedSetting17(LibraryState().Current()) != 0;
     switch (fetchCode) {
     case SqlFetchCodeVariables:
         session.fetchMode = SqlFetchVariables;

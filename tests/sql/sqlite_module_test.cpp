@@ -24,6 +24,7 @@
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "library/content/definition_reader.h"
+#include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "library/store/library_file.h"
 #include "sql/sql_character_tables.h"
@@ -355,6 +356,31 @@ TEST_F(SqliteModule, CharacterTablesTranslateStatementTextAndFetchedText) {
     FullValueCell value;
     Get("VTEXT", value);
     EXPECT_EQ(TextOf(value), "z");
+}
+
+// Fetched texts keep their trailing blanks unless the current library's
+// setting 17 is on.
+TEST_F(SqliteModule, TrailingBlanksGoWhileTheLibrarysSetting17IsOn) {
+    Library* library = nullptr;
+    String255 folder((m_folder + "/").c_str());
+    ASSERT_EQ(OpenLibrary(nullptr, library, String255("TRIM.LBS"), &folder, true, false, false, nullptr,
+                          nullptr, false, false),
+              0);
+    SetCurrentLibrary(nullptr, library, false);
+    *OpenLibraries::CachedSetting17(library) = 0;
+    ASSERT_EQ(Run("CREATE TABLE t (a TEXT)"), 0);
+    ASSERT_EQ(Run("INSERT INTO t VALUES ('ab  ')"), 0);
+    ASSERT_EQ(Run("SELECT a FROM t"), 0);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"ab  "}));
+    *OpenLibraries::CachedSetting17(library) = 1;
+    ASSERT_EQ(Run("SELECT a FROM t"), 0);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"ab"}));
+    ASSERT_EQ(Run("SELECT a FROM t"), 0);
+    ASSERT_EQ(Next({"VTEXT"}), 0);
+    FullValueCell value;
+    Get("VTEXT", value);
+    EXPECT_EQ(TextOf(value), "ab");
+    CloseLibrary(nullptr, library, true);
 }
 
 TEST_F(SqliteModule, TwoSessionsOnOneConnection) {
