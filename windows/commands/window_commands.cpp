@@ -172,7 +172,7 @@ int16_t RestoreTitle(const ItemAddress&, int32_t, intptr_t serial, const uint8_t
     String255 caption;
     if (title.Length() > 0) {
         FullValueCell value;
-        EvaluateCompiledCalculation(window->ClassItemAddress(), 1, title.Text(), title.Length(),
+        EvaluateCompiledCalculation(window->ClassItemAddress(), 0, title.Text(), title.Length(),
                                     TypeCharacter, 0, value, true);
         value.FormatText(caption, false);
     }
@@ -452,7 +452,7 @@ int16_t ExecuteRedrawVariablesCommand(CommandLine& line, const ItemAddress& addr
         ranges.ranges[0][0] = from;
         ranges.ranges[0][1] = LastHashField;
         ranges.ranges[1][0] = 1;
-        ranges.ranges[1][1] = to;
+        ranges.ranges[1][1] = HashWrapField;
     } else {
         ranges.ranges[0][0] = from;
         ranges.ranges[0][1] = to;
