@@ -535,7 +535,8 @@ TEST_F(WindowCommandsRun, QueuedWindowEventsGoBehindTheRestOfTheQueue) {
 
 class WindowCommandsRedraw : public WindowCommandsRun {
 protected:
-    // Library variables 1 to count, characters of 10.
+    // Library variables 1 to count, characters of 10, named V1, V2 and so
+    // on.
     void LibraryVariables(int16_t count) {
         int16_t error = 0;
         auto* definition = new RecordDefinition(error);
@@ -544,6 +545,7 @@ protected:
             field.valueType = TypeCharacter;
             field.length = 10;
             definition->SetFieldType(n, field);
+            definition->SetFieldName(n, String255(("V" + std::to_string(n)).c_str()));
         }
         ItemAddress scope;
         scope.m_library = m_library;
@@ -605,6 +607,31 @@ TEST_F(WindowCommandsRedraw, TheFieldsOfARangeOfVariablesAreRedrawn) {
     mixed.SetFirstReference(scope, from);
     mixed.SetSecondReference(scope, other);
     EXPECT_EQ(ExecuteRedrawVariablesCommand(mixed, scope), ErrorVariablesOfTwoGroups);
+}
+
+TEST_F(WindowCommandsRedraw, GoToFieldFindsAFieldByTheNameOfItsVariable) {
+    EventCodeValueHeld held;
+    LibraryVariables(3);
+    int32_t item = Create(m_library, "Named", ClassTypeWindow);
+    {
+        WindowClassBuilder builder(m_library, item);
+        for (int16_t n = 1; n <= 3; ++n) {
+            builder.Add(0, 10, static_cast<int16_t>(30 * n), 140, 20);
+            builder.Variable(Variable(GroupLibraryVariables, n));
+        }
+        builder.Iterator().Save(true);
+    }
+    Open(item);
+    const struct {
+        const char* line;
+        int32_t value;
+    } cases[] = {{"Go to field V3", 1003}, {"Go to field V1", 1001}, {"Go to field V9", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EventCodeValueHeld::Value() = -9;
+        Run(item, {c.line});
+        EXPECT_EQ(EventCodeValueHeld::Value(), c.value);
+    }
 }
 
 } // namespace
