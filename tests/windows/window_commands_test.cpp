@@ -635,3 +635,59 @@ TEST_F(WindowCommandsRedraw, GoToFieldFindsAFieldByTheNameOfItsVariable) {
 }
 
 } // namespace
+
+namespace {
+
+// A field of a kind that shows a list, bound to a variable, counting the
+// times it is told to show its data again.
+class ListLikeField : public VisualObject {
+public:
+    ListLikeField(int32_t kindCode, ContainerObject& window, const VariableReference& variable)
+        : VisualObject(kindCode, 900, nullptr, Rect::Make(0, 0, 10, 10)) {
+        m_variable.reference.CopyFrom(variable);
+        window.LinkChild(this, nullptr);
+    }
+    void OnDataChanged(bool) override { ++redrawn; }
+    bool GetDataReference(VariableReference& out) const override {
+        out.CopyFrom(m_variable.reference);
+        return true;
+    }
+    int redrawn = 0;
+
+private:
+    HeldReference m_variable;
+};
+
+TEST_F(WindowCommandsRedraw, TheListFieldsOfTheCurrentListOrOfEveryListAreRedrawn) {
+    int32_t item = MakeClass("Lists", 0, false);
+    WindowInstance* window = Open(item);
+    VariableReference currentList = Variable(GroupLibraryVariables, 2);
+    VariableReference otherList = Variable(GroupLibraryVariables, 1);
+    auto* list = new ListLikeField(ObjectKindList, *window, currentList);
+    auto* other = new ListLikeField(ObjectKindRepeatingRows, *window, otherList);
+    auto* combo = new ListLikeField(1030, *window, currentList);
+    auto* notList = new ListLikeField(1025, *window, currentList);
+    EXPECT_TRUE(IsListLikeField(*list));
+    EXPECT_TRUE(IsListLikeField(*other));
+    EXPECT_TRUE(IsListLikeField(*combo));
+    EXPECT_FALSE(IsListLikeField(*notList));
+    RunState().currentList.CopyFrom(currentList);
+    auto counts = [&] {
+        return std::vector<int>{list->redrawn, other->redrawn, combo->redrawn, notList->redrawn};
+    };
+    Run(item, {"Redraw lists"});
+    EXPECT_EQ(counts(), (std::vector<int>{1, 0, 1, 0}));
+    Run(item, {"Redraw lists (All lists)"});
+    EXPECT_EQ(counts(), (std::vector<int>{2, 1, 2, 0}));
+    // Drawing the lines again reads no data.
+    EditableCommandLine linesOnly(CommandRedrawLists);
+    linesOnly.SetOption(2);
+    linesOnly.SetOption(3);
+    ItemAddress scope;
+    scope.SetFromLibraryItem(m_library, item);
+    EXPECT_EQ(ExecuteRedrawListsCommand(linesOnly, scope), 0);
+    EXPECT_EQ(counts(), (std::vector<int>{2, 1, 2, 0}));
+    RunState().currentList.Clear();
+}
+
+} // namespace

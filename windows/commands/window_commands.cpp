@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/host/window_host.h"
 #include "core/memory/counted_string.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
@@ -14,9 +15,11 @@
 #include "method/store/parameter_access.h"
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
+#include "shell/dde/dde_session.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
 #include "windows/class_properties.h"
+#include "windows/field_window.h"
 #include "windows/front_window.h"
 #include "windows/window_instance.h"
 
@@ -255,6 +258,52 @@ void RedrawBoundFields(WindowInstance& window, const VariableRanges& ranges) {
         window.RefreshDependentFieldsAfter(*lastOfRun);
 }
 
+// The kind codes of the fields that show a list.
+constexpr int32_t ComboBoxKindCode = 1030;
+constexpr int32_t PopupListKindCode = 1033;
+
+// After a redraw, the current library's DDE server tells its advise loops.
+void AdviseAfterRedraw() {
+    DdeSession* session = GetCurrentDdeSession();
+    if (session != nullptr && session->adviseAfterWindowUpdate)
+        session->PostAdviseAll();
+}
+
+// Redraws the window's list fields the test takes, and the children of its
+// repeating-row fields; with linesOnly they draw their lines again.
+template <typename Takes> void RedrawListFields(WindowInstance& window, bool linesOnly, Takes takes) {
+    auto redraw = [linesOnly](VisualObject& field) {
+        if (linesOnly) {
+            FieldListLine line;
+            line.listField = &field;
+            WindowHost().notifyListFieldChanged(line);
+        } else {
+            field.OnDataChanged(true);
+        }
+    };
+    VisualObject* lastOfRun = nullptr;
+    for (VisualObject* child = window.FirstChild(); child != nullptr; child = window.NextChild(child)) {
+        bool redrawn = false;
+        if (child->m_kindCode == RepeatingRowKindCode)
+            for (VisualObject* inner = child->NextChild(nullptr); inner != nullptr;
+                 inner = child->NextChild(inner))
+                if (IsListLikeField(*inner) && takes(*inner))
+                    redraw(*inner);
+        if (IsListLikeField(*child) && takes(*child)) {
+            redraw(*child);
+            redrawn = true;
+        }
+        if (redrawn) {
+            lastOfRun = child;
+        } else if (lastOfRun != nullptr) {
+            window.RefreshDependentFieldsAfter(*lastOfRun);
+            lastOfRun = nullptr;
+        }
+    }
+    if (lastOfRun != nullptr)
+        window.RefreshDependentFieldsAfter(*lastOfRun);
+}
+
 // Each open window instance, front to back.
 template <typename Visit> void ForEachWindowInstance(Visit visit) {
     NativeWindow* cursor = nullptr;
@@ -329,6 +378,7 @@ int16_t ExecuteRedrawCommands(CommandLine& line, const ItemAddress& address) {
             for (int32_t n = from; n <= to; ++n)
                 if (VisualObject* field = front->FindFieldByNumber(n))
                     field->OnDataChanged(true);
+        AdviseAfterRedraw();
         return 0;
     }
     auto redrawAll = [](WindowInstance& window) {
@@ -338,13 +388,10 @@ int16_t ExecuteRedrawCommands(CommandLine& line, const ItemAddress& address) {
     if (!line.TestOption(1)) {
         if (front != nullptr)
             redrawAll(*front);
-        return 0;
+    } else {
+        ForEachWindowInstance(redrawAll);
     }
-    NativeWindow* cursor = nullptr;
-    while (NativeWindow::NextWindow(cursor))
-        if (WindowInstance* window = AsWindowInstance(cursor->m_ownerObject);
-            window != nullptr && cursor->m_ownerObject == window)
-            redrawAll(*window);
+    AdviseAfterRedraw();
     return 0;
 }
 
@@ -462,5 +509,31 @@ int16_t ExecuteRedrawVariablesCommand(CommandLine& line, const ItemAddress& addr
     } else if (WindowInstance* front = FrontWindowObject()) {
         RedrawBoundFields(*front, ranges);
     }
+    AdviseAfterRedraw();
+    return 0;
+}
+
+bool IsListLikeField(const VisualObject& field) {
+    int32_t kind = field.m_kindCode;
+    return kind == ObjectKindList || kind == ComboBoxKindCode || kind == PopupListKindCode ||
+           kind == RepeatingRowKindCode;
+}
+
+int16_t ExecuteRedrawListsCommand(CommandLine& line, const ItemAddress&) {
+    bool every = line.TestOption(2);
+    bool linesOnly = line.TestOption(3);
+    const VariableReference& current = RunState().currentList;
+    auto takes = [every, &current](VisualObject& field) {
+        if (every)
+            return true;
+        HeldReference shown;
+        return field.GetDataReference(shown.reference) && shown.reference.Equals(current, false);
+    };
+    auto redraw = [linesOnly, &takes](WindowInstance& window) { RedrawListFields(window, linesOnly, takes); };
+    if (line.TestOption(1))
+        ForEachWindowInstance(redraw);
+    else if (WindowInstance* front = FrontWindowObject())
+        redraw(*front);
+    AdviseAfterRedraw();
     return 0;
 }

@@ -22,6 +22,7 @@ constexpr CommandRow Rows[] = {
     {CommandRemoveEventMethod, CommandRemoveEventMethod, ExecuteRemoveEventMethodCommand},
     {CommandRedrawAll, CommandRedrawRange, ExecuteRedrawCommands},
     {CommandRedrawVariables, CommandRedrawVariables, ExecuteRedrawVariablesCommand},
+    {CommandRedrawLists, CommandRedrawLists, ExecuteRedrawListsCommand},
     {CommandFieldEnabled, CommandFieldShown, ExecuteFieldTestCommands},
     {CommandHideFields, CommandShowFields, ExecuteFieldStateCommands},
     {CommandSetWindowTitle, CommandSetWindowTitle, ExecuteSetWindowTitleCommand},
