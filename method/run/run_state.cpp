@@ -93,6 +93,7 @@ void MethodRunState::Init() {
     for (ClassRef& current : currentClasses)
         current = ClassRef{};
     ddeValueReports = stateSwitch669 = stateSwitch670 = 0;
+    paletteSwitch = 0;
     lineReadings.Clear();
     Interpreter().lineReadings = nullptr;
     keptMethodLoads.Clear();

@@ -166,6 +166,8 @@ public:
     uint8_t ddeValueReports = 0;
     // Two more switches of the application state item.
     uint8_t stateSwitch669 = 0, stateSwitch670 = 0;
+    // The program-wide palette switch, option 2 of window command 397.
+    uint8_t paletteSwitch = 0;
 
     // ---- Read from the shell part of the record ----
     // The library of the running application; null when none runs.

@@ -691,3 +691,107 @@ TEST_F(WindowCommandsRedraw, TheListFieldsOfTheCurrentListOrOfEveryListAreRedraw
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowCommandsRedraw, AHashRangeThatWrapsRedrawsFrom61To255And1To60) {
+    int32_t item = MakeClass("Hash", 0, false);
+    WindowInstance* window = Open(item);
+    const struct {
+        int32_t group;
+        int16_t field;
+        bool wrapped; // redrawn by the range 61 to 5
+        bool plain;   // redrawn by the range 10 to 20
+    } bound[] = {
+        {GroupHashVariables, 70, true, false},     {GroupHashVariables, 255, true, false},
+        {GroupHashVariables, 30, true, false},     {GroupHashVariables, 5, true, false},
+        {GroupHashVariables, 15, true, true},      {GroupHashVariables + 1, 12, true, true},
+        {GroupLibraryVariables, 15, false, false},
+    };
+    std::vector<ListLikeField*> fields;
+    for (const auto& b : bound)
+        fields.push_back(new ListLikeField(1025, *window, Variable(b.group, b.field)));
+    ItemAddress scope;
+    scope.SetFromLibraryItem(m_library, item);
+    auto redraw = [&](int16_t from, int16_t to) {
+        for (ListLikeField* field : fields)
+            field->redrawn = 0;
+        EditableCommandLine line(CommandRedrawVariables);
+        line.SetFirstReference(scope, Variable(GroupHashVariables, from));
+        line.SetSecondReference(scope, Variable(GroupHashVariables, to));
+        EXPECT_EQ(ExecuteRedrawVariablesCommand(line, scope), 0);
+    };
+    redraw(61, 5);
+    for (size_t n = 0; n < fields.size(); ++n)
+        EXPECT_EQ(fields[n]->redrawn, bound[n].wrapped ? 1 : 0) << n;
+    redraw(10, 20);
+    for (size_t n = 0; n < fields.size(); ++n)
+        EXPECT_EQ(fields[n]->redrawn, bound[n].plain ? 1 : 0) << n;
+}
+
+TEST_F(WindowCommandsRun, OpenWindowMinimizedOrMaximizedDoesWhatTheClassAsks) {
+    int32_t asking = MakeClass("Asking", 1, false);
+    {
+        ClassObjectIterator it(m_library, asking, false);
+        uint8_t separate[6] = {0, 0, 0, 0, 0, 0};
+        // Style bits 15 and 2.
+        ClassDefinition::SetStyleFlags(it, static_cast<uint16_t>((0x40 | 0x04) << 8), separate);
+        it.Save(true);
+    }
+    int32_t plain = MakeClass("Plain", 1, false);
+    Run(asking, {"Open window minimized Asking"});
+    WindowInstance* minimized = FrontWindowObject();
+    ASSERT_NE(minimized, nullptr);
+    EXPECT_NE(minimized->m_nativeWindow->m_minimised, 0);
+    CloseEveryWindow();
+    Run(asking, {"Open window maximized Asking"});
+    // The window maximises on the message it posts itself.
+    m_display.Pump();
+    ASSERT_NE(FrontWindowObject(), nullptr);
+    EXPECT_TRUE(FrontWindowObject()->m_nativeWindow->IsMaximized());
+    CloseEveryWindow();
+    for (const char* line : {"Open window minimized Plain", "Open window maximized Plain"}) {
+        Run(plain, {line});
+        m_display.Pump();
+        ASSERT_NE(FrontWindowObject(), nullptr) << line;
+        EXPECT_EQ(FrontWindowObject()->m_nativeWindow->m_minimised, 0) << line;
+        EXPECT_FALSE(FrontWindowObject()->m_nativeWindow->IsMaximized()) << line;
+        CloseEveryWindow();
+    }
+}
+
+TEST_F(WindowCommandsRun, GoToCommandTakesABuiltInCommandNumber) {
+    EventCodeValueHeld held;
+    int32_t item = MakeClass("Orders", 1, false);
+    EventCodeValueHeld::Value() = -9;
+    Run(item, {"Go to command 11005"});
+    EXPECT_EQ(EventCodeValueHeld::Value(), 11005);
+    EXPECT_EQ(RunForError(item, {"Go to command 5"}), ErrorNoCommandNumber);
+    EXPECT_EQ(RunForError(item, {"Go to command Orders"}), ErrorNoCommandNumber);
+    EXPECT_EQ(EventCodeValueHeld::Value(), 11005);
+}
+
+TEST_F(WindowCommandsRun, TheWindowOptionGoesToTheFrontWindowAndThePaletteSwitchToTheApplication) {
+    int32_t item = MakeClass("Orders", 1, false);
+    ItemAddress scope;
+    scope.SetFromLibraryItem(m_library, item);
+    EditableCommandLine both(CommandSetWindowOption);
+    both.SetOption(1);
+    both.SetOption(2);
+    // Without a window only the switch is kept.
+    EXPECT_EQ(ExecuteSetWindowOptionCommand(both, scope), 0);
+    EXPECT_EQ(RunState().paletteSwitch, 1);
+    WindowInstance* window = Open(item);
+    EXPECT_EQ(ExecuteSetWindowOptionCommand(both, scope), 0);
+    EXPECT_TRUE(ClassDefinition::GetFlag16(window->WorkingCopy()));
+    EXPECT_EQ(window->m_nativeWindow->m_classOption, 1);
+    EditableCommandLine none(CommandSetWindowOption);
+    EXPECT_EQ(ExecuteSetWindowOptionCommand(none, scope), 0);
+    EXPECT_FALSE(ClassDefinition::GetFlag16(window->WorkingCopy()));
+    EXPECT_EQ(window->m_nativeWindow->m_classOption, 0);
+    EXPECT_EQ(RunState().paletteSwitch, 0);
+    ClassObjectIterator stored(m_library, item, false);
+    EXPECT_FALSE(ClassDefinition::GetFlag16(stored));
+}
+
+} // namespace

@@ -537,3 +537,14 @@ int16_t ExecuteRedrawListsCommand(CommandLine& line, const ItemAddress&) {
     AdviseAfterRedraw();
     return 0;
 }
+
+int16_t ExecuteSetWindowOptionCommand(CommandLine& line, const ItemAddress&) {
+    RunState().paletteSwitch = line.TestOption(2) ? 1 : 0;
+    if (WindowInstance* window = FrontWindowObject()) {
+        bool on = line.TestOption(1);
+        ClassDefinition::SetFlag16(window->WorkingCopy(), on);
+        if (window->m_nativeWindow != nullptr)
+            window->m_nativeWindow->m_classOption = on ? 1 : 0;
+    }
+    return 0;
+}

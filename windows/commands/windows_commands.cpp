@@ -27,6 +27,7 @@ constexpr CommandRow Rows[] = {
     {CommandHideFields, CommandShowFields, ExecuteFieldStateCommands},
     {CommandSetWindowTitle, CommandSetWindowTitle, ExecuteSetWindowTitleCommand},
     {CommandDisableFields, CommandEnableFields, ExecuteFieldStateCommands},
+    {CommandSetWindowOption, CommandSetWindowOption, ExecuteSetWindowOptionCommand},
     {CommandStayOnField, CommandGoToField, ExecuteWindowCommandGroup340},
     {CommandGoToCommand, CommandKeepField, ExecuteWindowCommandGroup340},
     {CommandQueueWindowUpdate, CommandQueueWindowUpdate, ExecuteWindowCommandGroup398},
