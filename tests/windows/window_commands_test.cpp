@@ -23,6 +23,7 @@
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
+#include "method/run/saved_state_action.h"
 #include "method/store/class_method_table.h"
 #include "method/stored_method_line.h"
 #include "method/text/command_group_list.h"
@@ -104,6 +105,9 @@ protected:
     void TearDown() override {
         m_queue.DeleteAll();
         CloseEveryWindow();
+        // The run state is the process's: what the tests set goes.
+        RunState().Init();
+        RunState().eventInfo.m_fieldNumber = 0;
         SetQueueEntry(QueueEntryMethods, nullptr);
         FreeCommandNameTables();
         CommandGroupList::Release();
@@ -403,31 +407,34 @@ TEST_F(WindowCommandsRun, EnterDataIsCommand83AndWaitsAheadOfTheRunningMethod) {
     EXPECT_EQ(CommandOf("Enter record data"), 63);
     int32_t item = MakeClass("Orders", 1, false);
     EXPECT_EQ(RunForError(item, {"Enter data"}), ErrorNoWindowToEnterData);
-    m_queue.DeleteAll();
 
     WindowInstance* window = Open(item);
     StoreLines(item, 5, {});
     StoreLines(item, RunMethodNumber, {"Enter data", "Call method Orders/5"});
-    auto context = std::make_unique<ExecutionContext>(m_library, item, RunMethodNumber);
-    ExecutionContext* running = context.get();
-    m_queue.ActionQueue::PushFront(std::move(context));
-    RunState().eventInfo.m_currentCode = 77;
-    // Right after the line the wait stands in front of the method, and the
-    // current event is an empty one.
-    CommandTableOverride watch(CommandEnterDataInWindow, [](CommandLine& line, const ItemAddress& address) {
-        int16_t answer = ExecuteWindowEnterDataCommand(line, address);
-        ExecutionContext* context = ExecutionContext::FromAddress(address);
-        ActionQueue* queue = context->OwningQueue();
-        Trace().push_back(std::to_string(queue->Front()->Kind()) + "/" +
-                          std::to_string(RunState().eventInfo.m_currentCode));
-        return answer;
-    });
-    ASSERT_EQ(RunActionQueue(&m_queue, running, nullptr), 0);
-    ASSERT_GE(Trace().size(), 1u);
-    EXPECT_EQ(Trace()[0], std::to_string(PendingActionSavedState) + "/0");
+    m_queue.ActionQueue::PushFront(std::make_unique<ExecutionContext>(m_library, item, RunMethodNumber));
+    RunState().eventInfo.m_fieldNumber = 42;
+    m_queue.RunReady();
+    // The wait holds the queue ahead of the method, in data entry, with an
+    // empty current event.
+    ASSERT_NE(m_queue.Front(), nullptr);
+    ASSERT_EQ(m_queue.Front()->Kind(), PendingActionSavedState);
+    auto* wait = static_cast<SavedStateAction*>(m_queue.Front());
+    EXPECT_EQ(wait->Value(), WaitModeEnterData);
+    EXPECT_EQ(wait->Window(), window);
+    EXPECT_EQ(RunState().eventInfo.m_fieldNumber, 0);
     EXPECT_EQ(FrontWindowObject(), window);
-    // The method goes on once the wait is over.
-    EXPECT_EQ(Trace().back(), "5");
+    EXPECT_TRUE(Trace().empty());
+    m_queue.RunReady();
+    EXPECT_TRUE(Trace().empty()) << "the method waits";
+    // OK ends the wait: the method goes on, and the event of the moment
+    // the wait began is back.
+    RunState().eventInfo.m_currentCode = WaitResultOk;
+    RunState().HandleCloseRequest(0);
+    while (m_queue.Front() != nullptr && m_queue.RunReady()) {
+    }
+    EXPECT_EQ(Trace(), std::vector<std::string>{"5"});
+    EXPECT_EQ(RunState().okFlag, 1);
+    EXPECT_EQ(RunState().eventInfo.m_fieldNumber, 42);
 }
 
 // ---- The event method ----
