@@ -11,7 +11,9 @@ const char* FirstMissingWindowHostService() {
     const WindowHostServices& h = WindowHost();
     return FirstMissing(h.buildAllFields, h.makeMethodContext, h.makeEventRecord, h.setCurrentEvent,
                         h.hasHookMethod, h.queueHookMethods, h.queuedWaitMode, h.hasCurrentRecord,
-                        h.lineListOf, h.notifyListFieldChanged);
+                        h.lineListOf, h.notifyListFieldChanged, h.takeCurrentEventRecord, h.menuInstalled,
+                        h.updateInstalledMenu, h.pauseState, h.setPauseState, h.returnInList,
+                        h.setReturnFlags, h.methodHelpLine);
 }
 
 void InstallHeadlessWindowHost() {
@@ -29,4 +31,12 @@ void InstallHeadlessWindowHost() {
     h.hasCurrentRecord = [] { return false; };
     h.lineListOf = [](VisualObject&, FieldListLine&) { return false; };
     h.notifyListFieldChanged = [](const FieldListLine&) {};
+    h.takeCurrentEventRecord = [](std::unique_ptr<PendingAction>& out) { out.reset(); };
+    h.menuInstalled = [](int16_t) { return false; };
+    h.updateInstalledMenu = [](int16_t, bool) {};
+    h.pauseState = [] { return false; };
+    h.setPauseState = [](bool) {};
+    h.returnInList = [] { return false; };
+    h.setReturnFlags = [](uint8_t, uint8_t) {};
+    h.methodHelpLine = [](Library*, int32_t, int16_t, uint32_t, CountedString&) { return false; };
 }
