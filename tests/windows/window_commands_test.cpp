@@ -336,6 +336,26 @@ TEST_F(WindowCommandsRun, AClassNameWithSuffixesOpensTheWindowPlaced) {
     EXPECT_EQ(Bounds(*open[0]).left, 10);
     EXPECT_EQ(Bounds(*open[0]).top, 70);
     EXPECT_EQ(Trace(), std::vector<std::string>{"0"});
+
+    // The third and fourth values size it; its fields' area grows with the
+    // client, once.
+    auto sizes = [&open] {
+        platform::RECT client{};
+        platform::GetClientRect(open[0]->m_nativeWindow->m_window, &client);
+        Rect content{};
+        open[0]->GetRect(content);
+        return std::vector<int>{client.right - client.left, client.bottom - client.top, content.Width(),
+                                content.Height()};
+    };
+    std::vector<int> before = sizes();
+    Run(item, {"Open window Orders/10/20/510/420"});
+    Rect sized = Bounds(*open[0]);
+    EXPECT_EQ(sized.right, 510);
+    EXPECT_EQ(sized.bottom, 420);
+    std::vector<int> after = sizes();
+    EXPECT_GT(after[0], before[0]);
+    EXPECT_EQ(after[2] - before[2], after[0] - before[0]);
+    EXPECT_EQ(after[3] - before[3], after[1] - before[1]);
 }
 
 TEST_F(WindowCommandsRun, OpeningAnOpenClassBringsItsWindowToTheFront) {

@@ -152,19 +152,15 @@ void PlaceWindow(WindowInstance& window, const WindowPosition& position, bool fr
         native->Restore(false, false);
     platform::RECT before{};
     platform::GetClientRect(native->m_window, &before);
-    Rect contentBefore{};
-    window.GetRect(contentBefore);
+    int16_t growthWidth = window.GrowthWidth(), growthHeight = window.GrowthHeight();
     native->MoveTo(placed, true);
     platform::RECT after{};
     platform::GetClientRect(native->m_window, &after);
-    Rect contentAfter{};
-    window.GetRect(contentAfter);
     // The window follows a new client size itself unless the move left its
-    // own size as it was.
+    // growth as it was.
     auto dx = static_cast<int16_t>((after.right - after.left) - (before.right - before.left));
     auto dy = static_cast<int16_t>((after.bottom - after.top) - (before.bottom - before.top));
-    if ((dx != 0 || dy != 0) && contentAfter.Width() == contentBefore.Width() &&
-        contentAfter.Height() == contentBefore.Height())
+    if ((dx != 0 || dy != 0) && window.GrowthWidth() == growthWidth && window.GrowthHeight() == growthHeight)
         window.ResizeBy(dx, dy);
 }
 
