@@ -13,6 +13,7 @@
 #include "core/host/action_queue.h"
 #include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
+#include "core/memory/memory_block.h"
 #include "core/rows/record_definition.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
@@ -28,6 +29,7 @@
 #include "method/stored_method_line.h"
 #include "method/text/command_group_list.h"
 #include "method/text/method_line_parser.h"
+#include "method/text/method_text_compiler.h"
 #include "platform/gui/window_placement.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
@@ -143,6 +145,9 @@ protected:
     // Stores the method of the typed lines; a method that notes it ran
     // (the traced command) when lines is empty.
     void StoreLines(int32_t item, int16_t number, const std::vector<std::string>& lines) {
+        int16_t error = 0;
+        ClassMethodTable table(m_library, item, error);
+        ASSERT_EQ(error, 0);
         MethodCode code;
         ItemAddress scope;
         scope.SetFromLibraryItem(m_library, item);
@@ -153,18 +158,30 @@ protected:
         }
         for (const std::string& text : lines) {
             EditableCommandLine line;
-            String255 error;
-            ASSERT_EQ(ParseMethodLine(nullptr, scope, reinterpret_cast<const uint8_t*>(text.data()),
-                                      static_cast<int32_t>(text.size()), line, error),
+            String255 message;
+            ASSERT_EQ(ParseMethodLine(&table, scope, reinterpret_cast<const uint8_t*>(text.data()),
+                                      static_cast<int32_t>(text.size()), line, message),
                       0);
-            ASSERT_EQ(error.Length(), 0) << text << ": " << field_records::Text(error);
+            ASSERT_EQ(message.Length(), 0) << text << ": " << field_records::Text(message);
             code.ReplaceLine(++n, line);
         }
         code.SetMethodNumber(static_cast<uint16_t>(number));
+        ASSERT_EQ(table.StoreMethod(code), 0);
+        table.Save(true);
+    }
+    // Stores the text, compiled as the method editor compiles it, as method
+    // number of the class.
+    void StoreText(int32_t item, int16_t number, const std::string& text) {
         int16_t error = 0;
         ClassMethodTable table(m_library, item, error);
         ASSERT_EQ(error, 0);
-        ASSERT_EQ(table.StoreMethod(code), 0);
+        table.SelectMethod(number);
+        MemoryBlock block;
+        block.Resize(static_cast<int32_t>(text.size()));
+        block.SetLength(static_cast<int32_t>(text.size()));
+        std::copy(text.begin(), text.end(), block.Data());
+        String255 message;
+        ASSERT_EQ(StoreMethodText(table, number, block, &message), 0) << field_records::Text(message);
         table.Save(true);
     }
     // Runs the typed lines as method 9 of the class, to the end of the
@@ -819,6 +836,25 @@ TEST_F(WindowCommandsRun, TheWindowOptionGoesToTheFrontWindowAndThePaletteSwitch
     EXPECT_EQ(RunState().paletteSwitch, 0);
     ClassObjectIterator stored(m_library, item, false);
     EXPECT_FALSE(ClassDefinition::GetFlag16(stored));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowCommandsRedraw, TheLinesParametersBecomeMethod0sParameters) {
+    LibraryVariables(1);
+    int32_t item = MakeClass("Orders", 1, false);
+    StoreText(item, 0, "Parameter P (Number 0dp)\r\nEnd of parameters\r\nCalculate V1 as {P+1}");
+    Run(item, {"Open window Orders/10/20 (41)"});
+    ASSERT_EQ(OpenWindows().size(), 1u);
+    EXPECT_EQ(Bounds(*OpenWindows()[0]).left, 10);
+    FullValueCell value;
+    VariableReference shown = Variable(GroupLibraryVariables, 1);
+    GetVariableValue(shown, TypeCharacter, SubtypeNotGiven, value, false);
+    String255 text;
+    value.FormatText(text, false);
+    EXPECT_EQ(field_records::Text(text), "42");
 }
 
 } // namespace

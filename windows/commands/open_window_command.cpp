@@ -8,6 +8,7 @@
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
 #include "core/text/cursor_shape.h"
+#include "method/method_errors.h"
 #include "method/run/application_commands.h"
 #include "method/run/event_info.h"
 #include "method/run/execution_context.h"
@@ -85,37 +86,41 @@ void CallParameterBytes(CommandLine& line, std::vector<uint8_t>& out) {
         out.erase(out.begin() + static_cast<std::ptrdiff_t>(option));
 }
 
-// A new window of the class and its method 0: 0, or the error of method 0's
-// parameters (the window stays open).
+// A new window of the class and its method 0 with the line's parameters:
+// 0, or the error of method 0's parameters (the window stays open).
 int16_t OpenNewWindow(CommandLine& line, const ItemAddress& address, ExecutionContext* running,
-                      const ResolvedClass& named, WindowInstance*& window) {
+                      const ResolvedClass& named, WindowInstance*& window,
+                      std::unique_ptr<ExecutionContext>& method0) {
     window = new WindowInstance(named.library, named.classItem, true,
                                 running != nullptr ? running->GetLibrary() : address.m_library);
-    std::unique_ptr<ExecutionContext> method0;
     Library* library = nullptr;
     int32_t classItem = 0;
     int16_t method = 0;
-    if (window->GetFieldClassReference(0, library, classItem, method, false)) {
-        method0 = std::make_unique<ExecutionContext>(library, classItem, method);
-        method0->SetWindowInstance(window->LiveId());
-        std::vector<uint8_t> parameters;
-        CallParameterBytes(line, parameters);
-        if (!parameters.empty()) {
-            if (!method0->IsPrepared()) {
-                int16_t prepared = method0->PrepareMethod();
-                if (prepared != 0)
-                    return prepared;
-            }
-            if (int16_t error = method0->AssignCallParameters(address, parameters.data(),
-                                                              static_cast<int32_t>(parameters.size())))
-                return error;
-        }
+    if (!window->GetFieldClassReference(0, library, classItem, method, false))
+        return 0;
+    method0 = std::make_unique<ExecutionContext>(library, classItem, method);
+    method0->SetWindowInstance(window->LiveId());
+    std::vector<uint8_t> parameters;
+    CallParameterBytes(line, parameters);
+    if (parameters.empty())
+        return 0;
+    // The parameter variables are method 0's locals: its code is prepared
+    // first so that they are known.
+    if (!method0->IsPrepared()) {
+        int16_t prepared = method0->PrepareMethod();
+        if (prepared >= FirstRunTimeError)
+            return prepared;
     }
-    // Pushed at the head, so that they run as method 0, the refresh of the
-    // menus, that of the field states, the event record.
+    return method0->AssignCallParameters(address, parameters.data(), static_cast<int32_t>(parameters.size()));
+}
+
+// Pushed at the head of the running method's queue, so that they run as
+// method 0 (of a new window), the refresh of the menus, that of the field
+// states, the event record.
+void PushOpeningActions(ExecutionContext* running, std::unique_ptr<ExecutionContext> method0) {
     ActionQueue* queue = QueueOfRunning(running);
     if (queue == nullptr)
-        return 0;
+        return;
     auto record = std::make_unique<EventRecordAction>();
     record->Info().Assign(RunState().eventInfo);
     RunState().eventInfo.Clear();
@@ -124,7 +129,6 @@ int16_t OpenNewWindow(CommandLine& line, const ItemAddress& address, ExecutionCo
     queue->PushFront(std::make_unique<CommandAction>(CommandRefreshCommandState));
     if (method0)
         queue->PushFront(std::move(method0));
-    return 0;
 }
 
 void MainAreaInsideToolbars(Rect& area, int16_t& leftToolbar) {
@@ -228,10 +232,12 @@ int16_t ExecuteOpenWindowCommands(CommandLine& line, const ItemAddress& address)
                                                        false, nullptr))
             return error;
     }
+    std::unique_ptr<ExecutionContext> method0;
     if (window == nullptr) {
-        if (int16_t error = OpenNewWindow(line, address, running, named, window))
+        if (int16_t error = OpenNewWindow(line, address, running, named, window, method0))
             return error;
     }
+    PushOpeningActions(running, std::move(method0));
     NativeWindow* native = window->m_nativeWindow;
     if (native == nullptr)
         return 0;
