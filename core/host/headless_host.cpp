@@ -22,6 +22,7 @@
 #include "core/host/sql_values.h"
 #include "core/host/user_dialogs.h"
 #include "core/host/window_host.h"
+#include "core/host/window_waits.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/row_stand_ins.h"
 #include "core/text/bit_set.h"
@@ -351,4 +352,5 @@ void InstallHeadlessHost() {
     InstallHeadlessWindowHost();
     InstallHeadlessCommandHost();
     InstallHeadlessCommandState();
+    InstallHeadlessWindowWaits();
 }

@@ -20,6 +20,7 @@
 #include "core/host/system_sources.h"
 #include "core/host/user_dialogs.h"
 #include "core/host/window_host.h"
+#include "core/host/window_waits.h"
 #include "core/memory/service.h"
 
 namespace {
@@ -108,9 +109,9 @@ const char* FirstMissingHostService() {
     if (const char* missing =
             FirstMissing(ReportHost().resetReportSettings, ReportHost().setCurrentClassAndLoadSettings))
         return missing;
-    if (const char* missing = FirstMissing(OldClassConversion().convertClass,
-                                           OldClassConversion().convertEarlierSearch,
-                                           OldClassConversion().showShortenedMethods))
+    if (const char* missing =
+            FirstMissing(OldClassConversion().convertClass, OldClassConversion().convertEarlierSearch,
+                         OldClassConversion().showShortenedMethods))
         return missing;
     if (const char* missing = FirstMissing(ClipboardTransfers().putText, ClipboardTransfers().getText,
                                            ClipboardTransfers().canPasteText, ClipboardTransfers().putPicture,
@@ -137,6 +138,8 @@ const char* FirstMissingHostService() {
     if (const char* missing = FirstMissingCommandHostService())
         return missing;
     if (const char* missing = FirstMissing(CommandStates().state))
+        return missing;
+    if (const char* missing = FirstMissingWindowWaitService())
         return missing;
     return FirstMissingMainLoopHook();
 }

@@ -10,19 +10,24 @@
 
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
+#include "core/host/window_host.h"
 #include "core/lists/list_handle.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "data/context/data_context.h"
 #include "fields/field_factory.h"
+#include "library/manage/open_libraries.h"
 #include "method/command_table.h"
 #include "method/method_code.h"
+#include "method/run/event_info.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
+#include "method/run/saved_state_action.h"
 #include "method/store/class_method_table.h"
 #include "method/stored_method_line.h"
+#include "platform/gui/message_beep.h"
 #include "platform/gui/window_placement.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
@@ -58,18 +63,21 @@ int16_t Note(CommandLine&, const ItemAddress& address) {
 // An event of a field as the window is handed it.
 class FieldEvent : public PendingAction {
 public:
-    FieldEvent(int32_t kind, int32_t code) : PendingAction(PendingActionEvent), m_kind(kind), m_code(code) {}
+    FieldEvent(int32_t kind, int32_t code, int32_t value = 0)
+        : PendingAction(PendingActionEvent), m_kind(kind), m_code(code), m_value(value) {}
     void Run() override {}
     bool GetEventInfo(VisualObject*, int32_t& kind, int32_t& code, int32_t& field, int32_t& value) override {
         kind = m_kind;
         code = m_code;
-        field = value = 0;
+        field = 0;
+        value = m_value;
         return true;
     }
 
 private:
     int32_t m_kind;
     int32_t m_code;
+    int32_t m_value;
 };
 
 class WindowInstanceTest : public LibraryTest {
@@ -295,6 +303,82 @@ TEST_F(WindowInstanceTest, APushButtonClickRunsTheRecordThenTheButtonsMethod) {
     EXPECT_EQ(Trace().front(), "2/2");
 }
 
+// A click on a push button of a window with an event method (3) and a
+// library hook method (4): the record, the button's method, the event
+// method, the hook, then the re-selection; a code answered at once adds the
+// wait that ends the run behind them and runs them all before the delivery
+// returns.
+TEST_F(WindowInstanceTest, AClickOnAPushButtonRunsItsMethodThenTheWindowsThenTheHooks) {
+    int32_t item = MakeClass("Order", Pack(0, 0), Pack(300, 200));
+    for (int16_t n = 3; n <= 4; ++n)
+        StoreMethod(item, n);
+    Open(item, true);
+    bool wasOpen = OpenLibraries::Contains(m_library);
+    if (!wasOpen)
+        AppendOpenLibrary(m_library);
+    LibraryHookMethod savedHook = m_library->m_hookMethod;
+    m_library->m_hookMethod = LibraryHookMethod{m_library, item, 4, {0, 0}};
+    window->SetEventMethod(WindowEventMethod{m_library, item, 3});
+    window->ApplyMode(WindowModeEnterData, true, false);
+
+    VisualObject* button = Field(2);
+    Point inside{static_cast<int16_t>(button->m_rect.left + 5), static_cast<int16_t>(button->m_rect.top + 5)};
+    ActionResult pressed, released;
+    button->TrackMouse(TrackPressed, inside, 0, 0, 0, false, pressed);
+    button->TrackMouse(TrackReleasedInside, inside, 0, 0, 0, false, released);
+    for (ActionResult* step : {&pressed, &released})
+        if (std::unique_ptr<PendingAction> event = step->Take()) {
+            ActionResult next;
+            button->HandleEvent(*event, next);
+            if (!next.IsSet())
+                HandleObjectEvent(*button, *event, next);
+        }
+    EXPECT_EQ(QueueContents(), (std::vector<std::string>{"17", "9:2", "9:3", "9:4", "1:701"}));
+    EXPECT_TRUE(Trace().empty()) << "nothing runs inside the delivery";
+    RunQueue();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"2/2", "3/2", "4/2"}));
+
+    Trace().clear();
+    m_queue.DeleteAll();
+    FieldEvent atOnce(4, 19);
+    ActionResult result;
+    window->HandleNavigation(button, atOnce, result);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"2/2", "3/2", "4/2"}));
+    // The re-selection ran too, and the wait pushed first ended the run.
+    EXPECT_TRUE(QueueContents().empty());
+
+    m_library->m_hookMethod = savedHook;
+    if (!wasOpen)
+        UnlinkOpenLibrary(m_library);
+}
+
+TEST_F(WindowInstanceTest, TheWorkingCopyReadsTheClasssWindowProperties) {
+    int32_t item = MakeClass("Props", Pack(30, 40), Pack(330, 240), false);
+    {
+        ClassObjectIterator it(m_library, item, false);
+        ClassDefinition::SetTitle(it, String255("\"Orders\""));
+        it.Save(true);
+    }
+    Open(item, true);
+    ClassObjectIterator stored(m_library, item, false);
+    Rect copied{}, original{};
+    ClassDefinition::GetWindowRect(window->WorkingCopy(), copied);
+    ClassDefinition::GetWindowRect(stored, original);
+    EXPECT_EQ(copied.PackedFirst(), Pack(30, 40));
+    EXPECT_TRUE(copied.Equals(original));
+    String255 title, storedTitle;
+    ClassDefinition::GetTitle(window->WorkingCopy(), title);
+    ClassDefinition::GetTitle(stored, storedTitle);
+    EXPECT_GT(title.Length(), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(title.Text()), title.Length()),
+              std::string(reinterpret_cast<const char*>(storedTitle.Text()), storedTitle.Length()));
+    uint16_t packed = 0, storedPacked = 0;
+    uint8_t separate[6] = {}, storedSeparate[6] = {};
+    ClassDefinition::GetStyleFlags(window->WorkingCopy(), packed, separate);
+    ClassDefinition::GetStyleFlags(stored, storedPacked, storedSeparate);
+    EXPECT_EQ(packed, storedPacked);
+}
+
 TEST_F(WindowInstanceTest, TheSameFieldTakingTheFocusTwicePostsOnce) {
     Open(MakeClass("Focus", Pack(0, 0), Pack(300, 200)), true);
     window->ApplyMode(WindowModeEnterData, true, false);
@@ -332,6 +416,248 @@ TEST_F(WindowInstanceTest, RunTimeChangesGoToTheWorkingCopyAndClosingLeavesTheCl
     ClassObjectIterator stored(m_library, item, false);
     ASSERT_TRUE(stored.SeekIndex(1));
     EXPECT_EQ(stored.GetColumn(ObjectColumnLeft), 10);
+}
+
+// The wait of data entry: the window enters data while the wait is
+// queued, OK and Cancel end it, and its end puts back what it saved.
+class WindowWaitTest : public WindowInstanceTest {
+protected:
+    void TearDown() override {
+        RunState().Init();
+        WindowInstanceTest::TearDown();
+    }
+    // Closes the event cycle with the result, as the queue runner does.
+    void EndCycle(int32_t result) {
+        RunState().eventInfo.m_currentCode = result;
+        RunState().HandleCloseRequest(0);
+    }
+    // One run of the method queue, as the main loop makes it: it stops at a
+    // wait that is not ready.
+    void RunOnce() { m_queue.RunReady(); }
+};
+
+TEST_F(WindowWaitTest, DataEntryWaitsUntilOkOrCancelAndThenPutsBackTheState) {
+    for (int32_t ending : {WaitResultOk, WaitResultCancel}) {
+        Open(MakeClass("Wait", Pack(0, 0), Pack(300, 200), false), true);
+        ASSERT_EQ(FrontWindowObject(), window);
+        RunState().interactionMode = 0;
+        RunState().eventInfo.m_fieldNumber = 42;
+        m_queue.ActionQueue::PushFront(std::make_unique<SavedStateAction>(WaitModeEnterData, 0, window));
+        RunState().eventInfo.m_fieldNumber = 0;
+        // The cycle that follows the command puts the window into the mode.
+        EndCycle(0);
+        EXPECT_EQ(RunState().interactionMode, WaitModeEnterData);
+        EXPECT_EQ(window->Mode(), WindowModeEnterData);
+        EXPECT_FALSE(Field(1)->IsDisabled());
+        RunOnce();
+        ASSERT_EQ(QueueContents(), std::vector<std::string>{"11"}) << "the wait holds the queue";
+        // Another result keeps it waiting.
+        EndCycle(4);
+        RunOnce();
+        EXPECT_EQ(QueueContents(), std::vector<std::string>{"11"});
+        EndCycle(ending);
+        EXPECT_EQ(RunState().okFlag, ending == WaitResultOk ? 1 : 0);
+        RunOnce();
+        EXPECT_TRUE(QueueContents().empty()) << ending;
+        // The state of the moment the wait began.
+        EXPECT_EQ(RunState().interactionMode, 0);
+        EXPECT_EQ(RunState().eventInfo.m_fieldNumber, 42);
+        EXPECT_EQ(window->Mode(), WindowModeNone);
+        CloseWindow();
+    }
+}
+
+TEST_F(WindowWaitTest, AWaitWhoseWindowHasGoneEndsAtTheNextCycle) {
+    Open(MakeClass("Gone", Pack(0, 0), Pack(300, 200), false), true);
+    m_queue.ActionQueue::PushFront(std::make_unique<SavedStateAction>(WaitModeEnterData, 0, window));
+    EndCycle(0);
+    CloseWindow();
+    EndCycle(0);
+    RunOnce();
+    EXPECT_TRUE(QueueContents().empty());
+    EXPECT_EQ(RunState().okFlag, 0);
+}
+
+// The window's own settings from its class: built-in menu 107, the
+// options the native window keeps, clicks through to the windows behind.
+class WindowSettingsTest : public WindowInstanceTest {
+protected:
+    // A class whose style asks for menu 107 and lets clicks through or not,
+    // with native option A and the column-16 option.
+    int32_t MakeStyled(const char* name, bool menu107, bool clicksThrough) {
+        int32_t item = MakeClass(name, Pack(0, 0), Pack(300, 200), false);
+        ClassObjectIterator it(m_library, item, false);
+        uint16_t packed = 0;
+        uint8_t separate[6] = {};
+        ClassDefinition::GetStyleFlags(it, packed, separate);
+        separate[2] = menu107 ? 1 : 0;
+        separate[3] = clicksThrough ? 1 : 0;
+        separate[4] = 1;
+        ClassDefinition::SetStyleFlags(it, packed, separate);
+        ClassDefinition::SetFlag16(it, true);
+        it.Save(true);
+        return item;
+    }
+    static void Close(WindowInstance* open) {
+        NativeWindow* native = open->m_nativeWindow;
+        native->Destroy();
+        delete native;
+    }
+};
+
+TEST_F(WindowSettingsTest, OnlyTheWindowThatInstalledMenu107RemovesIt) {
+    ASSERT_FALSE(WindowHost().menuInstalled(WindowBuiltInMenu));
+    int32_t asks = MakeStyled("Menu", true, false);
+    auto* first = new WindowInstance(m_library, asks, true, nullptr);
+    EXPECT_TRUE(WindowHost().menuInstalled(WindowBuiltInMenu));
+    // The second finds it installed and leaves it to the first.
+    auto* second = new WindowInstance(m_library, asks, true, nullptr);
+    Close(second);
+    EXPECT_TRUE(WindowHost().menuInstalled(WindowBuiltInMenu));
+    Close(first);
+    EXPECT_FALSE(WindowHost().menuInstalled(WindowBuiltInMenu));
+}
+
+TEST_F(WindowSettingsTest, TheNativeWindowKeepsTheClasssOptions) {
+    Open(MakeStyled("Options", false, false), true);
+    EXPECT_TRUE(window->Settings().nativeOptionA);
+    EXPECT_EQ(window->m_nativeWindow->m_reserved1, 1);
+    EXPECT_EQ(window->m_nativeWindow->m_reserved2, 0);
+    EXPECT_EQ(window->m_nativeWindow->m_classOption, 1);
+}
+
+TEST_F(WindowSettingsTest, AClickThatWouldActivateAWindowBehindIsRefusedByTheWindowInFront) {
+    Point point{5, 5};
+    for (bool clicksThrough : {false, true}) {
+        auto* back = new WindowInstance(m_library, MakeStyled("Back", false, false), true, nullptr);
+        back->m_nativeWindow->BringToFront(true);
+        auto* front = new WindowInstance(m_library, MakeStyled("Front", false, clicksThrough), true, nullptr);
+        front->m_nativeWindow->BringToFront(true);
+        m_display.Pump();
+        EXPECT_EQ(back->FindTargetByUse(point, 6), clicksThrough ? back : nullptr) << clicksThrough;
+        EXPECT_EQ(front->FindTargetByUse(point, 6), front);
+        // While a method waits for new windows to close, no window is
+        // activated by a click.
+        m_queue.ActionQueue::PushFront(std::make_unique<WaitAction>(WaitForNewWindows));
+        uint32_t beeps = platform::MessageBeepCount();
+        EXPECT_EQ(front->FindTargetByUse(point, 6), nullptr);
+        EXPECT_EQ(platform::MessageBeepCount(), beeps + 1);
+        m_queue.DeleteAll();
+        Close(front);
+        Close(back);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What a window's events and its re-selection leave in the queues.
+class WindowReselectTest : public WindowInstanceTest {
+protected:
+    void SetUp() override {
+        WindowInstanceTest::SetUp();
+        SetQueueEntry(QueueEntryMain, &m_main);
+    }
+    void TearDown() override {
+        m_main.DeleteAll();
+        SetQueueEntry(QueueEntryMain, nullptr);
+        RunState().Init();
+        WindowInstanceTest::TearDown();
+    }
+    ActionQueue m_main;
+};
+
+TEST_F(WindowReselectTest, ClearingReselectionsNeutralisesThemInBothQueues) {
+    m_main.Append(std::make_unique<CommandAction>(CommandReselectWindow));
+    m_main.Append(std::make_unique<CommandAction>(5));
+    m_queue.ActionQueue::PushFront(std::make_unique<CommandAction>(CommandReselectWindow));
+    ClearReselectActions();
+    EXPECT_EQ(static_cast<CommandAction*>(m_main.Front())->Command(), 0);
+    EXPECT_EQ(static_cast<CommandAction*>(m_main.Front()->Next())->Command(), 5);
+    EXPECT_EQ(QueueContents(), std::vector<std::string>{"1:0"});
+    EXPECT_NE(ReselectStamp(), 0);
+}
+
+TEST_F(WindowReselectTest, TheEventRecordAndTheRefreshRunFocusFirstThenTheCycleEndThenTheRecord) {
+    RunState().eventInfo.m_fieldNumber = 7;
+    RunState().eventInfo.m_currentCode = 15;
+    PostEventRecordAndRefresh(nullptr);
+    EXPECT_EQ(QueueContents(), (std::vector<std::string>{"1:8001", "1:8000", "17"}));
+    EXPECT_EQ(RunState().eventInfo.m_currentCode, EventCodeNone) << "cleared";
+    auto* record = static_cast<EventRecordAction*>(m_queue.Front()->Next()->Next());
+    EXPECT_EQ(record->Info().m_currentCode, 15);
+    EXPECT_EQ(record->Info().m_fieldNumber, 7);
+}
+
+TEST_F(WindowReselectTest, ReselectionLeavesAWindowInstanceInFront) {
+    Open(MakeClass("Front", Pack(0, 0), Pack(300, 200), false), true);
+    window->m_nativeWindow->BringToFront(true);
+    EXPECT_EQ(ReselectWindowInstance(), 0);
+    EXPECT_EQ(FrontWindowObject(), window);
+}
+
+TEST_F(WindowReselectTest, BecomingCurrentPausesUnlessAReselectionOrAWaitIsQueued) {
+    Open(MakeClass("Pause", Pack(0, 0), Pack(300, 200), false), true);
+    struct Case {
+        const char* queued;
+        uint8_t paused;
+    } cases[] = {{"", 1}, {"701", 0}, {"wait", 0}, {"method then wait", 1}};
+    for (const Case& c : cases) {
+        RunState().paused = 0;
+        m_queue.DeleteAll();
+        std::string queued = c.queued;
+        if (queued == "701")
+            m_queue.ActionQueue::PushFront(std::make_unique<CommandAction>(CommandReselectWindow));
+        if (queued == "wait" || queued == "method then wait") {
+            m_queue.ActionQueue::PushFront(std::make_unique<SavedStateAction>(WaitModeEnterData));
+            if (queued != "wait")
+                m_queue.ActionQueue::PushFront(
+                    std::make_unique<ExecutionContext>(m_library, window->ClassItem(), 0));
+        }
+        window->OnActivate(true);
+        EXPECT_EQ(RunState().paused, c.paused) << c.queued;
+    }
+    m_queue.DeleteAll();
+    RunState().paused = 0;
+}
+
+TEST_F(WindowReselectTest, AFieldTakingTheFocusIsMarkedEntered) {
+    Open(MakeClass("Entered", Pack(0, 0), Pack(300, 200)), true);
+    window->ApplyMode(WindowModeEnterData, true, false);
+    Field(1)->m_entered = 0;
+    FieldEvent focus(1, 2);
+    ActionResult result;
+    window->HandleNavigation(Field(1), focus, result);
+    EXPECT_EQ(Field(1)->m_entered, 1);
+}
+
+TEST_F(WindowReselectTest, ReturnInAListActsAsOkWhileTheSettingIsOn) {
+    int32_t item = Create(m_library, "List", ClassTypeWindow);
+    {
+        WindowClassBuilder builder(m_library, item);
+        builder.Add(5, 10, 10, 140, 80);
+        builder.Iterator().Save(true);
+    }
+    StoreMethod(item, 1);
+    Open(item, true);
+    ASSERT_EQ(Field(1)->m_kindCode, ObjectKindList);
+    window->ApplyMode(WindowModeEnterData, true, false);
+    for (uint8_t setting : {0, 1}) {
+        m_queue.DeleteAll();
+        RunState().returnInList = setting;
+        RunState().returnFlags[0] = 7;
+        RunState().returnFlags[1] = 7;
+        FieldEvent key(5, 3, 28);
+        ActionResult result;
+        window->HandleNavigation(Field(1), key, result);
+        ASSERT_FALSE(QueueContents().empty());
+        ASSERT_EQ(QueueContents().front(), "17");
+        auto* record = static_cast<EventRecordAction*>(m_queue.Front());
+        EXPECT_EQ(record->Info().m_currentCode, setting ? 6 : 3);
+        EXPECT_EQ(RunState().returnFlags[0], setting ? 0 : 7);
+        EXPECT_EQ(RunState().returnFlags[1], setting ? 1 : 7);
+    }
 }
 
 } // namespace
