@@ -186,10 +186,7 @@ int16_t ListObject::CopyRowFrom(ListObject& source, bool withValues) {
     if (m_packed.fixedLayout)
         SetFixedLayout(source.HeaderLength());
     if (withValues) {
-        // A row without a definition has the columns its data gives, which
-        // the copy has none of yet: it takes the data itself.
-        if (source.DataInOwnBlock() && source.m_packed.length > 0 &&
-            source.m_columnState.definition != nullptr) {
+        if (source.DataInOwnBlock() && source.m_packed.length > 0) {
             bool present = source.m_status.present != 0;
             SetRowPresent(false);
             // Every column of the source, also those it grew beyond its
