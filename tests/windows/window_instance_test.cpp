@@ -33,6 +33,7 @@
 #include "shell/native_windows/native_window.h"
 #include "tests/library/library_fixture.h"
 #include "tests/support/field_records_fixture.h"
+#include "tests/support/record_definition_builder.h"
 #include "tests/support/window_class_builder.h"
 #include "windows/class_properties.h"
 #include "windows/commands/window_commands.h"
@@ -465,6 +466,78 @@ TEST_F(WindowWaitTest, DataEntryWaitsUntilOkOrCancelAndThenPutsBackTheState) {
         EXPECT_EQ(window->Mode(), WindowModeNone);
         CloseWindow();
     }
+}
+
+TEST_F(WindowWaitTest, OkWithAValueThatIsAlreadyAKeyIsRefusedAndTheWaitGoesOn) {
+    // A file class of one indexed field, with the records "n1" and "n2".
+    String255 folder = Folder();
+    OpenDataFile* link = nullptr;
+    ASSERT_EQ(CreateDataFile(String255("SHOP.DF1"), &folder, 0, false, false, nullptr), 0);
+    ASSERT_EQ(OpenDataFileByName(link, String255("SHOP.DF1"), &folder, true, false, false, nullptr), 0);
+    SetCurrentDataFile(link);
+    int32_t Orders = Create(m_library, "Orders", ClassTypeFile);
+    RegisterFileClasses(m_library);
+    ItemAddress scope;
+    scope.m_library = m_library;
+    RecordDefinition* orders = test_records::NewDefinition({{"NAME", TypeCharacter, 30}});
+    test_records::AddIndex(orders, 1, 1, 30, 2);
+    CurrentDataContext()->FindFileClassEntry(scope, Orders)->SetDefinitions(orders);
+    SetFileClassMode(m_library, Orders, StorageModeLocked);
+    ASSERT_TRUE(SetFileClassDataFile(scope, Orders, link, 0));
+    VariableReference name = test_records::FieldReference(scope, Orders, 1);
+    DataSession* session = MainDataSession();
+    auto setName = [&](const char* text) {
+        FullValueCell value;
+        value.SetData(TypeCharacter, text, static_cast<int32_t>(std::strlen(text)), 0);
+        SetVariableValue(name, value, false);
+    };
+    for (const char* text : {"n1", "n2"}) {
+        setName(text);
+        ASSERT_EQ(session->WriteRecords(true, &name, true), 0);
+    }
+    ASSERT_EQ(session->EndUpdate(true, false, false), 0);
+    VariableReference record = test_records::FieldReference(scope, Orders, 0);
+    session->ClearRecord(record);
+
+    // A second entry field, not bound, before the one that is: every entry
+    // field of the window is tested.
+    int32_t item = Create(m_library, "Keys", ClassTypeWindow);
+    {
+        WindowClassBuilder builder(m_library, item);
+        builder.Add(0, 10, 10, 140, 20);
+        builder.Add(0, 10, 40, 140, 20);
+        builder.Variable(name);
+        builder.Iterator().Save(true);
+    }
+    Open(item, true);
+    m_messages.clear();
+    RunState().duplicateKeyTest = 1;
+    m_queue.ActionQueue::PushFront(std::make_unique<SavedStateAction>(WaitModeEnterData, 0, window));
+    EndCycle(0);
+    setName("n2");
+    EndCycle(WaitResultOk);
+    EXPECT_EQ(m_messages, std::vector<int32_t>{MessageDuplicateValue});
+    EXPECT_EQ(window->Mode(), WindowModeEnterData);
+    RunOnce();
+    ASSERT_EQ(QueueContents(), std::vector<std::string>{"11"}) << "still waiting";
+    // A new value is accepted.
+    setName("n3");
+    EndCycle(WaitResultOk);
+    EXPECT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(RunState().okFlag, 1);
+    RunOnce();
+    EXPECT_TRUE(QueueContents().empty());
+    // Without the setting the value is not tested; Cancel always ends.
+    for (uint8_t setting : {0, 1}) {
+        RunState().duplicateKeyTest = setting;
+        setName("n1");
+        m_queue.ActionQueue::PushFront(std::make_unique<SavedStateAction>(WaitModeEnterData, 0, window));
+        EndCycle(setting != 0 ? WaitResultCancel : WaitResultOk);
+        RunOnce();
+        EXPECT_TRUE(QueueContents().empty()) << int(setting);
+    }
+    EXPECT_EQ(m_messages.size(), 1u);
+    session->EndUpdate(false, false, false);
 }
 
 TEST_F(WindowWaitTest, AWaitWhoseWindowHasGoneEndsAtTheNextCycle) {
