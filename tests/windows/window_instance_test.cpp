@@ -18,6 +18,7 @@
 #include "data/context/data_context.h"
 #include "fields/field_factory.h"
 #include "library/manage/open_libraries.h"
+#include "library/store/library.h"
 #include "method/command_table.h"
 #include "method/method_code.h"
 #include "method/run/event_info.h"
@@ -668,6 +669,36 @@ TEST_F(WindowReselectTest, ReselectionLeavesAWindowInstanceInFront) {
     window->m_nativeWindow->BringToFront(true);
     EXPECT_EQ(ReselectWindowInstance(), 0);
     EXPECT_EQ(FrontWindowObject(), window);
+}
+
+TEST_F(WindowReselectTest, ReselectionBringsTheFrontMostWindowInstanceBackButNotAYoungFormatBrowser) {
+    String255 savedName;
+    savedName.Copy(m_library->Name());
+    m_library->SetName(String255("k7dshell"));
+    auto* other =
+        new WindowInstance(m_library, MakeClass("Other", Pack(0, 0), Pack(300, 200), false), true, nullptr);
+    other->m_nativeWindow->BringToFront(true);
+    auto* browser = new WindowInstance(
+        m_library, MakeClass("Format_Browser", Pack(0, 0), Pack(300, 200), false), true, nullptr);
+    browser->m_nativeWindow->BringToFront(true);
+    // A window of the program's own in front of both.
+    auto* plain = new NativeWindow(new ContainerObject(0), Rect::Make(10, 10, 200, 100), KindCaption, true);
+    for (bool young : {true, false}) {
+        browser->m_nativeWindow->BringToFront(true);
+        plain->BringToFront(true);
+        m_display.Pump();
+        ASSERT_EQ(NativeWindow::FrontWindow(), plain);
+        ForgetRepeatedEventSerials();
+        if (young)
+            ClearReselectActions();
+        EXPECT_EQ(ReselectWindowInstance(), 0);
+        EXPECT_EQ(NativeWindow::FrontWindow(), (young ? other : browser)->m_nativeWindow) << young;
+    }
+    for (NativeWindow* native : {plain, browser->m_nativeWindow, other->m_nativeWindow}) {
+        native->Destroy();
+        delete native;
+    }
+    m_library->SetName(savedName);
 }
 
 TEST_F(WindowReselectTest, BecomingCurrentPausesUnlessAReselectionOrAWaitIsQueued) {
