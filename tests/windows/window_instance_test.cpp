@@ -30,6 +30,7 @@
 #include "method/stored_method_line.h"
 #include "platform/gui/message_beep.h"
 #include "platform/gui/window_placement.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
 #include "tests/library/library_fixture.h"
@@ -724,6 +725,38 @@ TEST_F(WindowReselectTest, BecomingCurrentPausesUnlessAReselectionOrAWaitIsQueue
     }
     m_queue.DeleteAll();
     RunState().paused = 0;
+}
+
+TEST_F(WindowReselectTest, AWindowEventOfAnotherWindowInstanceIsHandedToIt) {
+    int32_t item = MakeClass("Twins", Pack(0, 0), Pack(300, 200));
+    auto* back = new WindowInstance(m_library, item, true, nullptr);
+    back->m_nativeWindow->BringToFront(true);
+    Open(item, true);
+    window->m_nativeWindow->BringToFront(true);
+    m_display.Pump();
+    back->SetEventMethod(WindowEventMethod{m_library, item, 1});
+    window->SetEventMethod(WindowEventMethod{m_library, item, 2});
+    // A window event (kind 10) of the window behind, delivered to the one in
+    // front.
+    class WindowEvent : public EventObject {
+    public:
+        explicit WindowEvent(NativeWindow* window)
+            : EventObject(EventWindowNotDocked, 0, 0, nullptr, window) {}
+        bool GetEventInfo(VisualObject*, int32_t& kind, int32_t& code, int32_t& field,
+                          int32_t& value) override {
+            kind = 10;
+            code = 9;
+            field = value = 0;
+            return true;
+        }
+    } event(back->m_nativeWindow);
+    ActionResult result;
+    window->TranslateEvent(nullptr, event, result);
+    EXPECT_EQ(QueueContents(), (std::vector<std::string>{"17", "9:1", "1:701"}));
+    m_queue.DeleteAll();
+    NativeWindow* native = back->m_nativeWindow;
+    native->Destroy();
+    delete native;
 }
 
 TEST_F(WindowReselectTest, AFieldTakingTheFocusIsMarkedEntered) {
