@@ -423,7 +423,7 @@ TEST_F(WindowInstanceTest, RunTimeChangesGoToTheWorkingCopyAndClosingLeavesTheCl
 
 // The wait of data entry: the window enters data while the wait is
 // queued, OK and Cancel end it, and its end puts back what it saved.
-class WindowWaitTest : public WindowInstanceTest {
+class WindowInstanceWaitTest : public WindowInstanceTest {
 protected:
     void TearDown() override {
         RunState().Init();
@@ -439,7 +439,7 @@ protected:
     void RunOnce() { m_queue.RunReady(); }
 };
 
-TEST_F(WindowWaitTest, DataEntryWaitsUntilOkOrCancelAndThenPutsBackTheState) {
+TEST_F(WindowInstanceWaitTest, DataEntryWaitsUntilOkOrCancelAndThenPutsBackTheState) {
     for (int32_t ending : {WaitResultOk, WaitResultCancel}) {
         Open(MakeClass("Wait", Pack(0, 0), Pack(300, 200), false), true);
         ASSERT_EQ(FrontWindowObject(), window);
@@ -470,7 +470,7 @@ TEST_F(WindowWaitTest, DataEntryWaitsUntilOkOrCancelAndThenPutsBackTheState) {
     }
 }
 
-TEST_F(WindowWaitTest, OkWithAValueThatIsAlreadyAKeyIsRefusedAndTheWaitGoesOn) {
+TEST_F(WindowInstanceWaitTest, OkWithAValueThatIsAlreadyAKeyIsRefusedAndTheWaitGoesOn) {
     // A file class of one indexed field, with the records "n1" and "n2".
     String255 folder = Folder();
     OpenDataFile* link = nullptr;
@@ -542,7 +542,7 @@ TEST_F(WindowWaitTest, OkWithAValueThatIsAlreadyAKeyIsRefusedAndTheWaitGoesOn) {
     session->EndUpdate(false, false, false);
 }
 
-TEST_F(WindowWaitTest, AWaitWhoseWindowHasGoneEndsAtTheNextCycle) {
+TEST_F(WindowInstanceWaitTest, AWaitWhoseWindowHasGoneEndsAtTheNextCycle) {
     Open(MakeClass("Gone", Pack(0, 0), Pack(300, 200), false), true);
     m_queue.ActionQueue::PushFront(std::make_unique<SavedStateAction>(WaitModeEnterData, 0, window));
     EndCycle(0);
@@ -555,7 +555,7 @@ TEST_F(WindowWaitTest, AWaitWhoseWindowHasGoneEndsAtTheNextCycle) {
 
 // The window's own settings from its class: built-in menu 107, the
 // options the native window keeps, clicks through to the windows behind.
-class WindowSettingsTest : public WindowInstanceTest {
+class WindowInstanceSettingsTest : public WindowInstanceTest {
 protected:
     // A class whose style asks for menu 107 and lets clicks through or not,
     // with native option A and the column-16 option.
@@ -580,7 +580,7 @@ protected:
     }
 };
 
-TEST_F(WindowSettingsTest, OnlyTheWindowThatInstalledMenu107RemovesIt) {
+TEST_F(WindowInstanceSettingsTest, OnlyTheWindowThatInstalledMenu107RemovesIt) {
     ASSERT_FALSE(WindowHost().menuInstalled(WindowBuiltInMenu));
     int32_t asks = MakeStyled("Menu", true, false);
     auto* first = new WindowInstance(m_library, asks, true, nullptr);
@@ -593,7 +593,7 @@ TEST_F(WindowSettingsTest, OnlyTheWindowThatInstalledMenu107RemovesIt) {
     EXPECT_FALSE(WindowHost().menuInstalled(WindowBuiltInMenu));
 }
 
-TEST_F(WindowSettingsTest, TheNativeWindowKeepsTheClasssOptions) {
+TEST_F(WindowInstanceSettingsTest, TheNativeWindowKeepsTheClasssOptions) {
     Open(MakeStyled("Options", false, false), true);
     EXPECT_TRUE(window->Settings().nativeOptionA);
     EXPECT_EQ(window->m_nativeWindow->m_reserved1, 1);
@@ -601,7 +601,7 @@ TEST_F(WindowSettingsTest, TheNativeWindowKeepsTheClasssOptions) {
     EXPECT_EQ(window->m_nativeWindow->m_classOption, 1);
 }
 
-TEST_F(WindowSettingsTest, AClickThatWouldActivateAWindowBehindIsRefusedByTheWindowInFront) {
+TEST_F(WindowInstanceSettingsTest, AClickThatWouldActivateAWindowBehindIsRefusedByTheWindowInFront) {
     Point point{5, 5};
     for (bool clicksThrough : {false, true}) {
         auto* back = new WindowInstance(m_library, MakeStyled("Back", false, false), true, nullptr);
@@ -628,7 +628,7 @@ TEST_F(WindowSettingsTest, AClickThatWouldActivateAWindowBehindIsRefusedByTheWin
 namespace {
 
 // What a window's events and its re-selection leave in the queues.
-class WindowReselectTest : public WindowInstanceTest {
+class WindowInstanceReselectTest : public WindowInstanceTest {
 protected:
     void SetUp() override {
         WindowInstanceTest::SetUp();
@@ -643,7 +643,7 @@ protected:
     ActionQueue m_main;
 };
 
-TEST_F(WindowReselectTest, ClearingReselectionsNeutralisesThemInBothQueues) {
+TEST_F(WindowInstanceReselectTest, ClearingReselectionsNeutralisesThemInBothQueues) {
     m_main.Append(std::make_unique<CommandAction>(CommandReselectWindow));
     m_main.Append(std::make_unique<CommandAction>(5));
     m_queue.ActionQueue::PushFront(std::make_unique<CommandAction>(CommandReselectWindow));
@@ -654,7 +654,7 @@ TEST_F(WindowReselectTest, ClearingReselectionsNeutralisesThemInBothQueues) {
     EXPECT_NE(ReselectStamp(), 0);
 }
 
-TEST_F(WindowReselectTest, TheEventRecordAndTheRefreshRunFocusFirstThenTheCycleEndThenTheRecord) {
+TEST_F(WindowInstanceReselectTest, TheEventRecordAndTheRefreshRunFocusFirstThenTheCycleEndThenTheRecord) {
     RunState().eventInfo.m_fieldNumber = 7;
     RunState().eventInfo.m_currentCode = 15;
     PostEventRecordAndRefresh(nullptr);
@@ -665,14 +665,14 @@ TEST_F(WindowReselectTest, TheEventRecordAndTheRefreshRunFocusFirstThenTheCycleE
     EXPECT_EQ(record->Info().m_fieldNumber, 7);
 }
 
-TEST_F(WindowReselectTest, ReselectionLeavesAWindowInstanceInFront) {
+TEST_F(WindowInstanceReselectTest, ReselectionLeavesAWindowInstanceInFront) {
     Open(MakeClass("Front", Pack(0, 0), Pack(300, 200), false), true);
     window->m_nativeWindow->BringToFront(true);
     EXPECT_EQ(ReselectWindowInstance(), 0);
     EXPECT_EQ(FrontWindowObject(), window);
 }
 
-TEST_F(WindowReselectTest, ReselectionBringsTheFrontMostWindowInstanceBackButNotAYoungFormatBrowser) {
+TEST_F(WindowInstanceReselectTest, ReselectionBringsTheFrontMostWindowInstanceBackButNotAYoungFormatBrowser) {
     String255 savedName;
     savedName.Copy(m_library->Name());
     m_library->SetName(String255("k7dshell"));
@@ -702,7 +702,7 @@ TEST_F(WindowReselectTest, ReselectionBringsTheFrontMostWindowInstanceBackButNot
     m_library->SetName(savedName);
 }
 
-TEST_F(WindowReselectTest, BecomingCurrentPausesUnlessAReselectionOrAWaitIsQueued) {
+TEST_F(WindowInstanceReselectTest, BecomingCurrentPausesUnlessAReselectionOrAWaitIsQueued) {
     Open(MakeClass("Pause", Pack(0, 0), Pack(300, 200), false), true);
     struct Case {
         const char* queued;
@@ -727,7 +727,7 @@ TEST_F(WindowReselectTest, BecomingCurrentPausesUnlessAReselectionOrAWaitIsQueue
     RunState().paused = 0;
 }
 
-TEST_F(WindowReselectTest, AWindowEventOfAnotherWindowInstanceIsHandedToIt) {
+TEST_F(WindowInstanceReselectTest, AWindowEventOfAnotherWindowInstanceIsHandedToIt) {
     int32_t item = MakeClass("Twins", Pack(0, 0), Pack(300, 200));
     auto* back = new WindowInstance(m_library, item, true, nullptr);
     back->m_nativeWindow->BringToFront(true);
@@ -759,7 +759,7 @@ TEST_F(WindowReselectTest, AWindowEventOfAnotherWindowInstanceIsHandedToIt) {
     delete native;
 }
 
-TEST_F(WindowReselectTest, AFieldTakingTheFocusIsMarkedEntered) {
+TEST_F(WindowInstanceReselectTest, AFieldTakingTheFocusIsMarkedEntered) {
     Open(MakeClass("Entered", Pack(0, 0), Pack(300, 200)), true);
     window->ApplyMode(WindowModeEnterData, true, false);
     Field(1)->m_entered = 0;
@@ -769,7 +769,7 @@ TEST_F(WindowReselectTest, AFieldTakingTheFocusIsMarkedEntered) {
     EXPECT_EQ(Field(1)->m_entered, 1);
 }
 
-TEST_F(WindowReselectTest, ReturnInAListActsAsOkWhileTheSettingIsOn) {
+TEST_F(WindowInstanceReselectTest, ReturnInAListActsAsOkWhileTheSettingIsOn) {
     int32_t item = Create(m_library, "List", ClassTypeWindow);
     {
         WindowClassBuilder builder(m_library, item);
