@@ -120,7 +120,7 @@ struct ReportStore {
     bool Make() {
         String255 folderText((folder + "/").c_str());
         library = std::make_unique<LibraryFile>();
-        if (library->Open(nullptr, String255("REPORTS.LBS"), &folderText, 0, false, true, false, true,
+        if (library->Open(nullptr, String255("REPORTS.LBS"), &folderText, 0, false, true, true, true,
                           nullptr) != 0)
             return false;
         if (library->CreateItem(String255("ITEMLIST"), ClassTypeReport, reportClass) != 0)
@@ -323,8 +323,9 @@ void ReportPdfOurs(benchmark::State& state) {
     state.counters[BenchResultCounter] = g_pdfPages;
 }
 
-// The same pages drawn through Cairo: as many records a page as our run
-// put on one, three texts a line.
+// The same pages drawn through Cairo in the face the report prints in (the
+// library's report font, Courier, is Liberation Mono here): as many records
+// a page as our run put on one, three texts a line.
 void ReportPdfCairo(benchmark::State& state) {
     ReportStore& store = Store();
     if (!store.ok || g_pdfPages <= 0) {
@@ -337,7 +338,7 @@ void ReportPdfCairo(benchmark::State& state) {
     for (auto _ : state) {
         cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 612, 792);
         cairo_t* cr = cairo_create(surface);
-        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_select_font_face(cr, "Liberation Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr, 10);
         pages = 0;
         char text[32];

@@ -208,7 +208,9 @@ int main(int argc, char** argv) {
         {
             LibraryFile library;
             String255 folderText((folder + "/").c_str());
-            int16_t error = library.Open(nullptr, String255(name.c_str()), &folderText, 0, false, true, false,
+            // The system tables load as when the program makes a library, so
+            // the objects of the classes take the library's default fonts.
+            int16_t error = library.Open(nullptr, String255(name.c_str()), &folderText, 0, false, true, true,
                                          true, nullptr);
             std::string message;
             test_support::MethodTextError failed;

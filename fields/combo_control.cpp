@@ -9,6 +9,7 @@
 #include "fields/combo_edit_part.h"
 #include "fields/combo_parts.h"
 #include "platform/draw/system_metrics.h"
+#include "platform/gui/keyboard.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/window_placement.h"
@@ -71,6 +72,15 @@ void ComboDropButton::HandleEvent(PendingAction& action, ActionResult& result) {
     TextButtonControl::HandleEvent(action, result);
 }
 
+bool ComboDropButton::PointerInListWindow(const VisualObject& list, Point& point) const {
+    platform::POINT at{};
+    if (list.m_nativeWindow == nullptr || list.m_nativeWindow->m_window == nullptr ||
+        !platform::GetCursorPos(&at) || !platform::ScreenToClient(list.m_nativeWindow->m_window, &at))
+        return false;
+    point.Set(static_cast<int16_t>(at.x), static_cast<int16_t>(at.y));
+    return true;
+}
+
 void ComboDropButton::TrackMouse(int16_t phase, Point point, int32_t horizontal, int32_t vertical,
                                  uint32_t keys, bool doubleClick, ActionResult& result) {
     ComboControl* combo = Combo();
@@ -100,14 +110,20 @@ void ComboDropButton::TrackMouse(int16_t phase, Point point, int32_t horizontal,
         if (!result.IsSet())
             result.SetHandled();
         return;
-    case TrackMovedOutside:
-        if (combo->IsDropped() && !combo->IsPopUpMode() && list->IsVisible() &&
-            list->m_rect.ContainsPoint(point)) {
+    case TrackMovedOutside: {
+        // The pointer dragged into the open list: the list follows it from
+        // there. The tracking holds the point to the button, so the pointer
+        // is read where it is, in the window the list shows in (the
+        // drop-down area's in pop-up mode).
+        Point inList = point;
+        if (combo->IsDropped() && list->IsVisible() && PointerInListWindow(*list, inList) &&
+            list->m_rect.ContainsPoint(inList)) {
             combo->SetEventPart(list);
-            list->ModalTrackingLoop(TrackingModePress, point, keys, result);
+            list->ModalTrackingLoop(TrackingModePress, inList, keys, result);
             return;
         }
         break;
+    }
     default:
         break;
     }
@@ -200,6 +216,19 @@ void ComboControl::SetDropped(bool dropped) {
         dropped ? DropIntoArea() : CloseArea();
     else
         dropped ? DropInPlace() : CloseInPlace();
+}
+
+void ComboControl::LayOutParts() {
+    if (!m_bandRect.IsEmpty()) {
+        // The parts share the combo's coordinates: the band is theirs as it
+        // stands.
+        m_entryPart->m_bandRect = m_bandRect;
+        m_dropButton->m_bandRect = m_bandRect;
+        m_listPart->m_bandRect.SetEmpty();
+        m_bandRect.SetEmpty();
+    }
+    m_listPart->m_clipFlags |= ClipToRequestedRect;
+    m_clipFlags |= ClipToRequestedRect;
 }
 
 Rect ComboControl::ShownRectInMainWindow() {

@@ -58,9 +58,9 @@ constexpr int16_t ComboDroppedLines = 5;
 class ComboControl;
 
 // The drop button: a text button of the drop style that knows the combo's
-// list part. Keys but Space go to the list; a press toggles the list and,
-// in the 3-D look, follows the pointer into it so that pressing, dragging
-// into the list and releasing chooses a line.
+// list part. Keys but Space go to the list; a press toggles the list and
+// follows the pointer into it (in place or in the drop-down area), so that
+// pressing, dragging into the list and releasing chooses a line.
 class ComboDropButton : public TextButtonControl {
 public:
     ComboDropButton(int16_t identifier, ComboControl* combo, Rect rect);
@@ -71,6 +71,9 @@ public:
 
 private:
     ComboControl* Combo() const;
+    // The pointer in the coordinates of the window the list shows in (the
+    // drop-down area's in pop-up mode); false when it has none.
+    bool PointerInListWindow(const VisualObject& list, Point& point) const;
 };
 
 class ComboControl : public ContainerObject {
@@ -91,6 +94,11 @@ public:
     virtual void GetChoiceText(int32_t line, CountedString& out);
     // Run after dropping, before painting.
     virtual void AfterDrop() {}
+    // Before events and painting: a band Rect the combo was given (a row
+    // band of a repeating-row parent) goes to the entry part and the drop
+    // button, and neither the combo nor its list keeps one; the combo and
+    // the list are clipped to their requested Rects.
+    void LayOutParts();
 
     // --- Overrides ---
     void SetForeColour(ColourValue colour, int16_t companion) override;

@@ -5,20 +5,25 @@
 #include <memory>
 
 #include "core/host/action_result.h"
+#include "core/host/program_state.h"
 #include "core/text/key_code.h"
 #include "data/context/variable_reference.h"
 #include "fields/button_drawing.h"
 #include "library/store/drawing_specs.h"
 #include "platform/draw/system_metrics.h"
 #include "platform/gui/message_beep.h"
+#include "platform/gui/window_placement.h"
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/event_object.h"
+#include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/popup_menu_button.h"
+#include "shell/native_windows/scroll_bars.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/window_events.h"
@@ -119,6 +124,19 @@ private:
     bool m_attached = false;
 };
 
+// The view a list with a vertical bar shows its lines through. The bar's
+// own moves (a dragged thumb, the position where a drag ends) scroll the
+// lines as every other scroll does: the rows still shown move and those
+// uncovered are painted; a move that follows the thumb updates the window
+// at once. The bar has its position already.
+class ListScrollView : public ScrollView {
+public:
+    ListScrollView(VisualObject* owner, int32_t topLine) : ScrollView(owner, 0, topLine, owner->m_rect) {}
+    void ScrollTo(int32_t horizontal, int32_t vertical, int16_t flags) override {
+        ScrollView::ScrollTo(horizontal, vertical, false, false, (flags & ScrollFollowsThumb) != 0);
+    }
+};
+
 } // namespace
 
 ListTypeAhead& ProgramTypeAhead() {
@@ -180,7 +198,15 @@ void ListFieldBase::Realise() {
     m_marginTop = m_marginBottom = 1;
     MeasureLines();
     SetScrollRange(0, 1, m_horizontalRange, std::max(1, LineCount()));
+    // A list with a vertical bar shows its lines through a view of its own,
+    // made before the bars so that they scroll it; the object deletes it.
+    // Every new Rect gives the view the inner Rect, below a heading (the bar
+    // runs the whole height).
+    if (m_verticalScrollBar != 0 && FirstScrollView() == nullptr)
+        new ListScrollView(this, m_topLine);
     ContainerObject::Realise();
+    if (ScrollView* view = FirstScrollView())
+        SetTopLine(view->Offset(true));
     m_drawnCurrentLine = CurrentLine();
     ScrollLineIntoView(std::max(1, CurrentLine()));
 }
@@ -191,6 +217,19 @@ void ListFieldBase::GetMinimumSize(int16_t& width, int16_t& height) {
         return;
     }
     ContainerObject::GetMinimumSize(width, height);
+}
+
+void ListFieldBase::GetScrollSteps(int16_t& horizontalStep, int16_t& verticalStep, int16_t& horizontalUnit,
+                                   int16_t& verticalUnit) const {
+    horizontalStep = m_horizontalStep;
+    verticalStep = m_verticalStep;
+    horizontalUnit = m_horizontalPage;
+    verticalUnit = m_verticalPage;
+}
+
+void ListFieldBase::GetScrollRange(bool vertical, int32_t& minimum, int32_t& maximum) const {
+    minimum = vertical ? m_verticalMinimum : m_horizontalMinimum;
+    maximum = vertical ? m_verticalMaximum : m_horizontalMaximum;
 }
 
 void ListFieldBase::OnFocusGained(bool quiet) {
@@ -307,10 +346,12 @@ void ListFieldBase::SetLineList(ListHandle* list, bool owns) {
     m_drawnSelectionBits.clear();
     m_drawnCurrentLine = 0;
     m_focusLine = 0;
-    m_topLine = 1;
     m_ownsList = owns;
-    if (m_realised)
+    if (m_realised) {
         SetScrollRange(0, 1, m_horizontalRange, std::max(1, LineCount()));
+        SetTopLine(1);
+    } else
+        m_topLine = 1;
 }
 
 void ListFieldBase::GetLineText(int32_t line, CountedString& out) {
@@ -635,7 +676,7 @@ void ListFieldBase::ClearAndRefresh() {
 void ListFieldBase::UpdateScrollRange() {
     if (m_realised) {
         SetScrollRange(0, 1, m_horizontalRange, std::max(1, LineCount()));
-        SetTopLine(m_topLine);
+        SetTopLine(TopLine());
     } else
         m_drawnCurrentLine = CurrentLine();
 }
@@ -677,37 +718,77 @@ void ListFieldBase::RedrawLine(int32_t line, bool force, bool deferred) {
     if (!force && !differs && !focusMoved)
         return;
     (void)deferred; // rows are redrawn through their invalidation
-    Rect row = m_innerRect;
-    if (FirstScrollView() != nullptr) {
-        // Through views the contents put line n at n line heights, where
-        // a view scrolled to n shows it first.
-        row.top = static_cast<int16_t>(std::clamp<int32_t>(line * m_lineHeight, 0, INT16_MAX));
-        row.bottom = static_cast<int16_t>(std::clamp<int32_t>(row.top + m_lineHeight, 0, INT16_MAX));
-    } else {
-        if (line < m_topLine)
-            return;
-        int32_t top = m_innerRect.top + (line - m_topLine) * m_lineHeight;
-        if (top >= m_innerRect.bottom)
-            return;
-        row.top = static_cast<int16_t>(top);
-        row.bottom = static_cast<int16_t>(std::min<int32_t>(top + m_lineHeight, m_innerRect.bottom));
+    NativeWindow* window = m_nativeWindow;
+    if (window == nullptr || window->m_window == nullptr)
+        return;
+    // The line's row in each visible piece, (line - first line of the
+    // piece) line heights below the piece's top, in window coordinates.
+    ViewCursor cursor;
+    int32_t h = 0, v = 0;
+    Rect piece;
+    while (NextVisiblePiece(cursor, h, v, piece)) {
+        Rect clip;
+        if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip) || clip.IsEmpty())
+            continue;
+        Rect area = piece;
+        if (cursor.ownRect || cursor.own == nullptr) {
+            area = m_innerRect;
+            area.Offset(static_cast<int16_t>(piece.left - m_rect.left),
+                        static_cast<int16_t>(piece.top - m_rect.top));
+        }
+        int32_t first = FirstLineOfPiece(v);
+        if (line < first)
+            continue;
+        int64_t top = area.top + static_cast<int64_t>(line - first) * m_lineHeight;
+        if (top >= area.bottom)
+            continue;
+        Rect row{area.left, static_cast<int16_t>(top), area.right,
+                 static_cast<int16_t>(std::min<int64_t>(top + m_lineHeight, area.bottom))};
+        if (row.Intersect(clip))
+            window->InvalidateRegion(Region::FromRect(row));
     }
-    InvalidateContentRect(row);
     RecordDrawnSelection(line, m_multipleSelection ? IsLineSelected(line) : line == CurrentLine());
+}
+
+void ListFieldBase::VisibleLineRange(int32_t& first, int32_t& last) const {
+    first = last = 0;
+    if (m_lineHeight <= 0)
+        return;
+    ViewCursor cursor;
+    int32_t h = 0, v = 0;
+    Rect piece;
+    while (NextVisiblePiece(cursor, h, v, piece)) {
+        Rect clip;
+        if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip))
+            continue;
+        int32_t height = cursor.ownRect || cursor.own == nullptr ? m_innerRect.Height() : piece.Height();
+        int32_t pieceFirst = FirstLineOfPiece(v);
+        int32_t pieceLast = pieceFirst + std::max(0, height) / m_lineHeight;
+        first = first == 0 ? pieceFirst : std::min(first, pieceFirst);
+        last = std::max(last, pieceLast);
+    }
 }
 
 void ListFieldBase::RedrawFrom(int32_t line) {
     // Down to the last row shown, where a deleted line leaves a row empty.
-    int32_t last = FirstScrollView() != nullptr ? LineCount() : m_topLine + LinesInView();
-    for (int32_t next = std::max({1, line, FirstScrollView() != nullptr ? 1 : m_topLine}); next <= last;
-         ++next)
+    int32_t first = 0, last = 0;
+    VisibleLineRange(first, last);
+    for (int32_t next = std::max({1, line, first}); next <= last; ++next)
         RedrawLine(next, true, m_deferredDrawing);
+}
+
+int32_t ListFieldBase::TopLine() const {
+    if (ScrollView* view = FirstScrollView())
+        return std::max<int32_t>(1, view->Offset(true));
+    return m_topLine;
 }
 
 int32_t ListFieldBase::LinesInView() const {
     if (m_lineHeight <= 0)
         return 1;
-    return std::max(1, (m_innerRect.bottom - m_innerRect.top) / m_lineHeight);
+    ScrollView* view = FirstScrollView();
+    Rect area = view != nullptr ? view->m_rect : m_innerRect;
+    return std::max(1, (area.bottom - area.top) / m_lineHeight);
 }
 
 int32_t ListFieldBase::LineOfRow(int32_t row) const {
@@ -721,16 +802,38 @@ int32_t ListFieldBase::FirstLineOfPiece(int32_t vertical) const {
 }
 
 void ListFieldBase::ScrollLineIntoView(int32_t line) {
-    int32_t shown = LinesInView();
-    if (line < m_topLine)
+    // Before it shows, the list has no rows to measure: realising scrolls
+    // its current line into view.
+    if (!m_realised)
+        return;
+    int32_t shown = LinesInView(), top = TopLine();
+    if (line < top)
         SetTopLine(line);
-    else if (line > m_topLine + shown - 1)
+    else if (line > top + shown - 1)
         SetTopLine(line - shown + 1);
 }
 
 void ListFieldBase::SetTopLine(int32_t line) {
     int32_t shown = LinesInView();
     line = std::clamp(line, 1, std::max(1, LineCount() - shown + 1));
+    if (ScrollView* view = FirstScrollView()) {
+        m_topLine = line;
+        if (line == view->Offset(true))
+            return;
+        if (!m_realised || !IsShowing() || m_deferredDrawing || m_nativeWindow == nullptr) {
+            // Nothing moves on the screen: the view and its bar take the
+            // line, and a shown list is painted again when it can be.
+            view->m_offset[1] = line;
+            if (m_verticalBars && view->Pane(true) != 0)
+                m_verticalBars->SetPosition(view->Pane(true), line);
+            Invalidate(true, false);
+            return;
+        }
+        // The view moves the rows still shown and its bar; only the rows the
+        // move uncovers are painted.
+        view->ScrollTo(view->Offset(false), line, true, true, false);
+        return;
+    }
     if (line == m_topLine)
         return;
     int32_t moved = line - m_topLine;
@@ -1040,6 +1143,79 @@ void ListFieldBase::TrackMouse(int16_t phase, Point, int32_t, int32_t row, uint3
         bool plainDouble = doubleClick && !changed && !IsComboList();
         RaiseLineEvent(plainDouble ? FieldEventDoubleClick : FieldEventClick, keys, result);
     }
+}
+
+void ListFieldBase::ContextPressOnContents(VisualObject* source, const ViewCursor& cursor, Point point,
+                                           int32_t column, int32_t row, uint32_t keys, ActionResult& result) {
+    if (source == nullptr && m_parent != nullptr) {
+        int32_t line = LineOfRow(row);
+        if (line >= 1 && line <= LineCount()) {
+            m_parent->ContextPressOnContents(this, cursor, point, column, row, keys, result);
+            if (result.IsSet())
+                return;
+        }
+    }
+    ContainerObject::ContextPressOnContents(source, cursor, point, column, row, keys, result);
+}
+
+bool ListFieldBase::ReportLineHelp(Point point) {
+    HelpBar* bar = m_nativeWindow != nullptr ? ProgramState().application.helpBar() : nullptr;
+    if (bar == nullptr)
+        return false;
+    // The piece under the point, or for the click the help mode waits for
+    // the first piece and the current line.
+    ViewCursor cursor;
+    int32_t column = 0, row = 0, line = 0;
+    bool pending = !point.Differs(MouseTracking().lastMousePoint);
+    if (!pending && !FindPieceAtPoint(point, cursor, column, row))
+        return false;
+    if (pending) {
+        int32_t h = 0, v = 0;
+        Rect first;
+        if (!NextVisiblePiece(cursor, h, v, first))
+            return false;
+        line = CurrentLine();
+    } else {
+        line = LineOfRow(row);
+    }
+    if (line < 1 || line > LineCount())
+        return false;
+    uint32_t value = GetLineValue(line);
+    if (value == 0)
+        return false;
+    int32_t h = 0, v = 0;
+    Rect piece, clip;
+    if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip))
+        return false;
+    Rect area = piece;
+    if (cursor.ownRect || cursor.own == nullptr) {
+        area = m_innerRect;
+        area.Offset(static_cast<int16_t>(piece.left - m_rect.left),
+                    static_cast<int16_t>(piece.top - m_rect.top));
+    }
+    int64_t rowTop = area.top + static_cast<int64_t>(line - FirstLineOfPiece(v)) * m_lineHeight;
+    platform::POINT middle{
+        (area.left + area.right) / 2,
+        static_cast<int32_t>(std::clamp<int64_t>(rowTop + m_lineHeight / 2, INT16_MIN, INT16_MAX))};
+    platform::HWND main = ProgramMainWindow();
+    if (m_nativeWindow->m_window != nullptr && main != nullptr && main != m_nativeWindow->m_window)
+        platform::MapWindowPoints(m_nativeWindow->m_window, main, &middle, 1);
+    Point reported{static_cast<int16_t>(middle.x), static_cast<int16_t>(middle.y)};
+    bar->ShowObjectReference(HelpReferenceList, m_helpNumber, static_cast<int32_t>(value),
+                             static_cast<int32_t>(reported.Packed()), 0, 0);
+    return true;
+}
+
+void ListFieldBase::ShowHelpAtPoint(VisualObject* target, Point point) {
+    Resync();
+    // The pop-up marker first, then the lines.
+    if (PopupMenuButton* marker = GetPopupMenuButton();
+        target == nullptr && marker != nullptr &&
+        marker->HandleHelpClick(point, !point.Differs(MouseTracking().lastMousePoint)))
+        return;
+    if (target == nullptr && m_helpNumber != 0 && ReportLineHelp(point))
+        return;
+    ContainerObject::ShowHelpAtPoint(target, point);
 }
 
 // --- HeadedListField ---

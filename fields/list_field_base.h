@@ -75,6 +75,12 @@ public:
     // steps and the horizontal range.
     void SetFont(const FontSpec& font, uint8_t style) override;
     void GetMinimumSize(int16_t& width, int16_t& height) override;
+    // The steps and pages the list set (a pixel and a line; 8 pixels and a
+    // line) and its range (0 to the horizontal range, lines 1 to the line
+    // count), from which its bars take their ranges.
+    void GetScrollSteps(int16_t& horizontalStep, int16_t& verticalStep, int16_t& horizontalUnit,
+                        int16_t& verticalUnit) const override;
+    void GetScrollRange(bool vertical, int32_t& minimum, int32_t& maximum) const override;
     void OnFocusGained(bool quiet) override;
     void OnFocusLost(bool quiet) override;
     void HandleEvent(PendingAction& action, ActionResult& result) override;
@@ -83,6 +89,17 @@ public:
     // line itself through a view, else counted from 0 at the top line.
     void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
                     ActionResult& result) override;
+    // A press of the right button on one of the lines is offered first to
+    // the parent, with the list as its source; what the parent leaves
+    // unanswered the base answers.
+    void ContextPressOnContents(VisualObject* source, const ViewCursor& cursor, Point point, int32_t column,
+                                int32_t row, uint32_t keys, ActionResult& result) override;
+    // A help click on the pop-up marker shows its menu's help. Otherwise,
+    // with a help number, a click on a line whose value is not 0 (the
+    // current line for the click the help mode is waiting for) reports the
+    // number and the value on the help bar, at the middle of the line's row;
+    // else the base reports the list.
+    void ShowHelpAtPoint(VisualObject* target, Point point) override;
     // Draws every line whose row meets the clip (the update area is erased
     // already); the vertical position is the first line of the piece.
     void PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
@@ -130,8 +147,8 @@ public:
     void SelectAllLines(bool selected);
     void ScrollToLine(int32_t line, bool deferred, bool scroll);
     int32_t DrawnCurrentLine() const { return m_drawnCurrentLine; }
-    // The first line the view shows.
-    int32_t TopLine() const { return m_topLine; }
+    // The first line the list shows (through its view, when it has one).
+    int32_t TopLine() const;
     // Makes the line the first one shown (kept so that the view stays full
     // where the list allows it); the rows still on the screen move and only
     // those the move uncovers are painted.
@@ -182,6 +199,9 @@ protected:
     void RecordDrawnSelection(int32_t line, bool selected);
     // The number of whole lines the view shows (at least 1).
     int32_t LinesInView() const;
+    // Over every visible piece, the first line shown and the last line
+    // that meets a row (first and last 0 when nothing shows).
+    void VisibleLineRange(int32_t& first, int32_t& last) const;
     // Scrolls the view the least that shows the whole line.
     void ScrollLineIntoView(int32_t line);
     // The line under a row the mouse tracking reports.
@@ -196,6 +216,9 @@ protected:
     // give (0 for the own rectangle of a list without views of its own).
     int32_t FirstLineOfPiece(int32_t vertical) const;
     void RedrawFrom(int32_t line);
+    // The help bar told of the line under the point; false when there is
+    // no bar, no line there or the line's value is 0.
+    bool ReportLineHelp(Point point);
     void ShowTypedText();
     void RaiseLineEvent(int32_t detail, uint32_t key, ActionResult& result);
     void TypeAheadBackspace();
@@ -226,7 +249,8 @@ protected:
     int16_t m_horizontalRange = 0;
     int32_t m_drawnCurrentLine = 0;
     // The first line shown in the inner rectangle of a list without views
-    // of its own.
+    // of its own; a list with a view keeps it equal to the view's position
+    // where it sets the top line itself.
     int32_t m_topLine = 1;
     int32_t m_focusLine = 0;
     int32_t m_drawnSelection = 0;

@@ -181,6 +181,24 @@ void PopupMenuControl::TrackMouse(int16_t phase, Point, int32_t, int32_t, uint32
         result.Replace(std::move(chosen));
 }
 
+void PopupMenuControl::ShowHelpAtPoint(VisualObject* target, Point point) {
+    if (target != nullptr) {
+        target->ShowHelpAtPoint(nullptr, point);
+        return;
+    }
+    if (!m_menu.IsSet() && m_parent != nullptr)
+        m_parent->PrepareContextMenu(0);
+    if (!m_menu.IsSet())
+        return;
+    ViewCursor cursor;
+    int32_t column = 0, row = 0;
+    if (point.Differs(MouseTracking().lastMousePoint) && !FindPieceAtPoint(point, cursor, column, row))
+        return;
+    // The help bar tells the menu's help text (its title's), wherever the
+    // piece lies.
+    InstalledMenus().ShowMenuHelp(m_menu.Instance());
+}
+
 // --- The pop-up list control ---
 
 PopupListControl::PopupListControl(int16_t identifier, ContainerObject* container, Rect rect)

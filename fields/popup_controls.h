@@ -71,6 +71,10 @@ public:
     // A press pops the menu up; the chosen line's action is the result.
     void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
                     ActionResult& result) override;
+    // A help click (the one the help mode waits for, or one on a visible
+    // piece) shows the help of the menu, which the parent provides when the
+    // control has none.
+    void ShowHelpAtPoint(VisualObject* target, Point point) override;
 
 private:
     MenuRef m_menu;

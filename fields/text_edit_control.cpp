@@ -191,13 +191,40 @@ int32_t TextEditControl::LineHeight() {
 
 int32_t TextEditControl::TextAreaWidth() const {
     // A control with a view of its own shows its text in the view's Rect.
-    Rect box = FirstScrollView() != nullptr ? FirstScrollView()->m_rect : m_rect;
+    Rect box = FirstScrollView() != nullptr ? FirstScrollView()->m_rect : OwnTextBox(m_rect);
     return std::max(0, box.right - box.left - 2 * m_inset);
 }
 
 int32_t TextEditControl::TextAreaHeight() const {
-    Rect box = FirstScrollView() != nullptr ? FirstScrollView()->m_rect : m_rect;
+    Rect box = FirstScrollView() != nullptr ? FirstScrollView()->m_rect : OwnTextBox(m_rect);
     return std::max(0, box.bottom - box.top - 2 * m_inset);
+}
+
+Rect TextEditControl::OwnTextBox(Rect piece) const {
+    Rect box = m_innerRect;
+    box.left = static_cast<int16_t>(box.left + m_marginLeft);
+    box.top = static_cast<int16_t>(box.top + m_marginTop);
+    box.right = static_cast<int16_t>(box.right - m_marginRight);
+    box.bottom = static_cast<int16_t>(box.bottom - m_marginBottom);
+    box.Offset(static_cast<int16_t>(piece.left - m_rect.left), static_cast<int16_t>(piece.top - m_rect.top));
+    return box;
+}
+
+void TextEditControl::AdjustInnerRect(Rect& rect) {
+    bool bars = m_horizontalScrollBar != 0 || m_verticalScrollBar != 0;
+    if (bars || !m_border) {
+        VisualObject::AdjustInnerRect(rect);
+    } else {
+        rect.Inset(1, 1);
+        rect.top = static_cast<int16_t>(rect.top + 1);
+        if (!m_plainStyle)
+            rect.Inset(std::max<int16_t>(0, static_cast<int16_t>(m_port.m_pen.width - 1)),
+                       std::max<int16_t>(0, static_cast<int16_t>(m_port.m_pen.height - 1)));
+    }
+    if (m_border) {
+        rect.left = static_cast<int16_t>(rect.left + 2);
+        rect.right = static_cast<int16_t>(rect.right - 1);
+    }
 }
 
 int32_t TextEditControl::VisibleLineCount() {
@@ -304,12 +331,15 @@ void TextEditControl::GrowToFit(bool force) {
     TextEditLines& lines = Lines();
     Rect rect = m_rect;
     if (m_multiLine) {
-        int32_t visible = std::max(1, (m_rect.bottom - m_rect.top - 2 * m_inset) / height);
+        // What the border, the margins and the inset take of the height.
+        int32_t around = (m_rect.bottom - m_rect.top) - TextAreaHeight();
+        int32_t visible = std::max(1, TextAreaHeight() / height);
         int32_t endLine = lines.LineOfOffset(TextLength());
         int32_t more = endLine - visible + 1;
         if (force)
-            // Fitted: the text's lines and the inset, nothing spare.
-            rect.bottom = static_cast<int16_t>(rect.top + 2 * m_inset + (endLine + 1) * height);
+            // Fitted: the text's lines and what lies around them, nothing
+            // spare.
+            rect.bottom = static_cast<int16_t>(rect.top + around + (endLine + 1) * height);
         else if (more > 0)
             rect.bottom = static_cast<int16_t>(rect.bottom + more * height);
         else
@@ -556,7 +586,7 @@ void TextEditControl::PaintSelf(const ViewCursor& cursor, Rect piece, bool frame
     // A control with a view draws its lines through it (PaintContents).
     if (FirstScrollView() != nullptr)
         return;
-    Rect area = TextArea(piece);
+    Rect area = TextArea(OwnTextBox(piece));
     int level = SaveDC(dc);
     IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
     DrawLines(dc, area.left, area.top, area.bottom, 0, ManyLinesLimit);
@@ -661,8 +691,12 @@ void TextEditControl::PaintWithText(HDC dc, Rect piece, const uint8_t* bytes, in
     PaintFace(dc, piece);
     // The text lies where the control's view (or its Rect) puts it, moved
     // with the piece.
-    Rect box = FirstScrollView() != nullptr ? FirstScrollView()->m_rect : m_rect;
-    box.Offset(static_cast<int16_t>(piece.left - m_rect.left), static_cast<int16_t>(piece.top - m_rect.top));
+    Rect box = OwnTextBox(piece);
+    if (FirstScrollView() != nullptr) {
+        box = FirstScrollView()->m_rect;
+        box.Offset(static_cast<int16_t>(piece.left - m_rect.left),
+                   static_cast<int16_t>(piece.top - m_rect.top));
+    }
     Rect area = TextArea(box);
     Rect clip = area;
     if (clip.Intersect(shown)) {

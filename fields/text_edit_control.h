@@ -104,6 +104,11 @@ public:
     // either changed (and the control is not resizing itself) the control is
     // redrawn, its lines are laid out again and the caret follows.
     void AdjustRequestedRect(Rect rect, Rect inner, bool& handled) override;
+    // The inner Rect: a control with a scroll bar, or without a border, as
+    // every object; a bordered one inside its border (1 pixel, 2 at the
+    // top, and the frame pen less 1 unless plain). A bordered control's
+    // text then keeps 2 more pixels from its left edge and 1 from its right.
+    void AdjustInnerRect(Rect& rect) override;
     // The rectangle enlarged to fit the text: a multi-line control grows
     // downwards by the lines past the last visible one, a single-line one
     // widens by what the text needs beyond its width (to the left when
@@ -388,6 +393,9 @@ private:
                    int64_t textRgb = -1, int32_t scrollX = 0);
     // The piece within the inset.
     Rect TextArea(Rect piece) const;
+    // Where a control without a view shows its text in a piece of its own
+    // Rect: the inner Rect within the view margins, moved with the piece.
+    Rect OwnTextBox(Rect piece) const;
     // The face (the back colour unless the fill is transparent) and the
     // border in the box.
     void PaintFace(platform::HDC dc, Rect box);

@@ -71,7 +71,7 @@ bool TextEditControl::VisibleTextArea(Rect& area) const {
     Rect piece{};
     if (!NextVisiblePiece(cursor, horizontal, vertical, piece))
         return false;
-    area = TextArea(piece);
+    area = TextArea(cursor.ownRect || cursor.own == nullptr ? OwnTextBox(piece) : piece);
     return true;
 }
 
@@ -190,7 +190,7 @@ void TextEditControl::TrackMouse(int16_t phase, Point point, int32_t, int32_t, u
         ScreenValues().releaseCaret(this);
     }
     int32_t height = std::max<int32_t>(LineHeight(), 1);
-    Rect area = TextArea(m_rect);
+    Rect area = TextArea(OwnTextBox(m_rect));
     if (FirstScrollView() != nullptr)
         area = TextArea(FirstScrollView()->m_rect);
     int32_t scrollX = 0, scrollLine = 0;

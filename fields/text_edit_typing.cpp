@@ -618,6 +618,13 @@ void TextEditControl::HandleEvent(PendingAction& action, ActionResult& result) {
         if (!m_multiLine && !m_keepBlanks &&
             !(event->SubType() == EventWrappedCommand && event->Extra() == CommandKeepsBlanks))
             TrimBlanks();
+        // An event that carries what the message asked for (a press on
+        // another field, a window event, a command) goes on to the window's
+        // handling and is then carried out: the control does not take it.
+        if (event->SubType() != 0) {
+            HandleObjectEvent(*this, action, result);
+            return;
+        }
         break;
     case EventFocusMoved:
     case EventGoToCell:

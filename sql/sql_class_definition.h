@@ -30,6 +30,12 @@ constexpr int16_t ErrorSqlFieldNameTaken = -8747;
 constexpr int16_t ErrorSqlNotAFileClass = 8727;
 // No class name was given.
 constexpr int16_t ErrorSqlNoClassName = 8913;
+// The library named before the class name is not open.
+constexpr int16_t ErrorSqlLibraryNotOpen = 8749;
+// A list of column descriptions has not the seven columns of a
+// description row.
+constexpr int16_t ErrorSqlDescriptionColumns = 8733;
+constexpr int16_t SqlDescriptionColumns = 7;
 
 // The description items of a row.
 enum SqlDescriptionItem : int16_t {

@@ -1,5 +1,6 @@
 #include "sql/sql_session_rows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,12 +10,15 @@
 #include "core/lists/list_handle.h"
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
+#include "core/text/date_time.h"
 #include "core/text/resource_text.h"
 #include "core/text/tick_count.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
+#include "library/manage/open_libraries.h"
+#include "sql/sql_character_tables.h"
 #include "sql/sql_class_definition.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
@@ -43,43 +47,7 @@ int16_t Mapped(SqlSession& session, int16_t result) {
 
 // One text column of a listing row into the fetch target.
 int16_t DeliverText(SqlSession& session, int32_t column, const std::string& text) {
-    FullValueCell cell;
-    cell.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
-    SqlSessionRegistry& registry = SqlSessions();
-    switch (session.fetchMode) {
-    case SqlFetchVariables: {
-        VariableReference reference;
-        reference.Reset();
-        if (column <= session.columnSlots->count && session.slotVariables.Get(column, reference))
-            if (DataSession* data = CurrentDataSession())
-                data->SetValue(reference, cell);
-        reference.Clear();
-        return 0;
-    }
-    case SqlFetchList:
-    case SqlFetchResultList: {
-        ListObject* list = registry.targetList != nullptr ? registry.targetList->List() : nullptr;
-        if (list == nullptr)
-            return -1;
-        if (column <= list->ColumnCount())
-            list->SetCellValue(registry.targetLine, static_cast<int16_t>(column), cell,
-                               registry.targetTranslate);
-        return 0;
-    }
-    case SqlFetchFile: {
-        std::string value = text.substr(0, 255);
-        return session.fetchFile.Append(value.data(), static_cast<int32_t>(value.size())) != 0 ||
-                       session.fetchFile.Append("\t", 1) != 0
-                   ? -1
-                   : 0;
-    }
-    case SqlFetchRowCells:
-        if (column <= static_cast<int32_t>(session.rowCells.size()))
-            session.rowCells[column - 1]->Assign(cell);
-        return 0;
-    default:
-        return 0;
-    }
+    return DeliverSqlColumnValue(session, column, text.data(), static_cast<int32_t>(text.size()), 0, 0);
 }
 
 // A new line of the list target for the listing row.
@@ -165,12 +133,175 @@ int16_t ListConnectionSessionsRow(SqlSession& session) {
     return error != 0 ? error : DeliverText(session, 1, next->name.substr(0, 80));
 }
 
+// The next line of the description list as one row of the class target:
+// its seven cells as text, the type name of column 2 as the text it
+// matched. 0, -5 past the last line, -8733 for a list not of seven columns.
+int16_t DescriptionListRow(SqlSession& session) {
+    SqlSessionRegistry& registry = SqlSessions();
+    ListObject* list = registry.descriptionList->List();
+    if (list == nullptr)
+        return -1;
+    if (list->ColumnCount() != SqlDescriptionColumns)
+        return -ErrorSqlDescriptionColumns;
+    const int32_t line = session.rowsFetched + 1;
+    if (list->LineCount() < line)
+        return SqlResultNoMoreRows;
+    for (int16_t column = 1; column <= SqlDescriptionColumns; ++column) {
+        FullValueCell cell;
+        registry.descriptionList->GetCellValue(line, column, TypeCharacter, 0, cell, false);
+        String255 shown;
+        cell.FormatText(shown, false);
+        int32_t typeName = 0;
+        if (column == SqlDescriptionTypeName) {
+            FieldType type;
+            typeName = FieldTypeFromTypeName(
+                std::string(reinterpret_cast<const char*>(shown.Text()), shown.Length()), type);
+        }
+        if (int16_t error = DeliverSqlColumnValue(session, column, shown.Text(), shown.Length(), typeName, 0);
+            error != 0)
+            return error;
+    }
+    ++session.rowsFetched;
+    return 0;
+}
+
 // Clears the command's list target however the loop ends.
 struct ListTargetEnd {
     ~ListTargetEnd() { SqlSessions().targetList = nullptr; }
 };
 
 } // namespace
+
+void ConvertSqlColumnValue(const SqlSession& session, int32_t type, uint8_t subtype, int16_t kind,
+                           int32_t length, const void* bytes, FullValueCell& out) {
+    length = bytes != nullptr ? std::max(length, 0) : 0;
+    switch (kind) {
+    case SqlColumnBytes:
+        if (length == 0) {
+            out.SetEmptyOfType(type, subtype);
+            return;
+        }
+        if (type == TypeBinary27 || type == TypeBinary) {
+            out.SetData(type, bytes, length, subtype);
+            return;
+        }
+        out.SetData(TypeCharacter, bytes, length, 0);
+        TranslateSqlIncomingValue(session, out);
+        if (type != TypeCharacter && type >= TypeCharacter && type <= TypeBinary)
+            out.ConvertTo(type, subtype);
+        return;
+    case SqlColumnDate: {
+        DateTime date;
+        if (length < static_cast<int32_t>(sizeof date)) {
+            out.SetEmptyOfType(TypeDateTime, SubtypeNotGiven);
+            return;
+        }
+        std::memcpy(&date, bytes, sizeof date);
+        uint8_t dateSubtype = date.hasDate != 0 && date.hasTime == 0   ? 1
+                              : date.hasDate == 0 && date.hasTime != 0 ? 6
+                                                                       : 4;
+        out.SetDateTime(date, dateSubtype);
+        return;
+    }
+    case SqlColumnCell:
+        if (bytes != nullptr)
+            out.Assign(*static_cast<ValueCell*>(const_cast<void*>(bytes)));
+        else
+            out.SetEmptyOfType(type, subtype);
+        return;
+    case SqlColumnDouble: {
+        double number = 0;
+        if (length == 8 || length == 10)
+            std::memcpy(&number, bytes, sizeof number);
+        out.SetNumber(number, SubtypeFloating);
+        return;
+    }
+    case SqlColumnNull:
+        out.SetNullOfType(TypeCharacter, 0);
+        return;
+    default:
+        out.SetData(TypeCharacter, bytes, length, 0);
+        TranslateSqlIncomingValue(session, out);
+        return;
+    }
+}
+
+int16_t DeliverSqlColumnValue(SqlSession& session, int32_t column, const void* bytes, int32_t length,
+                              int32_t textNumber, int16_t kind) {
+    std::string resource;
+    if (textNumber >= 1) {
+        resource = ResourceTextString(textNumber);
+        bytes = resource.data();
+        length = static_cast<int32_t>(resource.size());
+        kind = 0;
+    }
+    SqlSessionRegistry& registry = SqlSessions();
+    // Values of the raw kinds keep their blanks; others lose the trailing
+    // ones while the name scope's library has setting 17 on.
+    if ((kind < SqlColumnBytes || kind > SqlColumnNull) && bytes != nullptr &&
+        registry.nameScope != nullptr && *OpenLibraries::CachedSetting17(registry.nameScope->m_library) != 0)
+        while (length > 0 && static_cast<const char*>(bytes)[length - 1] == ' ')
+            --length;
+    FullValueCell cell;
+    switch (session.fetchMode) {
+    case SqlFetchVariables: {
+        VariableReference reference;
+        reference.Reset();
+        DataSession* data = CurrentDataSession();
+        if (data != nullptr && column <= session.columnSlots->count &&
+            session.slotVariables.Get(column, reference)) {
+            FieldType type;
+            data->GetFieldType(reference, type);
+            ConvertSqlColumnValue(session, type.valueType, type.subtype, kind, length, bytes, cell);
+            data->SetValue(reference, cell);
+        }
+        reference.Clear();
+        return 0;
+    }
+    case SqlFetchList:
+    case SqlFetchResultList: {
+        ListObject* list = registry.targetList != nullptr ? registry.targetList->List() : nullptr;
+        if (list == nullptr)
+            return -1;
+        if (column <= list->ColumnCount()) {
+            ConvertSqlColumnValue(session, TypeCharacter, 0, kind, length, bytes, cell);
+            list->SetCellValue(registry.targetLine, static_cast<int16_t>(column), cell,
+                               registry.targetTranslate);
+        }
+        return 0;
+    }
+    case SqlFetchFile: {
+        ConvertSqlColumnValue(session, TypeCharacter, 0, kind, length, bytes, cell);
+        if (cell.Type() != TypeCharacter)
+            cell.ConvertTo(TypeCharacter, 0);
+        String255 text;
+        cell.FormatText(text, false);
+        return session.fetchFile.Append(text.Text(), text.Length()) != 0 ||
+                       session.fetchFile.Append("\t", 1) != 0
+                   ? -1
+                   : 0;
+    }
+    case SqlFetchClass: {
+        SqlClassTarget* target = registry.targetClass;
+        RecordDefinition* definition = target != nullptr ? target->Definition() : nullptr;
+        if (definition == nullptr)
+            return -1;
+        ConvertSqlColumnValue(session, TypeCharacter, 0, kind, length, bytes, cell);
+        String255 text;
+        cell.FormatText(text, false);
+        return SetSqlColumnDescription(
+            *definition, target->naming, session.rowsFetched + 1, static_cast<int16_t>(column),
+            std::string(reinterpret_cast<const char*>(text.Text()), text.Length()));
+    }
+    case SqlFetchRowCells:
+        if (column >= 1 && column <= static_cast<int32_t>(session.rowCells.size()))
+            ConvertSqlColumnValue(session, TypeCharacter, 0, kind, length, bytes,
+                                  *session.rowCells[column - 1]);
+        return 0;
+    default:
+        return 0;
+    }
+}
 
 int16_t RunSqlSessionCommand(SqlSession& session, int16_t command, ListHandle* list, bool translate,
                              int16_t direction) {
@@ -192,6 +323,8 @@ int16_t RunSqlSessionCommand(SqlSession& session, int16_t command, ListHandle* l
             result = ListAllSessionsRow(session);
         else if (session.listConnection)
             result = ListConnectionSessionsRow(session);
+        else if (registry.descriptionList != nullptr && command == SqlFetchCodeClass)
+            result = DescriptionListRow(session);
         else
             result = FetchSqlBatch(session, direction);
         if (result != 0) {
@@ -219,19 +352,24 @@ int16_t RunSqlSessionCommand(SqlSession& session, int16_t command, ListHandle* l
 
 namespace {
 
-// Clears the class target however the loop ends.
+// Clears the class target and its description list however the loop ends.
 struct ClassTargetEnd {
-    ~ClassTargetEnd() { SqlSessions().targetClass = nullptr; }
+    ~ClassTargetEnd() {
+        SqlSessions().targetClass = nullptr;
+        SqlSessions().descriptionList = nullptr;
+    }
 };
 
 } // namespace
 
-int16_t RunSqlClassDefinition(SqlSession& session, Library* library, const std::string& className) {
+int16_t RunSqlClassDefinition(SqlSession& session, Library* library, const std::string& className,
+                              ListHandle* descriptions) {
     SqlClassTarget target;
     if (int16_t error = OpenSqlClassTarget(target, library, className); error != 0)
         return Mapped(session, error);
     ClassTargetEnd end;
     SqlSessions().targetClass = &target;
+    SqlSessions().descriptionList = descriptions;
     int16_t result = RunSqlSessionCommand(session, SqlFetchCodeClass, nullptr, false, 0);
     int16_t nameTaken = Mapped(session, ErrorSqlFieldNameTaken);
     if (result != 0 && result != nameTaken)

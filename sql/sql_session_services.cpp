@@ -1,5 +1,8 @@
 #include "sql/sql_session_services.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "core/host/combo_lines.h"
 #include "core/host/user_dialogs.h"
 #include "core/lists/list_handle.h"
@@ -95,6 +98,22 @@ int16_t RunListing(SqlSession& session, int16_t operation, const std::string& ta
     return result;
 }
 
+// The variables of one list moved to the other, which held none.
+void MoveSlotVariables(SqlBindList& from, SqlBindList& to) {
+    to.Clear();
+    for (int32_t n = 1; n <= from.Count(); ++n)
+        to.Add(*from.At(n));
+    from.Clear();
+}
+
+// The statement's column slots and their variables back from the spare set.
+void SwapBackColumnSlots(SqlSession& session) {
+    if (!session.spareColumnSlots)
+        return;
+    std::swap(session.columnSlots, session.spareColumnSlots);
+    MoveSlotVariables(session.spareSlotVariables, session.slotVariables);
+}
+
 } // namespace
 
 void EnterSqlSessionFor(SqlSession& session, SqlSavedSession& saved) {
@@ -122,6 +141,22 @@ int16_t BindSqlSessionFields(SqlSession& session, std::vector<SqlBoundField> fie
     if (!IsConnected(session))
         return 1;
     SqlSessionVisit visit(session);
+    // The bound fields' slots take the place of the statement's, which wait
+    // in the spare set until the fields are unbound.
+    if (!session.boundFields.empty())
+        SwapBackColumnSlots(session);
+    if (!session.spareColumnSlots)
+        session.spareColumnSlots = std::make_unique<SqlColumnSlots>();
+    std::swap(session.columnSlots, session.spareColumnSlots);
+    MoveSlotVariables(session.slotVariables, session.spareSlotVariables);
+    SqlColumnSlots& slots = *session.columnSlots;
+    slots.count = static_cast<int16_t>(std::min<size_t>(fields.size(), SqlColumnSlotLimit));
+    for (int16_t i = 0; i < slots.count; ++i) {
+        const SqlBoundField& field = fields[static_cast<size_t>(i)];
+        slots.slots[i].valueType = static_cast<int16_t>(field.valueType);
+        slots.slots[i].subtype = field.subtype;
+        slots.slots[i].length = field.length;
+    }
     session.boundFields = std::move(fields);
     session.rowCells.clear();
     for (size_t i = 0; i < session.boundFields.size(); ++i)
@@ -132,12 +167,15 @@ int16_t BindSqlSessionFields(SqlSession& session, std::vector<SqlBoundField> fie
 void UnbindSqlSessionFields(SqlSession& session) {
     if (!IsLiveSqlSession(&session))
         return;
+    bool bound = !session.boundFields.empty();
     session.boundFields.clear();
     session.rowCells.clear();
     if (IsConnected(session)) {
         SqlSessionVisit visit(session);
         ResetSqlSessionStatements(SqlScopeCurrent);
     }
+    if (bound)
+        SwapBackColumnSlots(session);
 }
 
 int16_t ExecuteSqlSessionText(SqlSession& session, const std::string& text) {
@@ -207,6 +245,16 @@ bool SetSqlBoundColumnValue(SqlSession& session, const VariableReference& refere
     return false;
 }
 
+bool ReadSqlBoundColumnValue(const VariableReference* reference, ValueCell& out) {
+    if (reference == nullptr)
+        return false;
+    for (SqlSession* session = NextSqlSession(nullptr); session != nullptr; session = NextSqlSession(session))
+        if (!session->boundFields.empty() &&
+            GetSqlBoundColumnValue(*session, *reference, TypeAsItComes, 0, out))
+            return true;
+    return false;
+}
+
 int16_t ListSqlSessionTables(SqlSession& session, bool option) {
     const int32_t widths[] = {SqlListingNameWidth};
     return RunListing(session, SqlOperationTables, std::string(), option, widths, 1);
@@ -239,7 +287,8 @@ int16_t SetSqlSessionOption(const ItemAddress& caller, SqlConnection& connection
     SqlSession* session = SqlSessions().current;
     if (session == nullptr)
         return 0;
-    (void)caller;
+    // The part after the ">" is a text parameter in the caller's scope.
+    text = text.substr(0, close + 1) + SqlTextSteps().evaluateText(caller, text.substr(close + 1));
     int16_t error = 0;
     std::string saved = session->statement;
     SqlRewriteText(connection, *session, text, error);

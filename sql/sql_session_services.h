@@ -84,6 +84,10 @@ int16_t FetchSqlSessionBoundCells(SqlSession& session);
 bool GetSqlBoundColumnValue(SqlSession& session, const VariableReference& reference, int32_t type,
                             uint8_t subtype, ValueCell& out);
 bool SetSqlBoundColumnValue(SqlSession& session, const VariableReference& reference, ValueCell& value);
+// The value of the bound field the reference names in the first live
+// session that binds it, as it is: false when none binds it. The rows and
+// lists read a bound column through it before they ask the data context.
+bool ReadSqlBoundColumnValue(const VariableReference* reference, ValueCell& out);
 
 // The session's result list filled with the names of its tables, or with
 // the seven descriptions of each column of the table; with the option the

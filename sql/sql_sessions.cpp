@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/lists/list_handle.h"
+#include "core/text/character_table.h"
 #include "core/text/number_text.h"
 #include "core/values/value_cell.h"
 

@@ -22,6 +22,7 @@
 #include "sql/sql_bind_list.h"
 #include "sql/sql_fetch_file.h"
 
+class CharacterTable;
 class FullValueCell;
 class ListHandle;
 class SqlColumnSetStore;
@@ -100,8 +101,16 @@ public:
     // slot, numbered alike.
     std::unique_ptr<SqlColumnSlots> columnSlots;
     SqlBindList slotVariables;
+    // The statement's slots and their variables while fields are bound to
+    // the session's columns (sql_session_services.h): the bound fields'
+    // slots stand in their place. Made when fields are first bound.
+    std::unique_ptr<SqlColumnSlots> spareColumnSlots;
+    SqlBindList spareSlotVariables;
     // Rows delivered by the running fetch command.
     int32_t rowsFetched = 0;
+    // Fetched character values lose their trailing blanks: the current
+    // library's setting 17, read when a fetch target is prepared.
+    bool trimFetchedTexts = false;
     // Request 26 is sent only while set, request 27 only while set, and the
     // bind set is made again on the next execution while set.
     bool sendStatement = true;
@@ -139,6 +148,10 @@ public:
     // tables and columns fill (the session's, made on first use).
     std::vector<SqlBoundField> boundFields;
     std::unique_ptr<ListHandle> resultList;
+    // The character tables of statement text sent and of text values
+    // fetched (sql_character_tables.h); none until a method loads them.
+    std::unique_ptr<CharacterTable> outgoingTable;
+    std::unique_ptr<CharacterTable> incomingTable;
 };
 
 class SqlSessionRegistry {
@@ -175,8 +188,11 @@ public:
     ListHandle* targetList = nullptr;
     int32_t targetLine = 0;
     bool targetTranslate = false;
-    // The class a described definition is built into (fetch mode 3).
+    // The class a described definition is built into (fetch mode 3), and
+    // the list of column descriptions its rows come from in place of the
+    // module's when the command names one.
     SqlClassTarget* targetClass = nullptr;
+    ListHandle* descriptionList = nullptr;
 };
 
 // The program's registry.

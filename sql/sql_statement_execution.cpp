@@ -17,7 +17,9 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
+#include "library/manage/open_libraries.h"
 #include "sql/sql_bind_text.h"
+#include "sql/sql_character_tables.h"
 #include "sql/sql_class_definition.h"
 #include "sql/sql_column_set.h"
 #include "sql/sql_column_value.h"
@@ -142,6 +144,7 @@ int16_t DeliverListRow(SqlSession& session, int32_t row) {
     FullValueCell* cells = session.lineCells.get();
     // Text lines take their text untranslated, as SetCellValue leaves it.
     const bool translate = registry.targetTranslate && list->StorageKind() != 2;
+    const bool incoming = session.incomingTable != nullptr;
     bool whole = columns == listColumns;
     int16_t error = 0;
     int32_t read = 0;
@@ -151,10 +154,12 @@ int16_t DeliverListRow(SqlSession& session, int32_t row) {
             whole = false;
             continue;
         }
-        error = SqlColumnToValueCell(column, cells[read], nullptr, session, row, false,
+        error = SqlColumnToValueCell(column, cells[read], nullptr, session, row, session.trimFetchedTexts,
                                      static_cast<int16_t>(read + 1), nullptr);
         if (error != 0)
             break;
+        if (incoming)
+            TranslateSqlIncomingValue(session, cells[read]);
         if (translate)
             WindowsToStoredTable().TranslateValue(cells[read]);
     }
@@ -189,8 +194,9 @@ int16_t DeliverRow(SqlSession& session, int32_t row) {
             if (!session.slotVariables.Get(i, reference))
                 continue;
             SqlValueTarget target = SlotTarget(session, i - 1);
-            int16_t error = SqlColumnToValueCell(column, cell, &target, session, row, false,
-                                                 static_cast<int16_t>(i), nullptr);
+            int16_t error = SqlColumnToValueCell(column, cell, &target, session, row,
+                                                 session.trimFetchedTexts, static_cast<int16_t>(i), nullptr);
+            TranslateSqlIncomingValue(session, cell);
             if (error == 0) {
                 if (DataSession* data = CurrentDataSession())
                     data->SetValue(reference, cell);
@@ -202,10 +208,11 @@ int16_t DeliverRow(SqlSession& session, int32_t row) {
         }
         case SqlFetchFile: {
             // Each value as display text and a tab.
-            int16_t error = SqlColumnToValueCell(column, cell, nullptr, session, row, false,
-                                                 static_cast<int16_t>(i), nullptr);
+            int16_t error = SqlColumnToValueCell(column, cell, nullptr, session, row,
+                                                 session.trimFetchedTexts, static_cast<int16_t>(i), nullptr);
             if (error != 0)
                 return error;
+            TranslateSqlIncomingValue(session, cell);
             String255 text;
             cell.FormatText(text, false);
             if (session.fetchFile.Append(text.Text(), text.Length()) != 0 ||
@@ -219,10 +226,11 @@ int16_t DeliverRow(SqlSession& session, int32_t row) {
             RecordDefinition* definition = target != nullptr ? target->Definition() : nullptr;
             if (definition == nullptr)
                 return -1;
-            int16_t error = SqlColumnToValueCell(column, cell, nullptr, session, row, false,
-                                                 static_cast<int16_t>(i), nullptr);
+            int16_t error = SqlColumnToValueCell(column, cell, nullptr, session, row,
+                                                 session.trimFetchedTexts, static_cast<int16_t>(i), nullptr);
             if (error != 0)
                 return error;
+            TranslateSqlIncomingValue(session, cell);
             String255 text;
             cell.FormatText(text, false);
             error = SetSqlColumnDescription(
@@ -236,9 +244,10 @@ int16_t DeliverRow(SqlSession& session, int32_t row) {
             if (static_cast<int32_t>(session.rowCells.size()) < i)
                 return 0;
             int16_t error = SqlColumnToValueCell(column, *session.rowCells[i - 1], nullptr, session, row,
-                                                 false, static_cast<int16_t>(i), nullptr);
+                                                 session.trimFetchedTexts, static_cast<int16_t>(i), nullptr);
             if (error != 0)
                 return error;
+            TranslateSqlIncomingValue(session, *session.rowCells[i - 1]);
             break;
         }
         default:
@@ -357,6 +366,7 @@ int16_t ExecuteSqlStatement(SqlSession& session) {
     std::string text;
     if (int16_t error = BuildSqlStatementText(session, text); error != 0)
         return error;
+    TranslateSqlOutgoingText(session, text);
     SqlPrepareRecord record{text.c_str(), static_cast<int32_t>(text.size()), 0, session.columnSlots.get()};
     int16_t result = connection->CallModule(SqlRequestPrepare, reinterpret_cast<SqlWord>(&record));
     session.sendStatement = session.literalSubstituted;
@@ -494,6 +504,7 @@ int16_t SendSqlStatement(SqlSession& session) {
 
 void PrepareSqlFetchTarget(SqlSession& session, int16_t fetchCode, ListHandle* list, bool translate) {
     SqlSessionRegistry& registry = SqlSessions();
+    session.trimFetchedTexts = *OpenLibraries::CachedSetting17(LibraryState().Current()) != 0;
     switch (fetchCode) {
     case SqlFetchCodeVariables:
         session.fetchMode = SqlFetchVariables;

@@ -20,6 +20,11 @@ int16_t PreparationStepMissing(SqlSession&, const std::string&) {
     return 0;
 }
 
+std::string EvaluationStepMissing(const ItemAddress&, const std::string&) {
+    ServiceNotInstalled("SqlTextSteps()", "evaluateText");
+    return std::string();
+}
+
 // Puts the session's separators in place of the program's for its life.
 class ScopedSeparators {
 public:
@@ -47,7 +52,7 @@ struct ActiveSessionEnd {
 } // namespace
 
 SqlTextStepTable& SqlTextSteps() {
-    static SqlTextStepTable steps{KeywordStepMissing, PreparationStepMissing};
+    static SqlTextStepTable steps{KeywordStepMissing, PreparationStepMissing, EvaluationStepMissing};
     return steps;
 }
 

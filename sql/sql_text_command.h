@@ -7,7 +7,7 @@
 // a fatal error included. A text is first offered as a keyword statement;
 // one that is not is prepared as statement text (appended to the session's
 // statement). The two steps are slots of SqlTextSteps(), so that a test can
-// put its own in.
+// put its own in; a third evaluates a text parameter for the session services.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,9 @@ struct SqlTextStepTable {
     bool (*keywordStatement)(SqlSession& session, const std::string& text, int16_t& result);
     // Prepares the text as statement text: its result.
     int16_t (*prepareStatement)(SqlSession& session, const std::string& text);
+    // A text parameter in the caller's scope: the text with each bracketed
+    // calculation replaced by its value.
+    std::string (*evaluateText)(const ItemAddress& caller, const std::string& text);
 };
 
 // The steps; until the statement building is installed

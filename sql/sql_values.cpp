@@ -5,11 +5,13 @@
 #include "core/host/program_state.h"
 #include "core/host/sql_values.h"
 #include "core/memory/counted_string.h"
+#include "core/rows/row_services.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_session_info.h"
+#include "sql/sql_session_services.h"
 #include "sql/sql_sessions.h"
 
 namespace {
@@ -116,4 +118,5 @@ void GetSqlConnectionInfo(ValueCell& value) {
 void InstallSqlValueServices() {
     SqlValues().attribute = ReadSqlAttribute;
     SqlValues().connectionInfo = GetSqlConnectionInfo;
+    RowServices().references.boundColumnValue = ReadSqlBoundColumnValue;
 }

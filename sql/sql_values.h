@@ -31,5 +31,6 @@ int16_t ReadSqlAttribute(int16_t code, ValueCell& out);
 // Replaces the text in the cell by the current connection's answer.
 void GetSqlConnectionInfo(ValueCell& value);
 
-// Installs both as the method language's SQL value services.
+// Installs both as the method language's SQL value services, and the
+// reader of columns bound to sessions as the rows' bound column value.
 void InstallSqlValueServices();

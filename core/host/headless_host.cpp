@@ -7,9 +7,12 @@
 #include "core/host/action_services.h"
 #include "core/host/clipboard_transfers.h"
 #include "core/host/combo_lines.h"
+#include "core/host/command_host.h"
+#include "core/host/command_state.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/host/main_loop_values.h"
+#include "core/host/old_class_conversion.h"
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
@@ -34,6 +37,9 @@
 #include "platform/gui/message_box.h"
 
 namespace {
+
+// The library layer's "not a library, or one that may not be converted".
+constexpr int16_t HeadlessUnconvertibleClass = 1107;
 
 // A message box: its number and text (the insert, or else the number's
 // text) go to standard error, and the default button answers.
@@ -315,6 +321,17 @@ void InstallHeadlessHost() {
     OutputChannels().setRecordCount = [](int32_t) {};
     ReportHost().resetReportSettings = [] {};
     ReportHost().setCurrentClassAndLoadSettings = [](Library*, int32_t) {};
+    // Without the window objects an older window, report, menu or earlier
+    // search class cannot be converted: the library is refused as one that
+    // cannot be converted, and stays as it was.
+    OldClassConversion().convertClass = [](OldLibraryReader&, int32_t, int32_t, LibraryFile&, int32_t,
+                                           std::string&) { return HeadlessUnconvertibleClass; };
+    OldClassConversion().convertEarlierSearch = [](OldLibraryReader&, int32_t, LibraryFile&, int32_t) {
+        return HeadlessUnconvertibleClass;
+    };
+    OldClassConversion().showShortenedMethods = [](const std::string& shortened) {
+        std::fprintf(stderr, "Methods cut to 120 lines: %s\n", shortened.c_str());
+    };
     ClipboardTransfers().putText = [](int32_t, const uint8_t*, int32_t) -> int16_t { return 0; };
     ClipboardTransfers().getText = [](int32_t, MemoryBlock&) -> int16_t { return 1; };
     ClipboardTransfers().canPasteText = [](bool) { return false; };
@@ -334,4 +351,6 @@ void InstallHeadlessHost() {
     InstallComboLineRecorder();
     InstallHeadlessWindowHost();
     InstallHeadlessWindowWaits();
+    InstallHeadlessCommandHost();
+    InstallHeadlessCommandState();
 }

@@ -3,10 +3,13 @@
 #include "core/host/action_services.h"
 #include "core/host/clipboard_transfers.h"
 #include "core/host/combo_lines.h"
+#include "core/host/command_host.h"
+#include "core/host/command_state.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/host/main_loop_values.h"
 #include "core/host/missing_service.h"
+#include "core/host/old_class_conversion.h"
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
@@ -106,6 +109,10 @@ const char* FirstMissingHostService() {
     if (const char* missing =
             FirstMissing(ReportHost().resetReportSettings, ReportHost().setCurrentClassAndLoadSettings))
         return missing;
+    if (const char* missing = FirstMissing(OldClassConversion().convertClass,
+                                           OldClassConversion().convertEarlierSearch,
+                                           OldClassConversion().showShortenedMethods))
+        return missing;
     if (const char* missing = FirstMissing(ClipboardTransfers().putText, ClipboardTransfers().getText,
                                            ClipboardTransfers().canPasteText, ClipboardTransfers().putPicture,
                                            ClipboardTransfers().getPicture))
@@ -129,6 +136,10 @@ const char* FirstMissingHostService() {
     if (const char* missing = FirstMissingWindowHostService())
         return missing;
     if (const char* missing = FirstMissingWindowWaitService())
+        return missing;
+    if (const char* missing = FirstMissingCommandHostService())
+        return missing;
+    if (const char* missing = FirstMissing(CommandStates().state))
         return missing;
     return FirstMissingMainLoopHook();
 }

@@ -11,9 +11,9 @@ const char* FirstMissingWindowHostService() {
     const WindowHostServices& h = WindowHost();
     return FirstMissing(h.buildAllFields, h.makeMethodContext, h.makeEventRecord, h.setCurrentEvent,
                         h.hasHookMethod, h.queueHookMethods, h.queuedWaitMode, h.hasCurrentRecord,
-                        h.lineListOf, h.notifyListFieldChanged, h.takeCurrentEventRecord, h.menuInstalled,
-                        h.updateInstalledMenu, h.pauseState, h.setPauseState, h.returnInList,
-                        h.setReturnFlags, h.methodHelpLine);
+                        h.lineListOf, h.notifyListFieldChanged, h.buildField, h.buildClassClipboardItems,
+                        h.takeCurrentEventRecord, h.menuInstalled, h.updateInstalledMenu, h.pauseState,
+                        h.setPauseState, h.returnInList, h.setReturnFlags, h.methodHelpLine);
 }
 
 void InstallHeadlessWindowHost() {
@@ -31,6 +31,11 @@ void InstallHeadlessWindowHost() {
     h.hasCurrentRecord = [] { return false; };
     h.lineListOf = [](VisualObject&, FieldListLine&) { return false; };
     h.notifyListFieldChanged = [](const FieldListLine&) {};
+    h.buildField = [](ClassObjectIterator&, const ItemAddress&, int16_t, int16_t, Rect*) -> VisualObject* {
+        return nullptr;
+    };
+    // Without the class transfer the packed content stays as it is.
+    h.buildClassClipboardItems = [](Library*, MemoryBlock&) { return int16_t{0}; };
     h.takeCurrentEventRecord = [](std::unique_ptr<PendingAction>& out) { out.reset(); };
     h.menuInstalled = [](int16_t) { return false; };
     h.updateInstalledMenu = [](int16_t, bool) {};

@@ -186,14 +186,23 @@ int16_t ListObject::CopyRowFrom(ListObject& source, bool withValues) {
     if (m_packed.fixedLayout)
         SetFixedLayout(source.HeaderLength());
     if (withValues) {
-        // A row without a definition has the columns its data gives, which
-        // the copy has none of yet: it takes the data itself.
-        if (source.DataInOwnBlock() && source.m_packed.length > 0 &&
-            source.m_columnState.definition != nullptr) {
+        if (source.DataInOwnBlock() && source.m_packed.length > 0) {
             bool present = source.m_status.present != 0;
             SetRowPresent(false);
+            // Every column of the source, also those it grew beyond its
+            // definition (a row without one has only those): the copy grows
+            // as many and takes the values they hold, so that it packs to the
+            // same bytes.
+            const int16_t defined = m_columnState.count;
+            if (source.m_columnState.count > m_columnState.count) {
+                GrowColumns(source.m_columnState.count);
+                if (m_columnState.count > source.m_columnState.count)
+                    m_columnState.count = source.m_columnState.count;
+            }
             for (int16_t c = 1; c <= m_columnState.count && c <= source.m_columnState.count; ++c) {
                 ValueCell* from = source.ColumnCell(c, false);
+                if (c > defined && from != nullptr && from->Kind() == KindEmpty)
+                    continue;
                 ValueCell* to = ColumnCell(c, true);
                 if (from == nullptr || to == nullptr)
                     continue;

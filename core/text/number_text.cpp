@@ -1,9 +1,11 @@
 #include "core/text/number_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "core/memory/counted_string.h"
@@ -28,7 +30,13 @@ bool IsDecimalPoint(uint8_t c) {
     return c == g_decimalSeparator || (c == '.' && g_thousandsSeparator != '.');
 }
 
+// Powers of ten to 10^22 are exact doubles, as pow gives them.
+constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 double PowerOfTen(int exponent) {
+    if (exponent >= 0 && exponent < static_cast<int>(std::size(PowersOfTen)))
+        return PowersOfTen[exponent];
     return std::pow(10.0, exponent);
 }
 
@@ -103,7 +111,7 @@ void SetNumberSeparators(uint8_t decimalSeparator, uint8_t thousandsSeparator) {
 
 void IntegerToText(int32_t value, CountedString& out) {
     char text[16];
-    std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+    *std::to_chars(text, text + sizeof text - 1, value).ptr = 0;
     out.AssignCText(text);
 }
 
@@ -149,7 +157,14 @@ void NumberToText(double value, int16_t decimals, CountedString& out, int16_t di
         double scale = PowerOfTen(decimals);
         double rounded = RoundNumber(value * scale);
         rounded = decimals <= 14 ? rounded * InversePowersOfTen[decimals] : rounded / scale;
-        PrintNumberWithFormat(text, sizeof text, "%-.*Lf", rounded, decimals);
+        // The digits printf's fixed form gives ("%-.*Lf"), by the shortest
+        // route: to_chars with a precision prints as printf does.
+        std::to_chars_result printed =
+            std::to_chars(text, text + sizeof text - 1, rounded, std::chars_format::fixed, decimals);
+        if (printed.ec == std::errc())
+            *printed.ptr = 0;
+        else
+            PrintNumberWithFormat(text, sizeof text, "%-.*Lf", rounded, decimals);
     } else if (digits < 0) {
         PrintNumberWithFormat(text, sizeof text, "%-.*Le", value, static_cast<int16_t>(-digits - 1));
         // An exponent of one digit gets a leading zero.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/core_errors.h"
+#include "core/host/old_class_conversion.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/values/value_cell.h"
@@ -217,7 +218,28 @@ int16_t ConvertFileClass(OldLibraryReader& reader, int32_t oldItem, LibraryFile&
     return code;
 }
 
+// The kind and header length of an older class's record as stored (0 and
+// 0 when it cannot be read).
+void StoredForm(OldLibraryReader& reader, int32_t oldItem, uint8_t& kind, int16_t& headerLength) {
+    kind = 0;
+    headerLength = 0;
+    MemoryBlock* block = nullptr;
+    if (reader.ReadCachedRecord(oldItem, false, block) != 0 || block == nullptr)
+        return;
+    if (block->Length() >= SectionedHeaderMinimum) {
+        kind = block->Data()[SectionedKindOffset];
+        headerLength = static_cast<int16_t>(ReadOld16(block->Data() + SectionedHeaderLengthOffset, false));
+    }
+    reader.ReleaseItem(oldItem);
+}
+
 int16_t ConvertSearchClass(OldLibraryReader& reader, int32_t oldItem, LibraryFile& library, int32_t newItem) {
+    uint8_t kind = 0;
+    int16_t headerLength = 0;
+    StoredForm(reader, oldItem, kind, headerLength);
+    // The earlier form belongs to the window objects.
+    if (kind == OldSearchKind && headerLength <= OldSearchEarlierHeaderLimit)
+        return OldClassConversion().convertEarlierSearch(reader, oldItem, library, newItem);
     OldSearchRecord record;
     int16_t code = 0;
     record.OpenFromOldLibrary(reader, oldItem, &code);
@@ -262,16 +284,23 @@ int16_t ConvertOtherClass(OldLibraryReader& reader, int32_t oldItem, LibraryFile
 }
 
 int16_t ConvertClassContent(OldLibraryReader& reader, int32_t oldItem, int32_t type, LibraryFile& library,
-                            int32_t newItem) {
+                            int32_t newItem, std::string& shortened) {
     switch (type) {
     case ClassTypeFile:
         return ConvertFileClass(reader, oldItem, library, newItem);
     case ClassTypeWindow:
     case ClassTypeReport:
-    case ClassTypeMenu:
-        // Their records belong to the window objects, whose conversion is
-        // not part of this program yet.
-        return LibraryNotALibrary;
+        // Their records belong to the window objects.
+        return OldClassConversion().convertClass(reader, oldItem, type, library, newItem, shortened);
+    case ClassTypeMenu: {
+        // The methods, then the lines of a menu whose record holds them.
+        int16_t code = OldClassConversion().convertClass(reader, oldItem, type, library, newItem, shortened);
+        uint8_t kind = 0;
+        int16_t headerLength = 0;
+        if (code == 0)
+            StoredForm(reader, oldItem, kind, headerLength);
+        return kind == OldSearchKind ? ConvertSearchClass(reader, oldItem, library, newItem) : code;
+    }
     case ClassTypeSearch:
         return ConvertSearchClass(reader, oldItem, library, newItem);
     default:
@@ -283,6 +312,8 @@ int16_t CopyClasses(OldLibraryReader& reader, LibraryFile& library, bool marked,
     int32_t oldItem = 0, type = 0;
     String255 name;
     int32_t step = 0;
+    // The methods cut to 120 lines, named once the conversion has ended.
+    std::string shortened;
     while (reader.NextItemByName(oldItem, &name, type, true, true)) {
         Step(++step);
         UserDialogs().setWorkingMessageProgress(0, 1, true);
@@ -302,13 +333,15 @@ int16_t CopyClasses(OldLibraryReader& reader, LibraryFile& library, bool marked,
         int32_t newItem = 0;
         int16_t code = InsertClass(library, newName, description, type, fileClass, flags, newItem);
         if (code == 0)
-            code = ConvertClassContent(reader, oldItem, type, library, newItem);
+            code = ConvertClassContent(reader, oldItem, type, library, newItem, shortened);
         reader.UnloadItem(oldItem);
         if (newItem != 0)
             library.UnloadItem(newItem);
         if (code != 0)
             return code;
     }
+    if (!shortened.empty())
+        OldClassConversion().showShortenedMethods(shortened);
     return 0;
 }
 

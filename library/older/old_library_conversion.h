@@ -13,7 +13,9 @@
 // short, the new file is deleted and the old one stays as it was.
 //
 // Window, report and menu classes, and search classes of the earlier form,
-// are not converted here: such a library gives 1107 and stays as it was.
+// are converted by the window objects (core/host/old_class_conversion.h);
+// the methods cut to 120 lines on the way are named in one message at the
+// end.
 #pragma once
 
 #include <cstdint>

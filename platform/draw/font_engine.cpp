@@ -1,5 +1,6 @@
 #include "platform/draw/font_engine.h"
 
+#include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -159,6 +160,8 @@ int CeilDiv(long long a, long long b) {
 } // namespace
 
 FontInstance::~FontInstance() {
+    if (vectorFace)
+        cairo_font_face_destroy(vectorFace);
     if (face)
         FT_Done_Face(face);
 }

@@ -11,6 +11,7 @@
 #include "platform/draw/gdi_types.h"
 
 typedef struct FT_FaceRec_* FT_Face;
+typedef struct _cairo_font_face cairo_font_face_t;
 
 namespace platform {
 
@@ -27,6 +28,11 @@ struct Glyph {
 struct FontInstance {
     ~FontInstance();
     FT_Face face = nullptr;
+    // The face vector output draws with, made from the file on first use and
+    // kept: Cairo sets the size of the faces it draws with, so it has one of
+    // its own, and one face for the run lets a PDF embed the font once
+    // rather than resolve and subset it again for every text.
+    cairo_font_face_t* vectorFace = nullptr;
     std::string file;
     std::string family;
     int em = 0;

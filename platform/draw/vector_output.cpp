@@ -421,32 +421,46 @@ BOOL VectorText(HDC dc, int x, int y, UINT options, const RECT* rect, const char
     if (font->face && count > 0) {
         // A face of its own: Cairo sets the size of the faces it draws with,
         // and the glyph metrics of the shared face must stay as they are.
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(font->file.c_str()));
-        FcPatternAddInteger(pattern, FC_INDEX, static_cast<int>(font->face->face_index));
-        cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(pattern);
-        FcPatternDestroy(pattern);
-        cairo_set_font_face(cr, face);
+        if (!font->vectorFace) {
+            FcPattern* pattern = FcPatternCreate();
+            FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(font->file.c_str()));
+            FcPatternAddInteger(pattern, FC_INDEX, static_cast<int>(font->face->face_index));
+            font->vectorFace = cairo_ft_font_face_create_for_pattern(pattern);
+            FcPatternDestroy(pattern);
+        }
+        cairo_set_font_face(cr, font->vectorFace);
         cairo_set_font_size(cr, font->em);
+        // Printable ASCII maps back from its glyphs through the embedded
+        // font's character map, so a PDF recovers such text from the glyphs
+        // alone; any other byte goes with its text and the cluster mapping,
+        // which Cairo emits at a higher cost.
+        bool plain = true;
+        for (int i = 0; i < count && plain; ++i)
+            plain = text[i] >= 0x20 && text[i] < 0x7F;
         std::vector<cairo_glyph_t> glyphs;
         std::vector<cairo_text_cluster_t> clusters;
         std::string utf8;
+        glyphs.reserve(static_cast<size_t>(count));
         double pen = left;
         double baseline = top + font->ascent;
         for (int i = 0; i < count; ++i) {
             auto c = static_cast<uint8_t>(text[i]);
-            std::string one = Windows1252ToUtf8(&c, 1);
-            uint32_t code = Windows1252ToUnicode(c);
-            glyphs.push_back({FT_Get_Char_Index(font->face, code), pen, baseline});
-            clusters.push_back({static_cast<int>(one.size()), 1});
-            utf8 += one;
+            glyphs.push_back({FT_Get_Char_Index(font->face, Windows1252ToUnicode(c)), pen, baseline});
+            if (!plain) {
+                std::string one = Windows1252ToUtf8(&c, 1);
+                clusters.push_back({static_cast<int>(one.size()), 1});
+                utf8 += one;
+            }
             pen += advances ? advances[i] : font->Advance(c);
         }
         SetColour(cr, ResolveColour(dc, dc->state.textColour, mono));
-        cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
-                               static_cast<int>(glyphs.size()), clusters.data(),
-                               static_cast<int>(clusters.size()), static_cast<cairo_text_cluster_flags_t>(0));
-        cairo_font_face_destroy(face);
+        if (plain)
+            cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+        else
+            cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
+                                   static_cast<int>(glyphs.size()), clusters.data(),
+                                   static_cast<int>(clusters.size()),
+                                   static_cast<cairo_text_cluster_flags_t>(0));
         if (font->underline || font->strikeOut) {
             cairo_set_line_width(cr, std::max(font->underlineThickness, 1));
             if (font->underline) {

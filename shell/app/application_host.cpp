@@ -20,7 +20,9 @@
 #include "output/clipboard_transfers.h"
 #include "output/report_settings.h"
 #include "shell/app/action_host_install.h"
+#include "shell/app/command_host_installer.h"
 #include "shell/app/command_registration.h"
+#include "shell/app/old_class_conversion_installer.h"
 #include "shell/app/poll_for_cancel.h"
 #include "shell/app/program_state_installer.h"
 #include "shell/app/screen_report_poll.h"
@@ -60,6 +62,7 @@ void InstallApplicationHost() {
     InstallExternalComponentHost();
     InstallUserDialogs();
     InstallActionHost();
+    InstallCommandHost();
     InstallOutputChannelServices();
     InstallReportHostServices();
     InstallSqlValueServices();
@@ -76,6 +79,7 @@ void InstallApplicationHost() {
     InstallReferenceRenumbering();
     InstallClipboardItemServices();
     InstallClipboardTransferServices();
+    InstallOldClassConversion();
     InstallLibraryWindowServices();
     InstallMethodWindowServices();
     InstallNotation();

@@ -249,6 +249,8 @@ public:
     // anchor is told from a dismissal.
     std::unique_ptr<PendingAction> PopUpAt(uint16_t instance, platform::HWND window,
                                            const platform::RECT& anchor, uint32_t modifiers, bool& onAnchor);
+    // The help of a menu on the help bar, as when its title is highlighted.
+    void ShowMenuHelp(uint16_t instance) { ShowLineHelp(instance, true); }
     // Set while a pop-up list's lines are up: the help bar shows no help
     // for the highlighted lines.
     bool& LineHelpSuppressed() { return m_lineHelpSuppressed; }

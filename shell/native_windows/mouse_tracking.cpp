@@ -356,6 +356,10 @@ void VisualObject::ShowHelpAtPoint(VisualObject* target, Point point) {
         target->ShowHelpAtPoint(nullptr, point);
         return;
     }
+    // The pop-up marker takes a help click on itself.
+    if (m_popupMenuButton &&
+        m_popupMenuButton->HandleHelpClick(point, !point.Differs(MouseTracking().lastMousePoint)))
+        return;
     if (m_nativeWindow == nullptr)
         return;
     HelpBar* bar = ProgramState().application.helpBar();

@@ -6,6 +6,7 @@
 #include "platform/gui/window_placement.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_values.h"
+#include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
 
@@ -62,5 +63,23 @@ bool PopupMenuButton::HandlePress(Point point, uint32_t keys, ActionResult& resu
     platform::RECT anchor{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
     if (std::unique_ptr<PendingAction> chosen = m_menu.PopUp(window->m_window, anchor, 0, keys))
         result.Replace(std::move(chosen));
+    return true;
+}
+
+bool PopupMenuButton::HandleHelpClick(Point point, bool pending) {
+    if (pending && m_menu.IsSet()) {
+        InstalledMenus().ShowMenuHelp(m_menu.Instance());
+        return true;
+    }
+    if (m_owner == nullptr || !PlacedRect().ContainsPoint(point))
+        return false;
+    Rect own;
+    m_owner->GetRect(own);
+    if (!own.ContainsPoint(point))
+        return false;
+    if (!m_menu.IsSet())
+        m_owner->PrepareContextMenu(0);
+    if (m_menu.IsSet())
+        InstalledMenus().ShowMenuHelp(m_menu.Instance());
     return true;
 }

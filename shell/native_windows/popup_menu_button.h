@@ -49,6 +49,12 @@ public:
     // up below the marker and the chosen line's action becomes the result.
     // False when the press is not on the marker.
     bool HandlePress(Point point, uint32_t keys, ActionResult& result);
+    // A help click at the point (the owner's window coordinates): the click
+    // the help mode waits for (pending) shows the menu's help at once when
+    // there is a menu; otherwise a click on the marker shows it, the owner
+    // asked to provide the menu when the marker has none. False when the
+    // click is not the marker's.
+    bool HandleHelpClick(Point point, bool pending);
     // The marker's rectangle in the owner's window coordinates.
     Rect PlacedRect() const;
 

@@ -550,6 +550,10 @@ bool PrintPages(PrinterJobState& job, int32_t count) {
         job.pagePort->ReleaseContext();
         if (!ended)
             return false;
+        // The page's clip goes with its context, but the port stays on the
+        // printer: the report measures the texts of the pages still to come
+        // on it, and without a context it would measure them on the screen.
+        job.pagePort->SetClipRectOnDc(dc, Rect::Make(0, 0, job.pageWidth, job.pageHeight));
         ++job.pageCounter;
     }
     return true;

@@ -1,8 +1,10 @@
 #include "sql/commands/sql_command_handler.h"
 #include "sql/commands/sql_session_operations.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/host/program_state.h"
@@ -17,12 +19,16 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
+#include "library/manage/open_libraries.h"
 #include "method/run/run_state.h"
 #include "method/store/parameter_access.h"
 #include "method/stored_method_line.h"
+#include "method/text/calculation_words.h"
 #include "method/text/field_items.h"
 #include "notation/core/notation_errors.h"
 #include "sql/sql_bind_text.h"
+#include "sql/sql_character_tables.h"
+#include "sql/sql_class_definition.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_errors.h"
 #include "sql/sql_list_rows.h"
@@ -294,6 +300,54 @@ int16_t FetchCommand(SqlSession& session, const ItemAddress& caller, int16_t fet
     return RunSqlSessionCommand(session, SqlFetchCodeList, &list, option1, 0);
 }
 
+// Command 417: "class" or "library.class", then optionally the separator
+// and a list variable (a leading "^" dropped) whose lines describe the
+// fields in place of the module's rows.
+int16_t ClassDefinitionCommand(SqlSession& session, const ItemAddress& caller, const std::string& text) {
+    const MethodWords& words = MethodWords::Get();
+    std::string className = text;
+    std::unique_ptr<ListHandle> descriptions;
+    VariableReference reference;
+    reference.Reset();
+    if (size_t cut = text.find(static_cast<char>(words.Separator())); cut != std::string::npos) {
+        className = text.substr(0, cut);
+        std::string listName = text.substr(cut + 1);
+        listName.erase(0, listName.find_first_not_of(' ') == std::string::npos
+                              ? listName.size()
+                              : listName.find_first_not_of(' '));
+        if (!listName.empty() && listName[0] == '^')
+            listName.erase(0, 1);
+        String255 name;
+        name.SetBytes(listName.data(), static_cast<int32_t>(std::min<size_t>(listName.size(), 255)));
+        VariableReference named;
+        named.Reset();
+        bool found = !listName.empty() && ResolveVariableName(caller, name, named, 0, true) != 0;
+        DataSession* data = CurrentDataSession();
+        if (found && !(data != nullptr && data->DereferenceVariable(named, reference, true)))
+            reference.CopyFrom(named);
+        named.Clear();
+        if (found)
+            descriptions = std::make_unique<ListHandle>(&reference);
+        reference.Clear();
+        if (!descriptions || !descriptions->IsValid())
+            return Mapped(-ErrorNotAList);
+    }
+    Library* library = caller.m_library;
+    // A library name stands before the library separator, from the second
+    // character on, with no name quote at or before it.
+    size_t separator = className.find(static_cast<char>(words.LibrarySeparator()));
+    size_t quote = words.NameQuote().empty() ? std::string::npos : className.find(words.NameQuote());
+    if (separator != std::string::npos && separator >= 1 &&
+        (quote == std::string::npos || quote > separator)) {
+        std::string libraryName = className.substr(0, separator);
+        library = OpenLibraries::Find(String255(libraryName.c_str()));
+        if (library == nullptr)
+            return Mapped(-ErrorSqlLibraryNotOpen);
+        className = className.substr(separator + 1);
+    }
+    return RunSqlClassDefinition(session, library, className, descriptions.get());
+}
+
 int16_t CommitMode(SqlConnection& connection, int32_t number) {
     switch (number) {
     case SqlScopeCurrent:
@@ -371,6 +425,29 @@ int16_t BatchRows(SqlConnection& connection, const std::string& text) {
     if (connection.CallModule(SqlRequestSetNumber, reinterpret_cast<SqlWord>(&record)) != 0)
         return Mapped(-ErrorSqlNumberRefused);
     return 0;
+}
+
+// Command 470: the text behind the server prefix goes to the module's
+// rewriting (request 18), whose answer becomes the session's statement;
+// the text's first 15 characters then name the connection in the session
+// listing.
+int16_t SendPrefixedText(SqlConnection& connection, SqlSession& session, const std::string& text) {
+    int16_t error = 0;
+    if (!SqlRewriteText(connection, session, ResourceTextString(TextSqlServerPrefix) + text, error))
+        return error;
+    connection.shortName = text.substr(0, SqlSessionNameLimit);
+    return 0;
+}
+
+// Command 479: an empty name drops the session's character tables; another
+// loads both from the files of the name (1 when either cannot be read,
+// both dropped then).
+int16_t CharacterTablesByName(SqlSession& session, const std::string& name) {
+    if (name.empty()) {
+        DropSqlCharacterTables(session);
+        return 0;
+    }
+    return LoadSqlCharacterTables(session, name) ? 1 : 0;
 }
 
 int16_t Dispatch(CommandLine& line, const ItemAddress& caller, uint16_t command, const std::string& text) {
@@ -460,10 +537,14 @@ int16_t Dispatch(CommandLine& line, const ItemAddress& caller, uint16_t command,
     case CommandSqlTableColumns:
         return Listing(*session, line.GetFirstNumber(caller), text, true);
     case CommandSqlClassDefinition:
-        return RunSqlClassDefinition(*session, caller.m_library, text);
+        return ClassDefinitionCommand(*session, caller, text);
+    case CommandSqlPrefixedText:
+        return SendPrefixedText(*connection, *session, text);
     case CommandSqlBatchRows:
         BatchRows(*connection, text);
         return 0;
+    case CommandSqlCharacterTables:
+        return CharacterTablesByName(*session, text);
     case CommandSqlStatementFromVariable:
         return CollectSqlBindVariables(*session, text, 1, caller);
     case CommandSqlStatementIntoVariable:

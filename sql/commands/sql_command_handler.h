@@ -47,11 +47,13 @@ constexpr uint16_t CommandSqlTables = 415;
 constexpr uint16_t CommandSqlTableColumns = 416;
 constexpr uint16_t CommandSqlClassDefinition = 417;
 constexpr uint16_t CommandSqlCommitModeAgain = 418;
+constexpr uint16_t CommandSqlPrefixedText = 470;
 constexpr uint16_t CommandSqlBatchRows = 471;
 constexpr uint16_t CommandSqlUseSession = 474;
 constexpr uint16_t CommandSqlStatementFromVariable = 475;
 constexpr uint16_t CommandSqlStatementIntoVariable = 476;
 constexpr uint16_t CommandSqlModuleList = 477;
+constexpr uint16_t CommandSqlCharacterTables = 479;
 constexpr uint16_t CommandSqlExecute = 492;
 constexpr uint16_t CommandSqlSeparators = 493;
 constexpr uint16_t CommandSqlTypeScheme = 494;
@@ -70,6 +72,8 @@ constexpr uint16_t CommandSqlBuildInSession = 495;
 constexpr int16_t ErrorSqlModuleNotLoaded = 8739;
 // The default session's name.
 constexpr int32_t TextSqlDefaultSession = 8700;
+// The prefix of the text command 470 hands to the module's rewriting.
+constexpr int32_t TextSqlServerPrefix = 3738;
 
 int16_t ExecuteSqlCommands(CommandLine& line, const ItemAddress& caller);
 int16_t ExecuteAccessModuleCommands(CommandLine& line, const ItemAddress& caller);

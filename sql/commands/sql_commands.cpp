@@ -11,15 +11,14 @@ constexpr CommandRow Rows[] = {
     {CommandSqlBuildStatement, CommandSqlBuildStatement, ExecuteAccessModuleCommands},
     {CommandSqlBuildAndRun, CommandSqlBuildAndRun, ExecuteAccessModuleCommands},
     {CommandSqlBuildInSession, CommandSqlBuildInSession, ExecuteAccessModuleCommands},
-    // The prefixed text (470) and the character tables (479) are not
-    // built: they keep their rows.
     {CommandSqlStartSession, CommandSqlLogOn, ExecuteSqlCommands},
     {CommandSqlLogOff, CommandSqlResetStatement, ExecuteSqlCommands},
     {CommandSqlRunStatement, CommandSqlFetchRow, ExecuteSqlCommands},
     {CommandSqlOpenSession, CommandSqlListSessions, ExecuteSqlCommands},
     {CommandSqlTables, CommandSqlCommitModeAgain, ExecuteSqlCommands},
-    {CommandSqlBatchRows, CommandSqlBatchRows, ExecuteSqlCommands},
+    {CommandSqlPrefixedText, CommandSqlBatchRows, ExecuteSqlCommands},
     {CommandSqlUseSession, CommandSqlModuleList, ExecuteSqlCommands},
+    {CommandSqlCharacterTables, CommandSqlCharacterTables, ExecuteSqlCommands},
     {CommandSqlExecute, CommandSqlTypeScheme, ExecuteSqlCommands},
     {CommandSqlFetchRowLast, CommandSqlFetchRowPrior, ExecuteSqlCommands},
     {CommandSqlFetchRowFirst, CommandSqlFetchRowNext, ExecuteSqlCommands},

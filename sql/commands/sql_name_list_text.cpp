@@ -17,6 +17,7 @@
 #include "method/text/field_items.h"
 #include "sql/commands/sql_file_class_fields.h"
 #include "sql/commands/sql_text_preparation.h"
+#include "sql/module_callback.h"
 #include "sql/sql_bind_text.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
@@ -349,7 +350,17 @@ void BuildWhereClause(const ItemAddress& caller, const FieldListTable& table, Te
 bool GetSqlColumnName(const ItemAddress& caller, const VariableReference& reference, int32_t option,
                       std::string& out) {
     String255 name;
-    if (option != SqlNameOptionQualified && reference.m_library == caller.m_library) {
+    // While the active connection has a file list open its slots are the
+    // classes: a name has its class prefix with the qualified option only,
+    // and never a library's name.
+    SqlConnection* active = SqlSessions().activeConnection;
+    if (active != nullptr && SqlCallbacks().FileListOf(active) != nullptr) {
+        if (option == SqlNameOptionQualified)
+            GetVariableName(reference, true, name, true);
+        else
+            GetVariableBareName(reference, name);
+        out = SqlTextOf(name);
+    } else if (option != SqlNameOptionQualified && reference.m_library == caller.m_library) {
         GetVariableName(reference, false, name, true);
         out = SqlTextOf(name);
     } else {

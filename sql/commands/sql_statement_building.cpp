@@ -31,5 +31,6 @@ int16_t PrepareStatement(SqlSession& session, const std::string& text) {
 void InstallSqlStatementBuilding() {
     SqlTextSteps().keywordStatement = KeywordStatement;
     SqlTextSteps().prepareStatement = PrepareStatement;
+    SqlTextSteps().evaluateText = SubstituteSqlBracketCalculations;
     SqlValues().nameListText = BuildSqlNameListText;
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -381,5 +382,16 @@ TEST_F(ReportRoad, TheItemListToThePrinterAndToAFileInBothRuns) {
         int pages = 0;
         CheckListing(text, document, pages);
         EXPECT_EQ(std::to_string(pages), PdfInfoValue(document, "Pages"));
+        // The report's objects take the library's report font, 10 points:
+        // the first word stands at least 8 points high on the page.
+        std::string box = RunPrintTool("pdftotext -bbox -f 1 -l 1 '" + document + "' -");
+        size_t word = box.find("<word");
+        ASSERT_NE(word, std::string::npos) << box.substr(0, 400);
+        double top = 0, bottom = 0;
+        ASSERT_EQ(std::sscanf(box.c_str() + box.find("yMin=", word), "yMin=\"%lf\" xMax=\"%*f\" yMax=\"%lf\"",
+                              &top, &bottom),
+                  2)
+            << box.substr(word, 200);
+        EXPECT_GE(bottom - top, 8.0) << box.substr(word, 200);
     }
 }

@@ -1,7 +1,10 @@
 #include "core/text/number_text.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 
 #include "core/memory/counted_string.h"
@@ -193,3 +196,36 @@ TEST(CurrentDateTime, DateTimeAndSecondsPresent) {
 }
 
 } // namespace
+
+// The fixed form prints its rounded value as printf's "%.*f" does, over
+// every magnitude the form takes and up to 15 decimals; also negative zero
+// and values on a half.
+TEST(NumberToText, FixedFormDigitsAreThoseOfPrintf) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> exponent(-20.0, 99.0);
+    std::uniform_int_distribution<int> decimals(0, 15);
+    for (int n = 0; n < 200000; ++n) {
+        double value = std::pow(10.0, exponent(random)) * (random() % 2 ? -1.0 : 1.0);
+        int d = decimals(random);
+        char printed[512];
+        std::snprintf(printed, sizeof printed, "%.*f", d, value);
+        char converted[512];
+        std::to_chars_result result =
+            std::to_chars(converted, converted + sizeof converted - 1, value, std::chars_format::fixed, d);
+        ASSERT_EQ(result.ec, std::errc());
+        *result.ptr = 0;
+        ASSERT_STREQ(converted, printed) << value << " to " << d;
+    }
+    EXPECT_EQ(Text(-0.001, 2), "-0.00");
+    EXPECT_EQ(Text(0.125, 2), "0.13");
+    EXPECT_EQ(Text(-2.5, 0), "-3");
+}
+
+// Rounding scales by powers of ten from a table up to 10^22; each is the
+// power pow gives, so the digits of every decimal count stay as they were.
+TEST(NumberToText, EveryDecimalCountRoundsAsByPow) {
+    for (int d = 0; d <= 22; ++d)
+        EXPECT_EQ(std::pow(10.0, d), std::stod("1e" + std::to_string(d))) << d;
+    EXPECT_EQ(Text(1.005, 2), "1.01");
+    EXPECT_EQ(Text(123456.7890125, 6), "123456.789013");
+}

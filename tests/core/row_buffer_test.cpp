@@ -88,6 +88,20 @@ TEST_F(RowBufferTest, CopiesShareOrCopyTheDefinitionAndTheValues) {
     EXPECT_TRUE(third->IsChanged());
 }
 
+TEST_F(RowBufferTest, ACopyOfAFreeRowHoldsEveryColumnItGrew) {
+    ListObject* row = NewFreeRow();
+    SetInteger(*row, 2, 7);
+    SetInteger(*row, 14, 2);
+    Bytes packed = Packed(*row);
+    int16_t error = 0;
+    std::unique_ptr<ListObject, Deleter> copy(ListObject::CopyRow(*row, error));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->RowColumnCount(), row->RowColumnCount());
+    EXPECT_EQ(copy->GetColumnInteger(2), 7);
+    EXPECT_EQ(copy->GetColumnInteger(14), 2);
+    EXPECT_EQ(Hex(Packed(*copy)), Hex(packed));
+}
+
 TEST_F(RowBufferTest, PackingNeedsTheRowsOwnData) {
     FakeDefinition definition;
     definition.Add(TypeInteger);
@@ -433,8 +447,9 @@ TEST_F(RowBufferTest, ACopyOfAFreeRowHoldsEveryColumnOfIt) {
     SetInteger(*row, 8, 30);
     std::string packed = Hex(Packed(*row));
     for (bool read : {false, true}) {
-        if (read)
+        if (read) {
             EXPECT_EQ(row->GetColumnInteger(8), 30);
+        }
         int16_t error = 0;
         std::unique_ptr<ListObject, Deleter> copy(ListObject::CopyRow(*row, error));
         ASSERT_EQ(error, 0);

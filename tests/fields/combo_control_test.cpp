@@ -22,11 +22,13 @@
 #include "platform/display/display.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/system_metrics.h"
+#include "platform/gui/message_queue.h"
 #include "platform/gui/painting.h"
 #include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_placement.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/view_cursor.h"
 #include "tests/shell/native_window_fixture.h"
 #include "windows/container_object.h"
 
@@ -342,8 +344,8 @@ TEST_F(ComboControlTest, PressesToggleTheListAndChooseALine) {
         ASSERT_TRUE(combo->IsDropped());
         reported.clear();
         // A press in the open list chooses its line and closes the list.
-        // Rows count from 0 at the list's top line.
-        Press(combo->ListPart(), Centre(combo->ListPart()->m_rect), 3);
+        // Through the list's view the row under the press is its line.
+        Press(combo->ListPart(), Centre(combo->ListPart()->m_rect), 4);
         EXPECT_FALSE(combo->IsDropped());
         EXPECT_EQ(combo->ListPart()->CurrentLine(), 4);
         EXPECT_EQ(EntryText(), "Dates");
@@ -649,6 +651,37 @@ TEST_F(ComboControlPopUpTest, ClicksOnTheButtonAndOnALineOfTheArea) {
     }
 }
 
+// A press on the drop button dragged into the area's list and released on
+// a row chooses that line, in both looks.
+TEST_F(ComboControlPopUpTest, APressDraggedIntoTheAreaChoosesTheLineUnderThePointer) {
+    for (bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3-D" : "classic");
+        Make(Look{threeD, PopUp});
+        int16_t lineHeight = combo->ListPart()->LineHeight();
+        ASSERT_GT(lineHeight, 0);
+        platform::POINT button = OnScreen(window->m_window, Centre(combo->DropButton()->m_rect));
+        // The area will lie below the combo, as wide: its third row.
+        Rect inMain = ComboInMain();
+        platform::POINT third =
+            OnScreen(main, Point{static_cast<int16_t>(inMain.left + 30),
+                                 static_cast<int16_t>(inMain.bottom + 2 + 2 * lineHeight + lineHeight / 2)});
+        platform::InjectMouseMove(button.x, button.y);
+        platform::InjectMouseButton(platform::MouseLeft, true, button.x, button.y);
+        platform::InjectMouseMove(button.x, button.y + 1);
+        platform::InjectMouseMove(third.x, third.y);
+        platform::InjectMouseButton(platform::MouseLeft, false, third.x, third.y);
+        PumpAndRunQueued();
+        EXPECT_EQ(combo->ListPart()->CurrentLine(), 3);
+        EXPECT_EQ(EntryText(), "Cherries");
+        EventObject nothing(EventNothing);
+        Deliver(combo, nothing);
+        EXPECT_FALSE(combo->IsDropped());
+        EXPECT_TRUE(ListIsTheCombos());
+        EXPECT_FALSE(TrackingInProgress());
+        CloseAllWindows();
+    }
+}
+
 // Near the bottom of the main window the list drops above the combo.
 TEST_F(ComboControlPopUpTest, TheAreaGoesAboveWhenBelowPassesTheMainWindow) {
     Make(Look{true, PopUp}, Rect::Make(20, 240, 180, 260));
@@ -709,6 +742,29 @@ TEST_F(ComboControlPopUpTest, DestroyingADroppedComboLeavesNothingBehind) {
     EXPECT_EQ(EntryText(), "Apples");
     Relabelled(EventCancelButton);
     EXPECT_TRUE(ListIsTheCombos());
+    CloseAllWindows();
+}
+
+// A row band the combo was given clips its entry part and drop button, not
+// the combo or its list, which keep to their requested Rects.
+TEST_F(ComboControlTest, LayingOutThePartsHandsTheRowBandToTheEntryAndTheButton) {
+    Make(Look{false, 0});
+    Rect band = combo->m_rect;
+    band.bottom = static_cast<int16_t>(band.top + 6);
+    combo->m_bandRect = band;
+    combo->LayOutParts();
+    auto clipBottom = [](VisualObject* object) {
+        ViewCursor cursor;
+        object->ResetPieceCursor(cursor);
+        Rect piece, clip;
+        return object->NextPaintClip(cursor, piece, clip) ? clip.bottom : -1;
+    };
+    EXPECT_EQ(clipBottom(combo->EntryPart()), band.bottom);
+    EXPECT_EQ(clipBottom(combo->DropButton()), band.bottom);
+    EXPECT_GT(clipBottom(combo), band.bottom);
+    EXPECT_TRUE(combo->ListPart()->m_bandRect.IsEmpty());
+    EXPECT_TRUE(combo->m_clipFlags & ClipToRequestedRect);
+    EXPECT_TRUE(combo->ListPart()->m_clipFlags & ClipToRequestedRect);
     CloseAllWindows();
 }
 

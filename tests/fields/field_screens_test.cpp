@@ -312,4 +312,48 @@ TEST_F(FieldScreensInput, TheFieldsStoreWhatTheUserGivesThem) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(storedText.Text()), storedText.Length()), "typed");
 }
 
+// A click out of the current entry field reaches the field clicked: with the
+// entry current and its text typed, a click on the check box stores 1, and
+// the entry's leave, which the click carries, stores the typed text.
+TEST_F(FieldScreensInput, AClickOutOfTheEntryFieldReachesTheFieldClicked) {
+    int32_t item = Create(m_library, "Leave", ClassTypeWindow);
+    WindowClassBuilder builder(m_library, item);
+    VariableReference check = Variable(1), text = Variable(3);
+    builder.Add(0, 10, 10, 140, 20);
+    builder.Variable(text);
+    builder.Add(1, 10, 40, 140, 20);
+    builder.Variable(check);
+    builder.TypedText(14, "Check");
+    builder.Iterator().Save(true);
+
+    window = new TestFieldWindow();
+    window->classAddress.library = m_library;
+    window->classAddress.item = item;
+    native = new NativeWindow(window, Rect::Make(10, 10, 400, 200), native_test::DocumentKind, true);
+    ItemAddress owner;
+    owner.SetFromLibraryItem(m_library, item);
+    int16_t right = 0, bottom = 0, ident = 0;
+    TheFieldFactory().CreateAllFields(builder.Iterator(), owner, *window, right, bottom, ident);
+    window->Realise();
+    native->BringToFront(true);
+    native->SetFocus();
+    m_display.Pump();
+    auto* entry = dynamic_cast<EntryField*>(window->NextChild(nullptr));
+    ASSERT_NE(entry, nullptr);
+    VisualObject* box = window->NextChild(entry);
+    ASSERT_NE(box, nullptr);
+
+    Click(Inside(entry));
+    ASSERT_EQ(CurrentField(), entry);
+    Type("left");
+    Click(Inside(box));
+    EXPECT_EQ(CurrentField(), box);
+    EXPECT_EQ(Integer(1), 1);
+    FullValueCell stored;
+    GetVariableValue(text, TypeCharacter, 0, stored, false);
+    String255 storedText;
+    stored.FormatText(storedText, false);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(storedText.Text()), storedText.Length()), "left");
+}
+
 } // namespace

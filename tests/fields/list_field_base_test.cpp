@@ -11,19 +11,26 @@
 #include "core/memory/scoped_value.h"
 #include "core/text/key_code.h"
 #include "fields/list_field_base.h"
+#include "platform/display/display.h"
 #include "platform/draw/drawing.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/message_beep.h"
+#include "platform/gui/message_queue.h"
 #include "platform/gui/painting.h"
+#include "platform/gui/scroll_bar.h"
+#include "platform/gui/window_placement.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/scroll_bars.h"
 #include "shell/native_windows/scroll_view.h"
+#include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
 #include "tests/fields/edit_menu_fixture.h"
+#include "tests/fields/help_bar_fixture.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/support/resource_library_fixture.h"
 #include "windows/container_object.h"
@@ -317,10 +324,10 @@ TEST_F(ListFieldBaseTest, TypeAheadAnswersAsTheWholeLineReading) {
     }
 }
 
-// Presses, drags and releases as the tracking loop reports them for the
-// list's own rectangle, rows counted from 0 at the top line (line 1 here);
-// each step names the line under the pointer and gives the selected lines,
-// the current line and the field event of the release.
+// Presses, drags and releases as the tracking loop reports them through the
+// list's view, where the row under the pointer is its line; each step names
+// the line under the pointer and gives the selected lines, the current line
+// and the field event of the release.
 TEST_F(ListFieldBaseTest, TheMouseSelectsAndReportsOnRelease) {
     Fill(list, {"a", "b", "c", "d", "e", "f"});
     Realise();
@@ -337,7 +344,7 @@ TEST_F(ListFieldBaseTest, TheMouseSelectsAndReportsOnRelease) {
         int index = 0;
         for (const Step& step : steps) {
             ActionResult result;
-            list->TrackMouse(step.phase, Point{}, 0, step.line - 1, step.keys, step.doubleClick, result);
+            list->TrackMouse(step.phase, Point{}, 0, step.line, step.keys, step.doubleClick, result);
             auto* event = dynamic_cast<EventObject*>(result.Action());
             EXPECT_EQ(event != nullptr ? event->SubType() : 0, step.event) << name << " step " << index;
             if (list->HasMultipleSelection()) {
@@ -471,8 +478,8 @@ public:
 
 // Keys that move the current line past the rows shown scroll the view the
 // least that shows it; the rows still shown move, only those uncovered are
-// painted, and the picture equals a full repaint. A press then counts its
-// rows from the top line.
+// painted, and the picture equals a full repaint. A press then names the
+// line under it through the view.
 TEST_F(ListFieldBaseTest, MovingPastTheViewScrollsAndPaintsOnlyWhatItUncovers) {
     auto* counting = new CountingList(9, content, Rect::Make(10, 115, 210, 215));
     for (int n = 1; n <= 40; ++n) {
@@ -532,8 +539,216 @@ TEST_F(ListFieldBaseTest, MovingPastTheViewScrollsAndPaintsOnlyWhatItUncovers) {
     }
     press(Special(KeyEnd));
     ActionResult result;
-    counting->TrackMouse(TrackPressed, Point{}, 0, 1, 0, false, result);
+    counting->TrackMouse(TrackPressed, Point{}, 0, counting->TopLine() + 1, 0, false, result);
     EXPECT_EQ(counting->CurrentLine(), 40 - shown + 2);
+}
+
+// The list's scroll bar moves its lines: a click on an arrow or beside the
+// thumb steps the top line, a thumb drag follows the pointer, and each time
+// the picture equals a full repaint and the picture SetTopLine paints for
+// the same top line.
+TEST_F(ListFieldBaseTest, ItsScrollBarMovesTheTopLine) {
+    // The presses reach the list through the main queue, run here.
+    struct MainQueueHere {
+        ActionQueue queue;
+        ActionQueue* saved = QueueEntry(QueueEntryMain);
+        MainQueueHere() { SetQueueEntry(QueueEntryMain, &queue); }
+        ~MainQueueHere() {
+            queue.DeleteAll();
+            SetQueueEntry(QueueEntryMain, saved);
+        }
+        void Run() {
+            Pump();
+            while (!queue.IsEmpty())
+                queue.RunReady();
+            Pump();
+        }
+    } mainQueue;
+    auto* scrolled = new CountingList(9, content, Rect::Make(220, 112, 380, 208));
+    for (int n = 1; n <= 60; ++n) {
+        std::string text = "Line " + std::to_string(n);
+        scrolled->InsertLine(0, String255(text.c_str()), 0);
+    }
+    scrolled->SetCurrentLine(3, false);
+    Realise();
+    window->BringToFront(true);
+    Pump();
+    ASSERT_NE(scrolled->FirstScrollView(), nullptr);
+    ASSERT_TRUE(scrolled->m_verticalBars);
+    Rect bar = scrolled->m_verticalBars->BarArea();
+    Rect inner{};
+    scrolled->GetInnerRectDirect(inner);
+    const int32_t shown = (inner.bottom - inner.top) / scrolled->LineHeight();
+    ASSERT_GE(shown, 4);
+    auto picture = [&] {
+        std::vector<platform::COLORREF> pixels;
+        platform::HDC dc = platform::GetDC(window->m_window);
+        for (int y = inner.top; y < inner.bottom; ++y)
+            for (int x = inner.left; x < inner.right; ++x)
+                pixels.push_back(platform::GetPixel(dc, x, y));
+        platform::ReleaseDC(window->m_window, dc);
+        return pixels;
+    };
+    auto screen = [&](int x, int y) {
+        platform::POINT point{x, y};
+        platform::ClientToScreen(window->m_window, &point);
+        return point;
+    };
+    // The bar's picture against a full repaint and against SetTopLine's
+    // from another top line.
+    auto samePictures = [&](const char* what) {
+        int32_t top = scrolled->TopLine();
+        std::vector<platform::COLORREF> moved = picture();
+        scrolled->Invalidate(true, false);
+        Pump();
+        EXPECT_TRUE(moved == picture()) << what << ": full repaint";
+        scrolled->SetTopLine(top > 1 ? 1 : 5);
+        Pump();
+        scrolled->SetTopLine(top);
+        Pump();
+        EXPECT_EQ(scrolled->TopLine(), top) << what;
+        EXPECT_TRUE(moved == picture()) << what << ": SetTopLine";
+    };
+    auto click = [&](int x, int y) {
+        platform::AdvanceDisplayClock(1000); // no double click
+        platform::POINT at = screen(x, y);
+        platform::InjectMouseMove(at.x, at.y);
+        platform::InjectMouseButton(platform::MouseLeft, true, at.x, at.y);
+        platform::InjectMouseButton(platform::MouseLeft, false, at.x, at.y);
+        mainQueue.Run();
+    };
+    const int x = (bar.left + bar.right) / 2;
+    EXPECT_EQ(scrolled->TopLine(), 1);
+
+    // A thumb drag down, the thumb grabbed at the top of its track.
+    static std::vector<platform::POINT> steps;
+    platform::POINT grab = screen(x, bar.top + bar.Width() + 3);
+    steps = {platform::POINT{grab.x, grab.y + 20}, platform::POINT{grab.x, grab.y + 40}};
+    platform::SetHeadlessIdleHandler([] {
+        if (steps.empty())
+            return false;
+        platform::POINT next = steps.front();
+        steps.erase(steps.begin());
+        platform::InjectMouseMove(next.x, next.y);
+        if (steps.empty())
+            platform::InjectMouseButton(platform::MouseLeft, false, next.x, next.y);
+        return true;
+    });
+    platform::AdvanceDisplayClock(1000);
+    platform::InjectMouseMove(grab.x, grab.y);
+    platform::InjectMouseButton(platform::MouseLeft, true, grab.x, grab.y);
+    mainQueue.Run();
+    platform::SetHeadlessIdleHandler(nullptr);
+    int32_t dragged = scrolled->TopLine();
+    EXPECT_GT(dragged, 1);
+    EXPECT_EQ(dragged, platform::GetScrollPos(scrolled->m_verticalBars->FirstBar(), platform::SB_CTL) *
+                           scrolled->m_verticalBars->Divisor());
+    samePictures("thumb");
+
+    // The arrows step one line; the track beside the thumb a view's lines.
+    struct Step {
+        const char* what;
+        int y;
+        int32_t top;
+    };
+    const Step clicks[] = {
+        {"down arrow", bar.bottom - 4, dragged + 1},
+        {"down arrow", bar.bottom - 4, dragged + 2},
+        {"up arrow", bar.top + 4, dragged + 1},
+        {"below the thumb", bar.bottom - 20, dragged + 1 + shown},
+    };
+    for (const Step& step : clicks) {
+        scrolled->drawn = 0;
+        click(x, step.y);
+        EXPECT_EQ(scrolled->TopLine(), step.top) << step.what;
+        samePictures(step.what);
+    }
+    // An arrow click paints only the row it uncovers (and the one cut at
+    // the bottom), not the whole list.
+    scrolled->drawn = 0;
+    click(x, bar.top + 4);
+    EXPECT_LE(scrolled->drawn, 2);
+    // The current line did not move with the view.
+    EXPECT_EQ(scrolled->CurrentLine(), 3);
+}
+
+// A container noting the right-button presses its lists hand it.
+class ContextNotingContainer : public ContainerObject {
+public:
+    ContextNotingContainer(VisualObject* parent, Rect rect) : ContainerObject(1, 20, parent, rect) {}
+    void ContextPressOnContents(VisualObject* source, const ViewCursor&, Point, int32_t, int32_t row,
+                                uint32_t, ActionResult& result) override {
+        sources.push_back(source);
+        rows.push_back(row);
+        if (answers)
+            result.SetHandled();
+    }
+    std::vector<VisualObject*> sources;
+    std::vector<int32_t> rows;
+    bool answers = true;
+};
+
+// A right-button press on one of the lines goes to the list's parent first,
+// with the list as its source; one below the last line is the list's own.
+TEST_F(ListFieldBaseTest, ARightPressOnALineIsOfferedToTheParentFirst) {
+    auto* holder = new ContextNotingContainer(content, Rect::Make(10, 115, 210, 205));
+    auto* inner = new ListFieldBase(21, holder, Rect::Make(12, 117, 200, 200));
+    Fill(inner, {"one", "two", "three"});
+    Realise();
+    ASSERT_NE(inner->FirstScrollView(), nullptr);
+    struct Case {
+        int32_t row;
+        bool offered;
+    };
+    for (const Case& c : {Case{1, true}, Case{3, true}, Case{4, false}, Case{0, false}}) {
+        holder->sources.clear();
+        ActionResult result;
+        inner->ContextPressOnContents(nullptr, ViewCursor{}, Point{20, 130}, 0, c.row, KeyAltBit, result);
+        EXPECT_EQ(holder->sources.size(), c.offered ? 1u : 0u) << c.row;
+        if (c.offered) {
+            EXPECT_EQ(holder->sources[0], inner) << c.row;
+            EXPECT_TRUE(result.IsSet()) << c.row;
+        }
+    }
+    // A press the list passes on for a child of its own is not offered
+    // again.
+    holder->sources.clear();
+    ActionResult passed;
+    inner->ContextPressOnContents(inner, ViewCursor{}, Point{20, 130}, 0, 1, KeyAltBit, passed);
+    EXPECT_TRUE(holder->sources.empty());
+}
+
+// With a help number a help click on a line reports the number and the
+// line's value; a line of value 0, or a list without a number, reports the
+// list as any object does.
+TEST_F(ListFieldBaseTest, AHelpClickOnALineReportsItsValue) {
+    field_test::HelpBarHere help;
+    list->InsertLine(0, String255("no value"), 0);
+    list->InsertLine(0, String255("five"), 5);
+    list->InsertLine(0, String255("nine"), 9);
+    Realise();
+    Rect inner{};
+    list->GetInnerRectDirect(inner);
+    auto onLine = [&](int32_t line) {
+        return Point{
+            static_cast<int16_t>(inner.left + 20),
+            static_cast<int16_t>(inner.top + (line - 1) * list->LineHeight() + list->LineHeight() / 2)};
+    };
+    list->ShowHelpAtPoint(nullptr, onLine(2));
+    EXPECT_FALSE(help.Shows("L")) << help.Bar().ShownText();
+    list->SetTipSource(77);
+    for (int32_t line : {2, 3}) {
+        list->ShowHelpAtPoint(nullptr, onLine(line));
+        std::string expected = "L77/" + std::to_string(line == 2 ? 5 : 9);
+        EXPECT_TRUE(help.Shows(expected)) << help.Bar().ShownText();
+        EXPECT_EQ(help.Bar().ReferenceKind(), HelpReferenceList);
+    }
+    list->ShowHelpAtPoint(nullptr, onLine(1));
+    EXPECT_FALSE(help.Shows("L")) << help.Bar().ShownText();
+    // The click the help mode waits for names the current line.
+    list->SetCurrentLine(3, false);
+    list->ShowHelpAtPoint(nullptr, MouseTracking().lastMousePoint);
+    EXPECT_TRUE(help.Shows("L77/9")) << help.Bar().ShownText();
 }
 
 // The painted rows: in both looks only the selected lines differ from the
@@ -652,7 +867,8 @@ TEST_F(ListFieldBaseTest, TheHeadingFollowsTheHorizontalScroll) {
     Realise();
     Rect inner{};
     headed->GetInnerRectDirect(inner);
-    auto* view = new ScrollView(headed, 0, 1, inner);
+    ScrollView* view = headed->FirstScrollView();
+    ASSERT_NE(view, nullptr);
     window->BringToFront(true);
     headed->Invalidate(true, true);
     Pump();

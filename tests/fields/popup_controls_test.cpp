@@ -15,6 +15,7 @@
 #include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/popup_menu_button.h"
+#include "tests/fields/help_bar_fixture.h"
 #include "tests/shell/native_window_fixture.h"
 #include "windows/container_object.h"
 
@@ -160,6 +161,25 @@ TEST_F(PopupControlsTest, AMenuControlHandsBackTheChosenLinesAction) {
     EXPECT_EQ(content->asked, 2);
 }
 
+// A help click on the control shows its menu's help; one beside the control
+// shows nothing; without a menu the parent is asked for one.
+TEST_F(PopupControlsTest, AHelpClickOnAMenuControlShowsItsMenusHelp) {
+    field_test::HelpBarHere help;
+    auto* control = new PopupMenuControl(4, content, Rect::Make(10, 40, 160, 60));
+    Show();
+    control->ShowHelpAtPoint(nullptr, Point{50, 50});
+    EXPECT_EQ(content->asked, 1);
+    EXPECT_TRUE(help.Bar().ShownText().empty());
+    MenuRef menu;
+    menu.Adopt(InstalledMenus().Create(0, 5002, String255("&Sizes"), 4321));
+    control->SetMenu(menu);
+    control->ShowHelpAtPoint(nullptr, Point{300, 200});
+    EXPECT_TRUE(help.Bar().ShownText().empty());
+    control->ShowHelpAtPoint(nullptr, Point{50, 50});
+    EXPECT_TRUE(help.Shows("H4321")) << help.Bar().ShownText();
+    EXPECT_EQ(content->asked, 1);
+}
+
 TEST_F(PopupControlsTest, TheFacesKeepTheirSizeLimits) {
     PopupListControl* list = MakeList(1);
     int16_t width = 0, height = 0;
@@ -216,6 +236,28 @@ TEST_F(PopupControlsTest, APressOnTheMarkerPopsItsMenuUp) {
         Point{static_cast<int16_t>(otherRect.left + 4), static_cast<int16_t>(otherRect.top + 4)}, 0,
         refused));
     EXPECT_FALSE(refused.IsSet());
+}
+
+// A help click on the marker shows its menu's help, before the help of the
+// list's lines; a click beside the marker is the list's.
+TEST_F(PopupControlsTest, AHelpClickOnTheMarkerShowsItsMenusHelp) {
+    field_test::HelpBarHere help;
+    auto* list = new ListFieldBase(6, content, Rect::Make(10, 70, 200, 200));
+    list->InsertLine(0, String255("valued"), 3);
+    list->SetTipSource(55);
+    PopupMenuButton* marker = list->SetPopupMenuButton(list, 'v');
+    marker->m_menu.Adopt(InstalledMenus().Create(0, 5003, String255("Marker"), 4322));
+    Show();
+    Rect placed = marker->PlacedRect();
+    ASSERT_GT(placed.Height(), 0);
+    list->ShowHelpAtPoint(nullptr, Point{static_cast<int16_t>((placed.left + placed.right) / 2),
+                                         static_cast<int16_t>((placed.top + placed.bottom) / 2)});
+    EXPECT_TRUE(help.Shows("H4322")) << help.Bar().ShownText();
+    Rect inner{};
+    list->GetInnerRectDirect(inner);
+    list->ShowHelpAtPoint(nullptr, Point{static_cast<int16_t>(inner.left + 10),
+                                         static_cast<int16_t>(inner.top + list->LineHeight() / 2)});
+    EXPECT_TRUE(help.Shows("L55/3")) << help.Bar().ShownText();
 }
 
 } // namespace

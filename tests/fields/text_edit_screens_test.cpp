@@ -40,7 +40,7 @@ protected:
     TextEditControl& Add(Rect rect, const char* text, bool multiLine) {
         auto* edit = new TextEditControl(1, content, rect);
         edit->m_port.m_backColour = 0xFFFFFF;
-        edit->SetInset(3);
+        // The border keeps the text inside it.
         edit->SetBorder(true);
         edit->SetMultiLine(multiLine);
         edit->SetText(String255(text), false);

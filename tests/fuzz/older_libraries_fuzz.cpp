@@ -1,6 +1,7 @@
 // Mutation harness over libraries of the older block-chained format: a
 // library of the test writer (versions 3 to 5, both byte orders, chains laid
-// either way, file classes, search classes and system tables) gets a few
+// either way, file classes, search classes of both forms, window, report and
+// menu classes, and system tables) gets a few
 // bytes changed, is written to a temporary folder, opened through
 // OldLibraryReader, listed, and every record read and written back; every
 // fourth one is then converted into a library file in the temporary folder
@@ -50,7 +51,7 @@ std::vector<uint8_t> WriterLibrary(std::mt19937& random) {
         // Now and then a class whose type its record does not fit.
         uint8_t type = static_cast<uint8_t>(random() % 8 == 0 ? 1 + random() % 13 : 13);
         bool stored = false;
-        switch (random() % 4) {
+        switch (random() % 6) {
         case 0: {
             OldDefinitionBuilder definition;
             int fields = static_cast<int>(random() % 20);
@@ -81,6 +82,58 @@ std::vector<uint8_t> WriterLibrary(std::mt19937& random) {
             }
             record = search.Build(writer.otherOrder);
             type = 4;
+            stored = true;
+            break;
+        }
+        case 2: {
+            // A window or report class with objects, texts and methods.
+            OldClassRecordBuilder visual;
+            visual.report = random() % 3 == 0;
+            int objects = static_cast<int>(random() % 10);
+            for (int n = 0; n < objects; ++n) {
+                auto& object =
+                    visual.Add(static_cast<uint8_t>(visual.report ? (n % 2 == 0 ? 0 : 16) : random() % 11),
+                               static_cast<int16_t>(random() % 500), static_cast<int16_t>(random() % 300),
+                               static_cast<int16_t>(20 + random() % 200), 20);
+                object.group = 3;
+                object.field = static_cast<uint8_t>(n + 1);
+                if (random() % 2 == 0)
+                    OldClassRecordBuilder::SetText(object, "T" + std::to_string(n));
+            }
+            if (!visual.report)
+                for (int m = 0; m <= objects && m < 4; ++m)
+                    visual.methods.methods.push_back({"$m" + std::to_string(m),
+                                                      static_cast<uint16_t>(m),
+                                                      {OldMethodBuilder::TextLine(145, 0, "step"),
+                                                       OldMethodBuilder::TextLine(40, 0, "$work")},
+                                                      {},
+                                                      false});
+            record = visual.Build(writer.otherOrder);
+            type = visual.report ? 3 : 2;
+            stored = true;
+            break;
+        }
+        case 3: {
+            // A menu class: its lines and methods, or its methods alone; or
+            // a search class of the earlier form.
+            OldEarlierSearchBuilder lines;
+            OldMethodBuilder methods;
+            int count = static_cast<int>(random() % 6);
+            for (int n = 0; n < count; ++n) {
+                lines.Add(static_cast<uint8_t>(random() % 4), static_cast<uint8_t>(n + 1),
+                          static_cast<uint8_t>(random() % 11), "L" + std::to_string(n));
+                methods.methods.push_back({"$line" + std::to_string(n),
+                                           static_cast<uint16_t>(n),
+                                           {OldMethodBuilder::TextLine(145, 0, "line")},
+                                           {},
+                                           false});
+            }
+            bool search = random() % 3 == 0;
+            if (!search)
+                lines.methods = methods;
+            record = search || random() % 2 == 0 ? lines.Build(writer.otherOrder)
+                                                 : methods.BuildRecord(writer.otherOrder);
+            type = search ? 4 : 5;
             stored = true;
             break;
         }

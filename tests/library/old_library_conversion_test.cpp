@@ -277,7 +277,7 @@ TEST_F(OldLibraryConversionTest, ADamagedClassHalfwayGivesItsErrorAndTheOriginal
     EXPECT_EQ(ReadFileBytes(Path("OLD.LBS~new")), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
 }
 
-TEST_F(OldLibraryConversionTest, ClassesNotConvertedYetGive1107AndTheFileStays) {
+TEST_F(OldLibraryConversionTest, ClassRecordsShorterThanTheirKindsHeaderGive1107AndTheFileStays) {
     struct Case {
         const char* what;
         uint8_t type;

@@ -372,3 +372,251 @@ struct OldSearchBuilder {
         return bytes;
     }
 };
+
+// The method sections of an older window, report or menu record (entry
+// table and entry data, library/content/class_definition_record.h): the
+// class variables as a nested definition, then one entry per method, each
+// with its old lines and, when given, its local variables; in either order.
+struct OldMethodBuilder {
+    struct Line {
+        uint16_t header = 0;
+        int16_t operand = 0;
+        std::vector<uint8_t> text;
+    };
+    struct Method {
+        std::string name;
+        uint16_t value = 0;
+        std::vector<Line> lines;
+        // A nested definition (OldDefinitionBuilder) of the locals.
+        std::vector<uint8_t> locals;
+        // An entry of neither name nor data; a missing entry (offset 0).
+        bool missing = false;
+    };
+    std::vector<Method> methods;
+    std::vector<uint8_t> variables;
+
+    // The header word of an old line.
+    static uint16_t Header(uint16_t command, int kind = 0, int options = 0) {
+        return static_cast<uint16_t>(command | (kind << 9) | (options << 11));
+    }
+    static Line TextLine(uint16_t command, int kind, const std::string& text, int16_t operand = 0) {
+        return {Header(command, kind), operand, std::vector<uint8_t>(text.begin(), text.end())};
+    }
+
+    void Build(bool otherOrder, std::vector<uint8_t>& table, std::vector<uint8_t>& data) const {
+        table.clear();
+        data.clear();
+        if (variables.empty()) {
+            data.push_back(0);
+        } else {
+            data.resize(4);
+            data[0] = 1;
+            WriteOld16(&data[2], static_cast<uint16_t>(variables.size() + 4), otherOrder);
+            data.insert(data.end(), variables.begin(), variables.end());
+        }
+        for (const Method& method : methods) {
+            size_t at = table.size();
+            table.resize(at + 4);
+            if (method.missing) {
+                WriteOld32(&table[at], 0, otherOrder);
+                continue;
+            }
+            WriteOld32(&table[at], static_cast<uint32_t>(data.size()), otherOrder);
+            std::vector<uint8_t> code;
+            if (method.locals.empty()) {
+                if (!method.lines.empty())
+                    code.push_back(0);
+            } else {
+                code.resize(8);
+                code[0] = 1;
+                WriteOld16(&code[2], static_cast<uint16_t>(4 + method.locals.size() + 4), otherOrder);
+                code[4] = 1;
+                WriteOld16(&code[6], static_cast<uint16_t>(method.locals.size() + 4), otherOrder);
+                code.insert(code.end(), method.locals.begin(), method.locals.end());
+            }
+            for (const Line& line : method.lines) {
+                size_t l = code.size();
+                code.resize(l + 5);
+                WriteOld16(&code[l], line.header, otherOrder);
+                WriteOld16(&code[l + 2], static_cast<uint16_t>(line.operand), otherOrder);
+                code[l + 4] = static_cast<uint8_t>(line.text.size());
+                std::vector<uint8_t> text = line.text;
+                if ((line.header & 0x600) == 0x400 && text.size() == 2 && otherOrder)
+                    std::swap(text[0], text[1]);
+                code.insert(code.end(), text.begin(), text.end());
+            }
+            data.push_back(static_cast<uint8_t>(method.name.size()));
+            data.insert(data.end(), method.name.begin(), method.name.end());
+            size_t v = data.size();
+            data.resize(v + 4);
+            WriteOld16(&data[v], method.value, otherOrder);
+            WriteOld16(&data[v + 2], static_cast<uint16_t>(code.size()), otherOrder);
+            data.insert(data.end(), code.begin(), code.end());
+        }
+    }
+
+    // A record of kind 5 (header 32) that holds nothing but the methods.
+    std::vector<uint8_t> BuildRecord(bool otherOrder = false, uint8_t kind = 5) const {
+        std::vector<uint8_t> table, data;
+        Build(otherOrder, table, data);
+        int32_t sizes[4] = {0, 1, static_cast<int32_t>(table.size()), static_cast<int32_t>(data.size())};
+        std::vector<uint8_t> bytes(32, 0);
+        PutOldCommonHeader(bytes.data(), 3, kind, 32, sizes, otherOrder);
+        bytes.insert(bytes.end(), table.begin(), table.end());
+        bytes.insert(bytes.end(), data.begin(), data.end());
+        bytes.push_back(0);
+        return bytes;
+    }
+};
+
+// An older window class (kind 2, header 48) or report class (kind 3,
+// header 112) from its offset table, with its objects, texts and methods,
+// in either order (windows/old_class_definition.h).
+struct OldClassRecordBuilder {
+    struct Object {
+        int16_t left = 0, top = 0, width = 0, height = 0;
+        uint8_t group = 0, field = 0, type = 0, subType = 0, colours = 0, pointOffset = 0;
+        uint16_t attribute = 0, flags = 0;
+        std::vector<uint8_t> text;
+        bool hasText = false;
+        bool longText = false;
+    };
+    bool report = false;
+    std::vector<Object> objects;
+    int16_t backgroundCount = 0;
+    std::string title = "Title";
+    OldMethodBuilder methods;
+    // Header words and bytes beyond the counts, by offset.
+    std::vector<std::pair<int32_t, uint16_t>> words;
+    std::vector<std::pair<int32_t, uint8_t>> bytes;
+
+    Object& Add(uint8_t type, int16_t left, int16_t top, int16_t width, int16_t height) {
+        Object object;
+        object.type = type;
+        object.left = left;
+        object.top = top;
+        object.width = width;
+        object.height = height;
+        objects.push_back(object);
+        return objects.back();
+    }
+    static void SetText(Object& object, const std::string& text) {
+        object.text.assign(text.begin(), text.end());
+        object.hasText = true;
+    }
+
+    std::vector<uint8_t> Build(bool otherOrder = false) const {
+        int32_t header = report ? 112 : 48;
+        std::vector<uint8_t> out(static_cast<size_t>(header), 0);
+        WriteOld16(&out[24], static_cast<uint16_t>(objects.size()), otherOrder);
+        if (!report)
+            WriteOld16(&out[26], static_cast<uint16_t>(backgroundCount), otherOrder);
+        for (const auto& [at, value] : words)
+            WriteOld16(&out[static_cast<size_t>(at)], value, otherOrder);
+        for (const auto& [at, value] : bytes)
+            out[static_cast<size_t>(at)] = value;
+        // The element data: the reserved byte, the title, the texts.
+        std::vector<uint8_t> data{0};
+        auto putText = [&](const std::vector<uint8_t>& text, bool longText) {
+            uint32_t at = static_cast<uint32_t>(data.size());
+            size_t l = data.size();
+            if (longText || text.size() >= 0xFFFF) {
+                data.resize(l + 6);
+                WriteOld16(&data[l], 0xFFFF, otherOrder);
+                WriteOld32(&data[l + 2], static_cast<uint32_t>(text.size()), otherOrder);
+            } else {
+                data.resize(l + 2);
+                WriteOld16(&data[l], static_cast<uint16_t>(text.size()), otherOrder);
+            }
+            data.insert(data.end(), text.begin(), text.end());
+            return at;
+        };
+        putText(std::vector<uint8_t>(title.begin(), title.end()), false);
+        std::vector<uint8_t> elements;
+        for (const Object& object : objects) {
+            uint8_t e[22] = {};
+            WriteOld16(e + 0, static_cast<uint16_t>(object.left), otherOrder);
+            WriteOld16(e + 2, static_cast<uint16_t>(object.top), otherOrder);
+            WriteOld16(e + 4, static_cast<uint16_t>(object.width), otherOrder);
+            WriteOld16(e + 6, static_cast<uint16_t>(object.height), otherOrder);
+            e[8] = object.group;
+            e[9] = object.field;
+            e[10] = object.type;
+            e[11] = object.subType;
+            e[12] = object.colours;
+            e[13] = object.pointOffset;
+            WriteOld16(e + 14, object.attribute, otherOrder);
+            WriteOld16(e + 16, object.flags, otherOrder);
+            uint32_t offset = object.hasText ? putText(object.text, object.longText) : 0;
+            WriteOld32(e + 18, offset, otherOrder);
+            elements.insert(elements.end(), e, e + 22);
+        }
+        std::vector<uint8_t> table, entries;
+        methods.Build(otherOrder, table, entries);
+        int32_t sizes[4] = {static_cast<int32_t>(elements.size()), static_cast<int32_t>(data.size()),
+                            static_cast<int32_t>(table.size()), static_cast<int32_t>(entries.size())};
+        PutOldCommonHeader(out.data(), 3, report ? 3 : 2, static_cast<int16_t>(header), sizes, otherOrder);
+        out.insert(out.end(), elements.begin(), elements.end());
+        out.insert(out.end(), table.begin(), table.end());
+        out.insert(out.end(), entries.begin(), entries.end());
+        out.insert(out.end(), data.begin(), data.end());
+        return out;
+    }
+};
+
+// A search or menu-line record of the earlier form (kind 4, header 26):
+// entries of group, field, criterion type and a text, with the methods of a
+// menu beside them, in either order.
+struct OldEarlierSearchBuilder {
+    struct Entry {
+        uint8_t group = 0, field = 0, criterion = 0;
+        std::string text;
+        bool hasText = false;
+    };
+    std::vector<Entry> entries;
+    OldMethodBuilder methods;
+
+    OldEarlierSearchBuilder& Add(uint8_t group, uint8_t field, uint8_t criterion, const std::string& text) {
+        entries.push_back({group, field, criterion, text, true});
+        return *this;
+    }
+
+    std::vector<uint8_t> Build(bool otherOrder = false) const {
+        std::vector<uint8_t> out(26, 0);
+        WriteOld16(&out[24], static_cast<uint16_t>(entries.size()), otherOrder);
+        std::vector<uint8_t> data{0}, elements;
+        for (const Entry& entry : entries) {
+            uint8_t e[8] = {entry.group, entry.field, entry.criterion, 0, 0, 0, 0, 0};
+            uint32_t offset = 0;
+            if (entry.hasText) {
+                offset = static_cast<uint32_t>(data.size());
+                data.push_back(static_cast<uint8_t>(entry.text.size()));
+                data.insert(data.end(), entry.text.begin(), entry.text.end());
+            }
+            WriteOld32(e + 4, offset, otherOrder);
+            elements.insert(elements.end(), e, e + 8);
+        }
+        std::vector<uint8_t> table, methodData;
+        methods.Build(otherOrder, table, methodData);
+        int32_t sizes[4] = {static_cast<int32_t>(elements.size()), static_cast<int32_t>(data.size()),
+                            static_cast<int32_t>(table.size()), static_cast<int32_t>(methodData.size())};
+        PutOldCommonHeader(out.data(), 3, 4, 26, sizes, otherOrder);
+        out.insert(out.end(), elements.begin(), elements.end());
+        out.insert(out.end(), table.begin(), table.end());
+        out.insert(out.end(), methodData.begin(), methodData.end());
+        out.insert(out.end(), data.begin(), data.end());
+        return out;
+    }
+};
+
+// A record as the reader hands it over: the common header in this
+// machine's order, the order mark kept, the rest as stored.
+inline std::vector<uint8_t> AsReaderGivesIt(std::vector<uint8_t> record) {
+    if ((record[0] & 0x40) != 0) {
+        for (int at : {2, 4, 6})
+            SwapOld16(record.data() + at);
+        for (int at = 8; at < 24; at += 4)
+            SwapOld32(record.data() + at);
+    }
+    return record;
+}

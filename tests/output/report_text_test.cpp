@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
+#include "library/manage/system_tables.h"
 #include "platform/settings/profile.h"
 #include "shell/app/poll_for_cancel.h"
 #include "shell/printer/printer_device.h"
@@ -140,4 +142,47 @@ TEST_F(ReportText, TheSameReportToThePdfPrinter) {
     EXPECT_EQ(std::to_string(footers), PdfInfoValue(files[0], "Pages"));
     std::string check = RunPrintTool("qpdf --check '" + files[0] + "' 2>&1");
     EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+}
+
+// Texts are measured on the printer on every page, not only on the first:
+// the right-aligned amounts end at one edge on both pages of the document.
+TEST_F(ReportText, TheAmountsEndAtOneEdgeOnEveryPrintedPage) {
+    if (!HavePrintTool("pdfinfo") || !HavePrintTool("pdftotext"))
+        GTEST_SKIP() << "poppler-utils are needed to read the document";
+    std::string out = m_folder + "/pdf";
+    std::filesystem::create_directories(out);
+    platform::WriteProfileString("zervapdf", "Folder", out.c_str());
+    SetReportOutputPoll(NeverCancel);
+    ThePrinterDevice().Shutdown();
+    ThePrinterDevice().ResetToDefault();
+    // The library's report font, 10 points, so that the items fill two pages.
+    LoadLibrarySystemTables(m_library);
+    ItemList();
+    m_settings.destination = OutputToPrinter;
+    EXPECT_EQ(PrintReport(m_library, m_class, false, m_settings), 0);
+    ThePrinterDevice().Shutdown();
+    ThePrinterDevice().ResetToDefault();
+    SetReportOutputPoll(nullptr);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(out))
+        files.push_back(entry.path().string());
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_GE(std::atoi(PdfInfoValue(files[0], "Pages").c_str()), 2);
+    std::string boxes = RunPrintTool("pdftotext -bbox '" + files[0] + "' -");
+    // The right edge of every amount (a word with two decimals), by page.
+    std::vector<std::vector<double>> edges;
+    std::regex word(
+        R"re(<page |<word xMin="[0-9.]+" yMin="[0-9.]+" xMax="([0-9.]+)"[^>]*>([0-9]+\.[0-9][0-9])</word>)re");
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator();
+         ++it) {
+        if (it->str(0) == "<page ")
+            edges.emplace_back();
+        else if (!edges.empty())
+            edges.back().push_back(std::atof(it->str(1).c_str()));
+    }
+    ASSERT_GE(edges.size(), 2u);
+    ASSERT_FALSE(edges[0].empty());
+    for (size_t page = 0; page < edges.size(); ++page)
+        for (double edge : edges[page])
+            EXPECT_NEAR(edge, edges[0][0], 0.5) << "page " << page + 1;
 }

@@ -12,8 +12,11 @@
 #include "core/rows/record_definition.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_file_admin.h"
+#include "data/context/variable_reference.h"
 #include "data/files/data_file.h"
 #include "library/manage/open_libraries.h"
+#include "sql/commands/sql_name_list_text.h"
+#include "sql/commands/sql_text_preparation.h"
 #include "sql/module_callback.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
@@ -294,6 +297,44 @@ protected:
     SqlConnection* m_saved = nullptr;
     std::string m_path;
 };
+
+// While the connection has a file list open, a field of its slot is named
+// as statement text with the slot's prefix for the qualified option only,
+// never with a library's name; closed, the library's rule is back.
+TEST_F(ModuleCallbackFileListTest, NamesOfTheFileListsFieldsAreTheSlotsOwn) {
+    ASSERT_EQ(Call(SqlCallbackOpenFileList, m_path.data()), 0);
+    ItemAddress address;
+    int32_t group = 0;
+    ASSERT_TRUE(SqlCallbackResolveClass(String255("PARTS"), address, group));
+    VariableReference code;
+    code.Init();
+    code.SetAddress(address);
+    code.m_group = group;
+    code.m_field = 1;
+    ItemAddress caller;
+    caller.m_library = m_first;
+    std::string name;
+    EXPECT_TRUE(GetSqlColumnName(caller, code, 0, name));
+    EXPECT_EQ(name, "CODE");
+    EXPECT_TRUE(GetSqlColumnName(caller, code, SqlNameOptionQualified, name));
+    EXPECT_EQ(name, "PARTS:CODE");
+    // A field of a class of another library, without the file list: its
+    // library's name in front.
+    ItemAddress owners;
+    owners.m_library = m_second;
+    VariableReference owner;
+    owner.Init();
+    owner.SetAddress(owners);
+    owner.m_group = GroupFirstLibraryFileClass;
+    owner.m_field = 1;
+    std::string withList;
+    GetSqlColumnName(caller, owner, 0, withList);
+    EXPECT_EQ(withList.find("SECOND"), std::string::npos) << withList;
+    EXPECT_EQ(Call(SqlCallbackCloseFileList, nullptr), 0);
+    std::string withoutList;
+    GetSqlColumnName(caller, owner, 0, withoutList);
+    EXPECT_EQ(withoutList.rfind("SECOND.", 0), 0u) << withoutList;
+}
 
 TEST_F(ModuleCallbackFileListTest, TheFileListsSlotsStandInForTheLibrarysClasses) {
     ASSERT_EQ(Call(SqlCallbackOpenFileList, m_path.data()), 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/memory/counted_string.h"
+#include "core/text/character_table.h"
 #include "core/text/number_text.h"
 #include "core/text/resource_text.h"
 #include "data/context/data_facade.h"
@@ -18,9 +19,12 @@
 #include "sql/commands/sql_command_handler.h"
 #include "sql/sql_bind_text.h"
 #include "sql/sql_connection.h"
+#include "sql/sql_session_services.h"
 #include "sql/sql_sessions.h"
 #include "sql/sql_statement_execution.h"
+#include "sql/sql_text_command.h"
 #include "tests/method/parameter_text_fixture.h"
+#include "tests/sql/character_table_files.h"
 #include "tests/sql/fake_sql_module.h"
 
 using namespace parameter_text_test;
@@ -138,6 +142,62 @@ TEST_F(SqlCommands, EachCommandSendsItsRequestAndMapsItsAnswer) {
     EXPECT_EQ(session->connection->commitMode, 0);
 }
 
+// 470 hands the server prefix and its text to the module's rewriting, whose
+// answer becomes the statement, and names the connection by the text;
+// 479 loads the session's character tables by name and drops them with an
+// empty one.
+TEST_F(SqlCommands, PrefixedTextAndCharacterTables) {
+    SqlSession* session = Connected("ONE");
+    std::snprintf(fake.script->rewrite, sizeof fake.script->rewrite, "SELECT 1");
+    fake.script->rewriteLength = 8;
+    EXPECT_EQ(Run({CommandSqlPrefixedText, "'ACCOUNTS-SERVER-EAST'"}), 0);
+    EXPECT_EQ(RunState().commandFlag, 1);
+    EXPECT_STREQ(fake.script->rewriteAsked, "<SERVER>ACCOUNTS-SERVER-EAST");
+    EXPECT_EQ(session->statement, "SELECT 1");
+    EXPECT_EQ(session->connection->shortName, "ACCOUNTS-SERVER");
+    // Refused: error 8720, the name kept.
+    fake.script->answers[SqlRequestRewrite] = 3;
+    EXPECT_NE(Run({CommandSqlPrefixedText, "'OTHER'"}), 0);
+    EXPECT_EQ(RunState().commandFlag, 0);
+    EXPECT_EQ(session->connection->lastError, 8720);
+    EXPECT_EQ(session->connection->shortName, "ACCOUNTS-SERVER");
+
+    // Tables that are not there: a false flag and 8908, no tables.
+    EXPECT_EQ(Run({CommandSqlCharacterTables, "'NOSUCHTABLE'"}), 0);
+    EXPECT_EQ(RunState().commandFlag, 0);
+    EXPECT_EQ(ApplicationError(), 8908);
+    EXPECT_EQ(session->incomingTable, nullptr);
+    EXPECT_EQ(session->outgoingTable, nullptr);
+    // Both files there: both tables; then an empty name drops them.
+    std::string folder = SqlCharacterTableFolder();
+    ASSERT_TRUE(WriteCharacterTableFile(folder + "cmdtest.out", IdentityCharacterMap()));
+    ASSERT_TRUE(WriteCharacterTableFile(folder + "cmdtest.in", IdentityCharacterMap()));
+    EXPECT_EQ(Run({CommandSqlCharacterTables, "'cmdtest'"}), 0);
+    EXPECT_EQ(RunState().commandFlag, 1);
+    EXPECT_NE(session->incomingTable, nullptr);
+    EXPECT_NE(session->outgoingTable, nullptr);
+    // One file gone: both dropped.
+    std::remove((folder + "cmdtest.in").c_str());
+    EXPECT_EQ(Run({CommandSqlCharacterTables, "'cmdtest'"}), 0);
+    EXPECT_EQ(RunState().commandFlag, 0);
+    EXPECT_EQ(session->outgoingTable, nullptr);
+    EXPECT_EQ(Run({CommandSqlCharacterTables, "''"}), 0);
+    EXPECT_EQ(RunState().commandFlag, 1);
+    std::remove((folder + "cmdtest.out").c_str());
+}
+
+// The listing option's setting goes to the module's rewriting with the
+// text after its ">" taken as a text parameter in the caller's scope: its
+// bracketed calculations evaluated, the rest as it is.
+TEST_F(SqlCommands, TheListingOptionIsSentWithItsValueEvaluated) {
+    SqlSession* session = Connected("ONE");
+    EXPECT_EQ(SetSqlSessionOption(Scope(), *session->connection, TextSqlOptionOn), 0);
+    EXPECT_STREQ(fake.script->rewriteAsked, "<LISTING>ALL");
+    EXPECT_EQ(SqlTextSteps().evaluateText(Scope(), "A[2+3]B"), "A5B");
+    // The session's statement is not the setting's.
+    EXPECT_EQ(session->statement, "");
+}
+
 TEST_F(SqlCommands, ACommandFindsOrMakesItsSession) {
     // Without any session a fetch into a list and the session listings
     // make none and only clear the flag.
@@ -168,10 +228,15 @@ TEST_F(SqlCommands, BadOperandsGiveTheirErrors) {
         bool connected;
         int16_t error;
     } cases[] = {
-        {{CommandSqlOpenSession, "''"}, true, 8728},      {{CommandSqlUseSession, "''"}, true, 8728},
-        {{CommandSqlCommitMode, "", 26}, false, 8750},    {{CommandSqlBatchRows, "'abc'"}, true, 8743},
-        {{CommandSqlBatchRows, "'-5'"}, true, 8745},      {{CommandSqlFetchIntoList, "'TOTAL'"}, true, 2865},
+        {{CommandSqlOpenSession, "''"}, true, 8728},
+        {{CommandSqlUseSession, "''"}, true, 8728},
+        {{CommandSqlCommitMode, "", 26}, false, 8750},
+        {{CommandSqlBatchRows, "'abc'"}, true, 8743},
+        {{CommandSqlBatchRows, "'-5'"}, true, 8745},
+        {{CommandSqlFetchIntoList, "'TOTAL'"}, true, 2865},
         {{CommandSqlTableColumns, "''", 23}, true, 8725},
+        {{CommandSqlClassDefinition, "'NOSUCHLIB:People'"}, true, 8749},
+        {{CommandSqlClassDefinition, "'People;NOLIST'"}, true, 2865},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.command);

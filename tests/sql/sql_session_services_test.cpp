@@ -15,6 +15,7 @@
 #include "core/host/user_dialogs.h"
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
+#include "core/rows/row_services.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
@@ -22,6 +23,7 @@
 #include "sql/sql_session_services.h"
 #include "sql/sql_session_start.h"
 #include "sql/sql_sessions.h"
+#include "sql/sql_statement_execution.h"
 #include "tests/method/parameter_text_fixture.h"
 
 using namespace parameter_text_test;
@@ -129,8 +131,14 @@ TEST_F(SessionServices, RowsOfATextComeIntoBoundFields) {
     FullValueCell back;
     EXPECT_TRUE(GetSqlBoundColumnValue(*data, city, TypeCharacter, 0, back));
     EXPECT_EQ(TextOf(back), "Cy");
+    // Rows and lists read the bound column through the rows' service.
+    FullValueCell read;
+    EXPECT_TRUE(RowServices().references.boundColumnValue(&city, read));
+    EXPECT_EQ(TextOf(read), "Cy");
+    EXPECT_FALSE(RowServices().references.boundColumnValue(&total, read));
     UnbindSqlSessionFields(*data);
     EXPECT_FALSE(GetSqlBoundColumnValue(*data, city, TypeCharacter, 0, back));
+    EXPECT_FALSE(RowServices().references.boundColumnValue(&city, read));
     name.Clear();
     city.Clear();
     total.Clear();
@@ -139,6 +147,37 @@ TEST_F(SessionServices, RowsOfATextComeIntoBoundFields) {
     data->connection->connected = false;
     EXPECT_EQ(ExecuteSqlSessionText(*data, "SELECT 1"), 1);
     EXPECT_EQ(ListSqlSessionTables(*data, false), 1);
+}
+
+// Bound fields take the column slots the module is shown for their time:
+// the statement's slots and their variables wait and come back when the
+// fields are unbound.
+TEST_F(SessionServices, BoundFieldsLendTheirSlotsForTheirTime) {
+    SqlSession* data = Connect("DATA");
+    VariableReference total = Field("TOTAL");
+    BindSqlColumn(*data, total);
+    total.Clear();
+    ASSERT_EQ(data->columnSlots->count, 1);
+    const SqlColumnSlot statementSlot = data->columnSlots->slots[0];
+    std::vector<SqlBoundField> fields;
+    fields.push_back(Bound(1));
+    SqlBoundField number = Bound(2);
+    number.valueType = TypeNumber;
+    number.subtype = 2;
+    number.length = 0;
+    fields.push_back(std::move(number));
+    ASSERT_EQ(BindSqlSessionFields(*data, std::move(fields)), 0);
+    ASSERT_EQ(data->columnSlots->count, 2);
+    EXPECT_EQ(data->columnSlots->slots[0].valueType, TypeCharacter);
+    EXPECT_EQ(data->columnSlots->slots[0].length, 100);
+    EXPECT_EQ(data->columnSlots->slots[1].valueType, TypeNumber);
+    EXPECT_EQ(data->columnSlots->slots[1].subtype, 2);
+    EXPECT_EQ(data->slotVariables.Count(), 0);
+    UnbindSqlSessionFields(*data);
+    ASSERT_EQ(data->columnSlots->count, 1);
+    EXPECT_EQ(data->columnSlots->slots[0].valueType, statementSlot.valueType);
+    EXPECT_EQ(data->columnSlots->slots[0].length, statementSlot.length);
+    EXPECT_EQ(data->slotVariables.Count(), 1);
 }
 
 TEST_F(SessionServices, TablesAndColumnsAreListed) {

@@ -6,6 +6,8 @@
 // program's) and row cells.
 #include <gtest/gtest.h>
 
+#include "core/text/date_time.h"
+
 #include <memory>
 #include <string>
 
@@ -369,6 +371,94 @@ TEST_F(SessionCommandRows, TypeNamesLandOnTheirFieldTypes) {
     EXPECT_EQ(ParseColumnLength("-3"), 0);
     EXPECT_EQ(ParseColumnLength("99999999"), 10000000);
     EXPECT_EQ(ParseColumnLength("x"), 0);
+}
+
+// A single column value of each kind as the value it becomes, and handed
+// to a variable (converted to its type) and to a list line (as text).
+TEST_F(SessionCommandRows, ColumnValuesOfEachKindBecomeTheirValues) {
+    DateTime dateOnly;
+    dateOnly.year = 2024;
+    dateOnly.month = 2;
+    dateOnly.day = 29;
+    dateOnly.hasDate = 1;
+    DateTime timeOnly;
+    timeOnly.hour = 7;
+    timeOnly.hasTime = 1;
+    DateTime both = dateOnly;
+    both.hasTime = 1;
+    const double half = 0.5;
+    FullValueCell given;
+    given.SetInteger(77);
+    const uint8_t raw[] = {0, 1, 2, 200};
+    struct Case {
+        int16_t kind;
+        int32_t type;
+        const void* bytes;
+        int32_t length;
+        int32_t gotType;    // the value's type
+        uint8_t gotSubtype; // checked for dates
+        std::string text;   // its text; "null" for a null
+    } cases[] = {
+        {SqlColumnBytes, TypeNumber, "12.5", 4, TypeNumber, 0, "12.5"},
+        {SqlColumnBytes, TypeNumber, "", 0, TypeNumber, 0, ""},
+        {SqlColumnBytes, TypeBinary, raw, 4, TypeBinary, 0,
+         std::string(reinterpret_cast<const char*>(raw), 4)},
+        {SqlColumnBytes, TypeCharacter, "abc", 3, TypeCharacter, 0, "abc"},
+        {SqlColumnDate, TypeCharacter, &dateOnly, 12, TypeDateTime, 1, ""},
+        {SqlColumnDate, TypeCharacter, &timeOnly, 12, TypeDateTime, 6, ""},
+        {SqlColumnDate, TypeCharacter, &both, 12, TypeDateTime, 4, ""},
+        {SqlColumnCell, TypeCharacter, &given, 0, TypeInteger, 0, "77"},
+        {SqlColumnDouble, TypeCharacter, &half, 8, TypeNumber, 0, "0.5"},
+        {SqlColumnDouble, TypeCharacter, &half, 4, TypeNumber, 0, "0"},
+        {SqlColumnNull, TypeNumber, nullptr, 0, TypeCharacter, 0, "null"},
+        {0, TypeNumber, "12", 2, TypeCharacter, 0, "12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.text);
+        FullValueCell value;
+        ConvertSqlColumnValue(*session, c.type, 0, c.kind, c.length, c.bytes, value);
+        EXPECT_EQ(value.Type(), c.gotType);
+        if (c.gotType == TypeDateTime) {
+            EXPECT_EQ(value.Subtype(), c.gotSubtype);
+            continue;
+        }
+        if (c.text == "null") {
+            EXPECT_TRUE(value.IsNull());
+            continue;
+        }
+        if (c.gotType == TypeNumber && !c.text.empty()) {
+            double number = 0;
+            int16_t decimals = 0;
+            bool ok = true;
+            value.GetNumber(number, decimals, ok);
+            EXPECT_DOUBLE_EQ(number, std::stod(c.text));
+            continue;
+        }
+        if (c.gotType == TypeInteger) {
+            EXPECT_EQ(std::to_string(value.GetInteger()), c.text);
+            continue;
+        }
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        value.GetBytes(bytes, length);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(std::max(length, 0))),
+                  c.text);
+    }
+    // Into a variable: text bytes take the variable's type (a number of no
+    // decimals); a text number stands in for the bytes.
+    ClearSqlColumnSlots(*session);
+    VariableReference amount = Resolve("AMOUNT");
+    BindSqlColumn(*session, amount);
+    amount.Clear();
+    PrepareSqlFetchTarget(*session, SqlFetchCodeVariables, nullptr, false);
+    EXPECT_EQ(DeliverSqlColumnValue(*session, 1, "41.75", 5, 0, SqlColumnBytes), 0);
+    EXPECT_EQ(Get("AMOUNT"), "42");
+    ClearSqlColumnSlots(*session);
+    VariableReference city = Resolve("CITYNAME");
+    BindSqlColumn(*session, city);
+    city.Clear();
+    EXPECT_EQ(DeliverSqlColumnValue(*session, 1, "ignored", 7, 8757, 0), 0);
+    EXPECT_EQ(Get("CITYNAME"), "NOT NULL");
 }
 
 TEST_F(SessionCommandRows, ListingsOfTheSessionsTakeTheModulesPlace) {

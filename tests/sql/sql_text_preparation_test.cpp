@@ -11,8 +11,8 @@
 
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
-#include "core/rows/list_object.h"
 #include "core/memory/scoped_value.h"
+#include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
@@ -45,7 +45,9 @@ protected:
         FieldType listType;
         listType.valueType = TypeList;
         variables->SetFieldType(3, listType);
-        CurrentDataContext()->FindFileClassEntry(LibraryScope(), GroupLibraryVariables)->SetDefinitions(variables);
+        CurrentDataContext()
+            ->FindFileClassEntry(LibraryScope(), GroupLibraryVariables)
+            ->SetDefinitions(variables);
         StartSqlLayer();
         SetApplicationErrorCodeAndText(0, nullptr);
         ASSERT_EQ(OpenSqlSession(false, "ONE", false), 0);
@@ -322,6 +324,28 @@ TEST_F(NameListText, FunctionsWriteBindVariablesOutsideSqlCommands) {
         // An empty list.
         {"insertlist()", ") VALUES)"},
         {"columnlist()", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calculation);
+        EXPECT_EQ(EvaluateSqlCalculation(Scope(), c.calculation), c.text);
+    }
+}
+
+// The special names of a WHERE list are operator words, never columns: the
+// first of words 1 and 2 sets the joiner, the first other word the
+// comparison; later words change nothing.
+TEST_F(NameListText, OperatorWordsSetTheJoinerAndTheComparison) {
+    SqlSessions().current = nullptr;
+    SqlSessions().active = nullptr;
+    struct Case {
+        std::string calculation;
+        std::string text;
+    } cases[] = {
+        {"wherelist(TOTAL;'DATE';NAME)", " TOTAL = @[TOTAL] DATE NAME = @[Orders:NAME]"},
+        {"wherelist('TIME';TOTAL;NAME)", " TOTAL TIME @[TOTAL] AND NAME TIME @[Orders:NAME]"},
+        {"wherelist('PAGE';TOTAL;'LINE';NAME;'DATE';'BLANK')",
+         " TOTAL LINE @[TOTAL] PAGE NAME LINE @[Orders:NAME]"},
+        {"wherelist('PAGE')", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.calculation);

@@ -24,8 +24,10 @@
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "library/content/definition_reader.h"
+#include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "library/store/library_file.h"
+#include "sql/sql_character_tables.h"
 #include "sql/sql_class_definition.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_session_info.h"
@@ -33,6 +35,7 @@
 #include "sql/sql_session_start.h"
 #include "sql/sql_sessions.h"
 #include "sql/sql_statement_execution.h"
+#include "tests/sql/character_table_files.h"
 #include "tests/sql/module_session_fixture.h"
 
 using namespace parameter_text_test;
@@ -314,6 +317,72 @@ TEST_F(SqliteModule, ServerErrorStandsInTheInformationRecord) {
     EXPECT_NE(text.text.find("no such table: nowhere"), std::string::npos) << text.text;
 }
 
+// The session's outgoing table changes the statement text, not its bind
+// markers nor the bound values; the incoming table changes every fetched
+// text; without tables text passes as it is.
+TEST_F(SqliteModule, CharacterTablesTranslateStatementTextAndFetchedText) {
+    std::string folder = SqlCharacterTableFolder();
+    // Out: 'x' becomes 'y', and byte 1 (the number of bind marker 1)
+    // would become 2. In: 'y' becomes 'z'.
+    std::array<uint8_t, 256> out = IdentityCharacterMap(), in = IdentityCharacterMap();
+    out['x'] = 'y';
+    out[1] = 2;
+    in['y'] = 'z';
+    ASSERT_TRUE(WriteCharacterTableFile(folder + "sqlitetest.out", out));
+    ASSERT_TRUE(WriteCharacterTableFile(folder + "sqlitetest.in", in));
+    ASSERT_FALSE(LoadSqlCharacterTables(Session(), "sqlitetest"));
+    std::remove((folder + "sqlitetest.out").c_str());
+    std::remove((folder + "sqlitetest.in").c_str());
+    ASSERT_EQ(Run("CREATE TABLE t (a TEXT, b TEXT, c TEXT)"), 0);
+    for (auto [name, text] : {std::pair{"VTEXT", "x"}, std::pair{"VNAME", "y"}}) {
+        FullValueCell value;
+        value.SetData(TypeCharacter, text, 1, 0);
+        Set(name, value);
+    }
+    ASSERT_EQ(Run("INSERT INTO t VALUES (" + Marker(1) + ", 'x', " + Marker(2) + ")", {"VTEXT", "VNAME"}), 0);
+    DropSqlCharacterTables(Session());
+    // As stored: the bound values as given, the statement's 'x' as 'y'.
+    ASSERT_EQ(Run("SELECT a || b || c FROM t"), 0);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"xyy"}));
+    ASSERT_EQ(Run("SELECT a || b || c FROM t"), 0);
+    ASSERT_TRUE(WriteCharacterTableFile(folder + "sqlitetest.out", out));
+    ASSERT_TRUE(WriteCharacterTableFile(folder + "sqlitetest.in", in));
+    ASSERT_FALSE(LoadSqlCharacterTables(Session(), "sqlitetest"));
+    std::remove((folder + "sqlitetest.out").c_str());
+    std::remove((folder + "sqlitetest.in").c_str());
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"xzz"}));
+    ASSERT_EQ(Run("SELECT c FROM t"), 0);
+    ASSERT_EQ(Next({"VTEXT"}), 0);
+    FullValueCell value;
+    Get("VTEXT", value);
+    EXPECT_EQ(TextOf(value), "z");
+}
+
+// Fetched texts keep their trailing blanks unless the current library's
+// setting 17 is on.
+TEST_F(SqliteModule, TrailingBlanksGoWhileTheLibrarysSetting17IsOn) {
+    Library* library = nullptr;
+    String255 folder((m_folder + "/").c_str());
+    ASSERT_EQ(OpenLibrary(nullptr, library, String255("TRIM.LBS"), &folder, true, false, false, nullptr,
+                          nullptr, false, false),
+              0);
+    SetCurrentLibrary(nullptr, library, false);
+    *OpenLibraries::CachedSetting17(library) = 0;
+    ASSERT_EQ(Run("CREATE TABLE t (a TEXT)"), 0);
+    ASSERT_EQ(Run("INSERT INTO t VALUES ('ab  ')"), 0);
+    ASSERT_EQ(Run("SELECT a FROM t"), 0);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"ab  "}));
+    *OpenLibraries::CachedSetting17(library) = 1;
+    ASSERT_EQ(Run("SELECT a FROM t"), 0);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"ab"}));
+    ASSERT_EQ(Run("SELECT a FROM t"), 0);
+    ASSERT_EQ(Next({"VTEXT"}), 0);
+    FullValueCell value;
+    Get("VTEXT", value);
+    EXPECT_EQ(TextOf(value), "ab");
+    CloseLibrary(nullptr, library, true);
+}
+
 TEST_F(SqliteModule, TwoSessionsOnOneConnection) {
     ASSERT_EQ(Run("CREATE TABLE t (a INTEGER)"), 0);
     ASSERT_EQ(Run("INSERT INTO t VALUES (1), (2), (3)"), 0);
@@ -390,6 +459,38 @@ TEST_F(SqliteModule, ATablesColumnsBecomeTheFieldsOfAFileClass) {
     int32_t window = 0;
     ASSERT_EQ(library.CreateItem(String255("Form"), ClassTypeWindow, window), 0);
     EXPECT_EQ(describe("Form"), ErrorSqlNotAFileClass);
+
+    // A list of descriptions in place of the module's rows: its lines are
+    // the fields, the type names matched as the module's are.
+    ListHandle descriptions;
+    ASSERT_EQ(descriptions.ResetList(1), 0);
+    FieldType text;
+    text.valueType = TypeCharacter;
+    text.length = 40;
+    for (int16_t column = 1; column <= SqlDescriptionColumns; ++column)
+        descriptions.DefineColumn(column, text);
+    descriptions.SetMaximumLineCount(10);
+    const std::vector<std::vector<std::string>> lines = {
+        {"code", "integer ", "0", "0", "NOT NULL", "", ""},
+        {"title", "VarChar", "30", "0", "NULL", "", "the title"},
+        {"", "NO SUCH TYPE", "5", "0", "", "", ""},
+    };
+    for (const auto& row : lines) {
+        int32_t line = descriptions.LineCount() + 1;
+        ASSERT_EQ(descriptions.SetLineCount(line), 0);
+        for (size_t c = 0; c < row.size(); ++c) {
+            FullValueCell cell;
+            cell.SetData(TypeCharacter, row[c].data(), static_cast<int32_t>(row[c].size()), 0);
+            descriptions.SetCellValue(line, static_cast<int16_t>(c + 1), cell, false);
+        }
+    }
+    ResetSqlSessionStatements(SqlScopeCurrent);
+    ASSERT_EQ(RunSqlClassDefinition(Session(), &library, "Parts", &descriptions), 0);
+    EXPECT_EQ(fields("Parts"), (std::vector<std::string>{"CODE 25 0 1", "TITLE 21 30 0", "XXX3 21 5 0"}));
+    // A list that is not of seven columns.
+    descriptions.DefineColumn(8, text);
+    EXPECT_EQ(RunSqlClassDefinition(Session(), &library, "Parts", &descriptions), ErrorSqlDescriptionColumns);
+    descriptions.DestroyList();
     library.Close();
 }
 

@@ -5,6 +5,7 @@
 // closing leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -581,16 +582,34 @@ protected:
 };
 
 TEST_F(WindowInstanceSettingsTest, OnlyTheWindowThatInstalledMenu107RemovesIt) {
-    ASSERT_FALSE(WindowHost().menuInstalled(WindowBuiltInMenu));
+    // The installed menus as the application keeps them, recorded.
+    WindowHostServices saved = WindowHost();
+    static std::vector<int16_t> installed;
+    installed.clear();
+    WindowHost().menuInstalled = [](int16_t menu) {
+        return std::find(installed.begin(), installed.end(), menu) != installed.end();
+    };
+    WindowHost().updateInstalledMenu = [](int16_t menu, bool install) {
+        if (install)
+            installed.push_back(menu);
+        else
+            installed.erase(std::remove(installed.begin(), installed.end(), menu), installed.end());
+    };
     int32_t asks = MakeStyled("Menu", true, false);
     auto* first = new WindowInstance(m_library, asks, true, nullptr);
-    EXPECT_TRUE(WindowHost().menuInstalled(WindowBuiltInMenu));
+    EXPECT_EQ(installed, std::vector<int16_t>{WindowBuiltInMenu});
     // The second finds it installed and leaves it to the first.
     auto* second = new WindowInstance(m_library, asks, true, nullptr);
     Close(second);
-    EXPECT_TRUE(WindowHost().menuInstalled(WindowBuiltInMenu));
+    EXPECT_EQ(installed, std::vector<int16_t>{WindowBuiltInMenu});
+    // A window whose class does not ask leaves it too.
+    auto* plain = new WindowInstance(m_library, MakeStyled("Plain", false, false), true, nullptr);
+    Close(plain);
+    EXPECT_EQ(installed.size(), 1u);
     Close(first);
-    EXPECT_FALSE(WindowHost().menuInstalled(WindowBuiltInMenu));
+    EXPECT_TRUE(installed.empty());
+    WindowHost().menuInstalled = saved.menuInstalled;
+    WindowHost().updateInstalledMenu = saved.updateInstalledMenu;
 }
 
 TEST_F(WindowInstanceSettingsTest, TheNativeWindowKeepsTheClasssOptions) {

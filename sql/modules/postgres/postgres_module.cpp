@@ -12,8 +12,16 @@
 // Statement text comes with the placeholder "$" in style 1 ("$1", "$2"),
 // and the program's bind markers ("@[", 255, the 16-bit number, "]") are
 // turned into "$n" too: every value goes as a parameter of the prepared
-// statement, never as text of the statement. Rows come in single-row mode,
-// gathered into batches of request 23's size. Result columns: int2 and int4
+// statement, never as text of the statement. A query (SELECT, VALUES or
+// TABLE, with result columns) runs as a cursor of the server, read by
+// FETCH a batch at a time, so that a row costs no result object of its own;
+// in commit mode 1 the module opens a transaction for the cursor and
+// commits it when the rows end. Before anything else uses the connection
+// (another statement, a commit or a rollback) the cursor's remaining rows
+// are read in and the cursor closed, so a cursor never holds up another
+// statement's commit. Other statements with rows (INSERT ... RETURNING, a
+// WITH) come in single-row mode. Rows go to the program in batches of
+// request 23's size. Result columns: int2 and int4
 // 3, float4 and float8 5, int8 and numeric as text (1, so that no digit is
 // lost before the program converts), bool 6, date 13, time 14, timestamps
 // 9, bytea 8 and every other type as text 1. A text or bytea longer than
@@ -24,6 +32,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +51,10 @@ constexpr int32_t ErrorTextSize = 2048;
 // How long the log-on waits on the socket between two looks at the stop
 // routine, in milliseconds.
 constexpr int PollInterval = 50;
+// The fewest rows a FETCH asks for (a batch of request 23 may be smaller),
+// and the bytes of rows a FETCH aims at, so that wide rows come in fewer.
+constexpr int CursorFetchLeast = 100;
+constexpr size_t CursorFetchBytes = 8u << 20;
 
 // The type oids of the server's built-in types.
 enum TypeOid : Oid {
@@ -74,8 +87,16 @@ void ZeroString(std::string& text) {
     text.clear();
 }
 
+struct Session;
+
 struct Connection {
     PGconn* conn = nullptr;
+    // The session whose cursor is open on the connection, and the session
+    // whose statement the unnamed prepared statement of the server holds.
+    Session* cursorOwner = nullptr;
+    Session* unnamedOwner = nullptr;
+    // Names the sessions' cursors apart.
+    uint32_t cursorCount = 0;
     int32_t batchRows = SqlModuleDefaultBatchRows;
     // Commit mode 0: a transaction is begun before the next statement.
     bool manualCommit = false;
@@ -95,6 +116,20 @@ struct Session : SqlModuleBatch {
     PGresult* row = nullptr;
     PGresult* shape = nullptr;
     bool described = false;
+    // The prepared statement is a query that runs as a cursor.
+    bool asCursor = false;
+    // The cursor: its name, whether it is open and whether the module began
+    // the transaction it lives in; the rows of the last FETCH and the next
+    // of them; the rows read in when the connection was wanted; whether the
+    // server has no more rows to give.
+    std::string cursorName;
+    bool cursorOpen = false;
+    bool cursorOwnTransaction = false;
+    bool cursorDone = false;
+    PGresult* rows = nullptr;
+    int rowAt = 0;
+    PGresult* rest = nullptr;
+    int fetchCount = CursorFetchLeast;
 };
 
 void SetError(Connection* connection, const char* state, const char* text) {
@@ -129,6 +164,13 @@ void ClearError(Connection* connection) {
     connection->errorText[0] = 0;
 }
 
+// A simple query, which also drops the server's unnamed prepared
+// statement.
+PGresult* Exec(Connection* connection, const std::string& text) {
+    connection->unnamedOwner = nullptr;
+    return PQexec(connection->conn, text.c_str());
+}
+
 // Reads and drops what a running query still has to give.
 void Drain(Session* session) {
     if (session->running && session->connection->conn != nullptr) {
@@ -138,8 +180,34 @@ void Drain(Session* session) {
     session->running = false;
 }
 
+// Closes the session's cursor, and ends the transaction the module began
+// for it: committed, or rolled back after a failure. What the server
+// answers is not the statement's business, and no error is kept.
+void CloseCursor(Session* session) {
+    Connection* connection = session->connection;
+    if (session->cursorOpen && connection->conn != nullptr) {
+        bool failed = PQtransactionStatus(connection->conn) == PQTRANS_INERROR;
+        if (!failed)
+            PQclear(Exec(connection, "CLOSE " + session->cursorName));
+        if (session->cursorOwnTransaction)
+            PQclear(Exec(connection, failed ? "ROLLBACK" : "COMMIT"));
+    }
+    session->cursorOpen = false;
+    session->cursorOwnTransaction = false;
+    if (connection->cursorOwner == session)
+        connection->cursorOwner = nullptr;
+}
+
 void EndStatement(Session* session) {
     Drain(session);
+    CloseCursor(session);
+    for (PGresult** rows : {&session->rows, &session->rest})
+        if (*rows != nullptr) {
+            PQclear(*rows);
+            *rows = nullptr;
+        }
+    session->rowAt = 0;
+    session->cursorDone = false;
     if (session->row != nullptr)
         PQclear(session->row);
     if (session->shape != nullptr)
@@ -150,10 +218,34 @@ void EndStatement(Session* session) {
     session->longValues.clear();
 }
 
+// Frees the connection of another session's open cursor: its remaining
+// rows are read in (the session delivers them as before) and the cursor is
+// closed. -1 when the server fails; the session's rows then end there.
+int32_t ReleaseCursor(Connection* connection) {
+    Session* owner = connection->cursorOwner;
+    if (owner == nullptr || connection->conn == nullptr)
+        return 0;
+    int32_t answer = 0;
+    if (!owner->cursorDone) {
+        PGresult* result = Exec(connection, "FETCH ALL FROM " + owner->cursorName);
+        if (PQresultStatus(result) == PGRES_TUPLES_OK) {
+            owner->rest = result;
+        } else {
+            answer = FailWith(connection, result);
+            PQclear(result);
+        }
+        owner->cursorDone = true;
+    }
+    CloseCursor(owner);
+    return answer;
+}
+
 int32_t Execute(Connection* connection, const char* text) {
     if (connection->conn == nullptr)
         return Fail(connection, "The server is not connected.");
-    PGresult* result = PQexec(connection->conn, text);
+    if (ReleaseCursor(connection) != 0)
+        return -1;
+    PGresult* result = Exec(connection, text);
     ExecStatusType status = PQresultStatus(result);
     int32_t answer =
         status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK ? 0 : FailWith(connection, result);
@@ -176,22 +268,60 @@ bool InTransaction(Connection* connection) {
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 
+// Whether the statement's first word, past blanks, comments and opening
+// brackets, is one a cursor can be declared for: SELECT, VALUES or TABLE.
+// (A WITH may change data, which a cursor refuses.)
+bool IsQueryText(const std::string& text) {
+    size_t at = 0;
+    for (;;) {
+        while (at < text.size() && (std::isspace(static_cast<unsigned char>(text[at])) || text[at] == '('))
+            ++at;
+        if (text.compare(at, 2, "--") == 0) {
+            at = text.find('\n', at);
+            if (at == std::string::npos)
+                return false;
+        } else if (text.compare(at, 2, "/*") == 0) {
+            at = text.find("*/", at + 2);
+            if (at == std::string::npos)
+                return false;
+            at += 2;
+        } else {
+            break;
+        }
+    }
+    size_t end = at;
+    while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end])))
+        ++end;
+    std::string word = text.substr(at, end - at);
+    for (char& c : word)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return word == "SELECT" || word == "VALUES" || word == "TABLE";
+}
+
 int32_t Prepare(Session* session, const std::string& text) {
     Connection* connection = session->connection;
     EndStatement(session);
     session->prepared = false;
     if (connection->conn == nullptr)
         return Fail(connection, "The server is not connected.");
-    if (BeginWhenManual(connection) != 0)
+    if (ReleaseCursor(connection) != 0 || BeginWhenManual(connection) != 0)
         return -1;
+    connection->unnamedOwner = nullptr;
     PGresult* result = PQprepare(connection->conn, "", text.c_str(), 0, nullptr);
     int32_t answer = PQresultStatus(result) == PGRES_COMMAND_OK ? 0 : FailWith(connection, result);
     PQclear(result);
-    if (answer == 0) {
-        session->text = text;
-        session->prepared = true;
+    if (answer != 0)
+        return answer;
+    session->text = text;
+    session->prepared = true;
+    connection->unnamedOwner = session;
+    session->asCursor = false;
+    if (IsQueryText(text)) {
+        result = PQdescribePrepared(connection->conn, "");
+        session->asCursor = PQresultStatus(result) == PGRES_COMMAND_OK && PQnfields(result) > 0;
+        PQclear(result);
     }
-    return answer;
+    return 0;
 }
 
 // Reads the next result of the running query: 0 with a row pending, with
@@ -402,17 +532,127 @@ int32_t Run(Session* session, const Parameters& parameters) {
     return Next(session);
 }
 
+// The next FETCH of the open cursor as the session's rows. Rows that take
+// much memory come in fewer at a time after the first. 0, or -1 when the
+// server fails (the cursor is closed then).
+int32_t FetchCursor(Session* session) {
+    Connection* connection = session->connection;
+    const int asked = session->fetchCount;
+    PGresult* result = Exec(connection, "FETCH " + std::to_string(asked) + " FROM " + session->cursorName);
+    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+        FailWith(connection, result);
+        PQclear(result);
+        session->cursorDone = true;
+        CloseCursor(session);
+        return -1;
+    }
+    const int count = PQntuples(result);
+    if (count < asked)
+        session->cursorDone = true;
+    if (session->shape == nullptr)
+        session->shape = PQcopyResult(result, PG_COPYRES_ATTRS);
+    if (count > 0) {
+        size_t perRow = std::max<size_t>(PQresultMemorySize(result) / static_cast<size_t>(count), 1);
+        size_t most = static_cast<size_t>(std::max(connection->batchRows, CursorFetchLeast));
+        session->fetchCount = static_cast<int>(std::clamp<size_t>(CursorFetchBytes / perRow, 1, most));
+    }
+    session->rows = result;
+    session->rowAt = 0;
+    return 0;
+}
+
+// The first row of the next rows of the cursor: those read in when the
+// connection was wanted, else the next FETCH's; the cursor is closed when
+// they end. 0, or -1 when a FETCH fails.
+int32_t RefillCursorRows(Session* session) {
+    for (;;) {
+        if (session->rows != nullptr)
+            PQclear(session->rows);
+        session->rows = nullptr;
+        session->rowAt = 0;
+        if (session->rest != nullptr) {
+            session->rows = std::exchange(session->rest, nullptr);
+        } else if (session->cursorOpen && !session->cursorDone) {
+            if (FetchCursor(session) != 0)
+                return -1;
+        } else {
+            CloseCursor(session);
+            return 0;
+        }
+        if (PQntuples(session->rows) > 0)
+            return 0;
+    }
+}
+
+int32_t NextCursorRow(Session* session) {
+    if (session->rows != nullptr && ++session->rowAt < PQntuples(session->rows))
+        return 0;
+    return RefillCursorRows(session);
+}
+
+// Declares the prepared query as a cursor with the parameters, in a
+// transaction of its own when none is open, and reads its first rows, so
+// that a failure of the query is the execution's.
+int32_t OpenCursor(Session* session, const Parameters& parameters) {
+    Connection* connection = session->connection;
+    const bool own = PQtransactionStatus(connection->conn) == PQTRANS_IDLE;
+    if (own && Execute(connection, "BEGIN") != 0)
+        return -1;
+    session->cursorName = "zerva_rows_" + std::to_string(++connection->cursorCount);
+    std::string text = "DECLARE " + session->cursorName + " NO SCROLL CURSOR FOR " + session->text;
+    int count = static_cast<int>(parameters.values.size());
+    connection->unnamedOwner = nullptr;
+    PGresult* result = PQexecParams(
+        connection->conn, text.c_str(), count, nullptr, count > 0 ? parameters.pointers.data() : nullptr,
+        count > 0 ? parameters.lengths.data() : nullptr, count > 0 ? parameters.formats.data() : nullptr, 0);
+    if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+        FailWith(connection, result);
+        PQclear(result);
+        if (own)
+            PQclear(Exec(connection, "ROLLBACK"));
+        return -1;
+    }
+    PQclear(result);
+    session->cursorOpen = true;
+    session->cursorOwnTransaction = own;
+    session->cursorDone = false;
+    connection->cursorOwner = session;
+    session->fetchCount = std::max(connection->batchRows, CursorFetchLeast);
+    return RefillCursorRows(session);
+}
+
+// Runs the prepared statement: a query as a cursor, anything else in
+// single-row mode, prepared again where the server no longer holds it.
+int32_t Start(Session* session, const Parameters& parameters) {
+    if (session->asCursor)
+        return OpenCursor(session, parameters);
+    Connection* connection = session->connection;
+    if (connection->unnamedOwner != session) {
+        PGresult* result = PQprepare(connection->conn, "", session->text.c_str(), 0, nullptr);
+        int32_t answer = PQresultStatus(result) == PGRES_COMMAND_OK ? 0 : FailWith(connection, result);
+        PQclear(result);
+        if (answer != 0)
+            return answer;
+        connection->unnamedOwner = session;
+    }
+    return Run(session, parameters);
+}
+
+bool HasRow(const Session* session) {
+    return session->row != nullptr || (session->rows != nullptr && session->rowAt < PQntuples(session->rows));
+}
+
 int32_t ExecuteStatement(Session* session, SqlColumnSet* set) {
     Connection* connection = session->connection;
     if (!session->prepared)
         return Fail(connection, "No statement is prepared.");
     EndStatement(session);
-    if (BeginWhenManual(connection) != 0)
+    if (ReleaseCursor(connection) != 0 || BeginWhenManual(connection) != 0)
         return -1;
     Parameters parameters;
     if (!CollectParameters(set, parameters))
         return Fail(connection, "A long bind value could not be read.");
-    return Run(session, parameters);
+    return Start(session, parameters);
 }
 
 SqlModuleColumnShape ShapeOf(const PGresult* result, int c) {
@@ -474,17 +714,18 @@ int32_t Describe(Session* session, SqlDescribeRecord* record) {
 
 // Puts column c of the pending row into row r of the batch.
 int32_t PutValue(Session* session, int32_t r, int32_t c) {
-    const PGresult* result = session->row;
+    const PGresult* result = session->row != nullptr ? session->row : session->rows;
+    const int at = session->row != nullptr ? 0 : session->rowAt;
     SqlColumn& column = session->columns[c];
     uint8_t* target = column.data + static_cast<size_t>(r) * static_cast<size_t>(column.width);
     column.longLengths[r] = 0;
     column.lengths[r] = 0;
-    if (PQgetisnull(result, 0, c)) {
+    if (PQgetisnull(result, at, c)) {
         column.indicators[r] = -1;
         return 0;
     }
     column.indicators[r] = 0;
-    const char* text = PQgetvalue(result, 0, c);
+    const char* text = PQgetvalue(result, at, c);
     switch (column.moduleType) {
     case SqlTypeInt32: {
         auto n = static_cast<int32_t>(std::strtol(text, nullptr, 10));
@@ -519,7 +760,7 @@ int32_t PutValue(Session* session, int32_t r, int32_t c) {
         // first.
         std::string unescaped;
         const char* bytes = text;
-        auto length = static_cast<int32_t>(PQgetlength(result, 0, c));
+        auto length = static_cast<int32_t>(PQgetlength(result, at, c));
         if (column.moduleType == SqlTypeBytes) {
             size_t size = 0;
             unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
@@ -540,9 +781,9 @@ int32_t Fetch(Session* session, const SqlFetchRecord* record) {
     if (!session->described)
         return SqlResultNoMoreRows;
     return FetchSqlModuleRows(
-        *session, record, [session] { return session->row != nullptr; },
+        *session, record, [session] { return HasRow(session); },
         [session](int32_t r, int32_t c) { return PutValue(session, r, c); },
-        [session] { return Next(session); });
+        [session] { return session->asCursor ? NextCursorRow(session) : Next(session); });
 }
 
 // Runs a listing of the catalogue as the session's result, the texts as its
@@ -559,7 +800,7 @@ int32_t Listing(Session* session, const char* text, std::initializer_list<const 
         parameters.pointers.push_back(value.c_str());
         parameters.lengths.push_back(static_cast<int>(value.size()));
     }
-    return Run(session, parameters);
+    return Start(session, parameters);
 }
 
 constexpr const char* TableListing = "SELECT c.relname FROM pg_catalog.pg_class c"
@@ -745,8 +986,16 @@ int32_t LogOn(Connection* connection, const SqlLogOnRecord* record) {
     return 0;
 }
 
-// Closes the connection to the server, where one is open.
+// Closes the connection to the server, where one is open; an open cursor
+// and the unnamed statement end with it.
 void CloseDatabase(Connection* connection) {
+    if (Session* owner = connection->cursorOwner) {
+        owner->cursorOpen = false;
+        owner->cursorOwnTransaction = false;
+        owner->cursorDone = true;
+    }
+    connection->cursorOwner = nullptr;
+    connection->unnamedOwner = nullptr;
     if (connection->conn != nullptr)
         PQfinish(connection->conn);
     connection->conn = nullptr;
@@ -782,6 +1031,8 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
     case SqlRequestReleaseSession:
         if (session != nullptr) {
             EndStatement(session);
+            if (connection->unnamedOwner == session)
+                connection->unnamedOwner = nullptr;
             delete session;
             *sessionWord = 0;
         }
@@ -792,10 +1043,16 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
     case SqlRequestText:
         return AnswerSqlModuleText(reinterpret_cast<SqlTextRecord*>(argument), '$');
     case SqlRequestCommit:
+        if (ReleaseCursor(connection) != 0)
+            return -1;
         return InTransaction(connection) ? Execute(connection, "COMMIT") : 0;
     case SqlRequestRollback:
+        if (ReleaseCursor(connection) != 0)
+            return -1;
         return InTransaction(connection) ? Execute(connection, "ROLLBACK") : 0;
     case SqlRequestCommitMode:
+        if (ReleaseCursor(connection) != 0)
+            return -1;
         connection->manualCommit = argument == 0;
         if (!connection->manualCommit && InTransaction(connection))
             return Execute(connection, "COMMIT");

@@ -64,12 +64,45 @@ int MakeSeeds(const std::string& folder) {
             writer.classes.push_back({"Plain", "d", 13, 30, OldTestRecord(13, 300), false, 0});
             writer.classes.push_back({"Other", "d", 6, 40, OldTestRecord(6, 40), false, 1});
             std::vector<uint8_t> bytes = writer.Build();
-            std::ofstream(folder + "/older-v" + std::to_string(version) + (otherOrder ? "-other" : "") +
-                              ".LBS",
-                          std::ios::binary)
+            std::string name = folder + "/older-v" + std::to_string(version) + (otherOrder ? "-other" : "");
+            std::ofstream(name + ".LBS", std::ios::binary)
                 .write(reinterpret_cast<const char*>(bytes.data()),
                        static_cast<std::streamsize>(bytes.size()));
             ++made;
+            // The same with a window, a report, a menu and an earlier search.
+            OldClassRecordBuilder window;
+            OldClassRecordBuilder::SetText(window.Add(3, 10, 10, 80, 24), "OK");
+            window.Add(0, 10, 40, 80, 20).group = 3;
+            window.methods.methods = {{"$class", 0, {OldMethodBuilder::TextLine(145, 0, "x")}, {}, false},
+                                      {"$ok", 1, {OldMethodBuilder::TextLine(40, 0, "$work")}, {}, false}};
+            OldClassRecordBuilder report;
+            report.report = true;
+            report.Add(0, 1000, 1, 500, 12).group = 3;
+            OldEarlierSearchBuilder menu;
+            menu.Add(0, 0, 8, "Line");
+            menu.methods.methods = {{"$line", 0, {OldMethodBuilder::TextLine(145, 0, "y")}, {}, false}};
+            OldEarlierSearchBuilder earlier;
+            earlier.Add(3, 1, 4, "Smith");
+            const std::pair<uint8_t, std::vector<uint8_t>> visual[] = {{2, window.Build(otherOrder)},
+                                                                       {3, report.Build(otherOrder)},
+                                                                       {5, menu.Build(otherOrder)},
+                                                                       {4, earlier.Build(otherOrder)}};
+            int n = 0;
+            for (const auto& [type, built] : visual) {
+                OldClassSpec spec{"V" + std::to_string(n++),
+                                  "d",
+                                  type,
+                                  0,
+                                  olderSections ? OlderSectionOrder(built) : built,
+                                  false,
+                                  0};
+                spec.storedOrder = true;
+                writer.classes.push_back(spec);
+            }
+            bytes = writer.Build();
+            std::ofstream(name + "-classes.LBS", std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
         }
     return made > 0 ? 0 : 2;
 }

@@ -125,6 +125,7 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
     }
     if (code == SqlRequestRewrite && block != nullptr && block->argument != 0) {
         auto* ask = reinterpret_cast<SqlAskRecord*>(block->argument);
+        Copy(script.rewriteAsked, ask->text);
         for (size_t i = 0; i < sizeof script.rewrite; ++i)
             ask->answer[i] = script.rewrite[i];
         *ask->length = script.rewriteLength;

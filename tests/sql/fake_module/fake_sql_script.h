@@ -26,6 +26,8 @@ struct FakeSqlScript {
     // length word.
     char rewrite[64];
     int32_t rewriteLength;
+    // The text request 18 was given last.
+    char rewriteAsked[256];
     // Request 17 fills the answer buffer with askFill (all 2048 bytes, no
     // terminator) and writes askLength into the length word.
     char askFill;

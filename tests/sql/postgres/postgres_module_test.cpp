@@ -253,6 +253,72 @@ TEST_F(PostgresModule, EachRequestDoesItsWork) {
     EXPECT_EQ(name.text, "SQLSTATE 42P01");
 }
 
+// A query is read from a cursor of the server, FETCH by FETCH; whatever
+// else uses the connection meanwhile (another session's statement, a
+// commit) finds it free, and the query's rows go on where they stood.
+TEST_F(PostgresModule, AQueryLeavesItsConnectionFreeForOtherStatements) {
+    ASSERT_EQ(Connect("MAIN"), 0);
+    SqlNumberRecord batch{7};
+    ASSERT_EQ(Session().connection->CallModule(SqlRequestSetNumber, reinterpret_cast<SqlWord>(&batch)), 0);
+    ASSERT_EQ(Run("CREATE TABLE t (a INTEGER)"), 0);
+    ASSERT_EQ(Run("INSERT INTO t SELECT n FROM generate_series(1, 300) n"), 0);
+    // Whether a row with the value is there for another connection.
+    auto committed = [this](int value) {
+        return postgres_test::RunSql(
+            m_folder,
+            "DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM t WHERE a = " + std::to_string(value) +
+                ") THEN RAISE EXCEPTION 'absent'; END IF; END$$",
+            m_database);
+    };
+    auto next = [this]() {
+        FullValueCell value;
+        EXPECT_EQ(Next({"VINT"}), 0);
+        Get("VINT", value);
+        return value.GetInteger();
+    };
+    ASSERT_EQ(Run("SELECT a FROM t ORDER BY a"), 0);
+    EXPECT_EQ(next(), 1);
+    // Another session on the connection inserts in commit mode 1: the row
+    // is committed at once, not held back by the query's transaction.
+    ASSERT_EQ(OpenSqlSession(true, "SECOND", false), 0);
+    ASSERT_EQ(Session().connection, SqlSessions().current->connection);
+    ASSERT_EQ(Run("INSERT INTO t VALUES (1000)"), 0);
+    EXPECT_TRUE(committed(1000));
+    ASSERT_EQ(OpenSqlSession(false, "MAIN", true), 0);
+    EXPECT_EQ(next(), 2);
+    // A commit in commit mode 0 while a query is open.
+    ASSERT_EQ(Session().connection->CallModule(SqlRequestCommitMode, 0), 0);
+    ASSERT_EQ(Run("INSERT INTO t VALUES (2000)"), 0);
+    ASSERT_EQ(Run("SELECT a FROM t WHERE a < 1000 ORDER BY a"), 0);
+    EXPECT_EQ(next(), 1);
+    EXPECT_EQ(Session().connection->CallModule(SqlRequestCommit, 0), 0);
+    EXPECT_TRUE(committed(2000));
+    EXPECT_EQ(next(), 2);
+    std::vector<std::string> rest = Rows();
+    ASSERT_EQ(rest.size(), 298u);
+    EXPECT_EQ(rest.front(), "3");
+    EXPECT_EQ(rest.back(), "300");
+    ASSERT_EQ(Session().connection->CallModule(SqlRequestCommitMode, 1), 0);
+    // A statement executed again after another session prepared its own
+    // runs itself, not the other's.
+    ASSERT_EQ(Run("INSERT INTO t VALUES (5)"), 0);
+    SqlSession& main = Session();
+    ASSERT_EQ(OpenSqlSession(false, "SECOND", true), 0);
+    ASSERT_EQ(Run("UPDATE t SET a = a + 1 WHERE a = 1000"), 0);
+    ASSERT_EQ(OpenSqlSession(false, "MAIN", true), 0);
+    ASSERT_EQ(ExecuteAndBindSqlStatement(main), 0);
+    ASSERT_EQ(Run("SELECT count(*) FROM t WHERE a = 5"), 0);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"3"}));
+    ASSERT_EQ(Run("SELECT a FROM t WHERE a > 1000 AND a < 2000"), 0);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"1001"}));
+    // A query's bound values reach its cursor.
+    FullValueCell from;
+    from.SetInteger(298);
+    Set("VINT", from);
+    ASSERT_EQ(Run("SELECT a FROM t WHERE a > " + Marker(1) + " AND a < 1000 ORDER BY a", {"VINT"}), 0);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"299", "300"}));
+}
+
 TEST_F(PostgresModule, AWrongPasswordIsToldWithoutThePassword) {
     ASSERT_EQ(Start("MAIN"), 0);
     const std::string wrong = "Not-the-Secret-4711";
