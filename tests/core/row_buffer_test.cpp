@@ -447,8 +447,9 @@ TEST_F(RowBufferTest, ACopyOfAFreeRowHoldsEveryColumnOfIt) {
     SetInteger(*row, 8, 30);
     std::string packed = Hex(Packed(*row));
     for (bool read : {false, true}) {
-        if (read)
+        if (read) {
             EXPECT_EQ(row->GetColumnInteger(8), 30);
+        }
         int16_t error = 0;
         std::unique_ptr<ListObject, Deleter> copy(ListObject::CopyRow(*row, error));
         ASSERT_EQ(error, 0);

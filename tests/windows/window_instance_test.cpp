@@ -5,6 +5,7 @@
 // closing leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "data/context/data_context.h"
 #include "fields/field_factory.h"
 #include "library/manage/open_libraries.h"
+#include "library/store/library.h"
 #include "method/command_table.h"
 #include "method/method_code.h"
 #include "method/run/event_info.h"
@@ -29,10 +31,12 @@
 #include "method/stored_method_line.h"
 #include "platform/gui/message_beep.h"
 #include "platform/gui/window_placement.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
 #include "tests/library/library_fixture.h"
 #include "tests/support/field_records_fixture.h"
+#include "tests/support/record_definition_builder.h"
 #include "tests/support/window_class_builder.h"
 #include "windows/class_properties.h"
 #include "windows/commands/window_commands.h"
@@ -420,7 +424,7 @@ TEST_F(WindowInstanceTest, RunTimeChangesGoToTheWorkingCopyAndClosingLeavesTheCl
 
 // The wait of data entry: the window enters data while the wait is
 // queued, OK and Cancel end it, and its end puts back what it saved.
-class WindowWaitTest : public WindowInstanceTest {
+class WindowInstanceWaitTest : public WindowInstanceTest {
 protected:
     void TearDown() override {
         RunState().Init();
@@ -436,7 +440,7 @@ protected:
     void RunOnce() { m_queue.RunReady(); }
 };
 
-TEST_F(WindowWaitTest, DataEntryWaitsUntilOkOrCancelAndThenPutsBackTheState) {
+TEST_F(WindowInstanceWaitTest, DataEntryWaitsUntilOkOrCancelAndThenPutsBackTheState) {
     for (int32_t ending : {WaitResultOk, WaitResultCancel}) {
         Open(MakeClass("Wait", Pack(0, 0), Pack(300, 200), false), true);
         ASSERT_EQ(FrontWindowObject(), window);
@@ -467,7 +471,79 @@ TEST_F(WindowWaitTest, DataEntryWaitsUntilOkOrCancelAndThenPutsBackTheState) {
     }
 }
 
-TEST_F(WindowWaitTest, AWaitWhoseWindowHasGoneEndsAtTheNextCycle) {
+TEST_F(WindowInstanceWaitTest, OkWithAValueThatIsAlreadyAKeyIsRefusedAndTheWaitGoesOn) {
+    // A file class of one indexed field, with the records "n1" and "n2".
+    String255 folder = Folder();
+    OpenDataFile* link = nullptr;
+    ASSERT_EQ(CreateDataFile(String255("SHOP.DF1"), &folder, 0, false, false, nullptr), 0);
+    ASSERT_EQ(OpenDataFileByName(link, String255("SHOP.DF1"), &folder, true, false, false, nullptr), 0);
+    SetCurrentDataFile(link);
+    int32_t Orders = Create(m_library, "Orders", ClassTypeFile);
+    RegisterFileClasses(m_library);
+    ItemAddress scope;
+    scope.m_library = m_library;
+    RecordDefinition* orders = test_records::NewDefinition({{"NAME", TypeCharacter, 30}});
+    test_records::AddIndex(orders, 1, 1, 30, 2);
+    CurrentDataContext()->FindFileClassEntry(scope, Orders)->SetDefinitions(orders);
+    SetFileClassMode(m_library, Orders, StorageModeLocked);
+    ASSERT_TRUE(SetFileClassDataFile(scope, Orders, link, 0));
+    VariableReference name = test_records::FieldReference(scope, Orders, 1);
+    DataSession* session = MainDataSession();
+    auto setName = [&](const char* text) {
+        FullValueCell value;
+        value.SetData(TypeCharacter, text, static_cast<int32_t>(std::strlen(text)), 0);
+        SetVariableValue(name, value, false);
+    };
+    for (const char* text : {"n1", "n2"}) {
+        setName(text);
+        ASSERT_EQ(session->WriteRecords(true, &name, true), 0);
+    }
+    ASSERT_EQ(session->EndUpdate(true, false, false), 0);
+    VariableReference record = test_records::FieldReference(scope, Orders, 0);
+    session->ClearRecord(record);
+
+    // A second entry field, not bound, before the one that is: every entry
+    // field of the window is tested.
+    int32_t item = Create(m_library, "Keys", ClassTypeWindow);
+    {
+        WindowClassBuilder builder(m_library, item);
+        builder.Add(0, 10, 10, 140, 20);
+        builder.Add(0, 10, 40, 140, 20);
+        builder.Variable(name);
+        builder.Iterator().Save(true);
+    }
+    Open(item, true);
+    m_messages.clear();
+    RunState().duplicateKeyTest = 1;
+    m_queue.ActionQueue::PushFront(std::make_unique<SavedStateAction>(WaitModeEnterData, 0, window));
+    EndCycle(0);
+    setName("n2");
+    EndCycle(WaitResultOk);
+    EXPECT_EQ(m_messages, std::vector<int32_t>{MessageDuplicateValue});
+    EXPECT_EQ(window->Mode(), WindowModeEnterData);
+    RunOnce();
+    ASSERT_EQ(QueueContents(), std::vector<std::string>{"11"}) << "still waiting";
+    // A new value is accepted.
+    setName("n3");
+    EndCycle(WaitResultOk);
+    EXPECT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(RunState().okFlag, 1);
+    RunOnce();
+    EXPECT_TRUE(QueueContents().empty());
+    // Without the setting the value is not tested; Cancel always ends.
+    for (uint8_t setting : {0, 1}) {
+        RunState().duplicateKeyTest = setting;
+        setName("n1");
+        m_queue.ActionQueue::PushFront(std::make_unique<SavedStateAction>(WaitModeEnterData, 0, window));
+        EndCycle(setting != 0 ? WaitResultCancel : WaitResultOk);
+        RunOnce();
+        EXPECT_TRUE(QueueContents().empty()) << int(setting);
+    }
+    EXPECT_EQ(m_messages.size(), 1u);
+    session->EndUpdate(false, false, false);
+}
+
+TEST_F(WindowInstanceWaitTest, AWaitWhoseWindowHasGoneEndsAtTheNextCycle) {
     Open(MakeClass("Gone", Pack(0, 0), Pack(300, 200), false), true);
     m_queue.ActionQueue::PushFront(std::make_unique<SavedStateAction>(WaitModeEnterData, 0, window));
     EndCycle(0);
@@ -480,7 +556,7 @@ TEST_F(WindowWaitTest, AWaitWhoseWindowHasGoneEndsAtTheNextCycle) {
 
 // The window's own settings from its class: built-in menu 107, the
 // options the native window keeps, clicks through to the windows behind.
-class WindowSettingsTest : public WindowInstanceTest {
+class WindowInstanceSettingsTest : public WindowInstanceTest {
 protected:
     // A class whose style asks for menu 107 and lets clicks through or not,
     // with native option A and the column-16 option.
@@ -505,20 +581,38 @@ protected:
     }
 };
 
-TEST_F(WindowSettingsTest, OnlyTheWindowThatInstalledMenu107RemovesIt) {
-    ASSERT_FALSE(WindowHost().menuInstalled(WindowBuiltInMenu));
+TEST_F(WindowInstanceSettingsTest, OnlyTheWindowThatInstalledMenu107RemovesIt) {
+    // The installed menus as the application keeps them, recorded.
+    WindowHostServices saved = WindowHost();
+    static std::vector<int16_t> installed;
+    installed.clear();
+    WindowHost().menuInstalled = [](int16_t menu) {
+        return std::find(installed.begin(), installed.end(), menu) != installed.end();
+    };
+    WindowHost().updateInstalledMenu = [](int16_t menu, bool install) {
+        if (install)
+            installed.push_back(menu);
+        else
+            installed.erase(std::remove(installed.begin(), installed.end(), menu), installed.end());
+    };
     int32_t asks = MakeStyled("Menu", true, false);
     auto* first = new WindowInstance(m_library, asks, true, nullptr);
-    EXPECT_TRUE(WindowHost().menuInstalled(WindowBuiltInMenu));
+    EXPECT_EQ(installed, std::vector<int16_t>{WindowBuiltInMenu});
     // The second finds it installed and leaves it to the first.
     auto* second = new WindowInstance(m_library, asks, true, nullptr);
     Close(second);
-    EXPECT_TRUE(WindowHost().menuInstalled(WindowBuiltInMenu));
+    EXPECT_EQ(installed, std::vector<int16_t>{WindowBuiltInMenu});
+    // A window whose class does not ask leaves it too.
+    auto* plain = new WindowInstance(m_library, MakeStyled("Plain", false, false), true, nullptr);
+    Close(plain);
+    EXPECT_EQ(installed.size(), 1u);
     Close(first);
-    EXPECT_FALSE(WindowHost().menuInstalled(WindowBuiltInMenu));
+    EXPECT_TRUE(installed.empty());
+    WindowHost().menuInstalled = saved.menuInstalled;
+    WindowHost().updateInstalledMenu = saved.updateInstalledMenu;
 }
 
-TEST_F(WindowSettingsTest, TheNativeWindowKeepsTheClasssOptions) {
+TEST_F(WindowInstanceSettingsTest, TheNativeWindowKeepsTheClasssOptions) {
     Open(MakeStyled("Options", false, false), true);
     EXPECT_TRUE(window->Settings().nativeOptionA);
     EXPECT_EQ(window->m_nativeWindow->m_reserved1, 1);
@@ -526,7 +620,7 @@ TEST_F(WindowSettingsTest, TheNativeWindowKeepsTheClasssOptions) {
     EXPECT_EQ(window->m_nativeWindow->m_classOption, 1);
 }
 
-TEST_F(WindowSettingsTest, AClickThatWouldActivateAWindowBehindIsRefusedByTheWindowInFront) {
+TEST_F(WindowInstanceSettingsTest, AClickThatWouldActivateAWindowBehindIsRefusedByTheWindowInFront) {
     Point point{5, 5};
     for (bool clicksThrough : {false, true}) {
         auto* back = new WindowInstance(m_library, MakeStyled("Back", false, false), true, nullptr);
@@ -553,7 +647,7 @@ TEST_F(WindowSettingsTest, AClickThatWouldActivateAWindowBehindIsRefusedByTheWin
 namespace {
 
 // What a window's events and its re-selection leave in the queues.
-class WindowReselectTest : public WindowInstanceTest {
+class WindowInstanceReselectTest : public WindowInstanceTest {
 protected:
     void SetUp() override {
         WindowInstanceTest::SetUp();
@@ -568,7 +662,7 @@ protected:
     ActionQueue m_main;
 };
 
-TEST_F(WindowReselectTest, ClearingReselectionsNeutralisesThemInBothQueues) {
+TEST_F(WindowInstanceReselectTest, ClearingReselectionsNeutralisesThemInBothQueues) {
     m_main.Append(std::make_unique<CommandAction>(CommandReselectWindow));
     m_main.Append(std::make_unique<CommandAction>(5));
     m_queue.ActionQueue::PushFront(std::make_unique<CommandAction>(CommandReselectWindow));
@@ -579,7 +673,7 @@ TEST_F(WindowReselectTest, ClearingReselectionsNeutralisesThemInBothQueues) {
     EXPECT_NE(ReselectStamp(), 0);
 }
 
-TEST_F(WindowReselectTest, TheEventRecordAndTheRefreshRunFocusFirstThenTheCycleEndThenTheRecord) {
+TEST_F(WindowInstanceReselectTest, TheEventRecordAndTheRefreshRunFocusFirstThenTheCycleEndThenTheRecord) {
     RunState().eventInfo.m_fieldNumber = 7;
     RunState().eventInfo.m_currentCode = 15;
     PostEventRecordAndRefresh(nullptr);
@@ -590,14 +684,44 @@ TEST_F(WindowReselectTest, TheEventRecordAndTheRefreshRunFocusFirstThenTheCycleE
     EXPECT_EQ(record->Info().m_fieldNumber, 7);
 }
 
-TEST_F(WindowReselectTest, ReselectionLeavesAWindowInstanceInFront) {
+TEST_F(WindowInstanceReselectTest, ReselectionLeavesAWindowInstanceInFront) {
     Open(MakeClass("Front", Pack(0, 0), Pack(300, 200), false), true);
     window->m_nativeWindow->BringToFront(true);
     EXPECT_EQ(ReselectWindowInstance(), 0);
     EXPECT_EQ(FrontWindowObject(), window);
 }
 
-TEST_F(WindowReselectTest, BecomingCurrentPausesUnlessAReselectionOrAWaitIsQueued) {
+TEST_F(WindowInstanceReselectTest, ReselectionBringsTheFrontMostWindowInstanceBackButNotAYoungFormatBrowser) {
+    String255 savedName;
+    savedName.Copy(m_library->Name());
+    m_library->SetName(String255("k7dshell"));
+    auto* other =
+        new WindowInstance(m_library, MakeClass("Other", Pack(0, 0), Pack(300, 200), false), true, nullptr);
+    other->m_nativeWindow->BringToFront(true);
+    auto* browser = new WindowInstance(
+        m_library, MakeClass("Format_Browser", Pack(0, 0), Pack(300, 200), false), true, nullptr);
+    browser->m_nativeWindow->BringToFront(true);
+    // A window of the program's own in front of both.
+    auto* plain = new NativeWindow(new ContainerObject(0), Rect::Make(10, 10, 200, 100), KindCaption, true);
+    for (bool young : {true, false}) {
+        browser->m_nativeWindow->BringToFront(true);
+        plain->BringToFront(true);
+        m_display.Pump();
+        ASSERT_EQ(NativeWindow::FrontWindow(), plain);
+        ForgetRepeatedEventSerials();
+        if (young)
+            ClearReselectActions();
+        EXPECT_EQ(ReselectWindowInstance(), 0);
+        EXPECT_EQ(NativeWindow::FrontWindow(), (young ? other : browser)->m_nativeWindow) << young;
+    }
+    for (NativeWindow* native : {plain, browser->m_nativeWindow, other->m_nativeWindow}) {
+        native->Destroy();
+        delete native;
+    }
+    m_library->SetName(savedName);
+}
+
+TEST_F(WindowInstanceReselectTest, BecomingCurrentPausesUnlessAReselectionOrAWaitIsQueued) {
     Open(MakeClass("Pause", Pack(0, 0), Pack(300, 200), false), true);
     struct Case {
         const char* queued;
@@ -622,7 +746,39 @@ TEST_F(WindowReselectTest, BecomingCurrentPausesUnlessAReselectionOrAWaitIsQueue
     RunState().paused = 0;
 }
 
-TEST_F(WindowReselectTest, AFieldTakingTheFocusIsMarkedEntered) {
+TEST_F(WindowInstanceReselectTest, AWindowEventOfAnotherWindowInstanceIsHandedToIt) {
+    int32_t item = MakeClass("Twins", Pack(0, 0), Pack(300, 200));
+    auto* back = new WindowInstance(m_library, item, true, nullptr);
+    back->m_nativeWindow->BringToFront(true);
+    Open(item, true);
+    window->m_nativeWindow->BringToFront(true);
+    m_display.Pump();
+    back->SetEventMethod(WindowEventMethod{m_library, item, 1});
+    window->SetEventMethod(WindowEventMethod{m_library, item, 2});
+    // A window event (kind 10) of the window behind, delivered to the one in
+    // front.
+    class WindowEvent : public EventObject {
+    public:
+        explicit WindowEvent(NativeWindow* window)
+            : EventObject(EventWindowNotDocked, 0, 0, nullptr, window) {}
+        bool GetEventInfo(VisualObject*, int32_t& kind, int32_t& code, int32_t& field,
+                          int32_t& value) override {
+            kind = 10;
+            code = 9;
+            field = value = 0;
+            return true;
+        }
+    } event(back->m_nativeWindow);
+    ActionResult result;
+    window->TranslateEvent(nullptr, event, result);
+    EXPECT_EQ(QueueContents(), (std::vector<std::string>{"17", "9:1", "1:701"}));
+    m_queue.DeleteAll();
+    NativeWindow* native = back->m_nativeWindow;
+    native->Destroy();
+    delete native;
+}
+
+TEST_F(WindowInstanceReselectTest, AFieldTakingTheFocusIsMarkedEntered) {
     Open(MakeClass("Entered", Pack(0, 0), Pack(300, 200)), true);
     window->ApplyMode(WindowModeEnterData, true, false);
     Field(1)->m_entered = 0;
@@ -632,7 +788,7 @@ TEST_F(WindowReselectTest, AFieldTakingTheFocusIsMarkedEntered) {
     EXPECT_EQ(Field(1)->m_entered, 1);
 }
 
-TEST_F(WindowReselectTest, ReturnInAListActsAsOkWhileTheSettingIsOn) {
+TEST_F(WindowInstanceReselectTest, ReturnInAListActsAsOkWhileTheSettingIsOn) {
     int32_t item = Create(m_library, "List", ClassTypeWindow);
     {
         WindowClassBuilder builder(m_library, item);
