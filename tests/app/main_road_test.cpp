@@ -1,7 +1,8 @@
 // The main road without windows: the real program started headless with a
 // library named on its command line (without its extension, in quotes with
 // blanks), which runs the start-up class's method 0. The library is the
-// example's, made by the example's tool from examples/road/: the first run
+// example's, made by the example's tool from examples/road/, with a method 0
+// of the road's own that calls the figures method and quits: the first run
 // creates the data file, inserts 10,000 records, finds, changes and deletes
 // one, sums them and writes the figures; the second run opens the same data
 // file and writes the figures again into a second file. Each run ends by
@@ -107,12 +108,21 @@ protected:
     fs::path Work() const { return m_root / "work"; }
     fs::path Pdf() const { return m_root / "pdf"; }
 
-    Outcome MakeLibrary(const std::string& name) {
+    // The example's library from its texts; with a start of the road's own,
+    // its method 0 runs the figures method and quits, in place of the
+    // example's, which then opens a window.
+    Outcome MakeLibrary(const std::string& name, bool roadStart = true) {
         std::vector<std::string> command{ZERVA_EXAMPLE_TOOL, (m_root / "bin/zervares.so").string(),
                                          Work().string(), name};
-        for (const auto& entry : fs::directory_iterator(ZERVA_EXAMPLES_DIR "/road"))
-            if (entry.path().extension() == ".txt" || entry.path().extension() == ".report")
+        for (const auto& entry : fs::recursive_directory_iterator(ZERVA_EXAMPLES_DIR "/road"))
+            if ((entry.path().extension() == ".txt" || entry.path().extension() == ".report") &&
+                !(roadStart && entry.path() == fs::path(ZERVA_EXAMPLES_DIR "/road/0-Start.txt")))
                 command.push_back(entry.path().string());
+        if (roadStart) {
+            fs::path start = m_root / "0-Start.txt";
+            std::ofstream(start, std::ios::binary) << "Call method Figures\r\nQuit program\r\n";
+            command.push_back(start.string());
+        }
         return RunProgram(Work(), command, m_root / "config", m_root / "runtime", 60);
     }
     Outcome Run(const std::string& argument) {
@@ -228,7 +238,7 @@ TEST_F(MainRoadTest, TwoRunsOfTheStartMethodOverOneDataFile) {
 }
 
 TEST_F(MainRoadTest, TheExampleLibraryIsMadeFromItsTexts) {
-    Outcome made = MakeLibrary("ROAD.zv7");
+    Outcome made = MakeLibrary("ROAD.zv7", false);
     ASSERT_EQ(made.exitCode, 0) << made.errors;
     EXPECT_EQ(made.errors, "");
     LibraryImage image = Image("ROAD.zv7");
@@ -237,6 +247,7 @@ TEST_F(MainRoadTest, TheExampleLibraryIsMadeFromItsTexts) {
         names.push_back(className);
     EXPECT_NE(std::find(names.begin(), names.end(), "ITEMS"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "STARTUP"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "ENTRY"), names.end());
     // A text that does not compile stops the tool with its message and
     // leaves no library.
     fs::create_directories(m_root / "bad");
