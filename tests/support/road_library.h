@@ -218,8 +218,6 @@ inline int16_t AddEntryWindowClass(Library* library, const std::vector<MethodTex
             it.GetObjectDescriptor(descriptor, true);
             bool describe = false;
             if (object.kind == RoadEntryField) {
-                // A single-line entry field.
-                it.SetColumn(ObjectColumnSubKind, 1);
                 VariableReference variable;
                 variable.Init();
                 if (!FindFieldByName(variable, scope, String255(object.variable), false)) {
@@ -240,6 +238,10 @@ inline int16_t AddEntryWindowClass(Library* library, const std::vector<MethodTex
                 bool redraw = false, reload = false, changed = false;
                 it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, true);
             }
+            // A single-line entry field (the descriptor stores the sub kind
+            // it was read with).
+            if (object.kind == RoadEntryField)
+                it.SetColumn(ObjectColumnSubKind, 1);
             if (object.text != nullptr && (error = TypedObjectText(it, 14, object.text)) != 0) {
                 message = std::string(RoadWindowClass) + ": the text " + object.text + " does not compile";
                 return error;
