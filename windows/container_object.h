@@ -79,6 +79,8 @@ public:
     // width, top and bottom; both must exist (FatalError 1210).
     void FitLabelBeforeField(int32_t identifier);
     int32_t ChildCount() const;
+    // Every child shows its data again (OnDataChanged, full).
+    void RefreshAllFieldData();
 
     // --- Roles ---
     // Records the current child. A new one is shown: the overlaps with the

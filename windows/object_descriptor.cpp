@@ -1,10 +1,14 @@
 #include "windows/object_descriptor.h"
 
 #include <initializer_list>
+#include <vector>
 
+#include "core/memory/counted_string.h"
+#include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "data/context/data_facade.h"
 #include "library/manage/style_value.h"
 #include "shell/native_windows/class_objects.h"
 #include "windows/class_properties.h"
@@ -526,5 +530,98 @@ int16_t ClassObjectIterator::FitKindToVariable(ObjectDescriptor& descriptor, int
     int16_t kind = descriptor.type;
     if (kind == 5 || kind == 6 || kind == 8 || kind == 9 || kind == 12)
         descriptor.type = 0;
+    return 0;
+}
+
+// --- Copying an object ---
+
+int16_t ClassObjectIterator::CopyObjectFrom(ClassObjectIterator& source, bool append,
+                                            const ItemAddress* sourceClass, bool quiet) {
+    if (!source.HasObject())
+        return ErrorObjectTypeRefused;
+    const int16_t type = source.ObjectType();
+    const bool field = source.IsField();
+    const int32_t ident = field ? source.CurrentFieldIdent() : 0;
+    const int16_t sourceIndex = source.CurrentIndex();
+    const bool sameList = source.Content() == Content();
+    int16_t error = InsertObject(type, append, 0, 0, 0, 0, quiet);
+    if (error != 0)
+        return error;
+    // Both iterators may walk one class: the new line may have moved the
+    // source's object down by one.
+    if (field)
+        source.SeekFieldIdent(ident);
+    else
+        source.SeekIndex(sameList && m_index <= sourceIndex ? sourceIndex + 1 : sourceIndex);
+
+    for (int16_t code = 1; code <= 14; ++code) {
+        if (code == 11 || !HasCapability(code))
+            continue;
+        StyleValue value;
+        source.GetAppearance(code, value);
+        value.kind = code;
+        SetAppearance(value);
+    }
+    SetColumn(ObjectColumnGroup, source.GetColumn(ObjectColumnGroup));
+    SetContainerNumber(source.GetContainerNumber());
+    if (!sameList && !m_report && !source.m_report)
+        ClassDefinition::SetFlag17(*this, ClassDefinition::IsFlag17Set(source));
+
+    ObjectDescriptor descriptor;
+    source.GetObjectDescriptor(descriptor, false);
+    if (sourceClass != nullptr) {
+        String255 name;
+        if (!descriptor.variable.IsUnset())
+            GetVariableName(descriptor.variable, false, name, false);
+        descriptor.variable.Clear();
+        descriptor.variable.Init();
+        if (name.Length() > 0 &&
+            ResolveVariableName(GetClassAddress(), name, descriptor.variable, 0, false) != 0) {
+            descriptor.variable.Clear();
+            descriptor.variable.Init();
+        }
+    }
+    uint8_t frameStyle = 0;
+    int32_t icon = 0;
+    source.GetIcon(frameStyle, icon);
+    SetIcon(frameStyle, icon);
+    uint8_t kind = 0;
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    if (type == ObjectTypeEntry) {
+        SetColumn38(source.GetColumn38());
+        source.GetTokenAt(ObjectColumnDisplayFormat, kind, bytes, length);
+        if (length > 0)
+            SetTokenAt(ObjectColumnDisplayFormat, kind, std::vector<uint8_t>(bytes, bytes + length).data(),
+                       length);
+    }
+    if (type == ObjectTypeEntry || type == 11) {
+        source.GetTokenAt(ObjectColumnInputMask, kind, bytes, length);
+        if (length > 0)
+            SetTokenAt(ObjectColumnInputMask, kind, std::vector<uint8_t>(bytes, bytes + length).data(),
+                       length);
+    }
+    bool redraw = false, reload = false, changed = false;
+    StoreObjectDescriptor(descriptor, false, redraw, reload, changed, false);
+    if (!m_report && type == ObjectTypePushButton && source.GetColumn(ObjectColumn40) != 0)
+        SetColumn(ObjectColumn40, source.GetColumn(ObjectColumn40));
+
+    // The text goes through a copy of its own: within one content row the
+    // source's bytes move when the target's cell is written.
+    source.GetObjectText(kind, bytes, length);
+    if (sourceClass != nullptr && kind != 16 && length > 0) {
+        MemoryBlock text;
+        DetokeniseMethodText(*sourceClass, kind, bytes, length, text, false);
+        MemoryBlock compiled;
+        int32_t errorStart = 0, errorEnd = 0;
+        if (TokeniseMethodText(GetClassAddress(), kind, text.Data(), text.Length(), compiled, errorStart,
+                               errorEnd, false) == 0)
+            SetObjectText(kind, compiled.Data(), compiled.Length());
+    } else {
+        std::vector<uint8_t> copy(bytes, bytes + length);
+        SetObjectText(kind, copy.data(), length);
+    }
+    if (m_report)
+        SetColumn39(source.GetColumn39());
     return 0;
 }

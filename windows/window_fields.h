@@ -24,3 +24,14 @@ bool ParseFieldNumberText(const CountedString& text, int32_t& number);
 // it the first match. False when nothing is found.
 bool FindFieldByNameOrNumber(const CountedString& text, bool allWindows, WindowInstance*& window,
                              VisualObject*& field, bool preferEnabled);
+
+// The nearest ancestor of the field that is a repeating-row field (kind code
+// 1035); null when there is none.
+VisualObject* FindRepeatingRowAncestor(const VisualObject& field);
+bool HasRepeatingRowAncestor(const VisualObject& field);
+// List fields, combo boxes, pop-up lists and repeating-row fields show a
+// list whose current line the list-line fields after them read.
+bool IsListLikeField(const VisualObject& field);
+// A list-like field draws the lines of its list again, keeping what it
+// drew already.
+void RedrawListLines(VisualObject& field);

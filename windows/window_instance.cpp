@@ -90,6 +90,21 @@ bool IsListLikeKind(int32_t kindCode) {
            kindCode == ComboBoxKindCode || kindCode == PopupListKindCode || kindCode == EntryComboKindCode;
 }
 
+// Radio buttons: text buttons of the radio button kind of the class.
+constexpr int32_t RadioKindCode = 1026;
+constexpr int16_t RadioObjectType = 2;
+// Whether the field is a radio button of the class, and the variable it
+// names.
+bool IsRadioButtonField(ClassObjectIterator& it, const VisualObject& field, VariableReference& variable) {
+    if (field.m_kindCode != RadioKindCode || field.m_fieldId <= 0 || !it.SeekFieldIdent(field.m_fieldId) ||
+        it.ObjectType() != RadioObjectType)
+        return false;
+    variable.ClearIfSet();
+    variable.Init();
+    field.GetDataReference(variable);
+    return true;
+}
+
 bool IsFrontWindowOf(const VisualObject& window) {
     NativeWindow* front = NativeWindow::FrontWindow();
     return front != nullptr && front == window.m_nativeWindow;
@@ -320,8 +335,15 @@ void WindowInstance::RefreshDependentFieldsAfter(VisualObject& field) {
     ContainerObject* container = AsContainer(field.m_parent);
     if (container == nullptr)
         return;
-    for (VisualObject* after = container->NextChild(&field); after != nullptr;
-         after = container->NextChild(after)) {
+    VisualObject* after = container->NextChild(&field);
+    // The other radio buttons of the field's group go with it: the group
+    // goes on while the buttons name the same variable.
+    HeldReference group, next;
+    if (IsRadioButtonField(*m_workingCopy, field, group.reference))
+        while (after != nullptr && IsRadioButtonField(*m_workingCopy, *after, next.reference) &&
+               next.reference.Equals(group.reference, false))
+            after = container->NextChild(after);
+    for (; after != nullptr; after = container->NextChild(after)) {
         if (!IsListLineField(*after))
             return;
         if (after->m_parent == nullptr || after->m_parent->m_kindCode != ObjectKindRepeatingRows)

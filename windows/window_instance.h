@@ -30,6 +30,7 @@
 
 class Library;
 class ListObject;
+class MemoryBlock;
 
 // The command that re-selects the front window instance once an event's
 // methods ran.
@@ -43,6 +44,10 @@ constexpr int16_t EmptyClassWindowWidth = 445;
 constexpr int16_t EmptyClassWindowHeight = 160;
 // The computed default of ApplyMode.
 constexpr int32_t WindowModeComputed = -2;
+// The directions WindowInstance::ScrollAllViews sets.
+constexpr int16_t ScrollBoth = 0;
+constexpr int16_t ScrollHorizontalOnly = 1;
+constexpr int16_t ScrollVerticalOnly = 2;
 
 // The window settings a window class's properties give.
 struct WindowClassSettings {
@@ -163,6 +168,56 @@ public:
     // The window's settings as the class's properties give them.
     static WindowClassSettings ReadSettings(ClassObjectIterator& iterator);
 
+    // --- Changing the fields of the open window (windows/window_fields.cpp) ---
+    // Copies field n of the source window into this one (see CopyFieldFrom)
+    // with the method the field runs there. The new object's number, 0 when
+    // nothing was copied.
+    int16_t ForFieldClassReference(WindowInstance& source, int16_t n, bool keep, int16_t target,
+                                   bool realise);
+    // Copies the object the source iterator stands on into the working copy:
+    // with target 0 at the start; with keep in front of object target, else
+    // in its place (the new object takes the old one's ident and the old one
+    // goes). A field is built, linked, shown and (with realise) realised, a
+    // background object repainted, the scroll range grown to hold it, and a
+    // copied field runs the given method. sourceClass names the class the
+    // source belongs to when it is another one (its variable and text are
+    // resolved again here). The new object's number, 0 on failure.
+    int16_t CopyFieldFrom(bool keep, int16_t target, const ItemAddress* sourceClass,
+                          ClassObjectIterator& source, const WindowEventMethod& method, bool realise);
+    // Inserts a new object of the type and rectangle, placed as
+    // CopyFieldFrom places it. With attach, the object belongs to the
+    // repeating-row field of that number, which is built again; else a
+    // field is built with the hidden and enabled states given. The new
+    // object's number, 0 on failure (the class's limits included).
+    int16_t InsertObject(bool keep, int16_t target, int16_t type, Rect rect, bool hidden, bool enabled,
+                         int16_t attach);
+    // Builds field n again from the working copy in place of its field
+    // object. False when the working copy has no field n.
+    bool RebuildField(int16_t n);
+    // Repaints background object n (an object index from 0x4001).
+    void InvalidateBackgroundObject(int16_t index);
+    // When the point lies beyond the scroll range, the range grows to
+    // hold it (RoundScrollEdge) in that direction.
+    void GrowScrollRange(int32_t right, int32_t bottom);
+    // The window's class as its layout stands: the working copy with the
+    // current rectangles of its objects, the methods of fields that run
+    // another class's method, and the window's place and client size, as
+    // class-object clipboard items. 0 or an error (the block then empty).
+    int16_t BuildClassFromLayout(MemoryBlock& out);
+    // The class's column-16 window option, into the working copy and the
+    // native window.
+    void SetDataWindowOption(bool on);
+    // The scroll position last asked of the window in a direction, and
+    // asking one (the window scrolls there first).
+    int32_t GetScrollRequest(bool vertical) const;
+    void SetScrollRequest(bool vertical, int32_t value);
+    // The scroll position of the window's first view that has no bar of
+    // its own.
+    int32_t GetScrollPosition(bool vertical) const;
+    // Scrolls every view of the window (ScrollBoth, or one direction) and
+    // updates the native window.
+    void ScrollAllViews(int32_t horizontal, int32_t vertical, int16_t which);
+
 private:
     void LoadClass(bool quiet);
     void CreateNativeWindow();
@@ -195,6 +250,9 @@ private:
     bool m_ownsMenu107 = false;
     bool m_eventFromInnerField = false;
     bool m_recordLoadedSeen = false;
+    // The scroll positions last asked of the window, horizontal and
+    // vertical.
+    int32_t m_scrollRequest[2] = {0, 0};
 };
 
 // The window instance of the object's top-level ancestor; null when it is

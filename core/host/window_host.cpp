@@ -11,7 +11,7 @@ const char* FirstMissingWindowHostService() {
     const WindowHostServices& h = WindowHost();
     return FirstMissing(h.buildAllFields, h.makeMethodContext, h.makeEventRecord, h.setCurrentEvent,
                         h.hasHookMethod, h.queueHookMethods, h.queuedWaitMode, h.hasCurrentRecord,
-                        h.lineListOf, h.notifyListFieldChanged);
+                        h.lineListOf, h.notifyListFieldChanged, h.buildField, h.buildClassClipboardItems);
 }
 
 void InstallHeadlessWindowHost() {
@@ -29,4 +29,9 @@ void InstallHeadlessWindowHost() {
     h.hasCurrentRecord = [] { return false; };
     h.lineListOf = [](VisualObject&, FieldListLine&) { return false; };
     h.notifyListFieldChanged = [](const FieldListLine&) {};
+    h.buildField = [](ClassObjectIterator&, const ItemAddress&, int16_t, int16_t, Rect*) -> VisualObject* {
+        return nullptr;
+    };
+    // Without the class transfer the packed content stays as it is.
+    h.buildClassClipboardItems = [](Library*, MemoryBlock&) { return int16_t{0}; };
 }

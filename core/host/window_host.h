@@ -23,8 +23,10 @@ class ClassObjectIterator;
 class ContainerObject;
 class CountedString;
 class Library;
+class MemoryBlock;
 class VisualObject;
 struct FieldListLine;
+struct Rect;
 struct ItemAddress;
 struct VariableReference;
 
@@ -77,6 +79,20 @@ struct WindowHostServices {
     // A list-like field draws the lines of its list again, keeping what it
     // drew already.
     Service<void(const FieldListLine& line)> notifyListFieldChanged{"WindowHost()", "notifyListFieldChanged"};
+    // Builds the one object the iterator stands on into the container the
+    // iterator carries as its owner (see FieldFactory::CreateField), its
+    // floating edges moved by the window's growth: the field, not yet
+    // linked, or null when the object builds none. With rect (the object's
+    // rectangle in the class goes there) an object inside a repeating-row
+    // field builds none.
+    Service<VisualObject*(ClassObjectIterator& iterator, const ItemAddress& owner, int16_t dx, int16_t dy,
+                          Rect* rect)>
+        buildField{"WindowHost()", "buildField"};
+    // Turns a block holding one window class's packed content into
+    // class-object clipboard items of the library (see BuildClipboardItems):
+    // 0 or the error.
+    Service<int16_t(Library* library, MemoryBlock& block)> buildClassClipboardItems{
+        "WindowHost()", "buildClassClipboardItems"};
 };
 
 // The process-wide table.

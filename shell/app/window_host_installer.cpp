@@ -2,15 +2,18 @@
 
 #include "core/host/window_host.h"
 #include "core/lists/list_handle.h"
+#include "core/memory/memory_block.h"
 #include "fields/combo_control.h"
 #include "fields/field_factory.h"
 #include "fields/list_field_base.h"
 #include "fields/popup_controls.h"
+#include "library/store/library.h"
 #include "method/run/event_info.h"
 #include "method/run/execution_context.h"
 #include "method/run/installed_menus.h"
 #include "method/run/record_commands.h"
 #include "method/run/run_state.h"
+#include "output/clipboard_items.h"
 #include "windows/container_object.h"
 #include "windows/field_window.h"
 
@@ -86,6 +89,16 @@ void InstallWindowHost() {
         out.list = list->List();
         out.line = list->CurrentLine();
         return true;
+    };
+    h.buildField = [](ClassObjectIterator& iterator, const ItemAddress& owner, int16_t dx, int16_t dy,
+                      Rect* rect) -> VisualObject* {
+        VisualObject* field = nullptr;
+        if (!TheFieldFactory().CreateField(iterator, owner, field, true, dx, dy, rect))
+            return nullptr;
+        return field;
+    };
+    h.buildClassClipboardItems = [](Library* library, MemoryBlock& block) {
+        return BuildClipboardItems(ClassTypeWindow, library, block);
     };
     h.notifyListFieldChanged = [](const FieldListLine& line) {
         VisualObject* field = line.listField;

@@ -371,6 +371,15 @@ public:
     // ---- Structure ----
     int16_t InsertObject(int16_t type, bool append, int32_t top, int32_t left, int32_t height, int32_t width,
                          bool quiet);
+    // Inserts a copy of the object the source stands on (placed as
+    // InsertObject places a new one): its appearance, group and container
+    // numbers, descriptor, icon, formats, button value and text. The source
+    // is put back on its object (both may walk one class). With a source
+    // class (a copy from another class) the variable is found again by its
+    // name here (left empty when the name names none) and a calculated text
+    // is tokenised again here. 0 or the error of InsertObject.
+    int16_t CopyObjectFrom(ClassObjectIterator& source, bool append, const ItemAddress* sourceClass,
+                           bool quiet);
     void DeleteCurrentObject();
     void DeleteMarkedObjects();
     void DeleteAllObjects();

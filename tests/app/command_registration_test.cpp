@@ -20,8 +20,9 @@
 
 namespace {
 
-// A window command of the group 340 to 348, which no subsystem registers yet.
-constexpr uint16_t UnregisteredWindowCommand = 340;
+// The window command that restores a saved field move, which no subsystem
+// registers yet.
+constexpr uint16_t UnregisteredWindowCommand = 346;
 
 TEST(CommandRegistration, RegisteredRowsReplaceNotBuiltOnesAndTheRestStayNotBuilt) {
     const struct {
@@ -37,6 +38,7 @@ TEST(CommandRegistration, RegisteredRowsReplaceNotBuiltOnesAndTheRestStayNotBuil
         {CommandPrinterSetup, ExecutePrinterCommands},
         {CommandOpenDataFileDialog, ExecuteOpenDataFileDialogCommand},
         {CommandEnterData, ExecuteEnterDataCommand},
+        {CommandEnterDataInWindow, ExecuteWindowEnterDataCommand},
         {CommandSqlStatement, ExecuteSqlStatementCommand},
         {CommandInstallErrorHandler, ExecuteErrorHandlerCommands},
         {CommandRetryHandledLine, ExecuteErrorHandlerCommands},

@@ -350,10 +350,10 @@ TEST_F(MethodValuesTest, ACommandNotBuiltEndsTheMethodWithItsError) {
         const char* line;
         const char* name;
     } cases[] = {
-        {"Open window Foo", "Open window"},
+        {"Paste from clipboard", "Paste from clipboard"},
         {"Copy to clipboard", "Copy to clipboard"},
         {"Redraw lists", "Redraw lists"},
-        {"Enter data", "Enter data"},
+        {"Open screen report", "Open screen report"},
     };
     int16_t row = 90;
     for (const char* cache : {"", "Cache this method\r\n"})

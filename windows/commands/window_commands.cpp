@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/memory/counted_string.h"
 #include "core/values/value_cell.h"
+#include "data/context/data_facade.h"
+#include "data/context/variable_reference.h"
+#include "method/method_errors.h"
 #include "method/run/application_commands.h"
 #include "method/run/execution_context.h"
 #include "method/run/run_state.h"
@@ -12,6 +16,7 @@
 #include "method/text/class_names.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
+#include "windows/class_properties.h"
 #include "windows/front_window.h"
 #include "windows/window_instance.h"
 
@@ -153,6 +158,112 @@ int16_t ResolveWindowClass(CommandLine& line, const ItemAddress& address, Resolv
     return answer == 1 ? ErrorNoMenuClass : answer;
 }
 
+// Gives the window its saved title back, and its caption the title
+// evaluated.
+int16_t RestoreTitle(const ItemAddress&, int32_t, intptr_t serial, const uint8_t* data, int32_t length) {
+    WindowInstance* window = FindWindowInstanceBySerial(static_cast<uint32_t>(serial));
+    if (window == nullptr || data == nullptr || length < 0)
+        return 0;
+    String255 title;
+    title.SetBytes(data, std::min(length, 255));
+    ClassDefinition::SetTitle(window->WorkingCopy(), title);
+    if (window->m_nativeWindow == nullptr)
+        return 0;
+    String255 caption;
+    if (title.Length() > 0) {
+        FullValueCell value;
+        EvaluateCompiledCalculation(window->ClassItemAddress(), 1, title.Text(), title.Length(),
+                                    TypeCharacter, 0, value, true);
+        value.FormatText(caption, false);
+    }
+    window->m_nativeWindow->SetTitle(caption);
+    return 0;
+}
+
+// The groups of the hash variables count as one.
+constexpr int32_t HashGroup = 100;
+constexpr int32_t LastHashGroup = 117;
+constexpr int32_t OtherHashGroup = 124;
+// A hash range that starts above this number and ends at or below it
+// wraps round through 255.
+constexpr int16_t HashWrapField = 60;
+constexpr int16_t LastHashField = 255;
+// The kind code of a repeating-row field.
+constexpr int32_t RepeatingRowKindCode = 1035;
+
+int32_t CommonGroup(int32_t group) {
+    return (group >= HashGroup && group <= LastHashGroup) || group == OtherHashGroup ? HashGroup : group;
+}
+
+// The variables of command 222: the group and file of the first, and the
+// ranges of field numbers up to the second.
+struct VariableRanges {
+    HeldReference first;
+    int32_t group = 0;
+    int16_t ranges[2][2] = {{0, -1}, {0, -1}};
+
+    // Whether the reference names a variable of the group and file, its
+    // field in a range.
+    bool Holds(const VariableReference& reference) const {
+        if (CommonGroup(reference.m_group) != group)
+            return false;
+        int16_t field = reference.m_field;
+        bool inRange = false;
+        for (const auto& range : ranges)
+            inRange = inRange || (field >= range[0] && field <= range[1]);
+        if (!inRange)
+            return false;
+        HeldReference alike;
+        alike.reference.CopyFrom(reference);
+        alike.reference.m_group = first.reference.m_group;
+        alike.reference.m_field = first.reference.m_field;
+        return alike.reference.Equals(first.reference, false);
+    }
+};
+
+bool BoundTo(VisualObject& field, const VariableRanges& ranges) {
+    HeldReference shown;
+    return field.GetDataReference(shown.reference) && ranges.Holds(shown.reference);
+}
+
+// Redraws the window's fields bound to the variables; each run of redrawn
+// fields is followed by the fields that depend on its last one.
+void RedrawBoundFields(WindowInstance& window, const VariableRanges& ranges) {
+    VisualObject* lastOfRun = nullptr;
+    for (VisualObject* child = window.FirstChild(); child != nullptr; child = window.NextChild(child)) {
+        bool redrawn = false;
+        if (child->m_kindCode == RepeatingRowKindCode) {
+            for (VisualObject* inner = child->NextChild(nullptr); inner != nullptr;
+                 inner = child->NextChild(inner))
+                if (BoundTo(*inner, ranges)) {
+                    inner->OnDataChanged(true);
+                    redrawn = true;
+                }
+        }
+        if (BoundTo(*child, ranges)) {
+            child->OnDataChanged(true);
+            redrawn = true;
+        }
+        if (redrawn) {
+            lastOfRun = child;
+        } else if (lastOfRun != nullptr) {
+            window.RefreshDependentFieldsAfter(*lastOfRun);
+            lastOfRun = nullptr;
+        }
+    }
+    if (lastOfRun != nullptr)
+        window.RefreshDependentFieldsAfter(*lastOfRun);
+}
+
+// Each open window instance, front to back.
+template <typename Visit> void ForEachWindowInstance(Visit visit) {
+    NativeWindow* cursor = nullptr;
+    while (NativeWindow::NextWindow(cursor))
+        if (WindowInstance* window = AsWindowInstance(cursor->m_ownerObject);
+            window != nullptr && cursor->m_ownerObject == window)
+            visit(*window);
+}
+
 } // namespace
 
 bool FormFieldRange(WindowInstance& window, int32_t first, int32_t last, int32_t& from, int32_t& to) {
@@ -262,5 +373,94 @@ int16_t ExecuteRemoveEventMethodCommand(CommandLine&, const ItemAddress& address
             return error;
     }
     window->SetEventMethod(WindowEventMethod{});
+    return 0;
+}
+
+int16_t ExecuteSetEventMethodCommand(CommandLine& line, const ItemAddress& address) {
+    WindowInstance* window = FrontWindowObject();
+    if (window == nullptr)
+        return 0;
+    ExecutionContext* context = ExecutionContext::FromAddress(address);
+    Library* classLibrary = context != nullptr ? context->GetLibrary() : address.m_library;
+    int32_t classItem = context != nullptr ? context->ClassItem() : 0;
+    ResolvedClass found;
+    int16_t number = 0;
+    int16_t answer = ResolveClassNameParameter(line, true, classLibrary, classItem, address, found, number,
+                                               true, false, WindowOrMenuKind, WindowOrMenuKind);
+    WindowEventMethod method;
+    if (answer == 0) {
+        if (number < 0 || found.library == nullptr)
+            return ErrorNoSuchMethod;
+        method = WindowEventMethod{found.library, found.classItem, number};
+    } else if (answer != 1) {
+        return answer;
+    }
+    if (context != nullptr && context->ReversalRecording()) {
+        WindowEventMethod old = window->EventMethod();
+        if (int16_t error = context->AddReversalRecord(RestoreEventMethod, CommandSetEventMethod,
+                                                       window->Serial(), &old, sizeof old, false, nullptr))
+            return error;
+    }
+    window->SetEventMethod(method);
+    return 0;
+}
+
+int16_t ExecuteSetWindowTitleCommand(CommandLine& line, const ItemAddress& address) {
+    WindowInstance* window = FrontWindowObject();
+    if (window == nullptr)
+        return ErrorNoWindowToTitle;
+    ExecutionContext* context = ExecutionContext::FromAddress(address);
+    if (context != nullptr && context->ReversalRecording()) {
+        String255 old;
+        ClassDefinition::GetTitle(window->WorkingCopy(), old);
+        if (int16_t error = context->AddReversalRecord(RestoreTitle, CommandSetWindowTitle, window->Serial(),
+                                                       old.Text(), old.Length(), false, nullptr))
+            return error;
+    }
+    String255 stored;
+    GetParameterRawText(line, false, stored);
+    ClassDefinition::SetTitle(window->WorkingCopy(), stored);
+    String255 caption;
+    GetParameterText(line, address, caption, false);
+    if (window->m_nativeWindow != nullptr)
+        window->m_nativeWindow->SetTitle(caption);
+    return 0;
+}
+
+int16_t ExecuteRedrawVariablesCommand(CommandLine& line, const ItemAddress& address) {
+    VariableRanges ranges;
+    if (!GetParameterReference(line, address, ranges.first.reference) || ranges.first.reference.IsUnset() ||
+        ranges.first.reference.m_group == 0)
+        return 0;
+    HeldReference last;
+    if (!GetSecondParameterReference(line, address, last.reference) || last.reference.IsUnset() ||
+        last.reference.m_group == 0)
+        last.reference.CopyFrom(ranges.first.reference);
+    const VariableReference& first = ranges.first.reference;
+    ranges.group = CommonGroup(first.m_group);
+    {
+        HeldReference alike;
+        alike.reference.CopyFrom(last.reference);
+        alike.reference.m_field = first.m_field;
+        if (CommonGroup(alike.reference.m_group) == ranges.group)
+            alike.reference.m_group = first.m_group;
+        if (!alike.reference.Equals(first, false))
+            return ErrorVariablesOfTwoGroups;
+    }
+    int16_t from = first.m_field, to = last.reference.m_field;
+    if (ranges.group == HashGroup && from > HashWrapField && to <= HashWrapField) {
+        ranges.ranges[0][0] = from;
+        ranges.ranges[0][1] = LastHashField;
+        ranges.ranges[1][0] = 1;
+        ranges.ranges[1][1] = to;
+    } else {
+        ranges.ranges[0][0] = from;
+        ranges.ranges[0][1] = to;
+    }
+    if (line.TestOption(1)) {
+        ForEachWindowInstance([&ranges](WindowInstance& window) { RedrawBoundFields(window, ranges); });
+    } else if (WindowInstance* front = FrontWindowObject()) {
+        RedrawBoundFields(*front, ranges);
+    }
     return 0;
 }

@@ -2,10 +2,12 @@
 // all but the front-most, 186 the front one, 185 the one of a named class),
 // testing whether a window of a named class is open (249), showing the
 // data of the fields again (220 every field of the front window, or of
-// every window with option 1; 221 a range of fields of the front window), removing the front window's
-// event method (88), testing a field of the front window (246 enabled, 247
-// shown), and changing the stored states of a range of its fields: hide
-// (286), show (287), disable (297) and enable (298).
+// every window with option 1; 221 a range of fields of the front window;
+// 222 the fields bound to a range of variables), setting and removing the
+// front window's event method (86, 88), setting its title (296), testing a
+// field of the front window (246 enabled, 247 shown), and changing the
+// stored states of a range of its fields: hide (286), show (287), disable
+// (297) and enable (298).
 //
 // A range is given by its first and last field number (order numbers, or
 // field idents from 1000); a first number of 0 means 1, a last number of 0
@@ -22,12 +24,15 @@ class WindowInstance;
 
 constexpr uint16_t CommandCloseAllWindows = 12;
 constexpr uint16_t CommandCloseOtherWindows = 15;
+constexpr uint16_t CommandSetEventMethod = 86;
 constexpr uint16_t CommandRemoveEventMethod = 88;
 constexpr uint16_t CommandCloseWindowOfClass = 185;
 constexpr uint16_t CommandCloseFrontWindow = 186;
 constexpr uint16_t CommandWindowOpen = 249;
 constexpr uint16_t CommandRedrawAll = 220;
 constexpr uint16_t CommandRedrawRange = 221;
+constexpr uint16_t CommandRedrawVariables = 222;
+constexpr uint16_t CommandSetWindowTitle = 296;
 constexpr uint16_t CommandFieldEnabled = 246;
 constexpr uint16_t CommandFieldShown = 247;
 constexpr uint16_t CommandHideFields = 286;
@@ -38,6 +43,10 @@ constexpr uint16_t CommandEnableFields = 298;
 constexpr int16_t ErrorNoWindowToRedraw = 8133;
 // A command that works on the fields of the front window found none.
 constexpr int16_t ErrorNoWindowForFields = 8128;
+// Command 296 found no window in front.
+constexpr int16_t ErrorNoWindowToTitle = 8121;
+// The two variables of command 222 are not of the same group and file.
+constexpr int16_t ErrorVariablesOfTwoGroups = 8125;
 // The largest range of fields a command takes.
 constexpr int32_t MaximumFieldRange = 500;
 
@@ -56,6 +65,18 @@ int16_t ExecuteRedrawCommands(CommandLine& line, const ItemAddress& address);
 int16_t ExecuteFieldTestCommands(CommandLine& line, const ItemAddress& address);
 // Command 88; inside a reversal block the old event method is saved first.
 int16_t ExecuteRemoveEventMethodCommand(CommandLine& line, const ItemAddress& address);
+// Command 86: the method parameter 0 names becomes the front window's
+// event method (nothing named: none); 8123 for a method that cannot be
+// one, or the error of the name. Saved first inside a reversal block.
+int16_t ExecuteSetEventMethodCommand(CommandLine& line, const ItemAddress& address);
+// Command 296: parameter 0 becomes the title of the front window's
+// working copy and, evaluated, its caption; 8121 without a front window.
+// Inside a reversal block the old title is saved first.
+int16_t ExecuteSetWindowTitleCommand(CommandLine& line, const ItemAddress& address);
+// Command 222: redraws the fields bound to the variable, or to the
+// variables from the first to the second of the same group (8125 when
+// they are not), in the front window or, with option 1, in every window.
+int16_t ExecuteRedrawVariablesCommand(CommandLine& line, const ItemAddress& address);
 
 // The order numbers of the range from first to last in the window, as the
 // commands form it; false when it holds no field.

@@ -2,22 +2,34 @@
 
 #include "method/command_numbers.h"
 #include "windows/commands/enter_data_command.h"
+#include "windows/commands/event_code_commands.h"
+#include "windows/commands/open_window_command.h"
 #include "windows/commands/window_commands.h"
 
 namespace {
 
 constexpr CommandRow Rows[] = {
     {CommandEnterData, CommandEnterData, ExecuteEnterDataCommand},
+    {CommandEnterDataInWindow, CommandEnterDataInWindow, ExecuteWindowEnterDataCommand},
     {CommandCloseAllWindows, CommandCloseAllWindows, ExecuteCloseWindowCommands},
     {CommandCloseOtherWindows, CommandCloseOtherWindows, ExecuteCloseWindowCommands},
+    {CommandOpenWindow, CommandOpenWindow, ExecuteOpenWindowCommands},
+    {CommandOpenWindowMinimized, CommandOpenWindowMaximized, ExecuteOpenWindowCommands},
     {CommandCloseWindowOfClass, CommandCloseWindowOfClass, ExecuteWindowOfClassCommands},
     {CommandCloseFrontWindow, CommandCloseFrontWindow, ExecuteCloseWindowCommands},
     {CommandWindowOpen, CommandWindowOpen, ExecuteWindowOfClassCommands},
+    {CommandSetEventMethod, CommandSetEventMethod, ExecuteSetEventMethodCommand},
     {CommandRemoveEventMethod, CommandRemoveEventMethod, ExecuteRemoveEventMethodCommand},
     {CommandRedrawAll, CommandRedrawRange, ExecuteRedrawCommands},
+    {CommandRedrawVariables, CommandRedrawVariables, ExecuteRedrawVariablesCommand},
     {CommandFieldEnabled, CommandFieldShown, ExecuteFieldTestCommands},
     {CommandHideFields, CommandShowFields, ExecuteFieldStateCommands},
+    {CommandSetWindowTitle, CommandSetWindowTitle, ExecuteSetWindowTitleCommand},
     {CommandDisableFields, CommandEnableFields, ExecuteFieldStateCommands},
+    {CommandStayOnField, CommandGoToField, ExecuteWindowCommandGroup340},
+    {CommandGoToCommand, CommandKeepField, ExecuteWindowCommandGroup340},
+    {CommandQueueWindowUpdate, CommandQueueWindowUpdate, ExecuteWindowCommandGroup398},
+    {CommandQueueWindowClose, CommandQueueWindowClose, ExecuteWindowCommandGroup398},
 };
 
 } // namespace
