@@ -99,6 +99,10 @@ constexpr int32_t MessageSortListFull = 9110;
 // Working message texts while a selection's records are collected and sorted.
 constexpr int32_t MessageCollectingRecords = 9100;
 constexpr int32_t MessageSortingRecords = 9101;
+// No record matches a look-up value (a refused field, a failed record step
+// of a record-navigation wait); a unique indexed value exists already.
+constexpr int32_t MessageNoMatchingRecord = 8202;
+constexpr int32_t MessageDuplicateValue = 8207;
 // Names and paths of references.
 constexpr int16_t ErrorTextLeftOver = 806; // text left over after a name or path
 

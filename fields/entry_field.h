@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "core/memory/counted_string.h"
+#include "data/data_errors.h"
 #include "fields/field_binding.h"
 #include "fields/text_edit_control.h"
 
@@ -28,10 +29,9 @@ class FieldLineScope;
 class ValueCell;
 struct FieldType;
 
-// Messages of a refused leave: no record matches a look-up field's value;
-// a unique field's value exists already.
-constexpr int32_t MessageNoMatchingRecord = 8202;
-constexpr int32_t MessageDuplicateValue = 8207;
+// The messages of a refused leave (no record matches a look-up field's
+// value, MessageNoMatchingRecord; a unique field's value exists already,
+// MessageDuplicateValue) are data/data_errors.h's.
 // The text that stands for a null value in a field with the null-text
 // option.
 constexpr int32_t TextNullValue = 25015;

@@ -267,3 +267,5 @@ constexpr int16_t ErrorNoFrontWindow = 8147;
 constexpr int16_t ErrorClearClassNotFound = 8171;
 // Make current (424): the data file is not named or not open.
 constexpr int16_t ErrorDataFileNotOpen = 25213;
+// A record-navigation wait accepted with OK that has no search to step.
+constexpr int32_t MessageNoSearchForWait = 8206;

@@ -619,6 +619,32 @@ void WindowInstance::TranslateDelivered(VisualObject* field, PendingAction& acti
     result.SetHandled();
 }
 
+bool WindowInstance::HasDuplicateKey() const {
+    DataSession* session = CurrentSession();
+    if (session == nullptr)
+        return false;
+    for (VisualObject* child = FirstChild(); child != nullptr && session->PendingError() == 0;
+         child = NextChild(child)) {
+        if (child->m_kindCode != ObjectKindTextEdit)
+            continue;
+        HeldReference held;
+        if (child->GetDataReference(held.reference) && IsIndexedField(session, held.reference) &&
+            session->KeyExistsInIndex(held.reference, false))
+            return true;
+    }
+    return false;
+}
+
+void WindowInstance::RefreshAllFieldData() {
+    for (VisualObject* child = FirstChild(); child != nullptr; child = NextChild(child))
+        child->OnDataChanged(true);
+}
+
+void WindowInstance::ShowWaitButtonPressed(bool ok) {
+    if (VisualObject* button = ok ? m_defaultButton : m_cancelButton)
+        button->SetPressed(true);
+}
+
 WindowInstance* FindOpenWindowOfClass(Library* library, int32_t classItem) {
     NativeWindow* cursor = nullptr;
     while (NativeWindow::NextWindow(cursor)) {

@@ -155,6 +155,16 @@ public:
     ListObject* InstanceVariables() const { return m_instanceVariables.get(); }
     bool EventFromInnerField() const { return m_eventFromInnerField; }
 
+    // --- Waits (method/run/saved_state_action.h) ---
+    // Whether an entry field of the window shows a value that already is a
+    // key of the unique index of its variable; every entry field is tested,
+    // in order, while the data session has no pending error.
+    bool HasDuplicateKey() const;
+    // Every field shows its data again.
+    void RefreshAllFieldData();
+    // The default button (ok) or the cancel button shown pressed.
+    void ShowWaitButtonPressed(bool ok);
+
     // --- Scrolling ---
     void GetScrollSteps(int16_t& horizontalStep, int16_t& verticalStep, int16_t& horizontalUnit,
                         int16_t& verticalUnit) const override;

@@ -19,6 +19,7 @@
 #include "core/host/sql_values.h"
 #include "core/host/user_dialogs.h"
 #include "core/host/window_host.h"
+#include "core/host/window_waits.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/row_stand_ins.h"
 #include "core/text/bit_set.h"
@@ -332,4 +333,5 @@ void InstallHeadlessHost() {
     InstallPropertyArgumentStandIns();
     InstallComboLineRecorder();
     InstallHeadlessWindowHost();
+    InstallHeadlessWindowWaits();
 }

@@ -17,6 +17,7 @@
 #include "core/host/system_sources.h"
 #include "core/host/user_dialogs.h"
 #include "core/host/window_host.h"
+#include "core/host/window_waits.h"
 #include "core/memory/service.h"
 
 namespace {
@@ -126,6 +127,8 @@ const char* FirstMissingHostService() {
     if (const char* missing = FirstMissingComboLine())
         return missing;
     if (const char* missing = FirstMissingWindowHostService())
+        return missing;
+    if (const char* missing = FirstMissingWindowWaitService())
         return missing;
     return FirstMissingMainLoopHook();
 }

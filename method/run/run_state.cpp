@@ -93,6 +93,7 @@ void MethodRunState::Init() {
     for (ClassRef& current : currentClasses)
         current = ClassRef{};
     ddeValueReports = stateSwitch669 = stateSwitch670 = 0;
+    okFlag = duplicateKeyTest = returnInList = 0;
     lineReadings.Clear();
     Interpreter().lineReadings = nullptr;
     keptMethodLoads.Clear();
@@ -215,6 +216,8 @@ void MethodRunState::HandleCloseRequest(uint8_t) {
     if (paused)
         return;
     int32_t result = eventInfo.m_currentCode;
+    if (SavedStateAction* wait = FirstQueuedSavedState())
+        wait->Finish(result);
     switch (result) {
     case ResultNothing:
         break;

@@ -20,6 +20,7 @@
 #include "method/run/event_info.h"
 #include "method/run/handler_list.h"
 #include "method/run/lookup_tables.h"
+#include "method/run/saved_state_action.h"
 #include "method/store/kept_method_loads.h"
 
 class Library;
@@ -51,19 +52,6 @@ constexpr int16_t CurrentListField = 231;
 constexpr int32_t TicksPerSecond = 60;
 // The interaction mode asked to be computed.
 constexpr int32_t InteractionModeComputed = -2;
-
-// A queued action that restores a saved run state when it is deleted; the
-// interaction mode reads its value while it waits in the method queue.
-class SavedStateAction : public PendingAction {
-public:
-    ZERVA_ALLOCATED_CLASS
-    explicit SavedStateAction(int32_t value) : PendingAction(PendingActionSavedState), m_value(value) {}
-    void Run() override {}
-    int32_t Value() const { return m_value; }
-
-private:
-    int32_t m_value;
-};
 
 struct ClassRef {
     Library* library = nullptr;
@@ -111,7 +99,8 @@ public:
     void ApplyInteractionMode();
     void SetTimerMethod(const MethodAddress& method, int32_t interval, uint8_t flag);
     void SetCurrentEventInfo(const EventInfo& info);
-    // Closes the event cycle (unless paused).
+    // Closes the event cycle (unless paused); the first queued wait is
+    // handed the event's result first (SavedStateAction::Finish).
     void HandleCloseRequest(uint8_t flag);
     // The application's reaction to a system event; handled is the result
     // slot (set: the event was taken).
@@ -166,6 +155,13 @@ public:
     uint8_t ddeValueReports = 0;
     // Two more switches of the application state item.
     uint8_t stateSwitch669 = 0, stateSwitch670 = 0;
+    // Whether the last wait in a window ended with OK.
+    uint8_t okFlag = 0;
+    // While set, OK in data entry is refused when an entry field's value
+    // already is a key of its unique index.
+    uint8_t duplicateKeyTest = 0;
+    // While set, Return in a list field acts as OK.
+    uint8_t returnInList = 0;
 
     // ---- Read from the shell part of the record ----
     // The library of the running application; null when none runs.

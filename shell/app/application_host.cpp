@@ -26,6 +26,7 @@
 #include "shell/app/screen_report_poll.h"
 #include "shell/app/user_dialogs_installation.h"
 #include "shell/app/window_host_installer.h"
+#include "shell/app/window_wait_installer.h"
 #include "shell/items/application_shell_installer.h"
 #include "shell/native_windows/library_window_installer.h"
 #include "shell/native_windows/method_window_installer.h"
@@ -85,5 +86,6 @@ void InstallApplicationHost() {
     RegisterWindowItems();
     InstallNavigationHost();
     InstallWindowHost();
+    InstallWindowWaits();
     RequireHostInstalled();
 }

@@ -21,6 +21,7 @@
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
+#include "method/run/saved_state_action.h"
 #include "method/store/class_method_table.h"
 #include "method/stored_method_line.h"
 #include "platform/gui/window_placement.h"
@@ -332,6 +333,66 @@ TEST_F(WindowInstanceTest, RunTimeChangesGoToTheWorkingCopyAndClosingLeavesTheCl
     ClassObjectIterator stored(m_library, item, false);
     ASSERT_TRUE(stored.SeekIndex(1));
     EXPECT_EQ(stored.GetColumn(ObjectColumnLeft), 10);
+}
+
+// The wait of data entry: the window enters data while the wait is
+// queued, OK and Cancel end it, and its end puts back what it saved.
+class WindowWaitTest : public WindowInstanceTest {
+protected:
+    void TearDown() override {
+        RunState().Init();
+        WindowInstanceTest::TearDown();
+    }
+    // Closes the event cycle with the result, as the queue runner does.
+    void EndCycle(int32_t result) {
+        RunState().eventInfo.m_currentCode = result;
+        RunState().HandleCloseRequest(0);
+    }
+    // One run of the method queue, as the main loop makes it: it stops at a
+    // wait that is not ready.
+    void RunOnce() { m_queue.RunReady(); }
+};
+
+TEST_F(WindowWaitTest, DataEntryWaitsUntilOkOrCancelAndThenPutsBackTheState) {
+    for (int32_t ending : {WaitResultOk, WaitResultCancel}) {
+        Open(MakeClass("Wait", Pack(0, 0), Pack(300, 200), false), true);
+        ASSERT_EQ(FrontWindowObject(), window);
+        RunState().interactionMode = 0;
+        RunState().eventInfo.m_fieldNumber = 42;
+        m_queue.ActionQueue::PushFront(std::make_unique<SavedStateAction>(WaitModeEnterData, 0, window));
+        RunState().eventInfo.m_fieldNumber = 0;
+        // The cycle that follows the command puts the window into the mode.
+        EndCycle(0);
+        EXPECT_EQ(RunState().interactionMode, WaitModeEnterData);
+        EXPECT_EQ(window->Mode(), WindowModeEnterData);
+        EXPECT_FALSE(Field(1)->IsDisabled());
+        RunOnce();
+        ASSERT_EQ(QueueContents(), std::vector<std::string>{"11"}) << "the wait holds the queue";
+        // Another result keeps it waiting.
+        EndCycle(4);
+        RunOnce();
+        EXPECT_EQ(QueueContents(), std::vector<std::string>{"11"});
+        EndCycle(ending);
+        EXPECT_EQ(RunState().okFlag, ending == WaitResultOk ? 1 : 0);
+        RunOnce();
+        EXPECT_TRUE(QueueContents().empty()) << ending;
+        // The state of the moment the wait began.
+        EXPECT_EQ(RunState().interactionMode, 0);
+        EXPECT_EQ(RunState().eventInfo.m_fieldNumber, 42);
+        EXPECT_EQ(window->Mode(), WindowModeNone);
+        CloseWindow();
+    }
+}
+
+TEST_F(WindowWaitTest, AWaitWhoseWindowHasGoneEndsAtTheNextCycle) {
+    Open(MakeClass("Gone", Pack(0, 0), Pack(300, 200), false), true);
+    m_queue.ActionQueue::PushFront(std::make_unique<SavedStateAction>(WaitModeEnterData, 0, window));
+    EndCycle(0);
+    CloseWindow();
+    EndCycle(0);
+    RunOnce();
+    EXPECT_TRUE(QueueContents().empty());
+    EXPECT_EQ(RunState().okFlag, 0);
 }
 
 } // namespace

@@ -1,0 +1,36 @@
+#include "shell/app/window_wait_installer.h"
+
+#include "core/host/window_waits.h"
+#include "shell/dde/dde_session.h"
+#include "windows/front_window.h"
+#include "windows/window_instance.h"
+
+void InstallWindowWaits() {
+    WindowWaitServices& w = WindowWaits();
+    w.frontWindow = []() -> VisualObject* { return FrontWindowObject(); };
+    w.windowMode = [](VisualObject* window) {
+        WindowInstance* instance = AsWindowInstance(window);
+        return instance != nullptr ? instance->Mode() : int32_t{0};
+    };
+    w.applyMode = [](VisualObject* window, int32_t mode, bool applyFocus, bool force) {
+        if (WindowInstance* instance = AsWindowInstance(window))
+            instance->ApplyMode(mode, applyFocus, force);
+    };
+    w.findDuplicateKey = [](VisualObject* window) {
+        WindowInstance* instance = AsWindowInstance(window);
+        return instance != nullptr && instance->HasDuplicateKey();
+    };
+    w.refreshAllFields = [](VisualObject* window) {
+        if (WindowInstance* instance = AsWindowInstance(window))
+            instance->RefreshAllFieldData();
+    };
+    w.showButtonPressed = [](VisualObject* window, bool ok) {
+        if (WindowInstance* instance = AsWindowInstance(window))
+            instance->ShowWaitButtonPressed(ok);
+    };
+    w.postDdeAdvise = [] {
+        DdeSession* session = GetCurrentDdeSession();
+        if (session != nullptr && session->adviseAfterWindowUpdate != 0)
+            session->PostAdviseAll();
+    };
+}
