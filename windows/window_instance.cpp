@@ -1,6 +1,8 @@
 #include "windows/window_instance.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
@@ -10,16 +12,23 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/list_object.h"
+#include "core/text/tick_count.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
+#include "library/store/library.h"
+#include "platform/gui/message_beep.h"
 #include "platform/gui/window_placement.h"
 #include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/event_object.h"
+#include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_geometry.h"
 #include "shell/native_windows/window_services.h"
 #include "windows/class_properties.h"
+#include "windows/front_window.h"
 #include "windows/object_descriptor.h"
 
 namespace {
@@ -29,6 +38,9 @@ namespace {
 struct RepeatedEventSerials {
     uint32_t focusedField = 0;
     uint32_t activatedWindow = 0;
+    // The tick count at which the pending re-selections were cleared; 0:
+    // none.
+    int32_t reselectStamp = 0;
 };
 RepeatedEventSerials& Serials() {
     static RepeatedEventSerials serials;
@@ -56,6 +68,46 @@ constexpr int32_t RepeatingRowKindCode = ObjectKindRepeatingRows;
 // The code an event of a session with a pending data error takes.
 constexpr int32_t EventCodeNothing = 1;
 constexpr int32_t FirstEventCodeValue = 5001, LastEventCodeValue = 5100;
+// A key event of Return in a list field that acts as OK.
+constexpr int32_t EventKindKey = 5;
+constexpr int32_t KeyReturn = 28;
+constexpr int32_t EventCodeOk = 6;
+// The use of a click that would activate the window.
+constexpr int16_t UseActivate = 6;
+// The window kind re-selection leaves in front outside data entry.
+constexpr int32_t ReselectKeptWindowKind = 900;
+// Help line options: the field is disabled, a button is checked.
+constexpr uint32_t HelpOptionDisabled = 1;
+constexpr uint32_t HelpOptionChecked = 2;
+
+// Whether the method queue holds an item of the kind (and, for a command
+// action or a wait, of the command or sub kind) before any method.
+bool QueueHolds(int16_t kind, int32_t value, bool beforeAnyMethod) {
+    ActionQueue* queue = QueueEntry(QueueEntryMethods);
+    for (PendingAction* item = queue != nullptr ? queue->Front() : nullptr; item != nullptr;
+         item = item->Next()) {
+        if (beforeAnyMethod && item->Kind() == PendingActionExecutionContext)
+            return false;
+        if (item->Kind() != kind)
+            continue;
+        if (kind == PendingActionCommand && static_cast<CommandAction*>(item)->Command() != value)
+            continue;
+        if (kind == PendingActionWait && static_cast<WaitAction*>(item)->SubKind() != value)
+            continue;
+        return true;
+    }
+    return false;
+}
+
+bool EqualsIgnoringCase(const CountedString& text, const char* word) {
+    size_t length = std::strlen(word);
+    if (static_cast<size_t>(text.Length()) != length)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (std::toupper(text.Text()[i]) != std::toupper(static_cast<unsigned char>(word[i])))
+            return false;
+    return true;
+}
 
 // The field kind of a run-time field, by its kind code: 0 entry, 3 push
 // button, 5 list, 6 picture, 12 a repeating-row field; 255 others.
@@ -161,10 +213,20 @@ WindowInstance::WindowInstance(Library* library, int32_t classItem, bool quiet, 
       m_dataLibrary(dataLibrary != nullptr ? dataLibrary : library) {
     m_classAddress.SetFromLibraryItem(library, classItem);
     LoadClass(quiet);
-    CreateNativeWindow();
+    CreateNativeWindow(false);
+    if (m_nativeWindow != nullptr) {
+        // Copied for the native window, which gives them their meaning.
+        m_nativeWindow->m_reserved1 = m_settings.nativeOptionA ? 1 : 0;
+        m_nativeWindow->m_reserved2 = m_settings.nativeOptionB ? 1 : 0;
+        m_nativeWindow->m_classOption = m_classOption;
+    }
     Realise();
     ApplyMode(WindowModeComputed, true, true);
     SetTitleFromClass();
+    if (m_settings.installMenu107 && !WindowHost().menuInstalled(WindowBuiltInMenu)) {
+        WindowHost().updateInstalledMenu(WindowBuiltInMenu, true);
+        m_ownsMenu107 = true;
+    }
     if (!quiet && m_nativeWindow != nullptr)
         m_nativeWindow->BringToFront(true);
 }
@@ -173,7 +235,33 @@ WindowInstance::~WindowInstance() {
     // The instance variables go whether or not method 0 has lines: nothing
     // else holds them once the window closes.
     m_instanceVariables.reset();
+    if (m_ownsMenu107)
+        WindowHost().updateInstalledMenu(WindowBuiltInMenu, false);
+    ClearChangedClassVariables();
     m_workingCopy.reset();
+}
+
+void WindowInstance::ClearChangedClassVariables() {
+    DataSession* session = CurrentSession();
+    DataContext* context = CurrentDataContext();
+    if (session == nullptr || context == nullptr)
+        return;
+    Library* owner = nullptr;
+    uint32_t number = 0;
+    bool create = false;
+    if (!context->RegistryKey(m_classAddress, GroupClassVariables, owner, number, create))
+        return;
+    FileClassEntry* entry = context->FindEntry(owner, number);
+    ListObject* buffer = nullptr;
+    if (entry == nullptr ||
+        !entry->FindOrMakeRecordBuffer(session, nullptr, buffer, false, false, true, true) ||
+        buffer == nullptr || !buffer->IsChanged())
+        return;
+    HeldReference held;
+    held.reference.SetFromLibraryItem(m_library, m_classItem);
+    held.reference.m_group = GroupClassVariables;
+    held.reference.m_field = 0;
+    session->ClearRecord(held.reference);
 }
 
 void WindowInstance::LoadClass(bool quiet) {
@@ -181,13 +269,8 @@ void WindowInstance::LoadClass(bool quiet) {
     ListObject* copy = nullptr;
     {
         ClassObjectIterator stored(m_library, m_classItem, false, &error);
-        if (error == 0 && stored.Content() != nullptr) {
-            // The class-wide properties are read from the class itself.
-            m_settings = ReadSettings(stored);
-            ClassDefinition::GetWindowRect(stored, m_classRect);
-            ClassDefinition::GetTitle(stored, m_title);
+        if (error == 0 && stored.Content() != nullptr)
             copy = ListObject::CopyRow(*stored.Content(), error);
-        }
     }
     if (copy == nullptr) {
         FatalError(error != 0 ? error : 1, nullptr);
@@ -195,6 +278,11 @@ void WindowInstance::LoadClass(bool quiet) {
     }
     m_workingCopy = std::make_unique<ClassObjectIterator>(copy, true, m_library, false, &error);
     m_workingCopy->SetOwnerObject(this);
+    m_settings = ReadSettings(*m_workingCopy);
+    m_parts = ReadWindowParts(*m_workingCopy);
+    m_classOption = ClassDefinition::GetFlag16(*m_workingCopy) ? 1 : 0;
+    ClassDefinition::GetWindowRect(*m_workingCopy, m_classRect);
+    ClassDefinition::GetTitle(*m_workingCopy, m_title);
     uint32_t fore = 0, back = 0;
     int16_t pattern = 0;
     m_workingCopy->GetBackgroundColours(fore, back, pattern);
@@ -226,6 +314,30 @@ void WindowInstance::ComputeScrollRange(int16_t maxRight, int16_t maxBottom) {
     m_scrollBottom = RoundScrollEdge(bottom);
 }
 
+void WindowInstance::ResizeBy(int16_t dx, int16_t dy) {
+    ContainerObject::ResizeBy(dx, dy);
+    if (!IsRealised() || (dx == 0 && dy == 0))
+        return;
+    int16_t oldWidth = m_growthWidth, oldHeight = m_growthHeight;
+    m_growthWidth = static_cast<int16_t>(m_growthWidth + dx);
+    m_growthHeight = static_cast<int16_t>(m_growthHeight + dy);
+    ClassObjectIterator& it = *m_workingCopy;
+    it.SeekIndex(0);
+    while (it.Next()) {
+        if ((!it.IsBackgroundObject() && !it.IsType16()) || it.GetContainerNumber() != 0)
+            continue;
+        Rect before{}, after{};
+        it.GetRectangle(before);
+        after = before;
+        it.ApplyFloatingEdges(before, oldWidth, oldHeight);
+        it.ApplyFloatingEdges(after, m_growthWidth, m_growthHeight);
+        if (before.Equals(after))
+            continue;
+        InvalidateContentRect(before);
+        InvalidateContentRect(after);
+    }
+}
+
 void WindowInstance::ExtendScrollRange(int32_t right, int32_t bottom) {
     m_scrollRight = std::max(m_scrollRight, RoundScrollEdge(right));
     m_scrollBottom = std::max(m_scrollBottom, RoundScrollEdge(bottom));
@@ -242,7 +354,7 @@ void WindowInstance::GetScrollRange(bool vertical, int32_t& minimum, int32_t& ma
     maximum = vertical ? m_scrollBottom : m_scrollRight;
 }
 
-void WindowInstance::CreateNativeWindow() {
+void WindowInstance::CreateNativeWindow(bool keepOnScreen) {
     uint16_t kindWord =
         m_settings.windowKind == 0
             ? static_cast<uint16_t>(KindSystemMenu | KindSizingFrame | KindMaximizeBox | KindMinimizeBox |
@@ -265,8 +377,22 @@ void WindowInstance::CreateNativeWindow() {
         width = EmptyClassWindowWidth;
         height = EmptyClassWindowHeight;
     }
+    // Placed inside the part of the main window's client area that the
+    // toolbars leave.
+    Rect area{};
+    ToolbarFreeArea(area);
+    wanted.top = static_cast<int16_t>(wanted.top + area.top);
     Rect outer = OuterRectForContent(
         native->GetKindWord(), Rect::Make(wanted.left, wanted.top, wanted.left + width, wanted.top + height));
+    if (keepOnScreen && area.right > area.left && area.bottom > area.top) {
+        int16_t dx = outer.right > area.right ? static_cast<int16_t>(area.right - outer.right) : 0;
+        int16_t dy = outer.bottom > area.bottom ? static_cast<int16_t>(area.bottom - outer.bottom) : 0;
+        if (outer.left + dx < area.left)
+            dx = static_cast<int16_t>(area.left - outer.left);
+        if (outer.top + dy < area.top)
+            dy = static_cast<int16_t>(area.top - outer.top);
+        outer = Rect::Make(outer.left + dx, outer.top + dy, outer.right + dx, outer.bottom + dy);
+    }
     native->SetBounds(outer);
     // The frame the window manager drew may differ from the one measured:
     // the client is read back and the window corrected by the difference.
@@ -456,13 +582,18 @@ void WindowInstance::HandleNavigation(VisualObject* source, PendingAction& actio
 void WindowInstance::TranslateEvent(VisualObject* source, PendingAction& action, ActionResult& result) {
     bool passOn = true;
     int32_t kind = 0, code = 0, ident = 0, value = 0;
+    if (IsFrontWindowOf(*this) && WindowHost().pauseState())
+        WindowHost().setPauseState(false);
     if (!result.IsSet() && action.GetEventInfo(source, kind, code, ident, value)) {
         DataSession* session = CurrentSession();
         if (session != nullptr && session->PendingError() != 0) {
             action.SetEventCode(EventCodeNothing);
             result.SetHandled();
         } else {
-            TranslateDelivered(source, action, result, kind, code, value, passOn);
+            bool handedOver = false;
+            TranslateDelivered(source, action, result, kind, code, value, passOn, handedOver);
+            if (handedOver)
+                return;
         }
     }
     if (source != nullptr && passOn)
@@ -470,8 +601,10 @@ void WindowInstance::TranslateEvent(VisualObject* source, PendingAction& action,
 }
 
 void WindowInstance::TranslateDelivered(VisualObject* field, PendingAction& action, ActionResult& result,
-                                        int32_t kind, int32_t code, int32_t value, bool& passOn) {
+                                        int32_t kind, int32_t code, int32_t value, bool& passOn,
+                                        bool& handedOver) {
     int16_t number = field != nullptr ? OrderNumberOfField(*field) : 0;
+    String255 windowName;
     bool postWindow = true, postHooks = true, postField = false, nameField = false;
     bool duplicate = false, posted = false, currentField = false, runNow = false;
     int16_t mode = InteractionMode();
@@ -484,6 +617,7 @@ void WindowInstance::TranslateDelivered(VisualObject* field, PendingAction& acti
                     duplicate = repeated = true;
                 } else {
                     Serials().focusedField = field->Serial();
+                    field->m_entered = 1;
                 }
             } else {
                 Serials().focusedField = 0;
@@ -491,9 +625,14 @@ void WindowInstance::TranslateDelivered(VisualObject* field, PendingAction& acti
             if (!repeated) {
                 nameField = true;
                 int fieldKind = FieldKindOf(*field);
-                if (kind != 6 && kind != 7)
+                if (kind != 6 && kind != 7) {
                     postField = !field->IsDisabled() && mode != WindowModeRecordWait;
-                else
+                    if (!field->IsDisabled() && fieldKind == 5 && kind == EventKindKey &&
+                        static_cast<int32_t>(value) == KeyReturn && WindowHost().returnInList()) {
+                        code = EventCodeOk;
+                        WindowHost().setReturnFlags(0, 1);
+                    }
+                } else
                     postField = mode == WindowModeEnterData && (fieldKind < 1 || fieldKind > 4);
             }
         } else if (code != 33 && code != 34) {
@@ -503,6 +642,28 @@ void WindowInstance::TranslateDelivered(VisualObject* field, PendingAction& acti
             postWindow = postHooks = true;
         if (mode == WindowModeRecordWait && !postField && (code == 6 || code == 7))
             postWindow = postHooks = false;
+    } else if (kind == EventKindWindow && action.Kind() == PendingActionEvent) {
+        auto* event = dynamic_cast<EventObject*>(&action);
+        NativeWindow* source = event != nullptr ? event->Window() : nullptr;
+        if (source != nullptr && !NativeWindow::IsLive(source)) {
+            postWindow = postHooks = false;
+        } else if (source != nullptr && source->m_windowKind == DocumentWindowKind) {
+            WindowInstance* other = AsWindowInstance(source->m_ownerObject);
+            if (other != nullptr && other != this) {
+                handedOver = true;
+                other->HandleNavigation(field, action, result);
+                return;
+            }
+            bool front =
+                source == NativeWindow::FirstNormalWindow() || source == NativeWindow::FirstFloatingWindow();
+            if (front) {
+                postWindow = postHooks = false;
+                if (source->m_activated != 0)
+                    Serials().activatedWindow = Serial();
+            }
+            if (m_library != nullptr)
+                m_library->GetItemName(m_classItem, windowName);
+        }
     } else if (kind == EventKindActivated || kind == EventKindDeactivated) {
         if (Serial() == Serials().activatedWindow) {
             postWindow = postHooks = false;
@@ -592,6 +753,7 @@ void WindowInstance::TranslateDelivered(VisualObject* field, PendingAction& acti
     HeldReference reference;
     reference.reference.Init();
     String255 name;
+    name.Copy(windowName);
     if (named != nullptr && named->GetDataReference(reference.reference) && nameField)
         GetVariableName(reference.reference, false, name, true);
     WindowEvent event;
@@ -643,6 +805,168 @@ void WindowInstance::RefreshAllFieldData() {
 void WindowInstance::ShowWaitButtonPressed(bool ok) {
     if (VisualObject* button = ok ? m_defaultButton : m_cancelButton)
         button->SetPressed(true);
+}
+
+// --- The program's objects ---
+
+VisualObject* WindowInstance::FindTargetByUse(Point point, int16_t use) {
+    if (use != UseActivate)
+        return ContainerObject::FindTargetByUse(point, use);
+    if (QueueHolds(PendingActionWait, WaitForNewWindows, false)) {
+        platform::MessageBeep(0);
+        return nullptr;
+    }
+    NativeWindow* own = m_nativeWindow;
+    auto refuses = [](NativeWindow* window) {
+        WindowInstance* instance = AsWindowInstance(window->m_ownerObject);
+        return instance != nullptr && window->m_windowKind == DocumentWindowKind &&
+               window->m_minimised == 0 && !instance->Settings().letsClicksThrough;
+    };
+    if (own != nullptr && own->IsInFloatingLayer()) {
+        NativeWindow* front = NativeWindow::FrontWindow();
+        if (front == nullptr || front == own || front->m_minimised != 0 || front->IsInFloatingLayer())
+            return this;
+        return refuses(front) ? nullptr : this;
+    }
+    NativeWindow* cursor = nullptr;
+    while (NativeWindow::NextWindow(cursor) && cursor != own)
+        if (refuses(cursor))
+            return nullptr;
+    return this;
+}
+
+void WindowInstance::ShowHelpAtPoint(VisualObject* target, Point) {
+    HelpBar* bar = ProgramState().application.helpBar();
+    if (bar == nullptr)
+        return;
+    int16_t number = target != nullptr && target != this ? OrderNumberOfField(*target) : 0;
+    Library* library = nullptr;
+    int32_t classItem = 0;
+    int16_t method = 0;
+    if (number > 0 && GetFieldClassReference(number, library, classItem, method, false)) {
+        uint32_t options = target->IsDisabled() ? HelpOptionDisabled : 0;
+        if ((target->m_kindCode == ObjectKindTextButton || target->m_kindCode == ObjectKindButtonControl) &&
+            target->IsPressedOrChecked())
+            options |= HelpOptionChecked;
+        String255 line;
+        if (WindowHost().methodHelpLine(library, classItem, method, options, line)) {
+            MethodHelpLine help{library, classItem, method, line.Text(), line.Length()};
+            bar->ShowObjectReference(HelpReferenceMethod, m_classItem, target->m_fieldId, 0, 0, 0, &help);
+            return;
+        }
+    }
+    bar->Clear();
+}
+
+void WindowInstance::OnActivate(bool active) {
+    if (!active)
+        return;
+    bool leave = QueueHolds(PendingActionCommand, CommandReselectWindow, false) ||
+                 QueueHolds(PendingActionSavedState, 0, true);
+    WindowHost().setPauseState(!leave);
+}
+
+void WindowInstance::Notify(int16_t code, intptr_t value, int32_t value2) {
+    if (code != NoticeRebuildWindowParts) {
+        ContainerObject::Notify(code, value, value2);
+        return;
+    }
+    WindowParts wanted = ReadWindowParts(*m_workingCopy);
+    if (value == 0 || value == 2)
+        m_parts.menuBar = wanted.menuBar;
+    if (value == 0 || value == 1)
+        m_parts.toolbarPosition = wanted.toolbarPosition;
+    if (value == 0 || value == 3)
+        m_parts.buttonStrip = wanted.buttonStrip;
+    ++m_parts.recorded;
+}
+
+WindowParts WindowInstance::ReadWindowParts(ClassObjectIterator& iterator) {
+    WindowParts parts;
+    ListObject* properties = iterator.PropertiesRow(false);
+    if (properties == nullptr)
+        return parts;
+    auto options = static_cast<uint32_t>(properties->GetColumnInteger(ClassOptionColumn));
+    bool namesMenus = (options & ClassOptionMenuList) != 0;
+    parts.menuBar = (options & ClassOptionMenuBar) != 0 && namesMenus;
+    int32_t position = static_cast<int32_t>((options >> ClassOptionToolbarShift) & 7);
+    parts.toolbarPosition = static_cast<int16_t>(position >= 5 ? 0 : position);
+    parts.buttonStrip = (options & ClassOptionButtonStrip) != 0;
+    return parts;
+}
+
+// --- Re-selection ---
+
+int32_t ReselectStamp() {
+    return Serials().reselectStamp;
+}
+
+void ClearReselectActions() {
+    for (int entry : {QueueEntryMain, QueueEntryMethods}) {
+        ActionQueue* queue = QueueEntry(entry);
+        for (PendingAction* item = queue != nullptr ? queue->Front() : nullptr; item != nullptr;
+             item = item->Next())
+            if (item->Kind() == PendingActionCommand &&
+                static_cast<CommandAction*>(item)->Command() == CommandReselectWindow)
+                static_cast<CommandAction*>(item)->SetCommand(0);
+    }
+    int32_t now = TickCount();
+    Serials().reselectStamp = now != 0 ? now : 1;
+}
+
+int16_t ReselectWindowInstance() {
+    if (InteractionMode() == WindowModeImportExportWait)
+        return 0;
+    int32_t mode = WindowHost().queuedWaitMode();
+    WindowInstance* frontInstance = FrontWindowObject();
+    if (mode == 0 && frontInstance != nullptr && frontInstance->Settings().alwaysEnterData)
+        mode = WindowModeEnterData;
+    SetInteractionMode(static_cast<int16_t>(mode));
+    NativeWindow* front = NativeWindow::FrontWindow();
+    if (front != nullptr && front->m_windowKind == ReselectKeptWindowKind && mode != WindowModeEnterData)
+        return 0;
+    int32_t& stamp = Serials().reselectStamp;
+    if (stamp != 0) {
+        int32_t age = TickCount() - stamp;
+        if (age > ReselectStampTicks || age < -ReselectStampTicks)
+            stamp = 0;
+    }
+    if (front == nullptr || AsWindowInstance(front->m_ownerObject) != nullptr)
+        return 0;
+    NativeWindow* cursor = nullptr;
+    while (NativeWindow::NextWindow(cursor)) {
+        WindowInstance* window = AsWindowInstance(cursor->m_ownerObject);
+        if (window == nullptr || cursor->m_windowKind != DocumentWindowKind)
+            continue;
+        if (stamp != 0 && window->ClassLibrary() != nullptr) {
+            String255 className;
+            window->ClassLibrary()->GetItemName(window->ClassItem(), className);
+            if (EqualsIgnoringCase(window->ClassLibrary()->Name(), ReselectSkippedLibrary) &&
+                EqualsIgnoringCase(className, ReselectSkippedClass))
+                continue;
+        }
+        cursor->BringToFront(true);
+        if (cursor->m_currentField != nullptr)
+            SetCurrentField(cursor->m_currentField);
+        break;
+    }
+    return 0;
+}
+
+void PostEventRecordAndRefresh(PendingAction* context) {
+    ActionQueue* queue = nullptr;
+    if (context != nullptr && context->Kind() == PendingActionExecutionContext)
+        queue = context->OwningQueue();
+    if (queue == nullptr)
+        queue = QueueEntry(QueueEntryMethods);
+    std::unique_ptr<PendingAction> record;
+    WindowHost().takeCurrentEventRecord(record);
+    if (queue == nullptr)
+        return;
+    if (record != nullptr)
+        queue->PushFront(std::move(record));
+    queue->PushFront(std::make_unique<CommandAction>(CommandEndEventCycle));
+    queue->PushFront(std::make_unique<CommandAction>(CommandSyncFocus));
 }
 
 WindowInstance* FindOpenWindowOfClass(Library* library, int32_t classItem) {

@@ -35,6 +35,18 @@ class MemoryBlock;
 // The command that re-selects the front window instance once an event's
 // methods ran.
 constexpr int32_t CommandReselectWindow = 701;
+// The commands that close the event cycle and set the focus after it.
+constexpr int32_t CommandEndEventCycle = 8000;
+constexpr int32_t CommandSyncFocus = 8001;
+// The built-in menu a window class may ask for.
+constexpr int16_t WindowBuiltInMenu = 107;
+// The notice that records the window parts again.
+constexpr int16_t NoticeRebuildWindowParts = 39;
+// The window of the development library that re-selection passes over
+// while its stamp is young, and the age at which the stamp is forgotten.
+constexpr const char* ReselectSkippedLibrary = "K7DSHELL";
+constexpr const char* ReselectSkippedClass = "FORMAT_BROWSER";
+constexpr int32_t ReselectStampTicks = 359;
 // The window kind and window number of a window instance.
 constexpr int32_t WindowInstanceEditorKind = 700;
 // The rectangle of a window class whose stored rectangle is empty.
@@ -60,6 +72,23 @@ struct WindowClassSettings {
     bool nativeOptionB = false;
     bool alwaysEnterData = false;
 };
+
+// The window parts a window class asks for: recorded when the window opens
+// and again on notice 39; the parts themselves are not built yet.
+struct WindowParts {
+    bool menuBar = false;
+    // 0 none, 1 to 4 the side of the toolbar.
+    int16_t toolbarPosition = 0;
+    bool buttonStrip = false;
+    // How often the parts were recorded again.
+    int32_t recorded = 0;
+};
+// The class's option column and its bits.
+constexpr int16_t ClassOptionColumn = 19;
+constexpr uint32_t ClassOptionMenuBar = 1u << 1;
+constexpr uint32_t ClassOptionButtonStrip = 1u << 2;
+constexpr int ClassOptionToolbarShift = 3;
+constexpr uint32_t ClassOptionMenuList = 1u << 7;
 
 // The window's event method, installed by a window command.
 struct WindowEventMethod {
@@ -99,6 +128,24 @@ public:
     // lies in a repeating-row field, the container's navigation.
     void TranslateEvent(VisualObject* source, PendingAction& action, ActionResult& result);
 
+    // --- The program's objects ---
+    // Use 6 (a click that would activate the window): refused with a beep
+    // while the method queue waits for new windows to close; refused while
+    // a window instance in front of a normal window (or, for a floating
+    // window, the front window instance) lets no clicks through; else the
+    // window. Other uses: the container's.
+    VisualObject* FindTargetByUse(Point point, int16_t use) override;
+    // The help line of the field under the mouse (its method's best help
+    // line for its state) on the help bar; else the bar is cleared.
+    void ShowHelpAtPoint(VisualObject* target, Point point) override;
+    // Becoming current leaves the pause while the method queue holds a
+    // re-selection, or a wait before any method; else it pauses.
+    void OnActivate(bool active) override;
+    // 39: the window parts are recorded again from the class (kind 0 all,
+    // 1 the toolbar, 2 the menu bar, 3 the button strip); other notices:
+    // the container's.
+    void Notify(int16_t code, intptr_t value, int32_t value2) override;
+
     // --- Mode ---
     // Sets the window's interaction mode (WindowModeComputed: the window's
     // default) and has every shown child re-apply its stored state; with
@@ -118,6 +165,7 @@ public:
     Library* DataLibrary() const { return m_dataLibrary; }
     ClassObjectIterator& WorkingCopy() { return *m_workingCopy; }
     const WindowClassSettings& Settings() const { return m_settings; }
+    const WindowParts& Parts() const { return m_parts; }
     int16_t HighestFieldIdent() const { return m_highestIdent; }
     // The field's order number in the window's class (its method number);
     // 0 when the field is not one of the class's.
@@ -165,6 +213,15 @@ public:
     // The default button (ok) or the cancel button shown pressed.
     void ShowWaitButtonPressed(bool ok);
 
+    // --- Size ---
+    // The container's resize; while realised, the change adds to the growth
+    // and the old and new places of every background object of the window
+    // (not of a container field) that the growth moves are repainted.
+    void ResizeBy(int16_t dx, int16_t dy) override;
+    // Width and height gained since the window opened.
+    int16_t GrowthWidth() const { return m_growthWidth; }
+    int16_t GrowthHeight() const { return m_growthHeight; }
+
     // --- Scrolling ---
     void GetScrollSteps(int16_t& horizontalStep, int16_t& verticalStep, int16_t& horizontalUnit,
                         int16_t& verticalUnit) const override;
@@ -177,6 +234,8 @@ public:
     static int32_t RoundScrollEdge(int32_t value);
     // The window's settings as the class's properties give them.
     static WindowClassSettings ReadSettings(ClassObjectIterator& iterator);
+    // The window parts the class's options ask for.
+    static WindowParts ReadWindowParts(ClassObjectIterator& iterator);
 
     // --- Changing the fields of the open window (windows/window_fields.cpp) ---
     // Copies field n of the source window into this one (see CopyFieldFrom)
@@ -230,14 +289,20 @@ public:
 
 private:
     void LoadClass(bool quiet);
-    void CreateNativeWindow();
+    // The record buffer of the class's variables is cleared when they
+    // changed.
+    void ClearChangedClassVariables();
+    // The native window of the class's kind and rectangle; with
+    // keepOnScreen, a window that would reach beyond the right or bottom of
+    // the main window's free area is moved back inside it.
+    void CreateNativeWindow(bool keepOnScreen);
     void ComputeScrollRange(int16_t maxRight, int16_t maxBottom);
     void SetTitleFromClass();
     void PushMethod(Library* library, int32_t classItem, int16_t method);
     void PushAction(std::unique_ptr<PendingAction> action);
     void PushReselectUnlessPosted(bool& posted);
     void TranslateDelivered(VisualObject* field, PendingAction& action, ActionResult& result, int32_t kind,
-                            int32_t code, int32_t value, bool& passOn);
+                            int32_t code, int32_t value, bool& passOn, bool& handedOver);
 
     Library* m_library;
     int32_t m_classItem;
@@ -245,6 +310,7 @@ private:
     ItemAddress m_classAddress;
     std::unique_ptr<ClassObjectIterator> m_workingCopy;
     WindowClassSettings m_settings;
+    WindowParts m_parts;
     // The class's window rectangle and its title (a compiled calculation).
     Rect m_classRect{0, 0, 0, 0};
     String255 m_title;
@@ -252,18 +318,42 @@ private:
     std::unique_ptr<ListObject> m_instanceVariables;
     int32_t m_mode = WindowModeNone;
     int16_t m_highestIdent = 0;
+    int16_t m_growthWidth = 0;
+    int16_t m_growthHeight = 0;
     int32_t m_scrollRight = 0;
     int32_t m_scrollBottom = 0;
     // The fields (and the window, by itself) that carry a method address of
     // their own.
     std::map<const VisualObject*, WindowEventMethod> m_fieldMethods;
     bool m_ownsMenu107 = false;
+    // The class's yes/no option of column 16, which the native window keeps.
+    uint8_t m_classOption = 0;
     bool m_eventFromInnerField = false;
     bool m_recordLoadedSeen = false;
     // The scroll positions last asked of the window, horizontal and
     // vertical.
     int32_t m_scrollRequest[2] = {0, 0};
 };
+
+// The command action 701 (CommandReselectWindow): unless in an import and
+// export wait, the interaction mode is computed again; when the window in
+// front is neither a window instance nor (outside data entry) the window of
+// kind 900, the front-most window instance comes to the front and its
+// remembered field becomes current. While the re-selection stamp is young
+// (under 360 ticks), the format browser of the development library is
+// passed over. Answers 0.
+int16_t ReselectWindowInstance();
+// Every command action 701 in the main action queue and the method queue
+// becomes a command 0, and the re-selection stamp is set.
+void ClearReselectActions();
+// The re-selection stamp (0: none); ReselectWindowInstance forgets it once
+// it is older than 359 ticks.
+int32_t ReselectStamp();
+// Pushes, at the head of the queue of the execution context (when it is
+// one that a queue holds) or of the method queue: an event record with the
+// current event information (which is then cleared), a command action 8000
+// and a command action 8001; they run 8001, 8000, the record.
+void PostEventRecordAndRefresh(PendingAction* context);
 
 // The window instance of the object's top-level ancestor; null when it is
 // none.

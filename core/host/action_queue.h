@@ -227,6 +227,8 @@ public:
     }
     uint32_t EventKeyWord() const override { return static_cast<uint32_t>(m_value); }
     int32_t Command() const { return m_command; }
+    // A command of 0 does nothing when it runs.
+    void SetCommand(int32_t command) { m_command = command; }
     int32_t Value() const { return m_value; }
     int32_t Value2() const { return m_value2; }
 

@@ -11,7 +11,9 @@ const char* FirstMissingWindowHostService() {
     const WindowHostServices& h = WindowHost();
     return FirstMissing(h.buildAllFields, h.makeMethodContext, h.makeEventRecord, h.setCurrentEvent,
                         h.hasHookMethod, h.queueHookMethods, h.queuedWaitMode, h.hasCurrentRecord,
-                        h.lineListOf, h.notifyListFieldChanged, h.buildField, h.buildClassClipboardItems);
+                        h.lineListOf, h.notifyListFieldChanged, h.buildField, h.buildClassClipboardItems,
+                        h.takeCurrentEventRecord, h.menuInstalled, h.updateInstalledMenu, h.pauseState,
+                        h.setPauseState, h.returnInList, h.setReturnFlags, h.methodHelpLine);
 }
 
 void InstallHeadlessWindowHost() {
@@ -34,4 +36,12 @@ void InstallHeadlessWindowHost() {
     };
     // Without the class transfer the packed content stays as it is.
     h.buildClassClipboardItems = [](Library*, MemoryBlock&) { return int16_t{0}; };
+    h.takeCurrentEventRecord = [](std::unique_ptr<PendingAction>& out) { out.reset(); };
+    h.menuInstalled = [](int16_t) { return false; };
+    h.updateInstalledMenu = [](int16_t, bool) {};
+    h.pauseState = [] { return false; };
+    h.setPauseState = [](bool) {};
+    h.returnInList = [] { return false; };
+    h.setReturnFlags = [](uint8_t, uint8_t) {};
+    h.methodHelpLine = [](Library*, int32_t, int16_t, uint32_t, CountedString&) { return false; };
 }

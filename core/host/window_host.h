@@ -93,6 +93,26 @@ struct WindowHostServices {
     // 0 or the error.
     Service<int16_t(Library* library, MemoryBlock& block)> buildClassClipboardItems{
         "WindowHost()", "buildClassClipboardItems"};
+    // An event record holding a copy of the application's current event
+    // information, which is then cleared (out empty: none).
+    Service<void(std::unique_ptr<PendingAction>& out)> takeCurrentEventRecord{"WindowHost()",
+                                                                              "takeCurrentEventRecord"};
+    // Whether built-in menu n is installed, and installing or removing it.
+    Service<bool(int16_t menu)> menuInstalled{"WindowHost()", "menuInstalled"};
+    Service<void(int16_t menu, bool install)> updateInstalledMenu{"WindowHost()", "updateInstalledMenu"};
+    // The application's pause state: whether it is paused, and setting or
+    // leaving it.
+    Service<bool()> pauseState{"WindowHost()", "pauseState"};
+    Service<void(bool paused)> setPauseState{"WindowHost()", "setPauseState"};
+    // The application's settings that change the translation of events:
+    // Return in a list field acts as OK, and the two Return flags that such
+    // a Return sets.
+    Service<bool()> returnInList{"WindowHost()", "returnInList"};
+    Service<void(uint8_t first, uint8_t second)> setReturnFlags{"WindowHost()", "setReturnFlags"};
+    // The help line of a method that suits the options (bit 1 the field is
+    // disabled, bit 2 a button that is checked); false when none.
+    Service<bool(Library* library, int32_t classItem, int16_t method, uint32_t options, CountedString& out)>
+        methodHelpLine{"WindowHost()", "methodHelpLine"};
 };
 
 // The process-wide table.

@@ -186,7 +186,10 @@ int16_t ListObject::CopyRowFrom(ListObject& source, bool withValues) {
     if (m_packed.fixedLayout)
         SetFixedLayout(source.HeaderLength());
     if (withValues) {
-        if (source.DataInOwnBlock() && source.m_packed.length > 0) {
+        // A row without a definition has the columns its data gives, which
+        // the copy has none of yet: it takes the data itself.
+        if (source.DataInOwnBlock() && source.m_packed.length > 0 &&
+            source.m_columnState.definition != nullptr) {
             bool present = source.m_status.present != 0;
             SetRowPresent(false);
             for (int16_t c = 1; c <= m_columnState.count && c <= source.m_columnState.count; ++c) {

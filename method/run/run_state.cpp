@@ -94,6 +94,7 @@ void MethodRunState::Init() {
         current = ClassRef{};
     ddeValueReports = stateSwitch669 = stateSwitch670 = 0;
     okFlag = duplicateKeyTest = returnInList = 0;
+    returnFlags[0] = returnFlags[1] = 0;
     lineReadings.Clear();
     Interpreter().lineReadings = nullptr;
     keptMethodLoads.Clear();

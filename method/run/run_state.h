@@ -160,8 +160,10 @@ public:
     // While set, OK in data entry is refused when an entry field's value
     // already is a key of its unique index.
     uint8_t duplicateKeyTest = 0;
-    // While set, Return in a list field acts as OK.
+    // While set, Return in a list field acts as OK; the two flags such a
+    // Return sets.
     uint8_t returnInList = 0;
+    uint8_t returnFlags[2] = {0, 0};
 
     // ---- Read from the shell part of the record ----
     // The library of the running application; null when none runs.

@@ -8,11 +8,13 @@
 #include "fields/list_field_base.h"
 #include "fields/popup_controls.h"
 #include "library/store/library.h"
+#include "method/method_code.h"
 #include "method/run/event_info.h"
 #include "method/run/execution_context.h"
 #include "method/run/installed_menus.h"
 #include "method/run/record_commands.h"
 #include "method/run/run_state.h"
+#include "method/store/class_method_table.h"
 #include "output/clipboard_items.h"
 #include "windows/container_object.h"
 #include "windows/field_window.h"
@@ -99,6 +101,34 @@ void InstallWindowHost() {
     };
     h.buildClassClipboardItems = [](Library* library, MemoryBlock& block) {
         return BuildClipboardItems(ClassTypeWindow, library, block);
+    };
+    h.takeCurrentEventRecord = [](std::unique_ptr<PendingAction>& out) {
+        auto record = std::make_unique<EventRecordAction>();
+        record->Info().Assign(RunState().eventInfo);
+        RunState().eventInfo.Clear();
+        out = std::move(record);
+    };
+    h.menuInstalled = [](int16_t menu) { return TestMenuInstalled(nullptr, menu); };
+    h.updateInstalledMenu = [](int16_t menu, bool install) {
+        UpdateInstalledMenus(ClassRef{nullptr, menu}, install);
+    };
+    h.pauseState = [] { return RunState().paused != 0; };
+    h.setPauseState = [](bool paused) { RunState().SetDebuggerPauseState(paused ? 1 : 0, 0); };
+    h.returnInList = [] { return RunState().returnInList != 0; };
+    h.setReturnFlags = [](uint8_t first, uint8_t second) {
+        RunState().returnFlags[0] = first;
+        RunState().returnFlags[1] = second;
+    };
+    h.methodHelpLine = [](Library* library, int32_t classItem, int16_t method, uint32_t options,
+                          CountedString& out) {
+        int16_t error = 0;
+        ClassMethodTable table(library, classItem, error);
+        if (error != 0 || method < 0 || method >= table.GetMethodCount())
+            return false;
+        table.SelectMethod(method);
+        MethodCode code;
+        table.LoadMethod(code, false);
+        return code.FindBestMatchLine(options, out);
     };
     h.notifyListFieldChanged = [](const FieldListLine& line) {
         VisualObject* field = line.listField;

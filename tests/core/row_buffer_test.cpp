@@ -424,3 +424,23 @@ TEST_F(RowBufferTest, ResetToRowDataReadsEveryColumnAgainFromBytesItDoesNotOwn) 
     row->ResetToRowData({}, 0);
     bare->ResetToRowData({}, 0);
 }
+
+TEST_F(RowBufferTest, ACopyOfAFreeRowHoldsEveryColumnOfIt) {
+    // A row without a definition has the columns its data gives; its copy
+    // has them all, whether the row was read before or not.
+    ListObject* row = NewFreeRow();
+    SetInteger(*row, 2, 5);
+    SetInteger(*row, 8, 30);
+    std::string packed = Hex(Packed(*row));
+    for (bool read : {false, true}) {
+        if (read)
+            EXPECT_EQ(row->GetColumnInteger(8), 30);
+        int16_t error = 0;
+        std::unique_ptr<ListObject, Deleter> copy(ListObject::CopyRow(*row, error));
+        ASSERT_EQ(error, 0);
+        EXPECT_EQ(copy->GetColumnInteger(2), 5) << read;
+        EXPECT_EQ(copy->GetColumnInteger(8), 30) << read;
+        EXPECT_EQ(Hex(Packed(*copy)), packed) << read;
+    }
+    row->DestroyRow();
+}

@@ -10,25 +10,30 @@
 
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
+#include "core/host/window_host.h"
 #include "core/lists/list_handle.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "data/context/data_context.h"
 #include "fields/field_factory.h"
+#include "library/manage/open_libraries.h"
 #include "method/command_table.h"
 #include "method/method_code.h"
+#include "method/run/event_info.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
 #include "method/run/saved_state_action.h"
 #include "method/store/class_method_table.h"
 #include "method/stored_method_line.h"
+#include "platform/gui/message_beep.h"
 #include "platform/gui/window_placement.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
 #include "tests/library/library_fixture.h"
 #include "tests/support/field_records_fixture.h"
+#include "tests/support/record_definition_builder.h"
 #include "tests/support/window_class_builder.h"
 #include "windows/class_properties.h"
 #include "windows/commands/window_commands.h"
@@ -59,18 +64,21 @@ int16_t Note(CommandLine&, const ItemAddress& address) {
 // An event of a field as the window is handed it.
 class FieldEvent : public PendingAction {
 public:
-    FieldEvent(int32_t kind, int32_t code) : PendingAction(PendingActionEvent), m_kind(kind), m_code(code) {}
+    FieldEvent(int32_t kind, int32_t code, int32_t value = 0)
+        : PendingAction(PendingActionEvent), m_kind(kind), m_code(code), m_value(value) {}
     void Run() override {}
     bool GetEventInfo(VisualObject*, int32_t& kind, int32_t& code, int32_t& field, int32_t& value) override {
         kind = m_kind;
         code = m_code;
-        field = value = 0;
+        field = 0;
+        value = m_value;
         return true;
     }
 
 private:
     int32_t m_kind;
     int32_t m_code;
+    int32_t m_value;
 };
 
 class WindowInstanceTest : public LibraryTest {
@@ -296,6 +304,82 @@ TEST_F(WindowInstanceTest, APushButtonClickRunsTheRecordThenTheButtonsMethod) {
     EXPECT_EQ(Trace().front(), "2/2");
 }
 
+// A click on a push button of a window with an event method (3) and a
+// library hook method (4): the record, the button's method, the event
+// method, the hook, then the re-selection; a code answered at once adds the
+// wait that ends the run behind them and runs them all before the delivery
+// returns.
+TEST_F(WindowInstanceTest, AClickOnAPushButtonRunsItsMethodThenTheWindowsThenTheHooks) {
+    int32_t item = MakeClass("Order", Pack(0, 0), Pack(300, 200));
+    for (int16_t n = 3; n <= 4; ++n)
+        StoreMethod(item, n);
+    Open(item, true);
+    bool wasOpen = OpenLibraries::Contains(m_library);
+    if (!wasOpen)
+        AppendOpenLibrary(m_library);
+    LibraryHookMethod savedHook = m_library->m_hookMethod;
+    m_library->m_hookMethod = LibraryHookMethod{m_library, item, 4, {0, 0}};
+    window->SetEventMethod(WindowEventMethod{m_library, item, 3});
+    window->ApplyMode(WindowModeEnterData, true, false);
+
+    VisualObject* button = Field(2);
+    Point inside{static_cast<int16_t>(button->m_rect.left + 5), static_cast<int16_t>(button->m_rect.top + 5)};
+    ActionResult pressed, released;
+    button->TrackMouse(TrackPressed, inside, 0, 0, 0, false, pressed);
+    button->TrackMouse(TrackReleasedInside, inside, 0, 0, 0, false, released);
+    for (ActionResult* step : {&pressed, &released})
+        if (std::unique_ptr<PendingAction> event = step->Take()) {
+            ActionResult next;
+            button->HandleEvent(*event, next);
+            if (!next.IsSet())
+                HandleObjectEvent(*button, *event, next);
+        }
+    EXPECT_EQ(QueueContents(), (std::vector<std::string>{"17", "9:2", "9:3", "9:4", "1:701"}));
+    EXPECT_TRUE(Trace().empty()) << "nothing runs inside the delivery";
+    RunQueue();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"2/2", "3/2", "4/2"}));
+
+    Trace().clear();
+    m_queue.DeleteAll();
+    FieldEvent atOnce(4, 19);
+    ActionResult result;
+    window->HandleNavigation(button, atOnce, result);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"2/2", "3/2", "4/2"}));
+    // The re-selection ran too, and the wait pushed first ended the run.
+    EXPECT_TRUE(QueueContents().empty());
+
+    m_library->m_hookMethod = savedHook;
+    if (!wasOpen)
+        UnlinkOpenLibrary(m_library);
+}
+
+TEST_F(WindowInstanceTest, TheWorkingCopyReadsTheClasssWindowProperties) {
+    int32_t item = MakeClass("Props", Pack(30, 40), Pack(330, 240), false);
+    {
+        ClassObjectIterator it(m_library, item, false);
+        ClassDefinition::SetTitle(it, String255("\"Orders\""));
+        it.Save(true);
+    }
+    Open(item, true);
+    ClassObjectIterator stored(m_library, item, false);
+    Rect copied{}, original{};
+    ClassDefinition::GetWindowRect(window->WorkingCopy(), copied);
+    ClassDefinition::GetWindowRect(stored, original);
+    EXPECT_EQ(copied.PackedFirst(), Pack(30, 40));
+    EXPECT_TRUE(copied.Equals(original));
+    String255 title, storedTitle;
+    ClassDefinition::GetTitle(window->WorkingCopy(), title);
+    ClassDefinition::GetTitle(stored, storedTitle);
+    EXPECT_GT(title.Length(), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(title.Text()), title.Length()),
+              std::string(reinterpret_cast<const char*>(storedTitle.Text()), storedTitle.Length()));
+    uint16_t packed = 0, storedPacked = 0;
+    uint8_t separate[6] = {}, storedSeparate[6] = {};
+    ClassDefinition::GetStyleFlags(window->WorkingCopy(), packed, separate);
+    ClassDefinition::GetStyleFlags(stored, storedPacked, storedSeparate);
+    EXPECT_EQ(packed, storedPacked);
+}
+
 TEST_F(WindowInstanceTest, TheSameFieldTakingTheFocusTwicePostsOnce) {
     Open(MakeClass("Focus", Pack(0, 0), Pack(300, 200)), true);
     window->ApplyMode(WindowModeEnterData, true, false);
@@ -384,6 +468,78 @@ TEST_F(WindowWaitTest, DataEntryWaitsUntilOkOrCancelAndThenPutsBackTheState) {
     }
 }
 
+TEST_F(WindowWaitTest, OkWithAValueThatIsAlreadyAKeyIsRefusedAndTheWaitGoesOn) {
+    // A file class of one indexed field, with the records "n1" and "n2".
+    String255 folder = Folder();
+    OpenDataFile* link = nullptr;
+    ASSERT_EQ(CreateDataFile(String255("SHOP.DF1"), &folder, 0, false, false, nullptr), 0);
+    ASSERT_EQ(OpenDataFileByName(link, String255("SHOP.DF1"), &folder, true, false, false, nullptr), 0);
+    SetCurrentDataFile(link);
+    int32_t Orders = Create(m_library, "Orders", ClassTypeFile);
+    RegisterFileClasses(m_library);
+    ItemAddress scope;
+    scope.m_library = m_library;
+    RecordDefinition* orders = test_records::NewDefinition({{"NAME", TypeCharacter, 30}});
+    test_records::AddIndex(orders, 1, 1, 30, 2);
+    CurrentDataContext()->FindFileClassEntry(scope, Orders)->SetDefinitions(orders);
+    SetFileClassMode(m_library, Orders, StorageModeLocked);
+    ASSERT_TRUE(SetFileClassDataFile(scope, Orders, link, 0));
+    VariableReference name = test_records::FieldReference(scope, Orders, 1);
+    DataSession* session = MainDataSession();
+    auto setName = [&](const char* text) {
+        FullValueCell value;
+        value.SetData(TypeCharacter, text, static_cast<int32_t>(std::strlen(text)), 0);
+        SetVariableValue(name, value, false);
+    };
+    for (const char* text : {"n1", "n2"}) {
+        setName(text);
+        ASSERT_EQ(session->WriteRecords(true, &name, true), 0);
+    }
+    ASSERT_EQ(session->EndUpdate(true, false, false), 0);
+    VariableReference record = test_records::FieldReference(scope, Orders, 0);
+    session->ClearRecord(record);
+
+    // A second entry field, not bound, before the one that is: every entry
+    // field of the window is tested.
+    int32_t item = Create(m_library, "Keys", ClassTypeWindow);
+    {
+        WindowClassBuilder builder(m_library, item);
+        builder.Add(0, 10, 10, 140, 20);
+        builder.Add(0, 10, 40, 140, 20);
+        builder.Variable(name);
+        builder.Iterator().Save(true);
+    }
+    Open(item, true);
+    m_messages.clear();
+    RunState().duplicateKeyTest = 1;
+    m_queue.ActionQueue::PushFront(std::make_unique<SavedStateAction>(WaitModeEnterData, 0, window));
+    EndCycle(0);
+    setName("n2");
+    EndCycle(WaitResultOk);
+    EXPECT_EQ(m_messages, std::vector<int32_t>{MessageDuplicateValue});
+    EXPECT_EQ(window->Mode(), WindowModeEnterData);
+    RunOnce();
+    ASSERT_EQ(QueueContents(), std::vector<std::string>{"11"}) << "still waiting";
+    // A new value is accepted.
+    setName("n3");
+    EndCycle(WaitResultOk);
+    EXPECT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(RunState().okFlag, 1);
+    RunOnce();
+    EXPECT_TRUE(QueueContents().empty());
+    // Without the setting the value is not tested; Cancel always ends.
+    for (uint8_t setting : {0, 1}) {
+        RunState().duplicateKeyTest = setting;
+        setName("n1");
+        m_queue.ActionQueue::PushFront(std::make_unique<SavedStateAction>(WaitModeEnterData, 0, window));
+        EndCycle(setting != 0 ? WaitResultCancel : WaitResultOk);
+        RunOnce();
+        EXPECT_TRUE(QueueContents().empty()) << int(setting);
+    }
+    EXPECT_EQ(m_messages.size(), 1u);
+    session->EndUpdate(false, false, false);
+}
+
 TEST_F(WindowWaitTest, AWaitWhoseWindowHasGoneEndsAtTheNextCycle) {
     Open(MakeClass("Gone", Pack(0, 0), Pack(300, 200), false), true);
     m_queue.ActionQueue::PushFront(std::make_unique<SavedStateAction>(WaitModeEnterData, 0, window));
@@ -393,6 +549,188 @@ TEST_F(WindowWaitTest, AWaitWhoseWindowHasGoneEndsAtTheNextCycle) {
     RunOnce();
     EXPECT_TRUE(QueueContents().empty());
     EXPECT_EQ(RunState().okFlag, 0);
+}
+
+// The window's own settings from its class: built-in menu 107, the
+// options the native window keeps, clicks through to the windows behind.
+class WindowSettingsTest : public WindowInstanceTest {
+protected:
+    // A class whose style asks for menu 107 and lets clicks through or not,
+    // with native option A and the column-16 option.
+    int32_t MakeStyled(const char* name, bool menu107, bool clicksThrough) {
+        int32_t item = MakeClass(name, Pack(0, 0), Pack(300, 200), false);
+        ClassObjectIterator it(m_library, item, false);
+        uint16_t packed = 0;
+        uint8_t separate[6] = {};
+        ClassDefinition::GetStyleFlags(it, packed, separate);
+        separate[2] = menu107 ? 1 : 0;
+        separate[3] = clicksThrough ? 1 : 0;
+        separate[4] = 1;
+        ClassDefinition::SetStyleFlags(it, packed, separate);
+        ClassDefinition::SetFlag16(it, true);
+        it.Save(true);
+        return item;
+    }
+    static void Close(WindowInstance* open) {
+        NativeWindow* native = open->m_nativeWindow;
+        native->Destroy();
+        delete native;
+    }
+};
+
+TEST_F(WindowSettingsTest, OnlyTheWindowThatInstalledMenu107RemovesIt) {
+    ASSERT_FALSE(WindowHost().menuInstalled(WindowBuiltInMenu));
+    int32_t asks = MakeStyled("Menu", true, false);
+    auto* first = new WindowInstance(m_library, asks, true, nullptr);
+    EXPECT_TRUE(WindowHost().menuInstalled(WindowBuiltInMenu));
+    // The second finds it installed and leaves it to the first.
+    auto* second = new WindowInstance(m_library, asks, true, nullptr);
+    Close(second);
+    EXPECT_TRUE(WindowHost().menuInstalled(WindowBuiltInMenu));
+    Close(first);
+    EXPECT_FALSE(WindowHost().menuInstalled(WindowBuiltInMenu));
+}
+
+TEST_F(WindowSettingsTest, TheNativeWindowKeepsTheClasssOptions) {
+    Open(MakeStyled("Options", false, false), true);
+    EXPECT_TRUE(window->Settings().nativeOptionA);
+    EXPECT_EQ(window->m_nativeWindow->m_reserved1, 1);
+    EXPECT_EQ(window->m_nativeWindow->m_reserved2, 0);
+    EXPECT_EQ(window->m_nativeWindow->m_classOption, 1);
+}
+
+TEST_F(WindowSettingsTest, AClickThatWouldActivateAWindowBehindIsRefusedByTheWindowInFront) {
+    Point point{5, 5};
+    for (bool clicksThrough : {false, true}) {
+        auto* back = new WindowInstance(m_library, MakeStyled("Back", false, false), true, nullptr);
+        back->m_nativeWindow->BringToFront(true);
+        auto* front = new WindowInstance(m_library, MakeStyled("Front", false, clicksThrough), true, nullptr);
+        front->m_nativeWindow->BringToFront(true);
+        m_display.Pump();
+        EXPECT_EQ(back->FindTargetByUse(point, 6), clicksThrough ? back : nullptr) << clicksThrough;
+        EXPECT_EQ(front->FindTargetByUse(point, 6), front);
+        // While a method waits for new windows to close, no window is
+        // activated by a click.
+        m_queue.ActionQueue::PushFront(std::make_unique<WaitAction>(WaitForNewWindows));
+        uint32_t beeps = platform::MessageBeepCount();
+        EXPECT_EQ(front->FindTargetByUse(point, 6), nullptr);
+        EXPECT_EQ(platform::MessageBeepCount(), beeps + 1);
+        m_queue.DeleteAll();
+        Close(front);
+        Close(back);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What a window's events and its re-selection leave in the queues.
+class WindowReselectTest : public WindowInstanceTest {
+protected:
+    void SetUp() override {
+        WindowInstanceTest::SetUp();
+        SetQueueEntry(QueueEntryMain, &m_main);
+    }
+    void TearDown() override {
+        m_main.DeleteAll();
+        SetQueueEntry(QueueEntryMain, nullptr);
+        RunState().Init();
+        WindowInstanceTest::TearDown();
+    }
+    ActionQueue m_main;
+};
+
+TEST_F(WindowReselectTest, ClearingReselectionsNeutralisesThemInBothQueues) {
+    m_main.Append(std::make_unique<CommandAction>(CommandReselectWindow));
+    m_main.Append(std::make_unique<CommandAction>(5));
+    m_queue.ActionQueue::PushFront(std::make_unique<CommandAction>(CommandReselectWindow));
+    ClearReselectActions();
+    EXPECT_EQ(static_cast<CommandAction*>(m_main.Front())->Command(), 0);
+    EXPECT_EQ(static_cast<CommandAction*>(m_main.Front()->Next())->Command(), 5);
+    EXPECT_EQ(QueueContents(), std::vector<std::string>{"1:0"});
+    EXPECT_NE(ReselectStamp(), 0);
+}
+
+TEST_F(WindowReselectTest, TheEventRecordAndTheRefreshRunFocusFirstThenTheCycleEndThenTheRecord) {
+    RunState().eventInfo.m_fieldNumber = 7;
+    RunState().eventInfo.m_currentCode = 15;
+    PostEventRecordAndRefresh(nullptr);
+    EXPECT_EQ(QueueContents(), (std::vector<std::string>{"1:8001", "1:8000", "17"}));
+    EXPECT_EQ(RunState().eventInfo.m_currentCode, EventCodeNone) << "cleared";
+    auto* record = static_cast<EventRecordAction*>(m_queue.Front()->Next()->Next());
+    EXPECT_EQ(record->Info().m_currentCode, 15);
+    EXPECT_EQ(record->Info().m_fieldNumber, 7);
+}
+
+TEST_F(WindowReselectTest, ReselectionLeavesAWindowInstanceInFront) {
+    Open(MakeClass("Front", Pack(0, 0), Pack(300, 200), false), true);
+    window->m_nativeWindow->BringToFront(true);
+    EXPECT_EQ(ReselectWindowInstance(), 0);
+    EXPECT_EQ(FrontWindowObject(), window);
+}
+
+TEST_F(WindowReselectTest, BecomingCurrentPausesUnlessAReselectionOrAWaitIsQueued) {
+    Open(MakeClass("Pause", Pack(0, 0), Pack(300, 200), false), true);
+    struct Case {
+        const char* queued;
+        uint8_t paused;
+    } cases[] = {{"", 1}, {"701", 0}, {"wait", 0}, {"method then wait", 1}};
+    for (const Case& c : cases) {
+        RunState().paused = 0;
+        m_queue.DeleteAll();
+        std::string queued = c.queued;
+        if (queued == "701")
+            m_queue.ActionQueue::PushFront(std::make_unique<CommandAction>(CommandReselectWindow));
+        if (queued == "wait" || queued == "method then wait") {
+            m_queue.ActionQueue::PushFront(std::make_unique<SavedStateAction>(WaitModeEnterData));
+            if (queued != "wait")
+                m_queue.ActionQueue::PushFront(
+                    std::make_unique<ExecutionContext>(m_library, window->ClassItem(), 0));
+        }
+        window->OnActivate(true);
+        EXPECT_EQ(RunState().paused, c.paused) << c.queued;
+    }
+    m_queue.DeleteAll();
+    RunState().paused = 0;
+}
+
+TEST_F(WindowReselectTest, AFieldTakingTheFocusIsMarkedEntered) {
+    Open(MakeClass("Entered", Pack(0, 0), Pack(300, 200)), true);
+    window->ApplyMode(WindowModeEnterData, true, false);
+    Field(1)->m_entered = 0;
+    FieldEvent focus(1, 2);
+    ActionResult result;
+    window->HandleNavigation(Field(1), focus, result);
+    EXPECT_EQ(Field(1)->m_entered, 1);
+}
+
+TEST_F(WindowReselectTest, ReturnInAListActsAsOkWhileTheSettingIsOn) {
+    int32_t item = Create(m_library, "List", ClassTypeWindow);
+    {
+        WindowClassBuilder builder(m_library, item);
+        builder.Add(5, 10, 10, 140, 80);
+        builder.Iterator().Save(true);
+    }
+    StoreMethod(item, 1);
+    Open(item, true);
+    ASSERT_EQ(Field(1)->m_kindCode, ObjectKindList);
+    window->ApplyMode(WindowModeEnterData, true, false);
+    for (uint8_t setting : {0, 1}) {
+        m_queue.DeleteAll();
+        RunState().returnInList = setting;
+        RunState().returnFlags[0] = 7;
+        RunState().returnFlags[1] = 7;
+        FieldEvent key(5, 3, 28);
+        ActionResult result;
+        window->HandleNavigation(Field(1), key, result);
+        ASSERT_FALSE(QueueContents().empty());
+        ASSERT_EQ(QueueContents().front(), "17");
+        auto* record = static_cast<EventRecordAction*>(m_queue.Front());
+        EXPECT_EQ(record->Info().m_currentCode, setting ? 6 : 3);
+        EXPECT_EQ(RunState().returnFlags[0], setting ? 0 : 7);
+        EXPECT_EQ(RunState().returnFlags[1], setting ? 1 : 7);
+    }
 }
 
 } // namespace
