@@ -600,7 +600,7 @@ bool FindFieldByNameOrNumber(const CountedString& text, bool allWindows, WindowI
             continue;
         HeldReference wanted;
         wanted.reference.Init();
-        if (ResolveVariableName(candidate->ClassItemAddress(), text, wanted.reference, 0, true) == 0) {
+        if (ResolveVariableName(candidate->ClassItemAddress(), text, wanted.reference, 0, true) != 0) {
             bool found = ForEachField(*candidate, [&](VisualObject* child) {
                 HeldReference shown;
                 shown.reference.Init();

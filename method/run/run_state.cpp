@@ -95,6 +95,7 @@ void MethodRunState::Init() {
     ddeValueReports = stateSwitch669 = stateSwitch670 = 0;
     okFlag = duplicateKeyTest = returnInList = 0;
     returnFlags[0] = returnFlags[1] = 0;
+    paletteSwitch = 0;
     lineReadings.Clear();
     Interpreter().lineReadings = nullptr;
     keptMethodLoads.Clear();

@@ -164,6 +164,8 @@ public:
     // Return sets.
     uint8_t returnInList = 0;
     uint8_t returnFlags[2] = {0, 0};
+    // The program-wide palette switch, option 2 of window command 397.
+    uint8_t paletteSwitch = 0;
 
     // ---- Read from the shell part of the record ----
     // The library of the running application; null when none runs.

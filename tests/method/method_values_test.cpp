@@ -352,7 +352,7 @@ TEST_F(MethodValuesTest, ACommandNotBuiltEndsTheMethodWithItsError) {
     } cases[] = {
         {"Paste from clipboard", "Paste from clipboard"},
         {"Copy to clipboard", "Copy to clipboard"},
-        {"Redraw lists", "Redraw lists"},
+        {"Test clipboard paste", "Test clipboard paste"},
         {"Open screen report", "Open screen report"},
     };
     int16_t row = 90;

@@ -8,6 +8,7 @@
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
+#include "method/run/saved_state_action.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
 #include "windows/front_window.h"
@@ -26,7 +27,7 @@ int16_t ExecuteWindowEnterDataCommand(CommandLine&, const ItemAddress& address) 
     CloseTransientWindows();
     if (window->m_nativeWindow != nullptr)
         window->m_nativeWindow->BringToFront(true);
-    auto wait = std::make_unique<SavedStateAction>(EnterDataWaitMode);
+    auto wait = std::make_unique<SavedStateAction>(WaitModeEnterData, 0, window);
     EventInfo empty;
     empty.m_currentCode = 0;
     RunState().SetCurrentEventInfo(empty);

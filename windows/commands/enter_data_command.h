@@ -21,8 +21,6 @@ struct ItemAddress;
 constexpr uint16_t CommandEnterDataInWindow = 83;
 // Command 83 found no window instance in front.
 constexpr int16_t ErrorNoWindowToEnterData = 8120;
-// The interaction mode of the wait command 83 starts.
-constexpr int32_t EnterDataWaitMode = 1;
 
 int16_t ExecuteEnterDataCommand(CommandLine& line, const ItemAddress& address);
 int16_t ExecuteWindowEnterDataCommand(CommandLine& line, const ItemAddress& address);

@@ -49,8 +49,10 @@ int16_t CloseOpenedWindow(const ItemAddress&, int32_t, intptr_t, const uint8_t* 
     return 0;
 }
 
+// The style word of the window's stored class.
 uint32_t ClassStyleWord(WindowInstance& window) {
-    ListObject* style = window.WorkingCopy().PropertySubRow(ClassPropertyStyle, false);
+    ClassObjectIterator stored(window.ClassLibrary(), window.ClassItem(), false);
+    ListObject* style = stored.PropertySubRow(ClassPropertyStyle, false);
     return style != nullptr ? static_cast<uint32_t>(style->GetColumnInteger(StyleWordColumn)) : 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/host/window_host.h"
 #include "core/memory/counted_string.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
@@ -14,9 +15,11 @@
 #include "method/store/parameter_access.h"
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
+#include "shell/dde/dde_session.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
 #include "windows/class_properties.h"
+#include "windows/field_window.h"
 #include "windows/front_window.h"
 #include "windows/window_instance.h"
 
@@ -172,7 +175,7 @@ int16_t RestoreTitle(const ItemAddress&, int32_t, intptr_t serial, const uint8_t
     String255 caption;
     if (title.Length() > 0) {
         FullValueCell value;
-        EvaluateCompiledCalculation(window->ClassItemAddress(), 1, title.Text(), title.Length(),
+        EvaluateCompiledCalculation(window->ClassItemAddress(), 0, title.Text(), title.Length(),
                                     TypeCharacter, 0, value, true);
         value.FormatText(caption, false);
     }
@@ -242,6 +245,52 @@ void RedrawBoundFields(WindowInstance& window, const VariableRanges& ranges) {
         }
         if (BoundTo(*child, ranges)) {
             child->OnDataChanged(true);
+            redrawn = true;
+        }
+        if (redrawn) {
+            lastOfRun = child;
+        } else if (lastOfRun != nullptr) {
+            window.RefreshDependentFieldsAfter(*lastOfRun);
+            lastOfRun = nullptr;
+        }
+    }
+    if (lastOfRun != nullptr)
+        window.RefreshDependentFieldsAfter(*lastOfRun);
+}
+
+// The kind codes of the fields that show a list.
+constexpr int32_t ComboBoxKindCode = 1030;
+constexpr int32_t PopupListKindCode = 1033;
+
+// After a redraw, the current library's DDE server tells its advise loops.
+void AdviseAfterRedraw() {
+    DdeSession* session = GetCurrentDdeSession();
+    if (session != nullptr && session->adviseAfterWindowUpdate)
+        session->PostAdviseAll();
+}
+
+// Redraws the window's list fields the test takes, and the children of its
+// repeating-row fields; with linesOnly they draw their lines again.
+template <typename Takes> void RedrawListFields(WindowInstance& window, bool linesOnly, Takes takes) {
+    auto redraw = [linesOnly](VisualObject& field) {
+        if (linesOnly) {
+            FieldListLine line;
+            line.listField = &field;
+            WindowHost().notifyListFieldChanged(line);
+        } else {
+            field.OnDataChanged(true);
+        }
+    };
+    VisualObject* lastOfRun = nullptr;
+    for (VisualObject* child = window.FirstChild(); child != nullptr; child = window.NextChild(child)) {
+        bool redrawn = false;
+        if (child->m_kindCode == RepeatingRowKindCode)
+            for (VisualObject* inner = child->NextChild(nullptr); inner != nullptr;
+                 inner = child->NextChild(inner))
+                if (IsListLikeField(*inner) && takes(*inner))
+                    redraw(*inner);
+        if (IsListLikeField(*child) && takes(*child)) {
+            redraw(*child);
             redrawn = true;
         }
         if (redrawn) {
@@ -329,6 +378,7 @@ int16_t ExecuteRedrawCommands(CommandLine& line, const ItemAddress& address) {
             for (int32_t n = from; n <= to; ++n)
                 if (VisualObject* field = front->FindFieldByNumber(n))
                     field->OnDataChanged(true);
+        AdviseAfterRedraw();
         return 0;
     }
     auto redrawAll = [](WindowInstance& window) {
@@ -338,13 +388,10 @@ int16_t ExecuteRedrawCommands(CommandLine& line, const ItemAddress& address) {
     if (!line.TestOption(1)) {
         if (front != nullptr)
             redrawAll(*front);
-        return 0;
+    } else {
+        ForEachWindowInstance(redrawAll);
     }
-    NativeWindow* cursor = nullptr;
-    while (NativeWindow::NextWindow(cursor))
-        if (WindowInstance* window = AsWindowInstance(cursor->m_ownerObject);
-            window != nullptr && cursor->m_ownerObject == window)
-            redrawAll(*window);
+    AdviseAfterRedraw();
     return 0;
 }
 
@@ -452,7 +499,7 @@ int16_t ExecuteRedrawVariablesCommand(CommandLine& line, const ItemAddress& addr
         ranges.ranges[0][0] = from;
         ranges.ranges[0][1] = LastHashField;
         ranges.ranges[1][0] = 1;
-        ranges.ranges[1][1] = to;
+        ranges.ranges[1][1] = HashWrapField;
     } else {
         ranges.ranges[0][0] = from;
         ranges.ranges[0][1] = to;
@@ -461,6 +508,43 @@ int16_t ExecuteRedrawVariablesCommand(CommandLine& line, const ItemAddress& addr
         ForEachWindowInstance([&ranges](WindowInstance& window) { RedrawBoundFields(window, ranges); });
     } else if (WindowInstance* front = FrontWindowObject()) {
         RedrawBoundFields(*front, ranges);
+    }
+    AdviseAfterRedraw();
+    return 0;
+}
+
+bool IsListLikeField(const VisualObject& field) {
+    int32_t kind = field.m_kindCode;
+    return kind == ObjectKindList || kind == ComboBoxKindCode || kind == PopupListKindCode ||
+           kind == RepeatingRowKindCode;
+}
+
+int16_t ExecuteRedrawListsCommand(CommandLine& line, const ItemAddress&) {
+    bool every = line.TestOption(2);
+    bool linesOnly = line.TestOption(3);
+    const VariableReference& current = RunState().currentList;
+    auto takes = [every, &current](VisualObject& field) {
+        if (every)
+            return true;
+        HeldReference shown;
+        return field.GetDataReference(shown.reference) && shown.reference.Equals(current, false);
+    };
+    auto redraw = [linesOnly, &takes](WindowInstance& window) { RedrawListFields(window, linesOnly, takes); };
+    if (line.TestOption(1))
+        ForEachWindowInstance(redraw);
+    else if (WindowInstance* front = FrontWindowObject())
+        redraw(*front);
+    AdviseAfterRedraw();
+    return 0;
+}
+
+int16_t ExecuteSetWindowOptionCommand(CommandLine& line, const ItemAddress&) {
+    RunState().paletteSwitch = line.TestOption(2) ? 1 : 0;
+    if (WindowInstance* window = FrontWindowObject()) {
+        bool on = line.TestOption(1);
+        ClassDefinition::SetFlag16(window->WorkingCopy(), on);
+        if (window->m_nativeWindow != nullptr)
+            window->m_nativeWindow->m_classOption = on ? 1 : 0;
     }
     return 0;
 }

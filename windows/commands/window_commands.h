@@ -3,8 +3,9 @@
 // testing whether a window of a named class is open (249), showing the
 // data of the fields again (220 every field of the front window, or of
 // every window with option 1; 221 a range of fields of the front window;
-// 222 the fields bound to a range of variables), setting and removing the
-// front window's event method (86, 88), setting its title (296), testing a
+// 222 the fields bound to a range of variables; 223 the list fields),
+// setting and removing the front window's event method (86, 88), setting its title (296) and
+// its window option (397), testing a
 // field of the front window (246 enabled, 247 shown), and changing the
 // stored states of a range of its fields: hide (286), show (287), disable
 // (297) and enable (298).
@@ -20,6 +21,7 @@
 
 #include "method/command_table.h"
 
+class VisualObject;
 class WindowInstance;
 
 constexpr uint16_t CommandCloseAllWindows = 12;
@@ -32,7 +34,9 @@ constexpr uint16_t CommandWindowOpen = 249;
 constexpr uint16_t CommandRedrawAll = 220;
 constexpr uint16_t CommandRedrawRange = 221;
 constexpr uint16_t CommandRedrawVariables = 222;
+constexpr uint16_t CommandRedrawLists = 223;
 constexpr uint16_t CommandSetWindowTitle = 296;
+constexpr uint16_t CommandSetWindowOption = 397;
 constexpr uint16_t CommandFieldEnabled = 246;
 constexpr uint16_t CommandFieldShown = 247;
 constexpr uint16_t CommandHideFields = 286;
@@ -77,6 +81,20 @@ int16_t ExecuteSetWindowTitleCommand(CommandLine& line, const ItemAddress& addre
 // variables from the first to the second of the same group (8125 when
 // they are not), in the front window or, with option 1, in every window.
 int16_t ExecuteRedrawVariablesCommand(CommandLine& line, const ItemAddress& address);
+// Command 223: redraws the list-like fields bound to the current list (every
+// one with option 2) of the front window or, with option 1, of every
+// window; with option 3 they draw their lines again without reading their
+// data.
+int16_t ExecuteRedrawListsCommand(CommandLine& line, const ItemAddress& address);
+
+// Command 397: option 2 becomes the program's palette switch, and option 1
+// the front window's column-16 option in its working copy and its native
+// window.
+int16_t ExecuteSetWindowOptionCommand(CommandLine& line, const ItemAddress& address);
+
+// Whether the field is one that shows a list: a list, a combo box, a pop-up
+// list or a repeating-row field.
+bool IsListLikeField(const VisualObject& field);
 
 // The order numbers of the range from first to last in the window, as the
 // commands form it; false when it holds no field.
