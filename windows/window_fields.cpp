@@ -141,12 +141,10 @@ VisualObject* FieldObjectAfter(const WindowInstance& window, ClassObjectIterator
     return nullptr;
 }
 
-} // namespace
-
 // New objects of the working copy take serials past every serial it
 // holds, whatever its serial counter says, so that no two fields share an
 // ident.
-static void KeepSerialsUnique(ClassObjectIterator& it) {
+void KeepSerialsUnique(ClassObjectIterator& it) {
     int32_t highest = 0;
     it.SeekIndex(0);
     while (it.Next())
@@ -159,7 +157,7 @@ static void KeepSerialsUnique(ClassObjectIterator& it) {
 // The working copy is placed for the insertion of an object of the kind
 // (field or background object) at target: 0 the start of its list; with
 // keep in front of object target, else in its place.
-static Placement PlaceNewObject(WindowInstance& window, bool field, bool keep, int16_t target) {
+Placement PlaceNewObject(WindowInstance& window, bool field, bool keep, int16_t target) {
     Placement placement;
     ClassObjectIterator& it = window.WorkingCopy();
     KeepSerialsUnique(it);
@@ -184,6 +182,8 @@ static Placement PlaceNewObject(WindowInstance& window, bool field, bool keep, i
     }
     return placement;
 }
+
+} // namespace
 
 void WindowInstance::GrowScrollRange(int32_t right, int32_t bottom) {
     bool grown = false;
@@ -231,11 +231,13 @@ void WindowInstance::InvalidateBackgroundObject(int16_t index) {
     InvalidateContentRect(rect);
 }
 
+namespace {
+
 // Builds the object the working copy stands on into the window (or into
 // the repeating-row field it belongs to, which is built again) in front of
 // before; the scroll range grows to hold it. The new field, null for a
 // background object or an object that builds none.
-static VisualObject* BuildPlacedObject(WindowInstance& window, VisualObject* before, Rect& rect) {
+VisualObject* BuildPlacedObject(WindowInstance& window, VisualObject* before, Rect& rect) {
     ClassObjectIterator& it = window.WorkingCopy();
     rect = Rect{0, 0, 0, 0};
     if (!it.IsField()) {
@@ -263,13 +265,16 @@ static VisualObject* BuildPlacedObject(WindowInstance& window, VisualObject* bef
 
 // The object a copy or insertion replaced goes: its field object and its
 // row (now behind the new object); the new object takes its ident.
-static void DropReplacedObject(WindowInstance& window, Placement& placement, int16_t newIndex,
-                               std::map<const VisualObject*, WindowEventMethod>& methods) {
+void DropReplacedObject(WindowInstance& window, Placement& placement, int16_t newIndex,
+                        std::map<const VisualObject*, WindowEventMethod>& methods) {
     ClassObjectIterator& it = window.WorkingCopy();
     if (placement.replaced == 0)
         return;
-    int16_t oldIndex =
-        placement.replaced >= newIndex ? static_cast<int16_t>(placement.replaced + 1) : placement.replaced;
+    // The new line went in front of the old one when both are of one list.
+    bool oneList = (placement.replaced > BackgroundIndexBase) == (newIndex > BackgroundIndexBase);
+    int16_t oldIndex = oneList && placement.replaced >= newIndex
+                           ? static_cast<int16_t>(placement.replaced + 1)
+                           : placement.replaced;
     if (placement.replacedIdent != 0) {
         if (VisualObject* old = window.FindChild(placement.replacedIdent, false)) {
             old->Invalidate(true, true);
@@ -291,6 +296,8 @@ static void DropReplacedObject(WindowInstance& window, Placement& placement, int
     if (placement.replacedIdent != 0 && it.IsField())
         it.SetFieldIdent(placement.replacedIdent);
 }
+
+} // namespace
 
 int16_t WindowInstance::CopyFieldFrom(bool keep, int16_t target, const ItemAddress* sourceClass,
                                       ClassObjectIterator& source, const WindowEventMethod& method,

@@ -265,6 +265,20 @@ void ClassObjectIterator::MarkObjectsChanged(const ListObject* list) {
 }
 
 int32_t ClassObjectIterator::IntegerAt(ListObject& list, int32_t line, int16_t column) {
+    // Most columns of an object row hold plain integers, read without a
+    // cell of their own.
+    int32_t value = 0;
+    if (list.PlainCellInteger(line, column, value))
+        return value;
+    // An inline cell, unpacked once, is read where it is; any other cell
+    // through a copy.
+    ValueCell* held = list.CellAt(line, column, false);
+    bool numeric = held != nullptr &&
+                   (held->Type() == TypeInteger || held->Type() == TypeNumber || held->Type() == TypeBoolean);
+    if (numeric && held->Kind() == KindInline)
+        return held->GetInteger();
+    if (held != nullptr && held->Kind() == KindEmpty)
+        return 0;
     FullValueCell cell;
     list.GetCellValue(line, column, TypeAsStored, 0, cell, false);
     if (cell.Type() == TypeInteger || cell.Type() == TypeNumber || cell.Type() == TypeBoolean)

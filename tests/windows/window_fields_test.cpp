@@ -233,6 +233,13 @@ TEST_F(WindowFieldsChangeTest, InsertedObjectsTakeTheirPlaceAndTheClassLimitRefu
     EXPECT_GT(text, BackgroundIndexBase);
     EXPECT_EQ(window->ChildCount(), 4);
     window->InvalidateBackgroundObject(text);
+    // A field in place of the text: the text goes, the fields stay.
+    int32_t backgrounds = window->WorkingCopy().BackgroundCount();
+    EXPECT_EQ(
+        window->InsertObject(false, text, ObjectTypeEntry, Rect::Make(10, 240, 80, 260), false, true, 0), 5);
+    EXPECT_EQ(window->WorkingCopy().BackgroundCount(), backgrounds - 1);
+    EXPECT_EQ(window->WorkingCopy().FieldCount(), 5);
+    EXPECT_EQ(window->ChildCount(), 5);
 
     WindowInstance* full = Open(MakeFields("Full", static_cast<int16_t>(MaximumWindowFields), false));
     ASSERT_EQ(full->ChildCount(), MaximumWindowFields);
