@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "windows/command_actions.h"
+
 // ---- Errors ----
 // The format cannot be used on that channel kind.
 constexpr int16_t ErrorFormatChannelKind = 10100;
@@ -30,8 +32,8 @@ constexpr int16_t ErrorNotLotus = 10400;
 // not be replaced.
 constexpr int16_t ErrorFieldRead = 10303;
 // Validation of a column set.
-constexpr int16_t ErrorNoMainFileClass = 8203;
-constexpr int16_t ErrorMainFileClassNotStored = 8208;
+constexpr int16_t ErrorNoMainFileClass = MessageNoCurrentRecord;
+constexpr int16_t ErrorMainFileClassNotStored = MessageNotInDataFile;
 constexpr int16_t ErrorNoDataFileOpen = 8209;
 constexpr int16_t ErrorSortColumnNotIndexed = 17003;
 constexpr int16_t ErrorNoExportColumns = 17004;

@@ -246,7 +246,7 @@ RedirectGuard::~RedirectGuard() {
 // ---- Small actions ----
 
 void CommandAction::Run() {
-    ActionServices().runCommand(m_command);
+    ActionServices().runCommand(*this);
 }
 
 uint32_t NativeWindowSerialCounter() {

@@ -213,9 +213,9 @@ private:
 
 // ---- Small actions ----
 
-// A built-in command to carry out later: its number and two values. It runs
-// as the shell's queued commands do (ActionServices().runCommand): the quit
-// command ends the program; the window objects will carry out the others.
+// A built-in command to carry out later: its number and two values. Running
+// it hands it to the windows' command dispatch (ActionServices().runCommand,
+// RunCommandAction in windows/command_actions.h).
 class CommandAction : public PendingAction {
 public:
     ZERVA_ALLOCATED_CLASS
@@ -231,6 +231,8 @@ public:
     void SetCommand(int32_t command) { m_command = command; }
     int32_t Value() const { return m_value; }
     int32_t Value2() const { return m_value2; }
+    void SetCommand(int32_t command) { m_command = command; }
+    void SetValue(int32_t value) { m_value = value; }
 
 private:
     int32_t m_command;

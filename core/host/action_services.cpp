@@ -15,7 +15,7 @@ const char* FirstMissingActionService() {
 
 void InstallHeadlessActionServices() {
     ActionServiceTable& table = ActionServices();
-    table.runCommand = [](int32_t) {};
+    table.runCommand = [](CommandAction&) {};
     table.runSystemEvent = [](int32_t) {};
     table.currentWindowSerial = [](uint32_t&) { return false; };
     table.dataFileOpen = [] { return false; };

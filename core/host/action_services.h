@@ -16,9 +16,11 @@
 
 #include "core/memory/service.h"
 
+class CommandAction;
+
 struct ActionServiceTable {
     // Carries out the built-in command of a command action.
-    Service<void(int32_t command)> runCommand{"ActionServices()", "runCommand"};
+    Service<void(CommandAction& action)> runCommand{"ActionServices()", "runCommand"};
     // Makes the window message action of the code without a target and runs
     // it at once: the system event offered to the application's layers.
     Service<void(int32_t code)> runSystemEvent{"ActionServices()", "runSystemEvent"};

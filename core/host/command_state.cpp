@@ -1,21 +1,20 @@
 #include "core/host/command_state.h"
 
-namespace {
-
-CommandStateSource& Source() {
-    static CommandStateSource source = nullptr;
-    return source;
+CommandStateTable& CommandStates() {
+    static CommandStateTable table;
+    return table;
 }
-
-} // namespace
 
 CommandState GetCommandState(int32_t command) {
-    CommandStateSource source = Source();
-    return source != nullptr ? source(command) : CommandState::Enabled;
+    bool greyed = false, hidden = false, checked = false;
+    CommandStates().state(command, greyed, hidden, checked);
+    if (hidden)
+        return CommandState::Hidden;
+    return greyed ? CommandState::Disabled : CommandState::Enabled;
 }
 
-CommandStateSource SetCommandStateSource(CommandStateSource source) {
-    CommandStateSource previous = Source();
-    Source() = source;
-    return previous;
+void InstallHeadlessCommandState() {
+    CommandStates().state = [](int32_t, bool& greyed, bool& hidden, bool& checked) {
+        greyed = hidden = checked = false;
+    };
 }

@@ -7,6 +7,8 @@
 #include "core/host/action_services.h"
 #include "core/host/clipboard_transfers.h"
 #include "core/host/combo_lines.h"
+#include "core/host/command_host.h"
+#include "core/host/command_state.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/host/main_loop_values.h"
@@ -334,4 +336,6 @@ void InstallHeadlessHost() {
     InstallComboLineRecorder();
     InstallHeadlessWindowHost();
     InstallHeadlessWindowWaits();
+    InstallHeadlessCommandHost();
+    InstallHeadlessCommandState();
 }

@@ -3,6 +3,8 @@
 #include "core/host/action_services.h"
 #include "core/host/clipboard_transfers.h"
 #include "core/host/combo_lines.h"
+#include "core/host/command_host.h"
+#include "core/host/command_state.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/host/main_loop_values.h"
@@ -129,6 +131,10 @@ const char* FirstMissingHostService() {
     if (const char* missing = FirstMissingWindowHostService())
         return missing;
     if (const char* missing = FirstMissingWindowWaitService())
+        return missing;
+    if (const char* missing = FirstMissingCommandHostService())
+        return missing;
+    if (const char* missing = FirstMissing(CommandStates().state))
         return missing;
     return FirstMissingMainLoopHook();
 }

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "core/host/action_services.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
 #include "core/lists/list_handle.h"
@@ -511,6 +512,9 @@ int16_t CacheLibrarySettings(ApplicationRecord* application, Library* library, i
     } else {
         state.m_libraryOpened = true;
         SetCurrentLibrary(application, library, false);
+        // The first library is current: the standard menus are built again,
+        // so that the commands it makes available show so.
+        ActionServices().runSystemEvent(SystemEventLibraryOpened);
     }
     return 0;
 }

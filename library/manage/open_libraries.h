@@ -63,6 +63,9 @@ constexpr int32_t NotifyLibraryOpened = 29;
 constexpr int32_t NotifyLibraryClosed = 28;
 // The menu rebuilt when the current library changes.
 constexpr int16_t MenuOfLibraries = 116;
+// The system event delivered at once when the first library became
+// current: the standard menus are built again.
+constexpr int32_t SystemEventLibraryOpened = 33;
 
 // A library-open request waiting for the start-up libraries to be taken up.
 struct PendingLibraryOpen {

@@ -39,7 +39,6 @@ bool DebuggerTakesError(int32_t code, const CountedString* insert) {
 
 void InstallActionHost() {
     ActionServiceTable& actions = ActionServices();
-    actions.runCommand = RunCommandAction;
     actions.runSystemEvent = RunSystemEvent;
     actions.currentWindowSerial = [](uint32_t& serial) {
         VisualObject* window = CurrentWindow();

@@ -20,6 +20,7 @@
 #include "output/clipboard_transfers.h"
 #include "output/report_settings.h"
 #include "shell/app/action_host_install.h"
+#include "shell/app/command_host_installer.h"
 #include "shell/app/command_registration.h"
 #include "shell/app/poll_for_cancel.h"
 #include "shell/app/program_state_installer.h"
@@ -60,6 +61,7 @@ void InstallApplicationHost() {
     InstallExternalComponentHost();
     InstallUserDialogs();
     InstallActionHost();
+    InstallCommandHost();
     InstallOutputChannelServices();
     InstallReportHostServices();
     InstallSqlValueServices();

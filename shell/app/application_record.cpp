@@ -12,7 +12,6 @@
 #include "library/manage/open_data_files.h"
 #include "method/application_error.h"
 #include "method/run/lookup_tables.h"
-#include "output/import_export_windows.h"
 #include "output/report_settings.h"
 #include "platform/base/environment.h"
 #include "shell/app/main_loop.h"
@@ -20,6 +19,7 @@
 #include "shell/app/settings_store.h"
 #include "shell/app/standard_menus.h"
 #include "shell/app/startup.h"
+#include "shell/native_windows/installed_menus.h"
 
 namespace {
 
@@ -28,35 +28,12 @@ ApplicationRecord* theApplication = nullptr;
 // The folder of the current directory is kept to this many characters.
 constexpr size_t CurrentFolderLimit = 520;
 
-std::vector<int16_t>& CommandsRun() {
-    static std::vector<int16_t> run;
-    return run;
-}
-
 } // namespace
-
-void QueuedCommand::Run() {
-    RunCommandAction(m_command);
-}
-
-void RunCommandAction(int32_t command) {
-    CommandsRun().push_back(static_cast<int16_t>(command));
-    if (command == CommandQuit)
-        ShutDown();
-    else if (command == CommandOpenCommandLineLibrary)
-        OpenStartupLibraries(Application());
-    else
-        RunImportExportCommandAction(command);
-}
 
 std::unique_ptr<PendingAction> MakeMenuCommandAction(uint16_t menuCommand) {
     if (menuCommand == MenuCommandClose)
-        return std::make_unique<QueuedCommand>(CommandQuit);
+        return std::make_unique<CommandAction>(CommandQuit);
     return nullptr;
-}
-
-const std::vector<int16_t>& QueuedCommandsRun() {
-    return CommandsRun();
 }
 
 ApplicationRecord* Application() {
@@ -171,8 +148,8 @@ int16_t ApplicationLayer::Start(const StartArguments& arguments) {
     description.UpperCase();
     if (std::strstr(description.CText(), ProductWord) == nullptr)
         return ErrorForeignResourceLibrary;
-    m_actionQueue->PushFront(std::make_unique<QueuedCommand>(CommandOpenCommandLineLibrary));
-    m_actionQueue->PushFront(std::make_unique<QueuedCommand>(CommandStartSession));
+    m_actionQueue->PushFront(std::make_unique<CommandAction>(CommandOpenCommandLineLibrary));
+    m_actionQueue->PushFront(std::make_unique<CommandAction>(CommandStartSession));
     InstallStandardMenus(m_settings, m_mainWindow, m_mainMenu);
     return 0;
 }
@@ -226,6 +203,8 @@ void ApplicationLayer::HandleApplicationEvent(int16_t code, bool& handled) {
             if (menu.Find(number))
                 menu.Rebuild();
         menu.Release();
+        // The titles on the bar follow the menus' new states.
+        InstalledMenus().RedrawMenuBar(false);
         break;
     }
     case SystemEventFatalReport:

@@ -58,18 +58,6 @@ constexpr int16_t CommandQuit = 9;
 // The menu command that stands for the main window's close request.
 constexpr uint16_t MenuCommandClose = 0xFFFF;
 
-// A command action waiting in the action queue. The window objects carry
-// out commands; until they do, running one only notes its number.
-class QueuedCommand : public PendingAction {
-public:
-    explicit QueuedCommand(int16_t command) : PendingAction(PendingActionCommand), m_command(command) {}
-    void Run() override;
-    int16_t Command() const { return m_command; }
-
-private:
-    int16_t m_command;
-};
-
 class PlatformLayer {
 public:
     explicit PlatformLayer(int16_t* status) : m_status(status) {}
@@ -202,14 +190,6 @@ public:
 // The command action a menu command makes; null when it makes none. Only
 // the close request makes one so far: the quit command.
 std::unique_ptr<PendingAction> MakeMenuCommandAction(uint16_t menuCommand);
-
-// Carries out a command action (the quit command, the opening of the
-// command line's library); the others are only noted until the window
-// objects carry them out. Command actions queued by methods run here too.
-void RunCommandAction(int32_t command);
-
-// The numbers of the queued commands run so far, in order.
-const std::vector<int16_t>& QueuedCommandsRun();
 
 // The record of the running program; null before it is built.
 ApplicationRecord* Application();

@@ -92,10 +92,10 @@ void InstallApplicationRecord() {
             application->m_methodQueue->Push(std::move(action));
     };
     a.makeCommandAction = [](int16_t command, std::unique_ptr<PendingAction>& out) {
-        out = std::make_unique<QueuedCommand>(command);
+        out = std::make_unique<CommandAction>(command);
     };
     a.commandOfAction = [](const PendingAction* action) {
-        return static_cast<const QueuedCommand*>(action)->Command();
+        return static_cast<int16_t>(static_cast<const CommandAction*>(action)->Command());
     };
     a.deliverSystemEvent = [](int16_t code, bool innerFirst) {
         ApplicationRecord* application = Application();

@@ -19,6 +19,7 @@
 #include "platform/gui/window_tree.h"
 #include "platform/modules/modules.h"
 #include "shell/app/application_record.h"
+#include "shell/app/command_host_installer.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/platform_startup.h"
 #include "shell/app/settings_store.h"

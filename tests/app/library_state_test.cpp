@@ -12,6 +12,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/host/action_services.h"
 #include "core/memory/memory_block.h"
 #include "data/context/data_facade.h"
 #include "library/manage/class_management.h"
@@ -239,7 +240,7 @@ TEST_F(LibraryStateRun, DesignAndPrintQueueTheirRequestsAndAPrintWithoutDataFile
     PendingAction* first = record->m_actionQueue->Front();
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->Kind(), PendingActionCommand);
-    EXPECT_EQ(static_cast<QueuedCommand*>(first)->Command(), CommandOpenDefaultDataFile);
+    EXPECT_EQ(static_cast<CommandAction*>(first)->Command(), CommandOpenDefaultDataFile);
     ASSERT_NE(first->Next(), nullptr);
     ASSERT_EQ(first->Next()->Kind(), PendingActionEditorRequest);
     EXPECT_EQ(static_cast<EditorRequest*>(first->Next())->RequestKind(), EditorPrintReport);
@@ -249,8 +250,14 @@ TEST_F(LibraryStateRun, DesignAndPrintQueueTheirRequestsAndAPrintWithoutDataFile
     static std::vector<int32_t> opened;
     opened.clear();
     ClassManagement().services.openEditor = [](const EditorRequest& r) { opened.push_back(r.RequestKind()); };
+    // The queued command 52 would open the data file through the file
+    // dialog; here built-in commands are passed over as the headless host
+    // does, since the editors' requests are what this run is about.
+    auto runCommand = ActionServices().runCommand.Installation();
+    ActionServices().runCommand = [](CommandAction&) {};
     while (record->m_actionQueue->RunReady())
         ;
+    ActionServices().runCommand = runCommand;
     EXPECT_EQ(opened, (std::vector<int32_t>{EditorPrintReport, EditorWindow}));
     ClassManagement() = ClassManagementState();
 }

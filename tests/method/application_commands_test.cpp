@@ -3,7 +3,7 @@
 // the availability test.
 #include <gtest/gtest.h>
 
-#include "core/host/command_state.h"
+#include "tests/support/command_state_source.h"
 #include "library/manage/open_libraries.h"
 #include "method/run/application_commands.h"
 #include "method/run/installed_menus.h"

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "core/host/command_state.h"
 #include "library/manage/open_libraries.h"
 #include "method/run/installed_menus.h"
 #include "method/store/class_method_table.h"
@@ -12,6 +11,7 @@
 #include "shell/native_windows/deferred_context_action.h"
 #include "shell/native_windows/installed_menus.h"
 #include "tests/method/method_run_fixture.h"
+#include "tests/support/command_state_source.h"
 
 using namespace method_run_test;
 
@@ -21,6 +21,8 @@ class InstalledMenu : public MethodRunTest {
 protected:
     void SetUp() override {
         MethodRunTest::SetUp();
+        // The built-in menus are opened without a library.
+        SetCommandStateSource(AllAvailable);
         RemoveStandardMenus();
         RemoveMenuClassInstances();
         for (int32_t item = 301; item <= 340; ++item)
@@ -30,6 +32,7 @@ protected:
         RemoveStandardMenus();
         RemoveMenuClassInstances();
         RunState().Init();
+        SetCommandStateSource(nullptr);
         MethodRunTest::TearDown();
     }
     static ClassRef Menu(int32_t item) { return ClassRef{TestLibrary(), item}; }

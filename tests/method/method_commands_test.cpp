@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/host/command_state.h"
+#include "tests/support/command_state_source.h"
 #include "data/data_errors.h"
 #include "method/command_numbers.h"
 #include "method/method_errors.h"

@@ -5,13 +5,13 @@
 
 #include <cstdlib>
 
-#include "core/host/command_state.h"
 #include "core/text/key_code.h"
 #include "method/command_numbers.h"
 #include "shell/app/application_record.h"
 #include "shell/native_windows/deferred_context_action.h"
 #include "shell/native_windows/help_bar.h"
 #include "tests/method/method_lines_fixture.h"
+#include "tests/support/command_state_source.h"
 
 namespace {
 
@@ -52,6 +52,8 @@ class DeferredCallTest : public MethodLinesTest {
 protected:
     void SetUp() override {
         MethodLinesTest::SetUp();
+        // The built-in commands are called without a library.
+        SetCommandStateSource(AllAvailable);
         Edits() = EditRequest();
     }
     void TearDown() override {

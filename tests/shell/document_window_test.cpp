@@ -13,6 +13,7 @@
 #include "platform/gui/painting.h"
 #include "platform/gui/virtual_keys.h"
 #include "shell/app/application_record.h"
+#include "shell/app/command_host_installer.h"
 #include "shell/app/document_window.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_services.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/host/action_result.h"
-#include "core/host/command_state.h"
 #include "core/host/debugger_services.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/fatal_error.h"
@@ -26,6 +25,7 @@
 #include "shell/native_windows/menu_line_text.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/shell/reference_picture.h"
+#include "tests/support/command_state_source.h"
 #include "tests/support/host_snapshot.h"
 #include "tests/support/resource_library_fixture.h"
 
@@ -44,6 +44,8 @@ protected:
         ASSERT_NE(m_texts.Module(), nullptr);
         SetMenu(main, CreateMenu());
         Table().AttachMenuBar(main);
+        // The built-in menus are opened without a library.
+        SetCommandStateSource(AllAvailable);
     }
     void TearDown() override {
         for (uint16_t instance : m_held)
@@ -51,6 +53,7 @@ protected:
         Table().TakeOffBar(false);
         Table().TakeOffBar(true);
         Table().AttachMenuBar(nullptr);
+        SetCommandStateSource(nullptr);
         NativeWindowTest::TearDown();
     }
     // A menu of its own number, held until the test ends.

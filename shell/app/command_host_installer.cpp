@@ -1,0 +1,94 @@
+#include "shell/app/command_host_installer.h"
+
+#include "core/host/action_services.h"
+#include "core/host/command_host.h"
+#include "core/memory/counted_string.h"
+#include "library/manage/open_data_files.h"
+#include "library/manage/open_libraries.h"
+#include "method/application_error.h"
+#include "method/command_table.h"
+#include "method/run/record_commands.h"
+#include "method/run/run_state.h"
+#include "method/stored_method_line.h"
+#include "output/import_export_windows.h"
+#include "output/report_settings.h"
+#include "platform/gui/message_beep.h"
+#include "shell/app/application_record.h"
+#include "shell/app/startup.h"
+#include "windows/command_actions.h"
+
+namespace {
+
+std::vector<int16_t>& CommandsRun() {
+    static std::vector<int16_t> run;
+    return run;
+}
+
+// Every command action is noted, then carried out by the windows.
+void RunAndNoteCommand(CommandAction& action) {
+    CommandsRun().push_back(static_cast<int16_t>(action.Command()));
+    RunCommandAction(action);
+}
+
+// The output destinations that commands 28001 to 28007 choose.
+constexpr int16_t DestinationOfCommand[] = {0, 1, 7, 2, 3, 4, 5};
+
+bool RunOutputCommand(int32_t command, int32_t, int16_t& result) {
+    result = 0;
+    if (command >= 28001 && command <= 28007) {
+        CheckDestinationMenuItem(DestinationOfCommand[command - 28001]);
+        return true;
+    }
+    return RunImportExportCommandAction(command);
+}
+
+int16_t RunMethodCommand(int16_t methodCommand, uint32_t options) {
+    EditableCommandLine line;
+    line.SetCommand(static_cast<uint16_t>(methodCommand));
+    for (int16_t n = 0; n < 32; ++n)
+        if ((options & (1u << n)) != 0)
+            line.SetOption(n);
+    ItemAddress scope;
+    scope.m_library = LibraryState().Current();
+    return CommandTable::Instance().HandlerOf(static_cast<uint16_t>(methodCommand))(line, scope);
+}
+
+} // namespace
+
+const std::vector<int16_t>& QueuedCommandsRun() {
+    return CommandsRun();
+}
+
+void InstallCommandHost() {
+    InstallCommandActions();
+    ActionServices().runCommand = RunAndNoteCommand;
+    CommandHostTable& c = CommandHost();
+    c.shutDown = [] { ShutDown(); };
+    c.openStartupLibraries = [] { OpenStartupLibraries(Application()); };
+    c.runOutputCommand = RunOutputCommand;
+    c.outputDestination = [] { return CurrentReportDestination().type; };
+    c.endEventCycle = [] { RunState().HandleCloseRequest(1); };
+    // The debugger's own menu is not part of the program yet: while it is
+    // active its commands are refused and shown available.
+    c.runDebuggerMenu = [](int32_t) -> int16_t {
+        platform::MessageBeep(0xFFFFFFFF);
+        return 0;
+    };
+    c.debuggerCommandState = [](int32_t, bool& greyed, bool& hidden, bool& checked) {
+        greyed = hidden = checked = false;
+    };
+    c.hasCurrentRecordReference = HasMainFile;
+    c.mainRecordLoaded = IsCurrentRecordLoaded;
+    c.mainFileInDataFile = CurrentFileClassHasDefaultStorage;
+    c.runMethodCommand = RunMethodCommand;
+    c.methodFlag = [] { return RunState().commandFlag != 0; };
+    c.setMethodFlag = [](bool value) { RunState().commandFlag = value ? 1 : 0; };
+    c.lastRecordError = [](bool& hasText) {
+        int32_t number = 0;
+        String255 text;
+        GetApplicationErrorCodeAndText(number, text);
+        hasText = !text.IsEmpty();
+        return number;
+    };
+    c.designWindowOpen = [] { return false; };
+}
