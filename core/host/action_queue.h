@@ -231,7 +231,6 @@ public:
     void SetCommand(int32_t command) { m_command = command; }
     int32_t Value() const { return m_value; }
     int32_t Value2() const { return m_value2; }
-    void SetCommand(int32_t command) { m_command = command; }
     void SetValue(int32_t value) { m_value = value; }
 
 private:

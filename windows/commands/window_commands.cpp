@@ -21,6 +21,7 @@
 #include "windows/class_properties.h"
 #include "windows/field_window.h"
 #include "windows/front_window.h"
+#include "windows/window_fields.h"
 #include "windows/window_instance.h"
 
 namespace {
@@ -511,12 +512,6 @@ int16_t ExecuteRedrawVariablesCommand(CommandLine& line, const ItemAddress& addr
     }
     AdviseAfterRedraw();
     return 0;
-}
-
-bool IsListLikeField(const VisualObject& field) {
-    int32_t kind = field.m_kindCode;
-    return kind == ObjectKindList || kind == ComboBoxKindCode || kind == PopupListKindCode ||
-           kind == RepeatingRowKindCode;
 }
 
 int16_t ExecuteRedrawListsCommand(CommandLine& line, const ItemAddress&) {

@@ -20,6 +20,8 @@
 #include <cstdint>
 
 #include "method/command_table.h"
+// IsListLikeField, which the list commands take their fields by.
+#include "windows/window_fields.h"
 
 class VisualObject;
 class WindowInstance;
@@ -91,10 +93,6 @@ int16_t ExecuteRedrawListsCommand(CommandLine& line, const ItemAddress& address)
 // the front window's column-16 option in its working copy and its native
 // window.
 int16_t ExecuteSetWindowOptionCommand(CommandLine& line, const ItemAddress& address);
-
-// Whether the field is one that shows a list: a list, a combo box, a pop-up
-// list or a repeating-row field.
-bool IsListLikeField(const VisualObject& field);
 
 // The order numbers of the range from first to last in the window, as the
 // commands form it; false when it holds no field.
