@@ -3,9 +3,10 @@
 // window ENTRY, then clicks and types through XTest at the points the
 // layout table gives:
 //
-//   1. the ID field, 10001, Tab, Widget, Tab, abc, OK: the amount is
-//      refused, so the fields keep what was typed (abc stays);
-//   2. abc taken out, 12.5 typed in its place, OK: the item is stored and
+//   1. the ID field, 10001, Tab, Widget, Tab, abc: a number field takes no
+//      letters; 1.2.3, OK: the amount is refused, so the fields keep what
+//      was typed;
+//   2. 1.2.3 taken out, 12.5 typed in its place, OK: the item is stored and
 //      the fields are empty again, as the window opened;
 //   3. the ID field, 10001, Find: the item's name and amount show;
 //   4. Cancel: the window closes;
@@ -176,7 +177,8 @@ public:
         Pause(60);
         XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
         XSync(m_display, False);
-        Pause(400);
+        // Longer than a double click takes: the next click is one of its own.
+        Pause(800);
     }
     void Key(KeySym symbol, bool shift = false) {
         KeyCode shiftCode = XKeysymToKeycode(m_display, XK_Shift_L);
@@ -255,30 +257,41 @@ int main(int argc, char** argv) {
         return stop(why);
     driver.Focus();
 
-    // 1. An amount that is not a number is refused.
+    // 1. An amount that is not a number is refused: the letters as they are
+    // typed, 1.2.3 when OK would store it.
     driver.Click(RoadFieldId);
     driver.Type("10001");
     driver.Key(XK_Tab);
     driver.Type("Widget");
     driver.Key(XK_Tab);
+    driver.Settle();
+    Picture entered = driver.Field(RoadFieldAmount);
     driver.Type("abc");
+    driver.Settle();
+    if (!Same(driver.Field(RoadFieldAmount), entered)) {
+        SavePicture(driver.Client(), (screenshots + "/window_road_letters.png").c_str());
+        return stop("the amount took the letters abc; see window_road_letters.png");
+    }
+    driver.Key(XK_End);
+    for (int i = 0; i < 8; ++i)
+        driver.Key(XK_BackSpace);
+    driver.Type("1.2.3");
     driver.Settle();
     Picture typedId = driver.Field(RoadFieldId);
     Picture typedAmount = driver.Field(RoadFieldAmount);
     driver.Click(RoadFieldOk);
     driver.Settle();
     if (!driver.EntryShows())
-        return stop("after OK with the amount abc the window is no longer in front");
+        return stop("after OK with the amount 1.2.3 the window is no longer in front");
     if (!Same(driver.Field(RoadFieldAmount), typedAmount) || !Same(driver.Field(RoadFieldId), typedId)) {
         SavePicture(driver.Client(), (screenshots + "/window_road_refused.png").c_str());
-        return stop("OK with the amount abc did not keep what was typed; see window_road_refused.png");
+        return stop("OK with the amount 1.2.3 did not keep what was typed; see window_road_refused.png");
     }
 
     // 2. A good amount in its place: the item is stored and the fields are
     // empty again.
-    driver.Click(RoadFieldAmount);
     driver.Key(XK_End);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 5; ++i)
         driver.Key(XK_BackSpace);
     driver.Type("12.5");
     driver.Click(RoadFieldOk);

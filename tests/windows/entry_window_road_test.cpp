@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -31,6 +33,7 @@
 #include "method/text/command_group_list.h"
 #include "method/text/method_line_parser.h"
 #include "platform/display/display.h"
+#include "platform/gui/keyboard.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/virtual_keys.h"
@@ -218,7 +221,9 @@ protected:
         ASSERT_NE(m_window->m_nativeWindow, nullptr);
     }
 
-    // A press and a release of the left button in the middle of field n.
+    // A press and a release of the left button in the middle of field n,
+    // then a pause longer than a double click takes, so that the next click
+    // is one of its own.
     void Click(int16_t n) {
         POINT at{test_support::RoadFieldMiddleX(n), test_support::RoadFieldMiddleY(n)};
         ClientToScreen(m_window->m_nativeWindow->m_window, &at);
@@ -226,6 +231,7 @@ protected:
         InjectMouseButton(MouseLeft, true, at.x, at.y);
         InjectMouseButton(MouseLeft, false, at.x, at.y);
         Settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 100));
     }
     void Key(uint32_t virtualKey, int scanCode) {
         InjectKey(static_cast<int>(virtualKey), scanCode, true);
@@ -331,6 +337,40 @@ TEST_F(WindowInstanceRoad, TabMovesOnAndAnAmountThatIsNoNumberIsRefused) {
     EXPECT_EQ(Shown(RoadFieldAmount), "1.2.3");
     EXPECT_EQ(m_window->Mode(), WindowModeEnterData);
     EXPECT_EQ(EntryWindow(), m_window);
+}
+
+TEST_F(WindowInstanceRoad, AnItemMendedIsStoredAndFoundAgainByItsId) {
+    using namespace test_support;
+    StartRoad();
+    ASSERT_FALSE(HasFatalFailure());
+    Click(RoadFieldId);
+    Type("10001");
+    Key(VK_TAB, 0x0F);
+    Type("Widget");
+    Key(VK_TAB, 0x0F);
+    std::string before = Shown(RoadFieldAmount);
+    Key(VK_END, 0x4F);
+    for (size_t i = 0; i < before.size(); ++i)
+        Key(VK_BACK, 0x0E);
+    Type("1.2.3");
+    Click(RoadFieldOk);
+    ASSERT_EQ(Shown(RoadFieldAmount), "1.2.3");
+    // 12.5 in its place: OK stores the item and the fields are empty again.
+    Key(VK_END, 0x4F);
+    for (int i = 0; i < 5; ++i)
+        Key(VK_BACK, 0x0E);
+    Type("12.5");
+    Click(RoadFieldOk);
+    for (int16_t n : {RoadFieldId, RoadFieldName, RoadFieldAmount})
+        EXPECT_EQ(Shown(n), "") << n;
+    EXPECT_EQ(m_window->Mode(), WindowModeEnterData);
+    // Find shows the stored item of the typed ID.
+    Click(RoadFieldId);
+    Type("10001");
+    Click(RoadFieldFind);
+    EXPECT_EQ(Shown(RoadFieldName), "Widget");
+    EXPECT_EQ(Shown(RoadFieldAmount), "12.50");
+    EXPECT_EQ(Value("ITEMS:AMOUNT"), "12.50");
 }
 
 } // namespace
