@@ -169,12 +169,17 @@ public:
         XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display),
                               m_client.x + RoadFieldMiddleX(field), m_client.y + RoadFieldMiddleY(field), &x,
                               &y, &child);
+        // The pointer comes from outside the field, as a hand brings it.
+        XTestFakeMotionEvent(m_display, -1, x - 30, y - 30, CurrentTime);
+        XSync(m_display, False);
+        Pause(100);
         XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
         XSync(m_display, False);
         Pause(100);
         XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
         XSync(m_display, False);
-        Pause(60);
+        // Held as a hand holds it: the button follows the press.
+        Pause(250);
         XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
         XSync(m_display, False);
         // Longer than a double click takes: the next click is one of its own.

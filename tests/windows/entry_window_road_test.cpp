@@ -179,6 +179,7 @@ protected:
     // none is left: the loop would wait for the user now.
     static void Settle() {
         main_loop_state::LoopState& loop = main_loop_state::State();
+        bool idled = false;
         for (int round = 0; round < 100000; ++round) {
             if (MainLoopHooks().deleteClosedWindows())
                 continue;
@@ -192,8 +193,14 @@ protected:
             }
             if (MainLoopHooks().syncFocusWithActiveWindow() || MainLoopHooks().closeEventCycle())
                 continue;
-            if (!PumpOneMessage(false, false))
+            if (PumpOneMessage(false, false))
+                continue;
+            // Nothing was due and no message waited: the loop's idle event,
+            // then it would wait for the next message.
+            if (idled)
                 return;
+            idled = true;
+            DeliverSystemEvent(SystemEventIdle);
         }
         ADD_FAILURE() << "the program never came to wait for the user";
     }
