@@ -1,7 +1,9 @@
 // Makes the example library at build time from the texts kept beside it:
 // the file class ITEMS, the start-up menu class, whose methods are compiled
-// from the text files named "<number>-<name>.txt", and a report class for
-// each layout text "<name>.report" (its format is in report_layout.h).
+// from the text files named "<number>-<name>.txt", the window class ENTRY
+// when texts in a folder ENTRY/ give its methods (its layout is the table of
+// tests/support/road_window_layout.h), and a report class for each layout
+// text "<name>.report" (its format is in report_layout.h).
 //
 //   make_example_library <resource library> <folder> <library file> <text>...
 //
@@ -165,6 +167,9 @@ int main(int argc, char** argv) {
     }
     std::vector<test_support::MethodText> methods;
     std::vector<std::string> paths;
+    // The methods of the window class, from the texts in a folder of its name.
+    std::vector<test_support::MethodText> entryMethods;
+    std::vector<std::string> entryPaths;
     std::vector<std::string> layouts;
     for (int i = 4; i < argc; ++i) {
         if (std::filesystem::path(argv[i]).extension() == ".report") {
@@ -176,8 +181,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: not a method text named <number>-<name>.txt\n", argv[i]);
             return 2;
         }
-        methods.push_back(method);
-        paths.push_back(argv[i]);
+        bool entry = std::filesystem::path(argv[i]).parent_path().filename() == test_support::RoadWindowClass;
+        (entry ? entryMethods : methods).push_back(method);
+        (entry ? entryPaths : paths).push_back(argv[i]);
     }
     std::string folder = argv[2];
     std::string name = argv[3];
@@ -214,8 +220,12 @@ int main(int argc, char** argv) {
                                          true, nullptr);
             std::string message;
             test_support::MethodTextError failed;
+            test_support::RoadClass failedClass = test_support::RoadClass::Startup;
             if (error == 0)
-                error = test_support::BuildRoadLibrary(&library, methods, message, &failed);
+                error = test_support::BuildRoadLibrary(&library, methods, message, &failed, entryMethods,
+                                                       &failedClass);
+            const std::vector<std::string>& failedPaths =
+                failedClass == test_support::RoadClass::Entry ? entryPaths : paths;
             if (error != 0 && failed.method >= 0 && failed.where.textLine > 0) {
                 // The compiler's message without the class and method it
                 // named: the text file names them.
@@ -223,7 +233,7 @@ int main(int argc, char** argv) {
                 size_t after = told.find(": ");
                 if (after != std::string::npos)
                     told.erase(0, after + 2);
-                TellTextMistake(paths[static_cast<size_t>(failed.method)], failed.where.textLine,
+                TellTextMistake(failedPaths[static_cast<size_t>(failed.method)], failed.where.textLine,
                                 failed.where.firstColumn, told);
                 result = 1;
             } else if (error != 0) {
@@ -236,6 +246,10 @@ int main(int argc, char** argv) {
                 result = 1;
             } else if (!CheckBlocks(library, ClassItem(library, Text(test_support::TextStartupClassName)),
                                     methods, paths)) {
+                result = 1;
+            } else if (!entryMethods.empty() &&
+                       !CheckBlocks(library, ClassItem(library, test_support::RoadWindowClass), entryMethods,
+                                    entryPaths)) {
                 result = 1;
             }
             library.Close();

@@ -21,8 +21,10 @@
 #include "data/search/search_facade.h"
 #include "platform/gui/message_beep.h"
 #include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/window_services.h"
 #include "windows/container_object.h"
+#include "windows/field_window.h"
 #include "windows/navigation.h"
 
 namespace {
@@ -321,6 +323,15 @@ void EntryField::HandleEvent(PendingAction& action, ActionResult& result) {
             }
         }
     }
+    // What a window message led to (the next field, the default or the
+    // cancel button) comes as a re-labelled event, which the text control
+    // takes as the end of its editing: the window it lies in hears of it
+    // first, for the methods of the event and for carrying it out once they
+    // ran (a refused leave has made it an event of nothing).
+    auto* event = action.Kind() == PendingActionEvent ? dynamic_cast<EventObject*>(&action) : nullptr;
+    if (event != nullptr && event->Type() == EventRelabelledMessage && !result.IsSet() &&
+        m_parent != nullptr && FindFieldWindow(*this) != nullptr)
+        m_parent->HandleNavigation(this, action, result);
     TextEditControl::HandleEvent(action, result);
 }
 

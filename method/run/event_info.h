@@ -36,6 +36,8 @@ public:
     // Takes the item as the record's own event item.
     void SetEventItem(std::unique_ptr<PendingAction> item) { m_eventItem = std::move(item); }
     PendingAction* EventItem() const { return m_eventItem.get(); }
+    // Hands the event item over; the record holds none after it.
+    std::unique_ptr<PendingAction> TakeEventItem() { return std::move(m_eventItem); }
 
     String255 m_name;
     VariableReference m_variable;

@@ -242,9 +242,12 @@ void MethodRunState::HandleCloseRequest(uint8_t) {
                 main->Append(std::make_unique<CommandAction>(mapped));
             }
             result = ResultNothing;
+        } else {
+            // The event the cycle ends with is carried out now: the window
+            // layer's events come with it.
+            MethodWindowServices().repostEvent(eventInfo.TakeEventItem(), result,
+                                               result != eventInfo.m_arrivalCode);
         }
-        // Other results re-post the event; the window layer's events come
-        // with it.
         break;
     }
     if (result != eventInfo.m_arrivalCode) {

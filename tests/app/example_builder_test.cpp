@@ -37,6 +37,7 @@ protected:
         std::vector<std::string> command{ZERVA_EXAMPLE_TOOL, ZERVA_BIN_DIR "/zervares.so",
                                          (m_root / "out").string(), "BROKEN.zv7"};
         for (const auto& [file, contents] : texts) {
+            fs::create_directories((m_root / "texts" / file).parent_path());
             std::ofstream(m_root / "texts" / file, std::ios::binary) << contents;
             command.push_back(file);
         }
@@ -106,6 +107,31 @@ TEST_F(ExampleBuilderTest, EachTextIsToldByItsOwnName) {
     EXPECT_FALSE(LibraryLeft());
     // Texts without a mistake make the library and tell nothing.
     Outcome good = Build({{"0-Start.txt", "If flag true\nBeep\nEnd if\n"}});
+    EXPECT_EQ(good.exitCode, 0) << good.errors;
+    EXPECT_EQ(good.errors, "");
+    EXPECT_TRUE(LibraryLeft());
+}
+
+TEST_F(ExampleBuilderTest, AMistakeInAMethodOfTheWindowClassIsToldAtItsOwnText) {
+    const struct {
+        const char* text;
+        const char* told;
+    } cases[] = {
+        {"Beep\r\nFrobnicate the widgets\r\n",
+         "ENTRY/6-Find.txt:2: No command has this name: Frobnicate the widgets\n"},
+        {"Beep\r\nRepeat\r\n", "ENTRY/6-Find.txt:2: Repeat is not ended.\n"},
+    };
+    for (const auto& c : cases) {
+        Outcome made = Build({{"0-Start.txt", "Open window ENTRY\n"},
+                              {"ENTRY/0-Enter.txt", "Beep\n"},
+                              {"ENTRY/6-Find.txt", c.text}});
+        EXPECT_EQ(made.exitCode, 1) << c.text;
+        EXPECT_EQ(made.errors, c.told) << c.text;
+        EXPECT_FALSE(LibraryLeft()) << c.text;
+    }
+    Outcome good = Build({{"0-Start.txt", "Open window ENTRY\n"},
+                          {"ENTRY/0-Enter.txt", "Beep\n"},
+                          {"ENTRY/6-Find.txt", "Find by index on ITEMS:ID {ITEMS:ID}\n"}});
     EXPECT_EQ(good.exitCode, 0) << good.errors;
     EXPECT_EQ(good.errors, "");
     EXPECT_TRUE(LibraryLeft());

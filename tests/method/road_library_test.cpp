@@ -1,7 +1,8 @@
 // The road library of the example and of the program's road test, made from
-// the method texts kept in examples/: every line parses, each method shows
-// as the text it was made from, and each line keeps its stored bytes when it
-// is turned into a text line and compiled back.
+// the method texts kept in examples/: every line of the figures method (the
+// road's work on the data file) parses, the method shows as the text it was
+// made from, and each line keeps its stored bytes when it is turned into a
+// text line and compiled back.
 #include "tests/method/method_text_compiler_fixture.h"
 
 #include <fstream>
@@ -24,7 +25,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::string StartText() {
-    return ReadFile(std::string(ZERVA_EXAMPLES_DIR) + "/road/0-Start.txt");
+    return ReadFile(std::string(ZERVA_EXAMPLES_DIR) + "/road/1-Figures.txt");
 }
 
 class RoadLibraryTest : public MethodTextCompilerTest {

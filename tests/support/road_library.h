@@ -4,9 +4,11 @@
 // text through the method text compiler), then saved.
 //
 // The road library holds the file class ITEMS (ID, a long integer with an
-// index; NAME, 40 characters; AMOUNT, a number of 2 decimals) and the
+// index; NAME, 40 characters; AMOUNT, a number of 2 decimals), the
 // start-up menu class (the name text 711 gives), whose method 0 the program
-// runs when it opens the library.
+// runs when it opens the library, and, when it is given methods, the window
+// class ENTRY laid out as road_window_layout.h tells (its entry fields show
+// the fields of ITEMS).
 #pragma once
 
 #include <cstdint>
@@ -17,11 +19,19 @@
 #include "core/memory/memory_block.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_types.h"
+#include "data/context/data_facade.h"
+#include "data/context/variable_reference.h"
+#include "fields/field_factory.h"
 #include "library/content/definition_reader.h"
 #include "library/manage/class_management.h"
 #include "library/store/library.h"
+#include "method/method_errors.h"
 #include "method/store/class_method_table.h"
 #include "method/text/method_text_compiler.h"
+#include "shell/native_windows/class_objects.h"
+#include "tests/support/road_window_layout.h"
+#include "windows/class_properties.h"
+#include "windows/object_descriptor.h"
 
 namespace test_support {
 
@@ -109,23 +119,25 @@ inline int16_t AddFileClass(Library* library, const std::string& name, const std
     return error;
 }
 
-// A class of the type with the methods compiled from their texts. 0 or the
-// error, with the compiler's message for a line that does not parse (and,
-// when asked, which text it is in and where).
-inline int16_t AddMethodClass(Library* library, const std::string& name, int32_t type,
-                              const std::vector<MethodText>& methods, int32_t& item, std::string& message,
-                              MethodTextError* failed = nullptr) {
-    message.clear();
-    int16_t error = CreateClass(library, name, type, item);
-    if (error != 0)
-        return error;
+// The methods compiled from their texts into the class. 0 or the error,
+// with the compiler's message for a line that does not parse (and, when
+// asked, which text it is in and where).
+inline int16_t StoreMethods(Library* library, const std::string& name, int32_t item,
+                            const std::vector<MethodText>& methods, std::string& message,
+                            MethodTextError* failed = nullptr) {
+    int16_t error = 0;
     ClassMethodTable table(library, item, error);
     if (error != 0)
         return error;
+    // Every method is named first, so that a method may call one whose
+    // text comes after its own.
+    for (const MethodText& method : methods) {
+        table.SelectMethod(method.number);
+        table.SetMethodName(String255(method.name.c_str()));
+    }
     for (size_t n = 0; n < methods.size(); ++n) {
         const MethodText& method = methods[n];
         table.SelectMethod(method.number);
-        table.SetMethodName(String255(method.name.c_str()));
         String255 compilerMessage;
         MethodTextFailure where;
         error = StoreMethodText(table, method.number, TextBlock(method.text), &compilerMessage, &where);
@@ -141,9 +153,140 @@ inline int16_t AddMethodClass(Library* library, const std::string& name, int32_t
     return table.Save(true);
 }
 
-// The road library: ITEMS and the start-up menu class with the methods.
+// A class of the type with the methods compiled from their texts. 0 or the
+// error, with the compiler's message for a line that does not parse (and,
+// when asked, which text it is in and where).
+inline int16_t AddMethodClass(Library* library, const std::string& name, int32_t type,
+                              const std::vector<MethodText>& methods, int32_t& item, std::string& message,
+                              MethodTextError* failed = nullptr) {
+    message.clear();
+    int16_t error = CreateClass(library, name, type, item);
+    if (error != 0)
+        return error;
+    return StoreMethods(library, name, item, methods, message, failed);
+}
+
+// A text of the class compiled as the design surface compiles what the
+// developer types: 0 or the compiler's error.
+inline int16_t TypedObjectText(ClassObjectIterator& it, uint8_t kind, const std::string& text) {
+    MemoryBlock compiled;
+    int32_t errorStart = 0, errorEnd = 0;
+    int16_t error =
+        TokeniseMethodText(it.GetClassAddress(), kind, reinterpret_cast<const uint8_t*>(text.data()),
+                           static_cast<int32_t>(text.size()), compiled, errorStart, errorEnd, true);
+    if (error == 0)
+        it.SetObjectText(kind, compiled.Data(), compiled.Length());
+    return error;
+}
+
+// The window class ENTRY of the layout table, its objects inserted through
+// the class object iterator the way the design surface inserts them, then
+// its methods compiled from their texts. 0 or the error, with message
+// naming what failed.
+inline int16_t AddEntryWindowClass(Library* library, const std::vector<MethodText>& methods, int32_t& item,
+                                   std::string& message, MethodTextError* failed = nullptr) {
+    message.clear();
+    int16_t error = CreateClass(library, RoadWindowClass, ClassTypeWindow, item);
+    if (error != 0) {
+        message = RoadWindowClass;
+        return error;
+    }
+    {
+        ClassObjectIterator it(library, item, false, &error);
+        if (error != 0) {
+            message = RoadWindowClass;
+            return error;
+        }
+        ItemAddress scope;
+        scope.SetFromLibraryItem(library, item);
+        for (const RoadWindowObject& object : RoadWindowObjects) {
+            // A text is inserted as an entry field and given its kind: the
+            // window class takes no field of that kind.
+            int16_t made = object.kind == RoadText ? RoadEntryField : object.kind;
+            error = it.InsertObject(made, true, object.top, object.left, object.height, object.width, true);
+            if (error != 0) {
+                message = std::string(RoadWindowClass) + ": an object cannot be added";
+                return error;
+            }
+            if (made != object.kind)
+                it.SetColumn(ObjectColumnType, object.kind);
+            it.SetColumn(ObjectColumnLeft, object.left);
+            it.SetColumn(ObjectColumnTop, object.top);
+            it.SetColumn(ObjectColumnWidth, object.width);
+            it.SetColumn(ObjectColumnHeight, object.height);
+            ObjectDescriptor descriptor;
+            it.GetObjectDescriptor(descriptor, true);
+            bool describe = false;
+            if (object.kind == RoadEntryField) {
+                VariableReference variable;
+                variable.Init();
+                if (!FindFieldByName(variable, scope, String255(object.variable), false)) {
+                    message = std::string(RoadWindowClass) + ": " + object.variable + " names no field";
+                    return ErrorNameNotFound;
+                }
+                descriptor.variable.CopyFrom(variable);
+                variable.Clear();
+                describe = true;
+            } else if (object.kind == RoadPushButton) {
+                it.SetColumn(ObjectColumnButtonValue, object.role);
+                if (object.activeWhileEntering) {
+                    descriptor.on.Add(FieldOptionActiveEntering);
+                    describe = true;
+                }
+            }
+            if (describe) {
+                bool redraw = false, reload = false, changed = false;
+                it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, true);
+            }
+            // A single-line entry field (the descriptor stores the sub kind
+            // it was read with).
+            if (object.kind == RoadEntryField)
+                it.SetColumn(ObjectColumnSubKind, 1);
+            if (object.text != nullptr && (error = TypedObjectText(it, 14, object.text)) != 0) {
+                message = std::string(RoadWindowClass) + ": the text " + object.text + " does not compile";
+                return error;
+            }
+        }
+        // The title is a calculation.
+        MemoryBlock title;
+        int32_t errorStart = 0, errorEnd = 0;
+        std::string quoted = std::string("'") + RoadWindowTitle + "'";
+        error = TokeniseMethodText(scope, 1, reinterpret_cast<const uint8_t*>(quoted.data()),
+                                   static_cast<int32_t>(quoted.size()), title, errorStart, errorEnd, true);
+        if (error != 0) {
+            message = std::string(RoadWindowClass) + ": the title does not compile";
+            return error;
+        }
+        String255 titleText;
+        titleText.SetBytes(title.Data(), title.Length());
+        ClassDefinition::SetTitle(it, titleText);
+        auto pack = [](int32_t low, int32_t high) {
+            return static_cast<uint32_t>(static_cast<uint16_t>(low)) |
+                   (static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
+        };
+        ClassDefinition::SetWindowRect(
+            it, pack(RoadWindowLeft, RoadWindowTop),
+            pack(RoadWindowLeft + RoadWindowWidth, RoadWindowTop + RoadWindowHeight));
+        error = it.Save(true);
+        if (error != 0) {
+            message = RoadWindowClass;
+            return error;
+        }
+    }
+    return StoreMethods(library, RoadWindowClass, item, methods, message, failed);
+}
+
+// Which class a method text that did not compile is in.
+enum class RoadClass { Startup, Entry };
+
+// The road library: ITEMS, the window class ENTRY when it is given methods,
+// and the start-up menu class with the methods (made last, so that its
+// methods may name ENTRY). On a method text that does not compile, failed
+// (when asked) tells which text of which class.
 inline int16_t BuildRoadLibrary(Library* library, const std::vector<MethodText>& startupMethods,
-                                std::string& message, MethodTextError* failed = nullptr) {
+                                std::string& message, MethodTextError* failed = nullptr,
+                                const std::vector<MethodText>& entryMethods = {},
+                                RoadClass* failedClass = nullptr) {
     message.clear();
     int32_t items = 0;
     int16_t error = AddFileClass(library, "ITEMS", ItemsFields(), items);
@@ -151,6 +294,16 @@ inline int16_t BuildRoadLibrary(Library* library, const std::vector<MethodText>&
         message = "ITEMS";
         return error;
     }
+    if (failedClass != nullptr)
+        *failedClass = RoadClass::Entry;
+    if (!entryMethods.empty()) {
+        int32_t entry = 0;
+        error = AddEntryWindowClass(library, entryMethods, entry, message, failed);
+        if (error != 0)
+            return error;
+    }
+    if (failedClass != nullptr)
+        *failedClass = RoadClass::Startup;
     String255 startupName;
     LoadResourceText(TextStartupClassName, startupName);
     int32_t menu = 0;

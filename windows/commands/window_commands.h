@@ -20,6 +20,8 @@
 #include <cstdint>
 
 #include "method/command_table.h"
+// IsListLikeField, which the list commands take their fields by.
+#include "windows/window_fields.h"
 
 class VisualObject;
 class WindowInstance;

@@ -1,0 +1,332 @@
+// The window road, driven as a user drives it: starts the program on the X
+// server that DISPLAY names with the example's library, waits for the
+// window ENTRY, then clicks and types through XTest at the points the
+// layout table gives:
+//
+//   1. the ID field, 10001, Tab, Widget, Tab, abc: a number field takes no
+//      letters; 1.2.3, OK: the amount is refused, so the fields keep what
+//      was typed;
+//   2. 1.2.3 taken out, 12.5 typed in its place, OK: the item is stored and
+//      the fields are empty again, as the window opened;
+//   3. the ID field, 10001, Find: the item's name and amount show;
+//   4. Cancel: the window closes;
+//   5. the main window is asked to close as the desktop asks: the program
+//      ends with exit code 0.
+//
+//   window_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS
+//
+// The window's client area is compared with REFERENCES/window_road_open.png
+// when it opens and after the item is stored, and with
+// REFERENCES/window_road_found.png after Find; the pictures taken go to
+// SCREENSHOTS (when one never matches, or there is no reference, it is the
+// picture to look at, or to take as the reference). Exits 0 when all went
+// well, 1 with a message on standard error otherwise.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "main_window_x11.h"
+#include "probe_pictures.h"
+#include "tests/support/road_window_layout.h"
+
+namespace {
+
+using namespace test_support;
+
+int Fail(const std::string& what) {
+    std::fprintf(stderr, "window_road_probe: %s\n", what.c_str());
+    return 1;
+}
+
+void Pause(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// The colour of an active window's caption.
+constexpr uint32_t ActiveCaption = 0x000080;
+// Rows between the caption's last row and the client area's first.
+constexpr int CaptionToClient = 2;
+
+struct Point {
+    int x = -1;
+    int y = -1;
+};
+
+// The client area's origin of the active window of ENTRY in the picture:
+// below the last row of its caption, a run of the caption colour exactly as
+// wide as the window's client area; (-1, -1) when no such caption shows.
+Point FindEntryClient(const Picture& picture) {
+    Point found;
+    for (int y = 0; y < picture.height; ++y) {
+        const uint32_t* row = &picture.pixels[static_cast<size_t>(y) * picture.width];
+        int first = -1, last = -1;
+        for (int x = 0; x < picture.width; ++x)
+            if (row[x] == ActiveCaption) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        bool caption = first >= 0 && last - first + 1 == RoadWindowWidth && row[first + 1] == ActiveCaption &&
+                       row[last - 1] == ActiveCaption;
+        if (caption) {
+            found.x = first;
+            found.y = y + 1 + CaptionToClient;
+        } else if (found.x >= 0) {
+            return found;
+        }
+    }
+    return Point{};
+}
+
+Picture Crop(const Picture& picture, Point origin, int width, int height) {
+    Picture part;
+    if (origin.x < 0 || origin.x + width > picture.width || origin.y + height > picture.height)
+        return part;
+    part.width = width;
+    part.height = height;
+    part.pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            part.pixels[static_cast<size_t>(y) * width + x] =
+                picture.pixels[static_cast<size_t>(origin.y + y) * picture.width + origin.x + x];
+    return part;
+}
+
+class Driver {
+public:
+    Driver(Display* display, Window window) : m_display(display), m_window(window) {}
+
+    Picture Client() const {
+        return Crop(TakePicture(m_display, m_window), m_client, RoadWindowWidth, RoadWindowHeight);
+    }
+    // The part of the client area that field n takes.
+    Picture Field(int16_t n) const {
+        const RoadWindowObject& object = RoadWindowObjects[n - 1];
+        return Crop(Client(), Point{object.left, object.top}, object.width, object.height);
+    }
+
+    // Waits until ENTRY's caption shows and stands for half a second.
+    bool WaitForEntry(int seconds) {
+        Point last;
+        int steady = 0;
+        for (int i = 0; i < seconds * 20 && steady < 10; ++i) {
+            Pause(50);
+            Point now = FindEntryClient(TakePicture(m_display, m_window));
+            steady = now.x >= 0 && now.x == last.x && now.y == last.y ? steady + 1 : 0;
+            last = now;
+        }
+        m_client = last;
+        return steady >= 10;
+    }
+    bool EntryShows() const { return FindEntryClient(TakePicture(m_display, m_window)).x >= 0; }
+
+    // Looks until the client area shows the reference, for the seconds at
+    // most (a caret may blink); the last picture goes to the path.
+    bool WaitForPicture(const std::string& reference, const std::string& saved, int seconds,
+                        std::string& why) const {
+        Picture expected = ReadPicture(reference.c_str());
+        Picture picture;
+        bool matched = false;
+        for (int i = 0; i < seconds * 20 && !matched; ++i) {
+            if (i > 0)
+                Pause(50);
+            picture = Client();
+            matched = Same(picture, expected);
+        }
+        if (picture.width == 0 || !SavePicture(picture, saved.c_str()))
+            why = "the picture could not be taken or saved as " + saved;
+        else if (expected.width == 0)
+            why = "there is no reference " + reference + "; " + saved + " shows what the window shows";
+        else if (!matched)
+            why = "the window never showed " + reference + "; " + saved + " shows what it showed";
+        return matched;
+    }
+    // Waits until two pictures half a second apart are the same.
+    void Settle() const {
+        Picture before = Client();
+        for (int i = 0; i < 40; ++i) {
+            Pause(500);
+            Picture now = Client();
+            if (Same(now, before))
+                return;
+            before = now;
+        }
+    }
+
+    void Click(int16_t field) {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display),
+                              m_client.x + RoadFieldMiddleX(field), m_client.y + RoadFieldMiddleY(field), &x,
+                              &y, &child);
+        // The pointer comes from outside the field, as a hand brings it.
+        XTestFakeMotionEvent(m_display, -1, x - 30, y - 30, CurrentTime);
+        XSync(m_display, False);
+        Pause(100);
+        XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+        XSync(m_display, False);
+        Pause(100);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XSync(m_display, False);
+        // Held as a hand holds it: the button follows the press.
+        Pause(250);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XSync(m_display, False);
+        // Longer than a double click takes: the next click is one of its own.
+        Pause(800);
+    }
+    void Key(KeySym symbol, bool shift = false) {
+        KeyCode shiftCode = XKeysymToKeycode(m_display, XK_Shift_L);
+        KeyCode code = XKeysymToKeycode(m_display, symbol);
+        if (shift)
+            XTestFakeKeyEvent(m_display, shiftCode, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        if (shift)
+            XTestFakeKeyEvent(m_display, shiftCode, False, CurrentTime);
+        XSync(m_display, False);
+        Pause(40);
+    }
+    void Type(const std::string& text) {
+        for (char c : text) {
+            if (c == '.')
+                Key(XK_period);
+            else if (std::isupper(static_cast<unsigned char>(c)))
+                Key(XK_a + (std::tolower(static_cast<unsigned char>(c)) - 'a'), true);
+            else if (std::isdigit(static_cast<unsigned char>(c)))
+                Key(XK_0 + (c - '0'));
+            else
+                Key(XK_a + (c - 'a'));
+        }
+        Pause(300);
+    }
+    void Focus() {
+        XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
+        XSync(m_display, False);
+        Pause(200);
+    }
+
+private:
+    Display* m_display;
+    Window m_window;
+    Point m_client;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5)
+        return Fail("usage: window_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS");
+    const std::string references = argv[3];
+    const std::string screenshots = argv[4];
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return Fail("no X display");
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+        return Fail("the X server has no XTest extension");
+    XSetErrorHandler(IgnoreError);
+    pid_t child = fork();
+    if (child == 0) {
+        unsetenv("ZERVA_DISPLAY");
+        execl(argv[1], argv[1], argv[2], static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    auto stop = [&](const std::string& what) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        XCloseDisplay(display);
+        return Fail(what);
+    };
+    Window window = WaitForMainWindow(display, 30);
+    if (window == 0)
+        return stop("the main window did not appear");
+    Driver driver(display, window);
+    // The start-up method makes and sums the items and prints the report
+    // before it opens the window.
+    if (!driver.WaitForEntry(90))
+        return stop("the window " + std::string(RoadWindowClass) + " did not appear");
+    std::string why;
+    if (!driver.WaitForPicture(references + "/window_road_open.png", screenshots + "/window_road_open.png",
+                               10, why))
+        return stop(why);
+    driver.Focus();
+
+    // 1. An amount that is not a number is refused: the letters as they are
+    // typed, 1.2.3 when OK would store it.
+    driver.Click(RoadFieldId);
+    driver.Type("10001");
+    driver.Key(XK_Tab);
+    driver.Type("Widget");
+    driver.Key(XK_Tab);
+    driver.Settle();
+    Picture entered = driver.Field(RoadFieldAmount);
+    driver.Type("abc");
+    driver.Settle();
+    if (!Same(driver.Field(RoadFieldAmount), entered)) {
+        SavePicture(driver.Client(), (screenshots + "/window_road_letters.png").c_str());
+        return stop("the amount took the letters abc; see window_road_letters.png");
+    }
+    driver.Key(XK_End);
+    for (int i = 0; i < 8; ++i)
+        driver.Key(XK_BackSpace);
+    driver.Type("1.2.3");
+    driver.Settle();
+    Picture typedId = driver.Field(RoadFieldId);
+    Picture typedAmount = driver.Field(RoadFieldAmount);
+    driver.Click(RoadFieldOk);
+    driver.Settle();
+    if (!driver.EntryShows())
+        return stop("after OK with the amount 1.2.3 the window is no longer in front");
+    if (!Same(driver.Field(RoadFieldAmount), typedAmount) || !Same(driver.Field(RoadFieldId), typedId)) {
+        SavePicture(driver.Client(), (screenshots + "/window_road_refused.png").c_str());
+        return stop("OK with the amount 1.2.3 did not keep what was typed; see window_road_refused.png");
+    }
+
+    // 2. A good amount in its place: the item is stored and the fields are
+    // empty again.
+    driver.Key(XK_End);
+    for (int i = 0; i < 5; ++i)
+        driver.Key(XK_BackSpace);
+    driver.Type("12.5");
+    driver.Click(RoadFieldOk);
+    if (!driver.WaitForPicture(references + "/window_road_open.png", screenshots + "/window_road_stored.png",
+                               10, why))
+        return stop("after OK with the amount 12.5: " + why);
+
+    // 3. Find shows the stored item.
+    driver.Click(RoadFieldId);
+    driver.Type("10001");
+    driver.Click(RoadFieldFind);
+    if (!driver.WaitForPicture(references + "/window_road_found.png", screenshots + "/window_road_found.png",
+                               10, why))
+        return stop("after Find: " + why);
+
+    // 4. Cancel closes the window.
+    driver.Click(RoadFieldCancel);
+    bool closed = false;
+    for (int i = 0; i < 100 && !closed; ++i) {
+        Pause(100);
+        closed = !driver.EntryShows();
+    }
+    if (!closed)
+        return stop("Cancel did not close the window");
+
+    // 5. Closing the main window ends the program.
+    RequestClose(display, window);
+    int code = WaitForExit(child, std::chrono::seconds(20));
+    XCloseDisplay(display);
+    if (code != 0)
+        return Fail("the program ended with exit code " + std::to_string(code));
+    return 0;
+}

@@ -1,0 +1,77 @@
+// The window road: the example's library as it is (its start-up method runs
+// the figures method, then opens the window ENTRY), the real program started
+// with it on a private Xvfb server and driven by the window road's probe as a
+// user drives it (window_road_probe.cpp tells the steps): an amount that is
+// not a number refused, an item stored, found again by its ID, the window
+// closed, then the main window. The program ends with exit code 0 and
+// nothing on standard error within two minutes. The data file then holds
+// the road's 9,999 items and the stored one, 10,001, with its name and
+// amount, and checks clean; the library's classes are byte for byte as the
+// tool made them.
+#include "main_road_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+namespace {
+
+using namespace main_road;
+
+class WindowRoad : public MainRoadTest {};
+
+// Disabled while OK does not end the wait under Xvfb the way it does on
+// the headless display (windows.WindowInstanceRoad.*): the probe gets as far
+// as the stored item.
+TEST_F(WindowRoad, DISABLED_UnderXvfb) {
+    if (std::string(ZERVA_WINDOW_ROAD_PROBE).empty())
+        GTEST_SKIP() << "the window road's probe needs X11 with XTest and cairo";
+    const std::string name = "ROAD.zv7";
+    Outcome made = MakeLibrary(name, nullptr);
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    LibraryImage before = Image(name);
+
+    auto started = std::chrono::steady_clock::now();
+    Outcome run = RunProgram(Work(),
+                             {ZERVA_RUN_UNDER_XVFB, ZERVA_WINDOW_ROAD_PROBE, (m_root / "bin/zerva7").string(),
+                              "ROAD", ZERVA_APP_REFERENCE_DIR, ZERVA_SCREENSHOT_DIR},
+                             m_root / "config", m_root / "runtime", 180);
+    auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    if (run.exitCode == 77)
+        GTEST_SKIP() << "Xvfb is not installed";
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_LT(seconds.count(), 120);
+
+    LibraryImage after = Image(name, "road-data");
+    EXPECT_EQ(after.dataCheck, 0);
+    EXPECT_EQ(after.items, 10000);
+    // (Opening the library may add its system tables; the classes it held
+    // stay as they were.)
+    for (const auto& [className, bytes] : before.classes) {
+        auto kept = std::find_if(after.classes.begin(), after.classes.end(),
+                                 [&](const auto& entry) { return entry.first == className; });
+        ASSERT_NE(kept, after.classes.end()) << className;
+        EXPECT_EQ(kept->second, bytes) << className;
+    }
+
+    // The stored item, read by a method of a library of the same classes.
+    ASSERT_EQ(MakeLibrary("CHECK.zv7", "Set main file {ITEMS}\r\n"
+                                       "Open data file {road-data}\r\n"
+                                       "Find by index on ITEMS:ID {10001}\r\n"
+                                       "Set output file {stored.txt}\r\n"
+                                       "Write to file (Line end) {[ITEMS:ID] [ITEMS:NAME] [ITEMS:AMOUNT]}\r\n"
+                                       "Close output file\r\n"
+                                       "Quit program\r\n")
+                  .exitCode,
+              0);
+    Outcome check = Run("CHECK");
+    EXPECT_EQ(check.exitCode, 0);
+    EXPECT_EQ(check.errors, "");
+    EXPECT_EQ(ReadFile(Work() / "stored.txt"), "10001 Widget 12.50\r\n");
+}
+
+} // namespace

@@ -1,0 +1,383 @@
+// The example's window class ENTRY on the headless display, in the program
+// itself: the road library made from the example's texts (ENTRY's layout
+// table and its methods in examples/road/ENTRY/), the application started
+// with the library on its command line as the program starts, and its
+// start-up method run by the main loop's work, which creates a data file
+// and opens ENTRY. The window's method 0 prepares an insert, shows the
+// fields and waits in enter data: the window then shows what
+// reference/window_instance.png shows.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "core/host/action_queue.h"
+#include "core/host/main_loop_values.h"
+#include "core/values/value_cell.h"
+#include "data/context/data_facade.h"
+#include "fields/text_edit_control.h"
+#include "library/manage/open_data_files.h"
+#include "library/manage/open_libraries.h"
+#include "library/store/class_store.h"
+#include "library/store/library_file.h"
+#include "method/method_queue.h"
+#include "method/text/calculation_words.h"
+#include "method/text/command_group_list.h"
+#include "method/text/method_line_parser.h"
+#include "platform/display/display.h"
+#include "platform/gui/keyboard.h"
+#include "platform/gui/message_queue.h"
+#include "platform/gui/messages.h"
+#include "platform/gui/virtual_keys.h"
+#include "platform/gui/window_placement.h"
+#include "platform/gui/window_tree.h"
+#include "shell/app/application_record.h"
+#include "shell/app/keyboard_connection.h"
+#include "shell/app/main_loop.h"
+#include "shell/app/main_loop_state.h"
+#include "shell/app/program_message_box.h"
+#include "shell/app/startup.h"
+#include "shell/app/startup_services.h"
+#include "shell/app/working_message.h"
+#include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/installed_menus.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/window_activation.h"
+#include "tests/app/headless_start.h"
+#include "tests/shell/reference_picture.h"
+#include "tests/support/road_library.h"
+#include "windows/window_instance.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+int programInstance;
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The example's methods of ENTRY, from their texts.
+std::vector<test_support::MethodText> EntryMethods() {
+    std::vector<test_support::MethodText> methods;
+    for (const auto& entry : fs::directory_iterator(ZERVA_EXAMPLES_DIR "/road/ENTRY")) {
+        std::string stem = entry.path().stem().string();
+        size_t dash = stem.find('-');
+        if (entry.path().extension() != ".txt" || dash == std::string::npos)
+            continue;
+        methods.push_back({static_cast<int16_t>(std::stoi(stem.substr(0, dash))), stem.substr(dash + 1),
+                           ReadText(entry.path())});
+    }
+    return methods;
+}
+
+class WindowInstanceRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        m_folder = base / ("zerva-entrywindow-" + std::to_string(getpid()) + "-" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_folder);
+        m_previousTexts = ResourceLibrary();
+        ASSERT_NE(StartHeadless(m_folder), nullptr);
+        RemoveStandardMenus();
+    }
+    void TearDown() override {
+        // The program's own shutdown: the library closed, every window
+        // destroyed, the main window last.
+        if (m_record != nullptr)
+            ShutDown();
+        m_record.reset();
+        ForgetRepeatedEventSerials();
+        // The next start is a program's first again.
+        DataFileState().SetStartupDone(false);
+        ResetMainLoopState();
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&message);
+        int code = 0;
+        TakeQuitMessage(code);
+        RemoveStandardMenus();
+        InstalledMenus().TakeOffBar(true);
+        // The built-in menus the program held go with it.
+        for (int32_t number = 100; number < 120; ++number)
+            for (int guard = 0; guard < 8; ++guard) {
+                uint16_t held = InstalledMenus().Find(0, number);
+                if (held == 0)
+                    break;
+                InstalledMenus().Release(held, false);
+            }
+        SetMessageBoxResponder(nullptr);
+        SetResourceLibrary(m_previousTexts);
+        unsetenv("XDG_CONFIG_HOME");
+        fs::remove_all(m_folder);
+    }
+
+    // The road library of the start-up method and the example's ENTRY, made
+    // the way the example's tool makes it.
+    void MakeLibrary(const std::string& name, const std::string& start) {
+        ASSERT_EQ(StartDataManagement(), 0);
+        ClassStore().SetConvertedContent(true);
+        MethodWords::Get().Reload();
+        CommandGroupList::Load();
+        {
+            LibraryFile library;
+            String255 folder((m_folder.string() + "/").c_str());
+            ASSERT_EQ(
+                library.Open(nullptr, String255(name.c_str()), &folder, 0, false, true, false, true, nullptr),
+                0);
+            std::string message;
+            EXPECT_EQ(test_support::BuildRoadLibrary(&library, {{0, "Start", start}}, message, nullptr,
+                                                     EntryMethods()),
+                      0)
+                << message;
+            library.Close();
+        }
+        FreeCommandNameTables();
+        CommandGroupList::Release();
+        StopDataManagement();
+    }
+
+    // Starts the application with the library on its command line.
+    void Start(const std::string& name) {
+        m_commandLine = (m_folder / name).string();
+        m_record = std::make_unique<ApplicationRecord>(&m_status);
+        m_record->m_resourceLibrary = LoadLibrary(ZERVA_BIN_DIR "/zervares.so");
+        StartArguments arguments{&programInstance, nullptr, m_commandLine.c_str(), 1};
+        ASSERT_EQ(m_record->Start(arguments), 0);
+        // What the program does next, before its main loop begins.
+        SetMainLoopWindow(m_record->m_mainWindow);
+        ConnectKeyboardQueries();
+        MainLoopHookServices& hooks = MainLoopHooks();
+        hooks.deliverSystemEvent = [](int16_t code) {
+            if (Application() != nullptr)
+                Application()->DeliverSystemEvent(code, false);
+        };
+        hooks.deleteClosedWindows = DeleteClosedWindows;
+        hooks.frontCancelTarget = FrontWorkingMessageCancelTarget;
+        hooks.clickOnCancelButton = ClickOnWorkingMessageButton;
+        m_record->DeliverSystemEvent(SystemEventStartup, true);
+        // A message the program shows is the test's failure.
+        SetMessageBoxResponder([](int32_t number, const CountedString& text) {
+            ADD_FAILURE() << "message " << number << ": " << test_support::ToText(text);
+            return true;
+        });
+    }
+
+    // Does the main loop's work, and takes the messages that wait, until
+    // none is left: the loop would wait for the user now.
+    static void Settle() {
+        main_loop_state::LoopState& loop = main_loop_state::State();
+        bool idled = false;
+        for (int round = 0; round < 100000; ++round) {
+            if (MainLoopHooks().deleteClosedWindows())
+                continue;
+            if (loop.actions != nullptr && loop.actions->HasReadyItem()) {
+                loop.actions->RunReady();
+                continue;
+            }
+            if (loop.methods != nullptr && loop.methods->HasReadyItem()) {
+                loop.methods->RunReady();
+                continue;
+            }
+            if (MainLoopHooks().syncFocusWithActiveWindow() || MainLoopHooks().closeEventCycle())
+                continue;
+            if (PumpOneMessage(false, false))
+                continue;
+            // Nothing was due and no message waited: the loop's idle event,
+            // then it would wait for the next message.
+            if (idled)
+                return;
+            idled = true;
+            DeliverSystemEvent(SystemEventIdle);
+        }
+        ADD_FAILURE() << "the program never came to wait for the user";
+    }
+
+    // The open window of ENTRY; null when none is.
+    static WindowInstance* EntryWindow() {
+        Library* library = nullptr;
+        while (OpenLibraries::Next(library)) {
+            int32_t item = 0, type = 0;
+            if (library->FindItem(String255(test_support::RoadWindowClass), item, type, true, true))
+                return FindOpenWindowOfClass(library, item);
+        }
+        return nullptr;
+    }
+
+    // The road's start: a data file of the test's own, then ENTRY opened.
+    void StartRoad() {
+        MakeLibrary("ENTRYROAD.zv7", "Set main file {ITEMS}\r\nCreate data file {" +
+                                         (m_folder / "entry-data").string() + "}\r\nOpen window ENTRY\r\n");
+        ASSERT_FALSE(HasFailure());
+        Start("ENTRYROAD.zv7");
+        Settle();
+        m_window = EntryWindow();
+        ASSERT_NE(m_window, nullptr);
+        ASSERT_NE(m_window->m_nativeWindow, nullptr);
+    }
+
+    // A press and a release of the left button in the middle of field n,
+    // then a pause longer than a double click takes, so that the next click
+    // is one of its own.
+    void Click(int16_t n) {
+        POINT at{test_support::RoadFieldMiddleX(n), test_support::RoadFieldMiddleY(n)};
+        ClientToScreen(m_window->m_nativeWindow->m_window, &at);
+        InjectMouseMove(at.x, at.y);
+        InjectMouseButton(MouseLeft, true, at.x, at.y);
+        InjectMouseButton(MouseLeft, false, at.x, at.y);
+        Settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 100));
+    }
+    void Key(uint32_t virtualKey, int scanCode) {
+        InjectKey(static_cast<int>(virtualKey), scanCode, true);
+        InjectKey(static_cast<int>(virtualKey), scanCode, false);
+        Settle();
+    }
+    // Typed as the keyboard types it: capitals with Shift.
+    void Type(const std::string& text) {
+        for (char c : text) {
+            bool shift = std::isupper(static_cast<unsigned char>(c)) != 0;
+            int key = c == '.' ? 0xBE : std::toupper(static_cast<unsigned char>(c));
+            if (shift)
+                InjectKey(VK_SHIFT, 0x2A, true);
+            InjectKey(key, 0x1E, true);
+            InjectKey(key, 0x1E, false);
+            if (shift)
+                InjectKey(VK_SHIFT, 0x2A, false);
+        }
+        Settle();
+    }
+    // The text field n shows.
+    std::string Shown(int16_t n) const {
+        VisualObject* child = m_window->FindFieldByNumber(n);
+        String255 text;
+        if (auto* edit = dynamic_cast<TextEditControl*>(child))
+            edit->GetText(text);
+        return text.CText();
+    }
+    // The value of the file field, as text.
+    std::string Value(const char* name) const {
+        VariableReference reference;
+        reference.Init();
+        ItemAddress scope;
+        scope.SetFromLibraryItem(m_window->ClassLibrary(), m_window->ClassItem());
+        EXPECT_TRUE(FindFieldByName(reference, scope, String255(name), false)) << name;
+        FullValueCell cell;
+        GetVariableValue(reference, TypeCharacter, 0, cell, false);
+        String255 text;
+        cell.FormatText(text, false);
+        return text.CText();
+    }
+
+    fs::path m_folder;
+    platform::ModuleRecord* m_previousTexts = nullptr;
+    std::string m_commandLine;
+    int16_t m_status = 0;
+    std::unique_ptr<ApplicationRecord> m_record;
+    WindowInstance* m_window = nullptr;
+};
+
+TEST_F(WindowInstanceRoad, EntryOpensFromTheStartMethodAndWaitsForAnItem) {
+    StartRoad();
+    ASSERT_FALSE(HasFatalFailure());
+    // Method 0 waits in enter data, the fields empty.
+    EXPECT_EQ(m_window->Mode(), WindowModeEnterData);
+    EXPECT_EQ(m_window->ChildCount(), 6);
+    for (int16_t n : {test_support::RoadFieldId, test_support::RoadFieldName, test_support::RoadFieldAmount})
+        EXPECT_EQ(Shown(n), "") << n;
+
+    RECT client{};
+    GetClientRect(m_window->m_nativeWindow->m_window, &client);
+    EXPECT_EQ(client.right - client.left, test_support::RoadWindowWidth);
+    EXPECT_EQ(client.bottom - client.top, test_support::RoadWindowHeight);
+    POINT origin{0, 0};
+    ClientToScreen(m_window->m_nativeWindow->m_window, &origin);
+    reference_picture::ExpectScreenMatches("window_instance", origin.x, origin.y, origin.x + client.right,
+                                           origin.y + client.bottom);
+}
+
+TEST_F(WindowInstanceRoad, TabMovesOnAndAnAmountThatIsNoNumberIsRefused) {
+    using namespace test_support;
+    StartRoad();
+    ASSERT_FALSE(HasFatalFailure());
+    auto current = [this] {
+        return CurrentField() != nullptr ? m_window->OrderNumberOfField(*CurrentField()) : 0;
+    };
+    Click(RoadFieldId);
+    EXPECT_EQ(current(), RoadFieldId);
+    Type("10001");
+    // Tab leaves the field, which stores what was typed, and goes on to the
+    // next.
+    Key(VK_TAB, 0x0F);
+    EXPECT_EQ(current(), RoadFieldName);
+    EXPECT_EQ(Value("ITEMS:ID"), "10001");
+    Type("Widget");
+    Key(VK_TAB, 0x0F);
+    EXPECT_EQ(current(), RoadFieldAmount);
+    EXPECT_EQ(Value("ITEMS:NAME"), "Widget");
+    // A number field takes no letters: abc is refused as it is typed.
+    std::string before = Shown(RoadFieldAmount);
+    Type("abc");
+    EXPECT_EQ(Shown(RoadFieldAmount), before);
+    // OK with an amount that is no number: the leave is refused, what was
+    // typed stays and the window still waits for the item.
+    Key(VK_END, 0x4F);
+    for (size_t i = 0; i < before.size(); ++i)
+        Key(VK_BACK, 0x0E);
+    Type("1.2.3");
+    Click(RoadFieldOk);
+    EXPECT_EQ(current(), RoadFieldAmount);
+    EXPECT_EQ(Shown(RoadFieldId), "10001");
+    EXPECT_EQ(Shown(RoadFieldName), "Widget");
+    EXPECT_EQ(Shown(RoadFieldAmount), "1.2.3");
+    EXPECT_EQ(m_window->Mode(), WindowModeEnterData);
+    EXPECT_EQ(EntryWindow(), m_window);
+}
+
+TEST_F(WindowInstanceRoad, AnItemMendedIsStoredAndFoundAgainByItsId) {
+    using namespace test_support;
+    StartRoad();
+    ASSERT_FALSE(HasFatalFailure());
+    Click(RoadFieldId);
+    Type("10001");
+    Key(VK_TAB, 0x0F);
+    Type("Widget");
+    Key(VK_TAB, 0x0F);
+    std::string before = Shown(RoadFieldAmount);
+    Key(VK_END, 0x4F);
+    for (size_t i = 0; i < before.size(); ++i)
+        Key(VK_BACK, 0x0E);
+    Type("1.2.3");
+    Click(RoadFieldOk);
+    ASSERT_EQ(Shown(RoadFieldAmount), "1.2.3");
+    // 12.5 in its place: OK stores the item and the fields are empty again.
+    Key(VK_END, 0x4F);
+    for (int i = 0; i < 5; ++i)
+        Key(VK_BACK, 0x0E);
+    Type("12.5");
+    Click(RoadFieldOk);
+    for (int16_t n : {RoadFieldId, RoadFieldName, RoadFieldAmount})
+        EXPECT_EQ(Shown(n), "") << n;
+    EXPECT_EQ(m_window->Mode(), WindowModeEnterData);
+    // Find shows the stored item of the typed ID.
+    Click(RoadFieldId);
+    Type("10001");
+    Click(RoadFieldFind);
+    EXPECT_EQ(Shown(RoadFieldName), "Widget");
+    EXPECT_EQ(Shown(RoadFieldAmount), "12.50");
+    EXPECT_EQ(Value("ITEMS:AMOUNT"), "12.50");
+}
+
+} // namespace
