@@ -26,6 +26,7 @@
 #include "windows/container_object.h"
 #include "windows/field_window.h"
 #include "windows/navigation.h"
+#include "windows/window_instance.h"
 
 namespace {
 
@@ -327,11 +328,16 @@ void EntryField::HandleEvent(PendingAction& action, ActionResult& result) {
     // cancel button) comes as a re-labelled event, which the text control
     // takes as the end of its editing: the window it lies in hears of it
     // first, for the methods of the event and for carrying it out once they
-    // ran (a refused leave has made it an event of nothing).
+    // ran (a refused leave has made it an event of nothing); the control
+    // then only ends its editing.
     auto* event = action.Kind() == PendingActionEvent ? dynamic_cast<EventObject*>(&action) : nullptr;
     if (event != nullptr && event->Type() == EventRelabelledMessage && !result.IsSet() &&
-        m_parent != nullptr && FindFieldWindow(*this) != nullptr)
+        m_parent != nullptr && dynamic_cast<WindowInstance*>(FindFieldWindow(*this)) != nullptr) {
         m_parent->HandleNavigation(this, action, result);
+        ScopedValue<bool> forwarded(m_relabelledEventForwarded, true);
+        TextEditControl::HandleEvent(action, result);
+        return;
+    }
     TextEditControl::HandleEvent(action, result);
 }
 

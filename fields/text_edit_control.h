@@ -370,6 +370,11 @@ public:
     void RestoreFillPattern();
     bool FillPatternPutAside() const { return m_patternSaved; }
 
+protected:
+    // Set while the field that owns the control has handed a re-labelled
+    // event to its window already: the control then only ends its editing.
+    bool m_relabelledEventForwarded = false;
+
 private:
     // The style or the colour (the other StyleLeftAlone) set as SetStyleNumber
     // and SetColourNumber say.

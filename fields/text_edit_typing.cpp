@@ -621,7 +621,7 @@ void TextEditControl::HandleEvent(PendingAction& action, ActionResult& result) {
         // An event that carries what the message asked for (a press on
         // another field, a window event, a command) goes on to the window's
         // handling and is then carried out: the control does not take it.
-        if (event->SubType() != 0) {
+        if (event->SubType() != 0 && !m_relabelledEventForwarded) {
             HandleObjectEvent(*this, action, result);
             return;
         }

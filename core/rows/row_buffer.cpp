@@ -186,7 +186,10 @@ int16_t ListObject::CopyRowFrom(ListObject& source, bool withValues) {
     if (m_packed.fixedLayout)
         SetFixedLayout(source.HeaderLength());
     if (withValues) {
-        if (source.DataInOwnBlock() && source.m_packed.length > 0) {
+        // A row without a definition has the columns its data gives, which
+        // the copy has none of yet: it takes the data itself.
+        if (source.DataInOwnBlock() && source.m_packed.length > 0 &&
+            source.m_columnState.definition != nullptr) {
             bool present = source.m_status.present != 0;
             SetRowPresent(false);
             // Every column of the source, also those it grew beyond its
@@ -227,6 +230,14 @@ int16_t ListObject::CopyRowFrom(ListObject& source, bool withValues) {
                 return ErrorOutOfMemory;
             }
             SetRowPresent(true);
+            // As many columns as the source grew, read from the data.
+            if (source.m_columnState.count > m_columnState.count) {
+                GrowColumns(source.m_columnState.count);
+                if (m_columnState.count > source.m_columnState.count)
+                    m_columnState.count = source.m_columnState.count;
+                MarkAllForReload();
+                m_columnState.offsetsKnown = 0;
+            }
         }
         m_status.changed = 1;
     } else {
