@@ -31,6 +31,7 @@
 #include "library/store/library.h"
 #include "library/store/library_file.h"
 #include "sql/module_callback.h"
+#include "sql/query_builder.h"
 #include "sql/sql_class_definition.h"
 #include "sql/sql_column_value.h"
 #include "sql/sql_sessions.h"
@@ -173,8 +174,9 @@ private:
     int16_t m_error;
 };
 
-// A text literal without its quotes, a doubled quote inside it undone.
-std::string Unquoted(const char* text) {
+} // namespace
+
+std::string SqlUnquoted(const char* text) {
     std::string given = text != nullptr ? text : "";
     if (given.size() < 2 || (given.front() != '\'' && given.front() != '"') || given.back() != given.front())
         return given;
@@ -188,10 +190,8 @@ std::string Unquoted(const char* text) {
     return out;
 }
 
-// The value of parameter marker n: row 0 of column n of the statement's
-// parameter set; false when the set has no such column.
-bool ParameterValue(const SqlLiteral* literal, const SqlColumnSet* parameters, FullValueCell& out,
-                    bool& isNull) {
+bool SqlParameterValue(const SqlLiteral* literal, const SqlColumnSet* parameters, ValueCell& out,
+                       bool& isNull) {
     SqlSession* session = SqlSessions().active != nullptr ? SqlSessions().active : SqlSessions().current;
     if (literal == nullptr || parameters == nullptr || parameters->columns == nullptr || session == nullptr)
         return false;
@@ -203,6 +203,8 @@ bool ParameterValue(const SqlLiteral* literal, const SqlColumnSet* parameters, F
     isNull = column.indicators != nullptr && column.indicators[0] == -1;
     return SqlColumnToValueCell(column, out, nullptr, *session, 0, false, n, parameters->supplier) == 0;
 }
+
+namespace {
 
 // The plain value of an expression: a number (with its sign), a text, a
 // parameter's value or NULL; false for anything else.
@@ -219,7 +221,7 @@ bool PlainValue(const SqlSum* sum, const SqlColumnSet* parameters, FullValueCell
         return false;
     const SqlPrimary* primary = product->factor->primary;
     if (primary->kind == SqlPrimaryMarker)
-        return product->factor->sign == 0 && ParameterValue(primary->literal, parameters, out, isNull);
+        return product->factor->sign == 0 && SqlParameterValue(primary->literal, parameters, out, isNull);
     if (primary->kind == SqlPrimaryFunction || primary->kind == SqlPrimaryParenthesised ||
         primary->literal == nullptr)
         return false;
@@ -235,7 +237,7 @@ bool PlainValue(const SqlSum* sum, const SqlColumnSet* parameters, FullValueCell
     case SqlLiteralString: {
         if (sign != 0)
             return false;
-        std::string text = Unquoted(literal.text);
+        std::string text = SqlUnquoted(literal.text);
         out.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
         return true;
     }
@@ -782,12 +784,30 @@ int16_t TextService(SqlTextServiceRecord& record) {
                    : ErrorSqlTableNotFound;
     case SqlStatementDropClass:
         return DropClass(statement->dropClass);
-    case SqlStatementDelete:
-    case SqlStatementSelect:
-    case SqlStatementUpdate:
+    case SqlStatementDelete: {
+        if (statement->deleteRows == nullptr)
+            return ErrorSqlTableNotFound;
+        SqlQueryBuilder builder(record.parameters);
+        return builder.Delete(*statement->deleteRows, record.count);
+    }
+    case SqlStatementUpdate: {
+        if (statement->updateRows == nullptr)
+            return ErrorSqlTableNotFound;
+        SqlQueryBuilder builder(record.parameters);
+        return builder.Update(*statement->updateRows, record.count);
+    }
+    case SqlStatementSelect: {
+        record.builder = 0;
+        if (statement->select == nullptr)
+            return ErrorSqlTableNotFound;
+        auto builder = std::make_unique<SqlQueryBuilder>(record.parameters);
+        if (int16_t error = builder->Select(*statement->select))
+            return error;
+        record.builder = SqlCallbacks().KeepBuilder(std::move(builder));
+        return 0;
+    }
     case SqlStatementUpdateCurrent:
-        // These need the query builder and the data file sessions, which
-        // this program does not give the module yet.
+        // The change of a builder's current record is not given yet.
         return ErrorSqlCallbackNotServed;
     default:
         return 0;

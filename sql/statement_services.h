@@ -23,9 +23,12 @@
 // one. Its values are plain values: numbers, texts in quotes, NULL and the
 // values of parameter markers.
 //
-// The kinds that read or change records through a query (3, 7, 8, 11 and
-// kind 6 with a query) need the program's query builder, which this program
-// does not give yet: they fail with 8851. Kind 5 drops a class: its slot of
+// The kinds that read or change records through a query go to the query
+// builder (query_builder.h): kind 3 deletes and kind 8 updates the records
+// the condition selects, their count going to the record; kind 7 hands the
+// module a builder that steps through the rows of a SELECT. Kind 11 (the
+// change of a builder's current record) and kind 6 with a query are not
+// given yet: they fail with 8851. Kind 5 drops a class: its slot of
 // its data file (which must be open) and then the class in its library.
 // Kind 10 fails with 8922, as no connection has a file list open.
 #pragma once
@@ -90,6 +93,15 @@ int16_t DropClass(const char* className);
 int16_t AccessProperty(const SqlPropertyRecord& record);
 
 } // namespace SqlCallback
+
+class ValueCell;
+
+// A text literal without its quotes, a doubled quote inside it undone.
+std::string SqlUnquoted(const char* text);
+// The value of parameter marker n (the literal's number): row 0 of column n
+// of the statement's parameter set; false when the set has no such column.
+bool SqlParameterValue(const SqlLiteral* literal, const SqlColumnSet* parameters, ValueCell& out,
+                       bool& isNull);
 
 // The text of the type name of a module's SQL type code (a resource text
 // number), and the subtype the code gives its column (the given one when it
