@@ -60,17 +60,8 @@ const SqlLiteral* SingleColumn(const SqlSum* sum) {
     return primary->literal->kind == SqlLiteralColumn ? primary->literal : nullptr;
 }
 
-// An owned copy of the value: a cell's Assign hands its storage over, and a
-// value read from a record may point into the record's buffer.
 void CopyValue(ValueCell& source, ValueCell& target) {
-    if (source.Kind() <= KindInline) {
-        target.Assign(source);
-        return;
-    }
-    const uint8_t* bytes = nullptr;
-    int32_t length = 0;
-    source.GetBytes(bytes, length);
-    target.SetData(source.Type(), bytes, length, source.Subtype());
+    SqlCopyValue(source, target);
 }
 
 // The field's value as a value of its own, not one that points into the
@@ -127,6 +118,17 @@ void AppendKey(ValueCell& cell, std::string& key) {
 }
 
 } // namespace
+
+void SqlCopyValue(ValueCell& source, ValueCell& target) {
+    if (source.Kind() <= KindInline) {
+        target.Assign(source);
+        return;
+    }
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    source.GetBytes(bytes, length);
+    target.SetData(source.Type(), bytes, length, source.Subtype());
+}
 
 // The builder's session current for one of its operations, the one before
 // current again after it.

@@ -69,6 +69,10 @@ constexpr int16_t ErrorSqlMissingParameter = 8853;     // a parameter marker wit
 constexpr int16_t ErrorSqlValueNotComparable = 8854; // a condition value that is neither a value nor a column
 constexpr int16_t ErrorSqlUnknownBuilder = 8855;     // a query builder the program did not hand out
 
+// An owned copy of the value: a cell's own Assign hands its storage over,
+// and a value read from a record may point into the record's buffer.
+void SqlCopyValue(ValueCell& source, ValueCell& target);
+
 // The most ORDER BY or GROUP BY columns.
 constexpr int32_t SqlSortColumnLimit = 9;
 

@@ -611,6 +611,7 @@ int16_t DropIndex(const char* indexName) {
 }
 
 int16_t InsertRows(const SqlInsertNode& node, const SqlColumnSet* parameters, int32_t& count) {
+    count = 0;
     ItemAddress address;
     int32_t group = 0;
     RecordDefinition* definition = nullptr;
@@ -619,9 +620,6 @@ int16_t InsertRows(const SqlInsertNode& node, const SqlColumnSet* parameters, in
     if (context == nullptr || !SqlCallbackResolveClass(className, address, group) ||
         !context->ReloadFieldDefinitions(address, group, definition, false) || definition == nullptr)
         return ErrorSqlTableNotFound;
-    if (node.query != nullptr)
-        return ErrorSqlCallbackNotServed;
-    std::vector<const SqlSetItem*> values = InStatementOrder(node.values);
     // The fields the values go to, in statement order.
     std::vector<int16_t> targets;
     if (node.columns != nullptr) {
@@ -638,19 +636,44 @@ int16_t InsertRows(const SqlInsertNode& node, const SqlColumnSet* parameters, in
             if (!definition->IsFieldFree(n))
                 targets.push_back(n);
     }
-    if (targets.size() != values.size())
-        return ErrorSqlValueCountDiffers;
-    // Every value is known before the record is touched.
-    std::vector<FullValueCell> cells(values.size());
-    std::vector<bool> nulls(values.size());
-    for (size_t k = 0; k < values.size(); ++k) {
-        bool isNull = false;
-        if (!PlainValue(values[k]->expression, parameters, cells[k], isNull))
-            return ErrorSqlInsertNotTaken;
-        if (isNull && !AllowsNull(*definition, targets[k]))
-            return ErrorSqlNullNotAllowed;
-        nulls[k] = isNull;
+    // Every value of every row is known before a record is touched.
+    using Row = std::vector<std::unique_ptr<FullValueCell>>;
+    std::vector<Row> rows;
+    if (node.query != nullptr) {
+        SqlQueryBuilder builder(parameters);
+        if (int16_t error = builder.Select(*node.query))
+            return error;
+        if (static_cast<size_t>(builder.OutputCount()) != targets.size())
+            return ErrorSqlValueCountDiffers;
+        bool end = false;
+        int16_t code = builder.Step(0, nullptr, end);
+        for (; code == 0; code = builder.Step(2, nullptr, end)) {
+            Row& row = rows.emplace_back();
+            for (int32_t k = 0; k < builder.OutputCount(); ++k) {
+                row.push_back(std::make_unique<FullValueCell>());
+                SqlCopyValue(*builder.OutputCell(k), *row.back());
+            }
+        }
+        if (!end)
+            return code;
+    } else {
+        std::vector<const SqlSetItem*> values = InStatementOrder(node.values);
+        if (targets.size() != values.size())
+            return ErrorSqlValueCountDiffers;
+        Row& row = rows.emplace_back();
+        for (const SqlSetItem* value : values) {
+            bool isNull = false;
+            row.push_back(std::make_unique<FullValueCell>());
+            if (!PlainValue(value->expression, parameters, *row.back(), isNull))
+                return ErrorSqlInsertNotTaken;
+            if (isNull)
+                row.back()->SetNullOfType(TypeCharacter, 0);
+        }
     }
+    for (const Row& row : rows)
+        for (size_t k = 0; k < row.size(); ++k)
+            if (row[k]->IsNull() && !AllowsNull(*definition, targets[k]))
+                return ErrorSqlNullNotAllowed;
     std::vector<int16_t> unnamed;
     if (node.columns != nullptr)
         for (int16_t n = 1; n <= definition->FieldCount() && n <= SqlClassFieldLimit; ++n) {
@@ -665,12 +688,6 @@ int16_t InsertRows(const SqlInsertNode& node, const SqlColumnSet* parameters, in
     DataSession* session = CurrentDataSession();
     if (secondary.Error() != 0 || session == nullptr)
         return ErrorSqlInsertNotTaken;
-    VariableReference record = FieldOf(address, group, 0);
-    session->ClearRecord(record);
-    if (session->LockCurrentRecord(record, true) != 0) {
-        EndCurrentUpdate(false, false);
-        return ErrorSqlInsertNotTaken;
-    }
     auto setNull = [&](int16_t n) {
         ::FieldType type;
         definition->FieldType(n, type);
@@ -679,23 +696,31 @@ int16_t InsertRows(const SqlInsertNode& node, const SqlColumnSet* parameters, in
         VariableReference field = FieldOf(address, group, n);
         SetVariableValue(field, cell, false);
     };
-    for (size_t k = 0; k < values.size(); ++k) {
-        if (nulls[k]) {
-            setNull(targets[k]);
-            continue;
+    for (Row& row : rows) {
+        VariableReference record = FieldOf(address, group, 0);
+        session->ClearRecord(record);
+        if (session->LockCurrentRecord(record, true) != 0) {
+            EndCurrentUpdate(false, false);
+            return ErrorSqlInsertNotTaken;
         }
-        VariableReference field = FieldOf(address, group, targets[k]);
-        SetVariableValue(field, cells[k], ConvertNames());
+        for (size_t k = 0; k < row.size(); ++k) {
+            if (row[k]->IsNull()) {
+                setNull(targets[k]);
+                continue;
+            }
+            VariableReference field = FieldOf(address, group, targets[k]);
+            SetVariableValue(field, *row[k], ConvertNames());
+        }
+        for (int16_t n : unnamed)
+            setNull(n);
+        if (int16_t error = session->WriteRecords(true, &record, true)) {
+            EndCurrentUpdate(false, false);
+            return error;
+        }
+        if (int16_t error = EndCurrentUpdate(true, false))
+            return error;
+        ++count;
     }
-    for (int16_t n : unnamed)
-        setNull(n);
-    if (int16_t error = session->WriteRecords(true, &record, true)) {
-        EndCurrentUpdate(false, false);
-        return error;
-    }
-    if (int16_t error = EndCurrentUpdate(true, false))
-        return error;
-    count = 1;
     return 0;
 }
 

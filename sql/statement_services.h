@@ -84,9 +84,11 @@ int16_t CreateClass(const SqlCreateClassNode& node);
 int16_t CreateIndex(const SqlCreateIndexNode& node);
 int16_t DropIndex(const char* indexName);
 int16_t AddColumns(const SqlAddColumnsNode& node);
-// Kind 6: 1 goes to the count of the record once the row is written. A
-// parameter marker takes row 0 of its column of the parameter set (marker
-// n, column n); a marker without one is refused.
+// Kind 6: the count of the record counts the rows written. A parameter
+// marker takes row 0 of its column of the parameter set (marker n, column
+// n); a marker without one is refused. With a query, every row of the
+// query is read first, its width must be the count of the target columns
+// (8804), and each row is written as a record of its own.
 int16_t InsertRows(const SqlInsertNode& node, const SqlColumnSet* parameters, int32_t& count);
 // Kind 5: the class's slot of its data file deleted, then the class itself.
 int16_t DropClass(const char* className);

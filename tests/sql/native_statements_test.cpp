@@ -25,6 +25,7 @@
 #include "sql/module_callback.h"
 #include "sql/query_builder.h"
 #include "sql/sql_sessions.h"
+#include "sql/statement_services.h"
 #include "tests/library/library_fixture.h"
 #include "tests/support/road_library.h"
 
@@ -628,6 +629,45 @@ TEST_F(NativeStatementsTest, UpdateAndDeleteChangeEachSelectedRecordOnce) {
     EXPECT_EQ(count, sqlite3_changes(m_db));
     EXPECT_EQ(Ours(t.Select({t.Agg(5, nullptr), t.Agg(4, t.Col("N"))}, {{"ITEMS", nullptr}})),
               Theirs("SELECT COUNT(*), SUM(N) FROM ITEMS"));
+    EXPECT_EQ(CheckDataFile(m_link, nullptr, true, true, true, false), 0);
+    EXPECT_EQ(CurrentDataSession(), MainDataSession());
+}
+
+TEST_F(NativeStatementsTest, InsertWithAQueryWritesEachRowOrNothing) {
+    AddRows();
+    auto insert = [&](const SqlNameItem* columns, const SqlSelectNode* query, int32_t& count) {
+        SqlInsertNode node{"OWNERS", columns, nullptr, query};
+        SqlStatementRecord statement{};
+        statement.kind = SqlStatementInsert;
+        statement.insertRows = &node;
+        return Run(statement, nullptr, &count);
+    };
+    int32_t count = 0;
+    const Tree::Table items{"ITEMS", nullptr};
+    EXPECT_EQ(insert(nullptr,
+                     t.Select({t.Add(t.Col("ID"), t.Num(100)), t.Col("NAME")}, {items},
+                              t.Cmp(1, t.Col("ID"), t.Num(9))),
+                     count),
+              0);
+    Exec("INSERT INTO OWNERS SELECT ID + 100, NAME FROM ITEMS WHERE ID < 9");
+    EXPECT_EQ(count, 8);
+    // Columns named in another order, from a query that groups.
+    EXPECT_EQ(insert(t.Names({"NAME", "ID"}),
+                     t.Select({t.Col("NAME"), t.Agg(5, nullptr)}, {items}, t.Cmp(1, t.Col("ID"), t.Num(30)),
+                              {"NAME"}),
+                     count),
+              0);
+    Exec("INSERT INTO OWNERS (NAME, ID) SELECT NAME, COUNT(*) FROM ITEMS WHERE ID < 30 GROUP BY NAME");
+    EXPECT_EQ(count, sqlite3_changes(m_db));
+    // A query of another width inserts nothing.
+    EXPECT_EQ(insert(nullptr, t.Select({t.Col("ID")}, {items}), count), ErrorSqlValueCountDiffers);
+    EXPECT_EQ(insert(t.Names({"ID"}), t.Select({t.Col("ID"), t.Col("N")}, {items}), count),
+              ErrorSqlValueCountDiffers);
+    Rows ours = Ours(t.Select({t.Col("ID"), t.Col("NAME")}, {{"OWNERS", nullptr}}));
+    Rows theirs = Theirs("SELECT ID, NAME FROM OWNERS");
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    EXPECT_EQ(ours, theirs);
     EXPECT_EQ(CheckDataFile(m_link, nullptr, true, true, true, false), 0);
     EXPECT_EQ(CurrentDataSession(), MainDataSession());
 }
