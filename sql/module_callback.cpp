@@ -529,12 +529,21 @@ int16_t SqlModuleCallback(SqlWord requestWord, SqlWord record) {
             return -1;
         }
         return 0;
+    case SqlCallbackDescribeColumn: {
+        auto* describe = record != 0 ? RecordOf<SqlDescribeColumnRecord>(record) : nullptr;
+        SqlQueryBuilder* builder = describe != nullptr ? state.BuilderOf(describe->builder) : nullptr;
+        int16_t error = builder == nullptr ? ErrorSqlUnknownBuilder : builder->DescribeColumn(*describe);
+        if (error != 0) {
+            state.pendingMessage = error;
+            return -1;
+        }
+        return 0;
+    }
     case 12:
     case 17:
         return 0;
     default:
-        // The headings of a builder's columns are not given by this
-        // program yet; requests 15 and 16 never are.
+        // Requests 15 and 16 are never given.
         state.pendingMessage = ErrorSqlCallbackNotServed;
         return -1;
     }

@@ -19,9 +19,8 @@
 // module parsed (statement_services.h); a SELECT hands the module a query
 // builder (query_builder.h), which requests 4 (the first row) and 5 (the
 // next) step, 9 counts the columns of and 6 frees. A builder the program
-// did not hand out, or one already freed, is refused. Request 10 (the
-// headings of the columns) is not given by this program yet: it fails with
-// 8851.
+// did not hand out, or one already freed, is refused. Request 10 gives the
+// heading of one of its columns.
 #pragma once
 
 #include <cstdint>

@@ -6,8 +6,10 @@
 #include <strings.h>
 
 #include "core/memory/counted_string.h"
+#include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
+#include "core/text/number_text.h"
 #include "core/values/value_types.h"
 #include "data/context/data_context.h"
 #include "data/context/data_session.h"
@@ -707,6 +709,7 @@ int16_t SqlQueryBuilder::Select(const SqlSelectNode& node) {
     SessionTurn turn(*this);
     m_distinct = node.distinct >= 2;
     m_lock = node.lock == 1;
+    m_selectItems = node.items;
     if (int16_t error = SetTables(node.tables))
         return error;
     m_having = node.group != nullptr ? node.group->having : nullptr;
@@ -1362,5 +1365,192 @@ int16_t SqlQueryBuilder::HavingPredicate(const SqlPredicate* predicate, bool& ou
         found = found || (known && order == 0);
     }
     out = c->code != 0 ? !found : found;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Column headings
+
+void SqlQueryBuilder::FieldTypeOf(const VariableReference& reference, ColumnText& out) {
+    if (out.typed)
+        return;
+    for (const Table& table : m_tables)
+        if (table.reference.m_group == reference.m_group) {
+            FieldType type;
+            table.definition->FieldType(reference.m_field, type);
+            out.valueType = type.valueType;
+            out.length = type.length;
+            out.decimals = type.subtype;
+            out.typed = true;
+            return;
+        }
+}
+
+int16_t SqlQueryBuilder::WriteSumText(const SqlSum* sum, ColumnText& out) {
+    if (sum == nullptr)
+        return ErrorSqlUnknownPrimary;
+    if (sum->product == nullptr) {
+        out.text += "NULL";
+        return 0;
+    }
+    if (sum->op != 0 && sum->left != nullptr) {
+        if (int16_t error = WriteSumText(sum->left, out))
+            return error;
+        out.text += sum->op == 1 ? "+" : "-";
+    }
+    return WriteProductText(sum->product, out);
+}
+
+int16_t SqlQueryBuilder::WriteProductText(const SqlProduct* product, ColumnText& out) {
+    if (product == nullptr || product->factor == nullptr)
+        return ErrorSqlUnknownPrimary;
+    if (product->op != 0 && product->left != nullptr) {
+        if (int16_t error = WriteProductText(product->left, out))
+            return error;
+        out.text += product->op == 1 ? "*" : "/";
+    }
+    if (product->factor->sign == 1)
+        out.text += "+";
+    else if (product->factor->sign >= 2)
+        out.text += "-";
+    return WritePrimaryText(product->factor->primary, out);
+}
+
+int16_t SqlQueryBuilder::WritePrimaryText(const SqlPrimary* primary, ColumnText& out) {
+    if (primary == nullptr)
+        return ErrorSqlUnknownPrimary;
+    switch (primary->kind) {
+    case SqlPrimaryMarker:
+        return ErrorSqlColumnNotFound;
+    case SqlPrimaryParenthesised:
+        out.text += "(";
+        if (int16_t error = WriteSumText(primary->inner, out))
+            return error;
+        out.text += ")";
+        return 0;
+    case SqlPrimaryFunction: {
+        const SqlFunction* function = primary->function;
+        if (function == nullptr)
+            return ErrorSqlUnknownPrimary;
+        if (function->name != nullptr)
+            return ErrorSqlCallbackNotServed;
+        static const char* const names[] = {"", "AVG", "MAX", "MIN", "SUM", "COUNT"};
+        uint8_t kind = function->aggregate <= 5 ? function->aggregate : 0;
+        if (kind == 5 || kind == 1) {
+            // COUNT gives an integer, AVG a number with its fraction.
+            if (!out.typed) {
+                out.valueType = kind == 5 ? TypeInteger : TypeNumber;
+                out.length = kind == 5 ? 8 : 10;
+                out.decimals = kind == 5 ? 0 : SubtypeFloating;
+                out.typed = true;
+            }
+        }
+        if (function->quantifier == 2 || function->arguments == nullptr) {
+            out.text += std::string(names[kind]) + "(*)";
+            return 0;
+        }
+        out.text += std::string(names[kind]) + "(" + (function->quantifier == 3 ? "DISTINCT " : "");
+        if (int16_t error = WriteSumText(function->arguments, out))
+            return error;
+        out.text += ")";
+        return 0;
+    }
+    default:
+        break;
+    }
+    const SqlLiteral* literal = primary->literal;
+    if (literal == nullptr)
+        return ErrorSqlUnknownPrimary;
+    int16_t kind = literal->kind;
+    if (kind == SqlLiteralUnset)
+        kind = literal->text != nullptr ? SqlLiteralString : SqlLiteralNumber;
+    switch (kind) {
+    case SqlLiteralNumber: {
+        String255 text;
+        NumberToText(literal->number, SubtypeFloating, text, 12);
+        out.text.append(reinterpret_cast<const char*>(text.Text()), static_cast<size_t>(text.Length()));
+        if (!out.typed) {
+            out.valueType = TypeNumber;
+            out.length = 10;
+            out.decimals = SubtypeFloating;
+            out.typed = true;
+        }
+        return 0;
+    }
+    case SqlLiteralString:
+        out.text += literal->text != nullptr ? literal->text : "";
+        if (!out.typed) {
+            out.valueType = TypeCharacter;
+            out.length = 32000;
+            out.decimals = 0;
+            out.typed = true;
+        }
+        return 0;
+    case SqlLiteralNull:
+        out.text += "NULL";
+        return 0;
+    case SqlLiteralColumn: {
+        VariableReference reference;
+        int16_t error = ResolveColumn(literal->text, reference);
+        if (error != 0)
+            return error == 1 ? ErrorSqlColumnNotFound : error;
+        out.text += literal->text;
+        FieldTypeOf(reference, out);
+        return 0;
+    }
+    default:
+        return ErrorSqlUnknownPrimary;
+    }
+}
+
+int16_t SqlQueryBuilder::BuildColumnTexts() {
+    m_columnTexts.clear();
+    for (const SqlSelectItem* item : InStatementOrder(m_selectItems)) {
+        if (item->star != 0) {
+            for (const Table& table : m_tables) {
+                if (item->starTable != nullptr &&
+                    !(table.alias.empty() ? SameName(item->starTable, table.name)
+                                          : SameName(item->starTable, table.alias)))
+                    continue;
+                for (int16_t n = 1; n <= table.definition->FieldCount(); ++n) {
+                    if (table.definition->IsFieldFree(n))
+                        continue;
+                    String255 name;
+                    table.definition->FieldName(n, name);
+                    if (FindChar('?', name) != 0)
+                        continue;
+                    ColumnText& text = m_columnTexts.emplace_back();
+                    text.text.assign(reinterpret_cast<const char*>(name.Text()),
+                                     static_cast<size_t>(name.Length()));
+                    FieldTypeOf(FieldOf(table.reference, n), text);
+                }
+            }
+            continue;
+        }
+        ColumnText& text = m_columnTexts.emplace_back();
+        if (int16_t error = WriteSumText(item->expression, text))
+            return error;
+        if (text.text.size() > 255)
+            text.text.resize(255);
+    }
+    m_columnTextsBuilt = true;
+    return 0;
+}
+
+int16_t SqlQueryBuilder::DescribeColumn(SqlDescribeColumnRecord& record) {
+    if (!m_columnTextsBuilt) {
+        SessionTurn turn(*this);
+        if (int16_t error = BuildColumnTexts())
+            return error;
+    }
+    int32_t n = record.columnOrType;
+    if (n < 1 || n > static_cast<int32_t>(m_columnTexts.size()))
+        return ErrorSqlColumnNotFound;
+    const ColumnText& text = m_columnTexts[static_cast<size_t>(n - 1)];
+    record.text = text.text.c_str();
+    record.columnOrType = text.typed ? text.valueType : TypeCharacter;
+    record.length = text.typed ? text.length : 32000;
+    record.decimals = text.decimals;
+    record.value = 0;
     return 0;
 }

@@ -94,6 +94,12 @@ public:
     int16_t Delete(const SqlDeleteNode& node, int32_t& count);
     int16_t Update(const SqlUpdateNode& node, int32_t& count);
 
+    // Request 10: the SQL text (at most 255 characters, kept by the
+    // builder), value type, length and decimals of result column n (the
+    // record's 1-based column number); 8801 for a column it has not, or a
+    // parameter marker in the column's expression.
+    int16_t DescribeColumn(SqlDescribeColumnRecord& record);
+
     int32_t OutputCount() const { return static_cast<int32_t>(m_outputs.size()); }
     // The current value of output column n (0-based) after a step.
     ValueCell* OutputCell(int32_t n);
@@ -171,6 +177,21 @@ private:
     int16_t EvaluateHaving(const SqlCondition* condition, bool& out);
     int16_t HavingPredicate(const SqlPredicate* predicate, bool& out);
 
+    // The heading of a result column: its text and the type found while
+    // writing it (the first that gives one wins).
+    struct ColumnText {
+        std::string text;
+        int32_t valueType = 0;
+        int32_t length = 0;
+        int32_t decimals = 0;
+        bool typed = false;
+    };
+    int16_t BuildColumnTexts();
+    int16_t WriteSumText(const SqlSum* sum, ColumnText& out);
+    int16_t WriteProductText(const SqlProduct* product, ColumnText& out);
+    int16_t WritePrimaryText(const SqlPrimary* primary, ColumnText& out);
+    void FieldTypeOf(const VariableReference& reference, ColumnText& out);
+
     class SessionTurn;
 
     const SqlColumnSet* m_parameters;
@@ -196,6 +217,9 @@ private:
     // their results, group columns their values in the group.
     bool m_finished = false;
     bool m_materialised = false;
+    const SqlSelectItem* m_selectItems = nullptr;
+    std::vector<ColumnText> m_columnTexts;
+    bool m_columnTextsBuilt = false;
     std::vector<std::vector<std::unique_ptr<FullValueCell>>> m_lines;
     int32_t m_line = 0;
 };

@@ -672,6 +672,62 @@ TEST_F(NativeStatementsTest, InsertWithAQueryWritesEachRowOrNothing) {
     EXPECT_EQ(CurrentDataSession(), MainDataSession());
 }
 
+TEST_F(NativeStatementsTest, ColumnHeadingsReadAsTheStatementWasWritten) {
+    AddRows();
+    // A column, a star, a calculation and a text.
+    const SqlSelectNode* plain =
+        t.Select({t.Col("I.ID"), nullptr, t.Add(t.Mul(t.Col("AMOUNT"), t.Num(2.5)), t.Neg(t.Col("N"))),
+                  t.Str("'it''s'")},
+                 {{"ITEMS", "I"}, {"OWNERS", "O"}});
+    SqlStatementRecord statement{};
+    statement.kind = SqlStatementSelect;
+    statement.select = plain;
+    SqlWord handle = 0;
+    ASSERT_EQ(Run(statement, &handle), 0);
+    struct Heading {
+        std::string text;
+        int32_t type;
+        int32_t length;
+    };
+    std::vector<Heading> headings;
+    for (int32_t n = 1;; ++n) {
+        SqlDescribeColumnRecord record{nullptr, n, 0, 0, 7, handle, plain};
+        if (SqlModuleCallback(SqlCallbackDescribeColumn, reinterpret_cast<SqlWord>(&record)) != 0) {
+            EXPECT_EQ(SqlCallbacks().pendingMessage, ErrorSqlColumnNotFound);
+            break;
+        }
+        EXPECT_EQ(record.value, 0);
+        headings.push_back({record.text, record.columnOrType, record.length});
+    }
+    // The star gives the fields of ITEMS, then those of OWNERS.
+    ASSERT_EQ(headings.size(), 1u + 5u + 2u + 1u + 1u);
+    EXPECT_EQ(headings[0].text, "I.ID");
+    EXPECT_EQ(headings[0].type, TypeInteger);
+    EXPECT_EQ(headings[1].text, "ID");
+    EXPECT_EQ(headings[2].text, "NAME");
+    EXPECT_EQ(headings[2].type, TypeCharacter);
+    EXPECT_EQ(headings[2].length, 40);
+    EXPECT_EQ(headings[7].text, "NAME");
+    EXPECT_EQ(headings[8].text, "(AMOUNT)*(2.5)+-(N)");
+    EXPECT_EQ(headings[8].type, TypeNumber);
+    EXPECT_EQ(headings[9].text, "'it''s'");
+    EXPECT_EQ(headings[9].type, TypeCharacter);
+    EXPECT_EQ(SqlModuleCallback(SqlCallbackFreeBuilder, handle), 0);
+
+    // Aggregates: COUNT an integer, AVG a number that keeps its fraction.
+    statement.select = t.Select({t.Agg(5, nullptr), t.Agg(1, t.Col("N"), true)}, {{"ITEMS", nullptr}});
+    ASSERT_EQ(Run(statement, &handle), 0);
+    SqlDescribeColumnRecord count{nullptr, 1, 0, 0, 0, handle, statement.select};
+    ASSERT_EQ(SqlModuleCallback(SqlCallbackDescribeColumn, reinterpret_cast<SqlWord>(&count)), 0);
+    EXPECT_EQ(std::string(count.text), "COUNT(*)");
+    EXPECT_EQ(count.columnOrType, TypeInteger);
+    SqlDescribeColumnRecord average{nullptr, 2, 0, 0, 0, handle, statement.select};
+    ASSERT_EQ(SqlModuleCallback(SqlCallbackDescribeColumn, reinterpret_cast<SqlWord>(&average)), 0);
+    EXPECT_EQ(std::string(average.text), "AVG(DISTINCT N)");
+    EXPECT_EQ(average.columnOrType, TypeNumber);
+    EXPECT_EQ(SqlModuleCallback(SqlCallbackFreeBuilder, handle), 0);
+}
+
 TEST_F(NativeStatementsTest, ValuesKeepTheirTextsAndDigits) {
     for (int id = 1; id <= 10; ++id)
         AddRow(m_items, "ITEMS", {Int(id), Text(id == 1 ? "O'Brien" : "x' + 1"), Int(0.1), Int(id), Int(1)});
