@@ -1117,6 +1117,57 @@ int16_t SqlQueryBuilder::Update(const SqlUpdateNode& node, int32_t& count) {
     return 0;
 }
 
+void SqlQueryBuilder::FlushPendingWrite() {
+    if (!m_pendingWrite)
+        return;
+    SessionTurn turn(*this);
+    m_pendingWrite = false;
+    EndCurrentUpdate(true, false);
+}
+
+int16_t SqlQueryBuilder::UpdateCurrent(const SqlUpdateCurrentNode& node, int32_t& count) {
+    SessionTurn turn(*this);
+    count = 0;
+    ItemAddress address;
+    int32_t group = 0;
+    if (m_materialised || m_selection == nullptr || m_tables.empty() || node.className == nullptr ||
+        !SqlCallbackResolveClass(String255(node.className), address, group) ||
+        group != m_tables.front().reference.m_group)
+        return ErrorSqlCurrentClass;
+    struct Change {
+        VariableReference target;
+        const SqlSum* expression;
+        FullValueCell value;
+    };
+    std::deque<Change> changes;
+    for (const SqlSetItem* item : InStatementOrder(node.set)) {
+        Change& change = changes.emplace_back();
+        change.expression = item->expression;
+        if (ResolveColumn(item->column, change.target) != 0)
+            return ErrorSqlCurrentColumn;
+    }
+    DataSession* session = m_session.Session();
+    VariableReference& table = m_tables.front().reference;
+    int16_t error = m_pendingWrite ? 0 : session->LockCurrentRecord(table, true);
+    for (Change& change : changes)
+        if (error == 0)
+            error = Evaluate(change.expression, change.value);
+    if (error == 0)
+        for (Change& change : changes)
+            SetVariableValue(change.target, change.value, ConvertNames());
+    if (error == 0)
+        error = session->WriteRecords(false, &table, true);
+    m_pendingWrite = false;
+    if (error != 0) {
+        EndCurrentUpdate(false, false);
+        return error;
+    }
+    if (int16_t ended = EndCurrentUpdate(true, false))
+        return ended;
+    count = 1;
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Expressions
 

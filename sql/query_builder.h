@@ -67,7 +67,11 @@ constexpr int16_t ErrorSqlColumnNotGrouped = 8846;     // a column outside GROUP
 constexpr int16_t ErrorSqlMissingRecordRight = 8848;   // the right side of "equal or missing" is not a column
 constexpr int16_t ErrorSqlMissingParameter = 8853;     // a parameter marker without its parameter
 constexpr int16_t ErrorSqlValueNotComparable = 8854; // a condition value that is neither a value nor a column
-constexpr int16_t ErrorSqlUnknownBuilder = 8855;     // a query builder the program did not hand out
+constexpr int16_t ErrorSqlUnknownBuilder = 8855;
+constexpr int16_t ErrorSqlCurrentColumn = 8840;  // a column of a current-row update is not of the tables
+constexpr int16_t ErrorSqlCurrentClass = 8841;   // the class of a current-row update is not the first table
+constexpr int16_t ErrorSqlCurrentSession = 8842; // the session of a current-row update is not the active one
+                                                 // // a query builder the program did not hand out
 
 // An owned copy of the value: a cell's own Assign hands its storage over,
 // and a value read from a record may point into the record's buffer.
@@ -93,12 +97,21 @@ public:
     // DELETE and UPDATE: the count of records changed.
     int16_t Delete(const SqlDeleteNode& node, int32_t& count);
     int16_t Update(const SqlUpdateNode& node, int32_t& count);
+    // The change of the current record of a stepped SELECT: the class must
+    // be its first table (8841), each SET column a field of its tables
+    // (8840); the record is written and committed, count 1.
+    int16_t UpdateCurrent(const SqlUpdateCurrentNode& node, int32_t& count);
+    // A record locked by a step and not yet written is committed.
+    void FlushPendingWrite();
 
     // Request 10: the SQL text (at most 255 characters, kept by the
     // builder), value type, length and decimals of result column n (the
     // record's 1-based column number); 8801 for a column it has not, or a
     // parameter marker in the column's expression.
     int16_t DescribeColumn(SqlDescribeColumnRecord& record);
+
+    // The parameter set the next statement on the builder takes.
+    void SetParameters(const SqlColumnSet* parameters) { m_parameters = parameters; }
 
     int32_t OutputCount() const { return static_cast<int32_t>(m_outputs.size()); }
     // The current value of output column n (0-based) after a step.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "core/core_errors.h"
@@ -724,6 +725,20 @@ int16_t InsertRows(const SqlInsertNode& node, const SqlColumnSet* parameters, in
     return 0;
 }
 
+int16_t UpdateCurrentRow(const SqlUpdateCurrentNode& node, SqlTextServiceRecord& record) {
+    SqlQueryBuilder* builder = SqlCallbacks().BuilderOf(record.builder);
+    if (builder == nullptr)
+        return ErrorSqlUnknownBuilder;
+    builder->SetParameters(record.parameters);
+    const SqlSession* active = SqlSessions().active;
+    if (active == nullptr || node.sessionName == nullptr ||
+        strcasecmp(active->name.c_str(), node.sessionName) != 0) {
+        builder->FlushPendingWrite();
+        return ErrorSqlCurrentSession;
+    }
+    return builder->UpdateCurrent(node, record.count);
+}
+
 int16_t DropClass(const char* className) {
     ItemAddress address;
     int32_t group = 0;
@@ -832,8 +847,8 @@ int16_t TextService(SqlTextServiceRecord& record) {
         return 0;
     }
     case SqlStatementUpdateCurrent:
-        // The change of a builder's current record is not given yet.
-        return ErrorSqlCallbackNotServed;
+        return statement->updateCurrent != nullptr ? UpdateCurrentRow(*statement->updateCurrent, record)
+                                                   : ErrorSqlCurrentClass;
     default:
         return 0;
     }

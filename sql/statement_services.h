@@ -90,6 +90,8 @@ int16_t AddColumns(const SqlAddColumnsNode& node);
 // query is read first, its width must be the count of the target columns
 // (8804), and each row is written as a record of its own.
 int16_t InsertRows(const SqlInsertNode& node, const SqlColumnSet* parameters, int32_t& count);
+// Kind 11: the SET list on the current record of the record's builder.
+int16_t UpdateCurrentRow(const SqlUpdateCurrentNode& node, SqlTextServiceRecord& record);
 // Kind 5: the class's slot of its data file deleted, then the class itself.
 int16_t DropClass(const char* className);
 int16_t AccessProperty(const SqlPropertyRecord& record);

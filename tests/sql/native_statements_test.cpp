@@ -728,6 +728,49 @@ TEST_F(NativeStatementsTest, ColumnHeadingsReadAsTheStatementWasWritten) {
     EXPECT_EQ(SqlModuleCallback(SqlCallbackFreeBuilder, handle), 0);
 }
 
+TEST_F(NativeStatementsTest, TheCurrentRowOfALockingSelectIsChanged) {
+    AddRows();
+    SqlSelectNode select = *t.Select({t.Col("ID"), t.Col("NAME")}, {{"ITEMS", nullptr}},
+                                     t.Cmp(1, t.Col("ID"), t.Num(4)), {}, nullptr, {{"ID", false}});
+    select.lock = 1;
+    SqlStatementRecord statement{};
+    statement.kind = SqlStatementSelect;
+    statement.select = &select;
+    SqlWord handle = 0;
+    ASSERT_EQ(Run(statement, &handle), 0);
+    SqlSession session;
+    session.name = "Reader";
+    SqlSession* saved = SqlSessions().active;
+    SqlSessions().active = &session;
+    auto change = [&](const char* table, const char* sessionName, const char* column, int32_t& count) {
+        SqlUpdateCurrentNode node{table, t.Set({{column, t.Add(t.Col("ID"), t.Num(1000))}}), sessionName};
+        SqlStatementRecord update{};
+        update.kind = SqlStatementUpdateCurrent;
+        update.updateCurrent = &node;
+        SqlTextServiceRecord record{&update, -1, handle, nullptr};
+        int16_t answer = SqlModuleCallback(SqlCallbackTextService, reinterpret_cast<SqlWord>(&record));
+        count = record.count;
+        return answer == 0 ? 0 : SqlCallbacks().pendingMessage;
+    };
+    SqlStepRecord step{handle, 0, nullptr};
+    int32_t count = 0;
+    ASSERT_EQ(SqlModuleCallback(SqlCallbackFirstStep, reinterpret_cast<SqlWord>(&step)), 0);
+    EXPECT_EQ(change("ITEMS", "READER", "N", count), 0);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(SqlModuleCallback(SqlCallbackNextStep, reinterpret_cast<SqlWord>(&step)), 0);
+    EXPECT_EQ(change("OWNERS", "Reader", "N", count), ErrorSqlCurrentClass);
+    EXPECT_EQ(change("ITEMS", "Reader", "NOPE", count), ErrorSqlCurrentColumn);
+    EXPECT_EQ(change("ITEMS", "Other", "N", count), ErrorSqlCurrentSession);
+    ASSERT_EQ(SqlModuleCallback(SqlCallbackNextStep, reinterpret_cast<SqlWord>(&step)), 0);
+    EXPECT_EQ(change("ITEMS", "Reader", "N", count), 0);
+    EXPECT_EQ(SqlModuleCallback(SqlCallbackFreeBuilder, handle), 0);
+    SqlSessions().active = saved;
+    EXPECT_EQ(
+        Ours(t.Select({t.Col("ID"), t.Col("N")}, {{"ITEMS", nullptr}}, t.Cmp(1, t.Col("ID"), t.Num(4)))),
+        (Rows{"1.000000|1001.000000", "2.000000|2.000000", "3.000000|1003.000000"}));
+    EXPECT_EQ(CheckDataFile(m_link, nullptr, true, true, true, false), 0);
+}
+
 TEST_F(NativeStatementsTest, ValuesKeepTheirTextsAndDigits) {
     for (int id = 1; id <= 10; ++id)
         AddRow(m_items, "ITEMS", {Int(id), Text(id == 1 ? "O'Brien" : "x' + 1"), Int(0.1), Int(id), Int(1)});

@@ -281,8 +281,8 @@ TEST_F(StatementServicesTest, KindsByTheServiceTheyNeed) {
         {SqlStatementDelete, nullptr, 8802},
         {SqlStatementSelect, nullptr, 8802},
         {SqlStatementUpdate, nullptr, 8802},
-        // The change of a builder's current record is not given yet.
-        {SqlStatementUpdateCurrent, nullptr, 8851},
+        // The change of a current row without its node names no table.
+        {SqlStatementUpdateCurrent, nullptr, 8841},
         // Another kind does nothing.
         {0, nullptr, 0},
         {12, nullptr, 0},
