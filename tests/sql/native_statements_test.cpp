@@ -23,6 +23,7 @@
 #include "data/data_errors.h"
 #include "library/manage/open_libraries.h"
 #include "sql/module_callback.h"
+#include "sql/modules/native/native_sql_reader.h"
 #include "sql/query_builder.h"
 #include "sql/sql_sessions.h"
 #include "sql/statement_services.h"
@@ -891,6 +892,106 @@ TEST_F(NativeStatementsTest, SortsAndGroupsHaveNoRowLimit) {
     Rows grouped =
         Ours(t.Select({t.Col("OWNER"), t.Agg(5, nullptr)}, {{"ITEMS", nullptr}}, nullptr, {"OWNER"}));
     EXPECT_EQ(grouped.size(), 150000u);
+}
+
+} // namespace
+
+namespace {
+
+// The statements as text: read by the native module's reader, carried out
+// by the query builder, answered as SQLite answers the same text.
+TEST_F(NativeStatementsTest, StatementTextsReadIntoTreesAnswerAsSqliteDoes) {
+    AddRows();
+    struct Case {
+        const char* sql;
+        bool ordered;
+    } cases[] = {
+        {"SELECT ID, NAME FROM ITEMS WHERE ID < 40 AND N <> 3", false},
+        {"SELECT ID FROM ITEMS WHERE (ID < 10 OR ID > 9990) AND NOT (N = 4)", false},
+        {"SELECT ID FROM ITEMS WHERE (ID < 5) OR (((ID > 9998)))", false},
+        {"SELECT ID, AMOUNT FROM ITEMS WHERE ID BETWEEN 100 AND 140", false},
+        {"SELECT ID FROM ITEMS WHERE ID IN (3, 77, 5000) OR NAME LIKE 'item 9_' AND ID < 300", false},
+        {"SELECT ID FROM ITEMS WHERE NAME IS NULL AND ID NOT BETWEEN 50 AND 9950", false},
+        {"SELECT I.ID, O.NAME FROM ITEMS I, OWNERS AS O WHERE I.OWNER = O.ID AND I.ID <= 60", false},
+        {"SELECT ID, NAME FROM ITEMS WHERE ID < 100 ORDER BY NAME DESC, ID ASC", true},
+        {"SELECT DISTINCT OWNER, N FROM ITEMS WHERE ID < 500", false},
+        {"SELECT COUNT(*), COUNT(DISTINCT NAME), SUM(AMOUNT), AVG(AMOUNT), MIN(NAME), MAX(AMOUNT) FROM ITEMS",
+         false},
+        {"SELECT N, COUNT(*), AVG(AMOUNT) FROM ITEMS GROUP BY N HAVING COUNT(*) > 434 OR N = 1", false},
+        {"SELECT OWNER, SUM(AMOUNT) * 2 - MIN(N) FROM ITEMS WHERE ID < 3000 GROUP BY OWNER ORDER BY OWNER "
+         "DESC",
+         true},
+        {"SELECT ID, -AMOUNT + 1.5 * N, 'it''s' FROM ITEMS WHERE ID < 20", false},
+        {"SELECT * FROM OWNERS WHERE ID >= 8;", false},
+    };
+    for (const Case& c : cases) {
+        NativeSqlReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.Read(c.sql, error)) << c.sql << ": " << error;
+        ASSERT_EQ(reader.Statement().kind, SqlStatementSelect) << c.sql;
+        Rows ours = Ours(reader.Statement().select);
+        Rows theirs = Theirs(c.sql);
+        if (!c.ordered) {
+            std::sort(ours.begin(), ours.end());
+            std::sort(theirs.begin(), theirs.end());
+        }
+        EXPECT_EQ(ours, theirs) << c.sql;
+    }
+    // The changes, by text on both.
+    for (const char* sql :
+         {"UPDATE ITEMS SET N = N + 10, NAME = 'O''Brien' WHERE N > 20",
+          "DELETE FROM ITEMS WHERE OWNER = 3 OR AMOUNT IS NULL", "INSERT INTO OWNERS VALUES (11, 'eleven')",
+          "INSERT INTO OWNERS (NAME, ID) SELECT NAME, ID + 100 FROM ITEMS WHERE ID < 20"}) {
+        NativeSqlReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.Read(sql, error)) << sql << ": " << error;
+        int32_t count = 0;
+        EXPECT_EQ(Run(reader.Statement(), nullptr, &count), 0) << sql;
+        Exec(sql);
+        EXPECT_EQ(count, sqlite3_changes(m_db)) << sql;
+    }
+    for (const char* sql : {"SELECT ID, N, NAME FROM ITEMS", "SELECT ID, NAME FROM OWNERS"}) {
+        NativeSqlReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.Read(sql, error));
+        Rows ours = Ours(reader.Statement().select);
+        Rows theirs = Theirs(sql);
+        std::sort(ours.begin(), ours.end());
+        std::sort(theirs.begin(), theirs.end());
+        EXPECT_EQ(ours, theirs) << sql;
+    }
+    EXPECT_EQ(CheckDataFile(m_link, nullptr, true, true, true, false), 0);
+}
+
+TEST(NativeSqlReaderTest, MarkersAndMalformedTexts) {
+    NativeSqlReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Read("SELECT ?3, ? FROM T WHERE A BETWEEN ? AND ?1", error)) << error;
+    EXPECT_EQ(reader.ParameterCount(), 3);
+    // The select list last item first: "?" alone is the second marker.
+    const SqlSelectItem* items = reader.Statement().select->items;
+    EXPECT_EQ(items->expression->product->factor->primary->kind, SqlPrimaryMarker);
+    EXPECT_EQ(items->expression->product->factor->primary->literal->number, 2);
+    EXPECT_EQ(items->next->expression->product->factor->primary->literal->number, 3);
+    const SqlComparison* between = reader.Statement().select->where->terms->term->factor->predicate->between;
+    ASSERT_NE(between, nullptr);
+    EXPECT_EQ(between->right->product->factor->primary->literal->number, 3);
+    EXPECT_EQ(between->upper->product->factor->primary->literal->number, 1);
+
+    for (const char* bad :
+         {"", "SELECT", "SELECT A FROM", "SELECT A FROM T WHERE", "SELECT A FROM T WHERE A",
+          "SELECT 'open FROM T", "SELECT A FROM T GARBAGE MORE", "UPDATE T SET A", "INSERT INTO T VALUES (1",
+          "SELECT F(A) FROM T", "SELECT SUM(*) FROM T", "SELECT A @ B", "GRANT ALL"}) {
+        EXPECT_FALSE(reader.Read(bad, error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+        EXPECT_EQ(reader.Statement().kind, 0) << bad;
+    }
+    // Too long, too deep.
+    EXPECT_FALSE(reader.Read("SELECT A FROM T WHERE A = '" + std::string(32000, 'x') + "'", error));
+    EXPECT_FALSE(
+        reader.Read("SELECT " + std::string(300, '(') + "1" + std::string(300, ')') + " FROM T", error));
+    EXPECT_TRUE(reader.Read("SELECT " + std::string(50, '(') + "1" + std::string(50, ')') + " FROM T", error))
+        << error;
 }
 
 } // namespace
