@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -992,6 +994,141 @@ TEST(NativeSqlReaderTest, MarkersAndMalformedTexts) {
         reader.Read("SELECT " + std::string(300, '(') + "1" + std::string(300, ')') + " FROM T", error));
     EXPECT_TRUE(reader.Read("SELECT " + std::string(50, '(') + "1" + std::string(50, ')') + " FROM T", error))
         << error;
+}
+
+} // namespace
+
+namespace {
+
+// The native module itself, loaded from sqlmodules/ and called as the
+// program calls it, its callback the program's.
+class NativeModuleTest : public NativeStatementsTest {
+protected:
+    void SetUp() override {
+        NativeStatementsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_handle = dlopen(ZERVA_SQL_MODULE_FOLDER "native.so", RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(m_handle, nullptr) << dlerror();
+        m_main = reinterpret_cast<SqlMainFunction>(dlsym(m_handle, "sqlmain"));
+        ASSERT_NE(m_main, nullptr);
+        ASSERT_EQ(Call(SqlRequestStart, 0), 0);
+        ASSERT_EQ(Call(SqlRequestOpenSession, 0), 0);
+        ASSERT_NE(m_session, 0u);
+    }
+    void TearDown() override {
+        if (m_main != nullptr) {
+            Call(SqlRequestReleaseSession, 0);
+            Call(SqlRequestPrepareUnload, 0);
+        }
+        if (m_handle != nullptr)
+            dlclose(m_handle);
+        NativeStatementsTest::TearDown();
+    }
+    int32_t Call(int32_t request, SqlWord argument) {
+        m_block.argument = argument;
+        m_block.callback = SqlModuleCallback;
+        return m_main(static_cast<SqlWord>(request), &m_session, &m_block, 0, 0);
+    }
+    template <typename Record> int32_t Call(int32_t request, Record* record) {
+        return Call(request, reinterpret_cast<SqlWord>(record));
+    }
+    int32_t Prepare(const std::string& text) {
+        SqlPrepareRecord record{text.c_str(), static_cast<int32_t>(text.size()), 0, nullptr};
+        return Call(SqlRequestPrepare, &record);
+    }
+    std::string ErrorText() {
+        SqlSessionInfoRecord info{};
+        Call(SqlRequestInformation, &info);
+        return info.text;
+    }
+    // The rows of the executed statement, as "a|b".
+    Rows Fetch() {
+        SqlDescribeRecord describe{nullptr, nullptr, 1};
+        EXPECT_EQ(Call(SqlRequestDescribe, &describe), 0);
+        Rows rows;
+        if (describe.result == nullptr)
+            return rows;
+        SqlColumnSet& set = *describe.result;
+        SqlFetchRecord fetch{SqlFetchAllRows, 0, nullptr};
+        for (int32_t answer = Call(SqlRequestFetch, &fetch); answer == 0;
+             answer = Call(SqlRequestFetch, &fetch)) {
+            EXPECT_EQ(set.rowsDelivered, 1);
+            std::string row;
+            for (int c = 0; c < set.columnCount; ++c) {
+                EXPECT_EQ(set.columns[c].moduleType, SqlTypeCellAddress);
+                ValueCell* cell = nullptr;
+                std::memcpy(&cell, set.columns[c].data, sizeof cell);
+                row += (c > 0 ? "|" : "") + CellText(cell);
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    void* m_handle = nullptr;
+    SqlMainFunction m_main = nullptr;
+    SqlWord m_session = 0;
+    SqlRequestBlock m_block{};
+};
+
+TEST_F(NativeModuleTest, EachRequestCarriesTheStatementThroughTheCallback) {
+    AddRows();
+    SqlLogOnRecord logOn{"", "", "", nullptr};
+    ASSERT_EQ(Call(SqlRequestLogOn, &logOn), 0);
+    char text[SqlTextBufferSize] = {};
+    SqlTextRecord placeholder{3, text};
+    ASSERT_EQ(Call(SqlRequestText, &placeholder), 0);
+    EXPECT_EQ(text[0], '?');
+
+    // A bound parameter: the program's bind set, row 0 of column 1.
+    char data[16] = "6";
+    int32_t length = 1;
+    int16_t indicator = 0;
+    SqlColumn column{};
+    column.valueType = TypeCharacter;
+    column.moduleType = SqlTypeCharacters;
+    column.width = 16;
+    column.lengths = &length;
+    column.data = reinterpret_cast<uint8_t*>(data);
+    column.indicators = &indicator;
+    SqlColumnSet binds{};
+    binds.columnCount = 1;
+    binds.rowsPerBatch = 1;
+    binds.columns = &column;
+    SqlSession session;
+    SqlSession* saved = SqlSessions().active;
+    SqlSessions().active = &session;
+    const char* sql = "SELECT ID, NAME, AMOUNT * 2 FROM ITEMS WHERE ID < ?1 ORDER BY ID DESC";
+    ASSERT_EQ(Prepare(sql), 0);
+    ASSERT_EQ(Call(SqlRequestExecute, &binds), 0) << ErrorText();
+    EXPECT_EQ(Fetch(), Theirs("SELECT ID, NAME, AMOUNT * 2 FROM ITEMS WHERE ID < 6 ORDER BY ID DESC"));
+    EXPECT_EQ(SqlCallbacks().builders.size(), 1u);
+    ASSERT_EQ(Call(SqlRequestEndStatement, 0), 0);
+    EXPECT_EQ(SqlCallbacks().builders.size(), 0u);
+
+    // A change gives no result set; its records are committed.
+    ASSERT_EQ(Prepare("DELETE FROM ITEMS WHERE ID < ?1"), 0);
+    ASSERT_EQ(Call(SqlRequestExecute, &binds), 0) << ErrorText();
+    EXPECT_TRUE(Fetch().empty());
+    Exec("DELETE FROM ITEMS WHERE ID < 6");
+    ASSERT_EQ(Prepare("SELECT COUNT(*), MIN(ID) FROM ITEMS"), 0);
+    ASSERT_EQ(Call(SqlRequestExecute, 0), 0);
+    EXPECT_EQ(Fetch(), Theirs("SELECT COUNT(*), MIN(ID) FROM ITEMS"));
+    SqlSessions().active = saved;
+
+    // Refusals leave their texts.
+    EXPECT_EQ(Prepare("SELECT FROM"), -1);
+    EXPECT_FALSE(ErrorText().empty());
+    ASSERT_EQ(Prepare("SELECT NOPE FROM ITEMS"), 0);
+    EXPECT_EQ(Call(SqlRequestExecute, 0), -1);
+    EXPECT_FALSE(ErrorText().empty());
+    // Each statement commits on its own.
+    EXPECT_EQ(Call(SqlRequestCommitMode, 1), 0);
+    EXPECT_EQ(Call(SqlRequestCommitMode, 0), -1);
+    EXPECT_EQ(Call(SqlRequestRollback, 0), -1);
+    EXPECT_EQ(Call(SqlRequestCommit, 0), 0);
+    EXPECT_EQ(Call(SqlRequestLogOff, 0), 0);
 }
 
 } // namespace
