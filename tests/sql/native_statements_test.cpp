@@ -1053,15 +1053,26 @@ protected:
         SqlFetchRecord fetch{SqlFetchAllRows, 0, nullptr};
         for (int32_t answer = Call(SqlRequestFetch, &fetch); answer == 0;
              answer = Call(SqlRequestFetch, &fetch)) {
-            EXPECT_EQ(set.rowsDelivered, 1);
-            std::string row;
-            for (int c = 0; c < set.columnCount; ++c) {
-                EXPECT_EQ(set.columns[c].moduleType, SqlTypeCellAddress);
-                ValueCell* cell = nullptr;
-                std::memcpy(&cell, set.columns[c].data, sizeof cell);
-                row += (c > 0 ? "|" : "") + CellText(cell);
+            for (int r = 0; r < set.rowsDelivered; ++r) {
+                std::string row;
+                for (int c = 0; c < set.columnCount; ++c) {
+                    const SqlColumn& column = set.columns[c];
+                    row += c > 0 ? "|" : "";
+                    if (column.moduleType == SqlTypeCellAddress) {
+                        // The program's own cells: one row at a time.
+                        EXPECT_EQ(set.rowsDelivered, 1);
+                        ValueCell* cell = nullptr;
+                        std::memcpy(&cell, column.data, sizeof cell);
+                        row += CellText(cell);
+                    } else if (column.indicators[r] == -1) {
+                        row += "NULL";
+                    } else {
+                        row.append(reinterpret_cast<const char*>(column.data) + r * column.width,
+                                   static_cast<size_t>(column.lengths[r]));
+                    }
+                }
+                rows.push_back(row);
             }
-            rows.push_back(row);
         }
         return rows;
     }
@@ -1116,6 +1127,25 @@ TEST_F(NativeModuleTest, EachRequestCarriesTheStatementThroughTheCallback) {
     ASSERT_EQ(Call(SqlRequestExecute, 0), 0);
     EXPECT_EQ(Fetch(), Theirs("SELECT COUNT(*), MIN(ID) FROM ITEMS"));
     SqlSessions().active = saved;
+
+    // The listings: classes, fields, indexes.
+    auto has = [](const Rows& rows, const std::string& row) {
+        return std::find(rows.begin(), rows.end(), row) != rows.end();
+    };
+    ASSERT_EQ(Call(SqlRequestCommand, 0), 0);
+    Rows classes = Fetch();
+    EXPECT_TRUE(has(classes, "ITEMS")) << classes.size();
+    EXPECT_TRUE(has(classes, "OWNERS"));
+    char className[] = "OWNERS";
+    ASSERT_EQ(Call(SqlRequestCommandText, reinterpret_cast<SqlWord>(className)), 0);
+    Rows fields = Fetch();
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields[0].substr(0, fields[0].find('|', 3)), "ID|INTEGER");
+    int16_t kind = 2;
+    SqlTextKindRecord indexes{"ITEMS", &kind};
+    ASSERT_EQ(Call(SqlRequestTextKind, &indexes), 0);
+    EXPECT_EQ(Fetch().size(), 2u);
+    EXPECT_EQ(SqlCallbacks().fields, nullptr);
 
     // Refusals leave their texts.
     EXPECT_EQ(Prepare("SELECT FROM"), -1);

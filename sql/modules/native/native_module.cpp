@@ -8,7 +8,9 @@
 // hands it to the program (callback request 3); a SELECT comes back as a
 // query builder, whose result columns (requests 9 and 10) are described as
 // addresses of the program's own value cells, one row per batch, stepped
-// by requests 4 and 5 and freed by request 6 when the statement ends.
+// by requests 4 and 5 and freed by request 6 when the statement ends. The
+// listings of classes (request 12), of a class's fields (13) and of its
+// indexes (16) come from callback requests 1, 2 and 11 as rows of text.
 //
 // Each statement commits on its own: commit mode 1 is the only one, and
 // commit mode 0 and roll back are refused. A failure answers -1 and leaves
@@ -38,6 +40,12 @@ struct Connection {
 
 struct Session : SqlModuleBatch {
     Connection* connection = nullptr;
+    int32_t batchRows = SqlModuleDefaultBatchRows;
+    // The rows of a listing (requests 12, 13 and 16), delivered as text.
+    bool listing = false;
+    std::vector<std::string> listingNames;
+    std::vector<std::vector<std::string>> listingRows;
+    size_t listed = 0;
     NativeSqlReader reader;
     bool prepared = false;
     SqlWord builder = 0;
@@ -70,6 +78,9 @@ void EndStatement(Session* session) {
     if (session->builder != 0 && session->connection->callback != nullptr)
         session->connection->callback(SqlCallbackFreeBuilder, session->builder);
     session->builder = 0;
+    session->listing = false;
+    session->listingRows.clear();
+    session->listed = 0;
     session->stepped = false;
     session->atEnd = false;
     session->described = false;
@@ -91,6 +102,13 @@ int32_t Execute(Session* session, const SqlColumnSet* binds) {
 int32_t Describe(Session* session, SqlDescribeRecord* record) {
     record->result = nullptr;
     record->programBuffers = 0;
+    if (session->listing) {
+        std::vector<SqlModuleColumnShape> shapes(session->listingNames.size());
+        LayOutSqlModuleBatch(*session, session->batchRows, std::move(shapes), session->listingNames);
+        session->described = true;
+        record->result = &session->set;
+        return 0;
+    }
     if (session->builder == 0)
         return 0;
     Connection* connection = session->connection;
@@ -116,6 +134,21 @@ int32_t Describe(Session* session, SqlDescribeRecord* record) {
 }
 
 int32_t Fetch(Session* session, const SqlFetchRecord* record) {
+    if (session->listing) {
+        if (!session->described)
+            return SqlResultNoMoreRows;
+        return FetchSqlModuleRows(
+            *session, record, [session] { return session->listed < session->listingRows.size(); },
+            [session](int32_t r, int32_t c) {
+                const std::string& text = session->listingRows[session->listed][static_cast<size_t>(c)];
+                PutSqlModuleBytes(*session, r, c, text.data(), static_cast<int32_t>(text.size()));
+                return 0;
+            },
+            [session] {
+                ++session->listed;
+                return 0;
+            });
+    }
     session->set.rowsDelivered = 0;
     session->set.nextRow = 0;
     if (session->builder == 0 || !session->described || session->atEnd || record->rowsWanted < 1)
@@ -132,6 +165,92 @@ int32_t Fetch(Session* session, const SqlFetchRecord* record) {
         return FailFromProgram(connection);
     }
     session->set.rowsDelivered = 1;
+    return 0;
+}
+
+// The type name of a field's value type, as the program reads it back.
+const char* TypeName(int16_t valueType) {
+    switch (valueType) {
+    case 21:
+        return "CHAR";
+    case 22:
+        return "BOOLEAN";
+    case 23:
+        return "DATETIME";
+    case 24:
+        return "SMALLINT";
+    case 25:
+        return "FLOAT";
+    case 26:
+        return "INTEGER";
+    case 27:
+        return "PICTURE";
+    case 28:
+        return "BLOB";
+    case 29:
+        return "LIST";
+    default:
+        return "TEXT";
+    }
+}
+
+std::string Counted(uint8_t length, const char* text) {
+    return std::string(text, length);
+}
+
+// Request 12: the file classes; 13: the seven description columns of a
+// class's fields; 16: the indexes of a class by kind (0 unique, 1 not
+// unique, 2 all). The program's lists are given back once read.
+int32_t Listing(Session* session, int32_t code, SqlWord argument) {
+    Connection* connection = session->connection;
+    EndStatement(session);
+    session->listing = true;
+    if (code == SqlRequestCommand) {
+        session->listingNames = {"NAME"};
+        SqlClassListRecord record{nullptr};
+        if (connection->callback(SqlCallbackListClasses, reinterpret_cast<SqlWord>(&record)) != 0)
+            return FailFromProgram(connection);
+        for (const SqlClassNameNode* node = record.head; node != nullptr; node = node->next)
+            session->listingRows.push_back({Counted(node->length, node->name)});
+        SqlFreeMemoryRecord free{SqlPoolClassNames};
+        connection->callback(SqlCallbackFreeMemory, reinterpret_cast<SqlWord>(&free));
+        return 0;
+    }
+    if (code == SqlRequestCommandText) {
+        session->listingNames = {"NAME", "TYPE", "LENGTH", "SUBTYPE", "NULL", "WIDTH", "TEXT"};
+        SqlFieldListRecord record{};
+        std::snprintf(record.className, sizeof record.className, "%s",
+                      argument != 0 ? reinterpret_cast<const char*>(argument) : "");
+        if (connection->callback(SqlCallbackListFields, reinterpret_cast<SqlWord>(&record)) != 0)
+            return FailFromProgram(connection);
+        for (const SqlFieldNode* node = record.head; node != nullptr; node = node->next)
+            session->listingRows.push_back({Counted(node->nameLength, node->name), TypeName(node->valueType),
+                                            std::to_string(node->length), std::to_string(node->subtype),
+                                            node->nullable != 0 ? "NULL" : "NOT NULL", "",
+                                            Counted(node->descriptionLength, node->description)});
+        SqlFreeMemoryRecord free{SqlPoolFields};
+        connection->callback(SqlCallbackFreeMemory, reinterpret_cast<SqlWord>(&free));
+        return 0;
+    }
+    const auto* kindRecord = reinterpret_cast<const SqlTextKindRecord*>(argument);
+    int16_t kind = kindRecord != nullptr && kindRecord->kind != nullptr ? *kindRecord->kind : 0;
+    session->listingNames = {"NAME", "UNIQUE"};
+    SqlIndexListRecord record{};
+    std::snprintf(record.className, sizeof record.className, "%s",
+                  kindRecord != nullptr && kindRecord->text != nullptr ? kindRecord->text : "");
+    record.filter = static_cast<uint8_t>(kind < 0 || kind > 2 ? 2 : kind);
+    if (connection->callback(SqlCallbackListIndexes, reinterpret_cast<SqlWord>(&record)) != 0)
+        return FailFromProgram(connection);
+    // One row per index: the list holds a node per segment.
+    for (const SqlIndexSegmentNode* node = record.head; node != nullptr; node = node->next)
+        if (node->segment == 1)
+            session->listingRows.push_back(
+                {std::string(node->indexName, strnlen(node->indexName, sizeof node->indexName)),
+                 kind == 0   ? "1"
+                 : kind == 1 ? "0"
+                             : ""});
+    SqlFreeMemoryRecord free{SqlPoolIndexes};
+    connection->callback(SqlCallbackFreeMemory, reinterpret_cast<SqlWord>(&free));
     return 0;
 }
 
@@ -205,13 +324,13 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
         return argument == 1
                    ? 0
                    : Fail(connection, "Each statement commits on its own: only commit mode 1 is given.");
-    case SqlRequestSetNumber:
-        return 0;
     default:
         break;
     }
     if (session == nullptr)
         return -1;
+    if (code == SqlRequestSetNumber)
+        return SetSqlModuleBatchRows(reinterpret_cast<const SqlNumberRecord*>(argument), session->batchRows);
     switch (code) {
     case SqlRequestEndStatement:
         EndStatement(session);
@@ -232,6 +351,13 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
         return argument != 0 ? Describe(session, reinterpret_cast<SqlDescribeRecord*>(argument)) : -1;
     case SqlRequestFetch:
         return argument != 0 ? Fetch(session, reinterpret_cast<const SqlFetchRecord*>(argument)) : -1;
+    case SqlRequestLongValue:
+        return argument != 0 ? DeliverSqlModuleLong(*session, reinterpret_cast<SqlCallbackRequest*>(argument))
+                             : -1;
+    case SqlRequestCommand:
+    case SqlRequestCommandText:
+    case SqlRequestTextKind:
+        return Listing(session, code, argument);
     default:
         return Fail(connection, "The native module does not give that request.");
     }
