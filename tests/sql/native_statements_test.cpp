@@ -963,6 +963,47 @@ TEST_F(NativeStatementsTest, StatementTextsReadIntoTreesAnswerAsSqliteDoes) {
         EXPECT_EQ(ours, theirs) << sql;
     }
     EXPECT_EQ(CheckDataFile(m_link, nullptr, true, true, true, false), 0);
+
+    // A table made and dropped by text.
+    for (const char* sql : {"CREATE TABLE PARTS (CODE VARCHAR(20) NOT NULL, QTY INTEGER, PRICE REAL NULL)",
+                            "DROP TABLE PARTS"}) {
+        NativeSqlReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.Read(sql, error)) << sql << ": " << error;
+        EXPECT_EQ(Run(reader.Statement()), 0) << sql;
+        int32_t item = 0;
+        int32_t type = 0;
+        EXPECT_EQ(m_library->FindItem(String255("PARTS"), item, type, true, true), sql[0] == 'C') << sql;
+        if (sql[0] == 'C') {
+            // Its records go to the data file, which a drop needs open.
+            ItemAddress scope;
+            scope.m_library = m_library;
+            ItemAddress address;
+            int32_t group = 0;
+            ASSERT_TRUE(FindFileClassByNameOrPath(scope, String255("PARTS"), address, group, true));
+            ASSERT_TRUE(SetFileClassDataFile(address, group, m_link, 0));
+        }
+    }
+}
+
+TEST(NativeSqlReaderTest, CreateTableGivesColumnsInStatementOrderLastFirst) {
+    NativeSqlReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Read("CREATE TABLE T (A CHAR(12) NOT NULL, B INTEGER, C DATETIME NULL)", error))
+        << error;
+    ASSERT_EQ(reader.Statement().kind, SqlStatementCreateClass);
+    const SqlColumnItem* column = reader.Statement().createClass->columns;
+    ASSERT_NE(column, nullptr);
+    EXPECT_STREQ(column->column->name, "C");
+    EXPECT_EQ(column->column->type->code, 17);
+    EXPECT_EQ(column->nullOption, 1);
+    column = column->next->next;
+    EXPECT_STREQ(column->column->name, "A");
+    EXPECT_EQ(column->column->type->code, 0);
+    EXPECT_EQ(column->column->type->length, 12);
+    EXPECT_EQ(column->nullOption, 2);
+    EXPECT_FALSE(reader.Read("CREATE TABLE T (A WHATEVER)", error));
+    EXPECT_FALSE(reader.Read("CREATE TABLE T (A CHAR(0))", error));
 }
 
 TEST(NativeSqlReaderTest, MarkersAndMalformedTexts) {

@@ -214,6 +214,8 @@ bool NativeSqlReader::Read(const std::string& text, std::string& error) {
             ok = ReadUpdate();
         } else if (IsWord("DELETE")) {
             ok = ReadDelete();
+        } else if (IsWord("CREATE")) {
+            ok = ReadCreate();
         } else if (TakeWord("DROP")) {
             const char* name = nullptr;
             ok = ExpectWord("TABLE") && TakeName(name);
@@ -398,6 +400,67 @@ bool NativeSqlReader::ReadDelete() {
         return false;
     m_statement.kind = SqlStatementDelete;
     m_statement.deleteRows = &m_deletes.emplace_back(node);
+    return true;
+}
+
+// The type codes of the type names a column may be given.
+bool TypeCode(const std::string& name, uint8_t& code, int32_t& length) {
+    static const struct {
+        const char* name;
+        uint8_t code;
+        int32_t length;
+    } types[] = {{"CHAR", 0, 1},   {"CHARACTER", 0, 1}, {"TEXT", 0, 255},     {"VARCHAR", 5, 255},
+                 {"BIGINT", 1, 8}, {"BOOLEAN", 2, 1},   {"TIME", 6, 0},       {"DATE", 7, 0},
+                 {"REAL", 9, 8},   {"FLOAT", 9, 8},     {"DOUBLE", 9, 8},     {"INTEGER", 10, 4},
+                 {"INT", 10, 4},   {"SMALLINT", 12, 2}, {"PICTURE", 14, 0},   {"BLOB", 15, 0},
+                 {"LIST", 16, 0},  {"DATETIME", 17, 0}, {"TIMESTAMP", 17, 0}, {"SEQUENCE", 24, 4}};
+    for (const auto& type : types)
+        if (strcasecmp(name.c_str(), type.name) == 0) {
+            code = type.code;
+            length = type.length;
+            return true;
+        }
+    return false;
+}
+
+bool NativeSqlReader::ReadCreate() {
+    if (!ExpectWord("CREATE") || !ExpectWord("TABLE"))
+        return false;
+    SqlCreateClassNode node{};
+    if (!TakeName(node.className) || !ExpectSymbol("("))
+        return false;
+    do {
+        const char* name = nullptr;
+        if (!TakeName(name))
+            return false;
+        SqlTypeRecord type{0, 0, 0};
+        if (Peek().kind != Token::Name || !TypeCode(Peek().text, type.code, type.length))
+            return Fail("A column type is missing or unknown");
+        ++m_at;
+        if (TakeSymbol("(")) {
+            if (Peek().kind != Token::Number || Peek().number < 1 || Peek().number > 32000)
+                return Fail("A column length is malformed");
+            type.length = static_cast<int32_t>(Peek().number);
+            ++m_at;
+            if (!ExpectSymbol(")"))
+                return false;
+        }
+        uint8_t nullOption = 0;
+        if (TakeWord("NOT")) {
+            if (!ExpectWord("NULL"))
+                return false;
+            nullOption = 2;
+        } else if (TakeWord("NULL")) {
+            nullOption = 1;
+        }
+        SqlTypeRecord* kept = &m_types.emplace_back(type);
+        SqlColumnRecord* column = &m_columnRecords.emplace_back(SqlColumnRecord{0, name, kept});
+        node.columns = &m_columnItems.emplace_back(SqlColumnItem{node.columns, column, nullOption});
+    } while (TakeSymbol(","));
+    if (!ExpectSymbol(")"))
+        return false;
+    m_statement.kind = SqlStatementCreateClass;
+    m_statement.createClass = &m_creates.emplace_back(node);
     return true;
 }
 

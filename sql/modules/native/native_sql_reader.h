@@ -3,7 +3,8 @@
 //
 // The reader knows SELECT (DISTINCT, FROM with aliases, WHERE, GROUP BY,
 // HAVING, ORDER BY with ASC and DESC, FOR UPDATE), INSERT with a value list
-// or a query, UPDATE, DELETE and DROP TABLE. Conditions are OR lists of AND
+// or a query, UPDATE, DELETE, CREATE TABLE (columns of the program's type
+// names, with a length in parentheses and NULL or NOT NULL) and DROP TABLE. Conditions are OR lists of AND
 // lists of NOT terms over comparisons, BETWEEN, IN, LIKE and IS NULL;
 // expressions are sums of products of signed primaries: numbers, texts in
 // single quotes (kept with their quotes), NULL, column names, parameter
@@ -58,6 +59,7 @@ private:
     bool ReadInsert();
     bool ReadUpdate();
     bool ReadDelete();
+    bool ReadCreate();
     bool ReadTables(const SqlTableItem*& out);
     bool ReadCondition(const SqlCondition*& out);
     bool ReadAndList(const SqlAndList*& out);
@@ -104,4 +106,8 @@ private:
     std::deque<SqlInsertNode> m_inserts;
     std::deque<SqlUpdateNode> m_updates;
     std::deque<SqlDeleteNode> m_deletes;
+    std::deque<SqlTypeRecord> m_types;
+    std::deque<SqlColumnRecord> m_columnRecords;
+    std::deque<SqlColumnItem> m_columnItems;
+    std::deque<SqlCreateClassNode> m_creates;
 };
