@@ -119,6 +119,32 @@ void AppendKey(ValueCell& cell, std::string& key) {
     key += ';';
 }
 
+// "%" any run of characters, "_" any one; letters of ASCII in either case.
+bool LikeMatch(const uint8_t* text, int32_t length, const uint8_t* pattern, int32_t patternLength) {
+    auto fold = [](uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; };
+    int32_t t = 0;
+    int32_t p = 0;
+    int32_t starP = -1;
+    int32_t starT = 0;
+    while (t < length) {
+        if (p < patternLength && pattern[p] == '%') {
+            starP = p++;
+            starT = t;
+        } else if (p < patternLength && (pattern[p] == '_' || fold(pattern[p]) == fold(text[t]))) {
+            ++p;
+            ++t;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < patternLength && pattern[p] == '%')
+        ++p;
+    return p == patternLength;
+}
+
 } // namespace
 
 void SqlCopyValue(ValueCell& source, ValueCell& target) {
@@ -451,9 +477,81 @@ int16_t SqlQueryBuilder::SetCondition(const SqlCondition* where) {
     m_hasSearch = true;
     if (int16_t error = Token(SearchReset))
         return error;
-    if (int16_t error = AddOrList(where))
+    int16_t error = AddOrList(where);
+    if (error == ErrorSqlValueNotComparable || error == ErrorSqlComparisonColumn ||
+        error == ErrorSqlBetweenColumn || error == ErrorSqlInColumn) {
+        // A calculation over columns the search cannot hold: every record
+        // of the tables is tested by the builder itself, when every column
+        // of the condition resolves.
+        if (CheckFilter(where) != 0)
+            return error;
+        m_search = MemoryBlock();
+        m_hasSearch = false;
+        m_filter = where;
+        return 0;
+    }
+    if (error != 0)
         return error;
     return Token(SearchFinish);
+}
+
+int16_t SqlQueryBuilder::CheckFilter(const SqlCondition* condition) {
+    for (const SqlCondition* c = condition; c != nullptr; c = c->more != 0 ? c->next : nullptr)
+        for (const SqlAndList* a = c->terms; a != nullptr; a = a->more != 0 ? a->next : nullptr) {
+            const SqlFactor* factor = a->term != nullptr ? a->term->factor : nullptr;
+            if (factor == nullptr)
+                return ErrorSqlEmptyPredicate;
+            if (factor->plain == 0) {
+                if (int16_t error = CheckFilter(factor->condition))
+                    return error;
+                continue;
+            }
+            const SqlPredicate* p = factor->predicate;
+            if (p == nullptr)
+                return ErrorSqlEmptyPredicate;
+            VariableReference reference;
+            if (p->like != nullptr) {
+                if (ResolveColumn(p->like->column, reference) != 0 || HasColumn(p->like->pattern))
+                    return ErrorSqlLikeColumn;
+                continue;
+            }
+            if (p->nullTest != nullptr) {
+                if (ResolveColumn(p->nullTest->column, reference) != 0)
+                    return ErrorSqlNullTestColumn;
+                continue;
+            }
+            const SqlComparison* comparison = p->comparison != nullptr ? p->comparison
+                                              : p->between != nullptr  ? p->between
+                                                                       : p->in;
+            if (comparison == nullptr)
+                return ErrorSqlCallbackNotServed;
+            // No aggregate may stand in a record's condition.
+            for (const SqlSum* sum : {comparison->left, comparison->upper})
+                if (int16_t error = CheckGrouped(sum, true))
+                    return error;
+            for (const SqlSum* value = comparison->right; value != nullptr;
+                 value = p->in != nullptr ? value->next : nullptr)
+                if (int16_t error = CheckGrouped(value, true))
+                    return error;
+        }
+    return 0;
+}
+
+int16_t SqlQueryBuilder::StepFiltered(int16_t step) {
+    int16_t code = StepSelection(m_session.Session(), m_selection, step);
+    while (code == 0 && m_filter != nullptr) {
+        bool keep = false;
+        if (int16_t error = EvaluateHaving(m_filter, keep))
+            return error;
+        if (keep)
+            break;
+        if (step == StepFirst)
+            step = StepNext;
+        else if (step == StepLast)
+            step = StepPrevious;
+        code = StepSelection(m_session.Session(), m_selection, step);
+    }
+    return code;
 }
 
 int16_t SqlQueryBuilder::AddOrList(const SqlCondition* condition) {
@@ -884,12 +982,11 @@ int16_t SqlQueryBuilder::MakeLine() {
 
 int16_t SqlQueryBuilder::Materialise() {
     std::set<std::string> distinctLines;
-    DataSession* session = m_session.Session();
     bool grouped = Grouped();
     bool hasGroup = false;
     std::string groupKey;
     ResetAggregates();
-    int16_t code = StepSelection(session, m_selection, StepFirst);
+    int16_t code = StepFiltered(StepFirst);
     while (code == 0) {
         if (grouped) {
             std::string key;
@@ -927,7 +1024,7 @@ int16_t SqlQueryBuilder::Materialise() {
                 }
             }
         }
-        code = StepSelection(session, m_selection, StepNext);
+        code = StepFiltered(StepNext);
     }
     if (code != DataNotFound)
         return code;
@@ -991,7 +1088,7 @@ int16_t SqlQueryBuilder::Step(int16_t step, SqlColumnSet* result, bool& end) {
             if (int16_t error = EndCurrentUpdate(true, false))
                 return error;
         }
-        code = StepSelection(m_session.Session(), m_selection, step);
+        code = StepFiltered(step);
         if (code == 0 && m_lock) {
             for (Table& table : m_tables)
                 if (int16_t error = m_session.Session()->LockCurrentRecord(table.reference, true)) {
@@ -1034,12 +1131,12 @@ int16_t SqlQueryBuilder::ListRecords(const SqlTableItem* tables, const SqlCondit
     if (int16_t error = MakeSelection())
         return error;
     DataSession* session = m_session.Session();
-    int16_t code = StepSelection(session, m_selection, StepFirst);
+    int16_t code = StepFiltered(StepFirst);
     while (code == 0) {
         RecordAddress address{};
         session->GetCurrentRecordAddress(m_tables.front().reference, address);
         out.push_back(address);
-        code = StepSelection(session, m_selection, StepNext);
+        code = StepFiltered(StepNext);
     }
     FreeSelection();
     return code == DataNotFound ? 0 : code;
@@ -1338,6 +1435,37 @@ int16_t SqlQueryBuilder::HavingPredicate(const SqlPredicate* predicate, bool& ou
     out = false;
     if (predicate == nullptr)
         return ErrorSqlEmptyPredicate;
+    if (predicate->nullTest != nullptr || predicate->like != nullptr) {
+        const char* name =
+            predicate->nullTest != nullptr ? predicate->nullTest->column : predicate->like->column;
+        VariableReference reference;
+        int16_t error = ResolveColumn(name, reference);
+        if (error != 0)
+            return error == 1 ? ErrorSqlColumnNotFound : error;
+        FullValueCell value;
+        ReadField(reference, value);
+        bool isNull = value.IsNull() || value.Type() == TypeEmpty;
+        if (predicate->nullTest != nullptr) {
+            out = predicate->nullTest->negated != 0 ? !isNull : isNull;
+            return 0;
+        }
+        FullValueCell pattern;
+        if (int16_t failed = Evaluate(predicate->like->pattern, pattern))
+            return failed;
+        if (isNull || pattern.IsNull())
+            return 0;
+        value.ConvertToCharacter(0, false);
+        pattern.ConvertToCharacter(0, false);
+        const uint8_t* text = nullptr;
+        int32_t length = 0;
+        value.GetBytes(text, length);
+        const uint8_t* mask = nullptr;
+        int32_t maskLength = 0;
+        pattern.GetBytes(mask, maskLength);
+        bool matches = LikeMatch(text, length, mask, maskLength);
+        out = predicate->like->negated != 0 ? !matches : matches;
+        return 0;
+    }
     const SqlComparison* c = predicate->comparison != nullptr ? predicate->comparison
                              : predicate->between != nullptr  ? predicate->between
                                                               : predicate->in;

@@ -28,6 +28,10 @@
 // change the first, so a change that moves a record within the index the
 // selection walks never meets the record again; each record is locked,
 // changed and committed on its own.
+//
+// A WHERE condition that compares calculations over columns cannot be a
+// search of the data context: the builder then tests every record of the
+// tables itself.
 #pragma once
 
 #include <cstdint>
@@ -159,6 +163,12 @@ private:
     int16_t SetSortList(const SqlOrderItem* order, const SqlNameItem* group);
 
     int16_t SetCondition(const SqlCondition* where);
+    // Whether every column of a condition the builder tests itself
+    // resolves: 0 or the first error.
+    int16_t CheckFilter(const SqlCondition* condition);
+    // A step of the selection, passing over the records the builder's own
+    // test refuses.
+    int16_t StepFiltered(int16_t step);
     int16_t AddOrList(const SqlCondition* condition);
     int16_t AddAndList(const SqlAndList* list);
     int16_t AddNotTerm(const SqlNotTerm* term);
@@ -224,6 +234,9 @@ private:
     bool m_listed = false;
     bool m_pendingWrite = false;
     const SqlCondition* m_having = nullptr;
+    // A WHERE condition the search cannot hold (calculations over
+    // columns), tested on each record by the builder.
+    const SqlCondition* m_filter = nullptr;
     // The field each column literal of the statement names.
     std::map<const SqlLiteral*, VariableReference> m_columns;
     // While a finished group's outputs are worked out: aggregates give

@@ -865,7 +865,8 @@ TEST_F(NativeStatementsTest, RefusedStatementsNameTheirFaults) {
         {t.Select({t.Col("ID"), t.Agg(5, nullptr)}, {items}, nullptr, {"N"}), ErrorSqlColumnNotGrouped},
         {t.Select({t.Agg(4, t.Agg(5, nullptr))}, {items}), ErrorSqlAggregateInAggregate},
         {t.Select({t.Col("N")}, {items}, nullptr, {"N"}, nullptr, {{"ID", false}}), ErrorSqlColumnNotGrouped},
-        {t.Select({t.Col("ID")}, {items}, t.Cmp(3, t.Col("ID"), t.Add(t.Col("N"), t.Num(1)))),
+        // A calculation the builder tests itself names a column of no table.
+        {t.Select({t.Col("ID")}, {items}, t.Cmp(3, t.Col("ID"), t.Add(t.Col("NOPE"), t.Num(1)))),
          ErrorSqlValueNotComparable},
     };
     for (const Case& c : cases)
@@ -911,6 +912,11 @@ TEST_F(NativeStatementsTest, StatementTextsReadIntoTreesAnswerAsSqliteDoes) {
         {"SELECT ID, NAME FROM ITEMS WHERE ID < 40 AND N <> 3", false},
         {"SELECT ID FROM ITEMS WHERE (ID < 10 OR ID > 9990) AND NOT (N = 4)", false},
         {"SELECT ID FROM ITEMS WHERE (ID < 5) OR (((ID > 9998)))", false},
+        // Calculations over columns, tested record by record.
+        {"SELECT ID FROM ITEMS WHERE ((ID) + 1) * 2 < 30", false},
+        {"SELECT ID, N, OWNER FROM ITEMS WHERE N * 2 = OWNER + 10 AND NAME LIKE 'item 1%'", false},
+        {"SELECT ID FROM ITEMS WHERE AMOUNT - N > 50 OR NAME IS NULL AND ID < 30", false},
+        {"SELECT N, COUNT(*) FROM ITEMS WHERE ID + N < 100 GROUP BY N ORDER BY N", true},
         {"SELECT ID, AMOUNT FROM ITEMS WHERE ID BETWEEN 100 AND 140", false},
         {"SELECT ID FROM ITEMS WHERE ID IN (3, 77, 5000) OR NAME LIKE 'item 9_' AND ID < 300", false},
         {"SELECT ID FROM ITEMS WHERE NAME IS NULL AND ID NOT BETWEEN 50 AND 9950", false},
