@@ -12,10 +12,12 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_file_admin.h"
 #include "data/context/variable_reference.h"
+#include "data/search/selection.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/class_store.h"
 #include "library/store/library.h"
 #include "library/store/library_file.h"
+#include "sql/query_builder.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
 #include "sql/sql_values.h"
@@ -183,6 +185,25 @@ int32_t SqlFileListGroup(int32_t slotNumber) {
 
 SqlCallbackState::~SqlCallbackState() {
     FreeAll();
+    // At the program's end the data context the builders' sessions belong
+    // to is gone: they are let go of, not freed.
+    for (auto& entry : builders)
+        static_cast<void>(entry.second.release());
+}
+
+SqlQueryBuilder* SqlCallbackState::BuilderOf(SqlWord handle) {
+    auto found = builders.find(handle);
+    return found != builders.end() ? found->second.get() : nullptr;
+}
+
+SqlWord SqlCallbackState::KeepBuilder(std::unique_ptr<SqlQueryBuilder> builder) {
+    auto handle = reinterpret_cast<SqlWord>(builder.get());
+    builders[handle] = std::move(builder);
+    return handle;
+}
+
+bool SqlCallbackState::FreeBuilder(SqlWord handle) {
+    return builders.erase(handle) != 0;
 }
 
 SqlFileList* SqlCallbackState::FileListOf(const SqlConnection* connection) {
@@ -433,6 +454,25 @@ int16_t ListIndexes(SqlIndexListRecord& record) {
     return 0;
 }
 
+int16_t StepBuilder(SqlStepRecord& record, bool first) {
+    record.atEnd = 0;
+    SqlQueryBuilder* builder = SqlCallbacks().BuilderOf(record.builder);
+    if (builder == nullptr)
+        return ErrorSqlUnknownBuilder;
+    bool end = false;
+    int16_t code = builder->Step(first ? StepFirst : StepNext, record.result, end);
+    record.atEnd = end ? 1 : 0;
+    return code;
+}
+
+int16_t CountColumns(SqlColumnCountRecord& record) {
+    SqlQueryBuilder* builder = SqlCallbacks().BuilderOf(record.builder);
+    if (builder == nullptr)
+        return ErrorSqlUnknownBuilder;
+    record.count = static_cast<int16_t>(builder->OutputCount());
+    return 0;
+}
+
 } // namespace SqlCallback
 
 int16_t SqlModuleCallback(SqlWord requestWord, SqlWord record) {
@@ -471,12 +511,39 @@ int16_t SqlModuleCallback(SqlWord requestWord, SqlWord record) {
     case SqlCallbackCloseFileList:
         result = SqlCallback::CloseFileList();
         break;
+    case SqlCallbackFirstStep:
+    case SqlCallbackNextStep:
+        result = record != 0 ? SqlCallback::StepBuilder(*RecordOf<SqlStepRecord>(record),
+                                                        request == SqlCallbackFirstStep)
+                             : ErrorSqlUnknownBuilder;
+        break;
+    case SqlCallbackFreeBuilder:
+        if (!state.FreeBuilder(record)) {
+            state.pendingMessage = ErrorSqlUnknownBuilder;
+            return -1;
+        }
+        return 0;
+    case SqlCallbackColumnCount:
+        if (record == 0 || SqlCallback::CountColumns(*RecordOf<SqlColumnCountRecord>(record)) != 0) {
+            state.pendingMessage = ErrorSqlUnknownBuilder;
+            return -1;
+        }
+        return 0;
+    case SqlCallbackDescribeColumn: {
+        auto* describe = record != 0 ? RecordOf<SqlDescribeColumnRecord>(record) : nullptr;
+        SqlQueryBuilder* builder = describe != nullptr ? state.BuilderOf(describe->builder) : nullptr;
+        int16_t error = builder == nullptr ? ErrorSqlUnknownBuilder : builder->DescribeColumn(*describe);
+        if (error != 0) {
+            state.pendingMessage = error;
+            return -1;
+        }
+        return 0;
+    }
     case 12:
     case 17:
         return 0;
     default:
-        // The query builder's steps are not given by this program yet;
-        // requests 15 and 16 never are.
+        // Requests 15 and 16 are never given.
         state.pendingMessage = ErrorSqlCallbackNotServed;
         return -1;
     }

@@ -16,8 +16,11 @@
 // open as its file list (13 opens it, 14 closes it), among that file's
 // slots: the file list's library is the data context's file-list library
 // for the time of each callback. Request 3 carries out a statement the
-// module parsed (statement_services.h). The query builder's requests (4, 5,
-// 6, 9 and 10) are not given by this program yet: they fail with 8851.
+// module parsed (statement_services.h); a SELECT hands the module a query
+// builder (query_builder.h), which requests 4 (the first row) and 5 (the
+// next) step, 9 counts the columns of and 6 frees. A builder the program
+// did not hand out, or one already freed, is refused. Request 10 gives the
+// heading of one of its columns.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +45,7 @@ class CountedString;
 class LibraryFile;
 class OpenDataFile;
 class SqlConnection;
+class SqlQueryBuilder;
 
 // The data file a connection opened as its file list (request 13): its
 // link, the library that owns the registry entries of its slots' classes
@@ -94,6 +98,15 @@ public:
     SqlFieldNode* fields = nullptr;
     SqlIndexSegmentNode* indexes = nullptr;
     std::map<const SqlConnection*, SqlFileList> fileLists;
+    // The query builders handed to the module, until it frees them.
+    std::map<SqlWord, std::unique_ptr<SqlQueryBuilder>> builders;
+
+    // The builder of a handle the program handed out, or null.
+    SqlQueryBuilder* BuilderOf(SqlWord handle);
+    // Keeps the builder and answers its handle.
+    SqlWord KeepBuilder(std::unique_ptr<SqlQueryBuilder> builder);
+    // Frees the builder of the handle; false when there is none.
+    bool FreeBuilder(SqlWord handle);
 };
 
 SqlCallbackState& SqlCallbacks();
@@ -130,6 +143,11 @@ int16_t GetErrorText(SqlErrorTextRecord& record);
 int16_t OpenFileList(const char* name);
 // Request 14: the active connection's file list closed.
 int16_t CloseFileList();
+// Requests 4 and 5: the first or the next row of the builder into the
+// record's result set; at the end the end flag is set and the answer is 22.
+int16_t StepBuilder(SqlStepRecord& record, bool first);
+// Request 9: the count of the builder's result columns.
+int16_t CountColumns(SqlColumnCountRecord& record);
 // Request 11: a node per segment of each index the filter takes. 8838 when
 // the class does not resolve.
 int16_t ListIndexes(SqlIndexListRecord& record);

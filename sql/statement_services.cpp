@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "core/core_errors.h"
@@ -31,6 +32,7 @@
 #include "library/store/library.h"
 #include "library/store/library_file.h"
 #include "sql/module_callback.h"
+#include "sql/query_builder.h"
 #include "sql/sql_class_definition.h"
 #include "sql/sql_column_value.h"
 #include "sql/sql_sessions.h"
@@ -173,8 +175,9 @@ private:
     int16_t m_error;
 };
 
-// A text literal without its quotes, a doubled quote inside it undone.
-std::string Unquoted(const char* text) {
+} // namespace
+
+std::string SqlUnquoted(const char* text) {
     std::string given = text != nullptr ? text : "";
     if (given.size() < 2 || (given.front() != '\'' && given.front() != '"') || given.back() != given.front())
         return given;
@@ -188,10 +191,8 @@ std::string Unquoted(const char* text) {
     return out;
 }
 
-// The value of parameter marker n: row 0 of column n of the statement's
-// parameter set; false when the set has no such column.
-bool ParameterValue(const SqlLiteral* literal, const SqlColumnSet* parameters, FullValueCell& out,
-                    bool& isNull) {
+bool SqlParameterValue(const SqlLiteral* literal, const SqlColumnSet* parameters, ValueCell& out,
+                       bool& isNull) {
     SqlSession* session = SqlSessions().active != nullptr ? SqlSessions().active : SqlSessions().current;
     if (literal == nullptr || parameters == nullptr || parameters->columns == nullptr || session == nullptr)
         return false;
@@ -203,6 +204,8 @@ bool ParameterValue(const SqlLiteral* literal, const SqlColumnSet* parameters, F
     isNull = column.indicators != nullptr && column.indicators[0] == -1;
     return SqlColumnToValueCell(column, out, nullptr, *session, 0, false, n, parameters->supplier) == 0;
 }
+
+namespace {
 
 // The plain value of an expression: a number (with its sign), a text, a
 // parameter's value or NULL; false for anything else.
@@ -219,7 +222,7 @@ bool PlainValue(const SqlSum* sum, const SqlColumnSet* parameters, FullValueCell
         return false;
     const SqlPrimary* primary = product->factor->primary;
     if (primary->kind == SqlPrimaryMarker)
-        return product->factor->sign == 0 && ParameterValue(primary->literal, parameters, out, isNull);
+        return product->factor->sign == 0 && SqlParameterValue(primary->literal, parameters, out, isNull);
     if (primary->kind == SqlPrimaryFunction || primary->kind == SqlPrimaryParenthesised ||
         primary->literal == nullptr)
         return false;
@@ -235,7 +238,7 @@ bool PlainValue(const SqlSum* sum, const SqlColumnSet* parameters, FullValueCell
     case SqlLiteralString: {
         if (sign != 0)
             return false;
-        std::string text = Unquoted(literal.text);
+        std::string text = SqlUnquoted(literal.text);
         out.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
         return true;
     }
@@ -609,6 +612,7 @@ int16_t DropIndex(const char* indexName) {
 }
 
 int16_t InsertRows(const SqlInsertNode& node, const SqlColumnSet* parameters, int32_t& count) {
+    count = 0;
     ItemAddress address;
     int32_t group = 0;
     RecordDefinition* definition = nullptr;
@@ -617,9 +621,6 @@ int16_t InsertRows(const SqlInsertNode& node, const SqlColumnSet* parameters, in
     if (context == nullptr || !SqlCallbackResolveClass(className, address, group) ||
         !context->ReloadFieldDefinitions(address, group, definition, false) || definition == nullptr)
         return ErrorSqlTableNotFound;
-    if (node.query != nullptr)
-        return ErrorSqlCallbackNotServed;
-    std::vector<const SqlSetItem*> values = InStatementOrder(node.values);
     // The fields the values go to, in statement order.
     std::vector<int16_t> targets;
     if (node.columns != nullptr) {
@@ -636,19 +637,44 @@ int16_t InsertRows(const SqlInsertNode& node, const SqlColumnSet* parameters, in
             if (!definition->IsFieldFree(n))
                 targets.push_back(n);
     }
-    if (targets.size() != values.size())
-        return ErrorSqlValueCountDiffers;
-    // Every value is known before the record is touched.
-    std::vector<FullValueCell> cells(values.size());
-    std::vector<bool> nulls(values.size());
-    for (size_t k = 0; k < values.size(); ++k) {
-        bool isNull = false;
-        if (!PlainValue(values[k]->expression, parameters, cells[k], isNull))
-            return ErrorSqlInsertNotTaken;
-        if (isNull && !AllowsNull(*definition, targets[k]))
-            return ErrorSqlNullNotAllowed;
-        nulls[k] = isNull;
+    // Every value of every row is known before a record is touched.
+    using Row = std::vector<std::unique_ptr<FullValueCell>>;
+    std::vector<Row> rows;
+    if (node.query != nullptr) {
+        SqlQueryBuilder builder(parameters);
+        if (int16_t error = builder.Select(*node.query))
+            return error;
+        if (static_cast<size_t>(builder.OutputCount()) != targets.size())
+            return ErrorSqlValueCountDiffers;
+        bool end = false;
+        int16_t code = builder.Step(0, nullptr, end);
+        for (; code == 0; code = builder.Step(2, nullptr, end)) {
+            Row& row = rows.emplace_back();
+            for (int32_t k = 0; k < builder.OutputCount(); ++k) {
+                row.push_back(std::make_unique<FullValueCell>());
+                SqlCopyValue(*builder.OutputCell(k), *row.back());
+            }
+        }
+        if (!end)
+            return code;
+    } else {
+        std::vector<const SqlSetItem*> values = InStatementOrder(node.values);
+        if (targets.size() != values.size())
+            return ErrorSqlValueCountDiffers;
+        Row& row = rows.emplace_back();
+        for (const SqlSetItem* value : values) {
+            bool isNull = false;
+            row.push_back(std::make_unique<FullValueCell>());
+            if (!PlainValue(value->expression, parameters, *row.back(), isNull))
+                return ErrorSqlInsertNotTaken;
+            if (isNull)
+                row.back()->SetNullOfType(TypeCharacter, 0);
+        }
     }
+    for (const Row& row : rows)
+        for (size_t k = 0; k < row.size(); ++k)
+            if (row[k]->IsNull() && !AllowsNull(*definition, targets[k]))
+                return ErrorSqlNullNotAllowed;
     std::vector<int16_t> unnamed;
     if (node.columns != nullptr)
         for (int16_t n = 1; n <= definition->FieldCount() && n <= SqlClassFieldLimit; ++n) {
@@ -663,12 +689,6 @@ int16_t InsertRows(const SqlInsertNode& node, const SqlColumnSet* parameters, in
     DataSession* session = CurrentDataSession();
     if (secondary.Error() != 0 || session == nullptr)
         return ErrorSqlInsertNotTaken;
-    VariableReference record = FieldOf(address, group, 0);
-    session->ClearRecord(record);
-    if (session->LockCurrentRecord(record, true) != 0) {
-        EndCurrentUpdate(false, false);
-        return ErrorSqlInsertNotTaken;
-    }
     auto setNull = [&](int16_t n) {
         ::FieldType type;
         definition->FieldType(n, type);
@@ -677,24 +697,46 @@ int16_t InsertRows(const SqlInsertNode& node, const SqlColumnSet* parameters, in
         VariableReference field = FieldOf(address, group, n);
         SetVariableValue(field, cell, false);
     };
-    for (size_t k = 0; k < values.size(); ++k) {
-        if (nulls[k]) {
-            setNull(targets[k]);
-            continue;
+    for (Row& row : rows) {
+        VariableReference record = FieldOf(address, group, 0);
+        session->ClearRecord(record);
+        if (session->LockCurrentRecord(record, true) != 0) {
+            EndCurrentUpdate(false, false);
+            return ErrorSqlInsertNotTaken;
         }
-        VariableReference field = FieldOf(address, group, targets[k]);
-        SetVariableValue(field, cells[k], ConvertNames());
+        for (size_t k = 0; k < row.size(); ++k) {
+            if (row[k]->IsNull()) {
+                setNull(targets[k]);
+                continue;
+            }
+            VariableReference field = FieldOf(address, group, targets[k]);
+            SetVariableValue(field, *row[k], ConvertNames());
+        }
+        for (int16_t n : unnamed)
+            setNull(n);
+        if (int16_t error = session->WriteRecords(true, &record, true)) {
+            EndCurrentUpdate(false, false);
+            return error;
+        }
+        if (int16_t error = EndCurrentUpdate(true, false))
+            return error;
+        ++count;
     }
-    for (int16_t n : unnamed)
-        setNull(n);
-    if (int16_t error = session->WriteRecords(true, &record, true)) {
-        EndCurrentUpdate(false, false);
-        return error;
-    }
-    if (int16_t error = EndCurrentUpdate(true, false))
-        return error;
-    count = 1;
     return 0;
+}
+
+int16_t UpdateCurrentRow(const SqlUpdateCurrentNode& node, SqlTextServiceRecord& record) {
+    SqlQueryBuilder* builder = SqlCallbacks().BuilderOf(record.builder);
+    if (builder == nullptr)
+        return ErrorSqlUnknownBuilder;
+    builder->SetParameters(record.parameters);
+    const SqlSession* active = SqlSessions().active;
+    if (active == nullptr || node.sessionName == nullptr ||
+        strcasecmp(active->name.c_str(), node.sessionName) != 0) {
+        builder->FlushPendingWrite();
+        return ErrorSqlCurrentSession;
+    }
+    return builder->UpdateCurrent(node, record.count);
 }
 
 int16_t DropClass(const char* className) {
@@ -782,13 +824,31 @@ int16_t TextService(SqlTextServiceRecord& record) {
                    : ErrorSqlTableNotFound;
     case SqlStatementDropClass:
         return DropClass(statement->dropClass);
-    case SqlStatementDelete:
-    case SqlStatementSelect:
-    case SqlStatementUpdate:
+    case SqlStatementDelete: {
+        if (statement->deleteRows == nullptr)
+            return ErrorSqlTableNotFound;
+        SqlQueryBuilder builder(record.parameters);
+        return builder.Delete(*statement->deleteRows, record.count);
+    }
+    case SqlStatementUpdate: {
+        if (statement->updateRows == nullptr)
+            return ErrorSqlTableNotFound;
+        SqlQueryBuilder builder(record.parameters);
+        return builder.Update(*statement->updateRows, record.count);
+    }
+    case SqlStatementSelect: {
+        record.builder = 0;
+        if (statement->select == nullptr)
+            return ErrorSqlTableNotFound;
+        auto builder = std::make_unique<SqlQueryBuilder>(record.parameters);
+        if (int16_t error = builder->Select(*statement->select))
+            return error;
+        record.builder = SqlCallbacks().KeepBuilder(std::move(builder));
+        return 0;
+    }
     case SqlStatementUpdateCurrent:
-        // These need the query builder and the data file sessions, which
-        // this program does not give the module yet.
-        return ErrorSqlCallbackNotServed;
+        return statement->updateCurrent != nullptr ? UpdateCurrentRow(*statement->updateCurrent, record)
+                                                   : ErrorSqlCurrentClass;
     default:
         return 0;
     }

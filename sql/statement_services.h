@@ -23,9 +23,12 @@
 // one. Its values are plain values: numbers, texts in quotes, NULL and the
 // values of parameter markers.
 //
-// The kinds that read or change records through a query (3, 7, 8, 11 and
-// kind 6 with a query) need the program's query builder, which this program
-// does not give yet: they fail with 8851. Kind 5 drops a class: its slot of
+// The kinds that read or change records through a query go to the query
+// builder (query_builder.h): kind 3 deletes and kind 8 updates the records
+// the condition selects, their count going to the record; kind 7 hands the
+// module a builder that steps through the rows of a SELECT. Kind 11 (the
+// change of a builder's current record) and kind 6 with a query are not
+// given yet: they fail with 8851. Kind 5 drops a class: its slot of
 // its data file (which must be open) and then the class in its library.
 // Kind 10 fails with 8922, as no connection has a file list open.
 #pragma once
@@ -81,15 +84,28 @@ int16_t CreateClass(const SqlCreateClassNode& node);
 int16_t CreateIndex(const SqlCreateIndexNode& node);
 int16_t DropIndex(const char* indexName);
 int16_t AddColumns(const SqlAddColumnsNode& node);
-// Kind 6: 1 goes to the count of the record once the row is written. A
-// parameter marker takes row 0 of its column of the parameter set (marker
-// n, column n); a marker without one is refused.
+// Kind 6: the count of the record counts the rows written. A parameter
+// marker takes row 0 of its column of the parameter set (marker n, column
+// n); a marker without one is refused. With a query, every row of the
+// query is read first, its width must be the count of the target columns
+// (8804), and each row is written as a record of its own.
 int16_t InsertRows(const SqlInsertNode& node, const SqlColumnSet* parameters, int32_t& count);
+// Kind 11: the SET list on the current record of the record's builder.
+int16_t UpdateCurrentRow(const SqlUpdateCurrentNode& node, SqlTextServiceRecord& record);
 // Kind 5: the class's slot of its data file deleted, then the class itself.
 int16_t DropClass(const char* className);
 int16_t AccessProperty(const SqlPropertyRecord& record);
 
 } // namespace SqlCallback
+
+class ValueCell;
+
+// A text literal without its quotes, a doubled quote inside it undone.
+std::string SqlUnquoted(const char* text);
+// The value of parameter marker n (the literal's number): row 0 of column n
+// of the statement's parameter set; false when the set has no such column.
+bool SqlParameterValue(const SqlLiteral* literal, const SqlColumnSet* parameters, ValueCell& out,
+                       bool& isNull);
 
 // The text of the type name of a module's SQL type code (a resource text
 // number), and the subtype the code gives its column (the given one when it

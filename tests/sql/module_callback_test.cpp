@@ -34,7 +34,8 @@ TEST(ModuleCallbackTest, RequestsAnswerByTheirNumber) {
         int16_t answer;
         int16_t pending;
     } cases[] = {
-        {0, 0, 77},  {2, -1, 8838}, {11, -1, 8838}, {6, -1, 8851}, {15, -1, 8851},        {16, -1, 8851},
+        // Request 6 without a builder the program handed out: 8855.
+        {0, 0, 77},  {2, -1, 8838}, {11, -1, 8838}, {6, -1, 8855}, {15, -1, 8851},        {16, -1, 8851},
         {12, 0, 77}, {17, 0, 77},   {18, 0, 77},    {-3, 0, 77},   {0x10000 + 12, 0, 77},
     };
     for (const Case& c : cases) {

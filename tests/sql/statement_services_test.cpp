@@ -277,11 +277,12 @@ TEST_F(StatementServicesTest, KindsByTheServiceTheyNeed) {
         // An access property needs a data file opened as the file list.
         {SqlStatementProperty, &get, 8922},
         {SqlStatementProperty, &unknown, 8921},
-        // Record statements need the query builder, not given yet.
-        {SqlStatementDelete, nullptr, 8851},
-        {SqlStatementSelect, nullptr, 8851},
-        {SqlStatementUpdate, nullptr, 8851},
-        {SqlStatementUpdateCurrent, nullptr, 8851},
+        // Record statements without their node name no table.
+        {SqlStatementDelete, nullptr, 8802},
+        {SqlStatementSelect, nullptr, 8802},
+        {SqlStatementUpdate, nullptr, 8802},
+        // The change of a current row without its node names no table.
+        {SqlStatementUpdateCurrent, nullptr, 8841},
         // Another kind does nothing.
         {0, nullptr, 0},
         {12, nullptr, 0},
