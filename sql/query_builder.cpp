@@ -145,6 +145,34 @@ bool LikeMatch(const uint8_t* text, int32_t length, const uint8_t* pattern, int3
     return p == patternLength;
 }
 
+// The comparison a predicate holds: a plain comparison, BETWEEN or IN; null for
+// LIKE and IS NULL.
+const SqlComparison* ComparisonOf(const SqlPredicate& p) {
+    return p.comparison != nullptr ? p.comparison : p.between != nullptr ? p.between : p.in;
+}
+
+// Hands each predicate of a condition to visit, those of nested conditions
+// included, in the order they stand, and stops at the first error; an empty
+// term or predicate is refused.
+template <typename Visit> int16_t ForEachPredicate(const SqlCondition* condition, const Visit& visit) {
+    for (const SqlCondition* c = condition; c != nullptr; c = c->more != 0 ? c->next : nullptr)
+        for (const SqlAndList* a = c->terms; a != nullptr; a = a->more != 0 ? a->next : nullptr) {
+            const SqlFactor* factor = a->term != nullptr ? a->term->factor : nullptr;
+            if (factor == nullptr)
+                return ErrorSqlEmptyPredicate;
+            if (factor->plain == 0) {
+                if (int16_t error = ForEachPredicate(factor->condition, visit))
+                    return error;
+                continue;
+            }
+            if (factor->predicate == nullptr)
+                return ErrorSqlEmptyPredicate;
+            if (int16_t error = visit(*factor->predicate))
+                return error;
+        }
+    return 0;
+}
+
 } // namespace
 
 void SqlCopyValue(ValueCell& source, ValueCell& target) {
@@ -384,36 +412,22 @@ int16_t SqlQueryBuilder::SetSelectList(const SqlSelectItem* items) {
 }
 
 int16_t SqlQueryBuilder::CollectHavingAggregates(const SqlCondition* condition) {
-    for (const SqlCondition* c = condition; c != nullptr; c = c->more != 0 ? c->next : nullptr)
-        for (const SqlAndList* a = c->terms; a != nullptr; a = a->more != 0 ? a->next : nullptr) {
-            const SqlFactor* factor = a->term != nullptr ? a->term->factor : nullptr;
-            if (factor == nullptr)
-                return ErrorSqlEmptyPredicate;
-            if (factor->plain == 0) {
-                if (int16_t error = CollectHavingAggregates(factor->condition))
-                    return error;
-                continue;
-            }
-            const SqlPredicate* p = factor->predicate;
-            if (p == nullptr)
-                return ErrorSqlEmptyPredicate;
-            const SqlComparison* comparison = p->comparison != nullptr ? p->comparison
-                                              : p->between != nullptr  ? p->between
-                                                                       : p->in;
-            if (comparison == nullptr)
-                continue;
-            for (const SqlSum* sum : {comparison->left, comparison->upper})
-                if (int16_t error = CollectAggregates(sum, false))
-                    return error;
-            if (p->in != nullptr) {
-                for (const SqlSum* value = comparison->right; value != nullptr; value = value->next)
-                    if (int16_t error = CollectAggregates(value, false))
-                        return error;
-            } else if (int16_t error = CollectAggregates(comparison->right, false)) {
+    return ForEachPredicate(condition, [this](const SqlPredicate& p) -> int16_t {
+        const SqlComparison* comparison = ComparisonOf(p);
+        if (comparison == nullptr)
+            return 0;
+        for (const SqlSum* sum : {comparison->left, comparison->upper})
+            if (int16_t error = CollectAggregates(sum, false))
                 return error;
-            }
+        if (p.in != nullptr) {
+            for (const SqlSum* value = comparison->right; value != nullptr; value = value->next)
+                if (int16_t error = CollectAggregates(value, false))
+                    return error;
+        } else if (int16_t error = CollectAggregates(comparison->right, false)) {
+            return error;
         }
-    return 0;
+        return 0;
+    });
 }
 
 // The sort: the ORDER BY list, or in a grouped query the GROUP BY list with
@@ -496,45 +510,31 @@ int16_t SqlQueryBuilder::SetCondition(const SqlCondition* where) {
 }
 
 int16_t SqlQueryBuilder::CheckFilter(const SqlCondition* condition) {
-    for (const SqlCondition* c = condition; c != nullptr; c = c->more != 0 ? c->next : nullptr)
-        for (const SqlAndList* a = c->terms; a != nullptr; a = a->more != 0 ? a->next : nullptr) {
-            const SqlFactor* factor = a->term != nullptr ? a->term->factor : nullptr;
-            if (factor == nullptr)
-                return ErrorSqlEmptyPredicate;
-            if (factor->plain == 0) {
-                if (int16_t error = CheckFilter(factor->condition))
-                    return error;
-                continue;
-            }
-            const SqlPredicate* p = factor->predicate;
-            if (p == nullptr)
-                return ErrorSqlEmptyPredicate;
-            VariableReference reference;
-            if (p->like != nullptr) {
-                if (ResolveColumn(p->like->column, reference) != 0 || HasColumn(p->like->pattern))
-                    return ErrorSqlLikeColumn;
-                continue;
-            }
-            if (p->nullTest != nullptr) {
-                if (ResolveColumn(p->nullTest->column, reference) != 0)
-                    return ErrorSqlNullTestColumn;
-                continue;
-            }
-            const SqlComparison* comparison = p->comparison != nullptr ? p->comparison
-                                              : p->between != nullptr  ? p->between
-                                                                       : p->in;
-            if (comparison == nullptr)
-                return ErrorSqlCallbackNotServed;
-            // No aggregate may stand in a record's condition.
-            for (const SqlSum* sum : {comparison->left, comparison->upper})
-                if (int16_t error = CheckGrouped(sum, true))
-                    return error;
-            for (const SqlSum* value = comparison->right; value != nullptr;
-                 value = p->in != nullptr ? value->next : nullptr)
-                if (int16_t error = CheckGrouped(value, true))
-                    return error;
+    return ForEachPredicate(condition, [this](const SqlPredicate& p) -> int16_t {
+        VariableReference reference;
+        if (p.like != nullptr) {
+            if (ResolveColumn(p.like->column, reference) != 0 || HasColumn(p.like->pattern))
+                return ErrorSqlLikeColumn;
+            return 0;
         }
-    return 0;
+        if (p.nullTest != nullptr) {
+            if (ResolveColumn(p.nullTest->column, reference) != 0)
+                return ErrorSqlNullTestColumn;
+            return 0;
+        }
+        const SqlComparison* comparison = ComparisonOf(p);
+        if (comparison == nullptr)
+            return ErrorSqlCallbackNotServed;
+        // No aggregate may stand in a record's condition.
+        for (const SqlSum* sum : {comparison->left, comparison->upper})
+            if (int16_t error = CheckGrouped(sum, true))
+                return error;
+        for (const SqlSum* value = comparison->right; value != nullptr;
+             value = p.in != nullptr ? value->next : nullptr)
+            if (int16_t error = CheckGrouped(value, true))
+                return error;
+        return 0;
+    });
 }
 
 int16_t SqlQueryBuilder::StepFiltered(int16_t step) {
@@ -831,37 +831,23 @@ int16_t SqlQueryBuilder::Select(const SqlSelectNode& node) {
 
 // Resolves the columns of the HAVING condition.
 int16_t SqlQueryBuilder::CheckHaving(const SqlCondition* condition) {
-    for (const SqlCondition* c = condition; c != nullptr; c = c->more != 0 ? c->next : nullptr)
-        for (const SqlAndList* a = c->terms; a != nullptr; a = a->more != 0 ? a->next : nullptr) {
-            const SqlFactor* factor = a->term != nullptr ? a->term->factor : nullptr;
-            if (factor == nullptr)
-                return ErrorSqlEmptyPredicate;
-            if (factor->plain == 0) {
-                if (int16_t error = CheckHaving(factor->condition))
+    return ForEachPredicate(condition, [this](const SqlPredicate& p) -> int16_t {
+        const SqlComparison* comparison = ComparisonOf(p);
+        if (comparison == nullptr)
+            return ErrorSqlCallbackNotServed;
+        if (int16_t error = CheckGrouped(comparison->left, false))
+            return error == 1 ? ErrorSqlComparisonColumn : error;
+        if (p.in != nullptr) {
+            for (const SqlSum* value = comparison->right; value != nullptr; value = value->next)
+                if (int16_t error = CheckGrouped(value, false))
                     return error;
-                continue;
-            }
-            const SqlPredicate* p = factor->predicate;
-            if (p == nullptr)
-                return ErrorSqlEmptyPredicate;
-            const SqlComparison* comparison = p->comparison != nullptr ? p->comparison
-                                              : p->between != nullptr  ? p->between
-                                                                       : p->in;
-            if (comparison == nullptr)
-                return ErrorSqlCallbackNotServed;
-            if (int16_t error = CheckGrouped(comparison->left, false))
-                return error == 1 ? ErrorSqlComparisonColumn : error;
-            if (p->in != nullptr) {
-                for (const SqlSum* value = comparison->right; value != nullptr; value = value->next)
-                    if (int16_t error = CheckGrouped(value, false))
-                        return error;
-            } else {
-                for (const SqlSum* sum : {comparison->right, comparison->upper})
-                    if (int16_t error = CheckGrouped(sum, false))
-                        return error;
-            }
+        } else {
+            for (const SqlSum* sum : {comparison->right, comparison->upper})
+                if (int16_t error = CheckGrouped(sum, false))
+                    return error;
         }
-    return 0;
+        return 0;
+    });
 }
 
 void SqlQueryBuilder::ResetAggregates() {
@@ -1466,9 +1452,7 @@ int16_t SqlQueryBuilder::HavingPredicate(const SqlPredicate* predicate, bool& ou
         out = predicate->like->negated != 0 ? !matches : matches;
         return 0;
     }
-    const SqlComparison* c = predicate->comparison != nullptr ? predicate->comparison
-                             : predicate->between != nullptr  ? predicate->between
-                                                              : predicate->in;
+    const SqlComparison* c = ComparisonOf(*predicate);
     if (c == nullptr)
         return ErrorSqlCallbackNotServed;
     FullValueCell left;
