@@ -255,12 +255,8 @@ int32_t Listing(Session* session, int32_t code, SqlWord argument) {
 }
 
 int32_t Information(Connection* connection, SqlSessionInfoRecord* info) {
-    std::snprintf(info->name, sizeof info->name, "%s", "NATIVE");
-    info->number1 = connection != nullptr ? connection->errorCode : 0;
-    info->number2 = 0;
-    std::snprintf(info->text, sizeof info->text, "%s", connection != nullptr ? connection->errorText : "");
-    info->number3 = 0;
-    return 0;
+    return AnswerSqlModuleInformation(info, "NATIVE", connection != nullptr ? connection->errorCode : 0,
+                                      connection != nullptr ? connection->errorText : "");
 }
 
 void CloseDatabase(Connection* connection) {
@@ -272,17 +268,13 @@ void CloseDatabase(Connection* connection) {
 
 ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, SqlRequestBlock* block,
                                         SqlWord, SqlWord) {
-    int32_t code = static_cast<int32_t>(request & 0xFF);
-    if (block == nullptr)
-        return -1;
-    auto* connection = reinterpret_cast<Connection*>(block->contextWord);
-    Session* session = sessionWord != nullptr ? reinterpret_cast<Session*>(*sessionWord) : nullptr;
-    SqlWord argument = block->argument;
-    if (int32_t answer = 0; AnswerSqlModuleFrameRequest<Connection, Session>(
-            code, sessionWord, block, connection, CloseDatabase, answer))
+    SqlModuleCall<Connection, Session> call;
+    if (int32_t answer = 0; BeginSqlModuleCall(request, sessionWord, block, CloseDatabase, call, answer))
         return answer;
-    if (connection == nullptr)
-        return -1;
+    const int32_t code = call.code;
+    Connection* connection = call.connection;
+    Session* session = call.session;
+    const SqlWord argument = call.argument;
     if (block->callback != nullptr)
         connection->callback = block->callback;
     if (code != SqlRequestInformation && code != SqlRequestText)
@@ -305,12 +297,7 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
         CloseDatabase(connection);
         return 0;
     case SqlRequestReleaseSession:
-        if (session != nullptr) {
-            EndStatement(session);
-            delete session;
-            *sessionWord = 0;
-        }
-        return 0;
+        return ReleaseSqlModuleSession(sessionWord, session, EndStatement);
     case SqlRequestInformation:
         return argument != 0 ? Information(connection, reinterpret_cast<SqlSessionInfoRecord*>(argument))
                              : -1;

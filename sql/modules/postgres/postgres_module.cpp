@@ -885,17 +885,14 @@ void TypeText(SqlColumnTypeTextRecord* record) {
 }
 
 int32_t Information(Connection* connection, SqlSessionInfoRecord* info) {
+    char name[sizeof info->name];
     if (connection->failed && connection->sqlState[0] != 0)
-        std::snprintf(info->name, sizeof info->name, "SQLSTATE %s", connection->sqlState);
+        std::snprintf(name, sizeof name, "SQLSTATE %s", connection->sqlState);
     else if (connection->conn != nullptr)
-        std::snprintf(info->name, sizeof info->name, "PostgreSQL %d", PQserverVersion(connection->conn));
+        std::snprintf(name, sizeof name, "PostgreSQL %d", PQserverVersion(connection->conn));
     else
-        std::snprintf(info->name, sizeof info->name, "PostgreSQL");
-    info->number1 = connection->failed ? 1 : 0;
-    info->number2 = 0;
-    std::snprintf(info->text, sizeof info->text, "%s", connection->errorText);
-    info->number3 = 0;
-    return 0;
+        std::snprintf(name, sizeof name, "PostgreSQL");
+    return AnswerSqlModuleInformation(info, name, connection->failed ? 1 : 0, connection->errorText);
 }
 
 // The log-on: the data source's keywords checked and made, the user name
@@ -1005,17 +1002,13 @@ void CloseDatabase(Connection* connection) {
 
 ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, SqlRequestBlock* block,
                                         SqlWord, SqlWord) {
-    int32_t code = static_cast<int32_t>(request & 0xFF);
-    if (block == nullptr)
-        return -1;
-    auto* connection = reinterpret_cast<Connection*>(block->contextWord);
-    Session* session = sessionWord != nullptr ? reinterpret_cast<Session*>(*sessionWord) : nullptr;
-    SqlWord argument = block->argument;
-    if (int32_t answer = 0; AnswerSqlModuleFrameRequest<Connection, Session>(
-            code, sessionWord, block, connection, CloseDatabase, answer))
+    SqlModuleCall<Connection, Session> call;
+    if (int32_t answer = 0; BeginSqlModuleCall(request, sessionWord, block, CloseDatabase, call, answer))
         return answer;
-    if (connection == nullptr)
-        return -1;
+    const int32_t code = call.code;
+    Connection* connection = call.connection;
+    Session* session = call.session;
+    const SqlWord argument = call.argument;
     if (code != SqlRequestInformation && code != SqlRequestText)
         ClearError(connection);
     switch (code) {
@@ -1029,14 +1022,11 @@ ZERVA_SQL_MODULE_EXPORT int32_t sqlmain(SqlWord request, SqlWord* sessionWord, S
         CloseDatabase(connection);
         return 0;
     case SqlRequestReleaseSession:
-        if (session != nullptr) {
-            EndStatement(session);
-            if (connection->unnamedOwner == session)
+        return ReleaseSqlModuleSession(sessionWord, session, [connection](Session* released) {
+            EndStatement(released);
+            if (connection->unnamedOwner == released)
                 connection->unnamedOwner = nullptr;
-            delete session;
-            *sessionWord = 0;
-        }
-        return 0;
+        });
     case SqlRequestInformation:
         return argument != 0 ? Information(connection, reinterpret_cast<SqlSessionInfoRecord*>(argument))
                              : -1;

@@ -132,3 +132,13 @@ int32_t AnswerSqlModuleText(SqlTextRecord* record, char placeholder) {
                   record->kind >= 1 && record->kind <= 3 ? text : "");
     return 0;
 }
+
+int32_t AnswerSqlModuleInformation(SqlSessionInfoRecord* info, const char* name, int32_t errorNumber,
+                                   const char* errorText) {
+    std::snprintf(info->name, sizeof info->name, "%s", name);
+    info->number1 = errorNumber;
+    info->number2 = 0;
+    std::snprintf(info->text, sizeof info->text, "%s", errorText);
+    info->number3 = 0;
+    return 0;
+}

@@ -110,6 +110,23 @@ void ClearSqlModuleLiteralFlag(SqlTypeTableRecord* record);
 // for no record or buffer.
 int32_t AnswerSqlModuleText(SqlTextRecord* record, char placeholder);
 
+// The session information record: the module's name, the number and text
+// of its last error, the other numbers 0. Always 0.
+int32_t AnswerSqlModuleInformation(SqlSessionInfoRecord* info, const char* name, int32_t errorNumber,
+                                   const char* errorText);
+
+// Request to release a session: ends its statement by endStatement(session),
+// frees it and clears the session word; nothing where there is none. 0.
+template <class Session, class EndStatement>
+int32_t ReleaseSqlModuleSession(SqlWord* sessionWord, Session* session, EndStatement endStatement) {
+    if (session != nullptr) {
+        endStatement(session);
+        delete session;
+        *sessionWord = 0;
+    }
+    return 0;
+}
+
 // The requests a module answers before it needs a connection: the
 // interface version, start (the connection made once), a type table entry,
 // the long value mode, opening a session on the connection and the unload
@@ -164,4 +181,37 @@ bool AnswerSqlModuleFrameRequest(int32_t code, SqlWord* sessionWord, SqlRequestB
     default:
         return false;
     }
+}
+
+// One call of a module's entry point as the module reads it: the request's
+// code (its low byte), the connection the block carries, the session the
+// session word names and the request's argument.
+template <class Connection, class Session> struct SqlModuleCall {
+    int32_t code = 0;
+    Connection* connection = nullptr;
+    Session* session = nullptr;
+    SqlWord argument = 0;
+};
+
+// Reads the call and answers what every module answers alike: -1 for no
+// block, the requests before a connection (AnswerSqlModuleFrameRequest), and
+// -1 for any other request without a connection. True when the call is
+// answered, its answer in answer; false when the module goes on with call.
+// The session is the one the session word named when the call came.
+template <class Connection, class Session>
+bool BeginSqlModuleCall(SqlWord request, SqlWord* sessionWord, SqlRequestBlock* block,
+                        void (*closeDatabase)(Connection*), SqlModuleCall<Connection, Session>& call,
+                        int32_t& answer) {
+    answer = -1;
+    if (block == nullptr)
+        return true;
+    call.code = static_cast<int32_t>(request & 0xFF);
+    call.connection = reinterpret_cast<Connection*>(block->contextWord);
+    call.session = sessionWord != nullptr ? reinterpret_cast<Session*>(*sessionWord) : nullptr;
+    call.argument = block->argument;
+    if (AnswerSqlModuleFrameRequest<Connection, Session>(call.code, sessionWord, block, call.connection,
+                                                         closeDatabase, answer))
+        return true;
+    answer = -1;
+    return call.connection == nullptr;
 }
