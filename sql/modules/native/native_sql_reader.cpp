@@ -273,12 +273,8 @@ bool NativeSqlReader::ReadSelect(const SqlSelectNode*& out) {
     if (TakeWord("GROUP")) {
         if (!ExpectWord("BY"))
             return false;
-        do {
-            const char* name = nullptr;
-            if (!TakeName(name))
-                return false;
-            groupColumns = &m_names.emplace_back(SqlNameItem{groupColumns, name});
-        } while (TakeSymbol(","));
+        if (!ReadNameList(groupColumns))
+            return false;
     }
     if (TakeWord("HAVING") && !ReadCondition(having))
         return false;
@@ -325,6 +321,26 @@ bool NativeSqlReader::ReadTables(const SqlTableItem*& out) {
     return true;
 }
 
+// Names separated by commas, the last first.
+bool NativeSqlReader::ReadNameList(const SqlNameItem*& out) {
+    do {
+        const char* name = nullptr;
+        if (!TakeName(name))
+            return false;
+        out = &m_names.emplace_back(SqlNameItem{out, name});
+    } while (TakeSymbol(","));
+    return true;
+}
+
+// The one table an UPDATE or DELETE changes: a name, no alias.
+bool NativeSqlReader::ReadTargetTable(const SqlTableItem*& out) {
+    const char* name = nullptr;
+    if (!TakeName(name))
+        return false;
+    out = &m_tables.emplace_back(SqlTableItem{nullptr, name, nullptr});
+    return true;
+}
+
 bool NativeSqlReader::ReadInsert() {
     if (!ExpectWord("INSERT") || !ExpectWord("INTO"))
         return false;
@@ -332,12 +348,8 @@ bool NativeSqlReader::ReadInsert() {
     if (!TakeName(node.className))
         return false;
     if (TakeSymbol("(")) {
-        do {
-            const char* name = nullptr;
-            if (!TakeName(name))
-                return false;
-            node.columns = &m_names.emplace_back(SqlNameItem{node.columns, name});
-        } while (TakeSymbol(","));
+        if (!ReadNameList(node.columns))
+            return false;
         if (!ExpectSymbol(")"))
             return false;
     }
@@ -375,10 +387,8 @@ bool NativeSqlReader::ReadUpdate() {
     if (!ExpectWord("UPDATE"))
         return false;
     SqlUpdateNode node{};
-    const char* name = nullptr;
-    if (!TakeName(name))
+    if (!ReadTargetTable(node.tables))
         return false;
-    node.tables = &m_tables.emplace_back(SqlTableItem{nullptr, name, nullptr});
     if (!ExpectWord("SET") || !ReadSetList(node.set))
         return false;
     if (TakeWord("WHERE") && !ReadCondition(node.where))
@@ -392,10 +402,8 @@ bool NativeSqlReader::ReadDelete() {
     if (!ExpectWord("DELETE") || !ExpectWord("FROM"))
         return false;
     SqlDeleteNode node{};
-    const char* name = nullptr;
-    if (!TakeName(name))
+    if (!ReadTargetTable(node.tables))
         return false;
-    node.tables = &m_tables.emplace_back(SqlTableItem{nullptr, name, nullptr});
     if (TakeWord("WHERE") && !ReadCondition(node.where))
         return false;
     m_statement.kind = SqlStatementDelete;

@@ -61,6 +61,8 @@ private:
     bool ReadDelete();
     bool ReadCreate();
     bool ReadTables(const SqlTableItem*& out);
+    bool ReadTargetTable(const SqlTableItem*& out);
+    bool ReadNameList(const SqlNameItem*& out);
     bool ReadCondition(const SqlCondition*& out);
     bool ReadAndList(const SqlAndList*& out);
     bool ReadNotTerm(const SqlNotTerm*& out);
