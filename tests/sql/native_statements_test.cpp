@@ -30,6 +30,7 @@
 #include "sql/sql_sessions.h"
 #include "sql/statement_services.h"
 #include "tests/library/library_fixture.h"
+#include "tests/sql/character_parameters.h"
 #include "tests/support/road_library.h"
 
 namespace {
@@ -790,22 +791,8 @@ TEST_F(NativeStatementsTest, ValuesKeepTheirTextsAndDigits) {
 TEST_F(NativeStatementsTest, MarkerNTakesParameterNWhereverItStands) {
     AddRows();
     // Four character parameters of the module, row 0 each.
-    char data[4][16] = {"20", "40", "x' + ", "7"};
-    int32_t lengths[4] = {2, 2, 5, 1};
-    int16_t indicators[4] = {0, 0, 0, 0};
-    SqlColumn columns[4] = {};
-    for (int n = 0; n < 4; ++n) {
-        columns[n].valueType = TypeCharacter;
-        columns[n].moduleType = SqlTypeCharacters;
-        columns[n].width = 16;
-        columns[n].lengths = &lengths[n];
-        columns[n].data = reinterpret_cast<uint8_t*>(data[n]);
-        columns[n].indicators = &indicators[n];
-    }
-    SqlColumnSet parameters{};
-    parameters.columnCount = 4;
-    parameters.rowsPerBatch = 1;
-    parameters.columns = columns;
+    CharacterParameters characters({{"20"}, {"40"}, {"x' + "}, {"7"}});
+    SqlColumnSet& parameters = *characters.Set();
     SqlSession session;
     SqlSession* saved = SqlSessions().active;
     SqlSessions().active = &session;
@@ -1140,20 +1127,8 @@ TEST_F(NativeModuleTest, EachRequestCarriesTheStatementThroughTheCallback) {
     EXPECT_EQ(text[0], '?');
 
     // A bound parameter: the program's bind set, row 0 of column 1.
-    char data[16] = "6";
-    int32_t length = 1;
-    int16_t indicator = 0;
-    SqlColumn column{};
-    column.valueType = TypeCharacter;
-    column.moduleType = SqlTypeCharacters;
-    column.width = 16;
-    column.lengths = &length;
-    column.data = reinterpret_cast<uint8_t*>(data);
-    column.indicators = &indicator;
-    SqlColumnSet binds{};
-    binds.columnCount = 1;
-    binds.rowsPerBatch = 1;
-    binds.columns = &column;
+    CharacterParameters bound({{"6"}});
+    SqlColumnSet& binds = *bound.Set();
     SqlSession session;
     SqlSession* saved = SqlSessions().active;
     SqlSessions().active = &session;

@@ -24,6 +24,7 @@
 #include "sql/sql_sessions.h"
 #include "sql/statement_services.h"
 #include "tests/library/library_fixture.h"
+#include "tests/sql/character_parameters.h"
 #include "tests/support/road_library.h"
 
 namespace {
@@ -496,22 +497,8 @@ TEST_F(InsertRowsTest, DropClassDeletesTheSlotAndTheClass) {
 
 TEST_F(InsertRowsTest, MarkerNTakesParameterN) {
     // Two character parameters of the module, row 0 each; the second null.
-    char data[2][16] = {"x' + 1", ""};
-    int32_t lengths[2] = {6, 0};
-    int16_t indicators[2] = {0, -1};
-    SqlColumn columns[2] = {};
-    for (int n = 0; n < 2; ++n) {
-        columns[n].valueType = TypeCharacter;
-        columns[n].moduleType = SqlTypeCharacters;
-        columns[n].width = 16;
-        columns[n].lengths = &lengths[n];
-        columns[n].data = reinterpret_cast<uint8_t*>(data[n]);
-        columns[n].indicators = &indicators[n];
-    }
-    SqlColumnSet parameters{};
-    parameters.columnCount = 2;
-    parameters.rowsPerBatch = 1;
-    parameters.columns = columns;
+    CharacterParameters characters({{"x' + 1"}, {"", true}});
+    SqlColumnSet& parameters = *characters.Set();
     SqlSession session;
     SqlSession* saved = SqlSessions().active;
     SqlSessions().active = &session;
