@@ -1351,9 +1351,7 @@ int16_t SqlQueryBuilder::EvaluatePrimary(const SqlPrimary* primary, FullValueCel
     const SqlLiteral* literal = primary->literal;
     if (literal == nullptr)
         return ErrorSqlUnknownPrimary;
-    int16_t kind = literal->kind;
-    if (kind == SqlLiteralUnset)
-        kind = literal->text != nullptr ? SqlLiteralString : SqlLiteralNumber;
+    int16_t kind = SqlLiteralKind(*literal);
     switch (kind) {
     case SqlLiteralNumber:
         out.SetNumber(literal->number, SubtypeNotGiven);
@@ -1624,9 +1622,7 @@ int16_t SqlQueryBuilder::WritePrimaryText(const SqlPrimary* primary, ColumnText&
     const SqlLiteral* literal = primary->literal;
     if (literal == nullptr)
         return ErrorSqlUnknownPrimary;
-    int16_t kind = literal->kind;
-    if (kind == SqlLiteralUnset)
-        kind = literal->text != nullptr ? SqlLiteralString : SqlLiteralNumber;
+    int16_t kind = SqlLiteralKind(*literal);
     switch (kind) {
     case SqlLiteralNumber: {
         String255 text;

@@ -177,6 +177,12 @@ private:
 
 } // namespace
 
+int16_t SqlLiteralKind(const SqlLiteral& literal) {
+    if (literal.kind == SqlLiteralUnset)
+        return literal.text != nullptr ? SqlLiteralString : SqlLiteralNumber;
+    return literal.kind;
+}
+
 std::string SqlUnquoted(const char* text) {
     std::string given = text != nullptr ? text : "";
     if (given.size() < 2 || (given.front() != '\'' && given.front() != '"') || given.back() != given.front())
@@ -227,9 +233,7 @@ bool PlainValue(const SqlSum* sum, const SqlColumnSet* parameters, FullValueCell
         primary->literal == nullptr)
         return false;
     const SqlLiteral& literal = *primary->literal;
-    int16_t kind = literal.kind;
-    if (kind == SqlLiteralUnset)
-        kind = literal.text != nullptr ? SqlLiteralString : SqlLiteralNumber;
+    int16_t kind = SqlLiteralKind(literal);
     uint8_t sign = product->factor->sign;
     switch (kind) {
     case SqlLiteralNumber:

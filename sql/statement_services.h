@@ -102,6 +102,9 @@ class ValueCell;
 
 // A text literal without its quotes, a doubled quote inside it undone.
 std::string SqlUnquoted(const char* text);
+// The kind of a literal, an unset kind read as a string where there is a
+// text and as a number where there is none.
+int16_t SqlLiteralKind(const SqlLiteral& literal);
 // The value of parameter marker n (the literal's number): row 0 of column n
 // of the statement's parameter set; false when the set has no such column.
 bool SqlParameterValue(const SqlLiteral* literal, const SqlColumnSet* parameters, ValueCell& out,
