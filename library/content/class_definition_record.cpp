@@ -37,32 +37,6 @@ constexpr int32_t NestedSlotsOffset = 32;
 constexpr int32_t NestedExpectedOffset = 44;
 constexpr uint32_t NewVariableRecordExpected = 1000;
 
-bool TableActive(const CharacterTable* table) {
-    return table != nullptr && table->IsActive();
-}
-
-// Reads and turns the numbers of a record between the orders: each gives
-// the value in this machine's order whichever way the record goes.
-struct OrderTurn {
-    bool swap;
-    bool toThisOrder;
-
-    uint16_t Word(uint8_t* at) const {
-        uint16_t before = ReadOld16(at, false);
-        if (!swap)
-            return before;
-        SwapOld16(at);
-        return toThisOrder ? ReadOld16(at, false) : before;
-    }
-    uint32_t Long(uint8_t* at) const {
-        uint32_t before = ReadOld32(at, false);
-        if (!swap)
-            return before;
-        SwapOld32(at);
-        return toThisOrder ? ReadOld32(at, false) : before;
-    }
-};
-
 // A counted text and a second counted text, translated within the end.
 void TranslateCountedTexts(uint8_t* at, const uint8_t* end, const CharacterTable* table, int texts) {
     for (int i = 0; i < texts && at < end; ++i) {
@@ -116,7 +90,7 @@ bool ConvertNestedVariableRecord(uint8_t* bytes, int32_t length, const Character
         uint8_t* element = bytes + header + n * NamedEntryElementSize;
         turn.Word(element + 2);
         uint32_t offset = turn.Long(element + 6);
-        if (TableActive(table) && offset != 0 && dataStart + offset < dataEnd)
+        if (TranslationActive(table) && offset != 0 && dataStart + offset < dataEnd)
             TranslateCountedTexts(bytes + dataStart + offset, bytes + dataEnd, table, 2);
     }
     return true;
@@ -330,7 +304,7 @@ bool ClassDefinitionRecord::ConvertMethodSections(uint8_t* bytes, int32_t length
         int64_t nameEnd = offset + 1 + entry[0];
         if (nameEnd + 4 > dataSize)
             return false;
-        if (TableActive(table))
+        if (TranslationActive(table))
             table->TranslateBytes(entry + 1, entry[0]);
         turn.Word(data + nameEnd);
         int64_t dataLength = turn.Word(data + nameEnd + 2);
@@ -366,7 +340,7 @@ bool ClassDefinitionRecord::ConvertMethodSections(uint8_t* bytes, int32_t length
             if ((lineHeader & LineKindMask) == LineKindSecondOperand) {
                 if (textLength == 2 && swap)
                     SwapOld16(text);
-            } else if (TableActive(table)) {
+            } else if (TranslationActive(table)) {
                 table->TranslateTextRuns(text, textLength, static_cast<int16_t>((lineHeader >> 9) & 3));
             }
             at += OldLineHeaderSize + textLength;
