@@ -18,6 +18,7 @@
 #include "shell/native_windows/class_objects.h"
 #include "tests/library/library_fixture.h"
 #include "tests/library/old_library_writer.h"
+#include "tests/library/stored_method_lines.h"
 #include "tests/support/resource_library_fixture.h"
 #include "windows/old_class_definition.h"
 
@@ -211,26 +212,11 @@ protected:
     }
     // The commands of method n, and its lines as text.
     std::vector<uint16_t> Commands(int16_t n, std::vector<std::string>* texts = nullptr) {
-        int16_t error = 0;
-        ClassMethodTable table(m_library, m_item, error);
-        EXPECT_EQ(error, 0);
-        MethodCode holder;
         std::vector<uint16_t> commands;
-        if (!table.LoadMethodCodeOnly(n, holder))
-            return commands;
-        EXPECT_EQ(holder.BuildLineOffsets(), 0);
-        ItemAddress address;
-        table.GetAddress(address);
-        ResolvedClass owner{m_library, m_item};
-        for (int16_t k = 1; k <= holder.GetLastLineNumber(); ++k) {
-            EditableCommandLine line;
-            holder.DecodeLineEditable(k, line);
-            commands.push_back(line.Command());
-            if (texts != nullptr) {
-                String255 text;
-                FormatMethodLine(line, owner, address, text, false);
-                texts->push_back(Text(text));
-            }
+        for (const auto& line : test_support::ReadStoredMethodLines(m_library, m_item, n, texts != nullptr)) {
+            commands.push_back(line.command);
+            if (texts != nullptr)
+                texts->push_back(line.text);
         }
         return commands;
     }

@@ -20,6 +20,7 @@
 #include "shell/native_windows/class_objects.h"
 #include "tests/library/library_fixture.h"
 #include "tests/library/old_library_writer.h"
+#include "tests/library/stored_method_lines.h"
 #include "tests/support/resource_library_fixture.h"
 #include "windows/class_properties.h"
 #include "windows/object_descriptor.h"
@@ -162,24 +163,9 @@ protected:
     }
     // The lines of method n as text.
     std::vector<std::string> MethodText(LibraryFile* library, int32_t item, int16_t n) {
-        int16_t error = 0;
-        ClassMethodTable table(library, item, error);
-        EXPECT_EQ(error, 0);
-        MethodCode holder;
         std::vector<std::string> texts;
-        if (!table.LoadMethodCodeOnly(n, holder))
-            return texts;
-        EXPECT_EQ(holder.BuildLineOffsets(), 0);
-        ItemAddress address;
-        table.GetAddress(address);
-        ResolvedClass owner{library, item};
-        for (int16_t k = 1; k <= holder.GetLastLineNumber(); ++k) {
-            EditableCommandLine line;
-            holder.DecodeLineEditable(k, line);
-            String255 text;
-            FormatMethodLine(line, owner, address, text, false);
-            texts.push_back(Text(text));
-        }
+        for (const auto& line : test_support::ReadStoredMethodLines(library, item, n, true))
+            texts.push_back(line.text);
         return texts;
     }
 
