@@ -810,7 +810,7 @@ int16_t OldSearchDefinition::OpenFromOldLibrary(OldLibraryReader& reader, int32_
         m_block = nullptr;
         return LibraryNotALibrary;
     }
-    bool otherOrder = (Bytes()[SectionedVersionOffset] & SectionedOtherOrder) != 0;
+    bool otherOrder = InOtherOrder();
     code = ConvertByteOrder(&StoredToWindowsTable(), otherOrder);
     if (code != 0)
         m_block = nullptr;
@@ -818,15 +818,8 @@ int16_t OldSearchDefinition::OpenFromOldLibrary(OldLibraryReader& reader, int32_
 }
 
 int16_t OldSearchDefinition::AttachBlock(MemoryBlock& holder, Library* library) {
-    int16_t code = 0;
-    bool fresh = holder.Data() == nullptr || holder.Capacity() == 0;
-    Attach(holder, library, OldEarlierSearchEntrySize, OldEarlierSearchKind, OldEarlierSearchHeaderLength,
-           &code);
-    if (code == 0 && fresh) {
-        Bytes()[SectionedVersionOffset] = NewRecordVersion;
-        code = Resize(0);
-    }
-    return code;
+    return AttachOrMake(holder, library, OldEarlierSearchEntrySize, OldEarlierSearchKind,
+                        OldEarlierSearchHeaderLength, NewRecordVersion);
 }
 
 int32_t OldSearchDefinition::Count() const {
@@ -886,7 +879,7 @@ int16_t OldSearchDefinition::ConvertByteOrder(const CharacterTable* table, bool 
     int32_t length = std::min(TotalSize(), Block()->Length());
     if (!CheckSectionedHeader(Bytes(), length) || HeaderLength() < OldEarlierSearchHeaderLength)
         return LibraryRecordDamaged;
-    bool toThisOrder = (Bytes()[SectionedVersionOffset] & SectionedOtherOrder) != 0;
+    bool toThisOrder = InOtherOrder();
     std::vector<uint8_t> copy(Bytes(), Bytes() + length);
     OrderTurn turn{swap, toThisOrder};
     uint8_t* bytes = copy.data();

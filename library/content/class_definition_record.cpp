@@ -151,7 +151,7 @@ int16_t ClassDefinitionRecord::OpenRecord(OldLibraryReader& reader, int32_t reco
         m_block = nullptr;
         return LibraryNotALibrary;
     }
-    bool otherOrder = (Bytes()[SectionedVersionOffset] & SectionedOtherOrder) != 0;
+    bool otherOrder = InOtherOrder();
     code = ConvertByteOrder(&StoredToWindowsTable(), otherOrder);
     if (code != 0)
         m_block = nullptr;
@@ -160,15 +160,8 @@ int16_t ClassDefinitionRecord::OpenRecord(OldLibraryReader& reader, int32_t reco
 
 int16_t ClassDefinitionRecord::AttachBlock(MemoryBlock& holder, Library* library) {
     m_entry = -1;
-    int16_t code = 0;
-    bool fresh = holder.Data() == nullptr || holder.Capacity() == 0;
-    Attach(holder, library, ClassDefinitionElementSize, OldFieldRecordKind, ClassDefinitionHeaderLength,
-           &code);
-    if (code == 0 && fresh) {
-        Bytes()[SectionedVersionOffset] = NewRecordVersion;
-        code = Resize(0);
-    }
-    return code;
+    return AttachOrMake(holder, library, ClassDefinitionElementSize, OldFieldRecordKind,
+                        ClassDefinitionHeaderLength, NewRecordVersion);
 }
 
 void ClassDefinitionRecord::SelectEntry(int32_t n) {
@@ -239,7 +232,7 @@ int16_t ClassDefinitionRecord::ConvertByteOrder(const CharacterTable* table, boo
     int32_t length = std::min(TotalSize(), Block()->Length());
     if (!CheckSectionedHeader(Bytes(), length))
         return LibraryRecordDamaged;
-    bool toThisOrder = (Bytes()[SectionedVersionOffset] & SectionedOtherOrder) != 0;
+    bool toThisOrder = InOtherOrder();
     // Converted in a scratch copy: a record that does not fit stays as it
     // was.
     std::vector<uint8_t> copy(Bytes(), Bytes() + length);
