@@ -103,21 +103,6 @@ protected:
         window->GetFieldClassReference(n, library, classItem, method, false);
         return method;
     }
-    void LibraryVariable(int32_t valueType, VariableReference& name) {
-        int16_t error = 0;
-        auto* definition = new RecordDefinition(error);
-        FieldType field;
-        field.valueType = valueType;
-        field.length = 10;
-        definition->SetFieldType(1, field);
-        ItemAddress scope;
-        scope.m_library = m_library;
-        CurrentDataContext()->FindFileClassEntry(scope, GroupLibraryVariables)->SetDefinitions(definition);
-        name.Init();
-        name.m_library = m_library;
-        name.m_group = GroupLibraryVariables;
-        name.m_field = 1;
-    }
 
     std::vector<WindowInstance*> m_windows;
 };
@@ -246,7 +231,7 @@ TEST_F(WindowFieldsChangeTest, ARebuiltFieldShowsTheWorkingCopyInItsPlace) {
 
 TEST_F(WindowFieldsChangeTest, AListLineFieldAfterARadioGroupIsRefreshedWhenTheGroupChanges) {
     VariableReference choice;
-    LibraryVariable(TypeNumber, choice);
+    OneLibraryVariable(TypeNumber, 10, choice);
     int32_t item = Create(m_library, "Radio", ClassTypeWindow);
     {
         WindowClassBuilder builder(m_library, item);

@@ -98,23 +98,6 @@ protected:
         CloseWindow();
         WindowRunTest::TearDown();
     }
-    // The library's variables as one field of the type and length; name
-    // refers to it.
-    void OneLibraryVariable(int32_t valueType, int32_t length, VariableReference& name) {
-        int16_t error = 0;
-        auto* definition = new RecordDefinition(error);
-        FieldType field;
-        field.valueType = valueType;
-        field.length = length;
-        definition->SetFieldType(1, field);
-        ItemAddress scope;
-        scope.m_library = m_library;
-        CurrentDataContext()->FindFileClassEntry(scope, GroupLibraryVariables)->SetDefinitions(definition);
-        name.Init();
-        name.m_library = m_library;
-        name.m_group = GroupLibraryVariables;
-        name.m_field = 1;
-    }
     // A class with an entry field (1) and a push button (2), the window's
     // rectangle as given; methods 0, 1 and 2 each trace one line.
     int32_t MakeClass(const char* name, uint32_t leftTop, uint32_t rightBottom, bool methods = true) {
