@@ -17,6 +17,7 @@
 #include "method/text/method_line_formatter.h"
 #include "shell/native_windows/class_objects.h"
 #include "tests/library/library_fixture.h"
+#include "tests/library/library_resources_fixture.h"
 #include "tests/library/old_library_writer.h"
 #include "tests/library/stored_method_lines.h"
 #include "tests/support/resource_library_fixture.h"
@@ -172,20 +173,14 @@ TEST(ClassDefinitionRecordTest, AnEntryOf35000BytesAt40000ConvertsAndBack) {
 }
 
 // The conversion into the methods of a real class.
-class ClassDefinitionMethodsTest : public LibraryTest {
+class ClassDefinitionMethodsTest : public LibraryResourcesTest {
 protected:
     void SetUp() override {
-        LibraryTest::SetUp();
+        LibraryResourcesTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_resources = std::make_unique<test_support::ResourceLibraryScope>();
-        ASSERT_NE(m_resources->Module(), nullptr);
         m_library = CreateLibrary();
         m_item = Create(m_library, "Orders", ClassTypeWindow);
-    }
-    void TearDown() override {
-        m_resources.reset();
-        LibraryTest::TearDown();
     }
 
     // The window record with a push button as object 1 (so method 1 is a
@@ -227,7 +222,6 @@ protected:
         return method;
     }
 
-    std::unique_ptr<test_support::ResourceLibraryScope> m_resources;
     LibraryFile* m_library = nullptr;
     int32_t m_item = 0;
     MemoryBlock m_block;

@@ -19,6 +19,7 @@
 #include "method/text/method_line_formatter.h"
 #include "shell/native_windows/class_objects.h"
 #include "tests/library/library_fixture.h"
+#include "tests/library/library_resources_fixture.h"
 #include "tests/library/old_library_writer.h"
 #include "tests/library/stored_method_lines.h"
 #include "tests/support/resource_library_fixture.h"
@@ -121,20 +122,8 @@ OldEarlierSearchBuilder SearchRecord(int s) {
     return builder;
 }
 
-class OldLibraryConversionClasses : public LibraryTest {
+class OldLibraryConversionClasses : public LibraryResourcesTest {
 protected:
-    void SetUp() override {
-        LibraryTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_resources = std::make_unique<test_support::ResourceLibraryScope>();
-        ASSERT_NE(m_resources->Module(), nullptr);
-    }
-    void TearDown() override {
-        m_resources.reset();
-        LibraryTest::TearDown();
-    }
-
     static std::vector<uint8_t> Stored(std::vector<uint8_t> record, uint8_t version, bool other) {
         return version == 3 && !other ? OlderSectionOrder(std::move(record)) : record;
     }
@@ -168,8 +157,6 @@ protected:
             texts.push_back(line.text);
         return texts;
     }
-
-    std::unique_ptr<test_support::ResourceLibraryScope> m_resources;
 };
 
 TEST_F(OldLibraryConversionClasses, ARealisticLibraryConvertsWholeInEveryVersionAndOrder) {
