@@ -72,30 +72,6 @@ int16_t Read16(const uint8_t* at) {
     return static_cast<int16_t>(ReadOld16(at, false));
 }
 
-bool TableActive(const CharacterTable* table) {
-    return table != nullptr && table->IsActive();
-}
-
-struct OrderTurn {
-    bool swap;
-    bool toThisOrder;
-
-    uint16_t Word(uint8_t* at) const {
-        uint16_t before = ReadOld16(at, false);
-        if (!swap)
-            return before;
-        SwapOld16(at);
-        return toThisOrder ? ReadOld16(at, false) : before;
-    }
-    uint32_t Long(uint8_t* at) const {
-        uint32_t before = ReadOld32(at, false);
-        if (!swap)
-            return before;
-        SwapOld32(at);
-        return toThisOrder ? ReadOld32(at, false) : before;
-    }
-};
-
 // ---- What Describe reads, as tables ----
 
 // One flag bit that turns an option on (and, with clears, off).
@@ -684,7 +660,7 @@ bool OldClassDefinition::ConvertOwnSections(uint8_t* bytes, int32_t length, cons
         uint8_t* text = data + first;
         if (textLength >= 6 && text[0] == ValueTextMark && text[1] == ValueTextMark) {
             turn.Long(text + 2);
-        } else if (TableActive(table)) {
+        } else if (TranslationActive(table)) {
             table->TranslateTextRuns(text, static_cast<int32_t>(textLength), kind);
         }
         return true;
@@ -834,7 +810,7 @@ int16_t OldSearchDefinition::OpenFromOldLibrary(OldLibraryReader& reader, int32_
         m_block = nullptr;
         return LibraryNotALibrary;
     }
-    bool otherOrder = (Bytes()[SectionedVersionOffset] & SectionedOtherOrder) != 0;
+    bool otherOrder = InOtherOrder();
     code = ConvertByteOrder(&StoredToWindowsTable(), otherOrder);
     if (code != 0)
         m_block = nullptr;
@@ -842,15 +818,8 @@ int16_t OldSearchDefinition::OpenFromOldLibrary(OldLibraryReader& reader, int32_
 }
 
 int16_t OldSearchDefinition::AttachBlock(MemoryBlock& holder, Library* library) {
-    int16_t code = 0;
-    bool fresh = holder.Data() == nullptr || holder.Capacity() == 0;
-    Attach(holder, library, OldEarlierSearchEntrySize, OldEarlierSearchKind, OldEarlierSearchHeaderLength,
-           &code);
-    if (code == 0 && fresh) {
-        Bytes()[SectionedVersionOffset] = NewRecordVersion;
-        code = Resize(0);
-    }
-    return code;
+    return AttachOrMake(holder, library, OldEarlierSearchEntrySize, OldEarlierSearchKind,
+                        OldEarlierSearchHeaderLength, NewRecordVersion);
 }
 
 int32_t OldSearchDefinition::Count() const {
@@ -910,7 +879,7 @@ int16_t OldSearchDefinition::ConvertByteOrder(const CharacterTable* table, bool 
     int32_t length = std::min(TotalSize(), Block()->Length());
     if (!CheckSectionedHeader(Bytes(), length) || HeaderLength() < OldEarlierSearchHeaderLength)
         return LibraryRecordDamaged;
-    bool toThisOrder = (Bytes()[SectionedVersionOffset] & SectionedOtherOrder) != 0;
+    bool toThisOrder = InOtherOrder();
     std::vector<uint8_t> copy(Bytes(), Bytes() + length);
     OrderTurn turn{swap, toThisOrder};
     uint8_t* bytes = copy.data();
@@ -930,7 +899,7 @@ int16_t OldSearchDefinition::ConvertByteOrder(const CharacterTable* table, bool 
         if (offset + 1 > dataSize || offset + 1 + bytes[dataStart + offset] > dataSize)
             return LibraryRecordDamaged;
         uint8_t* text = bytes + dataStart + offset;
-        if (TableActive(table)) {
+        if (TranslationActive(table)) {
             if (entry[EntryCriterion] == StyledTextCriterion)
                 table->TranslateTextRuns(text + 1, text[0], StyledTextKind);
             else

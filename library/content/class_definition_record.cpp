@@ -37,32 +37,6 @@ constexpr int32_t NestedSlotsOffset = 32;
 constexpr int32_t NestedExpectedOffset = 44;
 constexpr uint32_t NewVariableRecordExpected = 1000;
 
-bool TableActive(const CharacterTable* table) {
-    return table != nullptr && table->IsActive();
-}
-
-// Reads and turns the numbers of a record between the orders: each gives
-// the value in this machine's order whichever way the record goes.
-struct OrderTurn {
-    bool swap;
-    bool toThisOrder;
-
-    uint16_t Word(uint8_t* at) const {
-        uint16_t before = ReadOld16(at, false);
-        if (!swap)
-            return before;
-        SwapOld16(at);
-        return toThisOrder ? ReadOld16(at, false) : before;
-    }
-    uint32_t Long(uint8_t* at) const {
-        uint32_t before = ReadOld32(at, false);
-        if (!swap)
-            return before;
-        SwapOld32(at);
-        return toThisOrder ? ReadOld32(at, false) : before;
-    }
-};
-
 // A counted text and a second counted text, translated within the end.
 void TranslateCountedTexts(uint8_t* at, const uint8_t* end, const CharacterTable* table, int texts) {
     for (int i = 0; i < texts && at < end; ++i) {
@@ -116,7 +90,7 @@ bool ConvertNestedVariableRecord(uint8_t* bytes, int32_t length, const Character
         uint8_t* element = bytes + header + n * NamedEntryElementSize;
         turn.Word(element + 2);
         uint32_t offset = turn.Long(element + 6);
-        if (TableActive(table) && offset != 0 && dataStart + offset < dataEnd)
+        if (TranslationActive(table) && offset != 0 && dataStart + offset < dataEnd)
             TranslateCountedTexts(bytes + dataStart + offset, bytes + dataEnd, table, 2);
     }
     return true;
@@ -177,7 +151,7 @@ int16_t ClassDefinitionRecord::OpenRecord(OldLibraryReader& reader, int32_t reco
         m_block = nullptr;
         return LibraryNotALibrary;
     }
-    bool otherOrder = (Bytes()[SectionedVersionOffset] & SectionedOtherOrder) != 0;
+    bool otherOrder = InOtherOrder();
     code = ConvertByteOrder(&StoredToWindowsTable(), otherOrder);
     if (code != 0)
         m_block = nullptr;
@@ -186,15 +160,8 @@ int16_t ClassDefinitionRecord::OpenRecord(OldLibraryReader& reader, int32_t reco
 
 int16_t ClassDefinitionRecord::AttachBlock(MemoryBlock& holder, Library* library) {
     m_entry = -1;
-    int16_t code = 0;
-    bool fresh = holder.Data() == nullptr || holder.Capacity() == 0;
-    Attach(holder, library, ClassDefinitionElementSize, OldFieldRecordKind, ClassDefinitionHeaderLength,
-           &code);
-    if (code == 0 && fresh) {
-        Bytes()[SectionedVersionOffset] = NewRecordVersion;
-        code = Resize(0);
-    }
-    return code;
+    return AttachOrMake(holder, library, ClassDefinitionElementSize, OldFieldRecordKind,
+                        ClassDefinitionHeaderLength, NewRecordVersion);
 }
 
 void ClassDefinitionRecord::SelectEntry(int32_t n) {
@@ -265,7 +232,7 @@ int16_t ClassDefinitionRecord::ConvertByteOrder(const CharacterTable* table, boo
     int32_t length = std::min(TotalSize(), Block()->Length());
     if (!CheckSectionedHeader(Bytes(), length))
         return LibraryRecordDamaged;
-    bool toThisOrder = (Bytes()[SectionedVersionOffset] & SectionedOtherOrder) != 0;
+    bool toThisOrder = InOtherOrder();
     // Converted in a scratch copy: a record that does not fit stays as it
     // was.
     std::vector<uint8_t> copy(Bytes(), Bytes() + length);
@@ -330,7 +297,7 @@ bool ClassDefinitionRecord::ConvertMethodSections(uint8_t* bytes, int32_t length
         int64_t nameEnd = offset + 1 + entry[0];
         if (nameEnd + 4 > dataSize)
             return false;
-        if (TableActive(table))
+        if (TranslationActive(table))
             table->TranslateBytes(entry + 1, entry[0]);
         turn.Word(data + nameEnd);
         int64_t dataLength = turn.Word(data + nameEnd + 2);
@@ -366,7 +333,7 @@ bool ClassDefinitionRecord::ConvertMethodSections(uint8_t* bytes, int32_t length
             if ((lineHeader & LineKindMask) == LineKindSecondOperand) {
                 if (textLength == 2 && swap)
                     SwapOld16(text);
-            } else if (TableActive(table)) {
+            } else if (TranslationActive(table)) {
                 table->TranslateTextRuns(text, textLength, static_cast<int16_t>((lineHeader >> 9) & 3));
             }
             at += OldLineHeaderSize + textLength;

@@ -75,10 +75,6 @@ void TranslateTwoTexts(uint8_t* data, int32_t available, const CharacterTable* t
     table->TranslateBytes(second + 1, second[0]);
 }
 
-bool TableActive(const CharacterTable* table) {
-    return table != nullptr && table->IsActive();
-}
-
 } // namespace
 
 // ---- NamedEntryRecord ----
@@ -355,7 +351,7 @@ void NamedEntryRecord::SwapAndTranslate(uint8_t* record, int32_t length, const C
         for (int at = 8; at < 24; at += 4)
             SwapOld32(record + at);
     }
-    if (!swap && !TableActive(table))
+    if (!swap && !TranslationActive(table))
         return;
     if (swap) {
         SwapOld16(record + CountOffset);
@@ -383,7 +379,7 @@ void NamedEntryRecord::SwapAndTranslate(uint8_t* record, int32_t length, const C
             SwapOld32(element + 6);
         }
         uint32_t offset = ReadOld32(element + 6, false);
-        if (TableActive(table) && offset != 0 && dataStart + offset < dataEnd)
+        if (TranslationActive(table) && offset != 0 && dataStart + offset < dataEnd)
             TranslateTwoTexts(record + dataStart + offset, static_cast<int32_t>(dataEnd - dataStart - offset),
                               table);
     }
@@ -444,7 +440,7 @@ void OldLibraryHeaderRecord::Convert(const CharacterTable* table, bool swap, boo
         for (int n = 1; n <= OldHeaderWordCount; ++n)
             SwapOld16(bytes + OldHeaderWordsOffset + 2 * n);
     }
-    if (TableActive(table))
+    if (TranslationActive(table))
         for (int n = 0; n < OldHeaderNameCount; ++n) {
             uint8_t* name = bytes + OldHeaderNamesOffset + OldHeaderNameSize * n;
             table->TranslateBytes(name + 1, std::min<int>(name[0], OldHeaderNameSize - 1));
@@ -484,7 +480,7 @@ void OldClassDirectory::Convert(const CharacterTable* table, bool swap, bool old
             SwapOld32(entry + OldEntryDataOffset);
         }
         BlockPosition data = ElementDataPosition(static_cast<int16_t>(i), 0);
-        if (TableActive(table) && data.Address() != nullptr)
+        if (TranslationActive(table) && data.Address() != nullptr)
             TranslateTwoTexts(data.Address(), SectionSize(Section::ElementData) - ElementOffset(i), table);
     }
 }

@@ -48,10 +48,6 @@ uint16_t Read16(const uint8_t* at) {
     return ReadOld16(at, false);
 }
 
-bool TableActive(const CharacterTable* table) {
-    return table != nullptr && table->IsActive();
-}
-
 } // namespace
 
 // ---- The field-record part ----
@@ -85,7 +81,7 @@ void ConvertOldFieldRecordData(SectionedRecord& record, const CharacterTable* ta
         }
     }
     // The entries' names.
-    if (!TableActive(table))
+    if (!TranslationActive(table))
         return;
     for (int32_t n = 0; n < entries; ++n) {
         uint32_t offset = ReadOld32(bytes + tableStart + 4 * n, false);
@@ -179,7 +175,7 @@ void OldSearchRecord::Convert(const CharacterTable* table, bool swap, bool oldOr
             SwapOld32(data + 2);
         // The older compound block has one leading byte more than the form
         // the translation reads: the block proper begins after it.
-        if (DataKind(element[0]) == ConditionParameterKind && TableActive(table) && length > 1)
+        if (DataKind(element[0]) == ConditionParameterKind && TranslationActive(table) && length > 1)
             table->TranslateTextRuns(data + 1, length - 1, ConditionParameterKind);
     }
     m_element = saved;

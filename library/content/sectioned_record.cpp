@@ -147,6 +147,18 @@ void SectionedRecord::Attach(MemoryBlock& holder, Library* referenceLibrary, int
     Report(code, error);
 }
 
+int16_t SectionedRecord::AttachOrMake(MemoryBlock& holder, Library* library, int16_t elementSize,
+                                      uint8_t kind, int16_t headerLength, uint8_t version) {
+    int16_t code = 0;
+    bool fresh = holder.Data() == nullptr || holder.Capacity() == 0;
+    Attach(holder, library, elementSize, kind, headerLength, &code);
+    if (code == 0 && fresh) {
+        Bytes()[SectionedVersionOffset] = version;
+        code = Resize(0);
+    }
+    return code;
+}
+
 int16_t SectionedRecord::InitRecord(MemoryBlock& holder, uint8_t version, uint8_t kind,
                                     int16_t headerLength) {
     if (headerLength < SectionedHeaderMinimum)

@@ -186,6 +186,13 @@ public:
 
 protected:
     uint8_t* Bytes() const { return m_block == nullptr ? nullptr : m_block->Data(); }
+    // Whether the record's numbers are in the other byte order (the mark
+    // of its version byte); the record has a block.
+    bool InOtherOrder() const { return (Bytes()[SectionedVersionOffset] & SectionedOtherOrder) != 0; }
+    // Attach, and a block that had no memory becomes a new record of the
+    // version, its sections empty: 0 or the error.
+    int16_t AttachOrMake(MemoryBlock& holder, Library* library, int16_t elementSize, uint8_t kind,
+                         int16_t headerLength, uint8_t version);
     int32_t ReadWord(int32_t at) const;
     void WriteWord(int32_t at, int32_t value);
     int32_t SectionStart(Section section) const;

@@ -2,6 +2,12 @@
 
 #include <cstring>
 
+#include "core/text/character_table.h"
+
+bool TranslationActive(const CharacterTable* table) {
+    return table != nullptr && table->IsActive();
+}
+
 uint16_t ReadOld16(const uint8_t* at, bool otherOrder) {
     return otherOrder ? static_cast<uint16_t>(at[0] << 8 | at[1]) : static_cast<uint16_t>(at[1] << 8 | at[0]);
 }

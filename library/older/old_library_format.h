@@ -40,6 +40,8 @@
 
 #include <cstdint>
 
+class CharacterTable;
+
 constexpr int32_t OldBlockSize = 512;
 constexpr int32_t OldBlockPayload = 508;
 constexpr int32_t OldNextBlockOffset = 508;
@@ -104,6 +106,33 @@ void WriteOld32(uint8_t* at, uint32_t value, bool otherOrder);
 // Swaps a 16- or 32-bit number in place.
 void SwapOld16(uint8_t* at);
 void SwapOld32(uint8_t* at);
+
+// Reads and turns the numbers of a record between the orders: each gives
+// the value in this machine's order whichever way the record goes (when
+// swap, the number is turned in place; toThisOrder tells that the record
+// comes from the other order).
+struct OrderTurn {
+    bool swap;
+    bool toThisOrder;
+
+    uint16_t Word(uint8_t* at) const {
+        uint16_t before = ReadOld16(at, false);
+        if (!swap)
+            return before;
+        SwapOld16(at);
+        return toThisOrder ? ReadOld16(at, false) : before;
+    }
+    uint32_t Long(uint8_t* at) const {
+        uint32_t before = ReadOld32(at, false);
+        if (!swap)
+            return before;
+        SwapOld32(at);
+        return toThisOrder ? ReadOld32(at, false) : before;
+    }
+};
+
+// Whether a conversion translates texts: a table is given and active.
+bool TranslationActive(const CharacterTable* table);
 
 // The scramble of block 1. Byte 0 stays plain; byte i (1 to 511) is stored
 // at position 1 + ((i - 1) * 97) mod 511 as i's byte XOR a running key; the

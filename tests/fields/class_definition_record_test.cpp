@@ -17,7 +17,9 @@
 #include "method/text/method_line_formatter.h"
 #include "shell/native_windows/class_objects.h"
 #include "tests/library/library_fixture.h"
+#include "tests/library/library_resources_fixture.h"
 #include "tests/library/old_library_writer.h"
+#include "tests/library/stored_method_lines.h"
 #include "tests/support/resource_library_fixture.h"
 #include "windows/old_class_definition.h"
 
@@ -171,20 +173,14 @@ TEST(ClassDefinitionRecordTest, AnEntryOf35000BytesAt40000ConvertsAndBack) {
 }
 
 // The conversion into the methods of a real class.
-class ClassDefinitionMethodsTest : public LibraryTest {
+class ClassDefinitionMethodsTest : public LibraryResourcesTest {
 protected:
     void SetUp() override {
-        LibraryTest::SetUp();
+        LibraryResourcesTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_resources = std::make_unique<test_support::ResourceLibraryScope>();
-        ASSERT_NE(m_resources->Module(), nullptr);
         m_library = CreateLibrary();
         m_item = Create(m_library, "Orders", ClassTypeWindow);
-    }
-    void TearDown() override {
-        m_resources.reset();
-        LibraryTest::TearDown();
     }
 
     // The window record with a push button as object 1 (so method 1 is a
@@ -211,26 +207,11 @@ protected:
     }
     // The commands of method n, and its lines as text.
     std::vector<uint16_t> Commands(int16_t n, std::vector<std::string>* texts = nullptr) {
-        int16_t error = 0;
-        ClassMethodTable table(m_library, m_item, error);
-        EXPECT_EQ(error, 0);
-        MethodCode holder;
         std::vector<uint16_t> commands;
-        if (!table.LoadMethodCodeOnly(n, holder))
-            return commands;
-        EXPECT_EQ(holder.BuildLineOffsets(), 0);
-        ItemAddress address;
-        table.GetAddress(address);
-        ResolvedClass owner{m_library, m_item};
-        for (int16_t k = 1; k <= holder.GetLastLineNumber(); ++k) {
-            EditableCommandLine line;
-            holder.DecodeLineEditable(k, line);
-            commands.push_back(line.Command());
-            if (texts != nullptr) {
-                String255 text;
-                FormatMethodLine(line, owner, address, text, false);
-                texts->push_back(Text(text));
-            }
+        for (const auto& line : test_support::ReadStoredMethodLines(m_library, m_item, n, texts != nullptr)) {
+            commands.push_back(line.command);
+            if (texts != nullptr)
+                texts->push_back(line.text);
         }
         return commands;
     }
@@ -241,7 +222,6 @@ protected:
         return method;
     }
 
-    std::unique_ptr<test_support::ResourceLibraryScope> m_resources;
     LibraryFile* m_library = nullptr;
     int32_t m_item = 0;
     MemoryBlock m_block;

@@ -25,6 +25,7 @@
 #include "tests/fields/field_test_window.h"
 #include "tests/library/library_fixture.h"
 #include "tests/support/field_records_fixture.h"
+#include "tests/support/library_window_fixture.h"
 #include "tests/support/window_class_builder.h"
 
 namespace {
@@ -32,14 +33,12 @@ namespace {
 using field_test::TestFieldWindow;
 using test_support::WindowClassBuilder;
 
-class FieldFactoryTest : public LibraryTest {
+class FieldFactoryTest : public LibraryWindowTest {
 protected:
     void SetUp() override {
-        LibraryTest::SetUp();
+        LibraryWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_display.Open();
-        m_library = CreateLibrary();
         m_class = Create(m_library, "Form", ClassTypeWindow);
         builder = std::make_unique<WindowClassBuilder>(m_library, m_class);
         window = new TestFieldWindow();
@@ -49,8 +48,7 @@ protected:
     }
     void TearDown() override {
         builder.reset();
-        m_display.Close();
-        LibraryTest::TearDown();
+        LibraryWindowTest::TearDown();
     }
     static VariableReference Variable(int16_t field) {
         VariableReference reference;
@@ -80,8 +78,6 @@ protected:
         return children;
     }
 
-    field_records::HeadlessDisplay m_display;
-    LibraryFile* m_library = nullptr;
     int32_t m_class = 0;
     std::unique_ptr<WindowClassBuilder> builder;
     TestFieldWindow* window = nullptr;

@@ -27,6 +27,7 @@
 #include "tests/library/library_fixture.h"
 #include "tests/shell/reference_picture.h"
 #include "tests/support/field_records_fixture.h"
+#include "tests/support/library_window_fixture.h"
 #include "tests/support/window_class_builder.h"
 
 namespace {
@@ -34,19 +35,11 @@ namespace {
 using field_test::TestFieldWindow;
 using test_support::WindowClassBuilder;
 
-class FieldScreens : public LibraryTest {
+class FieldScreens : public LibraryWindowTest {
 protected:
-    void SetUp() override {
-        LibraryTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_display.Open();
-        m_library = CreateLibrary();
-    }
     void TearDown() override {
-        m_display.Close();
         GraphicsSettings() = DrawingSettings();
-        LibraryTest::TearDown();
+        LibraryWindowTest::TearDown();
     }
     void Draw(bool threeD) {
         GraphicsSettings().threeDLook = threeD;
@@ -90,8 +83,6 @@ protected:
         reference_picture::ExpectScreenMatches(name, frame.left, frame.top, frame.right, frame.bottom, 20);
     }
 
-    field_records::HeadlessDisplay m_display;
-    LibraryFile* m_library = nullptr;
     TestFieldWindow* window = nullptr;
     NativeWindow* native = nullptr;
 };

@@ -15,25 +15,18 @@
 #include "tests/library/old_library_writer.h"
 #include "tests/shell/reference_picture.h"
 #include "tests/support/field_records_fixture.h"
+#include "tests/support/library_window_fixture.h"
 #include "windows/old_class_definition.h"
 
 namespace {
 
 using field_test::TestFieldWindow;
 
-class OldLibraryConversionScreens : public LibraryTest {
+class OldLibraryConversionScreens : public LibraryWindowTest {
 protected:
-    void SetUp() override {
-        LibraryTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_display.Open();
-        m_library = CreateLibrary();
-    }
     void TearDown() override {
-        m_display.Close();
         GraphicsSettings() = DrawingSettings();
-        LibraryTest::TearDown();
+        LibraryWindowTest::TearDown();
     }
 
     // The fields of each kind 0 to 10, a text and a box, as an older
@@ -68,9 +61,6 @@ protected:
         }
         return builder;
     }
-
-    field_records::HeadlessDisplay m_display;
-    LibraryFile* m_library = nullptr;
 };
 
 TEST_F(OldLibraryConversionScreens, AConvertedWindowShowsItsFields) {

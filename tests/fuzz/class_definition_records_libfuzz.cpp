@@ -6,35 +6,18 @@
 //
 //   --make-seed FOLDER   writes seed records there (both orders)
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "library/store/library_file.h"
+#include "tests/fuzz/older_class_harness.h"
 #include "tests/fuzz/older_class_use.h"
 #include "tests/fuzz/readers/reader_support.h"
 #include "tests/library/old_library_writer.h"
 
 namespace {
 
-struct Harness {
-    std::string folder;
-    // Made once the data environment is up.
-    std::unique_ptr<LibraryFile> library;
-    older_class_use::Figures figures;
-
-    Harness() {
-        reader_fuzz::StartLibraries();
-        folder = reader_fuzz::MemoryFolder("method-records");
-        library = std::make_unique<LibraryFile>();
-        if (fuzz_run::CreateLibraryIn(*library, folder, "SCRATCH.LBS") != 0)
-            std::abort();
-    }
-};
-
-Harness& TheHarness() {
-    static Harness* harness = new Harness();
-    return *harness;
+older_class_use::Harness& TheHarness() {
+    return older_class_use::TheHarness("method-records");
 }
 
 int MakeSeeds(const std::string& folder) {
@@ -68,7 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-    Harness& harness = TheHarness();
+    older_class_use::Harness& harness = TheHarness();
     reader_fuzz::RunAsProgram([&] {
         older_class_use::UseRecord(older_class_use::MethodRecord, bytes, size, harness.library.get(),
                                    harness.figures);

@@ -8,35 +8,18 @@
 //
 //   --make-seed FOLDER   writes seed records there (each kind, both orders)
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "library/store/library_file.h"
+#include "tests/fuzz/older_class_harness.h"
 #include "tests/fuzz/older_class_use.h"
 #include "tests/fuzz/readers/reader_support.h"
 #include "tests/library/old_library_writer.h"
 
 namespace {
 
-struct Harness {
-    std::string folder;
-    // Made once the data environment is up.
-    std::unique_ptr<LibraryFile> library;
-    older_class_use::Figures figures;
-
-    Harness() {
-        reader_fuzz::StartLibraries();
-        folder = reader_fuzz::MemoryFolder("older-classes");
-        library = std::make_unique<LibraryFile>();
-        if (fuzz_run::CreateLibraryIn(*library, folder, "SCRATCH.LBS") != 0)
-            std::abort();
-    }
-};
-
-Harness& TheHarness() {
-    static Harness* harness = new Harness();
-    return *harness;
+older_class_use::Harness& TheHarness() {
+    return older_class_use::TheHarness("older-classes");
 }
 
 void WriteSeed(const std::string& folder, const std::string& name, uint8_t kind,
@@ -83,7 +66,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (size < 1)
         return 0;
-    Harness& harness = TheHarness();
+    older_class_use::Harness& harness = TheHarness();
     reader_fuzz::RunAsProgram([&] {
         older_class_use::UseRecord(static_cast<uint8_t>(bytes[0] % 3), bytes + 1, size - 1,
                                    harness.library.get(), harness.figures);

@@ -19,7 +19,9 @@
 #include "method/text/method_line_formatter.h"
 #include "shell/native_windows/class_objects.h"
 #include "tests/library/library_fixture.h"
+#include "tests/library/library_resources_fixture.h"
 #include "tests/library/old_library_writer.h"
+#include "tests/library/stored_method_lines.h"
 #include "tests/support/resource_library_fixture.h"
 #include "windows/class_properties.h"
 #include "windows/object_descriptor.h"
@@ -120,20 +122,8 @@ OldEarlierSearchBuilder SearchRecord(int s) {
     return builder;
 }
 
-class OldLibraryConversionClasses : public LibraryTest {
+class OldLibraryConversionClasses : public LibraryResourcesTest {
 protected:
-    void SetUp() override {
-        LibraryTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_resources = std::make_unique<test_support::ResourceLibraryScope>();
-        ASSERT_NE(m_resources->Module(), nullptr);
-    }
-    void TearDown() override {
-        m_resources.reset();
-        LibraryTest::TearDown();
-    }
-
     static std::vector<uint8_t> Stored(std::vector<uint8_t> record, uint8_t version, bool other) {
         return version == 3 && !other ? OlderSectionOrder(std::move(record)) : record;
     }
@@ -162,28 +152,11 @@ protected:
     }
     // The lines of method n as text.
     std::vector<std::string> MethodText(LibraryFile* library, int32_t item, int16_t n) {
-        int16_t error = 0;
-        ClassMethodTable table(library, item, error);
-        EXPECT_EQ(error, 0);
-        MethodCode holder;
         std::vector<std::string> texts;
-        if (!table.LoadMethodCodeOnly(n, holder))
-            return texts;
-        EXPECT_EQ(holder.BuildLineOffsets(), 0);
-        ItemAddress address;
-        table.GetAddress(address);
-        ResolvedClass owner{library, item};
-        for (int16_t k = 1; k <= holder.GetLastLineNumber(); ++k) {
-            EditableCommandLine line;
-            holder.DecodeLineEditable(k, line);
-            String255 text;
-            FormatMethodLine(line, owner, address, text, false);
-            texts.push_back(Text(text));
-        }
+        for (const auto& line : test_support::ReadStoredMethodLines(library, item, n, true))
+            texts.push_back(line.text);
         return texts;
     }
-
-    std::unique_ptr<test_support::ResourceLibraryScope> m_resources;
 };
 
 TEST_F(OldLibraryConversionClasses, ARealisticLibraryConvertsWholeInEveryVersionAndOrder) {

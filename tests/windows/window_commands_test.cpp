@@ -37,6 +37,7 @@
 #include "tests/library/library_fixture.h"
 #include "tests/support/field_records_fixture.h"
 #include "tests/support/window_class_builder.h"
+#include "tests/windows/window_run_fixture.h"
 #include "windows/class_properties.h"
 #include "windows/commands/enter_data_command.h"
 #include "windows/commands/event_code_commands.h"
@@ -91,15 +92,12 @@ private:
     decltype(ProgramState().application.setEventCodeValue) m_write;
 };
 
-class WindowCommandsRun : public LibraryTest {
+class WindowCommandsRun : public WindowRunTest {
 protected:
     void SetUp() override {
-        LibraryTest::SetUp();
+        WindowRunTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_display.Open();
-        m_library = CreateLibrary();
-        SetQueueEntry(QueueEntryMethods, &m_queue);
         CommandGroupList::Load();
         FreeCommandNameTables();
         Trace().clear();
@@ -111,11 +109,9 @@ protected:
         // The run state is the process's: what the tests set goes.
         RunState().Init();
         RunState().eventInfo.m_fieldNumber = 0;
-        SetQueueEntry(QueueEntryMethods, nullptr);
         FreeCommandNameTables();
         CommandGroupList::Release();
-        m_display.Close();
-        LibraryTest::TearDown();
+        WindowRunTest::TearDown();
     }
     void CloseEveryWindow() {
         // Closed windows wait for the main loop to destroy them; here the
@@ -246,9 +242,6 @@ protected:
         return field_records::Text(title);
     }
 
-    field_records::HeadlessDisplay m_display;
-    LibraryFile* m_library = nullptr;
-    MethodQueue m_queue;
     CommandTableOverride m_note{TracedCommand, Note};
 };
 

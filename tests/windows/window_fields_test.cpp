@@ -25,6 +25,7 @@
 #include "tests/library/library_fixture.h"
 #include "tests/support/field_records_fixture.h"
 #include "tests/support/window_class_builder.h"
+#include "tests/windows/window_run_fixture.h"
 #include "windows/class_properties.h"
 #include "windows/object_descriptor.h"
 #include "windows/window_fields.h"
@@ -50,16 +51,8 @@ public:
     int refreshed = 0;
 };
 
-class WindowFieldsChangeTest : public LibraryTest {
+class WindowFieldsChangeTest : public WindowRunTest {
 protected:
-    void SetUp() override {
-        LibraryTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_display.Open();
-        m_library = CreateLibrary();
-        SetQueueEntry(QueueEntryMethods, &m_queue);
-    }
     void TearDown() override {
         for (WindowInstance* open : m_windows)
             if (open->m_nativeWindow != nullptr) {
@@ -67,10 +60,7 @@ protected:
                 native->Destroy();
                 delete native;
             }
-        m_queue.DeleteAll();
-        SetQueueEntry(QueueEntryMethods, nullptr);
-        m_display.Close();
-        LibraryTest::TearDown();
+        WindowRunTest::TearDown();
     }
     // A class of count entry fields, field n at left 10 and top 30 n - 20,
     // with methods 1 to count.
@@ -84,19 +74,8 @@ protected:
         }
         if (methods)
             for (int16_t n = 1; n <= count; ++n)
-                StoreMethod(item, n);
+                StoreMethod(item, n, AnyCommand);
         return item;
-    }
-    void StoreMethod(int32_t item, int16_t number) {
-        MethodCode code;
-        EditableCommandLine line(AnyCommand);
-        code.ReplaceLine(1, line);
-        code.SetMethodNumber(static_cast<uint16_t>(number));
-        int16_t error = 0;
-        ClassMethodTable table(m_library, item, error);
-        ASSERT_EQ(error, 0);
-        ASSERT_EQ(table.StoreMethod(code), 0);
-        table.Save(true);
     }
     WindowInstance* Open(int32_t item) {
         auto* window = new WindowInstance(m_library, item, true, nullptr);
@@ -124,25 +103,7 @@ protected:
         window->GetFieldClassReference(n, library, classItem, method, false);
         return method;
     }
-    void LibraryVariable(int32_t valueType, VariableReference& name) {
-        int16_t error = 0;
-        auto* definition = new RecordDefinition(error);
-        FieldType field;
-        field.valueType = valueType;
-        field.length = 10;
-        definition->SetFieldType(1, field);
-        ItemAddress scope;
-        scope.m_library = m_library;
-        CurrentDataContext()->FindFileClassEntry(scope, GroupLibraryVariables)->SetDefinitions(definition);
-        name.Init();
-        name.m_library = m_library;
-        name.m_group = GroupLibraryVariables;
-        name.m_field = 1;
-    }
 
-    field_records::HeadlessDisplay m_display;
-    LibraryFile* m_library = nullptr;
-    MethodQueue m_queue;
     std::vector<WindowInstance*> m_windows;
 };
 
@@ -270,7 +231,7 @@ TEST_F(WindowFieldsChangeTest, ARebuiltFieldShowsTheWorkingCopyInItsPlace) {
 
 TEST_F(WindowFieldsChangeTest, AListLineFieldAfterARadioGroupIsRefreshedWhenTheGroupChanges) {
     VariableReference choice;
-    LibraryVariable(TypeNumber, choice);
+    OneLibraryVariable(TypeNumber, 10, choice);
     int32_t item = Create(m_library, "Radio", ClassTypeWindow);
     {
         WindowClassBuilder builder(m_library, item);

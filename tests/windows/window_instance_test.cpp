@@ -38,6 +38,7 @@
 #include "tests/support/field_records_fixture.h"
 #include "tests/support/record_definition_builder.h"
 #include "tests/support/window_class_builder.h"
+#include "tests/windows/window_run_fixture.h"
 #include "windows/class_properties.h"
 #include "windows/commands/window_commands.h"
 #include "windows/front_window.h"
@@ -84,41 +85,18 @@ private:
     int32_t m_value;
 };
 
-class WindowInstanceTest : public LibraryTest {
+class WindowInstanceTest : public WindowRunTest {
 protected:
     void SetUp() override {
-        LibraryTest::SetUp();
+        WindowRunTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_display.Open();
-        m_library = CreateLibrary();
-        SetQueueEntry(QueueEntryMethods, &m_queue);
         Trace().clear();
         ForgetRepeatedEventSerials();
     }
     void TearDown() override {
         CloseWindow();
-        m_queue.DeleteAll();
-        SetQueueEntry(QueueEntryMethods, nullptr);
-        m_display.Close();
-        LibraryTest::TearDown();
-    }
-    // The library's variables as one field of the type and length; name
-    // refers to it.
-    void OneLibraryVariable(int32_t valueType, int32_t length, VariableReference& name) {
-        int16_t error = 0;
-        auto* definition = new RecordDefinition(error);
-        FieldType field;
-        field.valueType = valueType;
-        field.length = length;
-        definition->SetFieldType(1, field);
-        ItemAddress scope;
-        scope.m_library = m_library;
-        CurrentDataContext()->FindFileClassEntry(scope, GroupLibraryVariables)->SetDefinitions(definition);
-        name.Init();
-        name.m_library = m_library;
-        name.m_group = GroupLibraryVariables;
-        name.m_field = 1;
+        WindowRunTest::TearDown();
     }
     // A class with an entry field (1) and a push button (2), the window's
     // rectangle as given; methods 0, 1 and 2 each trace one line.
@@ -134,7 +112,7 @@ protected:
         }
         if (methods)
             for (int16_t n = 0; n <= 2; ++n)
-                StoreMethod(item, n);
+                StoreMethod(item, n, TracedCommand);
         ClassObjectIterator it(m_library, item, false);
         ClassDefinition::SetWindowRect(it, leftTop, rightBottom);
         it.Save(true);
@@ -143,17 +121,6 @@ protected:
         ClassDefinition::GetWindowRect(check, stored);
         EXPECT_EQ(stored.PackedFirst(), leftTop);
         return item;
-    }
-    void StoreMethod(int32_t item, int16_t number) {
-        MethodCode code;
-        EditableCommandLine line(TracedCommand);
-        code.ReplaceLine(1, line);
-        code.SetMethodNumber(static_cast<uint16_t>(number));
-        int16_t error = 0;
-        ClassMethodTable table(m_library, item, error);
-        ASSERT_EQ(error, 0);
-        ASSERT_EQ(table.StoreMethod(code), 0);
-        table.Save(true);
     }
     WindowInstance* Open(int32_t item, bool quiet = false) {
         window = new WindowInstance(m_library, item, quiet, nullptr);
@@ -198,9 +165,6 @@ protected:
         return client;
     }
 
-    field_records::HeadlessDisplay m_display;
-    LibraryFile* m_library = nullptr;
-    MethodQueue m_queue;
     CommandTableOverride m_note{TracedCommand, Note};
     WindowInstance* window = nullptr;
 };
@@ -315,7 +279,7 @@ TEST_F(WindowInstanceTest, APushButtonClickRunsTheRecordThenTheButtonsMethod) {
 TEST_F(WindowInstanceTest, AClickOnAPushButtonRunsItsMethodThenTheWindowsThenTheHooks) {
     int32_t item = MakeClass("Order", Pack(0, 0), Pack(300, 200));
     for (int16_t n = 3; n <= 4; ++n)
-        StoreMethod(item, n);
+        StoreMethod(item, n, TracedCommand);
     Open(item, true);
     bool wasOpen = OpenLibraries::Contains(m_library);
     if (!wasOpen)
@@ -795,7 +759,7 @@ TEST_F(WindowInstanceReselectTest, ReturnInAListActsAsOkWhileTheSettingIsOn) {
         builder.Add(5, 10, 10, 140, 80);
         builder.Iterator().Save(true);
     }
-    StoreMethod(item, 1);
+    StoreMethod(item, 1, TracedCommand);
     Open(item, true);
     ASSERT_EQ(Field(1)->m_kindCode, ObjectKindList);
     window->ApplyMode(WindowModeEnterData, true, false);
@@ -832,7 +796,7 @@ protected:
             builder.Iterator().Save(true);
         }
         for (int16_t n = 1; n <= 5; ++n)
-            StoreMethod(item, n);
+            StoreMethod(item, n, TracedCommand);
         return item;
     }
     // The method each field of the window runs, in order.

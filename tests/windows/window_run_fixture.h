@@ -1,0 +1,68 @@
+// WindowRunTest: the tests of open windows of a library's classes, with a
+// method queue of the test's own installed as the queue of methods to run,
+// the methods of a class stored one line each, and the library's variables
+// made one field. The queue is emptied and taken out again before the
+// display closes; a fixture that closes windows of its own does so before
+// this tear-down runs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "core/host/action_queue.h"
+#include "core/rows/record_definition.h"
+#include "data/context/data_context.h"
+#include "data/context/data_facade.h"
+#include "data/context/variable_reference.h"
+#include "method/method_code.h"
+#include "method/run/method_queue.h"
+#include "method/store/class_method_table.h"
+#include "method/stored_method_line.h"
+#include "tests/support/library_window_fixture.h"
+
+class WindowRunTest : public LibraryWindowTest {
+protected:
+    void SetUp() override {
+        LibraryWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        SetQueueEntry(QueueEntryMethods, &m_queue);
+    }
+    void TearDown() override {
+        m_queue.DeleteAll();
+        SetQueueEntry(QueueEntryMethods, nullptr);
+        LibraryWindowTest::TearDown();
+    }
+    // Stores method number of the class item: one line of the command.
+    void StoreMethod(int32_t item, int16_t number, uint16_t command) {
+        MethodCode code;
+        EditableCommandLine line(command);
+        code.ReplaceLine(1, line);
+        code.SetMethodNumber(static_cast<uint16_t>(number));
+        int16_t error = 0;
+        ClassMethodTable table(m_library, item, error);
+        ASSERT_EQ(error, 0);
+        ASSERT_EQ(table.StoreMethod(code), 0);
+        table.Save(true);
+    }
+    // The library's variables as one field of the type and length; name
+    // refers to it.
+    void OneLibraryVariable(int32_t valueType, int32_t length, VariableReference& name) {
+        int16_t error = 0;
+        auto* definition = new RecordDefinition(error);
+        FieldType field;
+        field.valueType = valueType;
+        field.length = length;
+        definition->SetFieldType(1, field);
+        ItemAddress scope;
+        scope.m_library = m_library;
+        CurrentDataContext()->FindFileClassEntry(scope, GroupLibraryVariables)->SetDefinitions(definition);
+        name.Init();
+        name.m_library = m_library;
+        name.m_group = GroupLibraryVariables;
+        name.m_field = 1;
+    }
+
+    MethodQueue m_queue;
+};
