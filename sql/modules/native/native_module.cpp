@@ -28,14 +28,13 @@
 
 namespace {
 
-constexpr int32_t ErrorTextSize = 1024;
 // The step that answers the end of the rows.
 constexpr int16_t EndOfRows = 22;
 
 struct Connection {
     SqlModuleCallbackFunction callback = nullptr;
     int32_t errorCode = 0;
-    char errorText[ErrorTextSize] = {};
+    char errorText[SqlModuleErrorTextRoom] = {};
 };
 
 struct Session : SqlModuleBatch {

@@ -21,6 +21,8 @@
 constexpr int32_t SqlModuleLongPiece = 65536;
 // The width of a text column whose type gives none.
 constexpr int32_t SqlModuleTextWidth = 255;
+// The room a module keeps for the text of its last error.
+constexpr int32_t SqlModuleErrorTextRoom = 1024;
 
 // A result column as the module maps it: its module code, the program's
 // value type and its width in the batch.

@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr int32_t ErrorTextSize = 1024;
 
 struct Connection {
     sqlite3* db = nullptr;
@@ -42,7 +41,7 @@ struct Connection {
     // Commit mode 0: a transaction is begun before the next statement.
     bool manualCommit = false;
     int32_t errorCode = 0;
-    char errorText[ErrorTextSize] = {};
+    char errorText[SqlModuleErrorTextRoom] = {};
 };
 
 struct Session : SqlModuleBatch {
