@@ -1159,14 +1159,9 @@ int16_t SqlQueryBuilder::Update(const SqlUpdateNode& node, int32_t& count) {
     std::vector<RecordAddress> records;
     if (int16_t error = ListRecords(node.tables, node.where, records))
         return error;
-    struct Change {
-        VariableReference target;
-        const SqlSum* expression;
-        FullValueCell value;
-    };
-    std::deque<Change> changes;
+    std::deque<SetChange> changes;
     for (const SqlSetItem* item : InStatementOrder(node.set)) {
-        Change& change = changes.emplace_back();
+        SetChange& change = changes.emplace_back();
         change.expression = item->expression;
         int16_t error = ResolveColumn(item->column, change.target);
         if (error != 0)
@@ -1180,15 +1175,7 @@ int16_t SqlQueryBuilder::Update(const SqlUpdateNode& node, int32_t& count) {
         int16_t error = session->LoadRecordAt(table, address, true);
         if (error == 0)
             error = session->LockCurrentRecord(table, true);
-        // Every value is worked out from the record as it was.
-        for (Change& change : changes)
-            if (error == 0)
-                error = Evaluate(change.expression, change.value);
-        if (error == 0)
-            for (Change& change : changes)
-                SetVariableValue(change.target, change.value, ConvertNames());
-        if (error == 0)
-            error = session->WriteRecords(false, &table, true);
+        error = WriteChanges(changes, table, error);
         if (error != 0) {
             EndCurrentUpdate(false, false);
             return error;
@@ -1198,6 +1185,19 @@ int16_t SqlQueryBuilder::Update(const SqlUpdateNode& node, int32_t& count) {
         ++count;
     }
     return 0;
+}
+
+int16_t SqlQueryBuilder::WriteChanges(std::deque<SetChange>& changes, VariableReference& table,
+                                      int16_t error) {
+    for (SetChange& change : changes)
+        if (error == 0)
+            error = Evaluate(change.expression, change.value);
+    if (error == 0)
+        for (SetChange& change : changes)
+            SetVariableValue(change.target, change.value, ConvertNames());
+    if (error == 0)
+        error = m_session.Session()->WriteRecords(false, &table, true);
+    return error;
 }
 
 void SqlQueryBuilder::FlushPendingWrite() {
@@ -1217,29 +1217,17 @@ int16_t SqlQueryBuilder::UpdateCurrent(const SqlUpdateCurrentNode& node, int32_t
         !SqlCallbackResolveClass(String255(node.className), address, group) ||
         group != m_tables.front().reference.m_group)
         return ErrorSqlCurrentClass;
-    struct Change {
-        VariableReference target;
-        const SqlSum* expression;
-        FullValueCell value;
-    };
-    std::deque<Change> changes;
+    std::deque<SetChange> changes;
     for (const SqlSetItem* item : InStatementOrder(node.set)) {
-        Change& change = changes.emplace_back();
+        SetChange& change = changes.emplace_back();
         change.expression = item->expression;
         if (ResolveColumn(item->column, change.target) != 0)
             return ErrorSqlCurrentColumn;
     }
     DataSession* session = m_session.Session();
     VariableReference& table = m_tables.front().reference;
-    int16_t error = m_pendingWrite ? 0 : session->LockCurrentRecord(table, true);
-    for (Change& change : changes)
-        if (error == 0)
-            error = Evaluate(change.expression, change.value);
-    if (error == 0)
-        for (Change& change : changes)
-            SetVariableValue(change.target, change.value, ConvertNames());
-    if (error == 0)
-        error = session->WriteRecords(false, &table, true);
+    int16_t error =
+        WriteChanges(changes, table, m_pendingWrite ? 0 : session->LockCurrentRecord(table, true));
     m_pendingWrite = false;
     if (error != 0) {
         EndCurrentUpdate(false, false);

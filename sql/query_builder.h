@@ -136,6 +136,13 @@ private:
         const SqlSum* expression = nullptr;
         FullValueCell value;
     };
+    // A column a SET list changes: where its value goes and the expression
+    // it comes from.
+    struct SetChange {
+        VariableReference target;
+        const SqlSum* expression = nullptr;
+        FullValueCell value;
+    };
     struct Aggregate {
         const SqlFunction* function = nullptr;
         const SqlSum* argument = nullptr; // null for COUNT(*)
@@ -194,6 +201,10 @@ private:
 
     // Expressions.
     int16_t Evaluate(const SqlSum* sum, FullValueCell& out);
+    // Works out every changed value from the loaded record as it was, then
+    // stores them and writes the record of the table; an error given goes
+    // through untouched. 0 or the error.
+    int16_t WriteChanges(std::deque<SetChange>& changes, VariableReference& table, int16_t error);
     int16_t EvaluateProduct(const SqlProduct* product, FullValueCell& out);
     int16_t EvaluateFactor(const SqlSignedFactor* factor, FullValueCell& out);
     int16_t EvaluatePrimary(const SqlPrimary* primary, FullValueCell& out);

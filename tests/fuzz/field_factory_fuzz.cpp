@@ -35,6 +35,7 @@
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_layers.h"
 #include "tests/fuzz/fuzz_environment.h"
+#include "tests/fuzz/fuzz_main_window.h"
 #include "tests/fuzz/fuzz_run.h"
 #include "windows/container_object.h"
 #include "windows/object_descriptor.h"
@@ -196,13 +197,9 @@ int main(int argc, char** argv) {
     platform::HMODULE texts = nullptr;
     if (int failed = fuzz_run::StartLibraryRun("/tmp/zerva-fuzz-fields-XXXXXX", folder, texts); failed != 0)
         return failed;
-    if (!RegisterWindowClasses(nullptr))
+    platform::HWND main = fuzz_run::OpenMainWindow();
+    if (main == nullptr)
         return 8;
-    platform::HWND main = platform::CreateWindowEx(0, MainWindowClassName, "Main",
-                                                   platform::WS_OVERLAPPEDWINDOW | platform::WS_CLIPCHILDREN |
-                                                       platform::WS_VISIBLE,
-                                                   0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
-    SetMainLoopWindow(main);
     long rounds = 0;
     {
         LibraryFile library;

@@ -39,6 +39,7 @@
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
 #include "tests/fuzz/fuzz_environment.h"
+#include "tests/fuzz/fuzz_main_window.h"
 #include "tests/fuzz/fuzz_run.h"
 #include "windows/commands/window_position_suffixes.h"
 #include "windows/object_descriptor.h"
@@ -195,13 +196,9 @@ int main(int argc, char** argv) {
     if (int failed = fuzz_run::StartLibraryRun("/tmp/zerva-fuzz-window-names-XXXXXX", folder, texts);
         failed != 0)
         return failed;
-    if (!RegisterWindowClasses(nullptr))
+    platform::HWND main = fuzz_run::OpenMainWindow();
+    if (main == nullptr)
         return 8;
-    platform::HWND main = platform::CreateWindowEx(0, MainWindowClassName, "Main",
-                                                   platform::WS_OVERLAPPEDWINDOW | platform::WS_CLIPCHILDREN |
-                                                       platform::WS_VISIBLE,
-                                                   0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
-    SetMainLoopWindow(main);
     long rounds = 0;
     {
         LibraryFile library;
