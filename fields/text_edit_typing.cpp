@@ -621,8 +621,13 @@ void TextEditControl::HandleEvent(PendingAction& action, ActionResult& result) {
         // An event that carries what the message asked for (a press on
         // another field, a window event, a command) goes on to the window's
         // handling and is then carried out: the control does not take it.
-        if (event->SubType() != 0 && !m_relabelledEventForwarded) {
-            HandleObjectEvent(*this, action, result);
+        // When the field has handed it to its window already, what the
+        // window made of it stands: an event it did not take (a press on the
+        // default or the cancel button, which answers with its own event)
+        // is carried out as it is.
+        if (event->SubType() != 0) {
+            if (!m_relabelledEventForwarded)
+                HandleObjectEvent(*this, action, result);
             return;
         }
         break;

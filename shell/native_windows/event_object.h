@@ -91,6 +91,10 @@ constexpr int32_t EventWindowResized = 66;
 constexpr int32_t EventRightPressedOutsideBand = 67;
 constexpr int32_t EventRightReleasedOutsideBand = 68;
 constexpr int32_t EventRelabelled69 = 69;
+// A press on a cell of a repeating-row field, and going to the row field
+// itself.
+constexpr int32_t EventClickOnRowCell = 70;
+constexpr int32_t EventGoToRowField = 71;
 constexpr int32_t EventRelabelled72 = 72;
 constexpr int32_t EventGoToCell = 73;
 constexpr int32_t EventOwnTranslation = 76;

@@ -19,6 +19,7 @@
 #include "shell/dde/dde_session.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/painting.h"
 #include "shell/native_windows/popup_menu_button.h"
@@ -584,6 +585,30 @@ void VisualObject::HandleNavigation(VisualObject*, PendingAction& action, Action
     VisualObject* owner = m_nativeWindow->m_ownerObject;
     if (owner != nullptr && IsVisualObject(owner))
         owner->HandleMessage(static_cast<WindowMessageAction&>(action), result);
+}
+
+bool VisualObject::AcceptsEvent(const PendingAction& action) {
+    const auto* event =
+        action.Kind() == PendingActionEvent ? dynamic_cast<const EventObject*>(&action) : nullptr;
+    int32_t type = event != nullptr ? event->Type() : EventNothing;
+    bool asTopLevel = !(m_noFocus && m_noKeys);
+    if (m_parent == nullptr || type == EventNothing)
+        return asTopLevel;
+    if (!m_visible)
+        return false;
+    switch (type) {
+    case EventClickOnObject:
+    case EventClickOnRowCell:
+        return !m_noKeys && !m_parent->IsDefaultOrCancelButton(this);
+    case EventGoDelivered:
+    case EventGoToField:
+        return !m_noFocus;
+    case EventGiveCurrentField:
+    case EventGoToRowField:
+        return asTopLevel;
+    default:
+        return !m_noKeys;
+    }
 }
 
 VisualObject* VisualObject::FindFocusTarget(bool, bool) {

@@ -264,7 +264,14 @@ public:
     virtual VisualObject* FindTargetByUse(Point point, int16_t use);
     // Self when visible and not skipped by focus searches.
     virtual VisualObject* FindFocusTarget(bool allow, bool backwards);
-    virtual bool AcceptsEvent(const PendingAction&) { return m_noKeys == 0; }
+    // Whether the event may make the object current: a top-level object, or
+    // an event of no type, unless the object takes neither focus nor keys;
+    // never an invisible object; a click unless the object takes no keys or
+    // is its parent's default or cancel button (which answers a press with
+    // its own event and leaves the current field where it is); going to the
+    // object unless it takes no focus; giving it the current field as for a
+    // top-level object; anything else unless it takes no keys.
+    virtual bool AcceptsEvent(const PendingAction& action);
     // The cursor shape over the object: the cross over a selection handle,
     // the scroll cursors over a shown scroll bar, else the arrow.
     virtual void UpdateCursor(Point point);

@@ -9,13 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -229,8 +227,9 @@ protected:
     }
 
     // A press and a release of the left button in the middle of field n,
-    // then a pause longer than a double click takes, so that the next click
-    // is one of its own.
+    // then the display's clock moved on by more than a double click takes,
+    // so that the next click is one of its own (a second press at the same
+    // place would otherwise come as a double click).
     void Click(int16_t n) {
         POINT at{test_support::RoadFieldMiddleX(n), test_support::RoadFieldMiddleY(n)};
         ClientToScreen(m_window->m_nativeWindow->m_window, &at);
@@ -238,7 +237,7 @@ protected:
         InjectMouseButton(MouseLeft, true, at.x, at.y);
         InjectMouseButton(MouseLeft, false, at.x, at.y);
         Settle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 100));
+        AdvanceDisplayClock(GetDoubleClickTime() + 100);
     }
     void Key(uint32_t virtualKey, int scanCode) {
         InjectKey(static_cast<int>(virtualKey), scanCode, true);

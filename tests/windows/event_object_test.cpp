@@ -322,6 +322,80 @@ TEST_F(EventObjectTest, ARunGivesTheCurrentFieldToTheTargetThatAcceptsIt) {
     EXPECT_TRUE(field5->seen.empty());
 }
 
+TEST_F(EventObjectTest, AClickOnTheDefaultOrCancelButtonLeavesTheCurrentFieldWhereItIs) {
+    // The button answers the press with its own event, which the current
+    // field then takes as its leave: the click is the button's own, and the
+    // current field stays until that leave is allowed.
+    auto* ok = new NotingField();
+    auto* cancel = new NotingField();
+    ok->m_fieldId = 21;
+    cancel->m_fieldId = 22;
+    window->LinkChild(ok, nullptr);
+    window->LinkChild(cancel, nullptr);
+    window->m_defaultButton = ok;
+    window->m_cancelButton = cancel;
+    for (NotingField* button : {ok, cancel}) {
+        SCOPED_TRACE(button->m_fieldId);
+        EventObject click(EventClickOnField, 0, 0, nullptr, nullptr);
+        click.SetTarget(button, true);
+        click.Run();
+        EXPECT_EQ(CurrentField(), field5);
+        EXPECT_EQ(button->seen, (std::vector<int32_t>{EventClickOnObject}));
+    }
+}
+
+TEST_F(EventObjectTest, WhetherAnEventMayMakeAnObjectCurrent) {
+    auto* ok = new NotingField();
+    window->LinkChild(ok, nullptr);
+    window->m_defaultButton = ok;
+    auto alone = std::make_unique<NotingField>();
+    alone->m_noKeys = 1;
+    struct Case {
+        const char* object;
+        int32_t type;
+        bool accepted;
+    };
+    // Field 5 as it is, taking no focus, taking no keys, taking neither,
+    // hidden; the default button; a field of no parent that takes no keys.
+    const Case cases[] = {
+        {"plain", EventNothing, true},
+        {"plain", EventClickOnObject, true},
+        {"plain", EventGoToField, true},
+        {"plain", EventKey, true},
+        {"no focus", EventClickOnObject, true},
+        {"no focus", EventGoToField, false},
+        {"no focus", EventGoDelivered, false},
+        {"no focus", EventGiveCurrentField, true},
+        {"no keys", EventClickOnObject, false},
+        {"no keys", EventClickOnRowCell, false},
+        {"no keys", EventKey, false},
+        {"no keys", EventGoToField, true},
+        {"no keys", EventGiveCurrentField, true},
+        {"neither", EventNothing, false},
+        {"neither", EventGiveCurrentField, false},
+        {"neither", EventGoToRowField, false},
+        {"hidden", EventGoToField, false},
+        {"hidden", EventNothing, true},
+        {"default", EventClickOnObject, false},
+        {"default", EventClickOnRowCell, false},
+        {"default", EventGiveCurrentField, true},
+        {"default", EventGoToField, true},
+        {"alone", EventClickOnObject, true},
+    };
+    for (const Case& c : cases) {
+        std::string object = c.object;
+        SCOPED_TRACE(object + " " + std::to_string(c.type));
+        VisualObject* asked = object == "default" ? static_cast<VisualObject*>(ok)
+                              : object == "alone" ? static_cast<VisualObject*>(alone.get())
+                                                  : field5;
+        field5->m_noFocus = object == "no focus" || object == "neither";
+        field5->m_noKeys = object == "no keys" || object == "neither";
+        field5->m_visible = object != "hidden";
+        EventObject event(c.type);
+        EXPECT_EQ(asked->AcceptsEvent(event), c.accepted);
+    }
+}
+
 // A current field that answers a window message with a command action.
 class CommandingField : public NotingField {
 public:
