@@ -100,6 +100,11 @@ void SavedStateAction::Finish(int32_t& code) {
         break;
     }
     run.okFlag = code == WaitResultOk ? 1 : 0;
+    // The method that waited goes on with the flag telling how the wait
+    // ended, true for OK and false for Cancel, whatever the methods run
+    // during the wait left in it.
+    if (code == WaitResultOk || code == WaitResultCancel)
+        run.commandFlag = run.okFlag;
     if (window != nullptr && (code == WaitResultOk || code == WaitResultCancel))
         windows.showButtonPressed(window, code == WaitResultOk);
     if (code == WaitResultOk && m_mode == WaitModeEnterData)

@@ -377,6 +377,9 @@ TEST_F(WindowInstanceRoad, AnItemMendedIsStoredAndFoundAgainByItsId) {
     EXPECT_EQ(Shown(RoadFieldName), "Widget");
     EXPECT_EQ(Shown(RoadFieldAmount), "12.50");
     EXPECT_EQ(Value("ITEMS:AMOUNT"), "12.50");
+    // Cancel ends enter data with the flag false: method 0 closes the window.
+    Click(RoadFieldCancel);
+    EXPECT_EQ(EntryWindow(), nullptr);
 }
 
 } // namespace

@@ -468,6 +468,30 @@ TEST_F(WindowCommandsRun, EnterDataIsCommand83AndWaitsAheadOfTheRunningMethod) {
     EXPECT_EQ(RunState().eventInfo.m_fieldNumber, 42);
 }
 
+TEST_F(WindowCommandsRun, EnterDataEndsWithTheFlagTrueForOkAndFalseForCancel) {
+    int32_t item = MakeClass("Orders", 1, false);
+    Open(item);
+    StoreLines(item, 5, {});
+    StoreLines(item, RunMethodNumber, {"Enter data", "If flag true", "Call method Orders/5", "End if"});
+    for (int32_t ending : {WaitResultOk, WaitResultCancel}) {
+        SCOPED_TRACE(ending);
+        Trace().clear();
+        m_queue.ActionQueue::PushFront(std::make_unique<ExecutionContext>(m_library, item, RunMethodNumber));
+        m_queue.RunReady();
+        ASSERT_NE(m_queue.Front(), nullptr);
+        ASSERT_EQ(m_queue.Front()->Kind(), PendingActionSavedState);
+        // A method run during the wait leaves the flag as it will, for OK and
+        // for Cancel alike.
+        RunState().commandFlag = ending == WaitResultOk ? 0 : 1;
+        RunState().eventInfo.m_currentCode = ending;
+        RunState().HandleCloseRequest(0);
+        while (m_queue.Front() != nullptr && m_queue.RunReady()) {
+        }
+        EXPECT_EQ(Trace(),
+                  ending == WaitResultOk ? std::vector<std::string>{"5"} : std::vector<std::string>{});
+    }
+}
+
 // ---- The event method ----
 
 TEST_F(WindowCommandsRun, TheEventMethodIsSetAndAReversalBlockGivesTheOldOneBack) {
