@@ -22,10 +22,7 @@ using namespace main_road;
 
 class WindowRoad : public MainRoadTest {};
 
-// Disabled while OK does not end the wait under Xvfb the way it does on
-// the headless display (windows.WindowInstanceRoad.*): the probe gets as far
-// as the stored item.
-TEST_F(WindowRoad, DISABLED_UnderXvfb) {
+TEST_F(WindowRoad, UnderXvfb) {
     if (std::string(ZERVA_WINDOW_ROAD_PROBE).empty())
         GTEST_SKIP() << "the window road's probe needs X11 with XTest and cairo";
     const std::string name = "ROAD.zv7";
