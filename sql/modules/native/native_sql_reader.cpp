@@ -199,6 +199,12 @@ bool NativeSqlReader::Read(const std::string& text, std::string& error) {
     m_parameterCount = 0;
     m_error.clear();
     m_statement = SqlStatementRecord{};
+    // The nodes of the text before: its statement has ended.
+    auto clear = [](auto&... lists) { (lists.clear(), ...); };
+    clear(m_texts, m_literals, m_primaries, m_factors, m_products, m_sums, m_functions, m_comparisons,
+          m_likes, m_nullTests, m_classTests, m_predicates, m_conditionFactors, m_notTerms, m_andLists,
+          m_conditions, m_items, m_orders, m_groups, m_selects, m_tables, m_sets, m_names, m_inserts,
+          m_updates, m_deletes, m_types, m_columnRecords, m_columnItems, m_creates);
     bool ok = false;
     if (text.size() > NativeSqlTextLimit) {
         m_error = "The statement is longer than 32000 bytes";
@@ -531,6 +537,19 @@ bool NativeSqlReader::ReadNotTerm(const SqlNotTerm*& out) {
 
 bool NativeSqlReader::ReadPredicate(const SqlPredicate*& out) {
     SqlPredicate predicate{};
+    // A file class's connection: "A [NOT] CHILD OF B", "A [NOT] PARENT OF B".
+    size_t word = IsWord("NOT", 1) ? 2 : 1;
+    if (Peek().kind == Token::Name && !IsKeyword(Peek().text) &&
+        (IsWord("CHILD", word) || IsWord("PARENT", word)) && IsWord("OF", word + 1)) {
+        SqlClassTest test{static_cast<uint8_t>(IsWord("CHILD", word) ? 1 : 0),
+                          static_cast<uint8_t>(word == 2), Keep(Peek().text), nullptr};
+        m_at += word + 2;
+        if (!TakeName(test.otherClass))
+            return false;
+        predicate.classTest = &m_classTests.emplace_back(test);
+        out = &m_predicates.emplace_back(predicate);
+        return true;
+    }
     const SqlSum* left = nullptr;
     if (!ReadSum(left))
         return false;
@@ -719,8 +738,26 @@ bool NativeSqlReader::ReadPrimary(const SqlPrimary*& out) {
             }
         if (IsKeyword(token.text))
             return Fail("A value is missing");
-        if (IsSymbol("(", 1))
-            return Fail("The reader knows no function of that name");
+        if (IsSymbol("(", 1)) {
+            // A function of the program's calculations by its name: its
+            // arguments linked the last first.
+            SqlFunction function{Keep(token.text), 4, 0, nullptr};
+            m_at += 2;
+            if (!IsSymbol(")"))
+                do {
+                    const SqlSum* argument = nullptr;
+                    if (!ReadSum(argument))
+                        return false;
+                    SqlSum linked = *argument;
+                    linked.next = function.arguments;
+                    function.arguments = &m_sums.emplace_back(linked);
+                } while (TakeSymbol(","));
+            if (!ExpectSymbol(")"))
+                return false;
+            const SqlFunction* kept = &m_functions.emplace_back(function);
+            out = &m_primaries.emplace_back(SqlPrimary{nullptr, SqlPrimaryFunction, nullptr, kept});
+            return true;
+        }
         const SqlLiteral* literal =
             &m_literals.emplace_back(SqlLiteral{0, Keep(token.text), 0, SqlLiteralColumn});
         ++m_at;
