@@ -417,6 +417,9 @@ bool NativeSqlReader::ReadDelete() {
     return true;
 }
 
+// The subtype of a number shown with the decimals it has.
+constexpr int16_t FloatingDecimals = 24;
+
 // The type codes of the type names a column may be given.
 bool TypeCode(const std::string& name, uint8_t& code, int32_t& length) {
     static const struct {
@@ -450,6 +453,9 @@ bool NativeSqlReader::ReadCreate() {
         SqlTypeRecord type{0, 0, 0};
         if (Peek().kind != Token::Name || !TypeCode(Peek().text, type.code, type.length))
             return Fail("A column type is missing or unknown");
+        // A floating-point column keeps every decimal it is given.
+        if (type.code == 9)
+            type.subtype = FloatingDecimals;
         ++m_at;
         if (TakeSymbol("(")) {
             if (Peek().kind != Token::Number || Peek().number < 1 || Peek().number > 32000)
