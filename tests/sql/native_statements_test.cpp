@@ -1193,6 +1193,22 @@ TEST(NativeSqlReaderTest, CreateTableGivesColumnsInStatementOrderLastFirst) {
     EXPECT_EQ(column->column->type->code, 0);
     EXPECT_EQ(column->column->type->length, 12);
     EXPECT_EQ(column->nullOption, 2);
+    ASSERT_TRUE(reader.Read("CREATE UNIQUE INDEX BYCODE ON T (A, B)", error)) << error;
+    ASSERT_EQ(reader.Statement().kind, SqlStatementCreateIndex);
+    const SqlCreateIndexNode* index = reader.Statement().createIndex;
+    EXPECT_EQ(index->indexKind, 0);
+    EXPECT_STREQ(index->indexName, "BYCODE");
+    EXPECT_STREQ(index->className, "T");
+    // The columns last first.
+    EXPECT_STREQ(index->columns->name, "B");
+    EXPECT_STREQ(index->columns->next->name, "A");
+    ASSERT_TRUE(reader.Read("CREATE INDEX BYB ON T (B)", error)) << error;
+    EXPECT_EQ(reader.Statement().createIndex->indexKind, 1);
+    ASSERT_TRUE(reader.Read("DROP INDEX BYB", error)) << error;
+    EXPECT_EQ(reader.Statement().kind, SqlStatementDropIndex);
+    EXPECT_STREQ(reader.Statement().dropIndex, "BYB");
+    EXPECT_FALSE(reader.Read("CREATE INDEX ON T (B)", error));
+    EXPECT_FALSE(reader.Read("CREATE INDEX I ON T ()", error));
     EXPECT_FALSE(reader.Read("CREATE TABLE T (A WHATEVER)", error));
     EXPECT_FALSE(reader.Read("CREATE TABLE T (A CHAR(0))", error));
 }

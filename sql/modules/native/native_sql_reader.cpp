@@ -204,7 +204,7 @@ bool NativeSqlReader::Read(const std::string& text, std::string& error) {
     clear(m_texts, m_literals, m_primaries, m_factors, m_products, m_sums, m_functions, m_comparisons,
           m_likes, m_nullTests, m_classTests, m_predicates, m_conditionFactors, m_notTerms, m_andLists,
           m_conditions, m_items, m_orders, m_groups, m_selects, m_tables, m_sets, m_names, m_inserts,
-          m_updates, m_deletes, m_types, m_columnRecords, m_columnItems, m_creates);
+          m_updates, m_deletes, m_types, m_columnRecords, m_columnItems, m_creates, m_indexes);
     bool ok = false;
     if (text.size() > NativeSqlTextLimit) {
         m_error = "The statement is longer than 32000 bytes";
@@ -224,9 +224,15 @@ bool NativeSqlReader::Read(const std::string& text, std::string& error) {
             ok = ReadCreate();
         } else if (TakeWord("DROP")) {
             const char* name = nullptr;
-            ok = ExpectWord("TABLE") && TakeName(name);
-            m_statement.kind = SqlStatementDropClass;
-            m_statement.dropClass = name;
+            if (TakeWord("INDEX")) {
+                ok = TakeName(name);
+                m_statement.kind = SqlStatementDropIndex;
+                m_statement.dropIndex = name;
+            } else {
+                ok = ExpectWord("TABLE") && TakeName(name);
+                m_statement.kind = SqlStatementDropClass;
+                m_statement.dropClass = name;
+            }
         } else {
             Fail("The statement is not one the reader knows");
         }
@@ -441,7 +447,21 @@ bool TypeCode(const std::string& name, uint8_t& code, int32_t& length) {
 }
 
 bool NativeSqlReader::ReadCreate() {
-    if (!ExpectWord("CREATE") || !ExpectWord("TABLE"))
+    if (!ExpectWord("CREATE"))
+        return false;
+    if (IsWord("UNIQUE") || IsWord("INDEX")) {
+        // An index: kind 0 unique, 1 not.
+        SqlCreateIndexNode node{static_cast<uint8_t>(TakeWord("UNIQUE") ? 0 : 1), 0, nullptr, nullptr,
+                                nullptr};
+        if (!ExpectWord("INDEX") || !TakeName(node.indexName) || !ExpectWord("ON") ||
+            !TakeName(node.className) || !ExpectSymbol("(") || !ReadNameList(node.columns) ||
+            !ExpectSymbol(")"))
+            return false;
+        m_statement.kind = SqlStatementCreateIndex;
+        m_statement.createIndex = &m_indexes.emplace_back(node);
+        return true;
+    }
+    if (!ExpectWord("TABLE"))
         return false;
     SqlCreateClassNode node{};
     if (!TakeName(node.className) || !ExpectSymbol("("))
