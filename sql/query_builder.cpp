@@ -756,8 +756,17 @@ bool SqlQueryBuilder::HasColumn(const SqlSum* sum) const {
                 continue;
             if (primary->kind == SqlPrimaryParenthesised && HasColumn(primary->inner))
                 return true;
-            if (primary->kind == SqlPrimaryFunction)
-                return true;
+            // An aggregate needs rows; a function by name what its
+            // arguments need.
+            if (primary->kind == SqlPrimaryFunction) {
+                if (primary->function == nullptr || primary->function->name == nullptr)
+                    return true;
+                for (const SqlSum* argument = primary->function->arguments; argument != nullptr;
+                     argument = argument->next)
+                    if (HasColumn(argument))
+                        return true;
+                continue;
+            }
             if (primary->kind != SqlPrimaryParenthesised && primary->kind != SqlPrimaryMarker &&
                 primary->literal != nullptr && primary->literal->kind == SqlLiteralColumn)
                 return true;

@@ -914,6 +914,9 @@ TEST_F(NativeStatementsTest, FunctionsByNameAreTheCalculationsFunctions) {
          "SELECT OWNER, abs(SUM(N) - 1000), length(MIN(NAME)) FROM ITEMS WHERE ID < 500 GROUP BY OWNER"},
         {"SELECT N, COUNT(*) FROM ITEMS GROUP BY N HAVING abs(N - 11) < 3",
          "SELECT N, COUNT(*) FROM ITEMS GROUP BY N HAVING abs(N - 11) < 3"},
+        // Calls over values only are worked out once, into the search.
+        {"SELECT ID FROM ITEMS WHERE NAME LIKE con('item 1', '%') AND ID < abs(-100)",
+         "SELECT ID FROM ITEMS WHERE NAME LIKE 'item 1' || '%' AND ID < abs(-100)"},
     };
     for (const TextPair& c : cases) {
         NativeSqlReader reader;
