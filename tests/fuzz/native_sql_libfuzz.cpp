@@ -46,6 +46,12 @@ std::string ResourceLibraryPath() {
     return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
 }
 
+// The folder of the run, removed at its end.
+std::string& RunFolder() {
+    static std::string folder;
+    return folder;
+}
+
 [[noreturn]] void Trap(const char* what, const std::string& text) {
     std::fprintf(stderr, "native SQL harness: %s: %s\n", what, text.c_str());
     std::abort();
@@ -279,8 +285,13 @@ struct Harness {
                 Trap("the fixture was refused", sql);
         LayOutRows();
         // The sessions end before the program's state goes, as at the
-        // program's end.
-        std::atexit([] { StopSqlLayer(); });
+        // program's end; the run's folder goes with them.
+        RunFolder() = folder;
+        std::atexit([] {
+            StopSqlLayer();
+            std::error_code ignored;
+            std::filesystem::remove_all(RunFolder(), ignored);
+        });
     }
 
     // The statement of the text carried out: 0 or the pending message.
