@@ -63,6 +63,7 @@
 #include "method/store/class_method_table.h"
 #include "shell/drawing/geometry.h"
 
+class DrawingPort;
 class Library;
 class ListObject;
 class MemoryBlock;
@@ -169,6 +170,18 @@ Rect ScaleRectangleToDesktop(Rect rect, int32_t desktopWidth, int32_t desktopHei
 int32_t ScaleCoordinateToDesktop(int32_t value, bool horizontal, int32_t desktopWidth, int32_t desktopHeight,
                                  int32_t designWidth, int32_t designHeight);
 
+// What the owner window of an iterator (a window instance or a design
+// window) asks of the painting of the class's objects. The owner keeps it;
+// the iterator only reads it.
+struct ClassObjectDisplay {
+    // A grey frame around objects that draw no visible frame of their own.
+    bool outline = false;
+    // Field pictures show the order number in place of the describing text.
+    bool objectNumbers = false;
+    // Report section markers drawn as lines, not as bands.
+    bool sectionLines = false;
+};
+
 class ClassObjectIterator : public ClassMethodTable {
 public:
     ClassObjectIterator() = default;
@@ -193,8 +206,14 @@ public:
     void Init();
 
     // The window instance or design window the iterator serves, or none.
-    void SetOwnerObject(void* owner) { m_ownerObject = owner; }
+    // The owner is a VisualObject; its display flags (none: all off) stay
+    // the owner's.
+    void SetOwnerObject(void* owner, const ClassObjectDisplay* display = nullptr) {
+        m_ownerObject = owner;
+        m_display = display;
+    }
     void* OwnerObject() const { return m_ownerObject; }
+    ClassObjectDisplay Display() const { return m_display != nullptr ? *m_display : ClassObjectDisplay{}; }
     bool IsReport() const { return m_report; }
     const ItemAddress& GetClassAddress() const { return m_address; }
 
@@ -354,6 +373,18 @@ public:
     // letter beyond it).
     static void AppendOptionLetter(bool flag, CountedString& out, const CountedString& letters, int32_t n);
 
+    // ---- Painting (fields/class_object_painting.cpp) ----
+    // Paints the current object into the port (none: the owner's; nothing
+    // without an owner) at the object rectangle, when it meets the clip.
+    // An object inside a repeating-row field is painted only when inside
+    // is set (its container paints it); with show values (run-time
+    // windows) a text object shows its evaluated text, else its source.
+    void PaintObject(DrawingPort* port, Rect objectRect, Rect clip, bool inside, bool showValues);
+    // The background shapes (types 17 and 20 to 24); scale multiplies pen
+    // sizes and frame offsets (1 on the screen).
+    void PaintShape(DrawingPort& port, Library* library, Rect objectRect, Rect clip, int16_t scale,
+                    bool outline, bool inside);
+
     // ---- Report lines (fields/report_objects.cpp) ----
     // Gives every section marker a line of its own, moves the other objects
     // off the markers' lines and sorts the field list by line (background
@@ -425,5 +456,6 @@ private:
     ListObject* m_fields = nullptr;
     ListObject* m_background = nullptr;
     void* m_ownerObject = nullptr;
+    const ClassObjectDisplay* m_display = nullptr;
     int16_t m_index = 0;
 };
