@@ -385,6 +385,19 @@ public:
     void PaintShape(DrawingPort& port, Library* library, Rect objectRect, Rect clip, int16_t scale,
                     bool outline, bool inside);
 
+    // ---- Hits and handles (fields/class_object_hits.cpp) ----
+    // Marks the screen area of the current object for repainting in every
+    // visible piece of its owner window.
+    void InvalidateObjectArea();
+    // Whether the point (class pixels) hits the current object; distance is
+    // 0 for a line, else the point's distance from the nearest edge.
+    bool HitTestObject(Point point, int16_t& distance) const;
+    // The four selection handles of the current object (class pixels):
+    // top-left, top-right, bottom-left, bottom-right; a line has its two in
+    // the first and last places at its ends; section markers and value
+    // objects have none (four empty rectangles).
+    void GetSelectionHandles(Rect out[4]) const;
+
     // ---- Report lines (fields/report_objects.cpp) ----
     // Gives every section marker a line of its own, moves the other objects
     // off the markers' lines and sorts the field list by line (background
