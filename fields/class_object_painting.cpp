@@ -1,12 +1,15 @@
 #include "fields/class_object_painting.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
+#include "fields/button_drawing.h"
+#include "fields/field_design_pictures.h"
 #include "fields/field_factory.h"
 #include "fields/font_scaling.h"
 #include "fields/wrapped_text.h"
@@ -16,12 +19,15 @@
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/drawing/stored_pictures.h"
+#include "shell/drawing/three_d.h"
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/visual_object.h"
 #include "windows/class_properties.h"
 
 namespace {
 
+// The arrow of a pop-up face.
+constexpr uint8_t PopupArrowSize = 8;
 // The longest evaluated text a text object shows.
 constexpr int32_t ShownTextLimit = 255;
 
@@ -49,14 +55,120 @@ int32_t DesignHeightOf(Library& library) {
     return cell.Type() == TypeInteger || cell.Type() == TypeNumber ? cell.GetInteger() : 0;
 }
 
-// A field's picture on the design surface: its box filled in the back
-// colour and framed 1 pixel in the fore colour.
-void PaintFieldPicture(ClassObjectIterator& it, DrawingPort& port, Rect rect) {
-    int16_t pattern = 0;
+// The font, style, alignment, colours and pen of the current object, as a
+// field picture.
+FieldPicture PictureOf(ClassObjectIterator& it, Rect rect, Library* library, bool report) {
+    FieldPicture p;
+    p.rect = rect;
     uint32_t fore = 0, back = 0, text = 0, line = 0;
-    it.GetColours(pattern, fore, back, text, line);
-    port.FillRect(rect, back, back, PatternSolidBack, 0);
-    port.FrameRect(rect, fore == DefaultColour ? Black : fore, SolidPen(1), 0);
+    it.GetColours(p.pattern, fore, back, text, line);
+    p.fore = fore;
+    p.back = back;
+    p.text = text;
+    p.line = line;
+    p.plain = it.IsColumn13Bit4Clear();
+    if (p.plain && p.fore == DefaultColour)
+        p.fore = Black;
+    if (p.plain && p.text == DefaultColour)
+        p.text = Black;
+    StyleValue value;
+    it.GetAppearance(StyleFontSizeStyle, value);
+    value.GetFontSpec(p.font, library, report);
+    it.GetAppearance(StyleByte8, value);
+    p.style = value.GetByteKind8();
+    it.GetAppearance(StyleInteger, value);
+    p.alignment = static_cast<int16_t>(value.GetIntegerKind9());
+    it.GetAppearance(StyleLine, value);
+    value.GetPenSpec(p.pen);
+    uint8_t frameStyle = 0;
+    int32_t icon = 0;
+    it.GetIcon(frameStyle, icon);
+    p.frameStyle = frameStyle;
+    return p;
+}
+
+// A field's picture on the design surface, by its kind; the label is its
+// describing text, or its order number when the owner shows numbers.
+void PaintFieldPicture(ClassObjectIterator& it, DrawingPort& port, Rect rect,
+                       const ClassObjectDisplay& display) {
+    Library* library = it.GetClassAddress().m_library;
+    FieldPicture p = PictureOf(it, rect, library, it.IsReport());
+    String255 label;
+    if (display.objectNumbers) {
+        std::string number = std::to_string(it.CurrentIndex());
+        label.SetBytes(reinterpret_cast<const uint8_t*>(number.data()), static_cast<int32_t>(number.size()));
+    } else {
+        it.DescribeObject(0, label);
+    }
+    p.label = &label;
+    int16_t kind = it.ObjectType();
+    int32_t subKind = it.GetColumn(ObjectColumnSubKind);
+    int32_t flags = it.GetColumn(ObjectColumnFlags);
+    uint8_t frameStyle = 0;
+    int32_t icon = 0;
+    it.GetIcon(frameStyle, icon);
+    port.SetFont(p.font, p.style);
+    switch (kind) {
+    case 0: {
+        bool none = it.GetColumn(ObjectColumnHeight) == -1;
+        bool vertical = !none && (subKind == 2 || subKind == 4);
+        bool horizontal = !none && (subKind == 3 || subKind == 4);
+        if (vertical || horizontal)
+            DrawListFieldPicture(port, p, vertical, horizontal);
+        else
+            DrawEntryFieldPicture(port, p, subKind >= 1 && subKind <= 4);
+        break;
+    }
+    case 1:
+    case 2:
+    case 3:
+        if (icon != 0) {
+            int16_t buttonKind = kind == 1 ? ButtonCheck : kind == 2 ? ButtonRadio : ButtonPush;
+            DrawButtonObject(port, buttonKind, frameStyle != 0, rect, p.font, p.style, p.back, label,
+                             p.plain ? p.fore : p.text, p.line, icon, p.alignment);
+        } else {
+            int16_t style = kind == 1                                    ? ButtonPictureCheck
+                            : kind == 2                                  ? ButtonPictureRadio
+                            : it.GetColumn(ObjectColumnButtonValue) == 1 ? ButtonPictureDefault
+                                                                         : ButtonPicturePush;
+            DrawButtonFieldPicture(port, p, style);
+        }
+        if (display.outline && kind != 3 && !(icon != 0 && subKind == 1))
+            port.FrameRect(rect, LightGrey, GreyPen(), 0);
+        break;
+    case 4: {
+        FieldPicture plain = p;
+        StyleValue font;
+        font.SetDefault(StyleFontSizeStyle, library, it.IsReport());
+        font.GetFontSpec(plain.font, library, it.IsReport());
+        plain.fore = plain.text = Black;
+        plain.back = White;
+        plain.style = 0;
+        DrawButtonFieldPicture(port, plain, ButtonPictureInvisible);
+        break;
+    }
+    case 5:
+        DrawListFieldPicture(port, p, true, (flags & (1 << 13)) != 0);
+        break;
+    case 6:
+        DrawListFieldPicture(port, p, (flags & (1 << 14)) != 0, (flags & (1 << 13)) != 0);
+        break;
+    case 7:
+    case 9:
+        DrawPopupFace(port, rect, p.font, p.style, p.fore, p.back, p.plain ? p.fore : p.text, label,
+                      kind == 7, false, false, true, PopupArrowSize);
+        break;
+    case 8:
+    case 11:
+        DrawComboFieldPicture(port, p, kind == 11 ? 1 : 0);
+        break;
+    default:
+        // The external routine field and the repeating-row field until their
+        // own pictures draw, and kinds 13 to 15: a box.
+        port.FillRect(rect, p.back, p.back, PatternSolidBack, 0);
+        port.FrameRect(rect, p.fore == DefaultColour ? Black : p.fore, SolidPen(1), 0);
+        break;
+    }
 }
 
 // A report section marker: a line along its top edge, or a grey band with
@@ -127,7 +239,7 @@ void ClassObjectIterator::PaintObject(DrawingPort* port, Rect objectRect, Rect c
         return;
 
     if (type < ObjectTypeFirstBackground) {
-        PaintFieldPicture(*this, *port, rect);
+        PaintFieldPicture(*this, *port, rect, display);
         return;
     }
     if (type == ObjectTypeSection) {

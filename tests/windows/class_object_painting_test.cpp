@@ -294,6 +294,22 @@ TEST_F(ClassObjectPainting, AValueObjectPaintsNothingAndSectionMarkersPaintAsBan
     EXPECT_FALSE(m_canvas.AnyPainted(Rect::Make(0, 0, CanvasWidth, CanvasHeight)));
 }
 
+TEST_F(ClassObjectPainting, EveryFieldKindPaintsItsPictureInBothLooks) {
+    const Rect object = Rect::Make(20, 20, 180, 60);
+    for (bool plain : {false, true}) {
+        for (int16_t kind = 0; kind <= 15; ++kind) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + (plain ? " plain" : ""));
+            Add(kind, 20, 20, 160, 40);
+            if (plain)
+                It().SetPlainLook();
+            m_canvas.Clear();
+            It().PaintObject(&m_canvas.Port(), object, object, false, false);
+            EXPECT_TRUE(m_canvas.AnyPainted(object));
+            EXPECT_FALSE(m_canvas.AnyPainted(Rect::Make(0, 70, CanvasWidth, CanvasHeight)));
+        }
+    }
+}
+
 // ---- Hits ----
 
 TEST_F(ClassObjectPainting, ALineHitsWithinItsToleranceEvenWhenItIsLong) {
