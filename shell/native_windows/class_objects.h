@@ -406,6 +406,26 @@ public:
     // object changed line. Report classes only.
     bool SortReportObjects(bool backgroundByPosition, int16_t& currentIndex);
 
+    // ---- Object order (fields/object_order.cpp) ----
+    // The section markers in list order up to the first end marker: 0, or
+    // the error of a kind met twice (the marker stays current), of no record
+    // section, or of no end marker. Kinds outside 0 to 25 are not checked.
+    // Report classes only (window classes 0).
+    int16_t CheckReportSections();
+    // Gives the current section marker the kind that follows the last
+    // checked marker above its line.
+    void NextSectionKind();
+    // Window classes: sorts the marked fields by their place (in bands of
+    // rows, or of columns), the unmarked ones below count staying first and
+    // the others last; methods and contained objects follow their fields,
+    // and the current index its field.
+    void SortFieldsByPosition(int32_t count, bool byRows, int16_t& currentIndex);
+    // Moves the marked objects (report classes: of the field list; window
+    // classes: of the background list) one place toward the start or the
+    // end, or, gathering, all of them together there in their order. The
+    // current index follows its object. Whether anything moved.
+    bool MoveMarkedObjects(bool towardEnd, bool gather, int16_t& currentIndex);
+
     // ---- Field names ----
     void GetFieldName(CountedString& out) const;
     void GetFieldNameText(CountedString& out) const;
