@@ -6,10 +6,16 @@
 #include <map>
 #include <utility>
 
+#include "core/memory/counted_string.h"
+#include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
+#include "core/values/value_cell.h"
 #include "library/store/class_content.h"
+#include "library/store/class_store_services.h"
+#include "library/store/integer_map.h"
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/current_objects.h"
+#include "windows/class_properties.h"
 
 namespace {
 
@@ -274,4 +280,80 @@ bool ClassObjectIterator::MoveMarkedObjects(bool towardEnd, bool gather, int16_t
     if (moved && !m_report)
         NotifyAllWindows(NotifyObjectOrderChanged, 0, 0);
     return moved;
+}
+
+int16_t ClassObjectIterator::RenumberReferences(void* mapPointer) {
+    auto* map = static_cast<IntegerMap*>(mapPointer);
+    if (map == nullptr)
+        return 0;
+    ReferenceRenumberingOperations& renumbering = ClassStoreServices().renumbering;
+    // Collecting maps only read; the others write what they changed.
+    const int32_t mode = map->GetMode();
+    const bool write = mode == IntegerMapRenumberGroups || mode == IntegerMapRenumberFields ||
+                       mode == IntegerMapNotationChains;
+    auto renumberText = [&](uint8_t kind, const uint8_t* bytes, int32_t length, MemoryBlock& out) {
+        if (bytes == nullptr || length <= 0)
+            return false;
+        std::vector<uint8_t> copy(bytes, bytes + length);
+        bool changed = false;
+        renumbering.renumberParameter(m_address, kind, copy.data(), length, *map, changed, out);
+        return changed && write;
+    };
+    int16_t saved = m_index;
+    if (m_report) {
+        ReportClassSettings settings;
+        ReadClassSettings(*this, settings);
+        bool changed = false;
+        auto one = [&](VariableReference& reference) {
+            bool each = false;
+            renumbering.renumberReference(m_address, reference, *map, each);
+            changed = changed || each;
+        };
+        one(settings.first);
+        one(settings.second);
+        for (ReportSettingEntry& entry : settings.entries)
+            one(entry.reference);
+        if (changed && write)
+            WriteClassSettings(*this, settings);
+    } else {
+        String255 title;
+        ClassDefinition::GetTitle(*this, title);
+        MemoryBlock rewritten;
+        if (renumberText(0, title.Text(), title.Length(), rewritten)) {
+            String255 text;
+            text.SetBytes(rewritten.Data(), rewritten.Length());
+            ClassDefinition::SetTitle(*this, text);
+        }
+    }
+    SeekIndex(0);
+    while (Next()) {
+        int32_t line = 0;
+        ListObject* list = ListOf(m_index, &line);
+        if (list == nullptr)
+            continue;
+        ValueCell* cell = list->CellAt(line, ObjectColumnVariable, false);
+        if (cell != nullptr && cell->Type() == TypeReferenceToken) {
+            VariableReference reference;
+            reference.Init();
+            cell->GetReferenceFromToken(m_address, reference);
+            bool changed = false;
+            renumbering.renumberReference(m_address, reference, *map, changed);
+            if (changed && write) {
+                FullValueCell token;
+                token.SetReferenceToken(m_address, reference);
+                list->SetCellValue(line, ObjectColumnVariable, token, false);
+                MarkObjectsChanged(list);
+            }
+            reference.Clear();
+        }
+        uint8_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        GetObjectText(kind, bytes, length);
+        MemoryBlock rewritten;
+        if (renumberText(kind, bytes, length, rewritten))
+            SetObjectText(kind, rewritten.Data(), rewritten.Length());
+    }
+    SeekIndex(saved);
+    return ClassMethodTable::RenumberReferences(map);
 }

@@ -425,6 +425,10 @@ public:
     // end, or, gathering, all of them together there in their order. The
     // current index follows its object. Whether anything moved.
     bool MoveMarkedObjects(bool towardEnd, bool gather, int16_t& currentIndex);
+    // Every reference of the class through the integer map (an IntegerMap):
+    // the report settings' files and sort fields or the window title, each
+    // object's variable and text, then the methods. 0 or the error.
+    int16_t RenumberReferences(void* map) override;
 
     // ---- Field names ----
     void GetFieldName(CountedString& out) const;

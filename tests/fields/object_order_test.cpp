@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "data/context/variable_reference.h"
 #include "fields/object_order.h"
 #include "library/store/class_content.h"
+#include "library/store/integer_map.h"
 #include "method/store/class_method_table.h"
 #include "shell/native_windows/class_objects.h"
 #include "tests/library/library_fixture.h"
+#include "windows/object_descriptor.h"
 
 namespace {
 
@@ -277,6 +280,38 @@ TEST_F(ObjectOrder, AReportOf1500ObjectsSortsByLineAndASortedOneKeepsItsBytes) {
     std::vector<uint8_t> before = stored();
     EXPECT_FALSE(it.SortReportObjects(false, current));
     EXPECT_EQ(stored(), before);
+}
+
+TEST_F(ObjectOrder, AWindowClassCountsAndRenumbersTheReferencesOfItsObjects) {
+    ClassObjectIterator& it = Window();
+    ASSERT_EQ(it.InsertObject(ObjectTypeEntry, true, 10, 10, 20, 40, true), 0);
+    int16_t field = it.CurrentIndex();
+    // The field shows library variable 2.
+    ObjectDescriptor descriptor;
+    it.GetObjectDescriptor(descriptor, true);
+    descriptor.variable.m_group = GroupLibraryVariables;
+    descriptor.variable.m_field = 2;
+    bool redraw = false, reload = false, changed = false;
+    it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, true);
+    ASSERT_TRUE(changed);
+    auto shown = [&] {
+        it.SeekIndex(field);
+        ObjectDescriptor read;
+        it.GetObjectDescriptor(read, false);
+        return read.variable.m_field;
+    };
+    ASSERT_EQ(shown(), 2);
+
+    IntegerMap used(IntegerMapCollectFields, GroupLibraryVariables);
+    EXPECT_EQ(it.RenumberReferences(&used), 0);
+    EXPECT_NE(used.Find(2), 0);
+    EXPECT_EQ(used.Find(1), 0);
+    EXPECT_EQ(shown(), 2);
+
+    IntegerMap renumber(IntegerMapRenumberFields, GroupLibraryVariables);
+    renumber.Set(2, 5);
+    EXPECT_EQ(it.RenumberReferences(&renumber), 0);
+    EXPECT_EQ(shown(), 5);
 }
 
 } // namespace
