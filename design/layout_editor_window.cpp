@@ -14,6 +14,7 @@
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/view_cursor.h"
 #include "windows/object_descriptor.h"
+#include "windows/port_on_paint_context.h"
 
 namespace {
 
@@ -105,6 +106,49 @@ Rect LayoutEditorWindow::RectangleOf(int16_t index) {
     if (m_class->SeekIndex(index))
         m_class->GetRectangle(rect);
     return rect;
+}
+
+void LayoutEditorWindow::PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical,
+                                       Rect piece, Rect clip) {
+    ClassObjectIterator& it = *m_class;
+    Point origin = FirstScrollView() != nullptr ? PieceOrigin(*this, horizontal, vertical, piece)
+                                                : Point{static_cast<int16_t>(piece.left - m_innerRect.left),
+                                                        static_cast<int16_t>(piece.top - m_innerRect.top)};
+    {
+        PortOnPaintContext onPaint(*this, clip);
+        int16_t current = it.CurrentIndex();
+        it.SeekIndex(0);
+        while (it.Next()) {
+            Rect rect{};
+            it.GetRectangle(rect);
+            rect.Offset(origin.x, origin.y);
+            it.PaintObject(&m_port, rect, clip, false, false);
+        }
+        if (!m_hideMarks) {
+            PenSpec pen{};
+            pen.SetSolid(1);
+            it.SeekIndex(0);
+            while (it.Next(true)) {
+                if (it.IsType32())
+                    continue;
+                Rect handles[4];
+                it.GetSelectionHandles(handles);
+                ColourValue colour = it.IsPositionLocked() ? LockedMark : Black;
+                for (int n = 0; n < 4; ++n) {
+                    bool repeated = false;
+                    for (int earlier = 0; earlier < n; ++earlier)
+                        repeated = repeated || handles[earlier].Equals(handles[n]);
+                    if (handles[n].IsEmpty() || repeated)
+                        continue;
+                    Rect mark = handles[n];
+                    mark.Offset(origin.x, origin.y);
+                    DrawFieldBox(m_port, mark, colour, pen, PatternSolidFore, RasterNotXor);
+                }
+            }
+        }
+        it.SeekIndex(current);
+    }
+    ContainerObject::PaintChildren(cursor, clip);
 }
 
 // ---- Selection ----

@@ -77,6 +77,12 @@ public:
     // The current field kind of the tool panel (tools 305 and 306).
     void SetToolFieldKind(int16_t kind) { m_toolFieldKind = kind; }
 
+    // Paints every object of the class as the design surface shows it (the
+    // fields as their pictures), then the marks of the selected ones, then
+    // the window's children.
+    void PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
+                       Rect clip) override;
+
     // ---- Selection ----
     // Sets or clears the mark of the object; an object of the plain look is
     // given the extended one; with draw its marks are drawn or removed.
