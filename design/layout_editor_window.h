@@ -43,6 +43,21 @@ constexpr int16_t CornerBottomLeft = 2;
 constexpr int16_t CornerBottomRight = 3;
 constexpr int16_t CornerWhole = 4;
 
+// Drag modes of a press: none, a handle, the selection moved, a band
+// (rubber band or the rectangle of a tool), and a press on a selected
+// object with Shift that has not moved yet.
+constexpr int16_t DragNone = 0;
+constexpr int16_t DragHandle = 1;
+constexpr int16_t DragMove = 2;
+constexpr int16_t DragBand = 3;
+constexpr int16_t DragToggle = 6;
+// The key numbers the design window handles.
+constexpr int16_t DesignKeyUp = 17;
+constexpr int16_t DesignKeyDown = 18;
+constexpr int16_t DesignKeyLeft = 19;
+constexpr int16_t DesignKeyRight = 20;
+constexpr int16_t DesignKeyDelete = 30;
+
 // How many objects a mass selection marks one by one before it repaints
 // the window once instead.
 constexpr int32_t MarkDrawLimit = 200;
@@ -76,6 +91,30 @@ public:
     void HideMarks(bool hide) { m_hideMarks = hide; }
     // The current field kind of the tool panel (tools 305 and 306).
     void SetToolFieldKind(int16_t kind) { m_toolFieldKind = kind; }
+    // The tool of the tool panel (the pointer, 306, by default).
+    void SetTool(int16_t tool) { m_tool = tool; }
+    int16_t Tool() const { return m_tool; }
+    int16_t DragMode() const { return m_dragMode; }
+
+    // ---- Mouse and keys (design_mouse.cpp) ----
+    // The selected object whose handle lies under the point (class pixels)
+    // and the handle's number 0 to 3, the last selected first.
+    bool HitHandle(Point point, int16_t& index, int16_t& handle);
+    // The object nearest the point among those it hits (objects of
+    // repeating-row fields left out), the last drawn first.
+    bool FindObjectAt(Point point, int16_t& index);
+    // A press (extend: with Shift), a move and a release of the left button
+    // at a point of the class; the pointer tool selects, moves and resizes,
+    // the other tools draw their objects.
+    void Press(Point point, bool extend, bool control);
+    void Move(Point point, bool shift);
+    void Release(Point point, bool alt);
+    // An arrow key moves the selection (with Control sizes it), Delete
+    // deletes it; whether the key was handled.
+    bool HandleKey(int16_t key, bool control, bool alt);
+    // The phases of a press the window system follows, in window pixels.
+    void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
+                    ActionResult& result) override;
 
     // Paints every object of the class as the design surface shows it (the
     // fields as their pictures), then the marks of the selected ones, then
@@ -155,6 +194,17 @@ private:
     int16_t m_gridWidth = 8;
     int16_t m_gridHeight = 8;
     int16_t m_toolFieldKind = 0;
+    int16_t m_tool = ToolFieldAgain;
+    bool m_snapMoves = true;
+    bool m_snapSizes = true;
+    // The press under way.
+    int16_t m_dragMode = DragNone;
+    Point m_dragStart{};
+    Point m_dragCurrent{};
+    int16_t m_pressedObject = 0;
+    int16_t m_pressedHandle = 0;
+    bool m_constrain = false;
+    bool m_extend = false;
     std::vector<std::string> m_calls;
 
     friend class MassSelection;
