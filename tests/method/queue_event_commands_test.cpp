@@ -238,6 +238,8 @@ TEST_F(QueueEventCommands, EachCommandQueuesAWaitThenItsInputBehindWhatWaits) {
                {Key(Character('a')), Key(Character('B', true)), Key(Special(KeyTab)), "wait 5",
                 Key(Special(5) | KeyAltBit)}})},
         {"Queue keys", wait},
+        // A first number outside the choices: no key.
+        {"Queue scroll {2}", Join({wait, Focus("2"), {Event(50, 1, 0, "2")}})},
         {"Queue scroll (Up) {2}", Join({wait, Focus("2"), {Event(50, 1, Special(KeyUp), "2")}})},
         {"Queue scroll (Page,Up) {2(3)}", Join({wait, Focus("2"), {Event(50, 3, Special(KeyPageUp), "2")}})},
         {"Queue scroll (Down) {2}", Join({wait, Focus("2"), {Event(50, 1, Special(KeyDown), "2")}})},
