@@ -217,8 +217,7 @@ bool ConvertOldSyntaxLine(const ItemAddress& scope, EditableCommandLine& line) {
     return true;
 }
 
-bool ConvertOldMethodSyntax(ClassMethodTable& table, Library* library, int32_t item, int16_t& error) {
-    error = 0;
+bool ConvertOldMethodSyntax(ClassMethodTable& table, Library* library, int32_t item) {
     ItemAddress scope;
     scope.SetFromLibraryItem(library, item);
     bool any = false;
@@ -234,16 +233,15 @@ bool ConvertOldMethodSyntax(ClassMethodTable& table, Library* library, int32_t i
         for (int16_t number = 1; number <= last; ++number) {
             EditableCommandLine line;
             holder.DecodeLineEditable(number, line);
-            if (ConvertOldSyntaxLine(scope, line)) {
-                holder.ReplaceLine(number, line);
-                changed = true;
-            }
+            if (!ConvertOldSyntaxLine(scope, line))
+                continue;
+            holder.ReplaceLine(number, line);
+            changed = true;
         }
-        if (!changed)
-            continue;
-        any = true;
-        if ((error = table.StoreMethod(holder, true)) != 0)
-            break;
+        // A method whose converted code cannot be stored (grown past the
+        // size a method may have) keeps its old lines.
+        if (changed && table.StoreMethod(holder, true) == 0)
+            any = true;
     }
     table.SelectMethod(-1);
     return any;
@@ -253,7 +251,6 @@ int16_t ConvertOldClassContent(Library* library, int32_t item, ListObject& conte
     ClassMethodTable table;
     if (int16_t error = table.OpenForList(&content, false, library); error != 0)
         return error;
-    int16_t error = 0;
-    ConvertOldMethodSyntax(table, library, item, error);
-    return error;
+    ConvertOldMethodSyntax(table, library, item);
+    return 0;
 }

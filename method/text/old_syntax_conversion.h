@@ -42,10 +42,10 @@ constexpr int32_t TextAutomaticCommitChoice = 3321;
 bool ConvertOldSyntaxLine(const ItemAddress& scope, EditableCommandLine& line);
 
 // Converts every method of the class the table holds; each method that
-// changed is stored once. True when any line changed; error is the store's
-// error that stopped it, else 0.
-bool ConvertOldMethodSyntax(ClassMethodTable& table, Library* library, int32_t item, int16_t& error);
+// changed is stored once. A method whose converted code is too long to be
+// stored keeps its old lines. True when any method was converted.
+bool ConvertOldMethodSyntax(ClassMethodTable& table, Library* library, int32_t item);
 // The conversion of a window or menu class content row being upgraded as
 // it loads, through a methods table opened over the row: 0, or the error
-// of opening the row's methods or of storing one.
+// of opening the row's methods.
 int16_t ConvertOldClassContent(Library* library, int32_t item, ListObject& content);
