@@ -134,8 +134,11 @@ void PendingDdeAssignment::CopyFrom(const PendingDdeAssignment& other) {
     kind = other.kind;
     value.reset();
     if (other.value) {
+        // A value of its own: an assignment would take the other's storage
+        // over and leave it pointing at what this copy frees.
         value = std::make_unique<FullValueCell>();
-        value->Assign(*other.value);
+        value->AssignShared(*other.value);
+        value->MakeIndependent();
     }
     id = other.id;
     item.Copy(other.item);

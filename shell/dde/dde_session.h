@@ -141,7 +141,8 @@ struct PendingDdeAssignment {
     ~PendingDdeAssignment();
     PendingDdeAssignment(const PendingDdeAssignment&) = delete;
     PendingDdeAssignment& operator=(const PendingDdeAssignment&) = delete;
-    // Copies reference, kind, value, identifier, item and channel.
+    // Copies reference, kind, value, identifier, item and channel; the copy
+    // holds a value of its own.
     void CopyFrom(const PendingDdeAssignment& other);
 };
 

@@ -17,8 +17,6 @@ VariableChangeAction::~VariableChangeAction() = default;
 std::unique_ptr<PendingAction> VariableChangeAction::Clone() const {
     auto copy = std::make_unique<PendingDdeAssignment>();
     copy->CopyFrom(*m_change);
-    if (copy->value && copy->value->Kind() > 3)
-        copy->value->MakeIndependent();
     return std::make_unique<VariableChangeAction>(std::move(copy));
 }
 

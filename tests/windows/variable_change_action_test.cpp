@@ -227,6 +227,15 @@ TEST_F(VariableChangeActionTest, ACopyOwnsItsValueSoBothRunAndOneDeletedUnrunFre
     action.reset();
     unrun.reset();
     EXPECT_EQ(AssignmentIds::Count(), 0u);
+
+    // A value too long to be held in the cell itself: the copy deleted
+    // first takes only its own storage with it.
+    Record(2, std::string(300, 'x') + "tail");
+    auto longer = std::make_unique<VariableChangeAction>(
+        CurrentPendingDdeAssignments()->RemoveFirst(CurrentPendingDdeAssignments()->First()));
+    longer->Clone().reset();
+    longer->Run();
+    EXPECT_EQ(Value(2), std::string(10, 'x'));
 }
 
 } // namespace
