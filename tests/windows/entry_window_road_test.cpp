@@ -21,6 +21,7 @@
 
 #include "core/host/action_queue.h"
 #include "core/host/main_loop_values.h"
+#include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
 #include "fields/text_edit_control.h"
@@ -29,6 +30,8 @@
 #include "library/store/class_store.h"
 #include "library/store/library_file.h"
 #include "method/method_queue.h"
+#include "method/run/execution_context.h"
+#include "method/run/method_queue.h"
 #include "method/text/calculation_words.h"
 #include "method/text/command_group_list.h"
 #include "method/text/method_line_parser.h"
@@ -126,7 +129,8 @@ protected:
 
     // The road library of the start-up method and the example's ENTRY, made
     // the way the example's tool makes it.
-    void MakeLibrary(const std::string& name, const std::string& start) {
+    void MakeLibrary(const std::string& name, const std::string& start,
+                     const std::vector<test_support::MethodText>& more = {}) {
         ASSERT_EQ(StartDataManagement(), 0);
         ClassStore().SetConvertedContent(true);
         MethodWords::Get().Reload();
@@ -138,9 +142,9 @@ protected:
                 library.Open(nullptr, String255(name.c_str()), &folder, 0, false, true, false, true, nullptr),
                 0);
             std::string message;
-            EXPECT_EQ(test_support::BuildRoadLibrary(&library, {{0, "Start", start}}, message, nullptr,
-                                                     EntryMethods()),
-                      0)
+            std::vector<test_support::MethodText> startup = {{0, "Start", start}};
+            startup.insert(startup.end(), more.begin(), more.end());
+            EXPECT_EQ(test_support::BuildRoadLibrary(&library, startup, message, nullptr, EntryMethods()), 0)
                 << message;
             library.Close();
         }
@@ -378,6 +382,56 @@ TEST_F(WindowInstanceRoad, AnItemMendedIsStoredAndFoundAgainByItsId) {
     EXPECT_EQ(Shown(RoadFieldName), "Widget");
     EXPECT_EQ(Shown(RoadFieldAmount), "12.50");
     EXPECT_EQ(Value("ITEMS:AMOUNT"), "12.50");
+}
+
+// Methods run while ENTRY waits in enter data queue an item's input: the
+// focus on the ID, its keys and a Tab, the name and the amount alike (the
+// fields show what was typed), then OK. The input is taken once the method
+// that queued it has ended: OK stores the item, the fields are empty again,
+// and Find shows it.
+TEST_F(WindowInstanceRoad, InputQueuedByAMethodEntersAnItem) {
+    using namespace test_support;
+    MakeLibrary("QUEUEROAD.zv7",
+                "Set main file {ITEMS}\r\nCreate data file {" + (m_folder / "queue-data").string() +
+                    "}\r\nOpen window ENTRY\r\n",
+                {{1, "Type",
+                  "Queue focus {1}\r\nQueue keys {End Backspace Backspace 1 0 0 0 2 Tab}\r\nQueue keys {Shift-W i d g e t Tab}\r\n"
+                  "Queue keys {End Backspace Backspace Backspace Backspace 1 2 . 5}\r\n"},
+                 {2, "Accept", "Queue OK\r\n"}});
+    ASSERT_FALSE(HasFailure());
+    Start("QUEUEROAD.zv7");
+    Settle();
+    m_window = EntryWindow();
+    ASSERT_NE(m_window, nullptr);
+    String255 startName;
+    LoadResourceText(test_support::TextStartupClassName, startName);
+    int32_t item = 0, type = 0;
+    ASSERT_TRUE(m_window->ClassLibrary()->FindItem(startName, item, type, true, true));
+    auto run = [&](int16_t method) {
+        main_loop_state::State().methods->Push(
+            std::make_unique<ExecutionContext>(m_window->ClassLibrary(), item, method));
+        Settle();
+    };
+    run(1);
+    EXPECT_EQ(Shown(RoadFieldId), "10002");
+    EXPECT_EQ(Shown(RoadFieldName), "Widget");
+    EXPECT_EQ(Shown(RoadFieldAmount), "12.5");
+    RECT client{};
+    GetClientRect(m_window->m_nativeWindow->m_window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(m_window->m_nativeWindow->m_window, &origin);
+    reference_picture::ExpectScreenMatches("queued_item_typed", origin.x, origin.y, origin.x + client.right,
+                                           origin.y + client.bottom);
+    run(2);
+    for (int16_t n : {RoadFieldId, RoadFieldName, RoadFieldAmount})
+        EXPECT_EQ(Shown(n), "") << n;
+    EXPECT_EQ(m_window->Mode(), WindowModeEnterData);
+    Click(RoadFieldId);
+    Type("10002");
+    Click(RoadFieldFind);
+    EXPECT_EQ(Value("ITEMS:ID"), "10002");
+    EXPECT_EQ(Shown(RoadFieldName), "Widget");
+    EXPECT_EQ(Shown(RoadFieldAmount), "12.50");
 }
 
 } // namespace
