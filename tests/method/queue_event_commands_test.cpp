@@ -291,7 +291,8 @@ TEST_F(QueueEventCommands, AFieldInARepeatingRowFieldHasTheRowsFocusedFirstAndIt
 }
 
 // Queued input waits until the method that queued it has ended: its keys
-// then go to the field the queued focus event made current.
+// then go to the field the queued focus event made current, and those after
+// a Tab to the next field.
 TEST_F(QueueEventCommands, TheInputIsTakenAfterTheMethodEndsByTheFieldItFocused) {
     WindowInstance* window = OpenFields(2);
     int16_t error = 0;
@@ -301,7 +302,7 @@ TEST_F(QueueEventCommands, TheInputIsTakenAfterTheMethodEndsByTheFieldItFocused)
     ItemAddress scope;
     scope.SetFromLibraryItem(m_library, m_item);
     int16_t n = 0;
-    for (std::string text : {"Queue focus {2}", "Queue keys {x y}"}) {
+    for (std::string text : {"Queue focus {1}", "Queue keys {x y Tab z}"}) {
         EditableCommandLine line;
         String255 message;
         ASSERT_EQ(ParseMethodLine(&table, scope, reinterpret_cast<const uint8_t*>(text.data()),
@@ -328,14 +329,14 @@ TEST_F(QueueEventCommands, TheInputIsTakenAfterTheMethodEndsByTheFieldItFocused)
     turn();
     ASSERT_NE(m_queue.Front(), nullptr);
     EXPECT_EQ(m_queue.Front()->Kind(), PendingActionEvent);
-    EXPECT_EQ(Text(*Field(2)), "");
+    EXPECT_EQ(Text(*Field(1)), "");
     for (int turns = 0; turns < 40 && (!m_queue.IsEmpty() || !actions.IsEmpty()); ++turns)
         turn();
     SetQueueEntry(QueueEntryMain, nullptr);
     EXPECT_TRUE(actions.IsEmpty());
     EXPECT_TRUE(m_queue.IsEmpty());
-    EXPECT_EQ(Text(*Field(1)), "");
-    EXPECT_EQ(Text(*Field(2)), "xy");
+    EXPECT_EQ(Text(*Field(1)), "xy");
+    EXPECT_EQ(Text(*Field(2)), "z");
     EXPECT_EQ(window->m_nativeWindow->m_currentField, Field(2));
 }
 
