@@ -50,6 +50,7 @@
 #include "shell/app/startup.h"
 #include "shell/app/startup_services.h"
 #include "shell/app/working_message.h"
+#include "shell/dde/dde_session.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/native_window.h"
@@ -395,7 +396,8 @@ TEST_F(WindowInstanceRoad, InputQueuedByAMethodEntersAnItem) {
                 "Set main file {ITEMS}\r\nCreate data file {" + (m_folder / "queue-data").string() +
                     "}\r\nOpen window ENTRY\r\n",
                 {{1, "Type",
-                  "Queue focus {1}\r\nQueue keys {End Backspace Backspace 1 0 0 0 2 Tab}\r\nQueue keys {Shift-W i d g e t Tab}\r\n"
+                  "Queue focus {1}\r\nQueue keys {End Backspace Backspace 1 0 0 0 2 Tab}\r\nQueue keys "
+                  "{Shift-W i d g e t Tab}\r\n"
                   "Queue keys {End Backspace Backspace Backspace Backspace 1 2 . 5}\r\n"},
                  {2, "Accept", "Queue OK\r\n"}});
     ASSERT_FALSE(HasFailure());
@@ -432,6 +434,54 @@ TEST_F(WindowInstanceRoad, InputQueuedByAMethodEntersAnItem) {
     EXPECT_EQ(Value("ITEMS:ID"), "10002");
     EXPECT_EQ(Shown(RoadFieldName), "Widget");
     EXPECT_EQ(Shown(RoadFieldAmount), "12.50");
+}
+
+// A value poked into NAME from outside while ENTRY waits for an item: the
+// server's pending change is posted at the next idle and stored when the
+// action queue runs it, and the field shows it; a change withdrawn before
+// it runs leaves the variable and the field as they were. (The change is
+// recorded as the server records a poke; the DDE conversation itself is
+// the shell's and the application's tests'.)
+TEST_F(WindowInstanceRoad, AChangePokedIntoNameShowsInItsFieldAfterTheNextIdle) {
+    using namespace test_support;
+    StartRoad();
+    ASSERT_FALSE(HasFatalFailure());
+    PendingDdeAssignments* pending = CurrentPendingDdeAssignments();
+    ASSERT_NE(pending, nullptr);
+    VariableReference name;
+    name.Init();
+    ItemAddress scope;
+    scope.SetFromLibraryItem(m_window->ClassLibrary(), m_window->ClassItem());
+    ASSERT_TRUE(FindFieldByName(name, scope, String255("ITEMS:NAME"), false));
+    auto poke = [&](const std::string& text) {
+        auto value = std::make_unique<FullValueCell>();
+        value->SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
+        EXPECT_TRUE(pending->Add(name, 0, std::move(value), String255("NAME"), 0));
+    };
+    // The main loop's idle step posts the next pending change; the loop's
+    // work then runs it.
+    auto idle = [this] {
+        PostNextVariableChange();
+        Settle();
+    };
+    poke("Gadget");
+    EXPECT_EQ(Shown(RoadFieldName), "");
+    idle();
+    EXPECT_EQ(Value("ITEMS:NAME"), "Gadget");
+    EXPECT_EQ(Shown(RoadFieldName), "Gadget");
+    RECT client{};
+    GetClientRect(m_window->m_nativeWindow->m_window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(m_window->m_nativeWindow->m_window, &origin);
+    reference_picture::ExpectScreenMatches("poked_name", origin.x, origin.y, origin.x + client.right,
+                                           origin.y + client.bottom);
+    poke("Sprocket");
+    AssignmentIds::Release(pending->First()->id);
+    idle();
+    EXPECT_FALSE(AnyPending(pending));
+    EXPECT_EQ(Value("ITEMS:NAME"), "Gadget");
+    EXPECT_EQ(Shown(RoadFieldName), "Gadget");
+    name.Clear();
 }
 
 } // namespace
