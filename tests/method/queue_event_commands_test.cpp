@@ -340,4 +340,19 @@ TEST_F(QueueEventCommands, TheInputIsTakenAfterTheMethodEndsByTheFieldItFocused)
     EXPECT_EQ(window->m_nativeWindow->m_currentField, Field(2));
 }
 
+// Keys given as a text of odd length (a text a calculation made): the last
+// character is no key.
+TEST_F(QueueEventCommands, AnOddLastCharacterOfTheKeysIsDropped) {
+    OpenFields(1);
+    ItemAddress scope;
+    scope.SetFromLibraryItem(m_library, m_item);
+    const uint8_t keys[] = {'a', 0, KeyTab, 8, 'b'};
+    EditableCommandLine line(CommandQueueKeys);
+    line.SetParameter(0, 16, keys, static_cast<int32_t>(sizeof keys));
+    m_queue.DeleteAll();
+    EXPECT_EQ(ExecuteQueueEventCommands(line, scope), 0);
+    EXPECT_EQ(Items(),
+              (std::vector<std::string>{"wait 5", Key(Character('a')), Key(Special(KeyTab)), "wait 5"}));
+}
+
 } // namespace
