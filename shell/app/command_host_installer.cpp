@@ -10,6 +10,7 @@
 #include "method/run/record_commands.h"
 #include "method/run/run_state.h"
 #include "method/stored_method_line.h"
+#include "output/dialog_commands.h"
 #include "output/import_export_windows.h"
 #include "output/report_settings.h"
 #include "platform/gui/message_beep.h"
@@ -66,6 +67,7 @@ void InstallCommandHost() {
     c.shutDown = [] { ShutDown(); };
     c.openStartupLibraries = [] { OpenStartupLibraries(Application()); };
     c.runOutputCommand = RunOutputCommand;
+    c.runDialogCommand = RunDialogCommand;
     c.outputDestination = [] { return CurrentReportDestination().type; };
     c.endEventCycle = [] { RunState().HandleCloseRequest(1); };
     // The debugger's own menu is not part of the program yet: while it is

@@ -1,0 +1,13 @@
+#include "output/dialog_commands.h"
+
+#include "fields/window_list_dialog.h"
+#include "shell/dialogs/window_menu_lines.h"
+
+bool RunDialogCommand(int32_t command, int32_t, int16_t& result) {
+    result = 0;
+    if (command >= FirstWindowMenuCommand && command <= LastWindowMenuCommand) {
+        result = ActivateWindowByCommand(command, false);
+        return true;
+    }
+    return false;
+}
