@@ -1,5 +1,6 @@
 #include "output/dialog_commands.h"
 
+#include "fields/access_windows.h"
 #include "fields/window_list_dialog.h"
 #include "shell/dialogs/window_menu_lines.h"
 
@@ -9,5 +10,12 @@ bool RunDialogCommand(int32_t command, int32_t, int16_t& result) {
         result = ActivateWindowByCommand(command, false);
         return true;
     }
-    return false;
+    switch (command) {
+    case DialogActionAccessLevel:
+        result = OpenAccessLevelWindow(nullptr);
+        // A library that is not open gives 1, which is no message.
+        return true;
+    default:
+        return false;
+    }
 }
