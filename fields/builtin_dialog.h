@@ -75,9 +75,10 @@ public:
 
 protected:
     BuiltInDialog(int32_t dialogKind, Library* library);
-    // The closing step: stored says whether the dialog was closed by OK or
-    // otherwise allowed to store.
+    // The closing step: store says whether the dialog was closed by OK (or
+    // was told to store when it closes).
     virtual void Closing(bool store) { (void)store; }
+    void SetStoreOnClose(bool store) { m_store = store; }
     // OK: true when the dialog may close.
     virtual bool Ok() { return true; }
 
@@ -85,6 +86,8 @@ protected:
 
 private:
     int32_t m_dialogKind;
-    bool m_store = true;
+    // Whether the closing step stores: OK sets it; a window closed any other
+    // way is cancelled unless the dialog set it when it opened.
+    bool m_store = false;
     bool m_closingRun = false;
 };

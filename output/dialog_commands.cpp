@@ -2,6 +2,7 @@
 
 #include "fields/access_windows.h"
 #include "fields/window_list_dialog.h"
+#include "output/text_page_window.h"
 #include "shell/dialogs/window_menu_lines.h"
 
 bool RunDialogCommand(int32_t command, int32_t, int16_t& result) {
@@ -14,6 +15,9 @@ bool RunDialogCommand(int32_t command, int32_t, int16_t& result) {
     case DialogActionAccessLevel:
         result = OpenAccessLevelWindow(nullptr);
         // A library that is not open gives 1, which is no message.
+        return true;
+    case DialogActionTextPageSetup:
+        result = OpenDialogWindow94Default();
         return true;
     default:
         return false;
