@@ -45,6 +45,8 @@ public:
     virtual void HandleDialogEvent(DialogEvent event, int32_t identifier);
     // Closes the window; store says whether the closing step stores.
     void CloseDialog(bool store);
+    // Closes the window, the closing step storing as the dialog was told.
+    void CloseKeepingStore() { CloseDialog(m_store); }
     // The library the window edits (closing that library closes it).
     bool BelongsToLibrary(Library* library) const override {
         return library != nullptr && library == m_library;

@@ -1,6 +1,7 @@
 #include "output/dialog_commands.h"
 
 #include "fields/access_windows.h"
+#include "fields/font_tables_window.h"
 #include "fields/window_list_dialog.h"
 #include "output/text_page_window.h"
 #include "shell/dialogs/window_menu_lines.h"
@@ -15,6 +16,9 @@ bool RunDialogCommand(int32_t command, int32_t, int16_t& result) {
     case DialogActionAccessLevel:
         result = OpenAccessLevelWindow(nullptr);
         // A library that is not open gives 1, which is no message.
+        return true;
+    case DialogActionFontTables:
+        result = OpenLibraryWindow630(nullptr);
         return true;
     case DialogActionTextPageSetup:
         result = OpenDialogWindow94Default();
