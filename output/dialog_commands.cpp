@@ -3,6 +3,7 @@
 #include "fields/access_windows.h"
 #include "fields/font_tables_window.h"
 #include "fields/window_list_dialog.h"
+#include "output/channel_file_dialogs.h"
 #include "output/text_page_window.h"
 #include "shell/dialogs/window_menu_lines.h"
 
@@ -16,6 +17,15 @@ bool RunDialogCommand(int32_t command, int32_t, int16_t& result) {
     case DialogActionAccessLevel:
         result = OpenAccessLevelWindow(nullptr);
         // A library that is not open gives 1, which is no message.
+        return true;
+    case DialogActionChooseOutputFile:
+        result = ChooseOutputFileDefault();
+        return true;
+    case DialogActionChooseInputFile:
+        result = ChooseInputFile();
+        return true;
+    case DialogActionInsertFromFile:
+        result = InsertFromFileWithDialog();
         return true;
     case DialogActionFontTables:
         result = OpenLibraryWindow630(nullptr);
