@@ -45,6 +45,7 @@ NativeWindow* BuiltInDialog::OpenWindow(BuiltInDialog* dialog) {
     if (window == nullptr)
         return nullptr;
     window->m_windowKind = dialog->m_dialogKind;
+    dialog->Realise();
     window->BringToFront(true);
     return window;
 }

@@ -126,13 +126,16 @@ void FontTablesWindow::FillFontList() {
 
 void FontTablesWindow::RefreshGrid() {
     ListFieldBase* grid = List(FieldFontGrid);
+    // No line is current while the lines are replaced.
+    grid->SetCurrentLine(0, false);
     for (int32_t line = grid->LineCount(); line >= 1; --line)
         grid->DeleteLine(line);
     for (int line = 1; line <= FontTableEntries; ++line) {
         String255 text, cell;
         GetCellText(line, 0, text);
+        // The list field shows the cells one after another.
         for (int column = 1; column <= 2; ++column) {
-            text.AppendChar('\t');
+            text.Append(String255(column == 1 ? "  " : "  |  "));
             GetCellText(line, column, cell);
             text.Append(cell);
         }

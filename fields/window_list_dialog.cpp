@@ -14,6 +14,8 @@ WindowListDialog::WindowListDialog() : BuiltInDialog(WindowListDialogKind, nullp
 
 void WindowListDialog::FillList() {
     ListFieldBase* list = List(FieldWindowTitles);
+    // No line is current while the lines are replaced.
+    list->SetCurrentLine(0, false);
     for (int32_t line = list->LineCount(); line >= 1; --line)
         list->DeleteLine(line);
     for (NativeWindow* window : ListedWindows()) {

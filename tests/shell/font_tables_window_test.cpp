@@ -12,9 +12,12 @@
 #include "fields/list_field_base.h"
 #include "library/manage/open_libraries.h"
 #include "library/manage/system_tables.h"
+#include "platform/gui/window_placement.h"
 #include "shell/app/program_message_box.h"
+#include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
 #include "tests/library/library_fixture.h"
+#include "tests/shell/reference_picture.h"
 #include "tests/support/headless_main_window.h"
 #include "tests/support/resource_library_fixture.h"
 
@@ -118,7 +121,7 @@ TEST_F(FontTablesWindowTest, ALibraryWithoutTablesShowsTheDefaultsOnThisPlatform
     EXPECT_EQ(grid->LineCount(), 16);
     String255 line;
     grid->GetLineText(5, line);
-    EXPECT_STREQ(line.CText(), "5\tSystem\t");
+    EXPECT_STREQ(line.CText(), "5  System  |  ");
     // The report fonts: the fifth default is "Times".
     Window()->HandleDialogEvent(DialogEvent::Click, FieldReportFontsRadio);
     EXPECT_EQ(Cell(5, 1), "Times");
@@ -255,6 +258,22 @@ TEST_F(FontTablesWindowTest, OpeningForASecondLibraryClosesTheWindowOfTheFirst) 
     ASSERT_NE(Window(), nullptr);
     EXPECT_NE(Window(), first);
     EXPECT_EQ(Window()->DialogLibrary(), second);
+}
+
+TEST_F(FontTablesWindowTest, ItLooksLikeItsReference) {
+    ASSERT_EQ(OpenLibraryWindow630(m_library), 0);
+    Window()->EditCell(1, 2, String255("Geneva"));
+    MSG message;
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&message);
+    // The installed fonts on the right differ from machine to machine: the
+    // picture ends before their list.
+    RECT frame{};
+    GetWindowRect(Window()->m_nativeWindow->m_window, &frame);
+    Rect list;
+    Window()->List(FieldInstalledFonts)->GetRect(list);
+    reference_picture::ExpectScreenMatches("font_tables_window", frame.left, frame.top,
+                                           frame.left + list.left - 2, frame.bottom, 20);
 }
 
 } // namespace

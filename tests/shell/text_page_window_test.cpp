@@ -9,9 +9,11 @@
 #include "fields/text_button_control.h"
 #include "output/report_settings.h"
 #include "output/text_page_window.h"
+#include "platform/gui/window_placement.h"
 #include "shell/app/application_record.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
+#include "tests/shell/reference_picture.h"
 #include "tests/support/headless_main_window.h"
 #include "tests/support/resource_library_fixture.h"
 
@@ -178,6 +180,18 @@ TEST_F(TextPageWindowTest, CancelStoresNothingAndTheWindowIsTransient) {
     EXPECT_EQ(Window(), nullptr);
     EXPECT_EQ(CurrentReportDestination().pageSettings, Word(50, false, 70))
         << "closed with the transient windows, as a cancel";
+}
+
+TEST_F(TextPageWindowTest, ItLooksLikeItsReference) {
+    CurrentReportDestination() = ReportDestination{0, Word(60, true, 0)};
+    ASSERT_EQ(OpenDialogWindow94(nullptr, 0), 0);
+    MSG message;
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&message);
+    RECT frame{};
+    GetWindowRect(Window()->m_nativeWindow->m_window, &frame);
+    reference_picture::ExpectScreenMatches("text_page_window", frame.left, frame.top, frame.right,
+                                           frame.bottom, 20);
 }
 
 } // namespace
