@@ -78,6 +78,40 @@ bool FontTablePage::IsEmpty(bool report) const {
     return true;
 }
 
+bool FontTablePage::IsEntryCommandEnabled(int32_t command, int line) {
+    if (command == CommandInsertFontEntryAfter)
+        return line >= 1 && line < FontTableEntries;
+    if (command == CommandInsertFontEntry || command == CommandDeleteFontEntry ||
+        command == CommandEmptyFontEntry)
+        return line >= 1 && line <= FontTableEntries;
+    return false;
+}
+
+bool FontTablePage::RunEntryCommand(int32_t command, int line, bool report) {
+    if (!IsEntryCommandEnabled(command, line))
+        return false;
+    uint8_t* table = entries[report ? 1 : 0];
+    auto at = [table](int index) { return table + index * FontTableEntrySize; };
+    int n = command == CommandInsertFontEntryAfter ? line : line - 1;
+    auto after = static_cast<size_t>((FontTableEntries - 1 - n) * FontTableEntrySize);
+    switch (command) {
+    case CommandInsertFontEntry:
+    case CommandInsertFontEntryAfter:
+        // Entries n to 15 move down one; the last is dropped.
+        std::memmove(at(n + 1), at(n), after);
+        std::memset(at(n), 0, FontTableEntrySize);
+        break;
+    case CommandDeleteFontEntry:
+        std::memmove(at(n), at(n + 1), after);
+        std::memset(at(FontTableEntries - 1), 0, FontTableEntrySize);
+        break;
+    default:
+        std::memset(at(n), 0, FontTableEntrySize);
+        break;
+    }
+    return true;
+}
+
 // ---- FontTablesWindow ----
 
 FontTablesWindow::FontTablesWindow(Library* library) : BuiltInDialog(FontTablesWindowKind, library) {
@@ -178,45 +212,12 @@ void FontTablesWindow::SetCurrentCell(int line, int column) {
 }
 
 bool FontTablesWindow::IsGridCommandEnabled(int32_t command, int line) const {
-    if (command == CommandInsertFontEntryAfter)
-        return line >= 1 && line < FontTableEntries;
-    if (command == CommandInsertFontEntry || command == CommandDeleteFontEntry ||
-        command == CommandEmptyFontEntry)
-        return line >= 1 && line <= FontTableEntries;
-    return false;
+    return FontTablePage::IsEntryCommandEnabled(command, line);
 }
 
 void FontTablesWindow::RunGridCommand(int32_t command, int line) {
-    if (!IsGridCommandEnabled(command, line))
-        return;
-    int report = ShowsReports() ? 1 : 0;
-    int n = line - 1;
-    for (FontTablePage& page : m_pages) {
-        uint8_t* table = page.entries[report];
-        auto at = [table](int index) { return table + index * FontTableEntrySize; };
-        switch (command) {
-        case CommandInsertFontEntryAfter:
-            ++n;
-            [[fallthrough]];
-        case CommandInsertFontEntry:
-            // Entries n to 15 move down one; the last is dropped.
-            std::memmove(at(n + 1), at(n),
-                         static_cast<size_t>((FontTableEntries - 1 - n) * FontTableEntrySize));
-            std::memset(at(n), 0, FontTableEntrySize);
-            break;
-        case CommandDeleteFontEntry:
-            std::memmove(at(n), at(n + 1),
-                         static_cast<size_t>((FontTableEntries - 1 - n) * FontTableEntrySize));
-            std::memset(at(FontTableEntries - 1), 0, FontTableEntrySize);
-            break;
-        case CommandEmptyFontEntry:
-            std::memset(at(n), 0, FontTableEntrySize);
-            break;
-        default:
-            break;
-        }
-        n = line - 1;
-    }
+    for (FontTablePage& page : m_pages)
+        page.RunEntryCommand(command, line, ShowsReports());
     RefreshGrid();
 }
 

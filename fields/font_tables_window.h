@@ -68,6 +68,12 @@ struct FontTablePage {
     void GetEntryName(int index, bool report, CountedString& out) const;
     uint8_t* Entry(int index, bool report) { return entries[report ? 1 : 0] + index * FontTableEntrySize; }
     bool IsEmpty(bool report) const;
+    // The grid's context command on line n (1 to 16) of the table:
+    // inserting an empty entry at n (3403) or after it (3404), deleting
+    // entry n (3405) or emptying it (3406); false when the command is not
+    // enabled for the line.
+    static bool IsEntryCommandEnabled(int32_t command, int line);
+    bool RunEntryCommand(int32_t command, int line, bool report);
 };
 
 // The window fonts (0) or the report fonts (1) are shown.
