@@ -175,6 +175,8 @@ int16_t OpenAccessLevelWindow(Library* library) {
     String255 label;
     LoadResourceText(TextAccessNameLabel, label);
     window->SetFieldText(FieldAccessNameLabel, label);
+    if (auto* entry = dynamic_cast<TextEditControl*>(window->FindChild(FieldAccessNameEntry, true)))
+        entry->SetMaxLength(AccessNameLimit);
     window->ShowLevel();
     return 0;
 }
@@ -315,6 +317,8 @@ int16_t OpenAccessNamesWindow(Library* library) {
     String255 label;
     LoadResourceText(TextLevelNameLabel, label);
     window->SetFieldText(FieldLevelNameLabel, label);
+    if (auto* entry = dynamic_cast<TextEditControl*>(window->FindChild(FieldLevelName, true)))
+        entry->SetMaxLength(AccessNameLimit);
     window->FillLists();
     window->ShowLevel(-1);
     return 0;
