@@ -8,10 +8,13 @@
 #include "core/host/command_host.h"
 #include "core/memory/counted_string.h"
 #include "fields/list_field_base.h"
+#include "fields/template_layout.h"
 #include "fields/window_list_dialog.h"
 #include "platform/gui/message_beep.h"
+#include "platform/gui/window_placement.h"
 #include "shell/dialogs/window_menu_lines.h"
 #include "shell/native_windows/installed_menus.h"
+#include "tests/platform/gui_dialog_support.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/support/resource_library_fixture.h"
 
@@ -134,6 +137,43 @@ TEST_F(WindowListTest, OkWithoutALineBeepsAndCancelCloses) {
     EXPECT_NE(BuiltInDialog::Find(WindowListDialogKind), nullptr);
     dialog->HandleDialogEvent(DialogEvent::Cancel, 0);
     EXPECT_EQ(BuiltInDialog::Find(WindowListDialogKind), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A click on the dialog's buttons, as the user makes it, reaches the dialog
+// through its fields' events: OK fronts the current line's window, cancel
+// closes it.
+TEST_F(WindowListTest, AClickOnOkOrCancelReachesTheDialog) {
+    std::vector<NativeWindow*> windows = MakeWindows(2);
+    ActionQueue queue;
+    ActionQueue* saved = QueueEntry(QueueEntryMain);
+    SetQueueEntry(QueueEntryMain, &queue);
+    for (int32_t button : {DefaultButtonIdentifier, CancelButtonIdentifier}) {
+        SCOPED_TRACE(button);
+        ASSERT_EQ(OpenWindowListDialog(), 0);
+        BuiltInDialog* dialog = BuiltInDialog::Find(WindowListDialogKind);
+        ASSERT_NE(dialog, nullptr);
+        dialog->List(FieldWindowTitles)->SetCurrentLine(2, true);
+        Pump();
+        Rect rect;
+        dialog->FindChild(button, true)->GetRect(rect);
+        platform::POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        platform::ClientToScreen(dialog->m_nativeWindow->m_window, &centre);
+        dialog_test::ClickAt(centre);
+        for (int turn = 0; turn < 20 && BuiltInDialog::Find(WindowListDialogKind) != nullptr; ++turn) {
+            Pump();
+            queue.RunReady();
+        }
+        EXPECT_EQ(BuiltInDialog::Find(WindowListDialogKind), nullptr);
+        if (button == DefaultButtonIdentifier)
+            EXPECT_EQ(NativeWindow::FrontWindow(), windows[0]) << "line 2: the window behind the front one";
+        DeleteClosedWindows();
+    }
+    queue.DeleteAll();
+    SetQueueEntry(QueueEntryMain, saved);
 }
 
 } // namespace
