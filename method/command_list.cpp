@@ -187,7 +187,6 @@ constexpr CommandRow CommandList[] = {
     {300, 318, NotBuilt},
     {326, 327, NotBuilt}, // ExecuteDdeCommands (shell/commands)
     {340, 348, NotBuilt}, // ExecuteWindowCommandGroup340
-    {351, 355, NotBuilt}, // ExecuteClipboardCommands
     {356, 356, NotBuilt}, // ExecuteScreenReportCommand
     {365, 367, ExecuteItemFlagCommands},
     {427, 429, NotBuilt}, // ExecuteLibraryClassCommands
