@@ -4,6 +4,7 @@
 
 #include "core/host/action_result.h"
 #include "core/host/command_state.h"
+#include "core/host/toolbar_services.h"
 #include "core/host/window_host.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
@@ -89,11 +90,51 @@ void ToolbarPanel::BuildControls() {
     while (VisualObject* child = FirstChild())
         delete child;
     int16_t side = m_currentPart != nullptr ? m_currentPart->Side() : ToolbarSideTop;
+    ToolbarControlSetup setup;
+    setup.design = m_design != 0;
+    setup.largeButtons = m_items->LargeButtons();
+    setup.side = side;
+    setup.library = m_library;
+    bool groupHasSelected = false;
+    int16_t previousType = 0;
+    int32_t number = 0;
+    for (int32_t row = 1; row <= m_items->RowCount(); ++row) {
+        ToolbarItem item;
+        m_items->ReadItem(row, item);
+        bool makes = setup.design || item.type != ToolbarSeparator;
+        if (makes)
+            ++number;
+        // A radio group starts at the first radio button after another item;
+        // its first flagged button is the selected one.
+        bool radio = item.type == ToolbarRadioButton;
+        setup.groupStart = radio && previousType != ToolbarRadioButton;
+        if (setup.groupStart)
+            groupHasSelected = false;
+        setup.selected = radio && item.selected != 0 && !groupHasSelected;
+        if (setup.selected)
+            groupHasSelected = true;
+        previousType = item.type;
+        if (!makes)
+            continue;
+        setup.ident = setup.design ? row : number;
+        ToolbarServices().makeControl(*this, item, setup, m_items->GetItemRect(side, row));
+    }
     m_length = m_items->GetToolbarLength(side);
 }
 
 void ToolbarPanel::LayoutControls() {
     int16_t side = m_currentPart != nullptr ? m_currentPart->Side() : ToolbarSideTop;
+    int32_t row = 0;
+    for (VisualObject* control = FirstChild(); control != nullptr; control = control->m_nextSibling) {
+        // Controls follow their items in order; separators have none
+        // outside design mode.
+        ++row;
+        while (m_design == 0 && row <= m_items->RowCount() && m_items->GetItemType(row) == ToolbarSeparator)
+            ++row;
+        control->SetRect(m_items->GetItemRect(side, row));
+        if (control->m_kindCode == ToolbarListFieldKind)
+            control->SetVisible(!IsVerticalToolbarSide(side), true);
+    }
     m_length = m_items->GetToolbarLength(side);
     if (m_currentPart != nullptr && m_currentPart->IsFloatingPart() && m_currentPart->m_window != nullptr) {
         Rect bounds;
@@ -367,5 +408,14 @@ void ToolbarPanel::HandleEvent(PendingAction& action, ActionResult& result) {
 }
 
 void ToolbarPanel::HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) {
+    // A click or double click of a button or list field runs its item.
+    if (m_design == 0 && action.Kind() == PendingActionEvent && source != nullptr &&
+        source->m_parent == this) {
+        auto& event = static_cast<EventObject&>(action);
+        ToolbarControl* control = AsToolbarControl(source);
+        if (control != nullptr && event.Type() == EventField &&
+            (event.SubType() == FieldEventClick || event.SubType() == FieldEventDoubleClick))
+            control->Run();
+    }
     ContainerObject::HandleNavigation(source, action, result);
 }
