@@ -223,6 +223,14 @@ int32_t GetToolbarClassItemCount(ItemHandle& handle) {
     return list != nullptr ? LineInteger(*list, ToolbarLineItemCount) : 0;
 }
 
+int32_t GetToolbarClassItemLineCount(ItemHandle& handle) {
+    ListObject* properties = OpenToolbarProperties(handle, false);
+    if (properties == nullptr)
+        return 0;
+    ListObject* items = ItemList(*properties, false, false);
+    return items != nullptr ? items->LineCount() : 0;
+}
+
 void ReadToolbarClassItem(ItemHandle& handle, int32_t n, ToolbarItem& out) {
     ListObject* properties = OpenToolbarProperties(handle, false);
     if (properties == nullptr)

@@ -87,8 +87,11 @@ void SetToolbarName(ItemHandle& handle, const CountedString& name);
 void SetToolbarFlagA(ItemHandle& handle, uint8_t flag);
 void SetToolbarItemCount(ItemHandle& handle, int32_t count);
 void SetToolbarFlagB(ItemHandle& handle, uint8_t flag);
-// Line 4; 0 without content or value.
+// Line 4; 0 without content or value. The count is as stored: any 32-bit
+// value, more or fewer than the item list holds.
 int32_t GetToolbarClassItemCount(ItemHandle& handle);
+// The lines the item list of line 5 holds; 0 without one.
+int32_t GetToolbarClassItemLineCount(ItemHandle& handle);
 
 // Fills the record from item n when 1 <= n <= the item list's line count;
 // otherwise the record is left as it was (callers empty it first).
