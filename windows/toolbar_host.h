@@ -91,6 +91,7 @@ public:
     void ShowTip(Point point);
     void HideTip();
     const CountedString& TipText() const { return m_tipText; }
+    VisualObject* TipControl() const { return m_tipControl; }
     int32_t IdleTicks() const { return m_idleTicks; }
 
     // --- What the shell's services ask ---

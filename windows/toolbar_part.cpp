@@ -1,6 +1,7 @@
 #include "windows/toolbar_part.h"
 
 #include "core/host/action_result.h"
+#include "core/host/screen_values.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/native_windows/event_object.h"
@@ -15,10 +16,17 @@
 namespace {
 
 constexpr ColourValue DockGrey = 0x808080;
+// The use by which the object under the pointer is found for its tip.
+constexpr int16_t ToolbarTipUse = 13;
 // System colours of the 3-D lines.
 constexpr ColourValue ShadowColour = SystemColourBase | 16;
 constexpr ColourValue HighlightColour = SystemColourBase | 20;
 constexpr ColourValue DarkShadowColour = SystemColourBase | 21;
+// The tip: the tooltip colours in the 3-D look, black on yellow else.
+constexpr ColourValue TipBackColour = SystemColourBase | 24;
+constexpr ColourValue TipTextColour = SystemColourBase | 23;
+constexpr ColourValue TipYellow = 0x00FFFF;
+constexpr int16_t TipTextInset = 3;
 
 // Where a dock part of a side starts, against the main rect.
 Rect DockRect(int16_t side, Rect main, bool large) {
@@ -67,6 +75,10 @@ ToolbarPart::ToolbarPart(int16_t side, Rect mainRect)
     m_acceptsPanels = 1;
     m_hidden = false;
     SetBackColour(ThreeDLook() ? SystemButtonFaceColour : DockGrey, PatternSolidFore);
+    // The tip window measures and draws its text in the program's font.
+    FontSpec font{};
+    ScreenValues().defaultFontSpec(font);
+    m_port.SetFont(font, 0);
     // The window class of the drag and tip windows follows the style byte
     // of the content at creation.
     uint8_t style = m_port.m_style;
@@ -288,7 +300,40 @@ void ToolbarPart::RestoreVisibility() {
     BringWindowToTopOf(m_window);
 }
 
+void ToolbarPart::PaintTip() {
+    ToolbarHost* host = ProgramToolbarHost();
+    if (host == nullptr)
+        return;
+    const CountedString& text = host->TipText();
+    Rect r = m_rect;
+    r.Inset(1, 1);
+    PenSpec pen{};
+    pen.SetSolid(1);
+    int16_t lineHeight = m_port.LineHeight(m_port.m_font);
+    if (ThreeDLook()) {
+        m_port.FillRect(r, TipBackColour, TipBackColour, PatternSolidFore, 0);
+        Line(m_port, r.left, r.top, r.right, r.top, SystemColourBase | 22);
+        Line(m_port, r.left, r.top, r.left, r.bottom, SystemColourBase | 22);
+        Line(m_port, r.left, r.bottom - 1, r.right, r.bottom - 1, DarkShadowColour);
+        Line(m_port, r.right - 1, r.top, r.right - 1, r.bottom, DarkShadowColour);
+        int16_t width = m_port.TextWidth(text.Text(), text.Length(), m_port.m_font, 0);
+        m_port.DrawText(static_cast<int16_t>(r.left + (r.Width() - width) / 2),
+                        static_cast<int16_t>(r.top + (r.Height() - lineHeight) / 2), text.Text(),
+                        text.Length(), m_port.m_font, 0, TipTextColour);
+        return;
+    }
+    m_port.FillRect(r, TipYellow, TipYellow, PatternSolidFore, 0);
+    m_port.FrameRect(r, Black, pen, 0);
+    m_port.DrawText(static_cast<int16_t>(r.left + TipTextInset),
+                    static_cast<int16_t>(r.top + (r.Height() - lineHeight) / 2), text.Text(), text.Length(),
+                    m_port.m_font, 0, Black);
+}
+
 void ToolbarPart::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) {
+    if (m_side == ToolbarSideTip && !frameOnly) {
+        PaintTip();
+        return;
+    }
     ColourValue fill = m_port.m_backColour;
     if (m_windowPart != 0)
         fill = ThreeDLook() && m_deferRuns != 0 ? SystemButtonFaceColour : DockGrey;
@@ -335,7 +380,9 @@ void ToolbarPart::HandleMessage(WindowMessageAction& action, ActionResult& resul
             return;
         }
     }
-    if (host != nullptr && action.Code() == WindowEventMouseMove && !IsFloatingPart())
+    // The pointer moving onto another object takes the tip away.
+    if (host != nullptr && action.Code() == WindowEventMouseMove && host->TipControl() != nullptr &&
+        FindTargetByUse(action.GetPoint(), ToolbarTipUse) != host->TipControl())
         host->HideTip();
     ContainerObject::HandleMessage(action, result);
 }

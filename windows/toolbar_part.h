@@ -96,7 +96,8 @@ public:
     VisualObject* m_editedInstance = nullptr;
 
 private:
-    void SetPartColours(bool dock);
+    // The tip window paints the host's tip text.
+    void PaintTip();
 };
 
 // The floating-window frame measures: the small caption's height.

@@ -13,6 +13,7 @@
 #include "core/host/window_host.h"
 #include "core/memory/scoped_value.h"
 #include "fields/toolbar_controls.h"
+#include "platform/display/display.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/toolbar_drag.h"
 #include "tests/shell/native_window_fixture.h"
@@ -311,6 +312,81 @@ TEST_F(ToolbarPartsTest, ADoubleClickOnAPanelTogglesFloating) {
     EXPECT_FALSE(panel->IsFloating());
     EXPECT_EQ(panel->CurrentPart(), host->ToolbarAt(DockTop));
     EXPECT_EQ(host->FloatingCount(), 0) << "the emptied floating part went";
+}
+
+} // namespace
+
+namespace {
+
+class ToolbarTipsTest : public ToolbarPartsTest {
+protected:
+    // A top toolbar of count buttons with tips (on or off), the pointer
+    // resting on the last one.
+    VisualObject* RestOnLast(int count, bool tips) {
+        auto list = std::make_unique<ToolbarItemList>(false);
+        for (int n = 0; n < count; ++n) {
+            ToolbarItem item = Item(ToolbarPushButton);
+            item.tip.AssignCText("Open the file");
+            list->WriteItem(0, item);
+        }
+        ToolbarClassHead head = Head("Tips", DockTop);
+        head.tips = tips ? 1 : 0;
+        ToolbarPanel* panel = host->ShowToolbarClass(head, std::move(list), nullptr, 0);
+        Pump();
+        VisualObject* last = Control(panel, count);
+        POINT p = CentreOnScreen(last);
+        InjectMouseMove(p.x, p.y);
+        Pump();
+        return last;
+    }
+    void Tick() {
+        AdvanceDisplayClock(HoverTimerInterval);
+        Pump();
+    }
+    bool TipShown() const { return host->ToolbarAt(ToolbarSideTip)->IsShown(); }
+};
+
+TEST_F(ToolbarTipsTest, ATipShowsOnTheFifthTickBelowItsButton) {
+    VisualObject* button = RestOnLast(2, true);
+    ASSERT_TRUE(IsHoverTimerRunning());
+    for (int tick = 1; tick <= 4; ++tick) {
+        Tick();
+        EXPECT_FALSE(TipShown()) << "tick " << tick;
+    }
+    Tick();
+    ASSERT_TRUE(TipShown());
+    String255 text;
+    text.Copy(host->TipText());
+    EXPECT_EQ(std::string(text.CText()), "Open the file");
+    Rect control, tip;
+    button->GetRect(control);
+    button->m_port.RectToMainWindow(control);
+    host->ToolbarAt(ToolbarSideTip)->m_window->GetWindowBounds(tip);
+    EXPECT_EQ(tip.left, control.left);
+    EXPECT_EQ(tip.top, control.bottom + 3);
+    Tick();
+    EXPECT_TRUE(TipShown()) << "it stays while the pointer rests";
+}
+
+TEST_F(ToolbarTipsTest, APanelWithTipsOffShowsNone) {
+    RestOnLast(2, false);
+    for (int tick = 1; tick <= 8; ++tick)
+        Tick();
+    EXPECT_FALSE(TipShown());
+}
+
+TEST_F(ToolbarTipsTest, ATipAtTheRightEdgeIsShiftedLeftToStayInside) {
+    RECT box{};
+    GetClientRect(main, &box);
+    int count = (box.right - 8 - 6) / 23;
+    RestOnLast(count, true);
+    for (int tick = 1; tick <= 5; ++tick)
+        Tick();
+    ASSERT_TRUE(TipShown());
+    Rect tip;
+    host->ToolbarAt(ToolbarSideTip)->m_window->GetWindowBounds(tip);
+    EXPECT_LE(tip.right, box.right);
+    EXPECT_GT(tip.Width(), 8);
 }
 
 } // namespace
