@@ -452,7 +452,6 @@ ToolbarPanel* ToolbarHost::ShowToolbarClass(const ToolbarClassHead& head,
     if (panel->m_tips != 0)
         StartHoverTimer();
     panel->MoveTo(part, nullptr, rect, false);
-    panel->Realise();
     return panel;
 }
 

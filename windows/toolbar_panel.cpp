@@ -190,8 +190,11 @@ void ToolbarPanel::MoveTo(ToolbarPart* part, ToolbarPart* oldPart, Rect rect, bo
     } else {
         placed = Rect::Make(rect.left, extent.top, rect.left + extent.Width(), extent.bottom);
     }
-    if (m_parent != nullptr)
+    // The place it leaves is painted again without it.
+    if (m_parent != nullptr) {
+        Invalidate(true, true);
         m_parent->UnlinkChild(this);
+    }
     part->LinkChild(this, nullptr);
     AttachWindowTree(this, part->m_nativeWindow);
     m_currentPart = part;
@@ -211,6 +214,8 @@ void ToolbarPanel::MoveTo(ToolbarPart* part, ToolbarPart* oldPart, Rect rect, bo
         m_items->SetLargeButtons(part->LargeButtons());
     LayoutControls();
     SetRect(placed);
+    if (part->m_realised && !m_realised)
+        Realise();
     if (resize)
         Rebuild(-1);
     Invalidate(true, true);

@@ -87,6 +87,7 @@ ToolbarPart::ToolbarPart(int16_t side, Rect mainRect)
     m_window = new NativeWindow(this, DockRect(side, mainRect, false), FrameToolbar, false);
     m_port.m_style = style;
     m_window->Show(false);
+    Realise();
 }
 
 ToolbarPart::ToolbarPart(ToolbarPanel& panel) : ContainerObject(ObjectKindToolbar, 0, nullptr, Rect{}) {
@@ -101,6 +102,7 @@ ToolbarPart::ToolbarPart(ToolbarPanel& panel) : ContainerObject(ObjectKindToolba
     rect.bottom = static_cast<int16_t>(rect.top + extent.Height() - 1 + SmallCaptionHeight());
     m_window = new NativeWindow(this, rect, FloatingToolbarKindWord, false);
     m_window->SetTitle(panel.Name());
+    Realise();
 }
 
 ToolbarPart::~ToolbarPart() {

@@ -17,6 +17,7 @@
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/toolbar_drag.h"
 #include "tests/shell/native_window_fixture.h"
+#include "tests/shell/reference_picture.h"
 #include "tests/support/command_state_source.h"
 #include "windows/toolbar_host.h"
 #include "windows/toolbar_item_list.h"
@@ -387,6 +388,70 @@ TEST_F(ToolbarTipsTest, ATipAtTheRightEdgeIsShiftedLeftToStayInside) {
     host->ToolbarAt(ToolbarSideTip)->m_window->GetWindowBounds(tip);
     EXPECT_LE(tip.right, box.right);
     EXPECT_GT(tip.Width(), 8);
+}
+
+} // namespace
+
+namespace {
+
+// The toolbars as a person sees them, against pictures checked by eye:
+// top and left docks with push, check (down) and radio buttons,
+// separators and a list field, a floating toolbar and a tip, in both
+// looks. Without an icon store the buttons show empty faces.
+class ToolbarScreensTest : public ToolbarTipsTest {
+protected:
+    void ShowMixed(bool threeD) {
+        GraphicsSettings().threeDLook = threeD;
+        DestroyToolbarGlobals();
+        CreateToolbarGlobals();
+        host = ProgramToolbarHost();
+        host->ShowToolbar(DockTop);
+        host->ShowToolbar(DockLeft);
+        std::vector<ToolbarItem> items = {Item(ToolbarPushButton),     Item(ToolbarCheckButton, "", 1),
+                                          Item(ToolbarSeparator),      Item(ToolbarRadioButton, "", 0, 1),
+                                          Item(ToolbarRadioButton),    Item(ToolbarSeparator),
+                                          Item(ToolbarListField, "L"), Item(ToolbarPushButton)};
+        Show(items, DockTop, "Top");
+        Show(items, DockLeft, "Left");
+        ToolbarPanel* floating = Show({Item(ToolbarPushButton), Item(ToolbarPushButton)}, DockTop, "Float");
+        host->ToolbarAt(DockTop)->ToggleFloating(*floating);
+        Pump();
+    }
+    void ExpectScreen(const std::string& name) {
+        UpdateAllWindows();
+        Pump();
+        POINT origin{0, 0};
+        ClientToScreen(main, &origin);
+        RECT box{};
+        GetClientRect(main, &box);
+        reference_picture::ExpectScreenMatches(name, origin.x, origin.y, origin.x + box.right,
+                                               origin.y + box.bottom, 0);
+    }
+};
+
+TEST_F(ToolbarScreensTest, DocksAndAFloatingToolbarInTheFlatLook) {
+    ShowMixed(false);
+    ExpectScreen("toolbars_flat");
+}
+
+TEST_F(ToolbarScreensTest, DocksAndAFloatingToolbarInThe3DLook) {
+    ShowMixed(true);
+    ExpectScreen("toolbars_3d");
+}
+
+TEST_F(ToolbarScreensTest, ATipInBothLooks) {
+    for (bool threeD : {false, true}) {
+        GraphicsSettings().threeDLook = threeD;
+        DestroyToolbarGlobals();
+        CreateToolbarGlobals();
+        host = ProgramToolbarHost();
+        host->ShowToolbar(DockTop);
+        RestOnLast(3, true);
+        for (int tick = 1; tick <= 5; ++tick)
+            Tick();
+        ASSERT_TRUE(TipShown());
+        ExpectScreen(threeD ? "toolbar_tip_3d" : "toolbar_tip_flat");
+    }
 }
 
 } // namespace
