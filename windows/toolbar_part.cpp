@@ -214,9 +214,15 @@ void ToolbarPart::SetLargeButtons(bool large) {
             }
         }
     }
-    for (VisualObject* child = FirstChild(); child != nullptr; child = child->m_nextSibling)
-        if (child->m_kindCode == ToolbarPanelKind)
-            static_cast<ToolbarPanel*>(child)->Items().SetLargeButtons(large);
+    // The panels of the part are built again in the new size, end to end.
+    int16_t position = 0;
+    for (VisualObject* child = FirstChild(); child != nullptr; child = child->m_nextSibling) {
+        if (child->m_kindCode != ToolbarPanelKind)
+            continue;
+        auto* panel = static_cast<ToolbarPanel*>(child);
+        panel->Items().SetLargeButtons(large);
+        position = panel->Rebuild(position);
+    }
     host->PlaceDockedToolbars(m_side, false, true);
     if (IsShown()) {
         int16_t sign = large ? 1 : -1;
