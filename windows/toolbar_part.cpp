@@ -372,6 +372,16 @@ void ToolbarPart::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly
     }
 }
 
+void ToolbarPart::HandleEvent(PendingAction& action, ActionResult& result) {
+    if (m_editFlag != 0 && action.Kind() == PendingActionWindowMessage &&
+        static_cast<WindowMessageAction&>(action).Code() == WindowEventDoubleClick) {
+        ++m_editorRequests;
+        result.SetHandled();
+        return;
+    }
+    ContainerObject::HandleEvent(action, result);
+}
+
 void ToolbarPart::HandleMessage(WindowMessageAction& action, ActionResult& result) {
     ToolbarHost* host = ProgramToolbarHost();
     if (host != nullptr && IsFloatingPart()) {

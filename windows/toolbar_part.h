@@ -80,6 +80,7 @@ public:
 
     // --- Visual object ---
     void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
+    void HandleEvent(PendingAction& action, ActionResult& result) override;
     void HandleMessage(WindowMessageAction& action, ActionResult& result) override;
     void HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) override;
 
@@ -94,6 +95,10 @@ public:
     // The visibility remembered across a hide-all.
     uint8_t m_wasVisible = 0;
     VisualObject* m_editedInstance = nullptr;
+    // With the edit flag a double click asks for the toolbar class editor
+    // of the edited instance. The editor is not part of the program yet:
+    // the requests are counted.
+    int32_t m_editorRequests = 0;
 
 private:
     // The tip window paints the host's tip text.

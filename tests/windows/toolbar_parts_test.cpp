@@ -302,6 +302,30 @@ TEST_F(ToolbarPartsTest, APanelIsDraggedOutToFloatOntoTheLeftDockAndBackByTheMou
     EXPECT_TRUE(Control(panel, 2)->IsVisible());
 }
 
+TEST_F(ToolbarPartsTest, WithTheEditFlagADoubleClickAsksForTheEditorAndPressesNoButton) {
+    ToolbarPanel* panel = Show({Item(ToolbarPushButton, "Cmd")});
+    VisualObject* button = Control(panel, 1);
+    ToolbarMethodAddress address;
+    address.method = 11005;
+    AsToolbarControl(button)->SetMethodAddress(address);
+    ToolbarPart* top = host->ToolbarAt(DockTop);
+    top->m_editFlag = 1;
+    POINT p = CentreOnScreen(button);
+    InjectMouseMove(p.x, p.y);
+    Pump();
+    for (int n = 0; n < 2; ++n) {
+        InjectMouseButton(MouseLeft, true, p.x, p.y);
+        InjectMouseButton(MouseLeft, false, p.x, p.y);
+    }
+    Pump();
+    EXPECT_EQ(top->m_editorRequests, 1);
+    mainQueue.DeleteAll();
+    top->m_editFlag = 0;
+    Click(CentreOnScreen(button));
+    EXPECT_EQ(top->m_editorRequests, 1);
+    EXPECT_EQ(Kinds(mainQueue), (std::vector<int16_t>{PendingActionCommand})) << "without it the button runs";
+}
+
 TEST_F(ToolbarPartsTest, ADoubleClickOnAPanelTogglesFloating) {
     ToolbarPanel* panel = Show({Item(ToolbarPushButton, "A")});
     EventObject doubleClick(EventDoubleClickOnObject, 0, 0, panel, nullptr);
