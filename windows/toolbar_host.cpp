@@ -356,6 +356,37 @@ ToolbarPart* ToolbarHost::FindFloatingByWindow(HWND window, int32_t& index, bool
     return nullptr;
 }
 
+bool ToolbarHost::IsShownToolbarWindow(HWND window) const {
+    int32_t index = 0;
+    return FindShownByWindow(window, index, false) != nullptr;
+}
+
+bool ToolbarHost::IsFloatingToolbarWindow(HWND window) const {
+    int32_t index = 0;
+    return FindFloatingByWindow(window, index, false) != nullptr;
+}
+
+NativeWindow* ToolbarHost::FirstShownWindow() const {
+    return m_shownCount > 0 && IsLivePart(m_shown[0]) ? m_shown[0]->m_window : nullptr;
+}
+
+NativeWindow* ToolbarHost::FirstFloatingWindow() const {
+    return m_floatingCount > 0 && IsLivePart(m_floating[0]) ? m_floating[0]->m_window : nullptr;
+}
+
+void ToolbarHost::MoveShownToEnd(HWND window) {
+    int32_t index = 0;
+    if (FindShownByWindow(window, index, false) != nullptr)
+        std::rotate(m_shown.begin() + (index - 1), m_shown.begin() + index, m_shown.begin() + m_shownCount);
+}
+
+void ToolbarHost::MoveFloatingToEnd(HWND window) {
+    int32_t index = 0;
+    if (FindFloatingByWindow(window, index, false) != nullptr)
+        std::rotate(m_floating.begin() + (index - 1), m_floating.begin() + index,
+                    m_floating.begin() + m_floatingCount);
+}
+
 ToolbarPart* ToolbarHost::FindDockPartAt(Point point) const {
     for (int16_t side : {DockTop, DockBottom, DockLeft, DockRight}) {
         ToolbarPart* part = ToolbarAt(side);

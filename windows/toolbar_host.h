@@ -69,6 +69,14 @@ public:
     bool HasFloating() const { return m_floatingCount > 0; }
     ToolbarPart* FindShownByWindow(platform::HWND window, int32_t& index, bool visibleOnly) const;
     ToolbarPart* FindFloatingByWindow(platform::HWND window, int32_t& index, bool visibleOnly) const;
+    bool IsShownToolbarWindow(platform::HWND window) const;
+    bool IsFloatingToolbarWindow(platform::HWND window) const;
+    // The native window of the first entry of each list, or null.
+    NativeWindow* FirstShownWindow() const;
+    NativeWindow* FirstFloatingWindow() const;
+    // The toolbar of the window goes to the end of its list.
+    void MoveShownToEnd(platform::HWND window);
+    void MoveFloatingToEnd(platform::HWND window);
     ToolbarPart* FindDockPartAt(Point point) const;
     bool FindPanelByKey(int32_t key, ToolbarPart*& part, ToolbarPanel*& panel) const;
     bool FindPanelByName(const CountedString& name, ToolbarPart*& part, ToolbarPanel*& panel) const;

@@ -260,6 +260,32 @@ TEST_F(ToolbarHostTest, APanelFloatsAndDocksBackAtItsOldPlaceAndTheTwentyFirstSt
     EXPECT_FALSE(fixed->IsFloating()) << "a toolbar that cannot float stays";
 }
 
+TEST_F(ToolbarHostTest, TheShownAndFloatingListsKeepEachToolbarOnceAndMoveOneToTheirEnd) {
+    ShowSides({DockTop, DockBottom, DockLeft});
+    ToolbarPart* top = host->ToolbarAt(DockTop);
+    EXPECT_EQ(host->FirstShownWindow(), top->m_window);
+    EXPECT_TRUE(host->IsShownToolbarWindow(top->m_window->m_window));
+    host->MoveShownToEnd(top->m_window->m_window);
+    EXPECT_EQ(host->ShownAt(3), top);
+    EXPECT_EQ(host->ShownAt(1), host->ToolbarAt(DockBottom));
+    host->HideAll();
+    host->ShowToolbar(DockTop);
+    EXPECT_EQ(host->ShownCount(), 3) << "shown while all are hidden: still listed once";
+    host->ShowAll();
+    EXPECT_EQ(host->FirstFloatingWindow(), nullptr);
+    ToolbarPanel* a = host->ShowToolbarClass(Head("A", DockTop), Buttons(1), nullptr, 0);
+    ToolbarPanel* b = host->ShowToolbarClass(Head("B", DockTop), Buttons(1), nullptr, 0);
+    top->ToggleFloating(*a);
+    top->ToggleFloating(*b);
+    NativeWindow* first = host->FirstFloatingWindow();
+    ASSERT_EQ(first, a->CurrentPart()->m_window);
+    EXPECT_TRUE(host->IsFloatingToolbarWindow(first->m_window));
+    EXPECT_FALSE(host->IsFloatingToolbarWindow(top->m_window->m_window));
+    host->MoveFloatingToEnd(first->m_window);
+    EXPECT_EQ(host->FloatingAt(2), a->CurrentPart());
+    EXPECT_EQ(host->FirstFloatingWindow(), b->CurrentPart()->m_window);
+}
+
 TEST_F(ToolbarHostTest, MinimisingHidesTheToolbarsAndRestoringShowsWhatWasShown) {
     host->ShowToolbar(DockTop);
     ToolbarPanel* panel = host->ShowToolbarClass(Head("Float", DockTop), Buttons(1), nullptr, 0);
