@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/memory/scoped_value.h"
+#include "library/manage/run_time_access.h"
 #include "shell/native_windows/window_services.h"
 #include "tests/shell/native_window_fixture.h"
 #include "windows/toolbar_host.h"
@@ -324,6 +325,9 @@ TEST_F(ToolbarHostTest, ALibraryThatClosesTakesItsDockedAndFloatingPanels) {
     EXPECT_FALSE(host->FindPanelByName(String255("C"), part, panel));
     EXPECT_EQ(host->FloatingCount(), 0);
     EXPECT_EQ(host->ToolbarAt(DockTop)->ChildCount(), 1);
+    // Closing a library asks the same through the library's window services.
+    RunTimeAccess().windows.removeLibraryToolbars(stayingLibrary);
+    EXPECT_FALSE(host->FindPanelByName(String255("B"), part, panel));
 }
 
 } // namespace
