@@ -14,6 +14,7 @@
 #include "core/memory/scoped_value.h"
 #include "fields/toolbar_controls.h"
 #include "platform/display/display.h"
+#include "platform/gui/keyboard.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/toolbar_drag.h"
 #include "tests/shell/native_window_fixture.h"
@@ -324,6 +325,39 @@ TEST_F(ToolbarPartsTest, WithTheEditFlagADoubleClickAsksForTheEditorAndPressesNo
     Click(CentreOnScreen(button));
     EXPECT_EQ(top->m_editorRequests, 1);
     EXPECT_EQ(Kinds(mainQueue), (std::vector<int16_t>{PendingActionCommand})) << "without it the button runs";
+}
+
+TEST_F(ToolbarPartsTest, ReleasedOverItsOwnDockAPanelMovesAlongItAndTheCursorClipComesBack) {
+    ToolbarPanel* panel = Show({Item(ToolbarPushButton, "A"), Item(ToolbarPushButton, "B")});
+    RECT before{5, 5, 700, 500};
+    ClipCursor(&before);
+    Rect start;
+    panel->GetRect(start);
+    panel->m_port.RectToMainWindow(start);
+    POINT from{start.left + 2, start.top + 2}, to{start.left + 102, start.top + 6};
+    ClientToScreen(main, &from);
+    ClientToScreen(main, &to);
+    InjectMouseMove(from.x, from.y);
+    Pump();
+    InjectMouseButton(MouseLeft, true, from.x, from.y);
+    InjectMouseMove(to.x, to.y);
+    InjectMouseButton(MouseLeft, false, to.x, to.y);
+    TrackRubberBand(panel);
+    Pump();
+    Rect now;
+    panel->GetRect(now);
+    panel->m_port.RectToMainWindow(now);
+    EXPECT_EQ(panel->CurrentPart(), host->ToolbarAt(DockTop));
+    EXPECT_FALSE(panel->IsFloating());
+    EXPECT_EQ(now.left, start.left + 100);
+    EXPECT_EQ(now.top, start.top) << "a horizontal dock keeps the top";
+    EXPECT_EQ(now.Width(), start.Width());
+    RECT after{};
+    GetClipCursor(&after);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+    ClipCursor(nullptr);
 }
 
 TEST_F(ToolbarPartsTest, ADoubleClickOnAPanelTogglesFloating) {
