@@ -4,11 +4,13 @@
 
 #include "core/host/action_result.h"
 #include "core/host/command_state.h"
+#include "core/host/program_state.h"
 #include "core/host/toolbar_services.h"
 #include "core/host/window_host.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/native_windows/event_object.h"
+#include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/toolbar_drag.h"
 #include "windows/toolbar_host.h"
@@ -25,6 +27,10 @@ constexpr int32_t DeferredCommandSubType = 44;
 // The event record of a toolbar run: event kind 3, code 4.
 constexpr int32_t ToolbarEventKind = 3;
 constexpr int32_t ToolbarEventCode = 4;
+// The help line asked for a disabled control, and for a button that is
+// down.
+constexpr uint32_t HelpOptionDisabled = 1;
+constexpr uint32_t HelpOptionDown = 2;
 // Offsets of the band of a dragged panel from the pointer.
 constexpr int16_t BandAbove = 10;
 constexpr int16_t BandSide = 5;
@@ -410,6 +416,30 @@ void ToolbarPanel::HandleEvent(PendingAction& action, ActionResult& result) {
         break;
     }
     ContainerObject::HandleEvent(action, result);
+}
+
+void ToolbarPanel::ShowHelpAtPoint(VisualObject* target, Point) {
+    HelpBar* bar = ProgramState().application.helpBar();
+    if (bar == nullptr || m_design != 0 || (m_currentPart != nullptr && m_currentPart->m_editFlag != 0))
+        return;
+    ToolbarControl* control =
+        target != nullptr && target->m_parent == this ? AsToolbarControl(target) : nullptr;
+    if (control != nullptr && control->MethodAddress().IsSet() &&
+        control->MethodAddress().method < FirstToolbarCommandMethod) {
+        const ToolbarMethodAddress& address = control->MethodAddress();
+        uint32_t options = target->IsDisabled() ? HelpOptionDisabled : 0;
+        if (target->m_kindCode == ToolbarButtonKind && target->IsPressedOrChecked())
+            options |= HelpOptionDown;
+        String255 line;
+        if (WindowHost().methodHelpLine(address.library, address.classItem, address.method, options, line)) {
+            MethodHelpLine help{address.library, address.classItem, address.method, line.Text(),
+                                line.Length()};
+            bar->ShowObjectReference(HelpReferenceMethod, address.classItem, target->m_fieldId, 0, 0, 0,
+                                     &help);
+            return;
+        }
+    }
+    bar->Clear();
 }
 
 void ToolbarPanel::HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) {

@@ -91,6 +91,9 @@ public:
     void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
     void HandleEvent(PendingAction& action, ActionResult& result) override;
     void HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) override;
+    // The help line of the method the control under the pointer runs on
+    // the help bar; cleared for a control of a built-in command or none.
+    void ShowHelpAtPoint(VisualObject* target, Point point) override;
 
     int16_t m_length = 0;
     uint8_t m_floating = 0;

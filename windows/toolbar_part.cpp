@@ -2,6 +2,7 @@
 
 #include "core/host/action_result.h"
 #include "core/host/screen_values.h"
+#include "platform/gui/focus.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/native_windows/event_object.h"
@@ -398,10 +399,16 @@ void ToolbarPart::HandleMessage(WindowMessageAction& action, ActionResult& resul
             return;
         }
     }
-    // The pointer moving onto another object takes the tip away.
-    if (host != nullptr && action.Code() == WindowEventMouseMove && host->TipControl() != nullptr &&
-        FindTargetByUse(action.GetPoint(), ToolbarTipUse) != host->TipControl())
-        host->HideTip();
+    // The pointer moving onto another object takes the tip away, and the
+    // panel under it shows the help of the control there.
+    if (host != nullptr && action.Code() == WindowEventMouseMove &&
+        platform::GetForegroundWindow() != nullptr) {
+        VisualObject* under = FindTargetByUse(action.GetPoint(), ToolbarTipUse);
+        if (host->TipControl() != nullptr && under != host->TipControl())
+            host->HideTip();
+        if (under != nullptr && under->m_parent != nullptr && under->m_parent->m_kindCode == ToolbarPanelKind)
+            under->m_parent->ShowHelpAtPoint(under, action.GetPoint());
+    }
     ContainerObject::HandleMessage(action, result);
 }
 

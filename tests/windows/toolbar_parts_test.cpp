@@ -10,13 +10,17 @@
 #include <vector>
 
 #include "core/host/action_queue.h"
+#include "core/host/program_state.h"
 #include "core/host/window_host.h"
 #include "core/memory/scoped_value.h"
 #include "fields/toolbar_controls.h"
 #include "platform/display/display.h"
 #include "platform/gui/keyboard.h"
 #include "shell/native_windows/event_object.h"
+#include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/toolbar_drag.h"
+#include "shell/native_windows/window_events.h"
+#include "shell/native_windows/window_message_action.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/shell/reference_picture.h"
 #include "tests/support/command_state_source.h"
@@ -510,6 +514,67 @@ TEST_F(ToolbarScreensTest, ATipInBothLooks) {
         ASSERT_TRUE(TipShown());
         ExpectScreen(threeD ? "toolbar_tip_3d" : "toolbar_tip_flat");
     }
+}
+
+} // namespace
+
+namespace {
+
+HelpBar*& ToolbarTestBar() {
+    static HelpBar* bar = nullptr;
+    return bar;
+}
+HelpBar* AnswerToolbarTestBar() {
+    return ToolbarTestBar();
+}
+
+TEST_F(ToolbarPartsTest, ThePointerOverAButtonShowsItsMethodsHelpLineAndABuiltInCommandClearsIt) {
+    auto savedBar = ProgramState().application.helpBar.Installation();
+    auto savedLine = WindowHost().methodHelpLine;
+    auto bar = std::make_unique<HelpBar>();
+    ToolbarTestBar() = bar.get();
+    ProgramState().application.helpBar = &AnswerToolbarTestBar;
+    bar->SetEnabled(true);
+    bar->ShowStrip();
+    // The help line's text stands as it is.
+    bar->SetMethodHelpEvaluator([](const MethodHelpLine& line, bool) {
+        return std::string(reinterpret_cast<const char*>(line.calculation), static_cast<size_t>(line.length));
+    });
+    WindowHost().methodHelpLine = [](Library*, int32_t, int16_t method, uint32_t options,
+                                     CountedString& out) {
+        out.AssignCText(
+            ("Help of " + std::to_string(method) + " options " + std::to_string(options)).c_str());
+        return true;
+    };
+    ToolbarPanel* panel = Show({Item(ToolbarPushButton, "M"), Item(ToolbarCheckButton, "C", 1)});
+    int library = 0;
+    ToolbarMethodAddress address;
+    address.library = reinterpret_cast<Library*>(&library);
+    address.method = 4;
+    AsToolbarControl(Control(panel, 2))->SetMethodAddress(address);
+    ToolbarMethodAddress command;
+    command.method = 11005;
+    AsToolbarControl(Control(panel, 1))->SetMethodAddress(command);
+    ToolbarPart* top = host->ToolbarAt(DockTop);
+    auto moveTo = [&](VisualObject* control) {
+        Rect rect;
+        control->GetRect(rect);
+        Point point;
+        point.Set(static_cast<int16_t>((rect.left + rect.right) / 2),
+                  static_cast<int16_t>((rect.top + rect.bottom) / 2));
+        WindowMessageAction move(WindowEventMouseMove, top->m_window, point, 0);
+        ActionResult result;
+        top->HandleMessage(move, result);
+    };
+    moveTo(Control(panel, 2));
+    EXPECT_NE(bar->ShownText().find("Help of 4 options 2"), std::string::npos) << bar->ShownText();
+    moveTo(Control(panel, 1));
+    EXPECT_EQ(bar->ShownText().find("Help of"), std::string::npos) << bar->ShownText();
+    WindowHost().methodHelpLine = savedLine;
+    ProgramState().application.helpBar = savedBar;
+    ToolbarTestBar() = nullptr;
+    DestroyToolbarGlobals();
+    bar.reset();
 }
 
 } // namespace
