@@ -170,6 +170,8 @@ TEST_F(ToolbarPartsTest, ItemsMakeControlsNumberedInOrderWithTheirGroupsAndFlags
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->m_kindCode, ToolbarListFieldKind);
     EXPECT_TRUE(list->IsVisible());
+    ASSERT_NE(dynamic_cast<ToolbarField*>(list), nullptr);
+    EXPECT_FALSE(static_cast<ToolbarField*>(list)->IsBound()) << "an empty list name binds no list";
     EXPECT_EQ(button(8)->m_disabled, 1);
     String255 tip;
     ToolbarControlTip(*button(8), tip);
