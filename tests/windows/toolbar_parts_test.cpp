@@ -16,6 +16,7 @@
 #include "fields/toolbar_controls.h"
 #include "platform/display/display.h"
 #include "platform/gui/keyboard.h"
+#include "platform/gui/window_manager.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/toolbar_drag.h"
@@ -438,6 +439,15 @@ TEST_F(ToolbarTipsTest, APanelWithTipsOffShowsNone) {
     for (int tick = 1; tick <= 8; ++tick)
         Tick();
     EXPECT_FALSE(TipShown());
+}
+
+TEST_F(ToolbarTipsTest, NoTipShowsWhileTheProgramIsNotTheActiveApplication) {
+    RestOnLast(2, true);
+    platform::gui::SetApplicationActive(false);
+    for (int tick = 1; tick <= 8; ++tick)
+        Tick();
+    EXPECT_FALSE(TipShown());
+    platform::gui::SetApplicationActive(true);
 }
 
 TEST_F(ToolbarTipsTest, ATipAtTheRightEdgeIsShiftedLeftToStayInside) {
