@@ -168,8 +168,9 @@ TEST_F(WindowListTest, AClickOnOkOrCancelReachesTheDialog) {
             queue.RunReady();
         }
         EXPECT_EQ(BuiltInDialog::Find(WindowListDialogKind), nullptr);
-        if (button == DefaultButtonIdentifier)
+        if (button == DefaultButtonIdentifier) {
             EXPECT_EQ(NativeWindow::FrontWindow(), windows[0]) << "line 2: the window behind the front one";
+        }
         DeleteClosedWindows();
     }
     queue.DeleteAll();
