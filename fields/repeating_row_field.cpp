@@ -1,8 +1,238 @@
 #include "fields/repeating_row_field.h"
 
+#include <algorithm>
+
 #include "core/lists/list_handle.h"
+#include "fields/field_factory.h"
+#include "fields/row_layout_text.h"
+#include "library/manage/style_value.h"
+#include "platform/draw/system_metrics.h"
+#include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/class_objects.h"
+#include "shell/native_windows/scroll_view.h"
+#include "windows/object_descriptor.h"
+
+namespace {
+
+PenSpec PenOfWord(uint32_t word) {
+    StyleValue value;
+    value.kind = StyleLine;
+    value.a = static_cast<int32_t>(word);
+    PenSpec pen{1, 1, 0, 0};
+    value.GetPenSpec(pen);
+    return pen;
+}
+
+RuleLine ReadRule(const StoredRuleLine& stored, int32_t number, Library* library) {
+    RuleLine rule;
+    rule.number = number;
+    rule.pen = PenOfWord(stored.penWord);
+    StyleValue colour;
+    colour.kind = StyleForeColour;
+    colour.a = static_cast<int32_t>(stored.colourWord);
+    rule.colour = colour.GetForeColour(library);
+    rule.position = stored.position;
+    rule.style = stored.EffectiveStyle();
+    return rule;
+}
+
+void SortRuleLines(std::vector<RuleLine>& rules) {
+    std::stable_sort(rules.begin(), rules.end(),
+                     [](const RuleLine& a, const RuleLine& b) { return a.position < b.position; });
+}
+
+int16_t Small(int32_t value) {
+    return static_cast<int16_t>(std::clamp<int32_t>(value, -32768, 32767));
+}
+
+int16_t ScrollBarWidth() {
+    return static_cast<int16_t>(platform::GetSystemMetrics(platform::SM_CXVSCROLL));
+}
+
+int16_t ScrollBarHeight() {
+    return static_cast<int16_t>(platform::GetSystemMetrics(platform::SM_CYHSCROLL));
+}
+
+} // namespace
+
+RepeatingRowField::RepeatingRowField(int16_t identifier, VisualObject* parent, Rect rect)
+    : ListFieldBase(identifier, parent, rect, ObjectKindRepeatingRows) {}
+
+RepeatingRowField::RepeatingRowField(int16_t identifier, ClassObjectIterator& iterator,
+                                     const ItemAddress& classAddress, VisualObject* parent, Rect rect)
+    : ListFieldBase(identifier, parent, rect, ObjectKindRepeatingRows) {
+    m_fromClass = 1;
+    m_classAddress.Copy(classAddress);
+    int32_t flags = 0, options = 0;
+    iterator.GetColumns12And13(flags, options);
+    m_pane = (options & RowOptionPane) != 0;
+    m_cellEntry = (flags & RowFlagCellEntry) != 0 || m_pane;
+    m_frozenFirstColumn = (flags & RowFlagFrozenFirstColumn) != 0;
+    m_appendLine = (flags & RowFlagAppendLine) != 0 && !m_pane;
+    m_titleShown = (options & RowOptionTitleBand) != 0;
+    m_headingShown = (options & RowOptionHeadingBand) != 0;
+
+    uint8_t kind = 0;
+    String255 title;
+    if (iterator.GetTextObjectTitle(kind, title) && kind == 1 && !title.IsEmpty()) {
+        m_rowKey.Copy(title);
+        m_keyGiven = 1;
+    }
+    m_ownObjectNumber = iterator.CurrentIndex();
+
+    RowLayout layout;
+    if (ParseObjectText(iterator, layout))
+        TakeLayout(layout, classAddress.m_library);
+    BuildChildren(iterator, classAddress);
+
+    // The band ends mark the last pixel of each band.
+    --m_titleEnd;
+    --m_headingEnd;
+    --m_rowEnd;
+    iterator.SeekIndex(m_ownObjectNumber);
+}
+
+RepeatingRowField::~RepeatingRowField() = default;
+
+void RepeatingRowField::TakeLayout(const RowLayout& layout, Library* library) {
+    m_titlePen = PenOfWord(layout.header.titlePen);
+    m_headingPen = PenOfWord(layout.header.headingPen);
+    m_rowPen = PenOfWord(layout.header.rowPen);
+    m_titleEnd = layout.header.titleEnd;
+    m_headingEnd = layout.header.headingEnd;
+    m_rowEnd = layout.header.rowEnd;
+
+    int32_t number = 0;
+    for (const StoredRuleLine& stored : layout.columnRules) {
+        RuleLine rule = ReadRule(stored, ++number, library);
+        rule.bandMask = RowBandRows | (rule.style == RuleStyleInHeading ? RowBandHeading : 0);
+        m_columnRules.push_back(rule);
+    }
+    SortRuleLines(m_columnRules);
+    if (m_frozenFirstColumn && !m_columnRules.empty())
+        m_columnRules.front().bandMask |= RowBandFrozen;
+
+    number = 0;
+    for (const StoredRuleLine& stored : layout.rowRules) {
+        RuleLine rule = ReadRule(stored, ++number, library);
+        // Stored with absolute y; kept relative to the band's origin.
+        if (rule.position > m_headingEnd) {
+            rule.bandMask = RowBandRows;
+            rule.position = Small(rule.position - m_headingEnd - 1);
+        } else if (rule.position <= m_titleEnd) {
+            rule.bandMask = RowBandTitle;
+            rule.position = Small(rule.position - 1);
+        } else {
+            rule.bandMask = RowBandHeading;
+            rule.position = Small(rule.position - m_titleEnd - 1);
+        }
+        m_rowRules.push_back(rule);
+    }
+    // Sorted by band, then by position inside it.
+    std::stable_sort(m_rowRules.begin(), m_rowRules.end(), [](const RuleLine& a, const RuleLine& b) {
+        return a.bandMask != b.bandMask ? a.bandMask < b.bandMask : a.position < b.position;
+    });
+}
+
+bool RepeatingRowField::PlaceInBand(int16_t top, bool background, int32_t& band, int16_t& up) const {
+    if (top >= m_rowEnd) {
+        if (m_pane) {
+            band = RowBandRows;
+            up = static_cast<int16_t>(m_headingEnd + 1);
+            return true;
+        }
+        if (!background)
+            return false;
+        band = RowBandBelow;
+        up = static_cast<int16_t>(m_rowEnd + 1);
+        return true;
+    }
+    if (top >= m_headingEnd) {
+        band = RowBandRows;
+        up = static_cast<int16_t>(m_headingEnd + 1);
+        return true;
+    }
+    if (top >= m_titleEnd) {
+        band = RowBandHeading;
+        up = static_cast<int16_t>(m_titleEnd + 1);
+        return background || m_headingShown;
+    }
+    band = RowBandTitle;
+    up = 1;
+    return background || m_titleShown;
+}
+
+void RepeatingRowField::BuildChildren(ClassObjectIterator& iterator, const ItemAddress& classAddress) {
+    void* savedOwner = iterator.OwnerObject();
+    iterator.SetOwnerObject(static_cast<VisualObject*>(this));
+    std::vector<VisualObject*> bands[3];
+    Rect bounds{0, 0, 0, 0};
+    bool first = true;
+    for (int32_t index = 1, count = iterator.FieldCount(); index <= count; ++index) {
+        if (!iterator.SeekIndex(index) || iterator.GetContainerNumber() != m_ownObjectNumber ||
+            iterator.IsRepeatingRowField())
+            continue;
+        VisualObject* child = nullptr;
+        if (!TheFieldFactory().CreateField(iterator, classAddress, child, first, 0, 0, nullptr))
+            continue;
+        first = false;
+        Rect rect = child->m_requestedRect;
+        int32_t band = 0;
+        int16_t up = 0;
+        if (!PlaceInBand(rect.top, false, band, up)) {
+            delete child;
+            continue;
+        }
+        rect.Offset(0, static_cast<int16_t>(-up));
+        bounds.Union(rect);
+        child->SetRect(rect);
+        child->m_rowFlags = band;
+        bands[band == RowBandTitle ? 0 : band == RowBandHeading ? 1 : 2].push_back(child);
+    }
+    iterator.SetOwnerObject(savedOwner);
+    for (auto& group : bands)
+        for (VisualObject* child : group) {
+            LinkChild(child, nullptr);
+            m_childRules.push_back({child, -1, -1});
+        }
+    for (auto& group : bands)
+        for (VisualObject* child : group)
+            child->OnDataChanged(true);
+
+    // Background objects of the field: those of the background list, and
+    // texts kept among the fields.
+    std::vector<int32_t> indexes;
+    for (int32_t n = 1, count = iterator.BackgroundCount(); n <= count; ++n)
+        indexes.push_back(BackgroundIndexBase + n);
+    for (int32_t n = 1, count = iterator.FieldCount(); n <= count; ++n)
+        indexes.push_back(n);
+    for (int32_t index : indexes) {
+        if (!iterator.SeekIndex(index) || !iterator.IsBackgroundObject() ||
+            iterator.GetContainerNumber() != m_ownObjectNumber)
+            continue;
+        BackgroundEntry entry;
+        entry.objectIndex = static_cast<int16_t>(index);
+        iterator.GetRectangle(entry.rect);
+        int16_t up = 0;
+        PlaceInBand(entry.rect.top, true, entry.bandMask, up);
+        entry.rect.Offset(0, static_cast<int16_t>(-up));
+        entry.type22 = iterator.IsType22();
+        m_background.push_back(entry);
+    }
+
+    m_horizontalExtent = bounds.IsEmpty() ? 0 : bounds.right;
+    if (m_pane)
+        m_verticalExtent = bounds.IsEmpty() ? 1 : bounds.bottom;
+}
+
+int16_t RepeatingRowField::RowHeight() const {
+    int32_t height = m_rowEnd - m_headingEnd;
+    return height > 0 ? Small(height) : DefaultRowHeight;
+}
 
 void RepeatingRowField::OnDataChanged(bool) {
+    if (m_pane)
+        return;
     ListHandle list;
     if (m_binding.IsBound())
         list.FromReference(&m_binding.DataName());
@@ -11,4 +241,294 @@ void RepeatingRowField::OnDataChanged(bool) {
     else
         SetLineList(nullptr, true);
     RefreshAll(false);
+}
+
+void RepeatingRowField::SetRangeForMode() {
+    if (m_pane) {
+        SetScrollSteps(1, 1, 8, 8);
+        SetScrollRange(0, 0, m_horizontalExtent, m_verticalExtent);
+        return;
+    }
+    m_lineHeight = RowHeight();
+    m_horizontalRange = Small(m_horizontalExtent);
+    SetScrollSteps(1, m_lineHeight, 8, 1);
+    SetScrollRange(0, 1, m_horizontalExtent, std::max(1, LineCount()));
+}
+
+void RepeatingRowField::Realise() {
+    if (!m_fromClass) {
+        ListFieldBase::Realise();
+        return;
+    }
+    if (m_columnRules.empty())
+        m_frozenFirstColumn = 0;
+    if (!m_pane)
+        Resync();
+    SetRangeForMode();
+    // The row view is made before the bars so that they scroll it.
+    if (FirstScrollView() == nullptr)
+        new ScrollView(this, 0, m_pane ? 0 : m_firstLine, m_innerRect);
+    ContainerObject::Realise();
+    FirstScrollView()->m_rowMask = RowBandRows;
+    if (m_headingShown) {
+        m_headingView = new ScrollView(this, 0, 0, m_headingRect);
+        m_headingView->m_rowMask = RowBandHeading;
+    }
+    if (m_titleShown) {
+        m_titleView = new ScrollView(this, 0, 0, m_titleRect);
+        m_titleView->m_rowMask = RowBandTitle;
+    }
+    ComputeBandRects();
+    PlaceViews();
+    AssignRuleIndexes();
+    UpdateExtents();
+}
+
+void RepeatingRowField::ComputeBands(Rect outer, Rect& title, Rect& heading, Rect& rows) const {
+    const int16_t insetX = m_port.m_pen.width;
+    const int16_t insetY = m_port.m_pen.height;
+    const int left = outer.left + insetX;
+    const int right = outer.right - insetX;
+    const int top = outer.top;
+
+    title = Rect::Make(left, top + insetY - 1, right, top + insetY + m_titleEnd + 1 - m_titlePen.height / 2);
+
+    int headingRight = right;
+    if (m_verticalScrollBar)
+        headingRight -= ScrollBarWidth() - 1;
+    int headingBottom = top + insetY + m_headingEnd + 1 - m_headingPen.height / 2;
+    int headingTop = 0;
+    if (m_titleShown) {
+        headingTop = top + insetY + m_titleEnd + (m_titlePen.height - 1) / 2;
+    } else {
+        headingTop = top + insetY - 1;
+        headingBottom -= m_titleEnd;
+    }
+    heading = Rect::Make(left, headingTop, headingRight, headingBottom);
+
+    // The header ends one separator pen height less 1 below the lower band
+    // shown; the rows begin a pixel above that.
+    rows = outer;
+    rows.left = Small(left);
+    rows.right = Small(right);
+    if (m_headingShown)
+        rows.top = Small(heading.bottom + m_headingPen.height - 1 - 1);
+    else if (m_titleShown)
+        rows.top = Small(title.bottom + m_titlePen.height - 1 - 1);
+    else
+        rows.top = Small(top + insetY - 1);
+    rows.bottom = Small(outer.bottom - insetY + 1);
+    int16_t extra = ThreeDLook() ? 1 : 0;
+    if (m_horizontalScrollBar)
+        rows.bottom = static_cast<int16_t>(rows.bottom - (ScrollBarHeight() - 1) - extra);
+    if (m_verticalScrollBar)
+        rows.right = static_cast<int16_t>(rows.right - (ScrollBarWidth() - 1) - extra);
+}
+
+void RepeatingRowField::ComputeBandRects() {
+    ComputeBands(m_rect, m_titleRect, m_headingRect, m_rowsRect);
+}
+
+void RepeatingRowField::AdjustInnerRect(Rect& rect) {
+    if (!m_fromClass) {
+        // A field without a class is a plain list.
+        ListFieldBase::AdjustInnerRect(rect);
+        return;
+    }
+    Rect title, heading;
+    ComputeBands(rect, title, heading, rect);
+}
+
+void RepeatingRowField::GetMinimumSize(int16_t& width, int16_t& height) {
+    if (!m_fromClass) {
+        ListFieldBase::GetMinimumSize(width, height);
+        return;
+    }
+    if (m_compactMinimumSize) {
+        width = height = 4;
+        return;
+    }
+    int header = 0;
+    if (m_headingShown || m_titleShown)
+        header = std::max(0, m_rowsRect.top - m_rect.top);
+    width = 20;
+    height = static_cast<int16_t>(20 + header);
+    if (m_verticalScrollBar)
+        width = static_cast<int16_t>(width + ScrollBarWidth() + 1);
+    if (m_horizontalScrollBar)
+        height = static_cast<int16_t>(height + ScrollBarHeight() + 1);
+}
+
+void RepeatingRowField::AdjustRequestedRect(Rect, Rect, bool&) {
+    if (!m_realised || !m_fromClass)
+        return;
+    ComputeBandRects();
+    PlaceViews();
+    UpdateExtents();
+}
+
+void RepeatingRowField::PlaceViews() {
+    // The band Rects are the views' areas as they stand (the field keeps
+    // no view margins).
+    if (ScrollView* rows = FirstScrollView())
+        rows->m_rect = m_rowsRect;
+    if (m_headingView != nullptr)
+        m_headingView->m_rect = m_headingRect;
+    if (m_titleView != nullptr)
+        m_titleView->m_rect = m_titleRect;
+}
+
+void RepeatingRowField::GetScrollBarRect(Rect& rect, bool vertical, bool otherBar) {
+    VisualObject::GetScrollBarRect(rect, vertical, otherBar);
+    if (!m_fromClass || !vertical || (!m_titleShown && !m_headingShown))
+        return;
+    // The vertical bar runs beside the rows only.
+    Rect title, heading, rows;
+    ComputeBands(m_rect, title, heading, rows);
+    rect.top = std::max(rect.top, rows.top);
+}
+
+void RepeatingRowField::RuleIndexesAt(int32_t bandMask, int16_t x, int16_t y, int16_t& row,
+                                      int16_t& column) const {
+    const int32_t band = bandMask & RowBandMaskBits;
+    column = -1;
+    if (band != RowBandTitle) {
+        bool bandHasRule = false;
+        for (size_t i = 0; i < m_columnRules.size(); ++i) {
+            if ((m_columnRules[i].bandMask & band) == 0)
+                continue;
+            bandHasRule = true;
+            if (m_columnRules[i].position > x) {
+                column = static_cast<int16_t>(i);
+                break;
+            }
+        }
+        if (column < 0 && bandHasRule)
+            column = static_cast<int16_t>(m_columnRules.size());
+    }
+    row = -1;
+    for (size_t i = 0; i < m_rowRules.size(); ++i) {
+        if ((m_rowRules[i].bandMask & band) != 0 && m_rowRules[i].position > y) {
+            row = static_cast<int16_t>(i);
+            return;
+        }
+    }
+    if (!m_rowRules.empty() && (m_rowRules.back().bandMask & band) != 0)
+        row = static_cast<int16_t>(m_rowRules.size());
+}
+
+Rect RepeatingRowField::CellRect(int32_t bandMask, int16_t row, int16_t column, Rect rect,
+                                 bool normalise) const {
+    const int32_t band = bandMask & RowBandMaskBits;
+    if (normalise) {
+        rect.Normalize();
+        if (rect.right <= rect.left)
+            rect.right = static_cast<int16_t>(rect.left + 1);
+        if (rect.bottom <= rect.top)
+            rect.bottom = static_cast<int16_t>(rect.top + 1);
+    }
+    if (band == RowBandRows && !m_pane)
+        rect.bottom = static_cast<int16_t>(RowHeight() - 1);
+    auto rowOfBand = [&](int32_t i) {
+        return i >= 0 && i < static_cast<int32_t>(m_rowRules.size()) && (m_rowRules[i].bandMask & band) != 0;
+    };
+    if (rowOfBand(row - 1)) {
+        const RuleLine& above = m_rowRules[row - 1];
+        rect.top = Small(above.position + 1 + (above.pen.height - 1) / 2);
+    }
+    if (rowOfBand(row)) {
+        const RuleLine& below = m_rowRules[row];
+        rect.bottom = Small(below.position - below.pen.height / 2);
+    }
+    const int32_t columns = static_cast<int32_t>(m_columnRules.size());
+    int32_t before = -1;
+    for (int32_t i = std::min<int32_t>(column - 1, columns - 1); i >= 0; --i)
+        if ((m_columnRules[i].bandMask & band) != 0) {
+            before = i;
+            break;
+        }
+    if (before >= 0) {
+        const RuleLine& rule = m_columnRules[before];
+        int32_t left = rule.position + 1;
+        if (m_frozenFirstColumn)
+            left = std::max<int32_t>(left, m_columnRules.front().position + m_horizontalPosition + 1);
+        rect.left = Small(left + (rule.pen.width - 1) / 2);
+    } else {
+        rect.left = static_cast<int16_t>(rect.left - 1);
+    }
+    if (column >= 0 && column < columns) {
+        const RuleLine& rule = m_columnRules[column];
+        rect.right = Small(rule.position - rule.pen.width / 2);
+    } else {
+        rect.right = static_cast<int16_t>(rect.right + 1);
+    }
+    if (rect.left >= rect.right) {
+        rect.left = EmptyCellLeft;
+        rect.right = EmptyCellRight;
+    }
+    return rect;
+}
+
+RepeatingRowField::ChildRules* RepeatingRowField::RulesOf(const VisualObject* child) {
+    for (ChildRules& rules : m_childRules)
+        if (rules.child == child)
+            return &rules;
+    return nullptr;
+}
+
+void RepeatingRowField::ChildRuleIndexes(const VisualObject* child, int16_t& row, int16_t& column) const {
+    row = column = -1;
+    for (const ChildRules& rules : m_childRules)
+        if (rules.child == child) {
+            row = rules.row;
+            column = rules.column;
+        }
+}
+
+void RepeatingRowField::AssignRuleIndexes() {
+    for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child)) {
+        ChildRules* rules = RulesOf(child);
+        if (rules == nullptr)
+            continue;
+        RuleIndexesAt(child->m_rowFlags, child->m_requestedRect.left, child->m_requestedRect.top, rules->row,
+                      rules->column);
+    }
+    for (BackgroundEntry& entry : m_background)
+        RuleIndexesAt(entry.bandMask, entry.rect.left, entry.rect.top, entry.rowRule, entry.columnRule);
+}
+
+void RepeatingRowField::UpdateExtents() {
+    if (!m_columnRules.empty())
+        m_horizontalExtent =
+            std::max<int32_t>(m_horizontalExtent, m_columnRules.back().position + RuleExtentMargin);
+    if (m_pane && !m_rowRules.empty()) {
+        int32_t last = 0;
+        for (const RuleLine& rule : m_rowRules)
+            last = std::max<int32_t>(last, rule.position);
+        m_verticalExtent = std::max<int32_t>(m_verticalExtent, last + RuleExtentMargin);
+    }
+    for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child)) {
+        const ChildRules* rules = RulesOf(child);
+        if (rules == nullptr)
+            continue;
+        if (m_frozenFirstColumn && rules->column == 0)
+            child->m_rowFlags |= RowBandFrozen;
+        child->m_bandRect =
+            CellRect(child->m_rowFlags, rules->row, rules->column, child->m_requestedRect, false);
+        m_horizontalExtent = std::max<int32_t>(m_horizontalExtent, child->m_bandRect.right + 1);
+        if (m_pane)
+            m_verticalExtent = std::max<int32_t>(m_verticalExtent, child->m_bandRect.bottom + 1);
+    }
+    for (BackgroundEntry& entry : m_background) {
+        if (m_frozenFirstColumn && entry.columnRule == 0)
+            entry.bandMask |= RowBandFrozen;
+        Rect rect = entry.rect;
+        rect.right = static_cast<int16_t>(rect.right + entry.widthChange);
+        rect.bottom = static_cast<int16_t>(rect.bottom + entry.heightChange);
+        entry.cellRect = CellRect(entry.bandMask, entry.rowRule, entry.columnRule, rect, entry.type22);
+        m_horizontalExtent = std::max<int32_t>(m_horizontalExtent, entry.cellRect.right);
+        if (m_pane)
+            m_verticalExtent = std::max<int32_t>(m_verticalExtent, entry.cellRect.bottom + 1);
+    }
+    SetRangeForMode();
 }

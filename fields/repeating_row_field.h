@@ -1,31 +1,129 @@
-// The repeating-row field, in its least form: a list field of kind code
-// 1035 that shows the lines of its list variable, one text line each,
-// without the rows of child fields that the full field repeats for every
-// line. The fields the window class places in it are still its children
-// (the list-line fields of its rows ask it for their line), but they are
-// neither painted nor hit: the field answers clicks itself. A child whose
-// disabled or visible state was applied tells the field, which counts it.
+// The repeating-row field: a list field of kind code 1035 whose lines are
+// drawn by one set of child fields, laid out in three bands.
+//
+// In its window class the field is a rectangle whose own objects (those
+// whose container number is the field's object number) lie in the title band
+// (shown once at the top), the heading band (shown once below it, scrolling
+// horizontally with the rows) and the row band (drawn once for every line of
+// the list the field shows, each time with that line's values). Column
+// rules (vertical lines) and row rules (horizontal lines) stored with the
+// field divide the bands into cells; every child and background object is
+// clipped to its cell. The layout comes from the field's object text
+// (row_layout_text.h).
+//
+// The children are positioned relative to the origin of their band, and a
+// child's row flags hold its band mask: the field shows them through three
+// views whose row masks are 1 (title), 2 (heading) and 4 (rows). The row
+// view's vertical position is a line number. With the pane option the field
+// is a plain scrolling pane: its children show once at their class
+// positions and every list operation answers that there are no lines.
+//
+// A field made without a class (the bare constructor) has no bands and no
+// rules and shows the lines of its list variable as plain text lines.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "core/memory/counted_string.h"
+#include "data/context/variable_reference.h"
 #include "fields/field_binding.h"
 #include "fields/list_field_base.h"
+#include "library/store/drawing_specs.h"
+
+class ClassObjectIterator;
+struct RowLayout;
+
+// Band masks: the low byte of a child's row flags and of a background
+// entry's mask. Bit 28 marks an object of the frozen first column.
+constexpr int32_t RowBandTitle = 1;
+constexpr int32_t RowBandHeading = 2;
+constexpr int32_t RowBandRows = 4;
+constexpr int32_t RowBandBelow = 8; // a background object below the row band
+constexpr int32_t RowBandMaskBits = 0xFF;
+constexpr int32_t RowBandFrozen = 1 << 28;
+
+// Bits of the field object's flag word (column 12) and option word
+// (column 13).
+constexpr int32_t RowFlagCellEntry = 1 << 29;
+constexpr int32_t RowFlagFrozenFirstColumn = 1 << 30;
+constexpr int32_t RowFlagAppendLine = static_cast<int32_t>(1u << 31);
+constexpr int32_t RowOptionTitleBand = 1 << 0;
+constexpr int32_t RowOptionHeadingBand = 1 << 1;
+constexpr int32_t RowOptionPane = 1 << 5;
+
+// The row height taken when the bands give none.
+constexpr int16_t DefaultRowHeight = 8;
+// How far the extents reach past the last rule.
+constexpr int16_t RuleExtentMargin = 100;
+// The horizontal edges of an empty cell: far outside, so nothing draws.
+constexpr int16_t EmptyCellLeft = -32010;
+constexpr int16_t EmptyCellRight = -32000;
+// A rule style that adds the heading band to a column rule, and one whose
+// position scales horizontally.
+constexpr int32_t RuleStyleInHeading = 1;
+constexpr int32_t RuleStyleHorizontal = 2;
+
+// A column or row rule in memory.
+struct RuleLine {
+    int32_t number = 0; // 1-based index in its array
+    PenSpec pen{1, 1, 0, 0};
+    ColourValue colour = 0;
+    // Column rules 4 (6 with style 1, bit 28 for the first rule of a frozen
+    // first column); row rules the band that holds them.
+    int32_t bandMask = 0;
+    // Column rules: x in field coordinates; row rules: y from the origin of
+    // their band.
+    int16_t position = 0;
+    int32_t style = 0;
+};
+
+// A background object of the field.
+struct BackgroundEntry {
+    int16_t objectIndex = 0;
+    int32_t bandMask = 0;
+    int16_t rowRule = -1;
+    int16_t columnRule = -1;
+    Rect rect{0, 0, 0, 0}; // band coordinates
+    Rect cellRect{0, 0, 0, 0};
+    // Size changes made by dragging rules.
+    int16_t widthChange = 0;
+    int16_t heightChange = 0;
+    bool type22 = false;
+};
 
 class RepeatingRowField : public ListFieldBase {
 public:
-    RepeatingRowField(int16_t identifier, VisualObject* parent, Rect rect)
-        : ListFieldBase(identifier, parent, rect, ObjectKindRepeatingRows) {}
+    ZERVA_ALLOCATED_CLASS
+
+    // A field without a class: no bands, no rules, no children of its own.
+    RepeatingRowField(int16_t identifier, VisualObject* parent, Rect rect);
+    // The field of the object the iterator stands on, with its children
+    // built by the field factory and placed in their bands; the iterator is
+    // left on the field's object again.
+    RepeatingRowField(int16_t identifier, ClassObjectIterator& iterator, const ItemAddress& classAddress,
+                      VisualObject* parent, Rect rect);
+    ~RepeatingRowField() override;
 
     FieldBinding& Binding() { return m_binding; }
     bool GetDataReference(VariableReference& out) const override {
         return m_binding.CopyDataName(out, false);
     }
 
+    // --- Overrides of the window object ---
+    void Realise() override;
+    // The field keeps the fonts of its children.
+    void SetFont(const FontSpec&, uint8_t) override {}
+    void MoveBy(int16_t dx, int16_t dy) override { VisualObject::MoveBy(dx, dy); }
+    void ResizeBy(int16_t dx, int16_t dy) override { VisualObject::ResizeBy(dx, dy); }
+    void GetMinimumSize(int16_t& width, int16_t& height) override;
+    void AdjustRequestedRect(Rect rect, Rect inner, bool& changed) override;
+    void AdjustInnerRect(Rect& rect) override;
+    void GetScrollBarRect(Rect& rect, bool vertical, bool otherBar) override;
     // Shows the list of the list variable (an empty list when the field is
     // unbound or the variable holds none).
     void OnDataChanged(bool full) override;
-    // The lines only: the children have no rows here.
+    // The lines only: rows of children are not yet drawn.
     void PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
                        Rect clip) override {
         ListFieldBase::PaintContents(cursor, horizontal, vertical, piece, clip);
@@ -36,8 +134,116 @@ public:
     // A child's state changed.
     void NoticeObject(VisualObject*) override { ++m_childStateChanges; }
     int32_t ChildStateChanges() const { return m_childStateChanges; }
+    // In pane mode there are no lines.
+    int32_t LineCount() override { return m_pane ? 0 : ListFieldBase::LineCount(); }
+
+    // --- Layout ---
+    bool IsPane() const { return m_pane != 0; }
+    bool HasCellEntry() const { return m_cellEntry != 0; }
+    bool HasFrozenFirstColumn() const { return m_frozenFirstColumn != 0; }
+    bool HasAppendLine() const { return m_appendLine != 0; }
+    bool ShowsTitleBand() const { return m_titleShown != 0; }
+    bool ShowsHeadingBand() const { return m_headingShown != 0; }
+    int16_t OwnObjectNumber() const { return m_ownObjectNumber; }
+    const CountedString& RowKeyCalculation() const { return m_rowKey; }
+    bool RowKeyGiven() const { return m_keyGiven != 0; }
+    // The band ends (field coordinates, one less than stored).
+    int16_t TitleEnd() const { return m_titleEnd; }
+    int16_t HeadingEnd() const { return m_headingEnd; }
+    int16_t RowEnd() const { return m_rowEnd; }
+    const PenSpec& TitlePen() const { return m_titlePen; }
+    const PenSpec& HeadingPen() const { return m_headingPen; }
+    const PenSpec& RowPen() const { return m_rowPen; }
+    // The height of one line: row band end less heading band end, or 8.
+    int16_t RowHeight() const;
+    const std::vector<RuleLine>& ColumnRules() const { return m_columnRules; }
+    const std::vector<RuleLine>& RowRules() const { return m_rowRules; }
+    const std::vector<BackgroundEntry>& BackgroundEntries() const { return m_background; }
+    int32_t HorizontalExtent() const { return m_horizontalExtent; }
+    int32_t VerticalExtent() const { return m_verticalExtent; }
+    // The band Rects (window coordinates) as last computed.
+    Rect TitleRect() const { return m_titleRect; }
+    Rect HeadingRect() const { return m_headingRect; }
+    Rect RowsRect() const { return m_rowsRect; }
+    // Recomputes the three band Rects from the current Rect.
+    void ComputeBandRects();
+    // The horizontal scroll position of the row view when last painted or
+    // scrolled.
+    int32_t HorizontalPosition() const { return m_horizontalPosition; }
+    void SetHorizontalPosition(int32_t position) { m_horizontalPosition = position; }
+
+    // The rules that bound an object of a band at (x, y): the column index
+    // is the first column rule of the band right of x (the count when none
+    // is and the band has a rule; -1 in the title band or without one), the
+    // row index the first row rule of the band below y (the count when none
+    // is and the last rule is the band's; else -1).
+    void RuleIndexesAt(int32_t bandMask, int16_t x, int16_t y, int16_t& row, int16_t& column) const;
+    // The cell an object of the band and rule indexes is clipped to (band
+    // coordinates), from its Rect; normalise orders the corners and makes
+    // it at least a pixel wide and high. An empty cell lies far outside.
+    Rect CellRect(int32_t bandMask, int16_t row, int16_t column, Rect rect, bool normalise) const;
+    // Rule indexes of every child and background entry from its Rect.
+    void AssignRuleIndexes();
+    // The extents reach past the last rules and every cell; every child and
+    // background entry takes its cell; the scroll range follows.
+    void UpdateExtents();
+    // A child's rule indexes (-1 and -1 for an object that is not a child).
+    void ChildRuleIndexes(const VisualObject* child, int16_t& row, int16_t& column) const;
 
 private:
+    struct ChildRules {
+        const VisualObject* child;
+        int16_t row;
+        int16_t column;
+    };
+    ChildRules* RulesOf(const VisualObject* child);
+    // Reads the pens, band ends and rules of the layout.
+    void TakeLayout(const RowLayout& layout, Library* library);
+    // Builds the children and background entries of the class.
+    void BuildChildren(ClassObjectIterator& iterator, const ItemAddress& classAddress);
+    // The band an object whose top is at y falls in, and how far it moves
+    // up into it; false for an object that is deleted (a band not shown, or
+    // below the rows outside pane mode).
+    bool PlaceInBand(int16_t top, bool background, int32_t& band, int16_t& up) const;
+    // The band Rects of the field at an outer Rect.
+    void ComputeBands(Rect outer, Rect& title, Rect& heading, Rect& rows) const;
+    // Sets the scroll steps and range of the field's mode.
+    void SetRangeForMode();
+    // Gives the views their band Rects.
+    void PlaceViews();
+
     FieldBinding m_binding;
     int32_t m_childStateChanges = 0;
+
+    uint8_t m_fromClass = 0;
+    uint8_t m_cellEntry = 0;
+    uint8_t m_frozenFirstColumn = 0;
+    uint8_t m_appendLine = 0;
+    uint8_t m_titleShown = 0;
+    uint8_t m_headingShown = 0;
+    uint8_t m_pane = 0;
+    int16_t m_ownObjectNumber = 0;
+    int32_t m_horizontalPosition = 0;
+    int32_t m_firstLine = 1;
+    String255 m_rowKey;
+    uint8_t m_keyRebuild = 1;
+    uint8_t m_keyGiven = 0;
+    ItemAddress m_classAddress;
+    PenSpec m_titlePen{1, 1, 0, 0};
+    PenSpec m_headingPen{1, 1, 0, 0};
+    PenSpec m_rowPen{1, 1, 0, 0};
+    int16_t m_titleEnd = 0;
+    int16_t m_headingEnd = 0;
+    int16_t m_rowEnd = 0;
+    std::vector<RuleLine> m_columnRules;
+    std::vector<RuleLine> m_rowRules;
+    std::vector<BackgroundEntry> m_background;
+    std::vector<ChildRules> m_childRules;
+    int32_t m_horizontalExtent = 0;
+    int32_t m_verticalExtent = 0;
+    Rect m_titleRect{0, 0, 0, 0};
+    Rect m_headingRect{0, 0, 0, 0};
+    Rect m_rowsRect{0, 0, 0, 0};
+    ScrollView* m_titleView = nullptr;
+    ScrollView* m_headingView = nullptr;
 };

@@ -7,48 +7,27 @@
 #include <vector>
 
 #include "fields/row_layout_text.h"
+#include "tests/fields/row_layout_bytes.h"
 
 namespace {
 
-void Put16(std::vector<uint8_t>& out, uint16_t value) {
-    out.push_back(static_cast<uint8_t>(value >> 8));
-    out.push_back(static_cast<uint8_t>(value));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-    Put16(out, static_cast<uint16_t>(value >> 16));
-    Put16(out, static_cast<uint16_t>(value));
-}
-void PutRule(std::vector<uint8_t>& out, uint32_t pen, uint32_t colour, uint16_t position, uint8_t style,
-             uint8_t fallback) {
-    Put32(out, pen);
-    Put32(out, colour);
-    Put32(out, 0xDEADBEEF); // not read
-    Put16(out, position);
-    out.push_back(style);
-    out.push_back(fallback);
-}
+using row_layout_bytes::Layout;
+using row_layout_bytes::LayoutBytes;
 
 // Title "AB", pens 1, 2, 3, band ends 20, 40, 62; column rules at 80 and
 // 160; one row rule at 50.
 std::vector<uint8_t> Sample() {
-    std::vector<uint8_t> text;
-    Put32(text, 2);
-    text.push_back('A');
-    text.push_back('B');
-    for (int i = 0; i < RowLayoutTitlePen; ++i)
-        text.push_back(0xEE); // written by the class editor
-    Put32(text, 1);
-    Put32(text, 2);
-    Put32(text, 3);
-    Put16(text, 20);
-    Put16(text, 40);
-    Put16(text, 62);
-    Put16(text, 2);
-    PutRule(text, 0, 5, 80, 0, 1);
-    PutRule(text, 2, 7, 160, 2, 0);
-    Put16(text, 1);
-    PutRule(text, 1, 9, 50, 0, 0);
-    return text;
+    Layout layout;
+    layout.title = "AB";
+    layout.pens[0] = 1;
+    layout.pens[1] = 2;
+    layout.pens[2] = 3;
+    layout.ends[0] = 20;
+    layout.ends[1] = 40;
+    layout.ends[2] = 62;
+    layout.columns = {{0, 5, 80, 0, 1}, {2, 7, 160, 2, 0}};
+    layout.rows = {{1, 9, 50, 0, 0}};
+    return LayoutBytes(layout);
 }
 
 TEST(RepeatingRowLayoutText, ReadsEveryPartOfTheTable) {
