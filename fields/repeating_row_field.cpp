@@ -3,13 +3,19 @@
 #include <algorithm>
 
 #include "core/lists/list_handle.h"
+#include "core/lists/list_walker.h"
+#include "core/memory/scoped_value.h"
+#include "fields/entry_field.h"
 #include "fields/field_factory.h"
 #include "fields/row_layout_text.h"
 #include "library/manage/style_value.h"
 #include "platform/draw/system_metrics.h"
+#include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/class_objects.h"
+#include "shell/native_windows/native_window.h"
 #include "shell/native_windows/scroll_view.h"
+#include "shell/native_windows/view_cursor.h"
 #include "windows/object_descriptor.h"
 
 namespace {
@@ -52,6 +58,34 @@ int16_t ScrollBarWidth() {
 int16_t ScrollBarHeight() {
     return static_cast<int16_t>(platform::GetSystemMetrics(platform::SM_CYHSCROLL));
 }
+
+// While a piece is painted the port draws on the paint's context, clipped
+// to the area being painted; a port that has a context already keeps it.
+class PortOnPaint {
+public:
+    PortOnPaint(VisualObject& object, Rect clip) : m_port(object.m_port) {
+        NativeWindow* window = object.m_nativeWindow;
+        if (m_port.ContextDc() != nullptr || window == nullptr || window->m_deviceState == nullptr ||
+            window->m_deviceState->m_dc == nullptr)
+            return;
+        m_port.SetClipRectOnDc(window->m_deviceState->m_dc, clip);
+        m_attached = m_port.ContextDc() != nullptr;
+    }
+    ~PortOnPaint() {
+        if (m_attached)
+            m_port.FreeContextState();
+    }
+    PortOnPaint(const PortOnPaint&) = delete;
+    PortOnPaint& operator=(const PortOnPaint&) = delete;
+
+private:
+    DrawingPort& m_port;
+    bool m_attached = false;
+};
+
+// Draws one background object of the field's class, clipped to its cell:
+// the class's painter of background objects does it.
+void PaintBackgroundObject(ClassObjectIterator&, DrawingPort&, Rect, Rect) {}
 
 } // namespace
 
@@ -531,4 +565,231 @@ void RepeatingRowField::UpdateExtents() {
             m_verticalExtent = std::max<int32_t>(m_verticalExtent, entry.cellRect.bottom + 1);
     }
     SetRangeForMode();
+}
+
+ColourValue RepeatingRowField::SeparatorColour() const {
+    return m_plainStyle ? m_port.m_foreColour : m_port.m_frameColour;
+}
+
+void RepeatingRowField::SyncTopLine() {
+    if (ScrollView* rows = FirstScrollView(); rows != nullptr && !m_pane)
+        m_firstLine = std::max(1, rows->Offset(true));
+    m_rowOffset = m_firstLine - CurrentLine();
+}
+
+void RepeatingRowField::AdjustPieceVerticalPosition(int32_t bandMask, int16_t& vertical) {
+    if (!m_fromClass || m_pane)
+        return;
+    vertical = (bandMask & RowBandRows) != 0 ? Small(m_rowOffset) : 0;
+}
+
+void RepeatingRowField::AdjustPieceHorizontalPosition(int32_t bandMask, int16_t& horizontal) {
+    if (m_fromClass && (bandMask & RowBandFrozen) != 0)
+        horizontal = 0;
+}
+
+void RepeatingRowField::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) {
+    ListFieldBase::PaintSelf(cursor, piece, frameOnly);
+    if (!m_fromClass || (!m_titleShown && !m_headingShown))
+        return;
+    PortOnPaint onPaint(*this, piece);
+    const ColourValue colour = SeparatorColour();
+    const bool threeD = m_threeDFrame != 0;
+    const int16_t left = threeD ? static_cast<int16_t>(m_rect.left + m_port.m_pen.width) : m_rect.left;
+    const int16_t right = threeD ? static_cast<int16_t>(m_rect.right - m_port.m_pen.width) : m_rect.right;
+    const int16_t insetY = m_port.m_pen.height;
+    if (m_titleShown) {
+        auto y = static_cast<int16_t>(m_rect.top + insetY + m_titleEnd);
+        m_port.DrawLine(left, y, right, y, colour, m_titlePen, 0);
+    }
+    if (m_headingShown) {
+        auto y = static_cast<int16_t>(m_rect.top + insetY + m_headingEnd - (m_titleShown ? 0 : m_titleEnd));
+        m_port.DrawLine(left, y, right, y, colour, m_headingPen, 0);
+    }
+}
+
+void RepeatingRowField::PaintColumnRules(int32_t band, Point origin, int16_t top, int16_t bottom) {
+    if (band != RowBandRows && band != RowBandHeading)
+        return;
+    const bool frozen = m_frozenFirstColumn && !m_columnRules.empty();
+    int16_t frozenX = 0;
+    for (size_t i = 0; i < m_columnRules.size(); ++i) {
+        const RuleLine& rule = m_columnRules[i];
+        if ((rule.bandMask & band) == 0)
+            continue;
+        int32_t x = origin.x + rule.position - (frozen && i == 0 ? 0 : m_horizontalPosition);
+        if (frozen && i == 0)
+            frozenX = Small(x);
+        else if (frozen && x <= frozenX)
+            continue;
+        m_port.DrawLine(Small(x), top, Small(x), bottom, rule.colour, rule.pen, 0);
+    }
+}
+
+void RepeatingRowField::PaintRowRules(int32_t band, Point origin, int32_t offset, int16_t left,
+                                      int16_t right) {
+    for (const RuleLine& rule : m_rowRules) {
+        if ((rule.bandMask & band) == 0)
+            continue;
+        int16_t y = Small(origin.y + rule.position + offset);
+        m_port.DrawLine(left, y, right, y, rule.colour, rule.pen, 0);
+    }
+}
+
+void RepeatingRowField::PaintBackgroundObjects(int32_t band, Point origin, int32_t offset, Rect update) {
+    if (m_background.empty() || m_classAddress.m_library == nullptr)
+        return;
+    int16_t error = 0;
+    ClassObjectIterator iterator(m_classAddress, false, &error);
+    if (error != 0)
+        return;
+    for (const BackgroundEntry& entry : m_background) {
+        if ((entry.bandMask & band) == 0 || !iterator.SeekIndex(entry.objectIndex))
+            continue;
+        Rect rect = entry.rect;
+        iterator.ApplyFloatingEdges(rect, entry.widthChange, entry.heightChange);
+        const int32_t dx = origin.x - ((entry.bandMask & RowBandFrozen) != 0 ? 0 : m_horizontalPosition);
+        const auto dy = static_cast<int16_t>(origin.y + offset);
+        rect.Offset(Small(dx), dy);
+        Rect cell = entry.cellRect;
+        cell.Offset(Small(dx), dy);
+        if (!rect.Intersects(update))
+            continue;
+        cell.Intersect(update);
+        PaintBackgroundObject(iterator, m_port, rect, cell);
+    }
+}
+
+void RepeatingRowField::PaintBandChildren(const ViewCursor& cursor, int32_t band, Rect update,
+                                          bool rowValues) {
+    for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child)) {
+        if ((child->m_rowFlags & band) == 0 || !child->IsVisible())
+            continue;
+        child->m_nativeWindow = m_nativeWindow;
+        ViewCursor childCursor;
+        StartPieceCursor(*child, cursor, childCursor);
+        int32_t h = 0, v = 0;
+        Rect piece, clip;
+        if (!ScrollView::ComputePieceRect(childCursor, h, v, piece, clip) || !clip.Intersect(update))
+            continue;
+        if (rowValues && child->m_kindCode == ObjectKindTextEdit) {
+            if (auto* entry = dynamic_cast<EntryField*>(child)) {
+                entry->PaintRowValue(childCursor, piece, clip);
+                continue;
+            }
+        }
+        if (rowValues)
+            child->OnDataChanged(false);
+        child->PaintClipped(childCursor, piece, clip, false, false);
+    }
+}
+
+void RepeatingRowField::PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical,
+                                      Rect piece, Rect clip) {
+    if (!m_fromClass) {
+        ListFieldBase::PaintContents(cursor, horizontal, vertical, piece, clip);
+        return;
+    }
+    const int32_t kind = cursor.own != nullptr ? cursor.own->m_rowMask : RowBandRows;
+    if (kind == RowBandRows || kind == RowBandHeading)
+        m_horizontalPosition = horizontal;
+    if (kind == RowBandRows && !m_pane)
+        m_firstLine = std::max(1, vertical);
+    const Point origin{piece.left, piece.top};
+    if (m_pane || kind != RowBandRows) {
+        const int32_t band = m_pane ? RowBandRows : kind;
+        const int32_t offset = m_pane ? -vertical : 0;
+        {
+            PortOnPaint onPaint(*this, clip);
+            PaintRowRules(band, origin, offset, piece.left, piece.right);
+            PaintColumnRules(band, origin, piece.top, piece.bottom);
+            PaintBackgroundObjects(band, origin, offset, clip);
+        }
+        if (m_pane) {
+            ContainerObject::PaintChildren(cursor, clip);
+            return;
+        }
+        PaintBandChildren(cursor, band, clip, false);
+        return;
+    }
+
+    // The row view: every line whose row meets the clip, each with its own
+    // values in the shared children.
+    Resync();
+    SyncTopLine();
+    const int32_t topLine = m_firstLine;
+    const int16_t rowHeight = RowHeight();
+    int32_t last = topLine + m_rowsRect.Height() / rowHeight;
+    if (!m_cellEntry)
+        ++last;
+    const int32_t savedOffset = m_rowOffset;
+    {
+        ListLineScope scope;
+        for (int32_t line = topLine; line <= last; ++line)
+            PaintRow(cursor, scope, line, topLine, origin, piece, clip);
+    }
+    m_rowOffset = savedOffset;
+    // The children show the current line's data again.
+    for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child))
+        if ((child->m_rowFlags & RowBandRows) != 0 && child->m_kindCode != ObjectKindTextEdit)
+            child->OnDataChanged(false);
+}
+
+void RepeatingRowField::PaintRow(const ViewCursor& cursor, ListLineScope& scope, int32_t line,
+                                 int32_t topLine, Point origin, Rect piece, Rect update) {
+    const int16_t rowHeight = RowHeight();
+    const int32_t top = origin.y + (line - topLine) * rowHeight;
+    Rect row = Rect::Make(piece.left, top, piece.right, top + rowHeight);
+    Rect clip = row;
+    if (!clip.Intersect(update))
+        return;
+    if (line > LineCount()) {
+        PortOnPaint onPaint(*this, clip);
+        PaintColumnRules(RowBandRows, origin, row.top, row.bottom);
+        return;
+    }
+    // The children read this line's values.
+    scope.Set(m_lines.List(), line, 0);
+    m_rowOffset = topLine - line;
+    const int32_t offset = (line - topLine) * rowHeight;
+    const bool current = line == CurrentLine();
+    const bool highlighted = IsLineSelected(line) || current;
+    const bool focusMark = m_focused && line == std::max(1, CurrentLine());
+    const bool threeD = ThreeDLook();
+    ColourValue fore = 0, back = 0, text = 0;
+    int16_t pattern = 0;
+    const bool highlightColours = !m_cellEntry && highlighted && threeD;
+    {
+        PortOnPaint onPaint(*this, clip);
+        if (!m_cellEntry) {
+            if (focusMark)
+                m_focusLine = line;
+            RecordDrawnSelection(line, highlighted);
+            if (highlightColours) {
+                m_port.BeginHighlight(fore, back, text, pattern);
+                m_port.EraseRect(row);
+            }
+        }
+        PaintRowRules(RowBandRows, origin, offset, row.left, row.right);
+        PaintColumnRules(RowBandRows, origin, row.top, row.bottom);
+        const auto separator = static_cast<int16_t>(row.bottom - 1);
+        m_port.DrawLine(row.left, separator, row.right, separator, SeparatorColour(), m_rowPen, 0);
+        PaintBackgroundObjects(RowBandRows, origin, offset, clip);
+    }
+    PaintBandChildren(cursor, RowBandRows, clip, true);
+    PortOnPaint onPaint(*this, clip);
+    if (!m_cellEntry) {
+        if (highlightColours) {
+            if (focusMark)
+                m_port.DrawFocusRect(row, back);
+            m_port.EndHighlight(back, fore, text, pattern);
+        } else if (highlighted) {
+            m_port.InvertRect(row);
+        }
+        if (!threeD && focusMark) {
+            PenSpec pen{};
+            pen.Set(1, 1, 16);
+            m_port.FrameRect(row, m_port.m_foreColour, pen, 0);
+        }
+    }
 }

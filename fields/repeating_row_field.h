@@ -123,11 +123,20 @@ public:
     // Shows the list of the list variable (an empty list when the field is
     // unbound or the variable holds none).
     void OnDataChanged(bool full) override;
-    // The lines only: rows of children are not yet drawn.
+    // One piece of one band view: in the title and heading views (and in
+    // pane mode) the rules, background objects and children once; in the
+    // row view every line that meets the clip, the children painted with
+    // that line's values.
     void PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
-                       Rect clip) override {
-        ListFieldBase::PaintContents(cursor, horizontal, vertical, piece, clip);
-    }
+                       Rect clip) override;
+    // The frame and background, then the separators under the title and
+    // heading bands.
+    void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
+    // Row-band children are placed on the row of the list's current line
+    // (while a line paints, on that line's row); outside pane mode.
+    void AdjustPieceVerticalPosition(int32_t bandMask, int16_t& vertical) override;
+    // Objects of the frozen first column do not scroll horizontally.
+    void AdjustPieceHorizontalPosition(int32_t bandMask, int16_t& horizontal) override;
     VisualObject* FindTargetByUse(Point point, int16_t use) override {
         return VisualObject::FindTargetByUse(point, use);
     }
@@ -187,6 +196,16 @@ public:
     // The extents reach past the last rules and every cell; every child and
     // background entry takes its cell; the scroll range follows.
     void UpdateExtents();
+    // The first line the row view shows, and the top line less the
+    // current line (the row the row-band children are placed on).
+    int32_t FirstLine() const { return m_firstLine; }
+    int32_t RowOffset() const { return m_rowOffset; }
+    // Takes the top line from the row view and the row offset from it and
+    // the current line.
+    void SyncTopLine();
+    // The colour of the separators: the foreground colour in the plain
+    // look, else the frame colour.
+    ColourValue SeparatorColour() const;
     // A child's rule indexes (-1 and -1 for an object that is not a child).
     void ChildRuleIndexes(const VisualObject* child, int16_t& row, int16_t& column) const;
 
@@ -211,6 +230,18 @@ private:
     void SetRangeForMode();
     // Gives the views their band Rects.
     void PlaceViews();
+    // One line of the row view (origin: the piece's top-left corner, the
+    // row's top at origin y + (line - top line) x row height).
+    void PaintRow(const ViewCursor& cursor, ListLineScope& scope, int32_t line, int32_t topLine, Point origin,
+                  Rect piece, Rect update);
+    // The column rules of a band (kinds 4 and 2) across a vertical span,
+    // and the row rules of a band with a vertical offset.
+    void PaintColumnRules(int32_t band, Point origin, int16_t top, int16_t bottom);
+    void PaintRowRules(int32_t band, Point origin, int32_t offset, int16_t left, int16_t right);
+    // The background objects of a band, placed with a vertical offset.
+    void PaintBackgroundObjects(int32_t band, Point origin, int32_t offset, Rect update);
+    // The children of a band as the current cursor shows them.
+    void PaintBandChildren(const ViewCursor& cursor, int32_t band, Rect update, bool rowValues);
 
     FieldBinding m_binding;
     int32_t m_childStateChanges = 0;
@@ -225,6 +256,7 @@ private:
     int16_t m_ownObjectNumber = 0;
     int32_t m_horizontalPosition = 0;
     int32_t m_firstLine = 1;
+    int32_t m_rowOffset = 0;
     String255 m_rowKey;
     uint8_t m_keyRebuild = 1;
     uint8_t m_keyGiven = 0;
