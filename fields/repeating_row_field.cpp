@@ -684,6 +684,31 @@ void RepeatingRowField::PaintBandChildren(const ViewCursor& cursor, int32_t band
     }
 }
 
+void RepeatingRowField::PaintHighlightedChildren(const ViewCursor& cursor, Rect update) {
+    // The children take the field's highlight colours while they paint.
+    struct Saved {
+        VisualObject* child;
+        ColourValue back, text;
+        int16_t pattern;
+    };
+    std::vector<Saved> saved;
+    for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child)) {
+        if ((child->m_rowFlags & RowBandRows) == 0)
+            continue;
+        saved.push_back(
+            {child, child->m_port.m_backColour, child->m_port.m_textColour, child->m_port.m_fillPattern});
+        child->m_port.m_backColour = m_port.m_backColour;
+        child->m_port.m_textColour = m_port.m_textColour;
+        child->m_port.m_fillPattern = m_port.m_fillPattern;
+    }
+    PaintBandChildren(cursor, RowBandRows, update, true);
+    for (const Saved& s : saved) {
+        s.child->m_port.m_backColour = s.back;
+        s.child->m_port.m_textColour = s.text;
+        s.child->m_port.m_fillPattern = s.pattern;
+    }
+}
+
 void RepeatingRowField::PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical,
                                       Rect piece, Rect clip) {
     if (!m_fromClass) {
@@ -723,10 +748,11 @@ void RepeatingRowField::PaintContents(const ViewCursor& cursor, int32_t horizont
     if (!m_cellEntry)
         ++last;
     const int32_t savedOffset = m_rowOffset;
+    const int32_t current = CurrentLine();
     {
         ListLineScope scope;
         for (int32_t line = topLine; line <= last; ++line)
-            PaintRow(cursor, scope, line, topLine, origin, piece, clip);
+            PaintRow(cursor, scope, line, topLine, current, origin, piece, clip);
     }
     m_rowOffset = savedOffset;
     // The children show the current line's data again.
@@ -736,7 +762,8 @@ void RepeatingRowField::PaintContents(const ViewCursor& cursor, int32_t horizont
 }
 
 void RepeatingRowField::PaintRow(const ViewCursor& cursor, ListLineScope& scope, int32_t line,
-                                 int32_t topLine, Point origin, Rect piece, Rect update) {
+                                 int32_t topLine, int32_t currentLine, Point origin, Rect piece,
+                                 Rect update) {
     const int16_t rowHeight = RowHeight();
     const int32_t top = origin.y + (line - topLine) * rowHeight;
     Rect row = Rect::Make(piece.left, top, piece.right, top + rowHeight);
@@ -752,9 +779,9 @@ void RepeatingRowField::PaintRow(const ViewCursor& cursor, ListLineScope& scope,
     scope.Set(m_lines.List(), line, 0);
     m_rowOffset = topLine - line;
     const int32_t offset = (line - topLine) * rowHeight;
-    const bool current = line == CurrentLine();
-    const bool highlighted = IsLineSelected(line) || current;
-    const bool focusMark = m_focused && line == std::max(1, CurrentLine());
+    const bool current = line == currentLine;
+    const bool highlighted = m_multipleSelection ? IsLineSelected(line) || current : current;
+    const bool focusMark = m_focused && line == std::max(1, currentLine);
     const bool threeD = ThreeDLook();
     ColourValue fore = 0, back = 0, text = 0;
     int16_t pattern = 0;
@@ -776,7 +803,10 @@ void RepeatingRowField::PaintRow(const ViewCursor& cursor, ListLineScope& scope,
         m_port.DrawLine(row.left, separator, row.right, separator, SeparatorColour(), m_rowPen, 0);
         PaintBackgroundObjects(RowBandRows, origin, offset, clip);
     }
-    PaintBandChildren(cursor, RowBandRows, clip, true);
+    if (highlightColours)
+        PaintHighlightedChildren(cursor, clip);
+    else
+        PaintBandChildren(cursor, RowBandRows, clip, true);
     PortOnPaint onPaint(*this, clip);
     if (!m_cellEntry) {
         if (highlightColours) {

@@ -230,10 +230,10 @@ private:
     void SetRangeForMode();
     // Gives the views their band Rects.
     void PlaceViews();
-    // One line of the row view (origin: the piece's top-left corner, the
+    // One line of the row view, the current line being given (origin: the piece's top-left corner, the
     // row's top at origin y + (line - top line) x row height).
-    void PaintRow(const ViewCursor& cursor, ListLineScope& scope, int32_t line, int32_t topLine, Point origin,
-                  Rect piece, Rect update);
+    void PaintRow(const ViewCursor& cursor, ListLineScope& scope, int32_t line, int32_t topLine,
+                  int32_t currentLine, Point origin, Rect piece, Rect update);
     // The column rules of a band (kinds 4 and 2) across a vertical span,
     // and the row rules of a band with a vertical offset.
     void PaintColumnRules(int32_t band, Point origin, int16_t top, int16_t bottom);
@@ -242,6 +242,8 @@ private:
     void PaintBackgroundObjects(int32_t band, Point origin, int32_t offset, Rect update);
     // The children of a band as the current cursor shows them.
     void PaintBandChildren(const ViewCursor& cursor, int32_t band, Rect update, bool rowValues);
+    // The row-band children in the field's highlight colours.
+    void PaintHighlightedChildren(const ViewCursor& cursor, Rect update);
 
     FieldBinding m_binding;
     int32_t m_childStateChanges = 0;

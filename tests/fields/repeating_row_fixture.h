@@ -12,6 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "core/lists/list_handle.h"
+#include "core/rows/field_types.h"
+#include "core/rows/record_definition.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_context.h"
+#include "data/context/data_facade.h"
+#include "fields/entry_field.h"
 #include "fields/field_factory.h"
 #include "fields/repeating_row_field.h"
 #include "shell/native_windows/native_window.h"
@@ -136,6 +144,83 @@ protected:
     TestFieldWindow* window = nullptr;
     NativeWindow* native = nullptr;
     ItemAddress owner;
+};
+
+} // namespace repeating_row_test
+
+namespace repeating_row_test {
+
+// The file class whose variables the row fields show (numbers 1 to 8) and
+// the list variable the field shows.
+constexpr int32_t RowVariablesGroup = 9;
+constexpr int16_t RowListVariable = 10;
+
+// The field of RowsClassTest over a list of lines of three number columns,
+// its three row-band entry fields showing the columns.
+class RowsOverListTest : public RowsClassTest {
+protected:
+    void SetUp() override {
+        RowsClassTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ItemAddress none;
+        SetFileClassName(none, RowVariablesGroup, String255("Values"), false);
+        int16_t error = 0;
+        auto* definition = new RecordDefinition(error);
+        FieldType number;
+        number.valueType = TypeNumber;
+        for (int16_t field = 1; field <= 8; ++field)
+            definition->SetFieldType(field, number);
+        FieldType list;
+        list.valueType = TypeList;
+        definition->SetFieldType(RowListVariable, list);
+        CurrentDataContext()->FindFileClassEntry(none, RowVariablesGroup)->SetDefinitions(definition);
+    }
+
+    static VariableReference Variable(int16_t field) {
+        VariableReference reference;
+        reference.Init();
+        reference.SetAddress(ItemAddress());
+        reference.m_group = RowVariablesGroup;
+        reference.m_field = field;
+        return reference;
+    }
+    // The list variable holds lines 1 to count; line n has n, n x 10 and
+    // n x 100 in its columns, made from variables 1 to 3.
+    static void FillList(int32_t count) {
+        ListHandle made;
+        ASSERT_EQ(made.ResetList(0), 0);
+        for (int16_t column = 1; column <= 3; ++column) {
+            VariableReference reference = Variable(column);
+            ASSERT_EQ(made.AddColumnFromReference(column, &reference, 0), column);
+        }
+        ASSERT_EQ(made.SetLineCount(count), 0);
+        for (int32_t line = 1; line <= count; ++line)
+            for (int16_t column = 1; column <= 3; ++column) {
+                FullValueCell value;
+                value.SetNumber(line * (column == 1 ? 1 : column == 2 ? 10 : 100), 0);
+                made.SetCellValue(line, column, value, false);
+            }
+        FullValueCell held;
+        held.SetList(made.List(), true);
+        VariableReference list = Variable(RowListVariable);
+        SetVariableValue(list, held, false);
+    }
+    // The field built, its row children bound to the columns and itself to
+    // the list.
+    RepeatingRowField* BuildOverList(int32_t flags, int32_t options, const Layout& layout) {
+        RepeatingRowField* rows = Build(MakeClass(flags, options, LayoutBytes(layout)));
+        if (rows == nullptr)
+            return nullptr;
+        int16_t column = 0;
+        for (VisualObject* child : Children(*rows))
+            if ((child->m_rowFlags & RowBandRows) != 0)
+                if (auto* entry = dynamic_cast<EntryField*>(child))
+                    entry->Binding().SetDataName(Variable(++column));
+        rows->Binding().SetDataName(Variable(RowListVariable));
+        rows->OnDataChanged(true);
+        return rows;
+    }
 };
 
 } // namespace repeating_row_test

@@ -1,0 +1,66 @@
+// Pictures of the repeating-row field on the headless display against the
+// references in reference/: the title and heading bands with their
+// separators, column and row rules, and the rows of a list painted by one
+// set of row fields, each row with its own line's values, in both looks.
+#include <gtest/gtest.h>
+
+#include "platform/draw/drawing.h"
+#include "platform/gui/painting.h"
+#include "shell/drawing/drawing_settings.h"
+#include "tests/fields/repeating_row_fixture.h"
+#include "tests/shell/reference_picture.h"
+
+namespace {
+
+using namespace platform;
+using repeating_row_test::BothBands;
+
+// Bands ending at 20, 40 and 62; a 2-pixel separator under the title and
+// the heading, a 1-pixel one under every line; column rules at 80 (2
+// pixels, red) and 160 (3 pixels, style 1: through the heading too); a row
+// rule across the title band at 18.
+repeating_row_test::Layout ScreenLayout() {
+    repeating_row_test::Layout layout;
+    layout.pens[0] = 1;
+    layout.pens[1] = 1;
+    layout.pens[2] = 0;
+    layout.ends[0] = 20;
+    layout.ends[1] = 40;
+    layout.ends[2] = 62;
+    layout.columns = {{1, 2, 80, 0, 0}, {2, 0, 160, 1, 0}};
+    layout.rows = {{0, 0, 18, 0, 0}};
+    return layout;
+}
+
+class RepeatingRowScreens : public repeating_row_test::RowsOverListTest {
+protected:
+    void Expect(const char* name) {
+        window->Invalidate(true, true);
+        m_display.Pump();
+        RECT frame{};
+        GetWindowRect(native->m_window, &frame);
+        reference_picture::ExpectScreenMatches(name, frame.left, frame.top, frame.left + 340, frame.top + 240,
+                                               20);
+    }
+};
+
+TEST_F(RepeatingRowScreens, BandsRulesAndRowsOfTheListInBothLooks) {
+    for (bool threeD : {true, false}) {
+        GraphicsSettings().threeDLook = threeD;
+        builder->Iterator().DeleteAllObjects();
+        FillList(12);
+        RepeatingRowField* rows = BuildOverList(0, BothBands, ScreenLayout());
+        ASSERT_NE(rows, nullptr);
+        window->m_port.m_backColour = threeD ? 0xFF00000F : 0xC0C0C0;
+        window->Realise();
+        native->BringToFront(true);
+        m_display.Pump();
+        EXPECT_EQ(rows->LineCount(), 12);
+        // Line 3 is current: highlighted.
+        rows->SetCurrentLine(3, true);
+        Expect(threeD ? "repeating_rows_3d" : "repeating_rows_classic");
+        delete rows;
+    }
+}
+
+} // namespace
