@@ -8,6 +8,7 @@
 #include "fields/entry_field.h"
 #include "fields/field_factory.h"
 #include "fields/row_layout_text.h"
+#include "fields/row_properties.h"
 #include "library/manage/style_value.h"
 #include "platform/draw/system_metrics.h"
 #include "shell/drawing/device_state.h"
@@ -636,7 +637,8 @@ void RepeatingRowField::PaintRowRules(int32_t band, Point origin, int32_t offset
     }
 }
 
-void RepeatingRowField::PaintBackgroundObjects(int32_t band, Point origin, int32_t offset, Rect update) {
+void RepeatingRowField::PaintBackgroundObjects(int32_t band, Point origin, int32_t offset, Rect update,
+                                               int32_t line) {
     if (m_background.empty() || m_classAddress.m_library == nullptr)
         return;
     int16_t error = 0;
@@ -656,7 +658,17 @@ void RepeatingRowField::PaintBackgroundObjects(int32_t band, Point origin, int32
         if (!rect.Intersects(update))
             continue;
         cell.Intersect(update);
+        // The line's overrides go to the class object while it paints.
+        RowPropertyCells cells;
+        if (line > 0)
+            RowPropertiesOfLine(line, cells);
+        PropertyApplier applier(m_classAddress.m_library, &iterator, entry.objectIndex);
+        if (!cells.records.empty())
+            applier.Apply(cells, true, false);
+        iterator.SeekIndex(entry.objectIndex);
         PaintBackgroundObject(iterator, m_port, rect, cell);
+        if (applier.HasApplied())
+            applier.Undo();
     }
 }
 
@@ -801,12 +813,25 @@ void RepeatingRowField::PaintRow(const ViewCursor& cursor, ListLineScope& scope,
         PaintColumnRules(RowBandRows, origin, row.top, row.bottom);
         const auto separator = static_cast<int16_t>(row.bottom - 1);
         m_port.DrawLine(row.left, separator, row.right, separator, SeparatorColour(), m_rowPen, 0);
-        PaintBackgroundObjects(RowBandRows, origin, offset, clip);
+        PaintBackgroundObjects(RowBandRows, origin, offset, clip, line);
     }
+    // The line's overrides are applied to the shared children while they
+    // paint, and undone afterwards.
+    RowPropertyCells cells;
+    RowPropertiesOfLine(line, cells);
+    std::vector<std::unique_ptr<PropertyApplier>> appliers;
+    if (!cells.records.empty())
+        for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child))
+            if ((child->m_rowFlags & RowBandRows) != 0) {
+                appliers.push_back(std::make_unique<PropertyApplier>(m_classAddress.m_library, child));
+                appliers.back()->Apply(cells, true, true);
+            }
     if (highlightColours)
         PaintHighlightedChildren(cursor, clip);
     else
         PaintBandChildren(cursor, RowBandRows, clip, true);
+    for (auto& applier : appliers)
+        applier->Undo();
     PortOnPaint onPaint(*this, clip);
     if (!m_cellEntry) {
         if (highlightColours) {

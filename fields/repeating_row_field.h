@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/memory/counted_string.h"
@@ -32,6 +33,8 @@
 #include "library/store/drawing_specs.h"
 
 class ClassObjectIterator;
+class RowPropertyList;
+struct RowPropertyCells;
 struct RowLayout;
 
 // Band masks: the low byte of a child's row flags and of a background
@@ -206,6 +209,34 @@ public:
     // The colour of the separators: the foreground colour in the plain
     // look, else the frame colour.
     ColourValue SeparatorColour() const;
+    // --- Row properties (row_properties.cpp) ---
+    // Overrides one property of the object at the class index on one line:
+    // false in pane mode, for a line outside the list, or for a value the
+    // property refuses (the error given for a data name that does not
+    // parse, or for a list that cannot be attached).
+    bool SetRowProperty(int16_t objectIndex, int32_t line, int32_t property, ValueCell& value,
+                        int16_t& error);
+    // The override of the object on the line; false (an empty value for a
+    // line outside the list) when there is none.
+    bool GetRowProperty(int16_t objectIndex, int32_t line, int32_t property, ValueCell& out);
+    // Object index 0 and line 0 drop every override; an object on line 0
+    // loses its overrides on every line; index 0 on a line empties that
+    // line.
+    void ClearRowProperties(int16_t objectIndex, int32_t line);
+    // The overrides of one line (empty without any).
+    void RowPropertiesOfLine(int32_t line, RowPropertyCells& out) const;
+    bool HasRowProperties() const;
+
+    // --- Row property lists (row_property_transfer.cpp) ---
+    // A copy of the overrides as a list value, its line 1 column 1 ending in
+    // the list trailer; an empty list value without overrides.
+    void GetRowPropertyList(ValueCell& out);
+    // Takes a list given out by GetRowPropertyList (on this machine or one
+    // of the other byte order): false, the overrides kept, for a value that
+    // holds no list, no trailer, not two binary columns, a line whose
+    // records or data do not fit, or a data name not of 6 bytes.
+    bool SetRowPropertyList(ValueCell& value);
+
     // A child's rule indexes (-1 and -1 for an object that is not a child).
     void ChildRuleIndexes(const VisualObject* child, int16_t& row, int16_t& column) const;
 
@@ -226,6 +257,10 @@ private:
     bool PlaceInBand(int16_t top, bool background, int32_t& band, int16_t& up) const;
     // The band Rects of the field at an outer Rect.
     void ComputeBands(Rect outer, Rect& title, Rect& heading, Rect& rows) const;
+    // Makes the row property list when there is none; 0 or the error.
+    int16_t EnsureRowProperties();
+    // The field ident of the object at a class index (0 when none).
+    int32_t FieldIdentOfObject(int16_t objectIndex) const;
     // Sets the scroll steps and range of the field's mode.
     void SetRangeForMode();
     // Gives the views their band Rects.
@@ -239,7 +274,7 @@ private:
     void PaintColumnRules(int32_t band, Point origin, int16_t top, int16_t bottom);
     void PaintRowRules(int32_t band, Point origin, int32_t offset, int16_t left, int16_t right);
     // The background objects of a band, placed with a vertical offset.
-    void PaintBackgroundObjects(int32_t band, Point origin, int32_t offset, Rect update);
+    void PaintBackgroundObjects(int32_t band, Point origin, int32_t offset, Rect update, int32_t line = 0);
     // The children of a band as the current cursor shows them.
     void PaintBandChildren(const ViewCursor& cursor, int32_t band, Rect update, bool rowValues);
     // The row-band children in the field's highlight colours.
@@ -280,4 +315,5 @@ private:
     Rect m_rowsRect{0, 0, 0, 0};
     ScrollView* m_titleView = nullptr;
     ScrollView* m_headingView = nullptr;
+    std::unique_ptr<RowPropertyList> m_rowProperties;
 };
