@@ -237,6 +237,19 @@ public:
     // records or data do not fit, or a data name not of 6 bytes.
     bool SetRowPropertyList(ValueCell& value);
 
+    // The field's own numbered properties: the data name (443), the row key
+    // calculation (444), multiple selection (463), the list (500), the
+    // first and last selected lines (501, 502) and the first and last lines
+    // shown (503, 504). Not handled in pane mode.
+    bool AccessProperty(NotationItem* item, int32_t property, int16_t operation, bool flag,
+                        NotationCallRecord* call, ValueCell* result) override;
+    // Takes a compiled calculation (at most 255 bytes) as the row key; the
+    // field never rebuilds it then.
+    void SetRowKeyCalculation(const uint8_t* bytes, int32_t length);
+    // The first and last lines the row view shows (-1 when not shown).
+    int32_t FirstShownLine() const;
+    int32_t LastShownLine();
+
     // A child's rule indexes (-1 and -1 for an object that is not a child).
     void ChildRuleIndexes(const VisualObject* child, int16_t& row, int16_t& column) const;
 

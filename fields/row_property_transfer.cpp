@@ -12,15 +12,20 @@
 // 6. Texts of the data properties 500, 724 and 725 go out through the table
 // that list cells are stored through, and come back through the one they are
 // read through.
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "core/lists/list_handle.h"
+#include "core/memory/memory_block.h"
 #include "core/text/character_table.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "fields/field_binding.h"
+#include "fields/field_properties.h"
 #include "fields/repeating_row_field.h"
 #include "fields/row_properties.h"
+#include "shell/native_windows/scroll_view.h"
 
 namespace {
 
@@ -161,4 +166,163 @@ bool RepeatingRowField::SetRowPropertyList(ValueCell& value) {
     if (m_realised && IsVisible())
         Invalidate(true, false);
     return true;
+}
+
+// ---- The field's own numbered properties ----
+
+namespace {
+
+constexpr uint8_t AssignOnly = TakesAssign;
+constexpr uint8_t ReadOnly = TakesRead;
+constexpr uint8_t ReadAssignable = TakesRead | TakesAssign | TakesCanAssign;
+constexpr int32_t PropertyRowKey = 444;
+constexpr int32_t PropertyMultipleSelection = 463;
+constexpr int32_t PropertyFirstSelected = 501;
+constexpr int32_t PropertyLastSelected = 502;
+constexpr int32_t PropertyFirstShown = 503;
+constexpr int32_t PropertyLastShown = 504;
+
+bool Answer(FieldPropertyCall& call, int32_t value) {
+    call.AnswerInteger(value);
+    return true;
+}
+
+bool RowsDataName(RepeatingRowField& field, FieldPropertyCall& call) {
+    HeldReference reference;
+    if (!call.ReferenceArgument(reference.reference))
+        return false;
+    if (!reference.reference.Equals(field.Binding().DataName(), false)) {
+        field.Binding().SetDataName(reference.reference);
+        field.OnDataChanged(true);
+    }
+    return Answer(call, 1);
+}
+
+bool RowsKey(RepeatingRowField& field, FieldPropertyCall& call) {
+    MemoryBlock compiled;
+    if (!call.CompiledArgument(PropertyCalculationKind, compiled))
+        return false;
+    field.SetRowKeyCalculation(compiled.Data(), compiled.Length());
+    return Answer(call, 1);
+}
+
+bool RowsMultipleSelection(RepeatingRowField& field, FieldPropertyCall& call) {
+    bool on = call.BooleanArgument();
+    if (on != field.HasMultipleSelection()) {
+        field.SetMultipleSelection(on);
+        field.OnDataChanged(true);
+    }
+    return Answer(call, 1);
+}
+
+bool RowsList(RepeatingRowField& field, FieldPropertyCall& call) {
+    switch (call.Operation()) {
+    case FieldPropertyRead: {
+        ListHandle variable;
+        if (field.Binding().IsBound())
+            variable.FromReference(&field.Binding().DataName());
+        ListHandle copy;
+        if (variable.List() != nullptr)
+            copy.AssignFrom(variable);
+        if (copy.List() == nullptr) {
+            call.Result().SetEmptyOfType(TypeList, 0);
+            return true;
+        }
+        call.Result().SetList(copy.List(), true);
+        return true;
+    }
+    case FieldPropertyCanAssign:
+        return Answer(call, 0);
+    default:
+        call.AnswerDataType(TypeList, 0, 0);
+        return true;
+    }
+}
+
+bool RowsSelection(RepeatingRowField& field, FieldPropertyCall& call) {
+    const bool first = call.Property() == PropertyFirstSelected;
+    const int32_t count = field.LineCount();
+    switch (call.Operation()) {
+    case FieldPropertyRead: {
+        if (!field.HasMultipleSelection())
+            return Answer(call, field.CurrentLine());
+        int32_t found = 0;
+        for (int32_t line = 1; line <= count; ++line)
+            if (field.IsLineSelected(line)) {
+                found = line;
+                if (first)
+                    break;
+            }
+        return Answer(call, found);
+    }
+    case FieldPropertyAssign: {
+        const int32_t value = call.IntegerArgument();
+        if (!field.HasMultipleSelection()) {
+            field.SetCurrentLine(value, true);
+        } else if (first) {
+            // Line v selected, every line before it deselected; the lines
+            // after it keep their state.
+            for (int32_t line = 1; line <= std::min(value, count); ++line)
+                field.SetLineSelected(line, line == value);
+        } else {
+            // From the first selected line at or before v up to v.
+            int32_t start = value;
+            for (int32_t line = 1; line <= std::min(value, count); ++line)
+                if (field.IsLineSelected(line)) {
+                    start = line;
+                    break;
+                }
+            for (int32_t line = 1; line <= count; ++line)
+                field.SetLineSelected(line, line >= start && line <= value);
+        }
+        return Answer(call, 1);
+    }
+    default:
+        return Answer(call, 1);
+    }
+}
+
+bool RowsShown(RepeatingRowField& field, FieldPropertyCall& call) {
+    return Answer(call,
+                  call.Property() == PropertyFirstShown ? field.FirstShownLine() : field.LastShownLine());
+}
+
+constexpr FieldPropertyEntry<RepeatingRowField> RowsTable[] = {
+    {PropertyDataName, AssignOnly, RowsDataName},
+    {PropertyRowKey, AssignOnly, RowsKey},
+    {PropertyMultipleSelection, AssignOnly, RowsMultipleSelection},
+    {PropertyValue, TakesRead | TakesCanAssign | TakesTypeQuestions, RowsList},
+    {PropertyFirstSelected, ReadAssignable, RowsSelection},
+    {PropertyLastSelected, ReadAssignable, RowsSelection},
+    {PropertyFirstShown, ReadOnly, RowsShown},
+    {PropertyLastShown, ReadOnly, RowsShown},
+};
+
+} // namespace
+
+bool RepeatingRowField::AccessProperty(NotationItem* item, int32_t property, int16_t operation, bool flag,
+                                       NotationCallRecord* call, ValueCell* result) {
+    if (m_pane || !m_fromClass)
+        return false;
+    return AccessFieldProperty(RowsTable, *this, item, property, operation, flag, call, result);
+}
+
+void RepeatingRowField::SetRowKeyCalculation(const uint8_t* bytes, int32_t length) {
+    m_rowKey.SetBytes(bytes, std::min<int32_t>(std::max(length, 0), 255));
+    m_keyGiven = 1;
+    m_keyRebuild = 0;
+}
+
+int32_t RepeatingRowField::FirstShownLine() const {
+    ScrollView* rows = FirstScrollView();
+    if (!m_realised || rows == nullptr)
+        return -1;
+    return std::max(1, rows->Offset(true));
+}
+
+int32_t RepeatingRowField::LastShownLine() {
+    const int32_t first = FirstShownLine();
+    if (first < 0)
+        return -1;
+    return std::min(ListFieldBase::LineCount(), first + m_rowsRect.Height() / RowHeight());
 }

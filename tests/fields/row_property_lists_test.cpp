@@ -1,7 +1,8 @@
 // Row property lists: the overrides of a repeating-row field given out as a
 // list value with its trailer and taken back, on this machine and from one
 // of the other byte order, and lists that are refused with the field's
-// overrides kept. Expected bytes are written by hand from the record and
+// overrides kept; and the numbered properties the field answers itself.
+// Expected bytes are written by hand from the record and
 // trailer tables.
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 
 #include "core/lists/list_handle.h"
 #include "core/values/value_cell.h"
+#include "fields/field_properties.h"
 #include "fields/row_properties.h"
+#include "notation/core/notation_item.h"
 #include "tests/fields/repeating_row_fixture.h"
 
 namespace {
@@ -232,6 +235,87 @@ TEST_F(RowPropertyListsTest, BadListsAreRefusedAndTheOverridesKept) {
     MakeList(value, {{good, {}}});
     EXPECT_TRUE(rows->SetRowPropertyList(value));
     EXPECT_EQ(Get(FirstCell, 1, 464), 3);
+}
+
+} // namespace
+
+namespace {
+
+class RepeatingRowOwnProperties : public RowPropertyListsTest {
+protected:
+    bool Ask(VisualObject& field, int32_t property, int16_t operation, ValueCell* argument = nullptr) {
+        ValueCell* arguments[1] = {argument};
+        NotationCallRecord record;
+        ItemAddress caller;
+        record.caller = &caller;
+        if (argument != nullptr) {
+            record.arguments = arguments;
+            record.argumentCount = -1;
+        }
+        m_result.Release();
+        m_result.SetEmptyOfType(TypeEmpty, 0);
+        return field.AccessProperty(nullptr, property, operation, false, &record, &m_result);
+    }
+    bool Assign(int32_t property, int32_t value) {
+        FullValueCell argument;
+        argument.SetInteger(value);
+        return Ask(*rows, property, FieldPropertyAssign, &argument);
+    }
+    int32_t Read(int32_t property) {
+        EXPECT_TRUE(Ask(*rows, property, FieldPropertyRead)) << property;
+        return m_result.GetInteger();
+    }
+    FullValueCell m_result;
+};
+
+TEST_F(RepeatingRowOwnProperties, SelectionLinesAndTheListAnswerAsAListDoes) {
+    // Single selection: 501 and 502 are the current line.
+    ASSERT_TRUE(Assign(501, 4));
+    EXPECT_EQ(rows->CurrentLine(), 4);
+    EXPECT_EQ(Read(502), 4);
+    // Multiple selection with lines 1, 2 and 5 selected: 501 = 3 leaves 3
+    // and 5 selected.
+    ASSERT_TRUE(Assign(463, 1));
+    ASSERT_TRUE(rows->HasMultipleSelection());
+    for (int32_t line = 1; line <= 5; ++line)
+        rows->SetLineSelected(line, line == 1 || line == 2 || line == 5);
+    ASSERT_TRUE(Assign(501, 3));
+    std::vector<int32_t> selected;
+    for (int32_t line = 1; line <= 5; ++line)
+        if (rows->IsLineSelected(line))
+            selected.push_back(line);
+    EXPECT_EQ(selected, (std::vector<int32_t>{3, 5}));
+    EXPECT_EQ(Read(501), 3);
+    EXPECT_EQ(Read(502), 5);
+    // 502 = 4 selects from the first selected line at or before it.
+    ASSERT_TRUE(Assign(502, 4));
+    selected.clear();
+    for (int32_t line = 1; line <= 5; ++line)
+        if (rows->IsLineSelected(line))
+            selected.push_back(line);
+    EXPECT_EQ(selected, (std::vector<int32_t>{3, 4}));
+
+    // The list: a copy of the data's list, not assignable.
+    ASSERT_TRUE(Ask(*rows, 500, FieldPropertyRead));
+    ASSERT_EQ(m_result.Type(), TypeList);
+    EXPECT_EQ(ListHandle(static_cast<ListObject*>(m_result.GetList(false))).LineCount(), 5);
+    ASSERT_TRUE(Ask(*rows, 500, FieldPropertyCanAssign));
+    EXPECT_EQ(m_result.GetInteger(), 0);
+    EXPECT_FALSE(Assign(500, 1));
+    // Lines shown: none before the field is realised.
+    EXPECT_EQ(Read(503), -1);
+    window->Realise();
+    EXPECT_EQ(Read(503), 1);
+    EXPECT_EQ(Read(504), 5);
+    // Other properties go on to the common ones.
+    EXPECT_FALSE(Ask(*rows, 464, FieldPropertyRead));
+}
+
+TEST_F(RepeatingRowOwnProperties, APaneAnswersNone) {
+    builder->Iterator().DeleteAllObjects();
+    RepeatingRowField* pane = BuildOverList(0, BothBands | RowOptionPane, SampleLayout());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(Ask(*pane, 501, FieldPropertyRead));
 }
 
 } // namespace
