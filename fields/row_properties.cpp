@@ -15,6 +15,7 @@
 #include "fields/repeating_row_field.h"
 #include "library/manage/colours.h"
 #include "library/manage/style_value.h"
+#include "library/store/library.h"
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/visual_object.h"
 
@@ -58,7 +59,9 @@ void WriteInt32(uint8_t* bytes, int32_t value) {
 // colour constant turned into one.
 uint32_t ColourOf(Library* library, int32_t property, int32_t stored) {
     StyleValue value;
-    value.a = stored >= FirstColourConstant ? PaletteIndexOfColour(nullptr, stored) : stored;
+    value.a = stored >= FirstColourConstant
+                  ? PaletteIndexOfColour(library != nullptr ? library->m_colourMap : nullptr, stored)
+                  : stored;
     switch (property) {
     case RowPropertyBackColour:
         value.kind = StyleBackColour;
@@ -485,11 +488,12 @@ void PropertyApplier::ApplyToClass(const RowPropertyRecord& record, bool apply) 
     value.kind = code;
     if (apply) {
         KeepUndo(record, previous.a, nullptr, 0);
-        value.a = property != RowPropertyFillPattern && property != RowPropertyFont &&
-                          property != RowPropertyFontSize && property != RowPropertyFontStyle &&
-                          record.value >= FirstColourConstant
-                      ? PaletteIndexOfColour(nullptr, record.value)
-                      : record.value;
+        value.a =
+            property != RowPropertyFillPattern && property != RowPropertyFont &&
+                    property != RowPropertyFontSize && property != RowPropertyFontStyle &&
+                    record.value >= FirstColourConstant
+                ? PaletteIndexOfColour(m_library != nullptr ? m_library->m_colourMap : nullptr, record.value)
+                : record.value;
     } else {
         value.a = record.value;
     }

@@ -1,10 +1,12 @@
 // Pictures of the repeating-row field on the headless display against the
 // references in reference/: the title and heading bands with their
 // separators, column and row rules, and the rows of a list painted by one
-// set of row fields, each row with its own line's values, in both looks.
+// set of row fields, each row with its own line's values, in both looks;
+// and one line's overrides (a red amount, a hidden cell).
 #include <gtest/gtest.h>
 
 #include "platform/draw/drawing.h"
+#include "library/manage/colours.h"
 #include "platform/gui/painting.h"
 #include "shell/drawing/drawing_settings.h"
 #include "tests/fields/repeating_row_fixture.h"
@@ -61,6 +63,36 @@ TEST_F(RepeatingRowScreens, BandsRulesAndRowsOfTheListInBothLooks) {
         Expect(threeD ? "repeating_rows_3d" : "repeating_rows_classic");
         delete rows;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Line 2's amount in red (a text colour constant), line 4's second cell
+// hidden: the other lines show the fields as they are.
+TEST_F(RepeatingRowScreens, OverridesOfOneLineShowOnThatLineOnly) {
+    GraphicsSettings().threeDLook = true;
+    // The library's colours are the program's default palette.
+    BuildDefaultColourMap(m_library->m_colourMap, 3);
+    FillList(12);
+    RepeatingRowField* rows = BuildOverList(0, BothBands, ScreenLayout());
+    ASSERT_NE(rows, nullptr);
+    int16_t error = 0;
+    FullValueCell red;
+    red.SetInteger(2011);
+    ASSERT_TRUE(rows->SetRowProperty(6, 2, 721, red, error));
+    FullValueCell hidden;
+    hidden.SetInteger(0);
+    ASSERT_TRUE(rows->SetRowProperty(5, 4, 446, hidden, error));
+    window->m_port.m_backColour = 0xFF00000F;
+    window->Realise();
+    native->BringToFront(true);
+    m_display.Pump();
+    Expect("repeating_rows_overrides");
+    // Painting undid the overrides: the shared fields are as they were.
+    std::vector<VisualObject*> children = Children(*rows);
+    EXPECT_TRUE(children[3]->IsVisible());
 }
 
 } // namespace
