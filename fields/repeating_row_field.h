@@ -140,9 +140,11 @@ public:
     void AdjustPieceVerticalPosition(int32_t bandMask, int16_t& vertical) override;
     // Objects of the frozen first column do not scroll horizontally.
     void AdjustPieceHorizontalPosition(int32_t bandMask, int16_t& horizontal) override;
-    VisualObject* FindTargetByUse(Point point, int16_t use) override {
-        return VisualObject::FindTargetByUse(point, use);
-    }
+    // The object under a point for a use (repeating_row_interaction.cpp):
+    // in the row view with cell entry on, the row-band child under the point
+    // on the line under it; for presses the field answers in the child's
+    // place and keeps it as the target child.
+    VisualObject* FindTargetByUse(Point point, int16_t use) override;
     // A child's state changed.
     void NoticeObject(VisualObject*) override { ++m_childStateChanges; }
     int32_t ChildStateChanges() const { return m_childStateChanges; }
@@ -250,6 +252,41 @@ public:
     int32_t FirstShownLine() const;
     int32_t LastShownLine();
 
+    // --- Interaction (repeating_row_interaction.cpp) ---
+    // The child found by the last hit test or key search (the field itself
+    // when there is none), its line, and whether that line differs from the
+    // current line.
+    VisualObject* GetTargetChild() const { return m_targetChild != nullptr ? m_targetChild : m_self; }
+    int32_t TargetLine() const { return m_targetLine; }
+    bool LineMoved() const { return m_lineMoved != 0; }
+    // The next stop after the child on the line (the previous one when
+    // backward; from the start without a child): with cell entry every
+    // row-band child of every line, otherwise the field itself for the
+    // rows. With the append line option the line after the last is a stop,
+    // and entering it adds an empty line (unless the line is kept). False
+    // when there is none; the search wraps only when the field's parent has
+    // no other stop.
+    bool NextCell(VisualObject*& child, int32_t& line, bool backward, bool keepLine);
+    // Whether the child takes the focus on the line, with that line's
+    // visibility overrides applied.
+    bool IsFocusableOnLine(VisualObject* child, int32_t line, bool backward);
+    // The child's visible flag on the line: its override, else its own.
+    bool IsChildVisibleOnLine(int32_t line, VisualObject* child) const;
+    // Applies the line's visibility and disabled overrides to the child
+    // (answering the flags it had), and puts them back.
+    void ApplyRowVisibility(int32_t line, VisualObject* child, uint8_t& visible, uint8_t& disabled);
+    void RestoreVisibility(uint8_t visible, uint8_t disabled, VisualObject* child);
+    // Type-ahead: the lines' texts are the row key calculation's value on
+    // each line (given by the class), else the row text fields' values
+    // joined in the order of their left edges; above 200 lines the wait
+    // cursor shows and every 20 lines the user may stop the search.
+    bool FindByTyping(const CountedString* const* parts, int count, bool backward, bool fromCurrent,
+                      ActionResult& result) override;
+    // The text type-ahead matches on a line.
+    void RowKeyText(int32_t line, CountedString& out);
+    void SetCurrentLineRaw(int32_t line) override;
+    int32_t CurrentLine() const override { return m_pane ? 0 : ListFieldBase::CurrentLine(); }
+
     // A child's rule indexes (-1 and -1 for an object that is not a child).
     void ChildRuleIndexes(const VisualObject* child, int16_t& row, int16_t& column) const;
 
@@ -329,4 +366,8 @@ private:
     ScrollView* m_titleView = nullptr;
     ScrollView* m_headingView = nullptr;
     std::unique_ptr<RowPropertyList> m_rowProperties;
+    VisualObject* m_self = this;
+    VisualObject* m_targetChild = nullptr;
+    int32_t m_targetLine = 0;
+    uint8_t m_lineMoved = 0;
 };
