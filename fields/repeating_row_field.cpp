@@ -18,6 +18,7 @@
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/view_cursor.h"
 #include "windows/object_descriptor.h"
+#include "windows/port_on_paint_context.h"
 
 namespace {
 
@@ -60,33 +61,12 @@ int16_t ScrollBarHeight() {
     return static_cast<int16_t>(platform::GetSystemMetrics(platform::SM_CYHSCROLL));
 }
 
-// While a piece is painted the port draws on the paint's context, clipped
-// to the area being painted; a port that has a context already keeps it.
-class PortOnPaint {
-public:
-    PortOnPaint(VisualObject& object, Rect clip) : m_port(object.m_port) {
-        NativeWindow* window = object.m_nativeWindow;
-        if (m_port.ContextDc() != nullptr || window == nullptr || window->m_deviceState == nullptr ||
-            window->m_deviceState->m_dc == nullptr)
-            return;
-        m_port.SetClipRectOnDc(window->m_deviceState->m_dc, clip);
-        m_attached = m_port.ContextDc() != nullptr;
-    }
-    ~PortOnPaint() {
-        if (m_attached)
-            m_port.FreeContextState();
-    }
-    PortOnPaint(const PortOnPaint&) = delete;
-    PortOnPaint& operator=(const PortOnPaint&) = delete;
-
-private:
-    DrawingPort& m_port;
-    bool m_attached = false;
-};
-
-// Draws one background object of the field's class, clipped to its cell:
-// the class's painter of background objects does it.
-void PaintBackgroundObject(ClassObjectIterator&, DrawingPort&, Rect, Rect) {}
+// Draws one background object of the field's class (the iterator stands on
+// it), clipped to its cell: the class's painter of background objects does
+// it, showing the values of texts as a run-time window does.
+void PaintBackgroundObject(ClassObjectIterator& iterator, DrawingPort& port, Rect rect, Rect cell) {
+    iterator.PaintObject(&port, rect, cell, true, true);
+}
 
 } // namespace
 
@@ -593,7 +573,7 @@ void RepeatingRowField::PaintSelf(const ViewCursor& cursor, Rect piece, bool fra
     ListFieldBase::PaintSelf(cursor, piece, frameOnly);
     if (!m_fromClass || (!m_titleShown && !m_headingShown))
         return;
-    PortOnPaint onPaint(*this, piece);
+    PortOnPaintContext onPaint(*this, piece);
     const ColourValue colour = SeparatorColour();
     const bool threeD = m_threeDFrame != 0;
     const int16_t left = threeD ? static_cast<int16_t>(m_rect.left + m_port.m_pen.width) : m_rect.left;
@@ -737,7 +717,7 @@ void RepeatingRowField::PaintContents(const ViewCursor& cursor, int32_t horizont
         const int32_t band = m_pane ? RowBandRows : kind;
         const int32_t offset = m_pane ? -vertical : 0;
         {
-            PortOnPaint onPaint(*this, clip);
+            PortOnPaintContext onPaint(*this, clip);
             PaintRowRules(band, origin, offset, piece.left, piece.right);
             PaintColumnRules(band, origin, piece.top, piece.bottom);
             PaintBackgroundObjects(band, origin, offset, clip);
@@ -783,7 +763,7 @@ void RepeatingRowField::PaintRow(const ViewCursor& cursor, ListLineScope& scope,
     if (!clip.Intersect(update))
         return;
     if (line > LineCount()) {
-        PortOnPaint onPaint(*this, clip);
+        PortOnPaintContext onPaint(*this, clip);
         PaintColumnRules(RowBandRows, origin, row.top, row.bottom);
         return;
     }
@@ -799,7 +779,7 @@ void RepeatingRowField::PaintRow(const ViewCursor& cursor, ListLineScope& scope,
     int16_t pattern = 0;
     const bool highlightColours = !m_cellEntry && highlighted && threeD;
     {
-        PortOnPaint onPaint(*this, clip);
+        PortOnPaintContext onPaint(*this, clip);
         if (!m_cellEntry) {
             if (focusMark)
                 m_focusLine = line;
@@ -832,7 +812,7 @@ void RepeatingRowField::PaintRow(const ViewCursor& cursor, ListLineScope& scope,
         PaintBandChildren(cursor, RowBandRows, clip, true);
     for (auto& applier : appliers)
         applier->Undo();
-    PortOnPaint onPaint(*this, clip);
+    PortOnPaintContext onPaint(*this, clip);
     if (!m_cellEntry) {
         if (highlightColours) {
             if (focusMark)

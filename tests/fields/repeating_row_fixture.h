@@ -108,9 +108,12 @@ protected:
             {16, 170, 44, 60, 14, 0}, // a text in the row band
             {16, 5, 80, 60, 14, 0},   // a text below the row band
         };
+        size_t nextText = 0;
         for (const Object& o : objects) {
             builder->Add(o.kind, o.left, o.top, o.width, o.height);
             builder->Column(ObjectColumnContainer, o.container != 0 ? o.container : rows);
+            if (o.kind == 16 && nextText < texts.size() && !texts[nextText++].empty())
+                builder->TypedText(14, texts[nextText - 1]);
         }
         // The field's index may have moved with the background objects.
         ClassObjectIterator& it = builder->Iterator();
@@ -139,6 +142,8 @@ protected:
         return children;
     }
 
+    // The texts of the three text objects (none when empty).
+    std::vector<std::string> texts;
     int32_t m_class = 0;
     std::unique_ptr<WindowClassBuilder> builder;
     TestFieldWindow* window = nullptr;

@@ -5,8 +5,8 @@
 // and one line's overrides (a red amount, a hidden cell).
 #include <gtest/gtest.h>
 
-#include "platform/draw/drawing.h"
 #include "library/manage/colours.h"
+#include "platform/draw/drawing.h"
 #include "platform/gui/painting.h"
 #include "shell/drawing/drawing_settings.h"
 #include "tests/fields/repeating_row_fixture.h"
@@ -47,6 +47,8 @@ protected:
 };
 
 TEST_F(RepeatingRowScreens, BandsRulesAndRowsOfTheListInBothLooks) {
+    // A heading over the second column.
+    texts = {"Tens"};
     for (bool threeD : {true, false}) {
         GraphicsSettings().threeDLook = threeD;
         builder->Iterator().DeleteAllObjects();
