@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/host/action_queue.h"
+#include "core/host/action_result.h"
 #include "core/lists/list_handle.h"
 #include "core/lists/list_walker.h"
 #include "core/memory/scoped_value.h"
@@ -11,9 +13,11 @@
 #include "fields/row_properties.h"
 #include "library/manage/style_value.h"
 #include "platform/draw/system_metrics.h"
+#include "platform/gui/painting.h"
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/class_objects.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/view_cursor.h"
@@ -827,4 +831,58 @@ void RepeatingRowField::PaintRow(const ViewCursor& cursor, ListLineScope& scope,
             m_port.FrameRect(row, m_port.m_foreColour, pen, 0);
         }
     }
+}
+
+void RepeatingRowField::InvalidateRows(Rect rect) {
+    if (rect.IsEmpty())
+        return;
+    if (m_pendingRows == nullptr)
+        m_pendingRows = std::make_unique<Region>();
+    const bool first = m_pendingRows->IsEmpty() && !m_rowsPending;
+    m_pendingRows->Union(Region::FromRect(rect));
+    if (!first)
+        return;
+    ActionQueue* methods = QueueEntry(QueueEntryMethods);
+    if (methods == nullptr) {
+        // Nothing would run the event: the rows are invalidated now.
+        m_rowsPending = 1;
+        FlushPendingRows();
+        return;
+    }
+    m_rowsPending = 1;
+    methods->Append(std::make_unique<EventObject>(EventRowsInvalidated, 0, 0, this, m_nativeWindow));
+}
+
+void RepeatingRowField::FlushPendingRows() {
+    if (m_pendingRows != nullptr && !m_pendingRows->IsEmpty() && m_nativeWindow != nullptr &&
+        m_nativeWindow->m_window != nullptr)
+        platform::InvalidateRgn(m_nativeWindow->m_window, m_pendingRows->Handle(), false);
+    if (m_pendingRows != nullptr)
+        m_pendingRows->SetEmpty();
+    m_rowsPending = 0;
+}
+
+void RepeatingRowField::InvalidateLine(int32_t line) {
+    if (!m_realised || !IsVisible())
+        return;
+    Rect area = m_rowsRect;
+    if (line > 0) {
+        const int32_t top = m_rowsRect.top + (line - m_firstLine) * RowHeight();
+        if (top >= m_rowsRect.bottom || top + RowHeight() <= m_rowsRect.top)
+            return;
+        area.top = Small(top);
+        area.bottom = Small(std::min<int32_t>(top + RowHeight(), m_rowsRect.bottom));
+    }
+    InvalidateRows(area);
+}
+
+void RepeatingRowField::HandleEvent(PendingAction& action, ActionResult& result) {
+    if (auto* event = dynamic_cast<EventObject*>(&action);
+        event != nullptr && event->Type() == EventRowsInvalidated) {
+        if (m_rowsPending)
+            FlushPendingRows();
+        result.SetHandled();
+        return;
+    }
+    ListFieldBase::HandleEvent(action, result);
 }

@@ -32,7 +32,10 @@
 #include "fields/list_field_base.h"
 #include "library/store/drawing_specs.h"
 
+class ActionResult;
 class ClassObjectIterator;
+class PendingAction;
+class Region;
 class RowPropertyList;
 struct RowPropertyCells;
 struct RowLayout;
@@ -55,6 +58,8 @@ constexpr int32_t RowOptionTitleBand = 1 << 0;
 constexpr int32_t RowOptionHeadingBand = 1 << 1;
 constexpr int32_t RowOptionPane = 1 << 5;
 
+// The event through which the field's row invalidations are gathered.
+constexpr int32_t EventRowsInvalidated = 85;
 // The row height taken when the bands give none.
 constexpr int16_t DefaultRowHeight = 8;
 // How far the extents reach past the last rule.
@@ -287,6 +292,21 @@ public:
     void SetCurrentLineRaw(int32_t line) override;
     int32_t CurrentLine() const override { return m_pane ? 0 : ListFieldBase::CurrentLine(); }
 
+    // --- Row invalidation ---
+    // Adds a rectangle (window coordinates) to the rows waiting to be
+    // repainted; the first one posts one event 85 for the field to the
+    // method queue, so that many row changes become one invalidation
+    // (without a method queue the area is invalidated at once).
+    void InvalidateRows(Rect rect);
+    // Invalidates the row of a line in the row view when it shows, or the
+    // whole row view for line 0.
+    void InvalidateLine(int32_t line);
+    // The waiting rows are invalidated in the window.
+    void FlushPendingRows();
+    bool HasPendingRows() const { return m_rowsPending != 0; }
+    // Event 85 flushes the waiting rows; others go to the list field.
+    void HandleEvent(PendingAction& action, ActionResult& result) override;
+
     // A child's rule indexes (-1 and -1 for an object that is not a child).
     void ChildRuleIndexes(const VisualObject* child, int16_t& row, int16_t& column) const;
 
@@ -367,6 +387,8 @@ private:
     ScrollView* m_headingView = nullptr;
     std::unique_ptr<RowPropertyList> m_rowProperties;
     VisualObject* m_self = this;
+    std::unique_ptr<Region> m_pendingRows;
+    uint8_t m_rowsPending = 0;
     VisualObject* m_targetChild = nullptr;
     int32_t m_targetLine = 0;
     uint8_t m_lineMoved = 0;

@@ -596,8 +596,7 @@ bool RepeatingRowField::SetRowProperty(int16_t objectIndex, int32_t line, int32_
     else
         cells.Store(ident, objectIndex, property, stored);
     m_rowProperties->Write(line, cells);
-    if (m_realised && IsVisible())
-        Invalidate(true, false);
+    InvalidateLine(line);
     return true;
 }
 
@@ -622,14 +621,13 @@ bool RepeatingRowField::GetRowProperty(int16_t objectIndex, int32_t line, int32_
 void RepeatingRowField::ClearRowProperties(int16_t objectIndex, int32_t line) {
     if (!HasRowProperties())
         return;
-    bool changed = false;
     if (objectIndex == 0 && line == 0) {
         m_rowProperties->Destroy();
-        changed = true;
+        InvalidateLine(0);
     } else if (objectIndex == 0) {
         if (line >= 1 && line <= ListFieldBase::LineCount()) {
             m_rowProperties->Write(line, RowPropertyCells());
-            changed = true;
+            InvalidateLine(line);
         }
     } else {
         const int32_t ident = FieldIdentOfObject(objectIndex);
@@ -641,10 +639,8 @@ void RepeatingRowField::ClearRowProperties(int16_t objectIndex, int32_t line) {
             m_rowProperties->Read(n, cells);
             if (cells.RemoveIdent(ident)) {
                 m_rowProperties->Write(n, cells);
-                changed = true;
+                InvalidateLine(n);
             }
         }
     }
-    if (changed && m_realised && IsVisible())
-        Invalidate(true, false);
 }

@@ -163,8 +163,7 @@ bool RepeatingRowField::SetRowPropertyList(ValueCell& value) {
         m_rowProperties->Write(line, line <= static_cast<int32_t>(lines.size())
                                          ? lines[static_cast<size_t>(line - 1)]
                                          : RowPropertyCells());
-    if (m_realised && IsVisible())
-        Invalidate(true, false);
+    InvalidateLine(0);
     return true;
 }
 

@@ -1,7 +1,8 @@
 // Row properties of a repeating-row field built from a class in a real
 // library, over a list of lines: what each property accepts and stores,
 // reading back, data kept in column 2, clearing, lines inserted into the
-// field's list, and the overrides applied to a field or a class object and
+// field's list, the row changes gathered into one event, and the overrides
+// applied to a field or a class object and
 // undone again.
 #include <gtest/gtest.h>
 
@@ -10,10 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "core/host/action_queue.h"
+#include "core/host/action_result.h"
 #include "core/lists/list_handle.h"
+#include "core/memory/scoped_value.h"
 #include "core/values/value_cell.h"
 #include "fields/row_properties.h"
 #include "library/manage/style_value.h"
+#include "shell/native_windows/event_object.h"
 #include "tests/fields/repeating_row_fixture.h"
 
 namespace {
@@ -281,6 +286,33 @@ TEST_F(RowPropertiesTest, InClassModeTheAppearanceOfTheClassObjectChangesAndCome
         it.GetAppearance(c.code, after);
         EXPECT_EQ(after.a, before.a) << c.property;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RowPropertiesTest, ChangesOfManyRowsBecomeOneEventAndOneInvalidation) {
+    ActionQueue methods;
+    ScopedValue<ActionQueue*> queue(Queues().entries[QueueEntryMethods], &methods);
+    window->Realise();
+    for (int32_t line = 1; line <= 3; ++line)
+        ASSERT_TRUE(SetN(FirstCell, line, 464, 3));
+    ASSERT_TRUE(SetS(SecondCell, 2, 500, "x"));
+    EXPECT_EQ(methods.Count(), 1u);
+    EXPECT_TRUE(rows->HasPendingRows());
+    auto* event = dynamic_cast<EventObject*>(methods.Front());
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->Type(), EventRowsInvalidated);
+    ActionResult result;
+    rows->HandleEvent(*event, result);
+    EXPECT_TRUE(result.IsHandled());
+    EXPECT_FALSE(rows->HasPendingRows());
+    // The next change posts a new event.
+    methods.DeleteAll();
+    rows->ClearRowProperties(FirstCell, 0);
+    EXPECT_EQ(methods.Count(), 1u);
+    methods.DeleteAll();
 }
 
 } // namespace
