@@ -290,8 +290,12 @@ void RepeatingRowField::Realise() {
     ContainerObject::Realise();
     FirstScrollView()->m_rowMask = RowBandRows;
     if (m_headingShown) {
+        // The heading scrolls horizontally with the rows (the field's bar),
+        // never vertically.
         m_headingView = new ScrollView(this, 0, 0, m_headingRect);
         m_headingView->m_rowMask = RowBandHeading;
+        if (m_horizontalScrollBar)
+            m_headingView->SetPane(false, FirstScrollView()->Pane(false));
     }
     if (m_titleShown) {
         m_titleView = new ScrollView(this, 0, 0, m_titleRect);
@@ -526,6 +530,23 @@ void RepeatingRowField::UpdateExtents() {
             last = std::max<int32_t>(last, rule.position);
         m_verticalExtent = std::max<int32_t>(m_verticalExtent, last + RuleExtentMargin);
     }
+    UpdateCellRects();
+    for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child)) {
+        if (RulesOf(child) == nullptr)
+            continue;
+        m_horizontalExtent = std::max<int32_t>(m_horizontalExtent, child->m_bandRect.right + 1);
+        if (m_pane)
+            m_verticalExtent = std::max<int32_t>(m_verticalExtent, child->m_bandRect.bottom + 1);
+    }
+    for (const BackgroundEntry& entry : m_background) {
+        m_horizontalExtent = std::max<int32_t>(m_horizontalExtent, entry.cellRect.right);
+        if (m_pane)
+            m_verticalExtent = std::max<int32_t>(m_verticalExtent, entry.cellRect.bottom + 1);
+    }
+    SetRangeForMode();
+}
+
+void RepeatingRowField::UpdateCellRects() {
     for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child)) {
         const ChildRules* rules = RulesOf(child);
         if (rules == nullptr)
@@ -534,9 +555,6 @@ void RepeatingRowField::UpdateExtents() {
             child->m_rowFlags |= RowBandFrozen;
         child->m_bandRect =
             CellRect(child->m_rowFlags, rules->row, rules->column, child->m_requestedRect, false);
-        m_horizontalExtent = std::max<int32_t>(m_horizontalExtent, child->m_bandRect.right + 1);
-        if (m_pane)
-            m_verticalExtent = std::max<int32_t>(m_verticalExtent, child->m_bandRect.bottom + 1);
     }
     for (BackgroundEntry& entry : m_background) {
         if (m_frozenFirstColumn && entry.columnRule == 0)
@@ -545,11 +563,43 @@ void RepeatingRowField::UpdateExtents() {
         rect.right = static_cast<int16_t>(rect.right + entry.widthChange);
         rect.bottom = static_cast<int16_t>(rect.bottom + entry.heightChange);
         entry.cellRect = CellRect(entry.bandMask, entry.rowRule, entry.columnRule, rect, entry.type22);
-        m_horizontalExtent = std::max<int32_t>(m_horizontalExtent, entry.cellRect.right);
-        if (m_pane)
-            m_verticalExtent = std::max<int32_t>(m_verticalExtent, entry.cellRect.bottom + 1);
     }
-    SetRangeForMode();
+}
+
+void RepeatingRowField::ScrollContents(const ViewCursor& cursor, Rect piece, int32_t horizontalSteps,
+                                       int32_t verticalSteps) {
+    if (!m_fromClass) {
+        ListFieldBase::ScrollContents(cursor, piece, horizontalSteps, verticalSteps);
+        return;
+    }
+    const int32_t kind = cursor.own != nullptr ? cursor.own->m_rowMask : RowBandRows;
+    if (cursor.own != nullptr && (kind == RowBandRows || kind == RowBandHeading))
+        m_horizontalPosition = cursor.own->Offset(false);
+    if (cursor.own != nullptr && kind == RowBandRows && !m_pane)
+        m_firstLine = std::max(1, cursor.own->Offset(true));
+    SyncTopLine();
+    UpdateCellRects();
+    if (!m_frozenFirstColumn || m_columnRules.empty() || horizontalSteps == 0) {
+        VisualObject::ScrollContents(cursor, piece, horizontalSteps, verticalSteps);
+        return;
+    }
+    int32_t h = 0, v = 0;
+    Rect shown, clip;
+    if (!ScrollView::ComputePieceRect(cursor, h, v, shown, clip) || clip.IsEmpty())
+        return;
+    auto pixels = [](int32_t steps, int16_t step) {
+        return static_cast<int16_t>(std::clamp<int32_t>(-steps * std::max<int16_t>(1, step), -32768, 32767));
+    };
+    // The rows move up or down whole; only the part right of the frozen
+    // column's rule moves sideways.
+    if (verticalSteps != 0)
+        m_port.ScrollRect(0, pixels(verticalSteps, m_verticalStep), clip, clip);
+    const RuleLine& first = m_columnRules.front();
+    Rect moving = clip;
+    moving.left =
+        std::max<int16_t>(clip.left, Small(shown.left + first.position + (first.pen.width + 1) / 2));
+    if (!moving.IsEmpty())
+        m_port.ScrollRect(pixels(horizontalSteps, m_horizontalStep), 0, moving, moving);
 }
 
 ColourValue RepeatingRowField::SeparatorColour() const {

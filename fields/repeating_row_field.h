@@ -145,6 +145,11 @@ public:
     void AdjustPieceVerticalPosition(int32_t bandMask, int16_t& vertical) override;
     // Objects of the frozen first column do not scroll horizontally.
     void AdjustPieceHorizontalPosition(int32_t bandMask, int16_t& horizontal) override;
+    // A scroll of one band view: the positions are recorded and the cells
+    // follow them; with a frozen first column only the part right of its
+    // rule moves sideways.
+    void ScrollContents(const ViewCursor& cursor, Rect piece, int32_t horizontalSteps,
+                        int32_t verticalSteps) override;
     // The object under a point for a use (repeating_row_interaction.cpp):
     // in the row view with cell entry on, the row-band child under the point
     // on the line under it; for presses the field answers in the child's
@@ -307,6 +312,8 @@ public:
     // Event 85 flushes the waiting rows; others go to the list field.
     void HandleEvent(PendingAction& action, ActionResult& result) override;
 
+    // Every child and background entry takes its cell again.
+    void UpdateCellRects();
     // A child's rule indexes (-1 and -1 for an object that is not a child).
     void ChildRuleIndexes(const VisualObject* child, int16_t& row, int16_t& column) const;
 

@@ -342,3 +342,30 @@ TEST_F(RepeatingRowLayoutTest, APaneScrollsByPixelsPastItsFarthestObjectAndRules
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RepeatingRowLayoutTest, TheHeadingScrollsSidewaysWithTheRowsAndTheTitleStays) {
+    RepeatingRowField* rows = Build(MakeClass(0, BothBands, LayoutBytes(SampleLayout())));
+    ASSERT_NE(rows, nullptr);
+    rows->m_horizontalScrollBar = 1;
+    rows->m_verticalScrollBar = 1;
+    // Narrower than its 260 pixels of columns.
+    rows->SetRect(Rect::Make(11, 11, 161, 211));
+    rows->Realise();
+    ScrollView* rowView = rows->FirstScrollView();
+    ScrollView* heading = rows->NextScrollView(rowView);
+    ASSERT_NE(heading, nullptr);
+    ScrollView* title = rows->NextScrollView(heading);
+    ASSERT_NE(title, nullptr);
+    rowView->ScrollTo(30, 1, true, false, false);
+    EXPECT_EQ(rowView->Offset(false), 30);
+    EXPECT_EQ(heading->Offset(false), 30);
+    EXPECT_EQ(title->Offset(false), 0);
+    // Scrolling down moves the rows only.
+    rowView->ScrollTo(30, 2, true, false, false);
+    EXPECT_EQ(rows->FirstLine(), 1); // no lines to scroll to
+    EXPECT_EQ(heading->Offset(false), 30);
+}
+
+} // namespace

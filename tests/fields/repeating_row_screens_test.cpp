@@ -9,6 +9,7 @@
 #include "platform/draw/drawing.h"
 #include "platform/gui/painting.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/scroll_view.h"
 #include "tests/fields/repeating_row_fixture.h"
 #include "tests/shell/reference_picture.h"
 
@@ -95,6 +96,30 @@ TEST_F(RepeatingRowScreens, OverridesOfOneLineShowOnThatLineOnly) {
     // Painting undid the overrides: the shared fields are as they were.
     std::vector<VisualObject*> children = Children(*rows);
     EXPECT_TRUE(children[3]->IsVisible());
+}
+
+} // namespace
+
+namespace {
+
+// Scrolled sideways by 40 pixels: the first column and its rule stay, the
+// other columns and the heading move under them.
+TEST_F(RepeatingRowScreens, AFrozenFirstColumnStaysWhileTheOthersScroll) {
+    GraphicsSettings().threeDLook = true;
+    texts = {"Tens"};
+    FillList(12);
+    RepeatingRowField* rows = BuildOverList(RowFlagFrozenFirstColumn, BothBands, ScreenLayout());
+    ASSERT_NE(rows, nullptr);
+    rows->m_horizontalScrollBar = 1;
+    rows->SetRect(Rect::Make(11, 11, 231, 211));
+    window->m_port.m_backColour = 0xFF00000F;
+    window->Realise();
+    native->BringToFront(true);
+    m_display.Pump();
+    rows->FirstScrollView()->ScrollTo(40, 1, true, false, false);
+    m_display.Pump();
+    EXPECT_EQ(rows->HorizontalPosition(), 40);
+    Expect("repeating_rows_frozen");
 }
 
 } // namespace

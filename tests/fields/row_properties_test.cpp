@@ -2,8 +2,7 @@
 // library, over a list of lines: what each property accepts and stores,
 // reading back, data kept in column 2, clearing, lines inserted into the
 // field's list, the row changes gathered into one event, and the overrides
-// applied to a field or a class object and
-// undone again.
+// applied to a field or a class object and undone again.
 #include <gtest/gtest.h>
 
 #include <cstring>
