@@ -936,3 +936,95 @@ void RepeatingRowField::HandleEvent(PendingAction& action, ActionResult& result)
     }
     ListFieldBase::HandleEvent(action, result);
 }
+
+bool RepeatingRowField::RulePosition(bool column, int32_t number, int16_t& out) const {
+    const std::vector<RuleLine>& rules = column ? m_columnRules : m_rowRules;
+    for (const RuleLine& rule : rules) {
+        if (rule.number != number)
+            continue;
+        if (column)
+            out = rule.position;
+        else if ((rule.bandMask & RowBandTitle) != 0)
+            out = Small(rule.position + 1);
+        else if ((rule.bandMask & RowBandHeading) != 0)
+            out = Small(rule.position + m_titleEnd + 2);
+        else
+            out = Small(rule.position + m_headingEnd + 2);
+        return true;
+    }
+    return false;
+}
+
+bool RepeatingRowField::BackgroundObjectRect(int16_t objectIndex, Rect& out) const {
+    for (const BackgroundEntry& entry : m_background)
+        if (entry.objectIndex == objectIndex) {
+            out = entry.rect;
+            out.right = Small(out.right + entry.widthChange);
+            out.bottom = Small(out.bottom + entry.heightChange);
+            return true;
+        }
+    return false;
+}
+
+bool RepeatingRowField::MoveBackgroundObject(int16_t objectIndex, Rect rect) {
+    for (BackgroundEntry& entry : m_background) {
+        if (entry.objectIndex != objectIndex)
+            continue;
+        entry.rect = rect;
+        entry.widthChange = entry.heightChange = 0;
+        entry.cellRect = CellRect(entry.bandMask, entry.rowRule, entry.columnRule, rect, entry.type22);
+        m_horizontalExtent = std::max<int32_t>(m_horizontalExtent, entry.cellRect.right);
+        if (m_pane)
+            m_verticalExtent = std::max<int32_t>(m_verticalExtent, entry.cellRect.bottom + 1);
+        if (m_realised)
+            SetRangeForMode();
+        return true;
+    }
+    return false;
+}
+
+void RepeatingRowField::GrowExtentsForChild(VisualObject* child) {
+    ChildRules* rules = RulesOf(child);
+    if (rules == nullptr)
+        return;
+    child->m_bandRect = CellRect(child->m_rowFlags, rules->row, rules->column, child->m_requestedRect, false);
+    bool grew = false;
+    if (child->m_bandRect.right + RuleExtentMargin > m_horizontalExtent) {
+        m_horizontalExtent = child->m_bandRect.right + RuleExtentMargin;
+        grew = true;
+    }
+    if (m_pane && child->m_bandRect.bottom + RuleExtentMargin > m_verticalExtent) {
+        m_verticalExtent = child->m_bandRect.bottom + RuleExtentMargin;
+        grew = true;
+    }
+    if (grew && m_realised)
+        SetRangeForMode();
+}
+
+void RepeatingRowField::RedrawCell(int16_t objectIndex, int32_t fieldIdent, int32_t line) {
+    if (!m_realised || !IsVisible() || line < m_firstLine ||
+        line > m_firstLine + m_rowsRect.Height() / RowHeight())
+        return;
+    Rect cell{0, 0, 0, 0};
+    bool frozen = false;
+    if (objectIndex > BackgroundIndexBase) {
+        for (const BackgroundEntry& entry : m_background)
+            if (entry.objectIndex == objectIndex) {
+                cell = entry.cellRect;
+                cell.Inset(-1, -1);
+                frozen = (entry.bandMask & RowBandFrozen) != 0;
+            }
+    } else {
+        for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child))
+            if (child->m_fieldId == fieldIdent && (child->m_rowFlags & RowBandRows) != 0) {
+                cell = child->m_bandRect;
+                frozen = (child->m_rowFlags & RowBandFrozen) != 0;
+            }
+    }
+    if (cell.IsEmpty())
+        return;
+    cell.Offset(Small(m_rowsRect.left - (frozen ? 0 : m_horizontalPosition)),
+                Small(m_rowsRect.top + (line - m_firstLine) * RowHeight()));
+    cell.Intersect(m_rowsRect);
+    InvalidateRows(cell);
+}

@@ -312,6 +312,26 @@ public:
     // Event 85 flushes the waiting rows; others go to the list field.
     void HandleEvent(PendingAction& action, ActionResult& result) override;
 
+    // --- What the notation and the design surface ask ---
+    // A rule's position in field coordinates (rule number 1-based): a
+    // column rule's own; a row rule's + 1 in the title band, + title end + 2
+    // in the heading band, + heading end + 2 in the row band. False for a
+    // number without a rule.
+    bool RulePosition(bool column, int32_t number, int16_t& out) const;
+    // The Rect of a background object of the field (its size changes
+    // applied), and a new one for it (the cell follows, the size changes
+    // are reset and the extents widen). False, nothing changed, for an
+    // index without an entry.
+    bool BackgroundObjectRect(int16_t objectIndex, Rect& out) const;
+    bool MoveBackgroundObject(int16_t objectIndex, Rect rect);
+    // After a child was moved or resized: its cell again, and the extents
+    // at least 100 pixels past it.
+    void GrowExtentsForChild(VisualObject* child);
+    // Invalidates the cell of an object (a background object by its index
+    // above 0x4000, a child by its field ident) on a line the row view
+    // shows.
+    void RedrawCell(int16_t objectIndex, int32_t fieldIdent, int32_t line);
+
     // Every child and background entry takes its cell again.
     void UpdateCellRects();
     // A child's rule indexes (-1 and -1 for an object that is not a child).

@@ -596,7 +596,7 @@ bool RepeatingRowField::SetRowProperty(int16_t objectIndex, int32_t line, int32_
     else
         cells.Store(ident, objectIndex, property, stored);
     m_rowProperties->Write(line, cells);
-    InvalidateLine(line);
+    RedrawCell(objectIndex, ident, line);
     return true;
 }
 

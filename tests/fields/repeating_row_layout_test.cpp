@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/host/action_queue.h"
+#include "core/memory/scoped_value.h"
 #include "platform/draw/system_metrics.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/scroll_view.h"
@@ -366,6 +368,65 @@ TEST_F(RepeatingRowLayoutTest, TheHeadingScrollsSidewaysWithTheRowsAndTheTitleSt
     rowView->ScrollTo(30, 2, true, false, false);
     EXPECT_EQ(rows->FirstLine(), 1); // no lines to scroll to
     EXPECT_EQ(heading->Offset(false), 30);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RepeatingRowLayoutTest, RulesAndBackgroundObjectsAnswerTheNotationInFieldCoordinates) {
+    RepeatingRowField* rows = Build(MakeClass(0, BothBands, LayoutBytes(SampleLayout())));
+    ASSERT_NE(rows, nullptr);
+    // Stored as 160 and 80 (numbers 1 and 2); row rules stored at 50, 10
+    // and 30 (numbers 1 to 3) come back where they were stored.
+    struct Case {
+        bool column;
+        int32_t number;
+        int16_t position;
+    };
+    for (const Case& c : {Case{true, 1, 160}, Case{true, 2, 80}, Case{false, 1, 50}, Case{false, 2, 10},
+                          Case{false, 3, 30}}) {
+        int16_t position = 0;
+        ASSERT_TRUE(rows->RulePosition(c.column, c.number, position)) << c.number;
+        EXPECT_EQ(position, c.position) << c.column << " " << c.number;
+    }
+    int16_t position = 0;
+    EXPECT_FALSE(rows->RulePosition(true, 3, position));
+
+    // The text of the row band: its Rect, then a new one, which takes its
+    // cell and widens the extent.
+    const int16_t text = 10;
+    Rect rect{};
+    ASSERT_TRUE(rows->BackgroundObjectRect(text, rect));
+    EXPECT_TRUE(rect.Equals(Rect::Make(171, 4, 231, 18))) << Show(rect);
+    ASSERT_TRUE(rows->MoveBackgroundObject(text, Rect::Make(171, 2, 400, 8)));
+    ASSERT_TRUE(rows->BackgroundObjectRect(text, rect));
+    EXPECT_TRUE(rect.Equals(Rect::Make(171, 2, 400, 8))) << Show(rect);
+    EXPECT_EQ(rows->HorizontalExtent(), 401);
+    EXPECT_FALSE(rows->MoveBackgroundObject(99, rect));
+
+    // A child moved: the extent reaches 100 pixels past its cell.
+    VisualObject* third = Children(*rows)[4];
+    Rect moved = third->m_requestedRect;
+    moved.right = 500;
+    third->SetRect(moved);
+    rows->GrowExtentsForChild(third);
+    EXPECT_EQ(rows->HorizontalExtent(), 501 + RuleExtentMargin);
+}
+
+TEST_F(RepeatingRowLayoutTest, ACellIsRedrawnOnlyOnALineTheRowsShow) {
+    ActionQueue methods;
+    ScopedValue<ActionQueue*> queue(Queues().entries[QueueEntryMethods], &methods);
+    RepeatingRowField* rows = Build(MakeClass(0, BothBands, LayoutBytes(SampleLayout())));
+    ASSERT_NE(rows, nullptr);
+    window->Realise();
+    VisualObject* second = Children(*rows)[3];
+    rows->RedrawCell(5, second->m_fieldId, 500);
+    EXPECT_FALSE(rows->HasPendingRows());
+    rows->RedrawCell(5, second->m_fieldId, 2);
+    EXPECT_TRUE(rows->HasPendingRows());
+    EXPECT_EQ(methods.Count(), 1u);
+    methods.DeleteAll();
 }
 
 } // namespace
