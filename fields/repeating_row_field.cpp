@@ -249,7 +249,12 @@ int16_t RepeatingRowField::RowHeight() const {
     return height > 0 ? Small(height) : DefaultRowHeight;
 }
 
-void RepeatingRowField::OnDataChanged(bool) {
+void RepeatingRowField::OnDataChanged(bool full) {
+    // A pane's children, and the title and heading children of a list,
+    // show their data as ordinary fields do.
+    for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child))
+        if (m_pane || (child->m_rowFlags & RowBandRows) == 0)
+            child->OnDataChanged(full);
     if (m_pane)
         return;
     ListHandle list;
@@ -768,8 +773,8 @@ void RepeatingRowField::PaintContents(const ViewCursor& cursor, int32_t horizont
         m_firstLine = std::max(1, vertical);
     const Point origin{piece.left, piece.top};
     if (m_pane || kind != RowBandRows) {
-        const int32_t band = m_pane ? RowBandRows : kind;
-        const int32_t offset = m_pane ? -vertical : 0;
+        const int32_t band = kind;
+        const int32_t offset = m_pane && kind == RowBandRows ? -vertical : 0;
         {
             PortOnPaintContext onPaint(*this, clip);
             PaintRowRules(band, origin, offset, piece.left, piece.right);

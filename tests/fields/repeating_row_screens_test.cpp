@@ -123,3 +123,30 @@ TEST_F(RepeatingRowScreens, AFrozenFirstColumnStaysWhileTheOthersScroll) {
 }
 
 } // namespace
+
+namespace {
+
+// A pane: the children once at their class positions (the one below the
+// row band too), the rules of the bands, no lines.
+TEST_F(RepeatingRowScreens, APaneShowsItsChildrenOnce) {
+    GraphicsSettings().threeDLook = true;
+    texts = {"Tens"};
+    FillList(12);
+    // The row fields show their variables, there being no lines.
+    for (int16_t field = 1; field <= 3; ++field) {
+        FullValueCell value;
+        value.SetNumber(11 * field, 0);
+        VariableReference reference = Variable(field);
+        SetVariableValue(reference, value, false);
+    }
+    RepeatingRowField* rows = BuildOverList(0, BothBands | RowOptionPane, ScreenLayout());
+    ASSERT_NE(rows, nullptr);
+    window->m_port.m_backColour = 0xFF00000F;
+    window->Realise();
+    native->BringToFront(true);
+    m_display.Pump();
+    EXPECT_EQ(rows->LineCount(), 0);
+    Expect("repeating_rows_pane");
+}
+
+} // namespace
