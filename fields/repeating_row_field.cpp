@@ -716,6 +716,9 @@ void RepeatingRowField::PaintBandChildren(const ViewCursor& cursor, int32_t band
     for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child)) {
         if ((child->m_rowFlags & band) == 0 || !child->IsVisible())
             continue;
+        // The current child on the current line is painted live afterwards.
+        if (rowValues && child == m_cellChild && ListFieldBase::CurrentLine() == m_paintingLine)
+            continue;
         child->m_nativeWindow = m_nativeWindow;
         ViewCursor childCursor;
         StartPieceCursor(*child, cursor, childCursor);
@@ -800,16 +803,29 @@ void RepeatingRowField::PaintContents(const ViewCursor& cursor, int32_t horizont
         ++last;
     const int32_t savedOffset = m_rowOffset;
     const int32_t current = CurrentLine();
+    // The current row child shows each line's own values while the lines
+    // paint; it takes the current line's overrides again afterwards.
+    const bool reapply = m_applier != nullptr;
+    UndoCurrentOverrides();
     {
         ListLineScope scope;
         for (int32_t line = topLine; line <= last; ++line)
             PaintRow(cursor, scope, line, topLine, current, origin, piece, clip);
     }
     m_rowOffset = savedOffset;
-    // The children show the current line's data again.
+    if (reapply)
+        ApplyCurrentOverrides(true);
+    // The current child on the current line is painted live, last.
+    if (InCurrentRow(current, topLine, last)) {
+        ListLineScope scope;
+        scope.Set(m_lines.List(), current, 0);
+        PaintBandChild(cursor, m_cellChild, clip);
+    }
+    // The children show the current line's data again (a text field keeps
+    // its own: it may be edited).
     for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child))
         if ((child->m_rowFlags & RowBandRows) != 0 && child->m_kindCode != ObjectKindTextEdit)
-            child->OnDataChanged(false);
+            LoadCellData(child, current);
 }
 
 void RepeatingRowField::PaintRow(const ViewCursor& cursor, ListLineScope& scope, int32_t line,
@@ -828,6 +844,9 @@ void RepeatingRowField::PaintRow(const ViewCursor& cursor, ListLineScope& scope,
     }
     // The children read this line's values.
     scope.Set(m_lines.List(), line, 0);
+    ScopedValue<int32_t> painting(m_paintingLine, currentLine);
+    if (line != currentLine)
+        m_paintingLine = -1;
     m_rowOffset = topLine - line;
     const int32_t offset = (line - topLine) * rowHeight;
     const bool current = line == currentLine;
@@ -1032,4 +1051,25 @@ void RepeatingRowField::RedrawCell(int16_t objectIndex, int32_t fieldIdent, int3
                 Small(m_rowsRect.top + (line - m_firstLine) * RowHeight()));
     cell.Intersect(m_rowsRect);
     InvalidateRows(cell);
+}
+
+bool RepeatingRowField::InCurrentRow(int32_t current, int32_t topLine, int32_t last) const {
+    return (m_cellChild != nullptr && (m_cellChild->m_rowFlags & RowBandRows) != 0 && current >= topLine &&
+            current <= last && m_cellChild->IsVisible());
+}
+
+void RepeatingRowField::PaintBandChild(const ViewCursor& cursor, VisualObject* child, Rect update) {
+    child->m_nativeWindow = m_nativeWindow;
+    ViewCursor childCursor;
+    StartPieceCursor(*child, cursor, childCursor);
+    int32_t h = 0, v = 0;
+    Rect piece, clip;
+    const bool ok = ScrollView::ComputePieceRect(childCursor, h, v, piece, clip);
+    if (!ok || !clip.Intersect(update))
+        return;
+    if (auto* entry = dynamic_cast<EntryField*>(child)) {
+        entry->PaintRowValue(childCursor, piece, clip);
+        return;
+    }
+    child->PaintClipped(childCursor, piece, clip, false, false);
 }

@@ -34,6 +34,7 @@
 
 class ActionResult;
 class ClassObjectIterator;
+class PropertyApplier;
 class PendingAction;
 class Region;
 class RowPropertyList;
@@ -295,6 +296,19 @@ public:
     // The text type-ahead matches on a line.
     void RowKeyText(int32_t line, CountedString& out);
     void SetCurrentLineRaw(int32_t line) override;
+    // Makes a child the current child (none or the field itself: the field
+    // is current): the overrides applied to the previous one are undone,
+    // and a row child takes the current line's overrides, which it keeps
+    // while it is current (a text override only with apply). A row child
+    // stays current when the current line changes and takes the new line's
+    // overrides.
+    void SelectCellChild(VisualObject* child, bool apply);
+    // The child that holds the cell focus, or the field itself.
+    VisualObject* CellChild() { return m_cellChild != nullptr ? m_cellChild : this; }
+    // A child shows its data for a line (0: as it stands, outside the
+    // lines).
+    void LoadCellData(VisualObject* child, int32_t line);
+    int32_t AppliedLine() const { return m_appliedLine; }
     int32_t CurrentLine() const override { return m_pane ? 0 : ListFieldBase::CurrentLine(); }
 
     // --- Row invalidation ---
@@ -354,6 +368,10 @@ private:
     bool PlaceInBand(int16_t top, bool background, int32_t& band, int16_t& up) const;
     // The band Rects of the field at an outer Rect.
     void ComputeBands(Rect outer, Rect& title, Rect& heading, Rect& rows) const;
+    // The current line's overrides applied to the current row child, and
+    // undone (the child keeps its own values meanwhile).
+    void ApplyCurrentOverrides(bool text);
+    void UndoCurrentOverrides();
     // Makes the row property list when there is none; 0 or the error.
     int16_t EnsureRowProperties();
     // The field ident of the object at a class index (0 when none).
@@ -374,6 +392,10 @@ private:
     void PaintBackgroundObjects(int32_t band, Point origin, int32_t offset, Rect update, int32_t line = 0);
     // The children of a band as the current cursor shows them.
     void PaintBandChildren(const ViewCursor& cursor, int32_t band, Rect update, bool rowValues);
+    // Whether the current child is a row child shown on the current line.
+    bool InCurrentRow(int32_t current, int32_t topLine, int32_t last) const;
+    // One child as the cursor shows it.
+    void PaintBandChild(const ViewCursor& cursor, VisualObject* child, Rect update);
     // The row-band children in the field's highlight colours.
     void PaintHighlightedChildren(const ViewCursor& cursor, Rect update);
 
@@ -416,6 +438,11 @@ private:
     VisualObject* m_self = this;
     std::unique_ptr<Region> m_pendingRows;
     uint8_t m_rowsPending = 0;
+    VisualObject* m_cellChild = nullptr;
+    // The current line while the current line's row paints (-1 on others).
+    int32_t m_paintingLine = -1;
+    int32_t m_appliedLine = 0;
+    std::unique_ptr<PropertyApplier> m_applier;
     VisualObject* m_targetChild = nullptr;
     int32_t m_targetLine = 0;
     uint8_t m_lineMoved = 0;

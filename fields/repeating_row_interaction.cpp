@@ -35,6 +35,55 @@ void RepeatingRowField::SetCurrentLineRaw(int32_t line) {
         return;
     ListFieldBase::SetCurrentLineRaw(line);
     SyncTopLine();
+    // The current row child acts for the new line now.
+    if (InRows(m_cellChild) && CurrentLine() != m_appliedLine) {
+        UndoCurrentOverrides();
+        m_appliedLine = CurrentLine();
+        LoadCellData(m_cellChild, m_appliedLine);
+        ApplyCurrentOverrides(true);
+    }
+}
+
+void RepeatingRowField::UndoCurrentOverrides() {
+    if (m_applier != nullptr)
+        m_applier->Undo();
+    m_applier.reset();
+}
+
+void RepeatingRowField::ApplyCurrentOverrides(bool text) {
+    if (m_pane || !HasRowProperties() || !InRows(m_cellChild) || m_appliedLine <= 0)
+        return;
+    RowPropertyCells cells;
+    RowPropertiesOfLine(m_appliedLine, cells);
+    if (cells.records.empty())
+        return;
+    m_applier = std::make_unique<PropertyApplier>(m_classAddress.m_library, m_cellChild);
+    m_applier->Apply(cells, true, text);
+}
+
+void RepeatingRowField::SelectCellChild(VisualObject* child, bool apply) {
+    if (child == this)
+        child = nullptr;
+    if (child == m_cellChild && CurrentLine() == m_appliedLine)
+        return;
+    UndoCurrentOverrides();
+    m_cellChild = child;
+    m_appliedLine = CurrentLine();
+    ContainerObject::SetCurrentChild(child);
+    LoadCellData(child, m_appliedLine);
+    ApplyCurrentOverrides(apply);
+}
+
+void RepeatingRowField::LoadCellData(VisualObject* child, int32_t line) {
+    if (child == nullptr)
+        return;
+    if (!InRows(child) || m_pane || line <= 0 || m_lines.List() == nullptr) {
+        child->OnDataChanged(false);
+        return;
+    }
+    ListLineScope scope;
+    scope.Set(m_lines.List(), line, 0);
+    child->OnDataChanged(false);
 }
 
 bool RepeatingRowField::IsChildVisibleOnLine(int32_t line, VisualObject* child) const {

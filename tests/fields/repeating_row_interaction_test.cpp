@@ -194,3 +194,38 @@ TEST_F(RepeatingRowInteraction, TypeAheadOverTenThousandLinesFindsALineAndCanBeS
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RepeatingRowInteraction, TheCurrentCellKeepsItsLinesOverridesAndFollowsTheCurrentLine) {
+    RepeatingRowField* rows = Open(RowFlagCellEntry, 5);
+    ASSERT_NE(rows, nullptr);
+    VisualObject* second = Children(*rows)[3];
+    second->m_port.m_textColour = 0x123456;
+    int16_t error = 0;
+    FullValueCell colour;
+    colour.SetInteger(100);
+    ASSERT_TRUE(rows->SetRowProperty(SecondCell, 2, 721, colour, error));
+    rows->SetCurrentLine(2, true);
+    rows->SelectCellChild(second, true);
+    EXPECT_EQ(rows->CellChild(), second);
+    EXPECT_EQ(rows->CurrentChild(), second);
+    EXPECT_EQ(rows->AppliedLine(), 2);
+    EXPECT_NE(second->m_port.m_textColour, 0x123456u);
+    // Painting the other lines leaves the current cell as its line has it.
+    window->Invalidate(true, true);
+    m_display.Pump();
+    EXPECT_NE(second->m_port.m_textColour, 0x123456u);
+    // Line 3 has no override: the cell's own colour.
+    rows->SetCurrentLine(3, true);
+    EXPECT_EQ(rows->AppliedLine(), 3);
+    EXPECT_EQ(second->m_port.m_textColour, 0x123456u);
+    rows->SetCurrentLine(2, true);
+    EXPECT_NE(second->m_port.m_textColour, 0x123456u);
+    // The field itself current: the cell is its own again.
+    rows->SelectCellChild(rows, true);
+    EXPECT_EQ(rows->CellChild(), rows);
+    EXPECT_EQ(second->m_port.m_textColour, 0x123456u);
+}
+
+} // namespace
