@@ -716,9 +716,6 @@ void RepeatingRowField::PaintBandChildren(const ViewCursor& cursor, int32_t band
     for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child)) {
         if ((child->m_rowFlags & band) == 0 || !child->IsVisible())
             continue;
-        // The current child on the current line is painted live afterwards.
-        if (rowValues && child == m_cellChild && ListFieldBase::CurrentLine() == m_paintingLine)
-            continue;
         child->m_nativeWindow = m_nativeWindow;
         ViewCursor childCursor;
         StartPieceCursor(*child, cursor, childCursor);
@@ -815,7 +812,8 @@ void RepeatingRowField::PaintContents(const ViewCursor& cursor, int32_t horizont
     m_rowOffset = savedOffset;
     if (reapply)
         ApplyCurrentOverrides(true);
-    // The current child on the current line is painted live, last.
+    // The current child is painted once more on the current line, last,
+    // over the rows.
     if (InCurrentRow(current, topLine, last)) {
         ListLineScope scope;
         scope.Set(m_lines.List(), current, 0);
@@ -844,9 +842,6 @@ void RepeatingRowField::PaintRow(const ViewCursor& cursor, ListLineScope& scope,
     }
     // The children read this line's values.
     scope.Set(m_lines.List(), line, 0);
-    ScopedValue<int32_t> painting(m_paintingLine, currentLine);
-    if (line != currentLine)
-        m_paintingLine = -1;
     m_rowOffset = topLine - line;
     const int32_t offset = (line - topLine) * rowHeight;
     const bool current = line == currentLine;

@@ -439,8 +439,6 @@ private:
     std::unique_ptr<Region> m_pendingRows;
     uint8_t m_rowsPending = 0;
     VisualObject* m_cellChild = nullptr;
-    // The current line while the current line's row paints (-1 on others).
-    int32_t m_paintingLine = -1;
     int32_t m_appliedLine = 0;
     std::unique_ptr<PropertyApplier> m_applier;
     VisualObject* m_targetChild = nullptr;
