@@ -424,7 +424,8 @@ bool ListObject::SetPackedLineValues(int32_t line, int16_t count, FullValueCell*
         if (!packedAtOnce && value->Kind() > KindInline) {
             if (!held)
                 held = std::make_unique<ValueCell[]>(static_cast<size_t>(count));
-            held[column - 1].Assign(*value);
+            // Shared, not taken: the caller's value keeps what it owns.
+            held[column - 1].AssignShared(*value);
             value = &held[column - 1];
         }
         LineEntry& made = entry[column - 1];

@@ -131,9 +131,10 @@ bool PackedLineAppender::PutValue(ValueCell& value) {
         return false;
     ValueCell* entryValue = &value;
     if (!packedAtOnce && value.Kind() > KindInline) {
-        // A fresh cell takes the value as the column's cell does.
+        // A fresh cell takes the value as the column's cell does, shared:
+        // the caller's value keeps what it owns.
         m_held[column - 1].SetEmpty();
-        m_held[column - 1].Assign(value);
+        m_held[column - 1].AssignShared(value);
         entryValue = &m_held[column - 1];
     }
     ListObject::LineEntry& made = m_entries[static_cast<size_t>(column - 1)];
