@@ -95,6 +95,34 @@ int32_t FixedSize(int16_t code) {
     }
 }
 
+// A figure of a fixed code from the row's data into the cell: false for
+// a code that holds no figure.
+bool StoreFigure(int16_t code, const uint8_t* data, int16_t decimals, ValueCell& cell) {
+    switch (code) {
+    case SqlTypeInt16:
+        cell.SetInteger(ReadAs<int16_t>(data));
+        return true;
+    case SqlTypeInt32:
+        cell.SetInteger(ReadAs<int32_t>(data));
+        return true;
+    case SqlTypeUnsignedByte:
+        cell.SetInteger(data[0]);
+        return true;
+    case SqlTypeSignedByte:
+        cell.SetInteger(static_cast<int8_t>(data[0]));
+        return true;
+    case SqlTypeFloat:
+        cell.SetNumber(ReadAs<float>(data), DecimalsOf(decimals));
+        return true;
+    case SqlTypeDouble:
+    case SqlTypeNumber:
+        cell.SetNumber(ReadAs<double>(data), DecimalsOf(decimals));
+        return true;
+    default:
+        return false;
+    }
+}
+
 uint8_t DefaultDateSubtype(int16_t code) {
     return code == SqlTypeDate ? 1 : code == SqlTypeTime ? 6 : SubtypeDefaultDate;
 }
@@ -128,23 +156,13 @@ void StoreOrdinaryValue(SqlColumn& column, ValueCell& cell, const SqlValueTarget
                      0);
         break;
     case SqlTypeInt16:
-        cell.SetInteger(ReadAs<int16_t>(data));
-        break;
     case SqlTypeInt32:
-        cell.SetInteger(ReadAs<int32_t>(data));
-        break;
     case SqlTypeUnsignedByte:
-        cell.SetInteger(data[0]);
-        break;
     case SqlTypeSignedByte:
-        cell.SetInteger(static_cast<int8_t>(data[0]));
-        break;
     case SqlTypeFloat:
-        cell.SetNumber(ReadAs<float>(data), DecimalsOf(column.decimals));
-        break;
     case SqlTypeDouble:
     case SqlTypeNumber:
-        cell.SetNumber(ReadAs<double>(data), DecimalsOf(column.decimals));
+        StoreFigure(code, data, column.decimals, cell);
         break;
     case SqlTypeBytes:
         cell.SetData(type, data, std::clamp(length, 0, width), subtype);
@@ -226,6 +244,21 @@ int16_t SqlReceiveLongPiece(const void* bytes, int32_t length, int32_t final) {
     if (final != 0)
         collector->complete = true;
     return 0;
+}
+
+bool SqlColumnFigure(const SqlColumn& column, int32_t row, ValueCell& cell) {
+    const int16_t code = column.moduleType;
+    const int32_t fixed = FixedSize(code);
+    if (fixed == 0 || code == SqlTypeTextNumber || code == SqlTypeCellAddress || column.data == nullptr ||
+        column.width < fixed)
+        return false;
+    const int16_t indicator = column.indicators != nullptr ? column.indicators[row] : 0;
+    if (indicator == -1 || indicator == -2 ||
+        (column.longLengths != nullptr && column.longLengths[row] >= 1) || column.lengths == nullptr ||
+        column.lengths[row] == 0)
+        return false;
+    return StoreFigure(code, column.data + static_cast<size_t>(row) * static_cast<size_t>(column.width),
+                       column.decimals, cell);
 }
 
 int16_t SqlColumnToValueCell(SqlColumn& column, ValueCell& cell, const SqlValueTarget* target,

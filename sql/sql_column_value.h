@@ -53,6 +53,13 @@ int16_t SqlColumnToValueCell(SqlColumn& column, ValueCell& cell, const SqlValueT
                              SqlSession& session, int32_t row, bool trim, int16_t columnNumber,
                              SqlLongBindSupplier supplier);
 
+// The value of a column of a figure code (integers of 8, 16 and 32 bits,
+// floats, doubles and numbers) at the row, as SqlColumnToValueCell gives it
+// without a target, when it is an ordinary value: true with the figure in
+// the cell; false, the cell untouched, for a null, a column not
+// delivered, a long or empty value, or another code.
+bool SqlColumnFigure(const SqlColumn& column, int32_t row, ValueCell& cell);
+
 // The receiver of request 32: appends the bytes to the value being
 // gathered; with final the value is complete. 0, or -1 when no value is
 // being gathered or the piece is bad.

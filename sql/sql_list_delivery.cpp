@@ -163,6 +163,14 @@ int16_t AppendRow(RunTarget& run, SqlListDelivery& delivery, int32_t row) {
             whole = false;
             continue;
         }
+        if (appending && delivery.directFigure[static_cast<size_t>(read)] != 0) {
+            ValueCell& figure = delivery.figures[read];
+            if (SqlColumnFigure(run.set.columns[read], row, figure)) {
+                if (appender.PutValue(figure))
+                    continue;
+                appending = false;
+            }
+        }
         if (appending && delivery.directText[static_cast<size_t>(read)] != 0) {
             const uint8_t* bytes = nullptr;
             int32_t count = 0;
@@ -186,8 +194,8 @@ int16_t AppendRow(RunTarget& run, SqlListDelivery& delivery, int32_t row) {
         }
     }
     appender.DropLine();
-    // The texts put as bytes go into their cells: read again, they are
-    // what they were.
+    // The texts and figures put from the module's bytes go into their
+    // cells: read again, they are what they were.
     for (int32_t i = 0; i < read; ++i)
         if (inCell[i] == 0 && !IsSqlColumnSkipped(run.set.columns[i], row)) {
             if (int16_t failed = ReadCell(run, i, row); failed != 0)
@@ -221,10 +229,21 @@ bool OpenAppender(RunTarget& run, SqlListDelivery& delivery, int32_t rows) {
     delivery.inCell.assign(columns, 0);
     if (delivery.translated.size() < columns)
         delivery.translated.resize(columns);
-    for (int32_t i = 0; i < run.columns; ++i)
-        delivery.directText[static_cast<size_t>(i)] =
-            run.set.columns[i].moduleType == SqlTypeCharacters &&
-            delivery.appender.ColumnType(static_cast<int16_t>(i + 1)) == TypeCharacter;
+    delivery.directFigure.assign(columns, 0);
+    if (delivery.figureCount < run.columns) {
+        delivery.figures = std::make_unique<ValueCell[]>(columns);
+        delivery.figureCount = run.columns;
+    }
+    for (int32_t i = 0; i < run.columns; ++i) {
+        const int32_t type = delivery.appender.ColumnType(static_cast<int16_t>(i + 1));
+        const int16_t code = run.set.columns[i].moduleType;
+        delivery.directText[static_cast<size_t>(i)] = code == SqlTypeCharacters && type == TypeCharacter;
+        delivery.directFigure[static_cast<size_t>(i)] =
+            (type == TypeNumber || type == TypeInteger) &&
+            (code == SqlTypeInt16 || code == SqlTypeInt32 || code == SqlTypeUnsignedByte ||
+             code == SqlTypeSignedByte || code == SqlTypeFloat || code == SqlTypeDouble ||
+             code == SqlTypeNumber);
+    }
     return true;
 }
 
@@ -235,6 +254,9 @@ bool MakeRunTarget(SqlSession& session, ListObject*& list) {
 }
 
 } // namespace
+
+SqlListDelivery::SqlListDelivery() = default;
+SqlListDelivery::~SqlListDelivery() = default;
 
 int16_t DeliverSqlListRows(SqlSession& session, int32_t first, int32_t count, int32_t& delivered) {
     delivered = 0;

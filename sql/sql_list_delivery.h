@@ -11,9 +11,11 @@
 //
 // The buffered rows of a batch are delivered a run at a time: the lines of
 // a run are packed once each, straight behind the list's last line
-// (PackedLineAppender), with room for the run made once, and a text column
-// of the module whose list column holds characters goes from the module's
-// bytes into the line without a value cell between. A list that does not
+// (PackedLineAppender), with room for the run made once; a text column of
+// the module whose list column holds characters goes from the module's
+// bytes into the line without a value cell between, and a figure (an
+// integer or a number) into a column of numbers or integers through a
+// compact cell in place of a full one. A list that does not
 // take lines so, a row with a column the module did not deliver, and a row
 // that fails are stored cell by cell, line by line, as before; the lines
 // are the same bytes either way.
@@ -26,6 +28,7 @@
 #include "core/lists/packed_line_appender.h"
 
 class SqlSession;
+class ValueCell;
 struct SqlColumnSet;
 
 // The session's means of delivering runs of rows into a list: the
@@ -33,9 +36,20 @@ struct SqlColumnSet;
 // bytes into the line, and the room a text is translated in.
 class SqlListDelivery {
 public:
+    SqlListDelivery();
+    ~SqlListDelivery();
+    SqlListDelivery(const SqlListDelivery&) = delete;
+    SqlListDelivery& operator=(const SqlListDelivery&) = delete;
+
     PackedLineAppender appender;
     std::vector<uint8_t> directText;
     std::vector<std::vector<uint8_t>> translated;
+    // For each column: whether its figures go from the module's bytes into
+    // the line through a compact cell of the column (figures) in place of
+    // the line cell.
+    std::vector<uint8_t> directFigure;
+    std::unique_ptr<ValueCell[]> figures;
+    int32_t figureCount = 0;
     // For each column of a row: whether its value is in the session's line
     // cell.
     std::vector<uint8_t> inCell;

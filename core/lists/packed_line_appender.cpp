@@ -32,6 +32,13 @@ bool GrowBlock(MemoryBlock& block, int64_t asked) {
     return block.ResizeZeroed(static_cast<int32_t>(size));
 }
 
+// The field type a value of the type is packed under in the column, as
+// LineEntryOfValue chooses it.
+int16_t FieldTypeOfValue(int32_t valueType, const ColumnDefinition& definition) {
+    const int16_t fieldType = RowFieldTypeFor(valueType, definition.valueType, definition.subtype);
+    return fieldType < 1 || fieldType > LastRowFieldType ? FieldTypeBinary : fieldType;
+}
+
 } // namespace
 
 PackedLineAppender::~PackedLineAppender() = default;
@@ -57,8 +64,11 @@ bool PackedLineAppender::Open(ListObject& list, const int32_t* fieldLengths) {
             return false;
         Column& made = m_columns[static_cast<size_t>(column)];
         made.type = type;
+        made.subtype = definition.subtype;
         made.fieldLength = 0;
         made.textFieldType = 0;
+        made.integerFieldType = FieldTypeOfValue(TypeInteger, definition);
+        made.numberFieldType = FieldTypeOfValue(TypeNumber, definition);
         if (type == TypeCharacter) {
             made.fieldLength =
                 fieldLengths != nullptr ? fieldLengths[column - 1] : list.CharacterFieldLength(column);
@@ -121,11 +131,31 @@ bool PackedLineAppender::PutText(const uint8_t* bytes, int32_t length) {
     return true;
 }
 
+bool PackedLineAppender::PutFigure(const Column& column, ValueCell& value) {
+    if (value.Kind() != KindInline || (column.type != TypeNumber && column.type != TypeInteger) ||
+        (value.Type() != TypeNumber && value.Type() != TypeInteger) ||
+        !ListObject::PreparePlainFigure(column.type, column.subtype, value))
+        return false;
+    int16_t fieldType = value.Type() == TypeInteger ? column.integerFieldType : column.numberFieldType;
+    uint8_t lead = 0;
+    uint8_t* fixed = m_fixed[static_cast<size_t>(m_next - 1)].bytes;
+    const int32_t n = ListObject::InlineEntryBytes(fieldType, value, lead, fixed);
+    if (n < 0)
+        return false;
+    m_entries[static_cast<size_t>(m_next - 1)] = ListObject::LineEntry{lead, n, fixed, false};
+    ++m_next;
+    return true;
+}
+
 bool PackedLineAppender::PutValue(ValueCell& value) {
     if (m_list == nullptr || m_next > m_count)
         return false;
     const int16_t column = m_next;
     const Column& described = m_columns[static_cast<size_t>(column)];
+    // A figure brought to its column is brought again as it stands, when
+    // its entry is made the general way.
+    if (PutFigure(described, value))
+        return true;
     bool packedAtOnce = false;
     if (!m_list->PrepareLineValue(column, value, described.fieldLength, packedAtOnce))
         return false;

@@ -73,9 +73,18 @@ public:
 private:
     struct Column {
         int32_t type = 0;
+        uint8_t subtype = 0;
         int32_t fieldLength = 0;   // of a character column
         int16_t textFieldType = 0; // the field type of a text in a character column
+        // The field types of an integer and of a number in a column of
+        // numbers or integers.
+        int16_t integerFieldType = 0;
+        int16_t numberFieldType = 0;
     };
+    // PutValue of an inline number or integer into a column of numbers or
+    // integers, as SetColumnValue stores such a figure; false, the value
+    // as it was, for any other.
+    bool PutFigure(const Column& column, ValueCell& value);
     struct FixedBytes {
         uint8_t bytes[16];
     };

@@ -60,7 +60,9 @@ protected:
             .Add(TypeCharacter, 0, 400)
             .Add(TypeCharacter)
             .Add(TypeDateTime)
-            .Add(TypeBoolean);
+            .Add(TypeBoolean)
+            .Add(TypeInteger, SubtypeStoredSmall)
+            .Add(TypeNumber, SubtypeStoredSmall | 2);
     }
     // Adds the lines to the list cell by cell.
     static void StoreCellByCell(ListObject& list, const std::vector<std::vector<Setter>>& lines) {
@@ -107,24 +109,28 @@ protected:
 // Integers in each narrowed width, numbers rounded to their places, an
 // integer given for a number, texts cut to their field's length in fields
 // with and without a length, empty and null values of every column, dates
-// with and without a time, booleans and a text given for an integer: the
+// with and without a time, booleans, a text given for an integer, numbers
+// given for integers and figures of small integer and hundredths columns: the
 // batch, appended behind lines stored cell by cell (one still loaded for
 // change), leaves the bytes and marks that storing cell by cell leaves.
 TEST_F(PackedLineAppenderTest, AppendedLinesHoldWhatStoringEachCellLeaves) {
     const std::vector<std::vector<Setter>> lines = {
-        {Integer(0), Number(0), Text(""), Text(""), Text(""), Empty(TypeDateTime), Boolean(0)},
-        {Integer(1), Number(1.005), Text("a"), Text("b"), Text("c"), Date(2024, 0, false), Boolean(1)},
+        {Integer(0), Number(0), Text(""), Text(""), Text(""), Empty(TypeDateTime), Boolean(0), Integer(0),
+         Number(0)},
+        {Integer(1), Number(1.005), Text("a"), Text("b"), Text("c"), Date(2024, 0, false), Boolean(1),
+         Integer(300), Number(1.005)},
         {Integer(200), Integer(7), Text(std::string(31, 'x')), Text(std::string(300, 'y')),
-         Text(std::string(70000, 'z')), Date(1999, 23, true), Null(TypeBoolean)},
-        {Integer(-5), Number(-12345.678), Null(TypeCharacter), Text(std::string(401, 'q')), Text(""),
-         Null(TypeDateTime), Empty(TypeBoolean)},
+         Text(std::string(70000, 'z')), Date(1999, 23, true), Null(TypeBoolean), Integer(-1), Integer(7)},
+        {Number(-5.5), Number(-12345.678), Null(TypeCharacter), Text(std::string(401, 'q')), Text(""),
+         Null(TypeDateTime), Empty(TypeBoolean), Number(2.5), Number(-12345.678)},
         {Integer(40000), Number(1e300), Text(std::string(30, 'p')), Null(TypeCharacter), Null(TypeCharacter),
-         Date(1, 0, true), Boolean(1)},
+         Date(1, 0, true), Boolean(1), Number(255.5), Number(1e9)},
         {Integer(INT32_MIN + 1), Null(TypeNumber), Empty(TypeCharacter), Empty(TypeCharacter),
-         Empty(TypeCharacter), Date(9999, 12, true), Boolean(0)},
+         Empty(TypeCharacter), Date(9999, 12, true), Boolean(0), Null(TypeInteger), Null(TypeNumber)},
         {Text("123"), Empty(TypeNumber), Text("\xe9t\xe9"), Text(""), Text(std::string(254, 'n')),
-         Date(2000, 1, false), Boolean(1)},
-        {Null(TypeInteger), Number(0.125), Text(" "), Text(" "), Text(" "), Empty(TypeDateTime), Boolean(0)},
+         Date(2000, 1, false), Boolean(1), Text("12"), Empty(TypeNumber)},
+        {Null(TypeInteger), Number(0.125), Text(" "), Text(" "), Text(" "), Empty(TypeDateTime), Boolean(0),
+         Number(-7.5), Number(0.125)},
     };
     const std::vector<std::vector<Setter>> before = {lines[1], lines[2]};
     ListObject* cellByCell = NewList(1, &m_typed);

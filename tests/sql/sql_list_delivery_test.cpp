@@ -137,7 +137,8 @@ protected:
 };
 
 // Every column type of the list, texts cut to short fields, a text for an
-// integer column and a number rounded to places; lists of fewer and of more
+// integer column, numbers rounded to places and figures of either kind in
+// columns of the other; lists of fewer and of more
 // columns than the result; a list with a column of binaries (which takes
 // its rows one by one either way).
 TEST_F(SqlListDelivery, RunsOfRowsLeaveTheLinesThatRowByRowLeaves) {
@@ -155,6 +156,15 @@ TEST_F(SqlListDelivery, RunsOfRowsLeaveTheLinesThatRowByRowLeaves) {
     std::vector<ListColumn> binary = columns;
     binary[6] = {TypeBinary, 0, 0};
     ExpectSameLists(query, binary, 300);
+    // Reals into integers, integers into numbers, and both into columns
+    // of small integers and of hundredths.
+    ExpectSameLists("SELECT r, i, i, r, r * 1000 FROM t",
+                    {{TypeInteger, 0, 0},
+                     {TypeNumber, 0, 0},
+                     {TypeInteger, SubtypeStoredSmall, 0},
+                     {TypeNumber, SubtypeStoredSmall | 2, 0},
+                     {TypeNumber, 1, 0}},
+                    300);
 }
 
 // Texts lose their trailing blanks while the library's setting 17 is on,
