@@ -16,9 +16,6 @@ namespace {
 constexpr int64_t LineDataLimit = 0x7F000000;
 // The most bytes a block grows to.
 constexpr int64_t BlockLimit = 0x7FFFFFF0;
-// The empty line every packed line starts from: header length 1 (the
-// line's flags, 0), then the end byte.
-constexpr int32_t EmptyLineLength = 3;
 
 // Grows a block to at least the size asked for, and to half as much again
 // as it holds, as the line storage grows its blocks: lines appended one
@@ -69,6 +66,8 @@ bool PackedLineAppender::Open(ListObject& list, const int32_t* fieldLengths) {
         made.textFieldType = 0;
         made.integerFieldType = FieldTypeOfValue(TypeInteger, definition);
         made.numberFieldType = FieldTypeOfValue(TypeNumber, definition);
+        made.figures = type == TypeNumber || type == TypeInteger;
+        made.rule = PlainFigureRule(type, definition.subtype);
         if (type == TypeCharacter) {
             made.fieldLength =
                 fieldLengths != nullptr ? fieldLengths[column - 1] : list.CharacterFieldLength(column);
@@ -84,7 +83,7 @@ bool PackedLineAppender::Open(ListObject& list, const int32_t* fieldLengths) {
         m_heldCount = count;
     }
     m_count = count;
-    m_next = 1;
+    BeginLine();
     m_list = &list;
     return true;
 }
@@ -127,23 +126,35 @@ bool PackedLineAppender::PutText(const uint8_t* bytes, int32_t length) {
         made = ListObject::LineEntry{PackedLead(PackedLeadEmpty, column.textFieldType), -1, nullptr, false};
     else
         made = ListObject::LineEntry{PackedLead(PackedLeadVariable, column.textFieldType), n, bytes, true};
-    ++m_next;
+    Took(made);
     return true;
 }
 
+// PreparePlainFigure by the column's rule, worked out once: an integer
+// of the integer field type is packed narrowed at once, any other figure
+// from the value as the rule leaves it.
 bool PackedLineAppender::PutFigure(const Column& column, ValueCell& value) {
-    if (value.Kind() != KindInline || (column.type != TypeNumber && column.type != TypeInteger) ||
-        (value.Type() != TypeNumber && value.Type() != TypeInteger) ||
-        !ListObject::PreparePlainFigure(column.type, column.subtype, value))
+    CellFigure figure;
+    if (!column.figures || !figure.Read(value) ||
+        !(figure.integer ? column.rule.StoreInteger(figure.whole, figure.subtype, figure)
+                         : column.rule.StoreNumber(figure.number, figure.subtype, figure)))
         return false;
-    int16_t fieldType = value.Type() == TypeInteger ? column.integerFieldType : column.numberFieldType;
-    uint8_t lead = 0;
     uint8_t* fixed = m_fixed[static_cast<size_t>(m_next - 1)].bytes;
+    ListObject::LineEntry& made = m_entries[static_cast<size_t>(m_next - 1)];
+    uint8_t lead = 0;
+    if (figure.integer && column.integerFieldType == FieldTypeInteger) {
+        const int32_t n = NarrowPackedInteger(figure.whole, lead, fixed);
+        made = ListObject::LineEntry{lead, n, fixed, false};
+        Took(made);
+        return true;
+    }
+    figure.Write(value);
+    int16_t fieldType = figure.integer ? column.integerFieldType : column.numberFieldType;
     const int32_t n = ListObject::InlineEntryBytes(fieldType, value, lead, fixed);
     if (n < 0)
         return false;
-    m_entries[static_cast<size_t>(m_next - 1)] = ListObject::LineEntry{lead, n, fixed, false};
-    ++m_next;
+    made = ListObject::LineEntry{lead, n, fixed, false};
+    Took(made);
     return true;
 }
 
@@ -172,7 +183,7 @@ bool PackedLineAppender::PutValue(ValueCell& value) {
         return false;
     if (made.prefixed && InLineBuffer(made.bytes, made.length))
         return false;
-    ++m_next;
+    Took(made);
     return true;
 }
 
@@ -183,13 +194,7 @@ int16_t PackedLineAppender::EndLine() {
     if (m_list == nullptr || m_next != m_count + 1)
         return ErrorFailed;
     ListObject& list = *m_list;
-    int64_t rowLength = EmptyLineLength;
-    for (int16_t c = 0; c < m_count; ++c) {
-        const ListObject::LineEntry& made = m_entries[static_cast<size_t>(c)];
-        rowLength += 1;
-        if (made.length >= 0)
-            rowLength += (made.prefixed ? PackedPrefixLength(made.length) : 0) + made.length;
-    }
+    int64_t rowLength = m_rowLength;
     if (rowLength > LineDataLimit)
         return ErrorNoListMemory;
     // The header grows to the code of the line's length, which the header
@@ -204,7 +209,8 @@ int16_t PackedLineAppender::EndLine() {
         list.LoadLine(-1, false);
     ListObject::LineStorage& storage = list.m_lines;
     const int64_t newLength = int64_t{storage.dataLength} + rowLength;
-    if (newLength > LineDataLimit || !GrowPositionTable(1) ||
+    if (newLength > LineDataLimit ||
+        (storage.positionTable.Capacity() < (int64_t{storage.count} + 1) * 4 + 4 && !GrowPositionTable(1)) ||
         (storage.buffer.Capacity() < newLength && !GrowBlock(storage.buffer, newLength + 100)))
         return ErrorNoListMemory;
     const int32_t at = storage.dataLength;
@@ -233,6 +239,6 @@ int16_t PackedLineAppender::EndLine() {
     if (storage.maximumCount < storage.count)
         storage.maximumCount = storage.count;
     list.m_lineState.changed = 1;
-    m_next = 1;
+    BeginLine();
     return 0;
 }

@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "core/rows/list_object.h"
+#include "core/rows/packed_row_codec.h"
+#include "core/rows/plain_figure.h"
 
 class ValueCell;
 
@@ -53,7 +55,10 @@ public:
     int16_t Reserve(int32_t lines);
 
     // Starts the next line; its values are put in column order, 1 first.
-    void BeginLine() { m_next = 1; }
+    void BeginLine() {
+        m_next = 1;
+        m_rowLength = EmptyLineLength;
+    }
     // The next column's value is a text (bytes must stay put until
     // EndLine): the column must be a character column; the text is cut to
     // its field's length. False for another column.
@@ -68,7 +73,7 @@ public:
     // added).
     int16_t EndLine();
     // Forgets the values put for the line.
-    void DropLine() { m_next = 1; }
+    void DropLine() { BeginLine(); }
 
 private:
     struct Column {
@@ -80,6 +85,9 @@ private:
         // numbers or integers.
         int16_t integerFieldType = 0;
         int16_t numberFieldType = 0;
+        // How a column of numbers or integers stores a figure.
+        bool figures = false;
+        PlainFigureRule rule;
     };
     // PutValue of an inline number or integer into a column of numbers or
     // integers, as SetColumnValue stores such a figure; false, the value
@@ -88,6 +96,16 @@ private:
     struct FixedBytes {
         uint8_t bytes[16];
     };
+    // The empty line every packed line starts from: header length 1 (the
+    // line's flags), then the end byte.
+    static constexpr int64_t EmptyLineLength = 3;
+    // The entry made for the next column: counted into the line's length.
+    void Took(const ListObject::LineEntry& made) {
+        m_rowLength += 1;
+        if (made.length >= 0)
+            m_rowLength += (made.prefixed ? PackedPrefixLength(made.length) : 0) + made.length;
+        ++m_next;
+    }
     // Whether bytes lie in the list's line buffer, which EndLine may move.
     bool InLineBuffer(const uint8_t* bytes, int32_t length) const;
     bool GrowPositionTable(int32_t lines);
@@ -95,6 +113,8 @@ private:
     ListObject* m_list = nullptr;
     int16_t m_count = 0;
     int16_t m_next = 1;
+    // The length of the line made so far.
+    int64_t m_rowLength = EmptyLineLength;
     // Entries 1 to count.
     std::vector<Column> m_columns;
     std::vector<ListObject::LineEntry> m_entries;
