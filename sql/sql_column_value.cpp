@@ -58,10 +58,6 @@ int32_t ColumnValueType(const SqlColumn& column) {
     return IsKnownValueType(column.valueType) ? column.valueType : SqlLongValueType(column.moduleType);
 }
 
-uint8_t DecimalsOf(int16_t decimals) {
-    return decimals >= 0 && decimals <= SubtypeFloating ? static_cast<uint8_t>(decimals) : SubtypeFloating;
-}
-
 template <typename T> T ReadAs(const uint8_t* bytes) {
     T value;
     std::memcpy(&value, bytes, sizeof value);
@@ -92,34 +88,6 @@ int32_t FixedSize(int16_t code) {
         return static_cast<int32_t>(sizeof(void*));
     default:
         return 0;
-    }
-}
-
-// A figure of a fixed code from the row's data into the cell: false for
-// a code that holds no figure.
-bool StoreFigure(int16_t code, const uint8_t* data, int16_t decimals, ValueCell& cell) {
-    switch (code) {
-    case SqlTypeInt16:
-        cell.SetInteger(ReadAs<int16_t>(data));
-        return true;
-    case SqlTypeInt32:
-        cell.SetInteger(ReadAs<int32_t>(data));
-        return true;
-    case SqlTypeUnsignedByte:
-        cell.SetInteger(data[0]);
-        return true;
-    case SqlTypeSignedByte:
-        cell.SetInteger(static_cast<int8_t>(data[0]));
-        return true;
-    case SqlTypeFloat:
-        cell.SetNumber(ReadAs<float>(data), DecimalsOf(decimals));
-        return true;
-    case SqlTypeDouble:
-    case SqlTypeNumber:
-        cell.SetNumber(ReadAs<double>(data), DecimalsOf(decimals));
-        return true;
-    default:
-        return false;
     }
 }
 
@@ -162,7 +130,7 @@ void StoreOrdinaryValue(SqlColumn& column, ValueCell& cell, const SqlValueTarget
     case SqlTypeFloat:
     case SqlTypeDouble:
     case SqlTypeNumber:
-        StoreFigure(code, data, column.decimals, cell);
+        StoreSqlFigure(code, data, column.decimals, cell);
         break;
     case SqlTypeBytes:
         cell.SetData(type, data, std::clamp(length, 0, width), subtype);
@@ -244,21 +212,6 @@ int16_t SqlReceiveLongPiece(const void* bytes, int32_t length, int32_t final) {
     if (final != 0)
         collector->complete = true;
     return 0;
-}
-
-bool SqlColumnFigure(const SqlColumn& column, int32_t row, ValueCell& cell) {
-    const int16_t code = column.moduleType;
-    const int32_t fixed = FixedSize(code);
-    if (fixed == 0 || code == SqlTypeTextNumber || code == SqlTypeCellAddress || column.data == nullptr ||
-        column.width < fixed)
-        return false;
-    const int16_t indicator = column.indicators != nullptr ? column.indicators[row] : 0;
-    if (indicator == -1 || indicator == -2 ||
-        (column.longLengths != nullptr && column.longLengths[row] >= 1) || column.lengths == nullptr ||
-        column.lengths[row] == 0)
-        return false;
-    return StoreFigure(code, column.data + static_cast<size_t>(row) * static_cast<size_t>(column.width),
-                       column.decimals, cell);
 }
 
 int16_t SqlColumnToValueCell(SqlColumn& column, ValueCell& cell, const SqlValueTarget* target,
