@@ -741,12 +741,13 @@ int32_t PutValue(Session* session, int32_t r, int32_t c) {
     uint8_t* target = column.data + static_cast<size_t>(r) * static_cast<size_t>(column.width);
     column.longLengths[r] = 0;
     column.lengths[r] = 0;
-    if (PQgetisnull(result, at, c)) {
+    // A null's text is empty: only an empty text asks whether it is one.
+    const char* text = PQgetvalue(result, at, c);
+    if (text == nullptr || (text[0] == '\0' && PQgetisnull(result, at, c))) {
         column.indicators[r] = -1;
         return 0;
     }
     column.indicators[r] = 0;
-    const char* text = PQgetvalue(result, at, c);
     switch (column.moduleType) {
     case SqlTypeInt32: {
         int32_t n = ReadInteger(text);
