@@ -131,8 +131,9 @@ bool PackedLineAppender::PutText(const uint8_t* bytes, int32_t length) {
 }
 
 // PreparePlainFigure by the column's rule, worked out once: an integer
-// of the integer field type is packed narrowed at once, any other figure
-// from the value as the rule leaves it.
+// of the integer field type is packed narrowed at once and a number of the
+// number field type as its 8 bytes, as InlineEntryBytes packs them; any
+// other figure from the value as the rule leaves it.
 bool PackedLineAppender::PutFigure(const Column& column, ValueCell& value) {
     CellFigure figure;
     if (!column.figures || !figure.Read(value) ||
@@ -145,6 +146,13 @@ bool PackedLineAppender::PutFigure(const Column& column, ValueCell& value) {
     if (figure.integer && column.integerFieldType == FieldTypeInteger) {
         const int32_t n = NarrowPackedInteger(figure.whole, lead, fixed);
         made = ListObject::LineEntry{lead, n, fixed, false};
+        Took(made);
+        return true;
+    }
+    if (!figure.integer && column.numberFieldType == FieldTypeNumber) {
+        WriteLittleEndianDouble(figure.number, fixed);
+        made =
+            ListObject::LineEntry{static_cast<uint8_t>(PackedLeadFixed + FieldTypeNumber), 8, fixed, false};
         Took(made);
         return true;
     }
