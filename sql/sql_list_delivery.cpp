@@ -166,7 +166,7 @@ int16_t AppendRow(RunTarget& run, SqlListDelivery& delivery, int32_t row) {
         if (appending && delivery.directFigure[static_cast<size_t>(read)] != 0) {
             ValueCell& figure = delivery.figures[read];
             if (SqlColumnFigure(run.set.columns[read], row, figure)) {
-                if (appender.PutValue(figure))
+                if (appender.PutFigure(figure) || appender.PutValue(figure))
                     continue;
                 appending = false;
             }

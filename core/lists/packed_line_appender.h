@@ -68,6 +68,13 @@ public:
     // must stay put until EndLine. False for a value the appender does not
     // pack (the caller stores the line cell by cell).
     bool PutValue(ValueCell& value);
+    // PutValue of an inline number or integer (the caller knows it holds
+    // one): false, the value as it was, when the column does not take it
+    // as a figure, and the caller puts it with PutValue.
+    bool PutFigure(ValueCell& value) {
+        return m_list != nullptr && m_next <= m_count &&
+               PutFigure(m_columns[static_cast<size_t>(m_next)], value);
+    }
     // Appends the line of the values put (every column) behind the list's
     // last line: 0, or 8132 when the line buffer cannot hold it (nothing
     // added).

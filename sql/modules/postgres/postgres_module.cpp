@@ -718,7 +718,17 @@ int32_t Describe(Session* session, SqlDescribeRecord* record) {
 // it: from_chars reads the server's own forms (the same value, correctly
 // rounded, at a fraction of the cost); any other text is left to them.
 int32_t ReadInteger(const char* text) {
+    // The usual form, a minus or none and at most 9 digits, is read at once.
+    const char* digit = text[0] == '-' ? text + 1 : text;
     int32_t n = 0;
+    int digits = 0;
+    while (digits < 9 && digit[digits] >= '0' && digit[digits] <= '9') {
+        n = n * 10 + (digit[digits] - '0');
+        ++digits;
+    }
+    if (digits > 0 && digit[digits] == '\0')
+        return text[0] == '-' ? -n : n;
+    n = 0;
     const char* end = text + std::strlen(text);
     if (auto [at, error] = std::from_chars(text, end, n); error == std::errc() && at == end)
         return n;
