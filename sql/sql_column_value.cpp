@@ -58,10 +58,6 @@ int32_t ColumnValueType(const SqlColumn& column) {
     return IsKnownValueType(column.valueType) ? column.valueType : SqlLongValueType(column.moduleType);
 }
 
-uint8_t DecimalsOf(int16_t decimals) {
-    return decimals >= 0 && decimals <= SubtypeFloating ? static_cast<uint8_t>(decimals) : SubtypeFloating;
-}
-
 template <typename T> T ReadAs(const uint8_t* bytes) {
     T value;
     std::memcpy(&value, bytes, sizeof value);
@@ -128,23 +124,13 @@ void StoreOrdinaryValue(SqlColumn& column, ValueCell& cell, const SqlValueTarget
                      0);
         break;
     case SqlTypeInt16:
-        cell.SetInteger(ReadAs<int16_t>(data));
-        break;
     case SqlTypeInt32:
-        cell.SetInteger(ReadAs<int32_t>(data));
-        break;
     case SqlTypeUnsignedByte:
-        cell.SetInteger(data[0]);
-        break;
     case SqlTypeSignedByte:
-        cell.SetInteger(static_cast<int8_t>(data[0]));
-        break;
     case SqlTypeFloat:
-        cell.SetNumber(ReadAs<float>(data), DecimalsOf(column.decimals));
-        break;
     case SqlTypeDouble:
     case SqlTypeNumber:
-        cell.SetNumber(ReadAs<double>(data), DecimalsOf(column.decimals));
+        StoreSqlFigure(code, data, column.decimals, cell);
         break;
     case SqlTypeBytes:
         cell.SetData(type, data, std::clamp(length, 0, width), subtype);

@@ -17,14 +17,16 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
 #include "sql/modules/protocol/sql_module_protocol.h"
 
 class SqlColumnSetStore;
 class SqlSession;
 class SqlTypeTable;
-class ValueCell;
 class VariableReference;
 
 // A bind variable's type is binary and the type table gives it neither a
@@ -52,6 +54,87 @@ int32_t SqlLongValueType(int16_t moduleType);
 int16_t SqlColumnToValueCell(SqlColumn& column, ValueCell& cell, const SqlValueTarget* target,
                              SqlSession& session, int32_t row, bool trim, int16_t columnNumber,
                              SqlLongBindSupplier supplier);
+
+// The figure of a figure code (integers of 8, 16 and 32 bits, floats,
+// doubles and numbers) from a row's data into the cell, as a fetched value
+// of the code is taken: integers as integers, the others as numbers of the
+// column's places (floating beyond 24). The size of the code's data, or 0
+// (the cell untouched) for a code that holds no figure.
+inline int32_t StoreSqlFigure(int16_t code, const uint8_t* data, int16_t decimals, ValueCell& cell) {
+    const uint8_t places =
+        decimals >= 0 && decimals <= SubtypeFloating ? static_cast<uint8_t>(decimals) : SubtypeFloating;
+    switch (code) {
+    case SqlTypeInt16: {
+        int16_t n;
+        std::memcpy(&n, data, sizeof n);
+        cell.SetInteger(n);
+        return 2;
+    }
+    case SqlTypeInt32: {
+        int32_t n;
+        std::memcpy(&n, data, sizeof n);
+        cell.SetInteger(n);
+        return 4;
+    }
+    case SqlTypeUnsignedByte:
+        cell.SetInteger(data[0]);
+        return 1;
+    case SqlTypeSignedByte:
+        cell.SetInteger(static_cast<int8_t>(data[0]));
+        return 1;
+    case SqlTypeFloat: {
+        float n;
+        std::memcpy(&n, data, sizeof n);
+        cell.SetNumber(n, places);
+        return 4;
+    }
+    case SqlTypeDouble:
+    case SqlTypeNumber: {
+        double n;
+        std::memcpy(&n, data, sizeof n);
+        cell.SetNumber(n, places);
+        return 8;
+    }
+    default:
+        return 0;
+    }
+}
+
+// The size of the data of a figure code, 0 for any other code.
+inline int32_t SqlFigureSize(int16_t code) {
+    switch (code) {
+    case SqlTypeUnsignedByte:
+    case SqlTypeSignedByte:
+        return 1;
+    case SqlTypeInt16:
+        return 2;
+    case SqlTypeInt32:
+    case SqlTypeFloat:
+        return 4;
+    case SqlTypeDouble:
+    case SqlTypeNumber:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// The value of a column of a figure code at the row, as
+// SqlColumnToValueCell gives it without a target, when it is an ordinary
+// value: true with the figure in the cell; false, the cell untouched, for
+// a null, a column not delivered, a long or empty value, or another code.
+inline bool SqlColumnFigure(const SqlColumn& column, int32_t row, ValueCell& cell) {
+    const int32_t size = SqlFigureSize(column.moduleType);
+    if (size == 0 || column.data == nullptr || column.width < size || column.lengths == nullptr ||
+        column.lengths[row] == 0)
+        return false;
+    const int16_t indicator = column.indicators != nullptr ? column.indicators[row] : 0;
+    if (indicator == -1 || indicator == -2 || (column.longLengths != nullptr && column.longLengths[row] >= 1))
+        return false;
+    return StoreSqlFigure(column.moduleType,
+                          column.data + static_cast<size_t>(row) * static_cast<size_t>(column.width),
+                          column.decimals, cell) != 0;
+}
 
 // The receiver of request 32: appends the bytes to the value being
 // gathered; with final the value is complete. 0, or -1 when no value is

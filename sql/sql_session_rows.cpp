@@ -313,9 +313,11 @@ int16_t RunSqlSessionCommand(SqlSession& session, int16_t command, ListHandle* l
     session.rowsFetched = 0;
     registry.fetchDepth = 0;
     int32_t sinceClockRead = 0;
+    const int32_t pollEvery = IdleWaitTestsSkipped() + 1;
     for (;;) {
         ++registry.fetchDepth;
         int16_t result = 0;
+        int32_t rows = 1;
         ListObject* target = toList && list != nullptr ? list->List() : nullptr;
         if (toList && (target == nullptr || target->MaximumLineCount() < registry.targetLine + 1))
             result = target == nullptr ? -1 : SqlResultListFull;
@@ -325,6 +327,12 @@ int16_t RunSqlSessionCommand(SqlSession& session, int16_t command, ListHandle* l
             result = ListConnectionSessionsRow(session);
         else if (registry.descriptionList != nullptr && command == SqlFetchCodeClass)
             result = DescriptionListRow(session);
+        else if (toList)
+            // The rows up to the next poll, as many as the list has room
+            // for, in one run.
+            result = FetchSqlListRows(
+                session, direction,
+                std::min(pollEvery - sinceClockRead, target->MaximumLineCount() - registry.targetLine), rows);
         else
             result = FetchSqlBatch(session, direction);
         if (result != 0) {
@@ -340,7 +348,8 @@ int16_t RunSqlSessionCommand(SqlSession& session, int16_t command, ListHandle* l
         // The user's stop is asked for at most once a tick, not at every
         // row, which would cost more than the row; a row takes far less
         // than a step of the clock, so the clock is read only at some.
-        if (++sinceClockRead > IdleWaitTestsSkipped()) {
+        sinceClockRead += rows;
+        if (sinceClockRead >= pollEvery) {
             sinceClockRead = 0;
             if (IdleWait(true, 0))
                 return Mapped(session, SqlResultStopped);

@@ -10,6 +10,7 @@
 #include "sql/sql_column_set.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_errors.h"
+#include "sql/sql_list_delivery.h"
 #include "sql/sql_session_start.h"
 
 namespace {

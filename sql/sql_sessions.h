@@ -27,6 +27,7 @@ class FullValueCell;
 class ListHandle;
 class SqlColumnSetStore;
 class SqlConnection;
+class SqlListDelivery;
 struct SqlClassTarget;
 struct ItemAddress;
 struct SqlLongValueCollector;
@@ -133,6 +134,9 @@ public:
     // The field lengths of the target list's character columns, read when
     // a fetch into it begins (its definition stays while it runs).
     std::vector<int32_t> lineFieldLengths;
+    // How the rows of a fetch into a list are packed into its lines a run
+    // at a time (sql_list_delivery.h); made when a fetch first needs it.
+    std::unique_ptr<SqlListDelivery> listDelivery;
     // The row of value cells fetch mode 5 fills.
     std::vector<std::unique_ptr<FullValueCell>> rowCells;
     // While set, the next fetch-type command of the session lists every

@@ -24,6 +24,7 @@
 #include "sql/sql_column_set.h"
 #include "sql/sql_column_value.h"
 #include "sql/sql_connection.h"
+#include "sql/sql_list_delivery.h"
 #include "sql/sql_sessions.h"
 #include "sql/sql_statement_text.h"
 #include "sql/sql_text_pieces.h"
@@ -119,65 +120,10 @@ SqlValueTarget SlotTarget(const SqlSession& session, int32_t slot) {
     return target;
 }
 
-// One row of the result into the next line of the target list: the
-// columns the list has are read into the session's line cells first, then
-// the line is packed once from them when it can be (every column of the
-// list delivered), else stored cell by cell; a column in error ends the
-// row after the columns before it are stored, as storing cell by cell does.
-int16_t DeliverListRow(SqlSession& session, int32_t row) {
-    SqlColumnSet& set = *session.resultSet;
-    SqlSessionRegistry& registry = SqlSessions();
-    ListObject* list = registry.targetList != nullptr ? registry.targetList->List() : nullptr;
-    if (list == nullptr)
-        return -1;
-    const int32_t line = ++registry.targetLine;
-    if (list->LineCount() < line && (list->SetLineCount(line) != 0 || list->LineCount() < line))
-        return static_cast<int16_t>(ErrorOutOfMemory);
-    const int16_t listColumns = list->ColumnCount();
-    const int32_t columns = std::min<int32_t>(listColumns, set.columnCount);
-    if (columns <= 0)
-        return 0;
-    if (session.lineCellCount < columns) {
-        session.lineCells = std::make_unique<FullValueCell[]>(static_cast<size_t>(columns));
-        session.lineCellCount = columns;
-    }
-    FullValueCell* cells = session.lineCells.get();
-    // Text lines take their text untranslated, as SetCellValue leaves it.
-    const bool translate = registry.targetTranslate && list->StorageKind() != 2;
-    const bool incoming = session.incomingTable != nullptr;
-    bool whole = columns == listColumns;
-    int16_t error = 0;
-    int32_t read = 0;
-    for (; read < columns; ++read) {
-        SqlColumn& column = set.columns[read];
-        if (IsSqlColumnSkipped(column, row)) {
-            whole = false;
-            continue;
-        }
-        error = SqlColumnToValueCell(column, cells[read], nullptr, session, row, session.trimFetchedTexts,
-                                     static_cast<int16_t>(read + 1), nullptr);
-        if (error != 0)
-            break;
-        if (incoming)
-            TranslateSqlIncomingValue(session, cells[read]);
-        if (translate)
-            WindowsToStoredTable().TranslateValue(cells[read]);
-    }
-    const int32_t* lengths = static_cast<int32_t>(session.lineFieldLengths.size()) == listColumns
-                                 ? session.lineFieldLengths.data()
-                                 : nullptr;
-    if (error == 0 && whole && list->SetPackedLineValues(line, static_cast<int16_t>(columns), cells, lengths))
-        return 0;
-    for (int32_t i = 0; i < read; ++i)
-        if (!IsSqlColumnSkipped(set.columns[i], row))
-            list->SetCellValue(line, static_cast<int16_t>(i + 1), cells[i], false);
-    return error;
-}
-
 // Hands one row of the result to the target of the fetch mode.
 int16_t DeliverRow(SqlSession& session, int32_t row) {
     if (session.fetchMode == SqlFetchList || session.fetchMode == SqlFetchResultList)
-        return DeliverListRow(session, row);
+        return DeliverSqlListRow(session, row);
     SqlColumnSet& set = *session.resultSet;
     SqlSessionRegistry& registry = SqlSessions();
     FullValueCell cell;
@@ -471,7 +417,11 @@ int16_t DescribeSqlResult(SqlSession& session) {
     return 0;
 }
 
-int16_t FetchSqlBatch(SqlSession& session, int16_t direction) {
+namespace {
+
+// The result described, and a new batch fetched when the buffered rows are
+// used up: 0 with rows to deliver, -5 when no more came, or the error.
+int16_t BufferedRows(SqlSession& session, int16_t direction) {
     if (int16_t error = DescribeSqlResult(session); error != 0)
         return error;
     if (session.resultSet == nullptr)
@@ -490,6 +440,28 @@ int16_t FetchSqlBatch(SqlSession& session, int16_t direction) {
         if (set.rowsDelivered <= 0)
             return SqlResultNoMoreRows;
     }
+    return 0;
+}
+
+} // namespace
+
+int16_t FetchSqlListRows(SqlSession& session, int16_t direction, int32_t limit, int32_t& delivered) {
+    delivered = 0;
+    if (int16_t result = BufferedRows(session, direction); result != 0)
+        return result;
+    SqlColumnSet& set = *session.resultSet;
+    const int32_t count = std::min(std::max(limit, 1), set.rowsDelivered - set.nextRow);
+    int16_t error = DeliverSqlListRows(session, set.nextRow, count, delivered);
+    // A row that failed is passed over as well.
+    set.nextRow += delivered + (error != 0 ? 1 : 0);
+    session.rowsFetched += delivered;
+    return error;
+}
+
+int16_t FetchSqlBatch(SqlSession& session, int16_t direction) {
+    if (int16_t result = BufferedRows(session, direction); result != 0)
+        return result;
+    SqlColumnSet& set = *session.resultSet;
     int32_t row = set.nextRow;
     int16_t error = DeliverRow(session, row);
     ++set.nextRow;

@@ -95,6 +95,13 @@ int16_t DescribeSqlResult(SqlSession& session);
 // error of the module or of the row's delivery.
 int16_t FetchSqlBatch(SqlSession& session, int16_t direction);
 
+// Rows of the result into the target list (fetch modes 2 and 4), as many
+// as FetchSqlBatch would deliver one by one up to limit (at least one) of
+// them, within the buffered batch: 0 with delivered the rows delivered,
+// -5 when no more rows came, or the error of the module or of the row
+// that failed (the rows before it delivered).
+int16_t FetchSqlListRows(SqlSession& session, int16_t direction, int32_t limit, int32_t& delivered);
+
 // Sends the session's statement: 0 or the mapped error.
 int16_t SendSqlStatement(SqlSession& session);
 

@@ -336,6 +336,65 @@ bool ListObject::SetPackedLineTexts(int32_t line, int16_t count, const StoredTex
 // value at once, any other value from the column's cell after it took the
 // value, both as PackColumn packs a cell. A line that holds nothing yet
 // takes those entries one after the other.
+bool ListObject::PrepareLineValue(int16_t column, ValueCell& value, int32_t fieldLength, bool& packedAtOnce) {
+    const ColumnDefinition& definition = m_columnState.columns[column];
+    const int32_t type = definition.valueType;
+    if (type != TypeCharacter && type != TypeNumber && type != TypeInteger && type != TypeDateTime &&
+        type != TypeBoolean)
+        return false;
+    const int32_t kind = value.Kind();
+    if (kind != KindEmpty && kind != KindNull && kind != KindInline && kind != KindInlineText &&
+        kind != KindHeapText && kind != KindBlock)
+        return false;
+    packedAtOnce = false;
+    if (type == TypeCharacter) {
+        // PrepareStoredValue's branch for texts, without its store.
+        if (value.Type() != TypeCharacter)
+            value.ConvertTo(type, definition.subtype);
+        if (fieldLength > 0 && value.DataLength() > fieldLength)
+            value.SetTextLength(fieldLength);
+        packedAtOnce = fieldLength > 0 && fieldLength <= 255;
+        return true;
+    }
+    return PrepareStoredValue(column, value, false);
+}
+
+bool ListObject::LineEntryOfValue(int16_t column, ValueCell& value, LineEntry& made, uint8_t fixed[16]) {
+    const ColumnDefinition& definition = m_columnState.columns[column];
+    int16_t fieldType = RowFieldTypeFor(value.Type(), definition.valueType, definition.subtype);
+    if (fieldType < 1 || fieldType > LastRowFieldType)
+        fieldType = FieldTypeBinary;
+    switch (value.Kind()) {
+    case KindEmpty:
+    case KindReference:
+        made = LineEntry{PackedLead(PackedLeadEmpty, fieldType), -1, nullptr, false};
+        return true;
+    case KindNull:
+        made = LineEntry{PackedLead(PackedLeadNull, fieldType), -1, nullptr, false};
+        return true;
+    case KindInline: {
+        uint8_t lead = 0;
+        const int32_t n = InlineEntryBytes(fieldType, value, lead, fixed);
+        if (n >= 0) {
+            made = LineEntry{lead, n, fixed, false};
+            return true;
+        }
+        break;
+    }
+    case KindInlineText:
+    case KindHeapText:
+    case KindBlock:
+        break;
+    default:
+        return false;
+    }
+    const uint8_t* bytes = nullptr;
+    int32_t n = 0;
+    value.GetBytes(bytes, n);
+    made = LineEntry{PackedLead(PackedLeadVariable, fieldType), n < 0 ? 0 : n, bytes, true};
+    return true;
+}
+
 bool ListObject::SetPackedLineValues(int32_t line, int16_t count, FullValueCell* values,
                                      const int32_t* fieldLengths) {
     BlockPosition at;
@@ -355,71 +414,25 @@ bool ListObject::SetPackedLineValues(int32_t line, int16_t count, FullValueCell*
     // is the same in either); made when a line first needs them.
     std::unique_ptr<ValueCell[]> held;
     for (int16_t column = 1; column <= count; ++column) {
-        ColumnDefinition& definition = m_columnState.columns[column];
-        const int32_t type = definition.valueType;
-        if (type != TypeCharacter && type != TypeNumber && type != TypeInteger && type != TypeDateTime &&
-            type != TypeBoolean)
-            return false;
         ValueCell* value = &values[column - 1];
-        const int32_t kind = value->Kind();
-        if (kind != KindEmpty && kind != KindNull && kind != KindInline && kind != KindInlineText &&
-            kind != KindHeapText && kind != KindBlock)
-            return false;
         bool packedAtOnce = false;
-        if (type == TypeCharacter) {
-            // PrepareStoredValue's branch for texts, without its store.
-            if (value->Type() != TypeCharacter)
-                value->ConvertTo(type, definition.subtype);
-            const int32_t maximum =
-                fieldLengths != nullptr ? fieldLengths[column - 1] : CharacterFieldLength(column);
-            if (maximum > 0 && value->DataLength() > maximum)
-                value->SetTextLength(maximum);
-            packedAtOnce = maximum > 0 && maximum <= 255;
-        } else if (!PrepareStoredValue(column, *value, false)) {
+        const int32_t maximum = m_columnState.columns[column].valueType != TypeCharacter ? 0
+                                : fieldLengths != nullptr ? fieldLengths[column - 1]
+                                                          : CharacterFieldLength(column);
+        if (!PrepareLineValue(column, *value, maximum, packedAtOnce))
             return false;
-        }
         if (!packedAtOnce && value->Kind() > KindInline) {
             if (!held)
                 held = std::make_unique<ValueCell[]>(static_cast<size_t>(count));
-            held[column - 1].Assign(*value);
+            // Shared, not taken: the caller's value keeps what it owns.
+            held[column - 1].AssignShared(*value);
             value = &held[column - 1];
         }
-        int16_t fieldType = RowFieldTypeFor(value->Type(), definition.valueType, definition.subtype);
-        if (fieldType < 1 || fieldType > LastRowFieldType)
-            fieldType = FieldTypeBinary;
         LineEntry& made = entry[column - 1];
-        switch (value->Kind()) {
-        case KindEmpty:
-        case KindReference:
-            made = LineEntry{PackedLead(PackedLeadEmpty, fieldType), -1, nullptr, false};
-            continue;
-        case KindNull:
-            made = LineEntry{PackedLead(PackedLeadNull, fieldType), -1, nullptr, false};
-            continue;
-        case KindInline: {
-            uint8_t lead = 0;
-            const int32_t n = InlineEntryBytes(fieldType, *value, lead, fixedBytes[column - 1].bytes);
-            if (n >= 0) {
-                made = LineEntry{lead, n, fixedBytes[column - 1].bytes, false};
-                continue;
-            }
-            break;
-        }
-        case KindInlineText:
-        case KindHeapText:
-        case KindBlock:
-            break;
-        default:
+        if (!LineEntryOfValue(column, *value, made, fixedBytes[column - 1].bytes))
             return false;
-        }
-        const uint8_t* bytes = nullptr;
-        int32_t n = 0;
-        value->GetBytes(bytes, n);
-        if (n < 0)
-            n = 0;
-        if (lines.Holds(bytes, n))
+        if (made.prefixed && lines.Holds(made.bytes, made.length))
             return false;
-        made = LineEntry{PackedLead(PackedLeadVariable, fieldType), n, bytes, true};
     }
     return WriteUnfilledLine(line, at, length, count, entry);
 }

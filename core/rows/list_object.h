@@ -642,6 +642,18 @@ private:
     };
     bool WriteUnfilledLine(int32_t line, BlockPosition at, int32_t length, int16_t count,
                            const LineEntry* entries);
+    // The two steps of a value packed into its column of a line at once,
+    // as SetCellValue (not translated) stores it: PrepareLineValue brings
+    // the value to the column (fieldLength the column's
+    // CharacterFieldLength) and tells whether its entry is made from the
+    // value as it stands (packedAtOnce) or from the value as the column's
+    // cell takes it (a copy in a compact cell, for a value held outside
+    // one); LineEntryOfValue makes the entry, its fixed bytes in fixed.
+    // False for a column or value a line is not packed so from.
+    bool PrepareLineValue(int16_t column, ValueCell& value, int32_t fieldLength, bool& packedAtOnce);
+    bool LineEntryOfValue(int16_t column, ValueCell& value, LineEntry& made, uint8_t fixed[16]);
+    // Lines appended a batch at a time (core/lists/packed_line_appender.h).
+    friend class PackedLineAppender;
 
 public:
     // ---- State, by part ----

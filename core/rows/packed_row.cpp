@@ -34,13 +34,6 @@ constexpr int32_t LongValueBlockSize = 300;
 
 constexpr uint8_t ConstantOne = 1;
 
-void WriteLittleEndianDouble(double value, uint8_t* out) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, 8);
-    for (int i = 0; i < 8; ++i)
-        out[i] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
 double ReadLittleEndianDouble(const uint8_t* in) {
     uint64_t bits = 0;
     for (int i = 0; i < 8; ++i)

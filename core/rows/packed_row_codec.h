@@ -55,6 +55,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/memory/byte_order.h"
@@ -313,6 +314,14 @@ inline void WritePackedPrefix(uint8_t* at, int32_t length) {
         at[0] = 255;
         WriteBigEndian32(length, at + 1);
     }
+}
+
+// The 8 bytes of a number entry: the double's bits, low byte first.
+inline void WriteLittleEndianDouble(double value, uint8_t* out) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    for (int i = 0; i < 8; ++i)
+        out[i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
 // The narrowest entry of an integer written as type 4: its lead byte and

@@ -33,11 +33,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -712,6 +714,35 @@ int32_t Describe(Session* session, SqlDescribeRecord* record) {
     return 0;
 }
 
+// The server's text of an integer or a double as strtol and strtod read
+// it: from_chars reads the server's own forms (the same value, correctly
+// rounded, at a fraction of the cost); any other text is left to them.
+int32_t ReadInteger(const char* text) {
+    // The usual form, a minus or none and at most 9 digits, is read at once.
+    const char* digit = text[0] == '-' ? text + 1 : text;
+    int32_t n = 0;
+    int digits = 0;
+    while (digits < 9 && digit[digits] >= '0' && digit[digits] <= '9') {
+        n = n * 10 + (digit[digits] - '0');
+        ++digits;
+    }
+    if (digits > 0 && digit[digits] == '\0')
+        return text[0] == '-' ? -n : n;
+    n = 0;
+    const char* end = text + std::strlen(text);
+    if (auto [at, error] = std::from_chars(text, end, n); error == std::errc() && at == end)
+        return n;
+    return static_cast<int32_t>(std::strtol(text, nullptr, 10));
+}
+
+double ReadDouble(const char* text) {
+    double v = 0;
+    const char* end = text + std::strlen(text);
+    if (auto [at, error] = std::from_chars(text, end, v); error == std::errc() && at == end)
+        return v;
+    return std::strtod(text, nullptr);
+}
+
 // Puts column c of the pending row into row r of the batch.
 int32_t PutValue(Session* session, int32_t r, int32_t c) {
     const PGresult* result = session->row != nullptr ? session->row : session->rows;
@@ -720,21 +751,22 @@ int32_t PutValue(Session* session, int32_t r, int32_t c) {
     uint8_t* target = column.data + static_cast<size_t>(r) * static_cast<size_t>(column.width);
     column.longLengths[r] = 0;
     column.lengths[r] = 0;
-    if (PQgetisnull(result, at, c)) {
+    // A null's text is empty: only an empty text asks whether it is one.
+    const char* text = PQgetvalue(result, at, c);
+    if (text == nullptr || (text[0] == '\0' && PQgetisnull(result, at, c))) {
         column.indicators[r] = -1;
         return 0;
     }
     column.indicators[r] = 0;
-    const char* text = PQgetvalue(result, at, c);
     switch (column.moduleType) {
     case SqlTypeInt32: {
-        auto n = static_cast<int32_t>(std::strtol(text, nullptr, 10));
+        int32_t n = ReadInteger(text);
         std::memcpy(target, &n, 4);
         column.lengths[r] = 4;
         return 0;
     }
     case SqlTypeDouble: {
-        double v = std::strtod(text, nullptr);
+        double v = ReadDouble(text);
         std::memcpy(target, &v, 8);
         column.lengths[r] = 8;
         return 0;

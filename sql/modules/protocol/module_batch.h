@@ -68,7 +68,12 @@ int32_t FetchSqlModuleRows(SqlModuleBatch& batch, const SqlFetchRecord* record, 
         record->rowsWanted < batch.set.rowsPerBatch ? record->rowsWanted : batch.set.rowsPerBatch;
     batch.set.rowsDelivered = 0;
     batch.set.nextRow = 0;
-    batch.longValues.assign(static_cast<size_t>(count * batch.set.rowsPerBatch), std::string());
+    // The long values of the last batch are let go of; the room of the
+    // others stays empty.
+    batch.longValues.resize(static_cast<size_t>(count * batch.set.rowsPerBatch));
+    for (std::string& value : batch.longValues)
+        if (!value.empty())
+            std::string().swap(value);
     int32_t rows = 0;
     while (rows < wanted && hasRow()) {
         for (int32_t c = 0; c < count; ++c)

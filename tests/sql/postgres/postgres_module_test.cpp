@@ -188,6 +188,48 @@ TEST_F(PostgresModule, ValuesGoBothWays) {
     }
 }
 
+// The server's doubles and integers reach a list as the C library reads
+// their texts: the shortest forms, the extremes, the smallest subnormal,
+// negative zero and the infinities.
+TEST_F(PostgresModule, ServerFiguresAreTheValuesOfTheirTexts) {
+    ASSERT_EQ(Connect("MAIN"), 0);
+    ASSERT_EQ(Run("CREATE TABLE f (d DOUBLE PRECISION, i INTEGER, s SMALLINT)"), 0);
+    ASSERT_EQ(Run("INSERT INTO f VALUES (0.1, 2147483647, -32768), ('-0', -2147483648, 32767),"
+                  " (5e-324, 0, 1), (1.7976931348623157e308, 1, -1), (2.2250738585072014e-308, -1, 0),"
+                  " ('Infinity', 7, 7), ('-Infinity', 8, 8), (123456.789e-3, 9, 9), (-1e-300, 10, 10)"),
+              0);
+    ASSERT_EQ(Run("SELECT d, i, s, d::text, i::text, s::text FROM f"), 0);
+    ListHandle list;
+    ASSERT_EQ(list.ResetList(1), 0);
+    const FieldType types[] = {
+        {TypeNumber, SubtypeFloating, 0}, {TypeInteger, 0, 0},    {TypeInteger, 0, 0},
+        {TypeCharacter, 0, 40},           {TypeCharacter, 0, 20}, {TypeCharacter, 0, 20}};
+    for (int16_t c = 1; c <= 6; ++c)
+        list.DefineColumn(c, types[c - 1]);
+    ASSERT_EQ(RunSqlSessionCommand(Session(), SqlFetchCodeList, &list, false, 0), 0);
+    ASSERT_EQ(list.LineCount(), 9);
+    for (int32_t line = 1; line <= list.LineCount(); ++line) {
+        FullValueCell cell;
+        list.GetCellValue(line, 4, TypeCharacter, 0, cell, false);
+        const std::string text = TextOf(cell);
+        list.GetCellValue(line, 1, TypeNumber, SubtypeFloating, cell, false);
+        double number = 0;
+        int16_t decimals = 0;
+        bool ok = true;
+        cell.GetNumber(number, decimals, ok);
+        const double expected = std::strtod(text.c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&number, &expected, sizeof number), 0) << text;
+        for (int16_t c : {2, 3}) {
+            list.GetCellValue(line, static_cast<int16_t>(c + 3), TypeCharacter, 0, cell, false);
+            const std::string whole = TextOf(cell);
+            list.GetCellValue(line, c, TypeInteger, 0, cell, false);
+            EXPECT_EQ(cell.GetInteger(), static_cast<int32_t>(std::strtol(whole.c_str(), nullptr, 10)))
+                << whole;
+        }
+    }
+    list.DestroyList();
+}
+
 TEST_F(PostgresModule, BoundValuesAreValuesNeverStatementText) {
     ASSERT_EQ(Connect("MAIN"), 0);
     ASSERT_EQ(Run("CREATE TABLE t (a TEXT, b INTEGER)"), 0);
