@@ -110,6 +110,8 @@ public:
     bool IsGroupStart() const { return m_groupStart; }
     void SetTakesFocus(bool on) { m_takesFocus = on; }
     void SetDrawGreyed(bool on) { m_drawGreyed = on; }
+    // Whether the caption is drawn beside the icon (Relayout lays it out).
+    void SetTextShown(bool on) { m_textShown = on; }
     bool DrawsGreyed() const { return m_drawGreyed; }
     void SetDoubleClickEvents(bool on) { m_doubleClickEvents = on; }
     void SetFace(bool on) { m_face = on; }

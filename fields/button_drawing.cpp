@@ -265,7 +265,7 @@ void GetMainClientRect(Rect& out) {
 
 void GetMainClientRectInsideToolbars(Rect& out) {
     GetMainClientRect(out);
-    if (ToolbarHost* host = TheToolbarHost()) {
+    if (ToolbarHostBase* host = TheToolbarHost()) {
         out.top = static_cast<int16_t>(out.top + host->TopToolbarHeight());
         out.left = static_cast<int16_t>(out.left + host->LeftToolbarWidth());
     }

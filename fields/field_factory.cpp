@@ -521,7 +521,7 @@ bool FieldFactory::CreateField(ClassObjectIterator& iterator, const ItemAddress&
         break;
     }
     case FieldKindRepeatingRow: {
-        auto* rows = new RepeatingRowField(ident, container, record.rect);
+        auto* rows = new RepeatingRowField(ident, iterator, owner, container, record.rect);
         rows->SetFramePen(record.pen);
         rows->SetFont(record.font, record.style);
         ApplyColours(*rows, record, record.pattern);

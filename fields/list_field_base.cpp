@@ -28,6 +28,7 @@
 #include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
+#include "windows/port_on_paint_context.h"
 
 namespace {
 
@@ -97,32 +98,6 @@ bool TypedLineBeginsWith(const CountedString& text, const CountedString& prefix)
             return true;
     return false;
 }
-
-// While a piece is painted the object's port draws on the paint's context,
-// clipped to the area being painted; a port that has a context already
-// keeps it. Without it the port would draw on a fresh context of the
-// window, over whatever lies around the piece.
-class PortOnPaintContext {
-public:
-    PortOnPaintContext(VisualObject& object, Rect clip) : m_port(object.m_port) {
-        NativeWindow* window = object.m_nativeWindow;
-        if (m_port.ContextDc() != nullptr || window == nullptr || window->m_deviceState == nullptr ||
-            window->m_deviceState->m_dc == nullptr)
-            return;
-        m_port.SetClipRectOnDc(window->m_deviceState->m_dc, clip);
-        m_attached = m_port.ContextDc() != nullptr;
-    }
-    ~PortOnPaintContext() {
-        if (m_attached)
-            m_port.FreeContextState();
-    }
-    PortOnPaintContext(const PortOnPaintContext&) = delete;
-    PortOnPaintContext& operator=(const PortOnPaintContext&) = delete;
-
-private:
-    DrawingPort& m_port;
-    bool m_attached = false;
-};
 
 // The view a list with a vertical bar shows its lines through. The bar's
 // own moves (a dragged thumb, the position where a drag ends) scroll the

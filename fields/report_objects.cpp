@@ -3,10 +3,10 @@
 // list sorted by line.
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <vector>
 
 #include "core/rows/list_object.h"
+#include "fields/object_order.h"
 #include "shell/native_windows/class_objects.h"
 
 namespace {
@@ -41,6 +41,11 @@ bool ClassObjectIterator::SortReportObjects(bool backgroundByPosition, int16_t& 
         types[row] = IntegerAt(list, row, ObjectColumnType);
     }
     bool changed = false;
+    // An object that changes line is repainted where it was and where it goes.
+    auto InvalidateRow = [this](int32_t row) {
+        SeekIndex(row);
+        InvalidateObjectArea();
+    };
     // Markers first, in list order: each takes a free line.
     for (int32_t row = 1; row <= count; ++row) {
         if (types[row] != ObjectTypeSection)
@@ -52,7 +57,9 @@ bool ClassObjectIterator::SortReportObjects(bool backgroundByPosition, int16_t& 
         if (line < 0) {
             line = from;
         } else if (line != lines[row]) {
+            InvalidateRow(row);
             SetIntegerAt(list, row, ObjectColumnTop, line);
+            InvalidateRow(row);
             lines[row] = line;
             changed = true;
         }
@@ -70,8 +77,10 @@ bool ClassObjectIterator::SortReportObjects(bool backgroundByPosition, int16_t& 
         int32_t line = NearestLine(from, [&](int32_t l) { return !flagged[l]; });
         if (line < 0)
             continue;
+        InvalidateRow(row);
         SetIntegerAt(list, row, ObjectColumnTop, line);
         SetIntegerAt(list, row, ObjectColumnReportOffset, 0);
+        InvalidateRow(row);
         changed = true;
     }
     std::vector<int32_t> keys(static_cast<size_t>(count) + 1);
@@ -94,52 +103,15 @@ bool ClassObjectIterator::SortReportObjects(bool backgroundByPosition, int16_t& 
             keys[row] = above * 65536 + row;
         }
     }
-    // Quicksort in place: middle pivot, equal keys left where they are, the
-    // larger part kept for later and the smaller done first.
     bool swapped = false;
-    auto swapRows = [&](int32_t a, int32_t b) {
-        std::swap(keys[a], keys[b]);
+    QuicksortRows(keys, count, [&](int32_t a, int32_t b) {
         list.SwapLines(a, b);
         swapped = true;
         if (currentIndex == a)
             currentIndex = static_cast<int16_t>(b);
         else if (currentIndex == b)
             currentIndex = static_cast<int16_t>(a);
-    };
-    std::vector<std::pair<int32_t, int32_t>> stack;
-    int32_t low = 1, high = count;
-    for (;;) {
-        while (low < high) {
-            int32_t pivot = keys[(low + high) / 2];
-            int32_t i = low, j = high;
-            while (i <= j) {
-                while (keys[i] < pivot)
-                    ++i;
-                while (keys[j] > pivot)
-                    --j;
-                if (i <= j) {
-                    if (i != j && keys[i] != keys[j])
-                        swapRows(i, j);
-                    ++i;
-                    --j;
-                }
-            }
-            if (j - low < high - i) {
-                if (i < high)
-                    stack.emplace_back(i, high);
-                high = j;
-            } else {
-                if (low < j)
-                    stack.emplace_back(low, j);
-                low = i;
-            }
-        }
-        if (stack.empty())
-            break;
-        low = stack.back().first;
-        high = stack.back().second;
-        stack.pop_back();
-    }
+    });
     if (swapped)
         MarkObjectsChanged(&list);
     SeekIndex(currentIndex);

@@ -22,8 +22,7 @@ namespace {
 // ExecuteUnknownCommand and remembers them as not built.
 constexpr CommandHandler NotBuilt = nullptr;
 // Commands that stand without work and say nothing: the debugger's, which a
-// run without the debugger passes over, and the event-queueing commands,
-// whose events go to windows and fields that nothing in this build makes.
+// run without the debugger passes over.
 constexpr CommandHandler NoWorkYet = ExecuteUnknownCommand;
 
 // Every command number with a handler. Numbers not listed go to
@@ -188,7 +187,6 @@ constexpr CommandRow CommandList[] = {
     {300, 318, NotBuilt},
     {326, 327, NotBuilt}, // ExecuteDdeCommands (shell/commands)
     {340, 348, NotBuilt}, // ExecuteWindowCommandGroup340
-    {351, 355, NotBuilt}, // ExecuteClipboardCommands
     {356, 356, NotBuilt}, // ExecuteScreenReportCommand
     {365, 367, ExecuteItemFlagCommands},
     {427, 429, NotBuilt}, // ExecuteLibraryClassCommands
@@ -203,8 +201,8 @@ constexpr CommandRow CommandList[] = {
     {388, 393, NoWorkYet}, // ExecuteDebuggerCommands
     {395, 396, NotBuilt},  // ExecuteCommandGroup395
     {398, 398, NotBuilt},
-    {408, 408, NotBuilt},  // ExecuteWindowCommandGroup398
-    {399, 407, NoWorkYet}, // ExecuteQueueEventCommands
+    {408, 408, NotBuilt}, // ExecuteWindowCommandGroup398
+    {399, 407, NotBuilt}, // ExecuteQueueEventCommands (windows/commands)
     {421, 421, ExecuteNotationAssignCommand},
     {432, 443, NotBuilt},
     {445, 449, NotBuilt}, // ExecuteDataFileMaintenanceCommands

@@ -31,6 +31,7 @@
 #include "method/text/calculation_words.h"
 #include "method/text/class_names.h"
 #include "method/text/method_text_compiler.h"
+#include "method/text/old_syntax_conversion.h"
 #include "method/text/parameter_kinds.h"
 #include "notation/core/method_language.h"
 #include "notation/core/notation_state.h"
@@ -65,6 +66,7 @@ void InstallMenuClassOperations() {
         }
         return table.StoreClassVariables(definition, true, true);
     };
+    menus.convertOldMethodSyntax = ConvertOldClassContent;
     ClassStoreServices().parameters.appendSubParameter = AppendSubParameter;
 }
 

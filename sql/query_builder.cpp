@@ -5,11 +5,13 @@
 #include <limits>
 #include <strings.h>
 
+#include "core/memory/byte_order.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "core/text/number_text.h"
+#include "core/text/resource_text.h"
 #include "core/values/value_types.h"
 #include "data/context/data_context.h"
 #include "data/context/data_session.h"
@@ -173,7 +175,117 @@ template <typename Visit> int16_t ForEachPredicate(const SqlCondition* condition
     return 0;
 }
 
+// The kind of method text a function call is tokenised as: a calculation.
+constexpr int16_t SqlCalculationKind = 1;
+
+// Whether an aggregate stands anywhere in the expression.
+bool HasAggregate(const SqlSum* sum) {
+    for (; sum != nullptr; sum = sum->left)
+        for (const SqlProduct* product = sum->product; product != nullptr; product = product->left) {
+            const SqlPrimary* primary = product->factor != nullptr ? product->factor->primary : nullptr;
+            if (primary == nullptr)
+                continue;
+            if (primary->kind == SqlPrimaryParenthesised && HasAggregate(primary->inner))
+                return true;
+            if (primary->kind == SqlPrimaryFunction && primary->function != nullptr) {
+                if (primary->function->name == nullptr)
+                    return true;
+                for (const SqlSum* argument = primary->function->arguments; argument != nullptr;
+                     argument = argument->next)
+                    if (HasAggregate(argument))
+                        return true;
+            }
+        }
+    return false;
+}
+
+// The separators of the program's calculations (text 712): the decimal
+// separator first, the argument separator third.
+struct CalculationSeparators {
+    uint8_t decimal = '.';
+    uint8_t argument = ';';
+};
+
+CalculationSeparators ReadCalculationSeparators() {
+    CalculationSeparators separators;
+    std::string text = ResourceTextString(712);
+    if (text.size() >= 1)
+        separators.decimal = static_cast<uint8_t>(text[0]);
+    if (text.size() >= 3)
+        separators.argument = static_cast<uint8_t>(text[2]);
+    return separators;
+}
+
+// Whether the name is one word of letters, digits and "_", as the names of
+// the calculations' functions are.
+bool IsFunctionName(const char* name) {
+    if (name == nullptr || name[0] == 0)
+        return false;
+    for (const char* c = name; *c != 0; ++c)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '_'))
+            return false;
+    return true;
+}
+
+// Whether the name is one of the "+"-separated names of the text.
+bool ListedFunction(int32_t textNumber, const char* name) {
+    std::string text = ResourceTextString(textNumber);
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('+', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string word = text.substr(start, end - start);
+        if (!word.empty() && strcasecmp(word.c_str(), name) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 } // namespace
+
+bool AppendCalculationLiteral(ValueCell& value, uint8_t decimalSeparator, std::string& out) {
+    if (value.IsNull() || value.Type() == TypeEmpty)
+        return false;
+    if (IsNumeric(value)) {
+        bool ok = false;
+        double number = NumberOf(value, ok);
+        if (!std::isfinite(number))
+            return false;
+        if (number == 0)
+            number = 0; // no "-0"
+        // The fewest digits that read back to the same double.
+        char text[40];
+        for (int precision = 15; precision <= 17; ++precision) {
+            std::snprintf(text, sizeof text, "%.*g", precision, number);
+            if (std::strtod(text, nullptr) == number)
+                break;
+        }
+        for (const char* c = text; *c != 0; ++c) {
+            if (*c == '.')
+                out += static_cast<char>(decimalSeparator);
+            else if (*c != '+')
+                out += *c;
+        }
+        return true;
+    }
+    FullValueCell copy;
+    CopyValue(value, copy);
+    if (copy.Type() != TypeCharacter)
+        copy.ConvertToCharacter(0, false);
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    copy.GetBytes(bytes, length);
+    out += '\'';
+    for (int32_t k = 0; k < length; ++k) {
+        if (bytes[k] == '\'')
+            out += '\'';
+        out += static_cast<char>(bytes[k]);
+    }
+    out += '\'';
+    return true;
+}
 
 void SqlCopyValue(ValueCell& source, ValueCell& target) {
     if (source.Kind() <= KindInline) {
@@ -335,11 +447,14 @@ int16_t SqlQueryBuilder::CheckGrouped(const SqlSum* sum, bool insideAggregate) {
             case SqlPrimaryFunction:
                 if (primary->function == nullptr)
                     return ErrorSqlUnknownPrimary;
-                if (primary->function->name != nullptr)
-                    return ErrorSqlCallbackNotServed;
+                // The arguments of a function by name stand where the call
+                // stands; those of an aggregate inside it.
+                if (primary->function->name != nullptr && !IsFunctionName(primary->function->name))
+                    return ErrorSqlUnknownPrimary;
                 for (const SqlSum* argument = primary->function->arguments; argument != nullptr;
                      argument = argument->next)
-                    if (int16_t error = CheckGrouped(argument, true))
+                    if (int16_t error =
+                            CheckGrouped(argument, insideAggregate || primary->function->name == nullptr))
                         return error;
                 break;
             case SqlPrimaryMarker:
@@ -488,6 +603,23 @@ int16_t SqlQueryBuilder::Token(int32_t code) {
 int16_t SqlQueryBuilder::SetCondition(const SqlCondition* where) {
     if (where == nullptr)
         return 0;
+    // An aggregate has no value for one record.
+    if (int16_t error = ForEachPredicate(where, [](const SqlPredicate& p) -> int16_t {
+            if (p.like != nullptr)
+                return HasAggregate(p.like->pattern) ? ErrorSqlAggregateInAggregate : 0;
+            const SqlComparison* comparison = ComparisonOf(p);
+            if (comparison == nullptr)
+                return 0;
+            for (const SqlSum* sum : {comparison->left, comparison->upper})
+                if (HasAggregate(sum))
+                    return ErrorSqlAggregateInAggregate;
+            for (const SqlSum* value = comparison->right; value != nullptr;
+                 value = p.in != nullptr ? value->next : nullptr)
+                if (HasAggregate(value))
+                    return ErrorSqlAggregateInAggregate;
+            return 0;
+        }))
+        return error;
     m_hasSearch = true;
     if (int16_t error = Token(SearchReset))
         return error;
@@ -624,8 +756,17 @@ bool SqlQueryBuilder::HasColumn(const SqlSum* sum) const {
                 continue;
             if (primary->kind == SqlPrimaryParenthesised && HasColumn(primary->inner))
                 return true;
-            if (primary->kind == SqlPrimaryFunction)
-                return true;
+            // An aggregate needs rows; a function by name what its
+            // arguments need.
+            if (primary->kind == SqlPrimaryFunction) {
+                if (primary->function == nullptr || primary->function->name == nullptr)
+                    return true;
+                for (const SqlSum* argument = primary->function->arguments; argument != nullptr;
+                     argument = argument->next)
+                    if (HasColumn(argument))
+                        return true;
+                continue;
+            }
             if (primary->kind != SqlPrimaryParenthesised && primary->kind != SqlPrimaryMarker &&
                 primary->literal != nullptr && primary->literal->kind == SqlLiteralColumn)
                 return true;
@@ -768,8 +909,57 @@ int16_t SqlQueryBuilder::AddPredicate(const SqlPredicate* predicate) {
         return AddColumnLeaf(test->negated != 0 ? SearchNotNull : SearchNull, test->column, nullptr,
                              ErrorSqlNullTestColumn);
     if (predicate->classTest != nullptr)
-        return ErrorSqlCallbackNotServed;
+        return AddClassTest(*predicate->classTest);
     return ErrorSqlEmptyPredicate;
+}
+
+bool SqlQueryBuilder::ResolveClassName(const char* name, VariableReference& out) {
+    if (name == nullptr)
+        return false;
+    for (const Table& table : m_tables)
+        if (table.alias.empty() ? SameName(name, table.name) : SameName(name, table.alias)) {
+            out.Assign(table.reference);
+            return true;
+        }
+    ItemAddress address;
+    int32_t group = 0;
+    if (!SqlCallbackResolveClass(String255(name), address, group))
+        return false;
+    out.Init();
+    out.SetAddress(address);
+    out.m_group = group;
+    out.m_field = 0;
+    return true;
+}
+
+// The connection leaf: the tested class's reference, the other class's
+// whole group code as its value.
+int16_t SqlQueryBuilder::AddClassTest(const SqlClassTest& test) {
+    VariableReference tested;
+    tested.Init();
+    if (!ResolveClassName(test.className, tested))
+        return ErrorSqlTableNotFound;
+    VariableReference other;
+    other.Init();
+    if (test.otherClass != nullptr) {
+        if (!ResolveClassName(test.otherClass, other))
+            return ErrorSqlTableNotFound;
+    } else {
+        for (const Table& table : m_tables)
+            if (table.reference.m_group != tested.m_group) {
+                other.Assign(table.reference);
+                break;
+            }
+        if (other.IsUnset())
+            return ErrorSqlTableNotFound;
+    }
+    int32_t code = test.first != 0 ? (test.second != 0 ? SearchNotConnected : SearchConnected)
+                                   : (test.second != 0 ? SearchNotConnectedFrom : SearchConnectedFrom);
+    uint8_t group[4];
+    WriteBigEndian32(other.m_group, group);
+    FullValueCell value;
+    value.SetData(TypeCharacter, group, 4, 0);
+    return AppendSearchToken(m_search, code, &tested, &value, false, SearchValueGroupCode, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -1315,7 +1505,7 @@ int16_t SqlQueryBuilder::EvaluatePrimary(const SqlPrimary* primary, FullValueCel
         if (function == nullptr)
             return ErrorSqlUnknownPrimary;
         if (function->name != nullptr)
-            return ErrorSqlCallbackNotServed;
+            return EvaluateFunction(*function, out);
         for (Aggregate& aggregate : m_aggregates)
             if (aggregate.function == function) {
                 if (!m_finished)
@@ -1376,6 +1566,42 @@ int16_t SqlQueryBuilder::EvaluatePrimary(const SqlPrimary* primary, FullValueCel
     default:
         return ErrorSqlUnknownPrimary;
     }
+}
+
+int16_t SqlQueryBuilder::EvaluateFunction(const SqlFunction& function, FullValueCell& out) {
+    if (!IsFunctionName(function.name))
+        return ErrorSqlUnknownPrimary;
+    CalculationSeparators separators = ReadCalculationSeparators();
+    std::string text = function.name;
+    text += '(';
+    bool first = true;
+    bool isNull = false;
+    for (const SqlSum* argument : InStatementOrder(function.arguments)) {
+        FullValueCell value;
+        if (int16_t error = Evaluate(argument, value))
+            return error;
+        if (!first)
+            text += static_cast<char>(separators.argument);
+        first = false;
+        if (!AppendCalculationLiteral(value, separators.decimal, text))
+            isNull = true;
+    }
+    text += ')';
+    if (isNull) {
+        out.SetNullOfType(TypeCharacter, 0);
+        return 0;
+    }
+    ItemAddress scope = SqlCallbackNameScope();
+    MemoryBlock compiled;
+    int32_t errorStart = 0;
+    int32_t errorEnd = 0;
+    if (int16_t error =
+            TokeniseMethodText(scope, SqlCalculationKind, reinterpret_cast<const uint8_t*>(text.data()),
+                               static_cast<int32_t>(text.size()), compiled, errorStart, errorEnd, false))
+        return error;
+    EvaluateCompiledCalculation(scope, SqlCalculationKind, compiled.Data(), compiled.Length(), TypeAsStored,
+                                SubtypeNotGiven, out, false);
+    return 0;
 }
 
 // HAVING over a finished group: a comparison, BETWEEN or IN of values the
@@ -1581,8 +1807,40 @@ int16_t SqlQueryBuilder::WritePrimaryText(const SqlPrimary* primary, ColumnText&
         const SqlFunction* function = primary->function;
         if (function == nullptr)
             return ErrorSqlUnknownPrimary;
-        if (function->name != nullptr)
-            return ErrorSqlCallbackNotServed;
+        if (function->name != nullptr) {
+            if (!IsFunctionName(function->name))
+                return ErrorSqlUnknownPrimary;
+            // Typed by the lists of the calculations' functions, before the
+            // arguments can give a type.
+            if (!out.typed) {
+                out.typed = true;
+                if (ListedFunction(TextSqlDateFunctions, function->name)) {
+                    out.valueType = TypeDateTime;
+                    out.length = 20;
+                    out.decimals = 1;
+                } else if (ListedFunction(TextSqlNumberFunctions, function->name)) {
+                    out.valueType = TypeNumber;
+                    out.length = 10;
+                    out.decimals = SubtypeFloating;
+                } else {
+                    out.valueType = TypeCharacter;
+                    out.length = 32000;
+                    out.decimals = 0;
+                }
+            }
+            out.text += function->name;
+            out.text += '(';
+            bool first = true;
+            for (const SqlSum* argument : InStatementOrder(function->arguments)) {
+                if (!first)
+                    out.text += ',';
+                first = false;
+                if (int16_t error = WriteSumText(argument, out))
+                    return error;
+            }
+            out.text += ')';
+            return 0;
+        }
         static const char* const names[] = {"", "AVG", "MAX", "MIN", "SUM", "COUNT"};
         uint8_t kind = function->aggregate <= 5 ? function->aggregate : 0;
         if (kind == 5 || kind == 1) {

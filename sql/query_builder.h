@@ -31,7 +31,14 @@
 //
 // A WHERE condition that compares calculations over columns cannot be a
 // search of the data context: the builder then tests every record of the
-// tables itself.
+// tables itself. An aggregate never stands in a WHERE condition.
+//
+// A function called by its name is one of the program's calculations: its
+// arguments are worked out by the builder and handed to it as literals of
+// the method language (calculation text never holds a value unquoted), and
+// a null argument makes the call null, as in SQL. "A CHILD OF B" holds when
+// A's record names B's current record through their connection, "A PARENT
+// OF B" when B's names A's; both are searches of the data context.
 #pragma once
 
 #include <cstdint>
@@ -66,7 +73,7 @@ constexpr int16_t ErrorSqlBetweenColumn = 8814;       // the column of BETWEEN d
 constexpr int16_t ErrorSqlComparisonColumn = 8815;    // the column of a comparison does not resolve
 constexpr int16_t ErrorSqlColumnUsesTableName = 8816; // a column written with the table's name, not its alias
 constexpr int16_t ErrorSqlAggregateArguments = 8844;  // an aggregate with more than one argument
-constexpr int16_t ErrorSqlAggregateInAggregate = 8845; // an aggregate inside an aggregate
+constexpr int16_t ErrorSqlAggregateInAggregate = 8845; // an aggregate inside an aggregate or in WHERE
 constexpr int16_t ErrorSqlColumnNotGrouped = 8846;     // a column outside GROUP BY in a grouped query
 constexpr int16_t ErrorSqlMissingRecordRight = 8848;   // the right side of "equal or missing" is not a column
 constexpr int16_t ErrorSqlMissingParameter = 8853;     // a parameter marker without its parameter
@@ -76,6 +83,21 @@ constexpr int16_t ErrorSqlCurrentColumn = 8840;  // a column of a current-row up
 constexpr int16_t ErrorSqlCurrentClass = 8841;   // the class of a current-row update is not the first table
 constexpr int16_t ErrorSqlCurrentSession = 8842; // the session of a current-row update is not the active one
                                                  // // a query builder the program did not hand out
+
+// The functions of the program's calculations whose values are dates (23),
+// numbers (25) and texts (21), the names separated by "+": the types
+// request 10 gives a column that calls a function by name. A name in none
+// of them gives a text.
+constexpr int32_t TextSqlDateFunctions = 8790;
+constexpr int32_t TextSqlNumberFunctions = 8791;
+constexpr int32_t TextSqlTextFunctions = 8792;
+
+// The value as a literal of the method language's calculations, appended
+// to out: a number with the digits that read back to the same double (the
+// decimal separator given), any other value as its text in single quotes,
+// each quote in it doubled. A null or a number without a value appends
+// nothing and answers false.
+bool AppendCalculationLiteral(ValueCell& value, uint8_t decimalSeparator, std::string& out);
 
 // An owned copy of the value: a cell's own Assign hands its storage over,
 // and a value read from a record may point into the record's buffer.
@@ -208,6 +230,11 @@ private:
     int16_t EvaluateProduct(const SqlProduct* product, FullValueCell& out);
     int16_t EvaluateFactor(const SqlSignedFactor* factor, FullValueCell& out);
     int16_t EvaluatePrimary(const SqlPrimary* primary, FullValueCell& out);
+    int16_t EvaluateFunction(const SqlFunction& function, FullValueCell& out);
+    int16_t AddClassTest(const SqlClassTest& test);
+    // The table of a name or alias of the statement, else the file class of
+    // the name: false when there is neither.
+    bool ResolveClassName(const char* name, VariableReference& out);
     int16_t EvaluateHaving(const SqlCondition* condition, bool& out);
     int16_t HavingPredicate(const SqlPredicate* predicate, bool& out);
 

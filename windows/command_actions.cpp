@@ -177,6 +177,8 @@ int16_t Dispatch(CommandAction& action) {
     int16_t result = 0;
     if (CommandHost().runOutputCommand(command, action.Value(), result))
         return result;
+    if (CommandHost().runDialogCommand(command, action.Value(), result))
+        return result;
     switch (command) {
     case CommandShutDown:
         if (QueryWindowsClosed())

@@ -1,5 +1,6 @@
 #include "windows/window_instance.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include "windows/class_properties.h"
 #include "windows/front_window.h"
 #include "windows/object_descriptor.h"
+#include "windows/port_on_paint_context.h"
 
 namespace {
 
@@ -336,6 +338,37 @@ void WindowInstance::ResizeBy(int16_t dx, int16_t dy) {
         InvalidateContentRect(before);
         InvalidateContentRect(after);
     }
+}
+
+void WindowInstance::PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
+                                   Rect clip) {
+    if (m_workingCopy != nullptr) {
+        // Where the class's coordinates start in the window: at the scrolled
+        // view, or where the piece puts the inner Rect.
+        int16_t dx = 0, dy = 0;
+        if (FirstScrollView() != nullptr) {
+            dx = static_cast<int16_t>(piece.left - std::max<int16_t>(1, m_horizontalStep) * horizontal);
+            dy = static_cast<int16_t>(piece.top - std::max<int16_t>(1, m_verticalStep) * vertical);
+        } else {
+            dx = static_cast<int16_t>(piece.left - m_innerRect.left);
+            dy = static_cast<int16_t>(piece.top - m_innerRect.top);
+        }
+        PortOnPaintContext onPaint(*this, clip);
+        ClassObjectIterator& it = *m_workingCopy;
+        int16_t current = it.CurrentIndex();
+        it.SeekIndex(0);
+        while (it.Next()) {
+            if ((!it.IsBackgroundObject() && !it.IsType16()) || it.GetContainerNumber() != 0)
+                continue;
+            Rect rect{};
+            it.GetRectangle(rect);
+            it.ApplyFloatingEdges(rect, m_growthWidth, m_growthHeight);
+            rect.Offset(dx, dy);
+            it.PaintObject(&m_port, rect, clip, false, true);
+        }
+        it.SeekIndex(current);
+    }
+    ContainerObject::PaintChildren(cursor, clip);
 }
 
 void WindowInstance::ExtendScrollRange(int32_t right, int32_t bottom) {

@@ -213,6 +213,13 @@ public:
     // The default button (ok) or the cancel button shown pressed.
     void ShowWaitButtonPressed(bool ok);
 
+    // --- Painting ---
+    // The background objects of the working copy (texts included, those of
+    // container fields left to their fields), each where the growth of the
+    // window floats it, then the fields.
+    void PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
+                       Rect clip) override;
+
     // --- Size ---
     // The container's resize; while realised, the change adds to the growth
     // and the old and new places of every background object of the window

@@ -13,7 +13,7 @@ const char* FirstMissingCommandHostService() {
                         c.endEventCycle, c.runDebuggerMenu, c.debuggerCommandState,
                         c.hasCurrentRecordReference, c.mainRecordLoaded, c.mainFileInDataFile,
                         c.runMethodCommand, c.methodFlag, c.setMethodFlag, c.lastRecordError,
-                        c.designWindowOpen);
+                        c.designWindowOpen, c.runDialogCommand);
 }
 
 void InstallHeadlessCommandHost() {
@@ -21,6 +21,7 @@ void InstallHeadlessCommandHost() {
     c.shutDown = [] {};
     c.openStartupLibraries = [] {};
     c.runOutputCommand = [](int32_t, int32_t, int16_t&) { return false; };
+    c.runDialogCommand = [](int32_t, int32_t, int16_t&) { return false; };
     c.outputDestination = [] { return int32_t{0}; };
     c.endEventCycle = [] {};
     c.runDebuggerMenu = [](int32_t) -> int16_t { return 0; };

@@ -28,6 +28,11 @@ struct CommandHostTable {
     // true when the output layer took the command, its result in result.
     Service<bool(int32_t command, int32_t value, int16_t& result)> runOutputCommand{"CommandHost()",
                                                                                     "runOutputCommand"};
+    // The built-in dialog windows, the Window menu's window lines and the
+    // actions that choose files: true when the dialogs took the command,
+    // its result in result.
+    Service<bool(int32_t command, int32_t value, int16_t& result)> runDialogCommand{"CommandHost()",
+                                                                                    "runDialogCommand"};
     // The option byte of the output destination (0 printer, 1 screen, 2 and
     // 3 files, 4 and 5 others, 7 the clipboard), shown by commands 28001 to
     // 28009.

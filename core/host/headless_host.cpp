@@ -20,6 +20,7 @@
 #include "core/host/report_host.h"
 #include "core/host/screen_values.h"
 #include "core/host/sql_values.h"
+#include "core/host/toolbar_services.h"
 #include "core/host/user_dialogs.h"
 #include "core/host/window_host.h"
 #include "core/host/window_waits.h"
@@ -350,6 +351,7 @@ void InstallHeadlessHost() {
     InstallPropertyArgumentStandIns();
     InstallComboLineRecorder();
     InstallHeadlessWindowHost();
+    InstallHeadlessToolbarServices();
     InstallHeadlessCommandHost();
     InstallHeadlessCommandState();
     InstallHeadlessWindowWaits();

@@ -18,6 +18,7 @@
 #include "core/host/screen_values.h"
 #include "core/host/sql_values.h"
 #include "core/host/system_sources.h"
+#include "core/host/toolbar_services.h"
 #include "core/host/user_dialogs.h"
 #include "core/host/window_host.h"
 #include "core/host/window_waits.h"
@@ -134,6 +135,8 @@ const char* FirstMissingHostService() {
     if (const char* missing = FirstMissingComboLine())
         return missing;
     if (const char* missing = FirstMissingWindowHostService())
+        return missing;
+    if (const char* missing = FirstMissingToolbarService())
         return missing;
     if (const char* missing = FirstMissingCommandHostService())
         return missing;

@@ -298,6 +298,13 @@ void ShortcutSpec::ToKeyCode(KeyCode& out) const {
         MakeCharacterKeyCode(out, key, shift, alt, control);
 }
 
+void KeyCodeFromText(const uint8_t* text, KeyCode& out) {
+    ShortcutSpec spec;
+    spec.key = text[0];
+    spec.flags = text[1];
+    spec.ToKeyCode(out);
+}
+
 void ShortcutSpec::FromKeyCode(const KeyCode& code) {
     key = static_cast<uint8_t>(code.code);
     flags = code.IsSpecial() ? Special : 0;

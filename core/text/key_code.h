@@ -123,3 +123,8 @@ struct ShortcutSpec {
 };
 
 void FormatKeyCode(ShortcutSpec& work, const KeyCode& code, CountedString& out);
+
+// The key code that two bytes of text hold in the ShortcutSpec form (the
+// character or key number, then the flags), as a method's text of keys
+// writes one key.
+void KeyCodeFromText(const uint8_t* text, KeyCode& out);

@@ -600,6 +600,7 @@ void CloseLibrary(ApplicationRecord* application, Library* library, bool force) 
     if (state.m_lastRequested == library)
         state.m_lastRequested = nullptr;
     RunTimeAccess().windows.closeDdeSession(library);
+    RunTimeAccess().windows.removeLibraryToolbars(library);
     library->Destroy(1);
     RefreshClassBrowsers(ClassBrowserLibraries, nullptr, 0);
     RunTimeAccess().windows.notifyAllWindows(NotifyLibraryClosed, 0);

@@ -118,6 +118,8 @@ struct LibraryWindowOperations {
     // The library's DDE session opens and closes with it.
     Service<void(Library* library)> openDdeSession{"RunTimeAccess().windows", "openDdeSession"};
     Service<void(Library* library)> closeDdeSession{"RunTimeAccess().windows", "closeDdeSession"};
+    // The toolbars of a library that closes go with it.
+    Service<void(Library* library)> removeLibraryToolbars{"RunTimeAccess().windows", "removeLibraryToolbars"};
 };
 
 struct RunTimeAccessTable {

@@ -21,6 +21,7 @@
 class IntegerMap;
 class ItemHandle;
 class Library;
+class ListObject;
 class MemoryBlock;
 class RecordDefinition;
 class VariableReference;
@@ -45,6 +46,11 @@ struct MenuClassOperations {
     // success, else the error.
     Service<int16_t(const ItemHandle& item, RecordDefinition* definition)> storeClassVariables{
         "ClassStoreServices().menuClasses", "storeClassVariables"};
+    // Rewrites the methods of a window or menu class content row (an older
+    // class being upgraded as it loads) from the older command syntax: 0,
+    // or the error of opening its methods.
+    Service<int16_t(Library* library, int32_t item, ListObject& content)> convertOldMethodSyntax{
+        "ClassStoreServices().menuClasses", "convertOldMethodSyntax"};
 };
 
 // The compound form of a stored parameter.

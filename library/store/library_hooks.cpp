@@ -19,8 +19,8 @@ bool LoadClassVariables(Library* library, int32_t item, RecordDefinition*& out) 
     return ClassStoreServices().menuClasses.classVariables(library, item, out);
 }
 
-int16_t ConvertOldMethodSyntax(Library*, int32_t, ListObject&) {
-    return 0;
+int16_t ConvertOldMethodSyntax(Library* library, int32_t item, ListObject& content) {
+    return ClassStoreServices().menuClasses.convertOldMethodSyntax(library, item, content);
 }
 
 int16_t FormatClassError(int32_t textNumber, Library* library, int32_t item) {

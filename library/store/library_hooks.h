@@ -36,7 +36,8 @@ bool LoadLibraryVariables(Library* library, RecordDefinition*& out);
 bool LoadClassVariables(Library* library, int32_t item, RecordDefinition*& out);
 
 // Converts the methods of a window or menu class from the older method
-// syntax; 0 (nothing to convert yet).
+// syntax (the method language's conversion, through the class store's
+// services); 0 or the error of opening the class's methods.
 int16_t ConvertOldMethodSyntax(Library* library, int32_t item, ListObject& content);
 
 // Loads the library's system tables (fonts, colours, date formats, colour

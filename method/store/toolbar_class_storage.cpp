@@ -7,7 +7,7 @@
 #include "core/values/value_types.h"
 #include "library/store/class_content.h"
 #include "library/store/item_handle.h"
-#include "method/store/toolbar_item.h"
+#include "library/store/toolbar_item.h"
 
 namespace {
 
@@ -187,11 +187,11 @@ void ReadToolbarClassHeader(ItemHandle& handle, ToolbarClassHeader& out) {
         return;
     int32_t number = LineInteger(*list, ToolbarLineNumber);
     out.number = static_cast<int16_t>(number == 0 ? 1 : number);
-    out.flagA = LineInteger(*list, ToolbarLineFlagA) == 1 ? 1 : 0;
+    out.canFloat = LineInteger(*list, ToolbarLineFlagA) == 1 ? 1 : 0;
     out.name.SetLength(0);
     if (list->LineCount() >= ToolbarLineName)
         ReadText(*list, ToolbarLineName, 1, out.name);
-    out.flagB = LineInteger(*list, ToolbarLineFlagB) == 1 ? 1 : 0;
+    out.tips = LineInteger(*list, ToolbarLineFlagB) == 1 ? 1 : 0;
 }
 
 void SetToolbarNumber(ItemHandle& handle, int16_t number) {
@@ -223,6 +223,14 @@ int32_t GetToolbarClassItemCount(ItemHandle& handle) {
     return list != nullptr ? LineInteger(*list, ToolbarLineItemCount) : 0;
 }
 
+int32_t GetToolbarClassItemLineCount(ItemHandle& handle) {
+    ListObject* properties = OpenToolbarProperties(handle, false);
+    if (properties == nullptr)
+        return 0;
+    ListObject* items = ItemList(*properties, false, false);
+    return items != nullptr ? items->LineCount() : 0;
+}
+
 void ReadToolbarClassItem(ItemHandle& handle, int32_t n, ToolbarItem& out) {
     ListObject* properties = OpenToolbarProperties(handle, false);
     if (properties == nullptr)
@@ -230,18 +238,18 @@ void ReadToolbarClassItem(ItemHandle& handle, int32_t n, ToolbarItem& out) {
     ListObject* items = ItemList(*properties, false, false);
     if (items == nullptr || n < 1 || n > items->LineCount())
         return;
-    out.kind = static_cast<int16_t>(ReadInteger(*items, n, ToolbarItemColumnKind));
-    out.value = static_cast<int16_t>(ReadInteger(*items, n, ToolbarItemColumnValue));
+    out.type = static_cast<int16_t>(ReadInteger(*items, n, ToolbarItemColumnKind));
+    out.number = static_cast<int16_t>(ReadInteger(*items, n, ToolbarItemColumnValue));
     ReadText(*items, n, ToolbarItemColumnName, out.name);
-    ReadText(*items, n, ToolbarItemColumnText1, out.text1);
-    ReadText(*items, n, ToolbarItemColumnText2, out.text2);
-    ReadText(*items, n, ToolbarItemColumnText4, out.text4);
+    ReadText(*items, n, ToolbarItemColumnText1, out.text);
+    ReadText(*items, n, ToolbarItemColumnText2, out.listName);
+    ReadText(*items, n, ToolbarItemColumnText4, out.tip);
     int32_t flags = ReadInteger(*items, n, ToolbarItemColumnFlags);
-    out.flag1 = (flags & FlagBit1) != 0 ? 1 : 0;
-    out.flag2 = (flags & FlagBit2) != 0 ? 1 : 0;
-    out.flag3 = (flags & FlagBit3) != 0 ? 1 : 0;
+    out.disabled = (flags & FlagBit1) != 0 ? 1 : 0;
+    out.down = (flags & FlagBit2) != 0 ? 1 : 0;
+    out.selected = (flags & FlagBit3) != 0 ? 1 : 0;
     out.width = static_cast<int16_t>(ReadInteger(*items, n, ToolbarItemColumnWidth));
-    ReadText(*items, n, ToolbarItemColumnText3, out.text3);
+    ReadText(*items, n, ToolbarItemColumnText3, out.method);
 }
 
 void WriteToolbarClassItem(ItemHandle& handle, int32_t n, const ToolbarItem& item) {
@@ -258,19 +266,19 @@ void WriteToolbarClassItem(ItemHandle& handle, int32_t n, const ToolbarItem& ite
         return;
     if (items->LineCount() < n)
         items = ExtendedOrNew(*cell, items, n + 1, DefineItemColumns);
-    WriteInteger(*items, n, ToolbarItemColumnKind, item.kind);
-    WriteInteger(*items, n, ToolbarItemColumnValue, item.value);
+    WriteInteger(*items, n, ToolbarItemColumnKind, item.type);
+    WriteInteger(*items, n, ToolbarItemColumnValue, item.number);
     WriteText(*items, n, ToolbarItemColumnName, item.name);
-    WriteText(*items, n, ToolbarItemColumnText1, item.text1);
-    WriteText(*items, n, ToolbarItemColumnText2, item.text2);
-    WriteText(*items, n, ToolbarItemColumnText4, item.text4);
+    WriteText(*items, n, ToolbarItemColumnText1, item.text);
+    WriteText(*items, n, ToolbarItemColumnText2, item.listName);
+    WriteText(*items, n, ToolbarItemColumnText4, item.tip);
     int32_t flags = ReadInteger(*items, n, ToolbarItemColumnFlags);
-    flags = WithBit(flags, FlagBit1, item.flag1);
-    flags = WithBit(flags, FlagBit3, item.flag3);
-    flags = WithBit(flags, FlagBit2, item.flag2);
+    flags = WithBit(flags, FlagBit1, item.disabled);
+    flags = WithBit(flags, FlagBit3, item.selected);
+    flags = WithBit(flags, FlagBit2, item.down);
     WriteInteger(*items, n, ToolbarItemColumnFlags, flags);
     WriteInteger(*items, n, ToolbarItemColumnWidth, item.width);
-    WriteText(*items, n, ToolbarItemColumnText3, item.text3);
+    WriteText(*items, n, ToolbarItemColumnText3, item.method);
 }
 
 void DeleteToolbarItem(ItemHandle& handle, int32_t n) {

@@ -8,25 +8,25 @@
 //   LINE  VALUE                       MEANING
 //   1     integer                     toolbar number; 0 or no value reads 1
 //   2     character (21, subtype 255) toolbar name, up to 255 characters
-//   3     integer 0 or 1              flag A
+//   3     integer 0 or 1              flag A: the toolbar can float
 //   4     integer                     item count
 //   5     list                        the item list, below
-//   6     integer 0 or 1              flag B
+//   6     integer 0 or 1              flag B: the toolbar shows tips
 //   7     none                        made empty when the list is extended
 //
 // The item list holds item n (from 1) on line n, in nine columns:
 //
 //   COLUMN  VALUE      TOOLBARITEM FIELD
-//   1       integer    kind (16-bit)
-//   2       integer    value (16-bit)
+//   1       integer    type (16-bit)
+//   2       integer    number (16-bit): the icon
 //   3       character  name (up to 255)
-//   4       character  text 1 (up to 255)
-//   5       character  text 2 (up to 255)
-//   6       integer    bit 0 flag 1, bit 1 flag 2, bit 2 flag 3; other bits
-//                      are carried along unchanged
+//   4       character  text: the caption (up to 255)
+//   5       character  list name (up to 255)
+//   6       integer    bit 0 disabled, bit 1 down, bit 2 selected; other
+//                      bits are carried along unchanged
 //   7       integer    width (16-bit)
-//   8       character  text 3 (up to 255)
-//   9       character  text 4 (up to 80)
+//   8       character  method (up to 255)
+//   9       character  tip (up to 80)
 //
 // The item list may hold more lines than the count on line 4; the count is
 // what callers go by, and they set it themselves after writing or deleting
@@ -69,8 +69,8 @@ constexpr int16_t ToolbarItemColumnCount = 9;
 struct ToolbarClassHeader {
     int16_t number = 0;
     String255 name;
-    uint8_t flagA = 0;
-    uint8_t flagB = 0;
+    uint8_t canFloat = 0;
+    uint8_t tips = 0;
 };
 
 // The property list of column 14 (a new empty list is made in the cell when
@@ -87,8 +87,11 @@ void SetToolbarName(ItemHandle& handle, const CountedString& name);
 void SetToolbarFlagA(ItemHandle& handle, uint8_t flag);
 void SetToolbarItemCount(ItemHandle& handle, int32_t count);
 void SetToolbarFlagB(ItemHandle& handle, uint8_t flag);
-// Line 4; 0 without content or value.
+// Line 4; 0 without content or value. The count is as stored: any 32-bit
+// value, more or fewer than the item list holds.
 int32_t GetToolbarClassItemCount(ItemHandle& handle);
+// The lines the item list of line 5 holds; 0 without one.
+int32_t GetToolbarClassItemLineCount(ItemHandle& handle);
 
 // Fills the record from item n when 1 <= n <= the item list's line count;
 // otherwise the record is left as it was (callers empty it first).

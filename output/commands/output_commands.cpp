@@ -2,6 +2,7 @@
 
 #include "output/commands/channel_commands.h"
 #include "output/commands/channel_read_commands.h"
+#include "output/commands/clipboard_commands.h"
 #include "output/commands/report_commands.h"
 #include "output/commands/import_export_commands.h"
 
@@ -32,6 +33,7 @@ constexpr CommandRow Rows[] = {
     {CommandOpenImportFile, CommandOpenImportFile, ExecuteImportExportCommands},
     {CommandOpenImportPort, CommandOpenImportPort, ExecuteImportExportCommands},
     {CommandImportRecord, CommandCloseImport, ExecuteImportExportCommands},
+    {CommandClipboardCut, CommandClipboardTest, ExecuteClipboardCommands},
 };
 
 } // namespace

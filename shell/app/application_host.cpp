@@ -26,6 +26,7 @@
 #include "shell/app/poll_for_cancel.h"
 #include "shell/app/program_state_installer.h"
 #include "shell/app/screen_report_poll.h"
+#include "shell/app/toolbar_services_installer.h"
 #include "shell/app/user_dialogs_installation.h"
 #include "shell/app/window_host_installer.h"
 #include "shell/app/window_wait_installer.h"
@@ -90,6 +91,7 @@ void InstallApplicationHost() {
     RegisterWindowItems();
     InstallNavigationHost();
     InstallWindowHost();
+    InstallToolbarServices();
     InstallWindowWaits();
     RequireHostInstalled();
 }

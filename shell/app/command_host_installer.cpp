@@ -10,9 +10,11 @@
 #include "method/run/record_commands.h"
 #include "method/run/run_state.h"
 #include "method/stored_method_line.h"
+#include "output/dialog_commands.h"
 #include "output/import_export_windows.h"
 #include "output/report_settings.h"
 #include "platform/gui/message_beep.h"
+#include "shell/app/about_window.h"
 #include "shell/app/application_record.h"
 #include "shell/app/startup.h"
 #include "windows/command_actions.h"
@@ -66,6 +68,9 @@ void InstallCommandHost() {
     c.shutDown = [] { ShutDown(); };
     c.openStartupLibraries = [] { OpenStartupLibraries(Application()); };
     c.runOutputCommand = RunOutputCommand;
+    c.runDialogCommand = [](int32_t command, int32_t value, int16_t& result) {
+        return RunAboutCommand(command, result) || RunDialogCommand(command, value, result);
+    };
     c.outputDestination = [] { return CurrentReportDestination().type; };
     c.endEventCycle = [] { RunState().HandleCloseRequest(1); };
     // The debugger's own menu is not part of the program yet: while it is

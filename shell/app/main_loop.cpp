@@ -70,7 +70,8 @@ void IdleUntilNextMessage(LoopState& s) {
     // debugger holds the program paused.
     bool debuggerPaused = DebuggerActive() && s.methods && s.methods->IsPaused();
     if (!debuggerPaused && AnyPending(CurrentPendingDdeAssignments())) {
-        // Values received over DDE are stored now, outside the DDE call.
+        // A value received over DDE is posted now, outside the DDE call, and
+        // stored when the action queue runs it.
         PostNextVariableChange();
         return;
     }

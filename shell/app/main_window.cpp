@@ -46,6 +46,7 @@
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_activation.h"
+#include "shell/native_windows/toolbar_host.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
 #include "shell/native_windows/window_services.h"
@@ -426,7 +427,8 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         mainWindowBeingDestroyed = false;
         break;
     case WM_SIZE:
-        PlaceDockedToolbars();
+        if (ToolbarHostBase* host = TheToolbarHost())
+            host->MainWindowSized(wParam == SIZE_MINIMIZED);
         break;
     case WM_ACTIVATE: {
         LRESULT result = DefWindowProc(window, message, wParam, lParam);
@@ -547,6 +549,9 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     case WM_DESTROY:
         mainWindowBeingDestroyed = true;
+        // The toolbar host's windows are the main window's children: the
+        // host goes with them while they still stand.
+        DestroyToolbarHost();
         if (Application() != nullptr && Application()->m_embedded)
             SendMessage(Application()->m_hostWindow, MessagePrivate, PrivateNoticeDestroyed,
                         reinterpret_cast<LPARAM>(window));

@@ -21,6 +21,7 @@
 #include "shell/app/settings_store.h"
 #include "shell/native_windows/installed_menus.h"
 #include "shell/printer/printer_device.h"
+#include "windows/toolbar_host.h"
 
 namespace {
 
@@ -30,6 +31,21 @@ std::vector<std::string>& AskedToOpen() {
 }
 
 int32_t windowLayoutWidth = 0;
+
+// The main loop's window for the length of a call, the one before it
+// coming back also when a fatal error unwinds.
+class MainLoopWindowGuard {
+public:
+    explicit MainLoopWindowGuard(platform::HWND window) : m_before(MainLoopWindow()) {
+        SetMainLoopWindow(window);
+    }
+    ~MainLoopWindowGuard() { SetMainLoopWindow(m_before); }
+    MainLoopWindowGuard(const MainLoopWindowGuard&) = delete;
+    MainLoopWindowGuard& operator=(const MainLoopWindowGuard&) = delete;
+
+private:
+    platform::HWND m_before;
+};
 
 } // namespace
 
@@ -108,13 +124,19 @@ void RemoveStandardMenus() {
     InstalledMenus().TakeOffBar(false);
 }
 
-int16_t CreateGlobalWindowObjects(platform::HWND) {
+int16_t CreateGlobalWindowObjects(platform::HWND mainWindow) {
+    // The toolbar host's windows are children of the main window, which the
+    // main loop takes only when the start-up is over.
+    MainLoopWindowGuard window(mainWindow);
+    CreateToolbarGlobals();
     return 0;
 }
 
 void DeleteIconStore() {}
 
-void DestroyToolbarHost() {}
+void DestroyToolbarHost() {
+    DestroyToolbarGlobals();
+}
 
 void SetWindowLayoutWidth(int32_t width) {
     windowLayoutWidth = width;

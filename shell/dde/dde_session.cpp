@@ -8,6 +8,8 @@
 #include "data/context/data_facade.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
+#include "shell/dde/variable_change_action.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/window_services.h"
 
 using namespace platform;
@@ -132,8 +134,11 @@ void PendingDdeAssignment::CopyFrom(const PendingDdeAssignment& other) {
     kind = other.kind;
     value.reset();
     if (other.value) {
+        // A value of its own: an assignment would take the other's storage
+        // over and leave it pointing at what this copy frees.
         value = std::make_unique<FullValueCell>();
-        value->Assign(*other.value);
+        value->AssignShared(*other.value);
+        value->MakeIndependent();
     }
     id = other.id;
     item.Copy(other.item);
@@ -270,13 +275,15 @@ bool PostNextVariableChange() {
     PendingDdeAssignments* list = CurrentPendingDdeAssignments();
     if (list == nullptr || list->IsEmpty())
         return false;
-    std::unique_ptr<PendingDdeAssignment> entry = list->RemoveFirst(list->First());
-    if (entry->value)
-        SetVariableValue(entry->reference, *entry->value, false);
-    AssignmentIds::Release(entry->id);
-    DdeSession* session = GetCurrentDdeSession();
-    if (session && session->adviseAfterVariableChange)
-        session->PostAdviseAll();
+    std::unique_ptr<PendingAction> action =
+        std::make_unique<VariableChangeAction>(list->RemoveFirst(list->First()));
+    EventObject::RetypeAction(EventRelabelledMessage, action);
+    // Without the main loop's queue (a run of the DDE session alone) the
+    // change is made at once.
+    if (ActionQueue* main = QueueEntry(QueueEntryMain))
+        main->Append(std::move(action));
+    else
+        action->Run();
     return true;
 }
 

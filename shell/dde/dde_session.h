@@ -141,7 +141,8 @@ struct PendingDdeAssignment {
     ~PendingDdeAssignment();
     PendingDdeAssignment(const PendingDdeAssignment&) = delete;
     PendingDdeAssignment& operator=(const PendingDdeAssignment&) = delete;
-    // Copies reference, kind, value, identifier, item and channel.
+    // Copies reference, kind, value, identifier, item and channel; the copy
+    // holds a value of its own.
     void CopyFrom(const PendingDdeAssignment& other);
 };
 
@@ -224,8 +225,8 @@ public:
                                          platform::HSZ topic, platform::HSZ item, platform::HDDEDATA data);
     bool ExecuteText(platform::HDDEDATA data);
     void PostAdviseAll();
-    bool QueueAssignment(const VariableReference& reference, int16_t kind, std::unique_ptr<FullValueCell> value,
-                         const CountedString& item, int16_t channel);
+    bool QueueAssignment(const VariableReference& reference, int16_t kind,
+                         std::unique_ptr<FullValueCell> value, const CountedString& item, int16_t channel);
 
     // ---- Options ----
     uint8_t adviseAfterVariableChange = 1;
@@ -298,11 +299,11 @@ PendingDdeAssignments* CurrentPendingDdeAssignments();
 // loop does not wait then).
 bool AnyPending(const PendingDdeAssignments* list);
 
-// Stores the first pending assignment of the current library into its
-// variable, gives its identifier back and, with advise after variable
-// change on, posts the advise data; false when none waited. (It stands for
-// the variable change action, which also redraws the fields that show the
-// variable.)
+// Takes the first pending assignment of the current library off its list
+// and posts it as a variable change action (shell/dde/variable_change_action.h),
+// wrapped in an event of type 16, at the end of the main action queue;
+// false when none waited. Without a main action queue the action runs at
+// once.
 bool PostNextVariableChange();
 
 // The DDE server state of the active library while its serving option is

@@ -158,6 +158,7 @@ int16_t ClassObjectIterator::CopyFrom(const ClassObjectIterator& other) {
     m_report = other.m_report;
     m_address = other.m_address;
     m_ownerObject = other.m_ownerObject;
+    m_display = other.m_display;
     Init();
     m_index = other.m_index;
     return error;

@@ -63,6 +63,7 @@
 #include "method/store/class_method_table.h"
 #include "shell/drawing/geometry.h"
 
+class DrawingPort;
 class Library;
 class ListObject;
 class MemoryBlock;
@@ -169,6 +170,18 @@ Rect ScaleRectangleToDesktop(Rect rect, int32_t desktopWidth, int32_t desktopHei
 int32_t ScaleCoordinateToDesktop(int32_t value, bool horizontal, int32_t desktopWidth, int32_t desktopHeight,
                                  int32_t designWidth, int32_t designHeight);
 
+// What the owner window of an iterator (a window instance or a design
+// window) asks of the painting of the class's objects. The owner keeps it;
+// the iterator only reads it.
+struct ClassObjectDisplay {
+    // A grey frame around objects that draw no visible frame of their own.
+    bool outline = false;
+    // Field pictures show the order number in place of the describing text.
+    bool objectNumbers = false;
+    // Report section markers drawn as lines, not as bands.
+    bool sectionLines = false;
+};
+
 class ClassObjectIterator : public ClassMethodTable {
 public:
     ClassObjectIterator() = default;
@@ -193,8 +206,14 @@ public:
     void Init();
 
     // The window instance or design window the iterator serves, or none.
-    void SetOwnerObject(void* owner) { m_ownerObject = owner; }
+    // The owner is a VisualObject; its display flags (none: all off) stay
+    // the owner's.
+    void SetOwnerObject(void* owner, const ClassObjectDisplay* display = nullptr) {
+        m_ownerObject = owner;
+        m_display = display;
+    }
     void* OwnerObject() const { return m_ownerObject; }
+    ClassObjectDisplay Display() const { return m_display != nullptr ? *m_display : ClassObjectDisplay{}; }
     bool IsReport() const { return m_report; }
     const ItemAddress& GetClassAddress() const { return m_address; }
 
@@ -354,6 +373,31 @@ public:
     // letter beyond it).
     static void AppendOptionLetter(bool flag, CountedString& out, const CountedString& letters, int32_t n);
 
+    // ---- Painting (fields/class_object_painting.cpp) ----
+    // Paints the current object into the port (none: the owner's; nothing
+    // without an owner) at the object rectangle, when it meets the clip.
+    // An object inside a repeating-row field is painted only when inside
+    // is set (its container paints it); with show values (run-time
+    // windows) a text object shows its evaluated text, else its source.
+    void PaintObject(DrawingPort* port, Rect objectRect, Rect clip, bool inside, bool showValues);
+    // The background shapes (types 17 and 20 to 24); scale multiplies pen
+    // sizes and frame offsets (1 on the screen).
+    void PaintShape(DrawingPort& port, Library* library, Rect objectRect, Rect clip, int16_t scale,
+                    bool outline, bool inside);
+
+    // ---- Hits and handles (fields/class_object_hits.cpp) ----
+    // Marks the screen area of the current object for repainting in every
+    // visible piece of its owner window.
+    void InvalidateObjectArea();
+    // Whether the point (class pixels) hits the current object; distance is
+    // 0 for a line, else the point's distance from the nearest edge.
+    bool HitTestObject(Point point, int16_t& distance) const;
+    // The four selection handles of the current object (class pixels):
+    // top-left, top-right, bottom-left, bottom-right; a line has its two in
+    // the first and last places at its ends; section markers and value
+    // objects have none (four empty rectangles).
+    void GetSelectionHandles(Rect out[4]) const;
+
     // ---- Report lines (fields/report_objects.cpp) ----
     // Gives every section marker a line of its own, moves the other objects
     // off the markers' lines and sorts the field list by line (background
@@ -361,6 +405,30 @@ public:
     // present order); the current index follows its object. Whether any
     // object changed line. Report classes only.
     bool SortReportObjects(bool backgroundByPosition, int16_t& currentIndex);
+
+    // ---- Object order (fields/object_order.cpp) ----
+    // The section markers in list order up to the first end marker: 0, or
+    // the error of a kind met twice (the marker stays current), of no record
+    // section, or of no end marker. Kinds outside 0 to 25 are not checked.
+    // Report classes only (window classes 0).
+    int16_t CheckReportSections();
+    // Gives the current section marker the kind that follows the last
+    // checked marker above its line.
+    void NextSectionKind();
+    // Window classes: sorts the marked fields by their place (in bands of
+    // rows, or of columns), the unmarked ones below count staying first and
+    // the others last; methods and contained objects follow their fields,
+    // and the current index its field.
+    void SortFieldsByPosition(int32_t count, bool byRows, int16_t& currentIndex);
+    // Moves the marked objects (report classes: of the field list; window
+    // classes: of the background list) one place toward the start or the
+    // end, or, gathering, all of them together there in their order. The
+    // current index follows its object. Whether anything moved.
+    bool MoveMarkedObjects(bool towardEnd, bool gather, int16_t& currentIndex);
+    // Every reference of the class through the integer map (an IntegerMap):
+    // the report settings' files and sort fields or the window title, each
+    // object's variable and text, then the methods. 0 or the error.
+    int16_t RenumberReferences(void* map) override;
 
     // ---- Field names ----
     void GetFieldName(CountedString& out) const;
@@ -425,5 +493,6 @@ private:
     ListObject* m_fields = nullptr;
     ListObject* m_background = nullptr;
     void* m_ownerObject = nullptr;
+    const ClassObjectDisplay* m_display = nullptr;
     int16_t m_index = 0;
 };

@@ -4,6 +4,7 @@
 #include "library/manage/run_time_access.h"
 #include "shell/dde/dde_session.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/toolbar_host.h"
 
 void InstallLibraryWindowServices() {
     LibraryWindowOperations& windows = RunTimeAccess().windows;
@@ -15,4 +16,8 @@ void InstallLibraryWindowServices() {
     };
     windows.openDdeSession = OpenLibraryDdeSession;
     windows.closeDdeSession = CloseDdeSession;
+    windows.removeLibraryToolbars = [](Library* library) {
+        if (ToolbarHostBase* host = TheToolbarHost())
+            host->RemoveLibraryToolbars(library);
+    };
 }

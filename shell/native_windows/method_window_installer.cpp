@@ -26,7 +26,7 @@ void RepostCycleEvent(std::unique_ptr<PendingAction> item, int32_t code, bool re
         return;
     posted.SetSkip(true);
     if (ActionQueue* main = QueueEntry(QueueEntryMain))
-        main->Append(std::move(event));
+        main->PushFront(std::move(event));
 }
 
 void InstallMethodWindowServices() {

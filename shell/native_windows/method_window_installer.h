@@ -12,9 +12,11 @@
 
 class PendingAction;
 
-// The event an event cycle ended with, posted to the main action queue with
-// the skip flag, so that running it carries it out (a field left by Tab
-// moves to the next field) without delivering it to the fields again; an
+// The event an event cycle ended with, posted at the head of the main action
+// queue (of the running queue while one runs) with the skip flag, so that
+// running it carries it out next (a field left by Tab moves to the next
+// field before any input queued behind it is taken) without delivering it
+// to the fields again; an
 // item that is not an event goes wrapped in one of type 43, none makes one
 // of type 0; with recode the event takes the code; one of type 0 is
 // dropped.

@@ -350,22 +350,29 @@ bool ScrollView::ComputePieceRect(const ViewCursor& cursor, int32_t& horizontal,
     if (!object.m_bandRect.IsEmpty())
         clip.Intersect(object.m_bandRect);
     Rect outer = piece;
+    // The object shown directly through the view: its own row flags (the
+    // band of a repeating-row field's child) count as well.
+    const VisualObject* shown = &object;
     for (ScrollView* view : cursor.ancestors) {
         if (view == nullptr)
             break;
         VisualObject& owner = *view->m_owner;
         int32_t h = view->m_offset[0], v = view->m_offset[1];
         if (view->m_rowMask != 0) {
-            int32_t flags = owner.m_rowFlags | (owner.m_parent != nullptr ? owner.m_parent->m_rowFlags : 0);
+            int32_t flags = shown->m_rowFlags | owner.m_rowFlags |
+                            (owner.m_parent != nullptr ? owner.m_parent->m_rowFlags : 0);
             if ((view->m_rowMask & flags) == 0) {
                 piece = clip = Rect{-1, -1, -1, -1};
                 return false;
             }
+            // The owner is asked about the shown object's band when it has
+            // one, else about the view's mask.
+            int32_t asked = shown->m_rowFlags != 0 ? shown->m_rowFlags : view->m_rowMask;
             int16_t adjusted = Small(v);
-            owner.AdjustPieceVerticalPosition(view->m_rowMask, adjusted);
+            owner.AdjustPieceVerticalPosition(asked, adjusted);
             v = adjusted;
             adjusted = Small(h);
-            owner.AdjustPieceHorizontalPosition(view->m_rowMask, adjusted);
+            owner.AdjustPieceHorizontalPosition(asked, adjusted);
             h = adjusted;
         }
         int16_t dx = Small(view->m_rect.left - StepOf(owner, false) * h);
@@ -378,6 +385,7 @@ bool ScrollView::ComputePieceRect(const ViewCursor& cursor, int32_t& horizontal,
         clip.Intersect(view->m_rect);
         if (owner.m_fieldId == PieceClimbStopIdent)
             break;
+        shown = &owner;
     }
     if (object.m_clipFlags & ClipToRequestedRect) {
         clip = outer;

@@ -72,7 +72,7 @@ private:
 };
 
 // Where the toolbar is at the start of a drag, in main-window coordinates.
-Rect ToolbarStartRect(ToolbarHost& host, VisualObject* toolbar) {
+Rect ToolbarStartRect(ToolbarHostBase& host, VisualObject* toolbar) {
     ToolbarDock* place = host.PlaceOf(toolbar);
     Rect rect;
     if (place != nullptr && place->m_state == FloatingFrameState && place->m_window != nullptr) {
@@ -114,7 +114,7 @@ void DrawRubberBand(Rect rect, int16_t thickness) {
 }
 
 void TrackRubberBand(VisualObject* toolbar) {
-    ToolbarHost* host = TheToolbarHost();
+    ToolbarHostBase* host = TheToolbarHost();
     if (host == nullptr || toolbar == nullptr)
         return;
     Rect start = ToolbarStartRect(*host, toolbar);
@@ -185,7 +185,7 @@ void TrackRubberBand(VisualObject* toolbar) {
 }
 
 void FloatToolbarAt(VisualObject* toolbar, Rect rect) {
-    ToolbarHost* host = TheToolbarHost();
+    ToolbarHostBase* host = TheToolbarHost();
     if (host == nullptr || toolbar == nullptr)
         return;
     host->SetFloatingRect(toolbar, rect);
@@ -203,7 +203,7 @@ void FloatToolbarAt(VisualObject* toolbar, Rect rect) {
 }
 
 void MoveToolbarInDock(VisualObject* toolbar, Rect rect) {
-    ToolbarHost* host = TheToolbarHost();
+    ToolbarHostBase* host = TheToolbarHost();
     if (toolbar == nullptr)
         return;
     toolbar->m_port.RectFromMainWindow(rect);
@@ -223,7 +223,7 @@ void MoveToolbarInDock(VisualObject* toolbar, Rect rect) {
 
 void StartHoverTimer() {
     ToolbarDragState& s = State();
-    ToolbarHost* host = TheToolbarHost();
+    ToolbarHostBase* host = TheToolbarHost();
     if (s.hoverTimer != 0 || host == nullptr)
         return;
     HWND window = WindowOf(host->m_hoverObject);
@@ -248,7 +248,7 @@ bool IsHoverTimerRunning() {
 }
 
 bool OnHoverTimer(HWND window) {
-    ToolbarHost* host = TheToolbarHost();
+    ToolbarHostBase* host = TheToolbarHost();
     if (host == nullptr || host->m_hoverObject == nullptr || window == nullptr ||
         WindowOf(host->m_hoverObject) != window)
         return false;

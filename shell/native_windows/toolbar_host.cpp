@@ -5,7 +5,7 @@
 namespace {
 
 struct ToolbarHostSlot {
-    ToolbarHost* host = nullptr;
+    ToolbarHostBase* host = nullptr;
 };
 
 ToolbarHostSlot& InstalledToolbarHost() {
@@ -15,14 +15,14 @@ ToolbarHostSlot& InstalledToolbarHost() {
 
 } // namespace
 
-ToolbarHost::~ToolbarHost() {
+ToolbarHostBase::~ToolbarHostBase() {
     StopHoverTimer();
 }
 
-ToolbarHost* TheToolbarHost() {
+ToolbarHostBase* TheToolbarHost() {
     return InstalledToolbarHost().host;
 }
 
-void InstallToolbarHost(ToolbarHost* host) {
+void InstallToolbarHost(ToolbarHostBase* host) {
     InstalledToolbarHost().host = host;
 }

@@ -1,17 +1,23 @@
-// The toolbar host: the dock areas along the main window's edges, the
-// floating toolbar frames and the hover object behind button tips.
+// The toolbar host as the shell's services see it: the dock areas along the
+// main window's edges, the floating toolbar frames and the hover object
+// behind button tips.
 //
-// One host serves the program. What the window layer needs of it is the
-// layout of a dragged toolbar's outline, the dock area under a point, the
-// docking of a toolbar into a dock area or a floating frame, the list of
-// floating frames and the hover check. Until the host itself is built the
-// program runs without one; tests install their own.
+// One host serves the program (ToolbarHost of windows/toolbar_host.h, made
+// at start-up). The shell's services sit below it and reach it through this
+// base: the drag loop asks for the layout of a dragged toolbar's outline,
+// the dock area under a point, the docking of a toolbar into a dock area or
+// a floating frame, the list of floating frames and the hover check; the
+// native windows ask where the docked toolbars leave room for the other
+// windows and which windows are the host's. Before start-up makes the host,
+// and in a run without one, there is none: no toolbar is docked.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/gui/gui_types.h"
 #include "shell/drawing/geometry.h"
 
+class Library;
 class NativeWindow;
 class VisualObject;
 
@@ -24,7 +30,8 @@ constexpr int16_t DockRight = 4;
 constexpr int16_t FloatingFrameState = 7;
 
 // A place a toolbar sits in: a dock area along an edge, or the frame of a
-// floating toolbar (state 7) with its own window.
+// floating toolbar (state 7) with its own window. Hidden: toolbars dropped
+// on it float instead.
 class ToolbarDock {
 public:
     virtual ~ToolbarDock() = default;
@@ -33,13 +40,13 @@ public:
     int16_t m_kind = 0;
     int16_t m_state = 0;
     bool m_hidden = false;
-    NativeWindow* m_window = nullptr; // a floating frame's window
+    NativeWindow* m_window = nullptr; // the place's own window
 };
 
-class ToolbarHost {
+class ToolbarHostBase {
 public:
     // Stops the hover timer.
-    virtual ~ToolbarHost();
+    virtual ~ToolbarHostBase();
 
     // The outline of a toolbar dragged to point from the drag's start rect
     // (moved by dx, dy): docked shape over a dock area, floating elsewhere.
@@ -65,10 +72,26 @@ public:
     virtual int16_t TopToolbarHeight() const { return 0; }
     virtual int16_t LeftToolbarWidth() const { return 0; }
 
+    // What the native windows ask. A rectangle moved clear of the left and
+    // top toolbars; the main client Rect less what the shown docks take;
+    // whether a dock or floating toolbar is shown and whether a window is
+    // one of them; the docks placed again after the main window changed
+    // size. A host that docks nothing leaves the rectangles as they are.
+    virtual void ExcludeToolbars(Rect&) const {}
+    virtual void ShrinkByDocks(Rect&) const {}
+    virtual bool AnyDockedWindowShown() const { return false; }
+    virtual bool IsDockedWindow(platform::HWND) const { return false; }
+    virtual void PlaceDocks() {}
+    // The main window changed size: minimised (the toolbars hide), restored
+    // (they come back) or resized (the docks are placed again).
+    virtual void MainWindowSized(bool /*minimised*/) {}
+    // A library closes: its toolbars go.
+    virtual void RemoveLibraryToolbars(Library*) {}
+
     VisualObject* m_hoverObject = nullptr;
 };
 
 // The program's toolbar host (null while there is none) and its
 // installation (null removes it; the caller keeps ownership).
-ToolbarHost* TheToolbarHost();
-void InstallToolbarHost(ToolbarHost* host);
+ToolbarHostBase* TheToolbarHost();
+void InstallToolbarHost(ToolbarHostBase* host);

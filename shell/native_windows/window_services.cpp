@@ -12,6 +12,7 @@
 #include "shell/events/event_hooks.h"
 #include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/toolbar_host.h"
 
 using namespace platform;
 
@@ -88,21 +89,31 @@ void SetLiveScrollingOff(bool off) {
     State().liveScrollingOff = off;
 }
 
-void ExcludeToolbars(Rect&) {}
+void ExcludeToolbars(Rect& rect) {
+    if (ToolbarHostBase* host = TheToolbarHost())
+        host->ExcludeToolbars(rect);
+}
 
 void ToolbarFreeArea(Rect& out) {
     RECT client{};
     GetClientRect(ProgramMainWindow(), &client);
     out = Rect::FromRECT(client);
+    if (ToolbarHostBase* host = TheToolbarHost())
+        host->ShrinkByDocks(out);
 }
 
 bool AnyDockedWindowShown() {
-    return false;
+    ToolbarHostBase* host = TheToolbarHost();
+    return host != nullptr && host->AnyDockedWindowShown();
 }
-bool IsDockedWindow(HWND) {
-    return false;
+bool IsDockedWindow(HWND window) {
+    ToolbarHostBase* host = TheToolbarHost();
+    return host != nullptr && window != nullptr && host->IsDockedWindow(window);
 }
-void PlaceDockedToolbars() {}
+void PlaceDockedToolbars() {
+    if (ToolbarHostBase* host = TheToolbarHost())
+        host->PlaceDocks();
+}
 
 void SetInteractionMode(int16_t mode) {
     State().interactionMode = mode;

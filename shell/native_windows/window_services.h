@@ -72,16 +72,17 @@ void SetContextHelpMode(NativeWindow* window);
 bool IsLiveScrollingOff(NativeWindow* window);
 void SetLiveScrollingOff(bool off);
 
-// --- Toolbar host ---
+// --- Toolbar host (shell/native_windows/toolbar_host.h) ---
 
-// Moves a rectangle clear of the left and top toolbars (none are docked).
+// Moves a rectangle clear of the left and top toolbars.
 void ExcludeToolbars(Rect& rect);
-// The part of the main client area the toolbars leave (all of it).
+// The part of the main client area the docked toolbars leave.
 void ToolbarFreeArea(Rect& out);
 // Whether the host shows docked or floating windows, and whether it lists
 // the window.
 bool AnyDockedWindowShown();
 bool IsDockedWindow(platform::HWND window);
+// Places the docks again after the main window changed size.
 void PlaceDockedToolbars();
 
 // --- Method language ---

@@ -35,6 +35,9 @@
 #include "shell/app/standard_menus.h"
 #include "shell/app/startup.h"
 #include "shell/app/startup_services.h"
+#include "shell/native_windows/native_window.h"
+#include "windows/toolbar_host.h"
+#include "windows/toolbar_part.h"
 
 namespace {
 
@@ -170,6 +173,24 @@ TEST_F(StartedApplication, DataManagementLivesFromStartUntilTheShutdownEvent) {
     ASSERT_EQ(ReadSettingsRecord(written), 0);
     EXPECT_EQ(written.Byte(SettingsPreference1Offset), 9);
     EXPECT_EQ(written.Byte(SettingsHelpBarOffset), 1);
+}
+
+TEST_F(StartedApplication, TheToolbarHostIsMadeAtStartWithItsDocksAndGoesWithTheMainWindow) {
+    Start();
+    ToolbarHost* host = ProgramToolbarHost();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(TheToolbarHost(), host);
+    for (int16_t side = 1; side <= DockPartCount; ++side) {
+        ASSERT_NE(host->ToolbarAt(side), nullptr) << side;
+        EXPECT_FALSE(host->ToolbarAt(side)->IsShown()) << side;
+        EXPECT_EQ(GetParent(host->ToolbarAt(side)->m_window->m_window), mainWindow);
+    }
+    RECT client{};
+    GetClientRect(mainWindow, &client);
+    EXPECT_EQ(host->MainRect().right, client.right + 1);
+    DestroyWindow(mainWindow);
+    EXPECT_EQ(ProgramToolbarHost(), nullptr);
+    EXPECT_EQ(TheToolbarHost(), nullptr);
 }
 
 TEST_F(StartedApplication, TheEndOfTheSessionIsRefusedWhileBusyOrWhenTheSettingsSaySo) {

@@ -179,3 +179,27 @@ TEST_F(KeyCodes, ShortcutTextsRoundTrip) {
 }
 
 } // namespace
+
+// Two bytes of a method's key text: the character or key number, then the
+// Shift, Alt, Control and special-key flags; the modifiers held now play no
+// part.
+TEST_F(KeyCodes, KeyCodeFromTwoBytesOfText) {
+    struct Case {
+        uint8_t bytes[2];
+        uint32_t code;
+    } cases[] = {
+        {{'1', 0}, '1' | KeyCharacterBit},
+        {{'a', 1}, 'a' | KeyCharacterBit | KeyShiftBit},
+        {{'x', 6}, 'x' | KeyCharacterBit | KeyAltBit | KeyControlBit},
+        {{KeyTab, 8}, KeyTab | KeySpecialBit},
+        {{KeyReturn, 9}, KeyReturn | KeySpecialBit | KeyShiftBit},
+        {{5, 15}, 5 | KeySpecialBit | KeyShiftBit | KeyAltBit | KeyControlBit},
+    };
+    KeysDown() = {0x10, 0x11};
+    for (const Case& c : cases) {
+        KeyCode key;
+        KeyCodeFromText(c.bytes, key);
+        EXPECT_EQ(key.code, c.code) << int(c.bytes[0]) << "/" << int(c.bytes[1]);
+    }
+    KeysDown().clear();
+}

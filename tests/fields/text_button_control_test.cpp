@@ -371,7 +371,7 @@ TEST_F(TextButtonTest, ADeferredDrawInvalidatesWhatItsModeChanges) {
 }
 
 // A host whose docked toolbars take 30 pixels at the top and 40 at the left.
-class MeasuredToolbars : public ToolbarHost {
+class MeasuredToolbars : public ToolbarHostBase {
 public:
     void DragOutlineRect(VisualObject*, Rect&, Point, Rect, int16_t, int16_t, int16_t&) override {}
     ToolbarDock* DockAreaAt(Point) override { return nullptr; }

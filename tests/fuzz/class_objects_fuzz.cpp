@@ -2,8 +2,11 @@
 // column values, random tokens in the variable, text and format columns,
 // repeating-row texts with any length word) and read through every
 // accessor: walks both ways, seeks, titles, texts, descriptors read and
-// stored, rectangles, colours and every description mode. Nothing may crash
-// or draw a sanitizer report, and a few invariants must hold.
+// stored, rectangles, colours and every description mode; painted into a
+// memory surface, hit-tested at random points, their handles taken, and
+// reordered (the report sort and section check, the field sort, moving
+// marked objects). Nothing may crash or draw a sanitizer report, and a few
+// invariants must hold.
 //
 //   fuzz_class_objects [seconds] [seed]     (or ZERVA_FUZZ_SECONDS)
 #include <chrono>
@@ -21,10 +24,14 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
+#include "fields/object_order.h"
 #include "library/manage/style_value.h"
 #include "library/store/class_store.h"
 #include "library/store/library_file.h"
+#include "platform/draw/device_context.h"
+#include "platform/draw/gdi_objects.h"
 #include "shell/app/application_host.h"
+#include "shell/drawing/drawing_port.h"
 #include "shell/native_windows/class_objects.h"
 #include "tests/fuzz/fuzz_environment.h"
 #include "tests/fuzz/fuzz_run.h"
@@ -159,7 +166,56 @@ void Walk(ClassObjectIterator& it) {
         Fail("a walk that does not visit every object once");
 }
 
-void Round(ClassObjectIterator& it, std::mt19937& random) {
+// Paints every object, hit-tests it and takes its handles; then reorders
+// the class. Every object stays.
+void PaintAndOrder(ClassObjectIterator& it, std::mt19937& random, DrawingPort& port) {
+    const Rect all = Rect::Make(-50, -50, 450, 350);
+    ClassObjectDisplay display;
+    display.outline = random() % 2 == 0;
+    display.objectNumbers = random() % 2 == 0;
+    display.sectionLines = random() % 2 == 0;
+    int owner = 0;
+    it.SetOwnerObject(&owner, &display);
+    it.SeekIndex(0);
+    while (it.Next()) {
+        if (random() % 3 == 0)
+            it.SetMarked(true);
+        Rect rect{};
+        it.GetRectangle(rect);
+        it.PaintObject(&port, rect, all, random() % 2 == 0, random() % 2 == 0);
+        it.PaintShape(port, nullptr, rect, all, static_cast<int16_t>(1 + random() % 3), random() % 2 == 0,
+                      random() % 2 == 0);
+        int16_t distance = 0;
+        Point point{static_cast<int16_t>(RandomValue(random)), static_cast<int16_t>(RandomValue(random))};
+        it.HitTestObject(point, distance);
+        it.HitTestObject(Point{rect.left, rect.top}, distance);
+        Rect handles[4];
+        it.GetSelectionHandles(handles);
+        rect.Normalize();
+        rect.Inset(-2, -2);
+        for (const Rect& handle : handles)
+            if (!handle.IsEmpty() && !rect.IsEmpty() &&
+                (handle.left < rect.left || handle.top < rect.top || handle.right > rect.right ||
+                 handle.bottom > rect.bottom))
+                Fail("a handle outside its object");
+    }
+    it.SetOwnerObject(nullptr);
+    int32_t count = it.ObjectCount();
+    int16_t current = static_cast<int16_t>(it.LastIndex());
+    if (it.IsReport()) {
+        it.SortReportObjects(random() % 2 == 0, current);
+        it.CheckReportSections();
+        if (it.SeekIndex(random() % 8))
+            it.NextSectionKind();
+    } else {
+        it.SortFieldsByPosition(static_cast<int32_t>(random() % 6), random() % 2 == 0, current);
+    }
+    it.MoveMarkedObjects(random() % 2 == 0, random() % 2 == 0, current);
+    if (it.ObjectCount() != count)
+        Fail("reordering lost or made an object");
+}
+
+void Round(ClassObjectIterator& it, std::mt19937& random, DrawingPort& port) {
     for (int n = static_cast<int>(random() % 6); n > 0; --n) {
         it.SeekIndex(random() % 2 ? static_cast<int32_t>(random() % 12)
                                   : BackgroundIndexBase + static_cast<int32_t>(random() % 12));
@@ -181,6 +237,7 @@ void Round(ClassObjectIterator& it, std::mt19937& random) {
     ClassDefinition::GetStyleFlags(it, packed, separate);
     ReportClassSettings settings;
     ReadClassSettings(it, settings);
+    PaintAndOrder(it, random, port);
     while (it.ObjectCount() > 40) {
         int16_t last = it.LastIndex();
         int16_t before = it.StepIndex(last, -1);
@@ -209,7 +266,11 @@ int main(int argc, char** argv) {
     if (int failed = fuzz_run::StartLibraryRun("/tmp/zerva-fuzz-objects-XXXXXX", folder, texts); failed != 0)
         return failed;
     long rounds = 0;
+    platform::HDC dc = platform::CreateCompatibleDC(nullptr);
+    platform::HBITMAP bitmap = platform::CreateBitmap(400, 300, 1, 32, nullptr);
+    platform::HGDIOBJ old = platform::SelectObject(dc, bitmap);
     {
+        DrawingPort port(dc);
         LibraryFile library;
         if (fuzz_run::CreateLibraryIn(library, folder, "OBJECTS.LBS") != 0)
             return 7;
@@ -221,12 +282,15 @@ int main(int argc, char** argv) {
             ++rounds;
             bool report = random() % 2 == 1;
             ClassObjectIterator it(&library, classes[report ? 1 : 0], report);
-            Round(it, random);
+            Round(it, random, port);
             if (random() % 4 == 0)
                 it.Save(true);
         }
         library.Close();
     }
+    platform::SelectObject(dc, old);
+    platform::DeleteObject(bitmap);
+    platform::DeleteDC(dc);
     std::printf("%ld rounds, seed %u, %d failures\n", rounds, seed, g_failures);
     fuzz_run::StopLibraryEnvironment(texts, folder);
     return g_failures == 0 ? 0 : 1;

@@ -210,7 +210,7 @@ TEST_F(ExecutionContextTest, AContextOnAStaleEntrySwitchesToAFreshCopyAtItsNextL
 }
 
 TEST_F(ExecutionContextTest, TheCachedPathPassesOverCommentLinesUncounted) {
-    std::vector<uint16_t> commands(100, 402); // no handler: comment lines
+    std::vector<uint16_t> commands(100, 498); // no handler: comment lines
     commands.push_back(400);
     StoreMethod(5, commands);
     std::vector<int32_t> counts;

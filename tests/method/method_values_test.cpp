@@ -350,9 +350,7 @@ TEST_F(MethodValuesTest, ACommandNotBuiltEndsTheMethodWithItsError) {
         const char* line;
         const char* name;
     } cases[] = {
-        {"Paste from clipboard", "Paste from clipboard"},
-        {"Copy to clipboard", "Copy to clipboard"},
-        {"Test clipboard paste", "Test clipboard paste"},
+        {"Build externals list", "Build externals list"},
         {"Open screen report", "Open screen report"},
     };
     int16_t row = 90;

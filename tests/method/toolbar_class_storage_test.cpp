@@ -11,7 +11,7 @@
 #include "method/run/method_cache.h"
 #include "method/store/class_method_table.h"
 #include "method/store/toolbar_class_storage.h"
-#include "method/store/toolbar_item.h"
+#include "library/store/toolbar_item.h"
 #include "tests/library/library_fixture.h"
 
 namespace {
@@ -22,14 +22,14 @@ std::string Str(const CountedString& text) {
 
 ToolbarItem Item(int16_t kind, const char* name, int16_t width = 0) {
     ToolbarItem item;
-    item.kind = kind;
-    item.value = static_cast<int16_t>(kind * 10);
+    item.type = kind;
+    item.number = static_cast<int16_t>(kind * 10);
     item.name.AssignCText(name);
-    item.text1.AssignCText("one");
-    item.text2.AssignCText("two");
-    item.text3.AssignCText("three");
-    item.text4.AssignCText("four");
-    item.flag2 = 1;
+    item.text.AssignCText("one");
+    item.listName.AssignCText("two");
+    item.method.AssignCText("three");
+    item.tip.AssignCText("four");
+    item.down = 1;
     item.width = width;
     return item;
 }
@@ -119,22 +119,22 @@ TEST_F(ToolbarClassStorageTest, TheHeaderReadsItsLines) {
     ReadToolbarClassHeader(*m_table, header);
     EXPECT_EQ(header.number, 7);
     EXPECT_EQ(Str(header.name), "Main tools");
-    EXPECT_EQ(header.flagA, 0) << "the byte 2 stores 0";
-    EXPECT_EQ(header.flagB, 1);
+    EXPECT_EQ(header.canFloat, 0) << "the byte 2 stores 0";
+    EXPECT_EQ(header.tips, 1);
 
     StoreLine(ToolbarLineNumber, 0);
     StoreLine(ToolbarLineFlagA, 2);
     ReadToolbarClassHeader(*m_table, header);
     EXPECT_EQ(header.number, 1) << "a stored 0 reads as 1";
-    EXPECT_EQ(header.flagA, 0) << "only a stored 1 is set";
+    EXPECT_EQ(header.canFloat, 0) << "only a stored 1 is set";
     EXPECT_TRUE(m_table->Content()->IsColumnChanged(ContentToolbar));
 }
 
 TEST_F(ToolbarClassStorageTest, AnItemIsWrittenAndReadColumnByColumn) {
     ToolbarItem written = Item(5, "Search", 120);
-    written.flag1 = 1;
-    written.flag3 = 1;
-    written.flag2 = 0;
+    written.disabled = 1;
+    written.selected = 1;
+    written.down = 0;
     WriteToolbarClassItem(*m_table, 1, written);
     SetToolbarItemCount(*m_table, 1);
     SaveAndReopen();
@@ -142,16 +142,16 @@ TEST_F(ToolbarClassStorageTest, AnItemIsWrittenAndReadColumnByColumn) {
     EXPECT_EQ(GetToolbarClassItemCount(*m_table), 1);
     ToolbarItem read;
     ReadToolbarClassItem(*m_table, 1, read);
-    EXPECT_EQ(read.kind, 5);
-    EXPECT_EQ(read.value, 50);
+    EXPECT_EQ(read.type, 5);
+    EXPECT_EQ(read.number, 50);
     EXPECT_EQ(Str(read.name), "Search");
-    EXPECT_EQ(Str(read.text1), "one");
-    EXPECT_EQ(Str(read.text2), "two");
-    EXPECT_EQ(Str(read.text3), "three");
-    EXPECT_EQ(Str(read.text4), "four");
-    EXPECT_EQ(read.flag1, 1);
-    EXPECT_EQ(read.flag2, 0);
-    EXPECT_EQ(read.flag3, 1);
+    EXPECT_EQ(Str(read.text), "one");
+    EXPECT_EQ(Str(read.listName), "two");
+    EXPECT_EQ(Str(read.method), "three");
+    EXPECT_EQ(Str(read.tip), "four");
+    EXPECT_EQ(read.disabled, 1);
+    EXPECT_EQ(read.down, 0);
+    EXPECT_EQ(read.selected, 1);
     EXPECT_EQ(read.width, 120);
 
     // Outside the item list the record is left as it was.
@@ -159,7 +159,7 @@ TEST_F(ToolbarClassStorageTest, AnItemIsWrittenAndReadColumnByColumn) {
     ReadToolbarClassItem(*m_table, 3, untouched);
     ReadToolbarClassItem(*m_table, 0, untouched);
     EXPECT_EQ(Str(untouched.name), "Keep");
-    EXPECT_EQ(untouched.kind, 2);
+    EXPECT_EQ(untouched.type, 2);
 }
 
 TEST_F(ToolbarClassStorageTest, WritingBeyondTheItemListExtendsItToOneLineMore) {
@@ -174,10 +174,10 @@ TEST_F(ToolbarClassStorageTest, WritingBeyondTheItemListExtendsItToOneLineMore) 
         ToolbarItem read = Item(4, "not read");
         read.Init();
         ReadToolbarClassItem(*m_table, n, read);
-        EXPECT_EQ(read.kind, 0) << n;
-        EXPECT_EQ(read.value, 0) << n;
+        EXPECT_EQ(read.type, 0) << n;
+        EXPECT_EQ(read.number, 0) << n;
         EXPECT_EQ(Str(read.name), "") << n;
-        EXPECT_EQ(Str(read.text4), "") << n;
+        EXPECT_EQ(Str(read.tip), "") << n;
     }
     ToolbarItem fifth;
     ReadToolbarClassItem(*m_table, 5, fifth);
@@ -197,7 +197,7 @@ TEST_F(ToolbarClassStorageTest, FlagBitsOutsideTheThreeFlagsAreKept) {
         items->SetCellValue(1, ToolbarItemColumnFlags, nine, false);
     }
     ToolbarItem cleared = Item(1, "A");
-    cleared.flag1 = cleared.flag2 = cleared.flag3 = 0;
+    cleared.disabled = cleared.down = cleared.selected = 0;
     WriteToolbarClassItem(*m_table, 1, cleared);
     ListObject* list = OpenToolbarProperties(*m_table, false);
     FullValueCell cell;

@@ -8,7 +8,7 @@
 #include "library/store/library.h"
 #include "method/store/class_method_table.h"
 #include "method/store/toolbar_class_storage.h"
-#include "method/store/toolbar_item.h"
+#include "library/store/toolbar_item.h"
 #include "windows/items/toolbar_class_items.h"
 
 namespace {

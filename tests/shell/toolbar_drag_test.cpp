@@ -30,7 +30,7 @@ struct Docking {
 // A host with dock areas at given rectangles of the main client area. Its
 // outline is the start rectangle moved with the mouse, 1 pixel thick over a
 // dock area and 3 elsewhere.
-class FakeToolbarHost : public ToolbarHost {
+class FakeToolbarHost : public ToolbarHostBase {
 public:
     struct Area {
         Rect rect;

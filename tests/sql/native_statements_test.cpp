@@ -888,6 +888,207 @@ TEST_F(NativeStatementsTest, SortsAndGroupsHaveNoRowLimit) {
 
 namespace {
 
+// Rows of our text and of SQLite's text for the same question.
+struct TextPair {
+    const char* ours;
+    const char* theirs;
+};
+
+// The calculations' functions by name, in conditions, select lists and
+// over aggregates, against SQLite's functions of the same meaning.
+TEST_F(NativeStatementsTest, FunctionsByNameAreTheCalculationsFunctions) {
+    AddRows();
+    const TextPair cases[] = {
+        {"SELECT ID, upp(NAME), len(NAME) FROM ITEMS WHERE ID < 30",
+         "SELECT ID, upper(NAME), length(NAME) FROM ITEMS WHERE ID < 30"},
+        {"SELECT ID FROM ITEMS WHERE abs(N - 10) < 2 AND ID < 200",
+         "SELECT ID FROM ITEMS WHERE abs(N - 10) < 2 AND ID < 200"},
+        // Texts with quotes and what would be code outside them.
+        {"SELECT ID, con(NAME, '-', 'it''s'' + 1') FROM ITEMS WHERE ID < 15",
+         "SELECT ID, NAME || '-' || 'it''s'' + 1' FROM ITEMS WHERE ID < 15"},
+        {"SELECT ID, upp('O''Brien') FROM ITEMS WHERE upp(NAME) = 'ITEM 5' AND ID < 500",
+         "SELECT ID, upper('O''Brien') FROM ITEMS WHERE upper(NAME) = 'ITEM 5' AND ID < 500"},
+        {"SELECT ID, abs(AMOUNT / 3 - 7) FROM ITEMS WHERE ID < 40",
+         "SELECT ID, abs(AMOUNT / 3 - 7) FROM ITEMS WHERE ID < 40"},
+        {"SELECT OWNER, abs(SUM(N) - 1000), len(MIN(NAME)) FROM ITEMS WHERE ID < 500 GROUP BY OWNER",
+         "SELECT OWNER, abs(SUM(N) - 1000), length(MIN(NAME)) FROM ITEMS WHERE ID < 500 GROUP BY OWNER"},
+        {"SELECT N, COUNT(*) FROM ITEMS GROUP BY N HAVING abs(N - 11) < 3",
+         "SELECT N, COUNT(*) FROM ITEMS GROUP BY N HAVING abs(N - 11) < 3"},
+        // Calls over values only are worked out once, into the search.
+        {"SELECT ID FROM ITEMS WHERE NAME LIKE con('item 1', '%') AND ID < abs(-100)",
+         "SELECT ID FROM ITEMS WHERE NAME LIKE 'item 1' || '%' AND ID < abs(-100)"},
+    };
+    for (const TextPair& c : cases) {
+        NativeSqlReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.Read(c.ours, error)) << c.ours << ": " << error;
+        Rows ours = Ours(reader.Statement().select);
+        Rows theirs = Theirs(c.theirs);
+        std::sort(ours.begin(), ours.end());
+        std::sort(theirs.begin(), theirs.end());
+        EXPECT_FALSE(theirs.empty()) << c.theirs;
+        EXPECT_EQ(ours, theirs) << c.ours;
+    }
+
+    // The headings keep the calls; the types come from the lists of the
+    // functions' names.
+    NativeSqlReader reader;
+    std::string error;
+    ASSERT_TRUE(
+        reader.Read("SELECT upp(NAME), len(NAME), dat('1/2/2003'), pick(1, 'a', 'b') FROM ITEMS", error));
+    SqlStatementRecord statement = reader.Statement();
+    SqlWord handle = 0;
+    ASSERT_EQ(Run(statement, &handle), 0);
+    const struct {
+        const char* text;
+        int32_t type;
+    } headings[] = {{"upp(NAME)", TypeCharacter},
+                    {"len(NAME)", TypeNumber},
+                    {"dat('1/2/2003')", TypeDateTime},
+                    {"pick(1,'a','b')", TypeCharacter}};
+    for (int32_t n = 1; n <= 4; ++n) {
+        SqlDescribeColumnRecord record{nullptr, n, 0, 0, 0, handle, statement.select};
+        ASSERT_EQ(SqlModuleCallback(SqlCallbackDescribeColumn, reinterpret_cast<SqlWord>(&record)), 0);
+        EXPECT_STREQ(record.text, headings[n - 1].text);
+        EXPECT_EQ(record.columnOrType, headings[n - 1].type) << headings[n - 1].text;
+    }
+    EXPECT_EQ(SqlModuleCallback(SqlCallbackFreeBuilder, handle), 0);
+
+    // An aggregate has no value in a record's condition; a name that is no
+    // function of the calculations is refused.
+    for (const char* sql :
+         {"SELECT ID FROM ITEMS WHERE SUM(N) > 3", "SELECT ID FROM ITEMS WHERE ID < abs(MAX(N))",
+          "SELECT ID FROM ITEMS WHERE NAME LIKE upp(MIN(NAME))"}) {
+        ASSERT_TRUE(reader.Read(sql, error)) << sql;
+        EXPECT_EQ(Ours(reader.Statement().select),
+                  Rows{"error " + std::to_string(ErrorSqlAggregateInAggregate)})
+            << sql;
+    }
+    // A name the calculations do not know fails the row that calls it.
+    ASSERT_TRUE(reader.Read("SELECT nosuchfunction(ID) FROM ITEMS WHERE ID < 3", error));
+    statement = reader.Statement();
+    ASSERT_EQ(Run(statement, &handle), 0);
+    SqlStepRecord step{handle, 0, nullptr};
+    EXPECT_NE(SqlModuleCallback(SqlCallbackFirstStep, reinterpret_cast<SqlWord>(&step)), 0);
+    EXPECT_EQ(step.atEnd, 0);
+    EXPECT_NE(SqlCallbacks().pendingMessage, 0);
+    EXPECT_NE(SqlCallbacks().pendingMessage, DataNotFound);
+    EXPECT_EQ(SqlModuleCallback(SqlCallbackFreeBuilder, handle), 0);
+}
+
+// Literals of the calculations read back as the values they were made of.
+TEST(CalculationLiteralTest, NumbersKeepTheirDigitsAndTextsTheirQuotes) {
+    for (double number : {0.1, 0.1 + 0.2, -2.5, 1e-7, 123456789012345678.0, 1.0 / 3.0, -0.0}) {
+        FullValueCell value;
+        value.SetNumber(number, SubtypeNotGiven);
+        std::string text;
+        ASSERT_TRUE(AppendCalculationLiteral(value, '.', text));
+        EXPECT_EQ(text.find('+'), std::string::npos) << text;
+        EXPECT_EQ(std::strtod(text.c_str(), nullptr), number == 0 ? 0.0 : number) << text;
+    }
+    const struct {
+        const char* given;
+        const char* literal;
+    } texts[] = {{"O'Brien", "'O''Brien'"},
+                 {"x' + 1", "'x'' + 1'"},
+                 {"", "''"},
+                 {"__GRP_COL__1__", "'__GRP_COL__1__'"}};
+    for (const auto& c : texts) {
+        FullValueCell value;
+        value.SetData(TypeCharacter, c.given, static_cast<int32_t>(std::strlen(c.given)), 0);
+        std::string text;
+        ASSERT_TRUE(AppendCalculationLiteral(value, '.', text));
+        EXPECT_EQ(text, c.literal);
+    }
+    FullValueCell number;
+    number.SetNumber(2.5, SubtypeNotGiven);
+    std::string comma;
+    ASSERT_TRUE(AppendCalculationLiteral(number, ',', comma));
+    EXPECT_EQ(comma, "2,5");
+    FullValueCell null;
+    null.SetNullOfType(TypeCharacter, 0);
+    std::string none;
+    EXPECT_FALSE(AppendCalculationLiteral(null, '.', none));
+    EXPECT_EQ(none, "");
+}
+
+// PETS connected to OWNERS: each pet written while its owner's record is
+// current, and in SQLite with its owner's ID.
+TEST_F(NativeStatementsTest, ConnectionTestsJoinAsTheirRecordsNameEachOther) {
+    AddRows();
+    int32_t item = 0;
+    ASSERT_EQ(test_support::CreateClass(m_library, "PETS", ClassTypeFile, item), 0);
+    {
+        int16_t error = 0;
+        DefinitionReader reader;
+        reader.Open(m_library, item, &error);
+        ASSERT_EQ(error, 0);
+        reader.SelectField(1);
+        reader.SetFieldName(String255("NAME"), false);
+        DefinitionFieldType type;
+        type.valueType = TypeCharacter;
+        type.length = 20;
+        reader.SetFieldType(type);
+        int32_t ownersGroup = 0;
+        ASSERT_TRUE(FindFileClassGroup(ItemAddress{m_library}, String255("OWNERS"), ownersGroup, false));
+        ASSERT_TRUE(reader.SetConnection(ownersGroup, true));
+        ASSERT_EQ(reader.Save(true), 0);
+        RegisterFileClass(m_library, item);
+    }
+    ItemAddress scope;
+    scope.m_library = m_library;
+    ItemAddress address;
+    int32_t group = 0;
+    ASSERT_TRUE(FindFileClassByNameOrPath(scope, String255("PETS"), address, group, true));
+    ASSERT_TRUE(SetFileClassDataFile(address, group, m_link, 0));
+    VariableReference pets;
+    pets.Init();
+    pets.SetAddress(address);
+    pets.m_group = group;
+    pets.m_field = 0;
+    Exec("CREATE TABLE PETS (NAME TEXT)");
+    DataSession* session = MainDataSession();
+    for (int pet = 1; pet <= 12; ++pet) {
+        int owner = pet % 4 + 1;
+        VariableReference ownerId;
+        ownerId.Init();
+        ownerId.Assign(m_owners);
+        ownerId.m_field = 1;
+        FullValueCell key;
+        key.SetNumber(owner, SubtypeNotGiven);
+        ASSERT_EQ(session->FindByIndex(ownerId, true, &key, false), DataFoundEqual);
+        AddRow(pets, "PETS", {Text("pet " + std::to_string(pet))});
+    }
+    Exec("ALTER TABLE PETS ADD COLUMN OWNER INTEGER");
+    Exec("UPDATE PETS SET OWNER = CAST(substr(NAME, 5) AS INTEGER) % 4 + 1");
+    const TextPair cases[] = {
+        {"SELECT P.NAME, O.NAME FROM PETS P, OWNERS O WHERE P CHILD OF O",
+         "SELECT P.NAME, O.NAME FROM PETS P, OWNERS O WHERE P.OWNER = O.ID"},
+        {"SELECT O.NAME, P.NAME FROM OWNERS O, PETS P WHERE O PARENT OF P AND O.ID <> 2",
+         "SELECT O.NAME, P.NAME FROM OWNERS O, PETS P WHERE P.OWNER = O.ID AND O.ID <> 2"},
+        {"SELECT PETS.NAME, OWNERS.ID FROM PETS, OWNERS WHERE PETS NOT CHILD OF OWNERS AND OWNERS.ID < 4",
+         "SELECT PETS.NAME, OWNERS.ID FROM PETS, OWNERS WHERE PETS.OWNER <> OWNERS.ID AND OWNERS.ID < 4"},
+        {"SELECT OWNERS.ID, PETS.NAME FROM OWNERS, PETS WHERE OWNERS NOT PARENT OF PETS AND OWNERS.ID = 3",
+         "SELECT OWNERS.ID, PETS.NAME FROM OWNERS, PETS WHERE PETS.OWNER <> OWNERS.ID AND OWNERS.ID = 3"},
+    };
+    for (const TextPair& c : cases) {
+        NativeSqlReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.Read(c.ours, error)) << c.ours << ": " << error;
+        Rows ours = Ours(reader.Statement().select);
+        Rows theirs = Theirs(c.theirs);
+        std::sort(ours.begin(), ours.end());
+        std::sort(theirs.begin(), theirs.end());
+        EXPECT_FALSE(theirs.empty()) << c.theirs;
+        EXPECT_EQ(ours, theirs) << c.ours;
+    }
+    NativeSqlReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Read("SELECT NAME FROM PETS WHERE PETS CHILD OF NOWHERE", error));
+    EXPECT_EQ(Ours(reader.Statement().select), Rows{"error " + std::to_string(ErrorSqlTableNotFound)});
+    EXPECT_EQ(CheckDataFile(m_link, nullptr, true, true, true, false), 0);
+}
+
 // The statements as text: read by the native module's reader, carried out
 // by the query builder, answered as SQLite answers the same text.
 TEST_F(NativeStatementsTest, StatementTextsReadIntoTreesAnswerAsSqliteDoes) {
@@ -995,6 +1196,22 @@ TEST(NativeSqlReaderTest, CreateTableGivesColumnsInStatementOrderLastFirst) {
     EXPECT_EQ(column->column->type->code, 0);
     EXPECT_EQ(column->column->type->length, 12);
     EXPECT_EQ(column->nullOption, 2);
+    ASSERT_TRUE(reader.Read("CREATE UNIQUE INDEX BYCODE ON T (A, B)", error)) << error;
+    ASSERT_EQ(reader.Statement().kind, SqlStatementCreateIndex);
+    const SqlCreateIndexNode* index = reader.Statement().createIndex;
+    EXPECT_EQ(index->indexKind, 0);
+    EXPECT_STREQ(index->indexName, "BYCODE");
+    EXPECT_STREQ(index->className, "T");
+    // The columns last first.
+    EXPECT_STREQ(index->columns->name, "B");
+    EXPECT_STREQ(index->columns->next->name, "A");
+    ASSERT_TRUE(reader.Read("CREATE INDEX BYB ON T (B)", error)) << error;
+    EXPECT_EQ(reader.Statement().createIndex->indexKind, 1);
+    ASSERT_TRUE(reader.Read("DROP INDEX BYB", error)) << error;
+    EXPECT_EQ(reader.Statement().kind, SqlStatementDropIndex);
+    EXPECT_STREQ(reader.Statement().dropIndex, "BYB");
+    EXPECT_FALSE(reader.Read("CREATE INDEX ON T (B)", error));
+    EXPECT_FALSE(reader.Read("CREATE INDEX I ON T ()", error));
     EXPECT_FALSE(reader.Read("CREATE TABLE T (A WHATEVER)", error));
     EXPECT_FALSE(reader.Read("CREATE TABLE T (A CHAR(0))", error));
 }
@@ -1017,7 +1234,8 @@ TEST(NativeSqlReaderTest, MarkersAndMalformedTexts) {
     for (const char* bad :
          {"", "SELECT", "SELECT A FROM", "SELECT A FROM T WHERE", "SELECT A FROM T WHERE A",
           "SELECT 'open FROM T", "SELECT A FROM T GARBAGE MORE", "UPDATE T SET A", "INSERT INTO T VALUES (1",
-          "SELECT F(A) FROM T", "SELECT SUM(*) FROM T", "SELECT A @ B", "GRANT ALL"}) {
+          "SELECT F(A FROM T", "SELECT F(A,) FROM T", "SELECT SUM(*) FROM T",
+          "SELECT A FROM T WHERE A CHILD OF", "SELECT A @ B", "GRANT ALL"}) {
         EXPECT_FALSE(reader.Read(bad, error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;
         EXPECT_EQ(reader.Statement().kind, 0) << bad;

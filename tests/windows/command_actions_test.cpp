@@ -171,9 +171,9 @@ TEST_F(CommandActions, TheEndOfTheEventCycleRunsBehindWhatWasQueuedBeforeIt) {
 }
 
 TEST_F(CommandActions, ACommandWithoutAHandlerIsRefusedWithABeep) {
-    // 10 and 11 open a tool window, 1554 a search window, 5900 a design
-    // command: none of them is part of the program yet.
-    for (int32_t command : {10, 11, 1554, 5900, 7000, 9100, 12345}) {
+    // 11 opens a tool window, 1554 a search window, 5900 a design command:
+    // none of them is part of the program yet.
+    for (int32_t command : {11, 1554, 5900, 7000, 9100, 12345}) {
         SCOPED_TRACE(command);
         uint32_t beeps = platform::MessageBeepCount();
         Run(command);

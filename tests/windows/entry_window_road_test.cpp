@@ -19,6 +19,7 @@
 
 #include "core/host/action_queue.h"
 #include "core/host/main_loop_values.h"
+#include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
 #include "fields/text_edit_control.h"
@@ -27,6 +28,8 @@
 #include "library/store/class_store.h"
 #include "library/store/library_file.h"
 #include "method/method_queue.h"
+#include "method/run/execution_context.h"
+#include "method/run/method_queue.h"
 #include "method/text/calculation_words.h"
 #include "method/text/command_group_list.h"
 #include "method/text/method_line_parser.h"
@@ -45,6 +48,7 @@
 #include "shell/app/startup.h"
 #include "shell/app/startup_services.h"
 #include "shell/app/working_message.h"
+#include "shell/dde/dde_session.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/native_window.h"
@@ -124,7 +128,8 @@ protected:
 
     // The road library of the start-up method and the example's ENTRY, made
     // the way the example's tool makes it.
-    void MakeLibrary(const std::string& name, const std::string& start) {
+    void MakeLibrary(const std::string& name, const std::string& start,
+                     const std::vector<test_support::MethodText>& more = {}) {
         ASSERT_EQ(StartDataManagement(), 0);
         ClassStore().SetConvertedContent(true);
         MethodWords::Get().Reload();
@@ -136,9 +141,9 @@ protected:
                 library.Open(nullptr, String255(name.c_str()), &folder, 0, false, true, false, true, nullptr),
                 0);
             std::string message;
-            EXPECT_EQ(test_support::BuildRoadLibrary(&library, {{0, "Start", start}}, message, nullptr,
-                                                     EntryMethods()),
-                      0)
+            std::vector<test_support::MethodText> startup = {{0, "Start", start}};
+            startup.insert(startup.end(), more.begin(), more.end());
+            EXPECT_EQ(test_support::BuildRoadLibrary(&library, startup, message, nullptr, EntryMethods()), 0)
                 << message;
             library.Close();
         }
@@ -380,6 +385,105 @@ TEST_F(WindowInstanceRoad, AnItemMendedIsStoredAndFoundAgainByItsId) {
     // Cancel ends enter data with the flag false: method 0 closes the window.
     Click(RoadFieldCancel);
     EXPECT_EQ(EntryWindow(), nullptr);
+}
+
+// Methods run while ENTRY waits in enter data queue an item's input: the
+// focus on the ID, its keys and a Tab, the name and the amount alike (the
+// fields show what was typed), then OK. The input is taken once the method
+// that queued it has ended: OK stores the item, the fields are empty again,
+// and Find shows it.
+TEST_F(WindowInstanceRoad, InputQueuedByAMethodEntersAnItem) {
+    using namespace test_support;
+    MakeLibrary("QUEUEROAD.zv7",
+                "Set main file {ITEMS}\r\nCreate data file {" + (m_folder / "queue-data").string() +
+                    "}\r\nOpen window ENTRY\r\n",
+                {{1, "Type",
+                  "Queue focus {1}\r\nQueue keys {End Backspace Backspace 1 0 0 0 2 Tab}\r\nQueue keys "
+                  "{Shift-W i d g e t Tab}\r\n"
+                  "Queue keys {End Backspace Backspace Backspace Backspace 1 2 . 5}\r\n"},
+                 {2, "Accept", "Queue OK\r\n"}});
+    ASSERT_FALSE(HasFailure());
+    Start("QUEUEROAD.zv7");
+    Settle();
+    m_window = EntryWindow();
+    ASSERT_NE(m_window, nullptr);
+    String255 startName;
+    LoadResourceText(test_support::TextStartupClassName, startName);
+    int32_t item = 0, type = 0;
+    ASSERT_TRUE(m_window->ClassLibrary()->FindItem(startName, item, type, true, true));
+    auto run = [&](int16_t method) {
+        main_loop_state::State().methods->Push(
+            std::make_unique<ExecutionContext>(m_window->ClassLibrary(), item, method));
+        Settle();
+    };
+    run(1);
+    EXPECT_EQ(Shown(RoadFieldId), "10002");
+    EXPECT_EQ(Shown(RoadFieldName), "Widget");
+    EXPECT_EQ(Shown(RoadFieldAmount), "12.5");
+    RECT client{};
+    GetClientRect(m_window->m_nativeWindow->m_window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(m_window->m_nativeWindow->m_window, &origin);
+    reference_picture::ExpectScreenMatches("queued_item_typed", origin.x, origin.y, origin.x + client.right,
+                                           origin.y + client.bottom);
+    run(2);
+    for (int16_t n : {RoadFieldId, RoadFieldName, RoadFieldAmount})
+        EXPECT_EQ(Shown(n), "") << n;
+    EXPECT_EQ(m_window->Mode(), WindowModeEnterData);
+    Click(RoadFieldId);
+    Type("10002");
+    Click(RoadFieldFind);
+    EXPECT_EQ(Value("ITEMS:ID"), "10002");
+    EXPECT_EQ(Shown(RoadFieldName), "Widget");
+    EXPECT_EQ(Shown(RoadFieldAmount), "12.50");
+}
+
+// A value poked into NAME from outside while ENTRY waits for an item: the
+// server's pending change is posted at the next idle and stored when the
+// action queue runs it, and the field shows it; a change withdrawn before
+// it runs leaves the variable and the field as they were. (The change is
+// recorded as the server records a poke; the DDE conversation itself is
+// the shell's and the application's tests'.)
+TEST_F(WindowInstanceRoad, AChangePokedIntoNameShowsInItsFieldAfterTheNextIdle) {
+    using namespace test_support;
+    StartRoad();
+    ASSERT_FALSE(HasFatalFailure());
+    PendingDdeAssignments* pending = CurrentPendingDdeAssignments();
+    ASSERT_NE(pending, nullptr);
+    VariableReference name;
+    name.Init();
+    ItemAddress scope;
+    scope.SetFromLibraryItem(m_window->ClassLibrary(), m_window->ClassItem());
+    ASSERT_TRUE(FindFieldByName(name, scope, String255("ITEMS:NAME"), false));
+    auto poke = [&](const std::string& text) {
+        auto value = std::make_unique<FullValueCell>();
+        value->SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
+        EXPECT_TRUE(pending->Add(name, 0, std::move(value), String255("NAME"), 0));
+    };
+    // The main loop's idle step posts the next pending change; the loop's
+    // work then runs it.
+    auto idle = [this] {
+        PostNextVariableChange();
+        Settle();
+    };
+    poke("Gadget");
+    EXPECT_EQ(Shown(RoadFieldName), "");
+    idle();
+    EXPECT_EQ(Value("ITEMS:NAME"), "Gadget");
+    EXPECT_EQ(Shown(RoadFieldName), "Gadget");
+    RECT client{};
+    GetClientRect(m_window->m_nativeWindow->m_window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(m_window->m_nativeWindow->m_window, &origin);
+    reference_picture::ExpectScreenMatches("poked_name", origin.x, origin.y, origin.x + client.right,
+                                           origin.y + client.bottom);
+    poke("Sprocket");
+    AssignmentIds::Release(pending->First()->id);
+    idle();
+    EXPECT_FALSE(AnyPending(pending));
+    EXPECT_EQ(Value("ITEMS:NAME"), "Gadget");
+    EXPECT_EQ(Shown(RoadFieldName), "Gadget");
+    name.Clear();
 }
 
 } // namespace

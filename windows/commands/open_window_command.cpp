@@ -137,7 +137,7 @@ void MainAreaInsideToolbars(Rect& area, int16_t& leftToolbar) {
         platform::GetClientRect(main, &box);
     area = Rect::Make(box.left, box.top, box.right, box.bottom);
     leftToolbar = 0;
-    if (ToolbarHost* host = TheToolbarHost()) {
+    if (ToolbarHostBase* host = TheToolbarHost()) {
         area.top = static_cast<int16_t>(area.top + host->TopToolbarHeight());
         leftToolbar = host->LeftToolbarWidth();
         area.left = static_cast<int16_t>(area.left + leftToolbar);

@@ -4,6 +4,7 @@
 #include "windows/commands/enter_data_command.h"
 #include "windows/commands/event_code_commands.h"
 #include "windows/commands/open_window_command.h"
+#include "windows/commands/queue_event_commands.h"
 #include "windows/commands/window_commands.h"
 
 namespace {
@@ -32,6 +33,7 @@ constexpr CommandRow Rows[] = {
     {CommandGoToCommand, CommandKeepField, ExecuteWindowCommandGroup340},
     {CommandQueueWindowUpdate, CommandQueueWindowUpdate, ExecuteWindowCommandGroup398},
     {CommandQueueWindowClose, CommandQueueWindowClose, ExecuteWindowCommandGroup398},
+    {CommandQueueCancel, CommandQueueQuit, ExecuteQueueEventCommands},
 };
 
 } // namespace

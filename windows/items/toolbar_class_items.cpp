@@ -12,7 +12,7 @@
 #include "core/values/value_types.h"
 #include "method/store/class_method_table.h"
 #include "method/store/toolbar_class_storage.h"
-#include "method/store/toolbar_item.h"
+#include "library/store/toolbar_item.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/item_kind_registry.h"
 #include "notation/core/member_groups.h"
@@ -174,7 +174,7 @@ public:
             kind = FirstToolbarItemKind;
         ToolbarItem item;
         item.Init();
-        item.SetKind(static_cast<int16_t>(kind));
+        item.SetType(static_cast<int16_t>(kind));
         WriteToolbarClassItem(m_access.Table(), m_count + 1, item);
         SetToolbarItemCount(m_access.Table(), m_count + 1);
         m_access.Save();
@@ -286,7 +286,7 @@ const PropertyRows<ToolbarClassItem::OpenToolbar>& ToolbarClassItem::Rows() {
         {.number = PropertyToolbarFlagA,
          .get =
              [](Open& open, Call& call) {
-                 return open.Read(call, [](const Header& header) -> int32_t { return header.flagA; });
+                 return open.Read(call, [](const Header& header) -> int32_t { return header.canFloat; });
              },
          .set =
              [](Open& open, Call& call) {
@@ -298,7 +298,7 @@ const PropertyRows<ToolbarClassItem::OpenToolbar>& ToolbarClassItem::Rows() {
         {.number = PropertyToolbarFlagB,
          .get =
              [](Open& open, Call& call) {
-                 return open.Read(call, [](const Header& header) -> int32_t { return header.flagB; });
+                 return open.Read(call, [](const Header& header) -> int32_t { return header.tips; });
              },
          .set =
              [](Open& open, Call& call) {
@@ -461,12 +461,12 @@ const PropertyRows<ToolbarClassButtonItem::OpenButton>& ToolbarClassButtonItem::
          .get =
              [](Open& open, Call& call) {
                  return open.Read(call,
-                                  [](Entry& entry, Call& call) { call.result.SetInteger(entry.value); });
+                                  [](Entry& entry, Call& call) { call.result.SetInteger(entry.number); });
              },
          .set =
              [](Open& open, Call& call) {
                  return open.button.AssignEntry(open, call, [](Entry& entry, const String255&, int32_t v) {
-                     entry.value = static_cast<int16_t>(v);
+                     entry.number = static_cast<int16_t>(v);
                      return true;
                  });
              },
@@ -475,12 +475,12 @@ const PropertyRows<ToolbarClassButtonItem::OpenButton>& ToolbarClassButtonItem::
          .get =
              [](Open& open, Call& call) {
                  return open.Read(call,
-                                  [](Entry& entry, Call& call) { SetTextResult(call.result, entry.text1); });
+                                  [](Entry& entry, Call& call) { SetTextResult(call.result, entry.text); });
              },
          .set =
              [](Open& open, Call& call) {
                  return open.button.AssignEntry(open, call, [](Entry& entry, const String255& text, int32_t) {
-                     entry.text1.Copy(text);
+                     entry.text.Copy(text);
                      return true;
                  });
              },
@@ -489,12 +489,12 @@ const PropertyRows<ToolbarClassButtonItem::OpenButton>& ToolbarClassButtonItem::
          .get =
              [](Open& open, Call& call) {
                  return open.Read(call,
-                                  [](Entry& entry, Call& call) { SetTextResult(call.result, entry.text2); });
+                                  [](Entry& entry, Call& call) { SetTextResult(call.result, entry.listName); });
              },
          .set =
              [](Open& open, Call& call) {
                  return open.button.AssignEntry(open, call, [](Entry& entry, const String255& text, int32_t) {
-                     entry.text2.Copy(text);
+                     entry.listName.Copy(text);
                      return true;
                  });
              },
@@ -503,12 +503,12 @@ const PropertyRows<ToolbarClassButtonItem::OpenButton>& ToolbarClassButtonItem::
          .get =
              [](Open& open, Call& call) {
                  return open.Read(call,
-                                  [](Entry& entry, Call& call) { SetTextResult(call.result, entry.text3); });
+                                  [](Entry& entry, Call& call) { SetTextResult(call.result, entry.method); });
              },
          .set =
              [](Open& open, Call& call) {
                  return open.button.AssignEntry(open, call, [](Entry& entry, const String255& text, int32_t) {
-                     entry.text3.Copy(text);
+                     entry.method.Copy(text);
                      return true;
                  });
              },
@@ -517,12 +517,12 @@ const PropertyRows<ToolbarClassButtonItem::OpenButton>& ToolbarClassButtonItem::
          .get =
              [](Open& open, Call& call) {
                  return open.Read(call,
-                                  [](Entry& entry, Call& call) { SetTextResult(call.result, entry.text4); });
+                                  [](Entry& entry, Call& call) { SetTextResult(call.result, entry.tip); });
              },
          .set =
              [](Open& open, Call& call) {
                  return open.button.AssignEntry(open, call, [](Entry& entry, const String255& text, int32_t) {
-                     entry.text4.Copy(text);
+                     entry.tip.Copy(text);
                      return true;
                  });
              },
@@ -530,14 +530,14 @@ const PropertyRows<ToolbarClassButtonItem::OpenButton>& ToolbarClassButtonItem::
         {.number = PropertyToolbarItemKind,
          .get =
              [](Open& open, Call& call) {
-                 return open.Read(call, [](Entry& entry, Call& call) { call.result.SetInteger(entry.kind); });
+                 return open.Read(call, [](Entry& entry, Call& call) { call.result.SetInteger(entry.type); });
              },
          .set =
              [](Open& open, Call& call) {
                  return open.button.AssignEntry(open, call, [](Entry& entry, const String255&, int32_t v) {
                      if (v < FirstToolbarItemKind || v > LastToolbarItemKind)
                          return false;
-                     entry.SetKind(static_cast<int16_t>(v));
+                     entry.SetType(static_cast<int16_t>(v));
                      return true;
                  });
              },
@@ -546,13 +546,13 @@ const PropertyRows<ToolbarClassButtonItem::OpenButton>& ToolbarClassButtonItem::
          .get =
              [](Open& open, Call& call) {
                  return open.Read(call, [](Entry& entry, Call& call) {
-                     call.result.SetInteger(entry.flag1 == 1 ? 1 : 0);
+                     call.result.SetInteger(entry.disabled == 1 ? 1 : 0);
                  });
              },
          .set =
              [](Open& open, Call& call) {
                  return open.button.AssignEntry(open, call, [](Entry& entry, const String255&, int32_t v) {
-                     entry.flag1 = v == 1 ? 1 : 0;
+                     entry.disabled = v == 1 ? 1 : 0;
                      return true;
                  });
              },
@@ -561,13 +561,13 @@ const PropertyRows<ToolbarClassButtonItem::OpenButton>& ToolbarClassButtonItem::
          .get =
              [](Open& open, Call& call) {
                  return open.Read(call, [](Entry& entry, Call& call) {
-                     call.result.SetInteger(entry.flag2 == 1 ? 1 : 0);
+                     call.result.SetInteger(entry.down == 1 ? 1 : 0);
                  });
              },
          .set =
              [](Open& open, Call& call) {
                  return open.button.AssignEntry(open, call, [](Entry& entry, const String255&, int32_t v) {
-                     entry.flag2 = v == 1 ? 1 : 0;
+                     entry.down = v == 1 ? 1 : 0;
                      return true;
                  });
              },
@@ -576,13 +576,13 @@ const PropertyRows<ToolbarClassButtonItem::OpenButton>& ToolbarClassButtonItem::
          .get =
              [](Open& open, Call& call) {
                  return open.Read(call, [](Entry& entry, Call& call) {
-                     call.result.SetInteger(entry.flag3 == 1 ? 1 : 0);
+                     call.result.SetInteger(entry.selected == 1 ? 1 : 0);
                  });
              },
          .set =
              [](Open& open, Call& call) {
                  return open.button.AssignEntry(open, call, [](Entry& entry, const String255&, int32_t v) {
-                     entry.flag3 = v == 1 ? 1 : 0;
+                     entry.selected = v == 1 ? 1 : 0;
                      return true;
                  });
              },
@@ -596,7 +596,7 @@ const PropertyRows<ToolbarClassButtonItem::OpenButton>& ToolbarClassButtonItem::
              },
          .set =
              [](Open& open, Call& call) {
-                 bool stored = open.Live() && open.Entry().kind == ToolbarItemKindWide;
+                 bool stored = open.Live() && open.Entry().type == ToolbarItemKindWide;
                  if (stored) {
                      open.Entry().width = static_cast<int16_t>(
                          std::clamp<int32_t>(EvaluateCallArgumentAsInteger(&open.button, 1, call.record),
@@ -607,7 +607,7 @@ const PropertyRows<ToolbarClassButtonItem::OpenButton>& ToolbarClassButtonItem::
              },
          .canAssign =
              [](Open& open, Call& call) {
-                 return call.Integer(open.Live() && open.Entry().kind == ToolbarItemKindWide ? 1 : 0);
+                 return call.Integer(open.Live() && open.Entry().type == ToolbarItemKindWide ? 1 : 0);
              }},
     };
     return rows;

@@ -199,6 +199,12 @@ bool NativeSqlReader::Read(const std::string& text, std::string& error) {
     m_parameterCount = 0;
     m_error.clear();
     m_statement = SqlStatementRecord{};
+    // The nodes of the text before: its statement has ended.
+    auto clear = [](auto&... lists) { (lists.clear(), ...); };
+    clear(m_texts, m_literals, m_primaries, m_factors, m_products, m_sums, m_functions, m_comparisons,
+          m_likes, m_nullTests, m_classTests, m_predicates, m_conditionFactors, m_notTerms, m_andLists,
+          m_conditions, m_items, m_orders, m_groups, m_selects, m_tables, m_sets, m_names, m_inserts,
+          m_updates, m_deletes, m_types, m_columnRecords, m_columnItems, m_creates, m_indexes);
     bool ok = false;
     if (text.size() > NativeSqlTextLimit) {
         m_error = "The statement is longer than 32000 bytes";
@@ -218,9 +224,15 @@ bool NativeSqlReader::Read(const std::string& text, std::string& error) {
             ok = ReadCreate();
         } else if (TakeWord("DROP")) {
             const char* name = nullptr;
-            ok = ExpectWord("TABLE") && TakeName(name);
-            m_statement.kind = SqlStatementDropClass;
-            m_statement.dropClass = name;
+            if (TakeWord("INDEX")) {
+                ok = TakeName(name);
+                m_statement.kind = SqlStatementDropIndex;
+                m_statement.dropIndex = name;
+            } else {
+                ok = ExpectWord("TABLE") && TakeName(name);
+                m_statement.kind = SqlStatementDropClass;
+                m_statement.dropClass = name;
+            }
         } else {
             Fail("The statement is not one the reader knows");
         }
@@ -411,6 +423,9 @@ bool NativeSqlReader::ReadDelete() {
     return true;
 }
 
+// The subtype of a number shown with the decimals it has.
+constexpr int16_t FloatingDecimals = 24;
+
 // The type codes of the type names a column may be given.
 bool TypeCode(const std::string& name, uint8_t& code, int32_t& length) {
     static const struct {
@@ -432,7 +447,21 @@ bool TypeCode(const std::string& name, uint8_t& code, int32_t& length) {
 }
 
 bool NativeSqlReader::ReadCreate() {
-    if (!ExpectWord("CREATE") || !ExpectWord("TABLE"))
+    if (!ExpectWord("CREATE"))
+        return false;
+    if (IsWord("UNIQUE") || IsWord("INDEX")) {
+        // An index: kind 0 unique, 1 not.
+        SqlCreateIndexNode node{static_cast<uint8_t>(TakeWord("UNIQUE") ? 0 : 1), 0, nullptr, nullptr,
+                                nullptr};
+        if (!ExpectWord("INDEX") || !TakeName(node.indexName) || !ExpectWord("ON") ||
+            !TakeName(node.className) || !ExpectSymbol("(") || !ReadNameList(node.columns) ||
+            !ExpectSymbol(")"))
+            return false;
+        m_statement.kind = SqlStatementCreateIndex;
+        m_statement.createIndex = &m_indexes.emplace_back(node);
+        return true;
+    }
+    if (!ExpectWord("TABLE"))
         return false;
     SqlCreateClassNode node{};
     if (!TakeName(node.className) || !ExpectSymbol("("))
@@ -444,6 +473,9 @@ bool NativeSqlReader::ReadCreate() {
         SqlTypeRecord type{0, 0, 0};
         if (Peek().kind != Token::Name || !TypeCode(Peek().text, type.code, type.length))
             return Fail("A column type is missing or unknown");
+        // A floating-point column keeps every decimal it is given.
+        if (type.code == 9)
+            type.subtype = FloatingDecimals;
         ++m_at;
         if (TakeSymbol("(")) {
             if (Peek().kind != Token::Number || Peek().number < 1 || Peek().number > 32000)
@@ -531,6 +563,19 @@ bool NativeSqlReader::ReadNotTerm(const SqlNotTerm*& out) {
 
 bool NativeSqlReader::ReadPredicate(const SqlPredicate*& out) {
     SqlPredicate predicate{};
+    // A file class's connection: "A [NOT] CHILD OF B", "A [NOT] PARENT OF B".
+    size_t word = IsWord("NOT", 1) ? 2 : 1;
+    if (Peek().kind == Token::Name && !IsKeyword(Peek().text) &&
+        (IsWord("CHILD", word) || IsWord("PARENT", word)) && IsWord("OF", word + 1)) {
+        SqlClassTest test{static_cast<uint8_t>(IsWord("CHILD", word) ? 1 : 0),
+                          static_cast<uint8_t>(word == 2), Keep(Peek().text), nullptr};
+        m_at += word + 2;
+        if (!TakeName(test.otherClass))
+            return false;
+        predicate.classTest = &m_classTests.emplace_back(test);
+        out = &m_predicates.emplace_back(predicate);
+        return true;
+    }
     const SqlSum* left = nullptr;
     if (!ReadSum(left))
         return false;
@@ -719,8 +764,26 @@ bool NativeSqlReader::ReadPrimary(const SqlPrimary*& out) {
             }
         if (IsKeyword(token.text))
             return Fail("A value is missing");
-        if (IsSymbol("(", 1))
-            return Fail("The reader knows no function of that name");
+        if (IsSymbol("(", 1)) {
+            // A function of the program's calculations by its name: its
+            // arguments linked the last first.
+            SqlFunction function{Keep(token.text), 4, 0, nullptr};
+            m_at += 2;
+            if (!IsSymbol(")"))
+                do {
+                    const SqlSum* argument = nullptr;
+                    if (!ReadSum(argument))
+                        return false;
+                    SqlSum linked = *argument;
+                    linked.next = function.arguments;
+                    function.arguments = &m_sums.emplace_back(linked);
+                } while (TakeSymbol(","));
+            if (!ExpectSymbol(")"))
+                return false;
+            const SqlFunction* kept = &m_functions.emplace_back(function);
+            out = &m_primaries.emplace_back(SqlPrimary{nullptr, SqlPrimaryFunction, nullptr, kept});
+            return true;
+        }
         const SqlLiteral* literal =
             &m_literals.emplace_back(SqlLiteral{0, Keep(token.text), 0, SqlLiteralColumn});
         ++m_at;

@@ -4,12 +4,13 @@
 // The reader knows SELECT (DISTINCT, FROM with aliases, WHERE, GROUP BY,
 // HAVING, ORDER BY with ASC and DESC, FOR UPDATE), INSERT with a value list
 // or a query, UPDATE, DELETE, CREATE TABLE (columns of the program's type
-// names, with a length in parentheses and NULL or NOT NULL) and DROP TABLE. Conditions are OR lists of AND
-// lists of NOT terms over comparisons, BETWEEN, IN, LIKE and IS NULL;
-// expressions are sums of products of signed primaries: numbers, texts in
-// single quotes (kept with their quotes), NULL, column names, parameter
-// markers, aggregates and parenthesised sums. A marker "?n" takes parameter
-// n; a "?" alone takes the number of its place among the markers.
+// names, with a length in parentheses and NULL or NOT NULL), CREATE
+// [UNIQUE] INDEX name ON table (columns), DROP TABLE and DROP INDEX. Conditions are OR lists of AND lists of
+// NOT terms over comparisons, BETWEEN, IN, LIKE, IS NULL and the tests of a file class's connection ("A CHILD
+// OF B", "A PARENT OF B", either with NOT); expressions are sums of products of signed primaries: numbers,
+// texts in single quotes (kept with their quotes), NULL, column names, parameter markers, aggregates, the
+// functions of the program's calculations by name and parenthesised sums. A marker "?n" takes parameter n; a
+// "?" alone takes the number of its place among the markers.
 //
 // Lists and condition chains are linked the way the program reads them:
 // the last item first. Every node belongs to the reader and lives until the
@@ -93,6 +94,7 @@ private:
     std::deque<SqlComparison> m_comparisons;
     std::deque<SqlLike> m_likes;
     std::deque<SqlNullTest> m_nullTests;
+    std::deque<SqlClassTest> m_classTests;
     std::deque<SqlPredicate> m_predicates;
     std::deque<SqlFactor> m_conditionFactors;
     std::deque<SqlNotTerm> m_notTerms;
@@ -112,4 +114,5 @@ private:
     std::deque<SqlColumnRecord> m_columnRecords;
     std::deque<SqlColumnItem> m_columnItems;
     std::deque<SqlCreateClassNode> m_creates;
+    std::deque<SqlCreateIndexNode> m_indexes;
 };

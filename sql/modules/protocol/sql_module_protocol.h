@@ -33,8 +33,9 @@
 using SqlWord = intptr_t;
 
 // 2: the records of the callback's requests, the statement records and the
-// parse tree of a statement the module hands the program.
-constexpr uint32_t ZervaSqlModuleProtocolVersion = 2;
+// parse tree of a statement a module hands the program. 3: a test of a file
+// class's connection names the other class too.
+constexpr uint32_t ZervaSqlModuleProtocolVersion = 3;
 #define ZERVA_SQL_MODULE_PROTOCOL_SYMBOL "zerva_sql_module_protocol"
 // The one export of a module.
 #define ZERVA_SQL_MODULE_ENTRY "sqlmain"
@@ -860,14 +861,19 @@ struct SqlNullTest {
 };
 static_assert(offsetof(SqlNullTest, negated) == sizeof(SqlWord));
 
-// A test of a file class's connection: two flag bytes and the class.
+// A test of a file class's connection, "A CHILD OF B" or "A PARENT OF B",
+// either with NOT: first 1 for CHILD (A's record names B's), second 1 for
+// NOT; the class tested (A) and the other class (B), which may be null for
+// the statement's first table other than A.
 struct SqlClassTest {
     uint8_t first;
     uint8_t second;
     const char* className;
+    const char* otherClass;
 };
 static_assert(offsetof(SqlClassTest, second) == 1);
 static_assert(offsetof(SqlClassTest, className) == sizeof(SqlWord));
+static_assert(offsetof(SqlClassTest, otherClass) == 2 * sizeof(SqlWord));
 
 // A predicate: the first of its links that is set is the one used.
 struct SqlPredicate {

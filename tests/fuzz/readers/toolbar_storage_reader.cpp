@@ -22,7 +22,7 @@
 #include "library/store/library_file.h"
 #include "method/store/class_method_table.h"
 #include "method/store/toolbar_class_storage.h"
-#include "method/store/toolbar_item.h"
+#include "library/store/toolbar_item.h"
 #include "reader_support.h"
 #include "shell/app/application_host.h"
 
@@ -55,14 +55,14 @@ Harness& TheHarness() {
 
 ToolbarItem Item(int16_t kind, const char* name, int16_t width) {
     ToolbarItem item;
-    item.SetKind(kind);
-    item.value = static_cast<int16_t>(kind * 10);
+    item.SetType(kind);
+    item.number = static_cast<int16_t>(kind * 10);
     item.name.AssignCText(name);
-    item.text1.AssignCText("one");
-    item.text2.AssignCText("two");
-    item.text3.AssignCText("three");
-    item.text4.AssignCText("four");
-    item.flag2 = 1;
+    item.text.AssignCText("one");
+    item.listName.AssignCText("two");
+    item.method.AssignCText("three");
+    item.tip.AssignCText("four");
+    item.down = 1;
     if (width != 0)
         item.width = width;
     return item;

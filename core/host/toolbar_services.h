@@ -1,0 +1,59 @@
+// What the toolbars of the window layer ask of the layers above it.
+//
+// A toolbar panel lives in the window layer, but its buttons and list
+// fields are field classes, and the methods its items name are resolved by
+// the method language, both above it. It reaches them through this table:
+// making the control of one item, and turning an item's method text into
+// a method address. The application installs the table
+// (InstallToolbarServices in shell/app/toolbar_services_installer.h);
+// without the shell no control is made (the toolbar shows its background
+// only) and no method text resolves.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory/service.h"
+
+class ContainerObject;
+class CountedString;
+class Library;
+class VisualObject;
+struct Rect;
+struct ToolbarItem;
+
+// How a control of a toolbar item is made.
+struct ToolbarControlSetup {
+    // The control's number in its panel: its ident.
+    int32_t ident = 0;
+    // The panel is edited in the toolbar class editor.
+    bool design = false;
+    bool largeButtons = false;
+    // A radio button starts a new group, and is the selected one of it.
+    bool groupStart = false;
+    bool selected = false;
+    // The side of the part: list fields show only on horizontal ones.
+    int16_t side = 1;
+    // The library the item's names are resolved in.
+    Library* library = nullptr;
+};
+
+struct ToolbarServiceTable {
+    // The control of one item, linked into the panel at the Rect and
+    // realised, or null when the item makes none (a separator outside
+    // design mode).
+    Service<VisualObject*(ContainerObject& panel, const ToolbarItem& item, const ToolbarControlSetup& setup,
+                          const Rect& rect)>
+        makeControl{"ToolbarServices()", "makeControl"};
+    // The method a class name text names, relative to the library when it
+    // is open, else the current library; false when it names none.
+    Service<bool(const CountedString& text, Library* library, Library*& outLibrary, int32_t& outClassItem,
+                 int16_t& outMethod)>
+        resolveMethod{"ToolbarServices()", "resolveMethod"};
+};
+
+// The process-wide table.
+ToolbarServiceTable& ToolbarServices();
+
+const char* FirstMissingToolbarService();
+// The stand-ins: no control, no method.
+void InstallHeadlessToolbarServices();

@@ -1,0 +1,211 @@
+// The layout design window of a window or report class, in its least form:
+// the class being designed (a ClassObjectIterator whose owner it is), the
+// design selection with its marks, the objects made, deleted, grouped and
+// locked by the developer, and the moving, resizing and snapping of the
+// selection on the design grid. The companions the window keeps in step
+// with the selection (the property window, the object list, the tool panel,
+// an open method editor and the design items of repeating-row fields) are
+// not built yet: what they are told is written to the window's call log,
+// one line a call, so that a caller sees what they would have been told.
+//
+// Rectangles are the pixel rectangles of ClassObjectIterator::GetRectangle
+// (a stored position 0 is pixel 1). Corner codes: 0 top-left, 1 top-right,
+// 2 bottom-left, 3 bottom-right, 4 the whole rectangle (a move).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "library/manage/style_value.h"
+#include "shell/drawing/geometry.h"
+#include "shell/native_windows/class_objects.h"
+#include "windows/container_object.h"
+
+// The kind code of the design window.
+constexpr int32_t ObjectKindLayoutEditor = 13120;
+
+// Tools of the tool panel.
+constexpr int16_t ToolRoundRect = 300;
+constexpr int16_t ToolOval = 301;
+constexpr int16_t ToolText = 302;
+constexpr int16_t ToolLine = 303;
+constexpr int16_t ToolRectangle = 304;
+constexpr int16_t ToolField = 305;
+constexpr int16_t ToolFieldAgain = 306;
+constexpr int16_t ToolSection = 307;
+
+// Corner codes.
+constexpr int16_t CornerTopLeft = 0;
+constexpr int16_t CornerTopRight = 1;
+constexpr int16_t CornerBottomLeft = 2;
+constexpr int16_t CornerBottomRight = 3;
+constexpr int16_t CornerWhole = 4;
+
+// Drag modes of a press: none, a handle, the selection moved, a band
+// (rubber band or the rectangle of a tool), and a press on a selected
+// object with Shift that has not moved yet.
+constexpr int16_t DragNone = 0;
+constexpr int16_t DragHandle = 1;
+constexpr int16_t DragMove = 2;
+constexpr int16_t DragBand = 3;
+constexpr int16_t DragToggle = 6;
+// The key numbers the design window handles.
+constexpr int16_t DesignKeyUp = 17;
+constexpr int16_t DesignKeyDown = 18;
+constexpr int16_t DesignKeyLeft = 19;
+constexpr int16_t DesignKeyRight = 20;
+constexpr int16_t DesignKeyDelete = 30;
+
+// How many objects a mass selection marks one by one before it repaints
+// the window once instead.
+constexpr int32_t MarkDrawLimit = 200;
+// A drag shorter than this on both axes makes an object of the tool size.
+constexpr int16_t ToolClickReach = 3;
+constexpr int16_t ToolClickSize = 20;
+
+class LayoutEditorWindow : public ContainerObject {
+public:
+    // Designs the class at the address (report: a report class).
+    LayoutEditorWindow(Library* library, int32_t classItem, bool report);
+    ~LayoutEditorWindow() override;
+
+    ClassObjectIterator& Class() { return *m_class; }
+    bool IsReportDesign() const { return m_reportDesign; }
+    ClassObjectDisplay& Display() { return m_display; }
+    // What the companions were told, oldest first; and forgetting it.
+    const std::vector<std::string>& Calls() const { return m_calls; }
+    void ClearCalls() { m_calls.clear(); }
+    // How many objects had their marks drawn or removed one by one, and how
+    // often the whole window was repainted in their place.
+    int32_t MarksDrawn() const { return m_marksDrawn; }
+    int32_t WholeRepaints() const { return m_wholeRepaints; }
+
+    // The design grid in pixels, and whether position-locked objects move.
+    void SetGrid(int16_t width, int16_t height) {
+        m_gridWidth = width;
+        m_gridHeight = height;
+    }
+    void AllowLockedMoves(bool allow) { m_allowLockedMoves = allow; }
+    void HideMarks(bool hide) { m_hideMarks = hide; }
+    // The current field kind of the tool panel (tools 305 and 306).
+    void SetToolFieldKind(int16_t kind) { m_toolFieldKind = kind; }
+    // The tool of the tool panel (the pointer, 306, by default).
+    void SetTool(int16_t tool) { m_tool = tool; }
+    int16_t Tool() const { return m_tool; }
+    int16_t DragMode() const { return m_dragMode; }
+
+    // ---- Mouse and keys (design_mouse.cpp) ----
+    // The selected object whose handle lies under the point (class pixels)
+    // and the handle's number 0 to 3, the last selected first.
+    bool HitHandle(Point point, int16_t& index, int16_t& handle);
+    // The object nearest the point among those it hits (objects of
+    // repeating-row fields left out), the last drawn first.
+    bool FindObjectAt(Point point, int16_t& index);
+    // A press (extend: with Shift), a move and a release of the left button
+    // at a point of the class; the pointer tool selects, moves and resizes,
+    // the other tools draw their objects.
+    void Press(Point point, bool extend, bool control);
+    void Move(Point point, bool shift);
+    void Release(Point point, bool alt);
+    // An arrow key moves the selection (with Control sizes it), Delete
+    // deletes it; whether the key was handled.
+    bool HandleKey(int16_t key, bool control, bool alt);
+    // The phases of a press the window system follows, in window pixels.
+    void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
+                    ActionResult& result) override;
+
+    // Paints every object of the class as the design surface shows it (the
+    // fields as their pictures), then the marks of the selected ones, then
+    // the window's children.
+    void PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
+                       Rect clip) override;
+
+    // ---- Selection ----
+    // Sets or clears the mark of the object; an object of the plain look is
+    // given the extended one; with draw its marks are drawn or removed.
+    void SetObjectSelected(int16_t index, bool selected, bool draw);
+    void SelectAllObjects(bool select, bool keepToolWindow);
+    // Every object of the container (of the object's own when 0) but the
+    // object itself.
+    void SelectContainerSiblings(bool select, int16_t index, int32_t container);
+    // The objects wholly inside the band (report designs with line mode: on
+    // its lines); a member of a group takes the whole group.
+    void SelectInRectangle(Rect band, bool lineMode);
+    void SelectGroup(int32_t group, bool select, int16_t index);
+    int32_t CountSelected();
+    // The one selected object (the iterator stands on it), else false and
+    // the iterator on none.
+    bool GetSingleSelectedObject(ClassObjectIterator& it);
+    void GroupSelection();
+    void UngroupSelection();
+    void LockSelection(bool lock);
+    // Gives a plain object the extended look with the colours it showed.
+    void ConvertToExtendedLook(int16_t index);
+
+    // ---- Objects ----
+    // Makes the tool's object over the drag (a 20 x 20 one for a click):
+    // its index, or 0 when the tool makes none or the class refused it.
+    int16_t CreateObjectWithTool(int16_t tool, Point start, Point end);
+    void DeleteObject(int16_t index, bool redraw);
+    // Deletes every selected object that is not locked in place.
+    void DeleteSelectedObjects();
+
+    // ---- Moving (design_moving.cpp) ----
+    void SnapToGrid(Rect& rect, bool exactEnd, int16_t corner) const;
+    static void ConstrainToAxis(Rect& drag, bool axis, int16_t corner);
+    void MoveObjectTo(int16_t index, Rect rect, bool positionOnly);
+    // Moves (corner 4) or resizes (a corner) every selected object that is
+    // neither locked nor a section marker by the vector from one point to
+    // the other, constrained or snapped when asked.
+    void MoveSelection(Point from, Point to, int16_t corner, bool constrain, bool snap, bool lineMove);
+    // Moves the selection by the vector, repeating-row fields first.
+    void MoveSelectionBy(Point from, Point to, bool snap, bool lineMove);
+    void MoveObjectBy(int16_t index, Point vector, bool lineMove, bool snap, bool& moved);
+    // The union of the selected objects' rectangles (empty when none).
+    void GetSelectionBounds(Rect& out);
+
+private:
+    // Draws or removes the marks of the current object.
+    void DrawMarks(bool selecting);
+    void Note(const std::string& call) { m_calls.push_back(call); }
+    // The pixel rectangle of an object.
+    Rect RectangleOf(int16_t index);
+    // Snapping and constraining one wanted rectangle, passes of the vector
+    // repeated until the object moves; the common part of the moves.
+    void MoveWithPasses(int16_t index, Point vector, int16_t corner, bool constrain, bool snap,
+                        bool positionOnly);
+    // The line of report designs and its pixel top.
+    int32_t LineOfPixel(int32_t y) const;
+    int32_t PixelOfLine(int32_t line) const;
+
+    std::unique_ptr<ClassObjectIterator> m_class;
+    ClassObjectDisplay m_display;
+    bool m_reportDesign = false;
+    bool m_hideMarks = false;
+    bool m_allowLockedMoves = false;
+    // Counts the objects whose marks a mass selection drew; past the limit
+    // the window is repainted once.
+    int32_t m_marksLeft = -1;
+    bool m_repaintWanted = false;
+    int32_t m_marksDrawn = 0;
+    int32_t m_wholeRepaints = 0;
+    int16_t m_gridWidth = 8;
+    int16_t m_gridHeight = 8;
+    int16_t m_toolFieldKind = 0;
+    int16_t m_tool = ToolFieldAgain;
+    bool m_snapMoves = true;
+    bool m_snapSizes = true;
+    // The press under way.
+    int16_t m_dragMode = DragNone;
+    Point m_dragStart{};
+    Point m_dragCurrent{};
+    int16_t m_pressedObject = 0;
+    int16_t m_pressedHandle = 0;
+    bool m_constrain = false;
+    bool m_extend = false;
+    std::vector<std::string> m_calls;
+
+    friend class MassSelection;
+};

@@ -1,0 +1,368 @@
+// How a repeating-row field is used: hit testing on the line under a point,
+// the stops of Tab from cell to cell and line to line, the visibility of a
+// child on a line, and the type-ahead search over the lines.
+#include <algorithm>
+#include <vector>
+
+#include "core/host/action_result.h"
+#include "core/host/user_dialogs.h"
+#include "core/lists/list_walker.h"
+#include "core/memory/scoped_value.h"
+#include "core/text/cursor_shape.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_facade.h"
+#include "fields/entry_field.h"
+#include "fields/list_fields.h"
+#include "fields/repeating_row_field.h"
+#include "fields/row_properties.h"
+#include "shell/native_windows/event_object.h"
+#include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/scroll_view.h"
+#include "shell/native_windows/view_cursor.h"
+
+namespace {
+
+// A child's place in the child list, and whether it is a row-band child.
+bool InRows(const VisualObject* child) {
+    return child != nullptr && (child->m_rowFlags & RowBandRows) != 0;
+}
+
+} // namespace
+
+void RepeatingRowField::SetCurrentLineRaw(int32_t line) {
+    if (m_pane)
+        return;
+    ListFieldBase::SetCurrentLineRaw(line);
+    SyncTopLine();
+    // The current row child acts for the new line now.
+    if (InRows(m_cellChild) && CurrentLine() != m_appliedLine) {
+        UndoCurrentOverrides();
+        m_appliedLine = CurrentLine();
+        LoadCellData(m_cellChild, m_appliedLine);
+        ApplyCurrentOverrides(true);
+    }
+}
+
+void RepeatingRowField::UndoCurrentOverrides() {
+    if (m_applier != nullptr)
+        m_applier->Undo();
+    m_applier.reset();
+}
+
+void RepeatingRowField::ApplyCurrentOverrides(bool text) {
+    if (m_pane || !HasRowProperties() || !InRows(m_cellChild) || m_appliedLine <= 0)
+        return;
+    RowPropertyCells cells;
+    RowPropertiesOfLine(m_appliedLine, cells);
+    if (cells.records.empty())
+        return;
+    m_applier = std::make_unique<PropertyApplier>(m_classAddress.m_library, m_cellChild);
+    m_applier->Apply(cells, true, text);
+}
+
+void RepeatingRowField::SelectCellChild(VisualObject* child, bool apply) {
+    if (child == this)
+        child = nullptr;
+    if (child == m_cellChild && CurrentLine() == m_appliedLine)
+        return;
+    UndoCurrentOverrides();
+    m_cellChild = child;
+    m_appliedLine = CurrentLine();
+    ContainerObject::SetCurrentChild(child);
+    LoadCellData(child, m_appliedLine);
+    ApplyCurrentOverrides(apply);
+}
+
+void RepeatingRowField::LoadCellData(VisualObject* child, int32_t line) {
+    if (child == nullptr)
+        return;
+    if (!InRows(child) || m_pane || line <= 0 || m_lines.List() == nullptr) {
+        child->OnDataChanged(false);
+        return;
+    }
+    ListLineScope scope;
+    scope.Set(m_lines.List(), line, 0);
+    child->OnDataChanged(false);
+}
+
+bool RepeatingRowField::IsChildVisibleOnLine(int32_t line, VisualObject* child) const {
+    RowPropertyCells cells;
+    RowPropertiesOfLine(line, cells);
+    int32_t offset = 0;
+    int32_t at = cells.Find(child->m_fieldId, RowPropertyVisible, false, offset);
+    if (at < 0)
+        return child->IsVisible();
+    return RowPropertyRecord::Read(cells.records.data() + at).value != 0;
+}
+
+void RepeatingRowField::ApplyRowVisibility(int32_t line, VisualObject* child, uint8_t& visible,
+                                           uint8_t& disabled) {
+    visible = child->m_visible;
+    disabled = child->m_disabled;
+    RowPropertyCells cells;
+    RowPropertiesOfLine(line, cells);
+    if (cells.records.empty())
+        return;
+    bool applied = false;
+    int32_t offset = 0;
+    int32_t at = cells.Find(child->m_fieldId, RowPropertyEnabled, false, offset);
+    if (at >= 0 && !IsDisabled()) {
+        child->m_disabled = RowPropertyRecord::Read(cells.records.data() + at).value != 0 ? 0 : 1;
+        applied = true;
+    }
+    at = cells.Find(child->m_fieldId, RowPropertyVisible, false, offset);
+    if (at >= 0) {
+        child->m_visible = RowPropertyRecord::Read(cells.records.data() + at).value != 0 ? 1 : 0;
+        applied = true;
+    }
+    if (applied)
+        child->UpdateScrollFlags();
+}
+
+void RepeatingRowField::RestoreVisibility(uint8_t visible, uint8_t disabled, VisualObject* child) {
+    if (child->m_visible == visible && child->m_disabled == disabled)
+        return;
+    child->m_visible = visible;
+    child->m_disabled = disabled;
+    child->UpdateScrollFlags();
+}
+
+VisualObject* RepeatingRowField::FindTargetByUse(Point point, int16_t use) {
+    if (!m_fromClass)
+        return VisualObject::FindTargetByUse(point, use);
+    if (!IsVisible())
+        return nullptr;
+    VisualObject* result = nullptr;
+    ViewCursor cursor;
+    int32_t horizontal = 0, vertical = 0;
+    Rect piece;
+    while (result == nullptr && NextVisiblePiece(cursor, horizontal, vertical, piece)) {
+        if (!piece.ContainsPoint(point))
+            continue;
+        m_targetChild = nullptr;
+        Resync();
+        const int32_t kind = cursor.own != nullptr ? cursor.own->m_rowMask : RowBandRows;
+        std::vector<VisualObject*> children;
+        for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child))
+            children.push_back(child);
+        // Topmost first: from the last child back.
+        auto ask = [&](int32_t band, int32_t line) -> VisualObject* {
+            for (auto it = children.rbegin(); it != children.rend(); ++it) {
+                VisualObject* child = *it;
+                if ((child->m_rowFlags & band) == 0)
+                    continue;
+                uint8_t visible = 0, disabled = 0;
+                if (line > 0)
+                    ApplyRowVisibility(line, child, visible, disabled);
+                VisualObject* found = nullptr;
+                if (child->IsVisible()) {
+                    ViewCursor childCursor;
+                    StartPieceCursor(*child, cursor, childCursor);
+                    int32_t h = 0, v = 0;
+                    Rect childPiece, clip;
+                    if (ScrollView::ComputePieceRect(childCursor, h, v, childPiece, clip) &&
+                        clip.ContainsPoint(point))
+                        found = child->FindTargetByUse(point, use);
+                }
+                if (line > 0)
+                    RestoreVisibility(visible, disabled, child);
+                if (found != nullptr)
+                    return found;
+            }
+            return nullptr;
+        };
+        if (m_pane || kind != RowBandRows) {
+            m_targetLine = 0;
+            result = ask(m_pane ? RowBandRows : kind, 0);
+            if (result == nullptr)
+                result = VisualObject::FindTargetByUse(point, use);
+        } else if (!m_cellEntry) {
+            m_targetChild = this;
+            m_lineMoved = 0;
+            result = VisualObject::FindTargetByUse(point, use);
+        } else {
+            const int32_t topLine = std::max(1, vertical);
+            m_targetLine = topLine + (point.y - piece.top) / RowHeight();
+            if (ListFieldBase::LineCount() == 0 || m_targetLine > ListFieldBase::LineCount()) {
+                result = VisualObject::FindTargetByUse(point, use);
+                break;
+            }
+            // The row-band children lie on the target line's row meanwhile.
+            ScopedValue<int32_t> offset(m_rowOffset, topLine - m_targetLine);
+            result = ask(RowBandRows, m_targetLine);
+            if (result == nullptr)
+                result = VisualObject::FindTargetByUse(point, use);
+        }
+    }
+    if (result == nullptr)
+        return nullptr;
+    const bool press = use == HitUse::Press || use == HitUse::DoublePress;
+    if (result != this &&
+        (press || use == HitUse::PressNotEnterable || use == HitUse::DoublePressNotEnterable)) {
+        m_targetChild = result;
+        if (press)
+            result = this;
+    }
+    if (press)
+        m_lineMoved = m_targetLine != 0 && m_targetLine != CurrentLine();
+    if (use == HitUse::ContextHelp || use >= HitUse::ObjectDrop)
+        return result;
+    return press || result == this ? this : result;
+}
+
+bool RepeatingRowField::IsFocusableOnLine(VisualObject* child, int32_t line, bool backward) {
+    if (!InRows(child) || line <= 0)
+        return child->FindFocusTarget(true, backward) != nullptr;
+    uint8_t visible = 0, disabled = 0;
+    ApplyRowVisibility(line, child, visible, disabled);
+    bool focusable = child->FindFocusTarget(true, backward) != nullptr;
+    RestoreVisibility(visible, disabled, child);
+    return focusable;
+}
+
+bool RepeatingRowField::NextCell(VisualObject*& child, int32_t& line, bool backward, bool keepLine) {
+    Resync();
+    std::vector<VisualObject*> heads, cells;
+    for (VisualObject* c = NextChild(nullptr); c != nullptr; c = NextChild(c))
+        (InRows(c) ? cells : heads).push_back(c);
+    const int32_t lineCount = ListFieldBase::LineCount();
+    const bool entry = m_cellEntry || m_pane;
+
+    // The search wraps only when no other object of the parent takes the
+    // focus: then the window has nowhere else to go.
+    bool mayWrap = false;
+    if (child != nullptr) {
+        mayWrap = true;
+        if (m_parent != nullptr)
+            for (VisualObject* other = m_parent->NextChild(nullptr); other != nullptr;
+                 other = m_parent->NextChild(other))
+                if (other != this && other->FindFocusTarget(true, backward) != nullptr) {
+                    mayWrap = false;
+                    break;
+                }
+    }
+
+    // The stops in order: the head children, then (cell entry) each row
+    // child of each line, or the field itself for the rows.
+    const int64_t rowLines = m_pane ? 1 : lineCount + (m_appendLine && !keepLine ? 1 : 0);
+    const int64_t cellStops = entry ? rowLines * static_cast<int64_t>(cells.size()) : 1;
+    const int64_t count = static_cast<int64_t>(heads.size()) + cellStops;
+    auto stopAt = [&](int64_t position, VisualObject*& object, int32_t& objectLine) {
+        if (position < static_cast<int64_t>(heads.size())) {
+            object = heads[static_cast<size_t>(position)];
+            objectLine = 0;
+            return;
+        }
+        int64_t n = position - static_cast<int64_t>(heads.size());
+        if (!entry) {
+            object = this;
+            objectLine = 0;
+            return;
+        }
+        object = cells[static_cast<size_t>(n % static_cast<int64_t>(cells.size()))];
+        objectLine = m_pane ? 0 : static_cast<int32_t>(n / static_cast<int64_t>(cells.size())) + 1;
+    };
+    int64_t position = backward ? count : -1;
+    if (child == this && !entry) {
+        position = static_cast<int64_t>(heads.size());
+    } else if (child != nullptr) {
+        auto head = std::find(heads.begin(), heads.end(), child);
+        auto cell = std::find(cells.begin(), cells.end(), child);
+        if (head != heads.end())
+            position = head - heads.begin();
+        else if (cell != cells.end() && entry)
+            position = static_cast<int64_t>(heads.size()) +
+                       (m_pane ? 0 : (std::max(line, 1) - 1) * static_cast<int64_t>(cells.size())) +
+                       (cell - cells.begin());
+    }
+    const int64_t step = backward ? -1 : 1;
+    for (int64_t visited = 0; visited <= count; ++visited) {
+        position += step;
+        if (position < 0 || position >= count) {
+            if (!mayWrap)
+                return false;
+            mayWrap = false; // once round at most
+            position = backward ? count - 1 : 0;
+        }
+        VisualObject* object = nullptr;
+        int32_t objectLine = 0;
+        stopAt(position, object, objectLine);
+        if (object == this ? FindFocusTarget(true, backward) == nullptr
+                           : !IsFocusableOnLine(object, objectLine, backward))
+            continue;
+        if (objectLine == lineCount + 1 && !keepLine) {
+            // Entering the appended line creates it.
+            InsertLine(0, String255(), 0);
+        }
+        child = object;
+        line = objectLine;
+        return true;
+    }
+    return false;
+}
+
+void RepeatingRowField::RowKeyText(int32_t line, CountedString& out) {
+    out.SetLength(0);
+    ListLineScope scope;
+    scope.Set(m_lines.List(), line, 0);
+    if (m_keyGiven && !m_rowKey.IsEmpty()) {
+        FullValueCell value;
+        EvaluateCompiledCalculation(m_classAddress, 1, m_rowKey.Text(), m_rowKey.Length(), TypeCharacter, 0,
+                                    value, true);
+        value.FormatText(out, false);
+        return;
+    }
+    if (!m_binding.IsBound()) {
+        m_lines.LineText(line, out);
+        return;
+    }
+    // The visible row text fields in the order of their left edges.
+    std::vector<EntryField*> fields;
+    for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child))
+        if (InRows(child) && child->IsVisible() && child->m_kindCode == ObjectKindTextEdit)
+            if (auto* entry = dynamic_cast<EntryField*>(child);
+                entry != nullptr && entry->Binding().IsBound())
+                fields.push_back(entry);
+    std::stable_sort(fields.begin(), fields.end(), [](EntryField* a, EntryField* b) {
+        return a->m_requestedRect.left < b->m_requestedRect.left;
+    });
+    for (EntryField* field : fields) {
+        FullValueCell value;
+        GetVariableValue(field->Binding().DataName(), TypeCharacter, 0, value, true);
+        String255 text;
+        value.FormatText(text, false);
+        out.Append(text);
+    }
+}
+
+bool RepeatingRowField::FindByTyping(const CountedString* const* parts, int count, bool backward,
+                                     bool fromCurrent, ActionResult& result) {
+    if (!m_fromClass)
+        return ListFieldBase::FindByTyping(parts, count, backward, fromCurrent, result);
+    if (m_pane)
+        return false;
+    Resync();
+    const int32_t lines = ListFieldBase::LineCount();
+    if (lines > TypeAheadWaitCursorLines)
+        SetCursorShape(CursorCode::Wait);
+    const int32_t step = backward ? -1 : 1;
+    int32_t line = fromCurrent ? CurrentLine() + step : (backward ? lines : 1);
+    String255 text;
+    for (int32_t visited = 1; line >= 1 && line <= lines; line += step, ++visited) {
+        if (visited % TypeAheadPollInterval == 0 && PollUserForCancel(true))
+            return false;
+        RowKeyText(line, text);
+        if (!LineMatchesTyping(text, parts, count))
+            continue;
+        if (line == CurrentLine())
+            return true;
+        if (m_multipleSelection)
+            for (int32_t other = 1; other <= lines; ++other)
+                SetLineSelectedRaw(other, other == line, m_deferredDrawing);
+        ScrollToLine(line, m_deferredDrawing, true);
+        result.Replace(NewFieldEvent22(this, FieldEventClick));
+        return true;
+    }
+    return false;
+}

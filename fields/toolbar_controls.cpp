@@ -1,0 +1,128 @@
+#include "fields/toolbar_controls.h"
+
+#include "core/host/toolbar_services.h"
+#include "data/context/data_facade.h"
+#include "data/context/variable_reference.h"
+#include "library/store/toolbar_item.h"
+#include "shell/drawing/drawing_settings.h"
+
+namespace {
+
+int16_t ModeOfType(int16_t type) {
+    switch (type) {
+    case ToolbarCheckButton:
+        return ButtonModeCheck;
+    case ToolbarRadioButton:
+        return ButtonModeRadio;
+    case ToolbarSeparator:
+        return ToolbarPlaceholderMode;
+    default:
+        return ButtonModePush;
+    }
+}
+
+ToolbarMethodAddress ResolveItemMethod(const ToolbarItem& item, Library* library) {
+    ToolbarMethodAddress address;
+    if (item.method.Length() == 0)
+        return address;
+    Library* found = nullptr;
+    int32_t classItem = 0;
+    int16_t method = 0;
+    if (ToolbarServices().resolveMethod(item.method, library, found, classItem, method)) {
+        address.library = found;
+        address.classItem = classItem;
+        address.method = method;
+    }
+    return address;
+}
+
+} // namespace
+
+ToolbarButton::ToolbarButton(int16_t mode, int32_t iconId, int32_t ident, ToolbarPanel* panel, Rect rect)
+    : ButtonControl(mode, 0, iconId, static_cast<int16_t>(ident), panel, rect), m_panel(panel) {
+    if (mode == ToolbarPlaceholderMode)
+        SetFace(false);
+}
+
+void ToolbarButton::Run() {
+    if (m_panel != nullptr)
+        m_panel->RunItem(m_fieldId, m_method);
+}
+
+void ToolbarButton::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) {
+    if (ButtonMode() == ToolbarPlaceholderMode)
+        return;
+    ButtonControl::PaintSelf(cursor, piece, frameOnly);
+}
+
+ToolbarField::ToolbarField(const CountedString& listName, int32_t ident, ToolbarPanel* panel, Rect rect,
+                           Library* library)
+    : ComboBoxField(static_cast<int16_t>(ident), panel, rect, ComboEntryPopUp, true), m_panel(panel) {
+    m_kindCode = ToolbarListFieldKind;
+    if (listName.Length() != 0)
+        BindList(listName, library);
+}
+
+void ToolbarField::BindList(const CountedString& name, Library* library) {
+    ItemAddress scope;
+    scope.m_library = library;
+    VariableReference reference;
+    reference.Init();
+    if (ResolveVariableName(scope, name, reference, 0, true) == 0 || reference.IsUnset())
+        return;
+    Binding().SetDataName(reference);
+    m_bound = true;
+    Invalidate(true, false);
+}
+
+void ToolbarField::Run() {
+    if (m_panel != nullptr)
+        m_panel->RunItem(m_fieldId, m_method);
+}
+
+VisualObject* MakeToolbarControl(ContainerObject& container, const ToolbarItem& item,
+                                 const ToolbarControlSetup& setup, const Rect& rect) {
+    auto& panel = static_cast<ToolbarPanel&>(container);
+    if (item.type == ToolbarSeparator && !setup.design)
+        return nullptr;
+    VisualObject* made = nullptr;
+    ToolbarControl* control = nullptr;
+    if (item.type == ToolbarListField) {
+        auto* field = new ToolbarField(item.listName, setup.ident, &panel, rect,
+                                       setup.design ? nullptr : setup.library);
+        field->SetMethodAddress(ResolveItemMethod(item, setup.library));
+        if (IsVerticalToolbarSide(setup.side))
+            field->SetVisible(false, false);
+        made = field;
+        control = field;
+    } else {
+        int32_t icon = item.type == ToolbarSeparator ? 0 : item.number;
+        auto* button = new ToolbarButton(ModeOfType(item.type), icon, setup.ident, &panel, rect);
+        if (item.type != ToolbarSeparator)
+            button->SetMethodAddress(ResolveItemMethod(item, setup.library));
+        if (!setup.design) {
+            if (item.text.Length() != 0)
+                button->SetText(item.text, false);
+            button->SetTextShown(setup.largeButtons);
+            button->Relayout();
+            button->SetDrawGreyed(true);
+        }
+        if (item.type == ToolbarCheckButton && item.down != 0)
+            button->SetChecked(true);
+        if (item.type == ToolbarRadioButton) {
+            button->SetGroupStart(setup.groupStart);
+            button->SetChecked(setup.selected);
+        }
+        made = button;
+        control = button;
+    }
+    if (setup.design) {
+        made->m_noFocus = 1;
+        made->m_noKeys = 1;
+    }
+    made->Realise();
+    if (!setup.design && item.disabled != 0)
+        made->SetDisabled(true);
+    control->SetTip(item.tip);
+    return made;
+}

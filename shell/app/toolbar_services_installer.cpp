@@ -1,0 +1,30 @@
+#include "shell/app/toolbar_services_installer.h"
+
+#include "core/host/toolbar_services.h"
+#include "data/context/variable_reference.h"
+#include "fields/toolbar_controls.h"
+#include "library/manage/open_libraries.h"
+#include "method/text/class_names.h"
+
+void InstallToolbarServices() {
+    ToolbarServiceTable& t = ToolbarServices();
+    t.makeControl = MakeToolbarControl;
+    t.resolveMethod = [](const CountedString& text, Library* library, Library*& outLibrary,
+                         int32_t& outClassItem, int16_t& outMethod) {
+        if (library == nullptr || !OpenLibraries::Contains(library))
+            library = LibraryState().Current();
+        ItemAddress address;
+        address.m_library = library;
+        ResolvedClass resolved;
+        int16_t number = 0;
+        if (ResolveClassName(text, library, 0, address, resolved, number, true, false, AnyClassKind,
+                             AnyClassKind) != 0)
+            return false;
+        if (resolved.library == nullptr && number < BuiltInCommandBase)
+            return false;
+        outLibrary = resolved.library != nullptr ? resolved.library : library;
+        outClassItem = resolved.classItem;
+        outMethod = number;
+        return outLibrary != nullptr;
+    };
+}

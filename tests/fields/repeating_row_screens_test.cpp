@@ -1,0 +1,152 @@
+// Pictures of the repeating-row field on the headless display against the
+// references in reference/: the title and heading bands with their
+// separators, column and row rules, and the rows of a list painted by one
+// set of row fields, each row with its own line's values, in both looks;
+// and one line's overrides (a red amount, a hidden cell).
+#include <gtest/gtest.h>
+
+#include "library/manage/colours.h"
+#include "platform/draw/drawing.h"
+#include "platform/gui/painting.h"
+#include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/scroll_view.h"
+#include "tests/fields/repeating_row_fixture.h"
+#include "tests/shell/reference_picture.h"
+
+namespace {
+
+using namespace platform;
+using repeating_row_test::BothBands;
+
+// Bands ending at 20, 40 and 62; a 2-pixel separator under the title and
+// the heading, a 1-pixel one under every line; column rules at 80 (2
+// pixels, red) and 160 (3 pixels, style 1: through the heading too); a row
+// rule across the title band at 18.
+repeating_row_test::Layout ScreenLayout() {
+    repeating_row_test::Layout layout;
+    layout.pens[0] = 1;
+    layout.pens[1] = 1;
+    layout.pens[2] = 0;
+    layout.ends[0] = 20;
+    layout.ends[1] = 40;
+    layout.ends[2] = 62;
+    layout.columns = {{1, 2, 80, 0, 0}, {2, 0, 160, 1, 0}};
+    layout.rows = {{0, 0, 18, 0, 0}};
+    return layout;
+}
+
+class RepeatingRowScreens : public repeating_row_test::RowsOverListTest {
+protected:
+    void Expect(const char* name) {
+        window->Invalidate(true, true);
+        m_display.Pump();
+        RECT frame{};
+        GetWindowRect(native->m_window, &frame);
+        reference_picture::ExpectScreenMatches(name, frame.left, frame.top, frame.left + 340, frame.top + 240,
+                                               20);
+    }
+};
+
+TEST_F(RepeatingRowScreens, BandsRulesAndRowsOfTheListInBothLooks) {
+    // A heading over the second column.
+    texts = {"Tens"};
+    for (bool threeD : {true, false}) {
+        GraphicsSettings().threeDLook = threeD;
+        builder->Iterator().DeleteAllObjects();
+        FillList(12);
+        RepeatingRowField* rows = BuildOverList(0, BothBands, ScreenLayout());
+        ASSERT_NE(rows, nullptr);
+        window->m_port.m_backColour = threeD ? 0xFF00000F : 0xC0C0C0;
+        window->Realise();
+        native->BringToFront(true);
+        m_display.Pump();
+        EXPECT_EQ(rows->LineCount(), 12);
+        // Line 3 is current: highlighted.
+        rows->SetCurrentLine(3, true);
+        Expect(threeD ? "repeating_rows_3d" : "repeating_rows_classic");
+        delete rows;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Line 2's amount in red (a text colour constant), line 4's second cell
+// hidden: the other lines show the fields as they are.
+TEST_F(RepeatingRowScreens, OverridesOfOneLineShowOnThatLineOnly) {
+    GraphicsSettings().threeDLook = true;
+    // The library's colours are the program's default palette.
+    BuildDefaultColourMap(m_library->m_colourMap, 3);
+    FillList(12);
+    RepeatingRowField* rows = BuildOverList(0, BothBands, ScreenLayout());
+    ASSERT_NE(rows, nullptr);
+    int16_t error = 0;
+    FullValueCell red;
+    red.SetInteger(2011);
+    ASSERT_TRUE(rows->SetRowProperty(6, 2, 721, red, error));
+    FullValueCell hidden;
+    hidden.SetInteger(0);
+    ASSERT_TRUE(rows->SetRowProperty(5, 4, 446, hidden, error));
+    window->m_port.m_backColour = 0xFF00000F;
+    window->Realise();
+    native->BringToFront(true);
+    m_display.Pump();
+    Expect("repeating_rows_overrides");
+    // Painting undid the overrides: the shared fields are as they were.
+    std::vector<VisualObject*> children = Children(*rows);
+    EXPECT_TRUE(children[3]->IsVisible());
+}
+
+} // namespace
+
+namespace {
+
+// Scrolled sideways by 40 pixels: the first column and its rule stay, the
+// other columns and the heading move under them.
+TEST_F(RepeatingRowScreens, AFrozenFirstColumnStaysWhileTheOthersScroll) {
+    GraphicsSettings().threeDLook = true;
+    texts = {"Tens"};
+    FillList(12);
+    RepeatingRowField* rows = BuildOverList(RowFlagFrozenFirstColumn, BothBands, ScreenLayout());
+    ASSERT_NE(rows, nullptr);
+    rows->m_horizontalScrollBar = 1;
+    rows->SetRect(Rect::Make(11, 11, 231, 211));
+    window->m_port.m_backColour = 0xFF00000F;
+    window->Realise();
+    native->BringToFront(true);
+    m_display.Pump();
+    rows->FirstScrollView()->ScrollTo(40, 1, true, false, false);
+    m_display.Pump();
+    EXPECT_EQ(rows->HorizontalPosition(), 40);
+    Expect("repeating_rows_frozen");
+}
+
+} // namespace
+
+namespace {
+
+// A pane: the children once at their class positions (the one below the
+// row band too), the rules of the bands, no lines.
+TEST_F(RepeatingRowScreens, APaneShowsItsChildrenOnce) {
+    GraphicsSettings().threeDLook = true;
+    texts = {"Tens"};
+    FillList(12);
+    // The row fields show their variables, there being no lines.
+    for (int16_t field = 1; field <= 3; ++field) {
+        FullValueCell value;
+        value.SetNumber(11 * field, 0);
+        VariableReference reference = Variable(field);
+        SetVariableValue(reference, value, false);
+    }
+    RepeatingRowField* rows = BuildOverList(0, BothBands | RowOptionPane, ScreenLayout());
+    ASSERT_NE(rows, nullptr);
+    window->m_port.m_backColour = 0xFF00000F;
+    window->Realise();
+    native->BringToFront(true);
+    m_display.Pump();
+    EXPECT_EQ(rows->LineCount(), 0);
+    Expect("repeating_rows_pane");
+}
+
+} // namespace

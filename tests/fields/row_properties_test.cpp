@@ -1,0 +1,317 @@
+// Row properties of a repeating-row field built from a class in a real
+// library, over a list of lines: what each property accepts and stores,
+// reading back, data kept in column 2, clearing, lines inserted into the
+// field's list, the row changes gathered into one event, and the overrides
+// applied to a field or a class object and undone again.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/host/action_queue.h"
+#include "core/host/action_result.h"
+#include "core/lists/list_handle.h"
+#include "core/memory/scoped_value.h"
+#include "core/values/value_cell.h"
+#include "fields/row_properties.h"
+#include "library/manage/style_value.h"
+#include "shell/native_windows/event_object.h"
+#include "tests/fields/repeating_row_fixture.h"
+
+namespace {
+
+using repeating_row_test::BothBands;
+using repeating_row_test::SampleLayout;
+
+// The class indexes of the three row-band entry fields.
+constexpr int16_t FirstCell = 4;
+constexpr int16_t SecondCell = 5;
+constexpr int16_t ThirdCell = 6;
+
+class RowPropertiesTest : public repeating_row_test::RowsOverListTest {
+protected:
+    void SetUp() override {
+        RowsOverListTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        FillList(5);
+        rows = BuildOverList(0, BothBands, SampleLayout());
+        ASSERT_NE(rows, nullptr);
+        ASSERT_EQ(rows->LineCount(), 5);
+    }
+    bool SetN(int16_t object, int32_t line, int32_t property, int32_t n) {
+        FullValueCell value;
+        value.SetInteger(n);
+        int16_t error = 0;
+        return rows->SetRowProperty(object, line, property, value, error);
+    }
+    bool SetS(int16_t object, int32_t line, int32_t property, const std::string& text) {
+        FullValueCell value;
+        value.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
+        int16_t error = 0;
+        return rows->SetRowProperty(object, line, property, value, error);
+    }
+    // The override as an integer, or -1 without one.
+    int32_t Get(int16_t object, int32_t line, int32_t property) {
+        FullValueCell value;
+        if (!rows->GetRowProperty(object, line, property, value))
+            return -1;
+        return value.GetInteger();
+    }
+    std::string GetText(int16_t object, int32_t line, int32_t property) {
+        FullValueCell value;
+        if (!rows->GetRowProperty(object, line, property, value))
+            return "<none>";
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        value.GetText(bytes, length, false);
+        return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    }
+    // The stored record's value (-1 without one).
+    int32_t Stored(int16_t object, int32_t line, int32_t property) {
+        RowPropertyCells cells;
+        rows->RowPropertiesOfLine(line, cells);
+        int32_t offset = 0;
+        int32_t at = cells.Find(1000 + object, property, IsDataRowProperty(property), offset);
+        return at < 0 ? -1 : RowPropertyRecord::Read(cells.records.data() + at).value;
+    }
+
+    RepeatingRowField* rows = nullptr;
+};
+
+TEST_F(RowPropertiesTest, EachPropertyAcceptsItsRangeAndStoresItsForm) {
+    struct Case {
+        int32_t property;
+        int32_t value;
+        bool accepted;
+        int32_t stored, read;
+    };
+    const Case cases[] = {
+        // Palette colours are stored less 1, colour constants as they are.
+        {464, 12, true, 11, 12},
+        {464, 2005, true, 2005, 2005},
+        {464, 1, true, 0, 1},
+        {464, 273, true, 272, 273},
+        {464, 0, false, -1, -1},
+        {464, 274, false, -1, -1},
+        {464, 2017, false, -1, -1},
+        {416, 2016, true, 2016, 2016},
+        {720, 5, true, 4, 5},
+        {721, 1999, false, -1, -1},
+        // Fill patterns and fonts 1 to 16, stored less 1.
+        {417, 16, true, 15, 16},
+        {417, 17, false, -1, -1},
+        {417, 0, false, -1, -1},
+        {465, 1, true, 0, 1},
+        {465, 17, false, -1, -1},
+        // Font sizes 2 to 500; styles 0 to 31.
+        {466, 2, true, 2, 2},
+        {466, 501, false, -1, -1},
+        {467, 31, true, 31, 31},
+        {467, 32, false, -1, -1},
+        // 1 to 50, as the field's own property; anything else becomes 5.
+        {511, 50, true, 50, 50},
+        {511, 51, true, 5, 5},
+        {511, 0, true, 5, 5},
+        // Anything else as it is.
+        {450, -7, true, -7, -7},
+    };
+    for (const Case& c : cases) {
+        rows->ClearRowProperties(0, 0);
+        std::string name = std::to_string(c.property) + "=" + std::to_string(c.value);
+        EXPECT_EQ(SetN(FirstCell, 2, c.property, c.value), c.accepted) << name;
+        EXPECT_EQ(Stored(FirstCell, 2, c.property), c.stored) << name;
+        EXPECT_EQ(Get(FirstCell, 2, c.property), c.read) << name;
+        // Other lines and objects have none.
+        EXPECT_EQ(Get(FirstCell, 3, c.property), -1) << name;
+        EXPECT_EQ(Get(SecondCell, 2, c.property), -1) << name;
+    }
+}
+
+TEST_F(RowPropertiesTest, AssignmentsOutsideTheListOrInAPaneAreRefused) {
+    EXPECT_FALSE(SetN(FirstCell, 0, 464, 3));
+    EXPECT_FALSE(SetN(FirstCell, 6, 464, 3));
+    EXPECT_FALSE(rows->HasRowProperties());
+    EXPECT_TRUE(SetN(FirstCell, 5, 464, 3));
+    FullValueCell value;
+    EXPECT_FALSE(rows->GetRowProperty(FirstCell, 6, 464, value));
+    EXPECT_TRUE(value.IsEmpty());
+
+    builder->Iterator().DeleteAllObjects();
+    RepeatingRowField* pane = BuildOverList(0, BothBands | RowOptionPane, SampleLayout());
+    ASSERT_NE(pane, nullptr);
+    int16_t error = 0;
+    FullValueCell three;
+    three.SetInteger(3);
+    EXPECT_FALSE(pane->SetRowProperty(FirstCell, 1, 464, three, error));
+}
+
+TEST_F(RowPropertiesTest, TextsLieInColumnTwoAndAReplacedTextMovesTheDataBehindIt) {
+    ASSERT_TRUE(SetS(FirstCell, 1, 500, "abc"));
+    ASSERT_TRUE(SetN(SecondCell, 1, 464, 3));
+    ASSERT_TRUE(SetS(ThirdCell, 1, 500, "xy"));
+    RowPropertyCells cells;
+    rows->RowPropertiesOfLine(1, cells);
+    EXPECT_EQ(cells.RecordCount(), 3);
+    EXPECT_EQ(std::string(cells.data.begin(), cells.data.end()), "abcxy");
+    // The first text replaced by a longer one: the second moves behind it.
+    ASSERT_TRUE(SetS(FirstCell, 1, 500, "12345"));
+    rows->RowPropertiesOfLine(1, cells);
+    EXPECT_EQ(cells.RecordCount(), 3);
+    EXPECT_EQ(std::string(cells.data.begin(), cells.data.end()), "12345xy");
+    EXPECT_EQ(GetText(FirstCell, 1, 500), "12345");
+    EXPECT_EQ(GetText(ThirdCell, 1, 500), "xy");
+    EXPECT_TRUE(cells.IsConsistent());
+    // An empty text takes no data.
+    ASSERT_TRUE(SetS(FirstCell, 1, 500, ""));
+    EXPECT_EQ(GetText(FirstCell, 1, 500), "");
+    EXPECT_EQ(GetText(ThirdCell, 1, 500), "xy");
+}
+
+TEST_F(RowPropertiesTest, ClearingAnObjectKeepsTheOthersAndLinesFollowTheList) {
+    for (int32_t line = 1; line <= 5; ++line) {
+        ASSERT_TRUE(SetN(FirstCell, line, 464, line));
+        ASSERT_TRUE(SetS(SecondCell, line, 500, "t" + std::to_string(line)));
+    }
+    rows->ClearRowProperties(SecondCell, 0);
+    for (int32_t line = 1; line <= 5; ++line) {
+        EXPECT_EQ(Get(FirstCell, line, 464), line);
+        EXPECT_EQ(GetText(SecondCell, line, 500), "<none>");
+    }
+    // A line inserted into the field's list gets an empty line of
+    // overrides: line 3's move to line 4.
+    ListHandle lines(&rows->Binding().DataName());
+    ASSERT_GT(lines.InsertLine(3, nullptr, 0), 0);
+    EXPECT_EQ(Get(FirstCell, 3, 464), -1);
+    EXPECT_EQ(Get(FirstCell, 4, 464), 3);
+    EXPECT_EQ(Get(FirstCell, 6, 464), 5);
+    // One line emptied, then everything.
+    rows->ClearRowProperties(0, 4);
+    EXPECT_EQ(Get(FirstCell, 4, 464), -1);
+    EXPECT_EQ(Get(FirstCell, 5, 464), 4);
+    rows->ClearRowProperties(0, 0);
+    EXPECT_FALSE(rows->HasRowProperties());
+}
+
+TEST_F(RowPropertiesTest, AppliedOverridesChangeTheFieldAndUndoPutsItBack) {
+    std::vector<VisualObject*> children = Children(*rows);
+    VisualObject* cell = children[2];
+    ASSERT_EQ(cell->m_fieldId, 1000 + FirstCell);
+    struct Case {
+        int32_t property;
+        int32_t value;
+        std::function<int64_t(VisualObject&)> read;
+    };
+    const Case cases[] = {
+        {464, 3, [](VisualObject& o) { return static_cast<int64_t>(o.m_port.m_foreColour); }},
+        {416, 4, [](VisualObject& o) { return static_cast<int64_t>(o.m_port.m_backColour); }},
+        {720, 100, [](VisualObject& o) { return static_cast<int64_t>(o.m_port.m_frameColour); }},
+        {721, 100, [](VisualObject& o) { return static_cast<int64_t>(o.m_port.m_textColour); }},
+        {417, 9, [](VisualObject& o) { return static_cast<int64_t>(o.m_port.m_fillPattern); }},
+        {446, 0, [](VisualObject& o) { return static_cast<int64_t>(o.m_visible); }},
+        {506, 0, [](VisualObject& o) { return static_cast<int64_t>(o.m_disabled); }},
+    };
+    // Colours no palette entry of the test library gives.
+    cell->m_port.m_frameColour = 0x123456;
+    cell->m_port.m_textColour = 0x123456;
+    for (const Case& c : cases) {
+        rows->ClearRowProperties(0, 0);
+        const int64_t before = c.read(*cell);
+        ASSERT_TRUE(SetN(FirstCell, 2, c.property, c.value)) << c.property;
+        RowPropertyCells cells;
+        rows->RowPropertiesOfLine(2, cells);
+        PropertyApplier applier(m_library, cell);
+        applier.Apply(cells, true, true);
+        EXPECT_NE(c.read(*cell), before) << c.property;
+        EXPECT_TRUE(applier.HasApplied()) << c.property;
+        applier.Undo();
+        EXPECT_EQ(c.read(*cell), before) << c.property;
+        // Another line's overrides leave the field alone.
+        rows->RowPropertiesOfLine(3, cells);
+        PropertyApplier none(m_library, cell);
+        none.Apply(cells, true, true);
+        EXPECT_FALSE(none.HasApplied()) << c.property;
+    }
+    // A text: shown while applied (with the text flag), the field's own
+    // afterwards.
+    rows->ClearRowProperties(0, 0);
+    ASSERT_TRUE(SetS(FirstCell, 2, 500, "over"));
+    String255 own;
+    cell->GetText(own);
+    RowPropertyCells cells;
+    rows->RowPropertiesOfLine(2, cells);
+    PropertyApplier applier(m_library, cell);
+    applier.Apply(cells, true, true);
+    String255 shown;
+    cell->GetText(shown);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.Text()), shown.Length()), "over");
+    applier.Undo();
+    cell->GetText(shown);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.Text()), shown.Length()),
+              std::string(reinterpret_cast<const char*>(own.Text()), own.Length()));
+}
+
+TEST_F(RowPropertiesTest, InClassModeTheAppearanceOfTheClassObjectChangesAndComesBack) {
+    ClassObjectIterator& it = builder->Iterator();
+    const int16_t text = 10; // the text in the row band
+    const struct {
+        int32_t property;
+        int16_t code;
+        int32_t value, expected;
+    } cases[] = {
+        {464, StyleForeColour, 7, 6}, {416, StyleBackColour, 8, 7}, {465, StyleFont, 3, 2},
+        {466, StyleFontSize, 14, 14}, {467, StyleByte8, 2, 2},      {720, StyleColour12, 9, 8},
+        {721, StyleColour13, 10, 9},
+    };
+    for (const auto& c : cases) {
+        rows->ClearRowProperties(0, 0);
+        ASSERT_TRUE(SetN(text, 1, c.property, c.value)) << c.property;
+        ASSERT_TRUE(it.SeekIndex(text));
+        StyleValue before;
+        it.GetAppearance(c.code, before);
+        RowPropertyCells cells;
+        rows->RowPropertiesOfLine(1, cells);
+        PropertyApplier applier(m_library, &it, text);
+        applier.Apply(cells, true, false);
+        ASSERT_TRUE(it.SeekIndex(text));
+        StyleValue applied;
+        it.GetAppearance(c.code, applied);
+        EXPECT_EQ(applied.a, c.expected) << c.property;
+        applier.Undo();
+        ASSERT_TRUE(it.SeekIndex(text));
+        StyleValue after;
+        it.GetAppearance(c.code, after);
+        EXPECT_EQ(after.a, before.a) << c.property;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RowPropertiesTest, ChangesOfManyRowsBecomeOneEventAndOneInvalidation) {
+    ActionQueue methods;
+    ScopedValue<ActionQueue*> queue(Queues().entries[QueueEntryMethods], &methods);
+    window->Realise();
+    for (int32_t line = 1; line <= 3; ++line)
+        ASSERT_TRUE(SetN(FirstCell, line, 464, 3));
+    ASSERT_TRUE(SetS(SecondCell, 2, 500, "x"));
+    EXPECT_EQ(methods.Count(), 1u);
+    EXPECT_TRUE(rows->HasPendingRows());
+    auto* event = dynamic_cast<EventObject*>(methods.Front());
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->Type(), EventRowsInvalidated);
+    ActionResult result;
+    rows->HandleEvent(*event, result);
+    EXPECT_TRUE(result.IsHandled());
+    EXPECT_FALSE(rows->HasPendingRows());
+    // The next change posts a new event.
+    methods.DeleteAll();
+    rows->ClearRowProperties(FirstCell, 0);
+    EXPECT_EQ(methods.Count(), 1u);
+    methods.DeleteAll();
+}
+
+} // namespace

@@ -1,0 +1,1 @@
+SELECT ID FROM ITEMS WHERE ((ID) + 1) * 2 < 30

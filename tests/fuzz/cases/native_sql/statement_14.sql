@@ -1,0 +1,1 @@
+SELECT ID, -AMOUNT + 1.5 * N, 'it''s' FROM ITEMS WHERE ID < 20

@@ -1,0 +1,1 @@
+SELECT ID, upp(NAME), len(NAME), con(NAME, '-', ?2) FROM ITEMS WHERE abs(N - 2) < 2

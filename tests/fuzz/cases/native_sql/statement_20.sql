@@ -1,0 +1,1 @@
+UPDATE ITEMS SET N = N + 10, NAME = 'O''Brien' WHERE N > 2

@@ -1,0 +1,1 @@
+INSERT INTO OWNERS VALUES (11, 'eleven')

@@ -1,0 +1,120 @@
+// ToolbarPanel: one toolbar on screen, a container holding one control per
+// item of its ToolbarItemList (separators have none outside design mode)
+// inside a ToolbarPart. A panel of a toolbar class shown by the host sits
+// in a dock part or floats in a part of its own; it remembers its home dock
+// part and its place there while it floats. Its controls are numbered from
+// 1 in item order and run what their items stand for through RunItem: a
+// method of the toolbar class's library, or a built-in command.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/memory/counted_string.h"
+#include "windows/container_object.h"
+#include "windows/toolbar_item_list.h"
+
+class Library;
+class ToolbarPart;
+
+// Kind codes of the controls on a toolbar: buttons, and list fields (a
+// combo with a display-only entry part).
+constexpr int32_t ToolbarButtonKind = 1038;
+constexpr int32_t ToolbarListFieldKind = 1030;
+
+// What a panel asks of each of its controls, whichever field class makes
+// them: the tip, what the item runs, running it and reloading its data.
+class ToolbarControl {
+public:
+    virtual ~ToolbarControl() = default;
+    virtual void GetTip(CountedString& out) const = 0;
+    virtual void SetTip(const CountedString& tip) = 0;
+    virtual void SetMethodAddress(const ToolbarMethodAddress& address) = 0;
+    virtual const ToolbarMethodAddress& MethodAddress() const = 0;
+    virtual void Run() = 0;
+};
+
+// The control as a toolbar control (null for other objects).
+ToolbarControl* AsToolbarControl(VisualObject* object);
+// The tip of a toolbar control (empty for other objects).
+void ToolbarControlTip(VisualObject& object, CountedString& out);
+
+class ToolbarPanel : public ContainerObject {
+public:
+    // Takes the list; builds the controls and sets the floating Rect.
+    ToolbarPanel(std::unique_ptr<ToolbarItemList> items, int32_t ident, ToolbarPart* part, Rect rect,
+                 bool design, Library* library, VisualObject* owner);
+    ~ToolbarPanel() override;
+
+    ToolbarItemList& Items() { return *m_items; }
+    const ToolbarItemList& Items() const { return *m_items; }
+    ToolbarPart* CurrentPart() const { return m_currentPart; }
+    ToolbarPart* HomePart() const { return m_homePart; }
+    int32_t HomeIdent() const { return m_homeIdent; }
+    bool IsFloating() const { return m_floating != 0; }
+    bool CanFloat() const { return m_canFloat != 0; }
+    bool ShowsTips() const { return m_tips != 0; }
+    int16_t Length() const { return m_length; }
+    Library* GetLibrary() const { return m_library; }
+    const CountedString& Name() const { return m_name; }
+    void SetName(const CountedString& name) { m_name.Copy(name); }
+    bool BelongsToLibrary(Library* library) const override {
+        return library != nullptr && library == m_library;
+    }
+
+    // Deletes the controls and builds them again from the list.
+    void BuildControls();
+    // Moves each control to its item's Rect for the current side; list
+    // fields show only on horizontal docks and floating parts.
+    void LayoutControls();
+    // Rebuilds the controls and takes the extent for the part's side; with
+    // a position of 0 or more (not floating) the panel is placed there along
+    // the part. The position after the panel.
+    int16_t Rebuild(int16_t position);
+    // Links the panel into a part at the Rect (converted from main-window
+    // coordinates when asked): a floating part makes it float and remember
+    // its home; a change of button size rebuilds it.
+    void MoveTo(ToolbarPart* part, ToolbarPart* oldPart, Rect rect, bool fromMainWindow);
+    // The Rect where the panel would go while dragged to point: the docked
+    // shape over a dock part that takes panels, the floating shape elsewhere.
+    Rect DockFeedbackRect(Point point, Rect start, int16_t dx, int16_t dy, ToolbarPart* under) const;
+
+    int32_t ControlCount(int32_t rows) const;
+    int32_t FindItemByName(const CountedString& name) const;
+    void ReadItem(int32_t row, ToolbarItem& out) const { m_items->ReadItem(row, out); }
+    void SetAllDisabled(bool disabled);
+    // Runs what an item stands for (the control's ident and the item's
+    // method address).
+    void RunItem(int32_t ident, const ToolbarMethodAddress& address);
+
+    // --- Visual object ---
+    void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
+    void HandleEvent(PendingAction& action, ActionResult& result) override;
+    void HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) override;
+    // The help line of the method the control under the pointer runs on
+    // the help bar; cleared for a control of a built-in command or none.
+    void ShowHelpAtPoint(VisualObject* target, Point point) override;
+
+    int16_t m_length = 0;
+    uint8_t m_floating = 0;
+    uint8_t m_canFloat = 0;
+    Rect m_floatingRect{0, 0, 0, 0};
+    Rect m_dockedRect{0, 0, 0, 0};
+    ToolbarPart* m_currentPart = nullptr;
+    ToolbarPart* m_homePart = nullptr;
+    int32_t m_homeIdent = 0;
+    uint8_t m_design = 0;
+    int32_t m_selectedItem = 0;
+    uint8_t m_tips = 0;
+
+private:
+    void RunNow(int32_t ident, const ToolbarMethodAddress& address);
+
+    std::unique_ptr<ToolbarItemList> m_items;
+    String255 m_name;
+    Library* m_library = nullptr;
+    VisualObject* m_owner = nullptr;
+    // A method run waiting for its deferred event, and the control.
+    std::unique_ptr<ToolbarMethodAddress> m_pendingRun;
+    int32_t m_pendingIdent = 0;
+};
