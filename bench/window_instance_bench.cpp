@@ -369,11 +369,18 @@ void TabOurs(benchmark::State& state) {
                 for (int n = 0; n < TabCount; ++n) {
                     PostMessage(window->m_nativeWindow->m_window, WM_KEYDOWN, VK_TAB, 0x0F0001);
                     Pump();
-                    // As the main loop runs them: the main queue first, then
-                    // the method queue.
-                    while (mainQueue.Front() != nullptr && mainQueue.RunReady()) {
-                    }
-                    while (queue.Front() != nullptr && queue.RunReady()) {
+                    // As the main loop runs them, until neither has work: an
+                    // item of the main queue first, else the method queue.
+                    // The leave's methods end their cycle by posting the
+                    // move to the next field on the main queue, whose enter
+                    // then posts that field's methods.
+                    for (;;) {
+                        if (mainQueue.HasReadyItem())
+                            mainQueue.RunReady();
+                        else if (queue.HasReadyItem())
+                            queue.RunReady();
+                        else
+                            break;
                     }
                 }
                 // Each Tab runs the method of the field left and the one of

@@ -326,13 +326,16 @@ void EntryField::HandleEvent(PendingAction& action, ActionResult& result) {
     }
     // What a window message led to (the next field, the default or the
     // cancel button) comes as a re-labelled event, which the text control
-    // takes as the end of its editing: the window it lies in hears of it
-    // first, for the methods of the event and for carrying it out once they
-    // ran (a refused leave has made it an event of nothing); the control
-    // then only ends its editing.
+    // takes as the end of its editing; the focus moved to the field comes
+    // as one the control takes as the start of it. The window the field
+    // lies in hears of either first, for the methods of the leave or the
+    // enter and for carrying the event out once they ran (a refused leave
+    // has made it an event of nothing); the control then only ends or
+    // starts its editing.
     auto* event = action.Kind() == PendingActionEvent ? dynamic_cast<EventObject*>(&action) : nullptr;
-    if (event != nullptr && event->Type() == EventRelabelledMessage && !result.IsSet() &&
-        m_parent != nullptr && dynamic_cast<WindowInstance*>(FindFieldWindow(*this)) != nullptr) {
+    if (event != nullptr && (event->Type() == EventRelabelledMessage || event->Type() == EventFocusMoved) &&
+        !result.IsSet() && m_parent != nullptr &&
+        dynamic_cast<WindowInstance*>(FindFieldWindow(*this)) != nullptr) {
         m_parent->HandleNavigation(this, action, result);
         ScopedValue<bool> forwarded(m_relabelledEventForwarded, true);
         TextEditControl::HandleEvent(action, result);

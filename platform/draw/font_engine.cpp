@@ -30,12 +30,17 @@ struct FaceAlias {
     const char* windowsName;
     const char* family;
     bool bold; // the Windows face is bold at every weight
+    // The cell height in pixels of a Windows raster face, which comes in that
+    // one size (and its whole multiples) on a screen of 96 dots an inch, and
+    // the character height of that cell; 0 for a scalable face.
+    int rasterCell = 0;
+    int rasterCharacter = 0;
 };
 
 // Windows faces and the families that stand in for them (metric-compatible
 // where one exists).
 const FaceAlias Aliases[] = {
-    {"System", "Liberation Sans", true},
+    {"System", "Liberation Sans", true, 16, 13},
     {"System Fixed", "Liberation Mono", false},
     {"Fixedsys", "Liberation Mono", false},
     {"MS Sans Serif", "Liberation Sans", false},
@@ -112,10 +117,13 @@ bool HasFamily(const std::string& family) {
 
 // The family for a requested face: the Windows name's stand-in, the family
 // itself when the configuration has it, else by pitch and family.
-std::string FamilyFor(const LOGFONT& font, bool& forceBold) {
+std::string FamilyFor(const LOGFONT& font, bool& forceBold, const FaceAlias*& raster) {
     forceBold = false;
+    raster = nullptr;
     if (const FaceAlias* alias = FindAlias(font.lfFaceName)) {
         forceBold = alias->bold;
+        if (alias->rasterCell > 0)
+            raster = alias;
         return alias->family;
     }
     if (font.lfFaceName[0] && HasFamily(font.lfFaceName))
@@ -204,7 +212,8 @@ int FontInstance::TextWidth(const char* text, int count) {
 
 std::shared_ptr<FontInstance> MakeFontInstance(const LOGFONT& font) {
     bool forceBold = false;
-    std::string family = FamilyFor(font, forceBold);
+    const FaceAlias* raster = nullptr;
+    std::string family = FamilyFor(font, forceBold, raster);
     bool bold = forceBold || font.lfWeight >= 600;
     bool italic = font.lfItalic != 0;
     std::string file;
@@ -233,11 +242,30 @@ std::shared_ptr<FontInstance> MakeFontInstance(const LOGFONT& font) {
             (ascentUnits + descentUnits));
     else
         em = 12;
+    // A raster face is not scaled to the height asked: it comes in its one
+    // size and whole multiples of it, the largest that is not higher than
+    // the height asked (a negative height a character height, a positive one
+    // a cell height), its one size when none is. The stand-in is drawn at
+    // the largest em whose ascent and descent fit that cell.
+    int rasterCell = 0, rasterCharacter = 0;
+    if (raster != nullptr) {
+        int size = requested < 0 ? -requested : requested;
+        int one = requested < 0 ? raster->rasterCharacter : raster->rasterCell;
+        int multiple = std::clamp(size / one, 1, 8);
+        rasterCell = raster->rasterCell * multiple;
+        rasterCharacter = raster->rasterCharacter * multiple;
+        em = rasterCell;
+        while (em > 1 &&
+               CeilDiv(ascentUnits * em, unitsPerEm) + CeilDiv(descentUnits * em, unitsPerEm) > rasterCell)
+            --em;
+    }
     em = std::clamp(em, 1, 2000);
 
-    static std::map<std::tuple<std::string, int, int, bool, bool, bool, bool>, std::shared_ptr<FontInstance>>
+    static std::map<std::tuple<std::string, int, int, int, bool, bool, bool, bool>,
+                    std::shared_ptr<FontInstance>>
         cache;
-    auto key = std::make_tuple(file, index, em, bold, italic, font.lfUnderline != 0, font.lfStrikeOut != 0);
+    auto key = std::make_tuple(file, index, em, rasterCell, bold, italic, font.lfUnderline != 0,
+                               font.lfStrikeOut != 0);
     auto found = cache.find(key);
     if (found != cache.end()) {
         FT_Done_Face(face);
@@ -254,6 +282,12 @@ std::shared_ptr<FontInstance> MakeFontInstance(const LOGFONT& font) {
     instance->descent = CeilDiv(descentUnits * em, unitsPerEm);
     instance->height = instance->ascent + instance->descent;
     instance->internalLeading = std::max(instance->height - em, 0);
+    // A raster face's cell and characters are as high as its size gives.
+    if (rasterCell > 0) {
+        instance->ascent = rasterCell - instance->descent;
+        instance->height = rasterCell;
+        instance->internalLeading = rasterCell - rasterCharacter;
+    }
     // Windows adds as external leading what the line gap asks beyond the
     // Windows ascent and descent.
     long long gap = std::max<long long>(face->height - (ascentUnits + descentUnits), 0);

@@ -290,6 +290,31 @@ TEST_F(TextButtonTest, InTheThreeDLookThePushButtonShownAsDefaultIsStyleOne) {
     EXPECT_EQ(ok->EffectiveStyle(), TextButtonDefault);
 }
 
+// The windows of a library label their buttons in its window font,
+// "System" 12: on a default button 26 pixels high the classic look's two
+// frames and its bevel leave 18 pixels for the label, and the label shows
+// there, as it does on an ordinary button.
+TEST_F(TextButtonTest, ASystemLabelShowsOnAClassicDefaultButtonOfTwentySixPixels) {
+    GraphicsSettings().threeDLook = false;
+    FontSpec system{};
+    FontSpec::Set(system, "System", 12, 0, 0, 0);
+    auto* ok = Add(TextButtonDefault, 1, Rect::Make(10, 10, 86, 36), "OK");
+    auto* cancel = Add(TextButtonPush, 2, Rect::Make(100, 10, 176, 36), "Cancel");
+    for (TextButtonControl* button : {ok, cancel})
+        button->SetFont(system, 1);
+    Show();
+    EXPECT_LE(ok->m_port.LineHeight(system), 18);
+    // Text-coloured pixels inside the face, where the label stands.
+    for (TextButtonControl* button : {ok, cancel}) {
+        Rect face = button->m_rect;
+        int inked = 0;
+        for (int y = face.top + 6; y < face.bottom - 6; ++y)
+            for (int x = face.left + 6; x < face.right - 6; ++x)
+                inked += Pixel(x, y) == 0u;
+        EXPECT_GT(inked, 20) << button->m_fieldId;
+    }
+}
+
 TEST_F(TextButtonTest, TheDefaultAndCancelButtonsClickAsTheirEvents) {
     auto* ok = Add(TextButtonDefault, 1, Rect::Make(10, 10, 90, 34), "OK");
     auto* cancel = Add(TextButtonPush, 2, Rect::Make(100, 10, 180, 34), "Cancel");

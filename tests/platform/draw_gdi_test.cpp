@@ -839,6 +839,31 @@ TEST_F(TextTest, LegacyFacesMapToShippedFonts) {
     }
 }
 
+// "System" is a raster face of one size, a 16-pixel cell of 13-pixel
+// characters: a height asked gives the largest whole multiple of it that
+// is not higher, the one size when none is, whether the height is a
+// character height (negative) or a cell height. A scalable face takes the
+// height asked.
+TEST_F(TextTest, TheSystemFaceComesInItsOneSizeAndItsMultiples) {
+    struct Case {
+        const char* face;
+        int asked;
+        int cell;
+    } cases[] = {{"System", -16, 16}, {"System", -13, 16}, {"System", -9, 16}, {"System", 16, 16},
+                 {"System", 31, 16},  {"System", -26, 32}, {"System", 0, 16},  {"Arial", -16, 19}};
+    for (const Case& c : cases) {
+        HFONT font = CreateFont(c.asked, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, c.face);
+        SelectObject(dc, font);
+        TEXTMETRIC tm{};
+        GetTextMetrics(dc, &tm);
+        EXPECT_EQ(tm.tmHeight, c.cell) << c.face << " " << c.asked;
+        if (std::strcmp(c.face, "System") == 0 && c.cell == 16)
+            EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 13) << c.asked;
+        SelectObject(dc, GetStockObject(SYSTEM_FONT));
+        DeleteObject(font);
+    }
+}
+
 TEST_F(TextTest, TextOutDrawsInTheTextColourTransparently) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(255, 0, 0));

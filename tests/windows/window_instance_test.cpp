@@ -11,9 +11,11 @@
 
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
+#include "core/host/system_sources.h"
 #include "core/host/window_host.h"
 #include "core/lists/list_handle.h"
 #include "core/memory/memory_block.h"
+#include "core/memory/scoped_value.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "data/context/data_context.h"
@@ -29,8 +31,15 @@
 #include "method/run/saved_state_action.h"
 #include "method/store/class_method_table.h"
 #include "method/stored_method_line.h"
+#include "platform/display/display.h"
+#include "platform/gui/focus.h"
+#include "platform/gui/keyboard.h"
 #include "platform/gui/message_beep.h"
+#include "platform/gui/message_queue.h"
+#include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_placement.h"
+#include "shell/app/keyboard_connection.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
@@ -740,6 +749,87 @@ TEST_F(WindowInstanceReselectTest, AWindowEventOfAnotherWindowInstanceIsHandedTo
     NativeWindow* native = back->m_nativeWindow;
     native->Destroy();
     delete native;
+}
+
+// "method:kind/code" of the event each traced line runs for.
+int16_t NoteEvent(CommandLine&, const ItemAddress& address) {
+    ExecutionContext* context = ExecutionContext::FromAddress(address);
+    const EventInfo& info = RunState().eventInfo;
+    Trace().push_back((context != nullptr ? std::to_string(context->MethodNumber()) : "?") + ":" +
+                      std::to_string(info.m_eventKind) + "/" + std::to_string(info.m_currentCode));
+    return 0;
+}
+
+// Tab and Shift+Tab between two entry fields, each with a method of its
+// own, typed into the window's native window and run as the main loop runs
+// them: the field left runs its method for the leave (kind 3, code 4 for
+// the next field, 5 for the previous one), then the field entered runs its
+// method for the enter (kind 1, or 2 for a field entered before), once
+// each.
+TEST_F(WindowInstanceReselectTest, TabRunsTheLeaveOfTheFieldLeftThenTheEnterOfTheFieldEntered) {
+    CommandTableOverride noteEvents{TracedCommand, NoteEvent};
+    // The key codes read Shift from the window manager's key states.
+    ScopedValue<KeyboardSourceServices> keyboard(SystemSources().keyboard, SystemSources().keyboard);
+    ConnectKeyboardQueries();
+    int32_t item = Create(m_library, "Tabs", ClassTypeWindow);
+    {
+        WindowClassBuilder builder(m_library, item);
+        for (int16_t top : {10, 40}) {
+            builder.Add(0, 10, top, 140, 20);
+            builder.Column(ObjectColumnSubKind, 1);
+        }
+        builder.Iterator().Save(true);
+    }
+    for (int16_t n = 1; n <= 2; ++n)
+        StoreMethod(item, n, TracedCommand);
+    Open(item, true);
+    window->m_nativeWindow->BringToFront(true);
+    window->ApplyMode(WindowModeEnterData, true, true);
+    platform::SetFocus(window->m_nativeWindow->m_window);
+    m_display.Pump();
+    SetFocusObject(CurrentField());
+    ASSERT_EQ(CurrentField(), Field(1));
+    // A Tab (with Shift held when asked) as the keyboard types it, its
+    // messages translated and dispatched, then the queues run as the main
+    // loop runs them, until neither has work.
+    auto pump = [] {
+        platform::MSG message;
+        while (platform::PeekMessage(&message, nullptr, 0, 0, platform::PM_REMOVE)) {
+            platform::TranslateMessage(&message);
+            platform::DispatchMessage(&message);
+        }
+    };
+    auto press = [this, &pump](bool shift) {
+        if (shift) {
+            platform::InjectKey(platform::VK_SHIFT, 0x2A, true);
+            pump();
+        }
+        platform::InjectKey(platform::VK_TAB, 0x0F, true);
+        platform::InjectKey(platform::VK_TAB, 0x0F, false);
+        pump();
+        for (;;) {
+            if (m_main.HasReadyItem())
+                m_main.RunReady();
+            else if (m_queue.HasReadyItem())
+                m_queue.RunReady();
+            else
+                break;
+        }
+        if (shift)
+            platform::InjectKey(platform::VK_SHIFT, 0x2A, false);
+        pump();
+    };
+    press(false);
+    EXPECT_EQ(CurrentField(), Field(2));
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"1:3/4", "2:1/1"}));
+    Trace().clear();
+    press(true);
+    EXPECT_EQ(CurrentField(), Field(1));
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"2:3/5", "1:2/1"}));
+    EXPECT_TRUE(QueueContents().empty());
+    EXPECT_EQ(m_main.Front(), nullptr);
+    SetFocusObject(nullptr);
+    SetCurrentField(nullptr);
 }
 
 TEST_F(WindowInstanceReselectTest, AFieldTakingTheFocusIsMarkedEntered) {
