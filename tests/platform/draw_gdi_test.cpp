@@ -857,8 +857,9 @@ TEST_F(TextTest, TheSystemFaceComesInItsOneSizeAndItsMultiples) {
         TEXTMETRIC tm{};
         GetTextMetrics(dc, &tm);
         EXPECT_EQ(tm.tmHeight, c.cell) << c.face << " " << c.asked;
-        if (std::strcmp(c.face, "System") == 0 && c.cell == 16)
+        if (std::strcmp(c.face, "System") == 0 && c.cell == 16) {
             EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 13) << c.asked;
+        }
         SelectObject(dc, GetStockObject(SYSTEM_FONT));
         DeleteObject(font);
     }
