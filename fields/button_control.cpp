@@ -289,10 +289,7 @@ void ButtonControl::PostButtonEvent(int16_t type, uint32_t key, ActionResult& re
     if (type == FieldEventClick && container != nullptr &&
         (container->m_defaultButton == this || container->m_cancelButton == this)) {
         bool isDefault = container->m_defaultButton == this;
-        std::unique_ptr<PendingAction> event = std::make_unique<EventObject>(
-            isDefault ? EventDefaultButton : EventCancelButton, 0, key, nullptr, nullptr);
-        EventObject::RetypeAction(EventRelabelledMessage, event);
-        result.Replace(std::move(event));
+        result.Replace(EventObject::NewButtonAnswer(this, isDefault, key));
         return;
     }
     result.Replace(NewFieldEvent22WithValue(this, type, key));

@@ -702,10 +702,7 @@ void TextButtonControl::RaiseClickInto(int16_t subType, uint32_t value, ActionRe
     if (subType == FieldEventClick && container != nullptr &&
         (container->m_defaultButton == this || container->m_cancelButton == this)) {
         bool isDefault = container->m_defaultButton == this;
-        std::unique_ptr<PendingAction> event = std::make_unique<EventObject>(
-            isDefault ? EventDefaultButton : EventCancelButton, 0, value, nullptr, nullptr);
-        EventObject::RetypeAction(EventRelabelledMessage, event);
-        result.Replace(std::move(event));
+        result.Replace(EventObject::NewButtonAnswer(this, isDefault, value));
         return;
     }
     result.Replace(NewFieldEvent22WithValue(this, subType, value));

@@ -770,7 +770,14 @@ int16_t SystemTableBlock::Save(bool flag) {
     int16_t code = m_library->LoadItem(m_item, row);
     if (code != 0)
         return code;
-    m_block->SetLength(SectionedTotalSize(m_block->Data()));
+    // The record's length is what its header says; a header that says more
+    // than the block holds would have the save read past the block.
+    int32_t total = SectionedTotalSize(m_block->Data());
+    if (total < SectionedHeaderMinimum || total > m_block->Capacity()) {
+        m_library->ReleaseItem(m_item);
+        return LibraryRecordDamaged;
+    }
+    m_block->SetLength(total);
     ValueCell* cell = row->ColumnCell(ContentSystemTableBlock, true);
     // The block is the column's value from GetSectionedBlock on; a column
     // that was given another value since takes a copy of the block.

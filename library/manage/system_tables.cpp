@@ -113,6 +113,14 @@ int16_t WriteSystemTable(Library* library, const char* name, const std::vector<u
     if (library == nullptr)
         return LibraryUnknownItem;
     String255 tableName(name);
+    // The class's block is kept in this machine's order: its save sizes the
+    // record from the common header as this machine reads it. A block read
+    // in the other order (bit 0x40) is made native first; one whose header
+    // does not describe its own length is refused, not stored.
+    std::vector<uint8_t> native = block;
+    NativeOrderSystemTable(native, tableName);
+    if (!CheckSectionedHeader(native.data(), static_cast<int32_t>(native.size())))
+        return LibraryRecordDamaged;
     int32_t item = 0;
     int32_t type = 0;
     if (library->FindItem(tableName, item, type, true, true)) {
@@ -128,10 +136,10 @@ int16_t WriteSystemTable(Library* library, const char* name, const std::vector<u
     if (error != 0)
         return error;
     MemoryBlock* target = table.Block();
-    int32_t size = static_cast<int32_t>(block.size());
+    int32_t size = static_cast<int32_t>(native.size());
     if (target == nullptr || !target->Resize(size))
         return static_cast<int16_t>(ErrorOutOfMemory);
-    std::memcpy(target->Data(), block.data(), block.size());
+    std::memcpy(target->Data(), native.data(), native.size());
     target->SetLength(size);
     error = table.Save(true);
     table.Close();

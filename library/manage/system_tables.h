@@ -71,8 +71,11 @@ std::vector<uint8_t> MakeSystemTableBlock(uint8_t kind, int16_t headerLength, co
                                           const uint8_t* data, int32_t dataSize);
 
 // Writes the block into the library's system table of the name, made when
-// missing; 1212 when the name belongs to a class of another type, else the
-// error of creating or saving the class, or 0. The class leaves the cache.
+// missing; a block of the other order is stored made native (as
+// NativeOrderSystemTable makes it). LibraryRecordDamaged when the block's
+// header does not describe its length, 1212 when the name belongs to a class
+// of another type, else the error of creating or saving the class, or 0. The
+// class leaves the cache.
 int16_t WriteSystemTable(Library* library, const char* name, const std::vector<uint8_t>& block);
 
 // Byte swaps in place.

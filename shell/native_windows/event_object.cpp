@@ -204,6 +204,20 @@ int32_t FieldNumberOf(const VisualObject* object) {
 
 // ---- Re-labelling ----
 
+std::unique_ptr<PendingAction> EventObject::NewButtonAnswer(VisualObject* button, bool isDefault,
+                                                            uint32_t key) {
+    auto event = std::make_unique<EventObject>(isDefault ? EventDefaultButton : EventCancelButton, 0, key,
+                                               nullptr, nullptr);
+    VisualObject* current = CurrentField();
+    if (current == nullptr || current->m_nativeWindow != button->m_nativeWindow) {
+        event->SetTarget(button, true);
+        event->SetDirect(true);
+    }
+    std::unique_ptr<PendingAction> answer = std::move(event);
+    RetypeAction(EventRelabelledMessage, answer);
+    return answer;
+}
+
 void EventObject::RetypeAction(int32_t newType, std::unique_ptr<PendingAction>& slot) {
     PendingAction* action = slot.get();
     if (action == nullptr || action == SharedNullAction())

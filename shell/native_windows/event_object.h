@@ -145,6 +145,13 @@ public:
     // window that is not docked becomes 20, a carried command a command
     // action again, sub type 86 a direct event).
     static void ResolveSubType(std::unique_ptr<PendingAction>& slot);
+    // What a press on a window's default or cancel button answers with: its
+    // own event (28 or 29, re-labelled 16), which goes to the current field,
+    // so that the field is left (refused or stored) before the window sees
+    // OK or cancel. When no field of the button's window is current there is
+    // no field to leave and the event goes direct to the button, which hands
+    // it to its window as the field it came from.
+    static std::unique_ptr<PendingAction> NewButtonAnswer(VisualObject* button, bool isDefault, uint32_t key);
 
     int32_t Type() const { return m_type; }
     int32_t SubType() const { return m_subType; }

@@ -384,6 +384,44 @@ TEST_F(SystemTablesTest, BlocksOfTheOtherOrderAreMadeNativeByName) {
     EXPECT_EQ(big.bytes, little.bytes);
 }
 
+TEST_F(SystemTablesTest, ABlockOfTheOtherOrderReadIsWrittenBackNative) {
+    // A table stored in the other byte order, read and written back: the
+    // block stored is the native one, its data swapped where the table's
+    // layout has words, and it reads back as before.
+    struct Case {
+        const char* name;
+        Bytes other;
+        Bytes native;
+    };
+    const Case cases[] = {
+        {SystemTableWindowFonts, FontFixture(true), FontFixture(false)},
+        {SystemTableReportFonts, FontFixture(true), FontFixture(false)},
+        {SystemTableColours, ColourFixture(true, false), ColourFixture(false, false)},
+    };
+    Library* library = CreateLibrary();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreTable(library, c.name, c.other);
+        Bytes block;
+        ASSERT_TRUE(ReadSystemTable(library, c.name, block));
+        EXPECT_EQ(block, c.other);
+        ASSERT_EQ(WriteSystemTable(library, c.name, block), 0);
+        EXPECT_EQ(Stored(library, c.name), c.native);
+    }
+    FontSpec entries[16];
+    ASSERT_TRUE(LoadFontMapping(library, true, entries, false));
+    EXPECT_STREQ(entries[2].face, "Courier");
+    LoadLibraryColours(library);
+    for (int n = 1; n <= 15; ++n)
+        EXPECT_EQ(library->m_colours[n], UserColours[n - 1]);
+    // A block whose sizes run past its end is refused, and the stored one
+    // stays.
+    Bytes fonts = FontFixture(true);
+    Bytes cut(fonts.begin(), fonts.begin() + 100);
+    EXPECT_EQ(WriteSystemTable(library, SystemTableWindowFonts, cut), LibraryRecordDamaged);
+    EXPECT_EQ(Stored(library, SystemTableWindowFonts), FontFixture(false));
+}
+
 // ---- Format tables ----
 
 Bytes FormatFixture(bool big, uint8_t count, const std::vector<std::string>& entries) {

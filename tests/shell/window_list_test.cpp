@@ -13,6 +13,7 @@
 #include "platform/gui/message_beep.h"
 #include "platform/gui/window_placement.h"
 #include "shell/dialogs/window_menu_lines.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/installed_menus.h"
 #include "tests/platform/gui_dialog_support.h"
 #include "tests/shell/native_window_fixture.h"
@@ -157,6 +158,44 @@ TEST_F(WindowListTest, AClickOnOkOrCancelReachesTheDialog) {
         BuiltInDialog* dialog = BuiltInDialog::Find(WindowListDialogKind);
         ASSERT_NE(dialog, nullptr);
         dialog->List(FieldWindowTitles)->SetCurrentLine(2, true);
+        Pump();
+        Rect rect;
+        dialog->FindChild(button, true)->GetRect(rect);
+        platform::POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        platform::ClientToScreen(dialog->m_nativeWindow->m_window, &centre);
+        dialog_test::ClickAt(centre);
+        for (int turn = 0; turn < 20 && BuiltInDialog::Find(WindowListDialogKind) != nullptr; ++turn) {
+            Pump();
+            queue.RunReady();
+        }
+        EXPECT_EQ(BuiltInDialog::Find(WindowListDialogKind), nullptr);
+        if (button == DefaultButtonIdentifier) {
+            EXPECT_EQ(NativeWindow::FrontWindow(), windows[0]) << "line 2: the window behind the front one";
+        }
+        DeleteClosedWindows();
+    }
+    queue.DeleteAll();
+    SetQueueEntry(QueueEntryMain, saved);
+}
+
+// The same click while the list is the dialog's current field: the press is
+// the button's own, the list is left and the dialog sees OK or cancel.
+TEST_F(WindowListTest, AClickOnOkOrCancelReachesTheDialogWhileTheListIsCurrent) {
+    std::vector<NativeWindow*> windows = MakeWindows(2);
+    ActionQueue queue;
+    ActionQueue* saved = QueueEntry(QueueEntryMain);
+    SetQueueEntry(QueueEntryMain, &queue);
+    for (int32_t button : {DefaultButtonIdentifier, CancelButtonIdentifier}) {
+        SCOPED_TRACE(button);
+        ASSERT_EQ(OpenWindowListDialog(), 0);
+        BuiltInDialog* dialog = BuiltInDialog::Find(WindowListDialogKind);
+        ASSERT_NE(dialog, nullptr);
+        ListFieldBase* list = dialog->List(FieldWindowTitles);
+        EventObject focus(EventGiveCurrentField, 0, 0, list, nullptr);
+        focus.SetTarget(list, true);
+        focus.Run();
+        ASSERT_EQ(CurrentField(), list);
+        list->SetCurrentLine(2, true);
         Pump();
         Rect rect;
         dialog->FindChild(button, true)->GetRect(rect);

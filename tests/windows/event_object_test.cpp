@@ -344,6 +344,37 @@ TEST_F(EventObjectTest, AClickOnTheDefaultOrCancelButtonLeavesTheCurrentFieldWhe
     }
 }
 
+TEST_F(EventObjectTest, TheEventTheDefaultOrCancelButtonAnswersWithGoesToTheFieldToLeave) {
+    // With a current field of the window the answer goes to that field,
+    // which is left before the window sees OK or cancel; with none it goes
+    // to the button, which hands it to its window.
+    auto* ok = new NotingField();
+    ok->m_fieldId = 21;
+    ok->takes = true;
+    field5->takes = true;
+    window->LinkChild(ok, nullptr);
+    window->m_defaultButton = ok;
+    for (bool withCurrent : {true, false}) {
+        for (bool isDefault : {true, false}) {
+            SCOPED_TRACE(std::to_string(withCurrent) + std::to_string(isDefault));
+            SetCurrentField(withCurrent ? field5 : nullptr);
+            ok->seen.clear();
+            field5->seen.clear();
+            std::unique_ptr<PendingAction> answer = EventObject::NewButtonAnswer(ok, isDefault, 0);
+            auto& event = static_cast<EventObject&>(*answer);
+            EXPECT_EQ(event.Type(), EventRelabelledMessage);
+            EXPECT_EQ(event.SubType(), isDefault ? EventDefaultButton : EventCancelButton);
+            EXPECT_EQ(event.IsDirect(), !withCurrent);
+            EXPECT_EQ(Read(event, ok).code, isDefault ? 6 : 7);
+            answer->Run();
+            EXPECT_EQ(field5->seen,
+                      withCurrent ? std::vector<int32_t>{EventRelabelledMessage} : std::vector<int32_t>{});
+            EXPECT_EQ(ok->seen,
+                      withCurrent ? std::vector<int32_t>{} : std::vector<int32_t>{EventRelabelledMessage});
+        }
+    }
+}
+
 TEST_F(EventObjectTest, WhetherAnEventMayMakeAnObjectCurrent) {
     auto* ok = new NotingField();
     window->LinkChild(ok, nullptr);
