@@ -542,7 +542,7 @@ TEST_F(InstalledMenusTest, TheWindowMenuListsTheVisibleWindowsAndIsGreyedWithout
     }
     EXPECT_EQ(texts[0], "&Next window");
     EXPECT_EQ((std::vector<std::string>{texts[1], texts[2]}),
-              (std::vector<std::string>{"Customers", "Orders"}));
+              (std::vector<std::string>{"&1 Customers", "&2 Orders"}));
     EXPECT_EQ(Table().Instance(windows)->separatorCount, 1);
 }
 
