@@ -284,8 +284,11 @@ void GetBuildStamp(CountedString& out) {
 }
 
 bool RunAboutCommand(int32_t command, int16_t& result) {
-    if (command != CommandShowAboutWindow)
+    if (command == CommandShowAboutWindow)
+        result = ShowAboutCommand();
+    else if (command == CommandAboutSplash)
+        result = OpenAboutWindow(true);
+    else
         return false;
-    result = ShowAboutCommand();
     return true;
 }

@@ -91,7 +91,6 @@ int16_t OpenAboutWindow(bool splash);
 int16_t ShowAboutCommand();
 // The build stamp: "Mmm d yyyy hh:mm:ss".
 void GetBuildStamp(CountedString& out);
-// Command action 10: true when taken, the result in result. (Action 11,
-// which start-up queues, is not taken here yet: the splash it opens is
-// OpenAboutWindow(true).)
+// Command actions 10 and 11 (the splash, which start-up queues): true when
+// taken, the result in result.
 bool RunAboutCommand(int32_t command, int16_t& result);
