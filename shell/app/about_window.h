@@ -60,7 +60,10 @@ public:
     void Press(bool alt);
     // The splash timer: the window closes.
     void TimerElapsed();
+    // The information lines with the free memory and the build stamp of
+    // this run; ShowInformationLines shows them with the figures given.
     void FillInformationLines();
+    void ShowInformationLines(int64_t freeKilobytes, const CountedString& buildStamp);
 
     // The picture first, then the items.
     void PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,

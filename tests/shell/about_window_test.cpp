@@ -118,9 +118,16 @@ TEST_F(AboutWindowTest, ItLooksLikeItsReference) {
     Settle();
     RECT frame{};
     GetWindowRect(FindAboutWindow()->m_nativeWindow->m_window, &frame);
-    // (After Alt and a key the lines show the free memory and the build
-    // stamp, which differ from run to run: they are checked as texts.)
     ExpectLikeReference("about_window", frame);
+    // After Alt and a key the lines show the free memory and the build
+    // stamp, which differ from run to run: the picture is taken with fixed
+    // figures in their place (the figures of the run are checked as texts
+    // above).
+    FindAboutWindow()->Press(true);
+    ASSERT_NE(FindAboutWindow(), nullptr);
+    FindAboutWindow()->ShowInformationLines(123456, String255("Dec 20 2026 09:05:07"));
+    Settle();
+    ExpectLikeReference("about_window_information", frame);
 }
 
 } // namespace
