@@ -156,7 +156,6 @@ void AboutWindow::Close() {
 }
 
 void AboutWindow::FillInformationLines() {
-    String255 text, number;
     FullValueCell memory;
     int64_t kilobytes = 0;
     if (GetSystemValue(SystemValueFreeMemory, memory)) {
@@ -167,14 +166,20 @@ void AboutWindow::FillInformationLines() {
         if (ok)
             kilobytes = static_cast<int64_t>(bytes) / 1024;
     }
+    String255 stamp;
+    GetBuildStamp(stamp);
+    ShowInformationLines(kilobytes, stamp);
+}
+
+void AboutWindow::ShowInformationLines(int64_t freeKilobytes, const CountedString& buildStamp) {
+    String255 text, number;
     LoadResourceText(TextAboutFreeMemory, text);
-    number.AssignCText(std::to_string(kilobytes).c_str());
+    number.AssignCText(std::to_string(freeKilobytes).c_str());
     text.SubstituteDollar(number);
     SetLineText(this, AboutItemProduct, text);
     LoadResourceText(TextAboutInformation, text);
     SetLineText(this, AboutItemLine1, text);
-    GetBuildStamp(text);
-    SetLineText(this, AboutItemLine2, text);
+    SetLineText(this, AboutItemLine2, buildStamp);
 }
 
 void AboutWindow::PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
@@ -284,8 +289,11 @@ void GetBuildStamp(CountedString& out) {
 }
 
 bool RunAboutCommand(int32_t command, int16_t& result) {
-    if (command != CommandShowAboutWindow)
+    if (command == CommandShowAboutWindow)
+        result = ShowAboutCommand();
+    else if (command == CommandAboutSplash)
+        result = OpenAboutWindow(true);
+    else
         return false;
-    result = ShowAboutCommand();
     return true;
 }

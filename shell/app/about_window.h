@@ -60,7 +60,10 @@ public:
     void Press(bool alt);
     // The splash timer: the window closes.
     void TimerElapsed();
+    // The information lines with the free memory and the build stamp of
+    // this run; ShowInformationLines shows them with the figures given.
     void FillInformationLines();
+    void ShowInformationLines(int64_t freeKilobytes, const CountedString& buildStamp);
 
     // The picture first, then the items.
     void PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
@@ -91,7 +94,6 @@ int16_t OpenAboutWindow(bool splash);
 int16_t ShowAboutCommand();
 // The build stamp: "Mmm d yyyy hh:mm:ss".
 void GetBuildStamp(CountedString& out);
-// Command action 10: true when taken, the result in result. (Action 11,
-// which start-up queues, is not taken here yet: the splash it opens is
-// OpenAboutWindow(true).)
+// Command actions 10 and 11 (the splash, which start-up queues): true when
+// taken, the result in result.
 bool RunAboutCommand(int32_t command, int16_t& result);

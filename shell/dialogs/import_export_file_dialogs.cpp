@@ -5,36 +5,15 @@
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/text/cursor_shape.h"
-#include "core/text/resource_text.h"
 #include "data/files/disk_file.h"
 #include "shell/dialogs/program_file_dialogs.h"
 
 namespace {
 
-constexpr int32_t TextFormatNameBase = 10000;
-// The plain files' filter, for an import that asks for all files.
-constexpr int32_t TextPlainFileFilter = 474;
 constexpr int16_t RunCancelled = 3;
 
 std::string TextOf(const CountedString& text) {
     return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
-}
-
-// "<format name> (*.ext)", "*.ext", "*.*" for all files, NUL between the
-// parts and a second NUL at the end.
-std::string FormatFilter(int32_t formatType) {
-    std::string extension = FormatFileExtension(formatType);
-    std::string name = ResourceTextString(TextFormatNameBase + formatType);
-    std::string filter = name + " (*" + extension + ")";
-    filter += '\0';
-    filter += "*" + extension;
-    filter += '\0';
-    filter += "All files (*.*)";
-    filter += '\0';
-    filter += "*.*";
-    filter += '\0';
-    filter += '\0';
-    return filter;
 }
 
 void ShowRunError(int16_t code) {
@@ -44,22 +23,33 @@ void ShowRunError(int16_t code) {
 
 } // namespace
 
-const char* FormatFileExtension(int32_t formatType) {
-    static const char* const extensions[] = {"",     ".dif", ".slk", ".dbf", ".wks",
-                                             ".csv", ".txt", ".txt", ".zdt"};
-    return formatType >= 1 && formatType <= 8 ? extensions[formatType] : "";
+FormatFileTexts FormatFileTextsOf(int32_t formatType) {
+    switch (formatType) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        return {TextFormatExtensionBase + formatType - 1, TextFormatFilterBase + formatType - 1};
+    case 5:
+    case 6:
+    case 7:
+        return {TextFormatExtensionBase + 4, TextFormatFilterBase + 4};
+    case 8:
+        return {TextFormatExtensionBase + 5, TextFormatFilterBase + 5};
+    default:
+        return {0, TextAnyFileFilter};
+    }
 }
 
 int16_t ExportToFileWithDialog(int32_t formatType, const FormatFileRun& run) {
-    std::string filter = FormatFilter(formatType);
+    FormatFileTexts texts = FormatFileTextsOf(formatType);
     for (;;) {
         String255 name;
         SaveDialogTarget target;
         target.fileName = &name;
         if (!RunFileDialog(FileDialogFunction::Save, ReplaceExistingFileHook, TextExportFileTitle,
-                           FileFilterSpec{FilterReady, reinterpret_cast<uintptr_t>(filter.data())}, name, 0,
-                           platform::OFN_OVERWRITEPROMPT, FileDialogTemplatePlain,
-                           reinterpret_cast<platform::LPARAM>(&target), 0))
+                           FilterText(texts.filter), name, texts.extension, platform::OFN_OVERWRITEPROMPT,
+                           FileDialogTemplatePlain, reinterpret_cast<platform::LPARAM>(&target), 0))
             return 1;
         SetCursorShape(CursorCode::Wait);
         if (!target.replaced.IsHeld())
@@ -84,14 +74,13 @@ int16_t ExportToFileWithDialog(int32_t formatType, const FormatFileRun& run) {
 }
 
 int16_t ImportFromFileWithDialog(int32_t formatType, bool anyFile, const FormatFileRun& run) {
-    std::string filter = FormatFilter(formatType);
+    // The caller may ask for no format filter: all files, no default
+    // extension.
+    FormatFileTexts texts = anyFile ? FormatFileTexts{0, TextAnyFileFilter} : FormatFileTextsOf(formatType);
     for (;;) {
         String255 name;
-        FileFilterSpec spec = anyFile
-                                  ? FilterText(TextPlainFileFilter)
-                                  : FileFilterSpec{FilterReady, reinterpret_cast<uintptr_t>(filter.data())};
-        if (!RunFileDialog(FileDialogFunction::Open, nullptr, TextImportFileTitle, spec, name, 0,
-                           platform::OFN_FILEMUSTEXIST, FileDialogTemplatePlain, 0, 0))
+        if (!RunFileDialog(FileDialogFunction::Open, nullptr, TextImportFileTitle, FilterText(texts.filter),
+                           name, texts.extension, platform::OFN_FILEMUSTEXIST, FileDialogTemplatePlain, 0, 0))
             return 1;
         SetCursorShape(CursorCode::Wait);
         DiskFile file;

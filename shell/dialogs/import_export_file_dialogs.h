@@ -4,9 +4,11 @@
 // file; an error of the run is shown and the dialog asked again, until the
 // run ends or the user cancels.
 //
-// The dialogs offer the files of the format (its name, text 10000 + the
-// format type, with its extension) and all files; an import may ask for
-// all files alone.
+// The dialogs offer the files of the format's kind, with its default
+// extension (texts 446 to 451 and the filters 466 to 471; the three text
+// formats share one pair); a kind without its own files, or an import that
+// asks for all files, offers all files (text 465) with no default
+// extension.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +31,13 @@ using FormatFileRun = std::function<int16_t(DiskFile& file)>;
 int16_t ExportToFileWithDialog(int32_t formatType, const FormatFileRun& run);
 int16_t ImportFromFileWithDialog(int32_t formatType, bool anyFile, const FormatFileRun& run);
 
-// The extension of a format's files, with its dot (".dif" ...).
-const char* FormatFileExtension(int32_t formatType);
+// The resource texts of a format kind's files: its default extension (0:
+// none) and its filter.
+struct FormatFileTexts {
+    int32_t extension = 0;
+    int32_t filter = 0;
+};
+constexpr int32_t TextFormatExtensionBase = 446;
+constexpr int32_t TextFormatFilterBase = 466;
+constexpr int32_t TextAnyFileFilter = 465;
+FormatFileTexts FormatFileTextsOf(int32_t formatType);

@@ -25,6 +25,7 @@
 #include "platform/gui/menus.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
+#include "shell/dialogs/window_menu_lines.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/deferred_context_action.h"
 #include "shell/native_windows/event_object.h"
@@ -66,11 +67,8 @@ constexpr BuiltInMenu BuiltInMenus[] = {
     {101, 8, 0},       {102, 100, 0},   {103, 122, 0},     {104, 31100, '('},
     {105, 160, '+'},   {106, 180, '-'}, {107, 8020, ')'},  {108, 20140, 0},
     {109, 20520, 'E'}, {110, 270, 0},   {111, 23000, 'D'}, {112, 20580, 0},
-    {113, 16200, 0},   {114, 28000, 0}, {115, 200, 'J'},   {116, 29050, 'I'},
+    {113, 16200, 0},   {114, 28000, 0}, {115, 196, 'J'},   {116, 29050, 'I'},
 };
-
-// The Window menu's lines for the open windows: one command each from 8500.
-constexpr int32_t FirstWindowLineCommand = 8500, LastWindowLineCommand = 8520;
 
 // A key that goes to a window instance while the library's key-event
 // setting is on: the internal event type that carries it, and the command
@@ -955,26 +953,15 @@ void InstalledMenuTable::Rebuild(uint16_t instance) {
     if (menu == nullptr || menu->builtIn == 0)
         return;
     bool usable = GetCommandState(menu->menuNumber) == CommandState::Enabled;
-    if (usable && menu->menuNumber == WindowMenuNumber115)
-        usable = AddWindowLines(instance);
-    EnableLine(instance, 0, usable);
-}
-
-bool InstalledMenuTable::AddWindowLines(uint16_t instance) {
-    int32_t command = FirstWindowLineCommand;
-    NativeWindow* window = nullptr;
-    while (NativeWindow::NextWindow(window) && command <= LastWindowLineCommand) {
-        if (!window->IsVisible())
-            continue;
-        String255 title;
-        window->GetTitle(title);
-        if (command == FirstWindowLineCommand && Instance(instance)->LineCount() > 0) {
+    if (usable && menu->menuNumber == WindowMenuNumber115) {
+        // The window lines stand apart from the menu's own lines.
+        if (menu->LineCount() > 0 && !ListedWindows().empty()) {
             String255 none;
             AddLine(instance, 0, none, 0, true, false, false);
         }
-        AddLine(instance, command++, title, 0, true, false, false);
+        usable = !FillWindowMenu(instance);
     }
-    return command != FirstWindowLineCommand;
+    EnableLine(instance, 0, usable);
 }
 
 // ---- Menu bar ----

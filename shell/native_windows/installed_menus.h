@@ -282,8 +282,6 @@ private:
     // menu, else a menu class of the library; opened with a reference, 0
     // when the name names none.
     uint16_t ResolveMenuName(Library* library, const CountedString& name);
-    // The Window menu's lines for the visible windows; false when none.
-    bool AddWindowLines(uint16_t instance);
     void SetTitleText(InstalledMenu& menu, const CountedString& title);
     std::unique_ptr<PendingAction> ShortcutIn(const InstalledMenu& menu, uint32_t keyCode,
                                               std::bitset<256>& seen) const;

@@ -9,6 +9,8 @@
 #include "platform/display/display.h"
 #include "platform/gui/window_placement.h"
 #include "shell/app/about_window.h"
+#include "shell/dialogs/window_menu_lines.h"
+#include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/native_window.h"
 #include "tests/shell/shell_scene_fixture.h"
 
@@ -58,6 +60,26 @@ TEST_F(AboutWindowTest, CommandTenOpensItCentredWithItsItemsAndAPressClosesIt) {
     EXPECT_EQ(FindAboutWindow(), nullptr);
 }
 
+// Start-up queues action 11: the splash. It has no caption, so the Window
+// menu does not list it and stays greyed while it is the only window.
+TEST_F(AboutWindowTest, ActionElevenOpensTheSplashWhichTheWindowMenuDoesNotList) {
+    int16_t result = -1;
+    ASSERT_TRUE(CommandHost().runDialogCommand(CommandAboutSplash, 0, result));
+    EXPECT_EQ(result, 0);
+    AboutWindow* about = FindAboutWindow();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->InSplashMode());
+    EXPECT_TRUE(ListedWindows().empty());
+    uint16_t windows = InstalledMenus().OpenBuiltIn(0, WindowMenuNumber115, 0);
+    ASSERT_NE(windows, 0);
+    EXPECT_FALSE(InstalledMenus().IsLineEnabled(windows, 0));
+    InstalledMenus().Release(windows, false);
+    about->Press(false);
+    about->Press(false);
+    Settle();
+    EXPECT_EQ(FindAboutWindow(), nullptr);
+}
+
 TEST_F(AboutWindowTest, SplashModeIsLeftByTheFirstPressOrEndedByItsTimer) {
     ASSERT_EQ(OpenAboutWindow(true), 0);
     AboutWindow* about = FindAboutWindow();
@@ -96,9 +118,16 @@ TEST_F(AboutWindowTest, ItLooksLikeItsReference) {
     Settle();
     RECT frame{};
     GetWindowRect(FindAboutWindow()->m_nativeWindow->m_window, &frame);
-    // (After Alt and a key the lines show the free memory and the build
-    // stamp, which differ from run to run: they are checked as texts.)
     ExpectLikeReference("about_window", frame);
+    // After Alt and a key the lines show the free memory and the build
+    // stamp, which differ from run to run: the picture is taken with fixed
+    // figures in their place (the figures of the run are checked as texts
+    // above).
+    FindAboutWindow()->Press(true);
+    ASSERT_NE(FindAboutWindow(), nullptr);
+    FindAboutWindow()->ShowInformationLines(123456, String255("Dec 20 2026 09:05:07"));
+    Settle();
+    ExpectLikeReference("about_window_information", frame);
 }
 
 } // namespace

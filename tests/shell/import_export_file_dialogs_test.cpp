@@ -94,4 +94,81 @@ TEST_F(ImportExportFileDialogs, AnImportReadsTheChosenFileAndACancelAnswersOne) 
     EXPECT_EQ(ImportFromFileWithDialog(1, false, [](DiskFile&) -> int16_t { return 3; }), 1);
 }
 
+// The first file type the dialog offers.
+std::string FirstFileType() {
+    char text[256] = {};
+    SendDlgItemMessage(Front(), FileDialogTypeComboId, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// Each format kind's dialog offers its own files first and adds its
+// extension to a name typed without one; the three text formats share one
+// pair; any other kind, and an import that asks for all files, offers all
+// files and adds none.
+TEST_F(ImportExportFileDialogs, TheFilterAndDefaultExtensionFollowTheFormatKind) {
+    const struct {
+        int32_t kind;
+        const char* fileType;
+        const char* extension;
+    } cases[] = {
+        {1, "DIF files (*.dif)", ".dif"},   {2, "SYLK files (*.slk)", ".slk"},
+        {3, "dBase files (*.dbf)", ".dbf"}, {4, "Lotus worksheets (*.wks)", ".wks"},
+        {5, "Text files (*.txt)", ".txt"},  {6, "Text files (*.txt)", ".txt"},
+        {7, "Text files (*.txt)", ".txt"},  {8, "Transfer files (*.zdt)", ".zdt"},
+        {9, "All files (*.*)", ""},         {0, "All files (*.*)", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::string stem = Path(("kind" + std::to_string(c.kind)).c_str());
+        std::string exportType, importType;
+        std::string read;
+        Script({[&] {
+            exportType = FirstFileType();
+            Choose(stem);
+        }});
+        EXPECT_EQ(
+            ExportToFileWithDialog(
+                c.kind, [](DiskFile& file) -> int16_t { return file.Write("x", -1, 1) == 0 ? 0 : 1208; }),
+            0);
+        EXPECT_EQ(exportType, c.fileType);
+        EXPECT_EQ(ReadFile(stem + c.extension), "x") << "the export wrote the name with the extension";
+
+        Script({[&] {
+            importType = FirstFileType();
+            Choose(stem);
+        }});
+        EXPECT_EQ(ImportFromFileWithDialog(c.kind, false,
+                                           [&](DiskFile& file) -> int16_t {
+                                               char byte = 0;
+                                               int32_t got = 0;
+                                               file.ReadAvailable(&byte, 0, 1, got);
+                                               read.assign(&byte, static_cast<size_t>(got));
+                                               return 0;
+                                           }),
+                  0);
+        EXPECT_EQ(importType, c.fileType);
+        EXPECT_EQ(read, "x") << "the import opened the name with the extension";
+    }
+    // All files asked for: no extension is added to the typed name.
+    std::string plain = Path("plain");
+    std::ofstream(plain) << "p";
+    std::string importType;
+    std::string read;
+    Script({[&] {
+        importType = FirstFileType();
+        Choose(plain);
+    }});
+    EXPECT_EQ(ImportFromFileWithDialog(1, true,
+                                       [&](DiskFile& file) -> int16_t {
+                                           char byte = 0;
+                                           int32_t got = 0;
+                                           file.ReadAvailable(&byte, 0, 1, got);
+                                           read.assign(&byte, static_cast<size_t>(got));
+                                           return 0;
+                                       }),
+              0);
+    EXPECT_EQ(importType, "All files (*.*)");
+    EXPECT_EQ(read, "p");
+}
+
 } // namespace

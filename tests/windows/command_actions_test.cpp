@@ -171,16 +171,17 @@ TEST_F(CommandActions, TheEndOfTheEventCycleRunsBehindWhatWasQueuedBeforeIt) {
 }
 
 TEST_F(CommandActions, ACommandWithoutAHandlerIsRefusedWithABeep) {
-    // 11 opens a tool window, 1554 a search window, 5900 a design command:
-    // none of them is part of the program yet.
-    for (int32_t command : {11, 1554, 5900, 7000, 9100, 12345}) {
+    // 1554 opens a search window, 5900 is a design command: neither is part
+    // of the program yet.
+    for (int32_t command : {1554, 5900, 7000, 9100, 12345}) {
         SCOPED_TRACE(command);
         uint32_t beeps = platform::MessageBeepCount();
         Run(command);
         EXPECT_EQ(platform::MessageBeepCount(), beeps + 1);
     }
-    // The commands that do nothing are quiet.
-    for (int32_t command : {80, 130, 133}) {
+    // The commands that do nothing are quiet, and so is 11, the About
+    // window's splash (shown only where the main window is).
+    for (int32_t command : {80, 130, 133, 11}) {
         SCOPED_TRACE(command);
         uint32_t beeps = platform::MessageBeepCount();
         Run(command);

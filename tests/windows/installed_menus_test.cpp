@@ -11,6 +11,7 @@
 #include "core/host/debugger_services.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/fatal_error.h"
+#include "core/text/resource_text.h"
 #include "platform/base/global_memory.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/display/display.h"
@@ -542,8 +543,30 @@ TEST_F(InstalledMenusTest, TheWindowMenuListsTheVisibleWindowsAndIsGreyedWithout
     }
     EXPECT_EQ(texts[0], "&Next window");
     EXPECT_EQ((std::vector<std::string>{texts[1], texts[2]}),
-              (std::vector<std::string>{"Customers", "Orders"}));
+              (std::vector<std::string>{"&1 Customers", "&2 Orders"}));
     EXPECT_EQ(Table().Instance(windows)->separatorCount, 1);
+}
+
+// The Window menu's own lines end before the text of its list line, which
+// comes once, last, when ten windows are open.
+TEST_F(InstalledMenusTest, TenWindowsGiveTheWindowMenuNineWindowLinesAndTheListLine) {
+    uint16_t windows = OpenBuiltIn(WindowMenuNumber115);
+    int16_t ownLines = Table().Instance(windows)->LineCount();
+    EXPECT_EQ(ownLines, 1) << "its own line, the next window, and not the list line's text";
+    for (int i = 1; i <= 10; ++i)
+        NativeWindowTest::Make(Rect::Make(10 + i, 10 + i, 200 + i, 150 + i))
+            ->SetTitle(String255(("W" + std::to_string(i)).c_str()));
+    Table().Rebuild(windows);
+    EXPECT_EQ(Table().Instance(windows)->LineCount(), ownLines + 1 + 9 + 1)
+        << "a separator, nine windows, the list";
+    String255 more, expected;
+    Table().GetLineText(windows, 8509, more, false);
+    LoadResourceText(202, expected);
+    EXPECT_FALSE(expected.IsEmpty());
+    EXPECT_EQ(std::string(more.CText()), expected.CText());
+    String255 ninth;
+    Table().GetLineText(windows, 8508, ninth, false);
+    EXPECT_EQ(std::string(ninth.CText()), "&9 W2");
 }
 
 TEST_F(InstalledMenusTest, AToggleCharacterTakesItsMenuOffTheBarOrPutsItOn) {
