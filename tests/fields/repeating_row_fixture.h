@@ -25,6 +25,7 @@
 #include "shell/native_windows/native_window.h"
 #include "tests/fields/field_test_window.h"
 #include "tests/fields/row_layout_bytes.h"
+#include "tests/fields/values_class_fixture.h"
 #include "tests/library/library_fixture.h"
 #include "tests/support/library_window_fixture.h"
 #include "tests/support/window_class_builder.h"
@@ -168,18 +169,7 @@ protected:
         RowsClassTest::SetUp();
         if (HasFatalFailure())
             return;
-        ItemAddress none;
-        SetFileClassName(none, RowVariablesGroup, String255("Values"), false);
-        int16_t error = 0;
-        auto* definition = new RecordDefinition(error);
-        FieldType number;
-        number.valueType = TypeNumber;
-        for (int16_t field = 1; field <= 8; ++field)
-            definition->SetFieldType(field, number);
-        FieldType list;
-        list.valueType = TypeList;
-        definition->SetFieldType(RowListVariable, list);
-        CurrentDataContext()->FindFileClassEntry(none, RowVariablesGroup)->SetDefinitions(definition);
+        field_test::DefineValuesClass(RowVariablesGroup, RowListVariable);
     }
 
     static VariableReference Variable(int16_t field) {
