@@ -26,6 +26,7 @@
 #include "tests/fields/field_test_window.h"
 #include "tests/fields/row_layout_bytes.h"
 #include "tests/fields/values_class_fixture.h"
+#include "tests/fields/window_class_fields_fixture.h"
 #include "tests/library/library_fixture.h"
 #include "tests/support/library_window_fixture.h"
 #include "tests/support/window_class_builder.h"
@@ -65,23 +66,9 @@ inline std::string Show(Rect r) {
            std::to_string(r.bottom);
 }
 
-class RowsClassTest : public LibraryWindowTest {
+class RowsClassTest : public field_test::WindowClassFieldsTest {
 protected:
-    void SetUp() override {
-        LibraryWindowTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_class = Create(m_library, "Rows", ClassTypeWindow);
-        builder = std::make_unique<WindowClassBuilder>(m_library, m_class);
-        window = new TestFieldWindow();
-        native = new NativeWindow(window, Rect::Make(20, 20, 620, 460), native_test::DocumentKind, true);
-        owner.SetFromLibraryItem(m_library, m_class);
-        TheFieldFactory().ClearRadioGroup();
-    }
-    void TearDown() override {
-        builder.reset();
-        LibraryWindowTest::TearDown();
-    }
+    RowsClassTest() : WindowClassFieldsTest("Rows") {}
 
     // The field at stored (10, 10), 300 by 200, with the options and
     // layout, and its objects: a check box in the title band, a push button
@@ -145,11 +132,6 @@ protected:
 
     // The texts of the three text objects (none when empty).
     std::vector<std::string> texts;
-    int32_t m_class = 0;
-    std::unique_ptr<WindowClassBuilder> builder;
-    TestFieldWindow* window = nullptr;
-    NativeWindow* native = nullptr;
-    ItemAddress owner;
 };
 
 } // namespace repeating_row_test
