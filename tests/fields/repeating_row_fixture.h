@@ -200,4 +200,38 @@ protected:
     }
 };
 
+// The field of RowsOverListTest over five lines, with both bands and the
+// sample layout; its overrides set from an integer or a text and read back
+// as an integer.
+class RowOverridesTest : public RowsOverListTest {
+protected:
+    void SetUp() override {
+        RowsOverListTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        FillList(5);
+        rows = BuildOverList(0, BothBands, SampleLayout());
+        ASSERT_NE(rows, nullptr);
+    }
+    bool SetN(int16_t object, int32_t line, int32_t property, int32_t n) {
+        FullValueCell value;
+        value.SetInteger(n);
+        int16_t error = 0;
+        return rows->SetRowProperty(object, line, property, value, error);
+    }
+    bool SetS(int16_t object, int32_t line, int32_t property, const std::string& text) {
+        FullValueCell value;
+        value.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
+        int16_t error = 0;
+        return rows->SetRowProperty(object, line, property, value, error);
+    }
+    // The override as an integer, or -1 without one.
+    int32_t Get(int16_t object, int32_t line, int32_t property) {
+        FullValueCell value;
+        return rows->GetRowProperty(object, line, property, value) ? value.GetInteger() : -1;
+    }
+
+    RepeatingRowField* rows = nullptr;
+};
+
 } // namespace repeating_row_test
