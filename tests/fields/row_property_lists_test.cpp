@@ -16,6 +16,7 @@
 #include "fields/row_properties.h"
 #include "notation/core/notation_item.h"
 #include "tests/fields/repeating_row_fixture.h"
+#include "tests/support/field_property_request.h"
 
 namespace {
 
@@ -218,17 +219,7 @@ namespace {
 class RepeatingRowOwnProperties : public RowPropertyListsTest {
 protected:
     bool Ask(VisualObject& field, int32_t property, int16_t operation, ValueCell* argument = nullptr) {
-        ValueCell* arguments[1] = {argument};
-        NotationCallRecord record;
-        ItemAddress caller;
-        record.caller = &caller;
-        if (argument != nullptr) {
-            record.arguments = arguments;
-            record.argumentCount = -1;
-        }
-        m_result.Release();
-        m_result.SetEmptyOfType(TypeEmpty, 0);
-        return field.AccessProperty(nullptr, property, operation, false, &record, &m_result);
+        return test_support::AskFieldProperty(field, property, operation, argument, false, m_result);
     }
     bool Assign(int32_t property, int32_t value) {
         FullValueCell argument;
