@@ -132,19 +132,8 @@ bool RepeatingRowField::SetRowPropertyList(ValueCell& value) {
         return false;
     // Every line is read and checked before anything is taken.
     std::vector<RowPropertyCells> lines(static_cast<size_t>(list.LineCount()));
-    for (int32_t line = 1; line <= list.LineCount(); ++line) {
-        RowPropertyCells& cells = lines[static_cast<size_t>(line - 1)];
-        for (int16_t column = 1; column <= 2; ++column) {
-            ValueCell* cell = list.CellAt(line, column, false);
-            if (cell == nullptr)
-                continue;
-            const uint8_t* bytes = nullptr;
-            int32_t length = 0;
-            cell->GetBytes(bytes, length);
-            if (bytes != nullptr && length > 0)
-                (column == 1 ? cells.records : cells.data).assign(bytes, bytes + length);
-        }
-    }
+    for (int32_t line = 1; line <= list.LineCount(); ++line)
+        lines[static_cast<size_t>(line - 1)].ReadLine(list, line);
     std::vector<uint8_t>& first = lines.front().records;
     if (first.size() < TrailerSize ||
         std::memcmp(first.data() + first.size() - 5, TrailerTag, sizeof TrailerTag) != 0)
