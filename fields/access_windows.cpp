@@ -54,6 +54,30 @@ void SetCaption(NativeWindow* window, int32_t text, Library* library) {
     window->SetTitle(caption);
 }
 
+// The open dialog of the kind: brought to the front when it shows the
+// library (true); else closed, its changes stored or not as store says.
+bool FrontOpenDialog(int32_t kind, Library* library, bool store) {
+    BuiltInDialog* open = BuiltInDialog::Find(kind);
+    if (open == nullptr)
+        return false;
+    if (open->DialogLibrary() == library) {
+        open->m_nativeWindow->BringToFront(true);
+        return true;
+    }
+    open->CloseDialog(store);
+    return false;
+}
+
+// The label of the dialog's name entry from the texts, and the entry's
+// limit of characters.
+void SetNameEntry(BuiltInDialog& window, int32_t labelText, int32_t labelField, int32_t entryField) {
+    String255 label;
+    LoadResourceText(labelText, label);
+    window.SetFieldText(labelField, label);
+    if (auto* entry = dynamic_cast<TextEditControl*>(window.FindChild(entryField, true)))
+        entry->SetMaxLength(AccessNameLimit);
+}
+
 } // namespace
 
 bool RightsBoxChecked(int16_t rightsWord, int box) {
@@ -160,23 +184,14 @@ int16_t OpenAccessLevelWindow(Library* library) {
         return 1;
     int16_t level = OpenLibraries::GetAccessLevel(library, nullptr);
     ClearLibraryAccessLevel(Application(), library);
-    if (BuiltInDialog* open = BuiltInDialog::Find(AccessLevelWindowKind)) {
-        if (open->DialogLibrary() == library) {
-            open->m_nativeWindow->BringToFront(true);
-            return 0;
-        }
-        open->CloseDialog(false);
-    }
+    if (FrontOpenDialog(AccessLevelWindowKind, library, false))
+        return 0;
     auto* window = new AccessLevelWindow(library, level);
     NativeWindow* native = BuiltInDialog::OpenWindow(window);
     if (native == nullptr)
         return ErrorOutOfMemory;
     SetCaption(native, TextAccessLevelCaption, library);
-    String255 label;
-    LoadResourceText(TextAccessNameLabel, label);
-    window->SetFieldText(FieldAccessNameLabel, label);
-    if (auto* entry = dynamic_cast<TextEditControl*>(window->FindChild(FieldAccessNameEntry, true)))
-        entry->SetMaxLength(AccessNameLimit);
+    SetNameEntry(*window, TextAccessNameLabel, FieldAccessNameLabel, FieldAccessNameEntry);
     window->ShowLevel();
     return 0;
 }
@@ -302,23 +317,14 @@ void AccessNamesWindow::Closing(bool) {
 int16_t OpenAccessNamesWindow(Library* library) {
     if (library == nullptr)
         return 1;
-    if (BuiltInDialog* open = BuiltInDialog::Find(AccessNamesWindowKind)) {
-        if (open->DialogLibrary() == library) {
-            open->m_nativeWindow->BringToFront(true);
-            return 0;
-        }
-        open->CloseDialog(true);
-    }
+    if (FrontOpenDialog(AccessNamesWindowKind, library, true))
+        return 0;
     auto* window = new AccessNamesWindow(library);
     NativeWindow* native = BuiltInDialog::OpenWindow(window);
     if (native == nullptr)
         return ErrorOutOfMemory;
     SetCaption(native, TextAccessNamesCaption, library);
-    String255 label;
-    LoadResourceText(TextLevelNameLabel, label);
-    window->SetFieldText(FieldLevelNameLabel, label);
-    if (auto* entry = dynamic_cast<TextEditControl*>(window->FindChild(FieldLevelName, true)))
-        entry->SetMaxLength(AccessNameLimit);
+    SetNameEntry(*window, TextLevelNameLabel, FieldLevelNameLabel, FieldLevelName);
     window->FillLists();
     window->ShowLevel(-1);
     return 0;

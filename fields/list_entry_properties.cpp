@@ -16,6 +16,7 @@
 #include "fields/entry_field.h"
 #include "fields/field_properties.h"
 #include "fields/list_fields.h"
+#include "fields/list_selection_property.h"
 #include "library/manage/format_tables.h"
 
 namespace {
@@ -281,40 +282,7 @@ template <class Field> bool ListValue(Field& field, FieldPropertyCall& call) {
 }
 
 bool ListSelection(ListBoxField& field, FieldPropertyCall& call) {
-    bool first = call.Property() == PropertySelectionStart;
-    int32_t count = field.LineCount();
-    switch (call.Operation()) {
-    case FieldPropertyRead: {
-        if (!field.HasMultipleSelection())
-            return Answer(call, field.CurrentLine());
-        int32_t found = 0;
-        for (int32_t line = 1; line <= count; ++line)
-            if (field.IsLineSelected(line)) {
-                found = line;
-                if (first)
-                    break;
-            }
-        return Answer(call, found);
-    }
-    case FieldPropertyAssign: {
-        int32_t value = call.IntegerArgument();
-        if (!field.HasMultipleSelection()) {
-            field.SetCurrentLine(value, true);
-        } else if (first) {
-            for (int32_t line = 1; line <= std::min(value, count); ++line)
-                field.SetLineSelected(line, line == value);
-        } else {
-            bool met = false;
-            for (int32_t line = 1; line <= count; ++line) {
-                met = met || field.IsLineSelected(line);
-                field.SetLineSelected(line, line == value || (line < value && met));
-            }
-        }
-        return Answer(call, 1);
-    }
-    default:
-        return Answer(call, 1);
-    }
+    return SelectedLineProperty(field, call, call.Property() == PropertySelectionStart);
 }
 
 // 503: the first line shown; 504: the first line shown plus the lines the

@@ -224,6 +224,19 @@ void RowPropertyList::Destroy() {
     m_owner.attachedList = nullptr;
 }
 
+void RowPropertyCells::ReadLine(ListHandle& list, int32_t line) {
+    for (int16_t column = 1; column <= 2; ++column) {
+        ValueCell* cell = list.CellAt(line, column, false);
+        if (cell == nullptr)
+            continue;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        cell->GetBytes(bytes, length);
+        if (bytes != nullptr && length > 0)
+            (column == 1 ? records : data).assign(bytes, bytes + length);
+    }
+}
+
 void RowPropertyList::Read(int32_t line, RowPropertyCells& out) const {
     out.records.clear();
     out.data.clear();
@@ -231,16 +244,7 @@ void RowPropertyList::Read(int32_t line, RowPropertyCells& out) const {
     if (list == nullptr || line < 1 || line > list->LineCount())
         return;
     ListHandle handle(list);
-    for (int16_t column = 1; column <= 2; ++column) {
-        ValueCell* cell = handle.CellAt(line, column, false);
-        if (cell == nullptr)
-            continue;
-        const uint8_t* bytes = nullptr;
-        int32_t length = 0;
-        cell->GetBytes(bytes, length);
-        if (bytes != nullptr && length > 0)
-            (column == 1 ? out.records : out.data).assign(bytes, bytes + length);
-    }
+    out.ReadLine(handle, line);
 }
 
 void RowPropertyList::Write(int32_t line, const RowPropertyCells& cells) {

@@ -29,6 +29,7 @@
 
 class ClassObjectIterator;
 class Library;
+class ListHandle;
 class ValueCell;
 class VisualObject;
 struct ItemAddress;
@@ -91,6 +92,9 @@ struct RowPropertyCells {
     // Removes the records of the ident (and their data); whether any was
     // removed.
     bool RemoveIdent(int32_t fieldIdent);
+    // The records from column 1 of the list's line and the data from
+    // column 2; a part whose cell is missing or empty is left as it was.
+    void ReadLine(ListHandle& list, int32_t line);
 };
 
 // The list attached to a field's line list that holds the overrides.

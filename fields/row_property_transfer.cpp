@@ -23,6 +23,7 @@
 #include "core/values/value_types.h"
 #include "fields/field_binding.h"
 #include "fields/field_properties.h"
+#include "fields/list_selection_property.h"
 #include "fields/repeating_row_field.h"
 #include "fields/row_properties.h"
 #include "shell/native_windows/scroll_view.h"
@@ -131,19 +132,8 @@ bool RepeatingRowField::SetRowPropertyList(ValueCell& value) {
         return false;
     // Every line is read and checked before anything is taken.
     std::vector<RowPropertyCells> lines(static_cast<size_t>(list.LineCount()));
-    for (int32_t line = 1; line <= list.LineCount(); ++line) {
-        RowPropertyCells& cells = lines[static_cast<size_t>(line - 1)];
-        for (int16_t column = 1; column <= 2; ++column) {
-            ValueCell* cell = list.CellAt(line, column, false);
-            if (cell == nullptr)
-                continue;
-            const uint8_t* bytes = nullptr;
-            int32_t length = 0;
-            cell->GetBytes(bytes, length);
-            if (bytes != nullptr && length > 0)
-                (column == 1 ? cells.records : cells.data).assign(bytes, bytes + length);
-        }
-    }
+    for (int32_t line = 1; line <= list.LineCount(); ++line)
+        lines[static_cast<size_t>(line - 1)].ReadLine(list, line);
     std::vector<uint8_t>& first = lines.front().records;
     if (first.size() < TrailerSize ||
         std::memcmp(first.data() + first.size() - 5, TrailerTag, sizeof TrailerTag) != 0)
@@ -239,46 +229,7 @@ bool RowsList(RepeatingRowField& field, FieldPropertyCall& call) {
 }
 
 bool RowsSelection(RepeatingRowField& field, FieldPropertyCall& call) {
-    const bool first = call.Property() == PropertyFirstSelected;
-    const int32_t count = field.LineCount();
-    switch (call.Operation()) {
-    case FieldPropertyRead: {
-        if (!field.HasMultipleSelection())
-            return Answer(call, field.CurrentLine());
-        int32_t found = 0;
-        for (int32_t line = 1; line <= count; ++line)
-            if (field.IsLineSelected(line)) {
-                found = line;
-                if (first)
-                    break;
-            }
-        return Answer(call, found);
-    }
-    case FieldPropertyAssign: {
-        const int32_t value = call.IntegerArgument();
-        if (!field.HasMultipleSelection()) {
-            field.SetCurrentLine(value, true);
-        } else if (first) {
-            // Line v selected, every line before it deselected; the lines
-            // after it keep their state.
-            for (int32_t line = 1; line <= std::min(value, count); ++line)
-                field.SetLineSelected(line, line == value);
-        } else {
-            // From the first selected line at or before v up to v.
-            int32_t start = value;
-            for (int32_t line = 1; line <= std::min(value, count); ++line)
-                if (field.IsLineSelected(line)) {
-                    start = line;
-                    break;
-                }
-            for (int32_t line = 1; line <= count; ++line)
-                field.SetLineSelected(line, line >= start && line <= value);
-        }
-        return Answer(call, 1);
-    }
-    default:
-        return Answer(call, 1);
-    }
+    return SelectedLineProperty(field, call, call.Property() == PropertyFirstSelected);
 }
 
 bool RowsShown(RepeatingRowField& field, FieldPropertyCall& call) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "core/core_errors.h"
 #include "core/lists/list_handle.h"
@@ -247,10 +248,26 @@ bool OpenAppender(RunTarget& run, SqlListDelivery& delivery, int32_t rows) {
     return true;
 }
 
-bool MakeRunTarget(SqlSession& session, ListObject*& list) {
+// The run of rows into the registry's target list, its line cells made
+// ready; none without a target list or a result.
+std::optional<RunTarget> MakeRunTarget(SqlSession& session) {
     SqlSessionRegistry& registry = SqlSessions();
-    list = registry.targetList != nullptr ? registry.targetList->List() : nullptr;
-    return list != nullptr && session.resultSet != nullptr;
+    ListObject* list = registry.targetList != nullptr ? registry.targetList->List() : nullptr;
+    if (list == nullptr || session.resultSet == nullptr)
+        return std::nullopt;
+    SqlColumnSet& set = *session.resultSet;
+    const int16_t listColumns = list->ColumnCount();
+    const int32_t columns = std::min<int32_t>(listColumns, set.columnCount);
+    EnsureLineCells(session, columns);
+    // Text lines take their text untranslated, as SetCellValue leaves it.
+    return RunTarget{session,
+                     set,
+                     *list,
+                     columns,
+                     columns == listColumns,
+                     registry.targetTranslate && list->StorageKind() != 2,
+                     session.incomingTable.get(),
+                     session.lineCells.get()};
 }
 
 } // namespace
@@ -260,22 +277,10 @@ SqlListDelivery::~SqlListDelivery() = default;
 
 int16_t DeliverSqlListRows(SqlSession& session, int32_t first, int32_t count, int32_t& delivered) {
     delivered = 0;
-    ListObject* list = nullptr;
-    if (!MakeRunTarget(session, list))
+    std::optional<RunTarget> target = MakeRunTarget(session);
+    if (!target)
         return -1;
-    SqlColumnSet& set = *session.resultSet;
-    const int16_t listColumns = list->ColumnCount();
-    const int32_t columns = std::min<int32_t>(listColumns, set.columnCount);
-    EnsureLineCells(session, columns);
-    // Text lines take their text untranslated, as SetCellValue leaves it.
-    RunTarget run{session,
-                  set,
-                  *list,
-                  columns,
-                  columns == listColumns,
-                  SqlSessions().targetTranslate && list->StorageKind() != 2,
-                  session.incomingTable.get(),
-                  session.lineCells.get()};
+    RunTarget& run = *target;
     if (!session.listDelivery)
         session.listDelivery = std::make_unique<SqlListDelivery>();
     SqlListDelivery& delivery = *session.listDelivery;
@@ -298,20 +303,8 @@ int16_t DeliverSqlListRows(SqlSession& session, int32_t first, int32_t count, in
 }
 
 int16_t DeliverSqlListRow(SqlSession& session, int32_t row) {
-    ListObject* list = nullptr;
-    if (!MakeRunTarget(session, list))
+    std::optional<RunTarget> target = MakeRunTarget(session);
+    if (!target)
         return -1;
-    SqlColumnSet& set = *session.resultSet;
-    const int16_t listColumns = list->ColumnCount();
-    const int32_t columns = std::min<int32_t>(listColumns, set.columnCount);
-    EnsureLineCells(session, columns);
-    RunTarget run{session,
-                  set,
-                  *list,
-                  columns,
-                  columns == listColumns,
-                  SqlSessions().targetTranslate && list->StorageKind() != 2,
-                  session.incomingTable.get(),
-                  session.lineCells.get()};
-    return DeliverRowByCells(run, row);
+    return DeliverRowByCells(*target, row);
 }

@@ -248,6 +248,23 @@ bool ListObject::IsUnfilledPackedLine(int32_t line, int16_t count, BlockPosition
            at.Address()[length - 1] == PackedEndByte;
 }
 
+void ListObject::WriteLineEntries(uint8_t* out, const LineEntry* entries, int16_t count) {
+    for (int16_t column = 0; column < count; ++column) {
+        const LineEntry& made = entries[column];
+        *out++ = made.lead;
+        if (made.length < 0)
+            continue;
+        if (made.prefixed) {
+            WritePackedPrefix(out, made.length);
+            out += PackedPrefixLength(made.length);
+        }
+        if (made.length > 0)
+            std::memcpy(out, made.bytes, static_cast<size_t>(made.length));
+        out += made.length;
+    }
+    *out = PackedEndByte;
+}
+
 bool ListObject::WriteUnfilledLine(int32_t line, BlockPosition at, int32_t length, int16_t count,
                                    const LineEntry* entries) {
     int64_t rowLength = length;
@@ -276,21 +293,7 @@ bool ListObject::WriteUnfilledLine(int32_t line, BlockPosition at, int32_t lengt
     row[0] = static_cast<uint8_t>(code);
     std::memcpy(row + 1, kept, static_cast<size_t>(header));
     std::memset(row + 1 + header, 0, static_cast<size_t>(code - header));
-    uint8_t* out = row + 1 + code;
-    for (int16_t column = 1; column <= count; ++column) {
-        const LineEntry& made = entries[column - 1];
-        *out++ = made.lead;
-        if (made.length < 0)
-            continue;
-        if (made.prefixed) {
-            WritePackedPrefix(out, made.length);
-            out += PackedPrefixLength(made.length);
-        }
-        if (made.length > 0)
-            std::memcpy(out, made.bytes, static_cast<size_t>(made.length));
-        out += made.length;
-    }
-    *out = PackedEndByte;
+    WriteLineEntries(row + 1 + code, entries, count);
     WriteLineLength(row, static_cast<int32_t>(rowLength));
     m_lineState.changed = 1;
     return true;

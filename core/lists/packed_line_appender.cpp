@@ -225,21 +225,7 @@ int16_t PackedLineAppender::EndLine() {
     uint8_t* row = storage.buffer.Data() + at;
     row[0] = static_cast<uint8_t>(code);
     std::memset(row + 1, 0, static_cast<size_t>(code));
-    uint8_t* out = row + 1 + code;
-    for (int16_t c = 0; c < m_count; ++c) {
-        const ListObject::LineEntry& made = m_entries[static_cast<size_t>(c)];
-        *out++ = made.lead;
-        if (made.length < 0)
-            continue;
-        if (made.prefixed) {
-            WritePackedPrefix(out, made.length);
-            out += PackedPrefixLength(made.length);
-        }
-        if (made.length > 0)
-            std::memcpy(out, made.bytes, static_cast<size_t>(made.length));
-        out += made.length;
-    }
-    *out = PackedEndByte;
+    ListObject::WriteLineEntries(row + 1 + code, m_entries.data(), m_count);
     ListObject::WriteLineLength(row, static_cast<int32_t>(rowLength));
     storage.count += 1;
     list.PositionTable()[storage.count] = at;

@@ -640,6 +640,9 @@ private:
         const uint8_t* bytes;
         bool prefixed; // a variable entry, with its length prefix
     };
+    // Writes the entries, each lead with its prefix and bytes, and the end
+    // byte after them, from out on.
+    static void WriteLineEntries(uint8_t* out, const LineEntry* entries, int16_t count);
     bool WriteUnfilledLine(int32_t line, BlockPosition at, int32_t length, int16_t count,
                            const LineEntry* entries);
     // The two steps of a value packed into its column of a line at once,

@@ -16,6 +16,7 @@
 #include "data/context/variable_reference.h"
 #include "tests/data/data_management_fixture.h"
 #include "tests/fields/field_test_window.h"
+#include "tests/fields/values_class_fixture.h"
 
 namespace field_test {
 
@@ -32,21 +33,7 @@ protected:
         DataManagementTest::SetUp();
         if (HasFatalFailure())
             return;
-        ItemAddress none;
-        SetFileClassName(none, VariablesGroup, String255("Values"), false);
-        int16_t error = 0;
-        auto* definition = new RecordDefinition(error);
-        FieldType number;
-        number.valueType = TypeNumber;
-        for (int16_t field = 1; field <= 8; ++field)
-            definition->SetFieldType(field, number);
-        FieldType picture;
-        picture.valueType = TypeBinary27;
-        definition->SetFieldType(PictureVariable, picture);
-        FieldType list;
-        list.valueType = TypeList;
-        definition->SetFieldType(ListVariable, list);
-        CurrentDataContext()->FindFileClassEntry(none, VariablesGroup)->SetDefinitions(definition);
+        DefineValuesClass(VariablesGroup, ListVariable, PictureVariable);
         window = std::make_unique<TestFieldWindow>();
     }
     void TearDown() override {

@@ -23,6 +23,7 @@
 #include "platform/draw/system_metrics.h"
 #include "shell/app/startup.h"
 #include "tests/fields/field_test_window.h"
+#include "tests/fields/window_class_fields_fixture.h"
 #include "tests/library/library_fixture.h"
 #include "tests/support/field_records_fixture.h"
 #include "tests/support/library_window_fixture.h"
@@ -33,23 +34,9 @@ namespace {
 using field_test::TestFieldWindow;
 using test_support::WindowClassBuilder;
 
-class FieldFactoryTest : public LibraryWindowTest {
+class FieldFactoryTest : public field_test::WindowClassFieldsTest {
 protected:
-    void SetUp() override {
-        LibraryWindowTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_class = Create(m_library, "Form", ClassTypeWindow);
-        builder = std::make_unique<WindowClassBuilder>(m_library, m_class);
-        window = new TestFieldWindow();
-        native = new NativeWindow(window, Rect::Make(20, 20, 620, 460), native_test::DocumentKind, true);
-        owner.SetFromLibraryItem(m_library, m_class);
-        TheFieldFactory().ClearRadioGroup();
-    }
-    void TearDown() override {
-        builder.reset();
-        LibraryWindowTest::TearDown();
-    }
+    FieldFactoryTest() : WindowClassFieldsTest("Form") {}
     static VariableReference Variable(int16_t field) {
         VariableReference reference;
         reference.Init();
@@ -78,11 +65,6 @@ protected:
         return children;
     }
 
-    int32_t m_class = 0;
-    std::unique_ptr<WindowClassBuilder> builder;
-    TestFieldWindow* window = nullptr;
-    NativeWindow* native = nullptr;
-    ItemAddress owner;
     int16_t maxRight = 0, maxBottom = 0, maxIdent = 0;
 };
 

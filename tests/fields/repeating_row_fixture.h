@@ -25,6 +25,8 @@
 #include "shell/native_windows/native_window.h"
 #include "tests/fields/field_test_window.h"
 #include "tests/fields/row_layout_bytes.h"
+#include "tests/fields/values_class_fixture.h"
+#include "tests/fields/window_class_fields_fixture.h"
 #include "tests/library/library_fixture.h"
 #include "tests/support/library_window_fixture.h"
 #include "tests/support/window_class_builder.h"
@@ -64,23 +66,9 @@ inline std::string Show(Rect r) {
            std::to_string(r.bottom);
 }
 
-class RowsClassTest : public LibraryWindowTest {
+class RowsClassTest : public field_test::WindowClassFieldsTest {
 protected:
-    void SetUp() override {
-        LibraryWindowTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_class = Create(m_library, "Rows", ClassTypeWindow);
-        builder = std::make_unique<WindowClassBuilder>(m_library, m_class);
-        window = new TestFieldWindow();
-        native = new NativeWindow(window, Rect::Make(20, 20, 620, 460), native_test::DocumentKind, true);
-        owner.SetFromLibraryItem(m_library, m_class);
-        TheFieldFactory().ClearRadioGroup();
-    }
-    void TearDown() override {
-        builder.reset();
-        LibraryWindowTest::TearDown();
-    }
+    RowsClassTest() : WindowClassFieldsTest("Rows") {}
 
     // The field at stored (10, 10), 300 by 200, with the options and
     // layout, and its objects: a check box in the title band, a push button
@@ -144,11 +132,6 @@ protected:
 
     // The texts of the three text objects (none when empty).
     std::vector<std::string> texts;
-    int32_t m_class = 0;
-    std::unique_ptr<WindowClassBuilder> builder;
-    TestFieldWindow* window = nullptr;
-    NativeWindow* native = nullptr;
-    ItemAddress owner;
 };
 
 } // namespace repeating_row_test
@@ -168,18 +151,7 @@ protected:
         RowsClassTest::SetUp();
         if (HasFatalFailure())
             return;
-        ItemAddress none;
-        SetFileClassName(none, RowVariablesGroup, String255("Values"), false);
-        int16_t error = 0;
-        auto* definition = new RecordDefinition(error);
-        FieldType number;
-        number.valueType = TypeNumber;
-        for (int16_t field = 1; field <= 8; ++field)
-            definition->SetFieldType(field, number);
-        FieldType list;
-        list.valueType = TypeList;
-        definition->SetFieldType(RowListVariable, list);
-        CurrentDataContext()->FindFileClassEntry(none, RowVariablesGroup)->SetDefinitions(definition);
+        field_test::DefineValuesClass(RowVariablesGroup, RowListVariable);
     }
 
     static VariableReference Variable(int16_t field) {
@@ -226,6 +198,40 @@ protected:
         rows->OnDataChanged(true);
         return rows;
     }
+};
+
+// The field of RowsOverListTest over five lines, with both bands and the
+// sample layout; its overrides set from an integer or a text and read back
+// as an integer.
+class RowOverridesTest : public RowsOverListTest {
+protected:
+    void SetUp() override {
+        RowsOverListTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        FillList(5);
+        rows = BuildOverList(0, BothBands, SampleLayout());
+        ASSERT_NE(rows, nullptr);
+    }
+    bool SetN(int16_t object, int32_t line, int32_t property, int32_t n) {
+        FullValueCell value;
+        value.SetInteger(n);
+        int16_t error = 0;
+        return rows->SetRowProperty(object, line, property, value, error);
+    }
+    bool SetS(int16_t object, int32_t line, int32_t property, const std::string& text) {
+        FullValueCell value;
+        value.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
+        int16_t error = 0;
+        return rows->SetRowProperty(object, line, property, value, error);
+    }
+    // The override as an integer, or -1 without one.
+    int32_t Get(int16_t object, int32_t line, int32_t property) {
+        FullValueCell value;
+        return rows->GetRowProperty(object, line, property, value) ? value.GetInteger() : -1;
+    }
+
+    RepeatingRowField* rows = nullptr;
 };
 
 } // namespace repeating_row_test

@@ -30,35 +30,13 @@ constexpr int16_t FirstCell = 4;
 constexpr int16_t SecondCell = 5;
 constexpr int16_t ThirdCell = 6;
 
-class RowPropertiesTest : public repeating_row_test::RowsOverListTest {
+class RowPropertiesTest : public repeating_row_test::RowOverridesTest {
 protected:
     void SetUp() override {
-        RowsOverListTest::SetUp();
+        RowOverridesTest::SetUp();
         if (HasFatalFailure())
             return;
-        FillList(5);
-        rows = BuildOverList(0, BothBands, SampleLayout());
-        ASSERT_NE(rows, nullptr);
         ASSERT_EQ(rows->LineCount(), 5);
-    }
-    bool SetN(int16_t object, int32_t line, int32_t property, int32_t n) {
-        FullValueCell value;
-        value.SetInteger(n);
-        int16_t error = 0;
-        return rows->SetRowProperty(object, line, property, value, error);
-    }
-    bool SetS(int16_t object, int32_t line, int32_t property, const std::string& text) {
-        FullValueCell value;
-        value.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
-        int16_t error = 0;
-        return rows->SetRowProperty(object, line, property, value, error);
-    }
-    // The override as an integer, or -1 without one.
-    int32_t Get(int16_t object, int32_t line, int32_t property) {
-        FullValueCell value;
-        if (!rows->GetRowProperty(object, line, property, value))
-            return -1;
-        return value.GetInteger();
     }
     std::string GetText(int16_t object, int32_t line, int32_t property) {
         FullValueCell value;
@@ -77,8 +55,6 @@ protected:
         int32_t at = cells.Find(1000 + object, property, IsDataRowProperty(property), offset);
         return at < 0 ? -1 : RowPropertyRecord::Read(cells.records.data() + at).value;
     }
-
-    RepeatingRowField* rows = nullptr;
 };
 
 TEST_F(RowPropertiesTest, EachPropertyAcceptsItsRangeAndStoresItsForm) {

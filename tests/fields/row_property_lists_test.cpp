@@ -16,6 +16,7 @@
 #include "fields/row_properties.h"
 #include "notation/core/notation_item.h"
 #include "tests/fields/repeating_row_fixture.h"
+#include "tests/support/field_property_request.h"
 
 namespace {
 
@@ -61,32 +62,8 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 }
 const Bytes Trailer = {0x2A, 'E', 'L', 'S', 'T', 0};
 
-class RowPropertyListsTest : public repeating_row_test::RowsOverListTest {
+class RowPropertyListsTest : public repeating_row_test::RowOverridesTest {
 protected:
-    void SetUp() override {
-        RowsOverListTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        FillList(5);
-        rows = BuildOverList(0, BothBands, SampleLayout());
-        ASSERT_NE(rows, nullptr);
-    }
-    bool SetN(int16_t object, int32_t line, int32_t property, int32_t n) {
-        FullValueCell value;
-        value.SetInteger(n);
-        int16_t error = 0;
-        return rows->SetRowProperty(object, line, property, value, error);
-    }
-    bool SetS(int16_t object, int32_t line, int32_t property, const std::string& text) {
-        FullValueCell value;
-        value.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
-        int16_t error = 0;
-        return rows->SetRowProperty(object, line, property, value, error);
-    }
-    int32_t Get(int16_t object, int32_t line, int32_t property) {
-        FullValueCell value;
-        return rows->GetRowProperty(object, line, property, value) ? value.GetInteger() : -1;
-    }
     // A list value of the lines' two cells, in columns of the type.
     static void MakeList(FullValueCell& out, const std::vector<std::pair<Bytes, Bytes>>& lines,
                          int32_t columnType = TypeBinary, int16_t columns = 2) {
@@ -116,8 +93,6 @@ protected:
         cell->GetBytes(bytes, length);
         return bytes == nullptr ? Bytes{} : Bytes(bytes, bytes + length);
     }
-
-    RepeatingRowField* rows = nullptr;
 };
 
 TEST_F(RowPropertyListsTest, WithoutOverridesTheListIsEmptyAndAnEmptyListIsRefused) {
@@ -244,17 +219,7 @@ namespace {
 class RepeatingRowOwnProperties : public RowPropertyListsTest {
 protected:
     bool Ask(VisualObject& field, int32_t property, int16_t operation, ValueCell* argument = nullptr) {
-        ValueCell* arguments[1] = {argument};
-        NotationCallRecord record;
-        ItemAddress caller;
-        record.caller = &caller;
-        if (argument != nullptr) {
-            record.arguments = arguments;
-            record.argumentCount = -1;
-        }
-        m_result.Release();
-        m_result.SetEmptyOfType(TypeEmpty, 0);
-        return field.AccessProperty(nullptr, property, operation, false, &record, &m_result);
+        return test_support::AskFieldProperty(field, property, operation, argument, false, m_result);
     }
     bool Assign(int32_t property, int32_t value) {
         FullValueCell argument;

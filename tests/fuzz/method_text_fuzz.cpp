@@ -37,6 +37,7 @@
 #include "platform/modules/modules.h"
 #include "shell/app/application_host.h"
 #include "tests/fuzz/fuzz_run.h"
+#include "tests/fuzz/method_text_environment.h"
 #include "tests/method/memory_library.h"
 #include "tests/support/resource_library_fixture.h"
 
@@ -200,16 +201,10 @@ int main(int argc, char** argv) {
     unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
     std::mt19937 random(seed);
 
-    char pattern[] = "/tmp/zerva-fuzz-text-XXXXXX";
-    std::string folder = ::mkdtemp(pattern);
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    platform::HMODULE texts = platform::LoadLibrary(test_support::ResourceLibraryPath().c_str());
-    if (texts == nullptr)
-        return 5;
-    SetResourceLibrary(texts);
-    MethodWords::Get().Reload();
-    if (StartDataManagement() != 0)
-        return 6;
+    std::string folder;
+    platform::HMODULE texts = nullptr;
+    if (int failed = fuzz_run::StartMethodTextRun("/tmp/zerva-fuzz-text-XXXXXX", folder, texts); failed != 0)
+        return failed;
     CommandGroupList::Load();
     auto* library = new MemoryLibrary();
     library->DefineClass(257, "Orders");

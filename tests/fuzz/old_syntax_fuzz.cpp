@@ -34,6 +34,7 @@
 #include "platform/modules/modules.h"
 #include "shell/app/application_host.h"
 #include "tests/fuzz/fuzz_run.h"
+#include "tests/fuzz/method_text_environment.h"
 #include "tests/method/memory_library.h"
 #include "tests/support/resource_library_fixture.h"
 
@@ -154,16 +155,11 @@ int main(int argc, char** argv) {
     unsigned seed = fuzz_run::RunSeed(argc, argv, 20261220u);
     std::mt19937 random(seed);
 
-    char pattern[] = "/tmp/zerva-fuzz-old-syntax-XXXXXX";
-    std::string folder = ::mkdtemp(pattern);
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    platform::HMODULE texts = platform::LoadLibrary(test_support::ResourceLibraryPath().c_str());
-    if (texts == nullptr)
-        return 5;
-    SetResourceLibrary(texts);
-    MethodWords::Get().Reload();
-    if (StartDataManagement() != 0)
-        return 6;
+    std::string folder;
+    platform::HMODULE texts = nullptr;
+    if (int failed = fuzz_run::StartMethodTextRun("/tmp/zerva-fuzz-old-syntax-XXXXXX", folder, texts);
+        failed != 0)
+        return failed;
     CommandGroupList::Load();
     LoadWords();
     auto* library = new MemoryLibrary();

@@ -31,6 +31,7 @@
 #include "platform/modules/modules.h"
 #include "shell/app/application_host.h"
 #include "tests/fuzz/fuzz_run.h"
+#include "tests/fuzz/method_text_environment.h"
 #include "tests/support/resource_library_fixture.h"
 
 namespace {
@@ -275,16 +276,11 @@ int main(int argc, char** argv) {
     unsigned seed = fuzz_run::RunSeed(argc, argv, 20261217u);
     std::mt19937 random(seed);
 
-    char pattern[] = "/tmp/zerva-fuzz-tokens-XXXXXX";
-    std::string folder = ::mkdtemp(pattern);
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    platform::HMODULE texts = platform::LoadLibrary(test_support::ResourceLibraryPath().c_str());
-    if (texts == nullptr)
-        return 5;
-    SetResourceLibrary(texts);
-    MethodWords::Get().Reload();
-    if (StartDataManagement() != 0)
-        return 6;
+    std::string folder;
+    platform::HMODULE texts = nullptr;
+    if (int failed = fuzz_run::StartMethodTextRun("/tmp/zerva-fuzz-tokens-XXXXXX", folder, texts);
+        failed != 0)
+        return failed;
     auto* library = reinterpret_cast<Library*>(0x1000);
     ItemAddress libraryScope;
     libraryScope.m_library = library;

@@ -9,6 +9,7 @@
 #include "fields/field_properties.h"
 #include "notation/core/notation_item.h"
 #include "tests/fields/field_data_fixture.h"
+#include "tests/support/field_property_request.h"
 
 namespace field_test {
 
@@ -18,17 +19,7 @@ protected:
     // handled, the result in m_result.
     bool Ask(VisualObject& field, int32_t property, int16_t operation, ValueCell* argument = nullptr,
              bool flag = false) {
-        ValueCell* arguments[1] = {argument};
-        NotationCallRecord record;
-        ItemAddress caller;
-        record.caller = &caller;
-        if (argument != nullptr) {
-            record.arguments = arguments;
-            record.argumentCount = -1;
-        }
-        m_result.Release();
-        m_result.SetEmptyOfType(TypeEmpty, 0);
-        return field.AccessProperty(nullptr, property, operation, flag, &record, &m_result);
+        return test_support::AskFieldProperty(field, property, operation, argument, flag, m_result);
     }
     bool Assign(VisualObject& field, int32_t property, int32_t value) {
         FullValueCell argument;

@@ -15,6 +15,8 @@
 
 #include "core/core_errors.h"
 #include "core/memory/fatal_error.h"
+#include "core/rows/list_object.h"
+#include "core/values/value_cell.h"
 #include "shell/app/application_host.h"
 #include "tests/fuzz/fuzz_environment.h"
 
@@ -94,6 +96,17 @@ template <typename Work> int32_t RunAsProgram(Work&& work) {
         __builtin_trap();
     }
     return code;
+}
+
+// The input read as a stored list and held by the cell; false (the cell
+// left as it was) when the input is no list.
+inline bool ReadStoredListCell(const uint8_t* bytes, size_t size, FullValueCell& cell) {
+    int16_t error = 0;
+    ListObject* read = ListObject::ReadStored(bytes, static_cast<int32_t>(size), error, false);
+    if (read == nullptr)
+        return false;
+    cell.SetList(read, true);
+    return true;
 }
 
 } // namespace reader_fuzz

@@ -94,12 +94,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     Harness& harness = TheHarness();
     RepeatingRowField& field = *harness.field;
-    int16_t error = 0;
-    ListObject* read = ListObject::ReadStored(bytes, static_cast<int32_t>(size), error, false);
-    if (read == nullptr)
-        return 0;
     FullValueCell value;
-    value.SetList(read, true);
+    if (!reader_fuzz::ReadStoredListCell(bytes, size, value))
+        return 0;
     reader_fuzz::RunAsProgram([&] {
         if (!field.SetRowPropertyList(value))
             return;

@@ -20,9 +20,9 @@
 #include "library/store/class_content.h"
 #include "library/store/library.h"
 #include "library/store/library_file.h"
+#include "library/store/toolbar_item.h"
 #include "method/store/class_method_table.h"
 #include "method/store/toolbar_class_storage.h"
-#include "library/store/toolbar_item.h"
 #include "reader_support.h"
 #include "shell/app/application_host.h"
 
@@ -108,12 +108,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     Harness& harness = TheHarness();
     ItemHandle& handle = *harness.table;
-    int16_t error = 0;
-    ListObject* read = ListObject::ReadStored(bytes, static_cast<int32_t>(size), error, false);
-    if (read == nullptr)
-        return 0;
     FullValueCell cell;
-    cell.SetList(read, true);
+    if (!reader_fuzz::ReadStoredListCell(bytes, size, cell))
+        return 0;
     harness.table->Content()->SetColumnValue(ContentToolbar, cell, false, false);
     cell.Release();
     // The content row packed, as saving the class packs it, so that the
