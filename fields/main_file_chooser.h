@@ -34,7 +34,6 @@ public:
     void OnActivate(bool active) override;
     // Fills the list again; the main file's line current.
     void FillList();
-    bool ChoicePending() const { return m_choicePending; }
     // The class of a line (from 1); false past the last.
     bool LineClass(int32_t line, ItemAddress& address, int32_t& group) const;
 

@@ -152,13 +152,23 @@ TEST_F(MainFileChooserTest, TheListHoldsTheClassesKeptInADataFileTheCurrentLibra
     // The command again brings the same chooser to the front.
     EXPECT_EQ(Open(), chooser);
 
-    // Without a main file no line is current.
-    chooser->CloseDialog(false);
-    DeleteClosedWindows();
-    RunState().Init();
-    chooser = Open();
-    ASSERT_NE(chooser, nullptr);
-    EXPECT_EQ(chooser->List(FieldMainFileClasses)->CurrentLine(), 0);
+    // Without a main file, or with one that names another data file than
+    // the current one, no line is current.
+    for (bool otherDataFile : {false, true}) {
+        SCOPED_TRACE(otherDataFile);
+        chooser->CloseDialog(false);
+        DeleteClosedWindows();
+        RunState().Init();
+        int otherFile = 0;
+        if (otherDataFile) {
+            MakeMainFile(m_shop, m_orders);
+            RunState().mainFile.m_dataFile = reinterpret_cast<OpenDataFile*>(&otherFile);
+        }
+        chooser = Open();
+        RunState().mainFile.m_dataFile = nullptr;
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->List(FieldMainFileClasses)->CurrentLine(), 0);
+    }
 }
 
 TEST_F(MainFileChooserTest, OkAndADoubleClickChooseTheLineCancelChoosesNothing) {
