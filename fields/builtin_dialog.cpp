@@ -38,7 +38,10 @@ bool TranslateEvent(int32_t kind, int32_t code, DialogEvent& out) {
 } // namespace
 
 BuiltInDialog::BuiltInDialog(int32_t dialogKind, Library* library)
-    : ContainerObject(DialogWindowKind), m_library(library), m_dialogKind(dialogKind) {}
+    : BuiltInDialog(dialogKind, library, DialogWindowKind) {}
+
+BuiltInDialog::BuiltInDialog(int32_t dialogKind, Library* library, int32_t containerKind)
+    : ContainerObject(containerKind), m_library(library), m_dialogKind(dialogKind) {}
 
 NativeWindow* BuiltInDialog::OpenWindow(BuiltInDialog* dialog) {
     NativeWindow* window = NativeWindowDialog(dialog, dialog->m_dialogKind, false);

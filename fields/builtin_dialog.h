@@ -77,6 +77,9 @@ public:
 
 protected:
     BuiltInDialog(int32_t dialogKind, Library* library);
+    // A dialog whose container has a kind of its own (not the dialog
+    // window kind).
+    BuiltInDialog(int32_t dialogKind, Library* library, int32_t containerKind);
     // The closing step: store says whether the dialog was closed by OK (or
     // was told to store when it closes).
     virtual void Closing(bool store) { (void)store; }

@@ -2,7 +2,9 @@
 
 #include "fields/access_windows.h"
 #include "fields/font_tables_window.h"
+#include "fields/main_file_chooser.h"
 #include "fields/window_list_dialog.h"
+#include "library/manage/open_libraries.h"
 #include "output/channel_file_dialogs.h"
 #include "output/text_page_window.h"
 #include "shell/dialogs/window_menu_lines.h"
@@ -29,6 +31,9 @@ bool RunDialogCommand(int32_t command, int32_t, int16_t& result) {
         return true;
     case DialogActionFontTables:
         result = OpenLibraryWindow630(nullptr);
+        return true;
+    case DialogActionMainFileChooser:
+        result = OpenMainFileChooser(LibraryState().Current());
         return true;
     case DialogActionTextPageSetup:
         result = OpenDialogWindow94Default();

@@ -16,6 +16,9 @@ constexpr int32_t DialogActionChooseInputFile = 92;  // the input file channel, 
 constexpr int32_t DialogActionTextPageSetup = 94;    // the text page setup of the current destination
 constexpr int32_t DialogActionFontTables = 630;      // the font tables of the current library
 
+// The main file chooser of the current library.
+constexpr int32_t DialogActionMainFileChooser = 5010;
+
 // Carries out the command when it is one of these: true, its result in
 // result; false for any other command.
 bool RunDialogCommand(int32_t command, int32_t value, int16_t& result);

@@ -388,9 +388,9 @@ void GetCommandState(int32_t command, bool& greyed, bool& hidden, bool& checked)
 int16_t RunRecordCommand(int32_t command) {
     if (ActionServices().dataFileOpen()) {
         if (command == CommandMainFileChooser) {
-            // The chooser's dialog is not part of the program yet.
-            Beep();
-            return 0;
+            int16_t result = 0;
+            CommandHost().runDialogCommand(command, 0, result);
+            return result;
         }
         if (ActionQueue* methods = QueueEntry(QueueEntryMethods))
             methods->PushFront(std::make_unique<RecordCommandAction>(command, 0, 0));

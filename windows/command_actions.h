@@ -92,7 +92,8 @@ bool IsMenuOnBar(int32_t menuNumber);
 // the open main-file chooser to the front or makes one, the others push
 // their first step at the head of the method queue. While none is open the
 // command goes back on the main queue behind a command 52, so that the
-// data file opens first. Answers 0.
+// data file opens first. Answers 0, or 1109 when the chooser cannot be
+// made.
 int16_t RunRecordCommand(int32_t command);
 
 // One step of a record command.

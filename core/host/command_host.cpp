@@ -1,6 +1,7 @@
 #include "core/host/command_host.h"
 
 #include "core/host/missing_service.h"
+#include "core/memory/counted_string.h"
 
 CommandHostTable& CommandHost() {
     static CommandHostTable table;
@@ -13,7 +14,8 @@ const char* FirstMissingCommandHostService() {
                         c.endEventCycle, c.runDebuggerMenu, c.debuggerCommandState,
                         c.hasCurrentRecordReference, c.mainRecordLoaded, c.mainFileInDataFile,
                         c.runMethodCommand, c.methodFlag, c.setMethodFlag, c.lastRecordError,
-                        c.designWindowOpen, c.runDialogCommand);
+                        c.designWindowOpen, c.runDialogCommand, c.currentRecordClass, c.setCurrentRecordClass,
+                        c.buildLibraryPrefix);
 }
 
 void InstallHeadlessCommandHost() {
@@ -30,6 +32,10 @@ void InstallHeadlessCommandHost() {
         hidden = true;
     };
     c.hasCurrentRecordReference = [] { return false; };
+    c.currentRecordClass = [](ItemAddress&, int32_t&) { return false; };
+    c.setCurrentRecordClass = [](const ItemAddress&, int32_t) {};
+    // Without the method language no name carries its library.
+    c.buildLibraryPrefix = [](CountedString& out, Library*, Library*) { out.SetLength(0); };
     c.mainRecordLoaded = [] { return false; };
     c.mainFileInDataFile = [] { return false; };
     c.runMethodCommand = [](int16_t, uint32_t) -> int16_t { return 0; };

@@ -16,7 +16,9 @@
 
 #include "core/memory/service.h"
 
+class CountedString;
 class Library;
+struct ItemAddress;
 
 struct CommandHostTable {
     // Command 9, once the query windows closed: ends the program.
@@ -48,6 +50,17 @@ struct CommandHostTable {
     // ---- What the record commands ask of the method language ----
     // Whether a current record reference (the main file) exists.
     Service<bool()> hasCurrentRecordReference{"CommandHost()", "hasCurrentRecordReference"};
+    // The main file's class and group when there is a main file and it
+    // belongs to the current data file.
+    Service<bool(ItemAddress& address, int32_t& group)> currentRecordClass{"CommandHost()",
+                                                                           "currentRecordClass"};
+    // Makes the class of the group the main file.
+    Service<void(const ItemAddress& address, int32_t group)> setCurrentRecordClass{"CommandHost()",
+                                                                                   "setCurrentRecordClass"};
+    // The text before a class of another library than the current one: that
+    // library's name and the library separator; empty for the same library.
+    Service<void(CountedString& out, Library* objectLibrary, Library* currentLibrary)> buildLibraryPrefix{
+        "CommandHost()", "buildLibraryPrefix"};
     // Whether the main file's record is loaded.
     Service<bool()> mainRecordLoaded{"CommandHost()", "mainRecordLoaded"};
     // Whether the main file class keeps its records in a data file (storage

@@ -3,10 +3,13 @@
 #include "core/host/action_services.h"
 #include "core/host/command_host.h"
 #include "core/memory/counted_string.h"
+#include "data/context/data_facade.h"
+#include "data/context/variable_reference.h"
 #include "library/manage/open_data_files.h"
 #include "library/manage/open_libraries.h"
 #include "method/application_error.h"
 #include "method/command_table.h"
+#include "method/run/method_names.h"
 #include "method/run/record_commands.h"
 #include "method/run/run_state.h"
 #include "method/stored_method_line.h"
@@ -55,6 +58,27 @@ int16_t RunMethodCommand(int16_t methodCommand, uint32_t options) {
     return CommandTable::Instance().HandlerOf(static_cast<uint16_t>(methodCommand))(line, scope);
 }
 
+// The main file's class while it belongs to the current data file (a
+// reference without a data file of its own uses the current one).
+bool CurrentRecordClass(ItemAddress& address, int32_t& group) {
+    if (!HasMainFile())
+        return false;
+    const VariableReference& main = RunState().mainFile;
+    if (main.m_dataFile != nullptr && main.m_dataFile != GetCurrentDataFile())
+        return false;
+    address.Copy(main);
+    group = main.m_group;
+    return true;
+}
+
+void SetCurrentRecordClass(const ItemAddress& address, int32_t group) {
+    VariableReference reference;
+    reference.Init();
+    reference.Copy(address);
+    reference.m_group = group;
+    RunState().SetCurrentRecordReference(reference);
+}
+
 } // namespace
 
 const std::vector<int16_t>& QueuedCommandsRun() {
@@ -83,6 +107,9 @@ void InstallCommandHost() {
         greyed = hidden = checked = false;
     };
     c.hasCurrentRecordReference = HasMainFile;
+    c.currentRecordClass = CurrentRecordClass;
+    c.setCurrentRecordClass = SetCurrentRecordClass;
+    c.buildLibraryPrefix = BuildLibraryPrefix;
     c.mainRecordLoaded = IsCurrentRecordLoaded;
     c.mainFileInDataFile = CurrentFileClassHasDefaultStorage;
     c.runMethodCommand = RunMethodCommand;
