@@ -76,9 +76,12 @@ void AppendSpecialKey(uint8_t keyNumber, bool shift) {
     AppendKey(key);
 }
 
-// An event on the field (none: no target) with its serial.
+// An event on the field (none: no target) with its serial, in the field's
+// window as the field's own input is: a control takes a simulated click in
+// its own window only.
 void AppendFieldEvent(int32_t type, int32_t value, const KeyCode& key, VisualObject* field) {
-    auto event = std::make_unique<EventObject>(type, value, key.code, nullptr, nullptr);
+    auto event = std::make_unique<EventObject>(type, value, key.code, nullptr,
+                                               field != nullptr ? field->m_nativeWindow : nullptr);
     event->SetTarget(field, true);
     Append(std::move(event));
 }
