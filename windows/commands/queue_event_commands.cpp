@@ -20,6 +20,7 @@
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_message_action.h"
+#include "windows/container_object.h"
 #include "windows/window_fields.h"
 
 namespace {
@@ -210,8 +211,13 @@ VisualObject* QueueFieldFocusEvents(const ItemAddress&, const CountedString& fie
         return nullptr;
     if (field->FindFocusTarget(true, false) == nullptr)
         return nullptr;
+    ContainerObject* own = field->m_kindCode == ObjectKindRepeatingRows ? AsContainer(field) : nullptr;
     if (VisualObject* rows = FindRepeatingRowAncestor(*field)) {
         QueueFocusEvent(rows, false);
+        QueueFocusEvent(field, true);
+    } else if (own != nullptr && own->EntersCells()) {
+        // Rows entered by cells: the rows' focus event, then the cell form.
+        QueueFocusEvent(field, false);
         QueueFocusEvent(field, true);
     } else {
         QueueFocusEvent(field, false);
