@@ -165,6 +165,7 @@ public:
     // --- Layout ---
     bool IsPane() const { return m_pane != 0; }
     bool HasCellEntry() const { return m_cellEntry != 0; }
+    bool EntersCells() const override { return HasCellEntry(); }
     bool HasFrozenFirstColumn() const { return m_frozenFirstColumn != 0; }
     bool HasAppendLine() const { return m_appendLine != 0; }
     bool ShowsTitleBand() const { return m_titleShown != 0; }

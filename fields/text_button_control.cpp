@@ -930,7 +930,9 @@ void TextButtonControl::HandleSimulatedClick(EventObject& event, ActionResult& r
     } else if (m_style == TextButtonPressArea && !m_noPressFeedback) {
         Draw(nullptr, ButtonDrawPressed, false, true);
     }
-    result.Replace(NewFieldEvent22WithValue(this, FieldEventClick, event.Value2()));
+    // Answered as a click with the mouse is: a window's default or cancel
+    // button raises the window's default or cancel event.
+    RaiseClickInto(FieldEventClick, event.Value2(), result);
 }
 
 // --- Mouse ---

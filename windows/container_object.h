@@ -54,6 +54,10 @@ public:
     // at the first (last) child and ends the walk.
     VisualObject* NextChild(VisualObject* child) const override;
     VisualObject* PreviousChild(VisualObject* child) const;
+    // Whether the children are entered as the cells of the container's
+    // lines (a repeating-row field with its cell flag); a plain container's
+    // are not.
+    virtual bool EntersCells() const { return false; }
     VisualObject* FirstChild() const { return m_firstChild; }
     VisualObject* LastChild() const { return m_lastChild; }
     // Links a child (the container owns it from now on) before the given

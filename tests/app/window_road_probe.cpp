@@ -13,7 +13,15 @@
 //   5. the main window is asked to close as the desktop asks: the program
 //      ends with exit code 0.
 //
-//   window_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS
+//   window_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS [POKER]
+//
+// Given POKER (a library whose start-up method pokes a name into the item
+// ITEMS:NAME of the program's library over DDE and quits), the probe takes
+// another road once the window shows: the program is started a second time,
+// without a display, on POKER; once it has ended with exit code 0 the field
+// NAME of the window must show the poked name after the first program's
+// next idle (REFERENCES/variable_change_poked.png), then Cancel closes the
+// window and the main window is closed as in 4 and 5.
 //
 // The window's client area is compared with REFERENCES/window_road_open.png
 // when it opens and after the item is stored, and with
@@ -130,17 +138,18 @@ public:
     }
     bool EntryShows() const { return FindEntryClient(TakePicture(m_display, m_window)).x >= 0; }
 
-    // Looks until the client area shows the reference, for the seconds at
-    // most (a caret may blink); the last picture goes to the path.
-    bool WaitForPicture(const std::string& reference, const std::string& saved, int seconds,
-                        std::string& why) const {
+    // Looks until the client area (or the part field n takes, when n is
+    // not 0) shows the reference, for the seconds at most (a caret may
+    // blink); the last picture goes to the path.
+    bool WaitForPicture(const std::string& reference, const std::string& saved, int seconds, std::string& why,
+                        int16_t field = 0) const {
         Picture expected = ReadPicture(reference.c_str());
         Picture picture;
         bool matched = false;
         for (int i = 0; i < seconds * 20 && !matched; ++i) {
             if (i > 0)
                 Pause(50);
-            picture = Client();
+            picture = field == 0 ? Client() : Field(field);
             matched = Same(picture, expected);
         }
         if (picture.width == 0 || !SavePicture(picture, saved.c_str()))
@@ -224,9 +233,21 @@ private:
 
 } // namespace
 
+// Starts the program a second time, without a display, on the library and
+// waits for it to end: its exit code, or -1 when it did not end in time.
+int RunSecondProgram(const char* program, const char* library) {
+    pid_t second = fork();
+    if (second == 0) {
+        setenv("ZERVA_DISPLAY", "headless", 1);
+        execl(program, program, library, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return WaitForExit(second, std::chrono::seconds(60));
+}
+
 int main(int argc, char** argv) {
-    if (argc != 5)
-        return Fail("usage: window_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS");
+    if (argc != 5 && argc != 6)
+        return Fail("usage: window_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS [POKER]");
     const std::string references = argv[3];
     const std::string screenshots = argv[4];
     Display* display = XOpenDisplay(nullptr);
@@ -257,60 +278,78 @@ int main(int argc, char** argv) {
     if (!driver.WaitForEntry(90))
         return stop("the window " + std::string(RoadWindowClass) + " did not appear");
     std::string why;
-    if (!driver.WaitForPicture(references + "/window_road_open.png", screenshots + "/window_road_open.png",
-                               10, why))
-        return stop(why);
-    driver.Focus();
+    if (argc == 6) {
+        // Only the field NAME is looked at: it shows nothing until the
+        // poked name is stored, then the name.
+        driver.Focus();
+        driver.Settle();
+        if (Same(driver.Field(RoadFieldName),
+                 ReadPicture((references + "/variable_change_poked.png").c_str())))
+            return stop("the field NAME showed the poked name before the poke");
 
-    // 1. An amount that is not a number is refused: the letters as they are
-    // typed, 1.2.3 when OK would store it.
-    driver.Click(RoadFieldId);
-    driver.Type("10001");
-    driver.Key(XK_Tab);
-    driver.Type("Widget");
-    driver.Key(XK_Tab);
-    driver.Settle();
-    Picture entered = driver.Field(RoadFieldAmount);
-    driver.Type("abc");
-    driver.Settle();
-    if (!Same(driver.Field(RoadFieldAmount), entered)) {
-        SavePicture(driver.Client(), (screenshots + "/window_road_letters.png").c_str());
-        return stop("the amount took the letters abc; see window_road_letters.png");
+        int poker = RunSecondProgram(argv[1], argv[5]);
+        if (poker != 0)
+            return stop("the program on " + std::string(argv[5]) + " ended with exit code " +
+                        std::to_string(poker));
+        if (!driver.WaitForPicture(references + "/variable_change_poked.png",
+                                   screenshots + "/variable_change_poked.png", 20, why, RoadFieldName))
+            return stop("after the poke: " + why);
+    } else {
+        if (!driver.WaitForPicture(references + "/window_road_open.png",
+                                   screenshots + "/window_road_open.png", 10, why))
+            return stop(why);
+        driver.Focus();
+
+        // 1. An amount that is not a number is refused: the letters as they are
+        // typed, 1.2.3 when OK would store it.
+        driver.Click(RoadFieldId);
+        driver.Type("10001");
+        driver.Key(XK_Tab);
+        driver.Type("Widget");
+        driver.Key(XK_Tab);
+        driver.Settle();
+        Picture entered = driver.Field(RoadFieldAmount);
+        driver.Type("abc");
+        driver.Settle();
+        if (!Same(driver.Field(RoadFieldAmount), entered)) {
+            SavePicture(driver.Client(), (screenshots + "/window_road_letters.png").c_str());
+            return stop("the amount took the letters abc; see window_road_letters.png");
+        }
+        driver.Key(XK_End);
+        for (int i = 0; i < 8; ++i)
+            driver.Key(XK_BackSpace);
+        driver.Type("1.2.3");
+        driver.Settle();
+        Picture typedId = driver.Field(RoadFieldId);
+        Picture typedAmount = driver.Field(RoadFieldAmount);
+        driver.Click(RoadFieldOk);
+        driver.Settle();
+        if (!driver.EntryShows())
+            return stop("after OK with the amount 1.2.3 the window is no longer in front");
+        if (!Same(driver.Field(RoadFieldAmount), typedAmount) || !Same(driver.Field(RoadFieldId), typedId)) {
+            SavePicture(driver.Client(), (screenshots + "/window_road_refused.png").c_str());
+            return stop("OK with the amount 1.2.3 did not keep what was typed; see window_road_refused.png");
+        }
+
+        // 2. A good amount in its place: the item is stored and the fields are
+        // empty again.
+        driver.Key(XK_End);
+        for (int i = 0; i < 5; ++i)
+            driver.Key(XK_BackSpace);
+        driver.Type("12.5");
+        driver.Click(RoadFieldOk);
+        if (!driver.WaitForPicture(references + "/window_road_open.png",
+                                   screenshots + "/window_road_stored.png", 10, why))
+            return stop("after OK with the amount 12.5: " + why);
+
+        // 3. Find shows the stored item.
+        driver.Click(RoadFieldId);
+        driver.Type("10001");
+        driver.Click(RoadFieldFind);
+        if (!driver.WaitForPicture(references + "/window_road_found.png",
+                                   screenshots + "/window_road_found.png", 10, why))
+            return stop("after Find: " + why);
     }
-    driver.Key(XK_End);
-    for (int i = 0; i < 8; ++i)
-        driver.Key(XK_BackSpace);
-    driver.Type("1.2.3");
-    driver.Settle();
-    Picture typedId = driver.Field(RoadFieldId);
-    Picture typedAmount = driver.Field(RoadFieldAmount);
-    driver.Click(RoadFieldOk);
-    driver.Settle();
-    if (!driver.EntryShows())
-        return stop("after OK with the amount 1.2.3 the window is no longer in front");
-    if (!Same(driver.Field(RoadFieldAmount), typedAmount) || !Same(driver.Field(RoadFieldId), typedId)) {
-        SavePicture(driver.Client(), (screenshots + "/window_road_refused.png").c_str());
-        return stop("OK with the amount 1.2.3 did not keep what was typed; see window_road_refused.png");
-    }
-
-    // 2. A good amount in its place: the item is stored and the fields are
-    // empty again.
-    driver.Key(XK_End);
-    for (int i = 0; i < 5; ++i)
-        driver.Key(XK_BackSpace);
-    driver.Type("12.5");
-    driver.Click(RoadFieldOk);
-    if (!driver.WaitForPicture(references + "/window_road_open.png", screenshots + "/window_road_stored.png",
-                               10, why))
-        return stop("after OK with the amount 12.5: " + why);
-
-    // 3. Find shows the stored item.
-    driver.Click(RoadFieldId);
-    driver.Type("10001");
-    driver.Click(RoadFieldFind);
-    if (!driver.WaitForPicture(references + "/window_road_found.png", screenshots + "/window_road_found.png",
-                               10, why))
-        return stop("after Find: " + why);
 
     // 4. Cancel closes the window.
     driver.Click(RoadFieldCancel);

@@ -71,4 +71,32 @@ TEST_F(WindowRoad, UnderXvfb) {
     EXPECT_EQ(ReadFile(Work() / "stored.txt"), "10001 Widget 12.50\r\n");
 }
 
+// A second program, started without a display on a library of its own,
+// pokes a name into ITEMS:NAME of the road's library over DDE while ENTRY
+// waits for an item: once the first program's next idle has stored it,
+// the field NAME shows it (the probe compares the field with
+// variable_change_poked.png). Cancel then closes the window as on the road,
+// and the program ends cleanly with no item stored.
+TEST_F(WindowRoad, ANamePokedByAnotherProgramShowsInItsField) {
+    if (std::string(ZERVA_WINDOW_ROAD_PROBE).empty())
+        GTEST_SKIP() << "the window road's probe needs X11 with XTest and cairo";
+    Outcome made = MakeLibrary("ROAD.zv7", nullptr);
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    made = MakeLibrary("POKER.zv7", "Calculate #S1 as {'Gadget'}\r\n"
+                                    "Open DDE channel {Zerva7|ROAD}\r\n"
+                                    "Poke DDE item #S1 {ITEMS:NAME}\r\n"
+                                    "Quit program\r\n");
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+
+    Outcome run = RunProgram(Work(),
+                             {ZERVA_RUN_UNDER_XVFB, ZERVA_WINDOW_ROAD_PROBE, (m_root / "bin/zerva7").string(),
+                              "ROAD", ZERVA_APP_REFERENCE_DIR, ZERVA_SCREENSHOT_DIR, "POKER"},
+                             m_root / "config", m_root / "runtime", 180);
+    if (run.exitCode == 77)
+        GTEST_SKIP() << "Xvfb is not installed";
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(Image("ROAD.zv7", "road-data").items, 9999);
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/host/action_queue.h"
 #include "core/memory/counted_string.h"
 #include "core/text/key_code.h"
+#include "fields/repeating_row_field.h"
 #include "method/command_table.h"
 #include "method/run/execution_context.h"
 #include "method/run/run_state.h"
@@ -23,6 +24,7 @@
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
 #include "shell/native_windows/window_message_action.h"
+#include "tests/fields/row_layout_bytes.h"
 #include "tests/support/field_records_fixture.h"
 #include "tests/support/window_class_builder.h"
 #include "tests/windows/window_run_fixture.h"
@@ -288,6 +290,54 @@ TEST_F(QueueEventCommands, AFieldInARepeatingRowFieldHasTheRowsFocusedFirstAndIt
               (std::vector<std::string>{"wait 5", "event 16/30 value " + at + " key " + key + " at rows",
                                         "wait 5", "event 72/88 value " + at + " key " + key + " at 2",
                                         "wait 5", Event(48, 0, Character(0), "2")}));
+}
+
+// The same with a repeating-row field of a window class, made by the field
+// factory with the entry field of its row band as its child: a click on the
+// child focuses the rows first, then the child in the cell form. Focus on
+// the rows themselves is in the plain form, and with the cell flag the
+// rows' focus event is followed by their cell form.
+TEST_F(QueueEventCommands, AFieldInTheRowBandOfARepeatingRowFieldOfTheClassHasTheRowsFocusedFirst) {
+    std::string at = std::to_string(static_cast<int32_t>(Point{12, 34}.Packed()));
+    std::string key = Hex(Queued(KeySpecialBit));
+    auto focus = [&](const char* type, const char* field) {
+        return std::string("event ") + type + " value " + at + " key " + key + " at " + field;
+    };
+    for (bool cells : {false, true}) {
+        SCOPED_TRACE(cells ? "entered by cells" : "plain");
+        int32_t item = Create(m_library, cells ? "CellRows" : "Rows", ClassTypeWindow);
+        {
+            WindowClassBuilder builder(m_library, item);
+            int16_t rows = builder.Add(12, 10, 10, 300, 200);
+            builder.Column(ObjectColumnFlags, cells ? RowFlagCellEntry : 0);
+            row_layout_bytes::Layout layout;
+            layout.ends[0] = 20;
+            layout.ends[1] = 40;
+            layout.ends[2] = 62;
+            std::vector<uint8_t> bytes = row_layout_bytes::LayoutBytes(layout);
+            builder.Text(1, std::string(bytes.begin(), bytes.end()));
+            builder.Add(0, 5, 44, 60, 16);
+            builder.Column(ObjectColumnContainer, rows);
+            builder.Iterator().Save(true);
+        }
+        OpenClass(item, true);
+        VisualObject* cell = m_window->FindFieldByNumber(2);
+        ASSERT_NE(cell, nullptr);
+        ASSERT_NE(cell->m_parent, nullptr);
+        EXPECT_EQ(cell->m_parent->m_kindCode, ObjectKindRepeatingRows);
+        EXPECT_EQ(m_window->OrderNumberOfField(*cell->m_parent), 1);
+        EXPECT_EQ(
+            Queue("Queue click {2(3)}"),
+            (std::vector<std::string>{"wait 5", focus("16/30", "1"), "wait 5", focus("72/88", "2"), "wait 5",
+                                      Event(47, 3, Character(1), "2"), Event(48, 0, Character(0), "2")}));
+        std::vector<std::string> rowsFocus{"wait 5", focus("16/30", "1"), "wait 5"};
+        if (cells)
+            rowsFocus.insert(rowsFocus.end(), {focus("72/88", "1"), "wait 5"});
+        EXPECT_EQ(Queue("Queue focus {1}"), rowsFocus);
+        m_queue.DeleteAll();
+        CloseAllWindows();
+        m_display.Pump();
+    }
 }
 
 // Queued input waits until the method that queued it has ended: its keys

@@ -285,6 +285,67 @@ protected:
         return text.CText();
     }
 
+    // Methods run while ENTRY waits in enter data queue an item's input:
+    // the focus on the ID, its keys and a Tab, the name and the amount alike
+    // (the fields show what was typed), then the accepting methods in turn.
+    // The input is taken once the method that queued it has ended: each
+    // accepting method but the last leaves the fields as typed; the last
+    // stores the item, the fields are empty again, and Find shows it.
+    void EnterQueuedItem(const std::string& library, const std::vector<std::string>& accepting) {
+        using namespace test_support;
+        std::vector<MethodText> methods{
+            {1, "Type",
+             "Queue focus {1}\r\nQueue keys {End Backspace Backspace 1 0 0 0 2 Tab}\r\nQueue keys "
+             "{Shift-W i d g e t Tab}\r\n"
+             "Queue keys {End Backspace Backspace Backspace Backspace 1 2 . 5}\r\n"}};
+        for (size_t i = 0; i < accepting.size(); ++i)
+            methods.push_back({static_cast<int16_t>(2 + i), "Accept" + std::to_string(i + 1), accepting[i]});
+        MakeLibrary(library,
+                    "Set main file {ITEMS}\r\nCreate data file {" + (m_folder / "queue-data").string() +
+                        "}\r\nOpen window ENTRY\r\n",
+                    methods);
+        ASSERT_FALSE(HasFailure());
+        Start(library);
+        Settle();
+        m_window = EntryWindow();
+        ASSERT_NE(m_window, nullptr);
+        String255 startName;
+        LoadResourceText(test_support::TextStartupClassName, startName);
+        int32_t item = 0, type = 0;
+        ASSERT_TRUE(m_window->ClassLibrary()->FindItem(startName, item, type, true, true));
+        auto run = [&](int16_t method) {
+            main_loop_state::State().methods->Push(
+                std::make_unique<ExecutionContext>(m_window->ClassLibrary(), item, method));
+            Settle();
+        };
+        run(1);
+        EXPECT_EQ(Shown(RoadFieldId), "10002");
+        EXPECT_EQ(Shown(RoadFieldName), "Widget");
+        EXPECT_EQ(Shown(RoadFieldAmount), "12.5");
+        RECT client{};
+        GetClientRect(m_window->m_nativeWindow->m_window, &client);
+        POINT origin{0, 0};
+        ClientToScreen(m_window->m_nativeWindow->m_window, &origin);
+        reference_picture::ExpectScreenMatches("queued_item_typed", origin.x, origin.y,
+                                               origin.x + client.right, origin.y + client.bottom);
+        for (size_t i = 0; i + 1 < accepting.size(); ++i) {
+            run(static_cast<int16_t>(2 + i));
+            EXPECT_EQ(Shown(RoadFieldId), "10002") << accepting[i];
+            EXPECT_EQ(Shown(RoadFieldName), "Widget") << accepting[i];
+            EXPECT_EQ(Shown(RoadFieldAmount), "12.5") << accepting[i];
+        }
+        run(static_cast<int16_t>(1 + accepting.size()));
+        for (int16_t n : {RoadFieldId, RoadFieldName, RoadFieldAmount})
+            EXPECT_EQ(Shown(n), "") << n;
+        EXPECT_EQ(m_window->Mode(), WindowModeEnterData);
+        Click(RoadFieldId);
+        Type("10002");
+        Click(RoadFieldFind);
+        EXPECT_EQ(Value("ITEMS:ID"), "10002");
+        EXPECT_EQ(Shown(RoadFieldName), "Widget");
+        EXPECT_EQ(Shown(RoadFieldAmount), "12.50");
+    }
+
     fs::path m_folder;
     platform::ModuleRecord* m_previousTexts = nullptr;
     std::string m_commandLine;
@@ -387,55 +448,17 @@ TEST_F(WindowInstanceRoad, AnItemMendedIsStoredAndFoundAgainByItsId) {
     EXPECT_EQ(EntryWindow(), nullptr);
 }
 
-// Methods run while ENTRY waits in enter data queue an item's input: the
-// focus on the ID, its keys and a Tab, the name and the amount alike (the
-// fields show what was typed), then OK. The input is taken once the method
-// that queued it has ended: OK stores the item, the fields are empty again,
-// and Find shows it.
+// The input of an item queued by methods, then OK queued as its key.
 TEST_F(WindowInstanceRoad, InputQueuedByAMethodEntersAnItem) {
-    using namespace test_support;
-    MakeLibrary("QUEUEROAD.zv7",
-                "Set main file {ITEMS}\r\nCreate data file {" + (m_folder / "queue-data").string() +
-                    "}\r\nOpen window ENTRY\r\n",
-                {{1, "Type",
-                  "Queue focus {1}\r\nQueue keys {End Backspace Backspace 1 0 0 0 2 Tab}\r\nQueue keys "
-                  "{Shift-W i d g e t Tab}\r\n"
-                  "Queue keys {End Backspace Backspace Backspace Backspace 1 2 . 5}\r\n"},
-                 {2, "Accept", "Queue OK\r\n"}});
-    ASSERT_FALSE(HasFailure());
-    Start("QUEUEROAD.zv7");
-    Settle();
-    m_window = EntryWindow();
-    ASSERT_NE(m_window, nullptr);
-    String255 startName;
-    LoadResourceText(test_support::TextStartupClassName, startName);
-    int32_t item = 0, type = 0;
-    ASSERT_TRUE(m_window->ClassLibrary()->FindItem(startName, item, type, true, true));
-    auto run = [&](int16_t method) {
-        main_loop_state::State().methods->Push(
-            std::make_unique<ExecutionContext>(m_window->ClassLibrary(), item, method));
-        Settle();
-    };
-    run(1);
-    EXPECT_EQ(Shown(RoadFieldId), "10002");
-    EXPECT_EQ(Shown(RoadFieldName), "Widget");
-    EXPECT_EQ(Shown(RoadFieldAmount), "12.5");
-    RECT client{};
-    GetClientRect(m_window->m_nativeWindow->m_window, &client);
-    POINT origin{0, 0};
-    ClientToScreen(m_window->m_nativeWindow->m_window, &origin);
-    reference_picture::ExpectScreenMatches("queued_item_typed", origin.x, origin.y, origin.x + client.right,
-                                           origin.y + client.bottom);
-    run(2);
-    for (int16_t n : {RoadFieldId, RoadFieldName, RoadFieldAmount})
-        EXPECT_EQ(Shown(n), "") << n;
-    EXPECT_EQ(m_window->Mode(), WindowModeEnterData);
-    Click(RoadFieldId);
-    Type("10002");
-    Click(RoadFieldFind);
-    EXPECT_EQ(Value("ITEMS:ID"), "10002");
-    EXPECT_EQ(Shown(RoadFieldName), "Widget");
-    EXPECT_EQ(Shown(RoadFieldAmount), "12.50");
+    EnterQueuedItem("QUEUEROAD.zv7", {"Queue OK\r\n"});
+}
+
+// A queued click on OK is taken as a click on it with the mouse: OK named
+// by its field number stores the item. A name is the name of the variable
+// a field shows, and OK shows none: a click queued on "OK" has no target
+// and changes nothing.
+TEST_F(WindowInstanceRoad, AClickQueuedOnOkStoresTheItem) {
+    EnterQueuedItem("CLICKROAD.zv7", {"Queue click {OK}\r\n", "Queue click {4}\r\n"});
 }
 
 // A value poked into NAME from outside while ENTRY waits for an item: the

@@ -20,6 +20,7 @@
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_message_action.h"
+#include "windows/container_object.h"
 #include "windows/window_fields.h"
 
 namespace {
@@ -76,9 +77,12 @@ void AppendSpecialKey(uint8_t keyNumber, bool shift) {
     AppendKey(key);
 }
 
-// An event on the field (none: no target) with its serial.
+// An event on the field (none: no target) with its serial, in the field's
+// window as the field's own input is: a control takes a simulated click in
+// its own window only.
 void AppendFieldEvent(int32_t type, int32_t value, const KeyCode& key, VisualObject* field) {
-    auto event = std::make_unique<EventObject>(type, value, key.code, nullptr, nullptr);
+    auto event = std::make_unique<EventObject>(type, value, key.code, nullptr,
+                                               field != nullptr ? field->m_nativeWindow : nullptr);
     event->SetTarget(field, true);
     Append(std::move(event));
 }
@@ -207,8 +211,13 @@ VisualObject* QueueFieldFocusEvents(const ItemAddress&, const CountedString& fie
         return nullptr;
     if (field->FindFocusTarget(true, false) == nullptr)
         return nullptr;
+    ContainerObject* own = field->m_kindCode == ObjectKindRepeatingRows ? AsContainer(field) : nullptr;
     if (VisualObject* rows = FindRepeatingRowAncestor(*field)) {
         QueueFocusEvent(rows, false);
+        QueueFocusEvent(field, true);
+    } else if (own != nullptr && own->EntersCells()) {
+        // Rows entered by cells: the rows' focus event, then the cell form.
+        QueueFocusEvent(field, false);
         QueueFocusEvent(field, true);
     } else {
         QueueFocusEvent(field, false);
