@@ -441,6 +441,20 @@ protected:
         return rows;
     }
 
+    // Our text, read and run, gives the rows SQLite gives for its own text,
+    // in any order, and SQLite gives some.
+    void ExpectSameRowsAsSqlite(const char* ours, const char* theirs) {
+        NativeSqlReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.Read(ours, error)) << ours << ": " << error;
+        Rows ourRows = Ours(reader.Statement().select);
+        Rows theirRows = Theirs(theirs);
+        std::sort(ourRows.begin(), ourRows.end());
+        std::sort(theirRows.begin(), theirRows.end());
+        EXPECT_FALSE(theirRows.empty()) << theirs;
+        EXPECT_EQ(ourRows, theirRows) << ours;
+    }
+
     Rows Theirs(const std::string& sql) {
         sqlite3_stmt* statement = nullptr;
         EXPECT_EQ(sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
@@ -918,17 +932,8 @@ TEST_F(NativeStatementsTest, FunctionsByNameAreTheCalculationsFunctions) {
         {"SELECT ID FROM ITEMS WHERE NAME LIKE con('item 1', '%') AND ID < abs(-100)",
          "SELECT ID FROM ITEMS WHERE NAME LIKE 'item 1' || '%' AND ID < abs(-100)"},
     };
-    for (const TextPair& c : cases) {
-        NativeSqlReader reader;
-        std::string error;
-        ASSERT_TRUE(reader.Read(c.ours, error)) << c.ours << ": " << error;
-        Rows ours = Ours(reader.Statement().select);
-        Rows theirs = Theirs(c.theirs);
-        std::sort(ours.begin(), ours.end());
-        std::sort(theirs.begin(), theirs.end());
-        EXPECT_FALSE(theirs.empty()) << c.theirs;
-        EXPECT_EQ(ours, theirs) << c.ours;
-    }
+    for (const TextPair& c : cases)
+        ASSERT_NO_FATAL_FAILURE(ExpectSameRowsAsSqlite(c.ours, c.theirs));
 
     // The headings keep the calls; the types come from the lists of the
     // functions' names.
@@ -1071,17 +1076,8 @@ TEST_F(NativeStatementsTest, ConnectionTestsJoinAsTheirRecordsNameEachOther) {
         {"SELECT OWNERS.ID, PETS.NAME FROM OWNERS, PETS WHERE OWNERS NOT PARENT OF PETS AND OWNERS.ID = 3",
          "SELECT OWNERS.ID, PETS.NAME FROM OWNERS, PETS WHERE PETS.OWNER <> OWNERS.ID AND OWNERS.ID = 3"},
     };
-    for (const TextPair& c : cases) {
-        NativeSqlReader reader;
-        std::string error;
-        ASSERT_TRUE(reader.Read(c.ours, error)) << c.ours << ": " << error;
-        Rows ours = Ours(reader.Statement().select);
-        Rows theirs = Theirs(c.theirs);
-        std::sort(ours.begin(), ours.end());
-        std::sort(theirs.begin(), theirs.end());
-        EXPECT_FALSE(theirs.empty()) << c.theirs;
-        EXPECT_EQ(ours, theirs) << c.ours;
-    }
+    for (const TextPair& c : cases)
+        ASSERT_NO_FATAL_FAILURE(ExpectSameRowsAsSqlite(c.ours, c.theirs));
     NativeSqlReader reader;
     std::string error;
     ASSERT_TRUE(reader.Read("SELECT NAME FROM PETS WHERE PETS CHILD OF NOWHERE", error));
