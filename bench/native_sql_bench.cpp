@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/bench_goals.h"
+#include "bench/bench_paths.h"
 #include "bench/bench_size.h"
 #include "bench/selection_workload.h"
 #include "core/lists/list_handle.h"
@@ -84,15 +85,6 @@ std::string Folder() {
     return folder;
 }
 
-// The program's resource library beside the benchmark's folder.
-std::string ResourceLibraryPath() {
-    char self[4096];
-    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
-}
-
 // A query: the text both sides are given, the types of its columns (for
 // our list) and which columns are numbers summed into the result.
 struct Query {
@@ -130,7 +122,7 @@ public:
         // The texts: the type names of the columns a statement makes among
         // them.
         m_previous = ResourceLibrary();
-        m_texts = platform::LoadLibrary(ResourceLibraryPath().c_str());
+        m_texts = platform::LoadLibrary(BenchResourceLibraryPath().c_str());
         if (m_texts == nullptr)
             return;
         SetResourceLibrary(m_texts);

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/bench_goals.h"
+#include "bench/bench_paths.h"
 #include "bench/field_windows.h"
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
@@ -92,14 +93,6 @@ std::string TextOf(int32_t line, int column) {
     return std::string(Words[(line + column) % 6]) + " " + std::to_string(line);
 }
 
-std::string ResourcePath() {
-    char self[4096];
-    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
-}
-
 long PeakKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -139,7 +132,7 @@ public:
         m_folder = ::mkdtemp(pattern);
         ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
         m_previous = ResourceLibrary();
-        m_texts = platform::LoadLibrary(ResourcePath().c_str());
+        m_texts = platform::LoadLibrary(BenchResourceLibraryPath().c_str());
         if (m_texts != nullptr)
             SetResourceLibrary(m_texts);
         SetMessageBoxResponder([](int32_t, const CountedString&) { return true; });
