@@ -33,6 +33,7 @@
 #include "bench/bench_goals.h"
 #include "bench/bench_paths.h"
 #include "bench/bench_size.h"
+#include "bench/current_list_variable.h"
 #include "bench/selection_workload.h"
 #include "core/lists/list_handle.h"
 #include "core/rows/field_types.h"
@@ -132,26 +133,7 @@ public:
         CommandTable::Instance();
         StartSqlLayer();
         // The current list: the one library variable of a scope of its own.
-        m_scope.m_library = reinterpret_cast<Library*>(0x1000);
-        int16_t error = 0;
-        auto* definition = new RecordDefinition(error);
-        FieldType listType;
-        listType.valueType = TypeList;
-        definition->SetFieldType(1, listType);
-        definition->SetFieldName(1, String255("L"));
-        CurrentDataContext()->FindFileClassEntry(m_scope, GroupLibraryVariables)->SetDefinitions(definition);
-        auto* list = new ListObject();
-        list->InitList(1, error);
-        FullValueCell value;
-        value.SetList(list, true);
-        VariableReference l;
-        l.Init();
-        l.SetAddress(m_scope);
-        l.m_group = GroupLibraryVariables;
-        l.m_field = 1;
-        SetVariableValue(l, value, false);
-        RunState().currentList.Assign(l);
-        l.Clear();
+        MakeCurrentListVariable(m_scope);
 
         static bool made = false;
         bool make = !made;
