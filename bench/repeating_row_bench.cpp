@@ -463,26 +463,9 @@ int32_t ShownLines() {
     return shown;
 }
 
-void RowFrameCairo(benchmark::State& state) {
-    const int32_t shown = ShownLines();
-    PeerRows data;
-    cairo_surface_t* surface = nullptr;
-    cairo_t* cr = PeerSurface(surface);
-    int64_t sum = 0;
-    for (auto _ : state) {
-        sum = 0;
-        for (int frame = 0; frame < Frames; ++frame) {
-            PaintPeerPage(cr, data, 1, shown);
-            cairo_surface_flush(surface);
-            sum += static_cast<int64_t>(1) * shown;
-        }
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    state.counters[BenchResultCounter] = static_cast<double>(sum);
-}
-
-void RowPageCairo(benchmark::State& state) {
+// The peer paints Frames pages of the shown lines with cairo: the first page
+// again and again, or with `scroll` each page one page further on.
+void PaintPeerPages(benchmark::State& state, bool scroll) {
     const int32_t shown = ShownLines();
     PeerRows data;
     cairo_surface_t* surface = nullptr;
@@ -491,7 +474,7 @@ void RowPageCairo(benchmark::State& state) {
     for (auto _ : state) {
         sum = 0;
         for (int page = 1; page <= Frames; ++page) {
-            int32_t first = 1 + page * shown;
+            int32_t first = scroll ? 1 + page * shown : 1;
             PaintPeerPage(cr, data, first, shown);
             cairo_surface_flush(surface);
             sum += static_cast<int64_t>(first) * shown;
@@ -500,6 +483,14 @@ void RowPageCairo(benchmark::State& state) {
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     state.counters[BenchResultCounter] = static_cast<double>(sum);
+}
+
+void RowFrameCairo(benchmark::State& state) {
+    PaintPeerPages(state, false);
+}
+
+void RowPageCairo(benchmark::State& state) {
+    PaintPeerPages(state, true);
 }
 
 void RowMemoryOurs(benchmark::State& state) {
