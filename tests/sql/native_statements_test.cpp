@@ -30,6 +30,7 @@
 #include "sql/sql_sessions.h"
 #include "sql/statement_services.h"
 #include "tests/library/library_fixture.h"
+#include "tests/sql/cell_address_columns.h"
 #include "tests/sql/character_parameters.h"
 #include "tests/support/road_library.h"
 
@@ -407,22 +408,9 @@ protected:
         SqlColumnCountRecord countRecord{handle, 0};
         EXPECT_EQ(SqlModuleCallback(SqlCallbackColumnCount, reinterpret_cast<SqlWord>(&countRecord)), 0);
         int n = countRecord.count;
-        std::vector<SqlColumn> columns(static_cast<size_t>(n));
-        std::vector<ValueCell*> cells(static_cast<size_t>(n));
-        std::vector<int32_t> lengths(static_cast<size_t>(n));
-        std::vector<int16_t> indicators(static_cast<size_t>(n));
-        for (int k = 0; k < n; ++k) {
-            columns[k].data = reinterpret_cast<uint8_t*>(&cells[k]);
-            columns[k].lengths = &lengths[k];
-            columns[k].indicators = &indicators[k];
-            columns[k].width = sizeof(ValueCell*);
-        }
-        SqlColumnSet result{};
-        result.columnCount = static_cast<int16_t>(n);
-        result.rowsPerBatch = 1;
-        result.columns = columns.data();
+        CellAddressColumns result(n);
         Rows rows;
-        SqlStepRecord step{handle, 0, &result};
+        SqlStepRecord step{handle, 0, &result.set};
         for (int16_t request = SqlCallbackFirstStep;; request = SqlCallbackNextStep) {
             int16_t answer = SqlModuleCallback(request, reinterpret_cast<SqlWord>(&step));
             if (answer != 0) {
@@ -432,8 +420,8 @@ protected:
             }
             std::string row;
             for (int k = 0; k < n; ++k) {
-                EXPECT_EQ(columns[k].moduleType, SqlTypeCellAddress);
-                row += (k > 0 ? "|" : "") + CellText(cells[k]);
+                EXPECT_EQ(result.columns[k].moduleType, SqlTypeCellAddress);
+                row += (k > 0 ? "|" : "") + CellText(result.cells[k]);
             }
             rows.push_back(row);
         }
