@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/bench_goals.h"
+#include "bench/bench_paths.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/text/resource_text.h"
@@ -44,14 +45,6 @@ constexpr int SurfaceHeight = 768;
 constexpr int Fields = 500;
 constexpr int Backgrounds = 1500;
 constexpr int Selected = 200;
-
-std::string ResourceLibraryPath() {
-    char self[4096];
-    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
-}
 
 // One object as both sides draw it.
 struct Shape {
@@ -77,7 +70,7 @@ struct DesignStore {
         folder = ::mkdtemp(pattern);
         ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
         previous = ResourceLibrary();
-        texts = platform::LoadLibrary(ResourceLibraryPath().c_str());
+        texts = platform::LoadLibrary(BenchResourceLibraryPath().c_str());
         if (texts != nullptr)
             SetResourceLibrary(texts);
         ok = texts != nullptr && StartDataManagement() == 0 && Make();

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/bench_goals.h"
+#include "bench/bench_paths.h"
 #include "bench/bench_size.h"
 #include "core/host/action_queue.h"
 #include "core/memory/counted_string.h"
@@ -88,14 +89,6 @@ double SearchResult() {
 
 std::string PeerPath(const char* name) {
     return std::string(ZERVA_BENCH_PEERS) + "/" + name;
-}
-
-std::string ResourceLibraryPath() {
-    char self[4096];
-    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
 }
 
 // The rows of the rows work. Each row is a commit of its own, so a smaller
@@ -207,7 +200,7 @@ public:
         m_folder = ::mkdtemp(pattern);
         ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
         m_previous = ResourceLibrary();
-        m_texts = platform::LoadLibrary(ResourceLibraryPath().c_str());
+        m_texts = platform::LoadLibrary(BenchResourceLibraryPath().c_str());
         if (m_texts == nullptr) {
             m_problem = "no resource library";
             return;

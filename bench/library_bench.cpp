@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench/bench_goals.h"
+#include "bench/bench_paths.h"
 #include "bench/bench_size.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
@@ -84,14 +85,6 @@ std::vector<uint8_t> PayloadOf(int n) {
     return bytes;
 }
 
-std::string ResourceLibraryPath() {
-    char self[4096];
-    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
-}
-
 // Data management started for one measurement with a block cache of 59
 // entries and the resource library's texts (the class index is named by
 // one); stopped again at its end.
@@ -100,7 +93,7 @@ public:
     explicit DataEnvironment(const std::string& folder) {
         ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
         m_previous = ResourceLibrary();
-        m_texts = platform::LoadLibrary(ResourceLibraryPath().c_str());
+        m_texts = platform::LoadLibrary(BenchResourceLibraryPath().c_str());
         if (m_texts != nullptr)
             SetResourceLibrary(m_texts);
         m_ok = StartDataManagement() == 0 && TheStorageManager()->Cache().Allocate(CacheEntries);

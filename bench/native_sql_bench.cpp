@@ -31,7 +31,9 @@
 #include <vector>
 
 #include "bench/bench_goals.h"
+#include "bench/bench_paths.h"
 #include "bench/bench_size.h"
+#include "bench/current_list_variable.h"
 #include "bench/selection_workload.h"
 #include "core/lists/list_handle.h"
 #include "core/rows/field_types.h"
@@ -84,15 +86,6 @@ std::string Folder() {
     return folder;
 }
 
-// The program's resource library beside the benchmark's folder.
-std::string ResourceLibraryPath() {
-    char self[4096];
-    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
-}
-
 // A query: the text both sides are given, the types of its columns (for
 // our list) and which columns are numbers summed into the result.
 struct Query {
@@ -130,7 +123,7 @@ public:
         // The texts: the type names of the columns a statement makes among
         // them.
         m_previous = ResourceLibrary();
-        m_texts = platform::LoadLibrary(ResourceLibraryPath().c_str());
+        m_texts = platform::LoadLibrary(BenchResourceLibraryPath().c_str());
         if (m_texts == nullptr)
             return;
         SetResourceLibrary(m_texts);
@@ -140,26 +133,7 @@ public:
         CommandTable::Instance();
         StartSqlLayer();
         // The current list: the one library variable of a scope of its own.
-        m_scope.m_library = reinterpret_cast<Library*>(0x1000);
-        int16_t error = 0;
-        auto* definition = new RecordDefinition(error);
-        FieldType listType;
-        listType.valueType = TypeList;
-        definition->SetFieldType(1, listType);
-        definition->SetFieldName(1, String255("L"));
-        CurrentDataContext()->FindFileClassEntry(m_scope, GroupLibraryVariables)->SetDefinitions(definition);
-        auto* list = new ListObject();
-        list->InitList(1, error);
-        FullValueCell value;
-        value.SetList(list, true);
-        VariableReference l;
-        l.Init();
-        l.SetAddress(m_scope);
-        l.m_group = GroupLibraryVariables;
-        l.m_field = 1;
-        SetVariableValue(l, value, false);
-        RunState().currentList.Assign(l);
-        l.Clear();
+        MakeCurrentListVariable(m_scope);
 
         static bool made = false;
         bool make = !made;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "bench/bench_goals.h"
+#include "bench/bench_paths.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
@@ -51,14 +52,6 @@ const BenchGoal HashVariableGoal("NotationHashVariable", 10.0);
 const BenchGoal KeptListCellGoal("NotationKeptListCell", 3.0);
 const BenchGoal KeptHashVariableGoal("NotationKeptHashVariable", 3.0);
 
-std::string TextsPath() {
-    char self[4096];
-    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
-}
-
 // Data management and notation started over a library linked into the open
 // libraries; a list of 2 columns and 3 lines in class variable 1 and a
 // number in hash variable 5.
@@ -69,7 +62,7 @@ public:
         m_folder = ::mkdtemp(pattern);
         ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
         m_previous = ResourceLibrary();
-        m_texts = platform::LoadLibrary(TextsPath().c_str());
+        m_texts = platform::LoadLibrary(BenchResourceLibraryPath().c_str());
         if (m_texts != nullptr)
             SetResourceLibrary(m_texts);
         m_ok = m_texts != nullptr && StartDataManagement() == 0;

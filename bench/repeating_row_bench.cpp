@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/bench_goals.h"
+#include "bench/bench_paths.h"
 #include "bench/field_windows.h"
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
@@ -92,14 +93,6 @@ std::string TextOf(int32_t line, int column) {
     return std::string(Words[(line + column) % 6]) + " " + std::to_string(line);
 }
 
-std::string ResourcePath() {
-    char self[4096];
-    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
-}
-
 long PeakKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -139,7 +132,7 @@ public:
         m_folder = ::mkdtemp(pattern);
         ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
         m_previous = ResourceLibrary();
-        m_texts = platform::LoadLibrary(ResourcePath().c_str());
+        m_texts = platform::LoadLibrary(BenchResourceLibraryPath().c_str());
         if (m_texts != nullptr)
             SetResourceLibrary(m_texts);
         SetMessageBoxResponder([](int32_t, const CountedString&) { return true; });
@@ -470,26 +463,9 @@ int32_t ShownLines() {
     return shown;
 }
 
-void RowFrameCairo(benchmark::State& state) {
-    const int32_t shown = ShownLines();
-    PeerRows data;
-    cairo_surface_t* surface = nullptr;
-    cairo_t* cr = PeerSurface(surface);
-    int64_t sum = 0;
-    for (auto _ : state) {
-        sum = 0;
-        for (int frame = 0; frame < Frames; ++frame) {
-            PaintPeerPage(cr, data, 1, shown);
-            cairo_surface_flush(surface);
-            sum += static_cast<int64_t>(1) * shown;
-        }
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    state.counters[BenchResultCounter] = static_cast<double>(sum);
-}
-
-void RowPageCairo(benchmark::State& state) {
+// The peer paints Frames pages of the shown lines with cairo: the first page
+// again and again, or with `scroll` each page one page further on.
+void PaintPeerPages(benchmark::State& state, bool scroll) {
     const int32_t shown = ShownLines();
     PeerRows data;
     cairo_surface_t* surface = nullptr;
@@ -498,7 +474,7 @@ void RowPageCairo(benchmark::State& state) {
     for (auto _ : state) {
         sum = 0;
         for (int page = 1; page <= Frames; ++page) {
-            int32_t first = 1 + page * shown;
+            int32_t first = scroll ? 1 + page * shown : 1;
             PaintPeerPage(cr, data, first, shown);
             cairo_surface_flush(surface);
             sum += static_cast<int64_t>(first) * shown;
@@ -507,6 +483,14 @@ void RowPageCairo(benchmark::State& state) {
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     state.counters[BenchResultCounter] = static_cast<double>(sum);
+}
+
+void RowFrameCairo(benchmark::State& state) {
+    PaintPeerPages(state, false);
+}
+
+void RowPageCairo(benchmark::State& state) {
+    PaintPeerPages(state, true);
 }
 
 void RowMemoryOurs(benchmark::State& state) {

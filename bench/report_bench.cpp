@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "bench/bench_goals.h"
+#include "bench/bench_paths.h"
 #include "bench/bench_size.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
@@ -62,14 +63,6 @@ constexpr int LinesPerPage = 66;
 // Columns of a line: the ID at 0, the name at 7, the amount ending at 30.
 constexpr int NameColumn = 7, LineEnd = 30;
 
-std::string ResourceLibraryPath() {
-    char self[4096];
-    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
-}
-
 bool NeverCancel(bool, bool& answer) {
     answer = false;
     return true;
@@ -91,7 +84,7 @@ struct ReportStore {
         char pattern[] = "/tmp/zerva-bench-report-XXXXXX";
         folder = ::mkdtemp(pattern);
         ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-        texts = platform::LoadLibrary(ResourceLibraryPath().c_str());
+        texts = platform::LoadLibrary(BenchResourceLibraryPath().c_str());
         if (texts != nullptr)
             SetResourceLibrary(texts);
         SetMessageBoxResponder([](int32_t, const CountedString&) { return true; });

@@ -20,6 +20,7 @@
 
 #include "bench/bench_goals.h"
 #include "bench/bench_size.h"
+#include "bench/current_list_variable.h"
 #include "core/lists/list_handle.h"
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
@@ -129,22 +130,7 @@ public:
         StartDataManagement();
         CommandTable::Instance();
         StartSqlLayer();
-        m_scope.m_library = reinterpret_cast<Library*>(0x1000);
-        int16_t error = 0;
-        auto* definition = new RecordDefinition(error);
-        FieldType listType;
-        listType.valueType = TypeList;
-        definition->SetFieldType(1, listType);
-        definition->SetFieldName(1, String255("L"));
-        CurrentDataContext()->FindFileClassEntry(m_scope, GroupLibraryVariables)->SetDefinitions(definition);
-        auto* list = new ListObject();
-        list->InitList(1, error);
-        FullValueCell value;
-        value.SetList(list, true);
-        VariableReference l = Reference(1);
-        SetVariableValue(l, value, false);
-        RunState().currentList.Assign(l);
-        l.Clear();
+        MakeCurrentListVariable(m_scope);
         ListHandle current;
         GetCurrentList(current);
         const int32_t types[] = {TypeInteger, TypeNumber, TypeCharacter, TypeCharacter, TypeInteger};

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/bench_goals.h"
+#include "bench/bench_paths.h"
 #include "bench/field_windows.h"
 #include "core/host/action_queue.h"
 #include "core/memory/counted_string.h"
@@ -83,14 +84,6 @@ std::string FieldText(int i) {
     char text[16];
     std::snprintf(text, sizeof text, "Text %03d", i + 1);
     return text;
-}
-
-std::string BenchResourceLibraryPath() {
-    char self[4096];
-    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
-    path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/zervares.so";
 }
 
 int64_t g_methodsRun = 0;

@@ -24,21 +24,8 @@ protected:
                                 int16_t columns) {
         cellByCell.LoadLine(-1, false);
         EXPECT_EQ(packedOnce.IsListChanged(), cellByCell.IsListChanged());
-        FullValueCell value;
-        for (int32_t line = 1; line <= lines; ++line) {
-            BlockPosition at;
-            int32_t length = 0;
-            cellByCell.LineBytes(line, at, length);
-            const std::vector<uint8_t> expected(at.Address(), at.Address() + length);
-            packedOnce.LineBytes(line, at, length);
-            EXPECT_EQ(std::vector<uint8_t>(at.Address(), at.Address() + length), expected) << line;
-            for (int16_t column = 1; column <= columns; ++column) {
-                packedOnce.GetCellValue(line, column, TypeCharacter, SubtypeNotGiven, value, false);
-                const std::string read = TextOf(value);
-                cellByCell.GetCellValue(line, column, TypeCharacter, SubtypeNotGiven, value, false);
-                EXPECT_EQ(read, TextOf(value)) << line << "," << column;
-            }
-        }
+        for (int32_t line = 1; line <= lines; ++line)
+            ExpectSameLine(packedOnce, cellByCell, line, columns);
     }
     FakeDefinition m_definition;
 };

@@ -85,21 +85,8 @@ protected:
         EXPECT_EQ(appended.LineDataLength(), cellByCell.LineDataLength());
         EXPECT_EQ(appended.MaximumLineCount(), cellByCell.MaximumLineCount());
         EXPECT_EQ(appended.IsListChanged(), cellByCell.IsListChanged());
-        FullValueCell value;
-        for (int32_t line = 0; line <= appended.LineCount(); ++line) {
-            BlockPosition at;
-            int32_t length = 0;
-            cellByCell.LineBytes(line, at, length);
-            const std::vector<uint8_t> expected(at.Address(), at.Address() + length);
-            appended.LineBytes(line, at, length);
-            EXPECT_EQ(std::vector<uint8_t>(at.Address(), at.Address() + length), expected) << line;
-            for (int16_t column = 1; line > 0 && column <= appended.ColumnCount(); ++column) {
-                appended.GetCellValue(line, column, TypeCharacter, SubtypeNotGiven, value, false);
-                const std::string read = TextOf(value);
-                cellByCell.GetCellValue(line, column, TypeCharacter, SubtypeNotGiven, value, false);
-                EXPECT_EQ(read, TextOf(value)) << line << "," << column;
-            }
-        }
+        for (int32_t line = 0; line <= appended.LineCount(); ++line)
+            ExpectSameLine(appended, cellByCell, line, appended.ColumnCount());
     }
     FakeDefinition m_typed;
 };

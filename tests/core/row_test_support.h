@@ -423,6 +423,24 @@ inline std::string TextOf(ValueCell& cell) {
                        static_cast<size_t>(bytes != nullptr ? length : 0));
 }
 
+// The line of `actual` holds the bytes the line of `expected` holds and,
+// past line 0, reads the same text from each of its first `columns` cells.
+inline void ExpectSameLine(ListObject& actual, ListObject& expected, int32_t line, int16_t columns) {
+    BlockPosition at;
+    int32_t length = 0;
+    expected.LineBytes(line, at, length);
+    const std::vector<uint8_t> bytes(at.Address(), at.Address() + length);
+    actual.LineBytes(line, at, length);
+    EXPECT_EQ(std::vector<uint8_t>(at.Address(), at.Address() + length), bytes) << line;
+    FullValueCell value;
+    for (int16_t column = 1; line > 0 && column <= columns; ++column) {
+        actual.GetCellValue(line, column, TypeCharacter, SubtypeNotGiven, value, false);
+        const std::string read = TextOf(value);
+        expected.GetCellValue(line, column, TypeCharacter, SubtypeNotGiven, value, false);
+        EXPECT_EQ(read, TextOf(value)) << line << "," << column;
+    }
+}
+
 // The row's own operations with real record definitions installed, and the
 // tables put back afterwards.
 class RealDefinitionsTest : public ::testing::Test {

@@ -34,6 +34,7 @@
 #include "sql/modules/protocol/sql_module_protocol.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
+#include "tests/sql/cell_address_columns.h"
 
 namespace {
 
@@ -360,27 +361,14 @@ struct Harness {
                     column.text != nullptr)
                     text += std::string(column.text, strnlen(column.text, 256)) + ";";
             }
-        std::vector<SqlColumn> columns(static_cast<size_t>(n));
-        std::vector<ValueCell*> cells(static_cast<size_t>(n));
-        std::vector<int32_t> lengths(static_cast<size_t>(n));
-        std::vector<int16_t> indicators(static_cast<size_t>(n));
-        for (int k = 0; k < n; ++k) {
-            columns[k].data = reinterpret_cast<uint8_t*>(&cells[k]);
-            columns[k].lengths = &lengths[k];
-            columns[k].indicators = &indicators[k];
-            columns[k].width = sizeof(ValueCell*);
-        }
-        SqlColumnSet result{};
-        result.columnCount = static_cast<int16_t>(n);
-        result.rowsPerBatch = 1;
-        result.columns = columns.data();
-        SqlStepRecord step{record.builder, 0, &result};
+        CellAddressColumns result(n);
+        SqlStepRecord step{record.builder, 0, &result.set};
         int16_t request = SqlCallbackFirstStep;
         for (int row = 0; row < limit; ++row, request = SqlCallbackNextStep) {
             if (SqlModuleCallback(request, reinterpret_cast<SqlWord>(&step)) != 0)
                 break;
             for (int k = 0; k < n; ++k) {
-                ValueCell* cell = cells[k];
+                ValueCell* cell = result.cells[k];
                 if (cell == nullptr)
                     Trap("a step gave no cell", std::to_string(k));
                 if (cell->IsNull() || cell->Type() == TypeEmpty) {

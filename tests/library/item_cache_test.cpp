@@ -30,20 +30,6 @@ protected:
     static CacheItem* Cached(Library* library, int32_t item) {
         return ClassStore().Cache().Find(library, item);
     }
-    static void SetOldDate(Library* library, int32_t item) {
-        DateTime date;
-        date.year = 2001;
-        date.month = 2;
-        date.day = 3;
-        date.hour = 4;
-        date.minute = 5;
-        date.second = 6;
-        date.hasDate = date.hasTime = date.hasSeconds = 1;
-        FullValueCell cell;
-        cell.SetDateTime(date, 4);
-        library->SetIndexField(item, IndexFieldModified, cell);
-    }
-    static constexpr const char* OldDate = "2001-2-3 4:5:6";
 };
 
 TEST_F(ItemCacheTest, From30EntriesTheOldestDroppableGoesAndAt80InUseLoadsFail) {

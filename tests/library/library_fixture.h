@@ -14,6 +14,7 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "library/store/class_content.h"
+#include "library/store/class_index.h"
 #include "library/store/class_store.h"
 #include "library/store/library_file.h"
 #include "shell/app/program_message_box.h"
@@ -92,6 +93,21 @@ protected:
                       date.minute, date.second);
         return text;
     }
+    // Sets the item's modification date to OldDate, a date long past.
+    static void SetOldDate(Library* library, int32_t item) {
+        DateTime date;
+        date.year = 2001;
+        date.month = 2;
+        date.day = 3;
+        date.hour = 4;
+        date.minute = 5;
+        date.second = 6;
+        date.hasDate = date.hasTime = date.hasSeconds = 1;
+        FullValueCell cell;
+        cell.SetDateTime(date, 4);
+        library->SetIndexField(item, IndexFieldModified, cell);
+    }
+    static constexpr const char* OldDate = "2001-2-3 4:5:6";
     // Puts bytes into content column 10 of a loaded class and saves it.
     static void SetPayload(Library* library, int32_t item, const std::vector<uint8_t>& bytes) {
         ListObject* row = nullptr;

@@ -16,7 +16,7 @@
 #include "method/store/class_method_table.h"
 #include "method/store/kept_method_loads.h"
 #include "method/stored_method_line.h"
-#include "tests/library/library_fixture.h"
+#include "tests/method/window_class_fixture.h"
 
 namespace {
 
@@ -50,27 +50,9 @@ RecordDefinition* Variables(std::initializer_list<const char*> names) {
     return definition;
 }
 
-std::string NameOf(const CountedString& text) {
-    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
-}
-
-class ClassMethodTableTest : public LibraryTest {
+class ClassMethodTableTest : public WindowClassTest {
 protected:
-    void SetUp() override {
-        LibraryTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        MethodCache::Destroy();
-        m_library = CreateLibrary();
-        m_class = Create(m_library, "Orders", ClassTypeWindow);
-    }
-    void TearDown() override {
-        MethodCache::Destroy();
-        LibraryTest::TearDown();
-    }
-
-    LibraryFile* m_library = nullptr;
-    int32_t m_class = 0;
+    ClassMethodTableTest() : WindowClassTest("Orders") {}
 };
 
 TEST_F(ClassMethodTableTest, MethodsAndClassVariablesSurviveClosingTheLibrary) {
@@ -98,28 +80,28 @@ TEST_F(ClassMethodTableTest, MethodsAndClassVariablesSurviveClosingTheLibrary) {
     EXPECT_EQ(table.GetMethodCount(), 4);
     String255 className;
     table.GetClassName(className);
-    EXPECT_EQ(NameOf(className), "Orders");
+    EXPECT_EQ(Text(className), "Orders");
 
     MethodCode loaded;
     ASSERT_TRUE(table.LoadMethodCodeOnly(0, loaded));
     EXPECT_EQ(CodeOf(loaded), startCode);
-    EXPECT_EQ(NameOf(loaded.Name()), "Start");
+    EXPECT_EQ(Text(loaded.Name()), "Start");
     RecordDefinition* locals = loaded.GetLocalVariables(false);
     ASSERT_NE(locals, nullptr);
     String255 field;
     locals->FieldName(1, field);
-    EXPECT_EQ(NameOf(field), "COUNT");
+    EXPECT_EQ(Text(field), "COUNT");
     // Rows 1 and 2 were never stored: no code, nothing to load.
     EXPECT_FALSE(table.LoadMethodCodeOnly(1, loaded));
     ASSERT_TRUE(table.LoadMethodCodeOnly(3, loaded));
-    EXPECT_EQ(NameOf(loaded.Name()), "Later");
+    EXPECT_EQ(Text(loaded.Name()), "Later");
     EXPECT_EQ(loaded.MethodNumber(), 3);
 
     RecordDefinition* variables = table.GetClassVariables(false);
     ASSERT_NE(variables, nullptr);
     EXPECT_EQ(variables->FieldCount(), 2);
     variables->FieldName(2, field);
-    EXPECT_EQ(NameOf(field), "NAME");
+    EXPECT_EQ(Text(field), "NAME");
 }
 
 // The data context asks the library for a class's variables by the class's
@@ -141,7 +123,7 @@ TEST_F(ClassMethodTableTest, TheLibraryGivesTheClassVariablesOfAClass) {
     EXPECT_EQ(variables->FieldCount(), 2);
     String255 field;
     variables->FieldName(1, field);
-    EXPECT_EQ(NameOf(field), "TOTAL");
+    EXPECT_EQ(Text(field), "TOTAL");
     delete variables;
 }
 
@@ -203,7 +185,7 @@ TEST_F(ClassMethodTableTest, RemovingAMethodKeepsTheLaterRowsInPlace) {
         table.SelectMethod(n);
         String255 name;
         table.GetMethodName(name);
-        seen.push_back(NameOf(name));
+        seen.push_back(Text(name));
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"M0", "M1", "M3", "M4", ""}));
     table.TrimEmptyMethods();
@@ -212,7 +194,7 @@ TEST_F(ClassMethodTableTest, RemovingAMethodKeepsTheLaterRowsInPlace) {
     table.SelectMethod(0);
     String255 name;
     table.GetMethodName(name);
-    EXPECT_EQ(NameOf(name), "M4");
+    EXPECT_EQ(Text(name), "M4");
 }
 
 TEST_F(ClassMethodTableTest, StoringRefusesLongCodeAndKeepsNoLocalsForAHolderWithout) {
@@ -304,7 +286,7 @@ TEST_F(ClassMethodTableTest, ContextsOfAMethodCalledAgainTakeItsKeptLoad) {
         EXPECT_EQ(context.PrepareMethod(), 0);
         MethodCode* held = context.GetMethodCode();
         Seen seen{CodeOf(*held),
-                  NameOf(held->Name()),
+                  Text(held->Name()),
                   held->MethodNumber(),
                   held->GetLocalVariables(false) != nullptr ? held->GetLocalVariables(false)->FieldCount()
                                                             : int16_t{-1},

@@ -8,17 +8,13 @@
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "library/store/class_content.h"
+#include "library/store/toolbar_item.h"
 #include "method/run/method_cache.h"
 #include "method/store/class_method_table.h"
 #include "method/store/toolbar_class_storage.h"
-#include "library/store/toolbar_item.h"
-#include "tests/library/library_fixture.h"
+#include "tests/method/window_class_fixture.h"
 
 namespace {
-
-std::string Str(const CountedString& text) {
-    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
-}
 
 ToolbarItem Item(int16_t kind, const char* name, int16_t width = 0) {
     ToolbarItem item;
@@ -34,25 +30,8 @@ ToolbarItem Item(int16_t kind, const char* name, int16_t width = 0) {
     return item;
 }
 
-class ToolbarClassStorageTest : public LibraryTest {
+class ToolbarClassStorageTest : public WindowClassTableTest {
 protected:
-    void SetUp() override {
-        LibraryTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        MethodCache::Destroy();
-        m_library = CreateLibrary();
-        m_class = Create(m_library, "Tools", ClassTypeWindow);
-        int16_t error = 0;
-        m_table = std::make_unique<ClassMethodTable>(m_library, m_class, error);
-        ASSERT_EQ(error, 0);
-    }
-    void TearDown() override {
-        m_table.reset();
-        MethodCache::Destroy();
-        LibraryTest::TearDown();
-    }
-
     // The property list with the lines given as stored integers (null: no
     // value on that line).
     ListObject* PropertyListOfLines(int32_t lines) {
@@ -86,10 +65,6 @@ protected:
         m_table = std::make_unique<ClassMethodTable>(reopened, m_class, error);
         ASSERT_EQ(error, 0);
     }
-
-    LibraryFile* m_library = nullptr;
-    int32_t m_class = 0;
-    std::unique_ptr<ClassMethodTable> m_table;
 };
 
 TEST_F(ToolbarClassStorageTest, OpeningForWritingExtendsAShortListToSevenLines) {
@@ -110,7 +85,7 @@ TEST_F(ToolbarClassStorageTest, TheHeaderReadsItsLines) {
     header.number = -5;
     ReadToolbarClassHeader(*m_table, header);
     EXPECT_EQ(header.number, 1) << "no value reads as toolbar 1";
-    EXPECT_EQ(Str(header.name), "");
+    EXPECT_EQ(Text(header.name), "");
 
     SetToolbarNumber(*m_table, 7);
     SetToolbarName(*m_table, String255("Main tools"));
@@ -118,7 +93,7 @@ TEST_F(ToolbarClassStorageTest, TheHeaderReadsItsLines) {
     SetToolbarFlagB(*m_table, 1);
     ReadToolbarClassHeader(*m_table, header);
     EXPECT_EQ(header.number, 7);
-    EXPECT_EQ(Str(header.name), "Main tools");
+    EXPECT_EQ(Text(header.name), "Main tools");
     EXPECT_EQ(header.canFloat, 0) << "the byte 2 stores 0";
     EXPECT_EQ(header.tips, 1);
 
@@ -144,11 +119,11 @@ TEST_F(ToolbarClassStorageTest, AnItemIsWrittenAndReadColumnByColumn) {
     ReadToolbarClassItem(*m_table, 1, read);
     EXPECT_EQ(read.type, 5);
     EXPECT_EQ(read.number, 50);
-    EXPECT_EQ(Str(read.name), "Search");
-    EXPECT_EQ(Str(read.text), "one");
-    EXPECT_EQ(Str(read.listName), "two");
-    EXPECT_EQ(Str(read.method), "three");
-    EXPECT_EQ(Str(read.tip), "four");
+    EXPECT_EQ(Text(read.name), "Search");
+    EXPECT_EQ(Text(read.text), "one");
+    EXPECT_EQ(Text(read.listName), "two");
+    EXPECT_EQ(Text(read.method), "three");
+    EXPECT_EQ(Text(read.tip), "four");
     EXPECT_EQ(read.disabled, 1);
     EXPECT_EQ(read.down, 0);
     EXPECT_EQ(read.selected, 1);
@@ -158,7 +133,7 @@ TEST_F(ToolbarClassStorageTest, AnItemIsWrittenAndReadColumnByColumn) {
     ToolbarItem untouched = Item(2, "Keep");
     ReadToolbarClassItem(*m_table, 3, untouched);
     ReadToolbarClassItem(*m_table, 0, untouched);
-    EXPECT_EQ(Str(untouched.name), "Keep");
+    EXPECT_EQ(Text(untouched.name), "Keep");
     EXPECT_EQ(untouched.type, 2);
 }
 
@@ -176,12 +151,12 @@ TEST_F(ToolbarClassStorageTest, WritingBeyondTheItemListExtendsItToOneLineMore) 
         ReadToolbarClassItem(*m_table, n, read);
         EXPECT_EQ(read.type, 0) << n;
         EXPECT_EQ(read.number, 0) << n;
-        EXPECT_EQ(Str(read.name), "") << n;
-        EXPECT_EQ(Str(read.tip), "") << n;
+        EXPECT_EQ(Text(read.name), "") << n;
+        EXPECT_EQ(Text(read.tip), "") << n;
     }
     ToolbarItem fifth;
     ReadToolbarClassItem(*m_table, 5, fifth);
-    EXPECT_EQ(Str(fifth.name), "E");
+    EXPECT_EQ(Text(fifth.name), "E");
     EXPECT_EQ(GetToolbarClassItemCount(*m_table), 0) << "the count is the caller's";
 }
 
@@ -224,7 +199,7 @@ TEST_F(ToolbarClassStorageTest, DeletingAnItemMovesTheLaterOnesUp) {
     for (int n = 1; n <= 3; ++n) {
         ToolbarItem read;
         ReadToolbarClassItem(*m_table, n, read);
-        order += Str(read.name);
+        order += Text(read.name);
     }
     EXPECT_EQ(order, "ACD");
 }

@@ -17,6 +17,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/def_window_proc.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/file_dialogs.h"
 #include "platform/gui/focus.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/message_queue.h"
@@ -56,6 +57,11 @@ inline void Script(std::initializer_list<std::function<void()>> steps) {
 inline void Key(uint32_t key) {
     InjectKey(static_cast<int>(key), 0, true);
     InjectKey(static_cast<int>(key), 0, false);
+}
+// Types the path into the name of the front file dialog and presses Return.
+inline void ChooseFile(const std::string& path) {
+    SetDlgItemText(GetActiveWindow(), FileDialogNameEditId, path.c_str());
+    Key(VK_RETURN);
 }
 inline void KeyWith(uint32_t modifier, uint32_t key) {
     InjectKey(static_cast<int>(modifier), 0, true);

@@ -16,28 +16,18 @@
 #include "platform/gui/message_beep.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/window_activation.h"
-#include "tests/library/library_fixture.h"
-#include "tests/support/headless_main_window.h"
-#include "tests/support/resource_library_fixture.h"
+#include "tests/shell/current_library_fixture.h"
 
 namespace {
 
 using namespace platform;
 
-class AccessWindowsTest : public LibraryTest {
+class AccessWindowsTest : public CurrentLibraryTest {
 protected:
     void SetUp() override {
-        LibraryTest::SetUp();
+        CurrentLibraryTest::SetUp();
         if (HasFatalFailure())
             return;
-        dialog_test::OpenHeadlessMainWindow(m_main, true);
-        if (HasFatalFailure())
-            return;
-        m_texts = std::make_unique<test_support::ResourceLibraryScope>();
-        ASSERT_NE(m_texts->Module(), nullptr);
-        m_library = CreateLibrary();
-        AppendOpenLibrary(m_library);
-        SetCurrentLibrary(nullptr, m_library, false);
         const char* names[] = {"", "CLERK", "MANAGER", "CLERK", "", "", "", "", ""};
         for (int16_t n = 0; n < AccessLevelCount; ++n)
             m_library->SetAccessName(n, String255(names[n]));
@@ -46,14 +36,7 @@ protected:
         for (int32_t kind : {AccessLevelWindowKind, AccessNamesWindowKind})
             if (BuiltInDialog* dialog = BuiltInDialog::Find(kind))
                 dialog->CloseDialog(false);
-        DeleteClosedWindows();
-        SetCurrentLibrary(nullptr, nullptr, false);
-        if (m_library != nullptr)
-            UnlinkOpenLibrary(m_library);
-        m_texts.reset();
-        dialog_test::CloseHeadlessMainWindow(m_main);
-        CloseAll();
-        LibraryTest::TearDown();
+        CurrentLibraryTest::TearDown();
     }
     AccessLevelWindow* LevelWindow() {
         return dynamic_cast<AccessLevelWindow*>(BuiltInDialog::Find(AccessLevelWindowKind));
@@ -68,10 +51,6 @@ protected:
         window->HandleDialogEvent(ok ? DialogEvent::Ok : DialogEvent::LeaveField, FieldAccessNameEntry);
         return window->Level();
     }
-
-    HWND m_main = nullptr;
-    std::unique_ptr<test_support::ResourceLibraryScope> m_texts;
-    LibraryFile* m_library = nullptr;
 };
 
 TEST(AccessWindowsBoxes, TheBoxesShowTheirBitsInOrderCheckedWhenClear) {

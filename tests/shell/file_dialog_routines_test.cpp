@@ -34,6 +34,7 @@
 namespace {
 
 using namespace platform;
+using dialog_test::ChooseFile;
 using dialog_test::Key;
 using dialog_test::Script;
 using dialog_test::TextOf;
@@ -41,10 +42,6 @@ using test_files::ReadFile;
 
 HWND Front() {
     return GetActiveWindow();
-}
-void Choose(const std::string& path) {
-    SetDlgItemText(Front(), FileDialogNameEditId, path.c_str());
-    Key(VK_RETURN);
 }
 
 // What the query document stand-ins were asked and answer.
@@ -139,10 +136,10 @@ TEST_F(FileDialogRoutinesTest, CommandNinetyOneOpensTheOutputChannelAndAsksAgain
     m_messages.clear();
     Script({[&] {
                 title = TextOf(Front());
-                Choose(held);
+                ChooseFile(held);
             },
             [] { Key(VK_RETURN); }, // yes, replace it
-            [&] { Choose(path); }});
+            [&] { ChooseFile(path); }});
     RunState().commandFlag = 0;
     int16_t result = -1;
     ASSERT_TRUE(CommandHost().runDialogCommand(91, 0, result));
@@ -167,7 +164,7 @@ TEST_F(FileDialogRoutinesTest, TheDestinationWindowIsToldAndClosed) {
     auto* noted = new NotedWindow();
     auto* window = new NativeWindow(noted, Rect::Make(10, 10, 200, 150), 0, false);
     CurrentReportDestination().type = 0;
-    Script({[&] { Choose(path); }});
+    Script({[&] { ChooseFile(path); }});
     EXPECT_EQ(ChooseOutputFile(noted), 0);
     EXPECT_EQ(CurrentReportDestination().type, ChannelOutputFile);
     EXPECT_EQ(noted->notices, (std::vector<int16_t>{NotifyOutputFileChosen}));
@@ -177,7 +174,7 @@ TEST_F(FileDialogRoutinesTest, TheDestinationWindowIsToldAndClosed) {
 TEST_F(FileDialogRoutinesTest, CommandNinetyTwoOpensTheInputChannel) {
     std::string path = Path("in.txt");
     std::ofstream(path) << "first\r\nsecond\r\n";
-    Script({[&] { Choose(path); }});
+    Script({[&] { ChooseFile(path); }});
     RunState().commandFlag = 0;
     int16_t result = -1;
     ASSERT_TRUE(CommandHost().runDialogCommand(92, 0, result));
@@ -192,7 +189,7 @@ TEST_F(FileDialogRoutinesTest, CommandNinetyTwoOpensTheInputChannel) {
 TEST_F(FileDialogRoutinesTest, InsertingATextOrABitmapFilePutsItOnTheClipboardAndQueuesThePaste) {
     std::string text = Path("note.txt");
     std::ofstream(text) << "inserted text";
-    Script({[&] { Choose(text); }});
+    Script({[&] { ChooseFile(text); }});
     int16_t result = -1;
     ASSERT_TRUE(CommandHost().runDialogCommand(65, 0, result));
     EXPECT_EQ(result, 0);
@@ -210,7 +207,7 @@ TEST_F(FileDialogRoutinesTest, InsertingATextOrABitmapFilePutsItOnTheClipboardAn
         .write(reinterpret_cast<const char*>(dib.data() + 16), static_cast<std::streamsize>(dib.size() - 16));
     VisualObject picture(ObjectKindSubWindow);
     SetFocusObject(&picture);
-    Script({[&] { Choose(bitmap); }});
+    Script({[&] { ChooseFile(bitmap); }});
     EXPECT_EQ(InsertFromFileWithDialog(), 0);
     SetFocusObject(nullptr);
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
@@ -234,7 +231,7 @@ TEST_F(FileDialogRoutinesTest, AQueryDocumentIsSavedAgainAfterAFailedWriteAndThe
     Query().refusal = 0;
     std::string afterFailure;
     m_messages.clear();
-    Script({[&] { Choose(path); }, [] { Key(VK_RETURN); }, // replace it
+    Script({[&] { ChooseFile(path); }, [] { Key(VK_RETURN); }, // replace it
             [&] {
                 afterFailure = ReadFile(path);
                 Key(VK_ESCAPE);
@@ -244,7 +241,7 @@ TEST_F(FileDialogRoutinesTest, AQueryDocumentIsSavedAgainAfterAFailedWriteAndThe
     EXPECT_EQ(m_messages.size(), 1u) << "the write's error";
     EXPECT_EQ(afterFailure, "old document") << "the half-written file gave way to the old one";
     EXPECT_EQ(ReadFile(path), "old document");
-    Script({[&] { Choose(path); }, [] { Key(VK_RETURN); }});
+    Script({[&] { ChooseFile(path); }, [] { Key(VK_RETURN); }});
     EXPECT_EQ(SaveQueryDocumentAs(), 0);
     EXPECT_EQ(ReadFile(path), "half");
 }
@@ -267,7 +264,7 @@ TEST_F(FileDialogRoutinesTest, AnOpenedQueryDocumentIsShownOrRunByTheCallersCode
         SCOPED_TRACE(c.done);
         Query().openAnswer = c.answer;
         Query().done.clear();
-        Script({[&] { Choose(path); }});
+        Script({[&] { ChooseFile(path); }});
         EXPECT_EQ(OpenQueryDocumentWithDialog(c.caller), 0);
         EXPECT_EQ(Query().done, (std::vector<std::string>{c.done}));
     }

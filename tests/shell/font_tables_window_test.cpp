@@ -16,10 +16,8 @@
 #include "shell/app/program_message_box.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
-#include "tests/library/library_fixture.h"
+#include "tests/shell/current_library_fixture.h"
 #include "tests/shell/reference_picture.h"
-#include "tests/support/headless_main_window.h"
-#include "tests/support/resource_library_fixture.h"
 
 namespace {
 
@@ -49,36 +47,19 @@ TEST(FontTablesWindowEntries, AnEntryKeepsAt27CharactersAndItsTerminator) {
     }
 }
 
-class FontTablesWindowTest : public LibraryTest {
+class FontTablesWindowTest : public CurrentLibraryTest {
 protected:
     void SetUp() override {
-        LibraryTest::SetUp();
+        CurrentLibraryTest::SetUp();
         if (HasFatalFailure())
             return;
-        dialog_test::OpenHeadlessMainWindow(m_main, true);
-        if (HasFatalFailure())
-            return;
-        m_texts = std::make_unique<test_support::ResourceLibraryScope>();
-        ASSERT_NE(m_texts->Module(), nullptr);
-        m_library = CreateLibrary();
-        AppendOpenLibrary(m_library);
-        SetCurrentLibrary(nullptr, m_library, false);
         FontTableSelector() = 0;
     }
     void TearDown() override {
         if (BuiltInDialog* window = BuiltInDialog::Find(FontTablesWindowKind))
             window->CloseDialog(false);
-        DeleteClosedWindows();
-        SetCurrentLibrary(nullptr, nullptr, false);
-        for (Library* library : m_open)
-            UnlinkOpenLibrary(library);
-        if (m_library != nullptr)
-            UnlinkOpenLibrary(m_library);
+        CurrentLibraryTest::TearDown();
         FontTableSelector() = 0;
-        m_texts.reset();
-        dialog_test::CloseHeadlessMainWindow(m_main);
-        CloseAll();
-        LibraryTest::TearDown();
     }
     static FontTablesWindow* Window() {
         return dynamic_cast<FontTablesWindow*>(BuiltInDialog::Find(FontTablesWindowKind));
@@ -100,11 +81,6 @@ protected:
             block.clear();
         return block;
     }
-
-    HWND m_main = nullptr;
-    std::unique_ptr<test_support::ResourceLibraryScope> m_texts;
-    LibraryFile* m_library = nullptr;
-    std::vector<Library*> m_open;
 };
 
 TEST_F(FontTablesWindowTest, ALibraryWithoutTablesShowsTheDefaultsOnThisPlatformOnly) {

@@ -19,6 +19,7 @@
 namespace {
 
 using namespace platform;
+using dialog_test::ChooseFile;
 using dialog_test::Key;
 using dialog_test::Script;
 using dialog_test::TextOf;
@@ -26,10 +27,6 @@ using test_files::ReadFile;
 
 HWND Front() {
     return GetActiveWindow();
-}
-void Choose(const std::string& path) {
-    SetDlgItemText(Front(), FileDialogNameEditId, path.c_str());
-    Key(VK_RETURN);
 }
 
 // The resource library and a temporary folder (LibraryTest), and the main
@@ -56,10 +53,10 @@ TEST_F(ImportExportFileDialogs, AnExportWritesTheChosenFileAndAnErrorAsksAgain) 
     int runs = 0;
     Script({[&] {
                 title = TextOf(Front());
-                Choose(path);
+                ChooseFile(path);
             },
-            [] { Key(VK_RETURN); },                          // the box of the run's error
-            [&] { Choose(path); }, [] { Key(VK_RETURN); }}); // yes, replace what the failed run left
+            [] { Key(VK_RETURN); },                              // the box of the run's error
+            [&] { ChooseFile(path); }, [] { Key(VK_RETURN); }}); // yes, replace what the failed run left
     int16_t code = ExportToFileWithDialog(5, [&](DiskFile& file) -> int16_t {
         ++runs;
         if (runs == 1)
@@ -76,7 +73,7 @@ TEST_F(ImportExportFileDialogs, AnImportReadsTheChosenFileAndACancelAnswersOne) 
     std::string path = Path("in.dif");
     std::ofstream(path) << "TABLE";
     std::string read;
-    Script({[&] { Choose(path); }});
+    Script({[&] { ChooseFile(path); }});
     int16_t code = ImportFromFileWithDialog(1, false, [&](DiskFile& file) -> int16_t {
         char bytes[5] = {};
         int32_t got = 0;
@@ -90,7 +87,7 @@ TEST_F(ImportExportFileDialogs, AnImportReadsTheChosenFileAndACancelAnswersOne) 
     Script({[] { Key(VK_ESCAPE); }});
     EXPECT_EQ(ImportFromFileWithDialog(1, true, [](DiskFile&) -> int16_t { return 0; }), 1);
     // A run the user stopped is a cancel too.
-    Script({[&] { Choose(path); }});
+    Script({[&] { ChooseFile(path); }});
     EXPECT_EQ(ImportFromFileWithDialog(1, false, [](DiskFile&) -> int16_t { return 3; }), 1);
 }
 

@@ -61,6 +61,49 @@ protected:
         return lines;
     }
 
+    // Opens the window list over two windows once for OK and once for
+    // cancel, picks line 2 (with the list made the current field first when
+    // `listCurrent`), clicks the button at its centre and expects the dialog
+    // closed, and after OK the window of line 2 in front.
+    void ClickOkAndCancelOnTheList(bool listCurrent) {
+        std::vector<NativeWindow*> windows = MakeWindows(2);
+        ActionQueue queue;
+        ActionQueue* saved = QueueEntry(QueueEntryMain);
+        SetQueueEntry(QueueEntryMain, &queue);
+        for (int32_t button : {DefaultButtonIdentifier, CancelButtonIdentifier}) {
+            SCOPED_TRACE(button);
+            ASSERT_EQ(OpenWindowListDialog(), 0);
+            BuiltInDialog* dialog = BuiltInDialog::Find(WindowListDialogKind);
+            ASSERT_NE(dialog, nullptr);
+            ListFieldBase* list = dialog->List(FieldWindowTitles);
+            if (listCurrent) {
+                EventObject focus(EventGiveCurrentField, 0, 0, list, nullptr);
+                focus.SetTarget(list, true);
+                focus.Run();
+                ASSERT_EQ(CurrentField(), list);
+            }
+            list->SetCurrentLine(2, true);
+            Pump();
+            Rect rect;
+            dialog->FindChild(button, true)->GetRect(rect);
+            platform::POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+            platform::ClientToScreen(dialog->m_nativeWindow->m_window, &centre);
+            dialog_test::ClickAt(centre);
+            for (int turn = 0; turn < 20 && BuiltInDialog::Find(WindowListDialogKind) != nullptr; ++turn) {
+                Pump();
+                queue.RunReady();
+            }
+            EXPECT_EQ(BuiltInDialog::Find(WindowListDialogKind), nullptr);
+            if (button == DefaultButtonIdentifier) {
+                EXPECT_EQ(NativeWindow::FrontWindow(), windows[0])
+                    << "line 2: the window behind the front one";
+            }
+            DeleteClosedWindows();
+        }
+        queue.DeleteAll();
+        SetQueueEntry(QueueEntryMain, saved);
+    }
+
     test_support::ResourceLibraryScope m_texts;
     uint16_t m_menu = 0;
 };
@@ -140,80 +183,17 @@ TEST_F(WindowListTest, OkWithoutALineBeepsAndCancelCloses) {
     EXPECT_EQ(BuiltInDialog::Find(WindowListDialogKind), nullptr);
 }
 
-} // namespace
-
-namespace {
-
 // A click on the dialog's buttons, as the user makes it, reaches the dialog
 // through its fields' events: OK fronts the current line's window, cancel
 // closes it.
 TEST_F(WindowListTest, AClickOnOkOrCancelReachesTheDialog) {
-    std::vector<NativeWindow*> windows = MakeWindows(2);
-    ActionQueue queue;
-    ActionQueue* saved = QueueEntry(QueueEntryMain);
-    SetQueueEntry(QueueEntryMain, &queue);
-    for (int32_t button : {DefaultButtonIdentifier, CancelButtonIdentifier}) {
-        SCOPED_TRACE(button);
-        ASSERT_EQ(OpenWindowListDialog(), 0);
-        BuiltInDialog* dialog = BuiltInDialog::Find(WindowListDialogKind);
-        ASSERT_NE(dialog, nullptr);
-        dialog->List(FieldWindowTitles)->SetCurrentLine(2, true);
-        Pump();
-        Rect rect;
-        dialog->FindChild(button, true)->GetRect(rect);
-        platform::POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-        platform::ClientToScreen(dialog->m_nativeWindow->m_window, &centre);
-        dialog_test::ClickAt(centre);
-        for (int turn = 0; turn < 20 && BuiltInDialog::Find(WindowListDialogKind) != nullptr; ++turn) {
-            Pump();
-            queue.RunReady();
-        }
-        EXPECT_EQ(BuiltInDialog::Find(WindowListDialogKind), nullptr);
-        if (button == DefaultButtonIdentifier) {
-            EXPECT_EQ(NativeWindow::FrontWindow(), windows[0]) << "line 2: the window behind the front one";
-        }
-        DeleteClosedWindows();
-    }
-    queue.DeleteAll();
-    SetQueueEntry(QueueEntryMain, saved);
+    ClickOkAndCancelOnTheList(false);
 }
 
 // The same click while the list is the dialog's current field: the press is
 // the button's own, the list is left and the dialog sees OK or cancel.
 TEST_F(WindowListTest, AClickOnOkOrCancelReachesTheDialogWhileTheListIsCurrent) {
-    std::vector<NativeWindow*> windows = MakeWindows(2);
-    ActionQueue queue;
-    ActionQueue* saved = QueueEntry(QueueEntryMain);
-    SetQueueEntry(QueueEntryMain, &queue);
-    for (int32_t button : {DefaultButtonIdentifier, CancelButtonIdentifier}) {
-        SCOPED_TRACE(button);
-        ASSERT_EQ(OpenWindowListDialog(), 0);
-        BuiltInDialog* dialog = BuiltInDialog::Find(WindowListDialogKind);
-        ASSERT_NE(dialog, nullptr);
-        ListFieldBase* list = dialog->List(FieldWindowTitles);
-        EventObject focus(EventGiveCurrentField, 0, 0, list, nullptr);
-        focus.SetTarget(list, true);
-        focus.Run();
-        ASSERT_EQ(CurrentField(), list);
-        list->SetCurrentLine(2, true);
-        Pump();
-        Rect rect;
-        dialog->FindChild(button, true)->GetRect(rect);
-        platform::POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-        platform::ClientToScreen(dialog->m_nativeWindow->m_window, &centre);
-        dialog_test::ClickAt(centre);
-        for (int turn = 0; turn < 20 && BuiltInDialog::Find(WindowListDialogKind) != nullptr; ++turn) {
-            Pump();
-            queue.RunReady();
-        }
-        EXPECT_EQ(BuiltInDialog::Find(WindowListDialogKind), nullptr);
-        if (button == DefaultButtonIdentifier) {
-            EXPECT_EQ(NativeWindow::FrontWindow(), windows[0]) << "line 2: the window behind the front one";
-        }
-        DeleteClosedWindows();
-    }
-    queue.DeleteAll();
-    SetQueueEntry(QueueEntryMain, saved);
+    ClickOkAndCancelOnTheList(true);
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "sql/sql_sessions.h"
 #include "sql/statement_services.h"
 #include "tests/library/library_fixture.h"
+#include "tests/sql/cell_address_columns.h"
 #include "tests/sql/character_parameters.h"
 #include "tests/support/road_library.h"
 
@@ -407,22 +408,9 @@ protected:
         SqlColumnCountRecord countRecord{handle, 0};
         EXPECT_EQ(SqlModuleCallback(SqlCallbackColumnCount, reinterpret_cast<SqlWord>(&countRecord)), 0);
         int n = countRecord.count;
-        std::vector<SqlColumn> columns(static_cast<size_t>(n));
-        std::vector<ValueCell*> cells(static_cast<size_t>(n));
-        std::vector<int32_t> lengths(static_cast<size_t>(n));
-        std::vector<int16_t> indicators(static_cast<size_t>(n));
-        for (int k = 0; k < n; ++k) {
-            columns[k].data = reinterpret_cast<uint8_t*>(&cells[k]);
-            columns[k].lengths = &lengths[k];
-            columns[k].indicators = &indicators[k];
-            columns[k].width = sizeof(ValueCell*);
-        }
-        SqlColumnSet result{};
-        result.columnCount = static_cast<int16_t>(n);
-        result.rowsPerBatch = 1;
-        result.columns = columns.data();
+        CellAddressColumns result(n);
         Rows rows;
-        SqlStepRecord step{handle, 0, &result};
+        SqlStepRecord step{handle, 0, &result.set};
         for (int16_t request = SqlCallbackFirstStep;; request = SqlCallbackNextStep) {
             int16_t answer = SqlModuleCallback(request, reinterpret_cast<SqlWord>(&step));
             if (answer != 0) {
@@ -432,13 +420,27 @@ protected:
             }
             std::string row;
             for (int k = 0; k < n; ++k) {
-                EXPECT_EQ(columns[k].moduleType, SqlTypeCellAddress);
-                row += (k > 0 ? "|" : "") + CellText(cells[k]);
+                EXPECT_EQ(result.columns[k].moduleType, SqlTypeCellAddress);
+                row += (k > 0 ? "|" : "") + CellText(result.cells[k]);
             }
             rows.push_back(row);
         }
         EXPECT_EQ(SqlModuleCallback(SqlCallbackFreeBuilder, handle), 0);
         return rows;
+    }
+
+    // Our text, read and run, gives the rows SQLite gives for its own text,
+    // in any order, and SQLite gives some.
+    void ExpectSameRowsAsSqlite(const char* ours, const char* theirs) {
+        NativeSqlReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.Read(ours, error)) << ours << ": " << error;
+        Rows ourRows = Ours(reader.Statement().select);
+        Rows theirRows = Theirs(theirs);
+        std::sort(ourRows.begin(), ourRows.end());
+        std::sort(theirRows.begin(), theirRows.end());
+        EXPECT_FALSE(theirRows.empty()) << theirs;
+        EXPECT_EQ(ourRows, theirRows) << ours;
     }
 
     Rows Theirs(const std::string& sql) {
@@ -918,17 +920,8 @@ TEST_F(NativeStatementsTest, FunctionsByNameAreTheCalculationsFunctions) {
         {"SELECT ID FROM ITEMS WHERE NAME LIKE con('item 1', '%') AND ID < abs(-100)",
          "SELECT ID FROM ITEMS WHERE NAME LIKE 'item 1' || '%' AND ID < abs(-100)"},
     };
-    for (const TextPair& c : cases) {
-        NativeSqlReader reader;
-        std::string error;
-        ASSERT_TRUE(reader.Read(c.ours, error)) << c.ours << ": " << error;
-        Rows ours = Ours(reader.Statement().select);
-        Rows theirs = Theirs(c.theirs);
-        std::sort(ours.begin(), ours.end());
-        std::sort(theirs.begin(), theirs.end());
-        EXPECT_FALSE(theirs.empty()) << c.theirs;
-        EXPECT_EQ(ours, theirs) << c.ours;
-    }
+    for (const TextPair& c : cases)
+        ASSERT_NO_FATAL_FAILURE(ExpectSameRowsAsSqlite(c.ours, c.theirs));
 
     // The headings keep the calls; the types come from the lists of the
     // functions' names.
@@ -1071,17 +1064,8 @@ TEST_F(NativeStatementsTest, ConnectionTestsJoinAsTheirRecordsNameEachOther) {
         {"SELECT OWNERS.ID, PETS.NAME FROM OWNERS, PETS WHERE OWNERS NOT PARENT OF PETS AND OWNERS.ID = 3",
          "SELECT OWNERS.ID, PETS.NAME FROM OWNERS, PETS WHERE PETS.OWNER <> OWNERS.ID AND OWNERS.ID = 3"},
     };
-    for (const TextPair& c : cases) {
-        NativeSqlReader reader;
-        std::string error;
-        ASSERT_TRUE(reader.Read(c.ours, error)) << c.ours << ": " << error;
-        Rows ours = Ours(reader.Statement().select);
-        Rows theirs = Theirs(c.theirs);
-        std::sort(ours.begin(), ours.end());
-        std::sort(theirs.begin(), theirs.end());
-        EXPECT_FALSE(theirs.empty()) << c.theirs;
-        EXPECT_EQ(ours, theirs) << c.ours;
-    }
+    for (const TextPair& c : cases)
+        ASSERT_NO_FATAL_FAILURE(ExpectSameRowsAsSqlite(c.ours, c.theirs));
     NativeSqlReader reader;
     std::string error;
     ASSERT_TRUE(reader.Read("SELECT NAME FROM PETS WHERE PETS CHILD OF NOWHERE", error));

@@ -27,7 +27,7 @@
 #include "sql/sql_sessions.h"
 #include "sql/sql_statement_execution.h"
 #include "tests/sql/character_table_files.h"
-#include "tests/sql/module_session_fixture.h"
+#include "tests/sql/sqlite_session_fixture.h"
 
 using namespace sql_module_test;
 
@@ -40,25 +40,9 @@ struct ListColumn {
     int32_t length;
 };
 
-class SqlListDelivery : public ModuleSessionTest {
+class SqlListDelivery : public SqliteSessionTest {
 protected:
-    void SetUp() override {
-        ModuleSessionTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        char folder[] = "/tmp/zerva_listrows_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-        ASSERT_EQ(OpenSqlSession(false, "MAIN", false), 0);
-        SqlSession* session = SqlSessions().current;
-        session->MakeCurrent(true);
-        std::vector<std::string> folders{ZERVA_SQL_MODULE_FOLDER};
-        ASSERT_EQ(StartSqlSessionIn(*session->connection, "", &folders), 0);
-        session->connection->SetDataSourceName(m_folder + "/test.db");
-        session->MakeCurrent(true);
-        ASSERT_EQ(ReconnectSqlSession(SqlReconnectLogOn), 0);
-    }
-    void RemoveStore() override { std::system(("rm -rf '" + m_folder + "'").c_str()); }
+    SqlListDelivery() : SqliteSessionTest("/tmp/zerva_listrows_XXXXXX") {}
 
     // A new list of the columns, of at most maximum lines.
     static ListHandle NewList(const std::vector<ListColumn>& columns, int32_t maximum = 100000) {
@@ -133,7 +117,6 @@ protected:
         }
         ASSERT_EQ(Run(insert), 0);
     }
-    std::string m_folder;
 };
 
 // Every column type of the list, texts cut to short fields, a text for an

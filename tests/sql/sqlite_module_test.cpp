@@ -36,42 +36,17 @@
 #include "sql/sql_sessions.h"
 #include "sql/sql_statement_execution.h"
 #include "tests/sql/character_table_files.h"
-#include "tests/sql/module_session_fixture.h"
+#include "tests/sql/sqlite_session_fixture.h"
 
 using namespace parameter_text_test;
 using namespace sql_module_test;
 
 namespace {
 
-class SqliteModule : public ModuleSessionTest {
+class SqliteModule : public SqliteSessionTest {
 protected:
-    void SetUp() override {
-        ModuleSessionTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        char folder[] = "/tmp/zerva_sqlite_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-        ASSERT_EQ(Connect("MAIN", m_folder + "/test.db"), 0);
-    }
-    void RemoveStore() override { std::system(("rm -rf '" + m_folder + "'").c_str()); }
-    // A session on the module (an empty module name), logged on to the file.
-    int16_t Connect(const std::string& name, const std::string& file) {
-        int16_t result = OpenSqlSession(false, name, false);
-        if (result != 0)
-            return result;
-        SqlSession* session = SqlSessions().current;
-        session->MakeCurrent(true);
-        std::vector<std::string> folders{ZERVA_SQL_MODULE_FOLDER};
-        if ((result = StartSqlSessionIn(*session->connection, "", &folders)) != 0)
-            return result;
-        session->connection->SetDataSourceName(file);
-        session->MakeCurrent(true);
-        return ReconnectSqlSession(SqlReconnectLogOn);
-    }
+    SqliteModule() : SqliteSessionTest("/tmp/zerva_sqlite_XXXXXX") {}
     std::vector<std::string> Rows() { return ModuleSessionTest::Rows(1000); }
-
-    std::string m_folder;
 };
 
 TEST_F(SqliteModule, ValuesGoBothWays) {

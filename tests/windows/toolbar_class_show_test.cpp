@@ -9,35 +9,15 @@
 #include "method/run/method_cache.h"
 #include "method/store/class_method_table.h"
 #include "method/store/toolbar_class_storage.h"
-#include "tests/library/library_fixture.h"
+#include "tests/method/window_class_fixture.h"
 #include "windows/commands/toolbar_class_show.h"
 #include "windows/toolbar_host.h"
 #include "windows/toolbar_item_list.h"
 
 namespace {
 
-std::string Str(const CountedString& text) {
-    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
-}
-
-class ToolbarClassShowTest : public LibraryTest {
+class ToolbarClassShowTest : public WindowClassTableTest {
 protected:
-    void SetUp() override {
-        LibraryTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        MethodCache::Destroy();
-        m_library = CreateLibrary();
-        m_class = Create(m_library, "Tools", ClassTypeWindow);
-        int16_t error = 0;
-        m_table = std::make_unique<ClassMethodTable>(m_library, m_class, error);
-        ASSERT_EQ(error, 0);
-    }
-    void TearDown() override {
-        m_table.reset();
-        MethodCache::Destroy();
-        LibraryTest::TearDown();
-    }
     void StoreItems(int lines) {
         for (int n = 1; n <= lines; ++n) {
             ToolbarItem item;
@@ -54,10 +34,6 @@ protected:
             WriteToolbarClassItem(*m_table, n, item);
         }
     }
-
-    LibraryFile* m_library = nullptr;
-    int32_t m_class = 0;
-    std::unique_ptr<ClassMethodTable> m_table;
 };
 
 TEST_F(ToolbarClassShowTest, RowsReadFromTheClassGoBackUnchanged) {
@@ -69,7 +45,7 @@ TEST_F(ToolbarClassShowTest, RowsReadFromTheClassGoBackUnchanged) {
     ToolbarClassHead head;
     std::unique_ptr<ToolbarItemList> items = ReadToolbarClass(*m_table, head, false);
     EXPECT_EQ(head.number, 3);
-    EXPECT_EQ(Str(head.name), "Main");
+    EXPECT_EQ(Text(head.name), "Main");
     EXPECT_EQ(head.canFloat, 1);
     EXPECT_EQ(head.tips, 0);
     ASSERT_EQ(items->RowCount(), 4);
@@ -84,11 +60,11 @@ TEST_F(ToolbarClassShowTest, RowsReadFromTheClassGoBackUnchanged) {
         ReadToolbarClassItem(*m_table, n + 10, back);
         EXPECT_EQ(back.type, stored.type) << n;
         EXPECT_EQ(back.number, stored.number) << n;
-        EXPECT_EQ(Str(back.name), Str(stored.name)) << n;
-        EXPECT_EQ(Str(back.text), "Caption");
-        EXPECT_EQ(Str(back.listName), "LIST");
-        EXPECT_EQ(Str(back.method), "Tools/3");
-        EXPECT_EQ(Str(back.tip), "A tip");
+        EXPECT_EQ(Text(back.name), Text(stored.name)) << n;
+        EXPECT_EQ(Text(back.text), "Caption");
+        EXPECT_EQ(Text(back.listName), "LIST");
+        EXPECT_EQ(Text(back.method), "Tools/3");
+        EXPECT_EQ(Text(back.tip), "A tip");
         EXPECT_EQ(back.disabled, stored.disabled) << n;
         EXPECT_EQ(back.down, stored.down) << n;
         EXPECT_EQ(back.selected, stored.selected) << n;

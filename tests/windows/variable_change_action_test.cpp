@@ -48,18 +48,7 @@ protected:
         ASSERT_NE(CurrentPendingDdeAssignments(), nullptr);
         SetQueueEntry(QueueEntryMain, &m_actions);
         // Library variables V1 and V2, characters of 10.
-        int16_t error = 0;
-        auto* definition = new RecordDefinition(error);
-        for (int16_t n = 1; n <= 2; ++n) {
-            FieldType field;
-            field.valueType = TypeCharacter;
-            field.length = 10;
-            definition->SetFieldType(n, field);
-            definition->SetFieldName(n, String255(("V" + std::to_string(n)).c_str()));
-        }
-        ItemAddress scope;
-        scope.m_library = m_library;
-        CurrentDataContext()->FindFileClassEntry(scope, GroupLibraryVariables)->SetDefinitions(definition);
+        LibraryVariables(2);
     }
     void TearDown() override {
         m_actions.DeleteAll();

@@ -597,22 +597,6 @@ TEST_F(WindowCommandsRun, QueuedWindowEventsGoBehindTheRestOfTheQueue) {
 
 class WindowCommandsRedraw : public WindowCommandsRun {
 protected:
-    // Library variables 1 to count, characters of 10, named V1, V2 and so
-    // on.
-    void LibraryVariables(int16_t count) {
-        int16_t error = 0;
-        auto* definition = new RecordDefinition(error);
-        for (int16_t n = 1; n <= count; ++n) {
-            FieldType field;
-            field.valueType = TypeCharacter;
-            field.length = 10;
-            definition->SetFieldType(n, field);
-            definition->SetFieldName(n, String255(("V" + std::to_string(n)).c_str()));
-        }
-        ItemAddress scope;
-        scope.m_library = m_library;
-        CurrentDataContext()->FindFileClassEntry(scope, GroupLibraryVariables)->SetDefinitions(definition);
-    }
     VariableReference Variable(int32_t group, int16_t field) const {
         VariableReference reference;
         reference.Init();

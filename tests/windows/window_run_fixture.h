@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "core/host/action_queue.h"
 #include "core/rows/record_definition.h"
@@ -62,6 +63,22 @@ protected:
         name.m_library = m_library;
         name.m_group = GroupLibraryVariables;
         name.m_field = 1;
+    }
+    // The library's variables 1 to count, characters of 10, named V1, V2
+    // and so on.
+    void LibraryVariables(int16_t count) {
+        int16_t error = 0;
+        auto* definition = new RecordDefinition(error);
+        for (int16_t n = 1; n <= count; ++n) {
+            FieldType field;
+            field.valueType = TypeCharacter;
+            field.length = 10;
+            definition->SetFieldType(n, field);
+            definition->SetFieldName(n, String255(("V" + std::to_string(n)).c_str()));
+        }
+        ItemAddress scope;
+        scope.m_library = m_library;
+        CurrentDataContext()->FindFileClassEntry(scope, GroupLibraryVariables)->SetDefinitions(definition);
     }
 
     MethodQueue m_queue;
