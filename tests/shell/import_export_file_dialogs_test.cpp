@@ -121,7 +121,7 @@ TEST_F(ImportExportFileDialogs, TheFilterAndDefaultExtensionFollowTheFormatKind)
         std::string read;
         Script({[&] {
             exportType = FirstFileType();
-            Choose(stem);
+            ChooseFile(stem);
         }});
         EXPECT_EQ(
             ExportToFileWithDialog(
@@ -132,7 +132,7 @@ TEST_F(ImportExportFileDialogs, TheFilterAndDefaultExtensionFollowTheFormatKind)
 
         Script({[&] {
             importType = FirstFileType();
-            Choose(stem);
+            ChooseFile(stem);
         }});
         EXPECT_EQ(ImportFromFileWithDialog(c.kind, false,
                                            [&](DiskFile& file) -> int16_t {
@@ -153,7 +153,7 @@ TEST_F(ImportExportFileDialogs, TheFilterAndDefaultExtensionFollowTheFormatKind)
     std::string read;
     Script({[&] {
         importType = FirstFileType();
-        Choose(plain);
+        ChooseFile(plain);
     }});
     EXPECT_EQ(ImportFromFileWithDialog(1, true,
                                        [&](DiskFile& file) -> int16_t {
