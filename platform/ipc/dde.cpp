@@ -1151,7 +1151,15 @@ HDDEDATA DdeNameService(uint32_t instance, HSZ service, HSZ, uint32_t command) {
     std::string path = folder + "/" + SocketPrefix(*name) + std::to_string(getpid()) + "-" +
                        std::to_string(instance) + ".sock";
     sockaddr_un address;
-    if (folder.empty() || !MakeAddress(path, address)) {
+    if (folder.empty()) {
+        i->lastError = DMLERR_SYS_ERROR;
+        return nullptr;
+    }
+    if (!MakeAddress(path, address)) {
+        // A socket's name holds at most sizeof sun_path - 1 bytes: a deep
+        // runtime folder leaves no room for it, and no peer could reach us.
+        std::fprintf(stderr, "zerva7: DDE: the socket %s is too long a name; the service is not offered\n",
+                     path.c_str());
         i->lastError = DMLERR_SYS_ERROR;
         return nullptr;
     }

@@ -309,6 +309,24 @@ TEST(DdeStringTest, HandlesCompareWithoutCaseAndLiveUntilFreedAsOftenAsKept) {
     DdeUninitialize(instance);
 }
 
+TEST_F(DdeTest, AServiceWhoseSocketNameIsTooLongIsRefusedAndTold) {
+    fs::path deep = folder / std::string(100, 'd');
+    fs::create_directories(deep);
+    fs::permissions(deep, fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+    ServerState server;
+    ASSERT_EQ(DdeInitialize(&server.instance, ClientCallback, 0, 0), DMLERR_NO_ERROR);
+    HSZ name = DdeCreateStringHandle(server.instance, "ZervaDeep", CP_WINANSI);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(DdeNameService(server.instance, name, nullptr, DNS_REGISTER), nullptr);
+    std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(DdeGetLastError(server.instance), static_cast<uint32_t>(DMLERR_SYS_ERROR));
+    EXPECT_NE(told.find("too long a name"), std::string::npos) << told;
+    DdeFreeStringHandle(server.instance, name);
+    DdeUninitialize(server.instance);
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+}
+
 TEST_F(DdeTest, ConnectFailsWithoutAServerAndWhenTheCallbackRefusesTheTopic) {
     EXPECT_EQ(Connect(Service, Topic), nullptr);
     EXPECT_EQ(DdeGetLastError(client.instance), DMLERR_NO_CONV_ESTABLISHED);
