@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -91,8 +92,12 @@ protected:
     void SetUp() override {
         // The commits sync: on tmpfs when there is one.
         fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        // A short name: the program's DDE sockets lie in runtime/ below it, and
+        // a socket's whole path must stay under 108 bytes.
         m_root = base / ("zerva-road-" + std::to_string(getpid()) + "-" +
-                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                         std::to_string(std::hash<std::string>{}(
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name()) %
+                                        1000000));
         fs::remove_all(m_root);
         for (const char* sub : {"bin", "config/zerva", "runtime", "work", "pdf"})
             fs::create_directories(m_root / sub);

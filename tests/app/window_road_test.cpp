@@ -77,10 +77,7 @@ TEST_F(WindowRoad, UnderXvfb) {
 // the field NAME shows it (the probe compares the field with
 // variable_change_poked.png). Cancel then closes the window as on the road,
 // and the program ends cleanly with no item stored.
-// Disabled: in some checkouts the poked name never reaches the field (the
-// field stays empty while the second program ends with exit code 0); the
-// cause is not found yet.
-TEST_F(WindowRoad, DISABLED_ANamePokedByAnotherProgramShowsInItsField) {
+TEST_F(WindowRoad, ANamePokedByAnotherProgramShowsInItsField) {
     if (std::string(ZERVA_WINDOW_ROAD_PROBE).empty())
         GTEST_SKIP() << "the window road's probe needs X11 with XTest and cairo";
     Outcome made = MakeLibrary("ROAD.zv7", nullptr);
