@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -33,6 +32,7 @@
 #include "platform/modules/modules.h"
 #include "shell/app/program_message_box.h"
 #include "tests/support/child_run.h"
+#include "tests/support/test_folder_name.h"
 
 namespace main_road {
 
@@ -92,12 +92,7 @@ protected:
     void SetUp() override {
         // The commits sync: on tmpfs when there is one.
         fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        // A short name: the program's DDE sockets lie in runtime/ below it, and
-        // a socket's whole path must stay under 108 bytes.
-        m_root = base / ("zerva-road-" + std::to_string(getpid()) + "-" +
-                         std::to_string(std::hash<std::string>{}(
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name()) %
-                                        1000000));
+        m_root = base / test_support::TestFolderName("zerva-road-");
         fs::remove_all(m_root);
         for (const char* sub : {"bin", "config/zerva", "runtime", "work", "pdf"})
             fs::create_directories(m_root / sub);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/child_run.h"
+#include "tests/support/test_folder_name.h"
 
 namespace {
 
@@ -50,9 +51,7 @@ std::string ReadFile(const fs::path& path) {
 class OutputAtExitTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_root =
-            fs::temp_directory_path() / ("zerva-output-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_root = fs::temp_directory_path() / test_support::TestFolderName("zerva-output-");
         fs::remove_all(m_root);
         for (const char* sub : {"config", "runtime", "work", "methods"})
             fs::create_directories(m_root / sub);

@@ -18,6 +18,7 @@
 #include "shell/app/settings_store.h"
 #include "shell/app/startup.h"
 #include "tests/support/child_run.h"
+#include "tests/support/test_folder_name.h"
 
 namespace {
 
@@ -28,8 +29,7 @@ using Outcome = test_support::ChildOutcome;
 class ProgramRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("zerva-startup-" + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() / test_support::TestFolderName("zerva-startup-");
         fs::remove_all(root);
         for (const char* sub : {"bin", "config", "runtime"})
             fs::create_directories(root / sub);
