@@ -254,15 +254,6 @@ template <class Field> bool ListLineCalculation(Field& field, FieldPropertyCall&
     return Answer(call, 1);
 }
 
-template <class Field> bool ListMultipleSelection(Field& field, FieldPropertyCall& call) {
-    bool on = call.BooleanArgument();
-    if (on != field.HasMultipleSelection()) {
-        field.SetMultipleSelection(on);
-        field.OnDataChanged(true);
-    }
-    return Answer(call, 1);
-}
-
 template <class Field> bool ListValue(Field& field, FieldPropertyCall& call) {
     switch (call.Operation()) {
     case FieldPropertyRead: {
@@ -297,7 +288,7 @@ bool ListVisibleLines(ListBoxField& field, FieldPropertyCall& call) {
 constexpr FieldPropertyEntry<ListBoxField> ListTable[] = {
     {PropertyDataName, AssignOnly, AssignDataName<ListBoxField>},
     {PropertyCalculation, AssignOnly, ListLineCalculation<ListBoxField>},
-    {PropertyMultipleSelection, AssignOnly, ListMultipleSelection<ListBoxField>},
+    {PropertyMultipleSelection, AssignOnly, MultipleSelectionEntry<ListBoxField>},
     {PropertyValue, TakesRead | TakesCanAssign | TakesTypeQuestions, ListValue<ListBoxField>},
     {PropertySelectionStart, ReadAssignable, ListSelection},
     {PropertySelectionEnd, ReadAssignable, ListSelection},
@@ -308,7 +299,7 @@ constexpr FieldPropertyEntry<ListBoxField> ListTable[] = {
 constexpr FieldPropertyEntry<PopupListField> PopupListTable[] = {
     {PropertyDataName, AssignOnly, AssignDataName<PopupListField>},
     {PropertyCalculation, AssignOnly, ListLineCalculation<PopupListField>},
-    {PropertyMultipleSelection, AssignOnly, ListMultipleSelection<PopupListField>},
+    {PropertyMultipleSelection, AssignOnly, MultipleSelectionEntry<PopupListField>},
     {PropertyValue, TakesRead | TakesCanAssign | TakesTypeQuestions, ListValue<PopupListField>},
 };
 

@@ -1,10 +1,12 @@
 // The first and the last selected line of a list field, as a property: read,
 // the line itself (the current line where the field takes one selected line
 // only); assigned, the selection that line bounds. The list box and the
-// repeating row field answer their own two properties with it.
+// repeating row field answer their own two properties with it, and their
+// multiple-selection switch.
 #pragma once
 
-class FieldPropertyCall;
+#include "fields/field_properties.h"
+
 class ListFieldBase;
 
 // Answers the call on the field's first selected line (first) or its last.
@@ -14,3 +16,17 @@ class ListFieldBase;
 // line at or before v up to v are selected and every other line deselected.
 // Every other operation answers 1.
 bool SelectedLineProperty(ListFieldBase& field, FieldPropertyCall& call, bool first);
+
+// Assigned: switches the field's multiple selection on or off and, when that
+// changes it, tells the field its data changed; answers 1. A property table's
+// handler for any field with those three (the list fields and the repeating
+// row field).
+template <class Field> bool MultipleSelectionEntry(Field& field, FieldPropertyCall& call) {
+    bool on = call.BooleanArgument();
+    if (on != field.HasMultipleSelection()) {
+        field.SetMultipleSelection(on);
+        field.OnDataChanged(true);
+    }
+    call.AnswerInteger(1);
+    return true;
+}

@@ -195,15 +195,6 @@ bool RowsKey(RepeatingRowField& field, FieldPropertyCall& call) {
     return Answer(call, 1);
 }
 
-bool RowsMultipleSelection(RepeatingRowField& field, FieldPropertyCall& call) {
-    bool on = call.BooleanArgument();
-    if (on != field.HasMultipleSelection()) {
-        field.SetMultipleSelection(on);
-        field.OnDataChanged(true);
-    }
-    return Answer(call, 1);
-}
-
 bool RowsList(RepeatingRowField& field, FieldPropertyCall& call) {
     switch (call.Operation()) {
     case FieldPropertyRead: {
@@ -240,7 +231,7 @@ bool RowsShown(RepeatingRowField& field, FieldPropertyCall& call) {
 constexpr FieldPropertyEntry<RepeatingRowField> RowsTable[] = {
     {PropertyDataName, AssignOnly, RowsDataName},
     {PropertyRowKey, AssignOnly, RowsKey},
-    {PropertyMultipleSelection, AssignOnly, RowsMultipleSelection},
+    {PropertyMultipleSelection, AssignOnly, MultipleSelectionEntry<RepeatingRowField>},
     {PropertyValue, TakesRead | TakesCanAssign | TakesTypeQuestions, RowsList},
     {PropertyFirstSelected, ReadAssignable, RowsSelection},
     {PropertyLastSelected, ReadAssignable, RowsSelection},
