@@ -2,6 +2,7 @@
 
 #include "library/manage/library_commands.h"
 #include "method/command_table.h"
+#include "method/debugger.h"
 #include "method/name_resolution.h"
 #include "method/run/application_commands.h"
 #include "method/run/assignment_commands.h"
@@ -21,9 +22,6 @@ namespace {
 // handler that takes its place. The table gives their lines to
 // ExecuteUnknownCommand and remembers them as not built.
 constexpr CommandHandler NotBuilt = nullptr;
-// Commands that stand without work and say nothing: the debugger's, which a
-// run without the debugger passes over.
-constexpr CommandHandler NoWorkYet = ExecuteUnknownCommand;
 
 // Every command number with a handler. Numbers not listed go to
 // ExecuteUnknownCommand.
@@ -198,7 +196,7 @@ constexpr CommandRow CommandList[] = {
     {429, 429, ExecuteLibraryClassCommands},
     {444, 444, ExecuteLibraryClassCommands},
     {484, 485, ExecuteLibraryClassCommands},
-    {388, 393, NoWorkYet}, // ExecuteDebuggerCommands
+    {388, 393, ExecuteDebuggerCommands},
     {395, 396, NotBuilt},  // ExecuteCommandGroup395
     {398, 398, NotBuilt},
     {408, 408, NotBuilt}, // ExecuteWindowCommandGroup398

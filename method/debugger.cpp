@@ -1,9 +1,9 @@
 #include "method/debugger.h"
 
 #include "core/memory/counted_string.h"
+#include "method/debug/method_debugger.h"
 
 namespace {
-bool g_debuggerActive = false;
 bool g_textCapture = false;
 
 String255& PopupWord() {
@@ -13,18 +13,38 @@ String255& PopupWord() {
 } // namespace
 
 bool DebuggerActive() {
-    return g_debuggerActive;
+    return TheMethodDebugger().Active();
 }
 void SetDebuggerActive(bool active) {
-    g_debuggerActive = active;
+    TheMethodDebugger().SetActive(active);
+}
+void StartDebugger(Library* library) {
+    TheMethodDebugger().Start(library);
+}
+void StopDebugger() {
+    TheMethodDebugger().Stop();
 }
 
-bool DebuggerCheckLine(ExecutionContext*) {
-    return false;
+bool DebuggerCheckLine(ExecutionContext* context) {
+    return TheMethodDebugger().CheckLine(context);
 }
 
-bool BreakIntoDebuggerOnError(ExecutionContext*, int32_t, const CountedString*) {
-    return false;
+bool BreakIntoDebuggerOnError(ExecutionContext* context, int32_t code, const CountedString* insert) {
+    return TheMethodDebugger().BreakOnError(context, code, insert);
+}
+
+bool DebuggerAllowsPauseChange() {
+    return TheMethodDebugger().AllowsPauseChange();
+}
+void DebuggerEnterPause(bool entering) {
+    TheMethodDebugger().EnterPause(entering);
+}
+bool DebuggerAllowsCaching() {
+    return !TheMethodDebugger().Active() || TheMethodDebugger().AllowsCaching();
+}
+
+int16_t ExecuteDebuggerCommands(CommandLine& line, const ItemAddress& address) {
+    return TheMethodDebugger().ExecuteCommand(line, address);
 }
 
 void BeginTextCapture() {

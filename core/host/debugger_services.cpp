@@ -7,9 +7,17 @@ DebuggerServiceTable& DebuggerServices() {
     return table;
 }
 
+DebuggerDisplayServiceTable& DebuggerDisplay() {
+    static DebuggerDisplayServiceTable table;
+    return table;
+}
+
 const char* FirstMissingDebuggerService() {
     const DebuggerServiceTable& table = DebuggerServices();
-    return FirstMissing(table.active, table.takeError, table.textCaptureOn, table.endTextCapture);
+    const DebuggerDisplayServiceTable& display = DebuggerDisplay();
+    return FirstMissing(table.active, table.takeError, table.textCaptureOn, table.endTextCapture,
+                        display.showLine, display.tellEditor, display.peekUserBreak, display.discardInput,
+                        display.frontDesignWindow);
 }
 
 void InstallHeadlessDebuggerServices() {
@@ -18,4 +26,10 @@ void InstallHeadlessDebuggerServices() {
     table.takeError = [](int32_t, const CountedString*) { return false; };
     table.textCaptureOn = [] { return false; };
     table.endTextCapture = [] {};
+    DebuggerDisplayServiceTable& display = DebuggerDisplay();
+    display.showLine = [](Library*, int32_t, int32_t, int32_t, bool) {};
+    display.tellEditor = [](int32_t) {};
+    display.peekUserBreak = [](bool) { return 0; };
+    display.discardInput = [] {};
+    display.frontDesignWindow = [] {};
 }

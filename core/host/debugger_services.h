@@ -14,6 +14,7 @@
 #include "core/memory/service.h"
 
 class CountedString;
+class Library;
 
 struct DebuggerServiceTable {
     // Whether the debugger is on.
@@ -29,6 +30,29 @@ struct DebuggerServiceTable {
 
 // The process-wide table.
 DebuggerServiceTable& DebuggerServices();
+
+// What the debugger asks of the windows above it: the method editor that
+// shows the stopped line, the user's break, the input it discards when it
+// stops. Without the shell nothing is shown and no break waits.
+struct DebuggerDisplayServiceTable {
+    // Shows the method editor of the class at the line (an offset in the
+    // method's code), brought to front when the debugger stops there.
+    Service<void(Library* library, int32_t classItem, int32_t method, int32_t lineOffset, bool toFront)>
+        showLine{"DebuggerDisplay()", "showLine"};
+    // Tells the debugger's method editor of a change (15: the editor
+    // position).
+    Service<void(int32_t code)> tellEditor{"DebuggerDisplay()", "tellEditor"};
+    // Whether a break waits: 0 none, 1 the break key, 2 a click on the break
+    // button (only counted while a debugger editor is open).
+    Service<int32_t(bool editorOpen)> peekUserBreak{"DebuggerDisplay()", "peekUserBreak"};
+    // Discards the queued keyboard and mouse input.
+    Service<void()> discardInput{"DebuggerDisplay()", "discardInput"};
+    // Brings the first design window to front (a resume with nothing to
+    // resume but an event record).
+    Service<void()> frontDesignWindow{"DebuggerDisplay()", "frontDesignWindow"};
+};
+
+DebuggerDisplayServiceTable& DebuggerDisplay();
 
 // The first service of the table that nobody installed, as "group.name";
 // null when every one is installed.

@@ -145,9 +145,10 @@ void MethodRunState::SetCurrentRecordReference(const VariableReference& referenc
 int32_t MethodRunState::SetDebuggerPauseState(uint8_t wanted, uint8_t clearQueue) {
     if (paused == wanted)
         return 0;
-    // The debugger holds the pause while it is active: the stand-in of its
-    // answer refuses every change then.
-    if (DebuggerActive())
+    // While it is on, the debugger may hold the pause (a stop or an error
+    // it has not shown yet, an editor it is opening).
+    bool debugging = DebuggerActive();
+    if (debugging && !DebuggerAllowsPauseChange())
         return 1;
     NotifyAllWindows(19, wanted);
     if (!wanted) {
@@ -156,6 +157,8 @@ int32_t MethodRunState::SetDebuggerPauseState(uint8_t wanted, uint8_t clearQueue
         MethodWindowServices().closeTransientWindows();
     }
     paused = wanted;
+    if (debugging)
+        DebuggerEnterPause(wanted != 0);
     return 0;
 }
 

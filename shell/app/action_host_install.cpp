@@ -1,12 +1,17 @@
 #include "shell/app/action_host_install.h"
 
+#include <cstdio>
+
 #include "core/host/action_services.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
+#include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "library/manage/open_data_files.h"
 #include "method/debugger.h"
+#include "method/run/trace_log.h"
 #include "shell/app/application_record.h"
+#include "shell/app/main_loop.h"
 #include "shell/app/program_message_box.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/visual_object.h"
@@ -29,6 +34,14 @@ void TellWindowsOfFatalError() {
 
 void ShowFatalError(int32_t code, const CountedString* insert) {
     ShowMessageBox(false, false, MessageBoxOk, true, code, insert);
+}
+
+// The method editor that shows the debugger's line is not built yet: the
+// line is told on standard error, as the trace window would show it.
+void TellDebuggerLine(Library* library, int32_t classItem, int32_t method, int32_t lineOffset, bool toFront) {
+    String255 line;
+    FormatTraceLine(library, classItem, static_cast<int16_t>(method), lineOffset, 1, line);
+    std::fprintf(stderr, "debugger %s: %s\n", toFront ? "stopped" : "at", line.CText());
 }
 
 bool DebuggerTakesError(int32_t code, const CountedString* insert) {
@@ -56,4 +69,12 @@ void InstallActionHost() {
     debugger.takeError = DebuggerTakesError;
     debugger.textCaptureOn = IsTextCaptureOn;
     debugger.endTextCapture = EndTextCapture;
+
+    DebuggerDisplayServiceTable& display = DebuggerDisplay();
+    display.showLine = TellDebuggerLine;
+    display.tellEditor = [](int32_t) {};
+    display.peekUserBreak = [](bool) { return PollDebuggerBreak(); };
+    display.discardInput = [] { FlushInputMessages(true, true); };
+    // The design windows are not built yet: none is brought to front.
+    display.frontDesignWindow = [] {};
 }

@@ -339,13 +339,17 @@ TEST_F(MethodQueueTest, QuitAllRemovesTheHandlersAndEmptiesTheQueue) {
 }
 
 TEST_F(MethodQueueTest, PushWhilePausedAndTheCommandFlag) {
-    // The debugger keeps the pause: the pushed item is deleted.
+    // The debugger keeps the pause while it holds an error it has not
+    // shown yet: the pushed item is deleted.
     RunState().paused = 1;
-    SetDebuggerActive(true);
+    StartDebugger(TestLibrary());
+    auto failing = std::make_unique<ExecutionContext>(TestLibrary(), TestClass, 1);
+    ASSERT_TRUE(BreakIntoDebuggerOnError(failing.get(), 1, nullptr));
     auto context = std::make_unique<ExecutionContext>(TestLibrary(), TestClass, 1);
     LiveObjectId id = context->Id();
     m_queue.PushFront(std::move(context));
-    SetDebuggerActive(false);
+    StopDebugger();
+    failing.reset();
     EXPECT_TRUE(m_queue.IsEmpty());
     EXPECT_EQ(ExecutionContext::FromId(id), nullptr);
     EXPECT_FALSE(m_queue.HasReadyItem());

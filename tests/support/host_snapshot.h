@@ -26,6 +26,7 @@ public:
     ~HostSnapshot() {
         ActionServices() = m_actions;
         DebuggerServices() = m_debugger;
+        DebuggerDisplay() = m_debuggerDisplay;
         FatalErrorServices() = m_fatalError;
         MainLoopValues() = m_loopValues;
         MainLoopHooks() = m_loopHooks;
@@ -42,6 +43,7 @@ public:
 private:
     ActionServiceTable m_actions = ActionServices();
     DebuggerServiceTable m_debugger = DebuggerServices();
+    DebuggerDisplayServiceTable m_debuggerDisplay = DebuggerDisplay();
     FatalErrorServiceTable m_fatalError = FatalErrorServices();
     MainLoopValueServices m_loopValues = MainLoopValues();
     MainLoopHookServices m_loopHooks = MainLoopHooks();

@@ -1,0 +1,615 @@
+// The method debugger with methods compiled from text and run on the method
+// queue: breakpoints, stepping through calls, resuming, errors, the
+// debugger's own method commands, and its settings table.
+#include "tests/method/compiled_run_fixture.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/host/debugger_services.h"
+#include "core/memory/live_objects.h"
+#include "library/manage/system_tables.h"
+#include "method/debug/debug_settings.h"
+#include "method/debug/method_debugger.h"
+#include "method/debugger.h"
+#include "method/method_code.h"
+#include "method/store/class_method_table.h"
+#include "method/store/command_templates.h"
+#include "method/stored_method_line.h"
+
+namespace {
+
+using namespace method_compiler_test;
+
+class DebuggerTest : public CompiledRunTest {
+protected:
+    void SetUp() override {
+        CompiledRunTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        int16_t error = 0;
+        m_table = std::make_unique<ClassMethodTable>(m_library, m_class, error);
+        ASSERT_EQ(error, 0);
+        Debugger() = MethodDebugger();
+        s_shownLines = &m_shownLines;
+        DebuggerDisplay().showLine = [](Library*, int32_t, int32_t method, int32_t offset, bool toFront) {
+            s_shownLines->push_back({method, offset, toFront});
+        };
+        RunState().currentApplication = m_library;
+        StartDebugger(m_library);
+    }
+    void TearDown() override {
+        StopDebugger();
+        Debugger() = MethodDebugger();
+        InstallHeadlessDebuggerServices();
+        s_shownLines = nullptr;
+        CompiledRunTest::TearDown();
+    }
+    void ReleaseTables() override { m_table.reset(); }
+
+    static MethodDebugger& Debugger() { return TheMethodDebugger(); }
+    void Store(int16_t row, const char* name, const std::string& text) { StoreIn(*m_table, row, name, text); }
+
+    // The offset of line n of the method's code.
+    int32_t OffsetOfLine(int16_t method, int16_t n) {
+        m_table->SelectMethod(method);
+        MethodCode code;
+        m_table->LoadMethodWithOffsets(code, true);
+        return code.LineOffset(n);
+    }
+    int16_t LineOfOffset(int16_t method, int32_t offset) {
+        m_table->SelectMethod(method);
+        MethodCode code;
+        m_table->LoadMethodWithOffsets(code, true);
+        return code.LineForOffset(offset);
+    }
+    DebugPosition Line(int16_t method, int16_t n) {
+        DebugPosition position;
+        position.library = m_library;
+        position.classItem = m_class;
+        position.methodNumber = method;
+        position.lineOffset = OffsetOfLine(method, n);
+        return position;
+    }
+    // Where the debugger stopped, as "method:line".
+    std::string Stop() {
+        const DebugPosition& at = Debugger().StoppedAt();
+        if (at.IsEmpty())
+            return "none";
+        return std::to_string(at.methodNumber) + ":" +
+               std::to_string(LineOfOffset(static_cast<int16_t>(at.methodNumber), at.lineOffset));
+    }
+    // The main loop's part between a stop and the user's command.
+    void Settle() { Debugger().ShowStoppedLine(false, 0); }
+    // A resume or line command, then the queue runs on.
+    void Command(int32_t command) {
+        Settle();
+        Debugger().ExecuteMenuCommand(command, 0, false, true);
+        RecoveryPoint recovery;
+        recovery.Run([&] { m_queue.RunReady(); });
+    }
+    void Toggle(int32_t command, int16_t method, int16_t line) {
+        Debugger().SetEditorPosition(Line(method, line));
+        Debugger().ExecuteMenuCommand(command, 0, false, false);
+    }
+    double ClassNumber(int16_t field) {
+        FullValueCell value;
+        ClassValueIn(m_class, field, value);
+        return NumberOf(value);
+    }
+
+    struct ShownLine {
+        int32_t method;
+        int32_t offset;
+        bool toFront;
+    };
+    std::unique_ptr<ClassMethodTable> m_table;
+    std::vector<ShownLine> m_shownLines;
+    static inline std::vector<ShownLine>* s_shownLines = nullptr;
+};
+
+// A loop of three steps in method 1: line 1 declares, lines 2 to 6 run.
+const char* CountingMethod = "Class variable N (Number 0dp)\r\nCalculate N as {0}\r\n"
+                             "For N from 1 to 3 step 1\r\nCalculate N as {N}\r\nEnd for\r\n"
+                             "Calculate N as {N*10}";
+
+TEST_F(DebuggerTest, BreakpointToggles) {
+    Store(1, "Count", CountingMethod);
+    struct Case {
+        const char* name;
+        std::vector<int32_t> commands;
+        int32_t count;
+        uint8_t kind;
+    };
+    const Case cases[] = {
+        {"a permanent one", {3101}, 1, BreakpointPermanent},
+        {"toggled twice", {3101, 3101}, 0, 0},
+        {"one-shot over permanent", {3101, 3102}, 1, BreakpointOneShot},
+        {"permanent over one-shot", {3102, 3101}, 1, BreakpointPermanent},
+        {"one-shot twice", {3102, 3102}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Debugger().Breakpoints().Clear();
+        for (int32_t command : c.commands)
+            Toggle(command, 1, 4);
+        ASSERT_EQ(Debugger().Breakpoints().Count(), c.count);
+        if (c.count > 0) {
+            EXPECT_EQ(Debugger().Breakpoints().Entry(1).kind, c.kind);
+        }
+    }
+}
+
+TEST_F(DebuggerTest, PermanentBreakpointStopsEachTimeAndOneShotOnce) {
+    Store(1, "Count", CountingMethod);
+    Toggle(DebugCommandTogglePermanent, 1, 4);
+    RunShowingIn(m_class, 1);
+    EXPECT_EQ(Stop(), "1:4");
+    EXPECT_EQ(RunState().paused, 1);
+    EXPECT_FALSE(m_queue.HasReadyItem());
+    EXPECT_EQ(Str(Debugger().StopText()), "Stopped at the line");
+    ASSERT_FALSE(m_shownLines.empty());
+    EXPECT_TRUE(m_shownLines.back().toFront);
+    EXPECT_EQ(m_shownLines.back().offset, OffsetOfLine(1, 4));
+    Command(DebugCommandGo);
+    EXPECT_EQ(Stop(), "1:4");
+    EXPECT_EQ(ClassNumber(1), 2);
+    Command(DebugCommandGo);
+    EXPECT_EQ(ClassNumber(1), 3);
+    Command(DebugCommandGo);
+    EXPECT_TRUE(m_queue.IsEmpty());
+    // The loop leaves N past its end.
+    EXPECT_EQ(ClassNumber(1), 40);
+
+    // A one-shot breakpoint is gone once it stopped.
+    Debugger().Breakpoints().Clear();
+    Toggle(DebugCommandToggleOneShot, 1, 4);
+    RunShowingIn(m_class, 1);
+    EXPECT_EQ(Stop(), "1:4");
+    EXPECT_EQ(Debugger().Breakpoints().Count(), 0);
+    Command(DebugCommandGo);
+    EXPECT_TRUE(m_queue.IsEmpty());
+    EXPECT_EQ(ClassNumber(1), 40);
+}
+
+TEST_F(DebuggerTest, TheTableHoldsTwoThousand) {
+    BreakpointTable& table = Debugger().Breakpoints();
+    DebugPosition line;
+    line.library = m_library;
+    line.classItem = m_class;
+    line.methodNumber = 1;
+    for (int32_t n = 1; n <= BreakpointLimit; ++n) {
+        line.lineOffset = n;
+        ASSERT_TRUE(table.Add(line, BreakpointPermanent)) << n;
+        EXPECT_GE(table.Room(), table.Count() * BreakpointEntrySize);
+    }
+    // Each growth leaves room for the entry and 100 bytes more.
+    EXPECT_LE(table.Room(), BreakpointLimit * BreakpointEntrySize + BreakpointTableStartRoom);
+    line.lineOffset = BreakpointLimit + 1;
+    EXPECT_FALSE(table.Add(line, BreakpointPermanent));
+    EXPECT_EQ(table.Count(), BreakpointLimit);
+    Debugger().SetEditorPosition(line);
+    Debugger().ExecuteMenuCommand(DebugCommandTogglePermanent, 0, false, false);
+    EXPECT_EQ(table.Count(), BreakpointLimit);
+    EXPECT_EQ(table.Find(line), 0);
+    ASSERT_NE(table.OffsetsOfMethod(m_library, m_class, 1), nullptr);
+    EXPECT_EQ(table.OffsetsOfMethod(m_library, m_class, 1)->size(), static_cast<size_t>(BreakpointLimit));
+    EXPECT_EQ(table.OffsetsOfMethod(m_library, m_class, 2), nullptr);
+}
+
+// Three nested calls: Outer (3) calls Middle (4), which calls Inner (5).
+class SteppingTest : public DebuggerTest {
+protected:
+    void SetUp() override {
+        DebuggerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Lines: 1 declares, 2 and on run.
+        Store(3, "Outer",
+              "Class variable T (Character 100)\r\nCalculate T as {con(T;'o1')}\r\nCall method Middle\r\n"
+              "Calculate T as {con(T;'o2')}");
+        Store(4, "Middle",
+              "Calculate T as {con(T;'m1')}\r\nCall method Inner\r\nCalculate T as {con(T;'m2')}");
+        Store(5, "Inner", "Calculate T as {con(T;'i1')}\r\nCalculate T as {con(T;'i2')}");
+    }
+    std::string Trail() {
+        VariableReference reference;
+        reference.Init();
+        ItemAddress scope;
+        scope.SetFromLibraryItem(m_library, m_class);
+        reference.SetAddress(scope);
+        reference.m_group = GroupClassVariables;
+        reference.m_field = 1;
+        FullValueCell value;
+        GetVariableValue(reference, TypeAsStored, 255, value, false);
+        String255 text;
+        value.FormatText(text, false);
+        return Str(text);
+    }
+};
+
+TEST_F(SteppingTest, StepOverAndOutThroughThreeCalls) {
+    struct Case {
+        const char* name;
+        int16_t method;
+        int16_t line;
+        std::vector<int32_t> commands;
+        std::vector<std::string> stops;
+    };
+    const Case cases[] = {
+        // Stepping over a call runs the callee and its callee whole.
+        {"over in the outer", 3, 3, {DebugCommandStepOver, DebugCommandStepOver}, {"3:4", "none"}},
+        {"over in the middle", 4, 2, {DebugCommandStepOver, DebugCommandStepOver}, {"4:3", "3:4"}},
+        // Stepping out stops at the caller's line after the call.
+        {"out of the inner", 5, 1, {DebugCommandStepOut, DebugCommandStepOut}, {"4:3", "3:4"}},
+        {"out of the middle", 4, 1, {DebugCommandStepOut}, {"3:4"}},
+        // Stepping into stops at the callee's first line.
+        {"into from the outer", 3, 3, {DebugCommandStepInto, DebugCommandStepInto}, {"4:1", "4:2"}},
+        // The last line of the outer method steps out of the run.
+        {"over at the end", 3, 4, {DebugCommandStepOver}, {"none"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Between runs the application pauses and goes on, as when a
+        // design window comes to front: the step of the last run ends.
+        m_queue.DeleteAll();
+        Settle();
+        RunState().SetDebuggerPauseState(1, 0);
+        RunState().SetDebuggerPauseState(0, 0);
+        Debugger().Breakpoints().Clear();
+        Toggle(DebugCommandToggleOneShot, c.method, c.line);
+        RunShowingIn(m_class, 3);
+        ASSERT_EQ(Stop(), std::to_string(c.method) + ":" + std::to_string(c.line));
+        for (size_t i = 0; i < c.commands.size(); ++i) {
+            Command(c.commands[i]);
+            EXPECT_EQ(Stop(), c.stops[i]) << "after command " << i + 1;
+        }
+        // (Go with nothing stopped would start again at the editor's line.)
+        if (!m_queue.IsEmpty())
+            Command(DebugCommandGo);
+        EXPECT_TRUE(m_queue.IsEmpty());
+    }
+    EXPECT_EQ(Trail(), "o1m1i1i2m2o2o1m1i1i2m2o2o1m1i1i2m2o2o1m1i1i2m2o2o1m1i1i2m2o2o1m1i1i2m2o2");
+}
+
+TEST_F(SteppingTest, StepOutOfAMethodWhoseMemoryANewContextTakes) {
+    // The stopped context is the step's target; it ends, and a context made
+    // after it may stand at its address behind the caller: the target is
+    // still gone, so the caller's next line is where the step ends.
+    Toggle(DebugCommandToggleOneShot, 5, 2);
+    RunShowingIn(m_class, 3);
+    ASSERT_EQ(Stop(), "5:2");
+    ExecutionContext* inner = Debugger().StopContext();
+    ASSERT_NE(inner, nullptr);
+    const void* innerAddress = inner;
+    Settle();
+    Debugger().ExecuteMenuCommand(DebugCommandStepOut, 0, false, true);
+    // Inner's last line runs (the line resumed at is not stopped again)
+    // and it ends; Middle is at the head.
+    EXPECT_FALSE(DebuggerCheckLine(inner));
+    ExecutionContext* middle = static_cast<ExecutionContext*>(m_queue.Front()->Next());
+    m_queue.Unlink(m_queue.Front()).reset();
+    auto other = std::make_unique<ExecutionContext>(m_library, m_class, 5);
+    bool sameAddress = other.get() == innerAddress;
+    m_queue.Append(std::move(other));
+    ASSERT_EQ(m_queue.Front(), middle);
+    middle->SetNextLineOffset(OffsetOfLine(4, 3));
+    EXPECT_TRUE(DebuggerCheckLine(middle)) << "same address: " << sameAddress;
+    EXPECT_EQ(Stop(), "4:3");
+    EXPECT_EQ(Str(Debugger().StopText()), "Stopped after the step");
+}
+
+TEST_F(SteppingTest, ResumeTakesTheContextAtThePlace) {
+    Toggle(DebugCommandTogglePermanent, 5, 1);
+    RunShowingIn(m_class, 3);
+    ASSERT_EQ(Stop(), "5:1");
+    ExecutionContext* inner = Debugger().StopContext();
+    LiveObjectId innerId = inner->Id();
+    // Setting the stop at another line of the same method resumes the same
+    // context there; the contexts before it go.
+    Settle();
+    Debugger().Breakpoints().Clear();
+    Debugger().SetEditorPosition(Line(5, 2));
+    Debugger().ExecuteMenuCommand(DebugCommandSetStop, 0, false, false);
+    EXPECT_EQ(Stop(), "5:2");
+    Debugger().ExecuteMenuCommand(DebugCommandGo, 0, false, true);
+    EXPECT_EQ(m_queue.Front(), inner);
+    EXPECT_EQ(inner->NextLineOffset(), OffsetOfLine(5, 2));
+    EXPECT_EQ(inner->LineNumber(), 1);
+    {
+        RecoveryPoint recovery;
+        recovery.Run([&] { m_queue.RunReady(); });
+    }
+    // Line 1 of Inner was skipped.
+    EXPECT_EQ(Trail(), "o1m1i2m2o2");
+    EXPECT_EQ(ExecutionContext::FromId(innerId), nullptr);
+    EXPECT_TRUE(m_queue.IsEmpty());
+
+    // A stop in Middle set to a line of Inner, which no context runs: a new
+    // context of Inner is made, and the queue holds only it.
+    Toggle(DebugCommandTogglePermanent, 4, 2);
+    RunShowingIn(m_class, 3);
+    ASSERT_EQ(Stop(), "4:2");
+    Settle();
+    Debugger().Breakpoints().Clear();
+    Debugger().SetEditorPosition(Line(5, 2));
+    Debugger().ExecuteMenuCommand(DebugCommandSetStopAndGo, 0, false, true);
+    ASSERT_EQ(m_queue.Count(), 1u);
+    ExecutionContext* made = static_cast<ExecutionContext*>(m_queue.Front());
+    EXPECT_EQ(made->MethodNumber(), 5);
+    {
+        RecoveryPoint recovery;
+        recovery.Run([&] { m_queue.RunReady(); });
+    }
+    EXPECT_EQ(Trail(), "o1m1i2m2o2o1m1i2");
+    EXPECT_TRUE(m_queue.IsEmpty());
+}
+
+TEST_F(DebuggerTest, ResumeInsideALoopRebuildsItsBlocks) {
+    Store(1, "Count", CountingMethod);
+    Toggle(DebugCommandTogglePermanent, 1, 2);
+    RunShowingIn(m_class, 1);
+    ASSERT_EQ(Stop(), "1:2");
+    // Resumed inside the loop's body, the loop is open: its End for goes
+    // back to the For line, which ends the loop as its variable is past 3.
+    Settle();
+    Debugger().Breakpoints().Clear();
+    Debugger().SetEditorPosition(Line(1, 5));
+    Debugger().ExecuteMenuCommand(DebugCommandSetStop, 0, false, false);
+    ExecutionContext* context = Debugger().StopContext();
+    ASSERT_NE(context, nullptr);
+    Debugger().ExecuteMenuCommand(DebugCommandGo, 0, false, true);
+    EXPECT_EQ(context->BlockDepth(), 1);
+    RecoveryPoint recovery;
+    recovery.Run([&] { m_queue.RunReady(); });
+    EXPECT_TRUE(m_queue.IsEmpty());
+}
+
+TEST_F(DebuggerTest, ABreakLineStopsAtItselfAndGoesOnWhenResumed) {
+    // A line that does not parse is stored as the break line with its
+    // message: line 3 here.
+    Store(1, "Sum",
+          "Class variable T (Number 0dp)\r\nCalculate T as {0}\r\nCalculate T as {T}\r\n"
+          "Calculate T as {T+5}");
+    {
+        m_table->SelectMethod(1);
+        MethodCode code;
+        m_table->LoadMethodWithOffsets(code, true);
+        EditableCommandLine line(DebugLineBreak);
+        const char* message = "stop here";
+        line.SetParameter(0, KindRawText, reinterpret_cast<const uint8_t*>(message),
+                          static_cast<int32_t>(std::strlen(message)));
+        code.ReplaceLine(3, line);
+        code.SetMethodNumber(1);
+        ASSERT_EQ(m_table->StoreMethod(code), 0);
+    }
+    RunShowingIn(m_class, 1);
+    EXPECT_EQ(Stop(), "1:3");
+    std::string text = Str(Debugger().StopText());
+    EXPECT_EQ(text, "Stopped by a break in the method  {stop here}");
+    Command(DebugCommandGo);
+    EXPECT_TRUE(m_queue.IsEmpty());
+    EXPECT_EQ(ClassNumber(1), 5);
+
+    // With option byte 2 the debugger's method commands do nothing.
+    Debugger().Settings().options[DebugOptionIgnoreCommands] = 1;
+    RunShowingIn(m_class, 1);
+    EXPECT_EQ(Stop(), "none");
+    EXPECT_TRUE(m_queue.IsEmpty());
+
+    // Without the debugger the line is passed over.
+    Debugger().Settings().options[DebugOptionIgnoreCommands] = 0;
+    StopDebugger();
+    RunShowingIn(m_class, 1);
+    EXPECT_TRUE(m_queue.IsEmpty());
+    EXPECT_EQ(ClassNumber(1), 5);
+}
+
+TEST_F(DebuggerTest, TraceLinesFromTheMethod) {
+    Store(1, "Traced",
+          "Class variable T (Number 0dp)\r\nTrace on\r\nCalculate T as {1}\r\nSend to trace {two}\r\n"
+          "Trace off\r\nCalculate T as {3}");
+    RunShowingIn(m_class, 1);
+    EXPECT_TRUE(m_queue.IsEmpty());
+    const std::vector<std::string>& lines = Debugger().TraceLines();
+    ASSERT_GE(lines.size(), 3u);
+    // Newest first: the lines after Trace on up to Trace off, and the text.
+    EXPECT_NE(lines[0].find("Trace off"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "two");
+    EXPECT_NE(lines[2].find("Send to trace"), std::string::npos) << lines[2];
+    EXPECT_FALSE(Debugger().EveryLine());
+}
+
+TEST_F(DebuggerTest, AnErrorStopsAtTheFailingLine) {
+    Store(1, "Fails",
+          "Class variable T (Number 0dp)\r\nCalculate T as {1}\r\nCall method Nowhere\r\nCalculate T as {2}");
+    RunShowingIn(m_class, 1);
+    EXPECT_TRUE(m_shown.empty());
+    EXPECT_EQ(RunState().paused, 1);
+    ASSERT_FALSE(m_queue.IsEmpty());
+    std::string error = Str(Debugger().ErrorText());
+    EXPECT_EQ(error.rfind("Error ", 0), 0u) << error;
+    // The pause holds until the main loop showed the error.
+    EXPECT_EQ(RunState().SetDebuggerPauseState(0, 0), 1);
+    m_shownLines.clear();
+    EXPECT_TRUE(Debugger().ShowStoppedLine(false, 0));
+    ASSERT_EQ(m_shownLines.size(), 1u);
+    EXPECT_EQ(LineOfOffset(1, m_shownLines[0].offset), 3);
+    EXPECT_EQ(Str(Debugger().StopText()), error);
+    EXPECT_EQ(Stop(), "1:3");
+
+    // With option byte 1 the error is shown as without the debugger.
+    m_queue.DeleteAll();
+    RunState().SetDebuggerPauseState(0, 0);
+    Debugger().Settings().options[DebugOptionNoErrorStop] = 1;
+    RunShowingIn(m_class, 1);
+    EXPECT_EQ(m_shown.size(), 1u);
+    EXPECT_EQ(RunState().paused, 0);
+}
+
+TEST_F(DebuggerTest, MenuActionsAndTheirMarks) {
+    struct Case {
+        int32_t action;
+        int option; // -1: the stop-next option
+    };
+    const Case cases[] = {{DebugMenuTrace, DebugOptionTrace},
+                          {DebugMenuNoErrorStop, DebugOptionNoErrorStop},
+                          {DebugMenuIgnoreCommands, DebugOptionIgnoreCommands},
+                          {DebugMenuNoUserBreak, DebugOptionNoUserBreak},
+                          {DebugMenuEditorDisplay, DebugOptionEditorDisplay},
+                          {DebugMenuEditorDisplayMore, DebugOptionEditorDisplayMore},
+                          {DebugMenuStopNext, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        EXPECT_FALSE(Debugger().MenuCheckState(c.action));
+        Debugger().ExecuteMenu(c.action);
+        EXPECT_TRUE(Debugger().MenuCheckState(c.action));
+        if (c.option >= 0) {
+            EXPECT_EQ(Debugger().Settings().options[c.option], 1);
+        }
+        Debugger().ExecuteMenu(c.action);
+        EXPECT_FALSE(Debugger().MenuCheckState(c.action));
+    }
+    // The second display option needs the first.
+    Debugger().ExecuteMenu(DebugMenuEditorDisplayMore);
+    EXPECT_TRUE(Debugger().MenuCheckState(DebugMenuEditorDisplay));
+    Debugger().ExecuteMenu(DebugMenuEditorDisplay);
+    EXPECT_FALSE(Debugger().MenuCheckState(DebugMenuEditorDisplayMore));
+    // The trace option turns stopping at every line on while not paused.
+    Debugger().ExecuteMenu(DebugMenuTrace);
+    EXPECT_TRUE(Debugger().EveryLine());
+    // Written and read back through the library.
+    Debugger().Settings().traceLinesKept = 321;
+    Debugger().ExecuteMenu(DebugMenuWriteSettings);
+    Debugger().Settings() = DebugSettings();
+    Debugger().ExecuteMenu(DebugMenuReadSettings);
+    EXPECT_TRUE(Debugger().MenuCheckState(DebugMenuTrace));
+    EXPECT_EQ(Debugger().Settings().traceLinesKept, 321);
+    // The stop-next option stops at the next line once asked.
+    Debugger().ExecuteMenu(DebugMenuTrace);
+    Debugger().ExecuteMenu(DebugMenuStopNext);
+    Store(1, "Count", CountingMethod);
+    Debugger().RequestStopIfOptionSet();
+    RunShowingIn(m_class, 1);
+    EXPECT_EQ(Stop(), "1:1");
+    EXPECT_EQ(Str(Debugger().StopText()), "Stopped at the next line");
+}
+
+TEST_F(DebuggerTest, MarkerBlockOfTheClass) {
+    Store(1, "Count", CountingMethod);
+    Toggle(DebugCommandTogglePermanent, 1, 4);
+    Toggle(DebugCommandToggleOneShot, 1, 5);
+    RunShowingIn(m_class, 1);
+    ASSERT_EQ(Stop(), "1:4");
+    // Forty queued contexts of the class: the block records the first 31.
+    for (int i = 0; i < 40; ++i) {
+        auto context = std::make_unique<ExecutionContext>(m_library, m_class, 1);
+        context->SetNextLineOffset(OffsetOfLine(1, 2));
+        m_queue.Append(std::move(context));
+    }
+    MarkerBlock block;
+    Debugger().CollectRunningContexts(m_library, m_class, block);
+    EXPECT_EQ(block.changeCounter, Debugger().ChangeCounter());
+    EXPECT_EQ(block.contextCount, MarkerContextSlots - 1);
+    DebugMarker& stopped = block.MarkerAt(1, OffsetOfLine(1, 4));
+    EXPECT_EQ(stopped.flags, MarkerStop | MarkerPermanent | 1);
+    EXPECT_EQ(block.MarkerAt(1, OffsetOfLine(1, 5)).flags, MarkerOneShot);
+    // The editor gives the block back with the breakpoint moved.
+    block.MarkerAt(1, OffsetOfLine(1, 5)).flags = MarkerPermanent;
+    stopped.flags = MarkerStop | 1;
+    Debugger().RestoreStoppedContexts(m_library, m_class, block);
+    ASSERT_EQ(Debugger().Breakpoints().Count(), 1);
+    EXPECT_EQ(Debugger().Breakpoints().Entry(1).lineOffset, OffsetOfLine(1, 5));
+    EXPECT_EQ(Debugger().Breakpoints().Entry(1).kind, BreakpointPermanent);
+    // A block of an older change counter is not applied.
+    MarkerBlock stale = block;
+    stale.changeCounter = Debugger().ChangeCounter() - 1;
+    stale.markers.clear();
+    Debugger().RestoreStoppedContexts(m_library, m_class, stale);
+    EXPECT_EQ(Debugger().Breakpoints().Count(), 1);
+}
+
+// ---- The settings table ----
+
+std::vector<uint8_t> SettingsData(int32_t length, int32_t number, int32_t numberAt) {
+    std::vector<uint8_t> data(static_cast<size_t>(length), 0);
+    for (int n = 0; n < 6 && n < length; ++n)
+        data[static_cast<size_t>(n)] = static_cast<uint8_t>(n % 2);
+    if (numberAt + 4 <= length)
+        std::memcpy(&data[static_cast<size_t>(numberAt)], &number, 4);
+    return data;
+}
+
+TEST(DebugSettingsTest, StoredLengthsAndOrders) {
+    struct Case {
+        const char* name;
+        int32_t length;
+        int32_t numberAt;
+        bool otherOrder;
+        bool options;
+        int32_t number;
+    };
+    const uint32_t swapped = 0x2C010000; // 300 in the other order
+    const Case cases[] = {
+        {"ten bytes", 10, 6, false, true, 300},
+        {"twelve bytes, the older form", 12, 8, false, true, 300},
+        {"eleven bytes", 11, 6, false, false, 200},
+        {"thirteen bytes", 13, 6, false, false, 200},
+        {"eight bytes: the number missing", 8, 6, false, true, 200},
+        {"ten bytes of the other order", 10, 6, true, true, 300},
+        {"twelve bytes of the other order", 12, 8, true, true, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t stored = 300;
+        if (c.otherOrder)
+            std::memcpy(&stored, &swapped, 4);
+        std::vector<uint8_t> data = SettingsData(c.length, stored, c.numberAt);
+        DebugSettings settings = DecodeDebugSettings(data.data(), c.length, c.otherOrder);
+        EXPECT_EQ(settings.traceLinesKept, c.number);
+        for (int n = 0; n < DebugOptionCount; ++n)
+            EXPECT_EQ(settings.options[n], c.options ? n % 2 : 0) << n;
+    }
+    // The block is the common header and the ten bytes at offset 24.
+    DebugSettings settings;
+    settings.options[DebugOptionNoUserBreak] = 1;
+    settings.traceLinesKept = 77;
+    std::vector<uint8_t> block = EncodeDebugSettingsBlock(settings);
+    ASSERT_EQ(block.size(), 24u + 10u + 2u);
+    EXPECT_EQ(block[0], SystemTableVersion);
+    int32_t length = 0;
+    std::memcpy(&length, &block[8], 4);
+    EXPECT_EQ(length, 10);
+    EXPECT_EQ(block[24 + 3], 1);
+    int32_t number = 0;
+    std::memcpy(&number, &block[30], 4);
+    EXPECT_EQ(number, 77);
+    EXPECT_EQ(DecodeDebugSettingsBlock(block), settings);
+    // A block of the other order: its header and number swapped.
+    std::vector<uint8_t> other = block;
+    other[0] |= 0x40;
+    SwapWord16(&other[6]);
+    for (int at : {8, 12, 16, 20, 30})
+        SwapWord32(&other[static_cast<size_t>(at)]);
+    EXPECT_EQ(DecodeDebugSettingsBlock(other), settings);
+    // A block that claims more data than it holds gives the defaults.
+    std::vector<uint8_t> cut(block.begin(), block.begin() + 28);
+    EXPECT_EQ(DecodeDebugSettingsBlock(cut), DebugSettings());
+}
+
+TEST_F(DebuggerTest, SettingsTableInTheLibrary) {
+    EXPECT_EQ(ReadDebugSettings(m_library), DebugSettings());
+    DebugSettings settings;
+    settings.options[DebugOptionTrace] = 1;
+    settings.traceLinesKept = -5;
+    ASSERT_EQ(WriteDebugSettings(m_library, settings), 0);
+    EXPECT_EQ(ReadDebugSettings(m_library), settings);
+    // The name taken by a class of another type.
+    Library* other = CreateLibrary("OTHER.LBS");
+    Create(other, SystemTableDebugSettings, ClassTypeWindow);
+    EXPECT_EQ(WriteDebugSettings(other, settings), 1212);
+    EXPECT_EQ(ReadDebugSettings(other), DebugSettings());
+}
+
+} // namespace
