@@ -23,6 +23,10 @@ namespace {
 constexpr int32_t TraceLinesSlack = 50;
 // Resource text of a stop without a reason of its own (a step into).
 constexpr int32_t TextStopStep = TextStopBreakpoint;
+// The reason of a watch's stop, whose text is the watch's own.
+constexpr int32_t TextStopWatch = -1;
+// The notification all windows get when a watch stopped.
+constexpr int32_t NotifyWatchStop = 16;
 
 ExecutionContext* AsContext(PendingAction* item) {
     return item != nullptr && item->Kind() == PendingActionExecutionContext
@@ -85,10 +89,63 @@ MethodDebugger& TheMethodDebugger() {
     return debugger;
 }
 
+void MethodDebugger::Reset() {
+    Stop();
+    m_settings = DebugSettings();
+    m_editorPosition.Clear();
+    m_stopPosition.Clear();
+    m_stopContext = 0;
+    m_resumedContext = 0;
+    m_stepState = StepGo;
+    m_savedStepState = 0;
+    m_everyLine = false;
+    m_stepOutward = false;
+    m_stepTarget = 0;
+    m_resuming = false;
+    m_justResumed = false;
+    m_breakRequest = false;
+    m_stopNextRequest = false;
+    m_stopNextOption = false;
+    m_errorNumber = 0;
+    m_errorText.SetLength(0);
+    m_stopText.SetLength(0);
+    m_editorWindow = 0;
+    m_rememberedWindow = 0;
+    m_redisplay = false;
+    m_lastBreakTick = -1;
+    m_watchReference.Clear();
+    m_watchReference.Reset();
+}
+
+namespace {
+
+void TraceWatchLine(const CountedString& first, const CountedString& second);
+
+} // namespace
+
+void MethodDebugger::WatchOperation(int32_t code, const VariableReference& reference,
+                                    const std::vector<uint8_t>& text) {
+    WatchSinks sinks;
+    sinks.trace = TraceWatchLine;
+    m_watches.Operation(code, text, reference, sinks);
+}
+
+namespace {
+
+void TraceWatchLine(const CountedString& first, const CountedString& second) {
+    String255 line;
+    line.Copy(first);
+    line.WriteAtColumn(second, TraceLineTextColumn, false, false);
+    TheMethodDebugger().WriteTraceText(line);
+}
+
+} // namespace
+
 void MethodDebugger::Start(Library* library) {
     if (m_active)
         return;
     m_breakpoints.Clear();
+    m_watches.Remove(0);
     m_stopPosition.Clear();
     m_stopContext = 0;
     m_resumedContext = 0;
@@ -110,6 +167,7 @@ void MethodDebugger::Start(Library* library) {
 void MethodDebugger::Stop() {
     m_busy = false;
     m_active = false;
+    m_watches.Remove(0);
     // Nothing is held for the main loop once the debugger is off.
     m_errorStop = false;
     m_errorContext = 0;
@@ -138,6 +196,10 @@ bool MethodDebugger::StepTargetReached(ExecutionContext* context) const {
             return false;
     }
     return true;
+}
+
+void MethodDebugger::WriteTraceText(const CountedString& text) {
+    WriteTrace(text);
 }
 
 void MethodDebugger::WriteTrace(const CountedString& text) {
@@ -174,7 +236,20 @@ bool MethodDebugger::CheckLine(ExecutionContext* context) {
     if (!m_active)
         return false;
     m_justResumed = false;
+    // Past the last line the method ends: there is no line to stop at, and
+    // what the last line changed is seen at the caller's next line.
+    if (context != nullptr && context->HeldCachedMethod() == nullptr && context->GetMethodCode() != nullptr &&
+        context->NextLineOffset() >= context->GetMethodCode()->CodeLength())
+        return false;
     bool targetReached = m_stepTarget != 0 && context != nullptr && StepTargetReached(context);
+    bool watchFired = false;
+    String255 watchText;
+    if (!m_watches.IsEmpty()) {
+        ItemAddress scope;
+        if (context != nullptr)
+            scope = context->Address();
+        watchFired = m_watches.Check(m_resuming, scope, watchText, m_watchReference);
+    }
     if (m_resuming) {
         if (context != nullptr && (m_everyLine || (m_stepOutward && targetReached)))
             WritePositionToTrace(PositionOf(*context));
@@ -187,14 +262,12 @@ bool MethodDebugger::CheckLine(ExecutionContext* context) {
     }
     if (context != nullptr && context->NextLineOffset() == 0)
         return false;
-    // Past the last line the method ends: there is no line to stop at.
-    if (context != nullptr && context->HeldCachedMethod() == nullptr && context->GetMethodCode() != nullptr &&
-        context->NextLineOffset() >= context->GetMethodCode()->CodeLength())
-        return false;
 
     int32_t reason = 0;
     if (targetReached) {
         reason = m_stepOutward ? TextStopStepOutward : TextStopBreakpoint;
+    } else if (watchFired) {
+        reason = TextStopWatch;
     } else if (m_breakRequest) {
         reason = TextStopBreakCommand;
     } else if (m_stopNextRequest) {
@@ -244,7 +317,12 @@ bool MethodDebugger::CheckLine(ExecutionContext* context) {
             RunState().SetDebuggerPauseState(1, 0);
             m_stopPosition = position;
             m_stopContext = context != nullptr ? context->Id() : 0;
-            LoadResourceText(reason, m_stopText);
+            if (reason == TextStopWatch) {
+                m_stopText.Copy(watchText);
+                NotifyAllWindows(NotifyWatchStop, 0);
+            } else {
+                LoadResourceText(reason, m_stopText);
+            }
             if (m_breakRequest && !m_errorText.IsEmpty()) {
                 String255 insert("  {");
                 m_stopText.Append(insert);
@@ -295,6 +373,7 @@ void MethodDebugger::EnterPause(bool entering) {
         m_savedStepState = m_stepState;
         return;
     }
+    m_watches.Refresh(0);
     m_resuming = true;
     m_stepState = StepGo;
     m_everyLine = m_settings.Option(DebugOptionTrace);
@@ -470,6 +549,9 @@ int16_t MethodDebugger::ExecuteMenuCommand(int32_t command, intptr_t argument, b
     case DebugCommandClearBreakpoints:
         m_breakpoints.Clear();
         PositionsChanged();
+        break;
+    case DebugCommandClearWatchStops:
+        m_watches.ClearStops();
         break;
     case DebugCommandShowBreakpoint:
         if (argument >= 1 && argument <= m_breakpoints.Count())
@@ -782,6 +864,39 @@ int16_t MethodDebugger::ExecuteCommand(CommandLine& line, const ItemAddress& add
         String255 text;
         GetParameterText(line, address, text, false);
         WriteTrace(text);
+        break;
+    }
+    case DebugLineWatch: {
+        int16_t code = static_cast<int16_t>(line.GetFirstNumber(address) + 100);
+        if (code <= 0)
+            break;
+        VariableReference listed;
+        listed.Reset();
+        if (GetParameterReference(line, address, listed) && !listed.IsUnset()) {
+            WatchOperation(code, listed);
+        } else if (code != WatchChangeOn && code != WatchConditionOn && code != WatchMinMaxOn &&
+                   code != WatchKeepOn) {
+            for (int32_t n = m_watches.Count(); n >= 1; --n)
+                if (n <= m_watches.Count())
+                    WatchOperation(code, m_watches.Entry(n).reference);
+        }
+        listed.Clear();
+        break;
+    }
+    case DebugLineWatchCondition: {
+        VariableReference watched;
+        watched.Reset();
+        if (GetParameterReference(line, address, watched) && !watched.IsUnset()) {
+            int16_t kind = 0;
+            const uint8_t* bytes = nullptr;
+            int32_t length = 0;
+            line.GetParameter(0, kind, bytes, length, false);
+            std::vector<uint8_t> text;
+            if (bytes != nullptr && length > 0)
+                text.assign(bytes, bytes + length);
+            WatchOperation(WatchSetCondition, watched, text);
+        }
+        watched.Clear();
         break;
     }
     default:

@@ -19,6 +19,7 @@
 #include "core/memory/live_objects.h"
 #include "method/debug/breakpoint_table.h"
 #include "method/debug/debug_settings.h"
+#include "method/debug/watch_table.h"
 
 class ActionQueue;
 class CommandLine;
@@ -125,6 +126,13 @@ struct MarkerBlock {
 
 class MethodDebugger {
 public:
+    MethodDebugger() { m_watchReference.Reset(); }
+    ~MethodDebugger() { m_watchReference.Clear(); }
+    MethodDebugger(const MethodDebugger&) = delete;
+    MethodDebugger& operator=(const MethodDebugger&) = delete;
+    // Every part to its first state, the debugger off.
+    void Reset();
+
     bool Active() const { return m_active; }
     // The on flag alone (for runs that need the hook without the rest).
     void SetActive(bool on) { m_active = on; }
@@ -135,6 +143,12 @@ public:
     const DebugSettings& Settings() const { return m_settings; }
     DebugSettings& Settings() { return m_settings; }
     BreakpointTable& Breakpoints() { return m_breakpoints; }
+    WatchTable& Watches() { return m_watches; }
+    // A watch operation on the reference (the condition text for 199).
+    void WatchOperation(int32_t code, const VariableReference& reference,
+                        const std::vector<uint8_t>& text = std::vector<uint8_t>());
+    // The reference of the watch that fired last.
+    const VariableReference& WatchReference() const { return m_watchReference; }
 
     // The line hook: true when execution stops before the context's next
     // line.
@@ -187,6 +201,8 @@ public:
     int16_t StepState() const { return m_stepState; }
     bool EveryLine() const { return m_everyLine; }
     uint32_t ChangeCounter() const { return m_changeCounter; }
+    // Adds a line to the trace window.
+    void WriteTraceText(const CountedString& text);
     // The trace window's lines, newest first.
     const std::vector<std::string>& TraceLines() const { return m_traceLines; }
 
@@ -205,6 +221,8 @@ private:
     bool m_active = false;
     DebugSettings m_settings;
     BreakpointTable m_breakpoints;
+    WatchTable m_watches;
+    VariableReference m_watchReference;
     DebugPosition m_editorPosition;
     DebugPosition m_stopPosition;
     LiveObjectId m_stopContext = 0;

@@ -9,6 +9,8 @@
 
 #include "core/host/debugger_services.h"
 #include "core/memory/live_objects.h"
+#include "core/memory/memory_block.h"
+#include "data/context/data_facade.h"
 #include "library/manage/system_tables.h"
 #include "method/debug/debug_settings.h"
 #include "method/debug/method_debugger.h"
@@ -31,7 +33,7 @@ protected:
         int16_t error = 0;
         m_table = std::make_unique<ClassMethodTable>(m_library, m_class, error);
         ASSERT_EQ(error, 0);
-        Debugger() = MethodDebugger();
+        Debugger().Reset();
         s_shownLines = &m_shownLines;
         DebuggerDisplay().showLine = [](Library*, int32_t, int32_t method, int32_t offset, bool toFront) {
             s_shownLines->push_back({method, offset, toFront});
@@ -41,7 +43,7 @@ protected:
     }
     void TearDown() override {
         StopDebugger();
-        Debugger() = MethodDebugger();
+        Debugger().Reset();
         InstallHeadlessDebuggerServices();
         s_shownLines = nullptr;
         CompiledRunTest::TearDown();
@@ -610,6 +612,143 @@ TEST_F(DebuggerTest, SettingsTableInTheLibrary) {
     Create(other, SystemTableDebugSettings, ClassTypeWindow);
     EXPECT_EQ(WriteDebugSettings(other, settings), 1212);
     EXPECT_EQ(ReadDebugSettings(other), DebugSettings());
+}
+
+// ---- Watches ----
+
+class DebuggerWatchesTest : public DebuggerTest {
+protected:
+    VariableReference ClassVariable(int16_t field) {
+        VariableReference reference;
+        reference.Init();
+        ItemAddress scope;
+        scope.SetFromLibraryItem(m_library, m_class);
+        reference.SetAddress(scope);
+        reference.m_group = GroupClassVariables;
+        reference.m_field = field;
+        return reference;
+    }
+    // The stored calculation of the text in the class's scope.
+    std::vector<uint8_t> Calculation(const char* text) {
+        ItemAddress scope;
+        scope.SetFromLibraryItem(m_library, m_class);
+        MemoryBlock tokens;
+        int32_t start = 0, end = 0;
+        EXPECT_EQ(TokeniseMethodText(scope, 1, reinterpret_cast<const uint8_t*>(text),
+                                     static_cast<int32_t>(std::strlen(text)), tokens, start, end, false),
+                  0);
+        return std::vector<uint8_t>(tokens.Data(), tokens.Data() + tokens.Length());
+    }
+    // Runs method 1 to its end, going on after every stop; the lines it
+    // stopped at and the stop texts.
+    std::vector<std::string> RunThrough() {
+        std::vector<std::string> stops;
+        RunShowingIn(m_class, 1);
+        while (!m_queue.IsEmpty() && stops.size() < 20) {
+            stops.push_back(Stop() + " " + Str(Debugger().StopText()));
+            Command(DebugCommandGo);
+        }
+        return stops;
+    }
+};
+
+// X takes 1, 2, 2, 3 (method 1, lines 2 to 5).
+const char* ChangingMethod = "Class variable X (Number 0dp)\r\nCalculate X as {1}\r\nCalculate X as {2}\r\n"
+                             "Calculate X as {2}\r\nCalculate X as {3}\r\nCalculate X as {3}";
+
+TEST_F(DebuggerWatchesTest, ChangesStopAtTheLineAfterAndAResumeDoesNotFireAgain) {
+    Store(1, "Changes", ChangingMethod);
+    VariableReference x = ClassVariable(1);
+    Debugger().WatchOperation(WatchToggleChange, x);
+    ASSERT_EQ(Debugger().Watches().Count(), 1);
+    // The watch's first check only takes the value; each change stops at
+    // the next line, once.
+    EXPECT_EQ(RunThrough(), (std::vector<std::string>{"1:3 X changed", "1:4 X changed", "1:6 X changed"}));
+    EXPECT_TRUE(Debugger().WatchReference().Equals(x, true));
+
+    // Once: the first change stops, then the watch keeps nothing and goes.
+    Debugger().WatchOperation(WatchToggleChange, x);
+    EXPECT_EQ(Debugger().Watches().Count(), 0);
+    Debugger().WatchOperation(WatchToggleOnce, x);
+    Debugger().WatchOperation(WatchToggleKeep, x);
+    EXPECT_EQ(RunThrough(), (std::vector<std::string>{"1:3 X changed"}));
+    ASSERT_EQ(Debugger().Watches().Count(), 1);
+    EXPECT_FALSE(Debugger().Watches().Entry(1).once);
+    // Without keep, an entry without options goes.
+    Debugger().WatchOperation(WatchToggleKeep, x);
+    EXPECT_EQ(Debugger().Watches().Count(), 0);
+}
+
+TEST_F(DebuggerWatchesTest, AConditionFiresEachTimeItTurnsTrue) {
+    Store(
+        1, "Rises",
+        "Class variable X (Number 0dp)\r\nCalculate X as {5}\r\nCalculate X as {6}\r\nCalculate X as {7}\r\n"
+        "Calculate X as {5}\r\nCalculate X as {6}\r\nCalculate X as {0}");
+    VariableReference x = ClassVariable(1);
+    Debugger().WatchOperation(WatchSetCondition, x, Calculation("X>5"));
+    Debugger().WatchOperation(WatchConditionOn, x);
+    EXPECT_EQ(RunThrough(), (std::vector<std::string>{"1:4 The condition of X became true",
+                                                      "1:7 The condition of X became true"}));
+    // Min and max keep the range seen.
+    Debugger().WatchOperation(WatchConditionOff, x);
+    Debugger().WatchOperation(WatchMinMaxOn, x);
+    EXPECT_TRUE(RunThrough().empty());
+    WatchEntry& entry = Debugger().Watches().Entry(1);
+    EXPECT_EQ(NumberOf(entry.minimum), 0);
+    EXPECT_EQ(NumberOf(entry.maximum), 7);
+    std::vector<WatchMenuItem> menu = Debugger().Watches().BuildMenu(x, false);
+    std::vector<int32_t> commands;
+    for (const WatchMenuItem& item : menu)
+        commands.push_back(item.command);
+    EXPECT_EQ(commands, (std::vector<int32_t>{3461, 3462, 3463, 3464, 3465, 3466, 3468, 3469, 3470}));
+    EXPECT_TRUE(menu[4].checked);
+    EXPECT_FALSE(menu[0].checked);
+    EXPECT_EQ(menu[7].text, "Smallest: 0");
+    EXPECT_EQ(menu[8].text, "Largest: 7");
+    // The condition items are disabled by the shell's option; without min
+    // and max the menu has its six items.
+    menu = Debugger().Watches().BuildMenu(ClassVariable(2), true);
+    ASSERT_EQ(menu.size(), 6u);
+    EXPECT_FALSE(menu[2].enabled);
+    EXPECT_FALSE(menu[3].enabled);
+    EXPECT_TRUE(menu[4].enabled);
+}
+
+TEST_F(DebuggerWatchesTest, AWatchedLocalGoesWithItsMethod) {
+    Store(2, "Callee", "Local variable L (Number 0dp)\r\nCalculate L as {1}\r\nCalculate L as {2}");
+    Store(1, "Caller", "Class variable X (Number 0dp)\r\nCall method Callee\r\nCalculate X as {1}");
+    Toggle(DebugCommandTogglePermanent, 2, 3);
+    RunShowingIn(m_class, 1);
+    ASSERT_EQ(Stop(), "2:3");
+    VariableReference local;
+    local.Init();
+    local.SetAddress(Debugger().StopContext()->Address());
+    local.m_group = GroupMethodLocals;
+    local.m_field = 1;
+    Debugger().WatchOperation(WatchToggleMinMax, local);
+    ASSERT_EQ(Debugger().Watches().Count(), 1);
+    Debugger().Breakpoints().Clear();
+    Command(DebugCommandGo);
+    EXPECT_TRUE(m_queue.IsEmpty());
+    EXPECT_EQ(Debugger().Watches().Count(), 0);
+}
+
+TEST_F(DebuggerWatchesTest, TheTableHoldsThreeThousand) {
+    VariableReference constant;
+    constant.Init();
+    constant.m_group = GroupConstants;
+    for (int16_t field = 1; field <= WatchLimit + 1; ++field) {
+        constant.m_field = field;
+        Debugger().WatchOperation(WatchKeepOn, constant);
+    }
+    EXPECT_EQ(Debugger().Watches().Count(), WatchLimit);
+    EXPECT_LE(Debugger().Watches().Room(), WatchLimit * WatchEntrySize + WatchTableStartRoom);
+    EXPECT_EQ(Debugger().Watches().Find(constant), 0);
+    // 3302 clears the stop options; stopping the debugger removes them all.
+    Debugger().ExecuteMenuCommand(DebugCommandClearWatchStops, 0, false, false);
+    EXPECT_EQ(Debugger().Watches().Count(), WatchLimit);
+    StopDebugger();
+    EXPECT_EQ(Debugger().Watches().Count(), 0);
 }
 
 } // namespace

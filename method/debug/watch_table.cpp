@@ -1,0 +1,327 @@
+#include "method/debug/watch_table.h"
+
+#include <algorithm>
+
+#include "core/memory/counted_string.h"
+#include "core/rows/list_object.h"
+#include "core/text/resource_text.h"
+#include "core/values/value_types.h"
+#include "data/context/data_context.h"
+#include "data/context/data_facade.h"
+#include "method/run/execution_context.h"
+#include "method/run/run_services.h"
+
+namespace {
+
+// The notification all windows get when a watch changed.
+constexpr int32_t NotifyWatchChanged = 17;
+// The longest value text a trace line shows, and a menu item.
+constexpr int32_t TraceValueWidth = 200;
+constexpr int32_t MenuValueWidth = 40;
+
+bool IsEmptyValue(const ValueCell& value) {
+    return value.Type() == TypeEmpty;
+}
+
+void Empty(FullValueCell& value) {
+    value.SetEmptyOfType(TypeEmpty, SubtypeNotGiven);
+}
+
+void ReadValue(VariableReference& reference, FullValueCell& out) {
+    GetVariableValue(reference, TypeAsStored, SubtypeNotGiven, out, false);
+}
+
+// A resource text with the reference's name in place of its "$".
+void TextWithName(int32_t number, const VariableReference& reference, CountedString& out) {
+    LoadResourceText(number, out);
+    String255 name;
+    GetVariableBareName(reference, name);
+    out.SubstituteDollar(name);
+}
+
+void TraceValue(const WatchSinks& sinks, int32_t text, const VariableReference& reference, ValueCell& value) {
+    if (sinks.trace == nullptr)
+        return;
+    String255 first;
+    TextWithName(text, reference, first);
+    String255 second;
+    StoredValueText(value, TraceValueWidth, second);
+    sinks.trace(first, second);
+}
+
+} // namespace
+
+void StoredValueText(ValueCell& value, int32_t width, CountedString& out) {
+    value.FormatText(out, false);
+    if (out.Length() > width)
+        out.SetLength(width);
+}
+
+int32_t WatchTable::Find(const VariableReference& reference) const {
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i]->reference.Equals(reference, true))
+            return static_cast<int32_t>(i) + 1;
+    return 0;
+}
+
+void WatchTable::Operation(int32_t code, const std::vector<uint8_t>& text, const VariableReference& reference,
+                           const WatchSinks& sinks) {
+    int32_t n = Find(reference);
+    std::unique_ptr<WatchEntry> made;
+    if (n == 0) {
+        made = std::make_unique<WatchEntry>();
+        made->reference.Assign(reference);
+        Empty(made->lastValue);
+        Empty(made->minimum);
+        Empty(made->maximum);
+    }
+    WatchEntry& entry = made ? *made : Entry(n);
+    switch (code) {
+    case WatchChangeOn:
+        if (!entry.change) {
+            entry.once = false;
+            Empty(entry.lastValue);
+        }
+        entry.change = true;
+        break;
+    case WatchChangeOff:
+        entry.change = false;
+        entry.once = false;
+        break;
+    case WatchConditionOn:
+        entry.condition = true;
+        entry.armed = false;
+        break;
+    case WatchConditionOff:
+        entry.condition = false;
+        entry.armed = false;
+        break;
+    case WatchMinMaxOn:
+        if (!entry.minMax) {
+            Empty(entry.minimum);
+            Empty(entry.maximum);
+        }
+        entry.minMax = true;
+        break;
+    case WatchMinMaxOff:
+        entry.minMax = false;
+        Empty(entry.minimum);
+        Empty(entry.maximum);
+        break;
+    case WatchKeepOn:
+    case WatchKeepOff:
+        entry.keep = code == WatchKeepOn;
+        break;
+    case WatchTraceValue:
+    case WatchTraceAll: {
+        FullValueCell value;
+        ReadValue(entry.reference, value);
+        TraceValue(sinks, TextWatchValue, entry.reference, value);
+        if (code == WatchTraceAll && entry.minMax) {
+            TraceValue(sinks, TextWatchMinimum, entry.reference, entry.minimum);
+            TraceValue(sinks, TextWatchMaximum, entry.reference, entry.maximum);
+        }
+        break;
+    }
+    case WatchTraceMinimum:
+    case WatchShowMinimum:
+        if (entry.minMax)
+            TraceValue(sinks, TextWatchMinimum, entry.reference, entry.minimum);
+        break;
+    case WatchTraceMaximum:
+    case WatchShowMaximum:
+        if (entry.minMax)
+            TraceValue(sinks, TextWatchMaximum, entry.reference, entry.maximum);
+        break;
+    case WatchOpenValueWindow:
+    case WatchOpenValueList:
+        if (sinks.openWindow != nullptr)
+            sinks.openWindow(code, entry.reference);
+        break;
+    case WatchForgetLastValue:
+        Empty(entry.lastValue);
+        break;
+    case WatchSetCondition:
+        entry.conditionText = text;
+        entry.armed = false;
+        break;
+    case WatchToggleChange:
+        entry.change = !entry.change;
+        entry.once = false;
+        Empty(entry.lastValue);
+        break;
+    case WatchToggleOnce:
+        entry.once = !entry.once;
+        entry.change = false;
+        Empty(entry.lastValue);
+        break;
+    case WatchToggleCondition:
+        entry.condition = !entry.condition;
+        entry.armed = false;
+        if (entry.condition && entry.conditionText.empty() && sinks.openWindow != nullptr)
+            sinks.openWindow(code, entry.reference);
+        break;
+    case WatchEditCondition:
+        entry.condition = true;
+        entry.armed = false;
+        if (sinks.openWindow != nullptr)
+            sinks.openWindow(WatchToggleCondition, entry.reference);
+        break;
+    case WatchToggleMinMax:
+        entry.minMax = !entry.minMax;
+        Empty(entry.minimum);
+        Empty(entry.maximum);
+        break;
+    case WatchToggleKeep:
+        entry.keep = !entry.keep;
+        break;
+    case WatchClearMinMax:
+        Empty(entry.minimum);
+        Empty(entry.maximum);
+        break;
+    default:
+        break;
+    }
+    if (made) {
+        if ((made->HasOption() || !made->conditionText.empty()) && Count() < WatchLimit) {
+            if ((Count() + 1) * WatchEntrySize > m_room)
+                m_room = (Count() + 1) * WatchEntrySize + WatchTableStartRoom;
+            m_entries.push_back(std::move(made));
+            Refresh(Count());
+        }
+    } else {
+        Refresh(n);
+    }
+    NotifyAllWindows(NotifyWatchChanged, 0);
+}
+
+bool WatchTable::Check(bool resuming, const ItemAddress& scope, CountedString& out,
+                       VariableReference& fired) {
+    bool anyFired = false;
+    for (int32_t n = 1; n <= Count(); ++n) {
+        WatchEntry& entry = Entry(n);
+        // A local of a method that ended: its context's id names nothing.
+        if (entry.reference.m_group == GroupMethodLocals &&
+            !ExecutionContext::IsExecutionContext(entry.reference.m_word1)) {
+            Remove(n--);
+            continue;
+        }
+        FullValueCell current;
+        if (entry.change || entry.once || entry.minMax) {
+            ReadValue(entry.reference, current);
+            // The variable is gone (a local of a method that ended).
+            if (IsEmptyValue(current)) {
+                Remove(n--);
+                continue;
+            }
+        }
+        if (entry.change || entry.once) {
+            if (!IsEmptyValue(entry.lastValue) && !resuming && current.Compare(entry.lastValue) != 0 &&
+                !anyFired) {
+                TextWithName(TextWatchChanged, entry.reference, out);
+                fired.Assign(entry.reference);
+                entry.once = false;
+                anyFired = true;
+            }
+            entry.lastValue.Assign(current);
+        }
+        if (entry.minMax) {
+            if (IsEmptyValue(entry.minimum) || current.Compare(entry.minimum) < 0)
+                entry.minimum.Assign(current);
+            if (IsEmptyValue(entry.maximum) || current.Compare(entry.maximum) > 0)
+                entry.maximum.Assign(current);
+        }
+        if (entry.condition && !entry.conditionText.empty()) {
+            FullValueCell result;
+            EvaluateCompiledCalculation(scope, 1, entry.conditionText.data(),
+                                        static_cast<int32_t>(entry.conditionText.size()), TypeAsStored,
+                                        SubtypeNotGiven, result, false);
+            double number = 0;
+            int16_t decimals = 0;
+            bool ok = false;
+            result.GetNumber(number, decimals, ok);
+            bool isTrue = ok && number != 0;
+            if (entry.armed && isTrue) {
+                if (!resuming && !anyFired) {
+                    TextWithName(TextWatchConditionTrue, entry.reference, out);
+                    entry.armed = false;
+                    fired.Assign(entry.reference);
+                    anyFired = true;
+                }
+            } else if (!entry.armed && !isTrue) {
+                entry.armed = true;
+            }
+        }
+    }
+    return anyFired;
+}
+
+void WatchTable::Refresh(int32_t n) {
+    int32_t first = n == 0 ? 1 : n;
+    int32_t last = n == 0 ? Count() : n;
+    DataContext* context = CurrentDataContext();
+    for (int32_t i = last; i >= first; --i) {
+        WatchEntry& entry = Entry(i);
+        if ((context != nullptr && !context->IsReferenceValid(entry.reference)) ||
+            (!entry.HasOption() && entry.conditionText.empty())) {
+            Remove(i);
+            continue;
+        }
+        if (!entry.change && !entry.once)
+            Empty(entry.lastValue);
+        if (!entry.minMax) {
+            Empty(entry.minimum);
+            Empty(entry.maximum);
+        }
+    }
+}
+
+void WatchTable::Remove(int32_t n) {
+    if (n == 0) {
+        m_entries.clear();
+        m_room = WatchTableStartRoom;
+        return;
+    }
+    m_entries.erase(m_entries.begin() + (n - 1));
+}
+
+void WatchTable::ClearStops() {
+    for (auto& entry : m_entries) {
+        entry->change = false;
+        entry->once = false;
+    }
+    Refresh(0);
+}
+
+std::vector<WatchMenuItem> WatchTable::BuildMenu(const VariableReference& reference,
+                                                 bool conditionsDisabled) {
+    int32_t n = Find(reference);
+    WatchEntry* entry = n > 0 ? &Entry(n) : nullptr;
+    std::vector<WatchMenuItem> items;
+    auto add = [&](int32_t command, int32_t text, bool checked) {
+        WatchMenuItem item;
+        item.command = command;
+        String255 loaded;
+        LoadResourceText(text, loaded);
+        item.text = loaded.CText();
+        item.checked = checked;
+        items.push_back(item);
+        return &items.back();
+    };
+    add(WatchToggleChange, TextWatchMenuFirst, entry != nullptr && entry->change);
+    add(WatchToggleOnce, TextWatchMenuFirst + 1, entry != nullptr && entry->once);
+    add(WatchToggleCondition, TextWatchMenuFirst + 2, entry != nullptr && entry->condition)->enabled =
+        !conditionsDisabled;
+    add(WatchEditCondition, TextWatchMenuFirst + 3, false)->enabled = !conditionsDisabled;
+    add(WatchToggleMinMax, TextWatchMenuFirst + 4, entry != nullptr && entry->minMax);
+    add(WatchToggleKeep, TextWatchMenuFirst + 5, entry != nullptr && entry->keep);
+    if (entry != nullptr && entry->minMax && !IsEmptyValue(entry->minimum) && !IsEmptyValue(entry->maximum)) {
+        add(WatchClearMinMax, TextWatchMenuFirst + 6, false);
+        String255 value;
+        StoredValueText(entry->minimum, MenuValueWidth, value);
+        add(WatchShowMinimum, TextWatchMenuFirst + 7, false)->text += value.CText();
+        StoredValueText(entry->maximum, MenuValueWidth, value);
+        add(WatchShowMaximum, TextWatchMenuFirst + 8, false)->text += value.CText();
+    }
+    return items;
+}

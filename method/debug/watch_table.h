@@ -1,0 +1,136 @@
+// The debugger's watches: options attached to one variable or field. A
+// watch stops the method when the value changes (each time, or once), when
+// a condition goes from false to true, or keeps the smallest and largest
+// value seen. The debugger checks every watch before each line.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/values/value_cell.h"
+#include "data/context/variable_reference.h"
+
+class CountedString;
+
+// The most watches the table holds.
+constexpr int32_t WatchLimit = 3000;
+// The size of one entry in the table's room, and the room a new table
+// starts with, in bytes.
+constexpr int32_t WatchEntrySize = 72;
+constexpr int32_t WatchTableStartRoom = 100;
+
+// The watch operations.
+constexpr int32_t WatchChangeOn = 101;
+constexpr int32_t WatchChangeOff = 102;
+constexpr int32_t WatchConditionOn = 103;
+constexpr int32_t WatchConditionOff = 104;
+constexpr int32_t WatchMinMaxOn = 105;
+constexpr int32_t WatchMinMaxOff = 106;
+constexpr int32_t WatchKeepOn = 107;
+constexpr int32_t WatchKeepOff = 108;
+constexpr int32_t WatchTraceValue = 109;
+constexpr int32_t WatchTraceMinimum = 110;
+constexpr int32_t WatchTraceMaximum = 111;
+constexpr int32_t WatchTraceAll = 112;
+constexpr int32_t WatchOpenValueWindow = 113;
+constexpr int32_t WatchOpenValueList = 114;
+constexpr int32_t WatchForgetLastValue = 198;
+constexpr int32_t WatchSetCondition = 199;
+constexpr int32_t WatchToggleChange = 3461;
+constexpr int32_t WatchToggleOnce = 3462;
+constexpr int32_t WatchToggleCondition = 3463;
+constexpr int32_t WatchEditCondition = 3464;
+constexpr int32_t WatchToggleMinMax = 3465;
+constexpr int32_t WatchToggleKeep = 3466;
+constexpr int32_t WatchClearMinMax = 3468;
+constexpr int32_t WatchShowMinimum = 3469;
+constexpr int32_t WatchShowMaximum = 3470;
+
+// Texts of the watches.
+constexpr int32_t TextWatchChanged = 20065;
+constexpr int32_t TextWatchConditionTrue = 20066;
+constexpr int32_t TextWatchValue = 20057;
+constexpr int32_t TextWatchMinimum = 20058;
+constexpr int32_t TextWatchMaximum = 20059;
+constexpr int32_t TextWatchMenuFirst = 20361;
+
+struct WatchEntry {
+    WatchEntry() { reference.Reset(); }
+    ~WatchEntry() { reference.Clear(); }
+    WatchEntry(const WatchEntry&) = delete;
+    WatchEntry& operator=(const WatchEntry&) = delete;
+
+    bool HasOption() const { return change || once || condition || minMax || keep; }
+
+    VariableReference reference;
+    bool change = false;
+    bool once = false;
+    bool condition = false;
+    bool minMax = false;
+    bool armed = false;
+    bool keep = false;
+    FullValueCell lastValue;
+    FullValueCell minimum;
+    FullValueCell maximum;
+    // The condition's stored calculation.
+    std::vector<uint8_t> conditionText;
+};
+
+// One item of the watch part of a value popup.
+struct WatchMenuItem {
+    int32_t command = 0;
+    std::string text;
+    bool checked = false;
+    bool enabled = true;
+};
+
+// What the watches ask of the rest of the debugger.
+struct WatchSinks {
+    // Writes a line to the trace window.
+    void (*trace)(const CountedString& first, const CountedString& second) = nullptr;
+    // Opens a window of the reference: 113 its value window, 114 its value
+    // list, 3463 the condition window.
+    void (*openWindow)(int32_t operation, const VariableReference& reference) = nullptr;
+};
+
+class WatchTable {
+public:
+    int32_t Count() const { return static_cast<int32_t>(m_entries.size()); }
+    bool IsEmpty() const { return m_entries.empty(); }
+    // Entry n, from 1.
+    WatchEntry& Entry(int32_t n) { return *m_entries[static_cast<size_t>(n - 1)]; }
+    // The number of the reference's entry, or 0.
+    int32_t Find(const VariableReference& reference) const;
+    int32_t Room() const { return m_room; }
+
+    // Applies the operation to the reference's watch (started empty when it
+    // has none); a new entry is kept only when it ends up with an option or
+    // a condition, and while fewer than 3000 exist. The scope evaluates the
+    // value shown by the trace operations.
+    void Operation(int32_t code, const std::vector<uint8_t>& text, const VariableReference& reference,
+                   const WatchSinks& sinks);
+    // Checks every watch before a line; true when one fired, its text in
+    // out and its reference in fired. Resuming, a change or a condition
+    // does not fire (the change that stopped before is taken as seen).
+    bool Check(bool resuming, const ItemAddress& scope, CountedString& out, VariableReference& fired);
+    // Tidies entry n, or every entry with 0: a reference that no longer
+    // names anything, or an entry without any option, goes; a value that no
+    // option keeps is emptied.
+    void Refresh(int32_t n);
+    // Removes entry n, or every entry with 0.
+    void Remove(int32_t n);
+    // Clears the stop options (change and once) of every watch.
+    void ClearStops();
+    // The watch items of a value popup of the reference; the condition
+    // items are disabled when conditionsDisabled.
+    std::vector<WatchMenuItem> BuildMenu(const VariableReference& reference, bool conditionsDisabled);
+
+private:
+    std::vector<std::unique_ptr<WatchEntry>> m_entries;
+    int32_t m_room = WatchTableStartRoom;
+};
+
+// The display text of a value, at most width characters.
+void StoredValueText(ValueCell& value, int32_t width, CountedString& out);
