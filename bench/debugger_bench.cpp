@@ -1,0 +1,302 @@
+// The method debugger's cost on a running method: 1,000,000 turns of a loop
+// of one line, decoded line by line, with the debugger on (no stop; 2,000
+// breakpoints in another method and 20 watches on change of other
+// variables) against the same method with the debugger off, and against
+// Lua 5.4 running the same loop with a C line hook (lua_sethook with
+// LUA_MASKLINE) that looks each line up in a set of 2,000 lines. Every
+// side's sum is checked.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <unordered_set>
+#include <vector>
+
+#include "bench/bench_goals.h"
+#include "bench/bench_paths.h"
+#include "bench/bench_size.h"
+#include "core/host/action_queue.h"
+#include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
+#include "core/rows/list_object.h"
+#include "core/text/resource_text.h"
+#include "core/values/value_cell.h"
+#include "data/context/data_facade.h"
+#include "data/context/variable_reference.h"
+#include "library/manage/open_libraries.h"
+#include "library/store/class_store.h"
+#include "library/store/library_file.h"
+#include "method/debug/method_debugger.h"
+#include "method/debugger.h"
+#include "method/interpreter_loop.h"
+#include "method/run/execution_context.h"
+#include "method/run/method_cache.h"
+#include "method/run/method_queue.h"
+#include "method/run/run_state.h"
+#include "method/text/calculation_words.h"
+#include "method/text/command_group_list.h"
+#include "method/text/method_line_parser.h"
+#include "platform/modules/modules.h"
+#include "shell/app/program_message_box.h"
+#include "tests/support/road_library.h"
+
+#ifdef ZERVA_BENCH_LUA
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+#endif
+
+namespace {
+
+const int Turns = std::min(1000000, BenchRecordCount(1000000));
+const double SumResult = static_cast<double>(Turns) * (Turns + 1.0) / 2.0;
+constexpr int Breakpoints = 2000;
+constexpr int Watches = 20;
+
+// Method 1 sums the loop into SUM; method 2 is where the breakpoints are.
+std::vector<test_support::MethodText> DebuggedMethods() {
+    std::string declarations = "Class variable SUM (Number 0dp)\r\n";
+    for (int n = 1; n <= Watches; ++n)
+        declarations += "Class variable W" + std::to_string(n) + " (Number 0dp)\r\n";
+    return {
+        {1, "SumTo",
+         declarations +
+             "End of parameters\r\nLocal variable I (Long integer)\r\nLocal variable TOTAL (Number 0dp)\r\n"
+             "Calculate TOTAL as {0}\r\nFor I from 1 to " +
+             std::to_string(Turns) +
+             " step 1\r\nCalculate TOTAL as {TOTAL+I}\r\nEnd for\r\nCalculate SUM as {TOTAL}"},
+        {2, "Elsewhere", "Calculate SUM as {0}"},
+    };
+}
+
+class DebuggedWork {
+public:
+    DebuggedWork() {
+        char pattern[] = "/tmp/zerva-bench-debugger-XXXXXX";
+        m_folder = ::mkdtemp(pattern);
+        ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+        m_previous = ResourceLibrary();
+        m_texts = platform::LoadLibrary(BenchResourceLibraryPath().c_str());
+        if (m_texts == nullptr) {
+            m_problem = "no resource library";
+            return;
+        }
+        SetResourceLibrary(m_texts);
+        SetMessageBoxResponder([this](int32_t number, const CountedString& text) {
+            m_problem = std::to_string(number) + " " + test_support::ToText(text);
+            return true;
+        });
+        if (StartDataManagement() != 0) {
+            m_problem = "data management did not start";
+            return;
+        }
+        m_started = true;
+        ClassStore().SetConvertedContent(true);
+        MethodWords::Get().Reload();
+        CommandGroupList::Load();
+        Interpreter() = InterpreterState{};
+        RunState().Init();
+        SetQueueEntry(QueueEntryMethods, &m_queue);
+        String255 folder((m_folder + "/").c_str());
+        {
+            LibraryFile made;
+            if (made.Open(nullptr, String255("DEBUG.LBS"), &folder, 0, false, true, false, true, nullptr) !=
+                0) {
+                m_problem = "the library was not made";
+                return;
+            }
+            std::string message;
+            if (test_support::AddMethodClass(&made, "Works", ClassTypeMenu, DebuggedMethods(), m_class,
+                                             message) != 0)
+                m_problem = message.empty() ? "the works' class was not made" : message;
+            made.Close();
+        }
+        if (m_problem.empty() && ::OpenLibrary(nullptr, m_library, String255("DEBUG.LBS"), &folder, false,
+                                               false, false, nullptr, nullptr, false, false) != 0)
+            m_problem = "the library did not open";
+    }
+    ~DebuggedWork() {
+        StopDebugger();
+        TheMethodDebugger().Reset();
+        m_queue.DeleteAll();
+        SetQueueEntry(QueueEntryMethods, nullptr);
+        MethodCache::Destroy();
+        if (m_library != nullptr)
+            CloseLibrary(nullptr, m_library, true);
+        if (m_started) {
+            FreeCommandNameTables();
+            CommandGroupList::Release();
+            StopDataManagement();
+        }
+        SetMessageBoxResponder(nullptr);
+        SetResourceLibrary(m_previous);
+        if (m_texts != nullptr)
+            platform::FreeLibrary(m_texts);
+        ::unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::remove_all(m_folder);
+    }
+    const std::string& Problem() const { return m_problem; }
+
+    // The debugger on, its breakpoints in method 2 and its watches on W1 to
+    // W20.
+    void StartDebugging(int watches) {
+        StartDebugger(m_library);
+        MethodDebugger& debugger = TheMethodDebugger();
+        DebugPosition line;
+        line.library = m_library;
+        line.classItem = m_class;
+        line.methodNumber = 2;
+        for (int n = 1; n <= Breakpoints; ++n) {
+            line.lineOffset = n;
+            debugger.Breakpoints().Add(line, BreakpointPermanent);
+        }
+        for (int16_t field = 2; field <= watches + 1; ++field)
+            debugger.WatchOperation(WatchChangeOn, ClassVariable(field));
+    }
+    bool Run(int16_t method) {
+        m_queue.Push(std::make_unique<ExecutionContext>(m_library, m_class, method));
+        RecoveryPoint recovery;
+        return recovery.Run([&] { m_queue.RunReady(); }) == 0 && m_problem.empty() && m_queue.IsEmpty();
+    }
+    VariableReference ClassVariable(int16_t field) {
+        VariableReference reference;
+        reference.Init();
+        ItemAddress scope;
+        scope.SetFromLibraryItem(m_library, m_class);
+        reference.SetAddress(scope);
+        reference.m_group = GroupClassVariables;
+        reference.m_field = field;
+        return reference;
+    }
+    double ClassNumber(int16_t field) {
+        VariableReference reference = ClassVariable(field);
+        FullValueCell value;
+        GetVariableValue(reference, TypeAsStored, 255, value, false);
+        double number = 0;
+        int16_t decimals = 0;
+        bool ok = false;
+        value.GetNumber(number, decimals, ok);
+        return number;
+    }
+
+private:
+    std::string m_folder;
+    std::string m_problem;
+    platform::HMODULE m_texts = nullptr;
+    platform::HMODULE m_previous = nullptr;
+    bool m_started = false;
+    Library* m_library = nullptr;
+    int32_t m_class = 0;
+    MethodQueue m_queue;
+};
+
+// With debugging, the debugger is on with its breakpoints and the watches.
+void RunOurs(benchmark::State& state, bool debugging, int watches = Watches) {
+    DebuggedWork work;
+    if (!work.Problem().empty()) {
+        state.SkipWithError(work.Problem().c_str());
+        return;
+    }
+    if (debugging)
+        work.StartDebugging(watches);
+    for (auto _ : state) {
+        if (!work.Run(1)) {
+            state.SkipWithError(("the method failed or stopped: " + work.Problem()).c_str());
+            return;
+        }
+    }
+    double result = work.ClassNumber(1);
+    if (result != SumResult)
+        state.SkipWithError(("wrong result " + std::to_string(result)).c_str());
+    if (debugging && (TheMethodDebugger().Watches().Count() != watches ||
+                      TheMethodDebugger().Breakpoints().Count() != Breakpoints))
+        state.SkipWithError("the debugger lost its breakpoints or watches");
+    state.counters[BenchResultCounter] = result;
+}
+
+void DebuggerOn_ours(benchmark::State& state) {
+    RunOurs(state, true);
+}
+void DebuggerOff_ours(benchmark::State& state) {
+    RunOurs(state, false);
+}
+void BreakpointsOnly_ours(benchmark::State& state) {
+    RunOurs(state, true, 0);
+}
+
+#ifdef ZERVA_BENCH_LUA
+// The hook's set of breakpoint lines, none of them a line of the loop.
+std::unordered_set<int>& HookLines() {
+    static std::unordered_set<int> lines;
+    return lines;
+}
+long g_hookStops = 0;
+
+void LineHook(lua_State*, lua_Debug* debug) {
+    if (HookLines().count(debug->currentline) != 0)
+        ++g_hookStops;
+}
+
+const char* LuaLoop = "local n = ...\n"
+                      "local total = 0\n"
+                      "for i = 1, n do\n"
+                      "  total = total + i\n"
+                      "end\n"
+                      "return total\n";
+
+void DebuggerOn_lua(benchmark::State& state) {
+    for (int n = 1; n <= Breakpoints; ++n)
+        HookLines().insert(1000 + n);
+    lua_State* lua = luaL_newstate();
+    luaL_openlibs(lua);
+    if (luaL_loadstring(lua, LuaLoop) != LUA_OK) {
+        state.SkipWithError(lua_tostring(lua, -1));
+        lua_close(lua);
+        return;
+    }
+    int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);
+    lua_sethook(lua, LineHook, LUA_MASKLINE, 0);
+    double result = 0;
+    for (auto _ : state) {
+        lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
+        lua_pushinteger(lua, Turns);
+        if (lua_pcall(lua, 1, 1, 0) != LUA_OK) {
+            state.SkipWithError(lua_tostring(lua, -1));
+            break;
+        }
+        result = lua_tonumber(lua, -1);
+        lua_pop(lua, 1);
+    }
+    lua_close(lua);
+    if (result != SumResult || g_hookStops != 0)
+        state.SkipWithError(("wrong result " + std::to_string(result)).c_str());
+    state.counters[BenchResultCounter] = result;
+}
+#endif
+
+} // namespace
+
+// The debugger on costs at most twice the time off, and four times Lua's
+// hooked loop.
+BENCHMARK(DebuggerOn_ours)->Name("DebuggerLines/ours")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(DebuggerOff_ours)->Name("DebuggerLines/off")->Unit(benchmark::kMillisecond)->Iterations(1);
+const BenchGoal DebuggerOffGoal("DebuggerLines", "off", 2.0);
+// The same with the breakpoints and no watch.
+BENCHMARK(BreakpointsOnly_ours)
+    ->Name("DebuggerBreakpoints/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(DebuggerOff_ours)->Name("DebuggerBreakpoints/off")->Unit(benchmark::kMillisecond)->Iterations(1);
+const BenchGoal BreakpointsOffGoal("DebuggerBreakpoints", "off", 2.0);
+#ifdef ZERVA_BENCH_LUA
+BENCHMARK(DebuggerOn_lua)->Name("DebuggerLines/lua")->Unit(benchmark::kMillisecond)->Iterations(1);
+const BenchGoal DebuggerLuaGoal("DebuggerLines", "lua", 4.0);
+BENCHMARK(DebuggerOn_lua)->Name("DebuggerBreakpoints/lua")->Unit(benchmark::kMillisecond)->Iterations(1);
+const BenchGoal BreakpointsLuaGoal("DebuggerBreakpoints", "lua", 4.0);
+#endif
