@@ -43,6 +43,14 @@ bool DebuggerAllowsCaching() {
     return !TheMethodDebugger().Active() || TheMethodDebugger().AllowsCaching();
 }
 
+bool DebuggerShowStoppedLine(bool breakSeen, int32_t answer) {
+    return TheMethodDebugger().ShowStoppedLine(breakSeen, answer);
+}
+void RememberBreakBeforeDebugWait(int32_t answer) {
+    if (answer != 0)
+        TheMethodDebugger().RememberWindow(answer);
+}
+
 int16_t ExecuteDebuggerCommands(CommandLine& line, const ItemAddress& address) {
     return TheMethodDebugger().ExecuteCommand(line, address);
 }

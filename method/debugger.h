@@ -35,6 +35,13 @@ void DebuggerEnterPause(bool entering);
 // stops at every line or steps).
 bool DebuggerAllowsCaching();
 
+// From the message-wait loops: shows an error the debugger holds (true),
+// or, for a break the loop saw (answer 1 the break key, 2 a click on the
+// break button), stops the running method at its next line.
+bool DebuggerShowStoppedLine(bool breakSeen, int32_t answer);
+// A break a loop saw, kept for the next line.
+void RememberBreakBeforeDebugWait(int32_t answer);
+
 // Commands 388 to 393.
 int16_t ExecuteDebuggerCommands(CommandLine& line, const ItemAddress& address);
 

@@ -43,7 +43,7 @@ bool PumpOneMessage(bool wait, bool rememberForDebugger) {
         if (wait && DebuggerTakesMessage(message))
             return false;
         if (rememberForDebugger)
-            NoteDebuggerWindow(message.hwnd);
+            NoteDebuggerWindow(message);
     }
     DispatchMessage(&message);
     return true;

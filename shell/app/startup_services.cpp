@@ -164,11 +164,14 @@ bool DebuggerBreakRequested(platform::HWND window, platform::UINT message, platf
     return IsUserBreakMessage(taken, true) != 0;
 }
 
-bool DebuggerTakesMessage(const platform::MSG&) {
-    return false;
+bool DebuggerTakesMessage(const platform::MSG& message) {
+    int32_t answer = IsUserBreakMessage(message, true);
+    return DebuggerShowStoppedLine(answer != 0, answer);
 }
 
-void NoteDebuggerWindow(platform::HWND) {}
+void NoteDebuggerWindow(const platform::MSG& message) {
+    RememberBreakBeforeDebugWait(IsUserBreakMessage(message, true));
+}
 
 void ProcessQueuedEvent(int16_t code, bool& handled) {
     RunState().ProcessQueuedEvent(code, handled);

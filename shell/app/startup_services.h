@@ -95,10 +95,11 @@ void DeleteDesignSurfaceGlobal();
 bool DebuggerBreakRequested(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                             platform::LPARAM lParam);
 // The debugger's sight of the messages the main loop takes: in waiting mode
-// it may take one for itself (true); it notes the windows of messages it is
-// asked to remember.
+// it shows the error it holds or stops at a break the message is, and takes
+// the message then (true); it remembers a break among the messages it is
+// asked to note, for the next line of the running method.
 bool DebuggerTakesMessage(const platform::MSG& message);
-void NoteDebuggerWindow(platform::HWND window);
+void NoteDebuggerWindow(const platform::MSG& message);
 // The run layer's system-event step and stop step.
 void ProcessQueuedEvent(int16_t code, bool& handled);
 void ReleaseRunState();
