@@ -13,6 +13,7 @@
 #include "shell/app/application_record.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/program_message_box.h"
+#include "shell/events/debugger_design_events.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_message_action.h"
@@ -77,4 +78,5 @@ void InstallActionHost() {
     display.discardInput = [] { FlushInputMessages(true, true); };
     // The design windows are not built yet: none is brought to front.
     display.frontDesignWindow = [] {};
+    SetDesignEventServices(&TheDebuggerDesignEventServices());
 }
