@@ -10,10 +10,12 @@
 #include "core/host/debugger_services.h"
 #include "core/memory/live_objects.h"
 #include "core/memory/memory_block.h"
+#include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "library/manage/system_tables.h"
 #include "method/debug/debug_settings.h"
 #include "method/debug/method_debugger.h"
+#include "method/debug/value_popup.h"
 #include "method/debugger.h"
 #include "method/method_code.h"
 #include "method/store/class_method_table.h"
@@ -752,3 +754,110 @@ TEST_F(DebuggerWatchesTest, TheTableHoldsThreeThousand) {
 }
 
 } // namespace
+
+// ---- Value popups and value entries ----
+
+class ValueWindowsTest : public DebuggerWatchesTest {};
+
+TEST_F(ValueWindowsTest, TheNameUnderThePointResolves) {
+    // Stopped in the method, its names resolve.
+    Store(1, "Count", CountingMethod);
+    Toggle(DebugCommandTogglePermanent, 1, 3);
+    RunShowingIn(m_class, 1);
+    ASSERT_NE(Debugger().StopContext(), nullptr);
+    ItemAddress scope = Debugger().StopContext()->Address();
+    const std::string line = "Calculate N as {N*10}";
+    struct Case {
+        int32_t index;
+        bool found;
+    };
+    // On the N after "as {", on a blank, on a brace, past the line.
+    for (const Case& c : {Case{16, true}, Case{9, false}, Case{15, false}, Case{40, false}}) {
+        SCOPED_TRACE(c.index);
+        VariableReference found;
+        found.Init();
+        EXPECT_EQ(ResolvePopupName(scope, line, c.index, found), c.found);
+        if (c.found) {
+            EXPECT_EQ(found.m_group, GroupClassVariables);
+            EXPECT_EQ(found.m_field, 1);
+        }
+    }
+    // A name the scope does not know, however long the line behind it.
+    VariableReference found;
+    found.Init();
+    EXPECT_FALSE(ResolvePopupName(scope, "NOSUCH " + std::string(300, 'x'), 1, found));
+}
+
+TEST_F(ValueWindowsTest, ThePopupOfAVariableAndItsWatchItems) {
+    Store(1, "Changes", ChangingMethod);
+    VariableReference x = ClassVariable(1);
+    ValueMenu menu = BuildValueMenu(x, 0, false, true, false);
+    EXPECT_EQ(menu.menuNumber, ValuePopupMenuBase);
+    EXPECT_EQ(menu.title, "X");
+    std::vector<int32_t> commands;
+    for (const ValueMenuItem& item : menu.items)
+        commands.push_back(item.command);
+    EXPECT_EQ(commands, (std::vector<int32_t>{3442, 3443, 3444, 3461, 3462, 3463, 3464, 3465, 3466}));
+    EXPECT_EQ(menu.items[0].text, "Value window of X");
+    EXPECT_EQ(menu.items[1].text, "Value: 0");
+    EXPECT_EQ(menu.items[2].text, "Class variables...");
+    // A watch chosen from the popup is checked the next time.
+    RunValueMenuItem(WatchToggleChange, x);
+    EXPECT_EQ(Debugger().Watches().Count(), 1);
+    EXPECT_TRUE(BuildValueMenu(x, 0, false, true, false).items[3].checked);
+    // From a value window the first item refreshes; without the debugger
+    // no watch items; the shell's option disables the value window.
+    menu = BuildValueMenu(x, 2, true, false, true);
+    EXPECT_EQ(menu.menuNumber, ValuePopupMenuBase + 2);
+    ASSERT_EQ(menu.items.size(), 3u);
+    EXPECT_EQ(menu.items[0].command, ValueItemRefresh);
+    EXPECT_TRUE(menu.items[0].enabled);
+    EXPECT_FALSE(BuildValueMenu(x, 0, false, false, true).items[0].enabled);
+    // A reference that names nothing disables its items.
+    VariableReference none = ClassVariable(40);
+    menu = BuildValueMenu(none, 0, false, true, false);
+    EXPECT_EQ(menu.items[1].text, "Value: (no variable)");
+    for (const ValueMenuItem& item : menu.items)
+        EXPECT_FALSE(item.enabled) << item.command;
+}
+
+TEST_F(ValueWindowsTest, AnEntryBecomesAValueOfTheVariablesType) {
+    Store(1, "Changes", ChangingMethod);
+    RunShowingIn(m_class, 1);
+    VariableReference x = ClassVariable(1);
+    struct Case {
+        const char* entry;
+        bool stored;
+        bool null;
+        double number;
+    };
+    const Case cases[] = {
+        {"100", true, false, 100}, {"NULL", true, true, 0}, {"abc", false, false, 0},
+        {"7\t", true, false, 7},   {"", true, false, 0},    {"1e3", true, false, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        FullValueCell before;
+        ClassValueIn(m_class, 1, before);
+        double was = NumberOf(before);
+        EXPECT_EQ(StoreEntryText(x, c.entry), c.stored);
+        FullValueCell after;
+        ClassValueIn(m_class, 1, after);
+        if (!c.stored) {
+            EXPECT_EQ(NumberOf(after), was);
+            continue;
+        }
+        EXPECT_EQ(after.IsNull(), c.null);
+        if (!c.null) {
+            EXPECT_EQ(NumberOf(after), c.number);
+        }
+    }
+    struct Kind {
+        int32_t type;
+        int16_t field;
+    };
+    for (const Kind& k : {Kind{TypeCharacter, ValueFieldEdit}, Kind{TypeNumber, ValueFieldEdit},
+                          Kind{TypeList, ValueFieldListGrid}, Kind{TypeBinary27, ValueFieldPicture},
+                          Kind{TypeRow, ValueFieldNone}})
+        EXPECT_EQ(ValueFieldKindOf(k.type), k.field) << k.type;
+}

@@ -1,0 +1,86 @@
+// The debugger's value popups and what its value windows store: the name
+// under the mouse in a running window made into a reference, the items of
+// the popup of a reference (its value, its scope, the watch options), the
+// items run, and a typed entry made into a value of the variable's type.
+//
+// The windows themselves (the value window, the value lists) lie above the
+// method language; they build their menus and fields from these.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/values/value_cell.h"
+#include "data/context/variable_reference.h"
+
+// The longest name a popup tries.
+constexpr int32_t PopupNameLimit = 200;
+// The deepest submenu of reference variables.
+constexpr int16_t PopupDepthLimit = 20;
+// The value popup's menu numbers start here, one per depth.
+constexpr int16_t ValuePopupMenuBase = 1971;
+
+// The value popup's items.
+constexpr int32_t ValueItemRefresh = 3441;
+constexpr int32_t ValueItemOpenWindow = 3442;
+constexpr int32_t ValueItemValue = 3443;
+constexpr int32_t ValueItemScope = 3444;
+
+// The kinds of field a value window shows a value in.
+constexpr int16_t ValueFieldNone = 0;
+constexpr int16_t ValueFieldEdit = 1025;
+constexpr int16_t ValueFieldListGrid = 1027;
+constexpr int16_t ValueFieldPicture = 1029;
+
+// Texts of the popups and value windows.
+constexpr int32_t TextValueRefresh = 20441;
+constexpr int32_t TextValueWindowOf = 20029;
+constexpr int32_t TextValueIs = 20026;
+constexpr int32_t TextNoVariable = 20053;
+constexpr int32_t TextNullValue = 25015;
+constexpr int32_t TextValueWindowTitle = 20052;
+
+struct ValueMenuItem {
+    int32_t command = 0;
+    std::string text;
+    bool enabled = true;
+    bool checked = false;
+};
+
+struct ValueMenu {
+    int16_t menuNumber = ValuePopupMenuBase;
+    std::string title;
+    std::vector<ValueMenuItem> items;
+};
+
+// The name under the point of a captured line (index: the character under
+// the point): the word grown over name characters and the path separator,
+// then tried as a name from its start, one character longer each time, up
+// to 200 characters, until it resolves in the scope. False when none does.
+bool ResolvePopupName(const ItemAddress& scope, const std::string& line, int32_t index,
+                      VariableReference& out);
+
+// The popup of the reference: fromValueWindow gives the refresh item in
+// place of the one that opens the value window; the watch items come while
+// the debugger is on. Items that need a valid reference are disabled
+// without one; conditionsDisabled disables the value window and condition
+// items (the shell's option).
+ValueMenu BuildValueMenu(VariableReference& reference, int16_t depth, bool fromValueWindow, bool debuggerOn,
+                         bool conditionsDisabled);
+
+// Runs a chosen item on the reference: a refresh tells every window (16),
+// the value item writes the value to the trace window, the watch items are
+// watch operations; the window items go to the windows that show them.
+void RunValueMenuItem(int32_t command, const VariableReference& reference);
+
+// The kind of value field for a value of the type.
+int16_t ValueFieldKindOf(int32_t type);
+
+// Makes a value of the type and subtype of an entry typed into a value
+// field: the null text is a null value, control characters count as
+// blanks; false when the text does not make a value of the type.
+bool ValueFromEntryText(const std::string& entry, int32_t type, uint8_t subtype, ValueCell& out);
+// Stores an entry into the variable: false, and nothing stored, when it
+// does not make a value of the variable's type (the field beeps and stays).
+bool StoreEntryText(VariableReference& reference, const std::string& entry);
