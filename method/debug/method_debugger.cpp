@@ -7,6 +7,7 @@
 #include "core/memory/scoped_value.h"
 #include "core/text/resource_text.h"
 #include "core/text/tick_count.h"
+#include "method/interpreter_state.h"
 #include "method/method_code.h"
 #include "method/method_errors.h"
 #include "method/run/execution_context.h"
@@ -835,8 +836,12 @@ void MethodDebugger::RestoreStoppedContexts(Library* library, int32_t classItem,
 }
 
 int16_t MethodDebugger::ExecuteCommand(CommandLine& line, const ItemAddress& address) {
-    if (!m_active || m_settings.Option(DebugOptionIgnoreCommands))
+    // Without the debugger, or told to ignore them, the lines do no work
+    // and take back their count.
+    if (!m_active || m_settings.Option(DebugOptionIgnoreCommands)) {
+        --Interpreter().executedLineCount;
         return CommandContinue;
+    }
     ExecutionContext* context = ExecutionContext::FromAddress(address);
     switch (line.Command()) {
     case DebugLineBreak:
