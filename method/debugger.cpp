@@ -1,7 +1,10 @@
 #include "method/debugger.h"
 
+#include <string>
+
 #include "core/memory/counted_string.h"
 #include "method/debug/method_debugger.h"
+#include "method/debug/value_popup.h"
 
 namespace {
 bool g_textCapture = false;
@@ -67,6 +70,8 @@ bool IsTextCaptureOn() {
 
 void ShowDebuggerPopupForField(const CountedString& word) {
     PopupWord().Copy(word);
+    if (DebuggerActive() && !word.IsEmpty())
+        ShowValuePopupForName(std::string(reinterpret_cast<const char*>(word.Text()), word.Length()), 0);
 }
 const CountedString& LastDebuggerPopupWord() {
     return PopupWord();

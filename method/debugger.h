@@ -56,7 +56,7 @@ void EndTextCapture();
 bool IsTextCaptureOn();
 
 // The debugger's pop-up for the word under the mouse in a field (a right
-// press while the debugger is on). Until the debugger's windows are built
-// the word is only kept, as the last one asked for.
+// press while the debugger is on): the value popup of the variable the word
+// names. The word is also kept, as the last one asked for.
 void ShowDebuggerPopupForField(const CountedString& word);
 const CountedString& LastDebuggerPopupWord();

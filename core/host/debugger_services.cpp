@@ -17,7 +17,7 @@ const char* FirstMissingDebuggerService() {
     const DebuggerDisplayServiceTable& display = DebuggerDisplay();
     return FirstMissing(table.active, table.takeError, table.textCaptureOn, table.endTextCapture,
                         display.showLine, display.tellEditor, display.peekUserBreak, display.discardInput,
-                        display.frontDesignWindow);
+                        display.trackPopup, display.frontDesignWindow);
 }
 
 void InstallHeadlessDebuggerServices() {
@@ -31,5 +31,6 @@ void InstallHeadlessDebuggerServices() {
     display.tellEditor = [](int32_t) {};
     display.peekUserBreak = [](bool) { return 0; };
     display.discardInput = [] {};
+    display.trackPopup = [](const DebuggerPopupItem*, int32_t) { return int32_t{0}; };
     display.frontDesignWindow = [] {};
 }

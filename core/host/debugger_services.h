@@ -31,6 +31,14 @@ struct DebuggerServiceTable {
 // The process-wide table.
 DebuggerServiceTable& DebuggerServices();
 
+// One item of a popup menu the debugger shows.
+struct DebuggerPopupItem {
+    int32_t command;
+    const char* text;
+    bool enabled;
+    bool checked;
+};
+
 // What the debugger asks of the windows above it: the method editor that
 // shows the stopped line, the user's break, the input it discards when it
 // stops. Without the shell nothing is shown and no break waits.
@@ -47,6 +55,10 @@ struct DebuggerDisplayServiceTable {
     Service<int32_t(bool editorOpen)> peekUserBreak{"DebuggerDisplay()", "peekUserBreak"};
     // Discards the queued keyboard and mouse input.
     Service<void()> discardInput{"DebuggerDisplay()", "discardInput"};
+    // Shows a popup menu of the items at the mouse and answers the command
+    // chosen, 0 for none.
+    Service<int32_t(const DebuggerPopupItem* items, int32_t count)> trackPopup{"DebuggerDisplay()",
+                                                                               "trackPopup"};
     // Brings the first design window to front (a resume with nothing to
     // resume but an event record).
     Service<void()> frontDesignWindow{"DebuggerDisplay()", "frontDesignWindow"};

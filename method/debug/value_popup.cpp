@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/host/debugger_services.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
 #include "core/text/resource_text.h"
@@ -10,7 +11,9 @@
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "method/debug/method_debugger.h"
+#include "method/run/execution_context.h"
 #include "method/run/run_services.h"
+#include "method/run/run_state.h"
 #include "method/text/calculation_words.h"
 
 namespace {
@@ -171,6 +174,30 @@ void RunValueMenuItem(int32_t command, const VariableReference& reference) {
             debugger.WatchOperation(command, reference);
         break;
     }
+}
+
+bool ShowValuePopupForName(const std::string& line, int32_t index) {
+    MethodDebugger& debugger = TheMethodDebugger();
+    if (!debugger.Active())
+        return false;
+    ItemAddress scope;
+    if (ExecutionContext* stopped = debugger.StopContext())
+        scope = stopped->Address();
+    else
+        scope.m_library = RunState().currentApplication;
+    VariableReference reference;
+    reference.Init();
+    if (!ResolvePopupName(scope, line, index, reference))
+        return false;
+    ValueMenu menu = BuildValueMenu(reference, 0, false, true, false);
+    std::vector<DebuggerPopupItem> items;
+    for (const ValueMenuItem& item : menu.items)
+        items.push_back(DebuggerPopupItem{item.command, item.text.c_str(), item.enabled, item.checked});
+    int32_t chosen = DebuggerDisplay().trackPopup(items.data(), static_cast<int32_t>(items.size()));
+    if (chosen != 0)
+        RunValueMenuItem(chosen, reference);
+    reference.Clear();
+    return true;
 }
 
 int16_t ValueFieldKindOf(int32_t type) {

@@ -74,6 +74,12 @@ ValueMenu BuildValueMenu(VariableReference& reference, int16_t depth, bool fromV
 // watch operations; the window items go to the windows that show them.
 void RunValueMenuItem(int32_t command, const VariableReference& reference);
 
+// The popup for the name under the point of a captured line, while the
+// debugger is on: resolved in the stopped method (else the running
+// application's library), shown at the mouse and the chosen item run.
+// False when no name resolves.
+bool ShowValuePopupForName(const std::string& line, int32_t index);
+
 // The kind of value field for a value of the type.
 int16_t ValueFieldKindOf(int32_t type);
 

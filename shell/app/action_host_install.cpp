@@ -5,11 +5,14 @@
 #include "core/host/action_services.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
+#include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "library/manage/open_data_files.h"
 #include "method/debugger.h"
 #include "method/run/trace_log.h"
+#include "platform/gui/keyboard.h"
+#include "platform/gui/menus.h"
 #include "shell/app/application_record.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/program_message_box.h"
@@ -35,6 +38,23 @@ void TellWindowsOfFatalError() {
 
 void ShowFatalError(int32_t code, const CountedString* insert) {
     ShowMessageBox(false, false, MessageBoxOk, true, code, insert);
+}
+
+// A popup of the debugger's items at the mouse, owned by the main window.
+int32_t TrackDebuggerPopup(const DebuggerPopupItem* items, int32_t count) {
+    using namespace platform;
+    HMENU menu = CreatePopupMenu();
+    if (menu == nullptr)
+        return 0;
+    for (int32_t i = 0; i < count; ++i)
+        AppendMenu(menu, (items[i].enabled ? MF_ENABLED : MF_GRAYED) | (items[i].checked ? MF_CHECKED : 0u),
+                   static_cast<uintptr_t>(items[i].command), items[i].text);
+    POINT at{};
+    GetCursorPos(&at);
+    uint32_t chosen = TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0,
+                                     ProgramState().application.mainWindow(), nullptr);
+    DestroyMenu(menu);
+    return static_cast<int32_t>(chosen);
 }
 
 // The method editor that shows the debugger's line is not built yet: the
@@ -76,6 +96,7 @@ void InstallActionHost() {
     display.tellEditor = [](int32_t) {};
     display.peekUserBreak = [](bool) { return PollDebuggerBreak(); };
     display.discardInput = [] { FlushInputMessages(true, true); };
+    display.trackPopup = TrackDebuggerPopup;
     // The design windows are not built yet: none is brought to front.
     display.frontDesignWindow = [] {};
     SetDesignEventServices(&TheDebuggerDesignEventServices());

@@ -861,3 +861,30 @@ TEST_F(ValueWindowsTest, AnEntryBecomesAValueOfTheVariablesType) {
                           Kind{TypeRow, ValueFieldNone}})
         EXPECT_EQ(ValueFieldKindOf(k.type), k.field) << k.type;
 }
+
+TEST_F(ValueWindowsTest, APressOnANameShowsItsPopupAndRunsTheChoice) {
+    Store(1, "Count", CountingMethod);
+    Toggle(DebugCommandTogglePermanent, 1, 3);
+    RunShowingIn(m_class, 1);
+    ASSERT_NE(Debugger().StopContext(), nullptr);
+    static std::vector<int32_t> offered;
+    static int32_t choice = 0;
+    offered.clear();
+    choice = WatchToggleChange;
+    DebuggerDisplay().trackPopup = [](const DebuggerPopupItem* items, int32_t count) {
+        for (int32_t i = 0; i < count; ++i)
+            offered.push_back(items[i].command);
+        return choice;
+    };
+    String255 word;
+    word.AssignCText("N");
+    ShowDebuggerPopupForField(word);
+    EXPECT_EQ(offered, (std::vector<int32_t>{3442, 3443, 3444, 3461, 3462, 3463, 3464, 3465, 3466}));
+    ASSERT_EQ(Debugger().Watches().Count(), 1);
+    EXPECT_EQ(Debugger().Watches().Entry(1).reference.m_field, 1);
+    // A word that names nothing shows no popup.
+    offered.clear();
+    word.AssignCText("nothing");
+    ShowDebuggerPopupForField(word);
+    EXPECT_TRUE(offered.empty());
+}
