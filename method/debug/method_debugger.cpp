@@ -1,5 +1,6 @@
 #include "method/debug/method_debugger.h"
 
+#include <iterator>
 #include <string>
 
 #include "core/host/action_queue.h"
@@ -833,6 +834,43 @@ void MethodDebugger::RestoreStoppedContexts(Library* library, int32_t classItem,
     if (fromBlock != nullptr && fromBlock->GetLibrary() == library && fromBlock->ClassItem() == classItem)
         m_stopContext = fromBlock->Id();
     PositionsChanged();
+}
+
+int32_t MethodDebugger::ShowLinePopup(LiveObjectId editor, const DebugPosition& line) {
+    SetEditorWindow(editor, true);
+    m_editorPosition = line;
+    DebuggerDisplay().tellEditor(NotifyEditorPosition);
+    int32_t n = m_breakpoints.Find(line);
+    bool atStop = !m_stopPosition.IsEmpty() && m_stopPosition.SameLine(line) && StopContext() != nullptr;
+    bool stopped = RunState().paused != 0 && !m_stopPosition.IsEmpty();
+    struct Item {
+        int32_t command;
+        int32_t text;
+        bool enabled;
+        bool checked;
+    };
+    const Item items[] = {
+        {DebugCommandTogglePermanent, TextLinePopupFirst, true,
+         n > 0 && m_breakpoints.Entry(n).kind == BreakpointPermanent},
+        {DebugCommandToggleOneShot, TextLinePopupFirst + 1, true,
+         n > 0 && m_breakpoints.Entry(n).kind == BreakpointOneShot},
+        {DebugCommandSetStop, TextLinePopupFirst + 2, true, atStop},
+        {DebugCommandGoToLine, TextRunToLine, stopped && !atStop, false},
+    };
+    std::vector<std::string> texts;
+    for (const Item& item : items) {
+        String255 text;
+        LoadResourceText(item.text, text);
+        texts.emplace_back(reinterpret_cast<const char*>(text.Text()), text.Length());
+    }
+    std::vector<DebuggerPopupItem> shown;
+    for (size_t i = 0; i < std::size(items); ++i)
+        shown.push_back(
+            DebuggerPopupItem{items[i].command, texts[i].c_str(), items[i].enabled, items[i].checked});
+    int32_t chosen = DebuggerDisplay().trackPopup(shown.data(), static_cast<int32_t>(shown.size()));
+    if (chosen != 0)
+        ExecuteMenuCommand(chosen, 0, false, true);
+    return chosen;
 }
 
 int16_t MethodDebugger::ExecuteCommand(CommandLine& line, const ItemAddress& address) {

@@ -124,6 +124,12 @@ struct MarkerBlock {
     DebugMarker& MarkerAt(int16_t method, int32_t offset);
 };
 
+// The line popup of the method editor (menu 1905).
+constexpr int16_t DebugLinePopupMenu = 1905;
+constexpr int32_t TextLinePopupTitle = 20200;
+constexpr int32_t TextLinePopupFirst = 20201;
+constexpr int32_t TextRunToLine = 20240;
+
 class MethodDebugger {
 public:
     MethodDebugger() { m_watchReference.Reset(); }
@@ -187,6 +193,13 @@ public:
     void SetEditorWindow(LiveObjectId window, bool set);
     LiveObjectId EditorWindow() const { return m_editorWindow; }
     void AbortRunningMethodContexts(Library* library, int32_t classItem);
+
+    // The popup of a line of the method editor: the window becomes the
+    // debugger's editor and the line its position; the breakpoint and stop
+    // items checked as they stand at the line, running to it offered while
+    // stopped elsewhere. The chosen item runs as a command; its command, or
+    // 0 for none.
+    int32_t ShowLinePopup(LiveObjectId editor, const DebugPosition& line);
 
     // Commands 388 to 393 of a method.
     int16_t ExecuteCommand(CommandLine& line, const ItemAddress& address);

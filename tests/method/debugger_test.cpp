@@ -888,3 +888,38 @@ TEST_F(ValueWindowsTest, APressOnANameShowsItsPopupAndRunsTheChoice) {
     ShowDebuggerPopupForField(word);
     EXPECT_TRUE(offered.empty());
 }
+
+TEST_F(DebuggerTest, TheLinePopupOfTheMethodEditor) {
+    Store(1, "Count", CountingMethod);
+    static std::vector<std::string> offered;
+    static int32_t choice = 0;
+    DebuggerDisplay().trackPopup = [](const DebuggerPopupItem* items, int32_t count) {
+        offered.clear();
+        for (int32_t i = 0; i < count; ++i)
+            offered.push_back(std::to_string(items[i].command) + (items[i].checked ? " checked" : "") +
+                              (items[i].enabled ? "" : " disabled"));
+        return choice;
+    };
+    // Not stopped: the breakpoint is set from the popup.
+    choice = DebugCommandTogglePermanent;
+    EXPECT_EQ(Debugger().ShowLinePopup(7, Line(1, 4)), choice);
+    EXPECT_EQ(offered, (std::vector<std::string>{"3101", "3102", "3103", "3141 disabled"}));
+    EXPECT_EQ(Debugger().EditorWindow(), 7u);
+    ASSERT_EQ(Debugger().Breakpoints().Count(), 1);
+    RunShowingIn(m_class, 1);
+    ASSERT_EQ(Stop(), "1:4");
+    // At the stop: both marks; elsewhere, running to the line is offered,
+    // and chosen it stops there once.
+    choice = 0;
+    Debugger().ShowLinePopup(7, Line(1, 4));
+    EXPECT_EQ(offered, (std::vector<std::string>{"3101 checked", "3102", "3103 checked", "3141 disabled"}));
+    Settle();
+    choice = DebugCommandGoToLine;
+    Debugger().Breakpoints().Clear();
+    Debugger().ShowLinePopup(7, Line(1, 6));
+    EXPECT_EQ(offered, (std::vector<std::string>{"3101", "3102", "3103", "3141"}));
+    RecoveryPoint recovery;
+    recovery.Run([&] { m_queue.RunReady(); });
+    EXPECT_EQ(Stop(), "1:6");
+    EXPECT_EQ(Debugger().Breakpoints().Count(), 0);
+}
