@@ -923,3 +923,17 @@ TEST_F(DebuggerTest, TheLinePopupOfTheMethodEditor) {
     EXPECT_EQ(Stop(), "1:6");
     EXPECT_EQ(Debugger().Breakpoints().Count(), 0);
 }
+
+TEST_F(DebuggerTest, TheTraceWindowKeepsItsCountAndFiftyMore) {
+    Debugger().Settings().traceLinesKept = 3;
+    String255 line;
+    for (int n = 1; n <= 53; ++n) {
+        line.AssignCText(std::to_string(n).c_str());
+        Debugger().WriteTraceText(line);
+    }
+    EXPECT_EQ(Debugger().TraceLines().size(), 53u);
+    // The 54th line cuts the list back to the kept three first.
+    line.AssignCText("54");
+    Debugger().WriteTraceText(line);
+    EXPECT_EQ(Debugger().TraceLines(), (std::vector<std::string>{"54", "53", "52", "51"}));
+}
