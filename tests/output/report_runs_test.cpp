@@ -113,6 +113,35 @@ TEST_F(ReportRuns, PrintReportRunsOverTheMainFileSortedAndAnEmptyOneLeavesNoJob)
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "first\r\nsecond\r\nthird\r\n");
 }
 
+TEST_F(ReportRuns, ACalculatedFirstObjectOnASortFieldOrdersTheRecords) {
+    MakeItemFile();
+    WriteItem("g", "second", 2, 2);
+    WriteItem("g", "fourth", 4, 4);
+    WriteItem("g", "first", 1, 1);
+    WriteItem("g", "third", 3, 3);
+    CommitItems();
+    m_settings.mainFile.CopyFrom(ItemField(1));
+    m_settings.sortCount = 1;
+    m_settings.sortFields[1].reference.CopyFrom(Hash(1));
+    // The record calculation: the identifiers in descending order.
+    Add(ObjectTypeEntry, 0, 0, 0, -1, {ReportOptionCalculated},
+        [&](ObjectDescriptor& d) { d.variable.CopyFrom(Hash(1)); });
+    SetCalculation("10-ID");
+    Marker(1, SectionRecord);
+    Add(ObjectTypeEntry, 2, 0, 10 * Char, -1, {},
+        [&](ObjectDescriptor& d) { d.variable.CopyFrom(ItemField(ItemName)); });
+    Field(2, 10, 6, 1);
+    Marker(3, SectionEndOfLayout);
+    SaveClass();
+    std::string path = m_folder + "/out.txt";
+    ASSERT_EQ(OpenChannel(ChannelOutputFile, String255(path.c_str()), nullptr), 0);
+    EXPECT_EQ(PrintReport(m_library, m_class, false, m_settings), 0);
+    CloseAllChannels();
+    channel_test::Bytes bytes = channel_test::ReadAll(path);
+    EXPECT_EQ(Printed(std::string(bytes.begin(), bytes.end())),
+              (std::vector<std::string>{"fourth    6", "third     7", "second    8", "first     9"}));
+}
+
 TEST_F(ReportRuns, ARunWhoseFileCannotBeWrittenAnswersTheChannelError) {
     Marker(0, SectionRecord);
     Field(1, 0, 60, S1);
