@@ -220,6 +220,9 @@ public:
     // text names.
     void RegisterValueColumns(const VariableReference& reference, const uint8_t* compiled, int32_t length,
                               bool direct);
+    // Makes the built-in reference variable of the subtotalled level refer
+    // to the level's sort field.
+    void ReferToSortField(int16_t level);
 
     // ---- Records and runs (report_run.cpp) ----
     void PrintRecord();

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
+#include "core/lists/list_handle.h"
 #include "core/rows/list_object.h"
+#include "method/run/data_run_state.h"
 #include "method/run/run_state.h"
 #include "output/report_class_settings.h"
 #include "output/report_fields.h"
@@ -25,6 +27,26 @@ protected:
             m_settings.sortFields[level].reference.CopyFrom(Hash(level == 1 ? S1 : S2));
             m_settings.sortFields[level].subtotal = 1;
         }
+    }
+    // A calculation compiled in the class's scope as the current search.
+    void SearchBy(const std::string& text) {
+        MemoryBlock out;
+        int32_t start = 0, end = 0;
+        ASSERT_EQ(MethodAccess().compileParameter(CurrentDataContext(), m_settings.classAddress, 1,
+                                                  reinterpret_cast<const uint8_t*>(text.data()),
+                                                  static_cast<int32_t>(text.size()), out, start, end),
+                  0)
+            << text;
+        DataState().SetSearchCalculation(m_settings.classAddress, out.Data(), out.Length());
+    }
+    std::string PrintWhole(bool useSearch, int16_t expected = 0) {
+        SaveClass();
+        std::string path = m_folder + "/out.txt";
+        EXPECT_EQ(OpenChannel(ChannelOutputFile, String255(path.c_str()), nullptr), 0);
+        EXPECT_EQ(PrintReport(m_library, m_class, useSearch, m_settings), expected);
+        CloseAllChannels();
+        channel_test::Bytes bytes = channel_test::ReadAll(path);
+        return std::string(bytes.begin(), bytes.end());
     }
 };
 
@@ -140,6 +162,117 @@ TEST_F(ReportRuns, ACalculatedFirstObjectOnASortFieldOrdersTheRecords) {
     channel_test::Bytes bytes = channel_test::ReadAll(path);
     EXPECT_EQ(Printed(std::string(bytes.begin(), bytes.end())),
               (std::vector<std::string>{"fourth    6", "third     7", "second    8", "first     9"}));
+}
+
+TEST_F(ReportRuns, AWholeRunTakesTheCurrentSearchWhenAskedAndLeavesTheMainSessionsRecord) {
+    MakeItemFile();
+    for (int32_t id : {3, 1, 4, 2})
+        WriteItem("g", "item " + std::to_string(id), id, id);
+    CommitItems();
+    m_settings.mainFile.CopyFrom(ItemField(1));
+    m_settings.sortCount = 1;
+    m_settings.sortFields[1].reference.CopyFrom(ItemField(ItemId));
+    Marker(0, SectionRecord);
+    Add(ObjectTypeEntry, 1, 0, 10 * Char, -1, {},
+        [&](ObjectDescriptor& d) { d.variable.CopyFrom(ItemField(ItemName)); });
+    Marker(2, SectionEndOfLayout);
+    SetItem(ItemName, "kept");
+    SearchBy("ID>2");
+    EXPECT_EQ(Printed(PrintWhole(true)), (std::vector<std::string>{"item 3", "item 4"}));
+    EXPECT_EQ(Printed(PrintWhole(false)), (std::vector<std::string>{"item 1", "item 2", "item 3", "item 4"}));
+    // A search no record passes: no output and no error.
+    SearchBy("ID>9");
+    EXPECT_EQ(PrintWhole(true), "");
+    DataState().ResetSearch(nullptr, 0);
+    // The records were read in a session of the run's own: the main
+    // session's record is as the method left it.
+    FullValueCell name;
+    VariableReference reference = ItemField(ItemName);
+    MainDataSession()->GetValue(reference, TypeAsStored, SubtypeNotGiven, name);
+    String255 text;
+    name.FormatText(text, false);
+    EXPECT_STREQ(text.CText(), "kept");
+    EXPECT_EQ(CurrentDataSession(), MainDataSession());
+    EXPECT_EQ(SecondaryDataSession(), nullptr);
+}
+
+TEST_F(ReportRuns, AReportOfTheCurrentListPrintsItsLinesInSortOrderWithTheSearch) {
+    VariableReference listVariable = Hash(232);
+    auto* list = new ListObject();
+    int16_t error = 0;
+    list->InitList(1, error);
+    ASSERT_EQ(error, 0);
+    FullValueCell value;
+    value.SetList(list, true);
+    SetVariableValue(listVariable, value, false);
+    ListHandle handle(&listVariable);
+    VariableReference column = Hash(S1);
+    ASSERT_EQ(handle.AddColumnFromReference(1, &column, 10), 1);
+    const char* texts[] = {"b", "D", "a", "c"};
+    for (int32_t n = 1; n <= 4; ++n) {
+        int32_t made = 0;
+        list->InsertLine(n, nullptr, 0, made);
+        FullValueCell cell;
+        cell.SetData(TypeCharacter, texts[n - 1], 1, 0);
+        handle.SetCellValue(n, 1, cell, false);
+    }
+    handle.SetCurrentLine(2);
+    // The method's current list: the settings name none of their own.
+    RunState().currentList.Assign(listVariable);
+    m_settings.printFromList = 1;
+    m_settings.sortCount = 1;
+    m_settings.sortFields[1].reference.CopyFrom(Hash(S1));
+    Marker(0, SectionRecord);
+    Field(1, 0, 5, S1);
+    Field(1, 5, 5, 102);
+    Marker(2, SectionEndOfLayout);
+    SearchBy("#S1<>'c'");
+    struct Case {
+        uint8_t upperCase;
+        bool useSearch;
+        std::vector<std::string> printed;
+    } cases[] = {
+        {0, true, {"D    2", "a    3", "b    1"}},
+        {1, true, {"a    3", "b    1", "D    2"}},
+        {1, false, {"a    3", "b    1", "c    4", "D    2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.upperCase) << c.useSearch);
+        m_settings.sortFields[1].upperCase = c.upperCase;
+        EXPECT_EQ(Printed(PrintWhole(c.useSearch)), c.printed);
+        // The list is as it was: its lines in their order, its current line.
+        EXPECT_EQ(handle.CurrentLine(), 2);
+        FullValueCell first;
+        handle.GetCellValue(1, 1, TypeAsStored, SubtypeNotGiven, first, false);
+        String255 text;
+        first.FormatText(text, false);
+        EXPECT_STREQ(text.CText(), "b");
+    }
+    DataState().ResetSearch(nullptr, 0);
+    RunState().currentList.Clear();
+}
+
+TEST_F(ReportRuns, TheReferenceVariableOfASubtotalShowsTheSortFieldOfItsLevel) {
+    TwoLevels();
+    Marker(0, SectionRecord);
+    Field(1, 0, 10, S3);
+    Marker(2, SectionTotals - 2);
+    Label(3, 0, "sub 2");
+    Field(3, 6, 4, 123);
+    Marker(4, SectionTotals - 1);
+    Label(5, 0, "sub 1");
+    Field(5, 6, 4, 123);
+    Marker(6, SectionEndOfLayout);
+    const char* rows[][3] = {{"A", "x", "r1"}, {"A", "y", "r2"}, {"B", "z", "r3"}};
+    std::string text = Run(0, 3, [&](int n) {
+        SetHash(S1, rows[n][0]);
+        SetHash(S2, rows[n][1]);
+        SetHash(S3, rows[n][2]);
+    });
+    // Each subtotal shows the value of the group it ends, not the new
+    // record's.
+    EXPECT_EQ(Printed(text), (std::vector<std::string>{"r1", "sub 2 x", "r2", "sub 2 y", "sub 1 A", "r3",
+                                                       "sub 2 z", "sub 1 B"}));
 }
 
 TEST_F(ReportRuns, ARunWhoseFileCannotBeWrittenAnswersTheChannelError) {
