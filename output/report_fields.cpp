@@ -19,6 +19,7 @@
 #include "library/manage/style_value.h"
 #include "output/report_instance.h"
 #include "output/report_run.h"
+#include "shell/drawing/picture_block.h"
 #include "shell/native_windows/class_objects.h"
 #include "windows/object_descriptor.h"
 
@@ -307,16 +308,29 @@ int16_t OutputReportObject(ReportInstance& job, int16_t section, int16_t objectI
         value.GetBytes(bytes, length);
         job.position += job.PointsToVertical(descriptor.lineOffset);
         if (bytes != nullptr && length > 0) {
+            // A growing picture takes its natural height and, below the
+            // page header, starts a new page when it does not fit above the
+            // footer.
+            bool grows = AlignmentOf(job, it) == AlignGrow;
+            int32_t height = job.PointsToVertical(descriptor.height);
+            if (grows) {
+                Rect size;
+                PictureBlock::GetSize(bytes, static_cast<size_t>(length), size, false);
+                height = job.PointsToVertical(std::max(0, size.bottom - size.top));
+                if (section >= SectionRecord &&
+                    job.bodyHeight - job.FooterHeight() < height + PositionVertical(job.position))
+                    job.NewPage(section);
+            }
             PrintItemHeader item;
             item.kind = PrintItemPicture;
             item.section = section;
             item.left = static_cast<int16_t>(left);
             item.width = static_cast<int16_t>(job.ThousandthsToHorizontal(descriptor.width));
-            item.height = static_cast<int16_t>(job.PointsToVertical(descriptor.height));
+            item.height = static_cast<int16_t>(height);
             item.objectIndex = objectIndex;
             item.dataLength = length;
             job.AddPrintItem(item, bytes);
-            if (AlignmentOf(job, it) == AlignGrow)
+            if (grows)
                 job.position += item.height;
         }
         value.Release();
