@@ -21,6 +21,8 @@
 #include "output/report_run.h"
 #include "shell/drawing/picture_block.h"
 #include "shell/native_windows/class_objects.h"
+#include "sql/sql_session_services.h"
+#include "sql/sql_sessions.h"
 #include "windows/object_descriptor.h"
 
 namespace {
@@ -116,7 +118,27 @@ int32_t AlignmentOf(ReportInstance& job, ClassObjectIterator& it) {
 
 } // namespace
 
+namespace {
+
+// The live SQL session whose fields bound to its columns include the
+// variable, null when none binds it (nor when the reference names no
+// variable, unless it is a class variable).
+SqlSession* BindingSqlSession(const VariableReference& reference) {
+    if (reference.IsUnset() && reference.m_group != GroupClassVariables)
+        return nullptr;
+    for (SqlSession* session = NextSqlSession(nullptr); session != nullptr; session = NextSqlSession(session))
+        for (const SqlBoundField& field : session->boundFields)
+            if (field.group == reference.m_group && field.field == reference.m_field)
+                return session;
+    return nullptr;
+}
+
+} // namespace
+
 void GetReportVariable(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out) {
+    if (SqlSession* session = BindingSqlSession(reference);
+        session != nullptr && GetSqlBoundColumnValue(*session, reference, type, subtype, out))
+        return;
     if (reference.IsUnset()) {
         out.SetEmptyOfType(TypeCharacter, 0);
         return;
@@ -129,6 +151,9 @@ void GetReportVariable(VariableReference& reference, int32_t type, uint8_t subty
 }
 
 void SetReportVariable(VariableReference& reference, ValueCell& value) {
+    if (SqlSession* session = BindingSqlSession(reference);
+        session != nullptr && SetSqlBoundColumnValue(*session, reference, value))
+        return;
     if (reference.IsUnset())
         return;
     // The variable gets a copy of its own: a record buffer may take over

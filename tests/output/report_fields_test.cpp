@@ -11,6 +11,7 @@
 #include "output/screen_page_cache.h"
 #include "shell/drawing/picture_block.h"
 #include "shell/drawing/stored_pictures.h"
+#include "sql/sql_sessions.h"
 #include "tests/output/report_fixture.h"
 
 using namespace report_test;
@@ -287,4 +288,47 @@ TEST_F(ReportFields, AGrowingPictureTakesItsNaturalHeightAndPushesTheNextSection
             EXPECT_LT(pictures[1].top - pictures[0].top, natural);
         delete job;
     }
+}
+
+TEST_F(ReportFields, AVariableBoundToAnSqlSessionPrintsAndTakesTheSessionsValue) {
+    StartSqlLayer();
+    ASSERT_EQ(OpenSqlSession(false, "BOUND", false), 0);
+    SqlSession* session = SqlSessions().current;
+    ASSERT_NE(session, nullptr);
+    for (int16_t n : {S1, S2}) {
+        SqlBoundField field;
+        field.group = GroupHashVariables;
+        field.field = n;
+        field.valueType = TypeCharacter;
+        field.length = 20;
+        session->boundFields.push_back(std::move(field));
+    }
+    session->boundFields[0].value->SetData(TypeCharacter, "bound", 5, 0);
+    std::string text = OneRecord(
+        [&] {
+            Field(1, 0, 10, S1);
+            Add(ObjectTypeEntry, 1, 10 * Char, 10 * Char, -1, {ReportOptionCalculated},
+                [&](ObjectDescriptor& d) { d.variable.CopyFrom(Hash(S2)); });
+            SetCalculation("'calc'");
+            Field(1, 20, 10, S3);
+        },
+        [&] {
+            SetHash(S1, "data");
+            SetHash(S2, "data");
+            SetHash(S3, "plain");
+        });
+    // The bound variable prints the session's value, the calculation goes
+    // into the session's cell, and a variable bound to nothing is the data
+    // session's.
+    EXPECT_EQ(text, "bound     calc      plain\r\n");
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    session->boundFields[1].value->GetBytes(bytes, length);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)), "calc");
+    VariableReference s2 = Hash(S2);
+    FullValueCell kept;
+    GetVariableValue(s2, TypeCharacter, 0, kept, false);
+    kept.GetBytes(bytes, length);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)), "data");
+    StopSqlLayer();
 }
