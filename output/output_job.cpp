@@ -112,6 +112,7 @@ void OutputJob::Init(int32_t kind, int32_t destination, int16_t& error) {
         charsPerInch = value;
     if (ProgramState().settings.settingsByte(SettingsLinesPerInchOffset, &value) && value > 0)
         linesPerInch = value;
+    oemOutput = ProgramState().settings.settingsByte(SettingsCommandOptionOffset, &value) && value != 0;
     Unlink();
     m_older = Jobs().newest;
     if (m_older != nullptr)

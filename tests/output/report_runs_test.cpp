@@ -6,12 +6,14 @@
 
 #include <algorithm>
 
+#include "core/host/program_state.h"
 #include "core/lists/list_handle.h"
 #include "core/rows/list_object.h"
 #include "method/run/data_run_state.h"
 #include "method/run/run_state.h"
 #include "output/report_class_settings.h"
 #include "output/report_fields.h"
+#include "shell/app/application_record.h"
 #include "tests/output/report_fixture.h"
 #include "windows/class_properties.h"
 
@@ -93,6 +95,22 @@ TEST_F(ReportRuns, RepeatCountZeroPrintsNoRecordsButTotalsThem) {
     Marker(4, SectionEndOfLayout);
     std::string text = Run(0, 4, [&](int n) { SetHash(1, n + 1.0); });
     EXPECT_EQ(Printed(text), (std::vector<std::string>{"total 10"}));
+}
+
+TEST_F(ReportRuns, WithTheOemOptionAReportToAFileIsInTheOemCodePage) {
+    // The settings record that keeps the option.
+    int16_t status = 0;
+    ApplicationRecord application(&status);
+    Marker(0, SectionRecord);
+    Field(1, 0, 10, S1);
+    Marker(2, SectionEndOfLayout);
+    for (uint8_t oem : {0, 1}) {
+        SCOPED_TRACE(int(oem));
+        ASSERT_TRUE(ProgramState().settings.setSettingsByte(SettingsCommandOptionOffset, oem));
+        // é ü Ç in Windows-1252.
+        std::string text = Run(0, 1, [&](int) { SetHash(S1, "\xE9\xFC\xC7"); });
+        EXPECT_EQ(text, oem != 0 ? "\x82\x81\x80\r\n" : "\xE9\xFC\xC7\r\n");
+    }
 }
 
 TEST_F(ReportRuns, TheEndOfAOnePageReportPrintsItsFooter) {
