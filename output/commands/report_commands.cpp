@@ -30,6 +30,7 @@
 #include "output/report_run.h"
 #include "output/report_settings.h"
 #include "shell/native_windows/class_objects.h"
+#include "shell/native_windows/native_window.h"
 #include "shell/printer/printer_device.h"
 #include "windows/class_properties.h"
 
@@ -188,6 +189,10 @@ int16_t StartPrintJob() {
         return ErrorOutputInProgress;
     if (int16_t error = ThePrinterDevice().StartPrintJob(); error != 0)
         return error;
+    // The job prints on the printer: the window that chooses another
+    // destination closes.
+    if (NativeWindow* window = NativeWindow::FindByKind(ReportDestinationWindowKind); window != nullptr)
+        window->Close(false);
     CheckDestinationMenuItem(OutputToPrinter);
     RebuildMenu(FileMenu);
     SetFlag(true);
