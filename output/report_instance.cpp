@@ -11,6 +11,7 @@
 #include "data/search/search_calculations.h"
 #include "library/manage/open_libraries.h"
 #include "library/manage/style_value.h"
+#include "output/import_export_format.h"
 #include "output/report_fields.h"
 #include "shell/native_windows/class_objects.h"
 #include "windows/object_descriptor.h"
@@ -351,7 +352,8 @@ void ReportInstance::RegisterValueColumns(const VariableReference& reference, co
         m_valueColumns.push_back(std::move(column));
     };
     bool hash = IsHashGroup(reference.m_group);
-    if (hash && direct && reference.m_group != GroupConstants && reference.m_field == HashSortFieldReference) {
+    if (hash && direct && reference.m_group != GroupConstants &&
+        reference.m_field == HashSortFieldReference) {
         // The reference shows a sort field: the fields themselves keep the
         // previous record's values while a subtotal prints.
         for (int16_t level = 1; level <= m_levelCount; ++level)

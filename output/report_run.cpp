@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/host/report_host.h"
@@ -9,6 +10,7 @@
 #include "core/lists/list_handle.h"
 #include "core/lists/list_walker.h"
 #include "core/rows/list_object.h"
+#include "core/text/number_text.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
@@ -19,6 +21,8 @@
 #include "data/search/search_facade.h"
 #include "data/search/selection.h"
 #include "data/search/sort_fields.h"
+#include "output/channels.h"
+#include "output/import_export_format.h"
 #include "output/report_fields.h"
 #include "output/report_instance.h"
 #include "output/screen_report_views.h"
@@ -329,16 +333,115 @@ void ReportInstance::EndReport() {
 }
 
 // ---------------------------------------------------------------------------
-// Export: the export formats are not part of this program yet.
+// Export
+
+namespace {
+
+// The object kind of a picture field.
+constexpr int16_t ObjectTypePictureField = 6;
+
+// While values are exported numbers take the export decimal point; the
+// separators of the program come back after.
+class ExportSeparatorScope {
+public:
+    ExportSeparatorScope() : m_decimal(DecimalSeparator()), m_thousands(ThousandsSeparator()) {
+        SetNumberSeparators(StandardDecimalPoint(), m_thousands);
+    }
+    ~ExportSeparatorScope() { SetNumberSeparators(m_decimal, m_thousands); }
+    ExportSeparatorScope(const ExportSeparatorScope&) = delete;
+    ExportSeparatorScope& operator=(const ExportSeparatorScope&) = delete;
+
+private:
+    uint8_t m_decimal;
+    uint8_t m_thousands;
+};
+
+} // namespace
 
 int16_t ReportInstance::StartExport() {
-    return ErrorNoExportFormat;
-}
-int16_t ReportInstance::ExportRecord() {
-    return StartExport();
-}
-int16_t ReportInstance::EndExport() {
+    std::unique_ptr<ImportExportFormat> format;
+    if (int16_t error = CreateImportExportFormat(format, exportType); error != 0)
+        return error;
+    format->SetOptions(OptionExport, nullptr);
+    auto kind = static_cast<int16_t>(type);
+    if (int16_t error = format->Open(kind, ChannelFile(kind), false); error != 0)
+        return error;
+    m_exportObjects.clear();
+    const ReportSection& record = m_sections[SectionRecord];
+    if (record.present) {
+        ColumnSet& columns = format->Columns();
+        int32_t last = std::min<int32_t>(record.lastObject, m_objects->FieldCount());
+        for (int32_t index = record.firstObject; index <= last; ++index) {
+            const ReportObject& object = Object(static_cast<int16_t>(index));
+            bool exported = object.type == ObjectTypeEntry || object.type == ObjectTypePictureField;
+            if (!exported || object.descriptor.on.Test(ReportOptionHidden))
+                continue;
+            if (m_exportObjects.size() >= static_cast<size_t>(ColumnSetMaxColumns))
+                break;
+            m_exportObjects.push_back(static_cast<int16_t>(index));
+            columns.columns[m_exportObjects.size()].CopyFrom(object.descriptor.variable);
+        }
+        columns.columnCount = static_cast<int16_t>(m_exportObjects.size());
+        if (int16_t error = format->WriteHeader(); error != 0)
+            return error;
+    }
+    m_exporter = std::move(format);
     return 0;
+}
+
+int16_t ReportInstance::ExportRecord() {
+    if (!m_exporter) {
+        if (int16_t error = StartExport(); error != 0)
+            return error;
+    }
+    ClassObjectIterator& it = *m_objects;
+    int16_t column = 0;
+    for (int16_t index : m_exportObjects) {
+        if (stopped)
+            break;
+        const ReportObject& object = Object(index);
+        it.SeekIndex(index);
+        // The value is worked out and written with the export decimal point.
+        std::optional<ExportSeparatorScope> separators(std::in_place);
+        FullValueCell value;
+        if (object.type == ObjectTypePictureField) {
+            if (object.descriptor.on.Test(ReportOptionCalculated)) {
+                MethodAccess().evaluateParameterToCell(CurrentDataSession(), m_dataAddress, object.textKind,
+                                                       object.text.empty() ? nullptr : object.text.data(),
+                                                       static_cast<int32_t>(object.text.size()), value);
+            } else {
+                VariableReference variable;
+                variable.Init();
+                variable.CopyFrom(object.descriptor.variable);
+                GetReportVariable(variable, TypeAsStored, SubtypeNotGiven, value);
+                variable.Clear();
+            }
+        } else {
+            bool styled = false;
+            uint32_t colour = 0;
+            EvaluateReportField(*this, it, object.descriptor, true, value, styled, colour);
+        }
+        int16_t error = m_exporter->WriteValue(++column, value);
+        value.Release();
+        separators.reset();
+        if (error != 0)
+            return error;
+        if (UserDialogs().pollForCancel(false))
+            return UserBreak;
+    }
+    if (int16_t error = m_exporter->EndRecord(); error != 0)
+        return error;
+    if (type == OutputToDde)
+        return PokeDdeChannel(static_cast<int16_t>(type), exportType);
+    return 0;
+}
+
+int16_t ReportInstance::EndExport() {
+    if (!m_exporter)
+        return 0;
+    int16_t error = m_exporter->EndExport();
+    m_exporter.reset();
+    return error;
 }
 
 // ---------------------------------------------------------------------------

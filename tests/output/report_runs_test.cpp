@@ -9,8 +9,11 @@
 #include "core/host/program_state.h"
 #include "core/lists/list_handle.h"
 #include "core/rows/list_object.h"
+#include "core/text/number_text.h"
 #include "method/run/data_run_state.h"
 #include "method/run/run_state.h"
+#include "output/import_export_errors.h"
+#include "output/import_export_format.h"
 #include "output/report_class_settings.h"
 #include "output/report_fields.h"
 #include "shell/app/application_record.h"
@@ -352,9 +355,9 @@ TEST_F(ReportRuns, TheClassSettingsBecomeTheRunSettings) {
     EXPECT_EQ(run.classAddress.m_word2, m_settings.classAddress.m_word2);
 }
 
-TEST_F(ReportRuns, ExportModeStopsAtTheFirstRecordWithoutAnExportFormat) {
+TEST_F(ReportRuns, ExportModeStopsAtTheFirstRecordWhenTheFormatCannotBeMade) {
     m_settings.exportMode = 1;
-    m_settings.exportType = 2;
+    m_settings.exportType = 99;
     Marker(0, SectionRecord);
     Field(1, 0, 10, S1);
     Marker(2, SectionEndOfLayout);
@@ -365,7 +368,44 @@ TEST_F(ReportRuns, ExportModeStopsAtTheFirstRecordWithoutAnExportFormat) {
     });
     EXPECT_EQ(printed, 1);
     EXPECT_EQ(text, "");
-    EXPECT_EQ(std::count(m_messages.begin(), m_messages.end(), ErrorNoExportFormat), 1);
+    EXPECT_EQ(std::count(m_messages.begin(), m_messages.end(), ErrorFormatType), 1);
+}
+
+TEST_F(ReportRuns, ExportModeWritesTheRecordSectionsShownValuesThroughTheFormat) {
+    // The program's decimal separator is a comma; exported numbers take the
+    // export decimal point.
+    const uint8_t decimal = DecimalSeparator(), thousands = ThousandsSeparator();
+    SetNumberSeparators(',', '.');
+    m_settings.exportMode = 1;
+    Marker(0, SectionRecord);
+    Field(1, 0, 10, S1);
+    Field(1, 10, 10, S2, {ReportOptionHidden});
+    Label(1, 20, "not a column");
+    // #2 shown with two decimal places.
+    Add(ObjectTypeEntry, 1, 30 * Char, 10 * Char, -1, {}, [&](ObjectDescriptor& d) {
+        d.variable.CopyFrom(Hash(2));
+        d.variable.m_group = GroupHashFirstDecimals + 2;
+    });
+    Marker(2, SectionEndOfLayout);
+    struct Case {
+        int16_t type;
+        const char* text;
+    } cases[] = {
+        {FormatTabDelimited, "a\t1.50\r\nb\t2.50\r\n"},
+        {FormatLines, "a\r\n1.50\r\nb\r\n2.50\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        m_settings.exportType = c.type;
+        std::string text = Run(0, 2, [&](int n) {
+            SetHash(S1, n == 0 ? "a" : "b");
+            SetHash(S2, "hidden");
+            SetHash(2, n + 1.5, 2);
+        });
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(DecimalSeparator(), ',');
+    }
+    SetNumberSeparators(decimal, thousands);
 }
 
 TEST_F(ReportRuns, AScreenRunStaysInTheJobListWithItsPagesStored) {
