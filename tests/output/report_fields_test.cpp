@@ -290,6 +290,36 @@ TEST_F(ReportFields, AGrowingPictureTakesItsNaturalHeightAndPushesTheNextSection
     }
 }
 
+TEST_F(ReportFields, AGrowingPictureThatDoesNotFitAboveTheFooterStartsANewPage) {
+    // Two pictures of 500 points do not fit on one page one below the other.
+    std::string picture = PixelMapPicture(8, 500);
+    for (bool grows : {false, true}) {
+        SCOPED_TRACE(grows);
+        m_it->DeleteAllObjects();
+        Marker(0, SectionRecord);
+        Add(PictureFieldKind, 1, 0, 10 * Char, 10, {},
+            [&](ObjectDescriptor& d) { d.variable.CopyFrom(Hash(S1)); });
+        if (grows)
+            SetAlignment(3);
+        Marker(2, SectionEndOfLayout);
+        SaveClass();
+        m_settings.destination = OutputToScreen;
+        m_settings.continueOption = 1;
+        int16_t error = 0;
+        ASSERT_TRUE(StartReport(nullptr, OutputToScreen, m_settings, m_settings.mainFile, nullptr, &error));
+        SetHash(S1, picture);
+        EXPECT_TRUE(PrintRecordCommand());
+        EXPECT_TRUE(PrintRecordCommand());
+        EXPECT_TRUE(EndReportCommand(&error));
+        OutputJob* job = NewestOutputJob();
+        ASSERT_NE(job, nullptr);
+        ASSERT_LT(job->PointsToVertical(500), job->bodyHeight);
+        ASSERT_GT(2 * job->PointsToVertical(500), job->bodyHeight);
+        EXPECT_EQ(job->storedPages, grows ? 2 : 1);
+        delete job;
+    }
+}
+
 TEST_F(ReportFields, AVariableBoundToAnSqlSessionPrintsAndTakesTheSessionsValue) {
     StartSqlLayer();
     ASSERT_EQ(OpenSqlSession(false, "BOUND", false), 0);
