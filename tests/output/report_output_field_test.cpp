@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "core/memory/counted_string.h"
 #include "output/commands/report_commands.h"
@@ -11,12 +12,15 @@
 #include "output/report_instance.h"
 #include "output/report_run.h"
 #include "output/report_settings.h"
+#include "output/screen_report_native_window.h"
+#include "output/screen_report_views.h"
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
 #include "tests/support/window_class_builder.h"
 #include "tests/windows/window_run_fixture.h"
 #include "windows/class_properties.h"
+#include "windows/object_descriptor.h"
 #include "windows/window_instance.h"
 
 namespace {
@@ -29,13 +33,14 @@ protected:
         m_display.Pump();
         WindowRunTest::TearDown();
     }
-    // A window of two entry fields, in front.
-    WindowInstance* OpenTwoFields() {
+    // A window of two entry fields of the height, one below the other, in
+    // front.
+    WindowInstance* OpenTwoFields(int16_t height = 20) {
         int32_t item = Create(m_library, "Orders", ClassTypeWindow);
         {
             test_support::WindowClassBuilder builder(m_library, item);
             for (int16_t n = 0; n < 2; ++n)
-                builder.Add(0, 10, static_cast<int16_t>(10 + 30 * n), 120, 20);
+                builder.Add(0, 10, static_cast<int16_t>(10 + (height + 10) * n), 200, height);
             builder.Iterator().Save(true);
         }
         auto* window = new WindowInstance(m_library, item, true, nullptr);
@@ -81,4 +86,69 @@ TEST_F(ReportOutputField, AReportWhoseFieldsWindowClosedIsRefused) {
     EXPECT_FALSE(StartReport(nullptr, OutputToScreen, settings, settings.mainFile, nullptr, &error));
     EXPECT_EQ(error, ErrorOutputFieldGone);
     EXPECT_EQ(CurrentOutputJob(), nullptr);
+}
+
+TEST_F(ReportOutputField, AReportToAFieldTakesItsPlaceInTheWindow) {
+    WindowInstance* window = OpenTwoFields(120);
+    VisualObject* second = window->FindFieldByNumber(2);
+    ASSERT_NE(second, nullptr);
+    Rect place;
+    second->GetRect(place);
+    int32_t report = Create(m_library, "Listing", ClassTypeReport);
+    {
+        ClassObjectIterator it(m_library, report, true);
+        ASSERT_EQ(it.InsertObject(ObjectTypeSection, true, 0, 0, -1, 0, true), 0);
+        ObjectDescriptor marker;
+        it.GetObjectDescriptor(marker, true);
+        marker.section[0] = SectionRecord;
+        bool redraw = false, reload = false, changed = false;
+        it.StoreObjectDescriptor(marker, false, redraw, reload, changed, false);
+        ASSERT_EQ(it.InsertObject(ObjectTypeText, true, 1, 0, -1, 3000, true), 0);
+        const std::string text = "in the field";
+        it.SetObjectText(14, reinterpret_cast<const uint8_t*>(text.data()),
+                         static_cast<int32_t>(text.size()));
+        it.Save(true);
+    }
+    ReportRunSettings& settings = CurrentReportRunSettings();
+    settings.Reset();
+    settings.classAddress.SetFromLibraryItem(m_library, report);
+    settings.destination = OutputToScreen;
+    settings.continueOption = 1;
+    ASSERT_TRUE(
+        FindReportOutputField(String255("2"), settings.outputWindowField, settings.outputWindowSerial));
+    int16_t error = 0;
+    ASSERT_TRUE(StartReport(nullptr, OutputToScreen, settings, settings.mainFile, nullptr, &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(PrintRecordCommand());
+    EXPECT_TRUE(EndReportCommand(&error));
+    m_display.Pump();
+    // The field's place holds the report's window, of the field's size; the
+    // other field stays.
+    ScreenReportWindow* shown = nullptr;
+    int fields = 0;
+    for (VisualObject* child = window->NextChild(nullptr); child != nullptr;
+         child = window->NextChild(child)) {
+        if (auto* report = dynamic_cast<ScreenReportWindow*>(child))
+            shown = report;
+        else
+            ++fields;
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(fields, 1);
+    Rect rect;
+    shown->GetRect(rect);
+    EXPECT_EQ(rect.left, place.left);
+    EXPECT_EQ(rect.top, place.top);
+    EXPECT_EQ(rect.right, place.right);
+    EXPECT_EQ(rect.bottom, place.bottom);
+    OutputJob* job = NewestOutputJob();
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(CountScreenReportViews(*job), 1);
+    // The field is used once.
+    EXPECT_EQ(settings.outputWindowField, nullptr);
+    // Closing the window closes the report's view and ends the job.
+    window->m_nativeWindow->Close(false);
+    DeleteClosedWindows();
+    m_display.Pump();
+    EXPECT_EQ(NewestOutputJob(), nullptr);
 }
