@@ -36,8 +36,8 @@ JobList& Jobs() {
 }
 
 // The window field a report's screen output is to go into must still be
-// there, in the window it was chosen in: 9118 when it is not. (The field
-// then shows the output in a report window of its own.)
+// there, in the window it was chosen in: 9118 when it is not. The report's
+// window then takes the field's place.
 int16_t CheckOutputField(const ReportRunSettings& settings) {
     if (settings.outputWindowField == nullptr)
         return 0;
@@ -112,6 +112,7 @@ void OutputJob::Init(int32_t kind, int32_t destination, int16_t& error) {
         charsPerInch = value;
     if (ProgramState().settings.settingsByte(SettingsLinesPerInchOffset, &value) && value > 0)
         linesPerInch = value;
+    oemOutput = ProgramState().settings.settingsByte(SettingsCommandOptionOffset, &value) && value != 0;
     Unlink();
     m_older = Jobs().newest;
     if (m_older != nullptr)
@@ -222,6 +223,8 @@ int16_t OutputJob::OpenDestination(bool screenRequest) {
                 }
             }
             ScreenReportRequest request;
+            if (jobKind == OutputJobReport)
+                request.field = CurrentReportRunSettings().outputWindowField;
             request.preview = preview;
             request.pageMode = pageMode || preview;
             request.popupMenu = popupMenu;

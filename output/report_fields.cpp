@@ -19,7 +19,10 @@
 #include "library/manage/style_value.h"
 #include "output/report_instance.h"
 #include "output/report_run.h"
+#include "shell/drawing/picture_block.h"
 #include "shell/native_windows/class_objects.h"
+#include "sql/sql_session_services.h"
+#include "sql/sql_sessions.h"
 #include "windows/object_descriptor.h"
 
 namespace {
@@ -115,7 +118,27 @@ int32_t AlignmentOf(ReportInstance& job, ClassObjectIterator& it) {
 
 } // namespace
 
+namespace {
+
+// The live SQL session whose fields bound to its columns include the
+// variable, null when none binds it (nor when the reference names no
+// variable, unless it is a class variable).
+SqlSession* BindingSqlSession(const VariableReference& reference) {
+    if (reference.IsUnset() && reference.m_group != GroupClassVariables)
+        return nullptr;
+    for (SqlSession* session = NextSqlSession(nullptr); session != nullptr; session = NextSqlSession(session))
+        for (const SqlBoundField& field : session->boundFields)
+            if (field.group == reference.m_group && field.field == reference.m_field)
+                return session;
+    return nullptr;
+}
+
+} // namespace
+
 void GetReportVariable(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out) {
+    if (SqlSession* session = BindingSqlSession(reference);
+        session != nullptr && GetSqlBoundColumnValue(*session, reference, type, subtype, out))
+        return;
     if (reference.IsUnset()) {
         out.SetEmptyOfType(TypeCharacter, 0);
         return;
@@ -128,6 +151,9 @@ void GetReportVariable(VariableReference& reference, int32_t type, uint8_t subty
 }
 
 void SetReportVariable(VariableReference& reference, ValueCell& value) {
+    if (SqlSession* session = BindingSqlSession(reference);
+        session != nullptr && SetSqlBoundColumnValue(*session, reference, value))
+        return;
     if (reference.IsUnset())
         return;
     // The variable gets a copy of its own: a record buffer may take over
@@ -307,16 +333,29 @@ int16_t OutputReportObject(ReportInstance& job, int16_t section, int16_t objectI
         value.GetBytes(bytes, length);
         job.position += job.PointsToVertical(descriptor.lineOffset);
         if (bytes != nullptr && length > 0) {
+            // A growing picture takes its natural height and, below the
+            // page header, starts a new page when it does not fit above the
+            // footer.
+            bool grows = AlignmentOf(job, it) == AlignGrow;
+            int32_t height = job.PointsToVertical(descriptor.height);
+            if (grows) {
+                Rect size;
+                PictureBlock::GetSize(bytes, static_cast<size_t>(length), size, false);
+                height = job.PointsToVertical(std::max(0, size.bottom - size.top));
+                if (section >= SectionRecord &&
+                    job.bodyHeight - job.FooterHeight() < height + PositionVertical(job.position))
+                    job.NewPage(section);
+            }
             PrintItemHeader item;
             item.kind = PrintItemPicture;
             item.section = section;
             item.left = static_cast<int16_t>(left);
             item.width = static_cast<int16_t>(job.ThousandthsToHorizontal(descriptor.width));
-            item.height = static_cast<int16_t>(job.PointsToVertical(descriptor.height));
+            item.height = static_cast<int16_t>(height);
             item.objectIndex = objectIndex;
             item.dataLength = length;
             job.AddPrintItem(item, bytes);
-            if (AlignmentOf(job, it) == AlignGrow)
+            if (grows)
                 job.position += item.height;
         }
         value.Release();

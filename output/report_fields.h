@@ -58,7 +58,9 @@ void LayoutReportText(ReportInstance& job, int16_t section, ClassObjectIterator&
                       const ObjectDescriptor& descriptor, const uint8_t* text, int32_t length, bool styled,
                       bool colourGiven, uint32_t colour);
 
-// Variable access of a report: the data session's values.
+// Variable access of a report: a variable bound to the columns of a live
+// SQL session reads and takes the session's value, any other the data
+// session's.
 void GetReportVariable(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out);
 void SetReportVariable(VariableReference& reference, ValueCell& value);
 

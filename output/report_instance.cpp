@@ -7,9 +7,11 @@
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
+#include "data/context/data_session.h"
 #include "data/search/search_calculations.h"
 #include "library/manage/open_libraries.h"
 #include "library/manage/style_value.h"
+#include "output/import_export_format.h"
 #include "output/report_fields.h"
 #include "shell/native_windows/class_objects.h"
 #include "windows/object_descriptor.h"
@@ -350,7 +352,14 @@ void ReportInstance::RegisterValueColumns(const VariableReference& reference, co
         m_valueColumns.push_back(std::move(column));
     };
     bool hash = IsHashGroup(reference.m_group);
-    if (hash) {
+    if (hash && direct && reference.m_group != GroupConstants &&
+        reference.m_field == HashSortFieldReference) {
+        // The reference shows a sort field: the fields themselves keep the
+        // previous record's values while a subtotal prints.
+        for (int16_t level = 1; level <= m_levelCount; ++level)
+            if (!m_levels[level].reference.IsUnset())
+                RegisterValueColumns(m_levels[level].reference, nullptr, 0, true);
+    } else if (hash) {
         if (direct && reference.m_group != GroupConstants) {
             VariableReference asGroup100;
             asGroup100.Init();
@@ -376,6 +385,15 @@ void ReportInstance::RegisterValueColumns(const VariableReference& reference, co
         }
         at = end > at ? end : at + 1;
     }
+}
+
+void ReportInstance::ReferToSortField(int16_t level) {
+    if (level < 1 || level > m_levelCount || m_levels[level].reference.IsUnset())
+        return;
+    VariableReference variable = HashVariable(m_dataAddress, HashSortFieldReference);
+    if (DataSession* session = CurrentDataSession(); session != nullptr)
+        session->SetFieldReference(variable, m_levels[level].reference);
+    variable.Clear();
 }
 
 void ReportInstance::FillMissingSubtotals() {

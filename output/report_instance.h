@@ -39,6 +39,7 @@
 
 class ClassObjectIterator;
 class FullValueCell;
+class ImportExportFormat;
 class ValueCell;
 struct StoredCalculation;
 
@@ -220,15 +221,19 @@ public:
     // text names.
     void RegisterValueColumns(const VariableReference& reference, const uint8_t* compiled, int32_t length,
                               bool direct);
+    // Makes the built-in reference variable of the subtotalled level refer
+    // to the level's sort field.
+    void ReferToSortField(int16_t level);
 
     // ---- Records and runs (report_run.cpp) ----
     void PrintRecord();
     void PrintSubtotals(int16_t lastSection, int16_t& levelsPrinted);
     void EndReport();
 
-    // ---- Export (report_run.cpp): the export formats are not part of the
-    // program yet, so a run in export mode stops at its first record with
-    // ErrorNoExportFormat. ----
+    // ---- Export (report_run.cpp): the values of the record section's
+    // fields and pictures, one record a row, through the export format of
+    // the run's type on the destination's channel. 0 or an error; 3 when
+    // the user breaks. ----
     int16_t StartExport();
     int16_t ExportRecord();
     int16_t EndExport();
@@ -339,4 +344,8 @@ private:
     int16_t m_printingSection = 0;
     // The levels the last subtotals printed (bit n for level n).
     uint32_t m_levelsSubtotalled = 0;
+    // The export format of a run in export mode, made at its first record.
+    std::unique_ptr<ImportExportFormat> m_exporter;
+    // The objects of the record section that are export columns, in order.
+    std::vector<int16_t> m_exportObjects;
 };

@@ -2,19 +2,27 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "core/host/report_host.h"
 #include "core/host/user_dialogs.h"
 #include "core/lists/list_handle.h"
+#include "core/lists/list_walker.h"
 #include "core/rows/list_object.h"
+#include "core/text/number_text.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/context/method_access.h"
 #include "data/context/stored_calculation.h"
+#include "data/search/search_block.h"
 #include "data/search/search_facade.h"
 #include "data/search/selection.h"
 #include "data/search/sort_fields.h"
+#include "output/channels.h"
+#include "output/import_export_format.h"
 #include "output/report_fields.h"
 #include "output/report_instance.h"
 #include "output/screen_report_views.h"
@@ -267,6 +275,8 @@ void ReportInstance::PrintSubtotals(int16_t lastSection, int16_t& levelsPrinted)
         }
         SetTotalledVariables(section.totalsRow);
         int16_t level = static_cast<int16_t>(SectionTotals - r);
+        if (r <= SectionLastSubtotal)
+            ReferToSortField(level);
         // The record count of the group, while its subtotal prints.
         int32_t records = recordCount;
         recordCount = static_cast<int32_t>(m_totalColumns[0].rows[section.totalsRow].value);
@@ -323,16 +333,115 @@ void ReportInstance::EndReport() {
 }
 
 // ---------------------------------------------------------------------------
-// Export: the export formats are not part of this program yet.
+// Export
+
+namespace {
+
+// The object kind of a picture field.
+constexpr int16_t ObjectTypePictureField = 6;
+
+// While values are exported numbers take the export decimal point; the
+// separators of the program come back after.
+class ExportSeparatorScope {
+public:
+    ExportSeparatorScope() : m_decimal(DecimalSeparator()), m_thousands(ThousandsSeparator()) {
+        SetNumberSeparators(StandardDecimalPoint(), m_thousands);
+    }
+    ~ExportSeparatorScope() { SetNumberSeparators(m_decimal, m_thousands); }
+    ExportSeparatorScope(const ExportSeparatorScope&) = delete;
+    ExportSeparatorScope& operator=(const ExportSeparatorScope&) = delete;
+
+private:
+    uint8_t m_decimal;
+    uint8_t m_thousands;
+};
+
+} // namespace
 
 int16_t ReportInstance::StartExport() {
-    return ErrorNoExportFormat;
-}
-int16_t ReportInstance::ExportRecord() {
-    return StartExport();
-}
-int16_t ReportInstance::EndExport() {
+    std::unique_ptr<ImportExportFormat> format;
+    if (int16_t error = CreateImportExportFormat(format, exportType); error != 0)
+        return error;
+    format->SetOptions(OptionExport, nullptr);
+    auto kind = static_cast<int16_t>(type);
+    if (int16_t error = format->Open(kind, ChannelFile(kind), false); error != 0)
+        return error;
+    m_exportObjects.clear();
+    const ReportSection& record = m_sections[SectionRecord];
+    if (record.present) {
+        ColumnSet& columns = format->Columns();
+        int32_t last = std::min<int32_t>(record.lastObject, m_objects->FieldCount());
+        for (int32_t index = record.firstObject; index <= last; ++index) {
+            const ReportObject& object = Object(static_cast<int16_t>(index));
+            bool exported = object.type == ObjectTypeEntry || object.type == ObjectTypePictureField;
+            if (!exported || object.descriptor.on.Test(ReportOptionHidden))
+                continue;
+            if (m_exportObjects.size() >= static_cast<size_t>(ColumnSetMaxColumns))
+                break;
+            m_exportObjects.push_back(static_cast<int16_t>(index));
+            columns.columns[m_exportObjects.size()].CopyFrom(object.descriptor.variable);
+        }
+        columns.columnCount = static_cast<int16_t>(m_exportObjects.size());
+        if (int16_t error = format->WriteHeader(); error != 0)
+            return error;
+    }
+    m_exporter = std::move(format);
     return 0;
+}
+
+int16_t ReportInstance::ExportRecord() {
+    if (!m_exporter) {
+        if (int16_t error = StartExport(); error != 0)
+            return error;
+    }
+    ClassObjectIterator& it = *m_objects;
+    int16_t column = 0;
+    for (int16_t index : m_exportObjects) {
+        if (stopped)
+            break;
+        const ReportObject& object = Object(index);
+        it.SeekIndex(index);
+        // The value is worked out and written with the export decimal point.
+        std::optional<ExportSeparatorScope> separators(std::in_place);
+        FullValueCell value;
+        if (object.type == ObjectTypePictureField) {
+            if (object.descriptor.on.Test(ReportOptionCalculated)) {
+                MethodAccess().evaluateParameterToCell(CurrentDataSession(), m_dataAddress, object.textKind,
+                                                       object.text.empty() ? nullptr : object.text.data(),
+                                                       static_cast<int32_t>(object.text.size()), value);
+            } else {
+                VariableReference variable;
+                variable.Init();
+                variable.CopyFrom(object.descriptor.variable);
+                GetReportVariable(variable, TypeAsStored, SubtypeNotGiven, value);
+                variable.Clear();
+            }
+        } else {
+            bool styled = false;
+            uint32_t colour = 0;
+            EvaluateReportField(*this, it, object.descriptor, true, value, styled, colour);
+        }
+        int16_t error = m_exporter->WriteValue(++column, value);
+        value.Release();
+        separators.reset();
+        if (error != 0)
+            return error;
+        if (UserDialogs().pollForCancel(false))
+            return UserBreak;
+    }
+    if (int16_t error = m_exporter->EndRecord(); error != 0)
+        return error;
+    if (type == OutputToDde)
+        return PokeDdeChannel(static_cast<int16_t>(type), exportType);
+    return 0;
+}
+
+int16_t ReportInstance::EndExport() {
+    if (!m_exporter)
+        return 0;
+    int16_t error = m_exporter->EndExport();
+    m_exporter.reset();
+    return error;
 }
 
 // ---------------------------------------------------------------------------
@@ -412,51 +521,259 @@ int32_t WorkingMessageOf(int32_t destination) {
                                                                            : WorkingPrinter;
 }
 
-// The run over the lines of the report list (the settings' list, else the
-// current list), each made the list's current line while it prints.
-int16_t PrintReportFromList(ReportRunSettings& settings, const ItemAddress* dataAddress) {
-    VariableReference reference;
-    reference.Init();
-    if (!settings.reportList.IsUnset())
-        reference.CopyFrom(settings.reportList);
-    else
-        GetCurrentListReference(reference);
-    ListHandle list(&reference);
-    reference.Clear();
-    if (!list.IsValid())
-        return ErrorReportListNotList;
-    int32_t count = list.LineCount();
-    if (count == 0)
-        return 0;
-    if (!UserDialogs().isWorkingMessageShown())
-        UserDialogs().setWorkingMessageText(WorkingMessageOf(settings.destination), nullptr);
-    int16_t result = 0;
-    VariableReference none;
-    none.Init();
-    if (StartReport(dataAddress, settings.destination, settings, none, nullptr, &result)) {
-        int32_t current = list.CurrentLine();
-        for (int32_t line = 1; line <= count && list.IsValid(); ++line) {
-            list.SetCurrentLine(line);
-            bool goesOn = PrintRecordCommand();
-            list.SetCurrentLine(current);
-            if (!goesOn)
-                break;
-            if (UserDialogs().pollForCancel(false)) {
-                if (ReportInstance* job = CurrentReport(); job != nullptr) {
-                    job->stopped = true;
-                    job->complete = false;
-                }
-                result = UserBreak;
-                break;
-            }
+// The records of a whole run are selected and read in the secondary data
+// session, so that the main session's records stay as the method left them.
+// A run inside a secondary session already (one started while a list is
+// built) uses it and leaves it for its owner.
+class SecondarySessionScope {
+public:
+    int16_t Enter() {
+        m_before = CurrentDataSession();
+        if (DataSession* secondary = SecondaryDataSession(); secondary != nullptr) {
+            SetCurrentDataSession(secondary);
+            m_entered = Entered::Existing;
+            return 0;
         }
-        int16_t channelError = 0;
-        EndReportCommand(&channelError);
-        if (result == 0)
-            result = channelError;
+        int16_t error = SwitchToSecondarySession();
+        if (error == 0)
+            m_entered = Entered::Made;
+        return error;
     }
-    UserDialogs().closeWorkingMessage();
-    return result;
+    ~SecondarySessionScope() {
+        if (m_entered == Entered::Made)
+            SwitchToMainSession();
+        else if (m_entered == Entered::Existing)
+            SetCurrentDataSession(m_before);
+    }
+
+private:
+    enum class Entered { No, Existing, Made };
+    Entered m_entered = Entered::No;
+    DataSession* m_before = nullptr;
+};
+
+// The sort fields of the settings as a sort of the data engine; the
+// references are the list's own and freed with it.
+struct ReportSort {
+    SortFieldList list;
+    explicit ReportSort(const ReportRunSettings& settings) {
+        list.count = std::clamp<int16_t>(settings.sortCount, 0, SortFieldLimit);
+        for (int16_t n = 1; n <= list.count; ++n) {
+            list.fields[n].reference.CopyFrom(settings.sortFields[n].reference);
+            list.fields[n].descending = settings.sortFields[n].descending;
+            list.fields[n].foldCase = settings.sortFields[n].upperCase;
+            list.fields[n].calculation = settings.sortFields[n].calculation;
+        }
+    }
+    ~ReportSort() {
+        for (int16_t n = 1; n <= list.count; ++n)
+            list.fields[n].reference.Clear();
+    }
+    ReportSort(const ReportSort&) = delete;
+    ReportSort& operator=(const ReportSort&) = delete;
+};
+
+// When the class's first object is a calculated field whose variable is a
+// sort field, that level sorts by the calculation (made here, freed with
+// the object): sorted as values of the field's type. 0, or the error of
+// reading the class.
+int16_t TakeRecordCalculationAsSortKey(Library* classLibrary, int32_t classItem, const ItemAddress& scope,
+                                       SortFieldList& sort, std::unique_ptr<StoredCalculation>& out) {
+    int16_t classError = 0;
+    ClassObjectIterator it(classLibrary, classItem, true, &classError);
+    if (classError != 0)
+        return classError;
+    ObjectDescriptor first;
+    if (it.FieldCount() < 1 || !it.SeekIndex(1) || it.GetObjectDescriptor(first, false) != 0 ||
+        first.type != ObjectTypeEntry || !first.on.Test(ReportOptionCalculated) || first.variable.IsUnset())
+        return 0;
+    for (int16_t n = 1; n <= sort.count; ++n) {
+        if (!sort.fields[n].reference.Equals(first.variable, false))
+            continue;
+        uint8_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        it.GetObjectText(kind, bytes, length);
+        FullValueCell probe;
+        GetReportVariable(first.variable, TypeAsStored, SubtypeNotGiven, probe);
+        int32_t type = probe.Type() == TypeEmpty ? CalculationStoredType : probe.Type();
+        uint8_t subtype = probe.Type() == TypeEmpty ? CalculationDefaultSubtype : probe.Subtype();
+        probe.Release();
+        out = std::make_unique<StoredCalculation>();
+        out->Set(scope, kind, bytes, length, type, subtype, 0);
+        sort.fields[n].calculation = out.get();
+        break;
+    }
+    return 0;
+}
+
+// Where the records of a run come from: a first record, then the next,
+// each 0 while one is current, 22 at the end, or an error. While a record
+// prints it is the current one of its session or list.
+class ReportRecords {
+public:
+    virtual ~ReportRecords() = default;
+    virtual int16_t First() = 0;
+    virtual int16_t Next() = 0;
+};
+
+// A sorted selection of the main file's records in the current session.
+class FileRecords final : public ReportRecords {
+public:
+    FileRecords(VariableReference& mainFile, MemoryBlock* search, const SortFieldList& sort)
+        : m_mainFile(mainFile), m_search(search), m_sort(sort) {}
+    ~FileRecords() override { DeleteSelection(m_selection); }
+    int16_t First() override {
+        m_session = CurrentDataSession();
+        // The session reads the records into a buffer of its own, not into
+        // the one of the main session that it would otherwise share.
+        ListObject* buffer = nullptr;
+        m_session->GetRecordBuffer(m_mainFile, m_mainFile.m_dataFile, m_mainFile.GetGroup(), buffer, false,
+                                   true, false);
+        int16_t error =
+            CreateSelectionForReference(false, m_mainFile, nullptr, false, m_search, &m_sort, m_selection);
+        return error != 0 ? error : StepSelection(m_session, m_selection, StepFirst);
+    }
+    int16_t Next() override { return StepSelection(m_session, m_selection, StepNext); }
+
+private:
+    VariableReference& m_mainFile;
+    MemoryBlock* m_search;
+    const SortFieldList& m_sort;
+    DataSession* m_session = nullptr;
+    Selection* m_selection = nullptr;
+};
+
+// The lines of a list that pass the search, in the order of the sort
+// fields (equal lines in list order), each made the list's current line and
+// the line its column variables read while it prints.
+class ListRecords final : public ReportRecords {
+public:
+    ListRecords(ListHandle& list, MemoryBlock* search, const SortFieldList& sort)
+        : m_list(list), m_search(search), m_sort(sort), m_restoreLine(list.CurrentLine()) {}
+    ~ListRecords() override {
+        m_scope.End();
+        if (m_list.IsValid())
+            m_list.SetCurrentLine(m_restoreLine);
+    }
+    int16_t First() override {
+        int16_t error = Order();
+        if (error != 0)
+            return error;
+        m_at = 0;
+        return Show();
+    }
+    int16_t Next() override {
+        ++m_at;
+        return Show();
+    }
+
+private:
+    struct Line {
+        int32_t number = 0;
+        std::vector<std::unique_ptr<FullValueCell>> keys;
+    };
+
+    void MakeCurrent(int32_t line) {
+        m_list.SetCurrentLine(line);
+        m_scope.Set(m_list.List(), line, 0);
+    }
+    int16_t Show() {
+        if (m_at >= m_lines.size() || !m_list.IsValid() || m_lines[m_at].number > m_list.LineCount())
+            return NoMoreRecords;
+        MakeCurrent(m_lines[m_at].number);
+        return 0;
+    }
+    void KeyOf(int16_t level, FullValueCell& out) {
+        const SortField& field = m_sort.fields[level];
+        if (field.calculation != nullptr)
+            field.calculation->Evaluate(CurrentDataSession(), out);
+        else
+            GetReportVariable(const_cast<VariableReference&>(field.reference), TypeAsStored, SubtypeNotGiven,
+                              out);
+        if (out.Kind() > 3)
+            out.MakeIndependent();
+        if (field.foldCase != 0 && out.Type() == TypeCharacter) {
+            String255 text;
+            out.FormatText(text, false);
+            text.UpperCase();
+            out.Release();
+            out.SetData(TypeCharacter, text.Text(), text.Length(), 0);
+        }
+    }
+    int16_t Order() {
+        int32_t count = m_list.LineCount();
+        for (int32_t number = 1; number <= count; ++number) {
+            MakeCurrent(number);
+            if (m_search != nullptr) {
+                int16_t tested = TestSearchCondition(CurrentDataSession(), *m_search);
+                if (tested == 1)
+                    continue;
+                if (tested != 0)
+                    return tested;
+            }
+            Line line;
+            line.number = number;
+            for (int16_t level = 1; level <= m_sort.count; ++level) {
+                line.keys.push_back(std::make_unique<FullValueCell>());
+                KeyOf(level, *line.keys.back());
+            }
+            m_lines.push_back(std::move(line));
+        }
+        m_scope.End();
+        std::stable_sort(m_lines.begin(), m_lines.end(), [this](const Line& a, const Line& b) {
+            for (int16_t level = 1; level <= m_sort.count; ++level) {
+                size_t k = static_cast<size_t>(level - 1);
+                int order = a.keys[k]->Compare(*b.keys[k]);
+                if (order != 0)
+                    return m_sort.fields[level].descending != 0 ? order > 0 : order < 0;
+            }
+            return false;
+        });
+        return 0;
+    }
+
+    ListHandle& m_list;
+    MemoryBlock* m_search;
+    const SortFieldList& m_sort;
+    int32_t m_restoreLine;
+    ListLineScope m_scope;
+    std::vector<Line> m_lines;
+    size_t m_at = 0;
+};
+
+// Starts the run and prints each record while output goes on, with a turn
+// for a stop after each: 0, 3 when the user stopped it, the error of a
+// step, or the error of the run's channel.
+int16_t RunOverRecords(ReportRecords& records, ReportRunSettings& settings, const VariableReference& mainFile,
+                       const ItemAddress* dataAddress) {
+    int16_t step = records.First();
+    if (step == NoMoreRecords)
+        return 0;
+    if (step != 0)
+        return step;
+    int16_t result = 0;
+    if (!StartReport(dataAddress, settings.destination, settings, mainFile, nullptr, &result))
+        return result;
+    while (PrintRecordCommand()) {
+        if (UserDialogs().pollForCancel(false)) {
+            if (ReportInstance* job = CurrentReport(); job != nullptr) {
+                job->stopped = true;
+                job->complete = false;
+            }
+            result = UserBreak;
+            break;
+        }
+        step = records.Next();
+        if (step != 0) {
+            if (step != NoMoreRecords)
+                result = step;
+            break;
+        }
+    }
+    int16_t channelError = 0;
+    EndReportCommand(&channelError);
+    return result != 0 ? result : channelError;
 }
 
 } // namespace
@@ -469,105 +786,67 @@ int16_t PrintReport(Library* classLibrary, int32_t classItem, bool useSearch, Re
     ItemAddress classAddress;
     classAddress.SetFromLibraryItem(classLibrary, classItem);
     settings.classAddress.Copy(classAddress);
-    (void)useSearch;
-    if (settings.printFromList != 0)
-        return PrintReportFromList(settings, dataAddress);
-    DataSession* session = CurrentDataSession();
+    // The records: the report list's lines, or the main file's records.
+    VariableReference listReference;
+    listReference.Init();
     VariableReference mainFile;
     mainFile.Init();
-    mainFile.CopyFrom(settings.mainFile.IsUnset() ? MainFileReference() : settings.mainFile);
-    if (mainFile.IsUnset()) {
-        mainFile.Clear();
-        return ErrorNoReportMainFile;
-    }
-    if (!IsDataFileClassGroup(mainFile.GetGroup())) {
-        mainFile.Clear();
-        return ErrorReportMainFileNotData;
-    }
-    SortFieldList sort;
-    sort.count = std::clamp<int16_t>(settings.sortCount, 0, SortFieldLimit);
-    for (int16_t n = 1; n <= sort.count; ++n) {
-        sort.fields[n].reference.CopyFrom(settings.sortFields[n].reference);
-        sort.fields[n].descending = settings.sortFields[n].descending;
-        sort.fields[n].foldCase = settings.sortFields[n].upperCase;
-        sort.fields[n].calculation = settings.sortFields[n].calculation;
-    }
-    // A calculated first object whose variable is a sort field: that level
-    // sorts by the calculation.
-    std::unique_ptr<StoredCalculation> recordCalculation;
-    {
-        int16_t classError = 0;
-        ClassObjectIterator it(classLibrary, classItem, true, &classError);
-        if (classError != 0) {
-            mainFile.Clear();
-            for (int16_t n = 1; n <= sort.count; ++n)
-                sort.fields[n].reference.Clear();
-            return classError;
-        }
-        ObjectDescriptor first;
-        if (it.FieldCount() >= 1 && it.SeekIndex(1) && it.GetObjectDescriptor(first, false) == 0 &&
-            first.type == ObjectTypeEntry && first.on.Test(ReportOptionCalculated) &&
-            !first.variable.IsUnset()) {
-            for (int16_t n = 1; n <= sort.count; ++n) {
-                if (!sort.fields[n].reference.Equals(first.variable, false))
-                    continue;
-                uint8_t kind = 0;
-                const uint8_t* bytes = nullptr;
-                int32_t length = 0;
-                it.GetObjectText(kind, bytes, length);
-                // Sorted as values of the field's type.
-                FullValueCell probe;
-                GetReportVariable(first.variable, TypeAsStored, SubtypeNotGiven, probe);
-                int32_t type = probe.Type() == TypeEmpty ? CalculationStoredType : probe.Type();
-                uint8_t subtype = probe.Type() == TypeEmpty ? CalculationDefaultSubtype : probe.Subtype();
-                probe.Release();
-                recordCalculation = std::make_unique<StoredCalculation>();
-                recordCalculation->Set(dataAddress != nullptr ? *dataAddress : classAddress, kind, bytes,
-                                       length, type, subtype, 0);
-                sort.fields[n].calculation = recordCalculation.get();
-                break;
-            }
-        }
-    }
-    int32_t destination = settings.destination;
-    if (!UserDialogs().isWorkingMessageShown())
-        UserDialogs().setWorkingMessageText(WorkingMessageOf(destination), nullptr);
-    Selection* selection = nullptr;
-    int16_t error = CreateSelectionForReference(false, mainFile, nullptr, false, nullptr, &sort, selection);
-    if (error == 0)
-        error = StepSelection(session, selection, StepFirst);
-    int16_t result = 0;
-    if (error == NoMoreRecords) {
-        error = 0;
-    } else if (error == 0) {
-        if (StartReport(dataAddress, destination, settings, mainFile, nullptr, &result)) {
-            while (PrintRecordCommand()) {
-                if (UserDialogs().pollForCancel(false)) {
-                    if (ReportInstance* job = CurrentReport(); job != nullptr) {
-                        job->stopped = true;
-                        job->complete = false;
-                    }
-                    result = UserBreak;
-                    break;
-                }
-                int16_t step = StepSelection(session, selection, StepNext);
-                if (step != 0) {
-                    if (step != NoMoreRecords)
-                        result = step;
-                    break;
-                }
-            }
-            int16_t channelError = 0;
-            EndReportCommand(&channelError);
-            if (result == 0)
-                result = channelError;
-        }
+    std::unique_ptr<ListHandle> list;
+    if (settings.printFromList != 0) {
+        if (!settings.reportList.IsUnset())
+            listReference.CopyFrom(settings.reportList);
+        else
+            ReportMethod().currentList(listReference);
+        list = std::make_unique<ListHandle>(&listReference);
+        listReference.Clear();
+        if (!list->IsValid())
+            return ErrorReportListNotList;
     } else {
-        result = error;
+        mainFile.CopyFrom(settings.mainFile.IsUnset() ? MainFileReference() : settings.mainFile);
+        int16_t error = mainFile.IsUnset()                           ? ErrorNoReportMainFile
+                        : !IsDataFileClassGroup(mainFile.GetGroup()) ? ErrorReportMainFileNotData
+                                                                     : 0;
+        if (error != 0) {
+            mainFile.Clear();
+            return error;
+        }
     }
-    delete selection;
-    for (int16_t n = 1; n <= sort.count; ++n)
-        sort.fields[n].reference.Clear();
+    // The current search, prepared while the main session is current: for
+    // a selection over the file, or to test each list line as it stands.
+    MemoryBlock search;
+    bool searched = false;
+    if (useSearch) {
+        int16_t answer = ReportMethod().prepareCurrentSearch(list ? 1 : 0, search);
+        if (answer != 0 && answer != 1) {
+            mainFile.Clear();
+            return answer;
+        }
+        searched = answer == 0;
+    }
+    ReportSort sort(settings);
+    std::unique_ptr<StoredCalculation> recordCalculation;
+    if (int16_t error = TakeRecordCalculationAsSortKey(classLibrary, classItem,
+                                                       dataAddress != nullptr ? *dataAddress : classAddress,
+                                                       sort.list, recordCalculation);
+        error != 0) {
+        mainFile.Clear();
+        return error;
+    }
+    if (!UserDialogs().isWorkingMessageShown())
+        UserDialogs().setWorkingMessageText(WorkingMessageOf(settings.destination), nullptr);
+    int16_t result = 0;
+    {
+        SecondarySessionScope session;
+        result = session.Enter();
+        if (result == 0) {
+            std::unique_ptr<ReportRecords> records;
+            if (list)
+                records = std::make_unique<ListRecords>(*list, searched ? &search : nullptr, sort.list);
+            else
+                records = std::make_unique<FileRecords>(mainFile, searched ? &search : nullptr, sort.list);
+            result = RunOverRecords(*records, settings, mainFile, dataAddress);
+        }
+    }
     mainFile.Clear();
     if (recordCalculation)
         recordCalculation->FreeCode();

@@ -23,6 +23,7 @@
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
 #include "shell/printer/printer_device.h"
+#include "windows/window_instance.h"
 
 namespace {
 
@@ -441,6 +442,21 @@ int16_t OpenScreenOutput(OutputJob& job, const ScreenReportRequest& request) {
                     existing->m_nativeWindow->BringToFront(true);
                 return 0;
             }
+    }
+    if (request.field != nullptr) {
+        // The output takes the field's place in its window.
+        auto* field = static_cast<VisualObject*>(request.field);
+        WindowInstance* owner = field->m_nativeWindow != nullptr
+                                    ? AsWindowInstance(field->m_nativeWindow->m_ownerObject)
+                                    : nullptr;
+        auto* content = new ScreenReportWindow(request);
+        if (owner == nullptr || !owner->ReplaceFieldObject(field, content)) {
+            delete content;
+            return ErrorOutputFieldGone;
+        }
+        content->SetJob(&job);
+        content->View().shown = true;
+        return 0;
     }
     auto* content = new ScreenReportWindow(request);
     NativeWindow* window = NativeWindowDialog(

@@ -42,6 +42,9 @@ struct ScreenReportRequest {
     // The window's title (empty: the template's).
     String255 title;
     ScreenReportPlacement placement;
+    // The window field the output takes the place of (a VisualObject of an
+    // open window); null for a window of its own.
+    void* field = nullptr;
 };
 
 class ScreenReportWindow : public VisualObject {

@@ -420,6 +420,33 @@ bool WindowInstance::RebuildField(int16_t n) {
     return true;
 }
 
+bool WindowInstance::ReplaceFieldObject(VisualObject* field, VisualObject* object) {
+    if (field == nullptr || object == nullptr || field == object)
+        return false;
+    ContainerObject* parent = AsContainer(field->m_parent);
+    bool inWindow = false;
+    for (VisualObject* up = field->m_parent; up != nullptr && !inWindow; up = up->m_parent)
+        inWindow = up == this;
+    if (parent == nullptr || !inWindow)
+        return false;
+    Rect rect;
+    field->GetRect(rect);
+    field->Invalidate(true, true);
+    if (FocusObject() == field)
+        SetFocusObject(nullptr);
+    parent->ReplaceChild(object, field);
+    auto own = m_fieldMethods.find(field);
+    if (own != m_fieldMethods.end()) {
+        m_fieldMethods[object] = own->second;
+        m_fieldMethods.erase(own);
+    }
+    delete field;
+    object->SetRect(rect);
+    object->Realise();
+    object->Invalidate(true, true);
+    return true;
+}
+
 int16_t WindowInstance::BuildClassFromLayout(MemoryBlock& out) {
     out.SetLength(0);
     int16_t error = 0;

@@ -270,6 +270,10 @@ public:
     // Builds field n again from the working copy in place of its field
     // object. False when the working copy has no field n.
     bool RebuildField(int16_t n);
+    // Puts the object in the place of a field of the window (its place
+    // among its siblings, its rectangle and its methods) and deletes the
+    // field. False, nothing changed, when the field is not in the window.
+    bool ReplaceFieldObject(VisualObject* field, VisualObject* object);
     // Repaints background object n (an object index from 0x4001).
     void InvalidateBackgroundObject(int16_t index);
     // When the point lies beyond the scroll range, the range grows to

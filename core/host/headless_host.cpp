@@ -322,6 +322,8 @@ void InstallHeadlessHost() {
     OutputChannels().setRecordCount = [](int32_t) {};
     ReportHost().resetReportSettings = [] {};
     ReportHost().setCurrentClassAndLoadSettings = [](Library*, int32_t) {};
+    ReportMethod().prepareCurrentSearch = [](int16_t, MemoryBlock&) -> int16_t { return 1; };
+    ReportMethod().currentList = [](VariableReference&) {};
     // Without the window objects an older window, report, menu or earlier
     // search class cannot be converted: the library is refused as one that
     // cannot be converted, and stays as it was.

@@ -108,7 +108,8 @@ const char* FirstMissingHostService() {
                                            OutputChannels().recordCount, OutputChannels().setRecordCount))
         return missing;
     if (const char* missing =
-            FirstMissing(ReportHost().resetReportSettings, ReportHost().setCurrentClassAndLoadSettings))
+            FirstMissing(ReportHost().resetReportSettings, ReportHost().setCurrentClassAndLoadSettings,
+                         ReportMethod().prepareCurrentSearch, ReportMethod().currentList))
         return missing;
     if (const char* missing =
             FirstMissing(OldClassConversion().convertClass, OldClassConversion().convertEarlierSearch,

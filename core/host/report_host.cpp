@@ -4,3 +4,8 @@ ReportHostServices& ReportHost() {
     static ReportHostServices services;
     return services;
 }
+
+ReportMethodServices& ReportMethod() {
+    static ReportMethodServices services;
+    return services;
+}

@@ -1,10 +1,12 @@
 #include "output/commands/channel_commands.h"
 
 #include <memory>
+#include <vector>
 
 #include "core/host/action_queue.h"
 #include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
+#include "core/text/character_table.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "data/data_errors.h"
@@ -16,6 +18,7 @@
 #include "method/stored_method_line.h"
 #include "output/channels.h"
 #include "output/commands/report_commands.h"
+#include "output/import_export_format.h"
 #include "output/output_errors.h"
 
 namespace {
@@ -180,8 +183,13 @@ int16_t ExecuteChannelWriteCommands(CommandLine& line, const ItemAddress& addres
     const uint8_t* bytes = nullptr;
     int32_t length = 0;
     value.GetText(bytes, length, false);
-    // The settings' OEM option is kept by nothing in this build: the text
-    // goes as it is.
+    // With the OEM option the text goes in the OEM code page.
+    std::vector<uint8_t> converted;
+    if (OemSettingOn() && bytes != nullptr && length > 0) {
+        converted.assign(bytes, bytes + length);
+        AnsiToOemBytes(converted.data(), length);
+        bytes = converted.data();
+    }
     String255 path;
     GetChannelPath(kind, path, false);
     int16_t error = WriteChannel(kind, bytes, length, line.TestOption(1));

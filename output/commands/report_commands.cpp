@@ -30,8 +30,11 @@
 #include "output/report_run.h"
 #include "output/report_settings.h"
 #include "shell/native_windows/class_objects.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/visual_object.h"
 #include "shell/printer/printer_device.h"
 #include "windows/class_properties.h"
+#include "windows/window_fields.h"
 
 namespace {
 
@@ -188,6 +191,10 @@ int16_t StartPrintJob() {
         return ErrorOutputInProgress;
     if (int16_t error = ThePrinterDevice().StartPrintJob(); error != 0)
         return error;
+    // The job prints on the printer: the window that chooses another
+    // destination closes.
+    if (NativeWindow* window = NativeWindow::FindByKind(ReportDestinationWindowKind); window != nullptr)
+        window->Close(false);
     CheckDestinationMenuItem(OutputToPrinter);
     RebuildMenu(FileMenu);
     SetFlag(true);
@@ -657,10 +664,13 @@ int16_t ExecutePrintCommands(CommandLine& line, const ItemAddress& address) {
         SetFlag(false);
         return ErrorDestinationPrintJobOpen;
     }
+    void* outputField = nullptr;
+    uint32_t outputSerial = 0;
     if (command == CommandSendToWindowField) {
-        // Screen output into a window field needs the window instances,
-        // which do not place output fields yet: no field is found.
-        return ErrorOutputFieldNotFound;
+        String255 name;
+        GetParameterText(line, address, name, false);
+        if (!FindReportOutputField(name, outputField, outputSerial))
+            return ErrorOutputFieldNotFound;
     }
     EndRunningReport();
     if (int16_t error =
@@ -681,5 +691,29 @@ int16_t ExecutePrintCommands(CommandLine& line, const ItemAddress& address) {
         settings.continueOption = line.TestOption(OptionContinue) ? 1 : 0;
         settings.quiet = line.TestOption(OptionQuiet) ? 1 : 0;
     }
+    if (command == CommandSendToWindowField) {
+        ReportRunSettings& settings = CurrentReportRunSettings();
+        settings.outputWindowField = outputField;
+        settings.outputWindowSerial = outputSerial;
+        settings.pageMode = line.TestOption(OptionPageMode) ? 1 : 0;
+        settings.continueOption = 1;
+        settings.quiet = 1;
+    }
     return 0;
+}
+
+bool FindReportOutputField(const CountedString& name, void*& field, uint32_t& serial) {
+    field = nullptr;
+    serial = 0;
+    WindowInstance* window = nullptr;
+    VisualObject* found = nullptr;
+    String255 trimmed;
+    trimmed.Copy(name);
+    trimmed.Trim(true, true);
+    if (!FindFieldByNameOrNumber(trimmed, false, window, found, false) || found == nullptr ||
+        found->m_nativeWindow == nullptr)
+        return false;
+    field = found;
+    serial = static_cast<uint32_t>(found->m_nativeWindow->m_serial);
+    return true;
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 class CommandLine;
+class CountedString;
 struct ItemAddress;
 
 // Report commands.
@@ -59,6 +60,9 @@ constexpr uint16_t CommandSendToClipboard = 191;
 // and the class dialog of report classes.
 constexpr int32_t ActionReportDestinationWindow = 90;
 constexpr int32_t ActionChooseReportClass = 1553;
+// The window kind of the report destination window, which a print job
+// closes.
+constexpr int32_t ReportDestinationWindowKind = 90;
 // The command that lets the user open a data file.
 constexpr int32_t ActionOpenDataFile = 52;
 
@@ -72,6 +76,12 @@ int16_t ExecuteReportCommands(CommandLine& line, const ItemAddress& address);
 int16_t ExecuteReportCommandGroup103(CommandLine& line, const ItemAddress& address);
 // Commands 2, 5, 19, 70, 116, 137, 179 and 189 to 191.
 int16_t ExecutePrintCommands(CommandLine& line, const ItemAddress& address);
+
+// The field of the front window that the name or number names, as the
+// window field that screen output goes into (with its window's serial
+// number, so that a window closed since is seen): false when there is no
+// such field.
+bool FindReportOutputField(const CountedString& name, void*& field, uint32_t& serial);
 
 // Ends the running report when it goes to the destination type (any type
 // for -1): what a command that changes its destination does first. An

@@ -11,6 +11,7 @@
 #include "externals/host/external_host_installer.h"
 #include "library/class_access.h"
 #include "method/method_access_installer.h"
+#include "method/run/report_method_services.h"
 #include "method/run/run_state.h"
 #include "method/store/renumbering_installer.h"
 #include "notation/core/notation_installer.h"
@@ -76,6 +77,7 @@ void InstallApplicationHost() {
     // them.
     InstallLibraryAccess();
     InstallMethodAccess();
+    InstallReportMethodServices();
     InstallOwnerObjectAccess();
     InstallReferenceRenumbering();
     InstallClipboardItemServices();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host/program_state.h"
 #include "data/data_errors.h"
 #include "data/files/shared_error_text.h"
 #include "method/command_numbers.h"
@@ -67,6 +68,20 @@ TEST_F(ChannelCommands, OpenWriteAndCloseTheOutputFile) {
     EXPECT_EQ(RunAlone(3), CommandMethodEnds);
     EXPECT_EQ(File("out.txt"), "A\r\nBC3\r\n");
     EXPECT_EQ(CheckChannelOpen(ChannelOutputFile, true), ErrorOutputFileNotOpen);
+}
+
+TEST_F(ChannelCommands, WithTheOemOptionTheTextGoesInTheOemCodePage) {
+    // The settings record that keeps the option.
+    int16_t status = 0;
+    ApplicationRecord application(&status);
+    for (uint8_t oem : {0, 1}) {
+        SCOPED_TRACE(int(oem));
+        ASSERT_TRUE(ProgramState().settings.setSettingsByte(SettingsCommandOptionOffset, oem));
+        // é ü Ç in Windows-1252.
+        Store(1, {OpenOutput("oem.txt"), WriteLine("'\xE9\xFC\xC7'"), {CommandCloseOutputFile}});
+        EXPECT_EQ(RunAlone(1), CommandMethodEnds);
+        EXPECT_EQ(File("oem.txt"), oem != 0 ? "\x82\x81\x80\r\n" : "\xE9\xFC\xC7\r\n");
+    }
 }
 
 TEST_F(ChannelCommands, WritingWithoutAnOpenFileEndsTheMethod) {

@@ -3,20 +3,26 @@
 // the file cannot be written.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "core/host/program_state.h"
 #include "core/rows/row_services.h"
 #include "core/values/value_cell.h"
 #include "data/files/shared_error_text.h"
+#include "library/manage/open_data_files.h"
 #include "method/method_errors.h"
+#include "method/run/data_run_state.h"
 #include "method/run/run_state.h"
 #include "method/stored_method_line.h"
 #include "output/commands/channel_commands.h"
 #include "output/commands/report_commands.h"
 #include "output/output_errors.h"
 #include "output/report_settings.h"
+#include "platform/print/print_types.h"
 #include "shell/app/application_record.h"
+#include "shell/printer/printer_device.h"
 #include "tests/output/report_fixture.h"
 #include "windows/class_properties.h"
 
@@ -43,6 +49,7 @@ protected:
         CurrentReportDestination().pageSettings = 0;
     }
     void TearDown() override {
+        DataFileState().SetDataFileOpened(m_dataFileOpened);
         if (IsOutputInProgress())
             StopCurrentOutput(true);
         SetCurrentClassAndLoadSettings(nullptr, 0);
@@ -51,8 +58,10 @@ protected:
         ReportTest::TearDown();
     }
     // Runs the command as a method line with no running method.
-    static int16_t Command(uint16_t command) {
+    static int16_t Command(uint16_t command, std::initializer_list<int16_t> options = {}) {
         EditableCommandLine line(command);
+        for (int16_t option : options)
+            line.SetOption(option);
         return ExecuteReportCommands(line, ItemAddress{});
     }
     std::string File() const {
@@ -61,6 +70,7 @@ protected:
     }
 
     std::string m_path;
+    bool m_dataFileOpened = DataFileState().DataFileOpened();
 };
 
 TEST_F(ReportCommandRuns, RecordsGoToTheFileUntilTheReportEnds) {
@@ -177,6 +187,80 @@ TEST_F(ReportCommandRuns, AFileThatCannotBeWrittenClearsTheFlagAndNamesTheFile) 
     EXPECT_EQ(RunState().commandFlag, 0);
     // Nothing was written past the limit.
     EXPECT_LE(File().size(), 4096u);
+}
+
+TEST_F(ReportCommandRuns, PrintingTheReportRunsOverTheMainFileWithTheSearchOfOption2) {
+    MakeItemFile();
+    for (int32_t id : {3, 1, 2})
+        WriteItem("g", "item " + std::to_string(id), id, id);
+    CommitItems();
+    m_it->DeleteAllObjects();
+    Marker(0, SectionRecord);
+    Add(ObjectTypeEntry, 1, 0, 10 * Char, -1, {},
+        [&](ObjectDescriptor& d) { d.variable.CopyFrom(ItemField(ItemName)); });
+    Marker(2, SectionEndOfLayout);
+    SaveClass();
+    SetCurrentClassAndLoadSettings(m_library, m_class);
+    ReportRunSettings& settings = CurrentReportRunSettings();
+    settings.mainFile.CopyFrom(ItemField(1));
+    settings.sortCount = 1;
+    settings.sortFields[1].reference.CopyFrom(ItemField(ItemId));
+    DataFileState().SetDataFileOpened(true);
+    MemoryBlock search;
+    int32_t start = 0, end = 0;
+    const std::string condition = "ID<>2";
+    ASSERT_EQ(MethodAccess().compileParameter(CurrentDataContext(), m_settings.classAddress, 1,
+                                              reinterpret_cast<const uint8_t*>(condition.data()),
+                                              static_cast<int32_t>(condition.size()), search, start, end),
+              0);
+    DataState().SetSearchCalculation(m_settings.classAddress, search.Data(), search.Length());
+    // Without option 2 every record, with it those the search passes.
+    RunState().commandFlag = 0;
+    EXPECT_EQ(Command(CommandPrintReport), 0);
+    EXPECT_EQ(RunState().commandFlag, 1);
+    EXPECT_EQ(Command(CommandPrintReport, {2}), 0);
+    EXPECT_EQ(RunState().commandFlag, 1);
+    DataState().ResetSearch(nullptr, 0);
+    EXPECT_FALSE(IsOutputInProgress());
+    CloseAllChannels();
+    EXPECT_EQ(File(), "item 1\r\nitem 2\r\nitem 3\r\nitem 1\r\nitem 3\r\n");
+}
+
+TEST_F(ReportCommandRuns, PrintingASavedQueryIsToldAsNotPartOfTheProgram) {
+    DataFileState().SetDataFileOpened(true);
+    RunState().commandFlag = 1;
+    EXPECT_EQ(Command(CommandPrintQueryFile), ErrorExplained);
+    EXPECT_EQ(RunState().commandFlag, 0);
+    EXPECT_EQ(SharedFileErrorNumber(), ErrorCommandNotBuilt);
+}
+
+TEST_F(ReportCommandRuns, TheReportsPrinterSetUpBecomesThePrinters) {
+    ThePrinterDevice().Shutdown();
+    ThePrinterDevice().ResetToDefault();
+    void* copy = nullptr;
+    int32_t length = 0;
+    ASSERT_EQ(ThePrinterDevice().GetJobSetup(copy, length), 0);
+    auto* mode = static_cast<platform::DEVMODE*>(copy);
+    const int16_t before = mode->dmOrientation;
+    const int16_t other =
+        before == platform::DMORIENT_LANDSCAPE ? platform::DMORIENT_PORTRAIT : platform::DMORIENT_LANDSCAPE;
+    mode->dmOrientation = other;
+    String255 stored;
+    stored.SetBytes(copy, length);
+    Release(copy);
+    // Without a stored set-up the printer's stays.
+    EXPECT_EQ(Command(CommandUseReportPrinterSetup), 0);
+    auto orientation = [] {
+        return reinterpret_cast<const platform::DEVMODE*>(ThePrinterDevice().JobSetup().data())
+            ->dmOrientation;
+    };
+    EXPECT_EQ(orientation(), before);
+    ClassDefinition::SetColumn14Text(*m_it, stored);
+    SaveClass();
+    EXPECT_EQ(Command(CommandUseReportPrinterSetup), 0);
+    EXPECT_EQ(orientation(), other);
+    ThePrinterDevice().Shutdown();
+    ThePrinterDevice().ResetToDefault();
 }
 
 } // namespace

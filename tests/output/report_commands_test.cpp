@@ -22,11 +22,15 @@
 #include "output/output_job.h"
 #include "output/report_run.h"
 #include "output/report_settings.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/visual_object.h"
+#include "shell/native_windows/window_activation.h"
 #include "shell/printer/printer_device.h"
 #include "shell/shell_errors.h"
 #include "tests/method/memory_library.h"
 #include "tests/method/method_lines_fixture.h"
 #include "tests/output/channel_fixture.h"
+#include "tests/support/headless_main_window.h"
 
 using namespace method_lines_test;
 
@@ -337,6 +341,23 @@ TEST_F(ReportCommands, APrintJobHoldsTheDestination) {
     EXPECT_FALSE(ThePrinterDevice().IsPrintJobOpen());
     EXPECT_EQ(RunLine({CommandSendToScreen}), CommandMethodEnds);
     EXPECT_EQ(CurrentReportDestination().type, OutputToScreen);
+}
+
+TEST_F(ReportCommands, APrintJobClosesTheDestinationWindow) {
+    platform::HWND main = nullptr;
+    dialog_test::OpenHeadlessMainWindow(main, true);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* window = new NativeWindow(new VisualObject(), Rect::Make(10, 10, 200, 150), 0, false);
+    window->m_windowKind = ReportDestinationWindowKind;
+    ASSERT_EQ(NativeWindow::FindByKind(ReportDestinationWindowKind), window);
+    CheckDestinationMenuItem(OutputToFile);
+    EXPECT_EQ(RunLine({CommandStartPrintJob}), CommandMethodEnds);
+    EXPECT_EQ(window->m_closed, 1);
+    EXPECT_EQ(NativeWindow::FindByKind(ReportDestinationWindowKind), nullptr);
+    EXPECT_EQ(CurrentReportDestination().type, OutputToPrinter);
+    EXPECT_EQ(RunLine({CommandEndPrintJob}), CommandMethodEnds);
+    DeleteClosedWindows();
+    dialog_test::CloseHeadlessMainWindow(main);
 }
 
 TEST_F(ReportCommands, TheFileAndPortTakeTheirPageSettingsWords) {

@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
+#include "output/page_store.h"
 #include "output/report_fields.h"
+#include "output/screen_page_cache.h"
+#include "shell/drawing/picture_block.h"
+#include "shell/drawing/stored_pictures.h"
+#include "sql/sql_sessions.h"
 #include "tests/output/report_fixture.h"
 
 using namespace report_test;
@@ -199,4 +205,160 @@ TEST_F(ReportFields, FloatingRightAlignedObjectsGoFromRightToLeft) {
         EXPECT_EQ(text,
                   floating ? std::string(16, ' ') + "abcd\r\n" : std::string(8, ' ') + "ab        cd\r\n");
     }
+}
+
+namespace {
+
+// The object kind of a picture field.
+constexpr int16_t PictureFieldKind = 6;
+
+// A picture block of the program's own bitmap kind, one bit a pixel: the
+// header, the frame of width by height, the rows.
+std::string PixelMapPicture(int16_t width, int16_t height) {
+    int32_t rowBytes = ((width + 7) / 8 + 1) / 2 * 2;
+    std::string block(PictureHeaderSize + PortableHeaderSize, '\0');
+    block[1] = static_cast<char>(PictureKindPixelMap);
+    auto put16 = [&](int32_t at, int32_t value) {
+        block[PictureHeaderSize + at] = static_cast<char>(value >> 8);
+        block[PictureHeaderSize + at + 1] = static_cast<char>(value);
+    };
+    put16(0, PortableHeaderSize);
+    block[PictureHeaderSize + 2] = static_cast<char>(PortableMarker);
+    block[PictureHeaderSize + 3] = static_cast<char>(PortableVersion);
+    put16(4, rowBytes);
+    put16(10, height);
+    put16(12, width);
+    put16(16, 1);
+    put16(18, 1);
+    put16(20, 1);
+    int32_t pixels = rowBytes * height;
+    put16(24, pixels >> 16);
+    put16(26, pixels & 0xFFFF);
+    block.append(static_cast<size_t>(pixels), '\x55');
+    return block;
+}
+
+} // namespace
+
+TEST_F(ReportFields, AGrowingPictureTakesItsNaturalHeightAndPushesTheNextSection) {
+    // A picture 60 points high in a box designed 10 points high on the one
+    // line of the record section, printed for two records.
+    std::string picture = PixelMapPicture(8, 60);
+    for (bool grows : {false, true}) {
+        SCOPED_TRACE(grows);
+        m_it->DeleteAllObjects();
+        Marker(0, SectionRecord);
+        Add(PictureFieldKind, 1, 0, 10 * Char, 10, {},
+            [&](ObjectDescriptor& d) { d.variable.CopyFrom(Hash(S1)); });
+        if (grows)
+            SetAlignment(3);
+        Marker(2, SectionEndOfLayout);
+        SaveClass();
+        m_settings.destination = OutputToScreen;
+        m_settings.continueOption = 1;
+        int16_t error = 0;
+        ASSERT_TRUE(StartReport(nullptr, OutputToScreen, m_settings, m_settings.mainFile, nullptr, &error));
+        SetHash(S1, picture);
+        EXPECT_TRUE(PrintRecordCommand());
+        EXPECT_TRUE(PrintRecordCommand());
+        EXPECT_TRUE(EndReportCommand(&error));
+        OutputJob* job = NewestOutputJob();
+        ASSERT_NE(job, nullptr);
+        std::vector<PrintItemHeader> pictures;
+        {
+            ScreenPageCache cache;
+            const PageHeader* page = cache.GetCachedPage(*job, 0);
+            ASSERT_NE(page, nullptr);
+            PrintItemWalk walk(page->block.Data(), page->fields.used, page->fields.first);
+            PrintItemHeader item;
+            int32_t offset = 0;
+            while (walk.Next(item, offset))
+                if (item.kind == PrintItemPicture)
+                    pictures.push_back(item);
+            cache.ReleaseCachedPage(0);
+        }
+        ASSERT_EQ(pictures.size(), 2u);
+        int32_t natural = job->PointsToVertical(60);
+        EXPECT_EQ(pictures[0].height, grows ? natural : job->PointsToVertical(10));
+        // The next record's section starts below the grown picture, and
+        // one line lower without growing.
+        if (grows)
+            EXPECT_GE(pictures[1].top - pictures[0].top, natural);
+        else
+            EXPECT_LT(pictures[1].top - pictures[0].top, natural);
+        delete job;
+    }
+}
+
+TEST_F(ReportFields, AGrowingPictureThatDoesNotFitAboveTheFooterStartsANewPage) {
+    // Two pictures of 500 points do not fit on one page one below the other.
+    std::string picture = PixelMapPicture(8, 500);
+    for (bool grows : {false, true}) {
+        SCOPED_TRACE(grows);
+        m_it->DeleteAllObjects();
+        Marker(0, SectionRecord);
+        Add(PictureFieldKind, 1, 0, 10 * Char, 10, {},
+            [&](ObjectDescriptor& d) { d.variable.CopyFrom(Hash(S1)); });
+        if (grows)
+            SetAlignment(3);
+        Marker(2, SectionEndOfLayout);
+        SaveClass();
+        m_settings.destination = OutputToScreen;
+        m_settings.continueOption = 1;
+        int16_t error = 0;
+        ASSERT_TRUE(StartReport(nullptr, OutputToScreen, m_settings, m_settings.mainFile, nullptr, &error));
+        SetHash(S1, picture);
+        EXPECT_TRUE(PrintRecordCommand());
+        EXPECT_TRUE(PrintRecordCommand());
+        EXPECT_TRUE(EndReportCommand(&error));
+        OutputJob* job = NewestOutputJob();
+        ASSERT_NE(job, nullptr);
+        ASSERT_LT(job->PointsToVertical(500), job->bodyHeight);
+        ASSERT_GT(2 * job->PointsToVertical(500), job->bodyHeight);
+        EXPECT_EQ(job->storedPages, grows ? 2 : 1);
+        delete job;
+    }
+}
+
+TEST_F(ReportFields, AVariableBoundToAnSqlSessionPrintsAndTakesTheSessionsValue) {
+    StartSqlLayer();
+    ASSERT_EQ(OpenSqlSession(false, "BOUND", false), 0);
+    SqlSession* session = SqlSessions().current;
+    ASSERT_NE(session, nullptr);
+    for (int16_t n : {S1, S2}) {
+        SqlBoundField field;
+        field.group = GroupHashVariables;
+        field.field = n;
+        field.valueType = TypeCharacter;
+        field.length = 20;
+        session->boundFields.push_back(std::move(field));
+    }
+    session->boundFields[0].value->SetData(TypeCharacter, "bound", 5, 0);
+    std::string text = OneRecord(
+        [&] {
+            Field(1, 0, 10, S1);
+            Add(ObjectTypeEntry, 1, 10 * Char, 10 * Char, -1, {ReportOptionCalculated},
+                [&](ObjectDescriptor& d) { d.variable.CopyFrom(Hash(S2)); });
+            SetCalculation("'calc'");
+            Field(1, 20, 10, S3);
+        },
+        [&] {
+            SetHash(S1, "data");
+            SetHash(S2, "data");
+            SetHash(S3, "plain");
+        });
+    // The bound variable prints the session's value, the calculation goes
+    // into the session's cell, and a variable bound to nothing is the data
+    // session's.
+    EXPECT_EQ(text, "bound     calc      plain\r\n");
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    session->boundFields[1].value->GetBytes(bytes, length);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)), "calc");
+    VariableReference s2 = Hash(S2);
+    FullValueCell kept;
+    GetVariableValue(s2, TypeCharacter, 0, kept, false);
+    kept.GetBytes(bytes, length);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)), "data");
+    StopSqlLayer();
 }

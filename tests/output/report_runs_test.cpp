@@ -6,10 +6,17 @@
 
 #include <algorithm>
 
+#include "core/host/program_state.h"
+#include "core/lists/list_handle.h"
 #include "core/rows/list_object.h"
+#include "core/text/number_text.h"
+#include "method/run/data_run_state.h"
 #include "method/run/run_state.h"
+#include "output/import_export_errors.h"
+#include "output/import_export_format.h"
 #include "output/report_class_settings.h"
 #include "output/report_fields.h"
+#include "shell/app/application_record.h"
 #include "tests/output/report_fixture.h"
 #include "windows/class_properties.h"
 
@@ -25,6 +32,26 @@ protected:
             m_settings.sortFields[level].reference.CopyFrom(Hash(level == 1 ? S1 : S2));
             m_settings.sortFields[level].subtotal = 1;
         }
+    }
+    // A calculation compiled in the class's scope as the current search.
+    void SearchBy(const std::string& text) {
+        MemoryBlock out;
+        int32_t start = 0, end = 0;
+        ASSERT_EQ(MethodAccess().compileParameter(CurrentDataContext(), m_settings.classAddress, 1,
+                                                  reinterpret_cast<const uint8_t*>(text.data()),
+                                                  static_cast<int32_t>(text.size()), out, start, end),
+                  0)
+            << text;
+        DataState().SetSearchCalculation(m_settings.classAddress, out.Data(), out.Length());
+    }
+    std::string PrintWhole(bool useSearch, int16_t expected = 0) {
+        SaveClass();
+        std::string path = m_folder + "/out.txt";
+        EXPECT_EQ(OpenChannel(ChannelOutputFile, String255(path.c_str()), nullptr), 0);
+        EXPECT_EQ(PrintReport(m_library, m_class, useSearch, m_settings), expected);
+        CloseAllChannels();
+        channel_test::Bytes bytes = channel_test::ReadAll(path);
+        return std::string(bytes.begin(), bytes.end());
     }
 };
 
@@ -73,6 +100,22 @@ TEST_F(ReportRuns, RepeatCountZeroPrintsNoRecordsButTotalsThem) {
     EXPECT_EQ(Printed(text), (std::vector<std::string>{"total 10"}));
 }
 
+TEST_F(ReportRuns, WithTheOemOptionAReportToAFileIsInTheOemCodePage) {
+    // The settings record that keeps the option.
+    int16_t status = 0;
+    ApplicationRecord application(&status);
+    Marker(0, SectionRecord);
+    Field(1, 0, 10, S1);
+    Marker(2, SectionEndOfLayout);
+    for (uint8_t oem : {0, 1}) {
+        SCOPED_TRACE(int(oem));
+        ASSERT_TRUE(ProgramState().settings.setSettingsByte(SettingsCommandOptionOffset, oem));
+        // é ü Ç in Windows-1252.
+        std::string text = Run(0, 1, [&](int) { SetHash(S1, "\xE9\xFC\xC7"); });
+        EXPECT_EQ(text, oem != 0 ? "\x82\x81\x80\r\n" : "\xE9\xFC\xC7\r\n");
+    }
+}
+
 TEST_F(ReportRuns, TheEndOfAOnePageReportPrintsItsFooter) {
     Marker(0, SectionRecord);
     Field(1, 0, 10, S1);
@@ -111,6 +154,146 @@ TEST_F(ReportRuns, PrintReportRunsOverTheMainFileSortedAndAnEmptyOneLeavesNoJob)
     CloseAllChannels();
     channel_test::Bytes bytes = channel_test::ReadAll(path);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "first\r\nsecond\r\nthird\r\n");
+}
+
+TEST_F(ReportRuns, ACalculatedFirstObjectOnASortFieldOrdersTheRecords) {
+    MakeItemFile();
+    WriteItem("g", "second", 2, 2);
+    WriteItem("g", "fourth", 4, 4);
+    WriteItem("g", "first", 1, 1);
+    WriteItem("g", "third", 3, 3);
+    CommitItems();
+    m_settings.mainFile.CopyFrom(ItemField(1));
+    m_settings.sortCount = 1;
+    m_settings.sortFields[1].reference.CopyFrom(Hash(1));
+    // The record calculation: the identifiers in descending order.
+    Add(ObjectTypeEntry, 0, 0, 0, -1, {ReportOptionCalculated},
+        [&](ObjectDescriptor& d) { d.variable.CopyFrom(Hash(1)); });
+    SetCalculation("10-ID");
+    Marker(1, SectionRecord);
+    Add(ObjectTypeEntry, 2, 0, 10 * Char, -1, {},
+        [&](ObjectDescriptor& d) { d.variable.CopyFrom(ItemField(ItemName)); });
+    Field(2, 10, 6, 1);
+    Marker(3, SectionEndOfLayout);
+    SaveClass();
+    std::string path = m_folder + "/out.txt";
+    ASSERT_EQ(OpenChannel(ChannelOutputFile, String255(path.c_str()), nullptr), 0);
+    EXPECT_EQ(PrintReport(m_library, m_class, false, m_settings), 0);
+    CloseAllChannels();
+    channel_test::Bytes bytes = channel_test::ReadAll(path);
+    EXPECT_EQ(Printed(std::string(bytes.begin(), bytes.end())),
+              (std::vector<std::string>{"fourth    6", "third     7", "second    8", "first     9"}));
+}
+
+TEST_F(ReportRuns, AWholeRunTakesTheCurrentSearchWhenAskedAndLeavesTheMainSessionsRecord) {
+    MakeItemFile();
+    for (int32_t id : {3, 1, 4, 2})
+        WriteItem("g", "item " + std::to_string(id), id, id);
+    CommitItems();
+    m_settings.mainFile.CopyFrom(ItemField(1));
+    m_settings.sortCount = 1;
+    m_settings.sortFields[1].reference.CopyFrom(ItemField(ItemId));
+    Marker(0, SectionRecord);
+    Add(ObjectTypeEntry, 1, 0, 10 * Char, -1, {},
+        [&](ObjectDescriptor& d) { d.variable.CopyFrom(ItemField(ItemName)); });
+    Marker(2, SectionEndOfLayout);
+    SetItem(ItemName, "kept");
+    SearchBy("ID>2");
+    EXPECT_EQ(Printed(PrintWhole(true)), (std::vector<std::string>{"item 3", "item 4"}));
+    EXPECT_EQ(Printed(PrintWhole(false)), (std::vector<std::string>{"item 1", "item 2", "item 3", "item 4"}));
+    // A search no record passes: no output and no error.
+    SearchBy("ID>9");
+    EXPECT_EQ(PrintWhole(true), "");
+    DataState().ResetSearch(nullptr, 0);
+    // The records were read in a session of the run's own: the main
+    // session's record is as the method left it.
+    FullValueCell name;
+    VariableReference reference = ItemField(ItemName);
+    MainDataSession()->GetValue(reference, TypeAsStored, SubtypeNotGiven, name);
+    String255 text;
+    name.FormatText(text, false);
+    EXPECT_STREQ(text.CText(), "kept");
+    EXPECT_EQ(CurrentDataSession(), MainDataSession());
+    EXPECT_EQ(SecondaryDataSession(), nullptr);
+}
+
+TEST_F(ReportRuns, AReportOfTheCurrentListPrintsItsLinesInSortOrderWithTheSearch) {
+    VariableReference listVariable = Hash(232);
+    auto* list = new ListObject();
+    int16_t error = 0;
+    list->InitList(1, error);
+    ASSERT_EQ(error, 0);
+    FullValueCell value;
+    value.SetList(list, true);
+    SetVariableValue(listVariable, value, false);
+    ListHandle handle(&listVariable);
+    VariableReference column = Hash(S1);
+    ASSERT_EQ(handle.AddColumnFromReference(1, &column, 10), 1);
+    const char* texts[] = {"b", "D", "a", "c"};
+    for (int32_t n = 1; n <= 4; ++n) {
+        int32_t made = 0;
+        list->InsertLine(n, nullptr, 0, made);
+        FullValueCell cell;
+        cell.SetData(TypeCharacter, texts[n - 1], 1, 0);
+        handle.SetCellValue(n, 1, cell, false);
+    }
+    handle.SetCurrentLine(2);
+    // The method's current list: the settings name none of their own.
+    RunState().currentList.Assign(listVariable);
+    m_settings.printFromList = 1;
+    m_settings.sortCount = 1;
+    m_settings.sortFields[1].reference.CopyFrom(Hash(S1));
+    Marker(0, SectionRecord);
+    Field(1, 0, 5, S1);
+    Field(1, 5, 5, 102);
+    Marker(2, SectionEndOfLayout);
+    SearchBy("#S1<>'c'");
+    struct Case {
+        uint8_t upperCase;
+        bool useSearch;
+        std::vector<std::string> printed;
+    } cases[] = {
+        {0, true, {"D    2", "a    3", "b    1"}},
+        {1, true, {"a    3", "b    1", "D    2"}},
+        {1, false, {"a    3", "b    1", "c    4", "D    2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.upperCase) << c.useSearch);
+        m_settings.sortFields[1].upperCase = c.upperCase;
+        EXPECT_EQ(Printed(PrintWhole(c.useSearch)), c.printed);
+        // The list is as it was: its lines in their order, its current line.
+        EXPECT_EQ(handle.CurrentLine(), 2);
+        FullValueCell first;
+        handle.GetCellValue(1, 1, TypeAsStored, SubtypeNotGiven, first, false);
+        String255 text;
+        first.FormatText(text, false);
+        EXPECT_STREQ(text.CText(), "b");
+    }
+    DataState().ResetSearch(nullptr, 0);
+    RunState().currentList.Clear();
+}
+
+TEST_F(ReportRuns, TheReferenceVariableOfASubtotalShowsTheSortFieldOfItsLevel) {
+    TwoLevels();
+    Marker(0, SectionRecord);
+    Field(1, 0, 10, S3);
+    Marker(2, SectionTotals - 2);
+    Label(3, 0, "sub 2");
+    Field(3, 6, 4, 123);
+    Marker(4, SectionTotals - 1);
+    Label(5, 0, "sub 1");
+    Field(5, 6, 4, 123);
+    Marker(6, SectionEndOfLayout);
+    const char* rows[][3] = {{"A", "x", "r1"}, {"A", "y", "r2"}, {"B", "z", "r3"}};
+    std::string text = Run(0, 3, [&](int n) {
+        SetHash(S1, rows[n][0]);
+        SetHash(S2, rows[n][1]);
+        SetHash(S3, rows[n][2]);
+    });
+    // Each subtotal shows the value of the group it ends, not the new
+    // record's.
+    EXPECT_EQ(Printed(text), (std::vector<std::string>{"r1", "sub 2 x", "r2", "sub 2 y", "sub 1 A", "r3",
+                                                       "sub 2 z", "sub 1 B"}));
 }
 
 TEST_F(ReportRuns, ARunWhoseFileCannotBeWrittenAnswersTheChannelError) {
@@ -172,9 +355,9 @@ TEST_F(ReportRuns, TheClassSettingsBecomeTheRunSettings) {
     EXPECT_EQ(run.classAddress.m_word2, m_settings.classAddress.m_word2);
 }
 
-TEST_F(ReportRuns, ExportModeStopsAtTheFirstRecordWithoutAnExportFormat) {
+TEST_F(ReportRuns, ExportModeStopsAtTheFirstRecordWhenTheFormatCannotBeMade) {
     m_settings.exportMode = 1;
-    m_settings.exportType = 2;
+    m_settings.exportType = 99;
     Marker(0, SectionRecord);
     Field(1, 0, 10, S1);
     Marker(2, SectionEndOfLayout);
@@ -185,7 +368,44 @@ TEST_F(ReportRuns, ExportModeStopsAtTheFirstRecordWithoutAnExportFormat) {
     });
     EXPECT_EQ(printed, 1);
     EXPECT_EQ(text, "");
-    EXPECT_EQ(std::count(m_messages.begin(), m_messages.end(), ErrorNoExportFormat), 1);
+    EXPECT_EQ(std::count(m_messages.begin(), m_messages.end(), ErrorFormatType), 1);
+}
+
+TEST_F(ReportRuns, ExportModeWritesTheRecordSectionsShownValuesThroughTheFormat) {
+    // The program's decimal separator is a comma; exported numbers take the
+    // export decimal point.
+    const uint8_t decimal = DecimalSeparator(), thousands = ThousandsSeparator();
+    SetNumberSeparators(',', '.');
+    m_settings.exportMode = 1;
+    Marker(0, SectionRecord);
+    Field(1, 0, 10, S1);
+    Field(1, 10, 10, S2, {ReportOptionHidden});
+    Label(1, 20, "not a column");
+    // #2 shown with two decimal places.
+    Add(ObjectTypeEntry, 1, 30 * Char, 10 * Char, -1, {}, [&](ObjectDescriptor& d) {
+        d.variable.CopyFrom(Hash(2));
+        d.variable.m_group = GroupHashFirstDecimals + 2;
+    });
+    Marker(2, SectionEndOfLayout);
+    struct Case {
+        int16_t type;
+        const char* text;
+    } cases[] = {
+        {FormatTabDelimited, "a\t1.50\r\nb\t2.50\r\n"},
+        {FormatLines, "a\r\n1.50\r\nb\r\n2.50\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        m_settings.exportType = c.type;
+        std::string text = Run(0, 2, [&](int n) {
+            SetHash(S1, n == 0 ? "a" : "b");
+            SetHash(S2, "hidden");
+            SetHash(2, n + 1.5, 2);
+        });
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(DecimalSeparator(), ',');
+    }
+    SetNumberSeparators(decimal, thousands);
 }
 
 TEST_F(ReportRuns, AScreenRunStaysInTheJobListWithItsPagesStored) {

@@ -1,0 +1,154 @@
+// Screen output into a window field: the field a name or number finds in
+// the front window, and a report whose field's window has closed since.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "core/memory/counted_string.h"
+#include "output/commands/report_commands.h"
+#include "output/output_errors.h"
+#include "output/output_job.h"
+#include "output/report_instance.h"
+#include "output/report_run.h"
+#include "output/report_settings.h"
+#include "output/screen_report_native_window.h"
+#include "output/screen_report_views.h"
+#include "shell/native_windows/class_objects.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/window_activation.h"
+#include "tests/support/window_class_builder.h"
+#include "tests/windows/window_run_fixture.h"
+#include "windows/class_properties.h"
+#include "windows/object_descriptor.h"
+#include "windows/window_instance.h"
+
+namespace {
+
+class ReportOutputField : public WindowRunTest {
+protected:
+    void TearDown() override {
+        CurrentReportRunSettings().Reset();
+        CloseAllWindows();
+        m_display.Pump();
+        WindowRunTest::TearDown();
+    }
+    // A window of two entry fields of the height, one below the other, in
+    // front.
+    WindowInstance* OpenTwoFields(int16_t height = 20) {
+        int32_t item = Create(m_library, "Orders", ClassTypeWindow);
+        {
+            test_support::WindowClassBuilder builder(m_library, item);
+            for (int16_t n = 0; n < 2; ++n)
+                builder.Add(0, 10, static_cast<int16_t>(10 + (height + 10) * n), 200, height);
+            builder.Iterator().Save(true);
+        }
+        auto* window = new WindowInstance(m_library, item, true, nullptr);
+        window->m_nativeWindow->BringToFront(true);
+        m_display.Pump();
+        return window;
+    }
+};
+
+} // namespace
+
+TEST_F(ReportOutputField, ANumberNamesAFieldOfTheFrontWindowWithItsWindowsSerial) {
+    WindowInstance* window = OpenTwoFields();
+    void* field = nullptr;
+    uint32_t serial = 0;
+    ASSERT_TRUE(FindReportOutputField(String255(" 2 "), field, serial));
+    EXPECT_EQ(field, window->FindFieldByNumber(2));
+    EXPECT_EQ(serial, static_cast<uint32_t>(window->m_nativeWindow->m_serial));
+    for (const char* name : {"3", "", "NoSuchName"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(FindReportOutputField(String255(name), field, serial));
+        EXPECT_EQ(field, nullptr);
+    }
+}
+
+TEST_F(ReportOutputField, AReportWhoseFieldsWindowClosedIsRefused) {
+    WindowInstance* window = OpenTwoFields();
+    int32_t report = Create(m_library, "Listing", ClassTypeReport);
+    {
+        ClassObjectIterator it(m_library, report, true);
+        it.Save(true);
+    }
+    ReportRunSettings& settings = CurrentReportRunSettings();
+    settings.Reset();
+    settings.classAddress.SetFromLibraryItem(m_library, report);
+    settings.destination = OutputToScreen;
+    ASSERT_TRUE(
+        FindReportOutputField(String255("1"), settings.outputWindowField, settings.outputWindowSerial));
+    window->m_nativeWindow->Close(false);
+    DeleteClosedWindows();
+    m_display.Pump();
+    int16_t error = 0;
+    EXPECT_FALSE(StartReport(nullptr, OutputToScreen, settings, settings.mainFile, nullptr, &error));
+    EXPECT_EQ(error, ErrorOutputFieldGone);
+    EXPECT_EQ(CurrentOutputJob(), nullptr);
+}
+
+TEST_F(ReportOutputField, AReportToAFieldTakesItsPlaceInTheWindow) {
+    WindowInstance* window = OpenTwoFields(120);
+    VisualObject* second = window->FindFieldByNumber(2);
+    ASSERT_NE(second, nullptr);
+    Rect place;
+    second->GetRect(place);
+    int32_t report = Create(m_library, "Listing", ClassTypeReport);
+    {
+        ClassObjectIterator it(m_library, report, true);
+        ASSERT_EQ(it.InsertObject(ObjectTypeSection, true, 0, 0, -1, 0, true), 0);
+        ObjectDescriptor marker;
+        it.GetObjectDescriptor(marker, true);
+        marker.section[0] = SectionRecord;
+        bool redraw = false, reload = false, changed = false;
+        it.StoreObjectDescriptor(marker, false, redraw, reload, changed, false);
+        ASSERT_EQ(it.InsertObject(ObjectTypeText, true, 1, 0, -1, 3000, true), 0);
+        const std::string text = "in the field";
+        it.SetObjectText(14, reinterpret_cast<const uint8_t*>(text.data()),
+                         static_cast<int32_t>(text.size()));
+        it.Save(true);
+    }
+    ReportRunSettings& settings = CurrentReportRunSettings();
+    settings.Reset();
+    settings.classAddress.SetFromLibraryItem(m_library, report);
+    settings.destination = OutputToScreen;
+    settings.continueOption = 1;
+    ASSERT_TRUE(
+        FindReportOutputField(String255("2"), settings.outputWindowField, settings.outputWindowSerial));
+    int16_t error = 0;
+    ASSERT_TRUE(StartReport(nullptr, OutputToScreen, settings, settings.mainFile, nullptr, &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(PrintRecordCommand());
+    EXPECT_TRUE(EndReportCommand(&error));
+    m_display.Pump();
+    // The field's place holds the report's window, of the field's size; the
+    // other field stays.
+    ScreenReportWindow* shown = nullptr;
+    int fields = 0;
+    for (VisualObject* child = window->NextChild(nullptr); child != nullptr;
+         child = window->NextChild(child)) {
+        if (auto* report = dynamic_cast<ScreenReportWindow*>(child))
+            shown = report;
+        else
+            ++fields;
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(fields, 1);
+    Rect rect;
+    shown->GetRect(rect);
+    EXPECT_EQ(rect.left, place.left);
+    EXPECT_EQ(rect.top, place.top);
+    EXPECT_EQ(rect.right, place.right);
+    EXPECT_EQ(rect.bottom, place.bottom);
+    OutputJob* job = NewestOutputJob();
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(CountScreenReportViews(*job), 1);
+    // The field is used once.
+    EXPECT_EQ(settings.outputWindowField, nullptr);
+    // Closing the window closes the report's view and ends the job.
+    window->m_nativeWindow->Close(false);
+    DeleteClosedWindows();
+    m_display.Pump();
+    EXPECT_EQ(NewestOutputJob(), nullptr);
+}
