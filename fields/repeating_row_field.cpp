@@ -12,6 +12,7 @@
 #include "fields/row_layout_text.h"
 #include "fields/row_properties.h"
 #include "library/manage/style_value.h"
+#include "platform/draw/device_context.h"
 #include "platform/draw/system_metrics.h"
 #include "platform/gui/painting.h"
 #include "shell/drawing/device_state.h"
@@ -25,6 +26,29 @@
 #include "windows/port_on_paint_context.h"
 
 namespace {
+
+// The state of the paint's device context (its clip above all), saved and
+// put back.
+class PaintContextState {
+public:
+    explicit PaintContextState(const VisualObject& object) {
+        NativeWindow* window = object.m_nativeWindow;
+        if (window != nullptr && window->m_deviceState != nullptr)
+            m_dc = window->m_deviceState->m_dc;
+        if (m_dc != nullptr)
+            m_level = platform::SaveDC(m_dc);
+    }
+    ~PaintContextState() {
+        if (m_dc != nullptr)
+            platform::RestoreDC(m_dc, m_level);
+    }
+    PaintContextState(const PaintContextState&) = delete;
+    PaintContextState& operator=(const PaintContextState&) = delete;
+
+private:
+    platform::HDC m_dc = nullptr;
+    int m_level = 0;
+};
 
 PenSpec PenOfWord(uint32_t word) {
     StyleValue value;
@@ -716,6 +740,9 @@ void RepeatingRowField::PaintBandChildren(const ViewCursor& cursor, int32_t band
     for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child)) {
         if ((child->m_rowFlags & band) == 0 || !child->IsVisible())
             continue;
+        // The current cell on the current line is painted live afterwards.
+        if (rowValues && m_paintingCurrentRow && child == m_cellChild)
+            continue;
         child->m_nativeWindow = m_nativeWindow;
         ViewCursor childCursor;
         StartPieceCursor(*child, cursor, childCursor);
@@ -805,6 +832,10 @@ void RepeatingRowField::PaintContents(const ViewCursor& cursor, int32_t horizont
     const bool reapply = m_applier != nullptr;
     UndoCurrentOverrides();
     {
+        // A row's port selects its row as the clip of the paint's context:
+        // the context is put back after the rows, or the current cell's
+        // live paint would be clipped to the last row.
+        PaintContextState context(*this);
         ListLineScope scope;
         for (int32_t line = topLine; line <= last; ++line)
             PaintRow(cursor, scope, line, topLine, current, origin, piece, clip);
@@ -812,8 +843,8 @@ void RepeatingRowField::PaintContents(const ViewCursor& cursor, int32_t horizont
     m_rowOffset = savedOffset;
     if (reapply)
         ApplyCurrentOverrides(true);
-    // The current child is painted once more on the current line, last,
-    // over the rows.
+    // The current child is painted live on the current line, last, as it
+    // stands: with the text being edited in it.
     if (InCurrentRow(current, topLine, last)) {
         ListLineScope scope;
         scope.Set(m_lines.List(), current, 0);
@@ -842,6 +873,7 @@ void RepeatingRowField::PaintRow(const ViewCursor& cursor, ListLineScope& scope,
     }
     // The children read this line's values.
     scope.Set(m_lines.List(), line, 0);
+    ScopedValue<uint8_t> paintingCurrent(m_paintingCurrentRow, line == currentLine ? 1 : 0);
     m_rowOffset = topLine - line;
     const int32_t offset = (line - topLine) * rowHeight;
     const bool current = line == currentLine;
@@ -1062,9 +1094,5 @@ void RepeatingRowField::PaintBandChild(const ViewCursor& cursor, VisualObject* c
     const bool ok = ScrollView::ComputePieceRect(childCursor, h, v, piece, clip);
     if (!ok || !clip.Intersect(update))
         return;
-    if (auto* entry = dynamic_cast<EntryField*>(child)) {
-        entry->PaintRowValue(childCursor, piece, clip);
-        return;
-    }
     child->PaintClipped(childCursor, piece, clip, false, false);
 }

@@ -440,6 +440,9 @@ private:
     std::unique_ptr<Region> m_pendingRows;
     uint8_t m_rowsPending = 0;
     VisualObject* m_cellChild = nullptr;
+    // Set while the current line's row paints: the current cell is left
+    // for its live paint.
+    uint8_t m_paintingCurrentRow = 0;
     int32_t m_appliedLine = 0;
     std::unique_ptr<PropertyApplier> m_applier;
     VisualObject* m_targetChild = nullptr;

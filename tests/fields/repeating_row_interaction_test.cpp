@@ -5,13 +5,17 @@
 // fields' values, polling the user every 20 lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/host/action_result.h"
 #include "core/host/user_dialogs.h"
+#include "core/memory/memory_block.h"
 #include "core/text/cursor_shape.h"
 #include "core/values/value_cell.h"
+#include "platform/draw/drawing.h"
+#include "platform/gui/painting.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "tests/fields/repeating_row_fixture.h"
 #include "tests/support/host_snapshot.h"
@@ -226,6 +230,59 @@ TEST_F(RepeatingRowInteraction, TheCurrentCellKeepsItsLinesOverridesAndFollowsTh
     rows->SelectCellChild(rows, true);
     EXPECT_EQ(rows->CellChild(), rows);
     EXPECT_EQ(second->m_port.m_textColour, 0x123456u);
+}
+
+} // namespace
+
+namespace {
+
+// The ink (pixels darker than mid grey) inside a rectangle of the field's
+// window.
+int CountInk(NativeWindow& native, Rect rect) {
+    int ink = 0;
+    platform::HDC dc = platform::GetDC(native.m_window);
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x) {
+            const platform::COLORREF pixel = platform::GetPixel(dc, x, y);
+            if ((pixel & 0xFF) + ((pixel >> 8) & 0xFF) + ((pixel >> 16) & 0xFF) < 3 * 0x80)
+                ++ink;
+        }
+    platform::ReleaseDC(native.m_window, dc);
+    return ink;
+}
+
+// The cell being edited shows what was typed into it on its own line, while
+// the lines around it show their values through the same field.
+TEST_F(RepeatingRowInteraction, TheCellBeingEditedShowsItsTypedTextOnItsLine) {
+    RepeatingRowField* rows = Open(RowFlagCellEntry, 5);
+    ASSERT_NE(rows, nullptr);
+    native->BringToFront(true);
+    VisualObject* second = Children(*rows)[3];
+    rows->SetCurrentLine(3, true);
+    rows->SelectCellChild(second, true);
+    const std::string typed = "88888888";
+    ASSERT_TRUE(second->SetTextBytes(reinterpret_cast<const uint8_t*>(typed.data()),
+                                     static_cast<int32_t>(typed.size()), false));
+    window->Invalidate(true, true);
+    m_display.Pump();
+    auto cellOn = [&](int32_t line) {
+        Rect cell = second->m_requestedRect;
+        cell.Offset(rows->RowsRect().left,
+                    static_cast<int16_t>(rows->RowsRect().top + (line - 1) * rows->RowHeight()));
+        return cell;
+    };
+    const int edited = CountInk(*native, cellOn(3));
+    const int above = CountInk(*native, cellOn(2));
+    const int below = CountInk(*native, cellOn(4));
+    EXPECT_GT(above, 0);
+    EXPECT_GT(below, 0);
+    EXPECT_GT(edited, 2 * std::max(above, below));
+    // The field still holds the typed text: painting the other lines did
+    // not take it away.
+    MemoryBlock text;
+    second->CopyText(text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Data()), static_cast<size_t>(text.Length())),
+              typed);
 }
 
 } // namespace
