@@ -33,6 +33,8 @@
 #include "library/store/drawing_specs.h"
 
 class ActionResult;
+class MemoryBlock;
+struct FieldType;
 class ClassObjectIterator;
 class PropertyApplier;
 class PendingAction;
@@ -263,6 +265,21 @@ public:
     // The first and last lines the row view shows (-1 when not shown).
     int32_t FirstShownLine() const;
     int32_t LastShownLine();
+
+    // --- Cell texts of the line list (repeating_row_cells.cpp) ---
+    // The cell's value as character text and the column's type; in pane
+    // mode an empty text of type 20, for a line or column below 1 an empty
+    // text.
+    void GetCellText(int32_t line, int16_t column, MemoryBlock& out, FieldType& type);
+    // Always an empty text: the field shows no cell strings of its own.
+    void GetCellString(int32_t line, int16_t column, CountedString& out);
+    // Takes the text over (the pointer is cleared), converts it to the
+    // column's type and stores it; false when it does not convert. True
+    // without a change in pane mode or for a line or column below 1.
+    bool SetCellText(int32_t line, int16_t column, MemoryBlock*& text);
+    // The cells are neither read-only nor opened in a value window.
+    bool IsCellReadOnly(int32_t, int16_t) const { return false; }
+    bool OpenCell(int32_t, int16_t) { return false; }
 
     // --- Interaction (repeating_row_interaction.cpp) ---
     // The child found by the last hit test or key search (the field itself

@@ -72,6 +72,10 @@ struct RowPropertyRecord {
 // Whether the property's value is data kept in column 2.
 bool IsDataRowProperty(int32_t property);
 
+// Whether a property number has a name: 1 to 682 whose constant text,
+// after its group prefix, is not empty.
+bool PropertyNumberIsNamed(int32_t number);
+
 // The records of one line and their data.
 struct RowPropertyCells {
     std::vector<uint8_t> records;
