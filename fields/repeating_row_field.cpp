@@ -977,17 +977,6 @@ void RepeatingRowField::InvalidateLine(int32_t line) {
     InvalidateRows(area);
 }
 
-void RepeatingRowField::HandleEvent(PendingAction& action, ActionResult& result) {
-    if (auto* event = dynamic_cast<EventObject*>(&action);
-        event != nullptr && event->Type() == EventRowsInvalidated) {
-        if (m_rowsPending)
-            FlushPendingRows();
-        result.SetHandled();
-        return;
-    }
-    ListFieldBase::HandleEvent(action, result);
-}
-
 bool RepeatingRowField::RulePosition(bool column, int32_t number, int16_t& out) const {
     const std::vector<RuleLine>& rules = column ? m_columnRules : m_rowRules;
     for (const RuleLine& rule : rules) {

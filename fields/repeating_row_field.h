@@ -75,6 +75,12 @@ constexpr int16_t EmptyCellRight = -32000;
 constexpr int32_t RuleStyleInHeading = 1;
 constexpr int32_t RuleStyleHorizontal = 2;
 
+// The kinds of a saved cell state (a length of saved text is 0 or more).
+constexpr int32_t SavedCellNothingFocused = -4; // the current child is not focused
+constexpr int32_t SavedCellReload = -3;         // reload the child's data first
+constexpr int32_t SavedCellNotInRows = -2;      // the current child is no row child
+constexpr int32_t SavedCellNothing = -1;        // its data is reloaded afterwards
+
 // A column or row rule in memory.
 struct RuleLine {
     int32_t number = 0; // 1-based index in its array
@@ -329,6 +335,42 @@ public:
     int32_t AppliedLine() const { return m_appliedLine; }
     int32_t CurrentLine() const override { return m_pane ? 0 : ListFieldBase::CurrentLine(); }
 
+    // --- Events and the focus inside the field (repeating_row_events.cpp) ---
+    // The field's own events (70 to 78, 88), the keys and commands its
+    // current child takes, Tab (as 74 and 75) and the go-to events of the
+    // window (24, 25, 30, 31) for its cells; event 85 flushes the waiting
+    // rows; the rest goes to the list field.
+    void HandleEvent(PendingAction& action, ActionResult& result) override;
+    // Gaining the focus gives it to the current child (the field itself
+    // when none), losing it takes it from there.
+    void OnFocusGained(bool quiet) override;
+    void OnFocusLost(bool quiet) override;
+    // Moves the keyboard focus inside the field while the field has it:
+    // none (null), the field itself or a child.
+    void MoveFocusToChild(VisualObject* child, bool quiet);
+    VisualObject* FocusedChild() const { return m_focusedChild; }
+    // After the current line changed: a row child current on another line
+    // is looked for on the current one (else the next stop on it); with
+    // focus the focus follows the current child.
+    void SyncCurrentChild(bool focus);
+    // Around painting the other lines with the shared children: the current
+    // child's editing state (a text field's text, selection and colour, any
+    // other's text) is saved and its overrides undone, then put back.
+    void SaveCellState();
+    void RestoreCellState(bool free);
+    // What the saved state is: the saved text's length, or one of the
+    // kinds below.
+    int32_t SavedCellKind() const { return m_savedKind; }
+    // A child's stored state changed: a current child that can no longer
+    // take the focus on the current line hands it on; a row text field
+    // marks the row key calculation for rebuilding.
+    void ChildStateChanged(VisualObject* child);
+    // A list variable changed at a line: the line shows again (a hash
+    // variable's list field 102 refreshes every line).
+    void ListLineChanged(VariableReference& reference, int32_t line);
+    // Whether the row key calculation is to be rebuilt.
+    bool RowKeyMarkedForRebuild() const { return m_keyRebuild != 0; }
+
     // --- Row invalidation ---
     // Adds a rectangle (window coordinates) to the rows waiting to be
     // repainted; the first one posts one event 85 for the field to the
@@ -341,8 +383,6 @@ public:
     // The waiting rows are invalidated in the window.
     void FlushPendingRows();
     bool HasPendingRows() const { return m_rowsPending != 0; }
-    // Event 85 flushes the waiting rows; others go to the list field.
-    void HandleEvent(PendingAction& action, ActionResult& result) override;
 
     // --- What the notation and the design surface ask ---
     // A rule's position in field coordinates (rule number 1-based): a
@@ -462,6 +502,10 @@ private:
     uint8_t m_paintingCurrentRow = 0;
     int32_t m_appliedLine = 0;
     std::unique_ptr<PropertyApplier> m_applier;
+    VisualObject* m_focusedChild = nullptr;
+    int32_t m_savedKind = SavedCellNothingFocused;
+    std::vector<uint8_t> m_savedCell;
+    VisualObject* m_savedChild = nullptr;
     VisualObject* m_targetChild = nullptr;
     int32_t m_targetLine = 0;
     uint8_t m_lineMoved = 0;

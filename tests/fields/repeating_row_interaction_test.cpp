@@ -9,14 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "core/host/action_queue.h"
 #include "core/host/action_result.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/memory_block.h"
 #include "core/text/cursor_shape.h"
+#include "core/text/key_code.h"
 #include "core/values/value_cell.h"
+#include "fields/text_edit_control.h"
 #include "platform/draw/drawing.h"
 #include "platform/gui/painting.h"
+#include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/window_events.h"
+#include "shell/native_windows/window_message_action.h"
+#include "shell/native_windows/window_services.h"
 #include "tests/fields/repeating_row_fixture.h"
 #include "tests/support/host_snapshot.h"
 
@@ -283,6 +291,212 @@ TEST_F(RepeatingRowInteraction, TheCellBeingEditedShowsItsTypedTextOnItsLine) {
     second->CopyText(text);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Data()), static_cast<size_t>(text.Length())),
               typed);
+}
+
+} // namespace
+
+namespace {
+
+// Keys and the field's own events through the program's queues: the field
+// is the current field and holds the focus; its cells take it in turn.
+class RepeatingRowKeys : public RepeatingRowInteraction {
+protected:
+    void SetUp() override {
+        RepeatingRowInteraction::SetUp();
+        m_savedMain = QueueEntry(QueueEntryMain);
+        m_savedMethods = QueueEntry(QueueEntryMethods);
+        SetQueueEntry(QueueEntryMain, &m_main);
+        SetQueueEntry(QueueEntryMethods, &m_methods);
+    }
+    void TearDown() override {
+        SetFocusObject(nullptr);
+        SetCurrentField(nullptr);
+        m_main.DeleteAll();
+        m_methods.DeleteAll();
+        SetQueueEntry(QueueEntryMain, m_savedMain);
+        SetQueueEntry(QueueEntryMethods, m_savedMethods);
+        RepeatingRowInteraction::TearDown();
+    }
+    RepeatingRowField* OpenFocused(int32_t flags, int32_t lines) {
+        RepeatingRowField* rows = Open(flags, lines);
+        if (rows == nullptr)
+            return nullptr;
+        SetCurrentField(rows);
+        SetFocusObject(rows);
+        return rows;
+    }
+    // Runs what the queues hold, the main queue first.
+    void RunQueues() {
+        for (int guard = 0; guard < 200; ++guard)
+            if (!m_main.RunReady() && !m_methods.RunReady())
+                return;
+        ADD_FAILURE() << "the queues never emptied";
+    }
+    void Tab(RepeatingRowField& rows, bool shift) {
+        KeyCode key{};
+        MakeSpecialKeyCode(key, KeyTab, shift, false, false);
+        WindowMessageAction message(WindowEventKey, native, Point{0, 0}, key.code);
+        ActionResult result;
+        rows.HandleEvent(message, result);
+        EXPECT_TRUE(result.IsHandled());
+        RunQueues();
+    }
+    // The children that show the focus.
+    static std::vector<VisualObject*> Focused(RepeatingRowField& rows) {
+        std::vector<VisualObject*> focused;
+        for (VisualObject* child : Children(rows))
+            if (child->m_focused)
+                focused.push_back(child);
+        return focused;
+    }
+
+    ActionQueue m_main;
+    ActionQueue m_methods;
+    ActionQueue* m_savedMain = nullptr;
+    ActionQueue* m_savedMethods = nullptr;
+};
+
+TEST_F(RepeatingRowKeys, TabMovesTheFocusFromCellToCellAndFromLineToLine) {
+    RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 3);
+    ASSERT_NE(rows, nullptr);
+    std::vector<VisualObject*> children = Children(*rows);
+    ASSERT_EQ(children.size(), 5u);
+    // The field itself holds the focus until a stop is entered.
+    EXPECT_EQ(rows->FocusedChild(), rows);
+    struct Stop {
+        VisualObject* child;
+        int32_t line; // the current line then
+    };
+    // The title and heading children first (no line is current yet), then
+    // every cell of every line; past the last cell the window has no other
+    // stop and Tab comes round.
+    std::vector<Stop> expected = {{children[0], 0}, {children[1], 0}};
+    for (int32_t line = 1; line <= 3; ++line)
+        for (size_t cell = 2; cell < 5; ++cell)
+            expected.push_back({children[cell], line});
+    expected.push_back({children[0], 3});
+    for (size_t n = 0; n < expected.size(); ++n) {
+        SCOPED_TRACE(n);
+        Tab(*rows, false);
+        EXPECT_EQ(rows->CellChild(), expected[n].child);
+        EXPECT_EQ(rows->CurrentLine(), expected[n].line);
+        EXPECT_EQ(rows->FocusedChild(), expected[n].child);
+        EXPECT_EQ(Focused(*rows), std::vector<VisualObject*>{expected[n].child});
+    }
+    // Shift+Tab goes back round to the last cell of the last line, then to
+    // the cell before it.
+    Tab(*rows, true);
+    EXPECT_EQ(rows->CellChild(), children[4]);
+    EXPECT_EQ(rows->CurrentLine(), 3);
+    Tab(*rows, true);
+    EXPECT_EQ(rows->CellChild(), children[3]);
+    EXPECT_EQ(Focused(*rows), std::vector<VisualObject*>{children[3]});
+    // Losing the focus takes it from the cell; the cell stays current.
+    SetFocusObject(nullptr);
+    EXPECT_TRUE(Focused(*rows).empty());
+    EXPECT_EQ(rows->CellChild(), children[3]);
+}
+
+TEST_F(RepeatingRowKeys, APressOnACellMakesItsLineAndTheCellCurrent) {
+    RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 5);
+    ASSERT_NE(rows, nullptr);
+    VisualObject* second = Children(*rows)[3];
+    auto press = std::make_unique<EventObject>(EventClickOnRowCell, 0, 0, nullptr, nullptr);
+    press->SetTarget(second, true);
+    press->SetExtra(4);
+    m_main.Append(std::move(press));
+    RunQueues();
+    EXPECT_EQ(rows->CurrentLine(), 4);
+    EXPECT_EQ(rows->CellChild(), second);
+    EXPECT_EQ(rows->FocusedChild(), second);
+    EXPECT_EQ(Focused(*rows), std::vector<VisualObject*>{second});
+    // A cell hidden on a line hands the press on to the next cell there.
+    Hide(*rows, SecondCell, 2);
+    press = std::make_unique<EventObject>(EventClickOnRowCell, 0, 0, nullptr, nullptr);
+    press->SetTarget(second, true);
+    press->SetExtra(2);
+    m_main.Append(std::move(press));
+    RunQueues();
+    EXPECT_EQ(rows->CurrentLine(), 2);
+    EXPECT_EQ(rows->CellChild(), Children(*rows)[4]);
+}
+
+// Without a cell Tab leaves the field: the field answers the window's
+// next-field event.
+TEST_F(RepeatingRowKeys, WithoutCellEntryTabIsTheWindows) {
+    RepeatingRowField* rows = OpenFocused(0, 3);
+    ASSERT_NE(rows, nullptr);
+    KeyCode key{};
+    MakeSpecialKeyCode(key, KeyTab, false, false, false);
+    WindowMessageAction message(WindowEventKey, native, Point{0, 0}, key.code);
+    ActionResult result;
+    rows->HandleEvent(message, result);
+    auto* event = dynamic_cast<EventObject*>(result.Action());
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->Type(), EventNextField);
+    EXPECT_TRUE(m_main.IsEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// What is typed into the current cell survives the cell showing other
+// lines: its text, selection and colour are saved and put back; without
+// the focus, or while no data is being entered, nothing is saved and the
+// cell shows its line again.
+TEST_F(RepeatingRowKeys, TheCurrentCellsTypingIsSavedAndPutBack) {
+    RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 5);
+    ASSERT_NE(rows, nullptr);
+    auto* second = dynamic_cast<TextEditControl*>(Children(*rows)[3]);
+    ASSERT_NE(second, nullptr);
+    rows->SetCurrentLine(2, true);
+    rows->SelectCellChild(second, true);
+    rows->MoveFocusToChild(second, false);
+    const int16_t savedMode = InteractionMode();
+    auto text = [&] {
+        MemoryBlock bytes;
+        second->CopyText(bytes);
+        return std::string(reinterpret_cast<const char*>(bytes.Data()), static_cast<size_t>(bytes.Length()));
+    };
+    const std::string typed = "12345";
+    struct Case {
+        int16_t mode;
+        bool focused;
+        int32_t kind;
+        const char* after;
+    };
+    const Case cases[] = {
+        {1, true, 5, "12345"},
+        {0, true, SavedCellNothing, "20"},
+        {1, false, SavedCellNothingFocused, "20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        SetInteractionMode(c.mode);
+        rows->MoveFocusToChild(c.focused ? static_cast<VisualObject*>(second) : rows, false);
+        ASSERT_TRUE(second->SetTextBytes(reinterpret_cast<const uint8_t*>(typed.data()),
+                                         static_cast<int32_t>(typed.size()), false));
+        second->SetSelection(1, 3);
+        rows->SaveCellState();
+        EXPECT_EQ(rows->SavedCellKind(), c.kind);
+        EXPECT_EQ(rows->CellChild(), second);
+        EXPECT_EQ(second->m_focused, 0);
+        // The shared cell shows line 4 meanwhile.
+        rows->LoadCellData(second, 4);
+        EXPECT_EQ(text(), "40");
+        rows->RestoreCellState(true);
+        EXPECT_EQ(text(), c.after);
+        EXPECT_EQ(rows->CellChild(), second);
+        if (c.kind >= 0) {
+            int32_t anchor = 0, caret = 0;
+            second->GetSelection(anchor, caret);
+            EXPECT_EQ(anchor, 1);
+            EXPECT_EQ(caret, 3);
+            EXPECT_EQ(rows->FocusedChild(), second);
+        }
+    }
+    SetInteractionMode(savedMode);
 }
 
 } // namespace
