@@ -1023,6 +1023,56 @@ bool RepeatingRowField::MoveBackgroundObject(int16_t objectIndex, Rect rect) {
     return false;
 }
 
+void RepeatingRowField::ReplaceChild(VisualObject* newChild, VisualObject* oldChild) {
+    if (!m_fromClass || newChild == nullptr || oldChild == nullptr || newChild == oldChild ||
+        oldChild->m_parent != this) {
+        ContainerObject::ReplaceChild(newChild, oldChild);
+        return;
+    }
+    // The new child is placed in its band as the class's children are.
+    // The class's children were placed before the band ends were made
+    // one less.
+    Rect rect = newChild->m_requestedRect;
+    {
+        ScopedValue<int16_t> title(m_titleEnd, Small(m_titleEnd + 1));
+        ScopedValue<int16_t> heading(m_headingEnd, Small(m_headingEnd + 1));
+        ScopedValue<int16_t> rows(m_rowEnd, Small(m_rowEnd + 1));
+        int32_t band = 0;
+        int16_t up = 0;
+        if (PlaceInBand(rect.top, false, band, up))
+            rect.Offset(0, static_cast<int16_t>(-up));
+    }
+    newChild->SetRect(rect);
+    newChild->m_rowFlags = oldChild->m_rowFlags;
+    newChild->m_nativeWindow = m_nativeWindow;
+    if (m_realised)
+        oldChild->Invalidate(true, true);
+    const bool current = m_cellChild == oldChild;
+    const bool focused = m_focusedChild == oldChild;
+    if (current)
+        UndoCurrentOverrides();
+    if (focused)
+        MoveFocusToChild(nullptr, true);
+    ContainerObject::ReplaceChild(newChild, oldChild);
+    if (ChildRules* rules = RulesOf(oldChild))
+        rules->child = newChild;
+    else
+        m_childRules.push_back({newChild, -1, -1});
+    if (m_targetChild == oldChild)
+        m_targetChild = newChild;
+    if (m_savedChild == oldChild)
+        m_savedChild = newChild;
+    GrowExtentsForChild(newChild);
+    LoadCellData(newChild, CurrentLine());
+    if (current) {
+        m_cellChild = newChild;
+        ContainerObject::SetCurrentChild(newChild);
+        ApplyCurrentOverrides(true);
+    }
+    if (focused)
+        MoveFocusToChild(newChild, true);
+}
+
 void RepeatingRowField::GrowExtentsForChild(VisualObject* child) {
     ChildRules* rules = RulesOf(child);
     if (rules == nullptr)

@@ -159,13 +159,21 @@ public:
     // rule moves sideways.
     void ScrollContents(const ViewCursor& cursor, Rect piece, int32_t horizontalSteps,
                         int32_t verticalSteps) override;
+    // A child rebuilt from its class object takes the old one's place: its
+    // band and rules, its cell, and the roles of current, focused and
+    // target cell; it shows the current line's data. The old child leaves
+    // the list and belongs to the caller.
+    void ReplaceChild(VisualObject* newChild, VisualObject* oldChild) override;
     // The object under a point for a use (repeating_row_interaction.cpp):
     // in the row view with cell entry on, the row-band child under the point
     // on the line under it; for presses the field answers in the child's
     // place and keeps it as the target child.
     VisualObject* FindTargetByUse(Point point, int16_t use) override;
-    // A child's state changed.
-    void NoticeObject(VisualObject*) override { ++m_childStateChanges; }
+    // A child's stored state changed (ChildStateChanged).
+    void NoticeObject(VisualObject* child) override {
+        ++m_childStateChanges;
+        ChildStateChanged(child);
+    }
     int32_t ChildStateChanges() const { return m_childStateChanges; }
     // In pane mode there are no lines.
     int32_t LineCount() override { return m_pane ? 0 : ListFieldBase::LineCount(); }

@@ -16,6 +16,8 @@
 #include "core/text/cursor_shape.h"
 #include "core/text/key_code.h"
 #include "core/values/value_cell.h"
+#include "fields/entry_field.h"
+#include "fields/field_factory.h"
 #include "fields/text_edit_control.h"
 #include "platform/draw/drawing.h"
 #include "platform/gui/painting.h"
@@ -497,6 +499,63 @@ TEST_F(RepeatingRowKeys, TheCurrentCellsTypingIsSavedAndPutBack) {
         }
     }
     SetInteractionMode(savedMode);
+}
+
+} // namespace
+
+namespace {
+
+// A cell rebuilt from its class object takes the old cell's place, band,
+// rules and roles, with its line's data and overrides.
+TEST_F(RepeatingRowKeys, ARebuiltCellTakesTheOldCellsPlaceAndRoles) {
+    RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 5);
+    ASSERT_NE(rows, nullptr);
+    std::vector<VisualObject*> before = Children(*rows);
+    VisualObject* old = before[3];
+    int16_t error = 0;
+    FullValueCell colour;
+    colour.SetInteger(100);
+    ASSERT_TRUE(rows->SetRowProperty(SecondCell, 2, 721, colour, error));
+    rows->SetCurrentLine(2, true);
+    rows->SelectCellChild(old, true);
+    rows->MoveFocusToChild(old, false);
+    int16_t oldRow = 0, oldColumn = 0;
+    rows->ChildRuleIndexes(old, oldRow, oldColumn);
+
+    ClassObjectIterator& it = builder->Iterator();
+    it.SetOwnerObject(static_cast<VisualObject*>(rows));
+    ASSERT_TRUE(it.SeekIndex(SecondCell));
+    VisualObject* made = nullptr;
+    ASSERT_TRUE(TheFieldFactory().CreateField(it, owner, made, true, 0, 0, nullptr));
+    auto* rebuilt = dynamic_cast<EntryField*>(made);
+    ASSERT_NE(rebuilt, nullptr);
+    rebuilt->Binding().SetDataName(Variable(2));
+    rebuilt->m_port.m_textColour = 0x123456;
+    const ColourValue own = rebuilt->m_port.m_textColour;
+    rows->ReplaceChild(rebuilt, old);
+    std::vector<VisualObject*> after = Children(*rows);
+    before[3] = rebuilt;
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(old->m_parent, nullptr);
+    EXPECT_EQ(rebuilt->m_rowFlags, old->m_rowFlags);
+    EXPECT_EQ(repeating_row_test::Show(rebuilt->m_requestedRect),
+              repeating_row_test::Show(old->m_requestedRect));
+    int16_t row = 0, column = 0;
+    rows->ChildRuleIndexes(rebuilt, row, column);
+    EXPECT_EQ(row, oldRow);
+    EXPECT_EQ(column, oldColumn);
+    EXPECT_EQ(rows->CellChild(), rebuilt);
+    EXPECT_EQ(rows->CurrentChild(), rebuilt);
+    EXPECT_EQ(rows->FocusedChild(), rebuilt);
+    EXPECT_NE(rebuilt->m_port.m_textColour, own);
+    MemoryBlock text;
+    rebuilt->CopyText(text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Data()), static_cast<size_t>(text.Length())),
+              "20");
+    // Leaving the cell undoes the new cell's overrides.
+    rows->SelectCellChild(rows, true);
+    EXPECT_EQ(rebuilt->m_port.m_textColour, own);
+    delete old;
 }
 
 } // namespace
