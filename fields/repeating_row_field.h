@@ -379,6 +379,29 @@ public:
     // Whether the row key calculation is to be rebuilt.
     bool RowKeyMarkedForRebuild() const { return m_keyRebuild != 0; }
 
+    // --- Rules under the mouse (repeating_row_rules.cpp) ---
+    // A column rule of the heading or row view within a pixel of the mouse
+    // gives the sideways resize cursor, a row rule of the rows the upright
+    // one; the rule is the one a press drags.
+    void UpdateCursor(Point point) override;
+    // A press on a rule drags it; any other goes to the list field.
+    void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
+                    ActionResult& result) override;
+    // The rule numbers (1-based) a press would drag; 0 for none.
+    int32_t DraggedColumnRule() const { return m_draggedColumnRule; }
+    int32_t DraggedRowRule() const { return m_draggedRowRule; }
+    // Drags the rule under the mouse with a splitter bar between its
+    // neighbours, and moves it by the distance dragged.
+    void DragRule(Rect piece);
+    // Moves a column rule and the rules after it up to the next rule drawn
+    // in the heading band by a distance: the objects between them move
+    // along, the one ending at that heading rule narrows, the one ending at
+    // the rule widens. A row rule moves the rules after it and the row band
+    // end: the objects below it move, those ending at it grow. The field's
+    // objects change, not the class.
+    void MoveColumnRule(int32_t number, int16_t distance);
+    void MoveRowRule(int32_t number, int16_t distance);
+
     // --- Row invalidation ---
     // Adds a rectangle (window coordinates) to the rows waiting to be
     // repainted; the first one posts one event 85 for the field to the
@@ -510,6 +533,8 @@ private:
     uint8_t m_paintingCurrentRow = 0;
     int32_t m_appliedLine = 0;
     std::unique_ptr<PropertyApplier> m_applier;
+    int32_t m_draggedColumnRule = 0;
+    int32_t m_draggedRowRule = 0;
     VisualObject* m_focusedChild = nullptr;
     int32_t m_savedKind = SavedCellNothingFocused;
     std::vector<uint8_t> m_savedCell;

@@ -19,8 +19,10 @@
 #include "fields/entry_field.h"
 #include "fields/field_factory.h"
 #include "fields/text_edit_control.h"
+#include "platform/display/display.h"
 #include "platform/draw/drawing.h"
 #include "platform/gui/painting.h"
+#include "platform/gui/window_placement.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
@@ -556,6 +558,87 @@ TEST_F(RepeatingRowKeys, ARebuiltCellTakesTheOldCellsPlaceAndRoles) {
     rows->SelectCellChild(rows, true);
     EXPECT_EQ(rebuilt->m_port.m_textColour, own);
     delete old;
+}
+
+} // namespace
+
+namespace {
+
+// Moving a column rule: the rules after it up to the next rule of the
+// heading band move, the object ending at the rule widens, those between
+// the moved rules move, the one ending at the heading rule narrows; with
+// no heading rule after it every object to its right moves.
+TEST_F(RepeatingRowInteraction, AMovedColumnRuleCarriesTheColumnsAfterIt) {
+    struct Case {
+        int32_t rule;
+        int16_t distance;
+        std::vector<int16_t> rules;        // positions afterwards
+        std::vector<std::string> children; // heading button, then the three cells
+    };
+    const Case cases[] = {
+        // Rule 1 (row band only) up to rule 2, drawn in the heading band.
+        {1, 10, {90, 160}, {"6,4,66,18", "6,4,76,20", "101,4,151,20", "171,4,251,20"}},
+        // Rule 2 (heading band too), the last: the heading button ends at it.
+        {2, -20, {80, 140}, {"6,4,46,18", "6,4,66,20", "91,4,131,20", "151,4,231,20"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        builder->Iterator().DeleteAllObjects();
+        RepeatingRowField* rows = Open(RowFlagCellEntry, 3);
+        ASSERT_NE(rows, nullptr);
+        rows->MoveColumnRule(c.rule, c.distance);
+        std::vector<int16_t> rules;
+        for (const RuleLine& rule : rows->ColumnRules())
+            rules.push_back(rule.position);
+        EXPECT_EQ(rules, c.rules);
+        std::vector<std::string> children;
+        for (VisualObject* child : Children(*rows))
+            if ((child->m_rowFlags & RowBandTitle) == 0)
+                children.push_back(repeating_row_test::Show(child->m_requestedRect));
+        EXPECT_EQ(children, c.children);
+        // The cells follow: the widened cell reaches its moved rule.
+        EXPECT_LE(Children(*rows)[2]->m_bandRect.right, rows->ColumnRules()[0].position);
+        delete rows;
+    }
+}
+
+// A rule dragged with the mouse: over it the cursor is the sideways one,
+// and a press drags it as far as the mouse went, not past its neighbours.
+TEST_F(RepeatingRowInteraction, ADraggedRuleMovesTheColumnsAfterIt) {
+    RepeatingRowField* rows = Open(RowFlagCellEntry, 3);
+    ASSERT_NE(rows, nullptr);
+    native->BringToFront(true);
+    m_display.Pump();
+    const Rect cells = rows->RowsRect();
+    const Point on{static_cast<int16_t>(cells.left + 80), static_cast<int16_t>(cells.top + 10)};
+    rows->UpdateCursor(Point{static_cast<int16_t>(on.x + 5), on.y});
+    EXPECT_EQ(rows->DraggedColumnRule(), 0);
+    rows->UpdateCursor(on);
+    EXPECT_EQ(rows->DraggedColumnRule(), 1);
+    struct Case {
+        int move;
+        int16_t position; // rule 1 afterwards
+    };
+    // Rule 2 lies at 160: the drag stops 4 pixels before it.
+    const Case cases[] = {{12, 92}, {200, 156}, {-10, 146}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.move);
+        rows->UpdateCursor(Point{static_cast<int16_t>(cells.left + rows->ColumnRules()[0].position), on.y});
+        ASSERT_EQ(rows->DraggedColumnRule(), 1);
+        m_display.Pump();
+        platform::AdvanceDisplayClock(1000);
+        platform::POINT at{cells.left + rows->ColumnRules()[0].position, on.y};
+        platform::ClientToScreen(native->m_window, &at);
+        platform::InjectMouseButton(platform::MouseLeft, true, at.x, at.y);
+        platform::InjectMouseMove(at.x + c.move, at.y);
+        platform::InjectMouseButton(platform::MouseLeft, false, at.x + c.move, at.y);
+        ActionResult result;
+        rows->TrackMouse(TrackPressed, on, 0, 0, 0, false, result);
+        EXPECT_TRUE(result.IsHandled());
+        EXPECT_EQ(rows->ColumnRules()[0].position, c.position);
+        // The first cell, 14 pixels short of the rule, widens with it.
+        EXPECT_EQ(Children(*rows)[2]->m_requestedRect.right, c.position - 14);
+    }
 }
 
 } // namespace
