@@ -387,12 +387,14 @@ public:
     // A press on a rule drags it; any other goes to the list field.
     void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
                     ActionResult& result) override;
-    // The rule numbers (1-based) a press would drag; 0 for none.
+    // The rules a press would drag, by their place (1-based) in the
+    // field's order of rules; 0 for none.
     int32_t DraggedColumnRule() const { return m_draggedColumnRule; }
     int32_t DraggedRowRule() const { return m_draggedRowRule; }
     // Drags the rule under the mouse with a splitter bar between its
     // neighbours, and moves it by the distance dragged.
     void DragRule(Rect piece);
+    // Rules are given by their place in the field's order, as above.
     // Moves a column rule and the rules after it up to the next rule drawn
     // in the heading band by a distance: the objects between them move
     // along, the one ending at that heading rule narrows, the one ending at

@@ -642,3 +642,35 @@ TEST_F(RepeatingRowInteraction, ADraggedRuleMovesTheColumnsAfterIt) {
 }
 
 } // namespace
+
+namespace {
+
+// Moving the row band's rule makes every row taller by the distance: the
+// rule moves, the cells above it (ending at it) grow, the line height
+// follows.
+TEST_F(RepeatingRowInteraction, AMovedRowRuleMakesTheRowsTaller) {
+    FillList(3);
+    RepeatingRowField* rows = BuildOverList(RowFlagCellEntry, BothBands, SampleLayout());
+    ASSERT_NE(rows, nullptr);
+    window->Realise();
+    // The rules are numbered in their order on the field.
+    int32_t number = 0;
+    for (size_t i = 0; i < rows->RowRules().size(); ++i)
+        if ((rows->RowRules()[i].bandMask & RowBandRows) != 0)
+            number = static_cast<int32_t>(i) + 1;
+    ASSERT_NE(number, 0);
+    const int16_t height = rows->RowHeight();
+    const int16_t at = rows->RowRules()[number - 1].position;
+    VisualObject* cell = Children(*rows)[2];
+    const Rect before = cell->m_requestedRect;
+    rows->MoveRowRule(number, 5);
+    EXPECT_EQ(rows->RowHeight(), height + 5);
+    EXPECT_EQ(rows->RowRules()[number - 1].position, at + 5);
+    EXPECT_EQ(cell->m_requestedRect.top, before.top);
+    EXPECT_EQ(cell->m_requestedRect.bottom, before.bottom + 5);
+    // A rule of another band does not move this way.
+    rows->MoveRowRule(number == 1 ? 2 : 1, 5);
+    EXPECT_EQ(rows->RowHeight(), height + 5);
+}
+
+} // namespace
