@@ -379,18 +379,22 @@ public:
     // Whether the row key calculation is to be rebuilt.
     bool RowKeyMarkedForRebuild() const { return m_keyRebuild != 0; }
 
-    // --- Rules under the mouse (repeating_row_rules.cpp) ---
+    // --- The mouse (repeating_row_mouse.cpp) ---
     // A column rule of the heading or row view within a pixel of the mouse
     // gives the sideways resize cursor, a row rule of the rows the upright
     // one; the rule is the one a press drags.
     void UpdateCursor(Point point) override;
-    // A press on a rule drags it; any other goes to the list field.
+    // A press on a rule drags it; with cell entry (or in a pane) a press on
+    // a cell becomes the field's event for the cell and its line (70, or
+    // 72 for the current cell to hear of first), one inside the focused
+    // current cell is that cell's; any other goes to the list field.
     void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
                     ActionResult& result) override;
     // The rules a press would drag, by their place (1-based) in the
     // field's order of rules; 0 for none.
     int32_t DraggedColumnRule() const { return m_draggedColumnRule; }
     int32_t DraggedRowRule() const { return m_draggedRowRule; }
+    void PressCell(Point point, uint32_t keys, bool doubleClick, ActionResult& result);
     // Drags the rule under the mouse with a splitter bar between its
     // neighbours, and moves it by the distance dragged.
     void DragRule(Rect piece);

@@ -674,3 +674,35 @@ TEST_F(RepeatingRowInteraction, AMovedRowRuleMakesTheRowsTaller) {
 }
 
 } // namespace
+
+namespace {
+
+// A press with the mouse on a cell makes its line and the cell current
+// through the field's events; a press while another cell is current lets
+// that cell hear of it first; below the last line nothing happens.
+TEST_F(RepeatingRowKeys, PressesWithTheMouseEnterTheCellUnderThePoint) {
+    RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 5);
+    ASSERT_NE(rows, nullptr);
+    std::vector<VisualObject*> children = Children(*rows);
+    struct Case {
+        VisualObject* cell;
+        int32_t line;
+    };
+    const Case cases[] = {{children[3], 4}, {children[2], 2}, {children[4], 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ActionResult result;
+        rows->TrackMouse(TrackPressed, PointOn(*rows, *c.cell, c.line), 0, 0, 0, false, result);
+        EXPECT_TRUE(result.IsHandled());
+        RunQueues();
+        EXPECT_EQ(rows->CurrentLine(), c.line);
+        EXPECT_EQ(rows->CellChild(), c.cell);
+        EXPECT_EQ(Focused(*rows), std::vector<VisualObject*>{c.cell});
+    }
+    ActionResult below;
+    rows->TrackMouse(TrackPressed, PointOn(*rows, *children[2], 7), 0, 0, 0, false, below);
+    EXPECT_TRUE(m_main.IsEmpty());
+    EXPECT_EQ(rows->CurrentLine(), 2);
+}
+
+} // namespace

@@ -1,15 +1,18 @@
-// The rules of a repeating-row field under the mouse: the resize cursors
-// over them, and a rule dragged with a splitter bar, which moves the rule,
-// the rules after it and the objects between them.
+// The mouse over a repeating-row field: a press on a cell becomes the
+// field's event for that cell and line; over a rule the cursor is a resize
+// cursor, and a press drags the rule with a splitter bar, which moves the
+// rule, the rules after it and the objects between them.
 #include <algorithm>
 #include <limits>
 
+#include "core/host/action_queue.h"
 #include "core/host/action_result.h"
 #include "core/memory/scoped_value.h"
 #include "core/text/cursor_shape.h"
 #include "fields/list_fields.h"
 #include "fields/repeating_row_field.h"
 #include "fields/splitter_bar.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/view_cursor.h"
@@ -22,6 +25,10 @@ constexpr int16_t RuleSplitterIdent = 9999;
 // its neighbours.
 constexpr int32_t RuleHitDistance = 1;
 constexpr int16_t RuleDragMargin = 4;
+
+bool InRowsBand(const VisualObject* child) {
+    return child != nullptr && (child->m_rowFlags & RowBandRows) != 0;
+}
 
 int16_t Small(int32_t value) {
     return static_cast<int16_t>(
@@ -93,7 +100,43 @@ void RepeatingRowField::TrackMouse(int16_t phase, Point point, int32_t column, i
         result.SetHandled();
         return;
     }
+    const bool press = phase == TrackPressed || phase == TrackPressedExtending;
+    if (m_fromClass && press && (m_cellEntry || m_pane)) {
+        PressCell(point, keys, doubleClick, result);
+        return;
+    }
     ListFieldBase::TrackMouse(phase, point, column, row, keys, doubleClick, result);
+}
+
+void RepeatingRowField::PressCell(Point point, uint32_t keys, bool doubleClick, ActionResult& result) {
+    result.SetHandled();
+    SyncTopLine();
+    // The cell under the point on the line under it; below the last line
+    // nothing happens.
+    if (FindTargetByUse(point, HitUse::Press) == nullptr)
+        return;
+    VisualObject* target = m_targetChild;
+    if (target == nullptr || target == this)
+        return;
+    // The focused current cell takes a press inside it itself (a text
+    // field selects with the mouse).
+    if (target == m_cellChild && m_focusedChild == target &&
+        (m_pane || !InRowsBand(target) || m_targetLine == CurrentLine())) {
+        ActionResult ignored;
+        target->ModalTrackingLoop(doubleClick ? TrackingModeDoublePress : TrackingModePress, point, keys,
+                                  ignored);
+        return;
+    }
+    const bool fieldCurrent = CellChild() == this;
+    auto event = std::make_unique<EventObject>(fieldCurrent ? EventClickOnRowCell : EventRelabelled72, 0,
+                                               keys, nullptr, nullptr);
+    if (!fieldCurrent)
+        event->SetSubType(EventClickOnRowCell);
+    event->SetTarget(target, true);
+    event->SetPoint(point);
+    event->SetExtra(m_pane ? 0 : m_targetLine);
+    if (ActionQueue* main = QueueEntry(QueueEntryMain))
+        main->Append(std::move(event));
 }
 
 void RepeatingRowField::DragRule(Rect piece) {
