@@ -310,6 +310,10 @@ public:
     // when there is none; the search wraps only when the field's parent has
     // no other stop.
     bool NextCell(VisualObject*& child, int32_t& line, bool backward, bool keepLine);
+    // The member of a radio group that is the group's stop on a line: the
+    // one that is on there, else the first (last when backward) that takes
+    // the focus; none while a member is the current cell.
+    VisualObject* RadioStopOnLine(VisualObject* member, int32_t line, bool backward);
     // Whether the child takes the focus on the line, with that line's
     // visibility overrides applied.
     bool IsFocusableOnLine(VisualObject* child, int32_t line, bool backward);

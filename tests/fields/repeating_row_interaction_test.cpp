@@ -706,3 +706,77 @@ TEST_F(RepeatingRowKeys, PressesWithTheMouseEnterTheCellUnderThePoint) {
 }
 
 } // namespace
+
+namespace {
+
+// Three radio buttons of one variable in the row band, after a text cell:
+// Tab takes the group as one stop on each line.
+class RepeatingRowRadioGroup : public RepeatingRowInteraction {
+protected:
+    RepeatingRowField* OpenWithGroup(int32_t lines) {
+        FillList(lines);
+        const int16_t field = builder->Add(12, 10, 10, 300, 200);
+        builder->Column(ObjectColumnFlags, RowFlagCellEntry);
+        builder->Column(ObjectColumnOptions, BothBands);
+        builder->Text(1, repeating_row_test::AsText(repeating_row_test::LayoutBytes(CellLayout())));
+        builder->Add(0, 5, 44, 60, 16);
+        builder->Column(ObjectColumnContainer, field);
+        const VariableReference choice = Variable(4);
+        for (int16_t left : {90, 130, 170}) {
+            builder->Add(2, left, 44, 30, 16);
+            builder->Column(ObjectColumnContainer, field);
+            builder->Variable(choice);
+        }
+        ClassObjectIterator& it = builder->Iterator();
+        int16_t index = 0;
+        for (int32_t n = 1; n <= it.FieldCount(); ++n)
+            if (it.SeekIndex(n) && it.IsRepeatingRowField())
+                index = static_cast<int16_t>(n);
+        RepeatingRowField* rows = Build(index);
+        if (rows == nullptr)
+            return nullptr;
+        rows->Binding().SetDataName(Variable(repeating_row_test::RowListVariable));
+        rows->OnDataChanged(true);
+        window->Realise();
+        m_display.Pump();
+        return rows;
+    }
+};
+
+TEST_F(RepeatingRowRadioGroup, ARadioGroupIsOneStopOnEachLine) {
+    RepeatingRowField* rows = OpenWithGroup(3);
+    ASSERT_NE(rows, nullptr);
+    std::vector<VisualObject*> children = Children(*rows);
+    ASSERT_EQ(children.size(), 4u);
+    VisualObject* text = children[0];
+    // The group's variable holds 2: its third member is on.
+    FullValueCell value;
+    value.SetInteger(2);
+    VariableReference choice = Variable(4);
+    SetVariableValue(choice, value, false);
+    struct Case {
+        VisualObject* from;
+        int32_t line;
+        bool backward;
+        VisualObject* to;
+        int32_t toLine;
+    };
+    const Case cases[] = {
+        {text, 1, false, children[3], 1}, // into the group at the member that is on
+        {children[1], 1, false, text, 2}, // past the whole group
+        {children[2], 1, false, text, 2}, // from any member
+        {text, 2, true, children[3], 1},  // back into it
+        {children[3], 1, true, text, 1},  // and out before it
+        {children[1], 1, true, text, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.line) + (c.backward ? " back" : ""));
+        VisualObject* child = c.from;
+        int32_t line = c.line;
+        ASSERT_TRUE(rows->NextCell(child, line, c.backward, true));
+        EXPECT_EQ(child, c.to);
+        EXPECT_EQ(line, c.toLine);
+    }
+}
+
+} // namespace
