@@ -66,6 +66,10 @@ bool IsChildKeyEvent(int32_t type) {
            type == EventKeyAnnounced;
 }
 
+// The sub type of a field event that carries a value (a press on a pane or
+// outside the rows), which the field reports as a click.
+constexpr int32_t EventFieldValueSubType = 87;
+
 // The field of a hash variable that holds its list.
 constexpr int16_t HashListField = 102;
 
@@ -484,6 +488,35 @@ void RepeatingRowField::HandleEvent(PendingAction& action, ActionResult& result)
         result.SetHandled();
         return;
     }
+    case EventFocusMoved: {
+        // The focus comes to the field or one of its cells: the field
+        // looks for the stop to enter when its turn comes.
+        if (event->SubType() == EventClickOnObject)
+            break;
+        if (target != nullptr && target != this) {
+            m_targetChild = target;
+            m_targetLine = InRows(target) ? std::max(1, CurrentLine()) : 0;
+            Post(QueueEntryMethods, NewCellEvent(EventEnterCellTarget, this, event, 0));
+        } else {
+            if (m_lineMoved)
+                Post(QueueEntryMethods, NewCellEvent(EventCellLineMoved, this, event, 0));
+            m_targetChild = m_cellChild;
+            m_targetLine = CurrentLine();
+            m_lineMoved = 0;
+            Post(QueueEntryMethods, NewCellEvent(EventEnterCellTarget, this, event, 0));
+        }
+        if (m_focused)
+            result.SetHandled();
+        return;
+    }
+    case EventField:
+        if (target != nullptr && target != this) {
+            target->HandleEvent(action, result);
+            return;
+        }
+        if (event->SubType() == EventFieldValueSubType)
+            event->SetSubType(FieldEventClick);
+        break;
     default:
         if (IsChildKeyEvent(type) && CellChild() != this) {
             m_cellChild->HandleEvent(action, result);

@@ -780,3 +780,40 @@ TEST_F(RepeatingRowRadioGroup, ARadioGroupIsOneStopOnEachLine) {
 }
 
 } // namespace
+
+namespace {
+
+// The window sending the focus to a cell (event 31) enters that cell on the
+// current line; sent to the field itself, the field enters its first stop.
+TEST_F(RepeatingRowKeys, TheWindowSendsTheFocusToACellOrToTheFieldsFirstStop) {
+    RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 5);
+    ASSERT_NE(rows, nullptr);
+    std::vector<VisualObject*> children = Children(*rows);
+    rows->SetCurrentLine(3, true);
+    struct Case {
+        VisualObject* target;
+        VisualObject* entered;
+    };
+    const Case cases[] = {{children[4], children[4]}, {rows, children[4]}};
+    for (const Case& c : cases) {
+        auto go = std::make_unique<EventObject>(EventGoToField, 0, 0, nullptr, nullptr);
+        go->SetTarget(c.target, true);
+        m_main.Append(std::move(go));
+        RunQueues();
+        EXPECT_EQ(rows->CellChild(), c.entered);
+        EXPECT_EQ(rows->CurrentLine(), 3);
+        EXPECT_EQ(Focused(*rows), std::vector<VisualObject*>{c.entered});
+    }
+    // Without a current cell (the focus left and came back, the target
+    // forgotten) the field enters its first stop.
+    SetFocusObject(nullptr);
+    rows->SelectCellChild(rows, true);
+    SetFocusObject(rows);
+    auto go = std::make_unique<EventObject>(EventGoToField, 0, 0, nullptr, nullptr);
+    go->SetTarget(rows, true);
+    m_main.Append(std::move(go));
+    RunQueues();
+    EXPECT_EQ(rows->CellChild(), children[0]);
+}
+
+} // namespace
