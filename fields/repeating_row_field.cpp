@@ -313,6 +313,7 @@ void RepeatingRowField::Realise() {
     if (!m_pane)
         Resync();
     SetRangeForMode();
+    m_laidOutWidth = m_rect.Width();
     // The row view is made before the bars so that they scroll it.
     if (FirstScrollView() == nullptr)
         new ScrollView(this, 0, m_pane ? 0 : m_firstLine, m_innerRect);
@@ -411,11 +412,31 @@ void RepeatingRowField::GetMinimumSize(int16_t& width, int16_t& height) {
         height = static_cast<int16_t>(height + ScrollBarHeight() + 1);
 }
 
-void RepeatingRowField::AdjustRequestedRect(Rect, Rect, bool&) {
+void RepeatingRowField::AdjustRequestedRect(Rect rect, Rect, bool&) {
     if (!m_realised || !m_fromClass)
         return;
     ComputeBandRects();
     PlaceViews();
+    // The title band spans the field: its objects anchored to the right
+    // edge follow a change of width, those anchored to both edges stretch.
+    const int16_t width = rect.Width();
+    const auto change = static_cast<int16_t>(m_laidOutWidth != 0 ? width - m_laidOutWidth : 0);
+    m_laidOutWidth = width;
+    if (change != 0) {
+        for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child)) {
+            if ((child->m_rowFlags & RowBandTitle) == 0 || (!child->m_followsRight && !child->m_growsWidth))
+                continue;
+            Rect moved = child->m_requestedRect;
+            if (child->m_followsRight)
+                moved.Offset(change, 0);
+            if (child->m_growsWidth)
+                moved.right = Small(moved.right + change);
+            child->SetRect(moved);
+        }
+        for (BackgroundEntry& entry : m_background)
+            if ((entry.bandMask & RowBandTitle) != 0)
+                entry.widthChange = Small(entry.widthChange + change);
+    }
     UpdateExtents();
 }
 

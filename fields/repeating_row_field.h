@@ -526,6 +526,9 @@ private:
     std::vector<RuleLine> m_rowRules;
     std::vector<BackgroundEntry> m_background;
     std::vector<ChildRules> m_childRules;
+    // The width the title band's objects were last laid out for (0 before
+    // the first layout).
+    int16_t m_laidOutWidth = 0;
     int32_t m_horizontalExtent = 0;
     int32_t m_verticalExtent = 0;
     Rect m_titleRect{0, 0, 0, 0};

@@ -430,3 +430,39 @@ TEST_F(RepeatingRowLayoutTest, ACellIsRedrawnOnlyOnALineTheRowsShow) {
 }
 
 } // namespace
+
+namespace {
+
+// A wider field: the title band's objects anchored to its right edge
+// follow it, those anchored to both edges stretch, the others stay.
+TEST_F(RepeatingRowLayoutTest, TitleObjectsFollowAChangeOfWidth) {
+    RepeatingRowField* rows = Build(MakeClass(0, BothBands, LayoutBytes(SampleLayout())));
+    ASSERT_NE(rows, nullptr);
+    window->Realise();
+    std::vector<VisualObject*> children = Children(*rows);
+    VisualObject* title = children[0];
+    VisualObject* heading = children[1];
+    const Rect titleBefore = title->m_requestedRect;
+    const Rect headingBefore = heading->m_requestedRect;
+    struct Case {
+        bool follows, grows;
+        int16_t dx, dWidth;
+    };
+    const Case cases[] = {{true, false, 40, 0}, {false, true, 0, 40}, {false, false, 0, 0}};
+    Rect at = rows->m_rect;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.follows) + std::to_string(c.grows));
+        title->SetRect(titleBefore);
+        title->m_followsRight = c.follows ? 1 : 0;
+        title->m_growsWidth = c.grows ? 1 : 0;
+        heading->m_followsRight = 1;
+        at.right = static_cast<int16_t>(at.right + 40);
+        rows->SetRect(at);
+        EXPECT_EQ(title->m_requestedRect.left, titleBefore.left + c.dx);
+        EXPECT_EQ(title->m_requestedRect.Width(), titleBefore.Width() + c.dWidth);
+        // The heading scrolls with the rows and is not laid out again.
+        EXPECT_EQ(Show(heading->m_requestedRect), Show(headingBefore));
+    }
+}
+
+} // namespace
