@@ -7,11 +7,15 @@
 #include "core/lists/list_handle.h"
 #include "core/lists/list_walker.h"
 #include "core/memory/scoped_value.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
 #include "fields/entry_field.h"
 #include "fields/field_factory.h"
+#include "fields/font_scaling.h"
 #include "fields/row_layout_text.h"
 #include "fields/row_properties.h"
 #include "library/manage/style_value.h"
+#include "library/store/library.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/system_metrics.h"
 #include "platform/gui/painting.h"
@@ -59,7 +63,40 @@ PenSpec PenOfWord(uint32_t word) {
     return pen;
 }
 
-RuleLine ReadRule(const StoredRuleLine& stored, int32_t number, Library* library) {
+// Scales the layout's positions from the library's design desktop to the
+// present one when the library scales its classes (as the class's object
+// rectangles are).
+class LayoutScale {
+public:
+    explicit LayoutScale(Library* library) {
+        if (library == nullptr || library->CachedSettingByte(LibrarySettingScaleToDesktop) == 0)
+            return;
+        m_on = true;
+        m_designWidth = Setting(library, LibrarySettingDesignDesktopWidth);
+        m_designHeight = Setting(library, LibrarySettingDesignDesktopHeight);
+    }
+    int16_t Apply(int32_t value, bool horizontal) const {
+        if (!m_on)
+            return static_cast<int16_t>(value);
+        return static_cast<int16_t>(std::clamp<int32_t>(
+            ScaleCoordinateToDesktop(value, horizontal, platform::GetSystemMetrics(platform::SM_CXSCREEN),
+                                     platform::GetSystemMetrics(platform::SM_CYSCREEN), m_designWidth,
+                                     m_designHeight),
+            -32768, 32767));
+    }
+
+private:
+    static int32_t Setting(Library* library, int16_t n) {
+        FullValueCell cell;
+        library->GetSetting(n, cell);
+        return cell.Type() == TypeInteger || cell.Type() == TypeNumber ? cell.GetInteger() : 0;
+    }
+    bool m_on = false;
+    int32_t m_designWidth = 0;
+    int32_t m_designHeight = 0;
+};
+
+RuleLine ReadRule(const StoredRuleLine& stored, int32_t number, Library* library, const LayoutScale& scale) {
     RuleLine rule;
     rule.number = number;
     rule.pen = PenOfWord(stored.penWord);
@@ -67,8 +104,10 @@ RuleLine ReadRule(const StoredRuleLine& stored, int32_t number, Library* library
     colour.kind = StyleForeColour;
     colour.a = static_cast<int32_t>(stored.colourWord);
     rule.colour = colour.GetForeColour(library);
-    rule.position = stored.position;
     rule.style = stored.EffectiveStyle();
+    // Style 2 positions scale with the desktop's width, others with its
+    // height.
+    rule.position = scale.Apply(stored.position, rule.style == RuleStyleHorizontal);
     return rule;
 }
 
@@ -141,13 +180,14 @@ void RepeatingRowField::TakeLayout(const RowLayout& layout, Library* library) {
     m_titlePen = PenOfWord(layout.header.titlePen);
     m_headingPen = PenOfWord(layout.header.headingPen);
     m_rowPen = PenOfWord(layout.header.rowPen);
-    m_titleEnd = layout.header.titleEnd;
-    m_headingEnd = layout.header.headingEnd;
-    m_rowEnd = layout.header.rowEnd;
+    const LayoutScale scale(library);
+    m_titleEnd = scale.Apply(layout.header.titleEnd, false);
+    m_headingEnd = scale.Apply(layout.header.headingEnd, false);
+    m_rowEnd = scale.Apply(layout.header.rowEnd, false);
 
     int32_t number = 0;
     for (const StoredRuleLine& stored : layout.columnRules) {
-        RuleLine rule = ReadRule(stored, ++number, library);
+        RuleLine rule = ReadRule(stored, ++number, library, scale);
         rule.bandMask = RowBandRows | (rule.style == RuleStyleInHeading ? RowBandHeading : 0);
         m_columnRules.push_back(rule);
     }
@@ -157,7 +197,7 @@ void RepeatingRowField::TakeLayout(const RowLayout& layout, Library* library) {
 
     number = 0;
     for (const StoredRuleLine& stored : layout.rowRules) {
-        RuleLine rule = ReadRule(stored, ++number, library);
+        RuleLine rule = ReadRule(stored, ++number, library, scale);
         // Stored with absolute y; kept relative to the band's origin.
         if (rule.position > m_headingEnd) {
             rule.bandMask = RowBandRows;
