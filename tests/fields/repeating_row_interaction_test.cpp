@@ -817,3 +817,24 @@ TEST_F(RepeatingRowKeys, TheWindowSendsTheFocusToACellOrToTheFieldsFirstStop) {
 }
 
 } // namespace
+
+namespace {
+
+// A list variable changed at a line: the field shows that line again (its
+// row waits for the field's one invalidation event); a line the rows do not
+// show waits for nothing.
+TEST_F(RepeatingRowKeys, AChangedListLineShowsAgain) {
+    RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 30);
+    ASSERT_NE(rows, nullptr);
+    VariableReference& list = rows->Binding().DataName();
+    rows->ListLineChanged(list, 29);
+    EXPECT_FALSE(rows->HasPendingRows());
+    rows->ListLineChanged(list, 2);
+    EXPECT_TRUE(rows->HasPendingRows());
+    RunQueues();
+    EXPECT_FALSE(rows->HasPendingRows());
+    // The list itself is as it was.
+    EXPECT_EQ(rows->LineCount(), 30);
+}
+
+} // namespace
