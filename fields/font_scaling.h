@@ -13,7 +13,8 @@ struct StyleValue;
 class Library;
 
 // The library settings: scale classes to the desktop, the design desktop's
-// height in pixels, and scale the fonts too.
+// width and height in pixels, and scale the fonts too.
+constexpr int16_t LibrarySettingDesignDesktopWidth = 20;
 constexpr int16_t LibrarySettingDesignDesktopHeight = 21;
 constexpr int16_t LibrarySettingScaleFonts = 22;
 

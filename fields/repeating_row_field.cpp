@@ -7,11 +7,16 @@
 #include "core/lists/list_handle.h"
 #include "core/lists/list_walker.h"
 #include "core/memory/scoped_value.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
 #include "fields/entry_field.h"
 #include "fields/field_factory.h"
+#include "fields/font_scaling.h"
 #include "fields/row_layout_text.h"
 #include "fields/row_properties.h"
 #include "library/manage/style_value.h"
+#include "library/store/library.h"
+#include "platform/draw/device_context.h"
 #include "platform/draw/system_metrics.h"
 #include "platform/gui/painting.h"
 #include "shell/drawing/device_state.h"
@@ -26,6 +31,29 @@
 
 namespace {
 
+// The state of the paint's device context (its clip above all), saved and
+// put back.
+class PaintContextState {
+public:
+    explicit PaintContextState(const VisualObject& object) {
+        NativeWindow* window = object.m_nativeWindow;
+        if (window != nullptr && window->m_deviceState != nullptr)
+            m_dc = window->m_deviceState->m_dc;
+        if (m_dc != nullptr)
+            m_level = platform::SaveDC(m_dc);
+    }
+    ~PaintContextState() {
+        if (m_dc != nullptr)
+            platform::RestoreDC(m_dc, m_level);
+    }
+    PaintContextState(const PaintContextState&) = delete;
+    PaintContextState& operator=(const PaintContextState&) = delete;
+
+private:
+    platform::HDC m_dc = nullptr;
+    int m_level = 0;
+};
+
 PenSpec PenOfWord(uint32_t word) {
     StyleValue value;
     value.kind = StyleLine;
@@ -35,7 +63,40 @@ PenSpec PenOfWord(uint32_t word) {
     return pen;
 }
 
-RuleLine ReadRule(const StoredRuleLine& stored, int32_t number, Library* library) {
+// Scales the layout's positions from the library's design desktop to the
+// present one when the library scales its classes (as the class's object
+// rectangles are).
+class LayoutScale {
+public:
+    explicit LayoutScale(Library* library) {
+        if (library == nullptr || library->CachedSettingByte(LibrarySettingScaleToDesktop) == 0)
+            return;
+        m_on = true;
+        m_designWidth = Setting(library, LibrarySettingDesignDesktopWidth);
+        m_designHeight = Setting(library, LibrarySettingDesignDesktopHeight);
+    }
+    int16_t Apply(int32_t value, bool horizontal) const {
+        if (!m_on)
+            return static_cast<int16_t>(value);
+        return static_cast<int16_t>(std::clamp<int32_t>(
+            ScaleCoordinateToDesktop(value, horizontal, platform::GetSystemMetrics(platform::SM_CXSCREEN),
+                                     platform::GetSystemMetrics(platform::SM_CYSCREEN), m_designWidth,
+                                     m_designHeight),
+            -32768, 32767));
+    }
+
+private:
+    static int32_t Setting(Library* library, int16_t n) {
+        FullValueCell cell;
+        library->GetSetting(n, cell);
+        return cell.Type() == TypeInteger || cell.Type() == TypeNumber ? cell.GetInteger() : 0;
+    }
+    bool m_on = false;
+    int32_t m_designWidth = 0;
+    int32_t m_designHeight = 0;
+};
+
+RuleLine ReadRule(const StoredRuleLine& stored, int32_t number, Library* library, const LayoutScale& scale) {
     RuleLine rule;
     rule.number = number;
     rule.pen = PenOfWord(stored.penWord);
@@ -43,8 +104,10 @@ RuleLine ReadRule(const StoredRuleLine& stored, int32_t number, Library* library
     colour.kind = StyleForeColour;
     colour.a = static_cast<int32_t>(stored.colourWord);
     rule.colour = colour.GetForeColour(library);
-    rule.position = stored.position;
     rule.style = stored.EffectiveStyle();
+    // Style 2 positions scale with the desktop's width, others with its
+    // height.
+    rule.position = scale.Apply(stored.position, rule.style == RuleStyleHorizontal);
     return rule;
 }
 
@@ -117,13 +180,14 @@ void RepeatingRowField::TakeLayout(const RowLayout& layout, Library* library) {
     m_titlePen = PenOfWord(layout.header.titlePen);
     m_headingPen = PenOfWord(layout.header.headingPen);
     m_rowPen = PenOfWord(layout.header.rowPen);
-    m_titleEnd = layout.header.titleEnd;
-    m_headingEnd = layout.header.headingEnd;
-    m_rowEnd = layout.header.rowEnd;
+    const LayoutScale scale(library);
+    m_titleEnd = scale.Apply(layout.header.titleEnd, false);
+    m_headingEnd = scale.Apply(layout.header.headingEnd, false);
+    m_rowEnd = scale.Apply(layout.header.rowEnd, false);
 
     int32_t number = 0;
     for (const StoredRuleLine& stored : layout.columnRules) {
-        RuleLine rule = ReadRule(stored, ++number, library);
+        RuleLine rule = ReadRule(stored, ++number, library, scale);
         rule.bandMask = RowBandRows | (rule.style == RuleStyleInHeading ? RowBandHeading : 0);
         m_columnRules.push_back(rule);
     }
@@ -133,7 +197,7 @@ void RepeatingRowField::TakeLayout(const RowLayout& layout, Library* library) {
 
     number = 0;
     for (const StoredRuleLine& stored : layout.rowRules) {
-        RuleLine rule = ReadRule(stored, ++number, library);
+        RuleLine rule = ReadRule(stored, ++number, library, scale);
         // Stored with absolute y; kept relative to the band's origin.
         if (rule.position > m_headingEnd) {
             rule.bandMask = RowBandRows;
@@ -289,6 +353,7 @@ void RepeatingRowField::Realise() {
     if (!m_pane)
         Resync();
     SetRangeForMode();
+    m_laidOutWidth = m_rect.Width();
     // The row view is made before the bars so that they scroll it.
     if (FirstScrollView() == nullptr)
         new ScrollView(this, 0, m_pane ? 0 : m_firstLine, m_innerRect);
@@ -387,11 +452,31 @@ void RepeatingRowField::GetMinimumSize(int16_t& width, int16_t& height) {
         height = static_cast<int16_t>(height + ScrollBarHeight() + 1);
 }
 
-void RepeatingRowField::AdjustRequestedRect(Rect, Rect, bool&) {
+void RepeatingRowField::AdjustRequestedRect(Rect rect, Rect, bool&) {
     if (!m_realised || !m_fromClass)
         return;
     ComputeBandRects();
     PlaceViews();
+    // The title band spans the field: its objects anchored to the right
+    // edge follow a change of width, those anchored to both edges stretch.
+    const int16_t width = rect.Width();
+    const auto change = static_cast<int16_t>(m_laidOutWidth != 0 ? width - m_laidOutWidth : 0);
+    m_laidOutWidth = width;
+    if (change != 0) {
+        for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child)) {
+            if ((child->m_rowFlags & RowBandTitle) == 0 || (!child->m_followsRight && !child->m_growsWidth))
+                continue;
+            Rect moved = child->m_requestedRect;
+            if (child->m_followsRight)
+                moved.Offset(change, 0);
+            if (child->m_growsWidth)
+                moved.right = Small(moved.right + change);
+            child->SetRect(moved);
+        }
+        for (BackgroundEntry& entry : m_background)
+            if ((entry.bandMask & RowBandTitle) != 0)
+                entry.widthChange = Small(entry.widthChange + change);
+    }
     UpdateExtents();
 }
 
@@ -716,6 +801,9 @@ void RepeatingRowField::PaintBandChildren(const ViewCursor& cursor, int32_t band
     for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child)) {
         if ((child->m_rowFlags & band) == 0 || !child->IsVisible())
             continue;
+        // The current cell on the current line is painted live afterwards.
+        if (rowValues && m_paintingCurrentRow && child == m_cellChild)
+            continue;
         child->m_nativeWindow = m_nativeWindow;
         ViewCursor childCursor;
         StartPieceCursor(*child, cursor, childCursor);
@@ -805,6 +893,10 @@ void RepeatingRowField::PaintContents(const ViewCursor& cursor, int32_t horizont
     const bool reapply = m_applier != nullptr;
     UndoCurrentOverrides();
     {
+        // A row's port selects its row as the clip of the paint's context:
+        // the context is put back after the rows, or the current cell's
+        // live paint would be clipped to the last row.
+        PaintContextState context(*this);
         ListLineScope scope;
         for (int32_t line = topLine; line <= last; ++line)
             PaintRow(cursor, scope, line, topLine, current, origin, piece, clip);
@@ -812,8 +904,8 @@ void RepeatingRowField::PaintContents(const ViewCursor& cursor, int32_t horizont
     m_rowOffset = savedOffset;
     if (reapply)
         ApplyCurrentOverrides(true);
-    // The current child is painted once more on the current line, last,
-    // over the rows.
+    // The current child is painted live on the current line, last, as it
+    // stands: with the text being edited in it.
     if (InCurrentRow(current, topLine, last)) {
         ListLineScope scope;
         scope.Set(m_lines.List(), current, 0);
@@ -842,6 +934,7 @@ void RepeatingRowField::PaintRow(const ViewCursor& cursor, ListLineScope& scope,
     }
     // The children read this line's values.
     scope.Set(m_lines.List(), line, 0);
+    ScopedValue<uint8_t> paintingCurrent(m_paintingCurrentRow, line == currentLine ? 1 : 0);
     m_rowOffset = topLine - line;
     const int32_t offset = (line - topLine) * rowHeight;
     const bool current = line == currentLine;
@@ -945,17 +1038,6 @@ void RepeatingRowField::InvalidateLine(int32_t line) {
     InvalidateRows(area);
 }
 
-void RepeatingRowField::HandleEvent(PendingAction& action, ActionResult& result) {
-    if (auto* event = dynamic_cast<EventObject*>(&action);
-        event != nullptr && event->Type() == EventRowsInvalidated) {
-        if (m_rowsPending)
-            FlushPendingRows();
-        result.SetHandled();
-        return;
-    }
-    ListFieldBase::HandleEvent(action, result);
-}
-
 bool RepeatingRowField::RulePosition(bool column, int32_t number, int16_t& out) const {
     const std::vector<RuleLine>& rules = column ? m_columnRules : m_rowRules;
     for (const RuleLine& rule : rules) {
@@ -1000,6 +1082,56 @@ bool RepeatingRowField::MoveBackgroundObject(int16_t objectIndex, Rect rect) {
         return true;
     }
     return false;
+}
+
+void RepeatingRowField::ReplaceChild(VisualObject* newChild, VisualObject* oldChild) {
+    if (!m_fromClass || newChild == nullptr || oldChild == nullptr || newChild == oldChild ||
+        oldChild->m_parent != this) {
+        ContainerObject::ReplaceChild(newChild, oldChild);
+        return;
+    }
+    // The new child is placed in its band as the class's children are.
+    // The class's children were placed before the band ends were made
+    // one less.
+    Rect rect = newChild->m_requestedRect;
+    {
+        ScopedValue<int16_t> title(m_titleEnd, Small(m_titleEnd + 1));
+        ScopedValue<int16_t> heading(m_headingEnd, Small(m_headingEnd + 1));
+        ScopedValue<int16_t> rows(m_rowEnd, Small(m_rowEnd + 1));
+        int32_t band = 0;
+        int16_t up = 0;
+        if (PlaceInBand(rect.top, false, band, up))
+            rect.Offset(0, static_cast<int16_t>(-up));
+    }
+    newChild->SetRect(rect);
+    newChild->m_rowFlags = oldChild->m_rowFlags;
+    newChild->m_nativeWindow = m_nativeWindow;
+    if (m_realised)
+        oldChild->Invalidate(true, true);
+    const bool current = m_cellChild == oldChild;
+    const bool focused = m_focusedChild == oldChild;
+    if (current)
+        UndoCurrentOverrides();
+    if (focused)
+        MoveFocusToChild(nullptr, true);
+    ContainerObject::ReplaceChild(newChild, oldChild);
+    if (ChildRules* rules = RulesOf(oldChild))
+        rules->child = newChild;
+    else
+        m_childRules.push_back({newChild, -1, -1});
+    if (m_targetChild == oldChild)
+        m_targetChild = newChild;
+    if (m_savedChild == oldChild)
+        m_savedChild = newChild;
+    GrowExtentsForChild(newChild);
+    LoadCellData(newChild, CurrentLine());
+    if (current) {
+        m_cellChild = newChild;
+        ContainerObject::SetCurrentChild(newChild);
+        ApplyCurrentOverrides(true);
+    }
+    if (focused)
+        MoveFocusToChild(newChild, true);
 }
 
 void RepeatingRowField::GrowExtentsForChild(VisualObject* child) {
@@ -1062,9 +1194,5 @@ void RepeatingRowField::PaintBandChild(const ViewCursor& cursor, VisualObject* c
     const bool ok = ScrollView::ComputePieceRect(childCursor, h, v, piece, clip);
     if (!ok || !clip.Intersect(update))
         return;
-    if (auto* entry = dynamic_cast<EntryField*>(child)) {
-        entry->PaintRowValue(childCursor, piece, clip);
-        return;
-    }
     child->PaintClipped(childCursor, piece, clip, false, false);
 }

@@ -33,6 +33,8 @@
 #include "library/store/drawing_specs.h"
 
 class ActionResult;
+class MemoryBlock;
+struct FieldType;
 class ClassObjectIterator;
 class PropertyApplier;
 class PendingAction;
@@ -72,6 +74,12 @@ constexpr int16_t EmptyCellRight = -32000;
 // position scales horizontally.
 constexpr int32_t RuleStyleInHeading = 1;
 constexpr int32_t RuleStyleHorizontal = 2;
+
+// The kinds of a saved cell state (a length of saved text is 0 or more).
+constexpr int32_t SavedCellNothingFocused = -4; // the current child is not focused
+constexpr int32_t SavedCellReload = -3;         // reload the child's data first
+constexpr int32_t SavedCellNotInRows = -2;      // the current child is no row child
+constexpr int32_t SavedCellNothing = -1;        // its data is reloaded afterwards
 
 // A column or row rule in memory.
 struct RuleLine {
@@ -151,13 +159,21 @@ public:
     // rule moves sideways.
     void ScrollContents(const ViewCursor& cursor, Rect piece, int32_t horizontalSteps,
                         int32_t verticalSteps) override;
+    // A child rebuilt from its class object takes the old one's place: its
+    // band and rules, its cell, and the roles of current, focused and
+    // target cell; it shows the current line's data. The old child leaves
+    // the list and belongs to the caller.
+    void ReplaceChild(VisualObject* newChild, VisualObject* oldChild) override;
     // The object under a point for a use (repeating_row_interaction.cpp):
     // in the row view with cell entry on, the row-band child under the point
     // on the line under it; for presses the field answers in the child's
     // place and keeps it as the target child.
     VisualObject* FindTargetByUse(Point point, int16_t use) override;
-    // A child's state changed.
-    void NoticeObject(VisualObject*) override { ++m_childStateChanges; }
+    // A child's stored state changed (ChildStateChanged).
+    void NoticeObject(VisualObject* child) override {
+        ++m_childStateChanges;
+        ChildStateChanged(child);
+    }
     int32_t ChildStateChanges() const { return m_childStateChanges; }
     // In pane mode there are no lines.
     int32_t LineCount() override { return m_pane ? 0 : ListFieldBase::LineCount(); }
@@ -264,6 +280,21 @@ public:
     int32_t FirstShownLine() const;
     int32_t LastShownLine();
 
+    // --- Cell texts of the line list (repeating_row_cells.cpp) ---
+    // The cell's value as character text and the column's type; in pane
+    // mode an empty text of type 20, for a line or column below 1 an empty
+    // text.
+    void GetCellText(int32_t line, int16_t column, MemoryBlock& out, FieldType& type);
+    // Always an empty text: the field shows no cell strings of its own.
+    void GetCellString(int32_t line, int16_t column, CountedString& out);
+    // Takes the text over (the pointer is cleared), converts it to the
+    // column's type and stores it; false when it does not convert. True
+    // without a change in pane mode or for a line or column below 1.
+    bool SetCellText(int32_t line, int16_t column, MemoryBlock*& text);
+    // The cells are neither read-only nor opened in a value window.
+    bool IsCellReadOnly(int32_t, int16_t) const { return false; }
+    bool OpenCell(int32_t, int16_t) { return false; }
+
     // --- Interaction (repeating_row_interaction.cpp) ---
     // The child found by the last hit test or key search (the field itself
     // when there is none), its line, and whether that line differs from the
@@ -279,6 +310,10 @@ public:
     // when there is none; the search wraps only when the field's parent has
     // no other stop.
     bool NextCell(VisualObject*& child, int32_t& line, bool backward, bool keepLine);
+    // The member of a radio group that is the group's stop on a line: the
+    // one that is on there, else the first (last when backward) that takes
+    // the focus; none while a member is the current cell.
+    VisualObject* RadioStopOnLine(VisualObject* member, int32_t line, bool backward);
     // Whether the child takes the focus on the line, with that line's
     // visibility overrides applied.
     bool IsFocusableOnLine(VisualObject* child, int32_t line, bool backward);
@@ -312,6 +347,71 @@ public:
     int32_t AppliedLine() const { return m_appliedLine; }
     int32_t CurrentLine() const override { return m_pane ? 0 : ListFieldBase::CurrentLine(); }
 
+    // --- Events and the focus inside the field (repeating_row_events.cpp) ---
+    // The field's own events (70 to 78, 88), the keys and commands its
+    // current child takes, Tab (as 74 and 75) and the go-to events of the
+    // window (24, 25, 30, 31) for its cells; event 85 flushes the waiting
+    // rows; the rest goes to the list field.
+    void HandleEvent(PendingAction& action, ActionResult& result) override;
+    // Gaining the focus gives it to the current child (the field itself
+    // when none), losing it takes it from there.
+    void OnFocusGained(bool quiet) override;
+    void OnFocusLost(bool quiet) override;
+    // Moves the keyboard focus inside the field while the field has it:
+    // none (null), the field itself or a child.
+    void MoveFocusToChild(VisualObject* child, bool quiet);
+    VisualObject* FocusedChild() const { return m_focusedChild; }
+    // After the current line changed: a row child current on another line
+    // is looked for on the current one (else the next stop on it); with
+    // focus the focus follows the current child.
+    void SyncCurrentChild(bool focus);
+    // Around painting the other lines with the shared children: the current
+    // child's editing state (a text field's text, selection and colour, any
+    // other's text) is saved and its overrides undone, then put back.
+    void SaveCellState();
+    void RestoreCellState(bool free);
+    // What the saved state is: the saved text's length, or one of the
+    // kinds below.
+    int32_t SavedCellKind() const { return m_savedKind; }
+    // A child's stored state changed: a current child that can no longer
+    // take the focus on the current line hands it on; a row text field
+    // marks the row key calculation for rebuilding.
+    void ChildStateChanged(VisualObject* child);
+    // A list variable changed at a line: the line shows again (a hash
+    // variable's list field 102 refreshes every line).
+    void ListLineChanged(VariableReference& reference, int32_t line);
+    // Whether the row key calculation is to be rebuilt.
+    bool RowKeyMarkedForRebuild() const { return m_keyRebuild != 0; }
+
+    // --- The mouse (repeating_row_mouse.cpp) ---
+    // A column rule of the heading or row view within a pixel of the mouse
+    // gives the sideways resize cursor, a row rule of the rows the upright
+    // one; the rule is the one a press drags.
+    void UpdateCursor(Point point) override;
+    // A press on a rule drags it; with cell entry (or in a pane) a press on
+    // a cell becomes the field's event for the cell and its line (70, or
+    // 72 for the current cell to hear of first), one inside the focused
+    // current cell is that cell's; any other goes to the list field.
+    void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
+                    ActionResult& result) override;
+    // The rules a press would drag, by their place (1-based) in the
+    // field's order of rules; 0 for none.
+    int32_t DraggedColumnRule() const { return m_draggedColumnRule; }
+    int32_t DraggedRowRule() const { return m_draggedRowRule; }
+    void PressCell(Point point, uint32_t keys, bool doubleClick, ActionResult& result);
+    // Drags the rule under the mouse with a splitter bar between its
+    // neighbours, and moves it by the distance dragged.
+    void DragRule(Rect piece);
+    // Rules are given by their place in the field's order, as above.
+    // Moves a column rule and the rules after it up to the next rule drawn
+    // in the heading band by a distance: the objects between them move
+    // along, the one ending at that heading rule narrows, the one ending at
+    // the rule widens. A row rule moves the rules after it and the row band
+    // end: the objects below it move, those ending at it grow. The field's
+    // objects change, not the class.
+    void MoveColumnRule(int32_t number, int16_t distance);
+    void MoveRowRule(int32_t number, int16_t distance);
+
     // --- Row invalidation ---
     // Adds a rectangle (window coordinates) to the rows waiting to be
     // repainted; the first one posts one event 85 for the field to the
@@ -324,8 +424,6 @@ public:
     // The waiting rows are invalidated in the window.
     void FlushPendingRows();
     bool HasPendingRows() const { return m_rowsPending != 0; }
-    // Event 85 flushes the waiting rows; others go to the list field.
-    void HandleEvent(PendingAction& action, ActionResult& result) override;
 
     // --- What the notation and the design surface ask ---
     // A rule's position in field coordinates (rule number 1-based): a
@@ -428,6 +526,9 @@ private:
     std::vector<RuleLine> m_rowRules;
     std::vector<BackgroundEntry> m_background;
     std::vector<ChildRules> m_childRules;
+    // The width the title band's objects were last laid out for (0 before
+    // the first layout).
+    int16_t m_laidOutWidth = 0;
     int32_t m_horizontalExtent = 0;
     int32_t m_verticalExtent = 0;
     Rect m_titleRect{0, 0, 0, 0};
@@ -440,8 +541,17 @@ private:
     std::unique_ptr<Region> m_pendingRows;
     uint8_t m_rowsPending = 0;
     VisualObject* m_cellChild = nullptr;
+    // Set while the current line's row paints: the current cell is left
+    // for its live paint.
+    uint8_t m_paintingCurrentRow = 0;
     int32_t m_appliedLine = 0;
     std::unique_ptr<PropertyApplier> m_applier;
+    int32_t m_draggedColumnRule = 0;
+    int32_t m_draggedRowRule = 0;
+    VisualObject* m_focusedChild = nullptr;
+    int32_t m_savedKind = SavedCellNothingFocused;
+    std::vector<uint8_t> m_savedCell;
+    VisualObject* m_savedChild = nullptr;
     VisualObject* m_targetChild = nullptr;
     int32_t m_targetLine = 0;
     uint8_t m_lineMoved = 0;

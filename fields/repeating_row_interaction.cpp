@@ -12,10 +12,12 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
+#include "fields/button_control.h"
 #include "fields/entry_field.h"
 #include "fields/list_fields.h"
 #include "fields/repeating_row_field.h"
 #include "fields/row_properties.h"
+#include "fields/text_button_control.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/scroll_view.h"
@@ -28,7 +30,70 @@ bool InRows(const VisualObject* child) {
     return child != nullptr && (child->m_rowFlags & RowBandRows) != 0;
 }
 
+// A radio button, which stands with the rest of its group for one stop.
+bool IsRadioMember(const VisualObject* child) {
+    if (child == nullptr)
+        return false;
+    if (child->m_kindCode == ObjectKindButtonControl)
+        return child->ButtonMode() == ButtonModeRadio;
+    if (child->m_kindCode == ObjectKindTextButton)
+        if (const auto* text = dynamic_cast<const TextButtonControl*>(child))
+            return text->Style() == TextButtonRadio;
+    return false;
+}
+
+void RadioGroupOf(VisualObject* member, VisualObject*& first, VisualObject*& last) {
+    first = last = member;
+    if (auto* button = dynamic_cast<ButtonControl*>(member))
+        button->GetRadioGroup(first, last);
+    else if (auto* text = dynamic_cast<TextButtonControl*>(member))
+        text->GetRadioGroup(first, last);
+}
+
+// The first member of the radio group that holds the child; the child
+// itself when it is none.
+VisualObject* GroupStop(VisualObject* child) {
+    if (!IsRadioMember(child))
+        return child;
+    VisualObject *first = nullptr, *last = nullptr;
+    RadioGroupOf(child, first, last);
+    return first;
+}
+
 } // namespace
+
+VisualObject* RepeatingRowField::RadioStopOnLine(VisualObject* member, int32_t line, bool backward) {
+    VisualObject *first = nullptr, *last = nullptr;
+    RadioGroupOf(member, first, last);
+    std::vector<VisualObject*> members;
+    for (VisualObject* m = first; m != nullptr; m = m->m_nextSibling) {
+        members.push_back(m);
+        if (m == last)
+            break;
+    }
+    if (backward)
+        std::reverse(members.begin(), members.end());
+    if (std::find(members.begin(), members.end(), m_cellChild) != members.end())
+        return nullptr;
+    VisualObject* qualified = nullptr;
+    VisualObject* on = nullptr;
+    for (VisualObject* m : members) {
+        uint8_t visible = 0, disabled = 0;
+        ApplyRowVisibility(line, m, visible, disabled);
+        const bool takes = m->IsVisible() && !m->m_noFocus;
+        RestoreVisibility(visible, disabled, m);
+        if (!takes)
+            continue;
+        if (qualified == nullptr)
+            qualified = m;
+        // The member that is on for the line is preferred.
+        LoadCellData(m, line);
+        if (on == nullptr && m->IsPressedOrChecked())
+            on = m;
+        LoadCellData(m, CurrentLine());
+    }
+    return on != nullptr ? on : qualified;
+}
 
 void RepeatingRowField::SetCurrentLineRaw(int32_t line) {
     if (m_pane)
@@ -224,8 +289,11 @@ bool RepeatingRowField::IsFocusableOnLine(VisualObject* child, int32_t line, boo
 bool RepeatingRowField::NextCell(VisualObject*& child, int32_t& line, bool backward, bool keepLine) {
     Resync();
     std::vector<VisualObject*> heads, cells;
+    // A radio group is one stop, held by its first member.
     for (VisualObject* c = NextChild(nullptr); c != nullptr; c = NextChild(c))
-        (InRows(c) ? cells : heads).push_back(c);
+        if (GroupStop(c) == c)
+            (InRows(c) ? cells : heads).push_back(c);
+    child = GroupStop(child);
     const int32_t lineCount = ListFieldBase::LineCount();
     const bool entry = m_cellEntry || m_pane;
 
@@ -288,9 +356,14 @@ bool RepeatingRowField::NextCell(VisualObject*& child, int32_t& line, bool backw
         VisualObject* object = nullptr;
         int32_t objectLine = 0;
         stopAt(position, object, objectLine);
-        if (object == this ? FindFocusTarget(true, backward) == nullptr
-                           : !IsFocusableOnLine(object, objectLine, backward))
+        if (IsRadioMember(object) && !m_pane) {
+            object = RadioStopOnLine(object, objectLine, backward);
+            if (object == nullptr)
+                continue;
+        } else if (object == this ? FindFocusTarget(true, backward) == nullptr
+                                  : !IsFocusableOnLine(object, objectLine, backward)) {
             continue;
+        }
         if (objectLine == lineCount + 1 && !keepLine) {
             // Entering the appended line creates it.
             InsertLine(0, String255(), 0);

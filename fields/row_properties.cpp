@@ -7,13 +7,18 @@
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
+#include "core/memory/scoped_value.h"
+#include "core/values/picture_section.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "fields/entry_field.h"
+#include "fields/list_field_base.h"
 #include "fields/repeating_row_field.h"
 #include "library/manage/colours.h"
+#include "library/manage/font_tables.h"
 #include "library/manage/style_value.h"
 #include "library/store/library.h"
 #include "shell/native_windows/class_objects.h"
@@ -21,11 +26,14 @@
 
 namespace {
 
+// A display format given by an override holds at most this many characters.
+constexpr int32_t DisplayFormatCapacity = 80;
+
 // The ranges validation accepts.
 constexpr int32_t FirstPaletteColour = 1;
 constexpr int32_t LastPaletteColour = 273;
-constexpr int32_t FirstColourConstant = 2000;
-constexpr int32_t LastColourConstant = 2016;
+constexpr int32_t FirstColourConstantNumber = 2000;
+constexpr int32_t LastColourConstantNumber = 2016;
 constexpr int32_t LastFillPattern = 16;
 constexpr int32_t LastFont = 16;
 constexpr int32_t FirstFontSize = 2;
@@ -59,7 +67,7 @@ void WriteInt32(uint8_t* bytes, int32_t value) {
 // colour constant turned into one.
 uint32_t ColourOf(Library* library, int32_t property, int32_t stored) {
     StyleValue value;
-    value.a = stored >= FirstColourConstant
+    value.a = stored >= FirstColourConstantNumber
                   ? PaletteIndexOfColour(library != nullptr ? library->m_colourMap : nullptr, stored)
                   : stored;
     switch (property) {
@@ -270,7 +278,7 @@ bool ValidateRowPropertyValue(const ItemAddress& window, int32_t property, Value
         int32_t n = value.GetInteger();
         if (n >= FirstPaletteColour && n <= LastPaletteColour)
             stored = n - 1;
-        else if (n >= FirstColourConstant && n <= LastColourConstant)
+        else if (n >= FirstColourConstantNumber && n <= LastColourConstantNumber)
             stored = n;
         else
             return false;
@@ -372,8 +380,8 @@ void RowPropertyToValue(const ItemAddress& window, int32_t property, const uint8
         return;
     }
     int32_t value = valueOrLength;
-    if ((IsColourProperty(property) && value < FirstColourConstant) || property == RowPropertyFillPattern ||
-        property == RowPropertyFont)
+    if ((IsColourProperty(property) && value < FirstColourConstantNumber) ||
+        property == RowPropertyFillPattern || property == RowPropertyFont)
         ++value;
     out.SetInteger(value);
 }
@@ -448,9 +456,134 @@ void PropertyApplier::ApplyToField(const RowPropertyRecord& record, const uint8_
         m_textApplied = true;
         break;
     }
+    case RowPropertyFont:
+    case RowPropertyFontSize:
+    case RowPropertyFontStyle:
+        ApplyFont(record, apply);
+        break;
+    case RowPropertyMultipleSelection:
+        if (auto* list = dynamic_cast<ListFieldBase*>(&field)) {
+            if (apply)
+                KeepUndo(record, list->HasMultipleSelection() ? 1 : 0, nullptr, 0);
+            list->SetMultipleSelection(value != 0);
+        }
+        break;
+    case RowPropertySelectionStart:
+    case RowPropertySelectionEnd:
+        if (auto* entry = dynamic_cast<EntryField*>(&field); entry != nullptr && text) {
+            int32_t anchor = 0, caret = 0;
+            entry->GetSelection(anchor, caret);
+            const bool start = property == RowPropertySelectionStart;
+            if (apply)
+                KeepUndo(record, start ? std::min(anchor, caret) : std::max(anchor, caret), nullptr, 0);
+            if (m_selectionStart < 0)
+                m_selectionStart = std::min(anchor, caret);
+            if (m_selectionEnd < 0)
+                m_selectionEnd = std::max(anchor, caret);
+            (start ? m_selectionStart : m_selectionEnd) = value;
+        }
+        break;
+    case RowPropertyDataName:
+        if (auto* entry = dynamic_cast<EntryField*>(&field);
+            entry != nullptr && data != nullptr && value == RowDataNameSize) {
+            VariableReference& name = entry->Binding().DataName();
+            if (apply) {
+                uint8_t previous[RowDataNameSize];
+                WriteInt32(previous, name.m_group);
+                const int16_t previousField = name.m_field;
+                std::memcpy(previous + 4, &previousField, sizeof previousField);
+                KeepUndo(record, 0, previous, RowDataNameSize);
+            }
+            VariableReference reference;
+            reference.Init();
+            reference.CopyFrom(name);
+            reference.m_group = ReadInt32(data);
+            int16_t number = 0;
+            std::memcpy(&number, data + 4, sizeof number);
+            reference.m_field = number;
+            entry->Binding().SetDataName(reference);
+            reference.Clear();
+        }
+        break;
+    case RowPropertyDisplayFormat:
+        if (auto* entry = dynamic_cast<EntryField*>(&field);
+            entry != nullptr && (data != nullptr || value == 0)) {
+            if (apply) {
+                const CountedString& now = entry->DisplayFormat();
+                KeepUndo(record, 0, now.Length() > 0 ? now.Text() : reinterpret_cast<const uint8_t*>(""),
+                         now.Length());
+            }
+            String255 format;
+            format.AssignBytes(DisplayFormatCapacity, std::min<int32_t>(value, DisplayFormatCapacity), data);
+            entry->SetDisplayFormat(format);
+        }
+        break;
+    case RowPropertyFormatKind:
+        if (auto* entry = dynamic_cast<EntryField*>(&field)) {
+            if (apply) {
+                KeepUndo(record, FormatKindToValueType(entry->DisplayFormatKind()), nullptr, 0);
+            }
+            entry->SetDisplayFormatKind(ValueTypeToFormatKind(value));
+        }
+        break;
     default:
         // Not applied here; no undo record.
         break;
+    }
+}
+
+void PropertyApplier::ApplyFont(const RowPropertyRecord& record, bool apply) {
+    VisualObject& field = *m_field;
+    if (!m_fontSaved) {
+        m_fontSaved = true;
+        m_savedFont = field.m_port.m_font;
+        m_savedStyle = field.m_port.m_style;
+        m_font = m_savedFont;
+        m_style = m_savedStyle;
+    }
+    m_fontChanged = true;
+    if (!apply)
+        return; // the font is put back as it was after the records
+    KeepUndo(record, 0, nullptr, 0);
+    const int32_t property = record.property < 0 ? -record.property : record.property;
+    switch (property) {
+    case RowPropertyFont: {
+        FontSpec table[FontTableEntries];
+        LoadFontMapping(m_library, false, table, false);
+        if (record.value >= 0 && record.value < FontTableEntries && table[record.value].face[0] != 0) {
+            const uint8_t size = m_font.size;
+            m_font = table[record.value];
+            m_font.size = size;
+        }
+        break;
+    }
+    case RowPropertyFontSize:
+        m_font.size = static_cast<uint8_t>(record.value);
+        break;
+    default:
+        m_style = static_cast<uint8_t>(record.value);
+        break;
+    }
+}
+
+void PropertyApplier::Finish(bool apply, bool text) {
+    VisualObject& field = *m_field;
+    if (m_fontChanged) {
+        // The font is set while the field is hidden, so that nothing is
+        // drawn now; the field paints in it when it is drawn.
+        ScopedValue<uint8_t> hidden(field.m_visible, 0);
+        if (apply)
+            field.SetFont(m_font, m_style);
+        else
+            field.SetFont(m_savedFont, m_savedStyle);
+        m_fontChanged = false;
+        if (!apply)
+            m_fontSaved = false;
+    }
+    if (m_selectionStart >= 0 || m_selectionEnd >= 0) {
+        if (auto* entry = dynamic_cast<EntryField*>(&field); entry != nullptr && text)
+            entry->SelectRange(std::max(m_selectionStart, 0), std::max(m_selectionEnd, 0));
+        m_selectionStart = m_selectionEnd = -1;
     }
 }
 
@@ -495,7 +628,7 @@ void PropertyApplier::ApplyToClass(const RowPropertyRecord& record, bool apply) 
         value.a =
             property != RowPropertyFillPattern && property != RowPropertyFont &&
                     property != RowPropertyFontSize && property != RowPropertyFontStyle &&
-                    record.value >= FirstColourConstant
+                    record.value >= FirstColourConstantNumber
                 ? PaletteIndexOfColour(m_library != nullptr ? m_library->m_colourMap : nullptr, record.value)
                 : record.value;
     } else {
@@ -537,6 +670,8 @@ void PropertyApplier::Apply(const RowPropertyCells& cells, bool apply, bool text
         else
             ApplyToField(record, data, apply, text);
     }
+    if (!m_classMode)
+        Finish(apply, text);
     if (!apply)
         m_undo = RowPropertyCells();
 }

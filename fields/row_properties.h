@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/lists/list_attached.h"
+#include "library/store/drawing_specs.h"
 
 class ClassObjectIterator;
 class Library;
@@ -47,13 +48,17 @@ constexpr int32_t RowPropertyFont = 465;
 constexpr int32_t RowPropertyFontSize = 466;
 constexpr int32_t RowPropertyFontStyle = 467;
 constexpr int32_t RowPropertyFrameStyle = 494;
+constexpr int32_t RowPropertyMultipleSelection = 463;
 constexpr int32_t RowPropertyText = 500;
+constexpr int32_t RowPropertySelectionStart = 501;
+constexpr int32_t RowPropertySelectionEnd = 502;
 constexpr int32_t RowPropertyEnabled = 506;
 constexpr int32_t RowProperty511 = 511;
 constexpr int32_t RowPropertyFrameColour = 720;
 constexpr int32_t RowPropertyTextColour = 721;
 constexpr int32_t RowPropertyDisplayFormat = 724;
 constexpr int32_t RowPropertyInputMask = 725;
+constexpr int32_t RowPropertyFormatKind = 726;
 
 // The size of the data of a data name: the group code (32-bit) and the
 // field number (16-bit).
@@ -71,6 +76,10 @@ struct RowPropertyRecord {
 
 // Whether the property's value is data kept in column 2.
 bool IsDataRowProperty(int32_t property);
+
+// Whether a property number has a name: 1 to 682 whose constant text,
+// after its group prefix, is not empty.
+bool PropertyNumberIsNamed(int32_t number);
 
 // The records of one line and their data.
 struct RowPropertyCells {
@@ -153,6 +162,9 @@ private:
     void ApplyToField(const RowPropertyRecord& record, const uint8_t* data, bool apply, bool text);
     void ApplyToClass(const RowPropertyRecord& record, bool apply);
     void KeepUndo(const RowPropertyRecord& record, int32_t previous, const uint8_t* data, int32_t length);
+    // The font and selection properties act together after the records.
+    void ApplyFont(const RowPropertyRecord& record, bool apply);
+    void Finish(bool apply, bool text);
 
     Library* m_library;
     VisualObject* m_field = nullptr;
@@ -161,4 +173,15 @@ private:
     bool m_classMode = false;
     bool m_textApplied = false;
     RowPropertyCells m_undo;
+    // The field's font and style before the first font override, and the
+    // ones the overrides make.
+    bool m_fontSaved = false;
+    bool m_fontChanged = false;
+    FontSpec m_savedFont{};
+    uint8_t m_savedStyle = 0;
+    FontSpec m_font{};
+    uint8_t m_style = 0;
+    // The text selection the overrides ask for (-1: not asked).
+    int32_t m_selectionStart = -1;
+    int32_t m_selectionEnd = -1;
 };

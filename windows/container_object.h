@@ -71,7 +71,7 @@ public:
     // the old one: the container's current child and buttons, and the
     // program's current field, focus object, hovered field and tracked
     // object. The old child leaves the list and belongs to the caller.
-    void ReplaceChild(VisualObject* newChild, VisualObject* oldChild);
+    virtual void ReplaceChild(VisualObject* newChild, VisualObject* oldChild);
     // The child with the identifier, depth first in list order (a child
     // container is searched before the siblings after it), or null; with
     // report a missing child is FatalError 1210.

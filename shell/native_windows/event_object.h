@@ -97,6 +97,12 @@ constexpr int32_t EventClickOnRowCell = 70;
 constexpr int32_t EventGoToRowField = 71;
 constexpr int32_t EventRelabelled72 = 72;
 constexpr int32_t EventGoToCell = 73;
+// Tab and Shift+Tab inside a repeating-row field, the field's search for a
+// stop to enter, and its note that the current line moved.
+constexpr int32_t EventNextCell = 74;
+constexpr int32_t EventPreviousCell = 75;
+constexpr int32_t EventEnterCellTarget = 77;
+constexpr int32_t EventCellLineMoved = 78;
 constexpr int32_t EventOwnTranslation = 76;
 constexpr int32_t EventWindowMinimised = 80;
 constexpr int32_t EventWindowMaximised = 81;

@@ -5,14 +5,30 @@
 // fields' values, polling the user every 20 lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "core/host/action_queue.h"
 #include "core/host/action_result.h"
 #include "core/host/user_dialogs.h"
+#include "core/memory/memory_block.h"
 #include "core/text/cursor_shape.h"
+#include "core/text/key_code.h"
 #include "core/values/value_cell.h"
+#include "fields/entry_field.h"
+#include "fields/field_factory.h"
+#include "fields/text_edit_control.h"
+#include "platform/display/display.h"
+#include "platform/draw/drawing.h"
+#include "platform/gui/painting.h"
+#include "platform/gui/window_placement.h"
+#include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/window_events.h"
+#include "shell/native_windows/window_message_action.h"
+#include "shell/native_windows/window_services.h"
 #include "tests/fields/repeating_row_fixture.h"
 #include "tests/support/host_snapshot.h"
 
@@ -226,6 +242,599 @@ TEST_F(RepeatingRowInteraction, TheCurrentCellKeepsItsLinesOverridesAndFollowsTh
     rows->SelectCellChild(rows, true);
     EXPECT_EQ(rows->CellChild(), rows);
     EXPECT_EQ(second->m_port.m_textColour, 0x123456u);
+}
+
+} // namespace
+
+namespace {
+
+// The ink (pixels darker than mid grey) inside a rectangle of the field's
+// window.
+int CountInk(NativeWindow& native, Rect rect) {
+    int ink = 0;
+    platform::HDC dc = platform::GetDC(native.m_window);
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x) {
+            const platform::COLORREF pixel = platform::GetPixel(dc, x, y);
+            if ((pixel & 0xFF) + ((pixel >> 8) & 0xFF) + ((pixel >> 16) & 0xFF) < 3 * 0x80)
+                ++ink;
+        }
+    platform::ReleaseDC(native.m_window, dc);
+    return ink;
+}
+
+// The cell being edited shows what was typed into it on its own line, while
+// the lines around it show their values through the same field.
+TEST_F(RepeatingRowInteraction, TheCellBeingEditedShowsItsTypedTextOnItsLine) {
+    RepeatingRowField* rows = Open(RowFlagCellEntry, 5);
+    ASSERT_NE(rows, nullptr);
+    native->BringToFront(true);
+    VisualObject* second = Children(*rows)[3];
+    rows->SetCurrentLine(3, true);
+    rows->SelectCellChild(second, true);
+    const std::string typed = "88888888";
+    ASSERT_TRUE(second->SetTextBytes(reinterpret_cast<const uint8_t*>(typed.data()),
+                                     static_cast<int32_t>(typed.size()), false));
+    window->Invalidate(true, true);
+    m_display.Pump();
+    auto cellOn = [&](int32_t line) {
+        Rect cell = second->m_requestedRect;
+        cell.Offset(rows->RowsRect().left,
+                    static_cast<int16_t>(rows->RowsRect().top + (line - 1) * rows->RowHeight()));
+        return cell;
+    };
+    const int edited = CountInk(*native, cellOn(3));
+    const int above = CountInk(*native, cellOn(2));
+    const int below = CountInk(*native, cellOn(4));
+    EXPECT_GT(above, 0);
+    EXPECT_GT(below, 0);
+    EXPECT_GT(edited, 2 * std::max(above, below));
+    // The field still holds the typed text: painting the other lines did
+    // not take it away.
+    MemoryBlock text;
+    second->CopyText(text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Data()), static_cast<size_t>(text.Length())),
+              typed);
+}
+
+} // namespace
+
+namespace {
+
+// Keys and the field's own events through the program's queues: the field
+// is the current field and holds the focus; its cells take it in turn.
+class RepeatingRowKeys : public RepeatingRowInteraction {
+protected:
+    void SetUp() override {
+        RepeatingRowInteraction::SetUp();
+        m_savedMain = QueueEntry(QueueEntryMain);
+        m_savedMethods = QueueEntry(QueueEntryMethods);
+        SetQueueEntry(QueueEntryMain, &m_main);
+        SetQueueEntry(QueueEntryMethods, &m_methods);
+    }
+    void TearDown() override {
+        SetFocusObject(nullptr);
+        SetCurrentField(nullptr);
+        m_main.DeleteAll();
+        m_methods.DeleteAll();
+        SetQueueEntry(QueueEntryMain, m_savedMain);
+        SetQueueEntry(QueueEntryMethods, m_savedMethods);
+        RepeatingRowInteraction::TearDown();
+    }
+    RepeatingRowField* OpenFocused(int32_t flags, int32_t lines) {
+        RepeatingRowField* rows = Open(flags, lines);
+        if (rows == nullptr)
+            return nullptr;
+        SetCurrentField(rows);
+        SetFocusObject(rows);
+        return rows;
+    }
+    // Runs what the queues hold, the main queue first.
+    void RunQueues() {
+        for (int guard = 0; guard < 200; ++guard)
+            if (!m_main.RunReady() && !m_methods.RunReady())
+                return;
+        ADD_FAILURE() << "the queues never emptied";
+    }
+    void Tab(RepeatingRowField& rows, bool shift) {
+        KeyCode key{};
+        MakeSpecialKeyCode(key, KeyTab, shift, false, false);
+        WindowMessageAction message(WindowEventKey, native, Point{0, 0}, key.code);
+        ActionResult result;
+        rows.HandleEvent(message, result);
+        EXPECT_TRUE(result.IsHandled());
+        RunQueues();
+    }
+    // The children that show the focus.
+    static std::vector<VisualObject*> Focused(RepeatingRowField& rows) {
+        std::vector<VisualObject*> focused;
+        for (VisualObject* child : Children(rows))
+            if (child->m_focused)
+                focused.push_back(child);
+        return focused;
+    }
+
+    ActionQueue m_main;
+    ActionQueue m_methods;
+    ActionQueue* m_savedMain = nullptr;
+    ActionQueue* m_savedMethods = nullptr;
+};
+
+TEST_F(RepeatingRowKeys, TabMovesTheFocusFromCellToCellAndFromLineToLine) {
+    RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 3);
+    ASSERT_NE(rows, nullptr);
+    std::vector<VisualObject*> children = Children(*rows);
+    ASSERT_EQ(children.size(), 5u);
+    // The field itself holds the focus until a stop is entered.
+    EXPECT_EQ(rows->FocusedChild(), rows);
+    struct Stop {
+        VisualObject* child;
+        int32_t line; // the current line then
+    };
+    // The title and heading children first (no line is current yet), then
+    // every cell of every line; past the last cell the window has no other
+    // stop and Tab comes round.
+    std::vector<Stop> expected = {{children[0], 0}, {children[1], 0}};
+    for (int32_t line = 1; line <= 3; ++line)
+        for (size_t cell = 2; cell < 5; ++cell)
+            expected.push_back({children[cell], line});
+    expected.push_back({children[0], 3});
+    for (size_t n = 0; n < expected.size(); ++n) {
+        SCOPED_TRACE(n);
+        Tab(*rows, false);
+        EXPECT_EQ(rows->CellChild(), expected[n].child);
+        EXPECT_EQ(rows->CurrentLine(), expected[n].line);
+        EXPECT_EQ(rows->FocusedChild(), expected[n].child);
+        EXPECT_EQ(Focused(*rows), std::vector<VisualObject*>{expected[n].child});
+    }
+    // Shift+Tab goes back round to the last cell of the last line, then to
+    // the cell before it.
+    Tab(*rows, true);
+    EXPECT_EQ(rows->CellChild(), children[4]);
+    EXPECT_EQ(rows->CurrentLine(), 3);
+    Tab(*rows, true);
+    EXPECT_EQ(rows->CellChild(), children[3]);
+    EXPECT_EQ(Focused(*rows), std::vector<VisualObject*>{children[3]});
+    // Losing the focus takes it from the cell; the cell stays current.
+    SetFocusObject(nullptr);
+    EXPECT_TRUE(Focused(*rows).empty());
+    EXPECT_EQ(rows->CellChild(), children[3]);
+}
+
+TEST_F(RepeatingRowKeys, APressOnACellMakesItsLineAndTheCellCurrent) {
+    RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 5);
+    ASSERT_NE(rows, nullptr);
+    VisualObject* second = Children(*rows)[3];
+    auto press = std::make_unique<EventObject>(EventClickOnRowCell, 0, 0, nullptr, nullptr);
+    press->SetTarget(second, true);
+    press->SetExtra(4);
+    m_main.Append(std::move(press));
+    RunQueues();
+    EXPECT_EQ(rows->CurrentLine(), 4);
+    EXPECT_EQ(rows->CellChild(), second);
+    EXPECT_EQ(rows->FocusedChild(), second);
+    EXPECT_EQ(Focused(*rows), std::vector<VisualObject*>{second});
+    // A cell hidden on a line hands the press on to the next cell there.
+    Hide(*rows, SecondCell, 2);
+    press = std::make_unique<EventObject>(EventClickOnRowCell, 0, 0, nullptr, nullptr);
+    press->SetTarget(second, true);
+    press->SetExtra(2);
+    m_main.Append(std::move(press));
+    RunQueues();
+    EXPECT_EQ(rows->CurrentLine(), 2);
+    EXPECT_EQ(rows->CellChild(), Children(*rows)[4]);
+}
+
+// Without a cell Tab leaves the field: the field answers the window's
+// next-field event.
+TEST_F(RepeatingRowKeys, WithoutCellEntryTabIsTheWindows) {
+    RepeatingRowField* rows = OpenFocused(0, 3);
+    ASSERT_NE(rows, nullptr);
+    KeyCode key{};
+    MakeSpecialKeyCode(key, KeyTab, false, false, false);
+    WindowMessageAction message(WindowEventKey, native, Point{0, 0}, key.code);
+    ActionResult result;
+    rows->HandleEvent(message, result);
+    auto* event = dynamic_cast<EventObject*>(result.Action());
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->Type(), EventNextField);
+    EXPECT_TRUE(m_main.IsEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// What is typed into the current cell survives the cell showing other
+// lines: its text, selection and colour are saved and put back; without
+// the focus, or while no data is being entered, nothing is saved and the
+// cell shows its line again.
+TEST_F(RepeatingRowKeys, TheCurrentCellsTypingIsSavedAndPutBack) {
+    RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 5);
+    ASSERT_NE(rows, nullptr);
+    auto* second = dynamic_cast<TextEditControl*>(Children(*rows)[3]);
+    ASSERT_NE(second, nullptr);
+    rows->SetCurrentLine(2, true);
+    rows->SelectCellChild(second, true);
+    rows->MoveFocusToChild(second, false);
+    const int16_t savedMode = InteractionMode();
+    auto text = [&] {
+        MemoryBlock bytes;
+        second->CopyText(bytes);
+        return std::string(reinterpret_cast<const char*>(bytes.Data()), static_cast<size_t>(bytes.Length()));
+    };
+    const std::string typed = "12345";
+    struct Case {
+        int16_t mode;
+        bool focused;
+        int32_t kind;
+        const char* after;
+    };
+    const Case cases[] = {
+        {1, true, 5, "12345"},
+        {0, true, SavedCellNothing, "20"},
+        {1, false, SavedCellNothingFocused, "20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        SetInteractionMode(c.mode);
+        rows->MoveFocusToChild(c.focused ? static_cast<VisualObject*>(second) : rows, false);
+        ASSERT_TRUE(second->SetTextBytes(reinterpret_cast<const uint8_t*>(typed.data()),
+                                         static_cast<int32_t>(typed.size()), false));
+        second->SetSelection(1, 3);
+        rows->SaveCellState();
+        EXPECT_EQ(rows->SavedCellKind(), c.kind);
+        EXPECT_EQ(rows->CellChild(), second);
+        EXPECT_EQ(second->m_focused, 0);
+        // The shared cell shows line 4 meanwhile.
+        rows->LoadCellData(second, 4);
+        EXPECT_EQ(text(), "40");
+        rows->RestoreCellState(true);
+        EXPECT_EQ(text(), c.after);
+        EXPECT_EQ(rows->CellChild(), second);
+        if (c.kind >= 0) {
+            int32_t anchor = 0, caret = 0;
+            second->GetSelection(anchor, caret);
+            EXPECT_EQ(anchor, 1);
+            EXPECT_EQ(caret, 3);
+            EXPECT_EQ(rows->FocusedChild(), second);
+        }
+    }
+    SetInteractionMode(savedMode);
+}
+
+} // namespace
+
+namespace {
+
+// A cell rebuilt from its class object takes the old cell's place, band,
+// rules and roles, with its line's data and overrides.
+TEST_F(RepeatingRowKeys, ARebuiltCellTakesTheOldCellsPlaceAndRoles) {
+    RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 5);
+    ASSERT_NE(rows, nullptr);
+    std::vector<VisualObject*> before = Children(*rows);
+    VisualObject* old = before[3];
+    int16_t error = 0;
+    FullValueCell colour;
+    colour.SetInteger(100);
+    ASSERT_TRUE(rows->SetRowProperty(SecondCell, 2, 721, colour, error));
+    rows->SetCurrentLine(2, true);
+    rows->SelectCellChild(old, true);
+    rows->MoveFocusToChild(old, false);
+    int16_t oldRow = 0, oldColumn = 0;
+    rows->ChildRuleIndexes(old, oldRow, oldColumn);
+
+    ClassObjectIterator& it = builder->Iterator();
+    it.SetOwnerObject(static_cast<VisualObject*>(rows));
+    ASSERT_TRUE(it.SeekIndex(SecondCell));
+    VisualObject* made = nullptr;
+    ASSERT_TRUE(TheFieldFactory().CreateField(it, owner, made, true, 0, 0, nullptr));
+    auto* rebuilt = dynamic_cast<EntryField*>(made);
+    ASSERT_NE(rebuilt, nullptr);
+    rebuilt->Binding().SetDataName(Variable(2));
+    rebuilt->m_port.m_textColour = 0x123456;
+    const ColourValue own = rebuilt->m_port.m_textColour;
+    rows->ReplaceChild(rebuilt, old);
+    std::vector<VisualObject*> after = Children(*rows);
+    before[3] = rebuilt;
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(old->m_parent, nullptr);
+    EXPECT_EQ(rebuilt->m_rowFlags, old->m_rowFlags);
+    EXPECT_EQ(repeating_row_test::Show(rebuilt->m_requestedRect),
+              repeating_row_test::Show(old->m_requestedRect));
+    int16_t row = 0, column = 0;
+    rows->ChildRuleIndexes(rebuilt, row, column);
+    EXPECT_EQ(row, oldRow);
+    EXPECT_EQ(column, oldColumn);
+    EXPECT_EQ(rows->CellChild(), rebuilt);
+    EXPECT_EQ(rows->CurrentChild(), rebuilt);
+    EXPECT_EQ(rows->FocusedChild(), rebuilt);
+    EXPECT_NE(rebuilt->m_port.m_textColour, own);
+    MemoryBlock text;
+    rebuilt->CopyText(text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Data()), static_cast<size_t>(text.Length())),
+              "20");
+    // Leaving the cell undoes the new cell's overrides.
+    rows->SelectCellChild(rows, true);
+    EXPECT_EQ(rebuilt->m_port.m_textColour, own);
+    delete old;
+}
+
+} // namespace
+
+namespace {
+
+// Moving a column rule: the rules after it up to the next rule of the
+// heading band move, the object ending at the rule widens, those between
+// the moved rules move, the one ending at the heading rule narrows; with
+// no heading rule after it every object to its right moves.
+TEST_F(RepeatingRowInteraction, AMovedColumnRuleCarriesTheColumnsAfterIt) {
+    struct Case {
+        int32_t rule;
+        int16_t distance;
+        std::vector<int16_t> rules;        // positions afterwards
+        std::vector<std::string> children; // heading button, then the three cells
+    };
+    const Case cases[] = {
+        // Rule 1 (row band only) up to rule 2, drawn in the heading band.
+        {1, 10, {90, 160}, {"6,4,66,18", "6,4,76,20", "101,4,151,20", "171,4,251,20"}},
+        // Rule 2 (heading band too), the last: the heading button ends at it.
+        {2, -20, {80, 140}, {"6,4,46,18", "6,4,66,20", "91,4,131,20", "151,4,231,20"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        builder->Iterator().DeleteAllObjects();
+        RepeatingRowField* rows = Open(RowFlagCellEntry, 3);
+        ASSERT_NE(rows, nullptr);
+        rows->MoveColumnRule(c.rule, c.distance);
+        std::vector<int16_t> rules;
+        for (const RuleLine& rule : rows->ColumnRules())
+            rules.push_back(rule.position);
+        EXPECT_EQ(rules, c.rules);
+        std::vector<std::string> children;
+        for (VisualObject* child : Children(*rows))
+            if ((child->m_rowFlags & RowBandTitle) == 0)
+                children.push_back(repeating_row_test::Show(child->m_requestedRect));
+        EXPECT_EQ(children, c.children);
+        // The cells follow: the widened cell reaches its moved rule.
+        EXPECT_LE(Children(*rows)[2]->m_bandRect.right, rows->ColumnRules()[0].position);
+        delete rows;
+    }
+}
+
+// A rule dragged with the mouse: over it the cursor is the sideways one,
+// and a press drags it as far as the mouse went, not past its neighbours.
+TEST_F(RepeatingRowInteraction, ADraggedRuleMovesTheColumnsAfterIt) {
+    RepeatingRowField* rows = Open(RowFlagCellEntry, 3);
+    ASSERT_NE(rows, nullptr);
+    native->BringToFront(true);
+    m_display.Pump();
+    const Rect cells = rows->RowsRect();
+    const Point on{static_cast<int16_t>(cells.left + 80), static_cast<int16_t>(cells.top + 10)};
+    rows->UpdateCursor(Point{static_cast<int16_t>(on.x + 5), on.y});
+    EXPECT_EQ(rows->DraggedColumnRule(), 0);
+    rows->UpdateCursor(on);
+    EXPECT_EQ(rows->DraggedColumnRule(), 1);
+    struct Case {
+        int move;
+        int16_t position; // rule 1 afterwards
+    };
+    // Rule 2 lies at 160: the drag stops 4 pixels before it.
+    const Case cases[] = {{12, 92}, {200, 156}, {-10, 146}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.move);
+        rows->UpdateCursor(Point{static_cast<int16_t>(cells.left + rows->ColumnRules()[0].position), on.y});
+        ASSERT_EQ(rows->DraggedColumnRule(), 1);
+        m_display.Pump();
+        platform::AdvanceDisplayClock(1000);
+        platform::POINT at{cells.left + rows->ColumnRules()[0].position, on.y};
+        platform::ClientToScreen(native->m_window, &at);
+        platform::InjectMouseButton(platform::MouseLeft, true, at.x, at.y);
+        platform::InjectMouseMove(at.x + c.move, at.y);
+        platform::InjectMouseButton(platform::MouseLeft, false, at.x + c.move, at.y);
+        ActionResult result;
+        rows->TrackMouse(TrackPressed, on, 0, 0, 0, false, result);
+        EXPECT_TRUE(result.IsHandled());
+        EXPECT_EQ(rows->ColumnRules()[0].position, c.position);
+        // The first cell, 14 pixels short of the rule, widens with it.
+        EXPECT_EQ(Children(*rows)[2]->m_requestedRect.right, c.position - 14);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Moving the row band's rule makes every row taller by the distance: the
+// rule moves, the cells above it (ending at it) grow, the line height
+// follows.
+TEST_F(RepeatingRowInteraction, AMovedRowRuleMakesTheRowsTaller) {
+    FillList(3);
+    RepeatingRowField* rows = BuildOverList(RowFlagCellEntry, BothBands, SampleLayout());
+    ASSERT_NE(rows, nullptr);
+    window->Realise();
+    // The rules are numbered in their order on the field.
+    int32_t number = 0;
+    for (size_t i = 0; i < rows->RowRules().size(); ++i)
+        if ((rows->RowRules()[i].bandMask & RowBandRows) != 0)
+            number = static_cast<int32_t>(i) + 1;
+    ASSERT_NE(number, 0);
+    const int16_t height = rows->RowHeight();
+    const int16_t at = rows->RowRules()[number - 1].position;
+    VisualObject* cell = Children(*rows)[2];
+    const Rect before = cell->m_requestedRect;
+    rows->MoveRowRule(number, 5);
+    EXPECT_EQ(rows->RowHeight(), height + 5);
+    EXPECT_EQ(rows->RowRules()[number - 1].position, at + 5);
+    EXPECT_EQ(cell->m_requestedRect.top, before.top);
+    EXPECT_EQ(cell->m_requestedRect.bottom, before.bottom + 5);
+    // A rule of another band does not move this way.
+    rows->MoveRowRule(number == 1 ? 2 : 1, 5);
+    EXPECT_EQ(rows->RowHeight(), height + 5);
+}
+
+} // namespace
+
+namespace {
+
+// A press with the mouse on a cell makes its line and the cell current
+// through the field's events; a press while another cell is current lets
+// that cell hear of it first; below the last line nothing happens.
+TEST_F(RepeatingRowKeys, PressesWithTheMouseEnterTheCellUnderThePoint) {
+    RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 5);
+    ASSERT_NE(rows, nullptr);
+    std::vector<VisualObject*> children = Children(*rows);
+    struct Case {
+        VisualObject* cell;
+        int32_t line;
+    };
+    const Case cases[] = {{children[3], 4}, {children[2], 2}, {children[4], 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ActionResult result;
+        rows->TrackMouse(TrackPressed, PointOn(*rows, *c.cell, c.line), 0, 0, 0, false, result);
+        EXPECT_TRUE(result.IsHandled());
+        RunQueues();
+        EXPECT_EQ(rows->CurrentLine(), c.line);
+        EXPECT_EQ(rows->CellChild(), c.cell);
+        EXPECT_EQ(Focused(*rows), std::vector<VisualObject*>{c.cell});
+    }
+    ActionResult below;
+    rows->TrackMouse(TrackPressed, PointOn(*rows, *children[2], 7), 0, 0, 0, false, below);
+    EXPECT_TRUE(m_main.IsEmpty());
+    EXPECT_EQ(rows->CurrentLine(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// Three radio buttons of one variable in the row band, after a text cell:
+// Tab takes the group as one stop on each line.
+class RepeatingRowRadioGroup : public RepeatingRowInteraction {
+protected:
+    RepeatingRowField* OpenWithGroup(int32_t lines) {
+        FillList(lines);
+        const int16_t field = builder->Add(12, 10, 10, 300, 200);
+        builder->Column(ObjectColumnFlags, RowFlagCellEntry);
+        builder->Column(ObjectColumnOptions, BothBands);
+        builder->Text(1, repeating_row_test::AsText(repeating_row_test::LayoutBytes(CellLayout())));
+        builder->Add(0, 5, 44, 60, 16);
+        builder->Column(ObjectColumnContainer, field);
+        const VariableReference choice = Variable(4);
+        for (int16_t left : {90, 130, 170}) {
+            builder->Add(2, left, 44, 30, 16);
+            builder->Column(ObjectColumnContainer, field);
+            builder->Variable(choice);
+        }
+        ClassObjectIterator& it = builder->Iterator();
+        int16_t index = 0;
+        for (int32_t n = 1; n <= it.FieldCount(); ++n)
+            if (it.SeekIndex(n) && it.IsRepeatingRowField())
+                index = static_cast<int16_t>(n);
+        RepeatingRowField* rows = Build(index);
+        if (rows == nullptr)
+            return nullptr;
+        rows->Binding().SetDataName(Variable(repeating_row_test::RowListVariable));
+        rows->OnDataChanged(true);
+        window->Realise();
+        m_display.Pump();
+        return rows;
+    }
+};
+
+TEST_F(RepeatingRowRadioGroup, ARadioGroupIsOneStopOnEachLine) {
+    RepeatingRowField* rows = OpenWithGroup(3);
+    ASSERT_NE(rows, nullptr);
+    std::vector<VisualObject*> children = Children(*rows);
+    ASSERT_EQ(children.size(), 4u);
+    VisualObject* text = children[0];
+    // The group's variable holds 2: its third member is on.
+    FullValueCell value;
+    value.SetInteger(2);
+    VariableReference choice = Variable(4);
+    SetVariableValue(choice, value, false);
+    struct Case {
+        VisualObject* from;
+        int32_t line;
+        bool backward;
+        VisualObject* to;
+        int32_t toLine;
+    };
+    const Case cases[] = {
+        {text, 1, false, children[3], 1}, // into the group at the member that is on
+        {children[1], 1, false, text, 2}, // past the whole group
+        {children[2], 1, false, text, 2}, // from any member
+        {text, 2, true, children[3], 1},  // back into it
+        {children[3], 1, true, text, 1},  // and out before it
+        {children[1], 1, true, text, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.line) + (c.backward ? " back" : ""));
+        VisualObject* child = c.from;
+        int32_t line = c.line;
+        ASSERT_TRUE(rows->NextCell(child, line, c.backward, true));
+        EXPECT_EQ(child, c.to);
+        EXPECT_EQ(line, c.toLine);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The window sending the focus to a cell (event 31) enters that cell on the
+// current line; sent to the field itself, the field enters its first stop.
+TEST_F(RepeatingRowKeys, TheWindowSendsTheFocusToACellOrToTheFieldsFirstStop) {
+    RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 5);
+    ASSERT_NE(rows, nullptr);
+    std::vector<VisualObject*> children = Children(*rows);
+    rows->SetCurrentLine(3, true);
+    struct Case {
+        VisualObject* target;
+        VisualObject* entered;
+    };
+    const Case cases[] = {{children[4], children[4]}, {rows, children[4]}};
+    for (const Case& c : cases) {
+        auto go = std::make_unique<EventObject>(EventGoToField, 0, 0, nullptr, nullptr);
+        go->SetTarget(c.target, true);
+        m_main.Append(std::move(go));
+        RunQueues();
+        EXPECT_EQ(rows->CellChild(), c.entered);
+        EXPECT_EQ(rows->CurrentLine(), 3);
+        EXPECT_EQ(Focused(*rows), std::vector<VisualObject*>{c.entered});
+    }
+    // Without a current cell (the focus left and came back, the target
+    // forgotten) the field enters its first stop.
+    SetFocusObject(nullptr);
+    rows->SelectCellChild(rows, true);
+    SetFocusObject(rows);
+    auto go = std::make_unique<EventObject>(EventGoToField, 0, 0, nullptr, nullptr);
+    go->SetTarget(rows, true);
+    m_main.Append(std::move(go));
+    RunQueues();
+    EXPECT_EQ(rows->CellChild(), children[0]);
+}
+
+} // namespace
+
+namespace {
+
+// A list variable changed at a line: the field shows that line again (its
+// row waits for the field's one invalidation event); a line the rows do not
+// show waits for nothing.
+TEST_F(RepeatingRowKeys, AChangedListLineShowsAgain) {
+    RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 30);
+    ASSERT_NE(rows, nullptr);
+    VariableReference& list = rows->Binding().DataName();
+    rows->ListLineChanged(list, 29);
+    EXPECT_FALSE(rows->HasPendingRows());
+    rows->ListLineChanged(list, 2);
+    EXPECT_TRUE(rows->HasPendingRows());
+    RunQueues();
+    EXPECT_FALSE(rows->HasPendingRows());
+    // The list itself is as it was.
+    EXPECT_EQ(rows->LineCount(), 30);
 }
 
 } // namespace

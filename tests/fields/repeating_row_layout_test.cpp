@@ -430,3 +430,74 @@ TEST_F(RepeatingRowLayoutTest, ACellIsRedrawnOnlyOnALineTheRowsShow) {
 }
 
 } // namespace
+
+namespace {
+
+// A wider field: the title band's objects anchored to its right edge
+// follow it, those anchored to both edges stretch, the others stay.
+TEST_F(RepeatingRowLayoutTest, TitleObjectsFollowAChangeOfWidth) {
+    RepeatingRowField* rows = Build(MakeClass(0, BothBands, LayoutBytes(SampleLayout())));
+    ASSERT_NE(rows, nullptr);
+    window->Realise();
+    std::vector<VisualObject*> children = Children(*rows);
+    VisualObject* title = children[0];
+    VisualObject* heading = children[1];
+    const Rect titleBefore = title->m_requestedRect;
+    const Rect headingBefore = heading->m_requestedRect;
+    struct Case {
+        bool follows, grows;
+        int16_t dx, dWidth;
+    };
+    const Case cases[] = {{true, false, 40, 0}, {false, true, 0, 40}, {false, false, 0, 0}};
+    Rect at = rows->m_rect;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.follows) + std::to_string(c.grows));
+        title->SetRect(titleBefore);
+        title->m_followsRight = c.follows ? 1 : 0;
+        title->m_growsWidth = c.grows ? 1 : 0;
+        heading->m_followsRight = 1;
+        at.right = static_cast<int16_t>(at.right + 40);
+        rows->SetRect(at);
+        EXPECT_EQ(title->m_requestedRect.left, titleBefore.left + c.dx);
+        EXPECT_EQ(title->m_requestedRect.Width(), titleBefore.Width() + c.dWidth);
+        // The heading scrolls with the rows and is not laid out again.
+        EXPECT_EQ(Show(heading->m_requestedRect), Show(headingBefore));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A library that scales its classes to the desktop (designed on one of 512
+// by 384, shown on 1024 by 768) scales the band ends and rules with the
+// objects: rules of style 2 with the width, the others with the height.
+TEST_F(RepeatingRowLayoutTest, BandEndsAndRulesScaleWithTheClass) {
+    FullValueCell width, height;
+    width.SetInteger(512);
+    height.SetInteger(384);
+    m_library->SetSetting(20, width, false);
+    m_library->SetSetting(21, height, false);
+    m_library->SetCachedSettingByte(LibrarySettingScaleToDesktop, 1);
+    Layout layout = SampleLayout();
+    layout.columns.push_back({0, 0, 200, 2, 0});
+    // Scaled to the desktop the field is twice as high as stored.
+    RepeatingRowField* rows = Build(MakeClass(0, BothBands, LayoutBytes(layout)));
+    m_library->SetCachedSettingByte(LibrarySettingScaleToDesktop, 0);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->TitleEnd(), 39);
+    EXPECT_EQ(rows->HeadingEnd(), 79);
+    EXPECT_EQ(rows->RowEnd(), 123);
+    std::vector<int16_t> columns;
+    for (const RuleLine& rule : rows->ColumnRules())
+        columns.push_back(rule.position);
+    // 80 and 160 by the height, 200 by the width (1024 / 512 as well).
+    EXPECT_EQ(columns, (std::vector<int16_t>{160, 320, 400}));
+    // The row band's cells are still in the row band.
+    int rowChildren = 0;
+    for (VisualObject* child : Children(*rows))
+        rowChildren += (child->m_rowFlags & RowBandRows) != 0 ? 1 : 0;
+    EXPECT_EQ(rowChildren, 3);
+}
+
+} // namespace

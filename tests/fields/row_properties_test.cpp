@@ -15,6 +15,8 @@
 #include "core/lists/list_handle.h"
 #include "core/memory/scoped_value.h"
 #include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "fields/entry_field.h"
 #include "fields/row_properties.h"
 #include "library/manage/style_value.h"
 #include "shell/native_windows/event_object.h"
@@ -288,6 +290,78 @@ TEST_F(RowPropertiesTest, ChangesOfManyRowsBecomeOneEventAndOneInvalidation) {
     rows->ClearRowProperties(FirstCell, 0);
     EXPECT_EQ(methods.Count(), 1u);
     methods.DeleteAll();
+}
+
+} // namespace
+
+namespace {
+
+// The font, selection and format overrides of a row text field: each one
+// changes the field while applied, and undo puts the field back.
+TEST_F(RowPropertiesTest, FontSelectionAndFormatOverridesAreAppliedAndUndone) {
+    auto* cell = dynamic_cast<EntryField*>(Children(*rows)[2]);
+    ASSERT_NE(cell, nullptr);
+    const std::string text = "a longer text";
+    ASSERT_TRUE(cell->SetTextBytes(reinterpret_cast<const uint8_t*>(text.data()),
+                                   static_cast<int32_t>(text.size()), false));
+    cell->SetSelection(0, 0);
+    struct Case {
+        std::vector<std::pair<int32_t, int32_t>> numbers; // property, value
+        const char* format;                               // 724, when given
+        std::function<std::string(EntryField&)> read;
+    };
+    auto font = [](EntryField& f) {
+        return std::string(f.m_port.m_font.face) + "/" + std::to_string(f.m_port.m_font.size) + "/" +
+               std::to_string(f.m_port.m_style);
+    };
+    auto selection = [](EntryField& f) {
+        int32_t anchor = 0, caret = 0;
+        f.GetSelection(anchor, caret);
+        return std::to_string(std::min(anchor, caret)) + "-" + std::to_string(std::max(anchor, caret));
+    };
+    const Case cases[] = {
+        {{{466, 14}}, nullptr, font},
+        {{{467, 1}}, nullptr, font},
+        {{{465, 2}, {466, 18}}, nullptr, font},
+        {{{501, 2}, {502, 6}}, nullptr, selection},
+        {{{726, TypeDateTime}}, nullptr, [](EntryField& f) { return std::to_string(f.DisplayFormatKind()); }},
+        {{},
+         "0.00",
+         [](EntryField& f) {
+             const CountedString& format = f.DisplayFormat();
+             return std::string(reinterpret_cast<const char*>(format.Text()),
+                                static_cast<size_t>(format.Length()));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.read(*cell));
+        rows->ClearRowProperties(0, 0);
+        for (const auto& [property, value] : c.numbers) {
+            ASSERT_TRUE(SetN(FirstCell, 2, property, value)) << property;
+        }
+        if (c.format != nullptr) {
+            ASSERT_TRUE(SetS(FirstCell, 2, 724, c.format));
+        }
+        const std::string before = c.read(*cell);
+        RowPropertyCells cells;
+        rows->RowPropertiesOfLine(2, cells);
+        PropertyApplier applier(m_library, cell);
+        applier.Apply(cells, true, true);
+        EXPECT_NE(c.read(*cell), before);
+        EXPECT_TRUE(cell->m_visible);
+        applier.Undo();
+        EXPECT_EQ(c.read(*cell), before);
+    }
+    // The selection asked for is the one shown.
+    rows->ClearRowProperties(0, 0);
+    ASSERT_TRUE(SetN(FirstCell, 2, 501, 2));
+    ASSERT_TRUE(SetN(FirstCell, 2, 502, 6));
+    RowPropertyCells cells;
+    rows->RowPropertiesOfLine(2, cells);
+    PropertyApplier applier(m_library, cell);
+    applier.Apply(cells, true, true);
+    EXPECT_EQ(selection(*cell), "2-6");
+    applier.Undo();
 }
 
 } // namespace
