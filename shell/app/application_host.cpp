@@ -13,11 +13,13 @@
 #include "method/method_access_installer.h"
 #include "method/run/run_state.h"
 #include "method/store/renumbering_installer.h"
+#include "method/text/method_listing.h"
 #include "notation/core/notation_installer.h"
 #include "notation/core/owner_object_installer.h"
 #include "output/channel_services.h"
 #include "output/clipboard_items_installer.h"
 #include "output/clipboard_transfers.h"
+#include "output/listings.h"
 #include "output/report_settings.h"
 #include "shell/app/action_host_install.h"
 #include "shell/app/command_host_installer.h"
@@ -66,6 +68,7 @@ void InstallApplicationHost() {
     InstallCommandHost();
     InstallOutputChannelServices();
     InstallReportHostServices();
+    InstallListingServices();
     InstallSqlValueServices();
     InstallSqlStatementBuilding();
     // The combo box field is not built yet: the SQL sessions' session names
@@ -76,6 +79,7 @@ void InstallApplicationHost() {
     // them.
     InstallLibraryAccess();
     InstallMethodAccess();
+    InstallMethodListingSource();
     InstallOwnerObjectAccess();
     InstallReferenceRenumbering();
     InstallClipboardItemServices();

@@ -1,0 +1,102 @@
+// The profiler: how often named sections of the program's own work ran and
+// how long they took.
+//
+// Code that is measured opens a section by name on entry and closes it on
+// exit (ProfilerSection does both, as a scoped guard). The profiler keeps
+// one entry per name, in the order the names were first used, and adds up
+// for each how many outermost runs completed and their time in ticks (a
+// sixtieth of a second, TickCount). Only the outermost opening of a name is
+// timed: a name opened inside itself (recursion) counts once per outermost
+// run. A section's time includes the sections opened inside it, less the
+// time the profiler itself spent in its open and close operations since the
+// section opened: the overhead total grows by that time, and each entry
+// keeps the mark that makes it drop out.
+//
+// While profiling is off a section costs one test of the flag: its handle
+// stays empty and is ignored when closed, even when profiling was switched
+// on in between. Profiling starts off; Reset switches it on and forgets
+// every entry, Off keeps them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct ProfilerEntry {
+    std::string name;  // at most 255 characters
+    uint8_t level = 0; // given when the entry was made; never changed
+    uint16_t activeCount = 0;
+    uint32_t calls = 0;
+    uint32_t ticks = 0;
+    uint32_t startTick = 0; // of the current outermost run; 0 when none
+    uint32_t overheadMark = 0;
+};
+
+class Profiler {
+public:
+    static constexpr size_t NameCapacity = 255;
+
+    static Profiler& Instance();
+
+    bool IsOn() const { return m_on; }
+    // Opens the section of the name: the entry it opened, or null while
+    // profiling is off.
+    ProfilerEntry* BeginSection(const char* name, uint8_t level);
+    ProfilerEntry* BeginSection(const std::string& name, uint8_t level);
+    void EndSection(ProfilerEntry* entry);
+
+    // Off: the running period's time is added to the running time.
+    void Off();
+    // On; a new running period begins when none is open.
+    void On();
+    // Every entry forgotten, the times cleared, on, a period begun now.
+    void Reset();
+
+    // The entries in the order of first use.
+    const std::vector<std::unique_ptr<ProfilerEntry>>& Entries() const { return m_entries; }
+    // The running time: the closed periods, and the open one until now,
+    // less the profiler's own time.
+    uint32_t OverallTicks() const;
+    uint32_t OverheadTicks() const { return m_overhead; }
+
+private:
+    ProfilerEntry* Find(const std::string& name);
+    void Clear();
+
+    bool m_on = false;
+    std::vector<std::unique_ptr<ProfilerEntry>> m_entries;
+    std::unordered_map<std::string, ProfilerEntry*> m_byName;
+    uint32_t m_runningTime = 0;
+    bool m_periodOpen = false;
+    uint32_t m_periodStart = 0;
+    uint32_t m_overhead = 0;
+};
+
+// Opens a section on construction and closes it when it goes.
+class ProfilerSection {
+public:
+    ProfilerSection() = default;
+    ProfilerSection(const char* name, uint8_t level)
+        : m_entry(Profiler::Instance().BeginSection(name, level)) {}
+    ProfilerSection(const std::string& name, uint8_t level)
+        : m_entry(Profiler::Instance().BeginSection(name, level)) {}
+    ~ProfilerSection() { End(); }
+    ProfilerSection(const ProfilerSection&) = delete;
+    ProfilerSection& operator=(const ProfilerSection&) = delete;
+
+    void Begin(const std::string& name, uint8_t level) {
+        End();
+        m_entry = Profiler::Instance().BeginSection(name, level);
+    }
+    void End() {
+        if (m_entry != nullptr)
+            Profiler::Instance().EndSection(m_entry);
+        m_entry = nullptr;
+    }
+    ProfilerEntry* Entry() const { return m_entry; }
+
+private:
+    ProfilerEntry* m_entry = nullptr;
+};
