@@ -12,11 +12,6 @@ uint32_t Now() {
 
 } // namespace
 
-Profiler& Profiler::Instance() {
-    static Profiler profiler;
-    return profiler;
-}
-
 ProfilerEntry* Profiler::Find(const std::string& name) {
     auto found = m_byName.find(name);
     return found == m_byName.end() ? nullptr : found->second;
@@ -94,6 +89,7 @@ void Profiler::Reset() {
 }
 
 void Profiler::Clear() {
+    ++m_generation;
     m_byName.clear();
     m_entries.clear();
 }

@@ -38,9 +38,15 @@ class Profiler {
 public:
     static constexpr size_t NameCapacity = 255;
 
-    static Profiler& Instance();
+    static Profiler& Instance() {
+        static Profiler profiler;
+        return profiler;
+    }
 
     bool IsOn() const { return m_on; }
+    // Grows with every Reset: a section opened before one is not closed
+    // after it, its entry being gone.
+    uint32_t Generation() const { return m_generation; }
     // Opens the section of the name: the entry it opened, or null while
     // profiling is off.
     ProfilerEntry* BeginSection(const char* name, uint8_t level);
@@ -66,6 +72,7 @@ private:
     void Clear();
 
     bool m_on = false;
+    uint32_t m_generation = 0;
     std::vector<std::unique_ptr<ProfilerEntry>> m_entries;
     std::unordered_map<std::string, ProfilerEntry*> m_byName;
     uint32_t m_runningTime = 0;
@@ -78,25 +85,28 @@ private:
 class ProfilerSection {
 public:
     ProfilerSection() = default;
-    ProfilerSection(const char* name, uint8_t level)
-        : m_entry(Profiler::Instance().BeginSection(name, level)) {}
-    ProfilerSection(const std::string& name, uint8_t level)
-        : m_entry(Profiler::Instance().BeginSection(name, level)) {}
+    ProfilerSection(const char* name, uint8_t level) { Begin(name, level); }
+    ProfilerSection(const std::string& name, uint8_t level) { Begin(name, level); }
     ~ProfilerSection() { End(); }
     ProfilerSection(const ProfilerSection&) = delete;
     ProfilerSection& operator=(const ProfilerSection&) = delete;
 
-    void Begin(const std::string& name, uint8_t level) {
+    template <typename Name> void Begin(const Name& name, uint8_t level) {
         End();
-        m_entry = Profiler::Instance().BeginSection(name, level);
+        Profiler& profiler = Profiler::Instance();
+        m_entry = profiler.BeginSection(name, level);
+        m_generation = profiler.Generation();
     }
     void End() {
-        if (m_entry != nullptr)
+        if (m_entry != nullptr && m_generation == Profiler::Instance().Generation())
             Profiler::Instance().EndSection(m_entry);
         m_entry = nullptr;
     }
+    // The entry the section opened; null when it was opened while profiling
+    // was off, or is closed.
     ProfilerEntry* Entry() const { return m_entry; }
 
 private:
     ProfilerEntry* m_entry = nullptr;
+    uint32_t m_generation = 0;
 };
