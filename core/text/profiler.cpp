@@ -12,7 +12,7 @@ uint32_t Now() {
 
 } // namespace
 
-ProfilerEntry* Profiler::Find(const std::string& name) {
+ProfilerEntry* Profiler::Find(std::string_view name) {
     auto found = m_byName.find(name);
     return found == m_byName.end() ? nullptr : found->second;
 }
@@ -20,23 +20,46 @@ ProfilerEntry* Profiler::Find(const std::string& name) {
 ProfilerEntry* Profiler::BeginSection(const char* name, uint8_t level) {
     if (!m_on)
         return nullptr;
-    return BeginSection(std::string(name, strnlen(name, NameCapacity)), level);
+    return BeginSection(std::string_view(name, strnlen(name, NameCapacity)), level);
 }
 
 ProfilerEntry* Profiler::BeginSection(const std::string& name, uint8_t level) {
+    return BeginSection(std::string_view(name), level);
+}
+
+ProfilerEntry* Profiler::BeginSection(std::string_view name, uint8_t level) {
     if (!m_on)
         return nullptr;
     const uint32_t t0 = Now();
-    const std::string& key = name.size() > NameCapacity ? name.substr(0, NameCapacity) : name;
-    ProfilerEntry* entry = Find(key);
-    if (entry == nullptr) {
-        auto made = std::make_unique<ProfilerEntry>();
-        made->name = key;
-        made->level = level;
-        entry = made.get();
-        m_entries.push_back(std::move(made));
-        m_byName.emplace(entry->name, entry);
+    return Open(FindOrMake(name, level), t0);
+}
+
+ProfilerEntry* Profiler::BeginSection(ProfilerSite& site) {
+    if (!m_on)
+        return nullptr;
+    const uint32_t t0 = Now();
+    if (site.m_entry == nullptr || site.m_generation != m_generation) {
+        site.m_entry =
+            FindOrMake(std::string_view(site.m_name, strnlen(site.m_name, NameCapacity)), site.m_level);
+        site.m_generation = m_generation;
     }
+    return Open(site.m_entry, t0);
+}
+
+ProfilerEntry* Profiler::FindOrMake(std::string_view name, uint8_t level) {
+    const std::string_view key = name.substr(0, NameCapacity);
+    if (ProfilerEntry* entry = Find(key))
+        return entry;
+    auto made = std::make_unique<ProfilerEntry>();
+    made->name = key;
+    made->level = level;
+    ProfilerEntry* entry = made.get();
+    m_entries.push_back(std::move(made));
+    m_byName.emplace(entry->name, entry);
+    return entry;
+}
+
+ProfilerEntry* Profiler::Open(ProfilerEntry* entry, uint32_t t0) {
     ++entry->activeCount;
     // The clock is read once more: what the lookup took is the profiler's.
     const uint32_t now = Now();

@@ -21,8 +21,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
+
+class ProfilerSite;
 
 struct ProfilerEntry {
     std::string name;  // at most 255 characters
@@ -51,6 +54,10 @@ public:
     // profiling is off.
     ProfilerEntry* BeginSection(const char* name, uint8_t level);
     ProfilerEntry* BeginSection(const std::string& name, uint8_t level);
+    ProfilerEntry* BeginSection(std::string_view name, uint8_t level);
+    // The same for a site of a fixed name, which finds its entry once per
+    // reset.
+    ProfilerEntry* BeginSection(ProfilerSite& site);
     void EndSection(ProfilerEntry* entry);
 
     // Off: the running period's time is added to the running time.
@@ -68,17 +75,42 @@ public:
     uint32_t OverheadTicks() const { return m_overhead; }
 
 private:
-    ProfilerEntry* Find(const std::string& name);
+    ProfilerEntry* Find(std::string_view name);
+    ProfilerEntry* FindOrMake(std::string_view name, uint8_t level);
+    ProfilerEntry* Open(ProfilerEntry* entry, uint32_t t0);
     void Clear();
 
     bool m_on = false;
     uint32_t m_generation = 0;
     std::vector<std::unique_ptr<ProfilerEntry>> m_entries;
-    std::unordered_map<std::string, ProfilerEntry*> m_byName;
+    // Looked up by a view of the name, without making a string of it.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+    std::unordered_map<std::string, ProfilerEntry*, NameHash, std::equal_to<>> m_byName;
     uint32_t m_runningTime = 0;
     bool m_periodOpen = false;
     uint32_t m_periodStart = 0;
     uint32_t m_overhead = 0;
+};
+
+// A place in the code that opens sections of one fixed name: it keeps the
+// entry of its name until the profiler is reset, so that opening a section
+// there looks nothing up. Made once, as a static of the place.
+class ProfilerSite {
+public:
+    // The name is kept, not copied: a text that lives as long as the site.
+    ProfilerSite(const char* name, uint8_t level) : m_name(name), m_level(level) {}
+    ProfilerSite(const ProfilerSite&) = delete;
+    ProfilerSite& operator=(const ProfilerSite&) = delete;
+
+private:
+    friend class Profiler;
+    const char* m_name;
+    uint8_t m_level;
+    ProfilerEntry* m_entry = nullptr;
+    uint32_t m_generation = 0;
 };
 
 // Opens a section on construction and closes it when it goes.
@@ -87,6 +119,11 @@ public:
     ProfilerSection() = default;
     ProfilerSection(const char* name, uint8_t level) { Begin(name, level); }
     ProfilerSection(const std::string& name, uint8_t level) { Begin(name, level); }
+    explicit ProfilerSection(ProfilerSite& site) {
+        Profiler& profiler = Profiler::Instance();
+        m_entry = profiler.BeginSection(site);
+        m_generation = profiler.Generation();
+    }
     ~ProfilerSection() { End(); }
     ProfilerSection(const ProfilerSection&) = delete;
     ProfilerSection& operator=(const ProfilerSection&) = delete;

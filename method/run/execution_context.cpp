@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "core/host/user_dialogs.h"
@@ -323,20 +324,52 @@ namespace {
 // section in the profiler's report.
 int32_t g_openProfiledRuns = 0;
 
+// The section names of the methods run since the profiler was last reset,
+// so that a method called again and again finds its name without reading
+// its class's name each time (a class renamed meanwhile keeps its old name
+// until the next reset).
+struct MethodKey {
+    Library* library;
+    int32_t classItem;
+    int32_t method;
+    bool operator==(const MethodKey&) const = default;
+};
+struct MethodKeyHash {
+    size_t operator()(const MethodKey& key) const {
+        return std::hash<const void*>()(key.library) ^ (static_cast<size_t>(key.classItem) << 16) ^
+               static_cast<size_t>(key.method);
+    }
+};
+
+const std::string& SectionNameOf(Library* library, int32_t classItem, int32_t method) {
+    static std::unordered_map<MethodKey, std::string, MethodKeyHash> names;
+    static uint32_t generation = 0;
+    if (generation != Profiler::Instance().Generation()) {
+        names.clear();
+        generation = Profiler::Instance().Generation();
+    }
+    auto [at, made] = names.try_emplace(MethodKey{library, classItem, method});
+    if (made) {
+        std::string& name = at->second;
+        if (library != nullptr && classItem != 0) {
+            String255 className;
+            library->GetItemName(classItem, className);
+            name.assign(reinterpret_cast<const char*>(className.Text()),
+                        static_cast<size_t>(className.Length()));
+        }
+        name += '/';
+        name += std::to_string(method);
+    }
+    return at->second;
+}
+
 } // namespace
 
 void ExecutionContext::OpenProfiledRun() {
     if (m_profiledRun.Entry() != nullptr)
         return;
-    std::string name;
-    if (m_library != nullptr && m_classItem != 0) {
-        String255 className;
-        m_library->GetItemName(m_classItem, className);
-        name.assign(reinterpret_cast<const char*>(className.Text()), static_cast<size_t>(className.Length()));
-    }
-    name += '/';
-    name += std::to_string(m_methodNumber);
-    m_profiledRun.Begin(name, static_cast<uint8_t>(std::min<int32_t>(g_openProfiledRuns, UINT8_MAX)));
+    m_profiledRun.Begin(SectionNameOf(m_library, m_classItem, m_methodNumber),
+                        static_cast<uint8_t>(std::min<int32_t>(g_openProfiledRuns, UINT8_MAX)));
     if (m_profiledRun.Entry() != nullptr)
         ++g_openProfiledRuns;
 }

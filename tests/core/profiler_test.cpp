@@ -139,6 +139,24 @@ TEST_F(ProfilerTest, SectionsOfAnOffProfilerAreIgnoredEvenWhenItIsSwitchedOnBefo
     EXPECT_EQ(Entry(0).calls, 2u);
 }
 
+TEST_F(ProfilerTest, ASiteFindsItsEntryAgainAfterAReset) {
+    static ProfilerSite site("site", 3);
+    Profiler& profiler = Profiler::Instance();
+    for (int run = 0; run < 2; ++run) {
+        ProfilerSection section(site);
+        g_ticks += 2;
+    }
+    ASSERT_EQ(profiler.Entries().size(), 1u);
+    EXPECT_EQ(Entry(0).calls, 2u);
+    EXPECT_EQ(Entry(0).ticks, 4u);
+    EXPECT_EQ(Entry(0).level, 3);
+    profiler.Reset();
+    { ProfilerSection again(site); }
+    { ProfilerSection byName("site", 0); }
+    ASSERT_EQ(profiler.Entries().size(), 1u);
+    EXPECT_EQ(Entry(0).calls, 2u);
+}
+
 TEST_F(ProfilerTest, TheRunningTimeAddsThePeriodsWhileOn) {
     Profiler& profiler = Profiler::Instance();
     g_ticks += 100;
