@@ -1,11 +1,16 @@
 #include "output/setup_dialogs.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "core/core_errors.h"
 #include "core/host/command_host.h"
 #include "core/host/user_dialogs.h"
+#include "core/text/resource_text.h"
+#include "data/files/disk_file.h"
 #include "fields/list_field_base.h"
+#include "fields/text_button_control.h"
+#include "output/channels.h"
 #include "output/output_errors.h"
 #include "output/report_settings.h"
 #include "platform/settings/profile.h"
@@ -167,7 +172,235 @@ int16_t OpenPrinterChoiceDialog(VisualObject* owner) {
 // ---------------------------------------------------------------------------
 // The port dialog
 
+namespace {
+
+// The rates of the rate lines 1 to 14; line 11 stands for any other.
+constexpr uint32_t RateOfLine[] = {110,  150,  300,  600, 1200,  1800,  2400,
+                                   3600, 4800, 7200, 0,   19200, 38400, 57600};
+constexpr int32_t OtherRateLine = 11;
+constexpr int32_t LastPortText = 10349;
+
+std::vector<std::string> RateLines() {
+    String255 text;
+    LoadResourceText(TextPortRates, text);
+    std::vector<std::string> lines;
+    std::string all(reinterpret_cast<const char*>(text.Text()), static_cast<size_t>(text.Length()));
+    for (size_t at = 0; at <= all.size();) {
+        size_t end = all.find('+', at);
+        if (end == std::string::npos)
+            end = all.size();
+        lines.push_back(all.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// The integer at the start of a text; 0 when it begins with none.
+uint32_t IntegerOf(const CountedString& text) {
+    uint32_t value = 0;
+    int32_t i = 1;
+    while (i <= text.Length() && text.At(i) == ' ')
+        ++i;
+    for (; i <= text.Length() && text.At(i) >= '0' && text.At(i) <= '9'; ++i)
+        value = value * 10 + static_cast<uint32_t>(text.At(i) - '0');
+    return value;
+}
+
+} // namespace
+
+RememberedPortSettings& RememberedPort() {
+    static RememberedPortSettings settings;
+    return settings;
+}
+
+int32_t RateLineOf(uint32_t rate) {
+    for (int32_t line = 1; line <= 14; ++line)
+        if (line != OtherRateLine && RateOfLine[line - 1] == rate)
+            return line;
+    return OtherRateLine;
+}
+
+PortSetupDialog::PortSetupDialog(VisualObject* owner)
+    : BuiltInDialog(PortSetupDialogKind, nullptr), m_owner(owner) {
+    const RememberedPortSettings& remembered = RememberedPort();
+    m_state.BaudRate = remembered.baudRate;
+    m_state.Parity = remembered.parity;
+    m_state.StopBits = remembered.stopBits;
+    m_state.ByteSize = remembered.byteSize;
+    m_state.fOutxCtsFlow = m_state.fOutxDsrFlow = remembered.hardwareHandshake;
+    m_state.fDtrControl =
+        remembered.hardwareHandshake ? platform::DTR_CONTROL_HANDSHAKE : platform::DTR_CONTROL_DISABLE;
+    m_state.fRtsControl =
+        remembered.hardwareHandshake ? platform::RTS_CONTROL_HANDSHAKE : platform::RTS_CONTROL_DISABLE;
+    m_state.fOutX = m_state.fInX = remembered.xonXoff;
+    m_chosenLine = remembered.portLine > 0 ? remembered.portLine : 1;
+    m_firstCharacter = remembered.firstCharacter;
+    m_secondCharacter = remembered.secondCharacter;
+}
+
+PortSetupDialog* PortSetupDialog::Find() {
+    return dynamic_cast<PortSetupDialog*>(BuiltInDialog::Find(PortSetupDialogKind));
+}
+
+void PortSetupDialog::FillPorts() {
+    ListFieldBase* list = List(FieldPortList);
+    for (int32_t number = TextFirstPortName; number <= LastPortText; ++number) {
+        String255 name;
+        LoadResourceText(number, name);
+        if (name.IsEmpty())
+            break;
+        list->InsertLine(0, name, 0);
+    }
+    if (m_chosenLine > list->LineCount())
+        m_chosenLine = 1;
+}
+
+void PortSetupDialog::TakeLine(int32_t line) {
+    ListFieldBase* list = List(FieldPortList);
+    m_chosenLine = line;
+    m_portName.SetLength(0);
+    if (line >= 1 && line <= list->LineCount())
+        list->GetLineText(line, m_portName);
+}
+
+void PortSetupDialog::ShowSettings(int32_t line) {
+    m_shownLine = line;
+    String255 text;
+    text.AssignCText(std::to_string(m_firstCharacter).c_str());
+    SetFieldText(FieldFirstPortCharacter, text);
+    text.AssignCText(std::to_string(m_secondCharacter).c_str());
+    SetFieldText(FieldSecondPortCharacter, text);
+    m_rateGreyed = !IsSerialLine(line);
+    EnableField(FieldPortRate, !m_rateGreyed);
+    if (m_rateGreyed)
+        return;
+    std::vector<std::string> lines = RateLines();
+    size_t rateLine = static_cast<size_t>(RateLineOf(m_state.BaudRate));
+    text.AssignCText(rateLine <= lines.size() ? lines[rateLine - 1].c_str() : "");
+    SetFieldText(FieldPortRate, text);
+    int32_t parity = m_state.Parity == platform::ODDPARITY    ? FieldOddParity
+                     : m_state.Parity == platform::EVENPARITY ? FieldEvenParity
+                                                              : FieldNoParity;
+    for (int32_t field : {FieldNoParity, FieldOddParity, FieldEvenParity})
+        Button(field)->SetChecked(field == parity);
+    Button(FieldSevenBits)->SetChecked(m_state.ByteSize == 7);
+    Button(FieldEightBits)->SetChecked(m_state.ByteSize != 7);
+    Button(FieldOneStopBit)->SetChecked(m_state.StopBits != platform::TWOSTOPBITS);
+    Button(FieldTwoStopBits)->SetChecked(m_state.StopBits == platform::TWOSTOPBITS);
+    int32_t handshake = m_state.fOutxCtsFlow ? FieldHardwareHandshake
+                        : m_state.fInX       ? FieldXonXoff
+                                             : FieldNoHandshake;
+    for (int32_t field : {FieldNoHandshake, FieldHardwareHandshake, FieldXonXoff})
+        Button(field)->SetChecked(field == handshake);
+}
+
+void PortSetupDialog::ReadSettings() {
+    String255 text;
+    GetFieldText(FieldFirstPortCharacter, text);
+    m_firstCharacter = static_cast<uint8_t>(std::min<uint32_t>(IntegerOf(text), 255));
+    GetFieldText(FieldSecondPortCharacter, text);
+    m_secondCharacter = static_cast<uint8_t>(std::min<uint32_t>(IntegerOf(text), 255));
+    if (!IsSerialLine(m_shownLine))
+        return;
+    GetFieldText(FieldPortRate, text);
+    m_state.BaudRate = IntegerOf(text);
+    m_state.Parity = Button(FieldOddParity)->IsChecked()    ? platform::ODDPARITY
+                     : Button(FieldEvenParity)->IsChecked() ? platform::EVENPARITY
+                                                            : platform::NOPARITY;
+    m_state.ByteSize = Button(FieldSevenBits)->IsChecked() ? 7 : 8;
+    m_state.StopBits = Button(FieldTwoStopBits)->IsChecked() ? platform::TWOSTOPBITS : platform::ONESTOPBIT;
+    bool hardware = Button(FieldHardwareHandshake)->IsChecked();
+    m_state.fOutxCtsFlow = m_state.fOutxDsrFlow = hardware;
+    m_state.fDtrControl = hardware ? platform::DTR_CONTROL_HANDSHAKE : platform::DTR_CONTROL_DISABLE;
+    m_state.fRtsControl = hardware ? platform::RTS_CONTROL_HANDSHAKE : platform::RTS_CONTROL_DISABLE;
+    m_state.fOutX = m_state.fInX = Button(FieldXonXoff)->IsChecked();
+}
+
+void PortSetupDialog::Remember() const {
+    RememberedPortSettings& remembered = RememberedPort();
+    remembered.baudRate = static_cast<uint16_t>(std::min<uint32_t>(m_state.BaudRate, 0xFFFF));
+    remembered.parity = m_state.Parity;
+    remembered.stopBits = m_state.StopBits;
+    remembered.byteSize = m_state.ByteSize;
+    remembered.hardwareHandshake = m_state.fOutxCtsFlow;
+    remembered.xonXoff = m_state.fInX;
+    remembered.portLine = m_chosenLine;
+    remembered.firstCharacter = m_firstCharacter;
+    remembered.secondCharacter = m_secondCharacter;
+}
+
+void PortSetupDialog::HandleDialogEvent(DialogEvent event, int32_t identifier) {
+    if (identifier == FieldPortList && (event == DialogEvent::Click || event == DialogEvent::DoubleClick)) {
+        ReadSettings();
+        TakeLine(List(FieldPortList)->CurrentLine());
+        ShowSettings(m_chosenLine);
+        return;
+    }
+    BuiltInDialog::HandleDialogEvent(event, identifier);
+}
+
+void PortSetupDialog::OnActivate(bool active) {
+    if (active)
+        SetCurrentToolWindow(nullptr, nullptr);
+    else
+        CloseDialog(false);
+}
+
+bool PortSetupDialog::Ok() {
+    ReadSettings();
+    Remember();
+    int16_t error = OpenChannel(ChannelPort, m_portName, nullptr);
+    if (error == 0) {
+        // The port layer applies the two characters with the line.
+        ThePortCharacters().first = m_firstCharacter;
+        ThePortCharacters().second = m_secondCharacter;
+        bool unused = false;
+        error = ChannelFile(ChannelPort).ConfigurePort(&m_state, unused, nullptr);
+        if (error != 0) {
+            // A line the port refused is no line set: the port is not left
+            // open with its old settings.
+            CloseChannel(ChannelPort);
+            if (error < 100)
+                error = ErrorPortSettingsRefused;
+        }
+    }
+    if (error != 0) {
+        CommandHost().setMethodFlag(false);
+        if (error >= 100)
+            ShowOkMessage(error, nullptr);
+        return false;
+    }
+    if (m_owner != nullptr && VisualObject::IsVisualObject(m_owner)) {
+        CheckDestinationMenuItem(OutputToPort);
+        m_owner->Notify(NotifyPortChosen, 0, 0);
+        if (m_owner->m_nativeWindow != nullptr && !m_owner->m_nativeWindow->m_closed)
+            m_owner->m_nativeWindow->Close(false);
+    }
+    m_owner = nullptr;
+    CommandHost().setMethodFlag(true);
+    return true;
+}
+
+void PortSetupDialog::Closing(bool store) {
+    if (!store)
+        CommandHost().setMethodFlag(false);
+}
+
 int16_t OpenPortSetupDialog(VisualObject* owner) {
-    (void)owner;
-    return ErrorPortNotOpen;
+    if (PortSetupDialog* open = PortSetupDialog::Find()) {
+        open->m_nativeWindow->BringToFront(true);
+        return 0;
+    }
+    CloseTransientWindows();
+    auto* dialog = new PortSetupDialog(owner);
+    NativeWindow* native = BuiltInDialog::OpenWindow(dialog);
+    if (native == nullptr)
+        return ErrorOutOfMemory;
+    dialog->FillPorts();
+    ListFieldBase* list = dialog->List(FieldPortList);
+    list->SetCurrentLine(dialog->m_chosenLine, true);
+    list->RefreshAll(false);
+    dialog->TakeLine(dialog->m_chosenLine);
+    dialog->ShowSettings(dialog->m_chosenLine);
+    return 0;
 }

@@ -1,6 +1,7 @@
 // The dialogs that set up output: the printer dialog (window 95), which
 // chooses the printer and its port among those the program knows, and the
-// port dialog (window 93).
+// port dialog (window 93), which chooses a port and its line settings and
+// opens it as the port channel.
 //
 // The printers are the entries of the "PrinterPorts" section of win.ini:
 // each entry's name is a printer, its value a driver name and then ports
@@ -17,6 +18,13 @@
 // printer that cannot be selected is told (1252) and the dialog stays.
 // Cancel clears the method flag. The dialog closes when it loses
 // activation, choosing nothing.
+//
+// The port dialog's OK remembers the settings, opens the port channel on
+// the chosen port and applies the line settings to it; a port the channel
+// cannot open, or one that refuses the settings (a rate of 0, a typed
+// "abc"), is told, is left closed and keeps the dialog open with the method
+// flag cleared. Otherwise an owner makes the port the current destination,
+// is told (22) and closed, and the method flag is set.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +33,7 @@
 
 #include "core/memory/counted_string.h"
 #include "fields/builtin_dialog.h"
+#include "platform/serial/serial_port.h"
 
 class ListFieldBase;
 class VisualObject;
@@ -69,6 +78,85 @@ private:
 // none); 1109 when it cannot be made.
 int16_t OpenPrinterChoiceDialog(VisualObject* owner);
 
-// The port dialog is not part of the program yet: it opens nothing and
-// answers that the port is not open, which the callers show.
+// The remembered port settings: copied into every new port dialog and back
+// on OK, for the whole run; they start at zero (the first port line, and
+// the rate shows the line of any other rate).
+struct RememberedPortSettings {
+    uint16_t baudRate = 0;
+    uint8_t parity = 0;
+    uint8_t stopBits = 0;
+    uint8_t byteSize = 0;
+    bool hardwareHandshake = false;
+    bool xonXoff = false;
+    int32_t portLine = 0;
+    uint8_t firstCharacter = 0;
+    uint8_t secondCharacter = 0;
+};
+RememberedPortSettings& RememberedPort();
+
+// The port dialog's fields: list 100 the ports (texts 10304 on), field 110
+// the rate (its lines text 10350, separated by "+"), parity 118 to 120,
+// data bits 114 (7) and 115 (8), stop bits 116 (one) and 117 (two),
+// handshake 121 (none), 122 (hardware), 123 (XON/XOFF), the two port
+// characters 124 and 125. Lines 1 to 4 are serial ports; another line greys
+// the rate.
+constexpr int32_t FieldPortList = 100;
+constexpr int32_t FieldPortRate = 110;
+constexpr int32_t FieldSevenBits = 114;
+constexpr int32_t FieldEightBits = 115;
+constexpr int32_t FieldOneStopBit = 116;
+constexpr int32_t FieldTwoStopBits = 117;
+constexpr int32_t FieldNoParity = 118;
+constexpr int32_t FieldOddParity = 119;
+constexpr int32_t FieldEvenParity = 120;
+constexpr int32_t FieldNoHandshake = 121;
+constexpr int32_t FieldHardwareHandshake = 122;
+constexpr int32_t FieldXonXoff = 123;
+constexpr int32_t FieldFirstPortCharacter = 124;
+constexpr int32_t FieldSecondPortCharacter = 125;
+constexpr int32_t TextFirstPortName = 10304;
+constexpr int32_t TextPortRates = 10350;
+// A port that refused the line settings.
+constexpr int16_t ErrorPortSettingsRefused = 1251;
+
+// The rate line (from 1) that shows a rate: 110 gives 1 ... 57600 gives
+// 14, any rate not in the table 11.
+int32_t RateLineOf(uint32_t rate);
+
+class PortSetupDialog : public BuiltInDialog {
+public:
+    static PortSetupDialog* Find();
+    void HandleDialogEvent(DialogEvent event, int32_t identifier) override;
+    void OnActivate(bool active) override;
+    const platform::DCB& LineState() const { return m_state; }
+    int32_t ChosenLine() const { return m_chosenLine; }
+
+protected:
+    explicit PortSetupDialog(VisualObject* owner);
+    bool Ok() override;
+    void Closing(bool store) override;
+
+private:
+    static bool IsSerialLine(int32_t line) { return line >= 1 && line <= 4; }
+    void FillPorts();
+    void TakeLine(int32_t line);
+    void ShowSettings(int32_t line);
+    void ReadSettings();
+    void Remember() const;
+
+    VisualObject* m_owner;
+    platform::DCB m_state;
+    String255 m_portName;
+    int32_t m_chosenLine = 1;
+    int32_t m_shownLine = 0;
+    bool m_rateGreyed = false;
+    uint8_t m_firstCharacter = 0;
+    uint8_t m_secondCharacter = 0;
+
+    friend int16_t OpenPortSetupDialog(VisualObject* owner);
+};
+
+// Command action 93 (without owner) and the destination windows (with
+// themselves as owner): brings an open port dialog to the front or opens
+// one; 1109 when it cannot be made.
 int16_t OpenPortSetupDialog(VisualObject* owner);

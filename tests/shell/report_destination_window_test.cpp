@@ -3,6 +3,12 @@
 // setup button of the file and the port, OK, cancel and losing activation,
 // the printer dialog it opens; the printers' lines; the looks of both
 // windows.
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +25,7 @@
 #include "output/setup_dialogs.h"
 #include "output/text_page_window.h"
 #include "shell/app/program_message_box.h"
+#include "shell/app/settings_store.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
 #include "tests/platform/gui_dialog_support.h"
@@ -230,15 +237,15 @@ TEST_F(ReportDestinationTest, TheDestinationCommands) {
     }
     EXPECT_NE(BuiltInDialog::Find(TextPageWindowKind), nullptr);
 
-    // The printer opens the printer dialog; the port, whose dialog is not
-    // there, tells that the port is not open.
+    // The printer opens the printer dialog, the port the port dialog.
     CurrentReportDestination().type = OutputToScreen;
     EXPECT_EQ(SelectReportDestination(CommandDestinationPrinter), 0);
     EXPECT_EQ(CurrentReportDestination().type, OutputToPrinter);
     EXPECT_NE(PrinterChoiceDialog::Find(), nullptr);
     EXPECT_EQ(SelectReportDestination(CommandDestinationPort), 0);
     EXPECT_EQ(CurrentReportDestination().type, OutputToPort);
-    EXPECT_EQ(m_shown, (std::vector<int32_t>{8162}));
+    EXPECT_NE(PortSetupDialog::Find(), nullptr);
+    EXPECT_TRUE(m_shown.empty());
     // Command action 90 opens the window.
     int16_t result = -1;
     EXPECT_TRUE(CommandHost().runDialogCommand(DialogActionDestination, 0, result));
@@ -280,6 +287,160 @@ TEST_F(ReportDestinationTest, ThePrinterDialogLooksLikeItsReference) {
     RECT frame{};
     GetWindowRect(printers->m_nativeWindow->m_window, &frame);
     reference_picture::ExpectScreenMatches("printer_choice_dialog", frame.left, frame.top, frame.right,
+                                           frame.bottom, 20);
+}
+
+// The port dialog over a pseudo-terminal named as COM1.
+class SetupDialogsTest : public ReportDestinationTest {
+protected:
+    void SetUp() override {
+        ReportDestinationTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::filesystem::create_directories(m_folder + "/program");
+        SettingsStoreConfig config;
+        config.registryMode = false;
+        config.productName = "Zerva";
+        config.programFolder = m_folder + "/program/";
+        config.iniFileName = "zerva.ini";
+        config.settingsFileName = "zerva.set";
+        ConfigureSettingsStore(config);
+        char name[256] = {};
+        ASSERT_EQ(::openpty(&m_master, &m_slave, name, nullptr, nullptr), 0);
+        ASSERT_TRUE(WriteSettingText("Ports", "COM1", name));
+        m_remembered = RememberedPort();
+        RememberedPort() = RememberedPortSettings{};
+    }
+    void TearDown() override {
+        if (PortSetupDialog* open = PortSetupDialog::Find())
+            open->CloseDialog(false);
+        CloseChannel(ChannelPort);
+        RememberedPort() = m_remembered;
+        if (m_master >= 0)
+            ::close(m_master);
+        if (m_slave >= 0)
+            ::close(m_slave);
+        ReportDestinationTest::TearDown();
+    }
+    PortSetupDialog* OpenPorts(VisualObject* owner = nullptr) {
+        EXPECT_EQ(OpenPortSetupDialog(owner), 0);
+        Pump();
+        return PortSetupDialog::Find();
+    }
+    static std::string FieldText(BuiltInDialog* dialog, int32_t identifier) {
+        String255 text;
+        dialog->GetFieldText(identifier, text);
+        return text.CText();
+    }
+    // The seven bits, even parity, two stop bits and hardware handshake of
+    // the test, at the rate typed.
+    static void SetLine(PortSetupDialog* dialog, const char* rate) {
+        dialog->SetFieldText(FieldPortRate, String255(rate));
+        for (int32_t field : {FieldSevenBits, FieldEvenParity, FieldTwoStopBits, FieldHardwareHandshake})
+            dialog->Button(field)->SetChecked(true);
+    }
+    static bool PortOpen() { return CheckChannelOpen(ChannelPort, true) == 0; }
+
+    int m_master = -1;
+    int m_slave = -1;
+    RememberedPortSettings m_remembered;
+};
+
+TEST_F(SetupDialogsTest, ThePortsLineSettingsReachTheTerminal) {
+    PortSetupDialog* dialog = OpenPorts();
+    ASSERT_NE(dialog, nullptr);
+    // Nothing remembered yet: the first line, and the line of any other rate.
+    EXPECT_EQ(dialog->List(FieldPortList)->CurrentLine(), 1);
+    EXPECT_EQ(FieldText(dialog, FieldPortRate), "9600");
+    SetLine(dialog, "19200");
+    // The line the dialog hands to the port. A pseudo-terminal keeps eight
+    // bits without parity whatever it is given, so those two are seen here.
+    dialog->HandleDialogEvent(DialogEvent::Ok, 254);
+    EXPECT_EQ(dialog->LineState().ByteSize, 7);
+    EXPECT_EQ(dialog->LineState().Parity, platform::EVENPARITY);
+    DeleteClosedWindows();
+    EXPECT_EQ(PortSetupDialog::Find(), nullptr);
+    EXPECT_TRUE(MethodFlag());
+    ASSERT_TRUE(PortOpen());
+    termios line{};
+    ASSERT_EQ(::tcgetattr(m_slave, &line), 0);
+    EXPECT_NE(line.c_cflag & CSTOPB, 0u);
+    EXPECT_NE(line.c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(::cfgetospeed(&line), static_cast<speed_t>(B19200));
+    // Remembered for the next dialog.
+    CloseChannel(ChannelPort);
+    dialog = OpenPorts();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(FieldText(dialog, FieldPortRate), "19200");
+    EXPECT_TRUE(dialog->Button(FieldHardwareHandshake)->IsChecked());
+    EXPECT_TRUE(dialog->Button(FieldSevenBits)->IsChecked());
+}
+
+TEST_F(SetupDialogsTest, ARateThePortRefusesLeavesItClosedAndTheDialogOpen) {
+    PortSetupDialog* dialog = OpenPorts();
+    ASSERT_NE(dialog, nullptr);
+    SetLine(dialog, "abc");
+    RunState().commandFlag = 1;
+    dialog->HandleDialogEvent(DialogEvent::Ok, 254);
+    DeleteClosedWindows();
+    EXPECT_EQ(PortSetupDialog::Find(), dialog);
+    EXPECT_FALSE(PortOpen());
+    EXPECT_FALSE(MethodFlag());
+    EXPECT_EQ(m_shown, (std::vector<int32_t>{ErrorPortSettingsRefused}));
+    // Corrected, the same dialog opens the port.
+    SetLine(dialog, "2400");
+    dialog->HandleDialogEvent(DialogEvent::Ok, 254);
+    DeleteClosedWindows();
+    EXPECT_EQ(PortSetupDialog::Find(), nullptr);
+    EXPECT_TRUE(PortOpen());
+}
+
+TEST_F(SetupDialogsTest, ALineThatIsNoSerialPortGreysTheRate) {
+    RememberedPort().baudRate = 57600;
+    PortSetupDialog* dialog = OpenPorts();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(FieldText(dialog, FieldPortRate), "57600");
+    ListFieldBase* list = dialog->List(FieldPortList);
+    int32_t lpt = list->FindLineByText(String255("LPT1"));
+    ASSERT_EQ(lpt, 5);
+    list->SetCurrentLine(lpt, true);
+    dialog->HandleDialogEvent(DialogEvent::Click, FieldPortList);
+    EXPECT_TRUE(dialog->FindChild(FieldPortRate, true)->IsDisabled());
+    list->SetCurrentLine(1, true);
+    dialog->HandleDialogEvent(DialogEvent::Click, FieldPortList);
+    EXPECT_FALSE(dialog->FindChild(FieldPortRate, true)->IsDisabled());
+    struct Case {
+        uint32_t rate;
+        int32_t line;
+    };
+    for (Case c :
+         {Case{110, 1}, Case{7200, 10}, Case{9600, 11}, Case{19200, 12}, Case{57600, 14}, Case{0, 11}})
+        EXPECT_EQ(RateLineOf(c.rate), c.line) << c.rate;
+}
+
+TEST_F(SetupDialogsTest, ThePortChosenInTheDestinationWindowBecomesTheDestination) {
+    ReportDestinationWindow* window = Open(OutputToScreen);
+    ASSERT_NE(window, nullptr);
+    window->HandleDialogEvent(DialogEvent::Click, 4);
+    window->HandleDialogEvent(DialogEvent::Ok, 254);
+    Pump();
+    PortSetupDialog* dialog = PortSetupDialog::Find();
+    ASSERT_NE(dialog, nullptr);
+    SetLine(dialog, "4800");
+    dialog->HandleDialogEvent(DialogEvent::Ok, 254);
+    DeleteClosedWindows();
+    EXPECT_EQ(ReportDestinationWindow::Find(), nullptr);
+    EXPECT_EQ(CurrentReportDestination().type, OutputToPort);
+    EXPECT_TRUE(PortOpen());
+}
+
+TEST_F(SetupDialogsTest, ThePortDialogLooksLikeItsReference) {
+    PortSetupDialog* dialog = OpenPorts();
+    ASSERT_NE(dialog, nullptr);
+    Pump();
+    RECT frame{};
+    GetWindowRect(dialog->m_nativeWindow->m_window, &frame);
+    reference_picture::ExpectScreenMatches("port_setup_dialog", frame.left, frame.top, frame.right,
                                            frame.bottom, 20);
 }
 
