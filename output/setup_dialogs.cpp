@@ -10,10 +10,16 @@
 #include "data/files/disk_file.h"
 #include "fields/list_field_base.h"
 #include "fields/text_button_control.h"
+#include "fields/text_edit_control.h"
+#include "library/manage/font_tables.h"
 #include "output/channels.h"
 #include "output/output_errors.h"
 #include "output/report_settings.h"
+#include "platform/draw/device_context.h"
+#include "platform/draw/text.h"
+#include "platform/gui/painting.h"
 #include "platform/settings/profile.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_activation.h"
@@ -402,5 +408,199 @@ int16_t OpenPortSetupDialog(VisualObject* owner) {
     list->RefreshAll(false);
     dialog->TakeLine(dialog->m_chosenLine);
     dialog->ShowSettings(dialog->m_chosenLine);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The font size dialog
+
+namespace {
+
+struct EnumeratedFonts {
+    bool scalable = false;
+    bool trueType = false;
+    std::vector<RasterFontMetrics> raster;
+};
+
+int EnumerateFont(const platform::LOGFONT*, const platform::TEXTMETRIC* metrics, platform::DWORD fontType,
+                  intptr_t data) {
+    auto& fonts = *reinterpret_cast<EnumeratedFonts*>(data);
+    if ((fontType & platform::TRUETYPE_FONTTYPE) != 0)
+        fonts.trueType = true;
+    if ((fontType & platform::RASTER_FONTTYPE) == 0) {
+        fonts.scalable = true;
+        return 1;
+    }
+    if (metrics != nullptr)
+        fonts.raster.push_back(RasterFontMetrics{static_cast<int32_t>(metrics->tmHeight),
+                                                 static_cast<int32_t>(metrics->tmInternalLeading)});
+    return fonts.raster.size() < FontListLimit ? 1 : 0;
+}
+
+} // namespace
+
+const std::vector<int32_t>& ScalableFontSizes() {
+    static const std::vector<int32_t> sizes = {6,  8,  9,  10, 12, 14, 15, 16, 18,
+                                               19, 20, 22, 24, 28, 36, 48, 60, 72};
+    return sizes;
+}
+
+std::vector<int32_t> RasterFontSizes(const std::vector<RasterFontMetrics>& fonts, int32_t resolution) {
+    std::vector<int32_t> sizes;
+    if (resolution <= 0)
+        return sizes;
+    for (const RasterFontMetrics& font : fonts) {
+        int32_t size = ((font.height - font.internalLeading) * 72 + resolution / 2) / resolution;
+        if ((size >= 1 && size <= 60) || size == 72)
+            sizes.push_back(size);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    return sizes;
+}
+
+FontSizeDialog::FontSizeDialog(VisualObject* owner, Library* fontLibrary, bool report)
+    : BuiltInDialog(FontSizeDialogKind, nullptr), m_owner(owner), m_fontLibrary(fontLibrary),
+      m_report(report) {}
+
+FontSizeDialog* FontSizeDialog::Find() {
+    return dynamic_cast<FontSizeDialog*>(BuiltInDialog::Find(FontSizeDialogKind));
+}
+
+void FontSizeDialog::FillSizes(int32_t fontIndex, int32_t size) {
+    String255 face;
+    FontMapping::GetPlatformFontName(m_fontLibrary, m_report, fontIndex, face);
+    if (face.IsEmpty() && m_fontLibrary == nullptr && fontIndex >= 0 && fontIndex < FontTableEntries) {
+        // Without a library the design's fonts are the default mapping's.
+        FontSpec defaults[FontTableEntries];
+        DefaultFontTable(m_report, defaults);
+        face.AssignCText(defaults[fontIndex].face);
+    }
+    String255 title;
+    LoadResourceText(TextFontSizeTitle, title);
+    std::string titleText(reinterpret_cast<const char*>(title.Text()), static_cast<size_t>(title.Length()));
+    if (size_t at = titleText.find('$'); at != std::string::npos)
+        titleText.replace(at, 1, face.CText());
+    title.AssignBytes(255, static_cast<int32_t>(std::min<size_t>(titleText.size(), 255)), titleText.data());
+    m_nativeWindow->SetTitle(title);
+    String255 text;
+    text.AssignCText(std::to_string(size).c_str());
+    SetFieldText(FieldFontSize, text);
+    if (auto* edit = dynamic_cast<TextEditControl*>(FindChild(FieldFontSize, true)))
+        edit->SetMaxLength(3);
+
+    // The fonts of the face where the design is shown: the printer's for a
+    // report, the screen's for a window.
+    EnumeratedFonts fonts;
+    int32_t resolution = 96;
+    if (m_report) {
+        platform::HDC context = ThePrinterDevice().CreateInformationContext();
+        if (context != nullptr) {
+            platform::EnumFonts(context, face.CText(), EnumerateFont, reinterpret_cast<intptr_t>(&fonts));
+            resolution = platform::GetDeviceCaps(context, platform::LOGPIXELSY);
+            platform::DeleteDC(context);
+        }
+    } else {
+        platform::HWND main = ProgramMainWindow();
+        platform::HDC context = platform::GetDC(main);
+        if (context != nullptr) {
+            platform::EnumFonts(context, face.CText(), EnumerateFont, reinterpret_cast<intptr_t>(&fonts));
+            resolution = platform::GetDeviceCaps(context, platform::LOGPIXELSY);
+            platform::ReleaseDC(main, context);
+        }
+    }
+    bool raster = !fonts.scalable && !fonts.raster.empty();
+    LoadResourceText(raster ? TextRasterFont : fonts.trueType ? TextTrueTypeFont : TextScalableFont, text);
+    SetFieldText(FieldFontKind, text);
+    std::vector<int32_t> sizes = raster ? RasterFontSizes(fonts.raster, resolution) : ScalableFontSizes();
+    ListFieldBase* list = List(FieldFontSizes);
+    int32_t current = 0;
+    for (int32_t offered : sizes) {
+        text.AssignCText(std::to_string(offered).c_str());
+        int32_t line = list->InsertLine(0, text, static_cast<uint32_t>(offered));
+        if (offered == size)
+            current = line;
+    }
+    if (current > 0)
+        list->SetCurrentLine(current, true);
+    list->RefreshAll(false);
+}
+
+int32_t FontSizeDialog::TypedSize() const {
+    String255 text;
+    GetFieldText(FieldFontSize, text);
+    if (text.IsEmpty() || text.Length() > 3)
+        return 0;
+    int32_t value = 0;
+    for (int32_t i = 1; i <= text.Length(); ++i) {
+        if (text.At(i) < '0' || text.At(i) > '9')
+            return 0;
+        value = value * 10 + (text.At(i) - '0');
+    }
+    return value >= 1 && value <= LargestFontSize ? value : 0;
+}
+
+void FontSizeDialog::HandleDialogEvent(DialogEvent event, int32_t identifier) {
+    if (identifier == FieldFontSize && event == DialogEvent::LeaveField) {
+        int32_t size = TypedSize();
+        ListFieldBase* list = List(FieldFontSizes);
+        if (size == 0) {
+            ShowOkMessage(ErrorBadFontSize, nullptr);
+            if (VisualObject* field = FindChild(FieldFontSize, true))
+                SetFocusObject(field);
+            return;
+        }
+        list->SetCurrentLine(list->FindLineByValue(static_cast<uint32_t>(size)), true);
+        return;
+    }
+    if (identifier == FieldFontSizes && event == DialogEvent::Click) {
+        ListFieldBase* list = List(FieldFontSizes);
+        int32_t line = list->CurrentLine();
+        if (line >= 1 && line <= list->LineCount()) {
+            String255 text;
+            list->GetLineText(line, text);
+            SetFieldText(FieldFontSize, text);
+        }
+        return;
+    }
+    if (identifier == FieldFontSizes && event == DialogEvent::DoubleClick) {
+        HandleDialogEvent(DialogEvent::Click, identifier);
+        BuiltInDialog::HandleDialogEvent(DialogEvent::Ok, identifier);
+        return;
+    }
+    if (event == DialogEvent::Cancel)
+        m_apply = false;
+    BuiltInDialog::HandleDialogEvent(event, identifier);
+}
+
+void FontSizeDialog::OnActivate(bool active) {
+    if (!active) {
+        m_apply = false;
+        CloseDialog(false);
+    }
+}
+
+bool FontSizeDialog::Ok() {
+    m_apply = true;
+    return true;
+}
+
+void FontSizeDialog::Closing(bool) {
+    if (!m_apply || m_owner == nullptr || !VisualObject::IsVisualObject(m_owner))
+        return;
+    if (int32_t size = TypedSize())
+        m_owner->Notify(NotifyFontSizeChosen, size, 0);
+}
+
+int16_t OpenFontSizeDialog(int32_t fontIndex, int32_t size, bool report, Library* fontLibrary,
+                           VisualObject* owner) {
+    if (FontSizeDialog* open = FontSizeDialog::Find()) {
+        open->CloseDialog(false);
+        DeleteClosedWindows();
+    }
+    auto* dialog = new FontSizeDialog(owner, fontLibrary, report);
+    if (BuiltInDialog::OpenWindow(dialog) == nullptr)
+        return ErrorOutOfMemory;
+    dialog->FillSizes(fontIndex, size);
     return 0;
 }

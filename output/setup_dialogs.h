@@ -1,7 +1,8 @@
 // The dialogs that set up output: the printer dialog (window 95), which
-// chooses the printer and its port among those the program knows, and the
-// port dialog (window 93), which chooses a port and its line settings and
-// opens it as the port channel.
+// chooses the printer and its port among those the program knows, the port
+// dialog (window 93), which chooses a port and its line settings and opens
+// it as the port channel, and the font size dialog (window 650), which
+// offers the sizes a font of a window or report design has.
 //
 // The printers are the entries of the "PrinterPorts" section of win.ini:
 // each entry's name is a printer, its value a driver name and then ports
@@ -35,6 +36,7 @@
 #include "fields/builtin_dialog.h"
 #include "platform/serial/serial_port.h"
 
+class Library;
 class ListFieldBase;
 class VisualObject;
 
@@ -160,3 +162,62 @@ private:
 // themselves as owner): brings an open port dialog to the front or opens
 // one; 1109 when it cannot be made.
 int16_t OpenPortSetupDialog(VisualObject* owner);
+
+// The font size dialog's fields: 10 the size (910 its label), 11 what kind
+// of font it is, 3 the sizes offered.
+constexpr int32_t FontSizeDialogKind = 650;
+constexpr int32_t FieldFontSize = 10;
+constexpr int32_t FieldFontSizeLabel = 910;
+constexpr int32_t FieldFontKind = 11;
+constexpr int32_t FieldFontSizes = 3;
+constexpr int32_t TextFontSizeTitle = 5003; // "$": the font's name
+constexpr int32_t TextTrueTypeFont = 5202;
+constexpr int32_t TextScalableFont = 5203;
+constexpr int32_t TextRasterFont = 5204;
+constexpr int16_t ErrorBadFontSize = 5065;
+// The notice the owner is given with the size chosen.
+constexpr int16_t NotifyFontSizeChosen = 5;
+constexpr int32_t LargestFontSize = 500;
+constexpr size_t FontListLimit = 150;
+
+// The sizes offered for a font that scales.
+const std::vector<int32_t>& ScalableFontSizes();
+// The point sizes of a raster font's enumerated heights and internal
+// leadings at the resolution: ((height - leading) x 72 + resolution / 2) /
+// resolution, those from 1 to 60 and 72, ascending, each once.
+struct RasterFontMetrics {
+    int32_t height = 0;
+    int32_t internalLeading = 0;
+};
+std::vector<int32_t> RasterFontSizes(const std::vector<RasterFontMetrics>& fonts, int32_t resolution);
+
+class FontSizeDialog : public BuiltInDialog {
+public:
+    static FontSizeDialog* Find();
+    void HandleDialogEvent(DialogEvent event, int32_t identifier) override;
+    void OnActivate(bool active) override;
+
+protected:
+    FontSizeDialog(VisualObject* owner, Library* fontLibrary, bool report);
+    bool Ok() override;
+    void Closing(bool store) override;
+
+private:
+    // The size typed, or 0 when it is no integer from 1 to 500.
+    int32_t TypedSize() const;
+    void FillSizes(int32_t fontIndex, int32_t size);
+
+    VisualObject* m_owner;
+    Library* m_fontLibrary;
+    bool m_report;
+    bool m_apply = false;
+
+    friend int16_t OpenFontSizeDialog(int32_t fontIndex, int32_t size, bool report, Library* fontLibrary,
+                                      VisualObject* owner);
+};
+
+// Opens the font size dialog for font entry fontIndex of the library's
+// mapping (window or report fonts) at the size, closing an open one first;
+// the owner is told the size chosen. 1109 when it cannot be made.
+int16_t OpenFontSizeDialog(int32_t fontIndex, int32_t size, bool report, Library* fontLibrary,
+                           VisualObject* owner);

@@ -55,7 +55,8 @@ protected:
         m_folder = ::mkdtemp(pattern);
     }
     void TearDown() override {
-        for (int32_t kind : {ReportDestinationWindowKind, PrinterChoiceDialogKind, TextPageWindowKind})
+        for (int32_t kind :
+             {ReportDestinationWindowKind, PrinterChoiceDialogKind, TextPageWindowKind, FontSizeDialogKind})
             if (BuiltInDialog* open = BuiltInDialog::Find(kind))
                 open->CloseDialog(false);
         DeleteClosedWindows();
@@ -441,6 +442,70 @@ TEST_F(SetupDialogsTest, ThePortDialogLooksLikeItsReference) {
     RECT frame{};
     GetWindowRect(dialog->m_nativeWindow->m_window, &frame);
     reference_picture::ExpectScreenMatches("port_setup_dialog", frame.left, frame.top, frame.right,
+                                           frame.bottom, 20);
+}
+
+TEST(FontSizes, ARasterFontOffersTheSizesItHasUpTo60And72) {
+    struct Case {
+        std::vector<RasterFontMetrics> fonts;
+        std::vector<int32_t> sizes;
+    };
+    // At 96 dots an inch: 11, 13 and 16 dots make 8, 10 and 12 points, 128
+    // dots 96 points, 96 dots 72 points; the leading does not count.
+    const Case cases[] = {
+        {{{16, 0}, {11, 0}, {13, 0}, {13, 0}}, {8, 10, 12}},
+        {{{11, 0}, {128, 0}}, {8}},
+        {{{99, 3}, {0, 0}}, {72}},
+        {{}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RasterFontSizes(c.fonts, 96), c.sizes);
+    EXPECT_EQ(ScalableFontSizes().size(), 18u);
+}
+
+TEST_F(ReportDestinationTest, TheFontSizeDialogChecksTheSizeTypedAndOffersTheFontsSizes) {
+    ASSERT_EQ(OpenFontSizeDialog(0, 12, false, nullptr, nullptr), 0);
+    FontSizeDialog* dialog = FontSizeDialog::Find();
+    ASSERT_NE(dialog, nullptr);
+    Pump();
+    ListFieldBase* sizes = dialog->List(FieldFontSizes);
+    ASSERT_EQ(sizes->LineCount(), 18);
+    String255 text;
+    sizes->GetLineText(sizes->CurrentLine(), text);
+    EXPECT_STREQ(text.CText(), "12");
+    for (const char* typed : {"0", "501", "x", ""}) {
+        dialog->SetFieldText(FieldFontSize, String255(typed));
+        dialog->HandleDialogEvent(DialogEvent::LeaveField, FieldFontSize);
+    }
+    EXPECT_EQ(m_shown, (std::vector<int32_t>(4, ErrorBadFontSize)));
+    dialog->SetFieldText(FieldFontSize, String255("24"));
+    dialog->HandleDialogEvent(DialogEvent::LeaveField, FieldFontSize);
+    sizes->GetLineText(sizes->CurrentLine(), text);
+    EXPECT_STREQ(text.CText(), "24");
+    // A size the font has not is typed: no line is current.
+    dialog->SetFieldText(FieldFontSize, String255("13"));
+    dialog->HandleDialogEvent(DialogEvent::LeaveField, FieldFontSize);
+    EXPECT_EQ(sizes->CurrentLine(), 0);
+    sizes->SetCurrentLine(3, true);
+    dialog->HandleDialogEvent(DialogEvent::Click, FieldFontSizes);
+    dialog->GetFieldText(FieldFontSize, text);
+    EXPECT_STREQ(text.CText(), "9");
+    // Opening it again closes the open one first.
+    ASSERT_EQ(OpenFontSizeDialog(0, 8, true, nullptr, nullptr), 0);
+    EXPECT_NE(FontSizeDialog::Find(), dialog);
+    FontSizeDialog::Find()->OnActivate(false);
+    DeleteClosedWindows();
+    EXPECT_EQ(FontSizeDialog::Find(), nullptr);
+}
+
+TEST_F(ReportDestinationTest, TheFontSizeDialogLooksLikeItsReference) {
+    ASSERT_EQ(OpenFontSizeDialog(0, 10, false, nullptr, nullptr), 0);
+    FontSizeDialog* dialog = FontSizeDialog::Find();
+    ASSERT_NE(dialog, nullptr);
+    Pump();
+    RECT frame{};
+    GetWindowRect(dialog->m_nativeWindow->m_window, &frame);
+    reference_picture::ExpectScreenMatches("font_size_dialog", frame.left, frame.top, frame.right,
                                            frame.bottom, 20);
 }
 
