@@ -3,6 +3,15 @@
 // combined listing of two classes; and "Print class" run by a method.
 #include "tests/output/listing_fixture.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/settings/profile.h"
+#include "shell/app/poll_for_cancel.h"
+#include "shell/printer/printer_device.h"
+#include "tests/platform/print_tools.h"
+
 namespace {
 
 using namespace listing_test;
@@ -128,6 +137,57 @@ TEST_F(ListingTest, TheRulesAre200WideOnTheScreenAndAStoppedJobEndsTheListing) {
     file->stopped = true;
     EXPECT_FALSE(file->PrintLine(std::string("not printed")));
     EXPECT_EQ(Output(), Margin + Heading("Stopped", 1) + L("printed"));
+}
+
+bool NeverCancel(bool, bool& answer) {
+    answer = false;
+    return true;
+}
+
+// A method listing on the "PDF file" printer: a line too wide for the page
+// with no blank after its 41st character is broken where it stops fitting,
+// and every character of it is printed once.
+TEST_F(ListingTest, AMethodListingOnThePrinterBreaksAWideLineKeepingEveryCharacter) {
+    char pattern[] = "/tmp/zerva-listing-print-XXXXXX";
+    std::string home = ::mkdtemp(pattern);
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    std::string previous = old != nullptr ? old : "";
+    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    std::string out = home + "/out";
+    std::filesystem::create_directories(out);
+    platform::WriteProfileString("zervapdf", "Folder", out.c_str());
+    SetReportOutputPoll(NeverCancel);
+    ThePrinterDevice().Shutdown();
+    ThePrinterDevice().ResetToDefault();
+
+    const std::string wide(220, 'Z');
+    StoreMethod(m_class, 1, "Wide", "Calculate #1 as {con('" + wide + "')}");
+    EXPECT_TRUE(PrintMethodListing(OutputToPrinter, m_library, m_class));
+    std::vector<std::string> printed;
+    for (const auto& entry : std::filesystem::directory_iterator(out))
+        printed.push_back(entry.path().string());
+    ThePrinterDevice().Shutdown();
+    ThePrinterDevice().ResetToDefault();
+    SetReportOutputPoll(nullptr);
+    if (old != nullptr)
+        ::setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(printed.size(), 1u);
+    if (!HavePrintTool("pdftotext")) {
+        std::filesystem::remove_all(home);
+        GTEST_SKIP() << "pdftotext is needed to read the document";
+    }
+    std::string text = RunPrintTool("pdftotext -layout '" + printed[0] + "' -");
+    std::filesystem::remove_all(home);
+    EXPECT_NE(text.find("Methods of Orders"), std::string::npos) << text;
+    EXPECT_NE(text.find("No line has an error."), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), 'Z'), 220) << text;
+    // The line went on over more than one line of the page.
+    size_t first = text.find('Z');
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(text.find('\n', first), std::string::npos);
+    EXPECT_LT(text.find('\n', first), text.rfind('Z'));
 }
 
 } // namespace
