@@ -11,6 +11,7 @@
 #include "shell/app/poll_for_cancel.h"
 #include "shell/printer/printer_device.h"
 #include "tests/platform/print_tools.h"
+#include "tests/support/road_library.h"
 
 namespace {
 
@@ -188,6 +189,32 @@ TEST_F(ListingTest, AMethodListingOnThePrinterBreaksAWideLineKeepingEveryCharact
     ASSERT_NE(first, std::string::npos);
     EXPECT_NE(text.find('\n', first), std::string::npos);
     EXPECT_LT(text.find('\n', first), text.rfind('Z'));
+}
+
+// The ITEMS file class of the road library: its fields with their types,
+// index and flags, its index with its part, and its size estimates.
+TEST_F(ListingTest, TheItemsFileClassListing) {
+    int32_t items = 0;
+    ASSERT_EQ(test_support::AddFileClass(m_library, "ITEMS", test_support::ItemsFields(), items), 0);
+    ASSERT_TRUE(PrintFileClassListing(OutputToFile, m_library, items));
+    // The name column is fifteen zeros and two digit widths wide, and two
+    // more to the type: the type at 24, every later column moved with it.
+    std::string expected =
+        Margin + L(Rule) + TitleLine("File class ITEMS   " + Stamp(), 1) + L() +
+        L("No.  Name               Type        Subtype     Index  Flags      Description") + L(Rule) +
+        L("1    ID                 Long integer            1      Yes/Plain") +
+        L("2    NAME               Character   40          -      Yes/Plain") +
+        L("3    AMOUNT             Number 2dp              -      Yes/Plain") + L() + L() + L() +
+        L("No.  Name               Size    Kind    Order   Fields") + L(Rule) +
+        L("1                       Parts   No      Yes     ID") + L() + L("Record size: 18 to 62 bytes") +
+        L("1000 records need 52000 to 127000 bytes") + Margin;
+    EXPECT_EQ(Output(), expected);
+    // "Print class" prints a file class's own listing.
+    ASSERT_EQ(OpenChannel(ChannelOutputFile, String255(m_folder.Path("class.txt").c_str()), nullptr), 0);
+    EXPECT_TRUE(PrintClassListing(ClassTypeFile, m_library, items));
+    CloseAllChannels();
+    Bytes bytes = ReadAll(m_folder.Path("class.txt"));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
 }
 
 } // namespace
