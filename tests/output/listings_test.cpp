@@ -217,4 +217,26 @@ TEST_F(ListingTest, TheItemsFileClassListing) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
 }
 
+TEST_F(ListingTest, ANameColumnIsWidenedToTheWidestNameAndTheLaterColumnsKeepTheirDistances) {
+    int16_t error = 0;
+    auto* job = new ListingJob(OutputToFile, nullptr, 0, 0, nullptr, error, &Title("Fitted"));
+    ASSERT_EQ(error, 0);
+    struct Case {
+        std::vector<std::string> names;
+        std::vector<int16_t> after;
+    };
+    const Case cases[] = {
+        // At least fifteen zeros: 17 characters, and 2 more.
+        {{}, {0, 5, 24, 36, 40}},
+        {{"ID", "NAME"}, {0, 5, 24, 36, 40}},
+        {{"A_VERY_LONG_FIELD_NAME_X", "ID"}, {0, 5, 33, 45, 49}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int16_t> columns = {0, 5, 22, 34, 38};
+        FitNameColumn(*job, c.names, columns.data(), 2, 4);
+        EXPECT_EQ(columns, c.after) << c.names.size();
+    }
+    job->End();
+}
+
 } // namespace
