@@ -62,6 +62,7 @@ namespace {
 // line shown to the debugger, and the position at the first line. A
 // non-zero answer ends the run with it.
 int16_t StartMethod(ExecutionContext& context, const MethodCode& code) {
+    context.BeginProfiledRun();
     RecordDefinition* locals = code.GetLocalVariables(false);
     if (locals == nullptr)
         locals = context.GetLocalVariableDefinitions();

@@ -6,6 +6,8 @@
 #include "fields/window_list_dialog.h"
 #include "library/manage/open_libraries.h"
 #include "output/channel_file_dialogs.h"
+#include "output/report_destination_window.h"
+#include "output/setup_dialogs.h"
 #include "output/text_page_window.h"
 #include "shell/dialogs/window_menu_lines.h"
 
@@ -19,6 +21,12 @@ bool RunDialogCommand(int32_t command, int32_t, int16_t& result) {
     case DialogActionAccessLevel:
         result = OpenAccessLevelWindow(nullptr);
         // A library that is not open gives 1, which is no message.
+        return true;
+    case DialogActionDestination:
+        result = OpenReportDestinationWindow();
+        return true;
+    case DialogActionPortSetup:
+        result = OpenPortSetupDialog(nullptr);
         return true;
     case DialogActionChooseOutputFile:
         result = ChooseOutputFileDefault();

@@ -11,8 +11,10 @@ constexpr int32_t DialogActionShowAbout = 10;        // the application's about 
 constexpr int32_t DialogActionAboutSplash = 11;      // the About window in splash mode, at start-up
 constexpr int32_t DialogActionAccessLevel = 30;      // the access level window of the current library
 constexpr int32_t DialogActionInsertFromFile = 65;   // a text or picture from a file into the focused field
+constexpr int32_t DialogActionDestination = 90;      // the report destination window
 constexpr int32_t DialogActionChooseOutputFile = 91; // the output file channel, chosen in a save dialog
 constexpr int32_t DialogActionChooseInputFile = 92;  // the input file channel, chosen in an open dialog
+constexpr int32_t DialogActionPortSetup = 93;        // the port dialog, without an owner
 constexpr int32_t DialogActionTextPageSetup = 94;    // the text page setup of the current destination
 constexpr int32_t DialogActionFontTables = 630;      // the font tables of the current library
 

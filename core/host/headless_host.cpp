@@ -11,6 +11,7 @@
 #include "core/host/command_state.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
+#include "core/host/listing_host.h"
 #include "core/host/main_loop_values.h"
 #include "core/host/old_class_conversion.h"
 #include "core/host/output_channels.h"
@@ -324,6 +325,17 @@ void InstallHeadlessHost() {
     ReportHost().setCurrentClassAndLoadSettings = [](Library*, int32_t) {};
     ReportMethod().prepareCurrentSearch = [](int16_t, MemoryBlock&) -> int16_t { return 1; };
     ReportMethod().currentList = [](VariableReference&) {};
+    // Without the method language no class has methods to list; without the
+    // listings the profiler's report is told on standard error as not made.
+    ListingHost().methodNumbers = [](Library*, int32_t, std::vector<int16_t>& numbers) {
+        numbers.clear();
+        return int16_t{0};
+    };
+    ListingHost().methodListing = [](Library*, int32_t, int16_t, MethodListing&) { return false; };
+    ListingHost().printProfilerReport = [] {
+        std::fputs("The profiler's report cannot be printed without the listings.\n", stderr);
+        return int16_t{1};
+    };
     // Without the window objects an older window, report, menu or earlier
     // search class cannot be converted: the library is refused as one that
     // cannot be converted, and stays as it was.

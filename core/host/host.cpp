@@ -7,6 +7,7 @@
 #include "core/host/command_state.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
+#include "core/host/listing_host.h"
 #include "core/host/main_loop_values.h"
 #include "core/host/missing_service.h"
 #include "core/host/old_class_conversion.h"
@@ -110,6 +111,9 @@ const char* FirstMissingHostService() {
     if (const char* missing =
             FirstMissing(ReportHost().resetReportSettings, ReportHost().setCurrentClassAndLoadSettings,
                          ReportMethod().prepareCurrentSearch, ReportMethod().currentList))
+        return missing;
+    if (const char* missing = FirstMissing(ListingHost().methodNumbers, ListingHost().methodListing,
+                                           ListingHost().printProfilerReport))
         return missing;
     if (const char* missing =
             FirstMissing(OldClassConversion().convertClass, OldClassConversion().convertEarlierSearch,

@@ -1,9 +1,14 @@
 #include "method/run/execution_context.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "core/host/user_dialogs.h"
+#include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/record_definition.h"
 #include "core/values/value_cell.h"
@@ -11,6 +16,7 @@
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
+#include "library/store/library.h"
 #include "method/application_error.h"
 #include "method/command_numbers.h"
 #include "method/debugger.h"
@@ -108,6 +114,7 @@ ExecutionContext::ExecutionContext(Library* library, int32_t classItem, int32_t 
       m_library(library), m_classItem(classItem), m_methodNumber(methodNumber) {}
 
 ExecutionContext::~ExecutionContext() {
+    EndProfiledRun();
     ReleaseCachedMethod(m_cached);
     m_cached = nullptr;
     if (m_reversals != nullptr || m_window != 0)
@@ -309,12 +316,78 @@ std::unique_ptr<ExecutionContext> ExecutionContext::Duplicate() {
     return copy;
 }
 
+// ---- Profiling ----
+
+namespace {
+
+// The profiled runs of methods that are open: the level of the next one's
+// section in the profiler's report.
+int32_t g_openProfiledRuns = 0;
+
+// The section names of the methods run since the profiler was last reset,
+// so that a method called again and again finds its name without reading
+// its class's name each time (a class renamed meanwhile keeps its old name
+// until the next reset).
+struct MethodKey {
+    Library* library;
+    int32_t classItem;
+    int32_t method;
+    bool operator==(const MethodKey&) const = default;
+};
+struct MethodKeyHash {
+    size_t operator()(const MethodKey& key) const {
+        return std::hash<const void*>()(key.library) ^ (static_cast<size_t>(key.classItem) << 16) ^
+               static_cast<size_t>(key.method);
+    }
+};
+
+const std::string& SectionNameOf(Library* library, int32_t classItem, int32_t method) {
+    static std::unordered_map<MethodKey, std::string, MethodKeyHash> names;
+    static uint32_t generation = 0;
+    if (generation != Profiler::Instance().Generation()) {
+        names.clear();
+        generation = Profiler::Instance().Generation();
+    }
+    auto [at, made] = names.try_emplace(MethodKey{library, classItem, method});
+    if (made) {
+        std::string& name = at->second;
+        if (library != nullptr && classItem != 0) {
+            String255 className;
+            library->GetItemName(classItem, className);
+            name.assign(reinterpret_cast<const char*>(className.Text()),
+                        static_cast<size_t>(className.Length()));
+        }
+        name += '/';
+        name += std::to_string(method);
+    }
+    return at->second;
+}
+
+} // namespace
+
+void ExecutionContext::OpenProfiledRun() {
+    if (m_profiledRun.Entry() != nullptr)
+        return;
+    m_profiledRun.Begin(SectionNameOf(m_library, m_classItem, m_methodNumber),
+                        static_cast<uint8_t>(std::min<int32_t>(g_openProfiledRuns, UINT8_MAX)));
+    if (m_profiledRun.Entry() != nullptr)
+        ++g_openProfiledRuns;
+}
+
+void ExecutionContext::EndProfiledRun() {
+    if (m_profiledRun.Entry() == nullptr)
+        return;
+    --g_openProfiledRuns;
+    m_profiledRun.End();
+}
+
 // ---- Kept for the next call ----
 
 bool ExecutionContext::EndForNextCall() {
     if (OwningQueue() != nullptr || m_reversals != nullptr || m_window != 0 || m_methodEditor != nullptr ||
         m_timerForm || m_errorHandlers != nullptr || m_allocatedLevels != 0)
         return false;
+    EndProfiledRun();
     // What deleting the context does for such a context, in the same order.
     ReleaseCachedMethod(m_cached);
     m_cached = nullptr;

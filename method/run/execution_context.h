@@ -27,6 +27,7 @@
 #include "core/host/action_queue.h"
 #include "core/memory/allocation.h"
 #include "core/memory/live_objects.h"
+#include "core/text/profiler.h"
 #include "data/context/variable_reference.h"
 #include "method/run/handler_list.h"
 
@@ -131,6 +132,15 @@ public:
         m_methodNumber = methodNumber;
     }
 
+    // ---- Profiling ----
+    // While profiling is on, opens the profiler's section of the method's
+    // run (its class's name, "/" and the method's number), which closes when
+    // the context ends; a section per class and method.
+    void BeginProfiledRun() {
+        if (Profiler::Instance().IsOn())
+            OpenProfiledRun();
+    }
+
     // ---- Position ----
     int32_t NextLineOffset() const { return m_nextLineOffset; }
     void SetNextLineOffset(int32_t offset) { m_nextLineOffset = offset; }
@@ -222,6 +232,8 @@ public:
     void Run() override;
 
 private:
+    void OpenProfiledRun();
+    void EndProfiledRun();
     void EnsurePrivateCode();
     // Registers the locals of a method as it is prepared, when its code is
     // known by a serial (a cached method's, or a kept load's): a kept entry
@@ -278,6 +290,7 @@ private:
     int32_t m_errorHandlerDepth = 0;
     std::unique_ptr<HandlerList> m_errorHandlers;
     bool m_timerForm = false;
+    ProfilerSection m_profiledRun;
 };
 
 // Pushes the action at the front of the queue, clearing the command flag

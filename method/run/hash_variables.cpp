@@ -19,6 +19,7 @@
 #include "method/interpreter_state.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
+#include "method/run/profiler_control.h"
 #include "method/run/run_state.h"
 
 namespace {
@@ -418,6 +419,10 @@ bool GetSystemInformation(Library* library, int32_t number, ValueCell& out) {
         // No application window instance is listed among the native windows
         // yet: every position lies beyond the last.
         SetText(out, text);
+        return true;
+    }
+    if (number >= ProfilerCodeFirst && number <= ProfilerCodeLast) {
+        ProfilerControl(number, out);
         return true;
     }
     if (number >= 3000 && number <= 4019) {

@@ -14,11 +14,13 @@
 #include "method/run/report_method_services.h"
 #include "method/run/run_state.h"
 #include "method/store/renumbering_installer.h"
+#include "method/text/method_listing.h"
 #include "notation/core/notation_installer.h"
 #include "notation/core/owner_object_installer.h"
 #include "output/channel_services.h"
 #include "output/clipboard_items_installer.h"
 #include "output/clipboard_transfers.h"
+#include "output/listings.h"
 #include "output/report_settings.h"
 #include "shell/app/action_host_install.h"
 #include "shell/app/command_host_installer.h"
@@ -67,6 +69,7 @@ void InstallApplicationHost() {
     InstallCommandHost();
     InstallOutputChannelServices();
     InstallReportHostServices();
+    InstallListingServices();
     InstallSqlValueServices();
     InstallSqlStatementBuilding();
     // The combo box field is not built yet: the SQL sessions' session names
@@ -78,6 +81,7 @@ void InstallApplicationHost() {
     InstallLibraryAccess();
     InstallMethodAccess();
     InstallReportMethodServices();
+    InstallMethodListingSource();
     InstallOwnerObjectAccess();
     InstallReferenceRenumbering();
     InstallClipboardItemServices();

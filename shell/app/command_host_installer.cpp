@@ -15,6 +15,7 @@
 #include "method/stored_method_line.h"
 #include "output/dialog_commands.h"
 #include "output/import_export_windows.h"
+#include "output/report_destination_window.h"
 #include "output/report_settings.h"
 #include "platform/gui/message_beep.h"
 #include "shell/app/about_window.h"
@@ -35,13 +36,10 @@ void RunAndNoteCommand(CommandAction& action) {
     RunCommandAction(action);
 }
 
-// The output destinations that commands 28001 to 28007 choose.
-constexpr int16_t DestinationOfCommand[] = {0, 1, 7, 2, 3, 4, 5};
-
 bool RunOutputCommand(int32_t command, int32_t, int16_t& result) {
     result = 0;
-    if (command >= 28001 && command <= 28007) {
-        CheckDestinationMenuItem(DestinationOfCommand[command - 28001]);
+    if (command >= CommandDestinationPrinter && command <= CommandDestinationPageSetup) {
+        result = SelectReportDestination(command);
         return true;
     }
     return RunImportExportCommandAction(command);

@@ -6,12 +6,15 @@
 #pragma once
 
 #include "core/host/action_services.h"
+#include "core/host/command_host.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
+#include "core/host/listing_host.h"
 #include "core/host/main_loop_values.h"
 #include "core/host/output_channels.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
+#include "core/host/report_host.h"
 #include "core/host/screen_values.h"
 #include "core/host/system_sources.h"
 #include "core/host/user_dialogs.h"
@@ -25,6 +28,9 @@ public:
     HostSnapshot& operator=(const HostSnapshot&) = delete;
     ~HostSnapshot() {
         ActionServices() = m_actions;
+        CommandHost() = m_commands;
+        ListingHost() = m_listings;
+        ReportHost() = m_reports;
         DebuggerServices() = m_debugger;
         DebuggerDisplay() = m_debuggerDisplay;
         FatalErrorServices() = m_fatalError;
@@ -42,6 +48,9 @@ public:
 
 private:
     ActionServiceTable m_actions = ActionServices();
+    CommandHostTable m_commands = CommandHost();
+    ListingHostServices m_listings = ListingHost();
+    ReportHostServices m_reports = ReportHost();
     DebuggerServiceTable m_debugger = DebuggerServices();
     DebuggerDisplayServiceTable m_debuggerDisplay = DebuggerDisplay();
     FatalErrorServiceTable m_fatalError = FatalErrorServices();
