@@ -60,9 +60,6 @@ constexpr uint16_t CommandSendToClipboard = 191;
 // and the class dialog of report classes.
 constexpr int32_t ActionReportDestinationWindow = 90;
 constexpr int32_t ActionChooseReportClass = 1553;
-// The window kind of the report destination window, which a print job
-// closes.
-constexpr int32_t ReportDestinationWindowKind = 90;
 // The command that lets the user open a data file.
 constexpr int32_t ActionOpenDataFile = 52;
 

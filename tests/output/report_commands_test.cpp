@@ -20,6 +20,7 @@
 #include "output/commands/report_commands.h"
 #include "output/output_errors.h"
 #include "output/output_job.h"
+#include "output/report_destination_window.h"
 #include "output/report_run.h"
 #include "output/report_settings.h"
 #include "shell/native_windows/native_window.h"
