@@ -10,15 +10,154 @@
 #include "core/text/key_code.h"
 #include "design/layout_editor_window.h"
 #include "fields/class_object_painting.h"
+#include "library/store/drawing_specs.h"
+#include "shell/drawing/drawing_port.h"
+#include "shell/drawing/drawing_tools.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/scroll_view.h"
+#include "shell/native_windows/view_cursor.h"
 
 namespace {
 
 // A press on a selected object with Shift becomes a move past this.
 constexpr int16_t ToggleReach = 3;
 
+// The rectangle with the corner of the handle (4: all of it) moved.
+Rect MovedByHandle(Rect rect, int16_t handle, int16_t dx, int16_t dy) {
+    bool left = handle == CornerTopLeft || handle == CornerBottomLeft || handle == CornerWhole;
+    bool right = handle == CornerTopRight || handle == CornerBottomRight || handle == CornerWhole;
+    bool top = handle == CornerTopLeft || handle == CornerTopRight || handle == CornerWhole;
+    bool bottom = handle == CornerBottomLeft || handle == CornerBottomRight || handle == CornerWhole;
+    if (left)
+        rect.left = static_cast<int16_t>(rect.left + dx);
+    if (right)
+        rect.right = static_cast<int16_t>(rect.right + dx);
+    if (top)
+        rect.top = static_cast<int16_t>(rect.top + dy);
+    if (bottom)
+        rect.bottom = static_cast<int16_t>(rect.bottom + dy);
+    return rect;
+}
+
+// Where the class's pixel 0, 0 lies in a visible piece of the window.
+Point OriginOfPiece(const VisualObject& owner, int32_t horizontal, int32_t vertical, Rect piece) {
+    if (owner.FirstScrollView() != nullptr)
+        return Point{
+            static_cast<int16_t>(piece.left - std::max<int16_t>(1, owner.m_horizontalStep) * horizontal),
+            static_cast<int16_t>(piece.top - std::max<int16_t>(1, owner.m_verticalStep) * vertical)};
+    return Point{static_cast<int16_t>(piece.left - owner.m_rect.left),
+                 static_cast<int16_t>(piece.top - owner.m_rect.top)};
+}
+
 } // namespace
+
+void LayoutEditorWindow::OutlinesAt(Point point, std::vector<Rect>& frames, std::vector<Rect>& lines) {
+    ClassObjectIterator& it = *m_class;
+    auto dx = static_cast<int16_t>(point.x - m_dragStart.x);
+    auto dy = static_cast<int16_t>(point.y - m_dragStart.y);
+    if (m_dragMode == DragBand) {
+        Rect band = Rect::Make(m_dragStart.x, m_dragStart.y, point.x, point.y);
+        if (m_tool == ToolLine) {
+            lines.push_back(band);
+        } else {
+            band.Normalize();
+            frames.push_back(band);
+        }
+        return;
+    }
+    if (m_dragMode != DragHandle && m_dragMode != DragMove)
+        return;
+    int16_t current = it.CurrentIndex();
+    it.SeekIndex(0);
+    while (it.Next(true)) {
+        if (it.IsType32() && (m_dragMode == DragHandle || m_reportDesign))
+            continue;
+        if (it.IsPositionLocked() && !(m_dragMode == DragMove && m_moveLocked))
+            continue;
+        Rect rect{};
+        it.GetRectangle(rect);
+        bool line = it.IsType22();
+        Rect moved{};
+        if (m_dragMode == DragHandle) {
+            moved = MovedByHandle(rect, m_pressedHandle, dx, dy);
+            if (m_constrain)
+                ConstrainToAxis(moved, line, m_pressedHandle);
+            else if (m_snapSizes)
+                SnapToGrid(moved, line, m_pressedHandle);
+        } else {
+            moved = MovedByHandle(rect, CornerWhole, it.IsType32() ? 0 : dx, dy);
+            if (m_snapMoves)
+                SnapToGrid(moved, line, CornerWhole);
+        }
+        if (line) {
+            lines.push_back(moved);
+        } else {
+            moved.Normalize();
+            frames.push_back(moved);
+        }
+    }
+    it.SeekIndex(current);
+}
+
+void LayoutEditorWindow::InvertOutlines(const std::vector<Rect>& frames, const std::vector<Rect>& lines) {
+    if (frames.empty() && lines.empty())
+        return;
+    PenSpec pen{};
+    pen.SetSolid(1);
+    // Each strip is cut to the piece it shows in.
+    auto invert = [this](Rect strip, Rect piece) {
+        if (strip.Intersect(piece))
+            m_port.InvertRect(strip);
+    };
+    ViewCursor cursor;
+    int32_t horizontal = 0, vertical = 0;
+    Rect piece;
+    while (NextVisiblePiece(cursor, horizontal, vertical, piece)) {
+        Point origin = OriginOfPiece(*this, horizontal, vertical, piece);
+        for (Rect frame : frames) {
+            frame.Offset(origin.x, origin.y);
+            // A one-pixel frame, each pixel inverted once: the top and the
+            // bottom rows, then the sides between them.
+            int16_t width = static_cast<int16_t>(frame.right - frame.left);
+            int16_t height = static_cast<int16_t>(frame.bottom - frame.top);
+            if (width <= 0 || height <= 0)
+                continue;
+            invert(Rect::Make(frame.left, frame.top, frame.right, frame.top + 1), piece);
+            if (height > 1)
+                invert(Rect::Make(frame.left, frame.bottom - 1, frame.right, frame.bottom), piece);
+            if (height > 2) {
+                invert(Rect::Make(frame.left, frame.top + 1, frame.left + 1, frame.bottom - 1), piece);
+                if (width > 1)
+                    invert(Rect::Make(frame.right - 1, frame.top + 1, frame.right, frame.bottom - 1), piece);
+            }
+        }
+        for (Rect line : lines) {
+            line.Offset(origin.x, origin.y);
+            m_port.DrawLine(line.left, line.top, line.right, line.bottom, Black, pen, RasterNotXor);
+        }
+    }
+}
+
+void LayoutEditorWindow::UpdateDragFeedback(bool adjustOld, Point point) {
+    std::vector<Rect> frames, lines;
+    OutlinesAt(point, frames, lines);
+    if (adjustOld) {
+        std::vector<Rect> oldFrames, oldLines;
+        OutlinesAt(m_dragCurrent, oldFrames, oldLines);
+        auto same = [](const std::vector<Rect>& a, const std::vector<Rect>& b) {
+            if (a.size() != b.size())
+                return false;
+            for (size_t n = 0; n < a.size(); ++n)
+                if (a[n].Differs(b[n]))
+                    return false;
+            return true;
+        };
+        if (same(frames, oldFrames) && same(lines, oldLines))
+            return;
+        InvertOutlines(oldFrames, oldLines);
+    }
+    InvertOutlines(frames, lines);
+}
 
 bool LayoutEditorWindow::HitHandle(Point point, int16_t& index, int16_t& handle) {
     ClassObjectIterator& it = *m_class;
@@ -70,6 +209,7 @@ void LayoutEditorWindow::Press(Point point, bool extend, bool control) {
         m_pressedHandle = handle;
         m_constrain = control;
         m_dragMode = DragHandle;
+        UpdateDragFeedback(false, m_dragCurrent);
         return;
     }
     if (FindObjectAt(point, index)) {
@@ -93,6 +233,9 @@ void LayoutEditorWindow::Press(Point point, bool extend, bool control) {
             } else {
                 m_dragMode = extend ? DragToggle : DragMove;
             }
+            m_moveLocked = m_reportDesign && it.SeekIndex(index) && it.IsType32();
+            if (m_dragMode == DragMove)
+                UpdateDragFeedback(false, m_dragCurrent);
             return;
         }
     }
@@ -106,6 +249,7 @@ void LayoutEditorWindow::Press(Point point, bool extend, bool control) {
         SnapToGrid(band, m_tool == ToolLine, CornerWhole);
         m_dragStart = m_dragCurrent = Point{band.left, band.top};
     }
+    UpdateDragFeedback(false, m_dragCurrent);
 }
 
 void LayoutEditorWindow::Move(Point point, bool shift) {
@@ -131,15 +275,20 @@ void LayoutEditorWindow::Move(Point point, bool shift) {
             std::abs(point.y - m_dragStart.y) > ToggleReach) {
             m_dragMode = DragMove;
             m_dragCurrent = m_dragStart;
+            UpdateDragFeedback(false, m_dragCurrent);
         }
         return;
     }
+    UpdateDragFeedback(true, point);
     m_dragCurrent = point;
 }
 
 void LayoutEditorWindow::Release(Point point, bool alt) {
     (void)alt;
     Move(point, false);
+    // The outline goes before the objects change.
+    if (m_dragMode == DragHandle || m_dragMode == DragMove || m_dragMode == DragBand)
+        UpdateDragFeedback(false, m_dragCurrent);
     int16_t mode = m_dragMode;
     m_dragMode = DragNone;
     ClassObjectIterator& it = *m_class;

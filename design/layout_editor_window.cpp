@@ -94,12 +94,63 @@ private:
 };
 
 LayoutEditorWindow::LayoutEditorWindow(Library* library, int32_t classItem, bool report)
-    : ContainerObject(ObjectKindLayoutEditor), m_reportDesign(report) {
+    : ClassEditorWindow(report ? EditorKindReportDesign : EditorKindWindowDesign,
+                        report ? TextReportDesignTitle : TextWindowDesignTitle, library, classItem),
+      m_reportDesign(report) {
+    m_enterable = 1;
     m_class = std::make_unique<ClassObjectIterator>(library, classItem, report);
     m_class->SetOwnerObject(this, &m_display);
 }
 
 LayoutEditorWindow::~LayoutEditorWindow() = default;
+
+VisualObject* LayoutEditorWindow::FindTargetByUse(Point point, int16_t use) {
+    return VisualObject::FindTargetByUse(point, use);
+}
+
+int32_t LayoutEditorWindow::GetCurrentObject() {
+    ClassObjectIterator& it = *m_class;
+    int16_t current = it.CurrentIndex();
+    int32_t single = GetSingleSelectedObject(it) ? it.CurrentIndex() : -1;
+    it.SeekIndex(current);
+    return single;
+}
+
+void LayoutEditorWindow::ShowPosition(int32_t index) {
+    SelectAllObjects(false, true);
+    if (index > 0 && m_class->SeekIndex(index))
+        SetObjectSelected(static_cast<int16_t>(index), true, true);
+}
+
+void LayoutEditorWindow::SaveClass(bool write) {
+    m_class->Save(write);
+}
+
+void LayoutEditorWindow::SnapshotClass() {
+    m_class->Save(false);
+    ClassEditorWindow::SnapshotClass();
+}
+
+void LayoutEditorWindow::RevertToSnapshot() {
+    if (!HasSnapshot())
+        return;
+    // The lists of the class are read again from the content put back.
+    m_class.reset();
+    ClassEditorWindow::RevertToSnapshot();
+    m_class = std::make_unique<ClassObjectIterator>(m_library, m_item, m_reportDesign);
+    m_class->SetOwnerObject(this, &m_display);
+}
+
+void LayoutEditorWindow::GetScrollSteps(int16_t& horizontalStep, int16_t& verticalStep,
+                                        int16_t& horizontalUnit, int16_t& verticalUnit) const {
+    horizontalStep = verticalStep = 1;
+    horizontalUnit = verticalUnit = 8;
+}
+
+void LayoutEditorWindow::GetScrollRange(bool, int32_t& minimum, int32_t& maximum) const {
+    minimum = 0;
+    maximum = 1000;
+}
 
 Rect LayoutEditorWindow::RectangleOf(int16_t index) {
     Rect rect{};

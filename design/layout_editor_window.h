@@ -18,13 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "design/class_editor_window.h"
 #include "library/manage/style_value.h"
 #include "shell/drawing/geometry.h"
 #include "shell/native_windows/class_objects.h"
 #include "windows/container_object.h"
-
-// The kind code of the design window.
-constexpr int32_t ObjectKindLayoutEditor = 13120;
 
 // Tools of the tool panel.
 constexpr int16_t ToolRoundRect = 300;
@@ -65,11 +63,29 @@ constexpr int32_t MarkDrawLimit = 200;
 constexpr int16_t ToolClickReach = 3;
 constexpr int16_t ToolClickSize = 20;
 
-class LayoutEditorWindow : public ContainerObject {
+class LayoutEditorWindow : public ClassEditorWindow {
 public:
-    // Designs the class at the address (report: a report class).
+    // Designs the class at the address (report: a report class). The
+    // window has no native window of its own until one is given to it
+    // (OpenLayoutEditor gives one).
     LayoutEditorWindow(Library* library, int32_t classItem, bool report);
     ~LayoutEditorWindow() override;
+
+    // The surface takes every press itself: none of its children is a
+    // target, and the window is one that can be entered.
+    VisualObject* FindTargetByUse(Point point, int16_t use) override;
+    // The single selected object (-1 none or several); selecting one alone.
+    int32_t GetCurrentObject() override;
+    void ShowPosition(int32_t index) override;
+    // Commits the class being designed; the snapshot is taken of the
+    // committed class, and putting it back loads the class again.
+    void SaveClass(bool write) override;
+    void SnapshotClass() override;
+    void RevertToSnapshot() override;
+    // The scroll units of the surface: 8 pixels, over 0 to 1000.
+    void GetScrollSteps(int16_t& horizontalStep, int16_t& verticalStep, int16_t& horizontalUnit,
+                        int16_t& verticalUnit) const override;
+    void GetScrollRange(bool vertical, int32_t& minimum, int32_t& maximum) const override;
 
     ClassObjectIterator& Class() { return *m_class; }
     bool IsReportDesign() const { return m_reportDesign; }
@@ -112,6 +128,13 @@ public:
     // An arrow key moves the selection (with Control sizes it), Delete
     // deletes it; whether the key was handled.
     bool HandleKey(int16_t key, bool control, bool alt);
+    // The outline of the drag under way at the point, drawn inverted in
+    // every visible piece of the window so that drawing it again takes it
+    // away: with adjust old the outline at the last point is replaced, else
+    // the outline at the point is drawn (or, drawn already, taken away).
+    // Handles and moves outline the objects, a band its frame (a line for
+    // the line tool).
+    void UpdateDragFeedback(bool adjustOld, Point point);
     // The phases of a press the window system follows, in window pixels.
     void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
                     ActionResult& result) override;
@@ -176,6 +199,9 @@ private:
     // repeated until the object moves; the common part of the moves.
     void MoveWithPasses(int16_t index, Point vector, int16_t corner, bool constrain, bool snap,
                         bool positionOnly);
+    // The outlines of the drag at a point: frames, and lines by their ends.
+    void OutlinesAt(Point point, std::vector<Rect>& frames, std::vector<Rect>& lines);
+    void InvertOutlines(const std::vector<Rect>& frames, const std::vector<Rect>& lines);
     // The line of report designs and its pixel top.
     int32_t LineOfPixel(int32_t y) const;
     int32_t PixelOfLine(int32_t line) const;
@@ -205,7 +231,16 @@ private:
     int16_t m_pressedHandle = 0;
     bool m_constrain = false;
     bool m_extend = false;
+    // Section markers move with the drag when it started on one.
+    bool m_moveLocked = false;
     std::vector<std::string> m_calls;
 
     friend class MassSelection;
 };
+
+// Opens the design window of the class: a window of its own, showing the
+// class through one scroll view, titled after the class, in front and the
+// current field of its window, so that the pointer reaches it. An open one
+// is brought to the front instead. A position other than -1 selects that
+// object alone.
+LayoutEditorWindow* OpenLayoutEditor(Library* library, int32_t classItem, bool report, int32_t position = -1);
