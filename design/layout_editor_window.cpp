@@ -70,28 +70,19 @@ Point PieceOrigin(const VisualObject& owner, int32_t horizontal, int32_t vertica
 
 } // namespace
 
-// While it stands, the marks of at most MarkDrawLimit objects are drawn one
-// by one; past that the window is repainted once at the end.
-class MassSelection {
-public:
-    explicit MassSelection(LayoutEditorWindow& window) : m_window(window) {
-        m_window.m_marksLeft = MarkDrawLimit;
-        m_window.m_repaintWanted = false;
-    }
-    ~MassSelection() {
-        m_window.m_marksLeft = -1;
-        if (m_window.m_repaintWanted) {
-            m_window.m_repaintWanted = false;
-            ++m_window.m_wholeRepaints;
-            m_window.Invalidate(true, false);
-        }
-    }
-    MassSelection(const MassSelection&) = delete;
-    MassSelection& operator=(const MassSelection&) = delete;
+MassSelection::MassSelection(LayoutEditorWindow& window) : m_window(window) {
+    m_window.m_marksLeft = MarkDrawLimit;
+    m_window.m_repaintWanted = false;
+}
 
-private:
-    LayoutEditorWindow& m_window;
-};
+MassSelection::~MassSelection() {
+    m_window.m_marksLeft = -1;
+    if (m_window.m_repaintWanted) {
+        m_window.m_repaintWanted = false;
+        ++m_window.m_wholeRepaints;
+        m_window.Invalidate(true, false);
+    }
+}
 
 LayoutEditorWindow::LayoutEditorWindow(Library* library, int32_t classItem, bool report)
     : ClassEditorWindow(report ? EditorKindReportDesign : EditorKindWindowDesign,
@@ -100,6 +91,9 @@ LayoutEditorWindow::LayoutEditorWindow(Library* library, int32_t classItem, bool
     m_enterable = 1;
     m_class = std::make_unique<ClassObjectIterator>(library, classItem, report);
     m_class->SetOwnerObject(this, &m_display);
+    for (int16_t code = 1; code <= 14; ++code)
+        if (code != StyleFontSizeStyle)
+            m_styles[code].SetDefault(code, library, report);
 }
 
 LayoutEditorWindow::~LayoutEditorWindow() = default;
@@ -518,6 +512,8 @@ int16_t LayoutEditorWindow::CreateObjectWithTool(int16_t tool, Point start, Poin
             it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, true);
         }
     }
+    // The window's current style values, every code.
+    ApplyCurrentStyles(index, 0);
     it.SeekIndex(index);
     if (type == ObjectTypeSection)
         it.NextSectionKind();

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "design/class_editor_window.h"
@@ -62,6 +63,21 @@ constexpr int32_t MarkDrawLimit = 200;
 // A drag shorter than this on both axes makes an object of the tool size.
 constexpr int16_t ToolClickReach = 3;
 constexpr int16_t ToolClickSize = 20;
+
+class LayoutEditorWindow;
+
+// While it stands, the marks of at most MarkDrawLimit objects of the window
+// are drawn one by one; past that the window is repainted once at the end.
+class MassSelection {
+public:
+    explicit MassSelection(LayoutEditorWindow& window);
+    ~MassSelection();
+    MassSelection(const MassSelection&) = delete;
+    MassSelection& operator=(const MassSelection&) = delete;
+
+private:
+    LayoutEditorWindow& m_window;
+};
 
 class LayoutEditorWindow : public ClassEditorWindow {
 public:
@@ -189,6 +205,59 @@ public:
     // The union of the selected objects' rectangles (empty when none).
     void GetSelectionBounds(Rect& out);
 
+    // ---- Styles, copies, areas and menus (design_commands.cpp) ----
+    // The window's current style value of a code 1 to 14, which new objects
+    // take (codes but 11 start as the library's defaults).
+    StyleValue& CurrentStyle(int16_t code) { return m_styles[code]; }
+    // Writes the window's style value of the code (0: of every code but 11)
+    // into the object where it supports the code and its value differs; a
+    // changed font refits the object. Whether anything changed.
+    bool ApplyCurrentStyles(int16_t index, int16_t code);
+    // The design group the copy of an object of the old group gets: the
+    // first copy of a group names it by its own ident, later copies take
+    // the same; past 16 groups (and for no group) 0.
+    int32_t MapGroupNumber(int32_t oldGroup, int32_t copyIdent);
+    // Inserts a copy of the object the source stands on, moved by the
+    // vector (a section marker only up or down) and snapped when asked, in
+    // its mapped group, offered to the repeating-row fields when a
+    // top-level field: its index, or 0 when the class refused it (told).
+    int16_t PasteObject(ClassObjectIterator& source, Point vector, bool snap);
+    // The selected objects and the children of selected repeating-row
+    // fields copied at the vector between the points; the copies alone
+    // are selected after.
+    void DuplicateSelection(Point from, Point to, bool snap);
+    // Report designs: the object moved up or down by whole lines, and every
+    // later object below its old top by as many lines.
+    void MoveObjectAndFollowing(Point from, Point to, int16_t index);
+    // The first repeating-row field whose rectangle holds the whole object
+    // takes it as its child; whether one did.
+    bool DropIntoRepeatingRow(int16_t index);
+    // The designed window resized by the changes: the top-level objects
+    // anchored to its edges follow them.
+    void ResizeAnchoredObjects(int16_t dx, int16_t dy);
+    // The band of a report design over the rectangle's lines: from the
+    // left edge 30 inches wide, top and bottom on line tops.
+    void GetReportAreaRectangle(Rect& rect) const;
+    // The area of a window class of the rectangle and its sizing grip.
+    static void GetClassAreaRects(Rect classRect, Rect& area, Rect& grip);
+    // The enabled states of the group and lock lines of the edit menu and
+    // of their submenus for the selection (all off when asked).
+    struct GroupMenuStates {
+        bool groupLine = false;
+        bool group = false;
+        bool ungroup = false;
+        bool lockLine = false;
+        bool lock = false;
+        bool unlock = false;
+        bool operator==(const GroupMenuStates&) const = default;
+    };
+    GroupMenuStates UpdateGroupMenuItems(bool allOff);
+    // The lines of the field-number menu of an object: its ident, and in
+    // window classes its order number and its name; and the value of a line
+    // put on the clipboard as text (false, with a beep, when it is not).
+    void FieldNumberMenuLines(int16_t index, std::vector<std::string>& lines);
+    bool CopyFieldNumber(int16_t index, int16_t line);
+
 private:
     // Draws or removes the marks of the current object.
     void DrawMarks(bool selecting);
@@ -234,6 +303,10 @@ private:
     // Section markers move with the drag when it started on one.
     bool m_moveLocked = false;
     std::vector<std::string> m_calls;
+    // The current style values by code (entry 0 unused).
+    StyleValue m_styles[15];
+    // Old groups and the groups of their copies while copies are made.
+    std::vector<std::pair<int32_t, int32_t>> m_groupPairs;
 
     friend class MassSelection;
 };

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "core/host/clipboard_transfers.h"
 #include "core/host/system_sources.h"
 #include "core/memory/counted_string.h"
+#include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
 #include "design/layout_editor_window.h"
 #include "fields/class_object_painting.h"
@@ -95,6 +97,10 @@ protected:
         window.Class().SeekIndex(index);
         window.Class().GetRectangle(rect);
         return rect;
+    }
+    static int32_t Column(LayoutEditorWindow& window, int16_t index, int16_t column) {
+        window.Class().SeekIndex(index);
+        return window.Class().GetColumn(column);
     }
     void ExpectTwins() {
         EXPECT_EQ(Selected(*m_editor), Selected(*m_twin));
@@ -253,6 +259,20 @@ TEST_F(DesignPointer, TheOutlineOfADragIsDrawnInvertedAndTakenAway) {
     m_display.Pump();
     EXPECT_TRUE(RectOf(*m_editor, 1).Equals(field));
     EXPECT_EQ(Pixels(screen), before);
+}
+
+TEST_F(DesignPointer, AFieldNumberChosenFromItsMenuGoesOnTheClipboard) {
+    struct Case {
+        int16_t line;
+        std::string text;
+    } cases[] = {{0, std::to_string(Column(*m_editor, 2, ObjectColumnSerial) + FieldIdentBase)}, {1, "2"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m_editor->CopyFieldNumber(2, c.line));
+        MemoryBlock text;
+        ASSERT_EQ(ClipboardTransfers().getText(ClipboardKindText, text), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Data()), static_cast<size_t>(text.Length())),
+                  c.text);
+    }
 }
 
 TEST_F(DesignPointer, TheSnapshotPutsAMoveBack) {
