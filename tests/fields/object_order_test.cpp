@@ -11,13 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "core/host/clipboard_transfers.h"
+#include "core/host/user_dialogs.h"
+#include "core/memory/memory_block.h"
+#include "core/memory/scoped_value.h"
 #include "data/context/variable_reference.h"
+#include "fields/class_object_painting.h"
 #include "fields/object_order.h"
+#include "library/manage/open_libraries.h"
 #include "library/store/class_content.h"
 #include "library/store/integer_map.h"
 #include "method/store/class_method_table.h"
 #include "shell/native_windows/class_objects.h"
 #include "tests/library/library_fixture.h"
+#include "tests/shell/picture_blocks.h"
 #include "windows/object_descriptor.h"
 
 namespace {
@@ -312,6 +319,112 @@ TEST_F(ObjectOrder, AWindowClassCountsAndRenumbersTheReferencesOfItsObjects) {
     renumber.Set(2, 5);
     EXPECT_EQ(it.RenumberReferences(&renumber), 0);
     EXPECT_EQ(shown(), 5);
+}
+
+// The clipboard takes the first text object's bytes, else the first named
+// object's name; pictures the first picture object's bytes; false without.
+TEST_F(ObjectOrder, TheClipboardContentIsTheFirstObjectThatHasSome) {
+    ClassObjectIterator& it = Window();
+    auto bytesOf = [](const MemoryBlock& block) {
+        return std::string(reinterpret_cast<const char*>(block.Data()), static_cast<size_t>(block.Length()));
+    };
+    MemoryBlock out;
+    int32_t kind = ClipboardKindText;
+    EXPECT_FALSE(it.FindClipboardContent(kind, out));
+    // A field without a variable has no name; a push button's is its kind.
+    Field(it, 10, 10, false, "AMOUNT");
+    EXPECT_FALSE(it.FindClipboardContent(kind, out));
+    ASSERT_EQ(it.InsertObject(ObjectTypePushButton, true, 10, 60, 20, 60, true), 0);
+    String255 name;
+    it.DescribeObject(1, name);
+    ASSERT_GT(name.Length(), 0);
+    kind = ClipboardKindStyledText;
+    ASSERT_TRUE(it.FindClipboardContent(kind, out));
+    EXPECT_EQ(kind, ClipboardKindText);
+    EXPECT_EQ(bytesOf(out), Text(name));
+    // A text object is met before the fields.
+    ASSERT_EQ(it.InsertObject(ObjectTypeText, true, 40, 10, 18, 100, true), 0);
+    const uint8_t text[] = {'H', 'e', 'l', 'l', 'o'};
+    it.SetObjectText(16, text, 5);
+    kind = ClipboardKindText;
+    ASSERT_TRUE(it.FindClipboardContent(kind, out));
+    EXPECT_EQ(kind, ClipboardKindStyledText);
+    EXPECT_EQ(bytesOf(out), "Hello");
+    // Pictures: an empty picture object is passed over.
+    kind = ClipboardKindPicture;
+    EXPECT_FALSE(it.FindClipboardContent(kind, out));
+    ASSERT_EQ(it.InsertObject(ObjectTypePicture, true, 80, 10, 30, 30, true), 0);
+    EXPECT_FALSE(it.FindClipboardContent(kind, out));
+    std::vector<uint8_t> dib = picture_blocks::Dib(4, 4, 24);
+    it.SetObjectText(16, dib.data(), static_cast<int32_t>(dib.size()));
+    kind = ClipboardKindPicture + 1;
+    ASSERT_TRUE(it.FindClipboardContent(kind, out));
+    EXPECT_EQ(kind, ClipboardKindPicture);
+    EXPECT_EQ(out.Length(), static_cast<int32_t>(dib.size()));
+}
+
+// With the library's setting on, pictures that are not bitmaps become
+// bitmaps once the user agreed; No leaves every one as it was, and without
+// the setting nobody is asked.
+TEST_F(ObjectOrder, PicturesBecomeBitmapsWhenTheLibraryWantsAndTheUserAgrees) {
+    static int asked = 0;
+    static bool answer = false;
+    asked = 0;
+    using MessageBox = Service<bool(bool, bool, int16_t, bool, int32_t, const CountedString*)>;
+    MessageBox recorder = UserDialogs().messageBox;
+    recorder = [](bool, bool, int16_t, bool, int32_t number, const CountedString*) {
+        EXPECT_EQ(number, 12505);
+        ++asked;
+        return answer;
+    };
+    ScopedValue<MessageBox> guard(UserDialogs().messageBox, recorder);
+    // The test's library is the current one while the test runs.
+    struct Current {
+        Library* library;
+        explicit Current(Library* l) : library(l) {
+            AppendOpenLibrary(library);
+            SetCurrentLibrary(nullptr, library, false);
+        }
+        ~Current() {
+            library->SetCachedSettingByte(3, 0);
+            SetCurrentLibrary(nullptr, nullptr, false);
+            UnlinkOpenLibrary(library);
+        }
+    } current(m_library);
+    ClassObjectIterator& it = Window();
+    std::vector<uint8_t> dib = picture_blocks::Dib(8, 8, 24);
+    for (int n = 0; n < 2; ++n) {
+        ASSERT_EQ(it.InsertObject(ObjectTypePicture, true, 10, 10 + n * 40, 30, 30, true), 0);
+        it.SetObjectText(16, dib.data(), static_cast<int32_t>(dib.size()));
+    }
+    auto kinds = [&] {
+        std::vector<int> found;
+        it.SeekIndex(0);
+        while (it.Next()) {
+            uint8_t kind = 0;
+            const uint8_t* bytes = nullptr;
+            int32_t length = 0;
+            it.GetObjectText(kind, bytes, length);
+            found.push_back(length > 1 ? bytes[1] : -1);
+        }
+        return found;
+    };
+    std::vector<int> before = kinds();
+    ASSERT_NE(before[0], 5);
+    m_library->SetCachedSettingByte(3, 0);
+    it.ConvertPicturesToBitmaps();
+    EXPECT_EQ(asked, 0);
+    m_library->SetCachedSettingByte(3, 1);
+    it.ConvertPicturesToBitmaps();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(kinds(), before);
+    answer = true;
+    it.ConvertPicturesToBitmaps();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(kinds(), (std::vector<int>{5, 5}));
+    // Bitmaps already: nobody is asked.
+    it.ConvertPicturesToBitmaps();
+    EXPECT_EQ(asked, 2);
 }
 
 } // namespace
