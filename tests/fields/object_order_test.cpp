@@ -15,12 +15,16 @@
 #include "core/host/user_dialogs.h"
 #include "core/memory/memory_block.h"
 #include "core/memory/scoped_value.h"
+#include "core/rows/field_types.h"
+#include "core/rows/record_definition.h"
 #include "data/context/variable_reference.h"
 #include "fields/class_object_painting.h"
 #include "fields/object_order.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/class_content.h"
 #include "library/store/integer_map.h"
+#include "library/store/library_hooks.h"
+#include "library/store/library_variables.h"
 #include "method/store/class_method_table.h"
 #include "shell/native_windows/class_objects.h"
 #include "tests/library/library_fixture.h"
@@ -425,6 +429,57 @@ TEST_F(ObjectOrder, PicturesBecomeBitmapsWhenTheLibraryWantsAndTheUserAgrees) {
     // Bitmaps already: nobody is asked.
     it.ConvertPicturesToBitmaps();
     EXPECT_EQ(asked, 2);
+}
+
+// The purge of library variables reads the objects of window and report
+// classes: a variable only a window's field shows, or only a report's
+// object, is kept; the one nobody uses goes.
+TEST_F(ObjectOrder, ALibraryVariableUsedOnlyByAWindowOrAReportSurvivesAPurge) {
+    int16_t error = -1;
+    auto* variables = new RecordDefinition(error);
+    ASSERT_EQ(error, 0);
+    int16_t n = 0;
+    for (const char* name : {"UNUSED", "SHOWN", "PRINTED"}) {
+        variables->SetFieldName(++n, String255(name));
+        FieldType type;
+        type.valueType = TypeInteger;
+        variables->SetFieldType(n, type);
+    }
+    ASSERT_EQ(SaveLibraryVariables(m_library, variables, true, true), 0);
+    auto showVariable = [](ClassObjectIterator& it, int16_t field) {
+        ObjectDescriptor descriptor;
+        it.GetObjectDescriptor(descriptor, true);
+        descriptor.variable.m_group = GroupLibraryVariables;
+        descriptor.variable.m_field = field;
+        bool redraw = false, reload = false, changed = false;
+        it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, true);
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(it.Save(true), 0);
+    };
+    {
+        ClassObjectIterator& window = Window();
+        ASSERT_EQ(window.InsertObject(ObjectTypeEntry, true, 10, 10, 20, 40, true), 0);
+        showVariable(window, 2);
+    }
+    {
+        ClassObjectIterator& report = Report({});
+        ASSERT_EQ(report.InsertObject(ObjectTypeEntry, true, 3, 0, 12, 1000, true), 0);
+        showVariable(report, 3);
+    }
+    m_it.reset();
+    EXPECT_EQ(PurgeUnusedLibraryVariables(m_library), 0);
+    RecordDefinition* loaded = nullptr;
+    ASSERT_TRUE(LoadLibraryVariables(m_library, loaded));
+    std::unique_ptr<RecordDefinition> owner(loaded);
+    std::string kept;
+    for (int16_t field = 1; field <= loaded->FieldCount(); ++field) {
+        if (loaded->IsFieldFree(field))
+            continue;
+        String255 name;
+        loaded->FieldName(field, name);
+        kept += Text(name) + ";";
+    }
+    EXPECT_EQ(kept, "SHOWN;PRINTED;");
 }
 
 } // namespace
