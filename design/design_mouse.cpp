@@ -10,6 +10,7 @@
 #include "core/text/key_code.h"
 #include "design/layout_editor_window.h"
 #include "fields/class_object_painting.h"
+#include "fields/text_edit_control.h"
 #include "library/store/drawing_specs.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_tools.h"
@@ -197,6 +198,15 @@ bool LayoutEditorWindow::FindObjectAt(Point point, int16_t& index) {
 
 void LayoutEditorWindow::Press(Point point, bool extend, bool control) {
     ClassObjectIterator& it = *m_class;
+    // A press beside the text being edited ends its editing first; a text
+    // that does not compile keeps it (the press does nothing else).
+    if (m_inPlaceEditor != nullptr) {
+        Rect editing = m_inPlaceEditor->m_rect;
+        Point origin = ContentOrigin();
+        editing.Offset(static_cast<int16_t>(-origin.x), static_cast<int16_t>(-origin.y));
+        if (editing.ContainsPoint(point) || !SwitchInPlaceTextEdit(0, true, false))
+            return;
+    }
     m_pressedObject = 0;
     m_dragMode = DragNone;
     m_dragStart = m_dragCurrent = point;
@@ -214,6 +224,14 @@ void LayoutEditorWindow::Press(Point point, bool extend, bool control) {
     }
     if (FindObjectAt(point, index)) {
         m_pressedObject = index;
+        it.SeekIndex(index);
+        if (m_tool == ToolText && it.IsType16()) {
+            // The text tool on a text object edits its text.
+            SelectAllObjects(false, true);
+            SetObjectSelected(index, true, true);
+            SwitchInPlaceTextEdit(index, false, true);
+            return;
+        }
         if (m_tool != ToolFieldAgain) {
             // Another tool over an object draws from here.
         } else {
@@ -309,8 +327,12 @@ void LayoutEditorWindow::Release(Point point, bool alt) {
         }
         SelectAllObjects(false, true);
         int16_t made = CreateObjectWithTool(m_tool, m_dragStart, m_dragCurrent);
-        if (made != 0)
+        if (made != 0) {
             SetObjectSelected(made, true, true);
+            // A new text object is typed at once.
+            if (it.SeekIndex(made) && it.IsType16())
+                SwitchInPlaceTextEdit(made, false, true);
+        }
         m_tool = ToolFieldAgain;
         break;
     }

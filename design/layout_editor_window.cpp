@@ -525,6 +525,10 @@ int16_t LayoutEditorWindow::CreateObjectWithTool(int16_t tool, Point start, Poin
 
 void LayoutEditorWindow::DeleteObject(int16_t index, bool redraw) {
     ClassObjectIterator& it = *m_class;
+    if (index == m_editedField) {
+        DropInPlaceEditor();
+        m_editedField = 0;
+    }
     if (!it.SeekIndex(index))
         return;
     it.InvalidateObjectArea();
@@ -537,6 +541,7 @@ void LayoutEditorWindow::DeleteObject(int16_t index, bool redraw) {
 
 void LayoutEditorWindow::DeleteSelectedObjects() {
     ClassObjectIterator& it = *m_class;
+    SwitchInPlaceTextEdit(0, false, false);
     // Backward passes until one deletes nothing: a deletion renumbers what
     // follows it.
     for (bool deleted = true; deleted;) {

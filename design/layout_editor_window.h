@@ -65,6 +65,7 @@ constexpr int16_t ToolClickReach = 3;
 constexpr int16_t ToolClickSize = 20;
 
 class LayoutEditorWindow;
+class TextEditControl;
 
 // While it stands, the marks of at most MarkDrawLimit objects of the window
 // are drawn one by one; past that the window is repainted once at the end.
@@ -258,7 +259,24 @@ public:
     void FieldNumberMenuLines(int16_t index, std::vector<std::string>& lines);
     bool CopyFieldNumber(int16_t index, int16_t line);
 
+    // ---- In-place text editing (design_text_editing.cpp) ----
+    // Makes the object (0: none) the edited one. The object edited until
+    // now takes the editor's text, compiled, and is fitted to it (an empty
+    // text deletes it); a text that does not compile, with check, is shown
+    // selected with its error and the switch is refused (false); without
+    // check the edit is dropped. With open editor a text object gets the
+    // editor over its rectangle.
+    bool SwitchInPlaceTextEdit(int16_t index, bool check, bool openEditor);
+    int16_t EditedObject() const { return m_editedField; }
+    TextEditControl* InPlaceEditor() const { return m_inPlaceEditor; }
+
 private:
+    // Where the class's pixel 0, 0 lies in the window.
+    Point ContentOrigin() const;
+    void OpenInPlaceEditor(int16_t index);
+    void DropInPlaceEditor();
+    // The object's rectangle fitted to the editor's text.
+    void FitToEditor(int16_t index);
     // Draws or removes the marks of the current object.
     void DrawMarks(bool selecting);
     void Note(const std::string& call) { m_calls.push_back(call); }
@@ -303,6 +321,10 @@ private:
     // Section markers move with the drag when it started on one.
     bool m_moveLocked = false;
     std::vector<std::string> m_calls;
+    // The object edited in place (0 none) and its editor, a child of the
+    // window.
+    int16_t m_editedField = 0;
+    TextEditControl* m_inPlaceEditor = nullptr;
     // The current style values by code (entry 0 unused).
     StyleValue m_styles[15];
     // Old groups and the groups of their copies while copies are made.

@@ -18,8 +18,10 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
+#include "data/context/data_facade.h"
 #include "design/layout_editor_window.h"
 #include "fields/class_object_painting.h"
+#include "fields/text_edit_control.h"
 #include "platform/display/display.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/virtual_keys.h"
@@ -273,6 +275,77 @@ TEST_F(DesignPointer, AFieldNumberChosenFromItsMenuGoesOnTheClipboard) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Data()), static_cast<size_t>(text.Length())),
                   c.text);
     }
+}
+
+// The text of a text object typed in place: the editor lies over the object
+// with its text; when the editing ends the text is compiled into the object,
+// which is narrowed to it; a text that does not compile keeps the editing
+// with its error shown; an emptied text deletes the object at the next
+// press beside it.
+TEST_F(DesignPointer, ATextObjectIsEditedInPlace) {
+    ClassObjectIterator& it = m_editor->Class();
+    auto text = [&](int16_t index) {
+        it.SeekIndex(index);
+        uint8_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        it.GetObjectText(kind, bytes, length);
+        MemoryBlock shown;
+        DetokeniseMethodText(it.GetClassAddress(), kind, bytes, length, shown, true);
+        return std::string(reinterpret_cast<const char*>(shown.Data()), static_cast<size_t>(shown.Length()));
+    };
+    auto type = [&](const std::string& typed) {
+        m_editor->InPlaceEditor()->SetTextBytesAndLines(reinterpret_cast<const uint8_t*>(typed.data()),
+                                                        static_cast<int32_t>(typed.size()), true);
+    };
+    ASSERT_EQ(it.InsertObject(ObjectTypeText, true, 200, 20, 18, 300, true), 0);
+    int16_t index = it.CurrentIndex();
+    // One line of text, 300 pixels wide.
+    it.SetColumn(ObjectColumnHeight, -1);
+    MemoryBlock compiled;
+    int32_t errorStart = 0, errorEnd = 0;
+    const std::string first = "First words";
+    ASSERT_EQ(TokeniseMethodText(it.GetClassAddress(), 14, reinterpret_cast<const uint8_t*>(first.data()),
+                                 static_cast<int32_t>(first.size()), compiled, errorStart, errorEnd, true),
+              0);
+    it.SetObjectText(14, compiled.Data(), compiled.Length());
+    // The text tool on the object opens the editor over it with its text.
+    m_editor->SetTool(ToolText);
+    Rect place = RectOf(*m_editor, index);
+    Point inside{40, static_cast<int16_t>((place.top + place.bottom) / 2)};
+    m_editor->Press(inside, false, false);
+    m_editor->Release(inside, false);
+    ASSERT_NE(m_editor->InPlaceEditor(), nullptr);
+    EXPECT_EQ(m_editor->EditedObject(), index);
+    MemoryBlock shown;
+    m_editor->InPlaceEditor()->CopyText(shown);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.Data()), static_cast<size_t>(shown.Length())),
+              first);
+    // Typed anew and ended: stored, and the object as wide as its text.
+    Rect before = RectOf(*m_editor, index);
+    type("Hi");
+    ASSERT_TRUE(m_editor->SwitchInPlaceTextEdit(0, true, false));
+    EXPECT_EQ(m_editor->InPlaceEditor(), nullptr);
+    EXPECT_EQ(text(index), "Hi");
+    Rect after = RectOf(*m_editor, index);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_LT(after.right, before.right);
+    EXPECT_GT(after.right, after.left);
+    // Emptied, the object goes at the next press beside it.
+    int32_t objects = it.ObjectCount();
+    m_editor->SetTool(ToolText);
+    inside.x = static_cast<int16_t>((after.left + after.right) / 2);
+    m_editor->Press(inside, false, false);
+    m_editor->Release(inside, false);
+    ASSERT_NE(m_editor->InPlaceEditor(), nullptr);
+    EXPECT_EQ(m_editor->EditedObject(), index);
+    type("");
+    m_editor->SetTool(ToolFieldAgain);
+    m_editor->Press(Point{400, 300}, false, false);
+    m_editor->Release(Point{400, 300}, false);
+    EXPECT_EQ(m_editor->InPlaceEditor(), nullptr);
+    EXPECT_EQ(it.ObjectCount(), objects - 1);
 }
 
 TEST_F(DesignPointer, TheSnapshotPutsAMoveBack) {
