@@ -12,10 +12,12 @@
 
 #include "core/host/clipboard_transfers.h"
 #include "core/host/system_sources.h"
+#include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
 #include "design/layout_editor_window.h"
 #include "fields/class_object_painting.h"
+#include "method/method_code.h"
 
 namespace {
 
@@ -32,6 +34,9 @@ constexpr int32_t LastMovableLine = 238;
 constexpr int32_t ReportWidthThousandths = 30000;
 // The sizing grip of a window class's area.
 constexpr int16_t ClassGripSize = 4;
+
+// The question asked before fields are copied with their methods.
+constexpr int32_t TextCopyFieldMethods = 8221;
 
 // The texts of the field-number menu: the ident, the order number, the
 // name, and the name of a field without one.
@@ -121,6 +126,34 @@ int16_t LayoutEditorWindow::PasteObject(ClassObjectIterator& source, Point vecto
     return index;
 }
 
+int16_t LayoutEditorWindow::MethodLineCount(int16_t field) {
+    ClassObjectIterator& it = *m_class;
+    if (field < 1 || field > it.FieldCount() || field >= it.GetMethodCount())
+        return 0;
+    int16_t selected = it.SelectedMethod();
+    it.SelectMethod(field);
+    MethodCode code;
+    it.LoadMethod(code, false);
+    it.SelectMethod(selected);
+    return code.BuildLineOffsets() == 0 ? code.GetLastLineNumber() : 0;
+}
+
+void LayoutEditorWindow::CopyFieldMethod(int16_t field, int16_t copy) {
+    ClassObjectIterator& it = *m_class;
+    int16_t count = it.GetMethodCount();
+    if (field < 1 || field > it.FieldCount() || field >= count || copy < 1 || copy > it.FieldCount() ||
+        copy >= count)
+        return;
+    int16_t selected = it.SelectedMethod();
+    MethodCode code;
+    it.SelectMethod(field);
+    it.LoadMethod(code, true);
+    it.SelectMethod(copy);
+    if (int16_t error = it.StoreMethod(code, true))
+        Note("message: " + std::to_string(error));
+    it.SelectMethod(selected);
+}
+
 void LayoutEditorWindow::DuplicateSelection(Point from, Point to, bool snap) {
     ClassObjectIterator& it = *m_class;
     // The repeating-row fields first, so that their children's copies find
@@ -136,6 +169,14 @@ void LayoutEditorWindow::DuplicateSelection(Point from, Point to, bool snap) {
                 others.push_back(it.CurrentIndex());
     }
     if (rows.empty() && others.empty())
+        return;
+    // A field whose method has lines of its own is copied with it, when the
+    // developer agrees to that once.
+    bool withLines = false;
+    for (const auto* list : {&rows, &others})
+        for (int16_t original : *list)
+            withLines = withLines || MethodLineCount(original) >= 2;
+    if (withLines && !AskYesNo(TextCopyFieldMethods, nullptr))
         return;
     SelectAllObjects(false, true);
     m_groupPairs.clear();
@@ -155,6 +196,7 @@ void LayoutEditorWindow::DuplicateSelection(Point from, Point to, bool snap) {
             int16_t copy = PasteObject(source, vector, snap);
             if (copy == 0)
                 return false;
+            CopyFieldMethod(original, copy);
             it.SeekIndex(copy);
             if (row)
                 rowCopies[original] = copy;

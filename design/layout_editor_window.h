@@ -224,8 +224,9 @@ public:
     // top-level field: its index, or 0 when the class refused it (told).
     int16_t PasteObject(ClassObjectIterator& source, Point vector, bool snap);
     // The selected objects and the children of selected repeating-row
-    // fields copied at the vector between the points; the copies alone
-    // are selected after.
+    // fields copied at the vector between the points, fields with their
+    // methods (asked first when a method has lines); the copies alone are
+    // selected after.
     void DuplicateSelection(Point from, Point to, bool snap);
     // Report designs: the object moved up or down by whole lines, and every
     // later object below its old top by as many lines.
@@ -275,6 +276,10 @@ private:
     Point ContentOrigin() const;
     void OpenInPlaceEditor(int16_t index);
     void DropInPlaceEditor();
+    // The number of lines of a field's method (0 for other objects), and
+    // the method of a field given to its copy.
+    int16_t MethodLineCount(int16_t field);
+    void CopyFieldMethod(int16_t field, int16_t copy);
     // The object's rectangle fitted to the editor's text.
     void FitToEditor(int16_t index);
     // Draws or removes the marks of the current object.

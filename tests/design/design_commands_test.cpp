@@ -9,14 +9,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/host/user_dialogs.h"
 #include "core/memory/memory_block.h"
+#include "core/memory/scoped_value.h"
 #include "design/layout_editor_window.h"
 #include "fields/class_object_painting.h"
 #include "library/manage/style_value.h"
+#include "method/run/method_cache.h"
+#include "method/text/calculation_words.h"
+#include "method/text/command_group_list.h"
+#include "method/text/method_line_parser.h"
+#include "method/text/method_text_compiler.h"
 #include "shell/native_windows/class_objects.h"
 #include "tests/library/library_fixture.h"
 
@@ -165,6 +173,62 @@ TEST_F(DesignCommands, DuplicatingKeepsGroupsApartAndTakesTheChildrenOfARepeatin
         moved.Offset(400, 8);
         EXPECT_EQ(R(RectOf(p.copy)), R(moved)) << p.original;
     }
+}
+
+// A field is copied with its method; when a method has lines of its own the
+// developer is asked first, and No copies nothing.
+TEST_F(DesignCommands, AFieldIsCopiedWithItsMethodOnceTheDeveloperAgrees) {
+    static int asked = 0;
+    static bool answer = false;
+    asked = 0;
+    using MessageBox = Service<bool(bool, bool, int16_t, bool, int32_t, const CountedString*)>;
+    MessageBox recorder = UserDialogs().messageBox;
+    recorder = [](bool, bool, int16_t, bool, int32_t number, const CountedString*) {
+        EXPECT_EQ(number, 8221);
+        ++asked;
+        return answer;
+    };
+    ScopedValue<MessageBox> guard(UserDialogs().messageBox, recorder);
+    // The method lines are compiled from their text.
+    struct Commands {
+        Commands() {
+            MethodCache::Destroy();
+            MethodWords::Get().Reload();
+            CommandGroupList::Load();
+            FreeCommandNameTables();
+        }
+        ~Commands() {
+            FreeCommandNameTables();
+            CommandGroupList::Release();
+            MethodCache::Destroy();
+        }
+    } commands;
+    LayoutEditorWindow& window = Open();
+    ClassObjectIterator& it = window.Class();
+    int16_t field = Add(ObjectTypeEntry, 16, 16, 64, 24);
+    const std::string method = "Beep\r\nBeep";
+    MemoryBlock text;
+    ASSERT_TRUE(text.Resize(static_cast<int32_t>(method.size())));
+    std::copy(method.begin(), method.end(), text.Data());
+    text.SetLength(static_cast<int32_t>(method.size()));
+    ASSERT_EQ(StoreMethodText(it, field, text), 0);
+    auto methodOf = [&](int16_t n) {
+        std::string lines;
+        MethodTextOf(it, m_library, window.ClassItem(), n, lines);
+        return lines;
+    };
+    ASSERT_EQ(methodOf(field), method);
+    int32_t before = it.ObjectCount();
+    window.SetObjectSelected(field, true, false);
+    window.DuplicateSelection(Point{0, 0}, Point{0, 40}, false);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(it.ObjectCount(), before);
+    EXPECT_TRUE(it.SeekIndex(field) && it.IsMarked()) << "the selection stays";
+    answer = true;
+    window.DuplicateSelection(Point{0, 0}, Point{0, 40}, false);
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(it.ObjectCount(), before + 1);
+    EXPECT_EQ(methodOf(static_cast<int16_t>(field + 1)), method);
 }
 
 TEST_F(DesignCommands, AReportObjectMovedByLinesTakesTheObjectsBelowItAlong) {
