@@ -9,14 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/host/clipboard_transfers.h"
 #include "core/host/system_sources.h"
+#include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
+#include "core/memory/scoped_value.h"
 #include "core/rows/list_object.h"
 #include "data/context/data_facade.h"
 #include "design/layout_editor_window.h"
@@ -332,6 +335,35 @@ TEST_F(DesignPointer, ATextObjectIsEditedInPlace) {
     EXPECT_EQ(after.top, before.top);
     EXPECT_LT(after.right, before.right);
     EXPECT_GT(after.right, after.left);
+    // A name that names nothing: with check the editing stays, the error
+    // shown and its range selected; without check the edit is dropped.
+    m_editor->SetTool(ToolText);
+    inside.x = static_cast<int16_t>((after.left + after.right) / 2);
+    m_editor->Press(inside, false, false);
+    m_editor->Release(inside, false);
+    ASSERT_NE(m_editor->InPlaceEditor(), nullptr);
+    type("See [NOSUCH]");
+    {
+        static int32_t shown = 0;
+        shown = 0;
+        using MessageBox = Service<bool(bool, bool, int16_t, bool, int32_t, const CountedString*)>;
+        MessageBox recorder = UserDialogs().messageBox;
+        recorder = [](bool, bool, int16_t, bool, int32_t number, const CountedString*) {
+            shown = number;
+            return true;
+        };
+        ScopedValue<MessageBox> guard(UserDialogs().messageBox, recorder);
+        EXPECT_FALSE(m_editor->SwitchInPlaceTextEdit(0, true, false));
+        EXPECT_NE(shown, 0);
+    }
+    ASSERT_NE(m_editor->InPlaceEditor(), nullptr);
+    int32_t anchor = 0, caret = 0;
+    m_editor->InPlaceEditor()->GetSelection(anchor, caret);
+    EXPECT_EQ(std::min(anchor, caret), 5);
+    EXPECT_EQ(std::max(anchor, caret), 11);
+    EXPECT_TRUE(m_editor->SwitchInPlaceTextEdit(0, false, false));
+    EXPECT_EQ(m_editor->InPlaceEditor(), nullptr);
+    EXPECT_EQ(text(index), "Hi");
     // Emptied, the object goes at the next press beside it.
     int32_t objects = it.ObjectCount();
     m_editor->SetTool(ToolText);
