@@ -17,6 +17,7 @@
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/view_cursor.h"
+#include "windows/class_properties.h"
 
 namespace {
 
@@ -64,6 +65,15 @@ void LayoutEditorWindow::OutlinesAt(Point point, std::vector<Rect>& frames, std:
             band.Normalize();
             frames.push_back(band);
         }
+        return;
+    }
+    if (m_dragMode == DragClassArea) {
+        Rect classRect{}, area{}, grip{};
+        ClassDefinition::GetWindowRect(it, classRect);
+        GetClassAreaRects(classRect, area, grip);
+        area.right = static_cast<int16_t>(area.right + dx);
+        area.bottom = static_cast<int16_t>(area.bottom + dy);
+        frames.push_back(area);
         return;
     }
     if (m_dragMode != DragHandle && m_dragMode != DragMove)
@@ -196,7 +206,7 @@ bool LayoutEditorWindow::FindObjectAt(Point point, int16_t& index) {
     return index != 0;
 }
 
-void LayoutEditorWindow::Press(Point point, bool extend, bool control) {
+void LayoutEditorWindow::Press(Point point, bool extend, bool control, bool doubleClick) {
     ClassObjectIterator& it = *m_class;
     // A press beside the text being edited ends its editing first; a text
     // that does not compile keeps it (the press does nothing else).
@@ -212,8 +222,21 @@ void LayoutEditorWindow::Press(Point point, bool extend, bool control) {
     m_dragStart = m_dragCurrent = point;
     m_constrain = false;
     m_extend = extend;
-    // A handle of a selected object resizes it.
     int16_t index = 0, handle = 0;
+    // A double click on an object (not one locked or grouped) selects it
+    // alone; a text object's text is then edited in place.
+    if (doubleClick && FindObjectAt(point, index)) {
+        it.SeekIndex(index);
+        if (it.IsPositionLocked() || it.GetColumn(ObjectColumnGroup) != 0)
+            return;
+        SelectAllObjects(false, true);
+        SetObjectSelected(index, true, true);
+        Note("focus: " + std::to_string(index));
+        if (it.SeekIndex(index) && (it.IsType16() || it.IsField() || it.IsType32()))
+            SwitchInPlaceTextEdit(index, false, true);
+        return;
+    }
+    // A handle of a selected object resizes it.
     if (HitHandle(point, index, handle)) {
         m_pressedObject = index;
         m_pressedHandle = handle;
@@ -221,6 +244,18 @@ void LayoutEditorWindow::Press(Point point, bool extend, bool control) {
         m_dragMode = DragHandle;
         UpdateDragFeedback(false, m_dragCurrent);
         return;
+    }
+    // The sizing grip of a window class's area (a class that keeps no
+    // window rectangle yet shows no area).
+    if (!m_reportDesign) {
+        Rect classRect{}, area{}, grip{};
+        ClassDefinition::GetWindowRect(it, classRect);
+        GetClassAreaRects(classRect, area, grip);
+        if (!classRect.IsEmpty() && grip.ContainsPoint(point)) {
+            m_dragMode = DragClassArea;
+            UpdateDragFeedback(false, m_dragCurrent);
+            return;
+        }
     }
     if (FindObjectAt(point, index)) {
         m_pressedObject = index;
@@ -305,7 +340,8 @@ void LayoutEditorWindow::Release(Point point, bool alt) {
     (void)alt;
     Move(point, false);
     // The outline goes before the objects change.
-    if (m_dragMode == DragHandle || m_dragMode == DragMove || m_dragMode == DragBand)
+    if (m_dragMode == DragHandle || m_dragMode == DragMove || m_dragMode == DragBand ||
+        m_dragMode == DragClassArea)
         UpdateDragFeedback(false, m_dragCurrent);
     int16_t mode = m_dragMode;
     m_dragMode = DragNone;
@@ -336,6 +372,22 @@ void LayoutEditorWindow::Release(Point point, bool alt) {
         m_tool = ToolFieldAgain;
         break;
     }
+    case DragClassArea:
+        if (m_dragCurrent.Differs(m_dragStart)) {
+            // The area's bottom-right follows the pointer; the objects
+            // anchored to its edges follow the area.
+            auto dx = static_cast<int16_t>(m_dragCurrent.x - m_dragStart.x);
+            auto dy = static_cast<int16_t>(m_dragCurrent.y - m_dragStart.y);
+            Rect classRect{};
+            ClassDefinition::GetWindowRect(it, classRect);
+            Point leftTop{classRect.left, classRect.top};
+            Point rightBottom{static_cast<int16_t>(classRect.right + dx),
+                              static_cast<int16_t>(classRect.bottom + dy)};
+            ClassDefinition::SetWindowRect(it, leftTop.Packed(), rightBottom.Packed());
+            Invalidate(true, false);
+            ResizeAnchoredObjects(dx, dy);
+        }
+        break;
     case DragToggle:
         if (it.SeekIndex(m_pressedObject)) {
             int32_t group = it.GetColumn(ObjectColumnGroup);
@@ -378,8 +430,8 @@ bool LayoutEditorWindow::HandleKey(int16_t key, bool control, bool alt) {
     return true;
 }
 
-void LayoutEditorWindow::TrackMouse(int16_t phase, Point point, int32_t, int32_t, uint32_t keys, bool,
-                                    ActionResult&) {
+void LayoutEditorWindow::TrackMouse(int16_t phase, Point point, int32_t, int32_t, uint32_t keys,
+                                    bool doubleClick, ActionResult&) {
     // The class's pixels from the window's: the content starts at the inner
     // Rect, scrolled by the view.
     Point origin{m_innerRect.left, m_innerRect.top};
@@ -393,7 +445,8 @@ void LayoutEditorWindow::TrackMouse(int16_t phase, Point point, int32_t, int32_t
     switch (phase) {
     case TrackPressed:
     case TrackPressedExtending:
-        Press(at, phase == TrackPressedExtending || (keys & KeyShiftBit) != 0, (keys & KeyControlBit) != 0);
+        Press(at, phase == TrackPressedExtending || (keys & KeyShiftBit) != 0, (keys & KeyControlBit) != 0,
+              doubleClick);
         break;
     case TrackMovedInside:
     case TrackMovedOutside:

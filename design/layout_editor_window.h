@@ -43,12 +43,14 @@ constexpr int16_t CornerBottomRight = 3;
 constexpr int16_t CornerWhole = 4;
 
 // Drag modes of a press: none, a handle, the selection moved, a band
-// (rubber band or the rectangle of a tool), and a press on a selected
-// object with Shift that has not moved yet.
+// (rubber band or the rectangle of a tool), the sizing grip of a window
+// class's area, and a press on a selected object with Shift that has not
+// moved yet.
 constexpr int16_t DragNone = 0;
 constexpr int16_t DragHandle = 1;
 constexpr int16_t DragMove = 2;
 constexpr int16_t DragBand = 3;
+constexpr int16_t DragClassArea = 5;
 constexpr int16_t DragToggle = 6;
 // The key numbers the design window handles.
 constexpr int16_t DesignKeyUp = 17;
@@ -139,7 +141,9 @@ public:
     // A press (extend: with Shift), a move and a release of the left button
     // at a point of the class; the pointer tool selects, moves and resizes,
     // the other tools draw their objects.
-    void Press(Point point, bool extend, bool control);
+    // A double click on an object selects it alone and edits a text object
+    // in place; on the class area's sizing grip the press sizes the area.
+    void Press(Point point, bool extend, bool control, bool doubleClick = false);
     void Move(Point point, bool shift);
     void Release(Point point, bool alt);
     // An arrow key moves the selection (with Control sizes it), Delete

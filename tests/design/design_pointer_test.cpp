@@ -25,6 +25,7 @@
 #include "design/layout_editor_window.h"
 #include "fields/class_object_painting.h"
 #include "fields/text_edit_control.h"
+#include "library/manage/style_value.h"
 #include "platform/display/display.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/virtual_keys.h"
@@ -35,6 +36,7 @@
 #include "shell/native_windows/scroll_view.h"
 #include "tests/shell/reference_picture.h"
 #include "tests/support/library_window_fixture.h"
+#include "windows/class_properties.h"
 
 namespace {
 
@@ -234,6 +236,50 @@ TEST_F(DesignPointer, PressesDragsAndReleasesThroughTheDisplay) {
     ASSERT_NE(made, 0);
     m_twin->SetObjectSelected(made, true, true);
     ExpectTwins();
+}
+
+// The sizing grip of the class's area dragged through the display: the area
+// grows by the drag and the field anchored to its right edge grows with it,
+// as the operations called directly make it; a double click on a field
+// selects it alone.
+TEST_F(DesignPointer, TheClassAreaIsSizedByItsGripAndAnchoredFieldsFollow) {
+    for (LayoutEditorWindow* window : {m_editor, m_twin}) {
+        ClassObjectIterator& it = window->Class();
+        ClassDefinition::SetWindowRect(it, Point{0, 0}.Packed(), Point{300, 200}.Packed());
+        StyleValue anchors;
+        anchors.kind = StyleByte10;
+        anchors.a = 1; // grows with the width
+        it.SeekIndex(3);
+        it.SetAppearance(anchors);
+    }
+    Rect field = RectOf(*m_editor, 3);
+    Gesture({{301, 201}, {320, 210}, {341, 221}});
+    ClassDefinition::SetWindowRect(m_twin->Class(), Point{0, 0}.Packed(), Point{340, 220}.Packed());
+    m_twin->ResizeAnchoredObjects(40, 20);
+    Rect area{};
+    ClassDefinition::GetWindowRect(m_editor->Class(), area);
+    EXPECT_EQ(area.right, 340);
+    EXPECT_EQ(area.bottom, 220);
+    EXPECT_EQ(RectOf(*m_editor, 3).right, field.right + 40);
+    ExpectTwins();
+    // Two clicks in a row on the first field: a double click, which shows
+    // the field in the property window (one click does not).
+    auto shown = [&] {
+        const auto& calls = m_editor->Calls();
+        return std::find(calls.begin(), calls.end(), "property window: shown 1") != calls.end();
+    };
+    m_editor->ClearCalls();
+    Gesture({{40, 30}});
+    EXPECT_FALSE(shown());
+    POINT at = OnScreen(Point{40, 30});
+    InjectMouseMove(at.x, at.y);
+    for (int click = 0; click < 2; ++click) {
+        InjectMouseButton(MouseLeft, true, at.x, at.y);
+        InjectMouseButton(MouseLeft, false, at.x, at.y);
+    }
+    m_display.Pump();
+    EXPECT_EQ(Selected(*m_editor), (std::vector<bool>{false, true, false, false}));
+    EXPECT_TRUE(shown());
 }
 
 TEST_F(DesignPointer, TheOutlineOfADragIsDrawnInvertedAndTakenAway) {
