@@ -260,11 +260,16 @@ void LayoutEditorWindow::Press(Point point, bool extend, bool control, bool doub
     if (FindObjectAt(point, index)) {
         m_pressedObject = index;
         it.SeekIndex(index);
-        if (m_tool == ToolText && it.IsType16()) {
-            // The text tool on a text object edits its text.
+        // The text tool on a text object edits its text, the field tools on
+        // a field (or on a report's section marker) edit it in place.
+        bool edits = (m_tool == ToolText && it.IsType16()) || (m_tool == ToolField && it.IsField()) ||
+                     (m_tool == ToolSection && (m_reportDesign ? it.IsType32() : it.IsField()));
+        if (edits) {
             SelectAllObjects(false, true);
             SetObjectSelected(index, true, true);
             SwitchInPlaceTextEdit(index, false, true);
+            if (m_tool == ToolSection && m_reportDesign)
+                m_tool = ToolFieldAgain;
             return;
         }
         if (m_tool != ToolFieldAgain) {

@@ -231,6 +231,48 @@ TEST_F(DesignCommands, AFieldIsCopiedWithItsMethodOnceTheDeveloperAgrees) {
     EXPECT_EQ(methodOf(static_cast<int16_t>(field + 1)), method);
 }
 
+// A press of the field tools on a field, of the section tool on a report's
+// section marker, selects it alone and edits it in place; the text tool on a
+// field draws a new text object instead.
+TEST_F(DesignCommands, AToolPressedOnItsKindOfObjectEditsItInPlace) {
+    struct Case {
+        const char* name;
+        bool report;
+        int16_t tool;
+        bool edited;
+        int16_t toolAfter;
+    } cases[] = {
+        {"the field tool on a field", false, ToolField, true, ToolField},
+        {"the section tool on a window's field", false, ToolSection, true, ToolSection},
+        {"the section tool on a section marker", true, ToolSection, true, ToolFieldAgain},
+        {"the text tool on a field", false, ToolText, false, ToolFieldAgain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayoutEditorWindow& window = Open(c.report);
+        ClassObjectIterator& it = window.Class();
+        int16_t target = 0;
+        if (c.report) {
+            ASSERT_EQ(it.InsertObject(ObjectTypeSection, true, 2, 0, 2, 1000, true), 0);
+            it.SetColumn(ObjectColumnTop, 2);
+            target = it.CurrentIndex();
+        } else {
+            target = Add(ObjectTypeEntry, 16, 16, 64, 24);
+        }
+        Rect rect = RectOf(target);
+        Point at{static_cast<int16_t>((rect.left + rect.right) / 2),
+                 static_cast<int16_t>((rect.top + rect.bottom) / 2)};
+        window.SetTool(c.tool);
+        window.Press(at, false, false);
+        window.Release(at, false);
+        EXPECT_EQ(window.EditedObject() == target, c.edited);
+        EXPECT_EQ(window.Tool(), c.toolAfter);
+        if (c.edited) {
+            EXPECT_EQ(window.CountSelected(), 1);
+        }
+    }
+}
+
 TEST_F(DesignCommands, AReportObjectMovedByLinesTakesTheObjectsBelowItAlong) {
     LayoutEditorWindow& window = Open(true);
     ClassObjectIterator& it = window.Class();
