@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/host/action_queue.h"
 #include "core/host/action_result.h"
 #include "core/text/key_code.h"
 #include "design/layout_editor_window.h"
@@ -14,6 +15,7 @@
 #include "library/store/drawing_specs.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_tools.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/view_cursor.h"
@@ -433,6 +435,22 @@ bool LayoutEditorWindow::HandleKey(int16_t key, bool control, bool alt) {
     else
         MoveSelectionBy(Point{0, 0}, step, m_snapMoves, false);
     return true;
+}
+
+void LayoutEditorWindow::HandleEvent(PendingAction& action, ActionResult& result) {
+    if (!result.IsSet() && action.Kind() == PendingActionEvent && m_inPlaceEditor == nullptr) {
+        auto& event = static_cast<EventObject&>(action);
+        KeyCode key{event.Value2()};
+        if (event.Type() == EventKey && key.IsSpecial()) {
+            int16_t number = key.KeyNumber();
+            if ((number >= DesignKeyUp && number <= DesignKeyRight) || number == DesignKeyDelete) {
+                HandleKey(number, key.HasControl(), key.HasAlt());
+                result.SetHandled();
+                return;
+            }
+        }
+    }
+    ClassEditorWindow::HandleEvent(action, result);
 }
 
 void LayoutEditorWindow::TrackMouse(int16_t phase, Point point, int32_t, int32_t, uint32_t keys,

@@ -149,6 +149,9 @@ public:
     // An arrow key moves the selection (with Control sizes it), Delete
     // deletes it; whether the key was handled.
     bool HandleKey(int16_t key, bool control, bool alt);
+    // The key events of the window (arrows and the deleting key) reach
+    // HandleKey; while a text is edited in place they are its editor's.
+    void HandleEvent(PendingAction& action, ActionResult& result) override;
     // The outline of the drag under way at the point, drawn inverted in
     // every visible piece of the window so that drawing it again takes it
     // away: with adjust old the outline at the last point is replaced, else

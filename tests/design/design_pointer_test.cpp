@@ -27,6 +27,7 @@
 #include "fields/text_edit_control.h"
 #include "library/manage/style_value.h"
 #include "platform/display/display.h"
+#include "platform/gui/focus.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_placement.h"
@@ -280,6 +281,50 @@ TEST_F(DesignPointer, TheClassAreaIsSizedByItsGripAndAnchoredFieldsFollow) {
     m_display.Pump();
     EXPECT_EQ(Selected(*m_editor), (std::vector<bool>{false, true, false, false}));
     EXPECT_TRUE(shown());
+}
+
+// Keys typed on the display: an arrow moves the selection by the grid, with
+// Control it sizes it, and Backspace deletes it but for a field locked in
+// place; the class as the operations called directly make it.
+TEST_F(DesignPointer, ArrowsMoveControlSizesAndBackspaceDeletesThroughTheDisplay) {
+    for (LayoutEditorWindow* window : {m_editor, m_twin}) {
+        ClassObjectIterator& it = window->Class();
+        it.SeekIndex(1);
+        int32_t flags = 0, options = 0;
+        it.GetColumns12And13(flags, options);
+        it.SetColumns12And13(flags, options | ObjectOptionLocked);
+        window->SelectAllObjects(true, true);
+    }
+    SetFocus(m_editor->m_nativeWindow->m_window);
+    m_display.Pump();
+    auto key = [&](uint32_t virtualKey, int scanCode, bool control) {
+        if (control)
+            InjectKey(VK_CONTROL, 0x1D, true);
+        InjectKey(static_cast<int>(virtualKey), scanCode, true);
+        InjectKey(static_cast<int>(virtualKey), scanCode, false);
+        if (control)
+            InjectKey(VK_CONTROL, 0x1D, false);
+        // Keys are translated as the main loop translates them: Backspace
+        // comes as its character.
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessage(&message);
+        }
+    };
+    Rect before = RectOf(*m_editor, 2);
+    key(VK_RIGHT, 0x4D, false);
+    m_twin->MoveSelectionBy(Point{0, 0}, Point{8, 0}, true, false);
+    EXPECT_EQ(RectOf(*m_editor, 2).left, before.left + 8);
+    ExpectTwins();
+    key(VK_DOWN, 0x50, true);
+    m_twin->MoveSelection(Point{0, 0}, Point{0, 8}, CornerBottomRight, false, true, false);
+    EXPECT_GT(RectOf(*m_editor, 2).bottom, before.bottom);
+    ExpectTwins();
+    key(VK_BACK, 0x0E, false);
+    m_twin->DeleteSelectedObjects();
+    EXPECT_EQ(m_editor->Class().ObjectCount(), 1);
+    ExpectTwins();
 }
 
 TEST_F(DesignPointer, TheOutlineOfADragIsDrawnInvertedAndTakenAway) {
