@@ -344,7 +344,6 @@ void LayoutEditorWindow::Move(Point point, bool shift) {
 }
 
 void LayoutEditorWindow::Release(Point point, bool alt) {
-    (void)alt;
     Move(point, false);
     // The outline goes before the objects change.
     if (m_dragMode == DragHandle || m_dragMode == DragMove || m_dragMode == DragBand ||
@@ -359,8 +358,13 @@ void LayoutEditorWindow::Release(Point point, bool alt) {
             MoveSelection(m_dragStart, m_dragCurrent, m_pressedHandle, m_constrain, m_snapSizes, false);
         break;
     case DragMove:
-        if (m_dragCurrent.Differs(m_dragStart))
-            MoveSelectionBy(m_dragStart, m_dragCurrent, m_snapMoves, false);
+        // With Alt the selection is copied to where it was dragged.
+        if (m_dragCurrent.Differs(m_dragStart)) {
+            if (alt)
+                DuplicateSelection(m_dragStart, m_dragCurrent, m_snapMoves);
+            else
+                MoveSelectionBy(m_dragStart, m_dragCurrent, m_snapMoves, false);
+        }
         break;
     case DragBand: {
         if (m_tool == ToolFieldAgain) {
