@@ -120,6 +120,12 @@ void LayoutEditorWindow::SaveClass(bool write) {
     m_class->Save(write);
 }
 
+void LayoutEditorWindow::OnOwnWindowClosed(NativeWindow* window) {
+    SwitchInPlaceTextEdit(0, false, false);
+    SaveClass(false);
+    ClassEditorWindow::OnOwnWindowClosed(window);
+}
+
 void LayoutEditorWindow::SnapshotClass() {
     m_class->Save(false);
     ClassEditorWindow::SnapshotClass();

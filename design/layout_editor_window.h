@@ -99,6 +99,9 @@ public:
     // Commits the class being designed; the snapshot is taken of the
     // committed class, and putting it back loads the class again.
     void SaveClass(bool write) override;
+    // Closing the window ends editing in place without checking and commits
+    // the class to the item cache, so that nothing typed or moved is lost.
+    void OnOwnWindowClosed(NativeWindow* window) override;
     void SnapshotClass() override;
     void RevertToSnapshot() override;
     // The scroll units of the surface: 8 pixels, over 0 to 1000.

@@ -471,6 +471,36 @@ TEST_F(DesignPointer, ATextObjectIsEditedInPlace) {
     EXPECT_EQ(it.ObjectCount(), objects - 1);
 }
 
+// Closing the design window while a text is edited in place keeps the text:
+// it is in the class written to the file and read back.
+TEST_F(DesignPointer, ClosingTheWindowKeepsTheTextBeingEdited) {
+    ClassObjectIterator& it = m_editor->Class();
+    ASSERT_EQ(it.InsertObject(ObjectTypeText, true, 200, 20, 18, 300, true), 0);
+    int16_t index = it.CurrentIndex();
+    ASSERT_TRUE(m_editor->SwitchInPlaceTextEdit(index, false, true));
+    ASSERT_NE(m_editor->InPlaceEditor(), nullptr);
+    const std::string typed = "Typed before closing";
+    m_editor->InPlaceEditor()->SetTextBytesAndLines(reinterpret_cast<const uint8_t*>(typed.data()),
+                                                    static_cast<int32_t>(typed.size()), true);
+    m_editor->m_nativeWindow->Close(false);
+    m_editor = nullptr;
+    m_display.Pump();
+    EXPECT_EQ(FindClassEditor(m_library, m_item, EditorKindWindowDesign), nullptr);
+    ASSERT_EQ(m_library->SaveItem(m_item, nullptr), 0);
+    CloseAll();
+    LibraryFile* library = ReopenLibrary();
+    ClassObjectIterator reopened(library, m_item, false);
+    ASSERT_TRUE(reopened.SeekIndex(index));
+    uint8_t kind = 0;
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    reopened.GetObjectText(kind, bytes, length);
+    MemoryBlock shown;
+    DetokeniseMethodText(reopened.GetClassAddress(), kind, bytes, length, shown, true);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.Data()), static_cast<size_t>(shown.Length())),
+              typed);
+}
+
 TEST_F(DesignPointer, TheSnapshotPutsAMoveBack) {
     std::vector<uint8_t> stored = Bytes(*m_editor);
     m_editor->SnapshotClass();
