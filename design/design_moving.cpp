@@ -246,7 +246,7 @@ void LayoutEditorWindow::MoveObjectBy(int16_t index, Point vector, bool lineMove
     moved = RectangleOf(index).Differs(before);
     if (moved && it.SeekIndex(index) && it.GetContainerNumber() == 0 && it.IsField() &&
         !it.IsRepeatingRowField())
-        Note("repeating-row fields: offered " + std::to_string(index));
+        DropIntoRepeatingRow(index);
 }
 
 void LayoutEditorWindow::MoveSelectionBy(Point from, Point to, bool snap, bool lineMove) {

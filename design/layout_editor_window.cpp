@@ -70,36 +70,87 @@ Point PieceOrigin(const VisualObject& owner, int32_t horizontal, int32_t vertica
 
 } // namespace
 
-// While it stands, the marks of at most MarkDrawLimit objects are drawn one
-// by one; past that the window is repainted once at the end.
-class MassSelection {
-public:
-    explicit MassSelection(LayoutEditorWindow& window) : m_window(window) {
-        m_window.m_marksLeft = MarkDrawLimit;
-        m_window.m_repaintWanted = false;
-    }
-    ~MassSelection() {
-        m_window.m_marksLeft = -1;
-        if (m_window.m_repaintWanted) {
-            m_window.m_repaintWanted = false;
-            ++m_window.m_wholeRepaints;
-            m_window.Invalidate(true, false);
-        }
-    }
-    MassSelection(const MassSelection&) = delete;
-    MassSelection& operator=(const MassSelection&) = delete;
+MassSelection::MassSelection(LayoutEditorWindow& window) : m_window(window) {
+    m_window.m_marksLeft = MarkDrawLimit;
+    m_window.m_repaintWanted = false;
+}
 
-private:
-    LayoutEditorWindow& m_window;
-};
+MassSelection::~MassSelection() {
+    m_window.m_marksLeft = -1;
+    if (m_window.m_repaintWanted) {
+        m_window.m_repaintWanted = false;
+        ++m_window.m_wholeRepaints;
+        m_window.Invalidate(true, false);
+    }
+}
 
 LayoutEditorWindow::LayoutEditorWindow(Library* library, int32_t classItem, bool report)
-    : ContainerObject(ObjectKindLayoutEditor), m_reportDesign(report) {
+    : ClassEditorWindow(report ? EditorKindReportDesign : EditorKindWindowDesign,
+                        report ? TextReportDesignTitle : TextWindowDesignTitle, library, classItem),
+      m_reportDesign(report) {
+    m_enterable = 1;
     m_class = std::make_unique<ClassObjectIterator>(library, classItem, report);
     m_class->SetOwnerObject(this, &m_display);
+    for (int16_t code = 1; code <= 14; ++code)
+        if (code != StyleFontSizeStyle)
+            m_styles[code].SetDefault(code, library, report);
 }
 
 LayoutEditorWindow::~LayoutEditorWindow() = default;
+
+VisualObject* LayoutEditorWindow::FindTargetByUse(Point point, int16_t use) {
+    return VisualObject::FindTargetByUse(point, use);
+}
+
+int32_t LayoutEditorWindow::GetCurrentObject() {
+    ClassObjectIterator& it = *m_class;
+    int16_t current = it.CurrentIndex();
+    int32_t single = GetSingleSelectedObject(it) ? it.CurrentIndex() : -1;
+    it.SeekIndex(current);
+    return single;
+}
+
+void LayoutEditorWindow::ShowPosition(int32_t index) {
+    SelectAllObjects(false, true);
+    if (index > 0 && m_class->SeekIndex(index))
+        SetObjectSelected(static_cast<int16_t>(index), true, true);
+}
+
+void LayoutEditorWindow::SaveClass(bool write) {
+    m_class->Save(write);
+}
+
+void LayoutEditorWindow::OnOwnWindowClosed(NativeWindow* window) {
+    SwitchInPlaceTextEdit(0, false, false);
+    SaveClass(false);
+    ClassEditorWindow::OnOwnWindowClosed(window);
+}
+
+void LayoutEditorWindow::SnapshotClass() {
+    m_class->Save(false);
+    ClassEditorWindow::SnapshotClass();
+}
+
+void LayoutEditorWindow::RevertToSnapshot() {
+    if (!HasSnapshot())
+        return;
+    // The lists of the class are read again from the content put back.
+    m_class.reset();
+    ClassEditorWindow::RevertToSnapshot();
+    m_class = std::make_unique<ClassObjectIterator>(m_library, m_item, m_reportDesign);
+    m_class->SetOwnerObject(this, &m_display);
+}
+
+void LayoutEditorWindow::GetScrollSteps(int16_t& horizontalStep, int16_t& verticalStep,
+                                        int16_t& horizontalUnit, int16_t& verticalUnit) const {
+    horizontalStep = verticalStep = 1;
+    horizontalUnit = verticalUnit = 8;
+}
+
+void LayoutEditorWindow::GetScrollRange(bool, int32_t& minimum, int32_t& maximum) const {
+    minimum = 0;
+    maximum = 1000;
+}
 
 Rect LayoutEditorWindow::RectangleOf(int16_t index) {
     Rect rect{};
@@ -467,6 +518,8 @@ int16_t LayoutEditorWindow::CreateObjectWithTool(int16_t tool, Point start, Poin
             it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, true);
         }
     }
+    // The window's current style values, every code.
+    ApplyCurrentStyles(index, 0);
     it.SeekIndex(index);
     if (type == ObjectTypeSection)
         it.NextSectionKind();
@@ -478,6 +531,10 @@ int16_t LayoutEditorWindow::CreateObjectWithTool(int16_t tool, Point start, Poin
 
 void LayoutEditorWindow::DeleteObject(int16_t index, bool redraw) {
     ClassObjectIterator& it = *m_class;
+    if (index == m_editedField) {
+        DropInPlaceEditor();
+        m_editedField = 0;
+    }
     if (!it.SeekIndex(index))
         return;
     it.InvalidateObjectArea();
@@ -490,6 +547,7 @@ void LayoutEditorWindow::DeleteObject(int16_t index, bool redraw) {
 
 void LayoutEditorWindow::DeleteSelectedObjects() {
     ClassObjectIterator& it = *m_class;
+    SwitchInPlaceTextEdit(0, false, false);
     // Backward passes until one deletes nothing: a deletion renumbers what
     // follows it.
     for (bool deleted = true; deleted;) {

@@ -16,15 +16,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "design/class_editor_window.h"
 #include "library/manage/style_value.h"
 #include "shell/drawing/geometry.h"
 #include "shell/native_windows/class_objects.h"
 #include "windows/container_object.h"
-
-// The kind code of the design window.
-constexpr int32_t ObjectKindLayoutEditor = 13120;
 
 // Tools of the tool panel.
 constexpr int16_t ToolRoundRect = 300;
@@ -44,12 +43,14 @@ constexpr int16_t CornerBottomRight = 3;
 constexpr int16_t CornerWhole = 4;
 
 // Drag modes of a press: none, a handle, the selection moved, a band
-// (rubber band or the rectangle of a tool), and a press on a selected
-// object with Shift that has not moved yet.
+// (rubber band or the rectangle of a tool), the sizing grip of a window
+// class's area, and a press on a selected object with Shift that has not
+// moved yet.
 constexpr int16_t DragNone = 0;
 constexpr int16_t DragHandle = 1;
 constexpr int16_t DragMove = 2;
 constexpr int16_t DragBand = 3;
+constexpr int16_t DragClassArea = 5;
 constexpr int16_t DragToggle = 6;
 // The key numbers the design window handles.
 constexpr int16_t DesignKeyUp = 17;
@@ -65,11 +66,48 @@ constexpr int32_t MarkDrawLimit = 200;
 constexpr int16_t ToolClickReach = 3;
 constexpr int16_t ToolClickSize = 20;
 
-class LayoutEditorWindow : public ContainerObject {
+class LayoutEditorWindow;
+class TextEditControl;
+
+// While it stands, the marks of at most MarkDrawLimit objects of the window
+// are drawn one by one; past that the window is repainted once at the end.
+class MassSelection {
 public:
-    // Designs the class at the address (report: a report class).
+    explicit MassSelection(LayoutEditorWindow& window);
+    ~MassSelection();
+    MassSelection(const MassSelection&) = delete;
+    MassSelection& operator=(const MassSelection&) = delete;
+
+private:
+    LayoutEditorWindow& m_window;
+};
+
+class LayoutEditorWindow : public ClassEditorWindow {
+public:
+    // Designs the class at the address (report: a report class). The
+    // window has no native window of its own until one is given to it
+    // (OpenLayoutEditor gives one).
     LayoutEditorWindow(Library* library, int32_t classItem, bool report);
     ~LayoutEditorWindow() override;
+
+    // The surface takes every press itself: none of its children is a
+    // target, and the window is one that can be entered.
+    VisualObject* FindTargetByUse(Point point, int16_t use) override;
+    // The single selected object (-1 none or several); selecting one alone.
+    int32_t GetCurrentObject() override;
+    void ShowPosition(int32_t index) override;
+    // Commits the class being designed; the snapshot is taken of the
+    // committed class, and putting it back loads the class again.
+    void SaveClass(bool write) override;
+    // Closing the window ends editing in place without checking and commits
+    // the class to the item cache, so that nothing typed or moved is lost.
+    void OnOwnWindowClosed(NativeWindow* window) override;
+    void SnapshotClass() override;
+    void RevertToSnapshot() override;
+    // The scroll units of the surface: 8 pixels, over 0 to 1000.
+    void GetScrollSteps(int16_t& horizontalStep, int16_t& verticalStep, int16_t& horizontalUnit,
+                        int16_t& verticalUnit) const override;
+    void GetScrollRange(bool vertical, int32_t& minimum, int32_t& maximum) const override;
 
     ClassObjectIterator& Class() { return *m_class; }
     bool IsReportDesign() const { return m_reportDesign; }
@@ -106,12 +144,24 @@ public:
     // A press (extend: with Shift), a move and a release of the left button
     // at a point of the class; the pointer tool selects, moves and resizes,
     // the other tools draw their objects.
-    void Press(Point point, bool extend, bool control);
+    // A double click on an object selects it alone and edits a text object
+    // in place; on the class area's sizing grip the press sizes the area.
+    void Press(Point point, bool extend, bool control, bool doubleClick = false);
     void Move(Point point, bool shift);
     void Release(Point point, bool alt);
     // An arrow key moves the selection (with Control sizes it), Delete
     // deletes it; whether the key was handled.
     bool HandleKey(int16_t key, bool control, bool alt);
+    // The key events of the window (arrows and the deleting key) reach
+    // HandleKey; while a text is edited in place they are its editor's.
+    void HandleEvent(PendingAction& action, ActionResult& result) override;
+    // The outline of the drag under way at the point, drawn inverted in
+    // every visible piece of the window so that drawing it again takes it
+    // away: with adjust old the outline at the last point is replaced, else
+    // the outline at the point is drawn (or, drawn already, taken away).
+    // Handles and moves outline the objects, a band its frame (a line for
+    // the line tool).
+    void UpdateDragFeedback(bool adjustOld, Point point);
     // The phases of a press the window system follows, in window pixels.
     void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
                     ActionResult& result) override;
@@ -166,7 +216,82 @@ public:
     // The union of the selected objects' rectangles (empty when none).
     void GetSelectionBounds(Rect& out);
 
+    // ---- Styles, copies, areas and menus (design_commands.cpp) ----
+    // The window's current style value of a code 1 to 14, which new objects
+    // take (codes but 11 start as the library's defaults).
+    StyleValue& CurrentStyle(int16_t code) { return m_styles[code]; }
+    // Writes the window's style value of the code (0: of every code but 11)
+    // into the object where it supports the code and its value differs; a
+    // changed font refits the object. Whether anything changed.
+    bool ApplyCurrentStyles(int16_t index, int16_t code);
+    // The design group the copy of an object of the old group gets: the
+    // first copy of a group names it by its own ident, later copies take
+    // the same; past 16 groups (and for no group) 0.
+    int32_t MapGroupNumber(int32_t oldGroup, int32_t copyIdent);
+    // Inserts a copy of the object the source stands on, moved by the
+    // vector (a section marker only up or down) and snapped when asked, in
+    // its mapped group, offered to the repeating-row fields when a
+    // top-level field: its index, or 0 when the class refused it (told).
+    int16_t PasteObject(ClassObjectIterator& source, Point vector, bool snap);
+    // The selected objects and the children of selected repeating-row
+    // fields copied at the vector between the points, fields with their
+    // methods (asked first when a method has lines); the copies alone are
+    // selected after.
+    void DuplicateSelection(Point from, Point to, bool snap);
+    // Report designs: the object moved up or down by whole lines, and every
+    // later object below its old top by as many lines.
+    void MoveObjectAndFollowing(Point from, Point to, int16_t index);
+    // The first repeating-row field whose rectangle holds the whole object
+    // takes it as its child; whether one did.
+    bool DropIntoRepeatingRow(int16_t index);
+    // The designed window resized by the changes: the top-level objects
+    // anchored to its edges follow them.
+    void ResizeAnchoredObjects(int16_t dx, int16_t dy);
+    // The band of a report design over the rectangle's lines: from the
+    // left edge 30 inches wide, top and bottom on line tops.
+    void GetReportAreaRectangle(Rect& rect) const;
+    // The area of a window class of the rectangle and its sizing grip.
+    static void GetClassAreaRects(Rect classRect, Rect& area, Rect& grip);
+    // The enabled states of the group and lock lines of the edit menu and
+    // of their submenus for the selection (all off when asked).
+    struct GroupMenuStates {
+        bool groupLine = false;
+        bool group = false;
+        bool ungroup = false;
+        bool lockLine = false;
+        bool lock = false;
+        bool unlock = false;
+        bool operator==(const GroupMenuStates&) const = default;
+    };
+    GroupMenuStates UpdateGroupMenuItems(bool allOff);
+    // The lines of the field-number menu of an object: its ident, and in
+    // window classes its order number and its name; and the value of a line
+    // put on the clipboard as text (false, with a beep, when it is not).
+    void FieldNumberMenuLines(int16_t index, std::vector<std::string>& lines);
+    bool CopyFieldNumber(int16_t index, int16_t line);
+
+    // ---- In-place text editing (design_text_editing.cpp) ----
+    // Makes the object (0: none) the edited one. The object edited until
+    // now takes the editor's text, compiled, and is fitted to it (an empty
+    // text deletes it); a text that does not compile, with check, is shown
+    // selected with its error and the switch is refused (false); without
+    // check the edit is dropped. With open editor a text object gets the
+    // editor over its rectangle.
+    bool SwitchInPlaceTextEdit(int16_t index, bool check, bool openEditor);
+    int16_t EditedObject() const { return m_editedField; }
+    TextEditControl* InPlaceEditor() const { return m_inPlaceEditor; }
+
 private:
+    // Where the class's pixel 0, 0 lies in the window.
+    Point ContentOrigin() const;
+    void OpenInPlaceEditor(int16_t index);
+    void DropInPlaceEditor();
+    // The number of lines of a field's method (0 for other objects), and
+    // the method of a field given to its copy.
+    int16_t MethodLineCount(int16_t field);
+    void CopyFieldMethod(int16_t field, int16_t copy);
+    // The object's rectangle fitted to the editor's text.
+    void FitToEditor(int16_t index);
     // Draws or removes the marks of the current object.
     void DrawMarks(bool selecting);
     void Note(const std::string& call) { m_calls.push_back(call); }
@@ -176,6 +301,9 @@ private:
     // repeated until the object moves; the common part of the moves.
     void MoveWithPasses(int16_t index, Point vector, int16_t corner, bool constrain, bool snap,
                         bool positionOnly);
+    // The outlines of the drag at a point: frames, and lines by their ends.
+    void OutlinesAt(Point point, std::vector<Rect>& frames, std::vector<Rect>& lines);
+    void InvertOutlines(const std::vector<Rect>& frames, const std::vector<Rect>& lines);
     // The line of report designs and its pixel top.
     int32_t LineOfPixel(int32_t y) const;
     int32_t PixelOfLine(int32_t line) const;
@@ -205,7 +333,24 @@ private:
     int16_t m_pressedHandle = 0;
     bool m_constrain = false;
     bool m_extend = false;
+    // Section markers move with the drag when it started on one.
+    bool m_moveLocked = false;
     std::vector<std::string> m_calls;
+    // The object edited in place (0 none) and its editor, a child of the
+    // window.
+    int16_t m_editedField = 0;
+    TextEditControl* m_inPlaceEditor = nullptr;
+    // The current style values by code (entry 0 unused).
+    StyleValue m_styles[15];
+    // Old groups and the groups of their copies while copies are made.
+    std::vector<std::pair<int32_t, int32_t>> m_groupPairs;
 
     friend class MassSelection;
 };
+
+// Opens the design window of the class: a window of its own, showing the
+// class through one scroll view, titled after the class, in front and the
+// current field of its window, so that the pointer reaches it. An open one
+// is brought to the front instead. A position other than -1 selects that
+// object alone.
+LayoutEditorWindow* OpenLayoutEditor(Library* library, int32_t classItem, bool report, int32_t position = -1);

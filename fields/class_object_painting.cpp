@@ -165,8 +165,11 @@ void PaintFieldPicture(ClassObjectIterator& it, DrawingPort& port, Rect rect,
     default:
         // The external routine field and the repeating-row field until their
         // own pictures draw, and kinds 13 to 15: a box.
+        // Its frame in the frame colour (the plain look: the fore colour),
+        // so that it shows on a back of the fore colour's shade too.
         port.FillRect(rect, p.back, p.back, PatternSolidBack, 0);
-        port.FrameRect(rect, p.fore == DefaultColour ? Black : p.fore, SolidPen(1), 0);
+        ColourValue frame = p.plain ? p.fore : p.line;
+        port.FrameRect(rect, frame == DefaultColour || frame == p.back ? Black : frame, SolidPen(1), 0);
         break;
     }
 }

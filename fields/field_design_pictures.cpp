@@ -271,9 +271,13 @@ void DrawComboFieldPicture(DrawingPort& port, const FieldPicture& p, int16_t for
             port.FrameRect(drop, Black, Solid(1), 0);
         }
         if (rect.Height() > ComboArrowLeastHeight) {
-            int32_t icon = GraphicsSettings().threeDLook ? ComboArrowIcon3d : ComboArrowIconClassic;
-            Point at{static_cast<int16_t>(drop.left + (drop.Width() - 32) / 2),
-                     static_cast<int16_t>(drop.top + (drop.Height() - 32) / 2)};
+            // The arrow lies in the top-left corner of its icon: the icon is
+            // placed so that the arrow itself is centred on the button.
+            bool threeD = GraphicsSettings().threeDLook;
+            int32_t icon = threeD ? ComboArrowIcon3d : ComboArrowIconClassic;
+            const Rect glyph = threeD ? ComboArrowGlyph3d : ComboArrowGlyphClassic;
+            Point at{static_cast<int16_t>(drop.left + (drop.Width() - glyph.Width()) / 2 - glyph.left),
+                     static_cast<int16_t>(drop.top + (drop.Height() - glyph.Height()) / 2 - glyph.top)};
             ClippedTo clip(port, drop);
             DrawResourceIcon(port, at, icon, ResourceLibrary(), false);
         }

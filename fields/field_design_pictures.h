@@ -68,3 +68,6 @@ void DrawFieldBox(DrawingPort& port, Rect rect, ColourValue colour, const PenSpe
 constexpr int16_t ComboArrowLeastHeight = 13;
 constexpr int32_t ComboArrowIcon3d = 380;
 constexpr int32_t ComboArrowIconClassic = 340;
+// Where the arrow lies in those icons (32 x 32 pixels).
+constexpr Rect ComboArrowGlyph3d{2, 4, 11, 9};
+constexpr Rect ComboArrowGlyphClassic{2, 4, 9, 8};

@@ -6,13 +6,19 @@
 #include <map>
 #include <utility>
 
+#include "core/host/clipboard_transfers.h"
+#include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
+#include "fields/class_object_painting.h"
+#include "library/manage/open_libraries.h"
 #include "library/store/class_content.h"
 #include "library/store/class_store_services.h"
 #include "library/store/integer_map.h"
+#include "library/store/library.h"
+#include "shell/drawing/picture_block.h"
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/current_objects.h"
 #include "windows/class_properties.h"
@@ -356,4 +362,96 @@ int16_t ClassObjectIterator::RenumberReferences(void* mapPointer) {
     }
     SeekIndex(saved);
     return ClassMethodTable::RenumberReferences(map);
+}
+
+// ---- Pictures and clipboard content ----
+
+namespace {
+
+// The library setting that keeps pictures as bitmaps, the question asked
+// before the first one is converted, and the pictures left as they are:
+// none, and bitmaps already.
+constexpr int LibrarySettingPicturesAsBitmaps = 3;
+constexpr int32_t TextConvertPictures = 12505;
+constexpr uint8_t PictureKindNone = 0;
+constexpr uint8_t PictureKindBitmap = 5;
+// A picture text shorter than this holds no picture to convert.
+constexpr int32_t PictureHeaderLength = 16;
+
+} // namespace
+
+void ClassObjectIterator::ConvertPicturesToBitmaps() {
+    Library* library = LibraryState().Current();
+    if (library == nullptr || library->CachedSettingByte(LibrarySettingPicturesAsBitmaps) == 0)
+        return;
+    bool asked = false;
+    int16_t current = m_index;
+    SeekIndex(0);
+    while (Next()) {
+        if (ObjectType() != ObjectTypePicture || (!m_report && !IsBackgroundObject()))
+            continue;
+        uint8_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        GetObjectText(kind, bytes, length);
+        if (length <= PictureHeaderLength || bytes[1] == PictureKindNone || bytes[1] == PictureKindBitmap)
+            continue;
+        if (!asked) {
+            asked = true;
+            if (!AskYesNo(TextConvertPictures, nullptr))
+                break;
+        }
+        MemoryBlock picture;
+        if (!picture.Resize(length))
+            continue;
+        std::copy(bytes, bytes + length, picture.Data());
+        picture.SetLength(length);
+        if (PictureBlock::ConvertToBitmap(picture))
+            SetObjectText(kind, picture.Data(), picture.Length());
+    }
+    SeekIndex(current);
+}
+
+bool ClassObjectIterator::FindClipboardContent(int32_t& kind, MemoryBlock& out) {
+    bool pictures = kind == ClipboardKindPicture || kind == ClipboardKindPicture + 1;
+    int16_t current = m_index;
+    bool found = false;
+    SeekIndex(0);
+    while (!found && Next()) {
+        uint8_t textKind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        if (pictures) {
+            if (ObjectType() != ObjectTypePicture)
+                continue;
+            GetObjectText(textKind, bytes, length);
+            if (length == 0)
+                continue;
+            kind = ClipboardKindPicture;
+        } else if (ObjectType() == ObjectTypeText) {
+            GetObjectText(textKind, bytes, length);
+            kind = ClipboardKindStyledText;
+        } else {
+            String255 name;
+            DescribeObject(1, name);
+            if (name.Length() == 0)
+                continue;
+            if (!out.Resize(name.Length()))
+                break;
+            std::copy(name.Text(), name.Text() + name.Length(), out.Data());
+            out.SetLength(name.Length());
+            kind = ClipboardKindText;
+            found = true;
+            break;
+        }
+        // A text object's text may be empty; the block is emptied then.
+        if (length > 0 && !out.Resize(length))
+            break;
+        if (length > 0)
+            std::copy(bytes, bytes + length, out.Data());
+        out.SetLength(length);
+        found = true;
+    }
+    SeekIndex(current);
+    return found;
 }

@@ -9,7 +9,8 @@
 // items turn a class's content into the form it has on the clipboard and
 // back. Each owner installs its part of this table when
 // the program starts (InstallMethodAccess, InstallReferenceRenumbering,
-// InstallClipboardItemServices, all called by InstallApplicationHost); the
+// InstallClipboardItemServices, InstallClassObjectAccess, all called by
+// InstallApplicationHost); the
 // class store calls through it and never includes their headers. A call
 // through a service nobody installed is a fatal error naming it.
 #pragma once
@@ -95,8 +96,21 @@ struct ClipboardItemOperations {
         "ClassStoreServices().clipboard", "insert"};
 };
 
+// The objects of a window or report class (the iterator of the window
+// objects), as an item handle whose references are those of its objects.
+struct ClassObjectOperations {
+    // Opens the class item of the library (a report class with report);
+    // error 0 or why it failed (the handle is given in either case).
+    Service<ItemHandle*(Library* library, int32_t item, bool report, int16_t& error)> open{
+        "ClassStoreServices().classObjects", "open"};
+    // A handle over the class content in the block; error as above.
+    Service<ItemHandle*(MemoryBlock*& block, Library* owner, bool report, int16_t& error)> openNew{
+        "ClassStoreServices().classObjects", "openNew"};
+};
+
 struct ClassStoreServiceTable {
     MenuClassOperations menuClasses;
+    ClassObjectOperations classObjects;
     StoredParameterOperations parameters;
     ReferenceRenumberingOperations renumbering;
     ClipboardItemOperations clipboard;

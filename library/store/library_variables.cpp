@@ -99,9 +99,10 @@ ItemHandle* OpenClassAccessor(const ClassLocator& locator) {
     }
     case ClassTypeWindow:
     case ClassTypeReport:
-        // Their references are held by their objects, which nothing can
-        // walk yet; answering a plain handle would make them look unused.
-        return nullptr;
+        // Their references are held by their objects.
+        accessor = ClassStoreServices().classObjects.open(locator.library, locator.item,
+                                                          type == ClassTypeReport, error);
+        break;
     case ClassTypeSearch: {
         auto* reader = new LineItemReader();
         reader->LineItemReaderForItem(locator.library, locator.item, &error);
@@ -175,6 +176,10 @@ ItemHandle* OpenClassAccessorOnBlock(int32_t type, MemoryBlock*& block, Library*
         accessor = ClassStoreServices().menuClasses.openNew(block, owner, type, error);
         break;
     }
+    case ClassTypeWindow:
+    case ClassTypeReport:
+        accessor = ClassStoreServices().classObjects.openNew(block, owner, type == ClassTypeReport, error);
+        break;
     default:
         accessor = new ItemHandle();
         accessor->OpenNew(block, owner, type, &error);

@@ -29,14 +29,12 @@ int16_t SaveLibraryVariables(Library* library, RecordDefinition* definition, boo
 // nothing had to be saved.
 int16_t PurgeUnusedLibraryVariables(Library* library);
 
-// The accessor that knows the references of the class's type: the caller
-// owns it; none when the class cannot be opened, or is a window or report
-// class whose objects cannot be walked yet.
+// The accessor that knows the references of the class's type (a window or
+// report class: the iterator of its objects): the caller owns it; none when
+// the class cannot be opened.
 ItemHandle* OpenClassAccessor(const ClassLocator& locator);
 
 // The same accessor over a class content held in a block (a class in
-// transfer), of the type given, for the owner library; window and report
-// classes get a plain handle (their references stay as they are). The
-// block must hold a content and outlive the accessor; none when it cannot
-// be read.
+// transfer), of the type given, for the owner library. The block must hold
+// a content and outlive the accessor; none when it cannot be read.
 ItemHandle* OpenClassAccessorOnBlock(int32_t type, MemoryBlock*& block, Library* owner);

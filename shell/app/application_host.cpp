@@ -9,6 +9,7 @@
 #include "data/context/data_session.h"
 #include "data/records/record_buffer.h"
 #include "externals/host/external_host_installer.h"
+#include "fields/class_object_access.h"
 #include "library/class_access.h"
 #include "method/method_access_installer.h"
 #include "method/run/report_method_services.h"
@@ -85,6 +86,7 @@ void InstallApplicationHost() {
     InstallOwnerObjectAccess();
     InstallReferenceRenumbering();
     InstallClipboardItemServices();
+    InstallClassObjectAccess();
     InstallClipboardTransferServices();
     InstallOldClassConversion();
     InstallLibraryWindowServices();

@@ -429,6 +429,15 @@ public:
     // the report settings' files and sort fields or the window title, each
     // object's variable and text, then the methods. 0 or the error.
     int16_t RenumberReferences(void* map) override;
+    // With library setting 3 of the current library on: every picture
+    // object of more than 16 bytes whose picture is of neither kind 0 nor 5
+    // becomes a bitmap, the user asked once first (No changes nothing).
+    void ConvertPicturesToBitmaps();
+    // The first object whose content the clipboard can take as the kind
+    // asked: texts (16 or 17) from a text object's bytes (17) or another
+    // object's name (16), pictures (18 or 19) from a picture object's bytes
+    // (18). The kind found and the bytes; false when no object has any.
+    bool FindClipboardContent(int32_t& kind, MemoryBlock& out);
 
     // ---- Field names ----
     void GetFieldName(CountedString& out) const;

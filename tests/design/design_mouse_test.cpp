@@ -224,4 +224,16 @@ TEST_F(DesignMouse, ArrowsMoveControlSizesAndDeleteSparesALockedField) {
     ExpectTwins();
 }
 
+TEST_F(DesignMouse, ADragWithAltCopiesTheSelectionThere) {
+    Open();
+    Click(Point{40, 30});
+    m_direct->SetObjectSelected(1, true, true);
+    m_gestures->Press(Point{40, 30}, false, false);
+    m_gestures->Move(Point{40, 60}, false);
+    m_gestures->Release(Point{40, 70}, true);
+    m_direct->DuplicateSelection(Point{40, 30}, Point{40, 70}, true);
+    EXPECT_EQ(m_gestures->Class().ObjectCount(), 5);
+    ExpectTwins();
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include "design/layout_editor_window.h"
 #include "fields/class_object_painting.h"
 #include "platform/gui/window_placement.h"
+#include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/native_window.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/shell/reference_picture.h"
@@ -111,6 +112,69 @@ TEST_F(DesignSurfaceScreen, ObjectsPicturesAndMarks) {
     editor->SetObjectSelected(locked, false, true);
     m_display.Pump();
     Shot(*native, "design_surface_plain");
+}
+
+// The pictures of the field kinds 0 to 15 on the design surface, in the
+// 3-D look and in the classic one: the first four rows every kind as it is
+// made, the last row the forms of one kind: entry fields with a frame and
+// with scroll strips, a list with both strips, a picture with its strips,
+// and check box, radio button and push button with an icon, the push button
+// also in a 3-D frame. Checked by eye against
+// reference/design_field_kinds_3d.png and design_field_kinds_classic.png.
+TEST_F(DesignSurfaceScreen, FieldPicturesOfEveryKindInBothLooks) {
+    int32_t item = Create(m_library, "KINDS", ClassTypeWindow);
+    {
+        test_support::WindowClassBuilder builder(m_library, item);
+        for (int16_t kind = 0; kind <= 15; ++kind)
+            builder.Add(kind, static_cast<int16_t>(10 + kind % 4 * 130),
+                        static_cast<int16_t>(10 + kind / 4 * 50), 110,
+                        kind == 5 || kind == 6 || kind == 12 ? 40 : 24);
+        struct Form {
+            int16_t kind;
+            int32_t subKind;
+            int32_t flags;
+            uint8_t frameStyle;
+            int32_t icon;
+        } forms[] = {
+            {0, 1, 0, 0, 0},
+            {0, 2, 0, 0, 0},
+            {0, 4, 0, 0, 0},
+            {5, 0, 1 << 13, 0, 0},
+            {6, 0, (1 << 13) | (1 << 14), 0, 0},
+            {1, 0, 0, 0, 2001},
+            {2, 0, 0, 0, 2002},
+            {3, 0, 0, 0, 2003},
+            {3, 0, 0, 1, 2004},
+        };
+        int16_t left = 10;
+        for (const Form& f : forms) {
+            builder.Add(f.kind, left, 210, 56, 40);
+            if (f.subKind != 0)
+                builder.Column(ObjectColumnSubKind, f.subKind);
+            if (f.flags != 0)
+                builder.Column(ObjectColumnFlags, builder.Iterator().GetColumn(ObjectColumnFlags) | f.flags);
+            if (f.icon != 0)
+                builder.Icon(f.frameStyle, f.icon);
+            left = static_cast<int16_t>(left + 60);
+        }
+        ASSERT_EQ(builder.Iterator().Save(true), 0);
+    }
+    for (bool threeD : {true, false}) {
+        SCOPED_TRACE(threeD ? "3-D" : "classic");
+        GraphicsSettings().threeDLook = threeD;
+        auto* editor = new LayoutEditorWindow(m_library, item, false);
+        editor->m_port.m_backColour = White;
+        auto* native =
+            new NativeWindow(editor, Rect::Make(10, 10, 570, 300), native_test::DocumentKind, true);
+        editor->Realise();
+        native->BringToFront(true);
+        editor->Invalidate(true, true);
+        m_display.Pump();
+        Shot(*native, threeD ? "design_field_kinds_3d" : "design_field_kinds_classic");
+        native->Close(false);
+        m_display.Pump();
+    }
+    GraphicsSettings().threeDLook = false;
 }
 
 } // namespace

@@ -11,13 +11,24 @@
 #include <string>
 #include <vector>
 
+#include "core/host/clipboard_transfers.h"
+#include "core/host/user_dialogs.h"
+#include "core/memory/memory_block.h"
+#include "core/memory/scoped_value.h"
+#include "core/rows/field_types.h"
+#include "core/rows/record_definition.h"
 #include "data/context/variable_reference.h"
+#include "fields/class_object_painting.h"
 #include "fields/object_order.h"
+#include "library/manage/open_libraries.h"
 #include "library/store/class_content.h"
 #include "library/store/integer_map.h"
+#include "library/store/library_hooks.h"
+#include "library/store/library_variables.h"
 #include "method/store/class_method_table.h"
 #include "shell/native_windows/class_objects.h"
 #include "tests/library/library_fixture.h"
+#include "tests/shell/picture_blocks.h"
 #include "windows/object_descriptor.h"
 
 namespace {
@@ -312,6 +323,163 @@ TEST_F(ObjectOrder, AWindowClassCountsAndRenumbersTheReferencesOfItsObjects) {
     renumber.Set(2, 5);
     EXPECT_EQ(it.RenumberReferences(&renumber), 0);
     EXPECT_EQ(shown(), 5);
+}
+
+// The clipboard takes the first text object's bytes, else the first named
+// object's name; pictures the first picture object's bytes; false without.
+TEST_F(ObjectOrder, TheClipboardContentIsTheFirstObjectThatHasSome) {
+    ClassObjectIterator& it = Window();
+    auto bytesOf = [](const MemoryBlock& block) {
+        return std::string(reinterpret_cast<const char*>(block.Data()), static_cast<size_t>(block.Length()));
+    };
+    MemoryBlock out;
+    int32_t kind = ClipboardKindText;
+    EXPECT_FALSE(it.FindClipboardContent(kind, out));
+    // A field without a variable has no name; a push button's is its kind.
+    Field(it, 10, 10, false, "AMOUNT");
+    EXPECT_FALSE(it.FindClipboardContent(kind, out));
+    ASSERT_EQ(it.InsertObject(ObjectTypePushButton, true, 10, 60, 20, 60, true), 0);
+    String255 name;
+    it.DescribeObject(1, name);
+    ASSERT_GT(name.Length(), 0);
+    kind = ClipboardKindStyledText;
+    ASSERT_TRUE(it.FindClipboardContent(kind, out));
+    EXPECT_EQ(kind, ClipboardKindText);
+    EXPECT_EQ(bytesOf(out), Text(name));
+    // A text object is met before the fields.
+    ASSERT_EQ(it.InsertObject(ObjectTypeText, true, 40, 10, 18, 100, true), 0);
+    const uint8_t text[] = {'H', 'e', 'l', 'l', 'o'};
+    it.SetObjectText(16, text, 5);
+    kind = ClipboardKindText;
+    ASSERT_TRUE(it.FindClipboardContent(kind, out));
+    EXPECT_EQ(kind, ClipboardKindStyledText);
+    EXPECT_EQ(bytesOf(out), "Hello");
+    // Pictures: an empty picture object is passed over.
+    kind = ClipboardKindPicture;
+    EXPECT_FALSE(it.FindClipboardContent(kind, out));
+    ASSERT_EQ(it.InsertObject(ObjectTypePicture, true, 80, 10, 30, 30, true), 0);
+    EXPECT_FALSE(it.FindClipboardContent(kind, out));
+    std::vector<uint8_t> dib = picture_blocks::Dib(4, 4, 24);
+    it.SetObjectText(16, dib.data(), static_cast<int32_t>(dib.size()));
+    kind = ClipboardKindPicture + 1;
+    ASSERT_TRUE(it.FindClipboardContent(kind, out));
+    EXPECT_EQ(kind, ClipboardKindPicture);
+    EXPECT_EQ(out.Length(), static_cast<int32_t>(dib.size()));
+}
+
+// With the library's setting on, pictures that are not bitmaps become
+// bitmaps once the user agreed; No leaves every one as it was, and without
+// the setting nobody is asked.
+TEST_F(ObjectOrder, PicturesBecomeBitmapsWhenTheLibraryWantsAndTheUserAgrees) {
+    static int asked = 0;
+    static bool answer = false;
+    asked = 0;
+    using MessageBox = Service<bool(bool, bool, int16_t, bool, int32_t, const CountedString*)>;
+    MessageBox recorder = UserDialogs().messageBox;
+    recorder = [](bool, bool, int16_t, bool, int32_t number, const CountedString*) {
+        EXPECT_EQ(number, 12505);
+        ++asked;
+        return answer;
+    };
+    ScopedValue<MessageBox> guard(UserDialogs().messageBox, recorder);
+    // The test's library is the current one while the test runs.
+    struct Current {
+        Library* library;
+        explicit Current(Library* l) : library(l) {
+            AppendOpenLibrary(library);
+            SetCurrentLibrary(nullptr, library, false);
+        }
+        ~Current() {
+            library->SetCachedSettingByte(3, 0);
+            SetCurrentLibrary(nullptr, nullptr, false);
+            UnlinkOpenLibrary(library);
+        }
+    } current(m_library);
+    ClassObjectIterator& it = Window();
+    std::vector<uint8_t> dib = picture_blocks::Dib(8, 8, 24);
+    for (int n = 0; n < 2; ++n) {
+        ASSERT_EQ(it.InsertObject(ObjectTypePicture, true, 10, 10 + n * 40, 30, 30, true), 0);
+        it.SetObjectText(16, dib.data(), static_cast<int32_t>(dib.size()));
+    }
+    auto kinds = [&] {
+        std::vector<int> found;
+        it.SeekIndex(0);
+        while (it.Next()) {
+            uint8_t kind = 0;
+            const uint8_t* bytes = nullptr;
+            int32_t length = 0;
+            it.GetObjectText(kind, bytes, length);
+            found.push_back(length > 1 ? bytes[1] : -1);
+        }
+        return found;
+    };
+    std::vector<int> before = kinds();
+    ASSERT_NE(before[0], 5);
+    m_library->SetCachedSettingByte(3, 0);
+    it.ConvertPicturesToBitmaps();
+    EXPECT_EQ(asked, 0);
+    m_library->SetCachedSettingByte(3, 1);
+    it.ConvertPicturesToBitmaps();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(kinds(), before);
+    answer = true;
+    it.ConvertPicturesToBitmaps();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(kinds(), (std::vector<int>{5, 5}));
+    // Bitmaps already: nobody is asked.
+    it.ConvertPicturesToBitmaps();
+    EXPECT_EQ(asked, 2);
+}
+
+// The purge of library variables reads the objects of window and report
+// classes: a variable only a window's field shows, or only a report's
+// object, is kept; the one nobody uses goes.
+TEST_F(ObjectOrder, ALibraryVariableUsedOnlyByAWindowOrAReportSurvivesAPurge) {
+    int16_t error = -1;
+    auto* variables = new RecordDefinition(error);
+    ASSERT_EQ(error, 0);
+    int16_t n = 0;
+    for (const char* name : {"UNUSED", "SHOWN", "PRINTED"}) {
+        variables->SetFieldName(++n, String255(name));
+        FieldType type;
+        type.valueType = TypeInteger;
+        variables->SetFieldType(n, type);
+    }
+    ASSERT_EQ(SaveLibraryVariables(m_library, variables, true, true), 0);
+    auto showVariable = [](ClassObjectIterator& it, int16_t field) {
+        ObjectDescriptor descriptor;
+        it.GetObjectDescriptor(descriptor, true);
+        descriptor.variable.m_group = GroupLibraryVariables;
+        descriptor.variable.m_field = field;
+        bool redraw = false, reload = false, changed = false;
+        it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, true);
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(it.Save(true), 0);
+    };
+    {
+        ClassObjectIterator& window = Window();
+        ASSERT_EQ(window.InsertObject(ObjectTypeEntry, true, 10, 10, 20, 40, true), 0);
+        showVariable(window, 2);
+    }
+    {
+        ClassObjectIterator& report = Report({});
+        ASSERT_EQ(report.InsertObject(ObjectTypeEntry, true, 3, 0, 12, 1000, true), 0);
+        showVariable(report, 3);
+    }
+    m_it.reset();
+    EXPECT_EQ(PurgeUnusedLibraryVariables(m_library), 0);
+    RecordDefinition* loaded = nullptr;
+    ASSERT_TRUE(LoadLibraryVariables(m_library, loaded));
+    std::unique_ptr<RecordDefinition> owner(loaded);
+    std::string kept;
+    for (int16_t field = 1; field <= loaded->FieldCount(); ++field) {
+        if (loaded->IsFieldFree(field))
+            continue;
+        String255 name;
+        loaded->FieldName(field, name);
+        kept += Text(name) + ";";
+    }
+    EXPECT_EQ(kept, "SHOWN;PRINTED;");
 }
 
 } // namespace

@@ -91,13 +91,13 @@ TEST_F(LibraryVariablesTest, PurgingWithoutVariablesSavesNothingAndUnusedOnesGo)
     EXPECT_EQ(Names(library), "") << "no class uses them";
 }
 
-TEST_F(LibraryVariablesTest, AWindowClassStopsThePurge) {
+TEST_F(LibraryVariablesTest, AWindowClassWhoseObjectsUseNoneLetsThemGo) {
     LibraryFile* library = CreateLibrary();
     ASSERT_EQ(SaveLibraryVariables(library, Variables({"A"}), true, true), 0);
     Create(library, "Main", ClassTypeWindow);
-    // Its objects cannot be read for references: nothing is removed.
+    // Its objects are read for references, and hold none.
     EXPECT_EQ(PurgeUnusedLibraryVariables(library), 0);
-    EXPECT_EQ(Names(library), "A;");
+    EXPECT_EQ(Names(library), "");
 }
 
 TEST_F(LibraryVariablesTest, TheDataContextReadsTheVariablesAgainAfterASave) {
