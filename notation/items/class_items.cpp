@@ -22,6 +22,8 @@
 #include "notation/core/property_rows.h"
 #include "notation/items/class_child_chain.h"
 #include "notation/items/class_groups.h"
+#include "notation/items/class_member_item.h"
+#include "notation/items/class_object_access.h"
 #include "notation/items/data_file_items.h"
 #include "notation/items/library_item.h"
 #include "notation/items/variable_groups.h"
@@ -440,6 +442,10 @@ int16_t ClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, N
         return AnswerClassMethods(this, m_library, m_class, m_classType, code1, code2, code3, record, result);
     if (code1 == ClassGroupObjects && m_classType == ClassTypeSearch)
         return AnswerSearchClassLines(this, m_library, m_class, code1, code2, code3, record, result);
+    if ((code1 == ClassGroupObjects || code1 == ClassGroupBackgroundObjects) &&
+        (m_classType == ClassTypeWindow || m_classType == ClassTypeReport))
+        return ClassObjectAccess().answerObjects(this, m_library, m_class, m_classType, code1, code2, code3,
+                                                 record, result);
     if (PropertyAnswer answer = Rows().Answer(*this, code1, code2, code3, record, result))
         return *answer;
     return base();

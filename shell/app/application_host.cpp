@@ -9,6 +9,7 @@
 #include "data/context/data_session.h"
 #include "data/records/record_buffer.h"
 #include "externals/host/external_host_installer.h"
+#include "fields/items/field_items.h"
 #include "library/class_access.h"
 #include "method/method_access_installer.h"
 #include "method/run/run_state.h"
@@ -89,6 +90,7 @@ void InstallApplicationHost() {
     // front.
     SetReportOutputPoll(PollScreenReport);
     RegisterWindowItems();
+    RegisterFieldItems();
     InstallNavigationHost();
     InstallWindowHost();
     InstallToolbarServices();

@@ -1,0 +1,825 @@
+#include "fields/items/class_object_properties.h"
+
+#include <string>
+
+#include "core/memory/counted_string.h"
+#include "core/memory/memory_block.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_facade.h"
+#include "fields/row_layout_text.h"
+#include "library/manage/colours.h"
+#include "library/manage/style_value.h"
+#include "notation/core/call_arguments.h"
+#include "notation/core/notation_item.h"
+#include "notation/items/class_member_item.h"
+#include "shell/native_windows/class_objects.h"
+#include "windows/object_descriptor.h"
+
+namespace {
+
+constexpr int16_t RequestRead = 0, RequestAssign = 9, RequestMayAssign = 10, RequestAvailable = 11;
+// The container groups: fields of parts 1 to 3, then background objects.
+constexpr int16_t FirstContainerGroup = 479;
+// Appearance codes of the properties.
+constexpr int16_t AppearanceFore = 1, AppearanceBack = 2, AppearancePattern = 3, AppearanceLine = 4,
+                  AppearanceFont = 5, AppearanceSize = 6, AppearanceStyle = 7, Appearance8 = 8,
+                  Appearance9 = 9, Appearance10 = 10, Appearance12 = 12, Appearance13 = 13,
+                  AppearancePacked = 14;
+// Colour numbers a property takes.
+constexpr int32_t LastPaletteColourNumber = 272;
+constexpr int32_t FirstSystemColourNumber = 2000, LastSystemColourNumber = 2016;
+// Geometry limits of a window class.
+constexpr int32_t GeometryLimit = 30000;
+constexpr int32_t LowestLineCount = -10;
+// Bits of the flag word that other properties reach.
+constexpr int32_t FlagColumn39Set = 1 << 12;
+constexpr int32_t FlagScrollsDown = 1 << 13;
+constexpr int32_t FlagScrollsAcross = 1 << 14;
+// The state column of entry fields: 1 plain, 2 and 4 scroll across, 3 and
+// 4 scroll down.
+constexpr int16_t EntryStatePlain = 1, EntryStateAcross = 2, EntryStateDown = 3, EntryStateBoth = 4;
+constexpr int16_t ObjectTypeCheckBox = 1, ObjectTypeRadioButton = 2;
+
+// One option flag: a bit of the flag word (column 12) or of the option
+// word (13), read inverted where the flag means the bit's absence, and
+// answered only for the object types named (none: every object).
+struct OptionFlag {
+    int16_t property;
+    int16_t column;
+    int8_t bit;
+    bool inverted;
+    int16_t onlyType = -1;
+    int16_t orType = -1;
+};
+constexpr int16_t OptionFlagsColumn = ObjectColumnFlags, OptionWordColumn = ObjectColumnOptions;
+constexpr OptionFlag OptionFlags[] = {
+    {446, OptionFlagsColumn, 0, true},
+    {447, OptionFlagsColumn, 1, false},
+    {448, OptionFlagsColumn, 2, false},
+    {450, OptionFlagsColumn, 3, false},
+    {451, OptionFlagsColumn, 4, false},
+    {452, OptionFlagsColumn, 5, false},
+    {453, OptionFlagsColumn, 6, false},
+    {454, OptionFlagsColumn, 7, false},
+    {455, OptionFlagsColumn, 8, false},
+    {456, OptionFlagsColumn, 9, false},
+    {457, OptionFlagsColumn, 10, false},
+    {458, OptionFlagsColumn, 11, false},
+    {459, OptionFlagsColumn, 17, false},
+    {461, OptionFlagsColumn, 19, false},
+    {462, OptionFlagsColumn, 12, false},
+    {463, OptionFlagsColumn, 18, false},
+    {471, OptionWordColumn, 2, false},
+    {474, OptionFlagsColumn, 29, false, ObjectTypeRepeatingRow},
+    {475, OptionFlagsColumn, 31, false, ObjectTypeRepeatingRow},
+    {476, OptionFlagsColumn, 30, false, ObjectTypeRepeatingRow},
+    {477, OptionWordColumn, 0, false, ObjectTypeRepeatingRow},
+    {478, OptionWordColumn, 1, false, ObjectTypeRepeatingRow},
+    {493, OptionWordColumn, 5, true, ObjectTypeRepeatingRow},
+    {506, OptionFlagsColumn, 1, true},
+    {514, OptionWordColumn, 9, true},
+    {552, OptionFlagsColumn, 20, false},
+    {553, OptionFlagsColumn, 21, false},
+    {554, OptionFlagsColumn, 22, false},
+    {555, OptionFlagsColumn, 23, false},
+    {556, OptionFlagsColumn, 24, false},
+    {557, OptionFlagsColumn, 25, false},
+    {563, OptionFlagsColumn, 27, false},
+    {565, OptionFlagsColumn, 26, false},
+    {566, OptionWordColumn, 7, false, ObjectTypeEntry, ObjectTypeText},
+    {567, OptionWordColumn, 8, true},
+};
+// Assigning 0 to the report offset flag clears the offset it enables.
+constexpr int16_t PropertyReportOffsetFlag = 565;
+
+// A section marker's kind values: the column and the constants it takes.
+struct SectionValue {
+    int16_t property;
+    int16_t column;
+    int32_t first;
+    int32_t last;
+};
+constexpr SectionValue SectionValues[] = {
+    {ObjectPropertySectionKind, 22, 200, 229},
+    {ObjectPropertySection23, 23, 230, 239},
+    {ObjectPropertySection24, 24, 240, 249},
+};
+
+// A property read from an appearance value plus one and assigned from 1 to
+// 16: the pattern, the font number and the line style.
+struct IndexedAppearance {
+    int16_t property;
+    int16_t code;
+};
+constexpr IndexedAppearance IndexedAppearances[] = {
+    {ObjectPropertyPattern, AppearancePattern},
+    {ObjectPropertyFont, AppearanceFont},
+    {ObjectPropertyLineStyle, AppearanceLine},
+};
+constexpr int32_t LastIndexedAppearance = 16;
+
+// The colour properties and their appearance codes.
+struct ColourProperty {
+    int16_t property;
+    int16_t code;
+};
+constexpr ColourProperty ColourProperties[] = {
+    {ObjectPropertyBackColour, AppearanceBack},
+    {ObjectPropertyForeColour, AppearanceFore},
+    {ObjectPropertyColour12, Appearance12},
+    {ObjectPropertyColour13, Appearance13},
+};
+
+// A property kept as an integer in a column of its own.
+struct ColumnProperty {
+    int16_t property;
+    int16_t column;
+};
+constexpr ColumnProperty ColumnProperties[] = {
+    {ObjectPropertyColour43, ObjectColumnIcon},
+    {ObjectPropertyColumn30, ObjectColumn30},
+};
+
+// What every branch of the handler works with.
+struct ObjectRequest {
+    ClassObjectIterator& it;
+    NotationItem* item;
+    int16_t p;
+    int16_t c;
+    int16_t d;
+    NotationCallRecord& record;
+    ValueCell& result;
+
+    int16_t Base() { return item->NotationItem::InvokeProperty(p, c, d, record, result); }
+    int16_t Integer(int32_t value) {
+        result.SetInteger(value);
+        return 0;
+    }
+    int16_t Taken(bool taken) { return Integer(taken ? 1 : 0); }
+    // Argument 1 as an integer.
+    int32_t ArgumentInteger() { return EvaluateCallArgumentAsInteger(item, 1, record); }
+    // Argument 1 as one of the constants first to last; false when it
+    // denotes none of them.
+    bool ArgumentConstant(int32_t first, int32_t last, int32_t& value) {
+        FullValueCell argument;
+        EvaluateCallArgument(item, 1, record, argument);
+        bool ok = false;
+        value = argument.ConstantValueOf(first, last, ok);
+        argument.Release();
+        return ok;
+    }
+    bool IsReport() const { return it.IsReport(); }
+    bool IsWindowField() const { return !it.IsReport() && it.CurrentIndex() < BackgroundIndexBase; }
+    int32_t Appearance(int16_t code) const {
+        StyleValue value;
+        it.GetAppearance(code, value);
+        return value.a;
+    }
+    void SetAppearance(int16_t code, int32_t a) {
+        StyleValue value;
+        it.GetAppearance(code, value);
+        value.kind = code;
+        value.a = a;
+        it.SetAppearance(value);
+    }
+};
+
+bool HasBit(int32_t word, int bit) {
+    return (static_cast<uint32_t>(word) >> bit & 1U) != 0;
+}
+
+int32_t WithBit(int32_t word, int bit, bool on) {
+    const uint32_t mask = 1U << bit;
+    return static_cast<int32_t>(on ? static_cast<uint32_t>(word) | mask
+                                   : static_cast<uint32_t>(word) & ~mask);
+}
+
+// Stores the flag and option words; when the object's value kind changes
+// with them its text becomes an empty text of the new kind.
+void StoreOptionWords(ClassObjectIterator& it, int32_t flags, int32_t options) {
+    int32_t oldFlags = 0, oldOptions = 0;
+    it.GetColumns12And13(oldFlags, oldOptions);
+    if (flags == oldFlags && options == oldOptions)
+        return;
+    const uint8_t oldKind = it.ValueKind();
+    it.SetColumns12And13(flags, options);
+    const uint8_t newKind = it.ValueKind();
+    if (newKind != oldKind)
+        it.SetObjectText(newKind, nullptr, 0);
+}
+
+int16_t AnswerOptionFlag(ObjectRequest& r, const OptionFlag& flag) {
+    const int16_t type = r.it.ObjectType();
+    if (flag.onlyType >= 0 && type != flag.onlyType && type != flag.orType)
+        return r.Base();
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    int32_t flags = 0, options = 0;
+    r.it.GetColumns12And13(flags, options);
+    int32_t& word = flag.column == OptionFlagsColumn ? flags : options;
+    if (r.c == RequestRead)
+        return r.Integer(HasBit(word, flag.bit) != flag.inverted ? 1 : 0);
+    if (r.c != RequestAssign)
+        return r.Base();
+    const bool yes = r.ArgumentInteger() != 0;
+    word = WithBit(word, flag.bit, yes != flag.inverted);
+    StoreOptionWords(r.it, flags, options);
+    if (flag.property == PropertyReportOffsetFlag && !yes)
+        r.it.SetColumn(ObjectColumnReportOffset, 0);
+    return r.Integer(1);
+}
+
+int16_t AnswerSectionValue(ObjectRequest& r, const SectionValue& value) {
+    if (!r.it.IsType32())
+        return r.Base();
+    if (r.c == RequestRead) {
+        r.result.SetConstantOrInteger(value.first, value.last, r.it.GetColumn(value.column));
+        return 0;
+    }
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    int32_t stored = 0;
+    if (r.c != RequestAssign || !r.ArgumentConstant(value.first, value.last, stored))
+        return r.Base();
+    r.it.SetColumn(value.column, stored);
+    return r.Integer(1);
+}
+
+// The stored form of a colour number: palette entries and numbers from
+// 2017 on one less, system colours the palette index that shows them. A
+// negative number, and one from 273 to 1999, is refused.
+bool ColourNumberToStored(int32_t n, int32_t& stored) {
+    if (n < 0 || (n > LastPaletteColourNumber && n < FirstSystemColourNumber))
+        return false;
+    if (n >= FirstSystemColourNumber && n <= LastSystemColourNumber)
+        stored = PaletteIndexOfColour(nullptr, n);
+    else
+        stored = n - 1;
+    return true;
+}
+
+int16_t AnswerColour(ObjectRequest& r, int16_t code) {
+    if (r.c == RequestRead)
+        return r.Integer(r.Appearance(code) + 1);
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    int32_t stored = 0;
+    if (r.c != RequestAssign || !ColourNumberToStored(r.ArgumentInteger(), stored))
+        return r.Base();
+    r.SetAppearance(code, stored);
+    return r.Integer(1);
+}
+
+int16_t AnswerIndexedAppearance(ObjectRequest& r, int16_t code) {
+    if (r.c == RequestRead)
+        return r.Integer(r.Appearance(code) + 1);
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (r.c != RequestAssign)
+        return r.Base();
+    const int32_t n = r.ArgumentInteger();
+    if (n < 1 || n > LastIndexedAppearance)
+        return r.Base();
+    r.SetAppearance(code, n - 1);
+    return r.Integer(1);
+}
+
+// An appearance value assigned as an integer of a range, or as one of the
+// named constants of a range.
+int16_t AnswerRangedAppearance(ObjectRequest& r, int16_t code, int32_t low, int32_t high) {
+    if (r.c == RequestRead)
+        return r.Integer(r.Appearance(code));
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (r.c != RequestAssign)
+        return r.Base();
+    const int32_t n = r.ArgumentInteger();
+    if (n < low || n > high)
+        return r.Base();
+    r.SetAppearance(code, n);
+    return r.Integer(1);
+}
+
+int16_t AnswerConstantAppearance(ObjectRequest& r, int16_t code, int32_t first, int32_t last) {
+    if (r.c == RequestRead) {
+        r.result.SetConstantOrInteger(first, last, r.Appearance(code));
+        return 0;
+    }
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    int32_t value = 0;
+    if (r.c != RequestAssign || !r.ArgumentConstant(first, last, value))
+        return r.Base();
+    // A window class keeps the third value of the border constants as 0.
+    if (code == Appearance9 && value == 3 && !r.IsReport())
+        value = 0;
+    r.SetAppearance(code, value);
+    return r.Integer(1);
+}
+
+// 467: a named constant of its range, or an integer 0 to 31.
+int16_t AnswerAppearance8(ObjectRequest& r) {
+    if (r.c != RequestAssign)
+        return AnswerRangedAppearance(r, Appearance8, 0, 31);
+    FullValueCell argument;
+    EvaluateCallArgument(r.item, 1, r.record, argument);
+    int32_t value = 0;
+    bool ok = true;
+    if (argument.Type() == TypeCharacter || argument.Type() == TypeConstant) {
+        value = argument.ConstantValueOf(FirstAppearance8Constant, LastAppearance8Constant, ok);
+    } else {
+        value = argument.GetInteger();
+        ok = value >= 0 && value <= 31;
+    }
+    argument.Release();
+    if (!ok)
+        return r.Base();
+    r.SetAppearance(Appearance8, value);
+    return r.Integer(1);
+}
+
+// The packed value of appearance 14: the group in the top 4 bits, the
+// value in the low 28.
+constexpr uint32_t PackedValueMask = 0x0FFFFFFF;
+int16_t AnswerPackedPart(ObjectRequest& r, bool group) {
+    const auto packed = static_cast<uint32_t>(r.Appearance(AppearancePacked));
+    if (r.c == RequestRead)
+        return r.Integer(group ? static_cast<int32_t>(packed >> 28)
+                               : static_cast<int32_t>(packed & PackedValueMask));
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (r.c != RequestAssign)
+        return r.Base();
+    const auto n = static_cast<uint32_t>(r.ArgumentInteger());
+    const uint32_t word =
+        group ? (packed & PackedValueMask) | (n << 28) : (packed & ~PackedValueMask) | (n & PackedValueMask);
+    r.SetAppearance(AppearancePacked, static_cast<int32_t>(word));
+    return r.Integer(1);
+}
+
+// The geometry of a window class object, through its descriptor.
+int16_t* GeometryValue(ObjectDescriptor& descriptor, int16_t p) {
+    switch (p) {
+    case ObjectPropertyTop:
+        return &descriptor.top;
+    case ObjectPropertyLeft:
+        return &descriptor.left;
+    case ObjectPropertyHeight:
+        return &descriptor.height;
+    case ObjectPropertyWidth:
+        return &descriptor.width;
+    case ObjectPropertyReportLine:
+        return &descriptor.top;
+    default:
+        return nullptr;
+    }
+}
+
+int16_t AnswerGeometry(ObjectRequest& r) {
+    // Report classes give their geometry in measurement units, which are
+    // not taken here.
+    if (r.IsReport())
+        return r.Base();
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    ObjectDescriptor descriptor;
+    r.it.GetObjectDescriptor(descriptor, false);
+    int16_t* value = GeometryValue(descriptor, r.p);
+    if (value == nullptr)
+        return r.Base();
+    if (r.c == RequestRead)
+        return r.Integer(*value);
+    if (r.c != RequestAssign)
+        return r.Base();
+    const int32_t n = r.ArgumentInteger();
+    int32_t low = 0;
+    if (r.p == ObjectPropertyHeight)
+        low = LowestLineCount;
+    else if (r.p == ObjectPropertyWidth && r.it.IsType22())
+        low = -GeometryLimit;
+    if (n < low || n > GeometryLimit)
+        return r.Base();
+    *value = static_cast<int16_t>(n);
+    bool redraw = false, reload = false, changed = false;
+    r.it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, true);
+    return r.Integer(1);
+}
+
+// 409 and 410: an entry field of a window class keeps them in its state
+// column; other objects in bits 13 and 14 of the flag word.
+int16_t AnswerScrolling(ObjectRequest& r, bool down) {
+    const bool entry = !r.IsReport() && r.it.ObjectType() == ObjectTypeEntry;
+    const int16_t state = static_cast<int16_t>(r.it.GetColumn(ObjectColumnSubKind));
+    int32_t flags = 0, options = 0;
+    r.it.GetColumns12And13(flags, options);
+    const int32_t bit = down ? FlagScrollsDown : FlagScrollsAcross;
+    if (r.c == RequestRead) {
+        if (entry)
+            return r.Integer(down ? (state == EntryStateDown || state == EntryStateBoth)
+                                  : (state == EntryStateAcross || state == EntryStateBoth));
+        return r.Integer((flags & bit) != 0 ? 1 : 0);
+    }
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (r.c != RequestAssign)
+        return r.Base();
+    const bool yes = r.ArgumentInteger() != 0;
+    if (entry) {
+        // Scrolling down adds 2 to the state, scrolling across 1.
+        const int16_t plain = EntryStatePlain;
+        const int16_t other = down ? EntryStateAcross : EntryStateDown;
+        const int16_t plainOn = down ? EntryStateDown : EntryStateAcross;
+        int16_t next = state;
+        if (yes && state == plain)
+            next = plainOn;
+        else if (yes && state == other)
+            next = EntryStateBoth;
+        else if (!yes && state == plainOn)
+            next = plain;
+        else if (!yes && state == EntryStateBoth)
+            next = other;
+        if (next != state)
+            r.it.SetColumn(ObjectColumnSubKind, next);
+        return r.Integer(1);
+    }
+    StoreOptionWords(r.it, yes ? flags | bit : flags & ~bit, options);
+    return r.Integer(1);
+}
+
+// 449: entry fields, and check boxes, radio buttons and push buttons with
+// an icon, of window classes: state 1.
+int16_t AnswerState1(ObjectRequest& r) {
+    const int16_t type = r.it.ObjectType();
+    uint8_t frame = 0;
+    int32_t icon = 0;
+    r.it.GetIcon(frame, icon);
+    const bool applies =
+        !r.IsReport() &&
+        (type == ObjectTypeEntry ||
+         ((type == ObjectTypeCheckBox || type == ObjectTypeRadioButton || type == ObjectTypePushButton) &&
+          icon != 0));
+    const int32_t state = r.it.GetColumn(ObjectColumnSubKind);
+    if (r.c == RequestRead)
+        return r.Integer(applies && state == 1 ? 1 : 0);
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (r.c != RequestAssign || !applies)
+        return r.Base();
+    if (r.ArgumentInteger() != 0)
+        r.it.SetColumn(ObjectColumnSubKind, 1);
+    else if (state == 1)
+        r.it.SetColumn(ObjectColumnSubKind, 0);
+    return r.Integer(1);
+}
+
+// 440: the order number of a window field. Reordering fields by notation
+// is not taken: an assignment gets the base answer.
+int16_t AnswerOrder(ObjectRequest& r) {
+    const bool field = r.IsWindowField();
+    if (r.c == RequestRead)
+        return r.Integer(field ? r.it.CurrentIndex() : 0);
+    if (r.c == RequestMayAssign)
+        return r.Integer(0);
+    return r.Base();
+}
+
+int16_t AnswerTypeChange(ObjectRequest& r) {
+    if (r.c == RequestRead) {
+        r.result.SetConstantOrInteger(FirstObjectTypeConstant, LastObjectTypeConstant, r.it.ObjectType());
+        return 0;
+    }
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (r.c != RequestAssign)
+        return r.Base();
+    int32_t type = 0;
+    if (!r.ArgumentConstant(FirstObjectTypeConstant, LastObjectTypeConstant, type))
+        return r.Integer(0);
+    bool allowed = false;
+    if (r.IsReport())
+        allowed = type == 0 || type == 6 || type >= ObjectTypeFirstBackground;
+    else if (r.it.CurrentIndex() < BackgroundIndexBase)
+        allowed = type < ObjectTypeFirstBackground;
+    else
+        allowed = type >= ObjectTypeFirstBackground && type != ObjectTypeSection;
+    if (!allowed)
+        return r.Integer(0);
+    ObjectDescriptor descriptor;
+    r.it.GetObjectDescriptor(descriptor, true);
+    descriptor.type = static_cast<int16_t>(type);
+    bool redraw = false, reload = false, changed = false;
+    r.it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, true);
+    if (type == 4 || type == 7 || type == 9 || type == 10)
+        r.it.SetIcon(0, 0);
+    return r.Integer(1);
+}
+
+// 1: the field's name, kept as the name of its method row.
+int16_t AnswerName(ObjectRequest& r) {
+    if (r.c == RequestMayAssign)
+        return r.Integer(r.it.IsBackgroundObject() ? 0 : 1);
+    if (r.c == RequestRead) {
+        if (r.item->Code() != 0)
+            return r.Base();
+        String255 name;
+        if (!r.IsReport())
+            r.it.GetFieldNameText(name);
+        if (name.Length() == 0)
+            name.SetText(std::to_string(r.it.CurrentFieldIdent()).c_str());
+        SetTextResult(r.result, name);
+        return 0;
+    }
+    if (r.c != RequestAssign)
+        return r.Base();
+    if (r.IsReport() || r.it.IsBackgroundObject())
+        return r.Integer(0);
+    String255 name;
+    if (!CompileCallArgumentAsName(r.item, 1, r.record, r.it.GetClassAddress(), name))
+        return r.Integer(0);
+    r.it.SelectMethod(r.it.CurrentIndex());
+    r.it.SetMethodName(name);
+    return r.Integer(1);
+}
+
+// 443: the name of the object's variable; assigned a reference by name.
+int16_t AnswerVariable(ObjectRequest& r) {
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (IsTypeQuestion(r.c)) {
+        DescribeDataTypeAttribute(r.c, TypeCharacter, 0, 255, r.result);
+        return 0;
+    }
+    ObjectDescriptor descriptor;
+    r.it.GetObjectDescriptor(descriptor, true);
+    if (r.c == RequestRead) {
+        String255 name;
+        GetVariableName(descriptor.variable, true, name, true);
+        SetTextResult(r.result, name);
+        return 0;
+    }
+    if (r.c != RequestAssign)
+        return r.Base();
+    VariableReference reference;
+    reference.Init();
+    if (EvaluateCallArgumentAsReference(r.item, 1, r.record, r.it.GetClassAddress(), reference) != 0) {
+        reference.Clear();
+        return r.Base();
+    }
+    descriptor.variable.CopyFrom(reference);
+    reference.Clear();
+    bool redraw = false, reload = false, changed = false;
+    r.it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, true);
+    return r.Integer(1);
+}
+
+// 444 of objects other than the special-text types: the object text, typed
+// in the object's value kind.
+int16_t AnswerText(ObjectRequest& r) {
+    const int16_t type = r.it.ObjectType();
+    constexpr int16_t ObjectTypeSlashText = 11, ObjectTypeRawText = 24;
+    if (type == ObjectTypeRawText || type == ObjectTypeSlashText)
+        return r.Base();
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (IsTypeQuestion(r.c)) {
+        DescribeDataTypeAttribute(r.c, TypeCharacter, 0, 10000000, r.result);
+        return 0;
+    }
+    const ItemAddress& scope = r.it.GetClassAddress();
+    if (r.c == RequestRead) {
+        uint8_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        String255 title;
+        if (type == ObjectTypeRepeatingRow) {
+            if (r.it.GetTextObjectTitle(kind, title)) {
+                bytes = title.Text();
+                length = title.Length();
+            } else {
+                kind = r.it.ValueKind();
+            }
+        } else {
+            r.it.GetObjectText(kind, bytes, length);
+        }
+        auto* text = new MemoryBlock();
+        DetokeniseMethodText(scope, kind, bytes, length, *text, true);
+        r.result.AdoptBlock(TypeCharacter, text, true, 0);
+        return 0;
+    }
+    if (r.c != RequestAssign)
+        return r.Base();
+    const uint8_t kind = r.it.ValueKind();
+    MemoryBlock compiled;
+    if (CompileCallArgument(r.item, 1, r.record, scope, kind, compiled, true) != 0)
+        return r.Base();
+    if (type == ObjectTypeRepeatingRow) {
+        bool redraw = false, changed = false;
+        r.it.ReplaceTextPart(kind, compiled.Data(), compiled.Length(), redraw, changed);
+    } else {
+        r.it.SetObjectText(kind, compiled.Data(), compiled.Length());
+    }
+    return r.Integer(1);
+}
+
+// 535: column 39, 0 to 5, with bit 12 of the flag word telling that it is
+// set.
+int16_t AnswerColumn39(ObjectRequest& r) {
+    if (r.c == RequestRead)
+        return r.Integer(r.it.GetColumn39());
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (r.c != RequestAssign)
+        return r.Base();
+    const int32_t n = r.ArgumentInteger();
+    if (n < 0 || n > 5)
+        return r.Integer(0);
+    r.it.SetColumn39(n);
+    int32_t flags = 0, options = 0;
+    r.it.GetColumns12And13(flags, options);
+    StoreOptionWords(r.it, n != 0 ? flags | FlagColumn39Set : flags & ~FlagColumn39Set, options);
+    return r.Integer(1);
+}
+
+int16_t AnswerPositionLock(ObjectRequest& r) {
+    if (r.c == RequestRead)
+        return r.Integer(r.it.IsPositionLocked() ? 1 : 0);
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (r.c != RequestAssign)
+        return r.Base();
+    int32_t flags = 0, options = 0;
+    r.it.GetColumns12And13(flags, options);
+    const bool yes = r.ArgumentInteger() != 0;
+    options = yes ? options | ObjectOptionLocked : options & ~ObjectOptionLocked;
+    StoreOptionWords(r.it, flags, options);
+    return r.Integer(1);
+}
+
+int16_t AnswerColumn(ObjectRequest& r, int16_t column) {
+    if (r.c == RequestRead)
+        return r.Integer(r.it.GetColumn(column));
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (r.c != RequestAssign)
+        return r.Base();
+    const int32_t n = r.ArgumentInteger();
+    if (n != r.it.GetColumn(column))
+        r.it.SetColumn(column, n);
+    return r.Integer(1);
+}
+
+int16_t Dispatch(ObjectRequest& r) {
+    for (const OptionFlag& flag : OptionFlags)
+        if (flag.property == r.p)
+            return AnswerOptionFlag(r, flag);
+    for (const SectionValue& value : SectionValues)
+        if (value.property == r.p)
+            return AnswerSectionValue(r, value);
+    for (const ColourProperty& colour : ColourProperties)
+        if (colour.property == r.p)
+            return AnswerColour(r, colour.code);
+    for (const IndexedAppearance& indexed : IndexedAppearances)
+        if (indexed.property == r.p)
+            return AnswerIndexedAppearance(r, indexed.code);
+    for (const ColumnProperty& column : ColumnProperties)
+        if (column.property == r.p)
+            return AnswerColumn(r, column.column);
+    switch (r.p) {
+    case PropertyName:
+        return AnswerName(r);
+    case PropertyCanAssign:
+        if (r.c == RequestRead)
+            return r.Integer(1);
+        return r.Base();
+    case ObjectPropertyTop:
+    case ObjectPropertyLeft:
+    case ObjectPropertyHeight:
+    case ObjectPropertyWidth:
+    case ObjectPropertyReportLine:
+        return AnswerGeometry(r);
+    case ObjectPropertyScrollsDown:
+        return AnswerScrolling(r, true);
+    case ObjectPropertyScrollsAcross:
+        return AnswerScrolling(r, false);
+    case ObjectPropertyPixelHeight: {
+        if (r.c == RequestMayAssign || r.c == RequestAssign)
+            return r.Integer(0);
+        if (r.c != RequestRead)
+            return r.Base();
+        Rect rect;
+        r.it.GetRectangle(rect);
+        return r.Integer(rect.bottom - rect.top);
+    }
+    case ObjectPropertyOrder:
+        return AnswerOrder(r);
+    case ObjectPropertyObjectType:
+        return AnswerTypeChange(r);
+    case ObjectPropertyIsBackground:
+        if (r.c != RequestRead)
+            return r.Base();
+        return r.Integer(!r.IsReport() && r.it.CurrentIndex() > BackgroundIndexBase ? 1 : 0);
+    case ObjectPropertyVariable:
+        return AnswerVariable(r);
+    case ObjectPropertyText:
+        return AnswerText(r);
+    case ObjectPropertyState1:
+        return AnswerState1(r);
+    case ObjectPropertyValue10: {
+        if (r.c == RequestRead) {
+            r.result.SetConstantOrInteger(FirstValue10Constant, LastValue10Constant,
+                                          r.it.GetColumn(ObjectColumnButtonValue));
+            return 0;
+        }
+        if (r.c == RequestMayAssign)
+            return r.Integer(1);
+        if (r.c != RequestAssign)
+            return r.Base();
+        int32_t value = 0;
+        if (!r.ArgumentConstant(FirstValue10Constant, LastValue10Constant, value))
+            return r.Integer(0);
+        r.it.SetColumn(ObjectColumnButtonValue, value);
+        return r.Integer(1);
+    }
+    case ObjectPropertyFontSize:
+        return AnswerRangedAppearance(r, AppearanceSize, 2, 500);
+    case ObjectPropertyFontStyle:
+        return AnswerRangedAppearance(r, AppearanceStyle, 0, 72);
+    case ObjectPropertyAppearance8:
+        return AnswerAppearance8(r);
+    case ObjectPropertyAppearance9:
+        return AnswerConstantAppearance(r, Appearance9, FirstAppearance9Constant, LastAppearance9Constant);
+    case ObjectPropertyAppearance10:
+        return AnswerConstantAppearance(r, Appearance10, FirstAppearance10Constant, LastAppearance10Constant);
+    case ObjectPropertyContainerPart:
+        if (r.c != RequestRead)
+            return r.Base();
+        r.result.SetConstantOrInteger(FirstContainerPartConstant, LastContainerPartConstant,
+                                      FirstContainerPartConstant + ContainerPart(r.it));
+        return 0;
+    case ObjectPropertyGroupPart:
+        return AnswerPackedPart(r, true);
+    case ObjectPropertyValuePart:
+        return AnswerPackedPart(r, false);
+    case ObjectPropertyColumn35: {
+        if (r.c == RequestRead)
+            return r.Integer(r.it.GetColumn35());
+        if (r.c == RequestMayAssign)
+            return r.Integer(1);
+        if (r.c != RequestAssign)
+            return r.Base();
+        const int32_t n = r.ArgumentInteger();
+        r.it.SetColumn35(static_cast<int16_t>(n <= 0 ? 5 : n));
+        return r.Integer(1);
+    }
+    case ObjectPropertyColumn39:
+        return AnswerColumn39(r);
+    case ObjectPropertyPositionLock:
+        return AnswerPositionLock(r);
+    default:
+        return r.Base();
+    }
+}
+
+} // namespace
+
+int16_t ContainerPart(ClassObjectIterator& iterator) {
+    if (iterator.IsReport())
+        return 0;
+    const int32_t container = iterator.GetContainerNumber();
+    if (container == 0)
+        return 0;
+    const int16_t index = iterator.CurrentIndex();
+    const int32_t top = iterator.GetColumn(ObjectColumnTop) + 1;
+    RowLayout layout;
+    const bool parsed =
+        iterator.SeekIndex(container) && iterator.IsRepeatingRowField() && ParseObjectText(iterator, layout);
+    iterator.SeekIndex(index);
+    if (!parsed)
+        return 3;
+    if (top >= layout.header.rowEnd)
+        return 4;
+    if (top >= layout.header.headingEnd)
+        return 3;
+    if (top >= layout.header.titleEnd)
+        return 2;
+    return 1;
+}
+
+int16_t ContainerGroupCode(int16_t part, bool background) {
+    const int16_t base = background ? FirstContainerGroup + 3 : FirstContainerGroup;
+    if (part <= 1)
+        return base;
+    if (part == 2)
+        return static_cast<int16_t>(base + 1);
+    return static_cast<int16_t>(base + 2);
+}
+
+int16_t GetSetClassObjectProperty(ClassObjectIterator& iterator, NotationItem* item, int16_t code1,
+                                  int16_t code2, int16_t code3, NotationCallRecord& record,
+                                  ValueCell& result) {
+    ObjectRequest request{iterator, item, code1, code2, code3, record, result};
+    if (code3 != 0 && code3 != RequestAvailable)
+        return request.Base();
+    return Dispatch(request);
+}

@@ -1,0 +1,7 @@
+#include "fields/items/field_items.h"
+
+#include "fields/items/class_object_items.h"
+
+void RegisterFieldItems() {
+    InstallClassObjectAccess();
+}

@@ -1,0 +1,363 @@
+// The objects of window and report classes as notation reaches them: the
+// objects groups of a class item (found by name, order number and ident,
+// walked, added and removed), member items that follow their object when
+// the class changes, and the class-object properties read and assigned on
+// the object rows: option flags, colours, appearance values, geometry,
+// names and types.
+#include "tests/notation/class_member_fixture.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "fields/items/class_object_properties.h"
+#include "library/store/library.h"
+#include "notation/items/class_items.h"
+#include "notation/items/class_member_item.h"
+#include "shell/native_windows/class_objects.h"
+#include "tests/support/window_class_builder.h"
+
+namespace {
+
+constexpr int16_t MemberAdd = 44, MemberRemove = 49;
+constexpr int16_t GroupFields = 151, GroupBackground = 152;
+constexpr int16_t ObjectTypeBox = 17;
+
+struct TextValue : FullValueCell {
+    explicit TextValue(const char* text) {
+        SetData(TypeCharacter, text, static_cast<int32_t>(strlen(text)), 0);
+    }
+    ~TextValue() { Release(); }
+};
+struct IntegerValue : FullValueCell {
+    explicit IntegerValue(int32_t n) { SetInteger(n); }
+};
+// A named constant of its number.
+struct ConstantValue : FullValueCell {
+    explicit ConstantValue(int32_t n) { SetConstant(static_cast<int16_t>(n)); }
+};
+struct ObjectValue : FullValueCell {
+    explicit ObjectValue(NotationItem* item) { SetObject(item, true); }
+    ~ObjectValue() { Release(); }
+};
+
+class ClassObjectsTest : public ClassMemberNotationTest {
+protected:
+    void SetUp() override {
+        ClassMemberNotationTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_class = CreateClass("Orders", ClassTypeWindow);
+        test_support::WindowClassBuilder build(m_library.get(), m_class);
+        m_first = build.Add(ObjectTypeEntry, 10, 10, 100, 20);
+        build.Iterator().RenameField(&static_cast<const CountedString&>(String255("Customer")));
+        m_second = build.Add(ObjectTypeEntry, 10, 40, 100, 20);
+        build.Iterator().RenameField(&static_cast<const CountedString&>(String255("Amount")));
+        ASSERT_EQ(build.Iterator().InsertObject(ObjectTypeBox, true, 0, 0, 80, 200, true), 0);
+        m_box = build.Iterator().CurrentIndex();
+        ASSERT_GT(m_box, BackgroundIndexBase);
+        build.Iterator().Save(true);
+        m_classItem = MakeClassItem(m_caller, m_library.get(), m_class, ClassTypeWindow, nullptr, 0);
+    }
+    void TearDown() override {
+        delete m_classItem;
+        ClassMemberNotationTest::TearDown();
+    }
+
+    void Ask(NotationItem* item, int16_t p, int16_t c, std::initializer_list<ValueCell*> arguments,
+             FullValueCell& result, int16_t d = 0) {
+        std::vector<ValueCell*> cells(arguments);
+        result.Release();
+        item->Invoke(p, c, d, m_caller, NotationAnyType, NotationAnySubtype,
+                     cells.empty() ? nullptr : cells.data(), -static_cast<int32_t>(cells.size()), result, 0);
+    }
+    // The member a group request answers (null for none; the caller
+    // deletes it).
+    NotationItem* Member(int16_t group, int16_t c, std::initializer_list<ValueCell*> arguments) {
+        FullValueCell result;
+        Ask(m_classItem, group, c, arguments, result);
+        return TakeItem(result);
+    }
+    static int16_t IndexOf(NotationItem* member) {
+        return member != nullptr ? static_cast<ClassMemberItem*>(member)->CurrentIndex() : -1;
+    }
+    // A column of the object at the index as the class holds it.
+    int32_t Column(int16_t index, int16_t column) {
+        ClassObjectIterator it(m_library.get(), m_class, false);
+        it.SeekIndex(index);
+        return it.GetColumn(column);
+    }
+    int32_t AssignConstant(NotationItem* item, int16_t p, int32_t constant) {
+        ConstantValue value(constant);
+        FullValueCell result;
+        Ask(item, p, PropertyAssign, {&value}, result);
+        const int32_t taken = result.GetInteger();
+        result.Release();
+        return taken;
+    }
+    // The member item of the object at the index.
+    NotationItem* ObjectItem(int16_t index) {
+        return MakeClassMemberItem(m_caller, m_library.get(), m_class, MemberOfWindowClass, index,
+                                   index >= BackgroundIndexBase, nullptr, 0);
+    }
+
+    int32_t m_class = 0;
+    int16_t m_first = 0, m_second = 0, m_box = 0;
+    NotationItem* m_classItem = nullptr;
+};
+
+TEST_F(ClassObjectsTest, TheObjectsGroupsFindWalkAddAndRemoveObjects) {
+    NotationItem* first = Member(GroupFields, MemberFirst, {});
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Kind(), NotationWindowObjectItem);
+    EXPECT_EQ(IndexOf(first), m_first);
+    {
+        ObjectValue after(first->CloneChain());
+        NotationItem* next = Member(GroupFields, MemberNext, {&after});
+        EXPECT_EQ(IndexOf(next), m_second);
+        ObjectValue last(next);
+        // The background box is no member of the fields group.
+        EXPECT_EQ(Member(GroupFields, MemberNext, {&last}), nullptr);
+    }
+    NotationItem* box = Member(GroupBackground, MemberFirst, {});
+    EXPECT_EQ(IndexOf(box), m_box);
+    delete box;
+
+    TextValue amount("amount");
+    NotationItem* named = Member(GroupFields, MemberByName, {&amount});
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(IndexOf(named), m_second);
+    EXPECT_EQ(Read(named, PropertyName), "Amount");
+    // The path of a member by its order number shows the number; asked for
+    // its ident otherwise, it answers the ident.
+    IntegerValue two(2);
+    NotationItem* byOrder = Member(GroupFields, MemberByNumber, {&two});
+    ASSERT_NE(byOrder, nullptr);
+    const int32_t ident = ReadInteger(byOrder, PropertyIdentText);
+    EXPECT_EQ(ident, Column(m_second, ObjectColumnSerial) + FieldIdentBase);
+    EXPECT_NE(PathOf(byOrder).find(std::string(1, static_cast<char>(Notation().pathSeparator)) + "2"),
+              std::string::npos)
+        << PathOf(byOrder);
+    IntegerValue byIdent(ident);
+    NotationItem* found = Member(GroupFields, MemberByNumber, {&byIdent});
+    EXPECT_EQ(IndexOf(found), m_second);
+    delete found;
+    delete byOrder;
+
+    // Removing the first field moves the second up; its member item
+    // follows it by its ident.
+    {
+        ObjectValue gone(first);
+        FullValueCell result;
+        Ask(m_classItem, GroupFields, MemberRemove, {&gone}, result);
+        EXPECT_EQ(result.GetInteger(), 1);
+        result.Release();
+    }
+    EXPECT_EQ(IndexOf(named), 1);
+    EXPECT_EQ(Read(named, PropertyName), "Amount");
+    delete named;
+
+    // A new field of the kind constant given, at the position and size.
+    ConstantValue kind(FirstObjectTypeConstant + ObjectTypeEntry);
+    IntegerValue top(70), left(15), height(22), width(90);
+    NotationItem* added = Member(GroupFields, MemberAdd, {&kind, &top, &left, &height, &width});
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(ReadInteger(added, ObjectPropertyTop), 70);
+    EXPECT_EQ(ReadInteger(added, ObjectPropertyLeft), 15);
+    EXPECT_EQ(ReadInteger(added, ObjectPropertyHeight), 22);
+    EXPECT_EQ(ReadInteger(added, ObjectPropertyWidth), 90);
+    delete added;
+}
+
+TEST_F(ClassObjectsTest, AMemberOfAnObjectThatIsGoneAnswersNothing) {
+    NotationItem* second = ObjectItem(m_second);
+    {
+        ClassObjectIterator it(m_library.get(), m_class, false);
+        it.SeekIndex(m_second);
+        it.DeleteCurrentObject();
+        it.Save(true);
+    }
+    EXPECT_EQ(IndexOf(second), 0);
+    EXPECT_EQ(Read(second, ObjectPropertyLeft), "");
+    EXPECT_EQ(Assign(second, ObjectPropertyLeft, 5), 0);
+    delete second;
+}
+
+// Every option flag: its word, its bit, whether it reads inverted.
+struct FlagCase {
+    int16_t property;
+    int16_t column;
+    int bit;
+    bool inverted;
+};
+constexpr FlagCase FlagCases[] = {
+    {446, 12, 0, true},   {447, 12, 1, false},  {448, 12, 2, false},  {450, 12, 3, false},
+    {451, 12, 4, false},  {452, 12, 5, false},  {453, 12, 6, false},  {454, 12, 7, false},
+    {455, 12, 8, false},  {456, 12, 9, false},  {457, 12, 10, false}, {458, 12, 11, false},
+    {459, 12, 17, false}, {461, 12, 19, false}, {462, 12, 12, false}, {463, 12, 18, false},
+    {471, 13, 2, false},  {506, 12, 1, true},   {514, 13, 9, true},   {552, 12, 20, false},
+    {553, 12, 21, false}, {554, 12, 22, false}, {555, 12, 23, false}, {556, 12, 24, false},
+    {557, 12, 25, false}, {563, 12, 27, false}, {565, 12, 26, false}, {566, 13, 7, false},
+    {567, 13, 8, true},
+};
+
+TEST_F(ClassObjectsTest, EveryOptionFlagReadsAndSetsItsBit) {
+    NotationItem* field = ObjectItem(m_first);
+    for (const FlagCase& flag : FlagCases) {
+        for (bool on : {true, false}) {
+            EXPECT_EQ(Assign(field, flag.property, on ? 1 : 0), 1) << flag.property;
+            EXPECT_EQ(ReadInteger(field, flag.property), on ? 1 : 0) << flag.property;
+            const auto word = static_cast<uint32_t>(Column(m_first, flag.column));
+            EXPECT_EQ((word >> flag.bit & 1U) != 0, on != flag.inverted) << flag.property;
+        }
+        EXPECT_EQ(ReadInteger(field, flag.property, PropertyCanAssign), 1) << flag.property;
+    }
+    // The flags of repeating-row fields are not an entry field's.
+    for (int16_t property : {474, 475, 476, 477, 478, 493}) {
+        EXPECT_EQ(Assign(field, property, 1), 0) << property;
+        EXPECT_EQ(Read(field, property), "") << property;
+    }
+    delete field;
+}
+
+TEST_F(ClassObjectsTest, ATextTurnedCalculatedLosesItsTextOfTheOtherKind) {
+    NotationItem* box = ObjectItem(m_first);
+    {
+        test_support::WindowClassBuilder build(m_library.get(), m_class);
+        build.Iterator().SeekIndex(m_first);
+        build.Text(14, "plain words");
+        build.Iterator().Save(true);
+    }
+    EXPECT_EQ(Read(box, ObjectPropertyText), "plain words");
+    // Bit 2 of the flag word makes the text a calculation.
+    ASSERT_EQ(Assign(box, 448, 1), 1);
+    EXPECT_EQ(Read(box, ObjectPropertyText), "");
+    delete box;
+}
+
+TEST_F(ClassObjectsTest, ColourNumbersAreStoredOneLessAndNegativeOnesAreRefused) {
+    NotationItem* field = ObjectItem(m_first);
+    NotationItem* box = ObjectItem(m_box);
+    struct Case {
+        int32_t assigned;
+        int32_t taken;
+        int32_t readBack;
+    };
+    constexpr Case cases[] = {{0, 1, 0},      {5, 1, 5},     {272, 1, 272}, {2017, 1, 2017},
+                              {300, 0, 2017}, {-5, 0, 2017}, {-1, 0, 2017}};
+    for (int16_t property : {ObjectPropertyBackColour, ObjectPropertyForeColour}) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(Assign(field, property, c.assigned), c.taken) << property << " " << c.assigned;
+            EXPECT_EQ(ReadInteger(field, property), c.readBack) << property << " " << c.assigned;
+        }
+    }
+    EXPECT_EQ(Assign(box, ObjectPropertyBackColour, -5), 0);
+    EXPECT_EQ(Assign(box, ObjectPropertyBackColour, 7), 1);
+    EXPECT_EQ(ReadInteger(box, ObjectPropertyBackColour), 7);
+    delete box;
+    delete field;
+}
+
+TEST_F(ClassObjectsTest, AppearanceValuesKeepTheirRangesAndALockedObjectKeepsThem) {
+    NotationItem* field = ObjectItem(m_first);
+    struct Case {
+        int16_t property;
+        int32_t assigned;
+        int32_t taken;
+        int32_t readBack;
+    };
+    constexpr Case cases[] = {
+        {ObjectPropertyPattern, 16, 1, 16},  {ObjectPropertyPattern, 17, 0, 16},
+        {ObjectPropertyPattern, 0, 0, 16},   {ObjectPropertyFont, 3, 1, 3},
+        {ObjectPropertyFontSize, 12, 1, 12}, {ObjectPropertyFontSize, 501, 0, 12},
+        {ObjectPropertyFontSize, 1, 0, 12},  {ObjectPropertyLineStyle, 4, 1, 4},
+        {ObjectPropertyGroupPart, 3, 1, 3},  {ObjectPropertyValuePart, 77, 1, 77},
+        {ObjectPropertyGroupPart, 5, 1, 5},  {ObjectPropertyColumn35, 0, 1, 5},
+        {ObjectPropertyColumn39, 6, 0, 0},   {ObjectPropertyColumn39, 2, 1, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Assign(field, c.property, c.assigned), c.taken) << c.property << " " << c.assigned;
+        EXPECT_EQ(ReadInteger(field, c.property), c.readBack) << c.property << " " << c.assigned;
+    }
+    // The group and the value share one packed word.
+    EXPECT_EQ(ReadInteger(field, ObjectPropertyValuePart), 77);
+    // Column 39 set sets bit 12 of the flag word.
+    EXPECT_NE(Column(m_first, ObjectColumnFlags) & (1 << 12), 0);
+
+    ASSERT_EQ(Assign(field, ObjectPropertyPositionLock, 1), 1);
+    EXPECT_EQ(ReadInteger(field, ObjectPropertyPositionLock), 1);
+    EXPECT_EQ(Assign(field, ObjectPropertyFontSize, 30), 1);
+    EXPECT_EQ(ReadInteger(field, ObjectPropertyFontSize), 12);
+    delete field;
+}
+
+TEST_F(ClassObjectsTest, GeometryAndStatesOfAnEntryField) {
+    NotationItem* field = ObjectItem(m_first);
+    struct Case {
+        int16_t property;
+        int32_t assigned;
+        int32_t taken;
+        int32_t readBack;
+    };
+    constexpr Case cases[] = {
+        {ObjectPropertyTop, 25, 1, 25},        {ObjectPropertyLeft, 30000, 1, 30000},
+        {ObjectPropertyLeft, 30001, 0, 30000}, {ObjectPropertyHeight, -3, 1, -3},
+        {ObjectPropertyHeight, -11, 0, -3},    {ObjectPropertyWidth, -1, 0, 100},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Assign(field, c.property, c.assigned), c.taken) << c.property << " " << c.assigned;
+        EXPECT_EQ(ReadInteger(field, c.property), c.readBack) << c.property << " " << c.assigned;
+    }
+    EXPECT_EQ(Column(m_first, ObjectColumnTop), 25);
+
+    // The scroll states of an entry field live in its state column: 1
+    // plain, 2 across, 3 down, 4 both.
+    struct StateCase {
+        int32_t before;
+        int16_t property;
+        int32_t assigned;
+        int32_t after;
+    };
+    constexpr StateCase states[] = {
+        {1, ObjectPropertyScrollsDown, 1, 3},   {2, ObjectPropertyScrollsDown, 1, 4},
+        {4, ObjectPropertyScrollsDown, 0, 2},   {3, ObjectPropertyScrollsDown, 0, 1},
+        {1, ObjectPropertyScrollsAcross, 1, 2}, {3, ObjectPropertyScrollsAcross, 1, 4},
+        {4, ObjectPropertyScrollsAcross, 0, 3}, {0, ObjectPropertyScrollsDown, 1, 0},
+        {3, ObjectPropertyState1, 0, 3},        {3, ObjectPropertyState1, 1, 1},
+        {1, ObjectPropertyState1, 0, 0},
+    };
+    for (const StateCase& s : states) {
+        {
+            ClassObjectIterator it(m_library.get(), m_class, false);
+            it.SeekIndex(m_first);
+            it.SetColumn(ObjectColumnSubKind, s.before);
+            it.Save(true);
+        }
+        EXPECT_EQ(Assign(field, s.property, s.assigned), 1) << s.property << " " << s.before;
+        EXPECT_EQ(Column(m_first, ObjectColumnSubKind), s.after) << s.property << " " << s.before;
+    }
+    delete field;
+}
+
+TEST_F(ClassObjectsTest, NamesTypesAndOrderOfObjects) {
+    NotationItem* field = ObjectItem(m_first);
+    NotationItem* box = ObjectItem(m_box);
+    EXPECT_EQ(Read(field, PropertyName), "Customer");
+    EXPECT_EQ(Assign(field, PropertyName, "Buyer"), 1);
+    EXPECT_EQ(Read(field, PropertyName), "Buyer");
+    EXPECT_EQ(ReadInteger(field, ObjectPropertyOrder), m_first);
+    EXPECT_EQ(ReadInteger(box, ObjectPropertyOrder), 0);
+    EXPECT_EQ(ReadInteger(box, ObjectPropertyIsBackground), 1);
+    EXPECT_EQ(ReadInteger(field, ObjectPropertyIsBackground), 0);
+    EXPECT_EQ(Read(box, ObjectPropertyObjectType), "frame box");
+    EXPECT_EQ(ReadInteger(box, ObjectPropertyObjectType), ObjectTypeBox);
+    // A background object never becomes a field, nor a field a box.
+    EXPECT_EQ(AssignConstant(box, ObjectPropertyObjectType, FirstObjectTypeConstant + ObjectTypeRepeatingRow),
+              0);
+    EXPECT_EQ(AssignConstant(field, ObjectPropertyObjectType, FirstObjectTypeConstant + 13), 0);
+    EXPECT_EQ(Column(m_first, ObjectColumnType), ObjectTypeEntry);
+    delete box;
+    delete field;
+}
+
+} // namespace
