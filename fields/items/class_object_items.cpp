@@ -8,6 +8,7 @@
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "fields/items/class_object_properties.h"
+#include "fields/items/report_entry_items.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/member_groups.h"
 #include "notation/items/class_child_chain.h"
@@ -242,4 +243,5 @@ void InstallClassObjectAccess() {
     access.placeOf = &PlaceOf;
     access.invokeProperty = &InvokeObjectProperty;
     access.answerObjects = &AnswerClassObjects;
+    access.answerReportEntries = &AnswerReportEntries;
 }

@@ -34,6 +34,8 @@ namespace {
 constexpr int16_t PropertyNewItem = 20;
 constexpr int16_t PropertyContainer = 24;
 constexpr int16_t PropertyClassType = 140;
+// The reference entries of a report class.
+constexpr int16_t ClassGroupReportEntries = 532;
 constexpr int16_t PropertyModified = 141;
 constexpr int16_t PropertyCreated = 142;
 constexpr int16_t PropertyIndexText = 143;
@@ -490,6 +492,9 @@ int16_t TypedClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t cod
     }
     if (live && m_type == ClassTypeFile && code1 == ClassGroupIndexes)
         return AnswerFileIndexes(this, m_library, m_class, code1, code2, code3, record, result);
+    if (live && m_type == ClassTypeReport && code1 == ClassGroupReportEntries)
+        return ClassObjectAccess().answerReportEntries(this, m_library, m_class, code1, code2, code3, record,
+                                                       result);
     if (live && m_type == ClassTypeFile && code1 == ClassGroupConnectedFiles)
         return AnswerConnectedFiles(this, m_library, m_class, code1, code2, code3, record, result);
     if (live && m_type == ClassTypeFile && code3 == 0 &&

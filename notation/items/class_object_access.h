@@ -4,8 +4,9 @@
 // The objects of a window or report class are rows of the class's content,
 // read and changed through the class object iterator of the window layer,
 // above the notation. A member item keeps only the class and the object's
-// index and ident; it finds its object again, and has its properties and
-// the class's objects groups answered, through this table, which the field
+// index and ident; it finds its object again, and has its properties, the
+// class's objects groups and a report class's reference entries answered,
+// through this table, which the field
 // layer's items install when the program starts (RegisterFieldItems, called
 // by InstallApplicationHost). A call through a service nobody installed is
 // a fatal error naming it.
@@ -52,6 +53,11 @@ struct ClassObjectAccessOperations {
     Service<int16_t(NotationItem* item, Library* library, int32_t classItem, int32_t classType, int16_t p,
                     int16_t c, int16_t d, NotationCallRecord& record, ValueCell& result)>
         answerObjects{"ClassObjectAccess()", "answerObjects"};
+    // The reference entries group (532) of a live report class, asked of
+    // its typed class item.
+    Service<int16_t(NotationItem* item, Library* library, int32_t classItem, int16_t p, int16_t c, int16_t d,
+                    NotationCallRecord& record, ValueCell& result)>
+        answerReportEntries{"ClassObjectAccess()", "answerReportEntries"};
 };
 
 ClassObjectAccessOperations& ClassObjectAccess();
