@@ -1,6 +1,7 @@
 #include "fields/items/class_object_properties.h"
 
 #include <string>
+#include <vector>
 
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
@@ -669,6 +670,160 @@ int16_t AnswerColumn(ObjectRequest& r, int16_t column) {
     return r.Integer(1);
 }
 
+// ---- The layout header of a repeating-row field ----
+
+// The object text of a repeating-row field with its layout header and rule
+// arrays, copied for change: the header's line style words and part starts
+// and the positions of the second rule array, all big-endian.
+class RowHeaderText {
+public:
+    explicit RowHeaderText(const ClassObjectIterator& it) {
+        if (!it.IsRepeatingRowField())
+            return;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        it.GetObjectText(m_kind, bytes, length);
+        RowLayout layout;
+        if (!ParseObjectText(bytes, length, layout))
+            return;
+        m_bytes.assign(bytes, bytes + length);
+        m_header = layout.titleOffset + layout.titleLength;
+        const int32_t columns = m_header + RowLayoutHeaderSize;
+        m_rows = columns + 2 + StoredRuleLineSize * Read16(columns);
+        m_parsed = true;
+    }
+    bool IsParsed() const { return m_parsed; }
+    uint32_t StyleWord(int32_t offset) const { return Read32(m_header + offset); }
+    void SetStyleWord(int32_t offset, uint32_t word) { Write32(m_header + offset, word); }
+    // Part 1 starts at 0; parts 2 to 4 at the header's three values.
+    int32_t PartStart(int part) const {
+        return part <= 1 ? 0 : static_cast<int16_t>(Read16(m_header + RowLayoutTitleEnd + 2 * (part - 2)));
+    }
+    void SetPartStart(int part, int32_t value) {
+        Write16(m_header + RowLayoutTitleEnd + 2 * (part - 2), static_cast<uint16_t>(value));
+    }
+    int32_t RowRuleCount() const { return Read16(m_rows); }
+    int32_t RowRulePosition(int32_t n) const {
+        return static_cast<int16_t>(Read16(m_rows + 2 + StoredRuleLineSize * n + RulePositionOffset));
+    }
+    void SetRowRulePosition(int32_t n, int32_t value) {
+        Write16(m_rows + 2 + StoredRuleLineSize * n + RulePositionOffset, static_cast<uint16_t>(value));
+    }
+    void Store(ClassObjectIterator& it) const {
+        it.SetObjectText(m_kind, m_bytes.data(), static_cast<int32_t>(m_bytes.size()));
+    }
+
+private:
+    static constexpr int32_t RulePositionOffset = 12;
+    uint16_t Read16(int32_t at) const { return static_cast<uint16_t>(m_bytes[at] << 8 | m_bytes[at + 1]); }
+    uint32_t Read32(int32_t at) const {
+        return static_cast<uint32_t>(m_bytes[at]) << 24 | static_cast<uint32_t>(m_bytes[at + 1]) << 16 |
+               static_cast<uint32_t>(m_bytes[at + 2]) << 8 | m_bytes[at + 3];
+    }
+    void Write16(int32_t at, uint16_t value) {
+        m_bytes[at] = static_cast<uint8_t>(value >> 8);
+        m_bytes[at + 1] = static_cast<uint8_t>(value);
+    }
+    void Write32(int32_t at, uint32_t value) {
+        for (int n = 0; n < 4; ++n)
+            m_bytes[at + n] = static_cast<uint8_t>(value >> (24 - 8 * n));
+    }
+
+    std::vector<uint8_t> m_bytes;
+    uint8_t m_kind = 0;
+    int32_t m_header = 0;
+    int32_t m_rows = 0;
+    bool m_parsed = false;
+};
+
+// 487 to 489: the line styles of the header, 1 to 16.
+int16_t AnswerHeaderStyle(ObjectRequest& r, int32_t offset) {
+    RowHeaderText text(r.it);
+    if (!text.IsParsed())
+        return r.Base();
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    StyleValue style;
+    if (r.c == RequestRead) {
+        style.UnpackFontWord(StyleLine, text.StyleWord(offset));
+        return r.Integer(style.a + 1);
+    }
+    if (r.c != RequestAssign)
+        return r.Base();
+    const int32_t n = r.ArgumentInteger();
+    if (n < 1 || n > LastIndexedAppearance)
+        return r.Base();
+    uint32_t word = text.StyleWord(offset);
+    style.kind = StyleLine;
+    style.a = n - 1;
+    style.PackFontWord(StyleLine, word);
+    text.SetStyleWord(offset, word);
+    text.Store(r.it);
+    return r.Integer(1);
+}
+
+// 515 to 517: the heights of parts 1 to 3. A new height moves every start,
+// second-array rule and contained object from the next part's start on by
+// the change; a change that takes any of them past the limit of a position
+// is refused and changes nothing.
+int16_t AnswerPartHeight(ObjectRequest& r, int part) {
+    RowHeaderText text(r.it);
+    if (!text.IsParsed())
+        return r.Base();
+    const int32_t threshold = text.PartStart(part + 1);
+    const int32_t height = threshold - text.PartStart(part);
+    if (r.c == RequestRead)
+        return r.Integer(height);
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (r.c != RequestAssign)
+        return r.Base();
+    const int32_t n = r.ArgumentInteger();
+    if (n < 0)
+        return r.Base();
+    const int32_t change = n - height;
+    auto fits = [&](int32_t value) {
+        return value < threshold || (value + change >= 0 && value + change <= GeometryLimit);
+    };
+    for (int k = 2; k <= 4; ++k)
+        if (!fits(text.PartStart(k)))
+            return r.Base();
+    for (int32_t rule = 0; rule < text.RowRuleCount(); ++rule)
+        if (!fits(text.RowRulePosition(rule)))
+            return r.Base();
+    const int16_t container = r.it.CurrentIndex();
+    std::vector<int16_t> moved;
+    for (int32_t index = 1; index <= r.it.FieldCount(); ++index)
+        moved.push_back(static_cast<int16_t>(index));
+    for (int32_t n2 = 1; n2 <= r.it.BackgroundCount(); ++n2)
+        moved.push_back(static_cast<int16_t>(BackgroundIndexBase + n2));
+    std::vector<int16_t> members;
+    for (int16_t index : moved) {
+        if (!r.it.SeekIndex(index) || r.it.GetContainerNumber() != container)
+            continue;
+        if (!fits(r.it.GetColumn(ObjectColumnTop))) {
+            r.it.SeekIndex(container);
+            return r.Base();
+        }
+        members.push_back(index);
+    }
+    for (int16_t index : members) {
+        r.it.SeekIndex(index);
+        const int32_t top = r.it.GetColumn(ObjectColumnTop);
+        if (top >= threshold)
+            r.it.SetColumn(ObjectColumnTop, top + change);
+    }
+    r.it.SeekIndex(container);
+    for (int k = 2; k <= 4; ++k)
+        if (text.PartStart(k) >= threshold)
+            text.SetPartStart(k, text.PartStart(k) + change);
+    for (int32_t rule = 0; rule < text.RowRuleCount(); ++rule)
+        if (text.RowRulePosition(rule) >= threshold)
+            text.SetRowRulePosition(rule, text.RowRulePosition(rule) + change);
+    text.Store(r.it);
+    return r.Integer(1);
+}
+
 int16_t Dispatch(ObjectRequest& r) {
     for (const OptionFlag& flag : OptionFlags)
         if (flag.property == r.p)
@@ -776,6 +931,18 @@ int16_t Dispatch(ObjectRequest& r) {
         return AnswerColumn39(r);
     case ObjectPropertyPositionLock:
         return AnswerPositionLock(r);
+    case ObjectPropertyHeaderStyle1:
+        return AnswerHeaderStyle(r, RowLayoutTitlePen);
+    case ObjectPropertyHeaderStyle2:
+        return AnswerHeaderStyle(r, RowLayoutHeadingPen);
+    case ObjectPropertyHeaderStyle3:
+        return AnswerHeaderStyle(r, RowLayoutRowPen);
+    case ObjectPropertyPart1Height:
+        return AnswerPartHeight(r, 1);
+    case ObjectPropertyPart2Height:
+        return AnswerPartHeight(r, 2);
+    case ObjectPropertyPart3Height:
+        return AnswerPartHeight(r, 3);
     default:
         return r.Base();
     }

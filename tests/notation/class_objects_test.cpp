@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "fields/items/class_object_properties.h"
+#include "fields/row_layout_text.h"
 #include "library/store/library.h"
 #include "notation/items/class_items.h"
 #include "notation/items/class_member_item.h"
 #include "shell/native_windows/class_objects.h"
+#include "tests/fields/row_layout_bytes.h"
 #include "tests/support/window_class_builder.h"
 
 namespace {
@@ -357,6 +359,98 @@ TEST_F(ClassObjectsTest, NamesTypesAndOrderOfObjects) {
     EXPECT_EQ(AssignConstant(field, ObjectPropertyObjectType, FirstObjectTypeConstant + 13), 0);
     EXPECT_EQ(Column(m_first, ObjectColumnType), ObjectTypeEntry);
     delete box;
+    delete field;
+}
+
+} // namespace
+
+namespace {
+
+// A window class with a repeating-row field whose parts start at 0, 60,
+// 100 and 140, with row rules at 50 and 120 and objects inside it above and
+// below the third part's start, and one object of another container.
+class RowHeaderTest : public ClassObjectsTest {
+protected:
+    void SetUp() override {
+        ClassObjectsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        row_layout_bytes::Layout layout;
+        layout.title = "T";
+        layout.pens[0] = 2;
+        layout.ends[0] = 60;
+        layout.ends[1] = 100;
+        layout.ends[2] = 140;
+        layout.rows = {{0, 0, 50, 0, 0}, {0, 0, 120, 0, 0}};
+        const std::vector<uint8_t> text = row_layout_bytes::LayoutBytes(layout);
+        test_support::WindowClassBuilder build(m_library.get(), m_class);
+        m_rows = build.Add(ObjectTypeRepeatingRow, 10, 10, 300, 200);
+        build.Text(1, std::string(text.begin(), text.end()));
+        m_above = build.Add(ObjectTypeEntry, 5, 70, 60, 16);
+        build.Column(ObjectColumnContainer, m_rows);
+        m_below = build.Add(ObjectTypeEntry, 5, 105, 60, 16);
+        build.Column(ObjectColumnContainer, m_rows);
+        m_other = build.Add(ObjectTypeEntry, 5, 105, 60, 16);
+        build.Column(ObjectColumnContainer, 99);
+        build.Iterator().Save(true);
+    }
+    // The object text of the field as the class holds it.
+    std::vector<uint8_t> Text() {
+        ClassObjectIterator it(m_library.get(), m_class, false);
+        it.SeekIndex(m_rows);
+        uint8_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        it.GetObjectText(kind, bytes, length);
+        return std::vector<uint8_t>(bytes, bytes + length);
+    }
+    RowLayout Layout() {
+        const std::vector<uint8_t> text = Text();
+        RowLayout layout;
+        EXPECT_TRUE(ParseObjectText(text.data(), static_cast<int32_t>(text.size()), layout));
+        return layout;
+    }
+
+    int16_t m_rows = 0, m_above = 0, m_below = 0, m_other = 0;
+};
+
+TEST_F(RowHeaderTest, APartHeightMovesTheLaterPartsRulesAndObjects) {
+    NotationItem* rows = ObjectItem(m_rows);
+    EXPECT_EQ(ReadInteger(rows, ObjectPropertyPart1Height), 60);
+    EXPECT_EQ(ReadInteger(rows, ObjectPropertyPart2Height), 40);
+    EXPECT_EQ(ReadInteger(rows, ObjectPropertyPart3Height), 40);
+    EXPECT_EQ(Assign(rows, ObjectPropertyPart2Height, 50), 1);
+    const RowLayout layout = Layout();
+    EXPECT_EQ(layout.header.titleEnd, 60);
+    EXPECT_EQ(layout.header.headingEnd, 110);
+    EXPECT_EQ(layout.header.rowEnd, 150);
+    ASSERT_EQ(layout.rowRules.size(), 2u);
+    EXPECT_EQ(layout.rowRules[0].position, 50);
+    EXPECT_EQ(layout.rowRules[1].position, 130);
+    EXPECT_EQ(Column(m_above, ObjectColumnTop), 70);
+    EXPECT_EQ(Column(m_below, ObjectColumnTop), 115);
+    EXPECT_EQ(Column(m_other, ObjectColumnTop), 105);
+    EXPECT_EQ(ReadInteger(rows, ObjectPropertyPart2Height), 50);
+
+    // A height that would take a start past 30000 is refused whole.
+    const std::vector<uint8_t> before = Text();
+    EXPECT_EQ(Assign(rows, ObjectPropertyPart2Height, 40000), 0);
+    EXPECT_EQ(Assign(rows, ObjectPropertyPart1Height, 29950), 0);
+    EXPECT_EQ(Text(), before);
+    EXPECT_EQ(Column(m_below, ObjectColumnTop), 115);
+
+    // The separators' line styles, 1 to 16.
+    EXPECT_EQ(ReadInteger(rows, ObjectPropertyHeaderStyle1), 3);
+    EXPECT_EQ(Assign(rows, ObjectPropertyHeaderStyle2, 5), 1);
+    EXPECT_EQ(ReadInteger(rows, ObjectPropertyHeaderStyle2), 5);
+    EXPECT_EQ(Assign(rows, ObjectPropertyHeaderStyle2, 17), 0);
+    EXPECT_EQ(Layout().header.titleEnd, 60);
+    delete rows;
+
+    // An entry field has no layout header.
+    NotationItem* field = ObjectItem(m_first);
+    EXPECT_EQ(Assign(field, ObjectPropertyPart1Height, 10), 0);
+    EXPECT_EQ(Read(field, ObjectPropertyHeaderStyle1), "");
     delete field;
 }
 
