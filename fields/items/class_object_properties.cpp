@@ -8,6 +8,7 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
+#include "fields/items/container_groups.h"
 #include "fields/row_layout_text.h"
 #include "library/manage/colours.h"
 #include "library/manage/style_value.h"
@@ -983,9 +984,13 @@ int16_t ContainerGroupCode(int16_t part, bool background) {
 }
 
 int16_t GetSetClassObjectProperty(ClassObjectIterator& iterator, NotationItem* item, int16_t code1,
-                                  int16_t code2, int16_t code3, NotationCallRecord& record,
-                                  ValueCell& result) {
+                                  int16_t code2, int16_t code3, NotationCallRecord& record, ValueCell& result,
+                                  WindowInstance* window) {
     ObjectRequest request{iterator, item, code1, code2, code3, record, result};
+    if (code1 >= FirstContainerGroupCode && code1 <= LastContainerGroupCode)
+        return iterator.IsRepeatingRowField()
+                   ? AnswerContainerGroup(iterator, window, item, code1, code2, code3, record, result)
+                   : request.Base();
     if (code3 != 0 && code3 != RequestAvailable)
         return request.Base();
     return Dispatch(request);

@@ -16,6 +16,7 @@
 class ClassObjectIterator;
 class NotationItem;
 class ValueCell;
+class WindowInstance;
 struct NotationCallRecord;
 
 // Property numbers of class objects.
@@ -85,7 +86,9 @@ int16_t ContainerGroupCode(int16_t part, bool background);
 
 // Answers the request (code1 the property, code2 the operation, code3 0 or
 // 11) for the object the iterator stands on, on behalf of item; an
-// assignment that changes the object marks its class changed.
+// assignment that changes the object marks its class changed. window is the
+// open window whose working copy the iterator walks (null for a class): the
+// members of a repeating-row field's groups are then its field items.
 int16_t GetSetClassObjectProperty(ClassObjectIterator& iterator, NotationItem* item, int16_t code1,
-                                  int16_t code2, int16_t code3, NotationCallRecord& record,
-                                  ValueCell& result);
+                                  int16_t code2, int16_t code3, NotationCallRecord& record, ValueCell& result,
+                                  WindowInstance* window = nullptr);

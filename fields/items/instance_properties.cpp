@@ -223,7 +223,7 @@ int16_t GetSetFieldInstanceProperty(WindowInstance& window, NotationItem* item, 
             break;
         }
     }
-    const int16_t answer = GetSetClassObjectProperty(it, item, p, c, d, record, result);
+    const int16_t answer = GetSetClassObjectProperty(it, item, p, c, d, record, result, &window);
     const bool assignment = c == RequestAssign || (p == PropertyAssign && c == 0);
     if (answer == 0 && assignment && result.GetInteger() == 1) {
         // The live field is built again from the working copy; a

@@ -455,3 +455,57 @@ TEST_F(RowHeaderTest, APartHeightMovesTheLaterPartsRulesAndObjects) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RowHeaderTest, TheContainerGroupsHoldTheObjectsOfEachPart) {
+    NotationItem* rows = ObjectItem(m_rows);
+    auto member = [&](int16_t group, int16_t c, std::initializer_list<ValueCell*> arguments) {
+        FullValueCell result;
+        Ask(rows, group, c, arguments, result);
+        return TakeItem(result);
+    };
+    NotationItem* third = member(481, MemberFirst, {});
+    EXPECT_EQ(IndexOf(third), m_below);
+    {
+        ObjectValue after(third);
+        EXPECT_EQ(member(481, MemberNext, {&after}), nullptr);
+    }
+    NotationItem* second = member(480, MemberFirst, {});
+    EXPECT_EQ(IndexOf(second), m_above);
+    delete second;
+    EXPECT_EQ(member(479, MemberFirst, {}), nullptr);
+    EXPECT_EQ(member(482, MemberFirst, {}), nullptr);
+
+    // A contained object hangs from its container's group.
+    NotationItem* below = ObjectItem(m_below);
+    ASSERT_NE(below->Parent(), nullptr);
+    EXPECT_EQ(below->Parent()->Code(), 481);
+    ASSERT_NE(below->Parent()->Parent(), nullptr);
+    EXPECT_EQ(IndexOf(below->Parent()->Parent()), m_rows);
+    delete below;
+
+    // An object added to the second part is placed from the part's start.
+    ConstantValue kind(FirstObjectTypeConstant + ObjectTypeEntry);
+    IntegerValue top(5), left(7), width(30), height(12);
+    NotationItem* added = member(480, MemberAdd, {&kind, &top, &left, &width, &height});
+    ASSERT_NE(added, nullptr);
+    const int16_t index = IndexOf(added);
+    EXPECT_EQ(Column(index, ObjectColumnTop), 65);
+    EXPECT_EQ(Column(index, ObjectColumnContainer), m_rows);
+    ConstantValue nested(FirstObjectTypeConstant + ObjectTypeRepeatingRow);
+    EXPECT_EQ(member(480, MemberAdd, {&nested, &top, &left, &width, &height}), nullptr);
+    {
+        ObjectValue gone(added);
+        FullValueCell result;
+        Ask(rows, 480, MemberRemove, {&gone}, result);
+        EXPECT_EQ(result.GetInteger(), 1);
+        result.Release();
+    }
+    NotationItem* left480 = member(480, MemberFirst, {});
+    EXPECT_EQ(IndexOf(left480), m_above);
+    delete left480;
+    delete rows;
+}
+
+} // namespace
