@@ -7,6 +7,7 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
+#include "fields/items/class_item_properties.h"
 #include "fields/items/class_object_properties.h"
 #include "fields/items/report_entry_items.h"
 #include "notation/core/call_arguments.h"
@@ -228,6 +229,19 @@ private:
     const ItemAddress& m_caller;
 };
 
+bool InvokeClassProperty(NotationItem* item, Library* library, int32_t classItem, bool report, int16_t code1,
+                         int16_t code2, int16_t code3, NotationCallRecord& record, ValueCell& result,
+                         int16_t& answer) {
+    OpenClass open(library, classItem, report);
+    if (!open.IsOpen())
+        return false;
+    if (!GetSetClassProperty(open.Iterator(), item, code1, code2, code3, record, result, answer))
+        return false;
+    if (answer == 0 && code2 == RequestAssign && result.GetInteger() == 1)
+        open.Save();
+    return true;
+}
+
 int16_t AnswerClassObjects(NotationItem* item, Library* library, int32_t classItem, int32_t classType,
                            int16_t p, int16_t c, int16_t d, NotationCallRecord& record, ValueCell& result) {
     ClassObjectsGroup group(item, library, classItem, classType, p == ClassGroupBackgroundObjects, record);
@@ -244,4 +258,5 @@ void InstallClassObjectAccess() {
     access.invokeProperty = &InvokeObjectProperty;
     access.answerObjects = &AnswerClassObjects;
     access.answerReportEntries = &AnswerReportEntries;
+    access.invokeClassProperty = &InvokeClassProperty;
 }

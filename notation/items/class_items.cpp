@@ -516,8 +516,14 @@ int16_t TypedClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t cod
                 return 0;
         }
     }
-    // The window and report classes' design properties and the search
-    // class's (which are all the base's) answer through the base.
+    // The window and report classes' design properties; the search
+    // class's are all the base's.
+    if (live && (m_type == ClassTypeWindow || m_type == ClassTypeReport)) {
+        int16_t answer = 0;
+        if (ClassObjectAccess().invokeClassProperty(this, m_library, m_class, m_type == ClassTypeReport,
+                                                    code1, code2, code3, record, result, answer))
+            return answer;
+    }
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }
 

@@ -58,6 +58,13 @@ struct ClassObjectAccessOperations {
     Service<int16_t(NotationItem* item, Library* library, int32_t classItem, int16_t p, int16_t c, int16_t d,
                     NotationCallRecord& record, ValueCell& result)>
         answerReportEntries{"ClassObjectAccess()", "answerReportEntries"};
+    // A property of a live window or report class as a whole (its title,
+    // window rectangle, colours, grid and report settings), asked of its
+    // typed class item; false leaves the request to the item's base.
+    Service<bool(NotationItem* item, Library* library, int32_t classItem, bool report, int16_t code1,
+                 int16_t code2, int16_t code3, NotationCallRecord& record, ValueCell& result,
+                 int16_t& answer)>
+        invokeClassProperty{"ClassObjectAccess()", "invokeClassProperty"};
 };
 
 ClassObjectAccessOperations& ClassObjectAccess();
