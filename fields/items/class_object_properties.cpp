@@ -9,6 +9,8 @@
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "fields/items/container_groups.h"
+#include "fields/items/field_entry_items.h"
+#include "fields/items/row_layout_edit.h"
 #include "fields/row_layout_text.h"
 #include "library/manage/colours.h"
 #include "library/manage/style_value.h"
@@ -671,75 +673,9 @@ int16_t AnswerColumn(ObjectRequest& r, int16_t column) {
     return r.Integer(1);
 }
 
-// ---- The layout header of a repeating-row field ----
-
-// The object text of a repeating-row field with its layout header and rule
-// arrays, copied for change: the header's line style words and part starts
-// and the positions of the second rule array, all big-endian.
-class RowHeaderText {
-public:
-    explicit RowHeaderText(const ClassObjectIterator& it) {
-        if (!it.IsRepeatingRowField())
-            return;
-        const uint8_t* bytes = nullptr;
-        int32_t length = 0;
-        it.GetObjectText(m_kind, bytes, length);
-        RowLayout layout;
-        if (!ParseObjectText(bytes, length, layout))
-            return;
-        m_bytes.assign(bytes, bytes + length);
-        m_header = layout.titleOffset + layout.titleLength;
-        const int32_t columns = m_header + RowLayoutHeaderSize;
-        m_rows = columns + 2 + StoredRuleLineSize * Read16(columns);
-        m_parsed = true;
-    }
-    bool IsParsed() const { return m_parsed; }
-    uint32_t StyleWord(int32_t offset) const { return Read32(m_header + offset); }
-    void SetStyleWord(int32_t offset, uint32_t word) { Write32(m_header + offset, word); }
-    // Part 1 starts at 0; parts 2 to 4 at the header's three values.
-    int32_t PartStart(int part) const {
-        return part <= 1 ? 0 : static_cast<int16_t>(Read16(m_header + RowLayoutTitleEnd + 2 * (part - 2)));
-    }
-    void SetPartStart(int part, int32_t value) {
-        Write16(m_header + RowLayoutTitleEnd + 2 * (part - 2), static_cast<uint16_t>(value));
-    }
-    int32_t RowRuleCount() const { return Read16(m_rows); }
-    int32_t RowRulePosition(int32_t n) const {
-        return static_cast<int16_t>(Read16(m_rows + 2 + StoredRuleLineSize * n + RulePositionOffset));
-    }
-    void SetRowRulePosition(int32_t n, int32_t value) {
-        Write16(m_rows + 2 + StoredRuleLineSize * n + RulePositionOffset, static_cast<uint16_t>(value));
-    }
-    void Store(ClassObjectIterator& it) const {
-        it.SetObjectText(m_kind, m_bytes.data(), static_cast<int32_t>(m_bytes.size()));
-    }
-
-private:
-    static constexpr int32_t RulePositionOffset = 12;
-    uint16_t Read16(int32_t at) const { return static_cast<uint16_t>(m_bytes[at] << 8 | m_bytes[at + 1]); }
-    uint32_t Read32(int32_t at) const {
-        return static_cast<uint32_t>(m_bytes[at]) << 24 | static_cast<uint32_t>(m_bytes[at + 1]) << 16 |
-               static_cast<uint32_t>(m_bytes[at + 2]) << 8 | m_bytes[at + 3];
-    }
-    void Write16(int32_t at, uint16_t value) {
-        m_bytes[at] = static_cast<uint8_t>(value >> 8);
-        m_bytes[at + 1] = static_cast<uint8_t>(value);
-    }
-    void Write32(int32_t at, uint32_t value) {
-        for (int n = 0; n < 4; ++n)
-            m_bytes[at + n] = static_cast<uint8_t>(value >> (24 - 8 * n));
-    }
-
-    std::vector<uint8_t> m_bytes;
-    uint8_t m_kind = 0;
-    int32_t m_header = 0;
-    int32_t m_rows = 0;
-    bool m_parsed = false;
-};
-
 // 487 to 489: the line styles of the header, 1 to 16.
 int16_t AnswerHeaderStyle(ObjectRequest& r, int32_t offset) {
-    RowHeaderText text(r.it);
+    RowLayoutEdit text(r.it);
     if (!text.IsParsed())
         return r.Base();
     if (r.c == RequestMayAssign)
@@ -768,7 +704,7 @@ int16_t AnswerHeaderStyle(ObjectRequest& r, int32_t offset) {
 // the change; a change that takes any of them past the limit of a position
 // is refused and changes nothing.
 int16_t AnswerPartHeight(ObjectRequest& r, int part) {
-    RowHeaderText text(r.it);
+    RowLayoutEdit text(r.it);
     if (!text.IsParsed())
         return r.Base();
     const int32_t threshold = text.PartStart(part + 1);
@@ -789,8 +725,8 @@ int16_t AnswerPartHeight(ObjectRequest& r, int part) {
     for (int k = 2; k <= 4; ++k)
         if (!fits(text.PartStart(k)))
             return r.Base();
-    for (int32_t rule = 0; rule < text.RowRuleCount(); ++rule)
-        if (!fits(text.RowRulePosition(rule)))
+    for (int32_t rule = 0; rule < text.EntryCount(false); ++rule)
+        if (!fits(text.EntryPosition(false, rule)))
             return r.Base();
     const int16_t container = r.it.CurrentIndex();
     std::vector<int16_t> moved;
@@ -818,9 +754,9 @@ int16_t AnswerPartHeight(ObjectRequest& r, int part) {
     for (int k = 2; k <= 4; ++k)
         if (text.PartStart(k) >= threshold)
             text.SetPartStart(k, text.PartStart(k) + change);
-    for (int32_t rule = 0; rule < text.RowRuleCount(); ++rule)
-        if (text.RowRulePosition(rule) >= threshold)
-            text.SetRowRulePosition(rule, text.RowRulePosition(rule) + change);
+    for (int32_t rule = 0; rule < text.EntryCount(false); ++rule)
+        if (text.EntryPosition(false, rule) >= threshold)
+            text.SetEntryPosition(false, rule, text.EntryPosition(false, rule) + change);
     text.Store(r.it);
     return r.Integer(1);
 }
@@ -987,6 +923,10 @@ int16_t GetSetClassObjectProperty(ClassObjectIterator& iterator, NotationItem* i
                                   int16_t code2, int16_t code3, NotationCallRecord& record, ValueCell& result,
                                   WindowInstance* window) {
     ObjectRequest request{iterator, item, code1, code2, code3, record, result};
+    if (code1 == FirstEntryGroup || code1 == SecondEntryGroup)
+        return iterator.IsRepeatingRowField()
+                   ? AnswerFieldEntryGroup(iterator, window, item, code1, code2, code3, record, result)
+                   : request.Base();
     if (code1 >= FirstContainerGroupCode && code1 <= LastContainerGroupCode)
         return iterator.IsRepeatingRowField()
                    ? AnswerContainerGroup(iterator, window, item, code1, code2, code3, record, result)

@@ -2,9 +2,10 @@
 // columns, repeating-row texts whose layout header and rule arrays are cut
 // anywhere) read and assigned through every class-object property of a
 // class member item: the reads, the can-assign questions, assignments of
-// random integers and texts, the container groups' walks, and the layout
-// header values. Nothing may crash or draw a sanitizer report; a refused
-// layout change must leave the object text as it was.
+// random integers and texts, the container groups' walks, the layout
+// header values and the entries of the entry arrays. Nothing may crash or
+// draw a sanitizer report; a refused layout change must leave the object
+// text as it was.
 //
 //   fuzz_class_object_properties [seconds] [seed]     (or ZERVA_FUZZ_SECONDS)
 #include <chrono>
@@ -181,8 +182,32 @@ void Round(Library* library, int32_t classItem, bool report, std::mt19937& rando
         for (int16_t p : properties) {
             Ask(item, caller, p, 0, {}, result);
             Ask(item, caller, p, 10, {}, result);
-            if (p >= 479 && p <= 484) {
+            if (p >= 479 && p <= 486) {
                 Ask(item, caller, p, 42, {}, result);
+                // An entry of the entry arrays, read and changed.
+                NotationItem* held = HeldItem(result);
+                NotationItem* entry = held != nullptr ? held->CloneChain() : nullptr;
+                for (int16_t q : {464, 469, 473, 495, 496, 497}) {
+                    if (entry == nullptr)
+                        break;
+                    Ask(entry, caller, q, 0, {}, result);
+                    FullValueCell value;
+                    value.SetInteger(RandomValue(random));
+                    Ask(entry, caller, q, 9, {&value}, result);
+                }
+                if (p >= 485 && random() % 2) {
+                    FullValueCell position, flag;
+                    position.SetInteger(RandomValue(random));
+                    flag.SetInteger(static_cast<int32_t>(random() % 2));
+                    Ask(item, caller, p, 44, {&position, &flag}, result);
+                    if (entry != nullptr && random() % 2) {
+                        FullValueCell gone;
+                        gone.SetObject(entry->CloneChain(), true);
+                        Ask(item, caller, p, 49, {&gone}, result);
+                        gone.Release();
+                    }
+                }
+                delete entry;
                 continue;
             }
             if (random() % 3 != 0 || p == 9)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fields/items/class_object_properties.h"
+#include "fields/items/field_entry_items.h"
 #include "fields/row_layout_text.h"
 #include "library/store/library.h"
 #include "notation/items/class_items.h"
@@ -404,6 +405,16 @@ protected:
         it.GetObjectText(kind, bytes, length);
         return std::vector<uint8_t>(bytes, bytes + length);
     }
+    // Entry n of the first array of the field.
+    NotationItem* MakeEntryOf(int16_t n) {
+        IntegerValue number(n);
+        NotationItem* rows = ObjectItem(m_rows);
+        FullValueCell result;
+        Ask(rows, FirstEntryGroup, MemberByNumber, {&number}, result);
+        NotationItem* entry = TakeItem(result);
+        delete rows;
+        return entry;
+    }
     RowLayout Layout() {
         const std::vector<uint8_t> text = Text();
         RowLayout layout;
@@ -505,6 +516,101 @@ TEST_F(RowHeaderTest, TheContainerGroupsHoldTheObjectsOfEachPart) {
     NotationItem* left480 = member(480, MemberFirst, {});
     EXPECT_EQ(IndexOf(left480), m_above);
     delete left480;
+    delete rows;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RowHeaderTest, TheEntryArraysAreReadAddedAndChanged) {
+    NotationItem* rows = ObjectItem(m_rows);
+    auto member = [&](int16_t group, int16_t c, std::initializer_list<ValueCell*> arguments) {
+        FullValueCell result;
+        Ask(rows, group, c, arguments, result);
+        return TakeItem(result);
+    };
+    auto number = [](NotationItem* entry) {
+        return entry != nullptr && entry->Kind() == NotationFieldEntryItem
+                   ? static_cast<FieldEntryItem*>(entry)->Number()
+                   : -1;
+    };
+    // The number of the entry an add answers (the item deleted).
+    auto added = [&](std::initializer_list<ValueCell*> arguments) {
+        NotationItem* entry = member(FirstEntryGroup, MemberAdd, arguments);
+        const int32_t n = number(entry);
+        delete entry;
+        return n;
+    };
+    // The second array answers its positions from the third part's start.
+    IntegerValue two(2);
+    NotationItem* second = member(SecondEntryGroup, MemberByNumber, {&two});
+    ASSERT_EQ(number(second), 2);
+    EXPECT_EQ(ReadInteger(second, EntryPropertyPosition), 20);
+    EXPECT_EQ(Assign(second, EntryPropertyPosition, 30), 1);
+    EXPECT_EQ(ReadInteger(second, EntryPropertyPosition), 30);
+    EXPECT_EQ(Layout().rowRules[1].position, 130);
+    EXPECT_EQ(Assign(second, EntryPropertyPosition, 29950), 0);
+    struct Case {
+        int16_t property;
+        int32_t assigned;
+        int32_t taken;
+        int32_t readBack;
+    };
+    constexpr Case cases[] = {{EntryPropertyColour, 17, 0, 1},
+                              {EntryPropertyColour, 0, 0, 1},
+                              {EntryPropertyColour, 16, 1, 16},
+                              {EntryPropertyLineStyle, 4, 1, 4},
+                              {EntryPropertyFlag, 1, 0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Assign(second, c.property, c.assigned), c.taken) << c.property << " " << c.assigned;
+        EXPECT_EQ(ReadInteger(second, c.property), c.readBack) << c.property << " " << c.assigned;
+    }
+    EXPECT_EQ(ReadInteger(second, EntryPropertyFlag, PropertyCanAssign), 0);
+    IntegerValue three(3);
+    EXPECT_EQ(member(SecondEntryGroup, MemberByNumber, {&three}), nullptr);
+    delete second;
+
+    // The first array keeps its entries in order of position; an entry
+    // added at a position already held goes after the one there.
+    IntegerValue forty(40), ten(10), far(40000), one(1);
+    EXPECT_EQ(added({&forty}), 1);
+    EXPECT_EQ(added({&forty, &one}), 2);
+    EXPECT_EQ(added({&ten}), 1);
+    EXPECT_EQ(added({&far}), 4);
+    const RowLayout layout = Layout();
+    ASSERT_EQ(layout.columnRules.size(), 4u);
+    EXPECT_EQ(layout.columnRules[0].position, 10);
+    EXPECT_EQ(layout.columnRules[1].position, 40);
+    EXPECT_EQ(layout.columnRules[2].position, 40);
+    EXPECT_EQ(layout.columnRules[3].position, 30000);
+    // The entry added with a value is the one shown.
+    EXPECT_EQ(layout.columnRules[2].style, 0);
+    EXPECT_EQ(layout.columnRules[1].style, 1);
+    NotationItem* first = MakeEntryOf(1);
+    EXPECT_EQ(ReadInteger(first, EntryPropertyFlag), 0);
+    EXPECT_EQ(Assign(first, EntryPropertyFlag, 1), 1);
+    EXPECT_EQ(ReadInteger(first, EntryPropertyFlag), 1);
+    {
+        ObjectValue gone(first);
+        FullValueCell result;
+        Ask(rows, FirstEntryGroup, MemberRemove, {&gone}, result);
+        EXPECT_EQ(result.GetInteger(), 1);
+        result.Release();
+    }
+    EXPECT_EQ(Layout().columnRules.size(), 3u);
+    // An entry field has no entry arrays.
+    NotationItem* field = ObjectItem(m_first);
+    NotationItem* firstEntry = member(FirstEntryGroup, MemberFirst, {});
+    EXPECT_EQ(number(firstEntry), 1);
+    delete firstEntry;
+    {
+        FullValueCell result;
+        Ask(field, FirstEntryGroup, MemberFirst, {}, result);
+        EXPECT_EQ(HeldItem(result), nullptr);
+        result.Release();
+    }
+    delete field;
     delete rows;
 }
 
