@@ -5,6 +5,7 @@
 #include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
+#include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
@@ -325,7 +326,91 @@ bool AnswerTitle(ClassRequest& r) {
     return r.Integer(1);
 }
 
+// The flags of the style word by property: the bit, whether it reads
+// inverted, and what it reads as while bit 11 (the kind-4 window) is set
+// (-1: its own value).
+struct StyleFlag {
+    int16_t property;
+    int bit;
+    bool inverted;
+    int8_t underKind4;
+    bool ofWindow;
+};
+constexpr StyleFlag StyleFlags[] = {
+    {406, 0, false, -1, true},  {407, 1, false, 0, true},    {408, 2, false, 0, true},
+    {409, 3, false, 0, true},   {410, 4, false, 0, true},    {411, 7, false, -1, false},
+    {412, 8, false, 1, false},  {413, 9, false, 1, false},   {414, 10, true, 0, false},
+    {424, 12, false, -1, true}, {415, 13, false, -1, false}, {425, 14, false, -1, false},
+    {426, 15, false, 0, true},
+};
+constexpr int16_t PropertyWindowKind = 405;
+constexpr int StyleBitKind4 = 11;
+constexpr int32_t Kind4Window = 4;
+constexpr int32_t FirstWindowKindConstant = 130, LastWindowKindConstant = 139;
+constexpr int16_t StyleKindColumn = 1, StyleWordColumn = 2;
+
 } // namespace
+
+bool AnswerClassStyle(ClassObjectIterator& it, NotationItem* item, int16_t p, int16_t c,
+                      NotationCallRecord& record, ValueCell& result, int16_t& answer, bool ofWindow) {
+    const StyleFlag* flag = nullptr;
+    for (const StyleFlag& f : StyleFlags)
+        if (f.property == p && (f.ofWindow || !ofWindow))
+            flag = &f;
+    if ((flag == nullptr && p != PropertyWindowKind) || it.IsReport())
+        return false;
+    ListObject* style = it.PropertySubRow(ClassPropertyStyle, false);
+    const auto word = static_cast<uint32_t>(style != nullptr ? style->GetColumnInteger(StyleWordColumn) : 0);
+    const int32_t kind = style != nullptr ? style->GetColumnInteger(StyleKindColumn) & 0xFF : 0;
+    const bool kind4 = (word >> StyleBitKind4 & 1U) != 0;
+    answer = 0;
+    if (c == RequestRead) {
+        if (flag == nullptr) {
+            result.SetConstantOrInteger(FirstWindowKindConstant, LastWindowKindConstant,
+                                        kind4 ? Kind4Window : kind);
+            return true;
+        }
+        bool on = (word >> flag->bit & 1U) != 0;
+        if (kind4 && flag->underKind4 >= 0)
+            on = flag->underKind4 != 0;
+        else if (flag->inverted)
+            on = !on;
+        result.SetInteger(on ? 1 : 0);
+        return true;
+    }
+    if (ofWindow)
+        return false;
+    if (c == RequestMayAssign) {
+        result.SetInteger(1);
+        return true;
+    }
+    if (c != RequestAssign)
+        return false;
+    uint32_t newWord = word;
+    int32_t newKind = kind;
+    if (flag == nullptr) {
+        FullValueCell argument;
+        EvaluateCallArgument(item, 1, record, argument);
+        bool ok = false;
+        const int32_t value = argument.ConstantValueOf(FirstWindowKindConstant, LastWindowKindConstant, ok);
+        argument.Release();
+        if (!ok) {
+            result.SetInteger(0);
+            return true;
+        }
+        // A kind-4 window is kept as kind 0 with bit 11 set.
+        newKind = value == Kind4Window ? 0 : value;
+        newWord = value == Kind4Window ? word | 1U << StyleBitKind4 : word & ~(1U << StyleBitKind4);
+    } else {
+        const bool on = (EvaluateCallArgumentAsInteger(item, 1, record) != 0) != flag->inverted;
+        newWord = on ? word | 1U << flag->bit : word & ~(1U << flag->bit);
+    }
+    ListObject* changed = it.PropertySubRow(ClassPropertyStyle, true);
+    changed->SetColumnInteger(StyleKindColumn, newKind);
+    changed->SetColumnInteger(StyleWordColumn, static_cast<int32_t>(newWord));
+    result.SetInteger(1);
+    return true;
+}
 
 bool MeasurementToUnits(double measure, int16_t& units) {
     double value = measure * 1000;
@@ -407,6 +492,6 @@ bool GetSetClassProperty(ClassObjectIterator& iterator, NotationItem* item, int1
     case ClassPropertyNumberReportVariable:
         return AnswerReportVariable(r);
     default:
-        return false;
+        return AnswerClassStyle(iterator, item, p, c, record, result, answer, false);
     }
 }

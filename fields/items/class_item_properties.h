@@ -29,6 +29,12 @@ constexpr int16_t ClassPropertyNumberReportValue0 = 521, ClassPropertyNumberRepo
                   ClassPropertyNumberReportFlag9 = 528, ClassPropertyNumberReportFlag12 = 530,
                   ClassPropertyNumberReportVariable = 531, ClassPropertyNumberReportFlag16 = 534;
 
+// The style settings of a window class: 405 the window kind, 406 to 415
+// and 424 to 426 one flag each of the style word. A window instance reads
+// its class's (ofWindow: 405 to 410, 424 and 426 only, none assigned).
+bool AnswerClassStyle(ClassObjectIterator& iterator, NotationItem* item, int16_t code1, int16_t code2,
+                      NotationCallRecord& record, ValueCell& result, int16_t& answer, bool ofWindow);
+
 // A measure in the user's unit as thousandths of an inch: false (and -1)
 // below 0 or above 30000.
 bool MeasurementToUnits(double measure, int16_t& units);

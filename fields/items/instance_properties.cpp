@@ -7,6 +7,7 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
+#include "fields/items/class_item_properties.h"
 #include "fields/items/class_object_properties.h"
 #include "library/manage/colours.h"
 #include "library/store/library.h"
@@ -161,8 +162,12 @@ int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item,
         result.SetInteger(1);
         return 0;
     }
-    default:
+    default: {
+        int16_t answer = 0;
+        if (AnswerClassStyle(it, item, p, c, record, result, answer, true))
+            return answer;
         return Base(item, p, c, d, record, result);
+    }
     }
 }
 

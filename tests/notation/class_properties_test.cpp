@@ -7,9 +7,11 @@
 #include <string>
 
 #include "core/host/program_state.h"
+#include "core/rows/list_object.h"
 #include "fields/items/class_item_properties.h"
 #include "library/store/library.h"
 #include "notation/items/class_items.h"
+#include "shell/native_windows/class_objects.h"
 
 namespace {
 
@@ -124,6 +126,35 @@ TEST_F(ClassPropertiesTest, AReportClassKeepsItsSettingsRecord) {
     EXPECT_DOUBLE_EQ(ReadNumber(report, ClassPropertyNumberGridSize1), 0.5);
     EXPECT_EQ(AssignNumber(report, ClassPropertyNumberGridSize1, 0.01), 0);
     delete report;
+}
+
+TEST_F(ClassPropertiesTest, TheStyleFlagsOfAWindowClass) {
+    const int32_t item = CreateClass("Styled", ClassTypeWindow);
+    NotationItem* window = MakeTypedClassItem(m_caller, m_library.get(), item, ClassTypeWindow, nullptr, 0);
+    EXPECT_EQ(ReadInteger(window, 405), 0);
+    for (int16_t flag : {406, 407, 408, 409, 410, 411, 412, 413, 424, 415, 425, 426}) {
+        EXPECT_EQ(Assign(window, flag, 0), 1) << flag;
+        EXPECT_EQ(ReadInteger(window, flag), 0) << flag;
+        EXPECT_EQ(Assign(window, flag, 1), 1) << flag;
+        EXPECT_EQ(ReadInteger(window, flag), 1) << flag;
+    }
+    // 414 reads the absence of its bit.
+    EXPECT_EQ(ReadInteger(window, 414), 1);
+    EXPECT_EQ(Assign(window, 414, 0), 1);
+    EXPECT_EQ(ReadInteger(window, 414), 0);
+    // With bit 11 the window is of kind 4: some flags read fixed values.
+    {
+        ClassObjectIterator it(m_library.get(), item, false);
+        ListObject* style = it.PropertySubRow(ClassPropertyStyle, true);
+        style->SetColumnInteger(2, style->GetColumnInteger(2) | 1 << 11);
+        it.Save(true);
+    }
+    EXPECT_EQ(ReadInteger(window, 405), 4);
+    EXPECT_EQ(ReadInteger(window, 407), 0);
+    EXPECT_EQ(ReadInteger(window, 406), 1);
+    EXPECT_EQ(Assign(window, 412, 0), 1);
+    EXPECT_EQ(ReadInteger(window, 412), 1);
+    delete window;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "fields/items/class_object_properties.h"
@@ -241,6 +242,15 @@ TEST_F(WindowInstanceItemsTest, ColoursOfAWindowAndOfItsFieldsRefuseNegativeNumb
         it.CopyFrom(window->WorkingCopy());
         EXPECT_EQ(ClassDefinition::GetColourIndex(it, false), 6);
     }
+    // The window reads its class's style flags and cannot change them.
+    {
+        ClassObjectIterator it;
+        it.CopyFrom(window->WorkingCopy());
+        ListObject* style = it.PropertySubRow(ClassPropertyStyle, false);
+        const int32_t word = style != nullptr ? style->GetColumnInteger(2) : 0;
+        EXPECT_EQ(Integer(item, 406), word & 1);
+    }
+    EXPECT_EQ(Assign(item, 406, 1), 0);
     EXPECT_EQ(Assign(item, WindowPropertyPattern, 16), 0);
     EXPECT_EQ(Assign(item, WindowPropertyPattern, 3), 1);
     EXPECT_EQ(Integer(item, WindowPropertyPattern), 3);
