@@ -90,6 +90,43 @@ int16_t MoveLiveField(WindowInstance& window, ClassObjectIterator& it, int16_t i
     return 0;
 }
 
+// 446 and 506: whether the field is shown and whether it is enabled, read
+// from the live field (a background object is shown and not enabled) and
+// kept in the working copy and the live field together.
+int16_t AnswerLiveState(WindowInstance& window, ClassObjectIterator& it, VisualObject* field,
+                        NotationItem* item, int16_t index, int16_t p, int16_t c, int16_t d,
+                        NotationCallRecord& record, ValueCell& result) {
+    const bool shown = p == FieldPropertyShown;
+    if (c == RequestRead) {
+        if (field == nullptr)
+            result.SetInteger(shown ? 1 : 0);
+        else
+            result.SetInteger((shown ? field->m_storedHidden : field->m_storedDisabled) == 0 ? 1 : 0);
+        return 0;
+    }
+    if (c == RequestMayAssign) {
+        result.SetInteger(field != nullptr ? 1 : 0);
+        return 0;
+    }
+    if (c != RequestAssign)
+        return Base(item, p, c, d, record, result);
+    const bool on = EvaluateCallArgumentAsInteger(item, 1, record) != 0;
+    const int16_t answer = GetSetClassObjectProperty(it, item, p, c, d, record, result, &window);
+    if (answer != 0 || result.GetInteger() != 1)
+        return answer;
+    if (field == nullptr) {
+        window.InvalidateBackgroundObject(index);
+        return 0;
+    }
+    uint8_t& stored = shown ? field->m_storedHidden : field->m_storedDisabled;
+    if ((stored == 0) != on) {
+        stored = on ? 0 : 1;
+        field->ApplyStoredState();
+    }
+    result.SetInteger(1);
+    return 0;
+}
+
 } // namespace
 
 int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item, int16_t p, int16_t c,
@@ -210,6 +247,9 @@ int16_t GetSetFieldInstanceProperty(WindowInstance& window, NotationItem* item, 
             return MoveLiveField(window, it, index, p, value, EvaluateCallArgumentAsInteger(item, 1, record),
                                  result);
         }
+        case FieldPropertyShown:
+        case FieldPropertyEnabled:
+            return AnswerLiveState(window, it, field, item, index, p, c, d, record, result);
         case ObjectPropertyBackColour:
         case ObjectPropertyForeColour:
         case ObjectPropertyColour12:

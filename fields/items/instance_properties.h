@@ -24,6 +24,10 @@ constexpr int16_t WindowPropertyBackColour = 416;
 constexpr int16_t WindowPropertyPattern = 417;
 constexpr int16_t WindowPropertyAlternateColour = 464;
 
+// Field-instance property numbers of the live field's own state.
+constexpr int16_t FieldPropertyShown = 446;
+constexpr int16_t FieldPropertyEnabled = 506;
+
 int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item, int16_t code1, int16_t code2,
                                      int16_t code3, NotationCallRecord& record, ValueCell& result);
 int16_t GetSetFieldInstanceProperty(WindowInstance& window, NotationItem* item, int16_t index, int16_t code1,

@@ -209,6 +209,18 @@ TEST_F(WindowInstanceItemsTest, AFieldMovedThroughNotationMovesOnTheScreenAndInT
     EXPECT_EQ(Assign(third, ObjectPropertyWidth, 90), 1);
     EXPECT_EQ(Integer(third, ObjectPropertyWidth), 90);
 
+    // Hidden and disabled in the working copy and on the screen at once.
+    EXPECT_EQ(Integer(third, FieldPropertyShown), 1);
+    EXPECT_EQ(Integer(third, FieldPropertyEnabled), 1);
+    EXPECT_EQ(Assign(third, FieldPropertyShown, 0), 1);
+    EXPECT_EQ(Assign(third, FieldPropertyEnabled, 0), 1);
+    EXPECT_EQ(Integer(third, FieldPropertyShown), 0);
+    EXPECT_EQ(Integer(third, FieldPropertyEnabled), 0);
+    EXPECT_EQ(window->FindFieldByNumber(3)->m_storedHidden, 1);
+    EXPECT_NE(StoredColumn(window, 3, ObjectColumnFlags) & 1, 0);
+    EXPECT_EQ(Assign(third, FieldPropertyShown, 1), 1);
+    EXPECT_EQ(window->FindFieldByNumber(3)->m_storedHidden, 0);
+
     // Removing the first field moves the third up; its item follows it.
     NotationItem* windowItem = MakeWindowInstanceItem(m_caller, window, nullptr, 0);
     {
