@@ -14,7 +14,9 @@
 #include "notation/core/call_arguments.h"
 #include "notation/core/notation_item.h"
 #include "shell/native_windows/class_objects.h"
+#include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
+#include "shell/native_windows/window_services.h"
 #include "windows/class_properties.h"
 #include "windows/object_descriptor.h"
 #include "windows/window_instance.h"
@@ -27,6 +29,7 @@ constexpr int32_t FirstSystemColourNumber = 2000, LastSystemColourNumber = 2016;
 constexpr int16_t LastWindowPattern = 15;
 constexpr int32_t TitleLimit = 255;
 constexpr int32_t GeometryLimitOfFields = 30000;
+constexpr int32_t WindowPlaceLimit = 30000;
 // A stored pattern of 15 reads as none.
 constexpr int16_t StoredNoPattern = 15;
 
@@ -127,6 +130,63 @@ int16_t AnswerLiveState(WindowInstance& window, ClassObjectIterator& it, VisualO
     return 0;
 }
 
+// 401 to 404: the window's place and size on the screen, its content area
+// measured from the top of the main window's area that the docked toolbars
+// leave. A size that leaves no room is refused.
+int16_t AnswerWindowGeometry(WindowInstance& window, NotationItem* item, int16_t p, int16_t c, int16_t d,
+                             NotationCallRecord& record, ValueCell& result) {
+    NativeWindow* native = window.m_nativeWindow;
+    if (native == nullptr)
+        return Base(item, p, c, d, record, result);
+    const bool size = p == WindowPropertyHeight || p == WindowPropertyWidth;
+    if (c == RequestMayAssign) {
+        result.SetInteger(size && native->IsMaximized() ? 0 : 1);
+        return 0;
+    }
+    if (c != RequestRead && c != RequestAssign)
+        return Base(item, p, c, d, record, result);
+    Rect area;
+    ToolbarFreeArea(area);
+    Rect content;
+    native->GetBounds(content);
+    content.Offset(0, static_cast<int16_t>(-area.top));
+    if (c == RequestRead) {
+        const int32_t value = p == WindowPropertyTop      ? content.top
+                              : p == WindowPropertyLeft   ? content.left
+                              : p == WindowPropertyHeight ? content.bottom - content.top
+                                                          : content.right - content.left;
+        result.SetInteger(value);
+        return 0;
+    }
+    const int32_t n = EvaluateCallArgumentAsInteger(item, 1, record);
+    if (size && native->IsMaximized()) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if (n < -WindowPlaceLimit || n > WindowPlaceLimit || (size && n <= 0)) {
+        result.SetInteger(0);
+        return 0;
+    }
+    switch (p) {
+    case WindowPropertyTop:
+        content.Offset(0, static_cast<int16_t>(n - content.top));
+        break;
+    case WindowPropertyLeft:
+        content.Offset(static_cast<int16_t>(n - content.left), 0);
+        break;
+    case WindowPropertyHeight:
+        content.bottom = static_cast<int16_t>(content.top + n);
+        break;
+    default:
+        content.right = static_cast<int16_t>(content.left + n);
+        break;
+    }
+    content.Offset(0, area.top);
+    native->SetBoundsIfChanged(content);
+    result.SetInteger(1);
+    return 0;
+}
+
 } // namespace
 
 int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item, int16_t p, int16_t c,
@@ -146,6 +206,11 @@ int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item,
     if (!OpenWorkingCopy(window, it))
         return Base(item, p, c, d, record, result);
     switch (p) {
+    case WindowPropertyTop:
+    case WindowPropertyLeft:
+    case WindowPropertyHeight:
+    case WindowPropertyWidth:
+        return AnswerWindowGeometry(window, item, p, c, d, record, result);
     case WindowPropertyTitle: {
         if (IsTypeQuestion(c)) {
             DescribeDataTypeAttribute(c, TypeCharacter, 0, TitleLimit, result);

@@ -1,8 +1,8 @@
 // The numbered properties of an open window instance and of one field or
 // background object of an open window.
 //
-// GetSetWindowInstanceProperty answers the window's class name, its title
-// and its colours and pattern, read from the window's working copy of its
+// GetSetWindowInstanceProperty answers the window's class name, its title,
+// its place and size on the screen, its colours and pattern, read from the window's working copy of its
 // class and changed there and on the screen at once; nothing is written back
 // to the library. GetSetFieldInstanceProperty answers a field's properties
 // from the working copy through the class-object properties, and after a
@@ -20,6 +20,8 @@ struct NotationCallRecord;
 
 // Window-instance property numbers.
 constexpr int16_t WindowPropertyTitle = 400;
+constexpr int16_t WindowPropertyTop = 401, WindowPropertyLeft = 402, WindowPropertyHeight = 403,
+                  WindowPropertyWidth = 404;
 constexpr int16_t WindowPropertyBackColour = 416;
 constexpr int16_t WindowPropertyPattern = 417;
 constexpr int16_t WindowPropertyAlternateColour = 464;

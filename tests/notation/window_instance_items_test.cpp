@@ -233,6 +233,33 @@ TEST_F(WindowInstanceItemsTest, AFieldMovedThroughNotationMovesOnTheScreenAndInT
     delete third;
 }
 
+TEST_F(WindowInstanceItemsTest, AWindowMovesAndSizesOnTheScreen) {
+    WindowInstance* window = Open(MakeFields("Orders", 1));
+    NotationItem* item = MakeWindowInstanceItem(m_caller, window, nullptr, 0);
+    Rect before;
+    window->m_nativeWindow->GetBounds(before);
+    struct Case {
+        int16_t property;
+        int32_t assigned;
+        int32_t taken;
+    };
+    constexpr Case cases[] = {{WindowPropertyTop, 60, 1},     {WindowPropertyLeft, 45, 1},
+                              {WindowPropertyHeight, 180, 1}, {WindowPropertyWidth, 260, 1},
+                              {WindowPropertyHeight, 0, 0},   {WindowPropertyWidth, -3, 0}};
+    for (const Case& c : cases) {
+        const int32_t was = Integer(item, c.property);
+        EXPECT_EQ(Assign(item, c.property, c.assigned), c.taken) << c.property << " " << c.assigned;
+        m_display.Pump();
+        EXPECT_EQ(Integer(item, c.property), c.taken ? c.assigned : was) << c.property << " " << c.assigned;
+    }
+    Rect after;
+    window->m_nativeWindow->GetBounds(after);
+    EXPECT_EQ(after.right - after.left, 260);
+    EXPECT_EQ(after.bottom - after.top, 180);
+    EXPECT_EQ(after.left, 45);
+    delete item;
+}
+
 TEST_F(WindowInstanceItemsTest, ColoursOfAWindowAndOfItsFieldsRefuseNegativeNumbers) {
     WindowInstance* window = Open(MakeFields("Orders", 1));
     NotationItem* item = MakeWindowInstanceItem(m_caller, window, nullptr, 0);
