@@ -19,6 +19,9 @@ namespace {
 
 constexpr int16_t RequestRead = 0, RequestAssign = 9, RequestMayAssign = 10;
 constexpr int32_t TitleLimit = 255;
+// A class title is a calculation, evaluated into the caption of the
+// class's windows.
+constexpr int16_t TitleKind = 1;
 constexpr int32_t WindowRectLimit = 16000;
 constexpr int32_t LastPaletteColourNumber = 272, FirstSystemColourNumber = 2000,
                   LastSystemColourNumber = 2016;
@@ -308,7 +311,7 @@ bool AnswerTitle(ClassRequest& r) {
         String255 stored;
         ClassDefinition::GetTitle(r.it, stored);
         MemoryBlock text;
-        DetokeniseMethodText(scope, 0, stored.Text(), stored.Length(), text, true);
+        DetokeniseMethodText(scope, TitleKind, stored.Text(), stored.Length(), text, true);
         String255 title;
         title.SetBytes(text.Data(), text.Length() > TitleLimit ? TitleLimit : text.Length());
         SetTextResult(r.result, title);
@@ -318,7 +321,7 @@ bool AnswerTitle(ClassRequest& r) {
     if (r.c != RequestAssign)
         return r.Base();
     MemoryBlock compiled;
-    if (CompileCallArgument(r.item, 1, r.record, scope, 0, compiled, true) != 0)
+    if (CompileCallArgument(r.item, 1, r.record, scope, TitleKind, compiled, true) != 0)
         return r.Base();
     String255 title;
     title.SetBytes(compiled.Data(), compiled.Length() > TitleLimit ? TitleLimit : compiled.Length());

@@ -28,6 +28,8 @@ constexpr int32_t LastPaletteColourNumber = 272;
 constexpr int32_t FirstSystemColourNumber = 2000, LastSystemColourNumber = 2016;
 constexpr int16_t LastWindowPattern = 15;
 constexpr int32_t TitleLimit = 255;
+// A class title is a calculation, evaluated into the window's caption.
+constexpr int16_t TitleKind = 1;
 constexpr int32_t GeometryLimitOfFields = 30000;
 constexpr int32_t WindowPlaceLimit = 30000;
 // A stored pattern of 15 reads as none.
@@ -216,12 +218,39 @@ int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item,
             DescribeDataTypeAttribute(c, TypeCharacter, 0, TitleLimit, result);
             return 0;
         }
+        if (c == RequestMayAssign) {
+            result.SetInteger(1);
+            return 0;
+        }
+        if (c == RequestAssign) {
+            MemoryBlock compiled;
+            if (CompileCallArgument(item, 1, record, window.ClassItemAddress(), TitleKind, compiled, true) !=
+                0)
+                return Base(item, p, c, d, record, result);
+            String255 title;
+            title.SetBytes(compiled.Data(), compiled.Length() > TitleLimit ? TitleLimit : compiled.Length());
+            ClassDefinition::SetTitle(it, title);
+            // The caption shows the title's value.
+            String255 caption;
+            if (title.Length() != 0) {
+                FullValueCell value;
+                EvaluateCompiledCalculation(window.ClassItemAddress(), TitleKind, title.Text(),
+                                            title.Length(), TypeCharacter, 0, value, true);
+                value.FormatText(caption, false);
+                value.Release();
+            }
+            if (window.m_nativeWindow != nullptr)
+                window.m_nativeWindow->SetTitle(caption);
+            result.SetInteger(1);
+            return 0;
+        }
         if (c != RequestRead)
             return Base(item, p, c, d, record, result);
         String255 stored;
         ClassDefinition::GetTitle(it, stored);
         MemoryBlock text;
-        DetokeniseMethodText(window.ClassItemAddress(), 0, stored.Text(), stored.Length(), text, true);
+        DetokeniseMethodText(window.ClassItemAddress(), TitleKind, stored.Text(), stored.Length(), text,
+                             true);
         String255 title;
         title.SetBytes(text.Data(), text.Length() > TitleLimit ? TitleLimit : text.Length());
         SetTextResult(result, title);

@@ -70,8 +70,8 @@ TEST_F(ClassPropertiesTest, MeasuresConvertToThousandthsOfAnInch) {
 
 TEST_F(ClassPropertiesTest, AWindowClassKeepsItsTitleRectangleColoursAndGrid) {
     NotationItem* window = Typed("Orders", ClassTypeWindow);
-    EXPECT_EQ(Assign(window, ClassPropertyNumberTitle, "Open orders"), 1);
-    EXPECT_EQ(Read(window, ClassPropertyNumberTitle), "Open orders");
+    EXPECT_EQ(Assign(window, ClassPropertyNumberTitle, "\"Open orders\""), 1);
+    EXPECT_EQ(Read(window, ClassPropertyNumberTitle), "\"Open orders\"");
     struct Case {
         int16_t property;
         int32_t assigned;

@@ -257,6 +257,13 @@ TEST_F(WindowInstanceItemsTest, AWindowMovesAndSizesOnTheScreen) {
     EXPECT_EQ(after.right - after.left, 260);
     EXPECT_EQ(after.bottom - after.top, 180);
     EXPECT_EQ(after.left, 45);
+    // The title goes into the working copy and the caption shows its value.
+    TextValue title("\"Open orders\"");
+    EXPECT_EQ(Integer(item, WindowPropertyTitle, PropertyAssign, {&title}), 1);
+    String255 caption;
+    window->m_nativeWindow->GetTitle(caption);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(caption.Text()), caption.Length()), "Open orders");
+    EXPECT_EQ(Text(item, WindowPropertyTitle), "\"Open orders\"");
     delete item;
 }
 
