@@ -5,12 +5,15 @@
 
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
+#include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
+#include "data/context/variable_reference.h"
 #include "fields/items/container_groups.h"
 #include "fields/items/field_entry_items.h"
 #include "fields/items/row_layout_edit.h"
+#include "fields/items/window_instance_items.h"
 #include "fields/row_layout_text.h"
 #include "library/manage/colours.h"
 #include "library/manage/style_value.h"
@@ -29,7 +32,7 @@ constexpr int16_t FirstContainerGroup = 479;
 constexpr int16_t AppearanceFore = 1, AppearanceBack = 2, AppearancePattern = 3, AppearanceLine = 4,
                   AppearanceFont = 5, AppearanceSize = 6, AppearanceStyle = 7, Appearance8 = 8,
                   Appearance9 = 9, Appearance10 = 10, Appearance12 = 12, Appearance13 = 13,
-                  AppearancePacked = 14;
+                  AppearancePacked = 14, AppearanceFontAndSize = 11;
 // Colour numbers a property takes.
 constexpr int32_t LastPaletteColourNumber = 272;
 constexpr int32_t FirstSystemColourNumber = 2000, LastSystemColourNumber = 2016;
@@ -154,6 +157,8 @@ struct ObjectRequest {
     int16_t d;
     NotationCallRecord& record;
     ValueCell& result;
+    // The open window whose working copy the iterator walks, or null.
+    WindowInstance* window = nullptr;
 
     int16_t Base() { return item->NotationItem::InvokeProperty(p, c, d, record, result); }
     int16_t Integer(int32_t value) {
@@ -761,6 +766,175 @@ int16_t AnswerPartHeight(ObjectRequest& r, int part) {
     return r.Integer(1);
 }
 
+// The library and class of the iterator's class address.
+void ClassOfIterator(const ClassObjectIterator& it, Library*& library, int32_t& classItem) {
+    VariableReference reference;
+    reference.Init();
+    reference.SetAddress(it.GetClassAddress());
+    library = nullptr;
+    classItem = 0;
+    reference.GetLibraryItem(library, classItem);
+}
+
+// 473: the repeating-row field that holds the object, as an item of the
+// class (or of the open window); null for an object on the window itself.
+int16_t AnswerContainerObject(ObjectRequest& r) {
+    if (IsTypeQuestion(r.c)) {
+        DescribeDataTypeAttribute(r.c, TypeObject,
+                                  r.window != nullptr ? NotationFieldInstanceItem : NotationWindowObjectItem,
+                                  0, r.result);
+        return 0;
+    }
+    if (r.c != RequestRead)
+        return r.Base();
+    const auto container = static_cast<int16_t>(r.it.GetContainerNumber());
+    if (container == 0 || r.it.IsReport()) {
+        r.result.SetObject(nullptr, true);
+        return 0;
+    }
+    const ItemAddress& caller = *r.record.caller;
+    NotationItem* made = nullptr;
+    if (r.window != nullptr) {
+        made = MakeFieldInstanceItem(caller, r.window, container, false, nullptr, 0);
+    } else {
+        Library* library = nullptr;
+        int32_t classItem = 0;
+        ClassOfIterator(r.it, library, classItem);
+        made = MakeClassMemberItem(caller, library, classItem, MemberOfWindowClass, container, false, nullptr,
+                                   0);
+    }
+    r.result.SetObject(made, true);
+    r.result.MakeIndependent();
+    return 0;
+}
+
+// 494: the icon kind of buttons; check boxes and radio buttons take the
+// built-in icon of the kind.
+constexpr int32_t FirstIconKindConstant = 475, LastIconKindConstant = 477;
+int16_t AnswerIconKind(ObjectRequest& r) {
+    if (r.c == RequestRead) {
+        r.result.SetConstantOrInteger(FirstIconKindConstant, LastIconKindConstant,
+                                      r.it.GetColumn(ObjectColumnFrameStyle));
+        return 0;
+    }
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (r.c != RequestAssign)
+        return r.Base();
+    int32_t kind = 0;
+    if (!r.ArgumentConstant(FirstIconKindConstant, LastIconKindConstant, kind))
+        return r.Integer(0);
+    const int16_t type = r.it.ObjectType();
+    if (kind != 0 && (type == 3 || type == 4 || type == 7 || type == 9 || type == 10))
+        return r.Integer(0);
+    uint8_t frame = 0;
+    int32_t icon = 0;
+    r.it.GetIcon(frame, icon);
+    if (type == ObjectTypeCheckBox)
+        icon = kind == 0 ? 0 : kind == 1 ? 200 : 201;
+    else if (type == ObjectTypeRadioButton)
+        icon = kind == 0 ? 0 : kind == 1 ? 202 : 203;
+    r.it.SetIcon(static_cast<uint8_t>(kind), icon);
+    return r.Integer(1);
+}
+
+// 722: the design group, 0 or the ident or order number of a field.
+int16_t AnswerDesignGroup(ObjectRequest& r) {
+    if (r.c == RequestRead)
+        return r.Integer(r.it.GetColumn(ObjectColumnGroup));
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (r.c != RequestAssign)
+        return r.Base();
+    const int32_t n = r.ArgumentInteger();
+    const int16_t current = r.it.CurrentIndex();
+    const bool names = n == 0 || r.it.SeekFieldIdent(n);
+    r.it.SeekIndex(current);
+    if (!names)
+        return r.Base();
+    r.it.SetColumn(ObjectColumnGroup, n);
+    return r.Integer(1);
+}
+
+// 518: whether an entry field is at least two text lines high.
+int16_t AnswerMultiLine(ObjectRequest& r) {
+    if (r.c != RequestRead)
+        return r.Base();
+    if (r.it.ObjectType() != ObjectTypeEntry)
+        return r.Integer(0);
+    int32_t height = r.it.GetColumn(ObjectColumnHeight);
+    if (r.it.IsReport() || height < 0)
+        return r.Integer(height != -1 ? 1 : 0);
+    StyleValue font;
+    r.it.GetAppearance(AppearanceFontAndSize, font);
+    const int32_t line = ((font.GetFontSize() + 2) * ScreenValuesOfObjects().verticalDpi + 36) / 72;
+    const int32_t state = r.it.GetColumn(ObjectColumnSubKind);
+    const int32_t bar = ScreenValuesOfObjects().scrollBar;
+    if ((state == 3 || state == 4) && height > bar)
+        height -= bar;
+    return r.Integer(height >= 2 * line ? 1 : 0);
+}
+
+// 9 with operation 0: the object becomes a copy of another object of a
+// class of the same kind; it keeps its ident and its container.
+int16_t AnswerCopy(ObjectRequest& r) {
+    FullValueCell argument;
+    EvaluateCallArgument(r.item, 1, r.record, argument);
+    NotationItem* held = argument.Type() == TypeObject ? HeldItem(argument) : nullptr;
+    const int32_t kind = r.it.IsReport() ? NotationReportObjectItem : NotationWindowObjectItem;
+    if (held == nullptr || held->Kind() != kind) {
+        argument.Release();
+        return r.Integer(0);
+    }
+    auto* source = static_cast<ClassMemberItem*>(held);
+    const int16_t sourceIndex = source->CurrentIndex();
+    Library* library = source->GetLibrary();
+    const int32_t sourceClass = source->ClassItem();
+    argument.Release();
+    if (sourceClass == 0 || sourceIndex == 0)
+        return r.Integer(0);
+    int16_t error = 0;
+    ClassObjectIterator from(library, sourceClass, r.it.IsReport(), &error);
+    if (error != 0 || !from.SeekIndex(sourceIndex))
+        return r.Integer(0);
+    Library* targetLibrary = nullptr;
+    int32_t targetClass = 0;
+    ClassOfIterator(r.it, targetLibrary, targetClass);
+    const bool sameClass = targetLibrary == library && targetClass == sourceClass;
+    const int16_t target = r.it.CurrentIndex();
+    const int32_t ident = r.it.CurrentFieldIdent();
+    const int32_t container = r.it.GetContainerNumber();
+    ItemAddress sourceAddress = from.GetClassAddress();
+    // In one class the copy is made from the target's own iterator, which
+    // sees the rows as they change.
+    ClassObjectIterator* copyFrom = &from;
+    ClassObjectIterator same;
+    if (sameClass) {
+        same.CopyFrom(r.it);
+        same.SeekIndex(sourceIndex);
+        copyFrom = &same;
+    }
+    if (r.it.CopyObjectFrom(*copyFrom, false, sameClass ? nullptr : &sourceAddress, true) != 0)
+        return r.Integer(0);
+    const int16_t copy = r.it.CurrentIndex();
+    const int32_t copyIdent = r.it.CurrentFieldIdent();
+    if (!r.it.SeekFieldIdent(ident) || r.it.CurrentIndex() == copy)
+        return r.Integer(0);
+    r.it.DeleteCurrentObject();
+    if (!r.it.SeekFieldIdent(copyIdent))
+        return r.Integer(0);
+    // The copy takes the place, ident and container of the object it
+    // replaces; the ident the insertion gave out is taken back.
+    r.it.SetColumn(ObjectColumnSerial, ident - FieldIdentBase);
+    r.it.SetContainerNumber(container);
+    if (ListObject* properties = r.it.PropertiesRow(true))
+        properties->SetColumnInteger(ClassPropertySerial,
+                                     properties->GetColumnInteger(ClassPropertySerial) - 1);
+    r.it.SeekFieldIdent(ident);
+    (void)target;
+    return r.Integer(1);
+}
+
 int16_t Dispatch(ObjectRequest& r) {
     for (const OptionFlag& flag : OptionFlags)
         if (flag.property == r.p)
@@ -780,6 +954,18 @@ int16_t Dispatch(ObjectRequest& r) {
     switch (r.p) {
     case PropertyName:
         return AnswerName(r);
+    case PropertyAssign:
+        if (r.c == RequestRead)
+            return AnswerCopy(r);
+        return r.Base();
+    case ObjectPropertyContainer:
+        return AnswerContainerObject(r);
+    case ObjectPropertyIconKind:
+        return AnswerIconKind(r);
+    case ObjectPropertyDesignGroup:
+        return AnswerDesignGroup(r);
+    case ObjectPropertyMultiLine:
+        return AnswerMultiLine(r);
     case PropertyCanAssign:
         if (r.c == RequestRead)
             return r.Integer(1);
@@ -922,7 +1108,7 @@ int16_t ContainerGroupCode(int16_t part, bool background) {
 int16_t GetSetClassObjectProperty(ClassObjectIterator& iterator, NotationItem* item, int16_t code1,
                                   int16_t code2, int16_t code3, NotationCallRecord& record, ValueCell& result,
                                   WindowInstance* window) {
-    ObjectRequest request{iterator, item, code1, code2, code3, record, result};
+    ObjectRequest request{iterator, item, code1, code2, code3, record, result, window};
     if (code1 == FirstEntryGroup || code1 == SecondEntryGroup)
         return iterator.IsRepeatingRowField()
                    ? AnswerFieldEntryGroup(iterator, window, item, code1, code2, code3, record, result)

@@ -66,6 +66,9 @@ constexpr int16_t ObjectPropertyFontStyle = 564;
 constexpr int16_t ObjectPropertyColour12 = 720;
 constexpr int16_t ObjectPropertyColour13 = 721;
 constexpr int16_t ObjectPropertyPositionLock = 723;
+constexpr int16_t ObjectPropertyIconKind = 494;
+constexpr int16_t ObjectPropertyMultiLine = 518;
+constexpr int16_t ObjectPropertyDesignGroup = 722;
 
 // Named constants of the values some properties take.
 constexpr int32_t FirstObjectTypeConstant = 100, LastObjectTypeConstant = 129;

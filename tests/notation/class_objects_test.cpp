@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/rows/list_object.h"
 #include "fields/items/class_object_properties.h"
 #include "fields/items/field_entry_items.h"
 #include "fields/row_layout_text.h"
@@ -612,6 +613,96 @@ TEST_F(RowHeaderTest, TheEntryArraysAreReadAddedAndChanged) {
     }
     delete field;
     delete rows;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ClassObjectsTest, AnObjectCopiedOverAnotherKeepsItsIdentAndPlace) {
+    NotationItem* first = ObjectItem(m_first);
+    NotationItem* second = ObjectItem(m_second);
+    ASSERT_EQ(Assign(second, ObjectPropertyWidth, 55), 1);
+    const int32_t ident = ReadInteger(first, PropertyIdentText);
+    auto serial = [&] {
+        ClassObjectIterator it(m_library.get(), m_class, false);
+        ListObject* properties = it.PropertiesRow(false);
+        return properties != nullptr ? properties->GetColumnInteger(ClassPropertySerial) : -1;
+    };
+    const int32_t serialBefore = serial();
+    {
+        ObjectValue source(second->CloneChain());
+        FullValueCell result;
+        Ask(first, PropertyAssign, 0, {&source}, result);
+        EXPECT_EQ(result.GetInteger(), 1);
+        result.Release();
+    }
+    EXPECT_EQ(ReadInteger(first, PropertyIdentText), ident);
+    EXPECT_EQ(static_cast<ClassMemberItem*>(first)->CurrentIndex(), m_first);
+    EXPECT_EQ(ReadInteger(first, ObjectPropertyWidth), 55);
+    EXPECT_EQ(ReadInteger(first, ObjectPropertyTop), 40);
+    EXPECT_EQ(serial(), serialBefore);
+    {
+        ClassObjectIterator it(m_library.get(), m_class, false);
+        EXPECT_EQ(it.FieldCount(), 2);
+    }
+    // An object of another kind is no source.
+    NotationItem* box = ObjectItem(m_box);
+    {
+        FullValueCell source, result;
+        source.SetInteger(3);
+        Ask(first, PropertyAssign, 0, {&source}, result);
+        EXPECT_EQ(result.GetInteger(), 0);
+        result.Release();
+    }
+    delete box;
+    delete second;
+    delete first;
+}
+
+TEST_F(ClassObjectsTest, DesignGroupsAndLinesOfAnEntryField) {
+    NotationItem* first = ObjectItem(m_first);
+    NotationItem* second = ObjectItem(m_second);
+    const int32_t ident = ReadInteger(second, PropertyIdentText);
+    EXPECT_EQ(Assign(first, ObjectPropertyDesignGroup, ident), 1);
+    EXPECT_EQ(ReadInteger(first, ObjectPropertyDesignGroup), ident);
+    EXPECT_EQ(Assign(first, ObjectPropertyDesignGroup, 9999), 0);
+    EXPECT_EQ(ReadInteger(first, ObjectPropertyDesignGroup), ident);
+    EXPECT_EQ(Assign(first, ObjectPropertyDesignGroup, 0), 1);
+    struct Case {
+        int32_t height;
+        int32_t multiLine;
+    };
+    constexpr Case cases[] = {{-1, 0}, {-3, 1}, {200, 1}, {5, 0}};
+    for (const Case& c : cases) {
+        {
+            ClassObjectIterator it(m_library.get(), m_class, false);
+            it.SeekIndex(m_first);
+            it.SetColumn(ObjectColumnHeight, c.height);
+            it.Save(true);
+        }
+        EXPECT_EQ(ReadInteger(first, ObjectPropertyMultiLine), c.multiLine) << c.height;
+    }
+    NotationItem* box = ObjectItem(m_box);
+    EXPECT_EQ(ReadInteger(box, ObjectPropertyMultiLine), 0);
+    // An object on the window itself lies in no container.
+    FullValueCell result;
+    Ask(first, ObjectPropertyContainer, 0, {}, result);
+    EXPECT_EQ(HeldItem(result), nullptr);
+    result.Release();
+    delete box;
+    delete second;
+    delete first;
+}
+
+TEST_F(RowHeaderTest, AContainedObjectNamesItsContainer) {
+    NotationItem* below = ObjectItem(m_below);
+    FullValueCell result;
+    Ask(below, ObjectPropertyContainer, 0, {}, result);
+    NotationItem* container = TakeItem(result);
+    EXPECT_EQ(IndexOf(container), m_rows);
+    delete container;
+    delete below;
 }
 
 } // namespace
