@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "library/store/library.h"
-#include "library/store/toolbar_item.h"
 #include "method/store/class_method_table.h"
 #include "method/store/toolbar_class_storage.h"
+#include "library/store/toolbar_item.h"
 #include "windows/items/toolbar_class_items.h"
 
 namespace {
