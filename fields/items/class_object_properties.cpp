@@ -1,5 +1,6 @@
 #include "fields/items/class_object_properties.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -482,15 +483,42 @@ int16_t AnswerState1(ObjectRequest& r) {
     return r.Integer(1);
 }
 
-// 440: the order number of a window field. Reordering fields by notation
-// is not taken: an assignment gets the base answer.
+// 440: the order number of a window field; assigning another exchanges
+// the two fields, their methods with them, and the objects of a
+// repeating-row field follow it to its new number.
 int16_t AnswerOrder(ObjectRequest& r) {
     const bool field = r.IsWindowField();
     if (r.c == RequestRead)
         return r.Integer(field ? r.it.CurrentIndex() : 0);
     if (r.c == RequestMayAssign)
-        return r.Integer(0);
-    return r.Base();
+        return r.Integer(field ? 1 : 0);
+    if (r.c != RequestAssign || !field)
+        return r.Base();
+    const int32_t n = r.ArgumentInteger();
+    if (n < 1 || n > r.it.FieldCount())
+        return r.Base();
+    const int16_t current = r.it.CurrentIndex();
+    if (n == current)
+        return r.Integer(1);
+    const auto other = static_cast<int16_t>(n);
+    const bool rows = r.it.IsRepeatingRowField() || (r.it.SeekIndex(other) && r.it.IsRepeatingRowField());
+    r.it.SeekIndex(current);
+    ListObject* list = r.it.CurrentRowForEdit();
+    if (list == nullptr)
+        return r.Base();
+    list->SwapLines(current, other);
+    // Method n belongs to field n: the two methods change places too.
+    const int16_t higher = std::max(current, other);
+    const int16_t methods = r.it.GetMethodCount();
+    if (methods > std::min(current, other)) {
+        if (methods < higher + 1)
+            r.it.InsertMethodRow(higher);
+        r.it.MoveMethodRow(current, other);
+    }
+    if (rows)
+        r.it.SwapContainerNumbers(current, other);
+    r.it.SeekIndex(other);
+    return r.Integer(1);
 }
 
 int16_t AnswerTypeChange(ObjectRequest& r) {

@@ -660,6 +660,29 @@ TEST_F(ClassObjectsTest, AnObjectCopiedOverAnotherKeepsItsIdentAndPlace) {
     delete first;
 }
 
+TEST_F(ClassObjectsTest, AFieldGivenAnotherOrderNumberChangesPlacesWithThatField) {
+    NotationItem* first = ObjectItem(m_first);
+    const int32_t firstIdent = ReadInteger(first, PropertyIdentText);
+    EXPECT_EQ(Assign(first, ObjectPropertyOrder, 1), 1);
+    EXPECT_EQ(Assign(first, ObjectPropertyOrder, 3), 0);
+    EXPECT_EQ(Assign(first, ObjectPropertyOrder, 2), 1);
+    // The item follows its field to its new number; the names (the
+    // methods' names) went with the fields.
+    EXPECT_EQ(static_cast<ClassMemberItem*>(first)->CurrentIndex(), 2);
+    EXPECT_EQ(ReadInteger(first, ObjectPropertyOrder), 2);
+    EXPECT_EQ(ReadInteger(first, PropertyIdentText), firstIdent);
+    EXPECT_EQ(Read(first, PropertyName), "Customer");
+    NotationItem* now = ObjectItem(1);
+    EXPECT_EQ(Read(now, PropertyName), "Amount");
+    EXPECT_EQ(ReadInteger(now, ObjectPropertyTop), 40);
+    NotationItem* box = ObjectItem(m_box);
+    EXPECT_EQ(ReadInteger(box, ObjectPropertyOrder, PropertyCanAssign), 0);
+    EXPECT_EQ(Assign(box, ObjectPropertyOrder, 1), 0);
+    delete box;
+    delete now;
+    delete first;
+}
+
 TEST_F(ClassObjectsTest, DesignGroupsAndLinesOfAnEntryField) {
     NotationItem* first = ObjectItem(m_first);
     NotationItem* second = ObjectItem(m_second);
