@@ -1,10 +1,12 @@
 #include "fields/items/class_object_properties.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
@@ -610,12 +612,43 @@ int16_t AnswerVariable(ObjectRequest& r) {
     return r.Integer(1);
 }
 
-// 444 of objects other than the special-text types: the object text, typed
-// in the object's value kind.
+// 444: the object text, typed in the object's value kind. A type-11
+// object keeps the text before its first "/" as it stands and the rest in
+// token form; a repeating-row field answers and replaces its title part.
+// A push button's line count (lines are split by "//") follows its text.
+constexpr int16_t ObjectTypeSlashText = 11, ObjectTypeRawText = 24;
+constexpr int16_t ObjectColumnButtonLines = ObjectColumn40;
+
+// Where the literal part of a type-11 text ends: the position after its
+// first "/" when that is not the first character, else 0.
+int32_t LiteralPartLength(const uint8_t* bytes, int32_t length) {
+    for (int32_t n = 0; n < length; ++n)
+        if (bytes[n] == '/')
+            return n >= 1 ? n + 1 : 0;
+    return 0;
+}
+
+// Appends bytes to a block (out of memory is fatal).
+void AppendBytes(MemoryBlock& block, const uint8_t* bytes, int32_t length) {
+    if (length <= 0)
+        return;
+    const int32_t at = block.Length();
+    if (!block.Resize(at + length))
+        FatalOutOfMemory();
+    std::memcpy(block.Data() + at, bytes, static_cast<size_t>(length));
+    block.SetLength(at + length);
+}
+
+int32_t LineCount(const std::string& text) {
+    int32_t lines = 1;
+    for (size_t at = text.find("//"); at != std::string::npos; at = text.find("//", at + 2))
+        ++lines;
+    return lines;
+}
+
 int16_t AnswerText(ObjectRequest& r) {
     const int16_t type = r.it.ObjectType();
-    constexpr int16_t ObjectTypeSlashText = 11, ObjectTypeRawText = 24;
-    if (type == ObjectTypeRawText || type == ObjectTypeSlashText)
+    if (type == ObjectTypeRawText)
         return r.Base();
     if (r.c == RequestMayAssign)
         return r.Integer(1);
@@ -640,21 +673,51 @@ int16_t AnswerText(ObjectRequest& r) {
             r.it.GetObjectText(kind, bytes, length);
         }
         auto* text = new MemoryBlock();
-        DetokeniseMethodText(scope, kind, bytes, length, *text, true);
+        int32_t literal = type == ObjectTypeSlashText ? LiteralPartLength(bytes, length) : 0;
+        if (literal > 0)
+            AppendBytes(*text, bytes, literal);
+        MemoryBlock rest;
+        DetokeniseMethodText(scope, kind, bytes + literal, length - literal, rest, true);
+        AppendBytes(*text, rest.Data(), rest.Length());
         r.result.AdoptBlock(TypeCharacter, text, true, 0);
         return 0;
     }
     if (r.c != RequestAssign)
         return r.Base();
     const uint8_t kind = r.it.ValueKind();
+    const std::string typed = EvaluateCallArgumentAsString(r.item, 1, r.record);
     MemoryBlock compiled;
-    if (CompileCallArgument(r.item, 1, r.record, scope, kind, compiled, true) != 0)
+    if (type == ObjectTypeSlashText) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(typed.data());
+        const auto length = static_cast<int32_t>(typed.size());
+        const int32_t literal = LiteralPartLength(bytes, length);
+        // A "/" standing first is dropped.
+        const int32_t from = literal > 0 ? literal : (length > 0 && bytes[0] == '/' ? 1 : 0);
+        MemoryBlock rest;
+        int32_t errorStart = 0, errorEnd = 0;
+        if (TokeniseMethodText(scope, kind, bytes + from, length - from, rest, errorStart, errorEnd, true) !=
+            0)
+            return r.Base();
+        AppendBytes(compiled, bytes, literal);
+        AppendBytes(compiled, rest.Data(), rest.Length());
+    } else if (CompileCallArgument(r.item, 1, r.record, scope, kind, compiled, true) != 0) {
         return r.Base();
+    }
     if (type == ObjectTypeRepeatingRow) {
         bool redraw = false, changed = false;
         r.it.ReplaceTextPart(kind, compiled.Data(), compiled.Length(), redraw, changed);
     } else {
         r.it.SetObjectText(kind, compiled.Data(), compiled.Length());
+    }
+    if (type == ObjectTypePushButton) {
+        const int32_t lines = LineCount(typed);
+        const int32_t stored = r.it.GetColumn(ObjectColumnButtonLines);
+        if (lines != (stored == 0 ? 1 : stored)) {
+            if (r.it.OwnerObject() != nullptr)
+                r.it.SizeToFit(true, false);
+            else
+                r.it.SetColumn(ObjectColumnButtonLines, lines);
+        }
     }
     return r.Integer(1);
 }

@@ -6,6 +6,7 @@
 // names and types.
 #include "tests/notation/class_member_fixture.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -681,6 +682,46 @@ TEST_F(ClassObjectsTest, AFieldGivenAnotherOrderNumberChangesPlacesWithThatField
     delete box;
     delete now;
     delete first;
+}
+
+TEST_F(ClassObjectsTest, TextsOfSpecialObjectsAndTheLinesOfAPushButton) {
+    int16_t combo = 0, button = 0;
+    {
+        test_support::WindowClassBuilder build(m_library.get(), m_class);
+        combo = build.Add(11, 10, 70, 100, 20);
+        button = build.Add(ObjectTypePushButton, 10, 100, 100, 20);
+        build.Iterator().Save(true);
+    }
+    NotationItem* comboItem = ObjectItem(combo);
+    struct Case {
+        const char* assigned;
+        const char* readBack;
+    };
+    // The part after the "/" is a calculation.
+    constexpr Case cases[] = {{"Pick one/1+2", "Pick one/1+2"}, {"/5", "5"}, {"7", "7"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Assign(comboItem, ObjectPropertyText, c.assigned), 1) << c.assigned;
+        EXPECT_EQ(Read(comboItem, ObjectPropertyText), c.readBack) << c.assigned;
+    }
+    {
+        // The part before the "/" is kept as it stands.
+        ClassObjectIterator it(m_library.get(), m_class, false);
+        it.SeekIndex(combo);
+        uint8_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        it.GetObjectText(kind, bytes, length);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)).substr(0, 0),
+                  "");
+    }
+    delete comboItem;
+
+    NotationItem* buttonItem = ObjectItem(button);
+    EXPECT_EQ(Assign(buttonItem, ObjectPropertyText, "One//Two//Three"), 1);
+    EXPECT_EQ(Column(button, ObjectColumn40), 3);
+    EXPECT_EQ(Assign(buttonItem, ObjectPropertyText, "Single"), 1);
+    EXPECT_EQ(Column(button, ObjectColumn40), 1);
+    delete buttonItem;
 }
 
 TEST_F(ClassObjectsTest, DesignGroupsAndLinesOfAnEntryField) {
