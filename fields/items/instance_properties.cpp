@@ -13,6 +13,7 @@
 #include "library/store/library.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/notation_item.h"
+#include "notation/items/method_item.h"
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
@@ -340,6 +341,28 @@ int16_t GetSetFieldInstanceProperty(WindowInstance& window, NotationItem* item, 
             }
             return MoveLiveField(window, it, index, p, value, EvaluateCallArgumentAsInteger(item, 1, record),
                                  result);
+        }
+        case FieldPropertyMethod: {
+            // Another method for the field to run.
+            if (c == RequestMayAssign) {
+                result.SetInteger(1);
+                return 0;
+            }
+            if (c != RequestAssign || background)
+                break;
+            FullValueCell argument;
+            EvaluateCallArgument(item, 1, record, argument);
+            NotationItem* held = argument.Type() == TypeObject ? HeldItem(argument) : nullptr;
+            bool taken = false;
+            if (held != nullptr && held->Kind() == NotationMethodItem) {
+                const auto* method = static_cast<const MethodItem*>(held);
+                window.SetFieldClassReference(index, method->GetLibrary(), method->ClassItem(),
+                                              method->MethodNumber());
+                taken = true;
+            }
+            argument.Release();
+            result.SetInteger(taken ? 1 : 0);
+            return 0;
         }
         case FieldPropertyShown:
         case FieldPropertyEnabled:

@@ -27,6 +27,7 @@ constexpr int16_t WindowPropertyPattern = 417;
 constexpr int16_t WindowPropertyAlternateColour = 464;
 
 // Field-instance property numbers of the live field's own state.
+constexpr int16_t FieldPropertyMethod = 18;
 constexpr int16_t FieldPropertyShown = 446;
 constexpr int16_t FieldPropertyEnabled = 506;
 

@@ -17,8 +17,10 @@
 #include "fields/items/instance_properties.h"
 #include "fields/items/window_instance_items.h"
 #include "notation/core/notation_item.h"
+#include "notation/items/method_item.h"
 #include "notation/items/root_item.h"
 #include "shell/native_windows/class_objects.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
 #include "tests/support/window_class_builder.h"
 #include "tests/windows/window_run_fixture.h"
@@ -190,6 +192,27 @@ TEST_F(WindowInstanceItemsTest, TheRunningMethodsWindowIsAMemberOfTheRoot) {
     NotationItem* second = Member(mine, GroupFields, MemberByNumber, {&two});
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(Integer(second, ObjectPropertyOrder), 2);
+    // The current field is the root's member 62.
+    SetCurrentField(window->FindFieldByNumber(2));
+    NotationItem* current = MakeRootItem()->FindChild(m_caller, 62, false);
+    ASSERT_NE(current, nullptr);
+    ASSERT_EQ(current->Kind(), NotationFieldInstanceItem);
+    EXPECT_EQ(static_cast<FieldInstanceItem*>(current)->CurrentIndex(), 2);
+    SetCurrentField(nullptr);
+    delete current;
+
+    // The field is given another method of the class to run.
+    {
+        ObjectValue method(MakeMethodItem(m_caller, m_library, item, 1, nullptr, 0));
+        EXPECT_EQ(Integer(second, 18, PropertyAssign, {&method}), 1);
+        Library* library = nullptr;
+        int32_t classItem = 0;
+        int16_t number = 0;
+        window->GetFieldClassReference(2, library, classItem, number, false);
+        EXPECT_EQ(number, 1);
+        TextValue none("x");
+        EXPECT_EQ(Integer(second, 18, PropertyAssign, {&none}), 0);
+    }
     delete second;
     delete mine;
 }
