@@ -9,6 +9,7 @@
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
+#include "core/values/picture_section.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
@@ -19,6 +20,7 @@
 #include "fields/items/window_instance_items.h"
 #include "fields/row_layout_text.h"
 #include "library/manage/colours.h"
+#include "library/manage/format_tables.h"
 #include "library/manage/style_value.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/notation_item.h"
@@ -1026,6 +1028,77 @@ int16_t AnswerCopy(ObjectRequest& r) {
     return r.Integer(1);
 }
 
+// 724: the display picture of an entry field, kept as a reference into
+// the library's format table of the field's format kind when it equals an
+// entry there.
+int16_t AnswerDisplayFormat(ObjectRequest& r) {
+    if (r.it.ObjectType() != ObjectTypeEntry)
+        return r.Base();
+    if (r.c == RequestRead) {
+        String255 text;
+        r.it.GetLimitedText(text, true);
+        SetTextResult(r.result, text);
+        return 0;
+    }
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (r.c != RequestAssign)
+        return r.Base();
+    String255 text;
+    {
+        FullValueCell argument;
+        EvaluateCallArgument(r.item, 1, r.record, argument);
+        argument.FormatText(text, false);
+        argument.Release();
+    }
+    const int32_t formatKind = r.it.GetColumn38();
+    Library* library = r.it.GetClassAddress().m_library;
+    if (text.Length() != 0) {
+        bool encoded = false;
+        if (formatKind == FormatKindDate) {
+            encoded = EncodeFormatReference(library, text, 0, true);
+        } else {
+            // The table of the kind: 1 numbers, 2 booleans, 3 texts.
+            const int16_t table = formatKind == FormatKindNumber    ? 1
+                                  : formatKind == FormatKindBoolean ? 2
+                                  : formatKind == FormatKindText    ? 3
+                                                                    : 0;
+            String255 message;
+            if (table == 0 || !ValidateFormatPicture(text, table, message))
+                return r.Integer(0);
+            encoded = EncodeFormatReference(library, text, table, false);
+        }
+        if (!encoded)
+            return r.Integer(0);
+    }
+    r.it.SetColumn36Text(text);
+    return r.Integer(1);
+}
+
+// 726: the value type an entry field's display picture is for.
+constexpr int32_t FirstValueTypeConstant = 30, LastValueTypeConstant = 49;
+int16_t AnswerFormatKind(ObjectRequest& r) {
+    if (r.it.ObjectType() != ObjectTypeEntry)
+        return r.Base();
+    if (r.c == RequestRead) {
+        r.result.SetConstantOrInteger(FirstValueTypeConstant, LastValueTypeConstant,
+                                      FormatKindToValueType(static_cast<int16_t>(r.it.GetColumn38())));
+        return 0;
+    }
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (r.c != RequestAssign)
+        return r.Base();
+    int32_t valueType = 0;
+    if (!r.ArgumentConstant(FirstValueTypeConstant, LastValueTypeConstant, valueType))
+        return r.Integer(0);
+    const int16_t kind = ValueTypeToFormatKind(valueType);
+    if (kind == FormatKindNone)
+        return r.Integer(0);
+    r.it.SetColumn38(kind);
+    return r.Integer(1);
+}
+
 int16_t Dispatch(ObjectRequest& r) {
     for (const OptionFlag& flag : OptionFlags)
         if (flag.property == r.p)
@@ -1057,6 +1130,10 @@ int16_t Dispatch(ObjectRequest& r) {
         return AnswerDesignGroup(r);
     case ObjectPropertyMultiLine:
         return AnswerMultiLine(r);
+    case ObjectPropertyDisplayFormat:
+        return AnswerDisplayFormat(r);
+    case ObjectPropertyFormatKind:
+        return AnswerFormatKind(r);
     case PropertyCanAssign:
         if (r.c == RequestRead)
             return r.Integer(1);

@@ -69,6 +69,8 @@ constexpr int16_t ObjectPropertyPositionLock = 723;
 constexpr int16_t ObjectPropertyIconKind = 494;
 constexpr int16_t ObjectPropertyMultiLine = 518;
 constexpr int16_t ObjectPropertyDesignGroup = 722;
+constexpr int16_t ObjectPropertyDisplayFormat = 724;
+constexpr int16_t ObjectPropertyFormatKind = 726;
 
 // Named constants of the values some properties take.
 constexpr int32_t FirstObjectTypeConstant = 100, LastObjectTypeConstant = 129;

@@ -724,6 +724,22 @@ TEST_F(ClassObjectsTest, TextsOfSpecialObjectsAndTheLinesOfAPushButton) {
     delete buttonItem;
 }
 
+TEST_F(ClassObjectsTest, TheDisplayPictureOfAnEntryFieldFollowsItsValueType) {
+    NotationItem* field = ObjectItem(m_first);
+    EXPECT_EQ(AssignConstant(field, ObjectPropertyFormatKind, 35), 1); // kNumber
+    EXPECT_EQ(Read(field, ObjectPropertyFormatKind), "number");
+    EXPECT_EQ(Column(m_first, ObjectColumnFormatTable), 0);
+    EXPECT_EQ(Assign(field, ObjectPropertyDisplayFormat, "0.00"), 1);
+    EXPECT_EQ(Read(field, ObjectPropertyDisplayFormat), "0.00");
+    EXPECT_EQ(AssignConstant(field, ObjectPropertyFormatKind, 39), 0); // a list has no picture
+    EXPECT_EQ(AssignConstant(field, ObjectPropertyFormatKind, 31), 1); // kCharacter
+    EXPECT_EQ(Column(m_first, ObjectColumnFormatTable), 3);
+    NotationItem* box = ObjectItem(m_box);
+    EXPECT_EQ(Assign(box, ObjectPropertyDisplayFormat, "0.00"), 0);
+    delete box;
+    delete field;
+}
+
 TEST_F(ClassObjectsTest, DesignGroupsAndLinesOfAnEntryField) {
     NotationItem* first = ObjectItem(m_first);
     NotationItem* second = ObjectItem(m_second);
