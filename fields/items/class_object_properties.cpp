@@ -1,6 +1,7 @@
 #include "fields/items/class_object_properties.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "fields/items/class_item_properties.h"
 #include "fields/items/container_groups.h"
 #include "fields/items/field_entry_items.h"
 #include "fields/items/row_layout_edit.h"
@@ -390,11 +392,79 @@ int16_t* GeometryValue(ObjectDescriptor& descriptor, int16_t p) {
     }
 }
 
-int16_t AnswerGeometry(ObjectRequest& r) {
-    // Report classes give their geometry in measurement units, which are
-    // not taken here.
-    if (r.IsReport())
+// The geometry of a report object: measures of thousandths of an inch
+// (the height and the vertical offset kept in points), its line a number
+// 0 to 239, and a height of -10 to -1 a count of text lines.
+constexpr int32_t LastReportLine = 239;
+int16_t ReportGeometryColumn(int16_t p) {
+    switch (p) {
+    case ObjectPropertyTop:
+    case ObjectPropertyReportLine:
+        return ObjectColumnTop;
+    case ObjectPropertyLeft:
+        return ObjectColumnLeft;
+    case ObjectPropertyHeight:
+        return ObjectColumnHeight;
+    case ObjectPropertyWidth:
+        return ObjectColumnWidth;
+    case ObjectPropertyReportOffset:
+        return ObjectColumnReportOffset;
+    default:
+        return 0;
+    }
+}
+
+int16_t AnswerReportGeometry(ObjectRequest& r) {
+    const int16_t column = ReportGeometryColumn(r.p);
+    if (column == 0)
         return r.Base();
+    const bool inPoints = r.p == ObjectPropertyHeight || r.p == ObjectPropertyReportOffset;
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (IsTypeQuestion(r.c) && r.p != ObjectPropertyReportLine) {
+        DescribeDataTypeAttribute(r.c, TypeNumber, 3, 0, r.result);
+        return 0;
+    }
+    const int32_t stored = r.it.GetColumn(column);
+    if (r.c == RequestRead) {
+        if (r.p == ObjectPropertyReportLine || (r.p == ObjectPropertyHeight && stored < 1))
+            return r.Integer(stored);
+        const int32_t units = inPoints ? stored * 1000 / 72 : stored;
+        r.result.SetNumber(UnitsToMeasurement(static_cast<int16_t>(units)), 3);
+        return 0;
+    }
+    if (r.c != RequestAssign)
+        return r.Base();
+    int32_t value = 0;
+    if (r.p == ObjectPropertyReportLine) {
+        value = r.ArgumentInteger();
+        if (value < 0 || value > LastReportLine)
+            return r.Base();
+    } else {
+        FullValueCell argument;
+        EvaluateCallArgument(r.item, 1, r.record, argument);
+        double number = 0;
+        int16_t decimals = 0;
+        bool ok = false;
+        argument.GetNumber(number, decimals, ok);
+        argument.Release();
+        if (r.p == ObjectPropertyHeight && number >= LowestLineCount && number < 0) {
+            value = static_cast<int32_t>(number < 0 ? -std::floor(-number + 0.5) : std::floor(number + 0.5));
+        } else {
+            int16_t units = 0;
+            if (!MeasurementToUnits(number, units))
+                return r.Base();
+            value = inPoints ? (units * 72 + 500) / 1000 : units;
+        }
+    }
+    if (value != stored)
+        r.it.SetColumn(column, value);
+    return r.Integer(1);
+}
+
+int16_t AnswerGeometry(ObjectRequest& r) {
+    if (r.IsReport())
+        return AnswerReportGeometry(r);
     if (r.c == RequestMayAssign)
         return r.Integer(1);
     ObjectDescriptor descriptor;
@@ -1143,6 +1213,7 @@ int16_t Dispatch(ObjectRequest& r) {
     case ObjectPropertyHeight:
     case ObjectPropertyWidth:
     case ObjectPropertyReportLine:
+    case ObjectPropertyReportOffset:
         return AnswerGeometry(r);
     case ObjectPropertyScrollsDown:
         return AnswerScrolling(r, true);

@@ -786,3 +786,57 @@ TEST_F(RowHeaderTest, AContainedObjectNamesItsContainer) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClassObjectsTest, AReportObjectIsMeasuredInInchesAndPoints) {
+    const int32_t report = CreateClass("Sheet", ClassTypeReport);
+    int16_t index = 0;
+    {
+        ClassObjectIterator it(m_library.get(), report, true);
+        ASSERT_EQ(it.InsertObject(ObjectTypeEntry, true, 3, 500, 12, 2000, true), 0);
+        index = it.CurrentIndex();
+        it.Save(true);
+    }
+    NotationItem* object =
+        MakeClassMemberItem(m_caller, m_library.get(), report, MemberOfReportClass, index, false, nullptr, 0);
+    auto assignNumber = [&](int16_t p, double value) {
+        FullValueCell argument, result;
+        argument.SetNumber(value, 3);
+        object->InvokeWithValue(p, PropertyAssign, 0, m_caller, argument, result, 0);
+        const int32_t taken = result.GetInteger();
+        result.Release();
+        return taken;
+    };
+    auto readNumber = [&](int16_t p) {
+        FullValueCell result;
+        object->Invoke(p, 0, 0, m_caller, NotationAnyType, NotationAnySubtype, nullptr, 0, result, 0);
+        double value = 0;
+        int16_t decimals = 0;
+        bool ok = false;
+        result.GetNumber(value, decimals, ok);
+        result.Release();
+        return value;
+    };
+    auto column = [&](int16_t c) {
+        ClassObjectIterator it(m_library.get(), report, true);
+        it.SeekIndex(index);
+        return it.GetColumn(c);
+    };
+    EXPECT_EQ(assignNumber(ObjectPropertyHeight, -3), 1);
+    EXPECT_EQ(column(ObjectColumnHeight), -3);
+    EXPECT_DOUBLE_EQ(readNumber(ObjectPropertyHeight), -3);
+    EXPECT_EQ(assignNumber(ObjectPropertyHeight, 2.5), 1);
+    EXPECT_EQ(column(ObjectColumnHeight), 180);
+    EXPECT_DOUBLE_EQ(readNumber(ObjectPropertyHeight), 2.5);
+    EXPECT_EQ(assignNumber(ObjectPropertyLeft, 1.25), 1);
+    EXPECT_EQ(column(ObjectColumnLeft), 1250);
+    EXPECT_DOUBLE_EQ(readNumber(ObjectPropertyLeft), 1.25);
+    EXPECT_EQ(assignNumber(ObjectPropertyWidth, 31), 0);
+    EXPECT_EQ(Assign(object, ObjectPropertyReportLine, 240), 0);
+    EXPECT_EQ(Assign(object, ObjectPropertyReportLine, 12), 1);
+    EXPECT_EQ(ReadInteger(object, ObjectPropertyReportLine), 12);
+    delete object;
+}
+
+} // namespace
