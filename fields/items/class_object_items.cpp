@@ -1,5 +1,6 @@
 #include "fields/items/class_object_items.h"
 
+#include <cmath>
 #include <memory>
 
 #include "core/memory/counted_string.h"
@@ -155,10 +156,6 @@ public:
     }
     NotationItem* Add(NotationItem* position, bool before, int32_t first,
                       NotationCallRecord& record) override {
-        // Report objects take their geometry in measurement units, which
-        // notation does not convert here: nothing is added to a report.
-        if (IsReport())
-            return nullptr;
         ClassObjectIterator& it = m_open.Iterator();
         it.SeekIndex(0);
         if (position != nullptr) {
@@ -177,12 +174,16 @@ public:
             return nullptr;
         int32_t values[4] = {0, 0, 0, 0};
         for (int32_t n = 0; n < 4; ++n)
-            values[n] = EvaluateCallArgumentAsInteger(m_owner, first + 1 + n, record);
+            values[n] = IsReport() ? ReportValue(n, first + 1 + n, record)
+                                   : EvaluateCallArgumentAsInteger(m_owner, first + 1 + n, record);
         if (it.InsertObject(static_cast<int16_t>(type), true, values[0], values[1], values[2], values[3],
                             true) != 0 ||
             it.CurrentIndex() < 1)
             return nullptr;
-        const int16_t made = it.CurrentIndex();
+        int16_t made = it.CurrentIndex();
+        // A report keeps its objects in order of their lines.
+        if (IsReport())
+            it.SortReportObjects(false, made);
         m_open.Save();
         return Member(made, false);
     }
@@ -198,6 +199,26 @@ public:
 
 private:
     bool IsReport() const { return m_type == MemberOfReportClass; }
+    // The add value n of a report object: its line a number, its left and
+    // width measures, its height a measure turned into points or, from -10
+    // up to 0, a count of lines.
+    int32_t ReportValue(int32_t n, int32_t argument, NotationCallRecord& record) {
+        FullValueCell cell;
+        EvaluateCallArgument(m_owner, argument, record, cell);
+        double number = 0;
+        int16_t decimals = 0;
+        bool ok = false;
+        cell.GetNumber(number, decimals, ok);
+        cell.Release();
+        if (n == 0)
+            return static_cast<int32_t>(number);
+        if (n == 2 && number >= -10 && number < 0)
+            return static_cast<int32_t>(number < 0 ? -std::floor(-number + 0.5) : std::floor(number + 0.5));
+        int16_t units = 0;
+        if (!MeasurementToUnits(number, units))
+            return 0;
+        return n == 2 ? (units * 72 + 500) / 1000 : units;
+    }
     // The next object of the group after the index (0: the first).
     NotationItem* After(int16_t index) {
         ClassObjectIterator& it = m_open.Iterator();

@@ -837,6 +837,24 @@ TEST_F(ClassObjectsTest, AReportObjectIsMeasuredInInchesAndPoints) {
     EXPECT_EQ(Assign(object, ObjectPropertyReportLine, 12), 1);
     EXPECT_EQ(ReadInteger(object, ObjectPropertyReportLine), 12);
     delete object;
+
+    // A new report object takes its place and size as measures.
+    NotationItem* classItem = MakeClassItem(m_caller, m_library.get(), report, ClassTypeReport, nullptr, 0);
+    ConstantValue kind(FirstObjectTypeConstant + ObjectTypeEntry);
+    FullValueCell line, left, height, width, result;
+    line.SetInteger(2);
+    left.SetNumber(1.5, 3);
+    height.SetNumber(0.5, 3);
+    width.SetNumber(2, 3);
+    Ask(classItem, GroupFields, MemberAdd, {&kind, &line, &left, &height, &width}, result);
+    NotationItem* added = TakeItem(result);
+    ASSERT_NE(added, nullptr);
+    object = added;
+    EXPECT_DOUBLE_EQ(readNumber(ObjectPropertyLeft), 1.5);
+    EXPECT_DOUBLE_EQ(readNumber(ObjectPropertyWidth), 2);
+    EXPECT_DOUBLE_EQ(readNumber(ObjectPropertyHeight), 0.5);
+    delete added;
+    delete classItem;
 }
 
 } // namespace
