@@ -209,6 +209,43 @@ int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item,
     if (!OpenWorkingCopy(window, it))
         return Base(item, p, c, d, record, result);
     switch (p) {
+    case WindowPropertyMethod: {
+        // The method the window runs for its own events.
+        if (IsTypeQuestion(c)) {
+            DescribeDataTypeAttribute(c, TypeObject, NotationMethodItem, 0, result);
+            return 0;
+        }
+        if (c == RequestMayAssign) {
+            result.SetInteger(1);
+            return 0;
+        }
+        if (c == RequestRead) {
+            Library* library = nullptr;
+            int32_t classItem = 0;
+            int16_t method = 0;
+            window.GetFieldClassReference(0, library, classItem, method, false);
+            result.SetObject(library != nullptr && classItem != 0
+                                 ? MakeMethodItem(*record.caller, library, classItem, method, nullptr, 0)
+                                 : nullptr,
+                             true);
+            result.MakeIndependent();
+            return 0;
+        }
+        if (c != RequestAssign)
+            return Base(item, p, c, d, record, result);
+        FullValueCell argument;
+        EvaluateCallArgument(item, 1, record, argument);
+        NotationItem* held = argument.Type() == TypeObject ? HeldItem(argument) : nullptr;
+        const bool taken = held != nullptr && held->Kind() == NotationMethodItem;
+        if (taken) {
+            const auto* method = static_cast<const MethodItem*>(held);
+            window.SetFieldClassReference(0, method->GetLibrary(), method->ClassItem(),
+                                          method->MethodNumber());
+        }
+        argument.Release();
+        result.SetInteger(taken ? 1 : 0);
+        return 0;
+    }
     case WindowPropertyTop:
     case WindowPropertyLeft:
     case WindowPropertyHeight:

@@ -1,8 +1,9 @@
 // The numbered properties of an open window instance and of one field or
 // background object of an open window.
 //
-// GetSetWindowInstanceProperty answers the window's class name, its title,
-// its place and size on the screen, its colours and pattern, read from the window's working copy of its
+// GetSetWindowInstanceProperty answers the window's class name, the method
+// it runs for its own events, its title, its place and size on the screen,
+// its colours and pattern, read from the window's working copy of its
 // class and changed there and on the screen at once; nothing is written back
 // to the library. GetSetFieldInstanceProperty answers a field's properties
 // from the working copy through the class-object properties, and after a
@@ -19,6 +20,7 @@ class WindowInstance;
 struct NotationCallRecord;
 
 // Window-instance property numbers.
+constexpr int16_t WindowPropertyMethod = 104;
 constexpr int16_t WindowPropertyTitle = 400;
 constexpr int16_t WindowPropertyTop = 401, WindowPropertyLeft = 402, WindowPropertyHeight = 403,
                   WindowPropertyWidth = 404;

@@ -192,6 +192,17 @@ TEST_F(WindowInstanceItemsTest, TheRunningMethodsWindowIsAMemberOfTheRoot) {
     NotationItem* second = Member(mine, GroupFields, MemberByNumber, {&two});
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(Integer(second, ObjectPropertyOrder), 2);
+    // The window runs another method of its class for its own events.
+    {
+        ObjectValue method(MakeMethodItem(m_caller, m_library, item, 2, nullptr, 0));
+        EXPECT_EQ(Integer(mine, WindowPropertyMethod, PropertyAssign, {&method}), 1);
+        NotationItem* now = Member(mine, WindowPropertyMethod, 0, {});
+        ASSERT_NE(now, nullptr);
+        ASSERT_EQ(now->Kind(), NotationMethodItem);
+        EXPECT_EQ(static_cast<MethodItem*>(now)->MethodNumber(), 2);
+        delete now;
+    }
+
     // The current field is the root's member 62.
     SetCurrentField(window->FindFieldByNumber(2));
     NotationItem* current = MakeRootItem()->FindChild(m_caller, 62, false);
