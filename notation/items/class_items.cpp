@@ -22,6 +22,8 @@
 #include "notation/core/property_rows.h"
 #include "notation/items/class_child_chain.h"
 #include "notation/items/class_groups.h"
+#include "notation/items/class_member_item.h"
+#include "notation/items/class_object_access.h"
 #include "notation/items/data_file_items.h"
 #include "notation/items/library_item.h"
 #include "notation/items/variable_groups.h"
@@ -32,6 +34,8 @@ namespace {
 constexpr int16_t PropertyNewItem = 20;
 constexpr int16_t PropertyContainer = 24;
 constexpr int16_t PropertyClassType = 140;
+// The reference entries of a report class.
+constexpr int16_t ClassGroupReportEntries = 532;
 constexpr int16_t PropertyModified = 141;
 constexpr int16_t PropertyCreated = 142;
 constexpr int16_t PropertyIndexText = 143;
@@ -440,6 +444,10 @@ int16_t ClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, N
         return AnswerClassMethods(this, m_library, m_class, m_classType, code1, code2, code3, record, result);
     if (code1 == ClassGroupObjects && m_classType == ClassTypeSearch)
         return AnswerSearchClassLines(this, m_library, m_class, code1, code2, code3, record, result);
+    if ((code1 == ClassGroupObjects || code1 == ClassGroupBackgroundObjects) &&
+        (m_classType == ClassTypeWindow || m_classType == ClassTypeReport))
+        return ClassObjectAccess().answerObjects(this, m_library, m_class, m_classType, code1, code2, code3,
+                                                 record, result);
     if (PropertyAnswer answer = Rows().Answer(*this, code1, code2, code3, record, result))
         return *answer;
     return base();
@@ -484,6 +492,9 @@ int16_t TypedClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t cod
     }
     if (live && m_type == ClassTypeFile && code1 == ClassGroupIndexes)
         return AnswerFileIndexes(this, m_library, m_class, code1, code2, code3, record, result);
+    if (live && m_type == ClassTypeReport && code1 == ClassGroupReportEntries)
+        return ClassObjectAccess().answerReportEntries(this, m_library, m_class, code1, code2, code3, record,
+                                                       result);
     if (live && m_type == ClassTypeFile && code1 == ClassGroupConnectedFiles)
         return AnswerConnectedFiles(this, m_library, m_class, code1, code2, code3, record, result);
     if (live && m_type == ClassTypeFile && code3 == 0 &&
@@ -505,8 +516,14 @@ int16_t TypedClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t cod
                 return 0;
         }
     }
-    // The window and report classes' design properties and the search
-    // class's (which are all the base's) answer through the base.
+    // The window and report classes' design properties; the search
+    // class's are all the base's.
+    if (live && (m_type == ClassTypeWindow || m_type == ClassTypeReport)) {
+        int16_t answer = 0;
+        if (ClassObjectAccess().invokeClassProperty(this, m_library, m_class, m_type == ClassTypeReport,
+                                                    code1, code2, code3, record, result, answer))
+            return answer;
+    }
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }
 

@@ -10,6 +10,7 @@
 #include "notation/core/notation_token.h"
 #include "notation/core/property_rows.h"
 #include "notation/items/class_child_chain.h"
+#include "notation/items/class_object_access.h"
 #include "notation/items/method_item.h"
 
 namespace {
@@ -92,10 +93,10 @@ public:
         source.Close();
         int16_t error = 0;
         source.LineItemReaderForItem(line->GetLibrary(), line->ClassItem(), &error);
-        if (error != 0 || source.Lines() == nullptr || line->CurrentIndex() < 1 ||
-            line->CurrentIndex() > source.Lines()->LineCount())
+        if (error != 0 || source.Lines() == nullptr || line->StoredIndex() < 1 ||
+            line->StoredIndex() > source.Lines()->LineCount())
             return false;
-        source.SetCurrentLine(line->CurrentIndex());
+        source.SetCurrentLine(line->StoredIndex());
         reader = &source;
         return true;
     }
@@ -120,6 +121,8 @@ ClassMemberItem::ClassMemberItem(Library* library, int32_t classItem, int32_t ty
     // objects come from the class's object rows.
     if (type == MemberOfSearchClass)
         m_ident = index;
+    else if (IsObjectOfClass() && IsLive())
+        m_ident = ClassObjectAccess().identAt(m_library, m_class, type == MemberOfReportClass, index);
 }
 
 ClassMemberItem::ClassMemberItem(const ClassMemberItemState& state)
@@ -127,6 +130,15 @@ ClassMemberItem::ClassMemberItem(const ClassMemberItemState& state)
 
 bool ClassMemberItem::IsLive() const {
     return IsLiveClass(m_library, m_class);
+}
+
+int16_t ClassMemberItem::CurrentIndex() {
+    if (!IsObjectOfClass() || !IsLive())
+        return m_index;
+    const bool report = m_type == MemberOfReportClass;
+    if (m_ident == 0 || ClassObjectAccess().identAt(m_library, m_class, report, m_index) != m_ident)
+        m_index = m_ident != 0 ? ClassObjectAccess().indexOfIdent(m_library, m_class, report, m_ident) : 0;
+    return m_index;
 }
 
 bool ClassMemberItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer,
@@ -145,6 +157,18 @@ NotationItem* ClassMemberItem::MakeChild(const ItemAddress& caller, int16_t code
 NotationItem* MakeClassMemberItem(const ItemAddress& caller, Library* library, int32_t classItem,
                                   int32_t type, int16_t index, bool background, NotationItem* parent,
                                   int16_t code) {
+    // An object inside a repeating-row field hangs from the field's
+    // container group that holds it.
+    if (parent == nullptr && type == MemberOfWindowClass && IsLiveClass(library, classItem)) {
+        const ClassObjectPlace place = ClassObjectAccess().placeOf(library, classItem, index);
+        if (place.container != 0 && place.container != index) {
+            NotationItem* container =
+                MakeClassMemberItem(caller, library, classItem, type, place.container, false, nullptr, 0);
+            parent = container->FindChild(caller, place.groupCode, false);
+            if (parent == nullptr)
+                FatalOutOfMemory();
+        }
+    }
     if (parent == nullptr)
         parent = MakeClassChildChain(caller, library, classItem, type, GroupCodeOf(background));
     auto* item = NewItem<ClassMemberItem>(library, classItem, type, index, parent, code);
@@ -209,8 +233,9 @@ int16_t ClassMemberItem::InvokeProperty(int16_t code1, int16_t code2, int16_t co
                 result.SetObject(nullptr, true);
                 return 0;
             }
+            const bool background = m_type == MemberOfWindowClass && CurrentIndex() >= FirstBackgroundIndex;
             NotationItem* made =
-                MakeClassMemberItem(caller, m_library, m_class, m_type, m_index, IsBackground(), nullptr, 0);
+                MakeClassMemberItem(caller, m_library, m_class, m_type, m_index, background, nullptr, 0);
             if (p == 0 || p == 19) {
                 result.SetObject(made, true);
                 return 0;
@@ -226,6 +251,11 @@ int16_t ClassMemberItem::InvokeProperty(int16_t code1, int16_t code2, int16_t co
         return *answer;
     if (m_type == MemberOfSearchClass && IsLive())
         return AnswerSearchLine(p, c, d, record, result);
+    if (IsObjectOfClass() && IsLive()) {
+        int16_t answer = 0;
+        if (ClassObjectAccess().invokeProperty(*this, code1, code2, code3, record, result, answer))
+            return answer;
+    }
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }
 

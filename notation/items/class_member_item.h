@@ -10,9 +10,11 @@
 // the class for each request; a line beyond the class's lines answers
 // nothing and is never made by a request.
 //
-// Window and report class objects are reached through the class's object
-// rows, which notation cannot read yet: such items keep the index they were
-// made with, ident 0, and answer only their identity.
+// A window or report class object is found again by its field ident, so
+// that the item follows its object when other objects are inserted, moved
+// or deleted; it answers nothing once its object is gone. Its properties
+// are the class-object properties, answered through ClassObjectAccess
+// (notation/items/class_object_access.h) on the class's object rows.
 #pragma once
 
 #include <cstdint>
@@ -61,23 +63,32 @@ public:
     NotationItem* MakeChild(const ItemAddress& caller, int16_t code) override;
     bool WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) override;
 
-    // The object's index now: search lines and objects that cannot be read
-    // keep the stored index.
-    int16_t CurrentIndex() const { return m_index; }
+    // The object's index now: a window or report class object is sought
+    // again by its ident when the stored index holds another one (0 when
+    // it is gone); search lines and items that are not live keep the
+    // stored index.
+    int16_t CurrentIndex();
+    int16_t StoredIndex() const { return m_index; }
     Library* GetLibrary() const { return m_library; }
     int32_t ClassItem() const { return m_class; }
     int32_t Type() const { return m_type; }
     int32_t Ident() const { return m_ident; }
     bool IsBackground() const { return m_type == MemberOfWindowClass && m_index >= FirstBackgroundIndex; }
+    bool IsLive() const;
+    bool IsObjectOfClass() const { return m_type == MemberOfWindowClass || m_type == MemberOfReportClass; }
+    // Set on a member reached by an order number below 1000: its path text
+    // shows that number.
+    void SetReachedByOrderNumber(bool on) { m_orderNumber = on; }
 
 private:
     static const PropertyRows<ClassMemberItem>& Rows();
-    bool IsLive() const;
     int16_t AnswerSearchLine(int16_t p, int16_t c, int16_t d, NotationCallRecord& record, ValueCell& result);
 };
 
 // A new member item; without a parent it hangs from the class's objects
-// group (151, or 152 for a background object).
+// group (151, or 152 for a background object), or, for an object that lies
+// inside a repeating-row field of a window class, from the container group
+// of that field's own member item that holds it.
 NotationItem* MakeClassMemberItem(const ItemAddress& caller, Library* library, int32_t classItem,
                                   int32_t type, int16_t index, bool background, NotationItem* parent,
                                   int16_t code);

@@ -10,6 +10,7 @@
 #include "data/records/record_buffer.h"
 #include "externals/host/external_host_installer.h"
 #include "fields/class_object_access.h"
+#include "fields/items/field_items.h"
 #include "library/class_access.h"
 #include "method/method_access_installer.h"
 #include "method/run/report_method_services.h"
@@ -97,6 +98,7 @@ void InstallApplicationHost() {
     // front.
     SetReportOutputPoll(PollScreenReport);
     RegisterWindowItems();
+    RegisterFieldItems();
     InstallNavigationHost();
     InstallWindowHost();
     InstallToolbarServices();

@@ -1,0 +1,48 @@
+// The numbered properties of a window or report class as a whole: its
+// title, its window rectangle, its colours and pattern, its layout grid and
+// the values and references of a report class's settings record; and the
+// conversions between the measures a user types (inches, or centimetres
+// with the metric option) and the stored thousandths of an inch.
+#pragma once
+
+#include <cstdint>
+
+class ClassObjectIterator;
+class NotationItem;
+class ValueCell;
+struct NotationCallRecord;
+
+// Class property numbers.
+constexpr int16_t ClassPropertyNumberTitle = 400;
+constexpr int16_t ClassPropertyNumberTop = 401, ClassPropertyNumberLeft = 402,
+                  ClassPropertyNumberHeight = 403, ClassPropertyNumberWidth = 404;
+constexpr int16_t ClassPropertyNumberColour = 416, ClassPropertyNumberPattern = 417,
+                  ClassPropertyNumberAlternateColour = 464;
+constexpr int16_t ClassPropertyNumberGridFlag1 = 418, ClassPropertyNumberGridFlag2 = 419,
+                  ClassPropertyNumberGridFlag3 = 420;
+constexpr int16_t ClassPropertyNumberGridSize1 = 421, ClassPropertyNumberGridSize2 = 422;
+constexpr int16_t ClassPropertyNumberFlag17Clear = 423;
+constexpr int16_t ClassPropertyNumberReportValue0 = 521, ClassPropertyNumberReportValue1 = 520,
+                  ClassPropertyNumberReportValue2 = 522, ClassPropertyNumberReportValue3 = 523,
+                  ClassPropertyNumberReportCount = 524, ClassPropertyNumberReportFlag6 = 525,
+                  ClassPropertyNumberReportValue7 = 526, ClassPropertyNumberReportValue8 = 527,
+                  ClassPropertyNumberReportFlag9 = 528, ClassPropertyNumberReportFlag12 = 530,
+                  ClassPropertyNumberReportVariable = 531, ClassPropertyNumberReportFlag16 = 534;
+
+// The style settings of a window class: 405 the window kind, 406 to 415
+// and 424 to 426 one flag each of the style word. A window instance reads
+// its class's (ofWindow: 405 to 410, 424 and 426 only, none assigned).
+bool AnswerClassStyle(ClassObjectIterator& iterator, NotationItem* item, int16_t code1, int16_t code2,
+                      NotationCallRecord& record, ValueCell& result, int16_t& answer, bool ofWindow);
+
+// A measure in the user's unit as thousandths of an inch: false (and -1)
+// below 0 or above 30000.
+bool MeasurementToUnits(double measure, int16_t& units);
+// Thousandths of an inch in the user's unit.
+double UnitsToMeasurement(int16_t units);
+
+// Answers the request for the class the iterator stands on (code3 must be
+// 0); false when the property is not one of the class's, so that the
+// item's base answers.
+bool GetSetClassProperty(ClassObjectIterator& iterator, NotationItem* item, int16_t code1, int16_t code2,
+                         int16_t code3, NotationCallRecord& record, ValueCell& result, int16_t& answer);

@@ -1,0 +1,9 @@
+#include "fields/items/field_items.h"
+
+#include "fields/items/class_object_items.h"
+#include "fields/items/window_instance_items.h"
+
+void RegisterFieldItems() {
+    InstallClassObjectAccess();
+    RegisterWindowInstanceItems();
+}

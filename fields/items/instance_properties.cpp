@@ -1,0 +1,436 @@
+#include "fields/items/instance_properties.h"
+
+#include <string>
+
+#include "core/memory/counted_string.h"
+#include "core/memory/memory_block.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_facade.h"
+#include "fields/items/class_item_properties.h"
+#include "fields/items/class_object_properties.h"
+#include "library/manage/colours.h"
+#include "library/store/library.h"
+#include "notation/core/call_arguments.h"
+#include "notation/core/notation_item.h"
+#include "notation/items/method_item.h"
+#include "shell/native_windows/class_objects.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/visual_object.h"
+#include "shell/native_windows/window_services.h"
+#include "windows/class_properties.h"
+#include "windows/object_descriptor.h"
+#include "windows/window_instance.h"
+
+namespace {
+
+constexpr int16_t RequestRead = 0, RequestAssign = 9, RequestMayAssign = 10;
+constexpr int32_t LastPaletteColourNumber = 272;
+constexpr int32_t FirstSystemColourNumber = 2000, LastSystemColourNumber = 2016;
+constexpr int16_t LastWindowPattern = 15;
+constexpr int32_t TitleLimit = 255;
+// A class title is a calculation, evaluated into the window's caption.
+constexpr int16_t TitleKind = 1;
+constexpr int32_t GeometryLimitOfFields = 30000;
+constexpr int32_t WindowPlaceLimit = 30000;
+// A stored pattern of 15 reads as none.
+constexpr int16_t StoredNoPattern = 15;
+
+int16_t Base(NotationItem* item, int16_t p, int16_t c, int16_t d, NotationCallRecord& record,
+             ValueCell& result) {
+    return item->NotationItem::InvokeProperty(p, c, d, record, result);
+}
+
+// A colour number a window or field takes: 0 the default, 1 to 272 a
+// palette entry, 2000 to 2016 a system colour; the palette index it is
+// stored as. Negative numbers, 273 to 1999 and numbers above 2016 are
+// refused.
+bool ColourNumberToIndex(int32_t n, int32_t& index) {
+    if (n < 0 || (n > LastPaletteColourNumber && n < FirstSystemColourNumber) || n > LastSystemColourNumber)
+        return false;
+    index = n >= FirstSystemColourNumber ? PaletteIndexOfColour(nullptr, n) : n - 1;
+    return true;
+}
+
+// The window shows the colours of its working copy.
+void RefreshWindowColours(WindowInstance& window, ClassObjectIterator& it) {
+    uint32_t fore = 0, back = 0;
+    int16_t pattern = 0;
+    it.GetBackgroundColours(fore, back, pattern);
+    window.m_port.m_backColour = back;
+    window.Invalidate(true, false);
+}
+
+// An iterator over the window's working copy for one request.
+bool OpenWorkingCopy(WindowInstance& window, ClassObjectIterator& it) {
+    return it.CopyFrom(window.WorkingCopy()) == 0 && it.Content() != nullptr;
+}
+
+// Gives a live field's edge or size the value n (its present value live):
+// the class row moves by the same change, and the field is built again
+// from it. A size that leaves no room is refused.
+int16_t MoveLiveField(WindowInstance& window, ClassObjectIterator& it, int16_t index, int16_t p, int32_t live,
+                      int32_t n, ValueCell& result) {
+    const bool size = p == ObjectPropertyHeight || p == ObjectPropertyWidth;
+    if ((size && n <= 0 && !it.IsType22()) || n < -GeometryLimitOfFields || n > GeometryLimitOfFields) {
+        result.SetInteger(0);
+        return 0;
+    }
+    ObjectDescriptor descriptor;
+    it.GetObjectDescriptor(descriptor, false);
+    int16_t& stored = p == ObjectPropertyTop     ? descriptor.top
+                      : p == ObjectPropertyLeft  ? descriptor.left
+                      : p == ObjectPropertyWidth ? descriptor.width
+                                                 : descriptor.height;
+    // A height counted in text lines becomes a height in pixels.
+    const int32_t moved = stored < 0 ? n : stored + (n - live);
+    stored = static_cast<int16_t>(moved);
+    bool redraw = false, reload = false, changed = false;
+    it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, true);
+    window.RebuildField(index);
+    Rect rect;
+    it.GetRectangle(rect);
+    if (it.GetContainerNumber() == 0)
+        window.GrowScrollRange(rect.right, rect.bottom);
+    result.SetInteger(1);
+    return 0;
+}
+
+// 446 and 506: whether the field is shown and whether it is enabled, read
+// from the live field (a background object is shown and not enabled) and
+// kept in the working copy and the live field together.
+int16_t AnswerLiveState(WindowInstance& window, ClassObjectIterator& it, VisualObject* field,
+                        NotationItem* item, int16_t index, int16_t p, int16_t c, int16_t d,
+                        NotationCallRecord& record, ValueCell& result) {
+    const bool shown = p == FieldPropertyShown;
+    if (c == RequestRead) {
+        if (field == nullptr)
+            result.SetInteger(shown ? 1 : 0);
+        else
+            result.SetInteger((shown ? field->m_storedHidden : field->m_storedDisabled) == 0 ? 1 : 0);
+        return 0;
+    }
+    if (c == RequestMayAssign) {
+        result.SetInteger(field != nullptr ? 1 : 0);
+        return 0;
+    }
+    if (c != RequestAssign)
+        return Base(item, p, c, d, record, result);
+    const bool on = EvaluateCallArgumentAsInteger(item, 1, record) != 0;
+    const int16_t answer = GetSetClassObjectProperty(it, item, p, c, d, record, result, &window);
+    if (answer != 0 || result.GetInteger() != 1)
+        return answer;
+    if (field == nullptr) {
+        window.InvalidateBackgroundObject(index);
+        return 0;
+    }
+    uint8_t& stored = shown ? field->m_storedHidden : field->m_storedDisabled;
+    if ((stored == 0) != on) {
+        stored = on ? 0 : 1;
+        field->ApplyStoredState();
+    }
+    result.SetInteger(1);
+    return 0;
+}
+
+// 401 to 404: the window's place and size on the screen, its content area
+// measured from the top of the main window's area that the docked toolbars
+// leave. A size that leaves no room is refused.
+int16_t AnswerWindowGeometry(WindowInstance& window, NotationItem* item, int16_t p, int16_t c, int16_t d,
+                             NotationCallRecord& record, ValueCell& result) {
+    NativeWindow* native = window.m_nativeWindow;
+    if (native == nullptr)
+        return Base(item, p, c, d, record, result);
+    const bool size = p == WindowPropertyHeight || p == WindowPropertyWidth;
+    if (c == RequestMayAssign) {
+        result.SetInteger(size && native->IsMaximized() ? 0 : 1);
+        return 0;
+    }
+    if (c != RequestRead && c != RequestAssign)
+        return Base(item, p, c, d, record, result);
+    Rect area;
+    ToolbarFreeArea(area);
+    Rect content;
+    native->GetBounds(content);
+    content.Offset(0, static_cast<int16_t>(-area.top));
+    if (c == RequestRead) {
+        const int32_t value = p == WindowPropertyTop      ? content.top
+                              : p == WindowPropertyLeft   ? content.left
+                              : p == WindowPropertyHeight ? content.bottom - content.top
+                                                          : content.right - content.left;
+        result.SetInteger(value);
+        return 0;
+    }
+    const int32_t n = EvaluateCallArgumentAsInteger(item, 1, record);
+    if (size && native->IsMaximized()) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if (n < -WindowPlaceLimit || n > WindowPlaceLimit || (size && n <= 0)) {
+        result.SetInteger(0);
+        return 0;
+    }
+    switch (p) {
+    case WindowPropertyTop:
+        content.Offset(0, static_cast<int16_t>(n - content.top));
+        break;
+    case WindowPropertyLeft:
+        content.Offset(static_cast<int16_t>(n - content.left), 0);
+        break;
+    case WindowPropertyHeight:
+        content.bottom = static_cast<int16_t>(content.top + n);
+        break;
+    default:
+        content.right = static_cast<int16_t>(content.left + n);
+        break;
+    }
+    content.Offset(0, area.top);
+    native->SetBoundsIfChanged(content);
+    result.SetInteger(1);
+    return 0;
+}
+
+} // namespace
+
+int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item, int16_t p, int16_t c,
+                                     int16_t d, NotationCallRecord& record, ValueCell& result) {
+    if (d != 0)
+        return Base(item, p, c, d, record, result);
+    if (p == PropertyName) {
+        if (c != RequestRead || item->Code() != 0)
+            return Base(item, p, c, d, record, result);
+        String255 name;
+        if (window.ClassLibrary() != nullptr)
+            window.ClassLibrary()->GetItemName(window.ClassItem(), name);
+        SetTextResult(result, name);
+        return 0;
+    }
+    ClassObjectIterator it;
+    if (!OpenWorkingCopy(window, it))
+        return Base(item, p, c, d, record, result);
+    switch (p) {
+    case WindowPropertyMethod: {
+        // The method the window runs for its own events.
+        if (IsTypeQuestion(c)) {
+            DescribeDataTypeAttribute(c, TypeObject, NotationMethodItem, 0, result);
+            return 0;
+        }
+        if (c == RequestMayAssign) {
+            result.SetInteger(1);
+            return 0;
+        }
+        if (c == RequestRead) {
+            Library* library = nullptr;
+            int32_t classItem = 0;
+            int16_t method = 0;
+            window.GetFieldClassReference(0, library, classItem, method, false);
+            result.SetObject(library != nullptr && classItem != 0
+                                 ? MakeMethodItem(*record.caller, library, classItem, method, nullptr, 0)
+                                 : nullptr,
+                             true);
+            result.MakeIndependent();
+            return 0;
+        }
+        if (c != RequestAssign)
+            return Base(item, p, c, d, record, result);
+        FullValueCell argument;
+        EvaluateCallArgument(item, 1, record, argument);
+        NotationItem* held = argument.Type() == TypeObject ? HeldItem(argument) : nullptr;
+        const bool taken = held != nullptr && held->Kind() == NotationMethodItem;
+        if (taken) {
+            const auto* method = static_cast<const MethodItem*>(held);
+            window.SetFieldClassReference(0, method->GetLibrary(), method->ClassItem(),
+                                          method->MethodNumber());
+        }
+        argument.Release();
+        result.SetInteger(taken ? 1 : 0);
+        return 0;
+    }
+    case WindowPropertyTop:
+    case WindowPropertyLeft:
+    case WindowPropertyHeight:
+    case WindowPropertyWidth:
+        return AnswerWindowGeometry(window, item, p, c, d, record, result);
+    case WindowPropertyTitle: {
+        if (IsTypeQuestion(c)) {
+            DescribeDataTypeAttribute(c, TypeCharacter, 0, TitleLimit, result);
+            return 0;
+        }
+        if (c == RequestMayAssign) {
+            result.SetInteger(1);
+            return 0;
+        }
+        if (c == RequestAssign) {
+            MemoryBlock compiled;
+            if (CompileCallArgument(item, 1, record, window.ClassItemAddress(), TitleKind, compiled, true) !=
+                0)
+                return Base(item, p, c, d, record, result);
+            String255 title;
+            title.SetBytes(compiled.Data(), compiled.Length() > TitleLimit ? TitleLimit : compiled.Length());
+            ClassDefinition::SetTitle(it, title);
+            // The caption shows the title's value.
+            String255 caption;
+            if (title.Length() != 0) {
+                FullValueCell value;
+                EvaluateCompiledCalculation(window.ClassItemAddress(), TitleKind, title.Text(),
+                                            title.Length(), TypeCharacter, 0, value, true);
+                value.FormatText(caption, false);
+                value.Release();
+            }
+            if (window.m_nativeWindow != nullptr)
+                window.m_nativeWindow->SetTitle(caption);
+            result.SetInteger(1);
+            return 0;
+        }
+        if (c != RequestRead)
+            return Base(item, p, c, d, record, result);
+        String255 stored;
+        ClassDefinition::GetTitle(it, stored);
+        MemoryBlock text;
+        DetokeniseMethodText(window.ClassItemAddress(), TitleKind, stored.Text(), stored.Length(), text,
+                             true);
+        String255 title;
+        title.SetBytes(text.Data(), text.Length() > TitleLimit ? TitleLimit : text.Length());
+        SetTextResult(result, title);
+        return 0;
+    }
+    case WindowPropertyBackColour:
+    case WindowPropertyAlternateColour: {
+        const bool alternate = p == WindowPropertyAlternateColour;
+        if (c == RequestRead) {
+            result.SetInteger(ClassDefinition::GetColourIndex(it, alternate) + 1);
+            return 0;
+        }
+        if (c == RequestMayAssign) {
+            result.SetInteger(1);
+            return 0;
+        }
+        int32_t index = 0;
+        if (c != RequestAssign || !ColourNumberToIndex(EvaluateCallArgumentAsInteger(item, 1, record), index))
+            return Base(item, p, c, d, record, result);
+        ClassDefinition::SetColourProperty(it, static_cast<uint32_t>(index), false, alternate);
+        RefreshWindowColours(window, it);
+        result.SetInteger(1);
+        return 0;
+    }
+    case WindowPropertyPattern: {
+        if (c == RequestRead) {
+            const int16_t pattern = ClassDefinition::GetColumn13(it);
+            result.SetInteger(pattern == StoredNoPattern ? 0 : pattern);
+            return 0;
+        }
+        if (c == RequestMayAssign) {
+            result.SetInteger(1);
+            return 0;
+        }
+        const int32_t n = c == RequestAssign ? EvaluateCallArgumentAsInteger(item, 1, record) : -1;
+        if (n < 0 || n > LastWindowPattern)
+            return Base(item, p, c, d, record, result);
+        ClassDefinition::SetColumn13(it, static_cast<int16_t>(n));
+        RefreshWindowColours(window, it);
+        result.SetInteger(1);
+        return 0;
+    }
+    default: {
+        int16_t answer = 0;
+        if (AnswerClassStyle(it, item, p, c, record, result, answer, true))
+            return answer;
+        return Base(item, p, c, d, record, result);
+    }
+    }
+}
+
+int16_t GetSetFieldInstanceProperty(WindowInstance& window, NotationItem* item, int16_t index, int16_t p,
+                                    int16_t c, int16_t d, NotationCallRecord& record, ValueCell& result) {
+    ClassObjectIterator it;
+    if (!OpenWorkingCopy(window, it) || !it.SeekIndex(index))
+        return Base(item, p, c, d, record, result);
+    const bool background = index > BackgroundIndexBase;
+    VisualObject* field = background ? nullptr : window.FindFieldByNumber(index);
+    if (d == 0) {
+        switch (p) {
+        case ObjectPropertyOrder:
+            if (c != RequestRead)
+                return Base(item, p, c, d, record, result);
+            result.SetInteger(background ? 0 : index);
+            return 0;
+        case ObjectPropertyTop:
+        case ObjectPropertyLeft:
+        case ObjectPropertyHeight:
+        case ObjectPropertyWidth:
+        case ObjectPropertyPixelHeight: {
+            // The live field's rectangle where there is one.
+            if (field == nullptr || (c != RequestRead && c != RequestAssign))
+                break;
+            Rect rect;
+            field->GetRect(rect);
+            const int32_t value = p == ObjectPropertyTop     ? rect.top
+                                  : p == ObjectPropertyLeft  ? rect.left
+                                  : p == ObjectPropertyWidth ? rect.right - rect.left
+                                                             : rect.bottom - rect.top;
+            if (c == RequestRead) {
+                result.SetInteger(value);
+                return 0;
+            }
+            if (p == ObjectPropertyPixelHeight) {
+                result.SetInteger(0);
+                return 0;
+            }
+            return MoveLiveField(window, it, index, p, value, EvaluateCallArgumentAsInteger(item, 1, record),
+                                 result);
+        }
+        case FieldPropertyMethod: {
+            // Another method for the field to run.
+            if (c == RequestMayAssign) {
+                result.SetInteger(1);
+                return 0;
+            }
+            if (c != RequestAssign || background)
+                break;
+            FullValueCell argument;
+            EvaluateCallArgument(item, 1, record, argument);
+            NotationItem* held = argument.Type() == TypeObject ? HeldItem(argument) : nullptr;
+            bool taken = false;
+            if (held != nullptr && held->Kind() == NotationMethodItem) {
+                const auto* method = static_cast<const MethodItem*>(held);
+                window.SetFieldClassReference(index, method->GetLibrary(), method->ClassItem(),
+                                              method->MethodNumber());
+                taken = true;
+            }
+            argument.Release();
+            result.SetInteger(taken ? 1 : 0);
+            return 0;
+        }
+        case FieldPropertyShown:
+        case FieldPropertyEnabled:
+            return AnswerLiveState(window, it, field, item, index, p, c, d, record, result);
+        case ObjectPropertyBackColour:
+        case ObjectPropertyForeColour:
+        case ObjectPropertyColour12:
+        case ObjectPropertyColour13: {
+            // A field takes the colour numbers of a window: numbers above
+            // the system colours are refused here.
+            int32_t index32 = 0;
+            if (c == RequestAssign &&
+                !ColourNumberToIndex(EvaluateCallArgumentAsInteger(item, 1, record), index32)) {
+                result.SetInteger(0);
+                return 0;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    const int16_t answer = GetSetClassObjectProperty(it, item, p, c, d, record, result, &window);
+    const bool assignment = c == RequestAssign || (p == PropertyAssign && c == 0);
+    if (answer == 0 && assignment && result.GetInteger() == 1) {
+        // The live field is built again from the working copy; a
+        // background object is painted again.
+        if (background)
+            window.InvalidateBackgroundObject(index);
+        else
+            window.RebuildField(index);
+    }
+    return answer;
+}

@@ -1,0 +1,6 @@
+#include "notation/items/class_object_access.h"
+
+ClassObjectAccessOperations& ClassObjectAccess() {
+    static ClassObjectAccessOperations operations;
+    return operations;
+}

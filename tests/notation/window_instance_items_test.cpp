@@ -1,0 +1,341 @@
+// Open windows and their fields as notation reaches them: the root's group
+// of open windows (first, next, by name, closed), its members for the
+// running method's window and the front window, a window's fields groups,
+// field items that follow their field and answer nothing once the window
+// is closed, and the properties of windows and fields changed in the
+// working copy and on the screen.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/rows/list_object.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "fields/items/class_object_properties.h"
+#include "fields/items/instance_properties.h"
+#include "fields/items/window_instance_items.h"
+#include "notation/core/notation_item.h"
+#include "notation/items/method_item.h"
+#include "notation/items/root_item.h"
+#include "shell/native_windows/class_objects.h"
+#include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/native_window.h"
+#include "tests/support/window_class_builder.h"
+#include "tests/windows/window_run_fixture.h"
+#include "windows/class_properties.h"
+#include "windows/window_instance.h"
+
+namespace {
+
+constexpr int16_t GroupWindows = 70, GroupFields = 151;
+constexpr int16_t RootWindowOfClass = 66;
+constexpr int16_t MemberRemove = 49;
+
+struct TextValue : FullValueCell {
+    explicit TextValue(const char* text) {
+        SetData(TypeCharacter, text, static_cast<int32_t>(strlen(text)), 0);
+    }
+    ~TextValue() { Release(); }
+};
+struct IntegerValue : FullValueCell {
+    explicit IntegerValue(int32_t n) { SetInteger(n); }
+};
+struct ObjectValue : FullValueCell {
+    explicit ObjectValue(NotationItem* item) { SetObject(item, true); }
+    ~ObjectValue() { Release(); }
+};
+
+class WindowInstanceItemsTest : public WindowRunTest {
+protected:
+    void SetUp() override {
+        WindowRunTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_caller.m_library = m_library;
+        m_root = MakeRootItem();
+    }
+    void TearDown() override {
+        delete m_root;
+        for (WindowInstance* open : m_windows)
+            if (VisualObject::IsVisualObject(open) && open->m_nativeWindow != nullptr) {
+                NativeWindow* native = open->m_nativeWindow;
+                native->Destroy();
+                delete native;
+            }
+        WindowRunTest::TearDown();
+    }
+    // A class of count entry fields, field n at left 10 and top 30 n - 20.
+    int32_t MakeFields(const char* name, int16_t count) {
+        int32_t item = Create(m_library, name, ClassTypeWindow);
+        test_support::WindowClassBuilder builder(m_library, item);
+        for (int16_t n = 0; n < count; ++n)
+            builder.Add(0, 10, static_cast<int16_t>(10 + 30 * n), 140, 20);
+        builder.Iterator().Save(true);
+        return item;
+    }
+    WindowInstance* Open(int32_t item) {
+        auto* window = new WindowInstance(m_library, item, true, nullptr);
+        m_windows.push_back(window);
+        m_display.Pump();
+        return window;
+    }
+    void Ask(NotationItem* item, int16_t p, int16_t c, std::initializer_list<ValueCell*> arguments,
+             FullValueCell& result) {
+        std::vector<ValueCell*> cells(arguments);
+        result.Release();
+        item->Invoke(p, c, 0, m_caller, NotationAnyType, NotationAnySubtype,
+                     cells.empty() ? nullptr : cells.data(), -static_cast<int32_t>(cells.size()), result, 0);
+    }
+    // The item an object answer holds, copied out (null for none).
+    NotationItem* Member(NotationItem* item, int16_t p, int16_t c,
+                         std::initializer_list<ValueCell*> arguments) {
+        FullValueCell result;
+        Ask(item, p, c, arguments, result);
+        NotationItem* held = HeldItem(result);
+        NotationItem* copy = held != nullptr ? held->CloneChain() : nullptr;
+        result.Release();
+        return copy;
+    }
+    int32_t Integer(NotationItem* item, int16_t p, int16_t c = 0,
+                    std::initializer_list<ValueCell*> arguments = {}) {
+        FullValueCell result;
+        Ask(item, p, c, arguments, result);
+        const int32_t n = result.GetInteger();
+        result.Release();
+        return n;
+    }
+    std::string Text(NotationItem* item, int16_t p) {
+        FullValueCell result;
+        Ask(item, p, 0, {}, result);
+        String255 text;
+        result.FormatText(text, false);
+        result.Release();
+        return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+    }
+    int32_t Assign(NotationItem* item, int16_t p, int32_t n) {
+        IntegerValue value(n);
+        return Integer(item, p, PropertyAssign, {&value});
+    }
+    static WindowInstance* WindowOf(NotationItem* item) {
+        return item != nullptr && item->Kind() == NotationWindowInstanceItem
+                   ? static_cast<WindowInstanceItem*>(item)->LiveWindow()
+                   : nullptr;
+    }
+    int32_t StoredColumn(WindowInstance* window, int16_t index, int16_t column) {
+        ClassObjectIterator it;
+        it.CopyFrom(window->WorkingCopy());
+        it.SeekIndex(index);
+        return it.GetColumn(column);
+    }
+
+    ItemAddress m_caller;
+    NotationItem* m_root = nullptr;
+    std::vector<WindowInstance*> m_windows;
+};
+
+TEST_F(WindowInstanceItemsTest, TheOpenWindowsAreFoundWalkedAndClosed) {
+    WindowInstance* orders = Open(MakeFields("Orders", 1));
+    WindowInstance* stock = Open(MakeFields("Stock", 1));
+    NotationItem* first = Member(m_root, GroupWindows, MemberFirst, {});
+    ASSERT_NE(WindowOf(first), nullptr);
+    std::vector<WindowInstance*> walked{WindowOf(first)};
+    {
+        ObjectValue after(first->CloneChain());
+        NotationItem* next = Member(m_root, GroupWindows, MemberNext, {&after});
+        walked.push_back(WindowOf(next));
+        ObjectValue last(next);
+        EXPECT_EQ(Member(m_root, GroupWindows, MemberNext, {&last}), nullptr);
+    }
+    EXPECT_TRUE((walked == std::vector<WindowInstance*>{orders, stock} ||
+                 walked == std::vector<WindowInstance*>{stock, orders}));
+    delete first;
+
+    TextValue name("stock");
+    NotationItem* found = Member(m_root, GroupWindows, MemberByName, {&name});
+    EXPECT_EQ(WindowOf(found), stock);
+    EXPECT_EQ(Text(found, PropertyName), "Stock");
+    NotationItem* field = Member(found, GroupFields, MemberFirst, {});
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->Kind(), NotationFieldInstanceItem);
+
+    // Closed, the window's items answer nothing; the window item still
+    // names the root's group of windows as its container.
+    {
+        ObjectValue closing(found->CloneChain());
+        EXPECT_EQ(Integer(m_root, GroupWindows, MemberRemove, {&closing}), 1);
+    }
+    m_display.Pump();
+    EXPECT_EQ(WindowOf(found), nullptr);
+    EXPECT_EQ(Member(found, 0, 0, {}), nullptr);
+    EXPECT_EQ(Member(field, 0, 0, {}), nullptr);
+    EXPECT_EQ(Text(field, ObjectPropertyLeft), "");
+    NotationItem* group = Member(found, 24, 0, {});
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->Code(), GroupWindows);
+    delete group;
+    delete field;
+    delete found;
+}
+
+TEST_F(WindowInstanceItemsTest, TheRunningMethodsWindowIsAMemberOfTheRoot) {
+    const int32_t item = MakeFields("Orders", 2);
+    WindowInstance* window = Open(item);
+    m_caller.SetFromLibraryItem(m_library, item);
+    // The member hangs from a root of its own, deleted with it.
+    NotationItem* mine = MakeRootItem()->FindChild(m_caller, RootWindowOfClass, false);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(WindowOf(mine), window);
+    // The second field by its order number, read through the window.
+    IntegerValue two(2);
+    NotationItem* second = Member(mine, GroupFields, MemberByNumber, {&two});
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(Integer(second, ObjectPropertyOrder), 2);
+    // The window runs another method of its class for its own events.
+    {
+        ObjectValue method(MakeMethodItem(m_caller, m_library, item, 2, nullptr, 0));
+        EXPECT_EQ(Integer(mine, WindowPropertyMethod, PropertyAssign, {&method}), 1);
+        NotationItem* now = Member(mine, WindowPropertyMethod, 0, {});
+        ASSERT_NE(now, nullptr);
+        ASSERT_EQ(now->Kind(), NotationMethodItem);
+        EXPECT_EQ(static_cast<MethodItem*>(now)->MethodNumber(), 2);
+        delete now;
+    }
+
+    // The current field is the root's member 62.
+    SetCurrentField(window->FindFieldByNumber(2));
+    NotationItem* current = MakeRootItem()->FindChild(m_caller, 62, false);
+    ASSERT_NE(current, nullptr);
+    ASSERT_EQ(current->Kind(), NotationFieldInstanceItem);
+    EXPECT_EQ(static_cast<FieldInstanceItem*>(current)->CurrentIndex(), 2);
+    SetCurrentField(nullptr);
+    delete current;
+
+    // The field is given another method of the class to run.
+    {
+        ObjectValue method(MakeMethodItem(m_caller, m_library, item, 1, nullptr, 0));
+        EXPECT_EQ(Integer(second, 18, PropertyAssign, {&method}), 1);
+        Library* library = nullptr;
+        int32_t classItem = 0;
+        int16_t number = 0;
+        window->GetFieldClassReference(2, library, classItem, number, false);
+        EXPECT_EQ(number, 1);
+        TextValue none("x");
+        EXPECT_EQ(Integer(second, 18, PropertyAssign, {&none}), 0);
+    }
+    delete second;
+    delete mine;
+}
+
+TEST_F(WindowInstanceItemsTest, AFieldMovedThroughNotationMovesOnTheScreenAndInTheWorkingCopy) {
+    WindowInstance* window = Open(MakeFields("Orders", 3));
+    NotationItem* third = MakeFieldInstanceItem(m_caller, window, 3, false, nullptr, 0);
+    const int32_t left = Integer(third, ObjectPropertyLeft);
+    const int32_t storedLeft = StoredColumn(window, 3, ObjectColumnLeft);
+    EXPECT_EQ(Assign(third, ObjectPropertyLeft, left + 25), 1);
+    EXPECT_EQ(Integer(third, ObjectPropertyLeft), left + 25);
+    EXPECT_EQ(StoredColumn(window, 3, ObjectColumnLeft), storedLeft + 25);
+    Rect rect;
+    window->FindFieldByNumber(3)->GetRect(rect);
+    EXPECT_EQ(rect.left, left + 25);
+    EXPECT_EQ(Assign(third, ObjectPropertyWidth, 0), 0);
+    EXPECT_EQ(Assign(third, ObjectPropertyWidth, 90), 1);
+    EXPECT_EQ(Integer(third, ObjectPropertyWidth), 90);
+
+    // Hidden and disabled in the working copy and on the screen at once.
+    EXPECT_EQ(Integer(third, FieldPropertyShown), 1);
+    EXPECT_EQ(Integer(third, FieldPropertyEnabled), 1);
+    EXPECT_EQ(Assign(third, FieldPropertyShown, 0), 1);
+    EXPECT_EQ(Assign(third, FieldPropertyEnabled, 0), 1);
+    EXPECT_EQ(Integer(third, FieldPropertyShown), 0);
+    EXPECT_EQ(Integer(third, FieldPropertyEnabled), 0);
+    EXPECT_EQ(window->FindFieldByNumber(3)->m_storedHidden, 1);
+    EXPECT_NE(StoredColumn(window, 3, ObjectColumnFlags) & 1, 0);
+    EXPECT_EQ(Assign(third, FieldPropertyShown, 1), 1);
+    EXPECT_EQ(window->FindFieldByNumber(3)->m_storedHidden, 0);
+
+    // Removing the first field moves the third up; its item follows it.
+    NotationItem* windowItem = MakeWindowInstanceItem(m_caller, window, nullptr, 0);
+    {
+        ObjectValue first(MakeFieldInstanceItem(m_caller, window, 1, false, nullptr, 0));
+        EXPECT_EQ(Integer(windowItem, GroupFields, MemberRemove, {&first}), 1);
+    }
+    EXPECT_EQ(static_cast<FieldInstanceItem*>(third)->CurrentIndex(), 2);
+    EXPECT_EQ(Integer(third, ObjectPropertyWidth), 90);
+    delete windowItem;
+    delete third;
+}
+
+TEST_F(WindowInstanceItemsTest, AWindowMovesAndSizesOnTheScreen) {
+    WindowInstance* window = Open(MakeFields("Orders", 1));
+    NotationItem* item = MakeWindowInstanceItem(m_caller, window, nullptr, 0);
+    Rect before;
+    window->m_nativeWindow->GetBounds(before);
+    struct Case {
+        int16_t property;
+        int32_t assigned;
+        int32_t taken;
+    };
+    constexpr Case cases[] = {{WindowPropertyTop, 60, 1},     {WindowPropertyLeft, 45, 1},
+                              {WindowPropertyHeight, 180, 1}, {WindowPropertyWidth, 260, 1},
+                              {WindowPropertyHeight, 0, 0},   {WindowPropertyWidth, -3, 0}};
+    for (const Case& c : cases) {
+        const int32_t was = Integer(item, c.property);
+        EXPECT_EQ(Assign(item, c.property, c.assigned), c.taken) << c.property << " " << c.assigned;
+        m_display.Pump();
+        EXPECT_EQ(Integer(item, c.property), c.taken ? c.assigned : was) << c.property << " " << c.assigned;
+    }
+    Rect after;
+    window->m_nativeWindow->GetBounds(after);
+    EXPECT_EQ(after.right - after.left, 260);
+    EXPECT_EQ(after.bottom - after.top, 180);
+    EXPECT_EQ(after.left, 45);
+    // The title goes into the working copy and the caption shows its value.
+    TextValue title("\"Open orders\"");
+    EXPECT_EQ(Integer(item, WindowPropertyTitle, PropertyAssign, {&title}), 1);
+    String255 caption;
+    window->m_nativeWindow->GetTitle(caption);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(caption.Text()), caption.Length()), "Open orders");
+    EXPECT_EQ(Text(item, WindowPropertyTitle), "\"Open orders\"");
+    delete item;
+}
+
+TEST_F(WindowInstanceItemsTest, ColoursOfAWindowAndOfItsFieldsRefuseNegativeNumbers) {
+    WindowInstance* window = Open(MakeFields("Orders", 1));
+    NotationItem* item = MakeWindowInstanceItem(m_caller, window, nullptr, 0);
+    NotationItem* field = MakeFieldInstanceItem(m_caller, window, 1, false, nullptr, 0);
+    struct Case {
+        int32_t assigned;
+        int32_t taken;
+        int32_t readBack;
+    };
+    constexpr Case windowCases[] = {{5, 1, 5}, {0, 1, 0}, {7, 1, 7}, {-5, 0, 7}, {273, 0, 7}, {2017, 0, 7}};
+    for (const Case& c : windowCases) {
+        EXPECT_EQ(Assign(item, WindowPropertyBackColour, c.assigned), c.taken) << c.assigned;
+        EXPECT_EQ(Integer(item, WindowPropertyBackColour), c.readBack) << c.assigned;
+        EXPECT_EQ(Assign(field, ObjectPropertyBackColour, c.assigned), c.taken) << c.assigned;
+        EXPECT_EQ(Integer(field, ObjectPropertyBackColour), c.readBack) << c.assigned;
+    }
+    {
+        ClassObjectIterator it;
+        it.CopyFrom(window->WorkingCopy());
+        EXPECT_EQ(ClassDefinition::GetColourIndex(it, false), 6);
+    }
+    // The window reads its class's style flags and cannot change them.
+    {
+        ClassObjectIterator it;
+        it.CopyFrom(window->WorkingCopy());
+        ListObject* style = it.PropertySubRow(ClassPropertyStyle, false);
+        const int32_t word = style != nullptr ? style->GetColumnInteger(2) : 0;
+        EXPECT_EQ(Integer(item, 406), word & 1);
+    }
+    EXPECT_EQ(Assign(item, 406, 1), 0);
+    EXPECT_EQ(Assign(item, WindowPropertyPattern, 16), 0);
+    EXPECT_EQ(Assign(item, WindowPropertyPattern, 3), 1);
+    EXPECT_EQ(Integer(item, WindowPropertyPattern), 3);
+    delete field;
+    delete item;
+}
+
+} // namespace
