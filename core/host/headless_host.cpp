@@ -221,6 +221,10 @@ void InstallProgramStateStandIns() {
         std::fputs("no external routine field without the component host\n", stderr);
         return nullptr;
     };
+    // Without the component host an external routine command or function
+    // does no work.
+    e.runRoutineCommand = [](CommandLine&, const ItemAddress&) -> int16_t { return 0; };
+    e.callFunction = [](const ItemAddress&, const CountedString&) -> int16_t { return 0; };
 }
 
 // A screen not yet measured.

@@ -7,6 +7,7 @@
 #include "externals/host/external_routine_field.h"
 #include "externals/host/external_trace.h"
 #include "externals/host/module_format.h"
+#include "externals/host/routine_commands.h"
 #include "windows/container_object.h"
 
 void InstallExternalComponentHost() {
@@ -43,4 +44,6 @@ void InstallExternalComponentHost() {
         field->SetRoutineName(name);
         return field;
     };
+    e.runRoutineCommand = ExecuteRoutineCommand;
+    e.callFunction = CallExternalFunction;
 }
