@@ -18,7 +18,11 @@ void InstallExternalComponentHost() {
     };
     e.entryNameById = [](uint32_t entryId, int16_t keySpace, CountedString& out) {
         ExternalManager* manager = CurrentExternalManager();
-        out.SetText(manager != nullptr ? manager->EntryNameById(entryId, keySpace).c_str() : "");
+        ExternalEntry* entry = manager != nullptr ? manager->FindEntryById(entryId, keySpace) : nullptr;
+        if (entry != nullptr)
+            out.Copy(entry->m_entryName);
+        else
+            out.SetLength(0);
     };
     e.callsInProgress = [] { return ExternalCalls().callsInProgress; };
     e.countCallInProgress = [](int32_t change) { ExternalCalls().callsInProgress += change; };

@@ -112,7 +112,10 @@ public:
     // The registered entry (with a library) whose entry name is the text's
     // first 80 characters, or without entry name whose export name is the
     // text, compared without regard to case; null when there is none.
-    ExternalEntry* FindRoutine(const std::string& text) const;
+    ExternalEntry* FindRoutine(const uint8_t* text, int32_t length) const;
+    ExternalEntry* FindRoutine(const std::string& text) const {
+        return FindRoutine(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
+    }
     // The external command: the entry of the id in key space 1, loaded and
     // sent message 0 first when it is not loaded; 1 when there is none.
     int16_t CallEntryById(uint32_t entryId, ComponentWord message, const ItemAddress* context,

@@ -1,5 +1,7 @@
 #include "externals/host/routine_commands.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "data/context/variable_reference.h"
@@ -28,21 +30,18 @@ constexpr int32_t EntryNameLength = 80;
 // Answers from this number up are errors.
 constexpr int16_t FirstError = 100;
 
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+uint8_t Upper(uint8_t c) {
+    return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c;
 }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
+bool SameIgnoringCase(const CountedString& name, const uint8_t* text, int32_t length) {
+    if (name.Length() != length)
         return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != Upper(b[i]))
+    const uint8_t* bytes = name.Text();
+    for (int32_t i = 0; i < length; ++i)
+        if (Upper(bytes[i]) != Upper(text[i]))
             return false;
     return true;
-}
-
-std::string TextOf(const CountedString& text) {
-    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
 }
 
 bool IsComponentTag(uint32_t tag) {
@@ -71,40 +70,43 @@ int16_t ReleaseLoadedRoutine(const ItemAddress& address, int32_t command, intptr
 
 // ---- Calls by text ----
 
-ExternalEntry* ExternalManager::FindRoutine(const std::string& text) const {
-    std::string name = text.substr(0, EntryNameLength);
+ExternalEntry* ExternalManager::FindRoutine(const uint8_t* text, int32_t length) const {
+    int32_t nameLength = std::min(length, EntryNameLength);
     for (ExternalEntry* entry = m_entries; entry != nullptr; entry = entry->m_next) {
         if (entry->m_libraryPath.IsEmpty())
             continue;
-        if (!entry->m_entryName.IsEmpty() ? SameIgnoringCase(entry->EntryName(), name)
-                                          : SameIgnoringCase(entry->ExportName(), text))
+        if (!entry->m_entryName.IsEmpty() ? SameIgnoringCase(entry->m_entryName, text, nameLength)
+                                          : SameIgnoringCase(entry->m_exportName, text, length))
             return entry;
     }
     return nullptr;
 }
 
 int16_t ExternalManager::CallRoutineByReference(const RoutineCallRequest& request) {
-    std::string text = TextOf(request.routineText);
-    ExternalEntry* entry = FindRoutine(text);
-    size_t slash = text.find('/');
-    std::string library = slash == std::string::npos ? std::string() : text.substr(0, slash);
-    std::string function = slash == std::string::npos ? text : text.substr(slash + 1);
+    const uint8_t* text = request.routineText.Text();
+    int32_t length = request.routineText.Length();
+    ExternalEntry* entry = FindRoutine(text, length);
+    const auto* slash = static_cast<const uint8_t*>(std::memchr(text, '/', static_cast<size_t>(length)));
+    const uint8_t* function = slash != nullptr ? slash + 1 : text;
+    int32_t functionLength = static_cast<int32_t>(text + length - function);
     // A routine registered from a library name and an export name is found
     // by its export name, also by the calls that never register (the
     // release of what a reversible block loaded).
-    if (entry == nullptr && slash != std::string::npos && !function.empty())
-        entry = FindRoutine(function);
+    if (entry == nullptr && slash != nullptr && functionLength > 0)
+        entry = FindRoutine(function, functionLength);
     if (entry == nullptr && request.registerRoutine) {
-        if (function.empty())
+        if (functionLength == 0)
             return 1;
+        std::string library(reinterpret_cast<const char*>(text), slash != nullptr ? slash - text : 0);
+        std::string exportName(reinterpret_cast<const char*>(function), static_cast<size_t>(functionLength));
         platform::HMODULE module = nullptr;
         void* entryPoint = nullptr;
         int16_t formatFlags = FormatFlagsUnknown;
-        if (LoadLibraryEntryPoint(module, library, function.c_str(), 0, entryPoint, formatFlags, true) != 0)
+        if (LoadLibraryEntryPoint(module, library, exportName.c_str(), 0, entryPoint, formatFlags, true) != 0)
             return 1;
         platform::FreeLibrary(module);
         EntryRegistration registration;
-        registration.exportName = function;
+        registration.exportName = exportName;
         registration.libraryPath = library;
         registration.kindTag = KindTagK7ER;
         registration.formatFlags = formatFlags;

@@ -745,6 +745,7 @@ bool IsPlainFunction(uint8_t code) {
     case 72:
     case 74:
     case 76:
+    case 84:
     case 95:
     case 101:
         return true;
