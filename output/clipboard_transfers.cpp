@@ -387,11 +387,21 @@ bool GetText(int32_t kind, std::vector<uint8_t>& text) {
     return true;
 }
 
-// The clipboard's picture as a picture block: a packed DIB, else a bitmap
+// The clipboard's picture as a picture block: the object of a UI
+// component whose format is there, else a packed DIB, else a bitmap
 // (with the palette when there is one) taken as one, as kind 4; else a
 // metafile as kind 3 or an enhanced one as kind 8. False when it holds
 // none of them or it cannot be read.
 bool GetPicture(MemoryBlock& out) {
+    // The object of a UI component comes first, whatever else is there.
+    switch (ClipboardTransfers().pasteComponentObject(out, false)) {
+    case ClipboardComponentMade:
+        return true;
+    case ClipboardComponentNotMade:
+        return false;
+    default:
+        break;
+    }
     if (!OpenClipboard(ProgramState().application.mainWindow()))
         return false;
     bool found = false;

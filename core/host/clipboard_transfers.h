@@ -38,6 +38,19 @@ struct ClipboardTransferServices {
     // The clipboard's picture as a picture block into the block; 0, or 1
     // when the clipboard holds none.
     Service<int16_t(MemoryBlock& out)> getPicture{"ClipboardTransfers()", "getPicture"};
+    // The object of the first UI component whose clipboard format the
+    // clipboard holds (restricted: skipping the components that ask to be
+    // left out of such a search), made by its library into the block:
+    // ClipboardComponentMade, ClipboardNoComponent, or
+    // ClipboardComponentNotMade when its library did not make it. The
+    // component host installs it.
+    Service<int16_t(MemoryBlock& out, bool restricted)> pasteComponentObject{"ClipboardTransfers()",
+                                                                             "pasteComponentObject"};
 };
+
+// The answers of pasteComponentObject.
+constexpr int16_t ClipboardComponentMade = 0;
+constexpr int16_t ClipboardNoComponent = 1;
+constexpr int16_t ClipboardComponentNotMade = 2;
 
 ClipboardTransferServices& ClipboardTransfers();

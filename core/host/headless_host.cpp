@@ -341,6 +341,8 @@ void InstallHeadlessHost() {
     ClipboardTransfers().getText = [](int32_t, MemoryBlock&) -> int16_t { return 1; };
     ClipboardTransfers().canPasteText = [](bool) { return false; };
     ClipboardTransfers().putPicture = [](const uint8_t*, int32_t) -> int16_t { return 0; };
+    // No UI component library: no component's format is on the clipboard.
+    ClipboardTransfers().pasteComponentObject = [](MemoryBlock&, bool) { return ClipboardNoComponent; };
     ClipboardTransfers().getPicture = [](MemoryBlock&) -> int16_t { return 1; };
     InstallProgramMenuStandIns();
     InstallSystemValueDefaults();

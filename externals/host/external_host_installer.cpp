@@ -1,5 +1,6 @@
 #include "externals/host/external_host_installer.h"
 
+#include "core/host/clipboard_transfers.h"
 #include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "externals/host/external_call_state.h"
@@ -8,6 +9,7 @@
 #include "externals/host/external_trace.h"
 #include "externals/host/module_format.h"
 #include "externals/host/routine_commands.h"
+#include "externals/host/ui_component_clipboard.h"
 #include "windows/container_object.h"
 
 void InstallExternalComponentHost() {
@@ -47,6 +49,9 @@ void InstallExternalComponentHost() {
         field->SetTypeValue(typeValue);
         field->SetRoutineName(name);
         return field;
+    };
+    ClipboardTransfers().pasteComponentObject = [](MemoryBlock& out, bool restricted) {
+        return PasteComponentObject(out, restricted);
     };
     e.runRoutineCommand = ExecuteRoutineCommand;
     e.callFunction = CallExternalFunction;

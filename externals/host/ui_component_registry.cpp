@@ -327,3 +327,9 @@ void DeleteProgramUiComponentRegistry() {
     registry->Broadcast(UiMessageShutdown);
     registry.reset();
 }
+
+std::unique_ptr<UiComponentRegistry>
+ReplaceProgramUiComponentRegistry(std::unique_ptr<UiComponentRegistry> registry) {
+    std::swap(ProgramRegistry(), registry);
+    return registry;
+}

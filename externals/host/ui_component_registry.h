@@ -74,9 +74,8 @@ public:
     static const std::string& LibraryFolder();
     // The scan of the folder (the program's, or the one given): each
     // "*.so" file (in any case, in name order) sent message 0 with the main
-    // window; the
-    // components without formats dropped. The library loaded last stays
-    // loaded.
+    // window; the components without formats dropped. The library loaded
+    // last stays loaded.
     void DiscoverLibraries();
     void DiscoverLibrariesIn(const std::string& folder);
 
@@ -142,3 +141,7 @@ UiComponentRegistry* UiComponents();
 // Makes the program's registry and runs its scan; deletes it.
 void CreateProgramUiComponentRegistry();
 void DeleteProgramUiComponentRegistry();
+// Puts the registry in the program's place and gives back the one that was
+// there (tests).
+std::unique_ptr<UiComponentRegistry>
+ReplaceProgramUiComponentRegistry(std::unique_ptr<UiComponentRegistry> registry);

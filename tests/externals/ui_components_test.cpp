@@ -8,11 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "core/host/clipboard_transfers.h"
 #include "core/memory/memory_block.h"
 #include "externals/host/ui_component_callback.h"
+#include "externals/host/ui_component_clipboard.h"
 #include "externals/host/ui_component_registry.h"
+#include "output/clipboard_transfers.h"
+#include "platform/base/global_memory.h"
 #include "platform/clipboard/clipboard.h"
+#include "shell/drawing/stored_pictures.h"
 #include "tests/externals/component_folder.h"
+#include "tests/shell/picture_blocks.h"
 
 namespace {
 
@@ -203,6 +209,37 @@ TEST_F(UiComponents, APasteFindsTheFirstComponentWithAFormatThere) {
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->m_componentId, 1);
     EXPECT_EQ(format, 1u);
+}
+
+TEST_F(UiComponents, APasteWithItsFormatMakesItsObjectThoughADibIsThere) {
+    Add("UITEST");
+    auto registry = std::make_unique<UiComponentRegistry>();
+    registry->DiscoverLibrariesIn(Folder());
+    auto saved = ReplaceProgramUiComponentRegistry(std::move(registry));
+    // A bitmap and text (the first component's format) on the clipboard.
+    std::vector<uint8_t> dib = picture_blocks::Dib(4, 4, 24);
+    ASSERT_EQ(QueueClipboardPutBytes(ClipboardKindPicture, nullptr, dib.data(),
+                                     static_cast<int32_t>(dib.size()), false, false),
+              0);
+    ASSERT_EQ(QueueClipboardPutBytes(ClipboardKindText, nullptr, reinterpret_cast<const uint8_t*>("hi"), 2,
+                                     true, false),
+              0);
+    std::unique_ptr<MemoryBlock> holder;
+    EXPECT_EQ(ClipboardGetItems(ClipboardKindPicture, nullptr, holder), 0);
+    ASSERT_NE(holder, nullptr);
+    // The library's object: its header, then the clipboard's text.
+    Bytes object(holder->Data(), holder->Data() + holder->Length());
+    Bytes expected = Object(40, 1, 0);
+    expected.insert(expected.end(), {'h', 'i', 0});
+    EXPECT_EQ(object, expected);
+    EXPECT_EQ(Messages().back(), "UILIB40 6");
+
+    // Without the component the bitmap is what comes.
+    ReplaceProgramUiComponentRegistry(std::move(saved));
+    holder.reset();
+    EXPECT_EQ(ClipboardGetItems(ClipboardKindPicture, nullptr, holder), 0);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->Data()[1], PictureKindDib);
 }
 
 TEST_F(UiComponents, TheByteRequestsOfTheCallback) {
