@@ -225,6 +225,7 @@ void InstallProgramStateStandIns() {
     // does no work.
     e.runRoutineCommand = [](CommandLine&, const ItemAddress&) -> int16_t { return 0; };
     e.callFunction = [](const ItemAddress&, const CountedString&) -> int16_t { return 0; };
+    e.describeCommand = [](uint32_t, uint8_t&, int32_t*) {};
 }
 
 // A screen not yet measured.

@@ -31,9 +31,9 @@ const char* FirstMissingProgramState() {
     const ProgramSettingsServices& s = ProgramState().settings;
     const ProgramFileServices& f = ProgramState().files;
     const ExternalEntryServices& e = ProgramState().externals;
-    if (const char* missing =
-            FirstMissing(e.externalFolderPath, e.readModuleFormat, e.pushModuleCallFrame,
-                         e.popModuleCallFrame, e.makeRoutineField, e.runRoutineCommand, e.callFunction))
+    if (const char* missing = FirstMissing(e.externalFolderPath, e.readModuleFormat, e.pushModuleCallFrame,
+                                           e.popModuleCallFrame, e.makeRoutineField, e.runRoutineCommand,
+                                           e.callFunction, e.describeCommand))
         return missing;
     if (const char* missing = FirstMissing(f.wordSeparators, s.lineFeedsAfterReturns))
         return missing;

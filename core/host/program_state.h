@@ -258,6 +258,11 @@ struct ExternalEntryServices {
     // the error of the call.
     Service<int16_t(const ItemAddress& address, const CountedString& name)> callFunction{
         "ProgramState().externals", "callFunction"};
+    // Lets the component of the external command of the id describe its
+    // line: the template's valid byte and its first twenty slots, which the
+    // component may change.
+    Service<void(uint32_t entryId, uint8_t& valid, int32_t* slots)> describeCommand{
+        "ProgramState().externals", "describeCommand"};
 };
 
 struct ProgramStateTable {

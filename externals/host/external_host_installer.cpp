@@ -1,8 +1,11 @@
 #include "externals/host/external_host_installer.h"
 
+#include <cstring>
+
 #include "core/host/clipboard_transfers.h"
 #include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
+#include "externals/host/component_kinds.h"
 #include "externals/host/external_call_state.h"
 #include "externals/host/external_manager.h"
 #include "externals/host/external_routine_field.h"
@@ -55,4 +58,18 @@ void InstallExternalComponentHost() {
     };
     e.runRoutineCommand = ExecuteRoutineCommand;
     e.callFunction = CallExternalFunction;
+    e.describeCommand = [](uint32_t entryId, uint8_t& valid, int32_t* slots) {
+        ExternalManager* manager = CurrentExternalManager();
+        ExternalEntry* entry =
+            manager != nullptr ? manager->FindEntryById(entryId, KeySpaceCommands) : nullptr;
+        if (entry == nullptr)
+            return;
+        ComponentCommandDescription record{};
+        record.valid = valid;
+        std::memcpy(record.slots, slots, sizeof record.slots);
+        CallExternalRoutineByName(nullptr, entry->EntryName().c_str(), ComponentMessageDescribeCommand,
+                                  &record);
+        valid = record.valid;
+        std::memcpy(slots, record.slots, sizeof record.slots);
+    };
 }

@@ -199,3 +199,32 @@ TEST_F(RoutineCommands, AFunctionInACalculationReturnsTheSumOfItsArguments) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ExternalCommandTemplates, TheComponentDescribesItsLine) {
+    component_test::ComponentFolder folder;
+    folder.Add("DESCRIBE");
+    ExternalManager manager;
+    manager.ScanFolder(folder.Path());
+    manager.NumberNextEntry(KindTag7CMD, KeySpaceCommands, FirstExternalCommandKey);
+    CommandTemplate plain;
+    GetCommandTemplate(plain, CommandExternal, 0);
+    CommandTemplate described;
+    GetCommandTemplate(described, CommandExternal, 500201);
+    EXPECT_EQ(described.valid, 1);
+    EXPECT_EQ(described.slots[0], 4321);
+    EXPECT_EQ(described.slots[ComponentTemplateSlots - 1], plain.slots[ComponentTemplateSlots - 1] - 1);
+    // The slots after the twentieth and the other parts stay the table's.
+    EXPECT_EQ(described.slots[ComponentTemplateSlots], plain.slots[ComponentTemplateSlots]);
+    EXPECT_EQ(described.nameText, plain.nameText);
+    EXPECT_EQ(folder.Messages(), (Lines{"DESCRIBE descmd 0", "DESCRIBE descmd 4"}));
+    // An id no entry has leaves the template as the table has it.
+    CommandTemplate unknown;
+    GetCommandTemplate(unknown, CommandExternal, 999);
+    EXPECT_EQ(unknown.valid, plain.valid);
+    EXPECT_EQ(unknown.slots[0], plain.slots[0]);
+    manager.Shutdown();
+}
+
+} // namespace

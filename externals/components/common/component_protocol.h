@@ -262,6 +262,18 @@ constexpr int32_t ComponentErrorTextSize = 256;
 // many bytes.
 constexpr int32_t ComponentHexDataSize = 127;
 
+// The record of message 4, describing an external command (service 49
+// gives its address): the command's template as the host has it, a byte
+// and twenty 32-bit slots, which the component may change; the host takes
+// both back after the call. The component's result is not used.
+constexpr int32_t ComponentTemplateSlots = 20;
+struct ComponentCommandDescription {
+    uint8_t valid;
+    int32_t slots[ComponentTemplateSlots];
+};
+static_assert(offsetof(ComponentCommandDescription, slots) == 4);
+static_assert(sizeof(ComponentCommandDescription) == 84);
+
 // The service numbers and their arguments.
 constexpr ComponentWord ServiceGetFlag = 10;                 // (): the command flag
 constexpr ComponentWord ServiceRunFieldCommand = 11;         // (type 0-5, field, option 1, option 2): flag
