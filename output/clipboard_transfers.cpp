@@ -243,8 +243,10 @@ int16_t PutPicture(const uint8_t* block, size_t length, bool fileFormat) {
     case PictureKindEnhancedMetafile:
         return PutMetafile(block, length, fileFormat);
     default:
-        // The pictures of components are put by their libraries.
-        return ErrorClipboardRefused;
+        // The objects of UI components are put by their libraries.
+        return ClipboardTransfers().putComponentObject(block, static_cast<int32_t>(length))
+                   ? 0
+                   : ErrorClipboardRefused;
     }
 }
 

@@ -46,6 +46,11 @@ struct ClipboardTransferServices {
     // component host installs it.
     Service<int16_t(MemoryBlock& out, bool restricted)> pasteComponentObject{"ClipboardTransfers()",
                                                                              "pasteComponentObject"};
+    // Puts the object of a UI component (a picture block whose header names
+    // a library that is not one of the program's picture kinds) on the open
+    // clipboard through its library; false when no library took it.
+    Service<bool(const uint8_t* block, int32_t length)> putComponentObject{"ClipboardTransfers()",
+                                                                           "putComponentObject"};
 };
 
 // The answers of pasteComponentObject.

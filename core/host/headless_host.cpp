@@ -344,6 +344,7 @@ void InstallHeadlessHost() {
     ClipboardTransfers().putPicture = [](const uint8_t*, int32_t) -> int16_t { return 0; };
     // No UI component library: no component's format is on the clipboard.
     ClipboardTransfers().pasteComponentObject = [](MemoryBlock&, bool) { return ClipboardNoComponent; };
+    ClipboardTransfers().putComponentObject = [](const uint8_t*, int32_t) { return false; };
     ClipboardTransfers().getPicture = [](MemoryBlock&) -> int16_t { return 1; };
     InstallProgramMenuStandIns();
     InstallSystemValueDefaults();

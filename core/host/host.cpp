@@ -115,10 +115,10 @@ const char* FirstMissingHostService() {
             FirstMissing(OldClassConversion().convertClass, OldClassConversion().convertEarlierSearch,
                          OldClassConversion().showShortenedMethods))
         return missing;
-    if (const char* missing =
-            FirstMissing(ClipboardTransfers().putText, ClipboardTransfers().getText,
-                         ClipboardTransfers().canPasteText, ClipboardTransfers().putPicture,
-                         ClipboardTransfers().getPicture, ClipboardTransfers().pasteComponentObject))
+    if (const char* missing = FirstMissing(
+            ClipboardTransfers().putText, ClipboardTransfers().getText, ClipboardTransfers().canPasteText,
+            ClipboardTransfers().putPicture, ClipboardTransfers().getPicture,
+            ClipboardTransfers().pasteComponentObject, ClipboardTransfers().putComponentObject))
         return missing;
     if (const char* missing = FirstMissingProgramMenu())
         return missing;

@@ -56,6 +56,9 @@ void InstallExternalComponentHost() {
     ClipboardTransfers().pasteComponentObject = [](MemoryBlock& out, bool restricted) {
         return PasteComponentObject(out, restricted);
     };
+    ClipboardTransfers().putComponentObject = [](const uint8_t* block, int32_t length) {
+        return PutComponentObjectOnClipboard(block, length);
+    };
     e.runRoutineCommand = ExecuteRoutineCommand;
     e.callFunction = CallExternalFunction;
     e.describeCommand = [](uint32_t entryId, uint8_t& valid, int32_t* slots) {

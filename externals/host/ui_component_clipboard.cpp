@@ -1,5 +1,6 @@
 #include "externals/host/ui_component_clipboard.h"
 
+#include <cstring>
 #include <vector>
 
 #include "core/host/clipboard_transfers.h"
@@ -49,4 +50,38 @@ int16_t PasteComponentObject(MemoryBlock& out, bool restricted, UiComponentRegis
     bool made = MakeComponentObject(*registry, *node, data.empty() ? nullptr : data.data(),
                                     static_cast<uint32_t>(data.size()), false, out, stored);
     return made ? ClipboardComponentMade : ClipboardComponentNotMade;
+}
+
+bool PutComponentObjectOnClipboard(const uint8_t* object, int32_t length, UiComponentRegistry* registry) {
+    if (registry == nullptr)
+        registry = UiComponents();
+    UiComponentNode* owner =
+        registry != nullptr && length > 0 ? registry->OwnerOf(object, static_cast<size_t>(length)) : nullptr;
+    if (owner == nullptr)
+        return false;
+    MemoryBlock data;
+    UiBlockReference reference{0, &data, data.Data()};
+    UiCopyRecord record{};
+    record.data = object;
+    record.length = static_cast<uint32_t>(length);
+    record.block = &reference;
+    if (!registry->SendToLibrary(owner->m_libraryFile, UiMessageCopy, owner->m_libraryId, &record) ||
+        record.handled == 0)
+        return false;
+    if (record.placedByLibrary != 0)
+        return true;
+    if (record.format == 0 || record.format >= UiFormatOleObject)
+        return false;
+    platform::HGLOBAL handle =
+        platform::GlobalAlloc(platform::GMEM_MOVEABLE, static_cast<size_t>(data.Length()));
+    if (handle == nullptr)
+        return false;
+    if (data.Length() > 0)
+        std::memcpy(platform::GlobalLock(handle), data.Data(), static_cast<size_t>(data.Length()));
+    platform::GlobalUnlock(handle);
+    if (platform::SetClipboardData(record.format & 0xFFFF, handle) == nullptr) {
+        platform::GlobalFree(handle);
+        return false;
+    }
+    return true;
 }

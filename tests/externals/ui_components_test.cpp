@@ -211,7 +211,7 @@ TEST_F(UiComponents, APasteFindsTheFirstComponentWithAFormatThere) {
     EXPECT_EQ(format, 1u);
 }
 
-TEST_F(UiComponents, APasteWithItsFormatMakesItsObjectThoughADibIsThere) {
+TEST_F(UiComponents, ObjectsGoToTheClipboardThroughTheirLibraryAndPasteBeforeADib) {
     Add("UITEST");
     auto registry = std::make_unique<UiComponentRegistry>();
     registry->DiscoverLibrariesIn(Folder());
@@ -234,7 +234,30 @@ TEST_F(UiComponents, APasteWithItsFormatMakesItsObjectThoughADibIsThere) {
     EXPECT_EQ(object, expected);
     EXPECT_EQ(Messages().back(), "UILIB40 6");
 
+    // Copied, the object goes on as the text of its data and comes back the
+    // same object; one no library owns is refused.
+    Bytes copied = Object(40, 1, 0);
+    copied.insert(copied.end(), {'a', 'b', 'c'});
+    EXPECT_EQ(QueueClipboardPutBytes(ClipboardKindPicture, nullptr, copied.data(),
+                                     static_cast<int32_t>(copied.size()), true, false),
+              0);
+    EXPECT_EQ(Messages().back(), "UILIB40 5");
+    holder.reset();
+    EXPECT_EQ(ClipboardGetItems(ClipboardKindPicture, nullptr, holder), 0);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(Bytes(holder->Data(), holder->Data() + holder->Length()), copied);
+    Bytes foreign = Object(77, 1);
+    EXPECT_EQ(QueueClipboardPutBytes(ClipboardKindPicture, nullptr, foreign.data(),
+                                     static_cast<int32_t>(foreign.size()), true, false),
+              ErrorClipboardRefused);
+
     // Without the component the bitmap is what comes.
+    ASSERT_EQ(QueueClipboardPutBytes(ClipboardKindPicture, nullptr, dib.data(),
+                                     static_cast<int32_t>(dib.size()), false, false),
+              0);
+    ASSERT_EQ(QueueClipboardPutBytes(ClipboardKindText, nullptr, reinterpret_cast<const uint8_t*>("hi"), 2,
+                                     true, false),
+              0);
     ReplaceProgramUiComponentRegistry(std::move(saved));
     holder.reset();
     EXPECT_EQ(ClipboardGetItems(ClipboardKindPicture, nullptr, holder), 0);

@@ -1,7 +1,8 @@
 // A UI component library of the tests, built twice with its own library id
 // (UI_LIBRARY_ID): it announces two components with their clipboard
 // formats and file types, tells the size of its objects, makes an object
-// from the data it is given (the header, then the data), and logs every
+// from the data it is given (the header, then the data), copies an object
+// to the clipboard as the text of its data, and logs every
 // message it gets into the file of ZERVA_COMPONENT_LOG, "UILIB<id>
 // <message>". Built with UI_NO_FORMATS it announces a component without
 // any format.
@@ -81,6 +82,18 @@ ZERVA_COMPONENT_EXPORT void zerva_ordinal_1(ComponentWord, ComponentWord message
     case UiMessageMake:
         Make(*reinterpret_cast<UiMakeRecord*>(argument2), callback);
         break;
+    case UiMessageCopy: {
+        // The object's data after its header, as text.
+        auto* record = reinterpret_cast<UiCopyRecord*>(argument2);
+        uint32_t size = record->length > UiObjectHeaderSize ? record->length - UiObjectHeaderSize : 0;
+        UiResizeRequest resize{size, record->block};
+        if (size == 0 || callback(UiRequestResizeBlock, &resize) == 0)
+            break;
+        std::memcpy(record->block->data, record->data + UiObjectHeaderSize, size);
+        record->handled = 1;
+        record->format = 1;
+        break;
+    }
     case UiMessageCanPaste:
         *reinterpret_cast<uint8_t*>(argument2) = std::getenv("UI_TEST_CAN_PASTE") != nullptr ? 1 : 0;
         break;
