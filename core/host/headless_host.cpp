@@ -21,6 +21,7 @@
 #include "core/host/screen_values.h"
 #include "core/host/sql_values.h"
 #include "core/host/toolbar_services.h"
+#include "core/host/ui_component_drawing.h"
 #include "core/host/user_dialogs.h"
 #include "core/host/window_host.h"
 #include "core/host/window_waits.h"
@@ -345,6 +346,9 @@ void InstallHeadlessHost() {
     // No UI component library: no component's format is on the clipboard.
     ClipboardTransfers().pasteComponentObject = [](MemoryBlock&, bool) { return ClipboardNoComponent; };
     ClipboardTransfers().putComponentObject = [](const uint8_t*, int32_t) { return false; };
+    // No UI component library draws.
+    UiComponentDrawing().drawObject = [](void*, void*, uint32_t, uint32_t, const uint8_t*, uint32_t, uint32_t,
+                                         uint8_t, uint8_t) { return false; };
     ClipboardTransfers().getPicture = [](MemoryBlock&) -> int16_t { return 1; };
     InstallProgramMenuStandIns();
     InstallSystemValueDefaults();

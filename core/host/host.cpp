@@ -19,6 +19,7 @@
 #include "core/host/sql_values.h"
 #include "core/host/system_sources.h"
 #include "core/host/toolbar_services.h"
+#include "core/host/ui_component_drawing.h"
 #include "core/host/user_dialogs.h"
 #include "core/host/window_host.h"
 #include "core/host/window_waits.h"
@@ -119,6 +120,8 @@ const char* FirstMissingHostService() {
             ClipboardTransfers().putText, ClipboardTransfers().getText, ClipboardTransfers().canPasteText,
             ClipboardTransfers().putPicture, ClipboardTransfers().getPicture,
             ClipboardTransfers().pasteComponentObject, ClipboardTransfers().putComponentObject))
+        return missing;
+    if (const char* missing = FirstMissing(UiComponentDrawing().drawObject))
         return missing;
     if (const char* missing = FirstMissingProgramMenu())
         return missing;

@@ -4,6 +4,7 @@
 
 #include "core/host/clipboard_transfers.h"
 #include "core/host/program_state.h"
+#include "core/host/ui_component_drawing.h"
 #include "core/memory/counted_string.h"
 #include "externals/host/component_kinds.h"
 #include "externals/host/external_call_state.h"
@@ -13,6 +14,7 @@
 #include "externals/host/module_format.h"
 #include "externals/host/routine_commands.h"
 #include "externals/host/ui_component_clipboard.h"
+#include "externals/host/ui_component_registry.h"
 #include "windows/container_object.h"
 
 void InstallExternalComponentHost() {
@@ -58,6 +60,15 @@ void InstallExternalComponentHost() {
     };
     ClipboardTransfers().putComponentObject = [](const uint8_t* block, int32_t length) {
         return PutComponentObjectOnClipboard(block, length);
+    };
+    UiComponentDrawing().drawObject = [](void* dc, void* window, uint32_t topLeft, uint32_t bottomRight,
+                                         const uint8_t* object, uint32_t length, uint32_t mode,
+                                         uint8_t option1, uint8_t option2) {
+        UiComponentRegistry* registry = UiComponents();
+        if (registry == nullptr)
+            return false;
+        UiDrawRecord record{dc, window, topLeft, bottomRight, object, length, mode, {option1, option2}};
+        return registry->Draw(record);
     };
     e.runRoutineCommand = ExecuteRoutineCommand;
     e.callFunction = CallExternalFunction;

@@ -16,6 +16,7 @@
 #include "output/clipboard_transfers.h"
 #include "platform/base/global_memory.h"
 #include "platform/clipboard/clipboard.h"
+#include "platform/draw/device_context.h"
 #include "shell/drawing/stored_pictures.h"
 #include "tests/externals/component_folder.h"
 #include "tests/shell/picture_blocks.h"
@@ -263,6 +264,31 @@ TEST_F(UiComponents, ObjectsGoToTheClipboardThroughTheirLibraryAndPasteBeforeADi
     EXPECT_EQ(ClipboardGetItems(ClipboardKindPicture, nullptr, holder), 0);
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->Data()[1], PictureKindDib);
+}
+
+TEST_F(UiComponents, ThePictureDrawerHasTheLibraryDrawItsObjects) {
+    Add("UITEST");
+    auto registry = std::make_unique<UiComponentRegistry>();
+    registry->DiscoverLibrariesIn(Folder());
+    auto saved = ReplaceProgramUiComponentRegistry(std::move(registry));
+    m_folder.ClearMessages();
+    Bytes object = Object(40, 2, 8);
+    PictureDrawRequest request;
+    request.topLeft = Point{3, 4};
+    request.bottomRight = Point{50, 60};
+    request.data = object.data();
+    request.length = static_cast<uint32_t>(object.size());
+    request.alignment = 5;
+    request.naturalSize = true;
+    platform::HDC dc = platform::CreateCompatibleDC(nullptr);
+    DrawPictureOnDc(dc, request);
+    // An object no library owns draws nothing.
+    Bytes foreign = Object(77, 1);
+    request.data = foreign.data();
+    DrawPictureOnDc(dc, request);
+    platform::DeleteDC(dc);
+    ReplaceProgramUiComponentRegistry(std::move(saved));
+    EXPECT_EQ(Messages(), (Lines{"UILIB40 4 00040003 003c0032 5 1 24"}));
 }
 
 TEST_F(UiComponents, TheByteRequestsOfTheCallback) {

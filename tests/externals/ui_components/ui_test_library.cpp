@@ -2,7 +2,8 @@
 // (UI_LIBRARY_ID): it announces two components with their clipboard
 // formats and file types, tells the size of its objects, makes an object
 // from the data it is given (the header, then the data), copies an object
-// to the clipboard as the text of its data, and logs every
+// to the clipboard as the text of its data, logs what it is asked to draw,
+// and logs every
 // message it gets into the file of ZERVA_COMPONENT_LOG, "UILIB<id>
 // <message>". Built with UI_NO_FORMATS it announces a component without
 // any format.
@@ -16,12 +17,12 @@ ZERVA_COMPONENT_EXPORT const uint32_t zerva_ui_protocol = ZervaUiProtocolVersion
 
 namespace {
 
-void Log(ComponentWord message) {
+void Log(ComponentWord message, const char* more = "") {
     const char* path = std::getenv("ZERVA_COMPONENT_LOG");
     if (path == nullptr)
         return;
     if (std::FILE* file = std::fopen(path, "a")) {
-        std::fprintf(file, "UILIB%d %ld\n", UI_LIBRARY_ID, static_cast<long>(message));
+        std::fprintf(file, "UILIB%d %ld%s\n", UI_LIBRARY_ID, static_cast<long>(message), more);
         std::fclose(file);
     }
 }
@@ -68,6 +69,15 @@ void Make(UiMakeRecord& record, UiComponentCallbackFunction callback) {
 
 ZERVA_COMPONENT_EXPORT void zerva_ordinal_1(ComponentWord, ComponentWord message, ComponentWord,
                                             ComponentWord argument2, UiComponentCallbackFunction callback) {
+    if (message == UiMessageDraw) {
+        // The corners, the mode and the options it was asked to draw with.
+        auto* record = reinterpret_cast<UiDrawRecord*>(argument2);
+        char more[96];
+        std::snprintf(more, sizeof more, " %08x %08x %u %u %u", record->topLeft, record->bottomRight,
+                      record->mode, record->options[0], record->length);
+        Log(message, more);
+        return;
+    }
     Log(message);
     switch (message) {
     case UiMessageDiscover:
