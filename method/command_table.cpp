@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/text/resource_text.h"
@@ -78,10 +79,9 @@ int16_t ExecuteUnknownCommand(CommandLine& line, const ItemAddress& address) {
     return 0;
 }
 
-// The external component host is not built yet: until it is, an external
-// command is a line that does no work.
+// The external routine commands are the component host's.
 int16_t ExecuteExternalFunctionCommands(CommandLine& line, const ItemAddress& address) {
-    return ExecuteUnknownCommand(line, address);
+    return ProgramState().externals.runRoutineCommand(line, address);
 }
 
 CommandTable::CommandTable() {

@@ -1,5 +1,6 @@
 #include "output/clipboard_transfers.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -8,9 +9,13 @@
 #include "core/host/program_state.h"
 #include "core/memory/memory_block.h"
 #include "fields/styled_text.h"
+#include "library/store/item_handle.h"
+#include "library/store/library_variables.h"
 #include "platform/base/global_memory.h"
 #include "platform/clipboard/clipboard.h"
+#include "platform/draw/enhanced_metafiles.h"
 #include "platform/draw/gdi_objects.h"
+#include "platform/draw/metafiles.h"
 #include "shell/drawing/dib_pictures.h"
 #include "shell/drawing/picture_block.h"
 #include "shell/drawing/stored_pictures.h"
@@ -33,7 +38,40 @@ std::vector<QueuedItem>& Queue() {
 }
 
 uint32_t StyledTextFormat() {
-    return RegisterClipboardFormat("CF_J2RichText");
+    return RegisterClipboardFormat(ZERVA_CLIPBOARD_STYLED_TEXT_FORMAT);
+}
+
+bool IsClassItemKind(int32_t kind) {
+    return (kind >= ClipboardKindVariables && kind <= ClipboardKindMethodLines) ||
+           kind == ClipboardKindPictureItems || kind == ClipboardKindMethodSequence;
+}
+
+// The named format of a class item kind.
+uint32_t ClassItemFormat(int32_t kind) {
+    return RegisterClipboardFormat(kind == ClipboardKindMethodSequence ? ZERVA_CLIPBOARD_SEQUENCE_FORMAT
+                                                                       : ZERVA_CLIPBOARD_FIELD_FORMAT);
+}
+
+// The placeable-metafile header in front of a metafile's bits: its key,
+// and its size.
+constexpr uint32_t PlaceableKey = 0x9AC6CDD7;
+constexpr size_t PlaceableHeaderSize = 22;
+// The record after the picture header of a metafile in clipboard form.
+constexpr size_t StoredPictRecordSize = 16;
+constexpr int32_t MappingModeText = 1;
+constexpr int32_t MappingModeAnisotropic = 8;
+constexpr int32_t LargestExtent = 32767;
+constexpr double HundredthsOfMillimetrePerInch = 2540.0;
+
+uint16_t Word16(const uint8_t* bytes, size_t at) {
+    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+bool StartsWithPlaceableKey(const uint8_t* bytes, size_t length) {
+    if (length < 4)
+        return false;
+    uint32_t key = static_cast<uint32_t>(Word16(bytes, 0)) | static_cast<uint32_t>(Word16(bytes, 2)) << 16;
+    return key == PlaceableKey;
 }
 
 bool LineFeedsAfterReturns() {
@@ -113,6 +151,61 @@ HBITMAP BitmapOfRecord(const uint8_t* block, size_t length) {
     return CreateBitmap(width, height, planes, bits, record + BitmapRecordSize);
 }
 
+// A metafile picture (kind 3) as a metafile and its METAFILEPICT record,
+// an enhanced one (kind 8) as the enhanced metafile. In clipboard form the
+// picture header is followed by a 16-byte record (mapping mode and
+// extents) and the bits; in file form the bits follow the header, behind a
+// placeable header when they begin with its key.
+int16_t PutMetafile(const uint8_t* block, size_t length, bool fileFormat) {
+    const uint8_t* bits = block + PictureHeaderSize;
+    size_t size = length - PictureHeaderSize;
+    int32_t mode = MappingModeText, width = 0, height = 0;
+    if (!fileFormat) {
+        if (size < StoredPictRecordSize)
+            return ErrorClipboardRefused;
+        int32_t record[3];
+        std::memcpy(record, bits, sizeof record);
+        mode = record[0] != 0 ? record[0] : MappingModeText;
+        width = record[1];
+        height = record[2];
+        bits += StoredPictRecordSize;
+        size -= StoredPictRecordSize;
+    } else if (StartsWithPlaceableKey(bits, size)) {
+        PlaceableMetafileExtents(bits, size, mode, width, height);
+        if (size < PlaceableHeaderSize)
+            return ErrorClipboardRefused;
+        bits += PlaceableHeaderSize;
+        size -= PlaceableHeaderSize;
+    }
+    if (block[1] == PictureKindEnhancedMetafile) {
+        HENHMETAFILE enhanced = SetEnhMetaFileBits(static_cast<UINT>(size), bits);
+        if (enhanced == nullptr)
+            return ErrorClipboardRefused;
+        if (SetClipboardData(CF_ENHMETAFILE, enhanced) == nullptr) {
+            DeleteEnhMetaFile(enhanced);
+            return ErrorClipboardRefused;
+        }
+        return 0;
+    }
+    HMETAFILE metafile = SetMetaFileBitsEx(static_cast<UINT>(size), bits);
+    if (metafile == nullptr)
+        return ErrorClipboardRefused;
+    HGLOBAL record = GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
+    if (record == nullptr) {
+        DeleteMetaFile(metafile);
+        return static_cast<int16_t>(ErrorOutOfMemory);
+    }
+    METAFILEPICT pict{mode, width, height, metafile};
+    std::memcpy(GlobalLock(record), &pict, sizeof pict);
+    GlobalUnlock(record);
+    if (SetClipboardData(CF_METAFILEPICT, record) == nullptr) {
+        GlobalFree(record);
+        DeleteMetaFile(metafile);
+        return ErrorClipboardRefused;
+    }
+    return 0;
+}
+
 // A picture block as the platform's picture formats: a monochrome picture
 // and a device-dependent bitmap as a bitmap, a device-independent one as a
 // packed DIB with its palette, the portable colour bitmap as a packed DIB.
@@ -146,9 +239,14 @@ int16_t PutPicture(const uint8_t* block, size_t length, bool fileFormat) {
             return ErrorClipboardRefused;
         return PutHandle(CF_DIB, dib);
     }
+    case PictureKindMetafile:
+    case PictureKindEnhancedMetafile:
+        return PutMetafile(block, length, fileFormat);
     default:
-        // Metafiles and the pictures of components are not put here.
-        return ErrorClipboardRefused;
+        // The objects of UI components are put by their libraries.
+        return ClipboardTransfers().putComponentObject(block, static_cast<int32_t>(length))
+                   ? 0
+                   : ErrorClipboardRefused;
     }
 }
 
@@ -172,13 +270,34 @@ int16_t PutOnClipboard(const QueuedItem& item, bool fileFormat) {
     }
     if (item.kind == ClipboardKindPicture)
         return PutPicture(data, static_cast<size_t>(length), fileFormat);
-    // Other kinds are written by their own subsystems.
+    if (IsClassItemKind(item.kind))
+        return PutData(ClassItemFormat(item.kind),
+                       std::vector<uint8_t>(data, data + (data != nullptr ? length : 0)));
     return ErrorClipboardRefused;
 }
 
 int16_t WriteQueue(bool fileFormat) {
     std::vector<QueuedItem>& queue = Queue();
-    if (queue.empty())
+    // The first entry of each part the clipboard gets.
+    const QueuedItem* text = nullptr;
+    const QueuedItem* picture = nullptr;
+    const QueuedItem* sequence = nullptr;
+    const QueuedItem* other = nullptr;
+    for (const QueuedItem& item : queue) {
+        if (item.kind == ClipboardKindText || item.kind == ClipboardKindStyledText) {
+            if (text == nullptr)
+                text = &item;
+        } else if (item.kind == ClipboardKindPicture || item.kind == ClipboardKindPictureItems) {
+            if (picture == nullptr)
+                picture = &item;
+        } else if (item.kind == ClipboardKindMethodSequence) {
+            if (sequence == nullptr)
+                sequence = &item;
+        } else if (other == nullptr) {
+            other = &item;
+        }
+    }
+    if (text == nullptr && picture == nullptr && other == nullptr)
         return 0;
     HWND window = ProgramState().application.mainWindow();
     if (!OpenClipboard(window))
@@ -189,12 +308,35 @@ int16_t WriteQueue(bool fileFormat) {
     }
     int16_t error = 0;
     for (const QueuedItem& item : queue) {
+        const QueuedItem* found = &item;
+        if (found != text && found != picture && found != sequence && found != other)
+            continue;
         error = PutOnClipboard(item, fileFormat);
         if (error != 0)
             break;
     }
     CloseClipboard();
     return error;
+}
+
+// Whether the class content is of the class type (kind 5 takes any).
+bool IsContentOfKind(int32_t kind, std::vector<uint8_t>& bytes) {
+    if (kind == ClipboardKindMethodLines || kind == ClipboardKindMethodSequence ||
+        kind == ClipboardKindPictureItems)
+        return true;
+    MemoryBlock block;
+    if (!block.Resize(static_cast<int32_t>(bytes.size()) + 2))
+        return false;
+    block.SetLength(static_cast<int32_t>(bytes.size()));
+    if (!bytes.empty())
+        std::memcpy(block.Data(), bytes.data(), bytes.size());
+    MemoryBlock* holder = &block;
+    std::unique_ptr<ItemHandle> accessor(OpenClassAccessorOnBlock(kind, holder, nullptr));
+    if (accessor == nullptr)
+        return false;
+    bool same = holder == &block && accessor->GetType() == kind;
+    accessor->Close();
+    return same;
 }
 
 // The clipboard's bytes of the format; false when it has none.
@@ -230,6 +372,8 @@ bool GetText(int32_t kind, std::vector<uint8_t>& text) {
         text.assign(raw.begin() + 4, raw.begin() + 4 + static_cast<std::ptrdiff_t>(n));
         return true;
     }
+    if (IsClassItemKind(kind))
+        return ReadFormat(ClassItemFormat(kind), text) && IsContentOfKind(kind, text);
     if (kind != ClipboardKindText || !ReadFormat(CF_TEXT, raw))
         return false;
     size_t end = 0;
@@ -245,11 +389,21 @@ bool GetText(int32_t kind, std::vector<uint8_t>& text) {
     return true;
 }
 
-// The clipboard's picture as a picture block: a packed DIB, else a bitmap
+// The clipboard's picture as a picture block: the object of a UI
+// component whose format is there, else a packed DIB, else a bitmap
 // (with the palette when there is one) taken as one, as kind 4; else a
 // metafile as kind 3 or an enhanced one as kind 8. False when it holds
 // none of them or it cannot be read.
 bool GetPicture(MemoryBlock& out) {
+    // The object of a UI component comes first, whatever else is there.
+    switch (ClipboardTransfers().pasteComponentObject(out, false)) {
+    case ClipboardComponentMade:
+        return true;
+    case ClipboardComponentNotMade:
+        return false;
+    default:
+        break;
+    }
     if (!OpenClipboard(ProgramState().application.mainWindow()))
         return false;
     bool found = false;
@@ -335,6 +489,54 @@ int16_t ClipboardGetItems(int32_t kind, Library* /*owner*/, std::unique_ptr<Memo
 
 int32_t ClipboardQueueLength() {
     return static_cast<int32_t>(Queue().size());
+}
+
+bool PlaceableMetafileExtents(const uint8_t* bytes, size_t length, int32_t& mappingMode, int32_t& width,
+                              int32_t& height) {
+    mappingMode = MappingModeText;
+    width = height = 0;
+    if (bytes == nullptr || length < PlaceableHeaderSize || !StartsWithPlaceableKey(bytes, length))
+        return false;
+    uint16_t sum = 0;
+    for (size_t i = 0; i < 10; ++i)
+        sum ^= Word16(bytes, i * 2);
+    uint16_t unitsPerInch = Word16(bytes, 14);
+    // A header that gives no units per inch measures nothing.
+    if (sum != Word16(bytes, 20) || unitsPerInch == 0)
+        return false;
+    auto side = [unitsPerInch](uint16_t from, uint16_t to) {
+        double units = static_cast<double>(static_cast<int16_t>(to)) - static_cast<int16_t>(from);
+        return std::lround(std::fabs(units / unitsPerInch * HundredthsOfMillimetrePerInch));
+    };
+    long across = side(Word16(bytes, 6), Word16(bytes, 10));
+    long down = side(Word16(bytes, 8), Word16(bytes, 12));
+    mappingMode = MappingModeAnisotropic;
+    if (across > LargestExtent || down > LargestExtent)
+        return true;
+    width = static_cast<int32_t>(across);
+    height = static_cast<int32_t>(down);
+    return true;
+}
+
+namespace {
+
+// The OLE client library is never there: the first query finds it
+// missing, and every later one answers at once.
+bool& OleMissing() {
+    static bool missing = false;
+    return missing;
+}
+
+} // namespace
+
+bool QueryOleClipboard(const char* /*protocol*/, int32_t /*renderOption*/, uint32_t /*format*/,
+                       int32_t /*queryKind*/) {
+    OleMissing() = true;
+    return false;
+}
+
+bool OleClipboardMissing() {
+    return OleMissing();
 }
 
 void InstallClipboardTransferServices() {

@@ -11,17 +11,44 @@
 // Reading styled text that is not there tries plain text. A picture (18) is
 // a picture block: monochrome pictures and device-dependent bitmaps go as
 // a bitmap (CF_BITMAP), device-independent bitmaps as a packed DIB (CF_DIB,
-// with CF_PALETTE when they have a palette) and portable colour bitmaps as
-// the packed DIB they convert to; read back, a packed DIB or a bitmap comes
-// as a device-independent bitmap picture, a metafile as a metafile
-// picture.
+// with CF_PALETTE when they have a palette), portable colour bitmaps as the
+// packed DIB they convert to, metafiles as a metafile picture
+// (CF_METAFILEPICT) and enhanced metafiles as CF_ENHMETAFILE; read back, a
+// packed DIB or a bitmap comes as a device-independent bitmap picture, a
+// metafile as a metafile picture.
+//
+// Writing the queue puts, in queue order, its first text entry (16 or 17),
+// its first picture entry (18 or 19), its first method-line sequence (20)
+// and its first entry of another kind (class items), once the queue holds
+// a text, a picture or class items; a method-line sequence alone writes
+// nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 class Library;
 class MemoryBlock;
+
+// The kinds of class items on the clipboard: the stored content of a class
+// (variable definitions, window objects, report objects, line items,
+// method lines) as "CF_J2Field", and a sequence of method lines as
+// "CF_J2Sequence". Their bytes are the class content the library's class
+// item handles write and read (BuildClipboardItems and
+// InsertClipboardItems, output/clipboard_items.h); read back, "CF_J2Field"
+// content must be of the class type asked for (kind 5, method lines, takes
+// any). Kind 19 is counted as a picture when the queue is written.
+constexpr int32_t ClipboardKindVariables = 1;
+constexpr int32_t ClipboardKindWindowObjects = 2;
+constexpr int32_t ClipboardKindReportObjects = 3;
+constexpr int32_t ClipboardKindLineItems = 4;
+constexpr int32_t ClipboardKindMethodLines = 5;
+constexpr int32_t ClipboardKindPictureItems = 19;
+constexpr int32_t ClipboardKindMethodSequence = 20;
+#define ZERVA_CLIPBOARD_FIELD_FORMAT "CF_J2Field"
+#define ZERVA_CLIPBOARD_SEQUENCE_FORMAT "CF_J2Sequence"
+#define ZERVA_CLIPBOARD_STYLED_TEXT_FORMAT "CF_J2RichText"
 
 // Errors of the clipboard.
 constexpr int16_t ErrorClipboardRefused = 1043; // cannot be opened or emptied, or refused a format
@@ -40,6 +67,20 @@ int16_t QueueClipboardPutBytes(int32_t kind, Library* owner, const uint8_t* byte
 int16_t ClipboardGetItems(int32_t kind, Library* owner, std::unique_ptr<MemoryBlock>& holder);
 // The number of entries queued.
 int32_t ClipboardQueueLength();
+
+// The mapping mode and extents of a metafile picture whose bits begin with
+// a placeable-metafile header (22 bytes, key 0x9AC6CDD7): mode 8 and the
+// extents in hundredths of a millimetre (both 0 when either is above
+// 32767). False, and mode 1 with zero extents, when the bytes hold no such
+// header, its checksum is wrong or it gives 0 units per inch.
+bool PlaceableMetafileExtents(const uint8_t* bytes, size_t length, int32_t& mappingMode, int32_t& width,
+                              int32_t& height);
+// Whether an object linked (query kind 1) or embedded (2) from the
+// clipboard could be made; there is no OLE client library here, so the
+// answer is false, and the first query remembers that for every later one.
+bool QueryOleClipboard(const char* protocol, int32_t renderOption, uint32_t format, int32_t queryKind);
+// Whether the OLE client library was looked for and is missing.
+bool OleClipboardMissing();
 
 // Puts these functions into the clipboard transfer services
 // (core/host/clipboard_transfers.h).

@@ -38,6 +38,24 @@ struct ClipboardTransferServices {
     // The clipboard's picture as a picture block into the block; 0, or 1
     // when the clipboard holds none.
     Service<int16_t(MemoryBlock& out)> getPicture{"ClipboardTransfers()", "getPicture"};
+    // The object of the first UI component whose clipboard format the
+    // clipboard holds (restricted: skipping the components that ask to be
+    // left out of such a search), made by its library into the block:
+    // ClipboardComponentMade, ClipboardNoComponent, or
+    // ClipboardComponentNotMade when its library did not make it. The
+    // component host installs it.
+    Service<int16_t(MemoryBlock& out, bool restricted)> pasteComponentObject{"ClipboardTransfers()",
+                                                                             "pasteComponentObject"};
+    // Puts the object of a UI component (a picture block whose header names
+    // a library that is not one of the program's picture kinds) on the open
+    // clipboard through its library; false when no library took it.
+    Service<bool(const uint8_t* block, int32_t length)> putComponentObject{"ClipboardTransfers()",
+                                                                           "putComponentObject"};
 };
+
+// The answers of pasteComponentObject.
+constexpr int16_t ClipboardComponentMade = 0;
+constexpr int16_t ClipboardNoComponent = 1;
+constexpr int16_t ClipboardComponentNotMade = 2;
 
 ClipboardTransferServices& ClipboardTransfers();

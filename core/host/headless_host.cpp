@@ -22,6 +22,7 @@
 #include "core/host/screen_values.h"
 #include "core/host/sql_values.h"
 #include "core/host/toolbar_services.h"
+#include "core/host/ui_component_drawing.h"
 #include "core/host/user_dialogs.h"
 #include "core/host/window_host.h"
 #include "core/host/window_waits.h"
@@ -222,6 +223,11 @@ void InstallProgramStateStandIns() {
         std::fputs("no external routine field without the component host\n", stderr);
         return nullptr;
     };
+    // Without the component host an external routine command or function
+    // does no work.
+    e.runRoutineCommand = [](CommandLine&, const ItemAddress&) -> int16_t { return 0; };
+    e.callFunction = [](const ItemAddress&, const CountedString&) -> int16_t { return 0; };
+    e.describeCommand = [](uint32_t, uint8_t&, int32_t*) {};
 }
 
 // A screen not yet measured.
@@ -351,6 +357,12 @@ void InstallHeadlessHost() {
     ClipboardTransfers().getText = [](int32_t, MemoryBlock&) -> int16_t { return 1; };
     ClipboardTransfers().canPasteText = [](bool) { return false; };
     ClipboardTransfers().putPicture = [](const uint8_t*, int32_t) -> int16_t { return 0; };
+    // No UI component library: no component's format is on the clipboard.
+    ClipboardTransfers().pasteComponentObject = [](MemoryBlock&, bool) { return ClipboardNoComponent; };
+    ClipboardTransfers().putComponentObject = [](const uint8_t*, int32_t) { return false; };
+    // No UI component library draws.
+    UiComponentDrawing().drawObject = [](void*, void*, uint32_t, uint32_t, const uint8_t*, uint32_t, uint32_t,
+                                         uint8_t, uint8_t) { return false; };
     ClipboardTransfers().getPicture = [](MemoryBlock&) -> int16_t { return 1; };
     InstallProgramMenuStandIns();
     InstallSystemValueDefaults();

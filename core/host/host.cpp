@@ -20,6 +20,7 @@
 #include "core/host/sql_values.h"
 #include "core/host/system_sources.h"
 #include "core/host/toolbar_services.h"
+#include "core/host/ui_component_drawing.h"
 #include "core/host/user_dialogs.h"
 #include "core/host/window_host.h"
 #include "core/host/window_waits.h"
@@ -33,7 +34,8 @@ const char* FirstMissingProgramState() {
     const ProgramFileServices& f = ProgramState().files;
     const ExternalEntryServices& e = ProgramState().externals;
     if (const char* missing = FirstMissing(e.externalFolderPath, e.readModuleFormat, e.pushModuleCallFrame,
-                                           e.popModuleCallFrame, e.makeRoutineField))
+                                           e.popModuleCallFrame, e.makeRoutineField, e.runRoutineCommand,
+                                           e.callFunction, e.describeCommand))
         return missing;
     if (const char* missing = FirstMissing(f.wordSeparators, s.lineFeedsAfterReturns))
         return missing;
@@ -119,9 +121,12 @@ const char* FirstMissingHostService() {
             FirstMissing(OldClassConversion().convertClass, OldClassConversion().convertEarlierSearch,
                          OldClassConversion().showShortenedMethods))
         return missing;
-    if (const char* missing = FirstMissing(ClipboardTransfers().putText, ClipboardTransfers().getText,
-                                           ClipboardTransfers().canPasteText, ClipboardTransfers().putPicture,
-                                           ClipboardTransfers().getPicture))
+    if (const char* missing = FirstMissing(
+            ClipboardTransfers().putText, ClipboardTransfers().getText, ClipboardTransfers().canPasteText,
+            ClipboardTransfers().putPicture, ClipboardTransfers().getPicture,
+            ClipboardTransfers().pasteComponentObject, ClipboardTransfers().putComponentObject))
+        return missing;
+    if (const char* missing = FirstMissing(UiComponentDrawing().drawObject))
         return missing;
     if (const char* missing = FirstMissingProgramMenu())
         return missing;

@@ -23,6 +23,7 @@
 class ActionQueue;
 class ApplicationRecord;
 class BitSet;
+class CommandLine;
 class CountedString;
 class HelpBar;
 class Library;
@@ -247,6 +248,21 @@ struct ExternalEntryServices {
     Service<VisualObject*(int16_t identifier, VisualObject* parent, const int16_t rect[4],
                           const CountedString& name, int32_t typeValue)>
         makeRoutineField{"ProgramState().externals", "makeRoutineField"};
+    // The handler of the external routine commands (call, load and release
+    // a routine or an event handler, the external command of an entry id):
+    // 0, or the error of the call.
+    Service<int16_t(CommandLine& line, const ItemAddress& address)> runRoutineCommand{
+        "ProgramState().externals", "runRoutineCommand"};
+    // Calls the external function of the name from a calculation; its
+    // arguments and its result cell are the evaluator's external call. 0, or
+    // the error of the call.
+    Service<int16_t(const ItemAddress& address, const CountedString& name)> callFunction{
+        "ProgramState().externals", "callFunction"};
+    // Lets the component of the external command of the id describe its
+    // line: the template's valid byte and its first twenty slots, which the
+    // component may change.
+    Service<void(uint32_t entryId, uint8_t& valid, int32_t* slots)> describeCommand{
+        "ProgramState().externals", "describeCommand"};
 };
 
 struct ProgramStateTable {

@@ -67,25 +67,6 @@ constexpr int16_t FirstHashListField = 231;
 
 bool g_refuseContexts = false;
 
-// The program's current list replaced for the length of a command.
-class CurrentListGuard {
-public:
-    explicit CurrentListGuard(const VariableReference& list) {
-        m_saved.Init();
-        m_saved.CopyFrom(RunState().currentList);
-        RunState().currentList.CopyFrom(list);
-    }
-    ~CurrentListGuard() {
-        RunState().currentList.CopyFrom(m_saved);
-        m_saved.Clear();
-    }
-    CurrentListGuard(const CurrentListGuard&) = delete;
-    CurrentListGuard& operator=(const CurrentListGuard&) = delete;
-
-private:
-    VariableReference m_saved;
-};
-
 bool CallRunning() {
     ItemAddress context;
     return CurrentCallContext(context);
@@ -247,6 +228,17 @@ bool SelectList(ComponentWord selection, VariableReference& out) {
     FullValueCell value;
     GetVariableValue(out, TypeAsStored, SubtypeNotGiven, value, false);
     return value.Type() == TypeList;
+}
+
+CurrentListGuard::CurrentListGuard(const VariableReference& list) {
+    m_saved.Init();
+    m_saved.CopyFrom(RunState().currentList);
+    RunState().currentList.CopyFrom(list);
+}
+
+CurrentListGuard::~CurrentListGuard() {
+    RunState().currentList.CopyFrom(m_saved);
+    m_saved.Clear();
 }
 
 int16_t CommandFlag() {

@@ -13,10 +13,10 @@
 
 #include <cstdint>
 
+#include "data/context/variable_reference.h"
 #include "externals/components/common/component_protocol.h"
 
 class EditableCommandLine;
-class VariableReference;
 struct ItemAddress;
 
 namespace HostServices {
@@ -34,6 +34,17 @@ int16_t AppendTextOperand(const uint8_t* countedText, int16_t kind, EditableComm
 // variables, any other value a field number followed through references.
 // False when the selection holds no list.
 bool SelectList(ComponentWord selection, VariableReference& out);
+// The program's current list replaced for the length of a service.
+class CurrentListGuard {
+public:
+    explicit CurrentListGuard(const VariableReference& list);
+    ~CurrentListGuard();
+    CurrentListGuard(const CurrentListGuard&) = delete;
+    CurrentListGuard& operator=(const CurrentListGuard&) = delete;
+
+private:
+    VariableReference m_saved;
+};
 // The program's command flag (the test result of built-in commands).
 int16_t CommandFlag();
 

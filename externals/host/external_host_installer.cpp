@@ -1,12 +1,20 @@
 #include "externals/host/external_host_installer.h"
 
+#include <cstring>
+
+#include "core/host/clipboard_transfers.h"
 #include "core/host/program_state.h"
+#include "core/host/ui_component_drawing.h"
 #include "core/memory/counted_string.h"
+#include "externals/host/component_kinds.h"
 #include "externals/host/external_call_state.h"
 #include "externals/host/external_manager.h"
 #include "externals/host/external_routine_field.h"
 #include "externals/host/external_trace.h"
 #include "externals/host/module_format.h"
+#include "externals/host/routine_commands.h"
+#include "externals/host/ui_component_clipboard.h"
+#include "externals/host/ui_component_registry.h"
 #include "windows/container_object.h"
 
 void InstallExternalComponentHost() {
@@ -17,7 +25,11 @@ void InstallExternalComponentHost() {
     };
     e.entryNameById = [](uint32_t entryId, int16_t keySpace, CountedString& out) {
         ExternalManager* manager = CurrentExternalManager();
-        out.SetText(manager != nullptr ? manager->EntryNameById(entryId, keySpace).c_str() : "");
+        ExternalEntry* entry = manager != nullptr ? manager->FindEntryById(entryId, keySpace) : nullptr;
+        if (entry != nullptr)
+            out.Copy(entry->m_entryName);
+        else
+            out.SetLength(0);
     };
     e.callsInProgress = [] { return ExternalCalls().callsInProgress; };
     e.countCallInProgress = [](int32_t change) { ExternalCalls().callsInProgress += change; };
@@ -42,5 +54,36 @@ void InstallExternalComponentHost() {
         field->SetTypeValue(typeValue);
         field->SetRoutineName(name);
         return field;
+    };
+    ClipboardTransfers().pasteComponentObject = [](MemoryBlock& out, bool restricted) {
+        return PasteComponentObject(out, restricted);
+    };
+    ClipboardTransfers().putComponentObject = [](const uint8_t* block, int32_t length) {
+        return PutComponentObjectOnClipboard(block, length);
+    };
+    UiComponentDrawing().drawObject = [](void* dc, void* window, uint32_t topLeft, uint32_t bottomRight,
+                                         const uint8_t* object, uint32_t length, uint32_t mode,
+                                         uint8_t option1, uint8_t option2) {
+        UiComponentRegistry* registry = UiComponents();
+        if (registry == nullptr)
+            return false;
+        UiDrawRecord record{dc, window, topLeft, bottomRight, object, length, mode, {option1, option2}};
+        return registry->Draw(record);
+    };
+    e.runRoutineCommand = ExecuteRoutineCommand;
+    e.callFunction = CallExternalFunction;
+    e.describeCommand = [](uint32_t entryId, uint8_t& valid, int32_t* slots) {
+        ExternalManager* manager = CurrentExternalManager();
+        ExternalEntry* entry =
+            manager != nullptr ? manager->FindEntryById(entryId, KeySpaceCommands) : nullptr;
+        if (entry == nullptr)
+            return;
+        ComponentCommandDescription record{};
+        record.valid = valid;
+        std::memcpy(record.slots, slots, sizeof record.slots);
+        CallExternalRoutineByName(nullptr, entry->EntryName().c_str(), ComponentMessageDescribeCommand,
+                                  &record);
+        valid = record.valid;
+        std::memcpy(slots, record.slots, sizeof record.slots);
     };
 }

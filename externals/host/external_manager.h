@@ -23,6 +23,7 @@
 #include "externals/host/external_entry.h"
 
 class ListHandle;
+struct RoutineCallRequest;
 
 // The texts of a library by number, as the scan reads them.
 using EntryStringSource = std::function<std::string(uint32_t id)>;
@@ -104,6 +105,17 @@ public:
     const ComponentCatalogue& Catalogue() const { return m_catalogue; }
 
     // ---- Calls ----
+    // Calls the routine the request's text names, registering a library
+    // name and an export name when the request allows it; 1 when nothing
+    // could be called, else the entry's answer.
+    int16_t CallRoutineByReference(const RoutineCallRequest& request);
+    // The registered entry (with a library) whose entry name is the text's
+    // first 80 characters, or without entry name whose export name is the
+    // text, compared without regard to case; null when there is none.
+    ExternalEntry* FindRoutine(const uint8_t* text, int32_t length) const;
+    ExternalEntry* FindRoutine(const std::string& text) const {
+        return FindRoutine(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
+    }
     // The external command: the entry of the id in key space 1, loaded and
     // sent message 0 first when it is not loaded; 1 when there is none.
     int16_t CallEntryById(uint32_t entryId, ComponentWord message, const ItemAddress* context,

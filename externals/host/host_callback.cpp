@@ -3,6 +3,8 @@
 #include <array>
 
 #include "externals/host/command_services.h"
+#include "externals/host/list_services.h"
+#include "externals/host/record_services.h"
 #include "externals/host/value_services.h"
 
 namespace {
@@ -183,6 +185,64 @@ int16_t SetFieldNull(const Arguments& a) {
     return Flag(HostServices::SetFieldNull(Field(a.a1)));
 }
 
+// ---- The list, record and other services ----
+
+int16_t GetListCell(const Arguments& a) {
+    ComponentPair pair = Pair(a.a5);
+    HostServices::GetListCell(a.a1, Field(a.a2), Field(a.a3), Pointer<void>(a.a4),
+                              static_cast<int32_t>(pair.first), static_cast<int32_t>(pair.second));
+    return 0;
+}
+int16_t GetListCellNumber(const Arguments& a) {
+    HostServices::GetListCellNumber(a.a1, static_cast<int32_t>(a.a2), Field(a.a3), Pointer<double>(a.a4));
+    return 0;
+}
+int16_t SetListCell(const Arguments& a) {
+    HostServices::SetListCell(a.a1, static_cast<int32_t>(a.a2), Field(a.a3), Field(a.a4), a.a5);
+    return 0;
+}
+int16_t SetListCellNumber(const Arguments& a) {
+    HostServices::SetListCellNumber(a.a1, static_cast<int32_t>(a.a2), Field(a.a3),
+                                    Pointer<const double>(a.a4));
+    return 0;
+}
+int16_t IsListCellNull(const Arguments& a) {
+    return Flag(HostServices::IsListCellNull(a.a1, Field(a.a2), static_cast<int32_t>(a.a3)));
+}
+int16_t GetColumnNames(const Arguments& a) {
+    HostServices::GetColumnNames(a.a1, static_cast<int32_t>(a.a2), Pointer<char>(a.a3));
+    return 0;
+}
+int16_t GetListColumns(const Arguments& a) {
+    return HostServices::GetListColumns(a.a1, Pointer<ComponentListColumnsRequest>(a.a2));
+}
+int16_t ListColumnStatistics(const Arguments& a) {
+    return HostServices::ListColumnStatistics(a.a1, Pointer<ComponentColumnStatistics>(a.a2));
+}
+int16_t DescribeVariable(const Arguments& a) {
+    HostServices::DescribeVariable(Pointer<uint8_t>(a.a1));
+    return 0;
+}
+int16_t SharedValueOperation(const Arguments& a) {
+    HostServices::SharedValueOperation(Pointer<uint8_t>(a.a1));
+    return 0;
+}
+int16_t DecodeHexData(const Arguments& a) {
+    HostServices::DecodeHexData(Text(a.a1), Pointer<uint8_t>(a.a2));
+    return 0;
+}
+int16_t DescribeField(const Arguments& a) {
+    return HostServices::DescribeField(Pointer<ComponentFieldDescription>(a.a1));
+}
+int16_t ConvertCharacters(const Arguments& a) {
+    return HostServices::ConvertCharacters(Pointer<uint8_t>(a.a1), static_cast<int32_t>(a.a2),
+                                           static_cast<int32_t>(a.a3));
+}
+int16_t RunHelp(const Arguments& a) {
+    return HostServices::RunHelp(Pointer<const char>(a.a1), static_cast<uint32_t>(a.a2),
+                                 Pointer<const void>(a.a3));
+}
+
 using ServiceTable = std::array<ServiceSlot, LastHostService - FirstHostService + 1>;
 
 ServiceTable MakeServiceTable() {
@@ -213,8 +273,22 @@ ServiceTable MakeServiceTable() {
     set(ServiceGetCallInfo, GetCallInfo);
     set(ServiceEvaluateIntoField, EvaluateIntoField);
     set(ServiceRunMethodText, RunMethodText);
-    // The list, record and other services (39 to 42, 45 to 47, 50, 52, 54,
-    // 55, 63 to 69) are not served yet: they answer 0.
+    set(ServiceGetListCell, GetListCell);
+    set(ServiceGetListCellNumber, GetListCellNumber);
+    set(ServiceSetListCell, SetListCell);
+    set(ServiceSetListCellNumber, SetListCellNumber);
+    set(ServiceIsListCellNull, IsListCellNull);
+    set(ServiceGetColumnNames, GetColumnNames);
+    set(ServiceGetListColumns, GetListColumns);
+    set(ServiceListColumnStatistics, ListColumnStatistics);
+    set(ServiceDescribeVariable, DescribeVariable);
+    set(ServiceSharedValue, SharedValueOperation);
+    set(ServiceDecodeHexData, DecodeHexData);
+    set(ServiceDescribeField, DescribeField);
+    set(ServiceConvertCharacters, ConvertCharacters);
+    set(ServiceRunHelp, RunHelp);
+    // The services of external object fields (46, 55, 64, 66) are not
+    // served yet: they answer 0.
     set(ServiceFieldReferenceByName, FieldReferenceByName);
     set(ServiceGetNumber, GetNumber);
     set(ServiceSetValue, SetValue);

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "core/host/main_loop_values.h"
+#include "core/host/program_state.h"
 #include "core/host/sql_values.h"
 #include "core/memory/counted_string.h"
+#include "core/memory/scoped_value.h"
 #include "core/rows/context_values.h"
 #include "core/rows/list_object.h"
 #include "core/text/character_table.h"
@@ -33,6 +35,7 @@
 #include "method/method_errors.h"
 #include "method/method_services.h"
 #include "method/run/run_state.h"
+#include "method/text/calculation_words.h"
 
 namespace {
 
@@ -661,6 +664,28 @@ void ClassDifferenceFunction(Arguments& a, bool apply) {
         x.SetEmptyOfType(TypeCharacter, 0);
 }
 
+// An external function (84): argument 1 is the entry id of the function,
+// the others are its arguments, and the result cell is the one the id came
+// in. The function reads them and writes its value through the component
+// host while the external call is set.
+int16_t ExternalFunction(Arguments& a) {
+    ValueCell& x = a.Result();
+    String255 name;
+    int32_t id = x.GetInteger();
+    ProgramState().externals.entryNameById(static_cast<uint32_t>(id), ExternalFunctionKeySpace, name);
+    x.SetEmptyOfType(TypeCharacter, 0);
+    if (name.IsEmpty())
+        return 0;
+    int16_t count = static_cast<int16_t>(a.Count() - 1);
+    ExternalCallContext call{static_cast<int16_t>(a.first + 1), count > 0 ? count : int16_t{0}, &a.frame,
+                             a.first};
+    ScopedValue<ExternalCallContext> running(a.stack.ExternalCall(), call);
+    int16_t answer = ProgramState().externals.callFunction(a.frame.address, name);
+    // Only the component's errors end the calculation; a function that
+    // could not be called leaves its empty value.
+    return answer >= FirstRunTimeError ? answer : 0;
+}
+
 } // namespace
 
 void GetExternalCallArgument(int32_t field, int32_t valueType, ValueCell& out,
@@ -720,6 +745,7 @@ bool IsPlainFunction(uint8_t code) {
     case 72:
     case 74:
     case 76:
+    case 84:
     case 95:
     case 101:
         return true;
@@ -1013,8 +1039,11 @@ int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entryNumber, bool at
     case 100:
         SqlValues().nameListText(static_cast<int16_t>(code), frame.address, x);
         break;
+    case 84:
+        result = ExternalFunction(a);
+        break;
     default:
-        // 84 and 92 answer an empty text until their services exist.
+        // 92 answers an empty text until its service exists.
         x.SetEmptyOfType(TypeCharacter, 0);
         break;
     }

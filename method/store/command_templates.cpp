@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 
+#include "core/host/program_state.h"
+
 namespace {
 
 // The fields a table entry sets: slots 0 to 38 by number, then the others.
@@ -487,8 +489,8 @@ void GetCommandTemplateHigh(CommandTemplate& out, int16_t command, int32_t exter
     ClearTemplate(out, command);
     if (const CommandTemplate* found = TemplateTableIndex::Get().Find(command))
         out = *found;
-    // An external command's component may describe its line further through
-    // its template routine (slots 0 to 19). No component library is loaded
-    // yet, so no routine answers and the command keeps the table's parts.
-    (void)externalEntry;
+    // An external command's component may describe its line further (the
+    // valid byte and slots 0 to 19).
+    if (externalEntry != 0)
+        ProgramState().externals.describeCommand(static_cast<uint32_t>(externalEntry), out.valid, out.slots);
 }

@@ -8,6 +8,7 @@
 #include "platform/base/code_pages.h"
 #include "platform/base/global_memory.h"
 #include "platform/clipboard/desktop_clipboard.h"
+#include "platform/draw/enhanced_metafiles.h"
 #include "platform/draw/gdi_objects.h"
 #include "platform/gui/message_queue.h"
 
@@ -40,9 +41,15 @@ Clipboard& State() {
     return clipboard;
 }
 
-void Release(ClipboardHandle handle) {
+// An enhanced metafile is the clipboard's to delete, as a bitmap is; it is
+// no drawing object, so it is told by its format.
+void Release(uint32_t format, ClipboardHandle handle) {
     if (!handle)
         return;
+    if (format == CF_ENHMETAFILE) {
+        DeleteEnhMetaFile(static_cast<HENHMETAFILE>(handle));
+        return;
+    }
     if (GlobalFlags(handle) != GMEM_INVALID_HANDLE)
         GlobalFree(handle);
     else if (GetObjectType(reinterpret_cast<HGDIOBJ>(handle)) != 0)
@@ -51,13 +58,13 @@ void Release(ClipboardHandle handle) {
 
 void ReleaseAll() {
     for (auto& [format, handle] : State().data)
-        Release(handle);
+        Release(format, handle);
     State().data.clear();
 }
 
 Clipboard::~Clipboard() {
     for (auto& [format, handle] : data)
-        Release(handle);
+        Release(format, handle);
 }
 
 const DesktopClipboard* Desktop() {
@@ -209,7 +216,7 @@ ClipboardHandle SetClipboardData(uint32_t format, ClipboardHandle data) {
         return nullptr;
     auto found = c.data.find(format);
     if (found != c.data.end() && found->second != data)
-        Release(found->second);
+        Release(format, found->second);
     c.data[format] = data;
     c.changed = true;
     return data;

@@ -5,7 +5,8 @@
 // closed again; reading also happens while it is open. Data handed to
 // SetClipboardData belongs to the clipboard from then on: it frees a
 // format's data (GlobalFree for memory handles, DeleteObject for bitmaps
-// and palettes) when the format is set again or the clipboard emptied, and
+// and palettes, DeleteEnhMetaFile for CF_ENHMETAFILE) when the format is
+// set again or the clipboard emptied, and
 // the program must neither free nor change it. GetClipboardData hands out
 // the clipboard's own handle.
 //

@@ -11,6 +11,7 @@
 #include "core/host/system_sources.h"
 #include "core/text/system_values.h"
 #include "data/context/data_facade.h"
+#include "externals/host/ui_component_registry.h"
 #include "library/manage/colours.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
@@ -208,9 +209,13 @@ void ReleasePrinterDevice() {
 
 void CreateExternalStartupObjects() {}
 
-void CreateUiComponentRegistry() {}
+void CreateUiComponentRegistry() {
+    CreateProgramUiComponentRegistry();
+}
 
-void DeleteUiComponentRegistry() {}
+void DeleteUiComponentRegistry() {
+    DeleteProgramUiComponentRegistry();
+}
 
 void FillLibraryColourMap(uint32_t* colours, int count) {
     for (int i = 0; i < count; ++i)

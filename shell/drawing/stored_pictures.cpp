@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/host/ui_component_drawing.h"
 #include "core/memory/byte_order.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
@@ -511,8 +512,10 @@ void DrawPictureOnDc(platform::HDC dc, const PictureDrawRequest& request) {
         return;
     }
     default:
-        // External pictures wait for their components: nothing is drawn
-        // yet.
+        // The object of a UI component: its library draws it.
+        UiComponentDrawing().drawObject(
+            dc, nullptr, request.topLeft.Packed(), request.bottomRight.Packed(), request.data, request.length,
+            static_cast<uint32_t>(request.alignment), request.naturalSize ? 1 : 0, request.spare ? 1 : 0);
         return;
     }
 }

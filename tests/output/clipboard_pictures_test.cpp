@@ -48,8 +48,9 @@ protected:
     }
 };
 
-// Each kind as its formats, read back as a device-independent bitmap
-// picture of the same size; a kind that does not go on is refused.
+// Each bitmap kind as its formats, read back as a device-independent bitmap
+// picture of the same size; a picture that does not go on is refused. (The
+// metafiles go on as metafiles: clipboard_transfers_test.cpp.)
 TEST_F(ClipboardPictures, EachKindGoesOnAsItsFormatsAndComesBackAsADib) {
     std::vector<uint8_t> portable;
     {
@@ -71,7 +72,6 @@ TEST_F(ClipboardPictures, EachKindGoesOnAsItsFormatsAndComesBackAsADib) {
         {"8-bit dib", picture_blocks::Dib(12, 6, 8), 0, {CF_DIB, CF_PALETTE}, 12, 6},
         {"24-bit dib, the default palette", picture_blocks::Dib(12, 6, 24), 0, {CF_DIB, CF_PALETTE}, 12, 6},
         {"portable", portable, 0, {CF_DIB}, 12, 6},
-        {"metafile", picture_blocks::Metafile(8, 100, 50), ErrorClipboardRefused, {}, 0, 0},
         {"portable cut short",
          std::vector<uint8_t>(portable.begin(), portable.begin() + 70),
          ErrorClipboardRefused,

@@ -262,6 +262,18 @@ constexpr int32_t ComponentErrorTextSize = 256;
 // many bytes.
 constexpr int32_t ComponentHexDataSize = 127;
 
+// The record of message 4, describing an external command (service 49
+// gives its address): the command's template as the host has it, a byte
+// and twenty 32-bit slots, which the component may change; the host takes
+// both back after the call. The component's result is not used.
+constexpr int32_t ComponentTemplateSlots = 20;
+struct ComponentCommandDescription {
+    uint8_t valid;
+    int32_t slots[ComponentTemplateSlots];
+};
+static_assert(offsetof(ComponentCommandDescription, slots) == 4);
+static_assert(sizeof(ComponentCommandDescription) == 84);
+
 // The service numbers and their arguments.
 constexpr ComponentWord ServiceGetFlag = 10;                 // (): the command flag
 constexpr ComponentWord ServiceRunFieldCommand = 11;         // (type 0-5, field, option 1, option 2): flag
@@ -299,3 +311,149 @@ constexpr ComponentWord ServiceSetNotationValue = 59;  // (option, value type, p
 constexpr ComponentWord ServiceSetNotationNumber = 60; // (option, counted name, const double*)
 constexpr ComponentWord ServiceIsValueNull = 61;       // (field): 1 when null
 constexpr ComponentWord ServiceSetFieldNull = 62;      // (field): 1 when set
+
+// ---- List, record and other services ----
+//
+// A list argument selects a list: 0 the program's current list, 1 to 8 the
+// "#" list variables of the calling method, any other value a field number,
+// followed through references. A selection whose variable holds no list
+// selects nothing. A column field names the variable a list column is bound
+// to; a line is 1-based.
+constexpr ComponentWord ServiceGetListCell = 39; // (list, column field, value type, buffer, pair: line, max)
+constexpr ComponentWord ServiceGetListCellNumber = 40;     // (list, line, column field, double* out)
+constexpr ComponentWord ServiceSetListCell = 41;           // (list, line, column field, value type, value)
+constexpr ComponentWord ServiceSetListCellNumber = 42;     // (list, line, column field, const double*)
+constexpr ComponentWord ServiceDescribeVariable = 45;      // (ComponentVariableRecord*)
+constexpr ComponentWord ServiceDescribeWindowField = 46;   // (ComponentVariableRecord*)
+constexpr ComponentWord ServiceSharedValue = 47;           // (ComponentVariableRecord*)
+constexpr ComponentWord ServiceDecodeHexData = 50;         // (counted text, byte buffer out)
+constexpr ComponentWord ServiceGetColumnNames = 52;        // (list, max, char buffer out)
+constexpr ComponentWord ServiceListColumnStatistics = 54;  // (list, ComponentColumnStatistics*): see below
+constexpr ComponentWord ServiceGetBindingText = 55;        // (binding, buffer): 1 when the text is empty
+constexpr ComponentWord ServiceDescribeField = 63;         // (ComponentFieldDescription*): see below
+constexpr ComponentWord ServiceTakeLastKey = 64;           // (2-byte buffer, text buffer or null)
+constexpr ComponentWord ServiceConvertCharacters = 65;     // (text, length, direction 1 or 2)
+constexpr ComponentWord ServiceGetWindowInstanceData = 66; // (binding, int32_t* out): 0, or 0xFFFF
+constexpr ComponentWord ServiceRunHelp = 67;        // (C string help file, command, data): 0, or 0xFFFF
+constexpr ComponentWord ServiceIsListCellNull = 68; // (list, column field, line): 1 when null
+constexpr ComponentWord ServiceGetListColumns = 69; // (list, ComponentListColumnsRequest*): 0, or -1
+
+// The record of the variable services 45 to 47 (little-endian, 334 bytes;
+// the component owns it). Its parts overlap by service, so it is read and
+// written at the offsets below:
+//
+//   OFFSET SIZE 45 DESCRIBE VARIABLE   46 DESCRIBE WINDOW FIELD     47 SHARED VALUE
+//   0      1    name length (in/out)   class name length (in)       name length
+//   1      255  name (in/out)          [library "."] window class   value name
+//                                      (in); the data variable's
+//                                      name (out, operation 2)
+//   256    2    field number           field ident (above 1000) or
+//                                      order number (in); the data
+//                                      variable's field number (out)
+//   258    2    stored type code, -1   field kind, -1
+//   260    4    length, -1             object count (operation 4), -1
+//   262    2                           operation: 2 describe a      operation: 1 get,
+//                                      field, 4 count objects       2 set, 3 create,
+//                                                                   4 delete
+//   264    8    0                      four position values
+//   272    4                           flags (below)                value
+//   276    1                           the font's style byte
+//   278    2                           the font's size
+//   296    16                          the field's rectangle: left,
+//                                      top, right, bottom, 32-bit
+//   320    8                           the field's binding (a pointer)
+//                                      when bit 3 of the flags was set
+//                                      and it is an external object
+//                                      field, else 0
+//   328    4                           the window instance's window
+//   332    2    status: 1 described    status: 1 done               status: 1 done
+//
+// Service 46, offset 272 out: with bit 3 of its input clear, the data
+// variable's group code times 4 plus the field's flag value.
+constexpr int32_t ComponentVariableRecordSize = 334;
+constexpr int32_t VariableRecordNameLength = 0;
+constexpr int32_t VariableRecordName = 1;
+constexpr int32_t VariableRecordField = 256;
+constexpr int32_t VariableRecordType = 258;
+constexpr int32_t VariableRecordLength = 260;
+constexpr int32_t VariableRecordOperation = 262;
+constexpr int32_t VariableRecordPositions = 264;
+constexpr int32_t VariableRecordValue = 272;
+constexpr int32_t VariableRecordStyle = 276;
+constexpr int32_t VariableRecordFontSize = 278;
+constexpr int32_t VariableRecordRectangle = 296;
+constexpr int32_t VariableRecordBinding = 320;
+constexpr int32_t VariableRecordWindow = 328;
+constexpr int32_t VariableRecordStatus = 332;
+// The operations of service 47.
+constexpr int16_t SharedValueGet = 1;
+constexpr int16_t SharedValueSet = 2;
+constexpr int16_t SharedValueCreate = 3;
+constexpr int16_t SharedValueDelete = 4;
+
+// The record of service 54: the column's statistics (48 bytes; the column
+// field is given, 0 for none, and the rest is written). The result is the
+// command flag when a column field was given, else 1; 0 when the column
+// field names no variable or the list has no lines.
+#pragma pack(push, 2)
+struct ComponentColumnStatistics {
+    int16_t columnField;
+    uint8_t unused[4];
+    int32_t lineCount;
+    int32_t currentLine;
+    int16_t column;
+    double minimum;
+    double maximum;
+    double average;
+    double sum;
+};
+#pragma pack(pop)
+static_assert(sizeof(ComponentColumnStatistics) == 48);
+static_assert(offsetof(ComponentColumnStatistics, lineCount) == 6);
+static_assert(offsetof(ComponentColumnStatistics, currentLine) == 10);
+static_assert(offsetof(ComponentColumnStatistics, column) == 14);
+static_assert(offsetof(ComponentColumnStatistics, minimum) == 16);
+static_assert(offsetof(ComponentColumnStatistics, sum) == 40);
+
+// The record of service 63. Mode -1 asks whether the service is there (the
+// mode becomes 1); a mode of 0 or below answers 1. A field number given
+// writes the variable's name; else the name given is resolved: 0 and the
+// field number, 3 when it names nothing, 4 when it is empty, 255 outside a
+// call. With 0 the type code, subtype and length are written.
+struct ComponentFieldDescription {
+    int16_t mode;
+    int16_t field;
+    uint8_t nameLength;
+    uint8_t name[255];
+    int16_t typeCode;
+    int16_t subtype;
+    int32_t length;
+};
+static_assert(offsetof(ComponentFieldDescription, nameLength) == 4);
+static_assert(offsetof(ComponentFieldDescription, typeCode) == 260);
+static_assert(offsetof(ComponentFieldDescription, subtype) == 262);
+static_assert(offsetof(ComponentFieldDescription, length) == 264);
+
+// The request of service 69: the names of the list's columns joined by ","
+// into the text buffer (a C string), and their field numbers, ended by 0,
+// into the number array. The names stop at the maximum number of names (0:
+// 256 when no numbers are wanted) and at the maximum text length; the
+// commas are counted in the total even where the name after them did not
+// fit. Out: the total plus 4, and the number of columns.
+struct ComponentListColumnsRequest {
+    uint8_t unused;
+    uint8_t wantText;
+    uint8_t qualifiedNames;
+    uint8_t wantFieldNumbers;
+    int16_t maximumTextLength;
+    int16_t maximumNames;
+    int16_t textLength;
+    int16_t columnCount;
+    char* text;
+    int16_t* fieldNumbers;
+};
+static_assert(offsetof(ComponentListColumnsRequest, maximumTextLength) == 4);
+static_assert(offsetof(ComponentListColumnsRequest, textLength) == 8);
+static_assert(offsetof(ComponentListColumnsRequest, columnCount) == 10);
+static_assert(offsetof(ComponentListColumnsRequest, text) == 16);
+static_assert(offsetof(ComponentListColumnsRequest, fieldNumbers) == 16 + sizeof(void*));

@@ -1,0 +1,278 @@
+// The UI component protocol: what the program and a UI component library
+// agree on.
+//
+// A UI component library is a shared module of the UI component folder
+// (the externals folder and the folder named by resource text 332). It
+// exports the protocol version it was built for as the 32-bit word
+// zerva_ui_protocol (a library of another version is passed over) and its
+// entry as zerva_ordinal_1:
+//
+//   entry(program instance, message, argument 1, argument 2, callback)
+//
+// five pointer-sized words: argument 1 is the node's library id for every
+// message but 0 (discovery, where it is the main window), argument 2 the
+// address of the message's record or 0. The entry's result is not used.
+// The library calls back through the callback with a request number and the
+// address of the request's record; the callback answers 1 when it carried
+// the request out, 0 otherwise.
+//
+// Component objects are picture blocks: a 16-byte header and the object's
+// data. Header byte 1 holds the library id (the program's own pictures hold
+// their picture kind there: 0, 2, 3, 4, 5, 8), bytes 2 and 3 the component
+// id, little-endian.
+//
+// On 64-bit the records are ours: every address is a pointer-sized word at
+// a naturally aligned offset, and the layouts below are fixed by their
+// asserted offsets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "externals/components/common/component_protocol.h"
+
+constexpr uint32_t ZervaUiProtocolVersion = 1;
+#define ZERVA_UI_PROTOCOL_SYMBOL "zerva_ui_protocol"
+#define ZERVA_UI_ENTRY_SYMBOL "zerva_ordinal_1"
+
+// The header bytes of a component object.
+constexpr int32_t UiObjectLibraryIdOffset = 1;
+constexpr int32_t UiObjectComponentIdOffset = 2;
+constexpr int32_t UiObjectHeaderSize = 16;
+
+// The messages to a library.
+constexpr ComponentWord UiMessageDiscover = 0;
+constexpr ComponentWord UiMessageTakeReference = 2;
+constexpr ComponentWord UiMessageDropReference = 3;
+constexpr ComponentWord UiMessageDraw = 4;
+constexpr ComponentWord UiMessageCopy = 5;
+constexpr ComponentWord UiMessageMake = 6;
+constexpr ComponentWord UiMessageSize = 7;
+constexpr ComponentWord UiMessageEvent = 9;
+constexpr ComponentWord UiMessageCompare = 10;
+constexpr ComponentWord UiMessagePictureWindow = 11;
+constexpr ComponentWord UiMessageCanPaste = 12;
+constexpr ComponentWord UiMessageFocus = 13;
+constexpr ComponentWord UiMessageActivation = 14;
+constexpr ComponentWord UiMessagePaintActive = 15;
+constexpr ComponentWord UiMessageEvent33 = 16;
+constexpr ComponentWord UiMessageEvent34 = 17;
+constexpr ComponentWord UiMessageShutdown = 18;
+
+// The callback and the entry.
+using UiComponentCallbackFunction = int16_t (*)(ComponentWord request, void* record);
+using UiComponentEntryFunction = void (*)(ComponentWord instance, ComponentWord message,
+                                          ComponentWord argument1, ComponentWord argument2,
+                                          UiComponentCallbackFunction callback);
+
+// Clipboard format values: below this a clipboard format number (its low
+// 16 bits); this one an OLE object made from the clipboard; the next one:
+// the library is asked (message 12).
+constexpr uint32_t UiFormatOleObject = 0xFF0000;
+constexpr uint32_t UiFormatAskLibrary = 0xFF1000;
+
+// A block of the program's memory a library may fill: its length, the
+// program's holder (resized only through request 6) and its data.
+struct UiBlockReference {
+    uint32_t length;
+    void* holder;
+    uint8_t* data;
+};
+static_assert(offsetof(UiBlockReference, holder) == 8);
+static_assert(offsetof(UiBlockReference, data) == 16);
+
+// Messages 2 and 3.
+struct UiObjectRecord {
+    uint32_t reserved;
+    uint8_t reserved2[8];
+    const uint8_t* data;
+    uint32_t length;
+    uint32_t group;
+    uint16_t field;
+};
+static_assert(offsetof(UiObjectRecord, data) == 16);
+static_assert(offsetof(UiObjectRecord, length) == 24);
+static_assert(offsetof(UiObjectRecord, group) == 28);
+static_assert(offsetof(UiObjectRecord, field) == 32);
+
+// Message 4: the destination corners are packed points (left or x low,
+// top or y high).
+struct UiDrawRecord {
+    void* deviceContext;
+    void* window;
+    uint32_t topLeft;
+    uint32_t bottomRight;
+    const uint8_t* data;
+    uint32_t length;
+    uint32_t mode;
+    uint8_t options[2];
+};
+static_assert(offsetof(UiDrawRecord, topLeft) == 16);
+static_assert(offsetof(UiDrawRecord, data) == 24);
+static_assert(offsetof(UiDrawRecord, length) == 32);
+static_assert(offsetof(UiDrawRecord, mode) == 36);
+static_assert(offsetof(UiDrawRecord, options) == 40);
+
+// Message 5.
+struct UiCopyRecord {
+    const uint8_t* data;
+    uint32_t length;
+    UiBlockReference* block;
+    uint8_t handled;
+    uint8_t placedByLibrary;
+    uint32_t format;
+};
+static_assert(offsetof(UiCopyRecord, block) == 16);
+static_assert(offsetof(UiCopyRecord, handled) == 24);
+static_assert(offsetof(UiCopyRecord, format) == 28);
+
+// Message 6.
+struct UiMakeRecord {
+    const uint8_t* source;
+    uint32_t sourceLength;
+    UiBlockReference* block;
+    uint8_t fromFile;
+    uint8_t made;
+    uint8_t storedByLibrary;
+    uint8_t reserved[13];
+    uint32_t group;
+    uint16_t field;
+};
+static_assert(offsetof(UiMakeRecord, block) == 16);
+static_assert(offsetof(UiMakeRecord, fromFile) == 24);
+static_assert(offsetof(UiMakeRecord, group) == 40);
+static_assert(offsetof(UiMakeRecord, field) == 44);
+
+// Message 7.
+struct UiSizeRecord {
+    const uint8_t* data;
+    uint32_t length;
+    uint16_t width;
+    uint16_t height;
+    uint8_t flag;
+    uint8_t reserved;
+    uint32_t reserved2;
+};
+static_assert(offsetof(UiSizeRecord, width) == 12);
+static_assert(offsetof(UiSizeRecord, height) == 14);
+static_assert(offsetof(UiSizeRecord, flag) == 16);
+
+// Message 10.
+struct UiCompareRecord {
+    const uint8_t* first;
+    uint32_t firstLength;
+    const uint8_t* second;
+    uint32_t secondLength;
+    uint8_t same;
+};
+static_assert(offsetof(UiCompareRecord, second) == 16);
+static_assert(offsetof(UiCompareRecord, same) == 28);
+
+// Message 11: a picture field's window and whether it is disabled.
+struct UiWindowRecord {
+    void* window;
+    uint8_t disabled;
+};
+static_assert(offsetof(UiWindowRecord, disabled) == sizeof(void*));
+
+// ---- Requests ----
+
+constexpr ComponentWord UiRequestAddComponent = 1;
+constexpr ComponentWord UiRequestAddFormat = 2;
+constexpr ComponentWord UiRequestAddFileType = 3;
+constexpr ComponentWord UiRequestResizeBlock = 6;
+constexpr ComponentWord UiRequestMoveBytes = 16;
+constexpr ComponentWord UiRequestCompareBytes = 17;
+constexpr ComponentWord UiRequestFillBytes = 18;
+constexpr ComponentWord UiRequestScanBytes = 19;
+constexpr ComponentWord UiLastRequest = 26;
+
+// The most characters of a format name and of a file type's description,
+// and the bytes of a file extension.
+constexpr int32_t UiNameLength = 16;
+constexpr int32_t UiExtensionLength = 5;
+
+// Request 1.
+struct UiAddComponentRequest {
+    uint16_t componentId;
+    uint8_t libraryId;
+    uint8_t takesClipboardData;
+    uint8_t pasteRestricted;
+};
+static_assert(offsetof(UiAddComponentRequest, pasteRestricted) == 4);
+
+// Room for a name in a request; the program keeps at most UiNameLength
+// characters of it.
+constexpr int32_t UiRequestNameRoom = 64;
+
+// Request 2: the name NUL-terminated.
+struct UiAddFormatRequest {
+    uint16_t libraryId;
+    uint16_t componentId;
+    uint32_t format;
+    char name[UiRequestNameRoom];
+};
+static_assert(offsetof(UiAddFormatRequest, format) == 4);
+static_assert(offsetof(UiAddFormatRequest, name) == 8);
+
+// Request 3: the extension up to its NUL, the description NUL-terminated.
+struct UiAddFileTypeRequest {
+    uint16_t libraryId;
+    uint16_t componentId;
+    char extension[UiExtensionLength];
+    char description[UiRequestNameRoom];
+};
+static_assert(offsetof(UiAddFileTypeRequest, extension) == 4);
+static_assert(offsetof(UiAddFileTypeRequest, description) == 9);
+
+// Request 6: the block is resized to the size; 0 when the size is 0 or it
+// fails (the size is then set to 0).
+struct UiResizeRequest {
+    uint32_t size;
+    UiBlockReference* block;
+};
+static_assert(offsetof(UiResizeRequest, block) == 8);
+
+// Requests 16 to 19: bytes at base + offset.
+struct UiMoveRequest {
+    uint8_t* sourceBase;
+    uint32_t sourceOffset;
+    uint8_t* destinationBase;
+    uint32_t destinationOffset;
+    uint32_t count;
+    uint8_t backward;
+};
+static_assert(offsetof(UiMoveRequest, destinationBase) == 16);
+static_assert(offsetof(UiMoveRequest, count) == 28);
+static_assert(offsetof(UiMoveRequest, backward) == 32);
+
+struct UiCompareRequest {
+    const uint8_t* baseA;
+    uint32_t offsetA;
+    const uint8_t* baseB;
+    uint32_t offsetB;
+    uint32_t count;
+    int16_t result;
+};
+static_assert(offsetof(UiCompareRequest, result) == 32);
+
+struct UiFillRequest {
+    uint8_t* base;
+    uint32_t offset;
+    uint32_t count;
+    uint8_t byte;
+};
+static_assert(offsetof(UiFillRequest, count) == 12);
+static_assert(offsetof(UiFillRequest, byte) == 16);
+
+struct UiScanRequest {
+    const uint8_t* base;
+    uint32_t offset;
+    int32_t count;
+    uint8_t byte;
+    uint8_t skip;
+    int32_t result;
+};
+static_assert(offsetof(UiScanRequest, count) == 12);
+static_assert(offsetof(UiScanRequest, byte) == 16);
+static_assert(offsetof(UiScanRequest, result) == 20);

@@ -1,0 +1,146 @@
+#include "externals/host/ui_component_callback.h"
+
+#include <cstring>
+
+#include "core/memory/memory_block.h"
+#include "externals/host/ui_component_registry.h"
+
+namespace {
+
+UiComponentRegistry* Registry() {
+    UiComponentRegistry* calling = CallingUiRegistry();
+    return calling != nullptr ? calling : UiComponents();
+}
+
+// A NUL-terminated text of at most the length.
+std::string Bounded(const char* text, size_t most) {
+    size_t length = 0;
+    while (length < most && text[length] != 0)
+        ++length;
+    return std::string(text, length);
+}
+
+int16_t AddComponent(const UiAddComponentRequest& r) {
+    UiComponentRegistry* registry = Registry();
+    if (registry == nullptr)
+        return 0;
+    registry->AddComponent(r.componentId, r.libraryId, r.takesClipboardData != 0, r.pasteRestricted != 0);
+    return 1;
+}
+
+int16_t AddFormat(const UiAddFormatRequest& r) {
+    UiComponentRegistry* registry = Registry();
+    UiComponentNode* node =
+        registry != nullptr ? registry->FindComponent(r.libraryId, r.componentId) : nullptr;
+    if (node == nullptr)
+        return 0;
+    node->m_formats.push_back(UiFormat{r.format, Bounded(r.name, UiNameLength)});
+    return 1;
+}
+
+int16_t AddFileType(const UiAddFileTypeRequest& r) {
+    UiComponentRegistry* registry = Registry();
+    UiComponentNode* node =
+        registry != nullptr ? registry->FindComponent(r.libraryId, r.componentId) : nullptr;
+    if (node == nullptr)
+        return 0;
+    UiFileType type;
+    std::string extension = Bounded(r.extension, UiExtensionLength);
+    std::memcpy(type.extension, extension.data(), extension.size());
+    std::string description = Bounded(r.description, UiNameLength);
+    type.descriptionLength = static_cast<uint8_t>(description.size());
+    std::memcpy(type.description, description.data(), description.size());
+    node->m_fileTypes.push_back(type);
+    return 1;
+}
+
+int16_t ResizeBlock(UiResizeRequest& r) {
+    UiBlockReference* reference = r.block;
+    auto* block = reference != nullptr ? static_cast<MemoryBlock*>(reference->holder) : nullptr;
+    if (r.size == 0 || block == nullptr || !block->Resize(static_cast<int32_t>(r.size))) {
+        r.size = 0;
+        return 0;
+    }
+    block->SetLength(static_cast<int32_t>(r.size));
+    reference->length = r.size;
+    reference->data = block->Data();
+    return 1;
+}
+
+int16_t MoveBytes(const UiMoveRequest& r) {
+    uint8_t* from = r.sourceBase + r.sourceOffset;
+    uint8_t* to = r.destinationBase + r.destinationOffset;
+    if (r.backward != 0) {
+        for (uint32_t i = r.count; i > 0; --i)
+            to[i - 1] = from[i - 1];
+    } else if (r.count > 0) {
+        std::memmove(to, from, r.count);
+    }
+    return 1;
+}
+
+int16_t CompareBytes(UiCompareRequest& r) {
+    const uint8_t* a = r.baseA + r.offsetA;
+    const uint8_t* b = r.baseB + r.offsetB;
+    r.result = 0;
+    for (uint32_t i = 0; i < r.count; ++i)
+        if (a[i] != b[i]) {
+            r.result = a[i] < b[i] ? -1 : 1;
+            break;
+        }
+    return 1;
+}
+
+int16_t FillBytes(const UiFillRequest& r) {
+    if (r.count > 0)
+        std::memset(r.base + r.offset, r.byte, r.count);
+    return 1;
+}
+
+int16_t ScanBytes(UiScanRequest& r) {
+    const uint8_t* at = r.base + r.offset;
+    int32_t step = r.count < 0 ? -1 : 1;
+    int32_t most = r.count < 0 ? -r.count : r.count;
+    int32_t n = 0;
+    for (; n < most; ++n) {
+        bool equal = at[n * step] == r.byte;
+        if (r.skip == 0 ? equal : !equal)
+            break;
+    }
+    r.result = n * step;
+    return 1;
+}
+
+} // namespace
+
+UiComponentRegistry*& CallingUiRegistry() {
+    static UiComponentRegistry* calling = nullptr;
+    return calling;
+}
+
+int16_t UiComponentCallback(ComponentWord request, void* record) {
+    if (record == nullptr)
+        return 0;
+    switch (static_cast<uint16_t>(request)) {
+    case UiRequestAddComponent:
+        return AddComponent(*static_cast<const UiAddComponentRequest*>(record));
+    case UiRequestAddFormat:
+        return AddFormat(*static_cast<const UiAddFormatRequest*>(record));
+    case UiRequestAddFileType:
+        return AddFileType(*static_cast<const UiAddFileTypeRequest*>(record));
+    case UiRequestResizeBlock:
+        return ResizeBlock(*static_cast<UiResizeRequest*>(record));
+    case UiRequestMoveBytes:
+        return MoveBytes(*static_cast<const UiMoveRequest*>(record));
+    case UiRequestCompareBytes:
+        return CompareBytes(*static_cast<UiCompareRequest*>(record));
+    case UiRequestFillBytes:
+        return FillBytes(*static_cast<const UiFillRequest*>(record));
+    case UiRequestScanBytes:
+        return ScanBytes(*static_cast<UiScanRequest*>(record));
+    default:
+        // The field, menu, help bar and working message requests are not
+        // served yet.
+        return 0;
+    }
+}

@@ -1,0 +1,21 @@
+// The requests a UI component library makes of the program while its entry
+// runs: announcing its components, their clipboard formats and file types,
+// resizing a block of the program's memory, and four byte helpers.
+//
+// The requests go to the registry whose message the library is answering
+// (CallingUiRegistry(), set for the length of each call), else to the
+// program's. A request the program does not carry out (an unknown number,
+// one naming a component that is not registered, a request this program
+// does not serve yet) answers 0 and changes nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "externals/components/common/ui_component_protocol.h"
+
+class UiComponentRegistry;
+
+int16_t UiComponentCallback(ComponentWord request, void* record);
+
+// The registry a library is being called by; null between calls.
+UiComponentRegistry*& CallingUiRegistry();

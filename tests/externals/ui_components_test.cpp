@@ -1,0 +1,350 @@
+// The UI component libraries of a folder: what they announce, which of them
+// is loaded, where each message goes, and the byte requests of the
+// callback.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/host/clipboard_transfers.h"
+#include "core/memory/memory_block.h"
+#include "externals/host/ui_component_callback.h"
+#include "externals/host/ui_component_clipboard.h"
+#include "externals/host/ui_component_registry.h"
+#include "output/clipboard_transfers.h"
+#include "platform/base/global_memory.h"
+#include "platform/clipboard/clipboard.h"
+#include "platform/draw/device_context.h"
+#include "shell/drawing/stored_pictures.h"
+#include "tests/externals/component_folder.h"
+#include "tests/shell/picture_blocks.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Bytes = std::vector<uint8_t>;
+
+class UiComponents : public testing::Test {
+protected:
+    void Add(const std::string& library, std::string fileName = std::string()) {
+        std::filesystem::create_directories(Folder());
+        if (fileName.empty())
+            fileName = library + ".so";
+        std::filesystem::copy_file(std::string(ZERVA_TEST_UI_COMPONENTS) + "/" + library + ".so",
+                                   Folder() + "/" + fileName);
+    }
+    std::string Folder() const { return m_folder.Path() + "/ui"; }
+    void Discover() { m_registry.DiscoverLibrariesIn(Folder()); }
+    // The messages the libraries logged, but for the messages of discovery.
+    Lines Messages() const {
+        Lines lines;
+        for (const std::string& line : m_folder.Messages())
+            lines.push_back(line);
+        return lines;
+    }
+
+    component_test::ComponentFolder m_folder;
+    UiComponentRegistry m_registry;
+};
+
+Bytes Object(uint8_t library, uint16_t component, size_t extra = 4) {
+    std::vector<uint8_t> b(UiObjectHeaderSize + extra, 0);
+    b[UiObjectLibraryIdOffset] = library;
+    b[UiObjectComponentIdOffset] = static_cast<uint8_t>(component);
+    b[UiObjectComponentIdOffset + 1] = static_cast<uint8_t>(component >> 8);
+    return b;
+}
+
+TEST_F(UiComponents, ALibraryAnnouncesTwoComponentsWithFormatsAndFileTypes) {
+    Add("UITEST");
+    Discover();
+    ASSERT_EQ(m_registry.Nodes().size(), 2u);
+    // Newest first.
+    const UiComponentNode& second = *m_registry.Nodes()[0];
+    const UiComponentNode& first = *m_registry.Nodes()[1];
+    EXPECT_EQ(first.m_libraryFile, "UITEST.so");
+    EXPECT_EQ(first.m_libraryId, 40);
+    EXPECT_EQ(first.m_componentId, 1);
+    EXPECT_TRUE(first.m_takesClipboardData);
+    EXPECT_FALSE(first.m_pasteRestricted);
+    EXPECT_TRUE(second.m_pasteRestricted);
+    EXPECT_TRUE(first.m_routesCommands);
+    ASSERT_EQ(first.m_formats.size(), 2u);
+    EXPECT_EQ(first.m_formats[0].value, 1u);
+    EXPECT_EQ(first.m_formats[0].name, "Test text");
+    // Names keep 16 characters.
+    EXPECT_EQ(first.m_formats[1].name, "A format named l");
+    EXPECT_EQ(second.m_formats.size(), 1u);
+    // The library loaded last stays loaded.
+    EXPECT_EQ(m_registry.LoadedFile(), "UITEST.so");
+
+    // File types: the nodes in list order, each from its last to its first.
+    EXPECT_EQ(m_registry.CountFileTypes(), 3);
+    UiFileType type;
+    EXPECT_EQ(m_registry.FileTypeByIndex(0, type), nullptr);
+    const struct {
+        int32_t index;
+        const char* extension;
+        const char* description;
+        uint16_t component;
+    } types[] = {
+        {1, "upict", "Test picture", 2},
+        {2, "ut2", "A description to", 1},
+        {3, "utx", "Test text file", 1},
+    };
+    for (const auto& t : types) {
+        SCOPED_TRACE(t.index);
+        ASSERT_NE(m_registry.FileTypeByIndex(t.index, type), nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(type.extension),
+                              strnlen(reinterpret_cast<const char*>(type.extension), 5)),
+                  t.extension);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(type.description), type.descriptionLength),
+                  t.description);
+        uint16_t component = 0;
+        EXPECT_EQ(m_registry.ComponentIdsByIndex(t.index, component), 40);
+        EXPECT_EQ(component, t.component);
+    }
+    EXPECT_EQ(m_registry.FileTypeByIndex(4, type), nullptr);
+
+    // The formats one after another, and from the start again.
+    UiComponentNode* node = m_registry.FindComponent(40, 1);
+    ASSERT_NE(node, nullptr);
+    uint32_t value = 0;
+    std::string name;
+    EXPECT_TRUE(node->NextFormat(true, value, name));
+    EXPECT_TRUE(node->NextFormat(false, value, name));
+    EXPECT_EQ(value, 0xC123u);
+    EXPECT_FALSE(node->NextFormat(false, value, name));
+    EXPECT_TRUE(node->NextFormat(true, value, name));
+    EXPECT_EQ(name, "Test text");
+}
+
+TEST_F(UiComponents, FoldersAndFilesThatAnnounceNothingUsable) {
+    // No folder, an empty folder: nothing, and messages go nowhere.
+    Discover();
+    EXPECT_TRUE(m_registry.Nodes().empty());
+    std::filesystem::create_directories(Folder());
+    Discover();
+    m_registry.PassFocus();
+    m_registry.NotifyActivation(true);
+    m_registry.NotifyPictureFieldWindow(false, nullptr);
+    EXPECT_TRUE(Messages().empty());
+
+    // A library without formats loses its component; the refused name and
+    // a name cut to 15 characters never load.
+    Add("UINOFMT");
+    Add("UITEST", "ZERV2UI.so");
+    Add("UITEST", "UITESTWITHALONGNAME.so");
+    Discover();
+    EXPECT_TRUE(m_registry.Nodes().empty());
+    EXPECT_EQ(Messages(), (Lines{"UILIB42 0"}));
+    EXPECT_FALSE(m_registry.LoadLibrary("ZERV2UI.so"));
+    EXPECT_FALSE(m_registry.LoadLibrary("UITESTWITHALONG"));
+}
+
+TEST_F(UiComponents, EachObjectGoesToItsOwnLibrary) {
+    Add("UITEST");
+    Add("UISECOND");
+    Discover();
+    ASSERT_EQ(m_registry.Nodes().size(), 4u);
+    m_folder.ClearMessages();
+    const struct {
+        uint8_t library;
+        uint16_t component;
+        bool owned;
+        int32_t height;
+        const char* loaded;
+    } cases[] = {
+        {40, 2, true, 22, "UITEST.so"}, {41, 1, true, 21, "UISECOND.so"}, {40, 1, true, 21, "UITEST.so"},
+        {40, 7, false, 0, "UITEST.so"}, {43, 1, false, 0, "UITEST.so"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.library) + "/" + std::to_string(c.component));
+        Bytes object = Object(c.library, c.component);
+        int32_t width = 0, height = 0;
+        EXPECT_EQ(m_registry.NaturalSize(object.data(), object.size(), false, width, height), c.owned);
+        EXPECT_EQ(height, c.height);
+        EXPECT_EQ(m_registry.LoadedFile(), c.loaded);
+    }
+    EXPECT_EQ(Messages(), (Lines{"UILIB40 7", "UILIB41 7", "UILIB40 7"}));
+
+    // A component id 0 owns every object of its library.
+    m_registry.AddComponent(0, 43, false, false);
+    EXPECT_NE(m_registry.FindComponent(43, 77), nullptr);
+    EXPECT_EQ(m_registry.FindComponent(44, 0), nullptr);
+
+    // Messages of the window go to the newest node's library; a broadcast
+    // to every node.
+    m_registry.DropComponentsWithoutFormats();
+    m_folder.ClearMessages();
+    m_registry.PassFocus();
+    m_registry.Broadcast(UiMessageEvent33);
+    EXPECT_EQ(Messages(), (Lines{"UILIB40 13", "UILIB40 16", "UILIB40 16", "UILIB41 16", "UILIB41 16"}));
+}
+
+TEST_F(UiComponents, APasteFindsTheFirstComponentWithAFormatThere) {
+    Add("UITEST");
+    Discover();
+    ASSERT_TRUE(platform::OpenClipboard(nullptr));
+    platform::EmptyClipboard();
+    platform::CloseClipboard();
+    uint32_t format = 0;
+    EXPECT_EQ(m_registry.FindPasteableComponent(format, false), nullptr);
+    // The library says it can: its restricted component, unless restricted.
+    ::setenv("UI_TEST_CAN_PASTE", "1", 1);
+    UiComponentNode* asked = m_registry.FindPasteableComponent(format, false);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->m_componentId, 2);
+    EXPECT_EQ(format, UiFormatAskLibrary);
+    EXPECT_EQ(m_registry.FindPasteableComponent(format, true), nullptr);
+    ::unsetenv("UI_TEST_CAN_PASTE");
+    // Text on the clipboard: the first component's first format.
+    ASSERT_TRUE(platform::OpenClipboard(nullptr));
+    platform::EmptyClipboard();
+    platform::HGLOBAL text = platform::GlobalAlloc(platform::GMEM_MOVEABLE, 2);
+    platform::SetClipboardData(platform::CF_TEXT, text);
+    platform::CloseClipboard();
+    UiComponentNode* found = m_registry.FindPasteableComponent(format, true);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->m_componentId, 1);
+    EXPECT_EQ(format, 1u);
+}
+
+TEST_F(UiComponents, ObjectsGoToTheClipboardThroughTheirLibraryAndPasteBeforeADib) {
+    Add("UITEST");
+    auto registry = std::make_unique<UiComponentRegistry>();
+    registry->DiscoverLibrariesIn(Folder());
+    auto saved = ReplaceProgramUiComponentRegistry(std::move(registry));
+    // A bitmap and text (the first component's format) on the clipboard.
+    std::vector<uint8_t> dib = picture_blocks::Dib(4, 4, 24);
+    ASSERT_EQ(QueueClipboardPutBytes(ClipboardKindPicture, nullptr, dib.data(),
+                                     static_cast<int32_t>(dib.size()), false, false),
+              0);
+    ASSERT_EQ(QueueClipboardPutBytes(ClipboardKindText, nullptr, reinterpret_cast<const uint8_t*>("hi"), 2,
+                                     true, false),
+              0);
+    std::unique_ptr<MemoryBlock> holder;
+    EXPECT_EQ(ClipboardGetItems(ClipboardKindPicture, nullptr, holder), 0);
+    ASSERT_NE(holder, nullptr);
+    // The library's object: its header, then the clipboard's text.
+    Bytes object(holder->Data(), holder->Data() + holder->Length());
+    Bytes expected = Object(40, 1, 0);
+    expected.insert(expected.end(), {'h', 'i', 0});
+    EXPECT_EQ(object, expected);
+    EXPECT_EQ(Messages().back(), "UILIB40 6");
+
+    // Copied, the object goes on as the text of its data and comes back the
+    // same object; one no library owns is refused.
+    Bytes copied = Object(40, 1, 0);
+    copied.insert(copied.end(), {'a', 'b', 'c'});
+    EXPECT_EQ(QueueClipboardPutBytes(ClipboardKindPicture, nullptr, copied.data(),
+                                     static_cast<int32_t>(copied.size()), true, false),
+              0);
+    EXPECT_EQ(Messages().back(), "UILIB40 5");
+    holder.reset();
+    EXPECT_EQ(ClipboardGetItems(ClipboardKindPicture, nullptr, holder), 0);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(Bytes(holder->Data(), holder->Data() + holder->Length()), copied);
+    Bytes foreign = Object(77, 1);
+    EXPECT_EQ(QueueClipboardPutBytes(ClipboardKindPicture, nullptr, foreign.data(),
+                                     static_cast<int32_t>(foreign.size()), true, false),
+              ErrorClipboardRefused);
+
+    // Without the component the bitmap is what comes.
+    ASSERT_EQ(QueueClipboardPutBytes(ClipboardKindPicture, nullptr, dib.data(),
+                                     static_cast<int32_t>(dib.size()), false, false),
+              0);
+    ASSERT_EQ(QueueClipboardPutBytes(ClipboardKindText, nullptr, reinterpret_cast<const uint8_t*>("hi"), 2,
+                                     true, false),
+              0);
+    ReplaceProgramUiComponentRegistry(std::move(saved));
+    holder.reset();
+    EXPECT_EQ(ClipboardGetItems(ClipboardKindPicture, nullptr, holder), 0);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->Data()[1], PictureKindDib);
+}
+
+TEST_F(UiComponents, ThePictureDrawerHasTheLibraryDrawItsObjects) {
+    Add("UITEST");
+    auto registry = std::make_unique<UiComponentRegistry>();
+    registry->DiscoverLibrariesIn(Folder());
+    auto saved = ReplaceProgramUiComponentRegistry(std::move(registry));
+    m_folder.ClearMessages();
+    Bytes object = Object(40, 2, 8);
+    PictureDrawRequest request;
+    request.topLeft = Point{3, 4};
+    request.bottomRight = Point{50, 60};
+    request.data = object.data();
+    request.length = static_cast<uint32_t>(object.size());
+    request.alignment = 5;
+    request.naturalSize = true;
+    platform::HDC dc = platform::CreateCompatibleDC(nullptr);
+    DrawPictureOnDc(dc, request);
+    // An object no library owns draws nothing.
+    Bytes foreign = Object(77, 1);
+    request.data = foreign.data();
+    DrawPictureOnDc(dc, request);
+    platform::DeleteDC(dc);
+    ReplaceProgramUiComponentRegistry(std::move(saved));
+    EXPECT_EQ(Messages(), (Lines{"UILIB40 4 00040003 003c0032 5 1 24"}));
+}
+
+TEST_F(UiComponents, TheByteRequestsOfTheCallback) {
+    uint8_t bytes[8] = {1, 2, 3, 0x80, 5, 6, 7, 8};
+    uint8_t other[8] = {1, 2, 3, 0x10, 5, 6, 7, 8};
+    EXPECT_EQ(UiComponentCallback(0, bytes), 0);
+    EXPECT_EQ(UiComponentCallback(27, bytes), 0);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), (std::vector<uint8_t>{1, 2, 3, 0x80}));
+
+    UiCompareRequest compare{bytes, 0, other, 0, 0, 7};
+    EXPECT_EQ(UiComponentCallback(UiRequestCompareBytes, &compare), 1);
+    EXPECT_EQ(compare.result, 0);
+    compare.count = 8;
+    UiComponentCallback(UiRequestCompareBytes, &compare);
+    EXPECT_EQ(compare.result, 1);
+    compare = UiCompareRequest{other, 0, bytes, 0, 8, 0};
+    UiComponentCallback(UiRequestCompareBytes, &compare);
+    EXPECT_EQ(compare.result, -1);
+
+    // Scanning forwards and backwards: to the byte, or past bytes equal to
+    // it; the whole count when none stops it.
+    uint8_t scanned[6] = {9, 9, 4, 9, 9, 9};
+    const struct {
+        uint32_t offset;
+        int32_t count;
+        uint8_t byte, skip;
+        int32_t result;
+    } scans[] = {{0, 6, 4, 0, 2}, {5, -6, 4, 0, -3}, {0, 6, 9, 1, 2}, {3, 3, 4, 0, 3}, {5, -3, 9, 1, -3}};
+    for (const auto& s : scans) {
+        SCOPED_TRACE(std::to_string(s.offset) + " " + std::to_string(s.count));
+        UiScanRequest scan{scanned, s.offset, s.count, s.byte, s.skip, 99};
+        EXPECT_EQ(UiComponentCallback(UiRequestScanBytes, &scan), 1);
+        EXPECT_EQ(scan.result, s.result);
+    }
+
+    uint8_t moved[6] = {1, 2, 3, 4, 5, 6};
+    UiMoveRequest move{moved, 0, moved, 2, 4, 1};
+    UiComponentCallback(UiRequestMoveBytes, &move);
+    EXPECT_EQ(std::vector<uint8_t>(moved, moved + 6), (std::vector<uint8_t>{1, 2, 1, 2, 3, 4}));
+    UiFillRequest fill{moved, 1, 3, 0xEE};
+    UiComponentCallback(UiRequestFillBytes, &fill);
+    EXPECT_EQ(std::vector<uint8_t>(moved, moved + 6), (std::vector<uint8_t>{1, 0xEE, 0xEE, 0xEE, 3, 4}));
+
+    // Resizing a block of the program: size 0 leaves it as it was.
+    MemoryBlock block;
+    ASSERT_TRUE(block.Resize(4));
+    block.SetLength(4);
+    UiBlockReference reference{4, &block, block.Data()};
+    UiResizeRequest none{0, &reference};
+    EXPECT_EQ(UiComponentCallback(UiRequestResizeBlock, &none), 0);
+    EXPECT_EQ(block.Length(), 4);
+    UiResizeRequest grown{300, &reference};
+    EXPECT_EQ(UiComponentCallback(UiRequestResizeBlock, &grown), 1);
+    EXPECT_EQ(block.Length(), 300);
+    EXPECT_EQ(reference.length, 300u);
+    EXPECT_EQ(reference.data, block.Data());
+}
+
+} // namespace
