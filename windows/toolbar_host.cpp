@@ -506,6 +506,32 @@ void ToolbarHost::RefreshToolbarControls(const CountedString& name, bool fieldsO
         part->RefreshControls(*panel, fieldsOnly);
 }
 
+int32_t ToolbarHost::FindToolbarControl(Library* library, int32_t classItem, const CountedString& text) {
+    int32_t renamed = 0;
+    auto rename = [&](ToolbarPart* part) {
+        if (part == nullptr)
+            return;
+        for (VisualObject* child = part->FirstChild(); child != nullptr; child = child->m_nextSibling) {
+            if (child->m_kindCode != ToolbarPanelKind)
+                continue;
+            auto* panel = static_cast<ToolbarPanel*>(child);
+            if (panel->m_classItem == 0 || panel->m_classItem != classItem ||
+                !panel->BelongsToLibrary(library))
+                continue;
+            panel->SetName(text);
+            if (part->IsFloatingPart() && part->m_window != nullptr)
+                part->m_window->SetTitle(text);
+            ++renamed;
+        }
+    };
+    for (int16_t side = 1; side <= DockPartCount; ++side)
+        rename(ToolbarAt(side));
+    for (int32_t n = 0; n < m_floatingCount; ++n)
+        if (IsLivePart(m_floating[n]))
+            rename(m_floating[n]);
+    return renamed;
+}
+
 void ToolbarHost::RemoveLibraryToolbars(Library* library) {
     if (library == nullptr)
         return;

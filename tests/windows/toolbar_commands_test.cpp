@@ -24,6 +24,7 @@
 #include "tests/windows/window_run_fixture.h"
 #include "windows/commands/toolbar_commands.h"
 #include "windows/toolbar_host.h"
+#include "windows/toolbar_item_list.h"
 #include "windows/toolbar_panel.h"
 #include "windows/toolbar_part.h"
 
@@ -226,6 +227,48 @@ TEST_F(ToolbarCommandsRun, TheTextAfterTheFirstSlashOfAnInstallIsTheArea) {
         EXPECT_EQ(SplitToolbarPlace(String255(c.text), name), c.area) << c.text;
         EXPECT_EQ(Text(name), c.name) << c.text;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ToolbarCommandsRun, StepItemGoesPastSeparatorsAndEndsWith0) {
+    auto list = std::make_unique<ToolbarItemList>(false);
+    for (int16_t type : {ToolbarSeparator, ToolbarPushButton, ToolbarSeparator, ToolbarSeparator,
+                         ToolbarCheckButton, ToolbarSeparator}) {
+        ToolbarItem item;
+        item.InitAs(type, 0);
+        list->WriteItem(0, item);
+    }
+    ToolbarClassHead head;
+    head.name.AssignCText("Steps");
+    ToolbarPanel* panel = host->ShowToolbarClass(head, std::move(list), nullptr, DockTop);
+    ASSERT_NE(panel, nullptr);
+    const struct {
+        int32_t row;
+        char op;
+        int32_t after;
+    } cases[] = {
+        {0, '*', 2}, {5, '*', 2}, {2, '/', 5}, {5, '/', 0}, {0, '/', 2},
+        {6, '/', 0}, {1, '+', 0}, {3, '/', 5}, {2, '?', 0}, {-4, '/', 2},
+    };
+    for (const auto& c : cases) {
+        int32_t row = c.row;
+        EXPECT_EQ(panel->StepItem(row, c.op), c.after) << c.row << c.op;
+        EXPECT_EQ(row, c.after) << c.row << c.op;
+    }
+}
+
+TEST_F(ToolbarCommandsRun, ARenamedClassRenamesThePanelsMadeFromItAndNoOthers) {
+    int32_t tools = ClassWithToolbar("Tools", ClassTypeMenu, "Tools bar", DockTop, 2);
+    ClassWithToolbar("Other", ClassTypeMenu, "Other bar", DockLeft, 2);
+    ASSERT_EQ(Run({"Install toolbar Tools", "Install toolbar Other"}), 0);
+    EXPECT_EQ(host->FindToolbarControl(m_library, tools, String255("Renamed")), 1);
+    EXPECT_EQ(SideOf("Renamed"), DockTop);
+    EXPECT_EQ(SideOf("Tools bar"), 0);
+    EXPECT_EQ(SideOf("Other bar"), DockLeft);
+    EXPECT_EQ(host->FindToolbarControl(nullptr, tools, String255("Again")), 0);
 }
 
 } // namespace
