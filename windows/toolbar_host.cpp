@@ -82,6 +82,11 @@ ToolbarHost::~ToolbarHost() {
     m_hoverObject = nullptr;
     while (m_floatingCount > 0)
         DeleteFloatingPart(m_floating[m_floatingCount - 1]);
+    // The drag window only borrows what it shows (a dropped list belongs to
+    // its combo): it is unlinked before the window goes.
+    if (ToolbarPart* drag = ToolbarAt(ToolbarSideDrag))
+        while (VisualObject* shown = drag->FirstChild())
+            drag->UnlinkChild(shown);
     for (int16_t side = 1; side <= DockPartCount; ++side) {
         if (ToolbarPart* part = ToolbarAt(side))
             DestroyAndRelease(part->m_window);
