@@ -69,8 +69,8 @@ ContainerObject::ContainerObject(int32_t kindCode, int32_t fieldIdent, VisualObj
 }
 
 ContainerObject::~ContainerObject() {
-    // The window parts come first once the container has them; then the
-    // children, first to last.
+    // The window parts first; then the children, first to last.
+    DeleteWindowParts();
     while (VisualObject* child = m_firstChild) {
         UnlinkChild(child);
         delete child;
@@ -265,6 +265,7 @@ void ContainerObject::SetCurrentChild(VisualObject* child) {
 
 void ContainerObject::Realise() {
     VisualObject::Realise();
+    MakeWindowParts();
     for (VisualObject* child = m_firstChild; child != nullptr; child = child->m_nextSibling)
         child->Realise();
 }

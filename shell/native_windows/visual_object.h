@@ -285,6 +285,9 @@ public:
     // sets, then the wait for the release.
     virtual void RouteToWindowParts(Rect piece, Point point, uint32_t keys, bool doubleClick,
                                     ActionResult& result);
+    // The window parts of a top-level object take the press first (true
+    // when one did); an object without parts answers false.
+    virtual bool OfferToWindowParts(Rect, Point, uint32_t, bool, ActionResult&) { return false; }
     // The mouse tracking of a press (mode 1), a double click (2) or a
     // context press (3) on the object (see mouse_tracking.h).
     void ModalTrackingLoop(int16_t mode, Point point, uint32_t keys, ActionResult& result);
