@@ -164,6 +164,8 @@ public:
     void GetPartRect(int16_t part, Rect& out) const override;
     bool HasPartAt(int16_t side) const override;
     bool HasMenuBarPart() const override;
+    // The container's own painting, then the strip of a top-level one.
+    void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
     // A container without a parent makes the parts its settings ask for
     // (each made anew); notice 39 follows when one was made.
     void MakeWindowParts();

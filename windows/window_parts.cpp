@@ -1,10 +1,14 @@
 #include "windows/window_parts.h"
 
 #include "platform/draw/system_metrics.h"
+#include "platform/gui/window_styles.h"
+#include "platform/gui/window_tree.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/native_window.h"
 #include "shell/native_windows/toolbar_host.h"
 #include "shell/native_windows/visual_object.h"
+#include "windows/button_strip_part.h"
 #include "windows/container_object.h"
 #include "windows/toolbar_item_list.h"
 #include "windows/toolbar_part.h"
@@ -123,6 +127,13 @@ PartRulers RulersOf(const ContainerObject& container) {
     return PartRulers{container.m_horizontalRuler != 0, container.m_verticalRuler != 0};
 }
 
+// Whether the window has a sizing frame (a size grip sits in its corner).
+bool WindowIsSizable(NativeWindow* window) {
+    if (window == nullptr || window->m_window == nullptr)
+        return false;
+    return (platform::GetWindowLong(window->m_window, platform::GWL_STYLE) & platform::WS_THICKFRAME) != 0;
+}
+
 bool PartHolds(const ContainerObject& container, int16_t part, Point point) {
     Rect rect;
     container.GetPartRect(part, rect);
@@ -148,6 +159,15 @@ void ContainerObject::MakeWindowParts() {
         return;
     bool made = false;
     const WindowPartSettings settings = SettingsOf(*this);
+    if (settings.stripHeight != 0) {
+        delete m_stripPart;
+        Rect rect;
+        GetPartRect(PartButtonStrip, rect);
+        auto* strip = new ButtonStripPart(ButtonStripPartIdent, this, rect);
+        strip->m_sizeGrip = WindowIsSizable(m_nativeWindow);
+        m_stripPart = strip;
+        made = true;
+    }
     if (settings.ToolbarSide() != 0) {
         DeleteToolbarPart();
         Rect rect;
@@ -186,6 +206,19 @@ void ContainerObject::DeleteWindowParts() {
     }
     DeleteToolbarPart();
     m_toolbarSetting = 0;
+}
+
+void ContainerObject::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) {
+    VisualObject::PaintSelf(cursor, piece, frameOnly);
+    if (frameOnly || m_parent != nullptr || m_stripPart == nullptr)
+        return;
+    Rect strip;
+    GetPartRect(PartButtonStrip, strip);
+    strip.Offset(static_cast<int16_t>(piece.left - m_rect.left),
+                 static_cast<int16_t>(piece.top - m_rect.top));
+    auto* part = static_cast<ButtonStripPart*>(m_stripPart);
+    part->m_nativeWindow = m_nativeWindow;
+    part->PaintStrip(strip);
 }
 
 bool ContainerObject::OfferToWindowParts(Rect piece, Point point, uint32_t keys, bool doubleClick,
