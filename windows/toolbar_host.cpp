@@ -578,9 +578,14 @@ void ToolbarHost::TipTick() {
     HWND under = WindowFromPoint(cursor);
     NativeWindow* native = under != nullptr ? NativeWindowFromHandle(under, false) : nullptr;
     VisualObject* owner = native != nullptr && NativeWindow::Exists(native) ? native->m_ownerObject : nullptr;
+    // The tip sources: a toolbar part's own window, or a window whose
+    // container has a toolbar part (that part is searched).
     ToolbarPart* part = nullptr;
     if (owner != nullptr && owner->m_kindCode == ObjectKindToolbar)
         part = static_cast<ToolbarPart*>(owner);
+    else if (ContainerObject* container = AsContainer(owner);
+             container != nullptr && container->m_toolbarPart != nullptr)
+        part = static_cast<ToolbarPart*>(container->m_toolbarPart);
     VisualObject* candidate = nullptr;
     if (part != nullptr) {
         POINT local = cursor;

@@ -3,8 +3,12 @@
 #include "core/host/toolbar_services.h"
 #include "data/context/variable_reference.h"
 #include "fields/toolbar_controls.h"
+#include "fields/window_class_parts.h"
 #include "library/manage/open_libraries.h"
 #include "method/text/class_names.h"
+#include "windows/button_strip_part.h"
+#include "windows/commands/class_toolbar_install.h"
+#include "windows/container_object.h"
 
 void InstallToolbarServices() {
     ToolbarServiceTable& t = ToolbarServices();
@@ -26,5 +30,12 @@ void InstallToolbarServices() {
         outClassItem = resolved.classItem;
         outMethod = number;
         return outLibrary != nullptr;
+    };
+    t.copyClassPartSettings = CopyClassPartSettings;
+    t.installClassParts = [](ClassObjectIterator& iterator, ContainerObject& window, Library* library,
+                             int32_t classItem, bool design) {
+        InstallClassToolbar(window, library, classItem, design);
+        if (auto* strip = static_cast<ButtonStripPart*>(window.m_stripPart))
+            InstallClassButtonStrip(iterator, *strip, design);
     };
 }
