@@ -16,6 +16,7 @@
 #include "shell/drawing/drawing_tools.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/drawing/three_d.h"
+#include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/native_window.h"
 
 namespace {
@@ -45,6 +46,12 @@ constexpr int16_t RasterCopy = 0;
 
 ColourValue System(int index, ColourValue flat) {
     return ThreeDLook() ? (SystemColourBase | static_cast<ColourValue>(index)) : flat;
+}
+
+// The help bar's text, which the help pane shows.
+void HelpBarText(CountedString& out) {
+    HelpBar* bar = TheHelpBar();
+    out.AssignCText(bar != nullptr ? bar->ShownText().c_str() : "");
 }
 
 Rect NoRect() {
@@ -443,7 +450,7 @@ void ButtonStripPart::PaintStrip(Rect rect) {
         if (m_design == 0) {
             String255 text;
             if (n == m_helpPane)
-                text.Copy(m_helpText);
+                HelpBarText(text);
             else if (const auto& own = m_texts[static_cast<size_t>(n - 1)])
                 text.Copy(*own);
             DrawPane(n, inner, text);

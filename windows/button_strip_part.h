@@ -113,8 +113,6 @@ public:
     void RepaintPane(int32_t n);
     // The help pane shows the help bar's text.
     void RepaintHelpPane();
-    // The text the help pane shows (the help bar's).
-    void SetHelpText(const CountedString& text) { m_helpText.Copy(text); }
 
     uint8_t m_design = 0;
     int16_t m_selectedPane = 0;
@@ -138,5 +136,4 @@ private:
     std::array<int32_t, MaxStripPanes> m_progressValue{};
     std::array<int32_t, MaxStripPanes> m_icons{};
     std::array<int32_t, MaxStripPanes> m_alignments{};
-    String255 m_helpText;
 };

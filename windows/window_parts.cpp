@@ -1,6 +1,8 @@
 #include "windows/window_parts.h"
 
 #include "platform/draw/system_metrics.h"
+#include "platform/gui/keyboard.h"
+#include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "shell/drawing/drawing_settings.h"
@@ -236,4 +238,27 @@ bool ContainerObject::OfferToWindowParts(Rect piece, Point point, uint32_t keys,
         return true;
     }
     return false;
+}
+
+void UpdateFrontWindowButtonStrip() {
+    auto repaint = [](VisualObject* owner) {
+        ContainerObject* container = AsContainer(owner);
+        if (container == nullptr || container->m_stripPart == nullptr)
+            return false;
+        static_cast<ButtonStripPart*>(container->m_stripPart)->RepaintHelpPane();
+        return true;
+    };
+    platform::POINT cursor{};
+    platform::GetCursorPos(&cursor);
+    platform::HWND under = platform::WindowFromPoint(cursor);
+    NativeWindow* native = under != nullptr ? NativeWindowFromHandle(under, false) : nullptr;
+    if (native != nullptr && NativeWindow::Exists(native) && native->IsVisible() &&
+        native->m_ownerObject != nullptr && native->m_ownerObject->m_kindCode == ObjectKindWindowInstance) {
+        repaint(native->m_ownerObject);
+        return;
+    }
+    NativeWindow* walk = nullptr;
+    while (NativeWindow::NextWindow(walk))
+        if (walk->m_closed == 0 && walk->IsVisible())
+            repaint(walk->m_ownerObject);
 }

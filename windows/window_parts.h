@@ -68,3 +68,9 @@ int16_t WindowMenuBarHeight();
 // leaves the Rect as it is.
 void WindowPartRect(const WindowPartSettings& settings, PartRulers rulers, Rect container, int16_t part,
                     Rect& inOut);
+
+// The help bar's text changed while the bar is hidden: when the window
+// under the pointer is a visible window instance, its strip (when it has
+// one) repaints its help pane; otherwise every visible window with a strip,
+// front to back, does.
+void UpdateFrontWindowButtonStrip();

@@ -9,7 +9,8 @@ ToolbarServiceTable& ToolbarServices() {
 
 const char* FirstMissingToolbarService() {
     const ToolbarServiceTable& t = ToolbarServices();
-    return FirstMissing(t.makeControl, t.resolveMethod, t.copyClassPartSettings, t.installClassParts);
+    return FirstMissing(t.makeControl, t.resolveMethod, t.copyClassPartSettings, t.installClassParts,
+                        t.updateFrontWindowButtonStrip);
 }
 
 void InstallHeadlessToolbarServices() {
@@ -19,4 +20,5 @@ void InstallHeadlessToolbarServices() {
     t.resolveMethod = [](const CountedString&, Library*, Library*&, int32_t&, int16_t&) { return false; };
     t.copyClassPartSettings = [](ClassObjectIterator&, ContainerObject&) {};
     t.installClassParts = [](ClassObjectIterator&, ContainerObject&, Library*, int32_t, bool) {};
+    t.updateFrontWindowButtonStrip = [] {};
 }

@@ -61,6 +61,9 @@ struct ToolbarServiceTable {
     Service<void(ClassObjectIterator& iterator, ContainerObject& window, Library* library, int32_t classItem,
                  bool design)>
         installClassParts{"ToolbarServices()", "installClassParts"};
+    // The help bar's text changed while the bar is not shown: the window
+    // under the pointer, or every window, shows it in its strip's help pane.
+    Service<void()> updateFrontWindowButtonStrip{"ToolbarServices()", "updateFrontWindowButtonStrip"};
 };
 
 // The process-wide table.

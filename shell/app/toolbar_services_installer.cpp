@@ -9,6 +9,7 @@
 #include "windows/button_strip_part.h"
 #include "windows/commands/class_toolbar_install.h"
 #include "windows/container_object.h"
+#include "windows/window_parts.h"
 
 void InstallToolbarServices() {
     ToolbarServiceTable& t = ToolbarServices();
@@ -32,6 +33,7 @@ void InstallToolbarServices() {
         return outLibrary != nullptr;
     };
     t.copyClassPartSettings = CopyClassPartSettings;
+    t.updateFrontWindowButtonStrip = UpdateFrontWindowButtonStrip;
     t.installClassParts = [](ClassObjectIterator& iterator, ContainerObject& window, Library* library,
                              int32_t classItem, bool design) {
         InstallClassToolbar(window, library, classItem, design);
