@@ -409,7 +409,7 @@ void ContainerObject::PaintContents(const ViewCursor& cursor, int32_t, int32_t, 
 
 void ContainerObject::PaintChildren(const ViewCursor& cursor, Rect update) {
     auto paint = [&](VisualObject* child) {
-        if (!child->IsVisible() || child->m_kindCode == ObjectKindToolbar)
+        if (!child->IsVisible() || child->m_kindCode == ObjectKindToolbar || child->IsWindowPart())
             return;
         child->m_nativeWindow = m_nativeWindow;
         ViewCursor childCursor;
@@ -435,7 +435,7 @@ void ContainerObject::FlushPendingRedraw() {
     Region repainted;
     repainted.SetEmpty();
     auto flushChild = [&](VisualObject* child) {
-        if (!child->IsVisible() || child->m_kindCode == ObjectKindToolbar)
+        if (!child->IsVisible() || child->m_kindCode == ObjectKindToolbar || child->IsWindowPart())
             return;
         bool marked = child->m_contentsPending || child->m_framePending;
         if (!marked && repainted.IsEmpty())

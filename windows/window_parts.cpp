@@ -9,6 +9,7 @@
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/toolbar_host.h"
+#include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/visual_object.h"
 #include "windows/button_strip_part.h"
 #include "windows/container_object.h"
@@ -212,7 +213,19 @@ void ContainerObject::DeleteWindowParts() {
 
 void ContainerObject::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) {
     VisualObject::PaintSelf(cursor, piece, frameOnly);
-    if (frameOnly || m_parent != nullptr || m_stripPart == nullptr)
+    if (frameOnly || m_parent != nullptr)
+        return;
+    if (m_toolbarPart != nullptr && m_toolbarPart->IsVisible()) {
+        // The toolbar part lies on the frame: painted here, not with the
+        // contents.
+        m_toolbarPart->m_nativeWindow = m_nativeWindow;
+        ViewCursor partCursor;
+        m_toolbarPart->ResetPieceCursor(partCursor);
+        Rect partPiece, partClip;
+        if (m_toolbarPart->NextPaintClip(partCursor, partPiece, partClip))
+            m_toolbarPart->PaintClipped(partCursor, partPiece, partClip, false, false);
+    }
+    if (m_stripPart == nullptr)
         return;
     Rect strip;
     GetPartRect(PartButtonStrip, strip);

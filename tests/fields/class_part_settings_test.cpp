@@ -226,6 +226,10 @@ TEST_F(WindowWithPartsTest, TheWindowsPartsHoldTheClassesToolbarAndPanes) {
         platform::MapWindowPoints(window->m_nativeWindow->m_window, nullptr, corners, 2);
         reference_picture::ExpectScreenMatches(threeD ? "window_strip_3d" : "window_strip_flat", corners[0].x,
                                                corners[0].y, corners[1].x, corners[1].y, 0);
+        platform::RECT box{};
+        platform::GetWindowRect(window->m_nativeWindow->m_window, &box);
+        reference_picture::ExpectScreenMatches(threeD ? "window_parts_3d" : "window_parts_flat", box.left,
+                                               box.top, box.right, box.bottom, 0);
         CloseAllWindows();
         m_display.Pump();
     }

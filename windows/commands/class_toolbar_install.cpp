@@ -26,10 +26,8 @@ ToolbarPanel* InstallClassToolbar(ContainerObject& window, Library* library, int
         part->UnlinkChild(old);
         delete old;
     }
-    Rect partRect;
-    window.GetPartRect(PartToolbar, partRect);
+    // The panel lies at the start of the part, in the part's coordinates.
     Rect rect = items->GetToolbarExtent(part->Side());
-    rect.Offset(partRect.left, partRect.top);
     auto* panel =
         new ToolbarPanel(std::move(items), WindowPartPanelIdent, part, rect, design, library, &window);
     panel->SetName(head.name);
