@@ -16,13 +16,18 @@
 #include "library/store/toolbar_item.h"
 #include "method/store/class_method_table.h"
 #include "method/store/toolbar_class_storage.h"
+#include "platform/gui/keyboard.h"
 #include "platform/gui/painting.h"
 #include "platform/gui/window_placement.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/class_objects.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/view_cursor.h"
+#include "shell/native_windows/window_events.h"
 #include "tests/library/library_fixture.h"
 #include "tests/shell/reference_picture.h"
+#include "tests/support/command_state_source.h"
 #include "tests/support/library_window_fixture.h"
 #include "windows/button_strip_part.h"
 #include "windows/class_properties.h"
@@ -233,6 +238,44 @@ TEST_F(WindowWithPartsTest, TheWindowsPartsHoldTheClassesToolbarAndPanes) {
         CloseAllWindows();
         m_display.Pump();
     }
+}
+
+// A click on a button of the window's toolbar runs its built-in command
+// behind the event the window's toolbar defers it to.
+TEST_F(WindowWithPartsTest, AClickOnTheWindowsToolbarReachesItsCommandThroughTheDeferredEvent) {
+    ActionQueue main;
+    ActionQueue* saved = QueueEntry(QueueEntryMain);
+    SetQueueEntry(QueueEntryMain, &main);
+    SetCommandStateSource(AllAvailable);
+    auto* window = new WindowInstance(m_library, m_class, true, nullptr);
+    window->m_nativeWindow->BringToFront(true);
+    m_display.Pump();
+    auto* panel = static_cast<ToolbarPanel*>(static_cast<ToolbarPart*>(window->m_toolbarPart)->FirstChild());
+    ASSERT_NE(panel, nullptr);
+    VisualObject* button = panel->FindChild(1, false);
+    ASSERT_NE(button, nullptr);
+    ToolbarMethodAddress address;
+    address.method = 11005;
+    AsToolbarControl(button)->SetMethodAddress(address);
+    ViewCursor cursor;
+    button->ResetPieceCursor(cursor);
+    Rect piece, clip;
+    ASSERT_TRUE(button->NextPaintClip(cursor, piece, clip));
+    platform::POINT at{(clip.left + clip.right) / 2, (clip.top + clip.bottom) / 2};
+    platform::ClientToScreen(window->m_nativeWindow->m_window, &at);
+    platform::InjectMouseMove(at.x, at.y);
+    m_display.Pump();
+    platform::InjectMouseButton(platform::MouseLeft, true, at.x, at.y);
+    platform::InjectMouseButton(platform::MouseLeft, false, at.x, at.y);
+    m_display.Pump();
+    auto* event = dynamic_cast<EventObject*>(main.Front());
+    ASSERT_NE(event, nullptr) << "the click queued nothing";
+    EXPECT_EQ(event->Type(), EventRelabelledMessage);
+    EXPECT_EQ(event->Value(), 5);
+    EXPECT_EQ(event->SubType(), 44);
+    main.DeleteAll();
+    SetCommandStateSource(nullptr);
+    SetQueueEntry(QueueEntryMain, saved);
 }
 
 } // namespace
