@@ -279,15 +279,17 @@ Rect ButtonStripPart::GetPaneRect(int32_t wanted, Rect strip) const {
         r.right = static_cast<int16_t>(r.right - SizeGripRoom);
     r.Inset(PaneInsetX, PaneInsetY);
     r.top = static_cast<int16_t>(r.top + 1);
-    int32_t left = r.left, right = r.right;
+    // A stored width is any 32-bit value: the room is counted in 64 bits
+    // and the Rect's edges clamped to 16.
+    int64_t left = r.left, right = r.right;
+    int64_t foundLeft = 0, foundRight = 0;
     int32_t stretch = 0, stretchBeforeLeft = 0, stretchBeforeRight = 0;
     bool placedFromRight = false;
     bool reached = false, fits = false, wantedRight = false, wantedStretch = false;
-    Rect found = r;
     for (int32_t i = 1; i <= count && left < right; ++i) {
         const int32_t flags = PaneFlags(i);
-        const int32_t width = PaneWidth(i);
-        const int32_t gap = i == count ? 0 : PaneGap;
+        const int64_t width = PaneWidth(i);
+        const int64_t gap = i == count ? 0 : PaneGap;
         const bool isStretch = ((flags >> PaneSizingShift) & 7) == PaneSizingStretch;
         const bool isRight = ((flags >> PaneSideShift) & 7) == PaneSideRight;
         if (isStretch) {
@@ -304,12 +306,8 @@ Rect ButtonStripPart::GetPaneRect(int32_t wanted, Rect strip) const {
             wantedRight = isRight;
             wantedStretch = isStretch;
             fits = right - left >= width + gap;
-            found.left = static_cast<int16_t>(left);
-            found.right = static_cast<int16_t>(right);
-            if (isRight)
-                found.left = static_cast<int16_t>(right - width);
-            else
-                found.right = static_cast<int16_t>(left + width);
+            foundLeft = isRight ? right - width : left;
+            foundRight = isRight ? right : left + width;
         }
         if (isRight) {
             right -= width + gap;
@@ -321,19 +319,25 @@ Rect ButtonStripPart::GetPaneRect(int32_t wanted, Rect strip) const {
     if (!reached)
         return NoRect();
     if (left < right && stretch > 0 && m_design == 0) {
-        const int32_t share = (right - left) / stretch;
+        const int64_t share = (right - left) / stretch;
         if (wantedRight) {
             if (wantedStretch)
-                found.left = static_cast<int16_t>(found.left - share);
-            found.Offset(static_cast<int16_t>(-share * stretchBeforeRight), 0);
+                foundLeft -= share;
+            foundLeft -= share * stretchBeforeRight;
+            foundRight -= share * stretchBeforeRight;
         } else {
             if (wantedStretch)
-                found.right = static_cast<int16_t>(found.right + share);
-            found.Offset(static_cast<int16_t>(share * stretchBeforeLeft), 0);
+                foundRight += share;
+            foundLeft += share * stretchBeforeLeft;
+            foundRight += share * stretchBeforeLeft;
         }
     }
-    if (!fits && placedFromRight && found.left >= strip.left && found.right <= strip.right)
+    if (!fits && placedFromRight && foundLeft >= strip.left && foundRight <= strip.right)
         return NoRect();
+    auto edge = [](int64_t x) { return static_cast<int16_t>(std::clamp<int64_t>(x, -32768, 32767)); };
+    Rect found = r;
+    found.left = edge(foundLeft);
+    found.right = edge(foundRight);
     return found;
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/memory/counted_string.h"
 #include "core/lists/list_handle.h"
+#include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -98,6 +98,10 @@ TEST_F(ButtonStripTest, PanesAreLaidOutFromTheLeftAndTheRightAndShareWhatIsLeft)
          {{Stretch | Right, 30}, {Fixed, 50}},
          false,
          {"61,4,156,21", "6,4,56,21"}},
+        {"widths of any 32 bits stay inside 16-bit edges",
+         {{Fixed, 2147483647}, {Fixed | Right, -2147483647 - 1}, {Stretch, 5}},
+         false,
+         {"6,4,32767,21", "-1,-1,-1,-1", "-1,-1,-1,-1"}},
         {"a pane after the room ran out gets none",
          {{Fixed, 150}, {Fixed, 10}},
          false,

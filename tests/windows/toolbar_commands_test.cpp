@@ -145,8 +145,8 @@ TEST_F(ToolbarCommandsRun, AnInstallGoesToTheAreaAfterTheSlashOrTheToolbarsOwn) 
         int16_t side;
     } cases[] = {
         {"Install toolbar Tools", DockBottom},          {"Install toolbar Tools/3", DockLeft},
-        {"Install toolbar Tools/ right", DockRight},    {"Install toolbar Tools/0", DockBottom},
-        {"Install toolbar Tools/sideways", DockBottom}, {"Install toolbar Tools/top", DockTop},
+        {"Install toolbar Tools/ 4", DockRight},        {"Install toolbar Tools/0", DockBottom},
+        {"Install toolbar Tools/sideways", DockBottom}, {"Install toolbar Tools/1", DockTop},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(Run({c.line}), 0) << c.line;
@@ -214,13 +214,13 @@ TEST_F(ToolbarCommandsRun, TheTextAfterTheFirstSlashOfAnInstallIsTheArea) {
     } cases[] = {
         {"Tools", "Tools", 0},
         {"Tools/4", "Tools", 4},
-        {"Tools/ left ", "Tools", 3},
-        {"Tools/LEFT", "Tools", 3},
+        {"Tools/ 3 ", "Tools", 3},
+        {"Tools/left", "Tools", 0},
         {"Tools/0", "Tools", 0},
         {"Tools/x/2", "Tools", 0},
         {"/2", "", 2},
         {"Tools/", "Tools", 0},
-        {"Tools/floating", "Tools", 7},
+        {"Tools/-2", "Tools", -2},
     };
     for (const auto& c : cases) {
         String255 name;

@@ -4,12 +4,12 @@
 //
 // The toolbar of a class is found by the class's name, looked up from the
 // running method's class as a menu class or, failing that, a window class;
-// a name of nothing is told by name (the
-// error text of the name), and an empty name ends the command with 8114. Installing takes a dock
-// area after a slash ("Tools/3", "Tools/left"): a number other than 0, or
-// the shown name of a dock-area constant; none (or 0) is the area the
-// toolbar itself names. A toolbar of no items is not installed. Every
-// command but hiding and showing ends a drag in progress first.
+// a name of nothing is told by name (the error text of the name), and an
+// empty name ends the command with 8114. Installing takes a dock area after
+// a slash ("Tools/3"): a number other than 0, or the shown name of one of
+// the dock-area constants 450 to 454; none (or 0) is the area the toolbar
+// itself names. A toolbar of no items is not installed. Every command but
+// hiding and showing ends a drag in progress first.
 #pragma once
 
 #include <cstdint>
