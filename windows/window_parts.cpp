@@ -15,6 +15,7 @@
 #include "windows/container_object.h"
 #include "windows/toolbar_item_list.h"
 #include "windows/toolbar_part.h"
+#include "windows/window_menu_bar.h"
 
 namespace {
 
@@ -162,6 +163,13 @@ void ContainerObject::MakeWindowParts() {
         return;
     bool made = false;
     const WindowPartSettings settings = SettingsOf(*this);
+    if (settings.menuBar != 0) {
+        delete m_menuBarPart;
+        Rect rect;
+        GetPartRect(PartMenuBar, rect);
+        m_menuBarPart = new WindowMenuBar(MenuBarPartIdent, this, rect);
+        made = true;
+    }
     if (settings.stripHeight != 0) {
         delete m_stripPart;
         Rect rect;
@@ -224,6 +232,18 @@ void ContainerObject::PaintSelf(const ViewCursor& cursor, Rect piece, bool frame
         Rect partPiece, partClip;
         if (m_toolbarPart->NextPaintClip(partCursor, partPiece, partClip))
             m_toolbarPart->PaintClipped(partCursor, partPiece, partClip, false, false);
+    }
+    auto offset = [&](Rect& rect) {
+        rect.Offset(static_cast<int16_t>(piece.left - m_rect.left),
+                    static_cast<int16_t>(piece.top - m_rect.top));
+    };
+    if (m_menuBarPart != nullptr) {
+        Rect bar;
+        GetPartRect(PartMenuBar, bar);
+        offset(bar);
+        auto* menuBar = static_cast<WindowMenuBar*>(m_menuBarPart);
+        menuBar->m_nativeWindow = m_nativeWindow;
+        menuBar->PaintBar(bar);
     }
     if (m_stripPart == nullptr)
         return;
