@@ -227,12 +227,12 @@ void WindowMenuBar::DrawTitle(Rect bar, int32_t n, bool highlighted) {
     const bool greyed = m_design != 0 || !IsTitleEnabled(n);
     int16_t y = static_cast<int16_t>(range.top + 1);
     int16_t x = static_cast<int16_t>(range.left + MenuTitleTextInset);
-    if (greyed)
+    if (greyed && ThreeDLook())
         m_port.DrawGreyedText(x, y, shown.Text(), static_cast<int16_t>(shown.Length()), m_port.m_font,
                               m_port.m_style, Role(SystemGreyText, 0x808080));
     else
         m_port.DrawText(x, y, shown.Text(), static_cast<int16_t>(shown.Length()), m_port.m_font,
-                        m_port.m_style, colour);
+                        m_port.m_style, greyed ? ColourValue{0x808080} : colour);
 }
 
 void WindowMenuBar::PaintBar(Rect rect) {

@@ -12,7 +12,11 @@
 #include "core/host/program_menus.h"
 #include "core/memory/counted_string.h"
 #include "core/text/key_code.h"
+#include "platform/gui/window_placement.h"
+#include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/native_window.h"
 #include "tests/shell/native_window_fixture.h"
+#include "tests/shell/reference_picture.h"
 #include "tests/support/command_state_source.h"
 #include "tests/support/resource_library_fixture.h"
 #include "windows/container_object.h"
@@ -144,6 +148,44 @@ TEST_F(WindowMenuBarTest, ATopLevelContainerMakesItsBarAndKeepsTheContentsBelowI
     EXPECT_EQ(window->m_menuBarPart, nullptr);
     EXPECT_EQ(window->m_menuBarWanted, 0);
     delete window;
+}
+
+// A window with a menu bar of three titles, the second disabled, and a
+// strip below, painted on the window's frame in both looks.
+TEST_F(WindowMenuBarTest, AWindowsMenuBarIsPaintedWithItsDisabledTitleGreyed) {
+    menus.reserve(4);
+    for (bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3-D" : "flat");
+        GraphicsSettings().threeDLook = threeD;
+        auto* content = new ContainerObject(1);
+        content->m_menuBarWanted = 1;
+        auto* window =
+            new NativeWindow(content, Rect::Make(20, 20, 340, 160), native_test::DocumentKind, true);
+        platform::RECT client{};
+        platform::GetClientRect(window->m_window, &client);
+        content->SetRect(Rect::FromRECT(client));
+        content->Realise();
+        auto* menuBar = static_cast<WindowMenuBar*>(content->m_menuBarPart);
+        ASSERT_NE(menuBar, nullptr);
+        for (int32_t number : {102, 103, 104}) {
+            menus.emplace_back();
+            ASSERT_TRUE(menus.back().OpenBuiltIn(number));
+            menuBar->AddMenu(menus.back());
+        }
+        for (int32_t n = 1; n <= 3; ++n)
+            menuBar->SetTitleFlag(n, n != 2, false);
+        window->BringToFront(true);
+        content->Invalidate(true, true);
+        UpdateAllWindows();
+        Pump();
+        platform::RECT box{};
+        platform::GetWindowRect(window->m_window, &box);
+        reference_picture::ExpectScreenMatches(threeD ? "window_menu_bar_3d" : "window_menu_bar_flat",
+                                               box.left, box.top, box.right, box.bottom, 0);
+        CloseAllWindows();
+        Pump();
+    }
+    GraphicsSettings().threeDLook = false;
 }
 
 } // namespace
