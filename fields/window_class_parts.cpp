@@ -165,8 +165,7 @@ void CopyClassPartSettings(ClassObjectIterator& iterator, ContainerObject& windo
     window.m_toolbarSetting = GetClassOption19Bits3To5(iterator, false);
     if ((window.m_toolbarSetting & ToolbarSettingSideMask) == 0)
         window.m_toolbarSetting = 0;
-    // A window menu bar part is not made yet: its setting stays off, so
-    // that no room is kept for a bar nobody draws.
-    window.m_menuBarWanted = 0;
+    window.m_menuBarWanted =
+        (options & ClassOptionsMenuBar) != 0 && (options & ClassOptionsMenuList) != 0 ? 1 : 0;
     window.m_stripHeight = (options & ClassOptionsStrip) != 0 ? GetClassButtonStripHeight(iterator) : 0;
 }

@@ -71,6 +71,5 @@ uint8_t GetClassButtonStripHeight(ClassObjectIterator& iterator);
 // design mode; none without strip settings) and its font.
 void InstallClassButtonStrip(ClassObjectIterator& iterator, ButtonStripPart& strip, bool design);
 // The container takes the part settings the class asks for: the toolbar
-// value and the strip height (the menu bar's stays off: no window menu bar
-// part is made yet).
+// value, the menu bar (with a menu list) and the strip height.
 void CopyClassPartSettings(ClassObjectIterator& iterator, ContainerObject& window);

@@ -50,11 +50,10 @@ void WindowMenuBar::AddMenu(MenuRef& menu) {
     if (m_count >= MaxMenuBarTitles || !menu.IsSet())
         return;
     Title& title = m_titles[static_cast<size_t>(m_count)];
-    MenuRef copy;
-    copy.Adopt(menu.Instance());
-    title.menu.Assign(copy);
+    const bool enabled = menu.IsLineEnabled(0);
+    title.menu.Assign(menu);
     ++m_count;
-    SetTitleFlag(m_count, menu.IsLineEnabled(0), false);
+    SetTitleFlag(m_count, enabled, false);
     LayoutTitles();
 }
 

@@ -28,8 +28,9 @@ public:
     ~WindowMenuBar() override;
 
     int32_t TitleCount() const { return m_count; }
-    // Appends the menu as a title (a new reference on it) unless 24 are
-    // there; its enabled state is the menu's.
+    // Appends the menu as a title unless 24 are there, the reference moving
+    // to the bar (the caller's is empty afterwards; with 24 it stays); its
+    // enabled state is the menu's.
     void AddMenu(MenuRef& menu);
     void ClearTitles();
     // The title of the menu instance, or 0.

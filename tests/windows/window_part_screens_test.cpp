@@ -4,16 +4,19 @@
 // a toolbar button reaching its command.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "core/host/action_queue.h"
+#include "core/lists/list_handle.h"
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "fields/window_class_parts.h"
 #include "library/store/library.h"
 #include "library/store/toolbar_item.h"
+#include "method/run/execution_context.h"
 #include "method/store/class_method_table.h"
 #include "method/store/toolbar_class_storage.h"
 #include "platform/gui/keyboard.h"
@@ -34,6 +37,7 @@
 #include "windows/toolbar_panel.h"
 #include "windows/toolbar_part.h"
 #include "windows/window_instance.h"
+#include "windows/window_menu_bar.h"
 #include "windows/window_parts.h"
 
 namespace {
@@ -204,6 +208,61 @@ TEST_F(WindowWithPartsTest, AClickOnTheWindowsToolbarReachesItsCommandThroughThe
     SetQueueEntry(QueueEntryMain, saved);
     // The pointer goes back where the tests after this one expect it.
     platform::InjectMouseMove(before.x, before.y);
+    m_display.Pump();
+}
+
+// A class whose menu list names two built-in menus and a menu class of the
+// library: its windows' menu bar shows the three, and the menu class's
+// construction method is queued for the first window only.
+TEST_F(WindowPartsClassTest, TheClassMenusFillTheBarAndAMenuClassIsConstructedOnce) {
+    int32_t extras = Create(m_library, "Extras", ClassTypeMenu);
+    ASSERT_NE(extras, 0);
+    ClassObjectIterator& it = *m_iterator;
+    ClassDefinition::SetWindowRect(it, 20 | (20u << 16), 420 | (260u << 16));
+    SetClassOption19Bit1(it, true);
+    ListObject* row = it.PropertiesRow(true);
+    row->SetColumnInteger(ClassColumnOptions, row->GetColumnInteger(ClassColumnOptions) |
+                                                  static_cast<int32_t>(ClassOptionsMenuList));
+    {
+        ListHandle lines;
+        ASSERT_EQ(lines.ResetList(1), 0);
+        FieldType type{TypeCharacter, 255, 0};
+        ASSERT_EQ(lines.DefineColumn(1, type), 1);
+        const char* texts[] = {"*102", "Extras", "*104"};
+        ASSERT_EQ(lines.SetLineCount(3), 0);
+        for (int32_t n = 1; n <= 3; ++n) {
+            FullValueCell text;
+            text.SetData(TypeCharacter, texts[n - 1], static_cast<int32_t>(std::strlen(texts[n - 1])), 0);
+            lines.SetCellValue(n, 1, text, false);
+        }
+        row->ColumnCell(ClassColumnMenuList, true)->SetList(lines.List(), true);
+    }
+    it.Save(true);
+    m_iterator.reset();
+
+    ActionQueue methods;
+    ActionQueue* saved = QueueEntry(QueueEntryMethods);
+    SetQueueEntry(QueueEntryMethods, &methods);
+    auto* window = new WindowInstance(m_library, m_class, true, nullptr);
+    m_display.Pump();
+    auto* bar = static_cast<WindowMenuBar*>(window->m_menuBarPart);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->TitleCount(), 3);
+    auto constructions = [&] {
+        int count = 0;
+        for (PendingAction* item = methods.Front(); item != nullptr; item = item->Next())
+            if (auto* context = dynamic_cast<ExecutionContext*>(item))
+                count += context->ClassItem() == extras && context->MethodNumber() == 0 ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(constructions(), 1);
+    auto* second = new WindowInstance(m_library, m_class, true, nullptr);
+    m_display.Pump();
+    EXPECT_EQ(static_cast<WindowMenuBar*>(second->m_menuBarPart)->TitleCount(), 3);
+    EXPECT_EQ(constructions(), 1) << "the menu is there already";
+    methods.DeleteAll();
+    SetQueueEntry(QueueEntryMethods, saved);
+    CloseAllWindows();
     m_display.Pump();
 }
 
