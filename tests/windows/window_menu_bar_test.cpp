@@ -9,11 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "core/host/action_result.h"
 #include "core/host/program_menus.h"
 #include "core/memory/counted_string.h"
 #include "core/text/key_code.h"
+#include "platform/gui/keyboard.h"
+#include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_placement.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/shell/reference_picture.h"
@@ -186,6 +190,56 @@ TEST_F(WindowMenuBarTest, AWindowsMenuBarIsPaintedWithItsDisabledTitleGreyed) {
         Pump();
     }
     GraphicsSettings().threeDLook = false;
+}
+
+// A press on a title pops its menu up below it; the line chosen by the keys
+// comes back wrapped for the window, and nothing is chosen with Escape.
+TEST_F(WindowMenuBarTest, APressedTitlesChosenLineComesBackWrappedForTheWindow) {
+    menus.reserve(2);
+    auto* content = new ContainerObject(1);
+    content->m_menuBarWanted = 1;
+    auto* window = new NativeWindow(content, Rect::Make(20, 20, 340, 160), native_test::DocumentKind, true);
+    platform::RECT client{};
+    platform::GetClientRect(window->m_window, &client);
+    content->SetRect(Rect::FromRECT(client));
+    content->Realise();
+    window->BringToFront(true);
+    Pump();
+    auto* menuBar = static_cast<WindowMenuBar*>(content->m_menuBarPart);
+    ASSERT_NE(menuBar, nullptr);
+    menus.emplace_back();
+    ASSERT_TRUE(menus.back().OpenBuiltIn(104));
+    menuBar->AddMenu(menus.back());
+    menuBar->SetTitleFlag(1, true, false);
+    Rect bar;
+    content->GetPartRect(PartMenuBar, bar);
+    Point onTitle{static_cast<int16_t>(bar.left + menuBar->TitleStart(1) + 4),
+                  static_cast<int16_t>((bar.top + bar.bottom) / 2)};
+
+    platform::InjectKey(platform::VK_DOWN, 0, true);
+    platform::InjectKey(platform::VK_DOWN, 0, false);
+    platform::InjectKey(platform::VK_RETURN, 0, true);
+    platform::InjectKey(platform::VK_RETURN, 0, false);
+    ActionResult result;
+    menuBar->TrackMouse(3, onTitle, 0, 0, 0, false, result);
+    auto* event = dynamic_cast<EventObject*>(result.Action());
+    ASSERT_NE(event, nullptr) << "no line came back";
+    EXPECT_EQ(event->Type(), EventRelabelledMessage);
+    EXPECT_TRUE(event->SubType() == EventWrappedAction || event->SubType() == EventWrappedCommand)
+        << event->SubType();
+    EXPECT_EQ(menuBar->OpenedTitle(), 0);
+
+    platform::InjectKey(platform::VK_ESCAPE, 0, true);
+    platform::InjectKey(platform::VK_ESCAPE, 0, false);
+    ActionResult none;
+    menuBar->TrackMouse(3, onTitle, 0, 0, 0, false, none);
+    EXPECT_FALSE(none.IsSet());
+    // Outside every title nothing opens.
+    ActionResult outside;
+    menuBar->TrackMouse(3, Point{static_cast<int16_t>(bar.right - 2), onTitle.y}, 0, 0, 0, false, outside);
+    EXPECT_FALSE(outside.IsSet());
+    CloseAllWindows();
+    Pump();
 }
 
 } // namespace
