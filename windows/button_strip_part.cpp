@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/host/main_loop_values.h"
 #include "core/host/screen_values.h"
 #include "core/rows/list_object.h"
 #include "core/text/number_text.h"
@@ -11,6 +12,7 @@
 #include "core/values/value_types.h"
 #include "library/manage/colours.h"
 #include "library/manage/open_libraries.h"
+#include "platform/gui/window_placement.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_tools.h"
@@ -485,4 +487,133 @@ void ButtonStripPart::RepaintPane(int32_t n) {
 void ButtonStripPart::RepaintHelpPane() {
     if (m_helpPane >= 1)
         RepaintPane(m_helpPane);
+}
+
+// --- Design surface ---
+
+namespace {
+
+// The half width of an edge handle, and the narrowest pane.
+constexpr int16_t HandleHalf = 2;
+constexpr int32_t NarrowestPane = 10;
+constexpr int16_t RightRoom = 6;
+// The pane menu's commands.
+constexpr int32_t PaneMenuFramed = 4004;
+constexpr int32_t PaneMenuStyle0 = 4011;
+constexpr int32_t PaneMenuStyle2 = 4013;
+constexpr int32_t PaneMenuFixed = 4021;
+constexpr int32_t PaneMenuStretch = 4022;
+constexpr int32_t PaneMenuLeft = 4031;
+constexpr int32_t PaneMenuRight = 4032;
+
+Rect HandleBox(const Rect& pane, int16_t x) {
+    int16_t middle = static_cast<int16_t>((pane.top + pane.bottom) / 2);
+    return Rect::Make(x - HandleHalf, middle - HandleHalf, x + HandleHalf + 1, middle + HandleHalf + 1);
+}
+
+} // namespace
+
+void ButtonStripPart::StorePaneCell(int32_t n, int16_t column, int32_t value) {
+    if (!Valid(n))
+        return;
+    FullValueCell cell;
+    cell.SetInteger(value);
+    m_panes->SetCellValue(n, column, cell, false);
+}
+
+bool ButtonStripPart::EdgeHandleAt(Point point, Rect strip, bool& leftEdge) const {
+    if (m_design == 0 || !Valid(m_selectedPane))
+        return false;
+    Rect pane = GetPaneRect(m_selectedPane, strip);
+    if (pane.left == -1 && pane.right == -1)
+        return false;
+    if (HandleBox(pane, pane.right).ContainsPoint(point)) {
+        leftEdge = false;
+        return true;
+    }
+    if (m_selectedPane != 1 && HandleBox(pane, pane.left).ContainsPoint(point)) {
+        leftEdge = true;
+        return true;
+    }
+    return false;
+}
+
+int32_t ButtonStripPart::HitTestPane(Point point, Rect strip, bool withHandles) const {
+    if (m_design == 0)
+        return 0;
+    bool leftEdge = false;
+    if (withHandles && EdgeHandleAt(point, strip, leftEdge))
+        return m_selectedPane;
+    for (int32_t n = 1; n <= PaneCount(); ++n) {
+        Rect pane = GetPaneRect(n, strip);
+        if (!(pane.left == -1 && pane.right == -1) && pane.ContainsPoint(point))
+            return n;
+    }
+    return 0;
+}
+
+void ButtonStripPart::DragPaneEdgeTo(int32_t pane, bool leftEdge, int16_t x, Rect strip) {
+    if (m_design == 0 || !Valid(pane))
+        return;
+    Rect r = GetPaneRect(pane, strip);
+    if (r.left == -1 && r.right == -1)
+        return;
+    if (!leftEdge) {
+        int32_t right = std::clamp<int32_t>(
+            x, r.left + NarrowestPane, std::max<int32_t>(strip.right - RightRoom, r.left + NarrowestPane));
+        StorePaneCell(pane, 2, right - r.left);
+    } else if (pane > 1) {
+        // The pane before changes by the move, 10 at least; the dragged pane
+        // keeps its right edge where the pane before allows it, else its
+        // right edge follows by what is left over.
+        StorePaneCell(pane - 1, 2, std::max(PaneWidth(pane - 1) + (x - r.left), NarrowestPane));
+        StorePaneCell(pane, 2, std::max(r.right - x, NarrowestPane));
+    }
+    RepaintNow();
+}
+
+bool ButtonStripPart::ApplyPaneMenuChoice(int32_t pane, int32_t command) {
+    if (!Valid(pane))
+        return false;
+    const int32_t flags = PaneFlags(pane);
+    int32_t changed = flags;
+    if (command == PaneMenuFramed)
+        changed ^= PaneFramed;
+    else if (command >= PaneMenuStyle0 && command <= PaneMenuStyle2)
+        changed = (changed & ~PaneStyleMask) | (command - PaneMenuStyle0);
+    else if (command == PaneMenuFixed || command == PaneMenuStretch)
+        changed = (changed & ~(7 << PaneSizingShift)) | ((command - PaneMenuFixed) << PaneSizingShift);
+    else if (command == PaneMenuLeft || command == PaneMenuRight)
+        changed = (changed & ~(7 << PaneSideShift)) | ((command - PaneMenuLeft) << PaneSideShift);
+    if (changed == flags)
+        return false;
+    StorePaneCell(pane, 1, changed);
+    RepaintNow();
+    return true;
+}
+
+void ButtonStripPart::TrackMouse(int16_t, Point point, int32_t, int32_t, uint32_t, bool doubleClick,
+                                 ActionResult&) {
+    if (m_design == 0)
+        return;
+    if (doubleClick) {
+        ++m_editorRequests;
+        return;
+    }
+    Rect strip = m_rect;
+    bool leftEdge = false;
+    if (EdgeHandleAt(point, strip, leftEdge)) {
+        const int32_t pane = m_selectedPane;
+        Point at = point;
+        while (MainLoopValues().isMouseButtonStillDown(at, true)) {
+            platform::POINT p{at.x, at.y};
+            platform::HWND main = MainLoopValues().window();
+            if (m_nativeWindow != nullptr && main != nullptr && main != m_nativeWindow->m_window)
+                platform::MapWindowPoints(main, m_nativeWindow->m_window, &p, 1);
+            DragPaneEdgeTo(pane, leftEdge, static_cast<int16_t>(p.x), strip);
+        }
+        return;
+    }
+    m_selectedPane = static_cast<int16_t>(HitTestPane(point, strip, false));
+    RepaintNow();
 }

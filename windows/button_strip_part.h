@@ -114,6 +114,30 @@ public:
     // The help pane shows the help bar's text.
     void RepaintHelpPane();
 
+    // --- Design surface (nothing outside design mode) ---
+    // The pane under the point, 0 for none; with handles a point on an edge
+    // handle of the selected pane counts as that pane too.
+    int32_t HitTestPane(Point point, Rect strip, bool withHandles) const;
+    // Whether the point lies on an edge handle of the selected pane, and
+    // which edge (the left handle of pane 1 does not count).
+    bool EdgeHandleAt(Point point, Rect strip, bool& leftEdge) const;
+    // Moves an edge of the pane to x: the right edge stays 10 right of the
+    // left one and 6 inside the strip; the left edge of a pane after the
+    // first changes the pane before it by the move (10 at least, the
+    // dragged pane's right edge following what is left). The widths are
+    // stored in column 2 and the strip repainted.
+    void DragPaneEdgeTo(int32_t pane, bool leftEdge, int16_t x, Rect strip);
+    // A choice of the pane menu: 4004 toggles the frame, 4011 to 4013 set
+    // the frame style, 4021 and 4022 the sizing, 4031 and 4032 the side;
+    // column 1 is stored when the flags changed (true then).
+    bool ApplyPaneMenuChoice(int32_t pane, int32_t command);
+    // Design mode: a double click asks for the strip settings editor (not
+    // part of the program yet: the requests are counted), a press on a
+    // handle drags that edge, another press selects the pane under it.
+    void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
+                    ActionResult& result) override;
+    int32_t EditorRequests() const { return m_editorRequests; }
+
     uint8_t m_design = 0;
     int16_t m_selectedPane = 0;
     // The window has a sizable frame: a size grip takes room in the 3-D look.
@@ -121,6 +145,8 @@ public:
 
 private:
     bool Valid(int32_t n) const { return n >= 1 && n <= PaneCount(); }
+    void StorePaneCell(int32_t n, int16_t column, int32_t value);
+    int32_t m_editorRequests = 0;
     bool ColourOfCode(int16_t code, ColourValue& out) const;
     void DrawPane(int32_t n, Rect r, const CountedString& text);
     void RepaintNow();

@@ -184,4 +184,67 @@ TEST_F(ButtonStripTest, AStripFontTallerThan244PixelsMakesTheHighestStrip) {
     EXPECT_EQ(ButtonStripHeight(300), 255);
 }
 
+TEST_F(ButtonStripTest, InDesignModeAnEdgeDragStoresTheWidthsAndThePaneMenuSetsTheFlags) {
+    const Rect s = Rect::Make(0, 0, 300, 24);
+    strip->SetPaneList(PaneList({{Fixed, 60}, {Fixed, 60}, {Fixed, 60}}), true);
+    strip->m_design = 1;
+    strip->m_selectedPane = 2;
+    // Pane 2 runs from 71 to 131; its handles sit on both edges.
+    bool leftEdge = false;
+    ASSERT_TRUE(strip->EdgeHandleAt(Point{131, 12}, s, leftEdge));
+    EXPECT_FALSE(leftEdge);
+    ASSERT_TRUE(strip->EdgeHandleAt(Point{71, 12}, s, leftEdge));
+    EXPECT_TRUE(leftEdge);
+    EXPECT_FALSE(strip->EdgeHandleAt(Point{100, 12}, s, leftEdge));
+    EXPECT_EQ(strip->HitTestPane(Point{100, 12}, s, true), 2);
+    EXPECT_EQ(strip->HitTestPane(Point{10, 12}, s, false), 1);
+    strip->m_selectedPane = 1;
+    EXPECT_FALSE(strip->EdgeHandleAt(Point{6, 12}, s, leftEdge)) << "pane 1 has no left handle";
+    strip->m_selectedPane = 2;
+
+    const struct {
+        bool left;
+        int16_t x;
+        int32_t first, second;
+    } drags[] = {
+        {false, 150, 60, 79},  // the right edge to 150
+        {false, 75, 60, 10},   // at least 10 wide
+        {false, 400, 60, 223}, // at most 6 inside the strip
+        {true, 60, 49, 234},   // the left edge: the pane before shrinks
+        {true, 10, 10, 284},   // ... to 10 at least
+    };
+    for (const auto& d : drags) {
+        strip->DragPaneEdgeTo(2, d.left, d.x, s);
+        EXPECT_EQ(strip->PaneWidth(1), d.first) << d.left << " to " << d.x;
+        EXPECT_EQ(strip->PaneWidth(2), d.second) << d.left << " to " << d.x;
+    }
+
+    const struct {
+        int32_t command;
+        bool changed;
+        int32_t flags;
+    } choices[] = {
+        {4004, true, 1},                                // the frame off
+        {4004, true, PaneFramed | 1},                   // and on
+        {4013, true, PaneFramed | 2},                   // style 2
+        {4011, true, PaneFramed},                       // style 0
+        {4022, true, PaneFramed | (1 << 4)},            // stretch
+        {4032, true, PaneFramed | (1 << 4) | (1 << 7)}, // from the right
+        {4032, false, PaneFramed | (1 << 4) | (1 << 7)},
+        {4002, false, PaneFramed | (1 << 4) | (1 << 7)}, // the editor: no flags
+        {4021, true, PaneFramed | (1 << 7)},
+        {4031, true, PaneFramed},
+    };
+    for (const auto& c : choices) {
+        EXPECT_EQ(strip->ApplyPaneMenuChoice(3, c.command), c.changed) << c.command;
+        EXPECT_EQ(strip->PaneFlags(3), c.flags) << c.command;
+    }
+    EXPECT_FALSE(strip->ApplyPaneMenuChoice(4, 4004));
+
+    // Outside design mode none of it answers.
+    strip->m_design = 0;
+    EXPECT_FALSE(strip->EdgeHandleAt(Point{131, 12}, s, leftEdge));
+    EXPECT_EQ(strip->HitTestPane(Point{100, 12}, s, true), 0);
+}
+
 } // namespace
