@@ -9,8 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/host/action_result.h"
+#include "core/lists/list_handle.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
 #include "shell/drawing/drawing_settings.h"
-#include "tests/shell/native_window_fixture.h"
+#include "tests/support/library_window_fixture.h"
+#include "windows/button_strip_part.h"
 #include "windows/container_object.h"
 #include "windows/toolbar_part.h"
 #include "windows/window_parts.h"
@@ -34,11 +39,11 @@ public:
     std::vector<int16_t> notices;
 };
 
-class WindowPartsTest : public native_test::NativeWindowTest {
+class WindowPartsTest : public LibraryWindowTest {
 protected:
     void TearDown() override {
         GraphicsSettings().threeDLook = false;
-        NativeWindowTest::TearDown();
+        LibraryWindowTest::TearDown();
     }
 };
 
@@ -149,6 +154,51 @@ TEST_F(WindowPartsTest, TheContentsOfATopLevelContainerLeaveRoomForItsParts) {
     WindowPartRect(WindowPartSettings{1, 0, 20}, PartRulers{}, window->m_rect, PartFreeArea, expected);
     EXPECT_EQ(Show(inner), Show(expected));
     EXPECT_LT(inner.Height(), window->m_rect.Height() - 20);
+    delete window;
+}
+
+// A press on the frame of a top-level container goes to the part under it:
+// the strip's (on the design surface: it selects the pane), the toolbar's;
+// a press on the contents to none.
+TEST_F(WindowPartsTest, APressOnAPartGoesToThatPart) {
+    auto* window = new NotingContainer();
+    window->m_toolbarSetting = 1;
+    window->m_stripHeight = 24;
+    window->Realise();
+    auto* strip = static_cast<ButtonStripPart*>(window->m_stripPart);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_NE(window->m_toolbarPart, nullptr);
+    ListHandle panes;
+    ASSERT_EQ(panes.ResetList(1), 0);
+    FieldType type{TypeInteger, 4, 0};
+    for (int16_t column = 1; column <= 2; ++column)
+        ASSERT_EQ(panes.DefineColumn(column, type), column);
+    ASSERT_EQ(panes.SetLineCount(2), 0);
+    for (int32_t n = 1; n <= 2; ++n) {
+        FullValueCell flags, width;
+        flags.SetInteger(NewPaneFlags);
+        width.SetInteger(NewPaneWidth);
+        panes.SetCellValue(n, 1, flags, false);
+        panes.SetCellValue(n, 2, width, false);
+    }
+    strip->SetPaneList(panes.List(), true);
+    strip->m_design = 1;
+    Rect stripRect, toolbar;
+    window->GetPartRect(PartButtonStrip, stripRect);
+    window->GetPartRect(PartToolbar, toolbar);
+    Rect second = strip->GetPaneRect(2, stripRect);
+    ActionResult result;
+    EXPECT_TRUE(window->OfferToWindowParts(
+        window->m_rect,
+        Point{static_cast<int16_t>(second.left + 3), static_cast<int16_t>((second.top + second.bottom) / 2)},
+        0, false, result));
+    EXPECT_EQ(strip->m_selectedPane, 2);
+    EXPECT_TRUE(window->OfferToWindowParts(
+        window->m_rect,
+        Point{static_cast<int16_t>(stripRect.left + 3), static_cast<int16_t>(stripRect.top + 2)}, 0, true,
+        result));
+    EXPECT_EQ(strip->EditorRequests(), 1) << "a double click asks for the settings editor";
+    EXPECT_FALSE(window->OfferToWindowParts(window->m_rect, Point{200, 150}, 0, false, result));
     delete window;
 }
 
