@@ -181,8 +181,14 @@ void WindowMenuBar::OpenTitle(int32_t n, ActionResult& result) {
 
 // --- Visual object ---
 
-void WindowMenuBar::TrackMouse(int16_t, Point point, int32_t, int32_t, uint32_t, bool, ActionResult& result) {
-    if (m_design != 0 || m_storedDisabled != 0)
+void WindowMenuBar::TrackMouse(int16_t, Point point, int32_t, int32_t, uint32_t, bool doubleClick,
+                               ActionResult& result) {
+    if (m_design != 0) {
+        if (doubleClick)
+            ++m_editorRequests;
+        return;
+    }
+    if (m_storedDisabled != 0)
         return;
     int32_t n = TitleAt(static_cast<int16_t>(point.x - m_barRect.left));
     if (n != 0 && m_barRect.ContainsPoint(point))

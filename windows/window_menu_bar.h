@@ -61,8 +61,11 @@ public:
                     ActionResult& result) override;
     // With Alt, the bar when an enabled title's first character is the key's.
     VisualObject* FindKeyTarget(uint32_t key) override;
-    // The bar of a window of a class shown on the design surface.
+    // The bar of a window of a class shown on the design surface: its
+    // titles are greyed and a double click asks for the menu-list editor
+    // (not part of the program yet: the requests are counted).
     uint8_t m_design = 0;
+    int32_t EditorRequests() const { return m_editorRequests; }
 
     // Paints the bar into the Rect (window coordinates).
     void PaintBar(Rect rect);
@@ -79,5 +82,6 @@ private:
     int32_t m_count = 0;
     uint32_t m_disabledMask = 0;
     int32_t m_openTitle = 0;
+    int32_t m_editorRequests = 0;
     Rect m_barRect{0, 0, 0, 0};
 };

@@ -238,6 +238,15 @@ TEST_F(WindowMenuBarTest, APressedTitlesChosenLineComesBackWrappedForTheWindow) 
     ActionResult outside;
     menuBar->TrackMouse(3, Point{static_cast<int16_t>(bar.right - 2), onTitle.y}, 0, 0, 0, false, outside);
     EXPECT_FALSE(outside.IsSet());
+    // On the design surface a press opens nothing; a double click asks for
+    // the menu-list editor.
+    menuBar->m_design = 1;
+    ActionResult designed;
+    menuBar->TrackMouse(3, onTitle, 0, 0, 0, false, designed);
+    EXPECT_FALSE(designed.IsSet());
+    EXPECT_EQ(menuBar->EditorRequests(), 0);
+    menuBar->TrackMouse(3, onTitle, 0, 0, 0, true, designed);
+    EXPECT_EQ(menuBar->EditorRequests(), 1);
     CloseAllWindows();
     Pump();
 }
