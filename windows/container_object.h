@@ -173,6 +173,9 @@ public:
     // setting cleared.
     void DeleteWindowParts();
     void DeleteToolbarPart();
+    // A drag over an object of the container's toolbar panel ends (the
+    // container is going or its window changes).
+    void EndToolbarDragFor();
     // A press offered to the parts: the menu bar, the toolbar, the strip.
     bool OfferToWindowParts(Rect piece, Point point, uint32_t keys, bool doubleClick,
                             ActionResult& result) override;

@@ -13,6 +13,7 @@
 #include "shell/native_windows/visual_object.h"
 #include "windows/button_strip_part.h"
 #include "windows/container_object.h"
+#include "windows/toolbar_host.h"
 #include "windows/toolbar_item_list.h"
 #include "windows/toolbar_part.h"
 #include "windows/window_menu_bar.h"
@@ -204,7 +205,22 @@ void ContainerObject::DeleteToolbarPart() {
     delete part;
 }
 
+void ContainerObject::EndToolbarDragFor() {
+    ToolbarHost* host = ProgramToolbarHost();
+    if (host == nullptr || host->m_draggedObject == nullptr || m_parent != nullptr ||
+        m_toolbarPart == nullptr)
+        return;
+    auto* part = static_cast<ContainerObject*>(m_toolbarPart);
+    VisualObject* panel = part->FirstChild();
+    if (panel == nullptr || host->m_draggedObject->m_parent != panel)
+        return;
+    host->EndDrag();
+    if (m_nativeWindow != nullptr && NativeWindow::Exists(m_nativeWindow))
+        m_nativeWindow->Update();
+}
+
 void ContainerObject::DeleteWindowParts() {
+    EndToolbarDragFor();
     if (m_stripPart != nullptr || m_stripHeight != 0) {
         delete m_stripPart;
         m_stripPart = nullptr;
