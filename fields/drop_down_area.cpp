@@ -2,6 +2,9 @@
 
 #include "shell/native_windows/native_window.h"
 #include "windows/container_object.h"
+#include "windows/toolbar_host.h"
+#include "windows/toolbar_item_list.h"
+#include "windows/toolbar_part.h"
 
 namespace {
 
@@ -57,7 +60,14 @@ void DropDownArea::Show(VisualObject* part, VisualObject* combo, Rect rect) {
     m_oldNext = m_wasLinked ? m_oldParent->NextChild(part) : nullptr;
     if (m_wasLinked)
         m_oldParent->UnlinkChild(part);
+    ToolbarHost* host = ProgramToolbarHost();
+    if (host != nullptr && host->ToolbarAt(ToolbarSideDrag) != nullptr)
+        ShowInHostArea(*host, part, rect);
+    else
+        ShowInOwnWindow(part, rect);
+}
 
+void DropDownArea::ShowInOwnWindow(VisualObject* part, Rect rect) {
     m_content = new DropDownContent(*this);
     // Like a toolbar's window: in no window layer, shown without being activated.
     m_window = new NativeWindow(m_content, rect, FrameToolbar, false);
@@ -73,6 +83,27 @@ void DropDownArea::Show(VisualObject* part, VisualObject* combo, Rect rect) {
     m_window->Show(true);
 }
 
+void DropDownArea::ShowInHostArea(ToolbarHost& host, VisualObject* part, Rect rect) {
+    host.EndDrag();
+    ToolbarPart* area = host.ToolbarAt(ToolbarSideDrag);
+    m_host = &host;
+    m_content = area;
+    m_window = area->m_window;
+    part->SetParent(area);
+    area->MoveWindow(rect, false);
+    part->SetRect(Rect{1, 1, static_cast<int16_t>(rect.right - rect.left - 1),
+                       static_cast<int16_t>(rect.bottom - rect.top - 1)});
+    area->LinkChild(part, nullptr);
+    part->Realise();
+    host.ShowToolbar(ToolbarSideDrag);
+    host.m_draggedObject = part;
+    host.m_dragHome = m_combo;
+}
+
+bool DropDownArea::InLiveHostArea() const {
+    return m_host != nullptr && ProgramToolbarHost() == m_host;
+}
+
 void DropDownArea::Hide(VisualObject* part) {
     if (part == nullptr)
         return;
@@ -80,6 +111,19 @@ void DropDownArea::Hide(VisualObject* part) {
         // A window torn down under its part is freed now.
         if (m_part == nullptr)
             DestroyWindow();
+        return;
+    }
+    if (m_host != nullptr) {
+        VisualObject* combo = m_combo;
+        if (InLiveHostArea()) {
+            m_host->HideToolbar(ToolbarSideDrag);
+            if (m_host->m_draggedObject == part)
+                m_host->EndDrag();
+        }
+        if (VisualObject::IsVisualObject(combo))
+            combo->Invalidate(true, false);
+        GiveBack();
+        DestroyWindow();
         return;
     }
     if (m_window != nullptr && NativeWindow::Exists(m_window))
@@ -92,7 +136,8 @@ void DropDownArea::GiveBack() {
     VisualObject* part = m_part;
     if (part == nullptr)
         return;
-    if (m_content != nullptr && part->m_parent == m_content)
+    // A host made away under the part has unlinked it already.
+    if (m_content != nullptr && part->m_parent == m_content && (m_host == nullptr || InLiveHostArea()))
         m_content->UnlinkChild(part);
     part->SetParent(m_oldParent);
     if (m_wasLinked && VisualObject::IsVisualObject(m_oldParent))
@@ -119,6 +164,12 @@ void DropDownArea::ContentGone() {
 void DropDownArea::DestroyWindow() {
     NativeWindow* window = m_window;
     m_window = nullptr;
+    if (m_host != nullptr) {
+        // The host's drag window stays with the host.
+        m_host = nullptr;
+        m_content = nullptr;
+        return;
+    }
     if (window != nullptr && NativeWindow::Exists(window)) {
         window->Destroy();
         delete window;

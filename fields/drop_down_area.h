@@ -2,11 +2,16 @@
 // list part drops into (a toolbar's kind of window: in no window layer, shown
 // without being activated).
 //
-// One area serves the program, since only one list is ever dropped down. The
-// list part moves into the area's container while it is shown and goes back
-// to the parent it came from (at its old place among that parent's
-// children, when it was linked there) when it is hidden; the area's window
-// lives while a part is shown.
+// One area serves the program, since only one list is ever dropped down.
+// Once start-up has made the toolbar host, the area is the host's drag
+// window (its part of side 5): a drop ends a toolbar drag in progress, the
+// host records the list part as its dragged object and the combo as its
+// home, and the window is shown and hidden with the list. A run without a
+// host (a test of fields alone) gives the area a window of its own, made for
+// each drop. The list part moves into the area's container while it is
+// shown and goes back to the parent it came from (at its old place among
+// that parent's children, when it was linked there) when it is hidden;
+// Window() is the area's window while a part is shown, null otherwise.
 //
 // The area only borrows the part: the combo keeps owning it. The area's
 // content hands the part back before it goes, so that a window closing
@@ -19,6 +24,7 @@
 
 class ContainerObject;
 class NativeWindow;
+class ToolbarHost;
 class VisualObject;
 
 class DropDownArea {
@@ -49,9 +55,18 @@ private:
     // The content is going with its window: the part is given back first.
     void ContentGone();
     void DestroyWindow();
+    // The drop into a window of the area's own, or into the host's drag
+    // window.
+    void ShowInOwnWindow(VisualObject* part, Rect rect);
+    void ShowInHostArea(ToolbarHost& host, VisualObject* part, Rect rect);
+    // Whether the part sits in the drag window of a host that is still made.
+    bool InLiveHostArea() const;
 
-    NativeWindow* m_window = nullptr;     // owned, made for each drop
+    // Made for each drop and owned without a host; the host's drag window
+    // (owned by the host) with one.
+    NativeWindow* m_window = nullptr;
     ContainerObject* m_content = nullptr; // the window's content
+    ToolbarHost* m_host = nullptr;        // the host whose area shows the part
     VisualObject* m_part = nullptr;
     VisualObject* m_combo = nullptr;
     VisualObject* m_oldParent = nullptr;

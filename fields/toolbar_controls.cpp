@@ -1,8 +1,11 @@
 #include "fields/toolbar_controls.h"
 
 #include "core/host/toolbar_services.h"
+#include "core/lists/list_handle.h"
+#include "core/rows/list_object.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "fields/combo_parts.h"
 #include "library/store/toolbar_item.h"
 #include "shell/drawing/drawing_settings.h"
 
@@ -72,7 +75,62 @@ void ToolbarField::BindList(const CountedString& name, Library* library) {
         return;
     Binding().SetDataName(reference);
     m_bound = true;
+    m_column = reference.m_field;
+    LoadList(String255());
+}
+
+void ToolbarField::LoadList(const CountedString& text) {
+    if (!m_bound)
+        return;
+    VariableReference& reference = Binding().DataName();
+    ListHandle list(&reference);
+    ListObject* held = list.List();
+    if (held == nullptr)
+        return;
+    String255 source;
+    if (text.Length() != 0) {
+        source.Copy(text);
+    } else {
+        VariableReference column;
+        column.Init();
+        held->GetColumnSource(1, column);
+        if (!column.IsUnset())
+            GetVariableName(column, true, source, false);
+    }
+    ItemAddress scope;
+    scope.m_library = reference.m_library;
+    SetClassAddress(scope);
+    SetLineCalculationText(source);
+    ConfigureListPart();
     Invalidate(true, false);
+}
+
+void ToolbarField::KeepSelectedLine() {
+    ComboListPart* part = ListPart();
+    String255 text;
+    if (m_selectedLine == -1) {
+        int32_t line = -1;
+        GetSelectedLine(line, text);
+        m_selectedLine = line;
+        EntryPart()->SetText(text, false);
+        return;
+    }
+    ListHandle& lines = part->GetLineList();
+    int32_t current = lines.CurrentLine();
+    if (current > 0 && current <= part->LineCount()) {
+        m_selectedLine = current;
+        return;
+    }
+    if (m_selectedLine > 0 && m_selectedLine <= part->LineCount()) {
+        lines.SetCurrentLine(m_selectedLine);
+        ShowLine(m_selectedLine, false);
+    }
+}
+
+void ToolbarField::PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
+                                 Rect clip) {
+    KeepSelectedLine();
+    ComboBoxField::PaintContents(cursor, horizontal, vertical, piece, clip);
 }
 
 void ToolbarField::Run() {

@@ -53,9 +53,24 @@ public:
                  Library* library);
 
     // Binds the field to the list variable of the name (relative to the
-    // library when it is open, else the current library).
+    // library when it is open, else the current library), then loads its
+    // lines.
     void BindList(const CountedString& name, Library* library);
     bool IsBound() const { return m_bound; }
+    // When the bound variable holds a list, its lines are shown through the
+    // text as their calculation, or, when the text is empty, through the
+    // variable behind the list's first column, evaluated where the list
+    // variable lives.
+    void LoadList(const CountedString& text);
+    // The column of the bound reference (its field number).
+    int16_t Column() const { return m_column; }
+
+    // Keeps the line shown: -1 takes the combo's own selection; otherwise
+    // the list's current line becomes the selected line, and a list
+    // without one is given the selected line back (when it still has it).
+    void KeepSelectedLine();
+    void PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
+                       Rect clip) override;
 
     void GetTip(CountedString& out) const override { out.Copy(m_tip); }
     void SetTip(const CountedString& tip) override { m_tip.Copy(tip); }
@@ -72,6 +87,7 @@ private:
     ToolbarMethodAddress m_method;
     CountedText<80> m_tip;
     bool m_bound = false;
+    int16_t m_column = 0;
 };
 
 // The control of one item (see ToolbarServiceTable::makeControl).

@@ -168,6 +168,13 @@ constexpr uint16_t CommandCloseDataFile = 423;
 constexpr uint16_t CommandMakeDataFileCurrent = 424;
 constexpr uint16_t CommandSetDefaultFileOn = 430;
 constexpr uint16_t CommandSetDefaultFileOff = 431;
+// The toolbar commands: a dock area shown (with its button size) or
+// hidden, and the toolbar of a class installed, removed or redrawn.
+constexpr uint16_t CommandSetToolbarButtonSize = 1805;
+constexpr uint16_t CommandHideToolbar = 1806;
+constexpr uint16_t CommandInstallToolbar = 1807;
+constexpr uint16_t CommandRemoveToolbar = 1808;
+constexpr uint16_t CommandRedrawToolbar = 1809;
 constexpr uint16_t CommandConnectClasses = 450;
 constexpr uint16_t CommandDropConnectedClasses = 451;
 constexpr uint16_t CommandSqlStatement = 473;

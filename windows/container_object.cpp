@@ -69,8 +69,8 @@ ContainerObject::ContainerObject(int32_t kindCode, int32_t fieldIdent, VisualObj
 }
 
 ContainerObject::~ContainerObject() {
-    // The window parts come first once the container has them; then the
-    // children, first to last.
+    // The window parts first; then the children, first to last.
+    DeleteWindowParts();
     while (VisualObject* child = m_firstChild) {
         UnlinkChild(child);
         delete child;
@@ -265,6 +265,7 @@ void ContainerObject::SetCurrentChild(VisualObject* child) {
 
 void ContainerObject::Realise() {
     VisualObject::Realise();
+    MakeWindowParts();
     for (VisualObject* child = m_firstChild; child != nullptr; child = child->m_nextSibling)
         child->Realise();
 }
@@ -408,7 +409,7 @@ void ContainerObject::PaintContents(const ViewCursor& cursor, int32_t, int32_t, 
 
 void ContainerObject::PaintChildren(const ViewCursor& cursor, Rect update) {
     auto paint = [&](VisualObject* child) {
-        if (!child->IsVisible() || child->m_kindCode == ObjectKindToolbar)
+        if (!child->IsVisible() || child->m_kindCode == ObjectKindToolbar || child->IsWindowPart())
             return;
         child->m_nativeWindow = m_nativeWindow;
         ViewCursor childCursor;
@@ -434,7 +435,7 @@ void ContainerObject::FlushPendingRedraw() {
     Region repainted;
     repainted.SetEmpty();
     auto flushChild = [&](VisualObject* child) {
-        if (!child->IsVisible() || child->m_kindCode == ObjectKindToolbar)
+        if (!child->IsVisible() || child->m_kindCode == ObjectKindToolbar || child->IsWindowPart())
             return;
         bool marked = child->m_contentsPending || child->m_framePending;
         if (!marked && repainted.IsEmpty())

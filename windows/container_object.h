@@ -158,6 +158,37 @@ public:
     // closes.
     void HandleCloseRequest(PendingAction& action, ActionResult& result);
 
+    // --- Window parts (windows/window_parts.cpp) ---
+    // Part 1 toolbar, 2 menu bar, 3 strip: its Rect from the container's;
+    // 4: the given Rect less the parts the settings ask for.
+    void GetPartRect(int16_t part, Rect& out) const override;
+    bool HasPartAt(int16_t side) const override;
+    bool HasMenuBarPart() const override;
+    // The container's own painting, then the strip of a top-level one.
+    void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
+    // A container without a parent makes the parts its settings ask for
+    // (each made anew); notice 39 follows when one was made.
+    void MakeWindowParts();
+    // The strip, the menu bar and the toolbar part go, in that order, each
+    // setting cleared.
+    void DeleteWindowParts();
+    void DeleteToolbarPart();
+    // A drag over an object of the container's toolbar panel ends (the
+    // container is going or its window changes).
+    void EndToolbarDragFor();
+    // A press offered to the parts: the menu bar, the toolbar, the strip.
+    bool OfferToWindowParts(Rect piece, Point point, uint32_t keys, bool doubleClick,
+                            ActionResult& result) override;
+    // The settings: the toolbar's side (low 7 bits) and large buttons (bit
+    // 7), the menu bar, the strip height (0: none).
+    uint8_t m_toolbarSetting = 0;
+    uint8_t m_menuBarWanted = 0;
+    uint8_t m_stripHeight = 0;
+    // The parts made, owned (the toolbar part is also the last child).
+    VisualObject* m_toolbarPart = nullptr;
+    VisualObject* m_menuBarPart = nullptr;
+    VisualObject* m_stripPart = nullptr;
+
     VisualObject* m_defaultButton = nullptr;
     VisualObject* m_cancelButton = nullptr;
     // The push button acting as default while it has the focus (3-D look).

@@ -82,6 +82,11 @@ ToolbarHost::~ToolbarHost() {
     m_hoverObject = nullptr;
     while (m_floatingCount > 0)
         DeleteFloatingPart(m_floating[m_floatingCount - 1]);
+    // The drag window only borrows what it shows (a dropped list belongs to
+    // its combo): it is unlinked before the window goes.
+    if (ToolbarPart* drag = ToolbarAt(ToolbarSideDrag))
+        while (VisualObject* shown = drag->FirstChild())
+            drag->UnlinkChild(shown);
     for (int16_t side = 1; side <= DockPartCount; ++side) {
         if (ToolbarPart* part = ToolbarAt(side))
             DestroyAndRelease(part->m_window);
@@ -506,6 +511,32 @@ void ToolbarHost::RefreshToolbarControls(const CountedString& name, bool fieldsO
         part->RefreshControls(*panel, fieldsOnly);
 }
 
+int32_t ToolbarHost::FindToolbarControl(Library* library, int32_t classItem, const CountedString& text) {
+    int32_t renamed = 0;
+    auto rename = [&](ToolbarPart* part) {
+        if (part == nullptr)
+            return;
+        for (VisualObject* child = part->FirstChild(); child != nullptr; child = child->m_nextSibling) {
+            if (child->m_kindCode != ToolbarPanelKind)
+                continue;
+            auto* panel = static_cast<ToolbarPanel*>(child);
+            if (panel->m_classItem == 0 || panel->m_classItem != classItem ||
+                !panel->BelongsToLibrary(library))
+                continue;
+            panel->SetName(text);
+            if (part->IsFloatingPart() && part->m_window != nullptr)
+                part->m_window->SetTitle(text);
+            ++renamed;
+        }
+    };
+    for (int16_t side = 1; side <= DockPartCount; ++side)
+        rename(ToolbarAt(side));
+    for (int32_t n = 0; n < m_floatingCount; ++n)
+        if (IsLivePart(m_floating[n]))
+            rename(m_floating[n]);
+    return renamed;
+}
+
 void ToolbarHost::RemoveLibraryToolbars(Library* library) {
     if (library == nullptr)
         return;
@@ -547,9 +578,14 @@ void ToolbarHost::TipTick() {
     HWND under = WindowFromPoint(cursor);
     NativeWindow* native = under != nullptr ? NativeWindowFromHandle(under, false) : nullptr;
     VisualObject* owner = native != nullptr && NativeWindow::Exists(native) ? native->m_ownerObject : nullptr;
+    // The tip sources: a toolbar part's own window, or a window whose
+    // container has a toolbar part (that part is searched).
     ToolbarPart* part = nullptr;
     if (owner != nullptr && owner->m_kindCode == ObjectKindToolbar)
         part = static_cast<ToolbarPart*>(owner);
+    else if (ContainerObject* container = AsContainer(owner);
+             container != nullptr && container->m_toolbarPart != nullptr)
+        part = static_cast<ToolbarPart*>(container->m_toolbarPart);
     VisualObject* candidate = nullptr;
     if (part != nullptr) {
         POINT local = cursor;

@@ -89,6 +89,10 @@ public:
     // Removes the panel of the class name wherever it is.
     void RemoveToolbarClass(const CountedString& name);
     void RefreshToolbarControls(const CountedString& name, bool fieldsOnly);
+    // Every panel shown or floating that was made from the class takes the
+    // text as its name (a floating one as its window's title too); the
+    // number of panels renamed.
+    int32_t FindToolbarControl(Library* library, int32_t classItem, const CountedString& text);
     void RemoveLibraryToolbars(Library* library) override;
     void EndDrag();
     // Deletes a floating part: out of the list, its window and it destroyed.

@@ -272,6 +272,29 @@ int32_t ToolbarPanel::ControlCount(int32_t rows) const {
     return count;
 }
 
+int32_t ToolbarPanel::StepItem(int32_t& row, char op) const {
+    const int32_t rows = m_items->RowCount();
+    switch (op) {
+    case '*':
+        row = 1;
+        break;
+    case '+':
+        row = rows;
+        break;
+    case '/':
+        row = row < 0 ? 1 : row + 1;
+        break;
+    default:
+        row = 0;
+        return 0;
+    }
+    while (row >= 1 && row <= rows && m_items->GetItemType(row) == ToolbarSeparator)
+        ++row;
+    if (row < 1 || row > rows)
+        row = 0;
+    return row;
+}
+
 int32_t ToolbarPanel::FindItemByName(const CountedString& name) const {
     String255 text;
     for (int32_t row = 1; row <= m_items->RowCount(); ++row) {

@@ -80,6 +80,10 @@ public:
     Rect DockFeedbackRect(Point point, Rect start, int16_t dx, int16_t dy, ToolbarPart* under) const;
 
     int32_t ControlCount(int32_t rows) const;
+    // Steps the row: '*' to row 1, '+' to the last row, '/' to the next
+    // row, then forward past separators; 0 past the end (and for any other
+    // op).
+    int32_t StepItem(int32_t& row, char op) const;
     int32_t FindItemByName(const CountedString& name) const;
     void ReadItem(int32_t row, ToolbarItem& out) const { m_items->ReadItem(row, out); }
     void SetAllDisabled(bool disabled);
@@ -106,6 +110,9 @@ public:
     uint8_t m_design = 0;
     int32_t m_selectedItem = 0;
     uint8_t m_tips = 0;
+    // The class the panel was made from (its item in the panel's library;
+    // 0 for a panel made otherwise).
+    int32_t m_classItem = 0;
 
 private:
     void RunNow(int32_t ident, const ToolbarMethodAddress& address);

@@ -414,8 +414,12 @@ void ToolbarPart::HandleMessage(WindowMessageAction& action, ActionResult& resul
 
 void ToolbarPart::HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) {
     ToolbarHost* host = ProgramToolbarHost();
+    // What the object shown in the drag window passes on (a dropped list's
+    // events, keys and presses it does not take), and every field event,
+    // goes to its home (the list's combo).
     if (m_side == ToolbarSideDrag && host != nullptr && host->m_dragHome != nullptr &&
-        action.Kind() == PendingActionEvent && static_cast<EventObject&>(action).Type() == EventField) {
+        ((source != nullptr && source == host->m_draggedObject) ||
+         (action.Kind() == PendingActionEvent && static_cast<EventObject&>(action).Type() == EventField))) {
         host->m_dragHome->HandleNavigation(source, action, result);
         return;
     }

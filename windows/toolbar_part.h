@@ -42,6 +42,7 @@ public:
 
     int16_t Side() const { return m_side; }
     bool IsFloatingPart() const { return m_side == 7; }
+    bool IsWindowPart() const override { return m_windowPart != 0; }
     bool IsVerticalPart() const { return m_side == DockLeft || m_side == DockRight; }
     bool AcceptsPanels() const { return m_acceptsPanels != 0; }
     bool LargeButtons() const { return m_largeButtons != 0; }

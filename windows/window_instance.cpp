@@ -9,6 +9,7 @@
 #include "core/host/action_result.h"
 #include "core/host/program_state.h"
 #include "core/host/system_sources.h"
+#include "core/host/toolbar_services.h"
 #include "core/host/window_host.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -223,6 +224,7 @@ WindowInstance::WindowInstance(Library* library, int32_t classItem, bool quiet, 
         m_nativeWindow->m_classOption = m_classOption;
     }
     Realise();
+    ToolbarServices().installClassParts(*m_workingCopy, *this, m_library, m_classItem, false);
     ApplyMode(WindowModeComputed, true, true);
     SetTitleFromClass();
     if (m_settings.installMenu107 && !WindowHost().menuInstalled(WindowBuiltInMenu)) {
@@ -282,6 +284,7 @@ void WindowInstance::LoadClass(bool quiet) {
     m_workingCopy->SetOwnerObject(this);
     m_settings = ReadSettings(*m_workingCopy);
     m_parts = ReadWindowParts(*m_workingCopy);
+    ToolbarServices().copyClassPartSettings(*m_workingCopy, *this);
     m_classOption = ClassDefinition::GetFlag16(*m_workingCopy) ? 1 : 0;
     ClassDefinition::GetWindowRect(*m_workingCopy, m_classRect);
     ClassDefinition::GetTitle(*m_workingCopy, m_title);

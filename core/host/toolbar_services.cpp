@@ -9,7 +9,8 @@ ToolbarServiceTable& ToolbarServices() {
 
 const char* FirstMissingToolbarService() {
     const ToolbarServiceTable& t = ToolbarServices();
-    return FirstMissing(t.makeControl, t.resolveMethod);
+    return FirstMissing(t.makeControl, t.resolveMethod, t.copyClassPartSettings, t.installClassParts,
+                        t.updateFrontWindowButtonStrip);
 }
 
 void InstallHeadlessToolbarServices() {
@@ -17,4 +18,7 @@ void InstallHeadlessToolbarServices() {
     t.makeControl = [](ContainerObject&, const ToolbarItem&, const ToolbarControlSetup&,
                        const Rect&) -> VisualObject* { return nullptr; };
     t.resolveMethod = [](const CountedString&, Library*, Library*&, int32_t&, int16_t&) { return false; };
+    t.copyClassPartSettings = [](ClassObjectIterator&, ContainerObject&) {};
+    t.installClassParts = [](ClassObjectIterator&, ContainerObject&, Library*, int32_t, bool) {};
+    t.updateFrontWindowButtonStrip = [] {};
 }

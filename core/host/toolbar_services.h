@@ -1,10 +1,12 @@
-// What the toolbars of the window layer ask of the layers above it.
+// What the toolbars and window parts of the window layer ask of the
+// layers above it.
 //
 // A toolbar panel lives in the window layer, but its buttons and list
 // fields are field classes, and the methods its items name are resolved by
 // the method language, both above it. It reaches them through this table:
-// making the control of one item, and turning an item's method text into
-// a method address. The application installs the table
+// making the control of one item, turning an item's method text into a
+// method address, and giving a window the parts its class asks for (the
+// settings read and the toolbar class read by the layers above). The application installs the table
 // (InstallToolbarServices in shell/app/toolbar_services_installer.h);
 // without the shell no control is made (the toolbar shows its background
 // only) and no method text resolves.
@@ -14,6 +16,7 @@
 
 #include "core/memory/service.h"
 
+class ClassObjectIterator;
 class ContainerObject;
 class CountedString;
 class Library;
@@ -49,11 +52,23 @@ struct ToolbarServiceTable {
     Service<bool(const CountedString& text, Library* library, Library*& outLibrary, int32_t& outClassItem,
                  int16_t& outMethod)>
         resolveMethod{"ToolbarServices()", "resolveMethod"};
+    // A window of a class takes the part settings the class asks for, before
+    // it is realised (the parts are made then).
+    Service<void(ClassObjectIterator& iterator, ContainerObject& window)> copyClassPartSettings{
+        "ToolbarServices()", "copyClassPartSettings"};
+    // Once realised, its parts take what the class holds for them: the
+    // toolbar part its panel, the strip its panes and font.
+    Service<void(ClassObjectIterator& iterator, ContainerObject& window, Library* library, int32_t classItem,
+                 bool design)>
+        installClassParts{"ToolbarServices()", "installClassParts"};
+    // The help bar's text changed while the bar is not shown: the window
+    // under the pointer, or every window, shows it in its strip's help pane.
+    Service<void()> updateFrontWindowButtonStrip{"ToolbarServices()", "updateFrontWindowButtonStrip"};
 };
 
 // The process-wide table.
 ToolbarServiceTable& ToolbarServices();
 
 const char* FirstMissingToolbarService();
-// The stand-ins: no control, no method.
+// The stand-ins: no control, no method, no window parts.
 void InstallHeadlessToolbarServices();

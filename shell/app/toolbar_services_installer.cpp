@@ -3,8 +3,15 @@
 #include "core/host/toolbar_services.h"
 #include "data/context/variable_reference.h"
 #include "fields/toolbar_controls.h"
+#include "fields/window_class_parts.h"
 #include "library/manage/open_libraries.h"
 #include "method/text/class_names.h"
+#include "windows/button_strip_part.h"
+#include "windows/commands/class_menus_install.h"
+#include "windows/commands/class_toolbar_install.h"
+#include "windows/container_object.h"
+#include "windows/window_menu_bar.h"
+#include "windows/window_parts.h"
 
 void InstallToolbarServices() {
     ToolbarServiceTable& t = ToolbarServices();
@@ -26,5 +33,15 @@ void InstallToolbarServices() {
         outClassItem = resolved.classItem;
         outMethod = number;
         return outLibrary != nullptr;
+    };
+    t.copyClassPartSettings = CopyClassPartSettings;
+    t.updateFrontWindowButtonStrip = UpdateFrontWindowButtonStrip;
+    t.installClassParts = [](ClassObjectIterator& iterator, ContainerObject& window, Library* library,
+                             int32_t classItem, bool design) {
+        if (auto* bar = static_cast<WindowMenuBar*>(window.m_menuBarPart))
+            InstallClassMenus(iterator, *bar);
+        InstallClassToolbar(window, library, classItem, design);
+        if (auto* strip = static_cast<ButtonStripPart*>(window.m_stripPart))
+            InstallClassButtonStrip(iterator, *strip, design);
     };
 }

@@ -8,6 +8,7 @@
 #include "core/host/main_loop_values.h"
 #include "core/host/program_state.h"
 #include "core/host/screen_values.h"
+#include "core/host/toolbar_services.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
 #include "core/text/cursor_shape.h"
@@ -523,6 +524,7 @@ void HelpBar::RepaintForText() {
     } else {
         // The front window's button strip shows the text instead.
         ++m_buttonStripUpdates;
+        ToolbarServices().updateFrontWindowButtonStrip();
     }
 }
 

@@ -388,13 +388,15 @@ void VisualObject::ShowHelpAtPoint(VisualObject* target, Point point) {
 
 // --- Presses on the frame ---
 
-void VisualObject::RouteToWindowParts(Rect piece, Point point, uint32_t keys, bool, ActionResult& result) {
+void VisualObject::RouteToWindowParts(Rect piece, Point point, uint32_t keys, bool doubleClick,
+                                      ActionResult& result) {
     // The menu bar, toolbar and button strip parts of a top-level object
-    // would take their presses first; no object has window parts yet. Then
-    // the scroll bars; then the box where both rulers meet, which drags
+    // take their presses first. Then the scroll bars; then the box where both rulers meet, which drags
     // their origin (the right button, queued with the Alt bit, switches the
     // units); otherwise the loop waits for the release. The pop-up marker
     // stands on the vertical bar and takes its presses first.
+    if (m_parent == nullptr && OfferToWindowParts(piece, point, keys, doubleClick, result))
+        return;
     if (m_popupMenuButton && m_popupMenuButton->HandlePress(point, keys, result))
         return;
     if (m_horizontalBars && m_horizontalBars->HandleMouseDown(point, keys))

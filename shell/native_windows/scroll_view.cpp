@@ -375,6 +375,14 @@ bool ScrollView::ComputePieceRect(const ViewCursor& cursor, int32_t& horizontal,
             owner.AdjustPieceHorizontalPosition(asked, adjusted);
             h = adjusted;
         }
+        if (owner.m_parent == nullptr && shown->m_parent == &owner && shown->IsWindowPart()) {
+            // A window part lies on the frame: neither moved nor clipped by
+            // the contents' view.
+            outer = owner.m_rect;
+            clip.Intersect(owner.m_rect);
+            shown = &owner;
+            continue;
+        }
         int16_t dx = Small(view->m_rect.left - StepOf(owner, false) * h);
         int16_t dy = Small(view->m_rect.top - StepOf(owner, true) * v);
         piece.Offset(dx, dy);

@@ -336,7 +336,9 @@ void VisualObject::InsetForRulersAndParts(Rect& rect) {
     if (m_horizontalRuler)
         rect.top = static_cast<int16_t>(rect.top + RulerThickness);
     if (m_parent == nullptr) {
-        Rect free;
+        // The parts' free area of the Rect (an object without parts gives
+        // none and leaves it).
+        Rect free = rect;
         GetPartRect(PartFreeArea, free);
         if (!free.IsEmpty())
             rect.Intersect(free);

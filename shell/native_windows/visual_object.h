@@ -174,6 +174,10 @@ public:
     // Whether a toolbar part stands at a position (1 top, 3 left).
     virtual bool HasPartAt(int16_t) const { return false; }
     virtual bool HasMenuBarPart() const { return false; }
+    // A window part (a toolbar part of a top-level container): it lies on
+    // its container's frame, in the container's own coordinates, and does
+    // not scroll with the contents.
+    virtual bool IsWindowPart() const { return false; }
     // Whether the toolbar part shows large buttons.
     virtual bool HasLargeToolbarButtons() const { return false; }
 
@@ -285,6 +289,9 @@ public:
     // sets, then the wait for the release.
     virtual void RouteToWindowParts(Rect piece, Point point, uint32_t keys, bool doubleClick,
                                     ActionResult& result);
+    // The window parts of a top-level object take the press first (true
+    // when one did); an object without parts answers false.
+    virtual bool OfferToWindowParts(Rect, Point, uint32_t, bool, ActionResult&) { return false; }
     // The mouse tracking of a press (mode 1), a double click (2) or a
     // context press (3) on the object (see mouse_tracking.h).
     void ModalTrackingLoop(int16_t mode, Point point, uint32_t keys, ActionResult& result);

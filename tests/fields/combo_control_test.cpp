@@ -31,6 +31,9 @@
 #include "shell/native_windows/view_cursor.h"
 #include "tests/shell/native_window_fixture.h"
 #include "windows/container_object.h"
+#include "windows/toolbar_host.h"
+#include "windows/toolbar_item_list.h"
+#include "windows/toolbar_part.h"
 
 namespace {
 
@@ -765,6 +768,96 @@ TEST_F(ComboControlTest, LayingOutThePartsHandsTheRowBandToTheEntryAndTheButton)
     EXPECT_TRUE(combo->ListPart()->m_bandRect.IsEmpty());
     EXPECT_TRUE(combo->m_clipFlags & ClipToRequestedRect);
     EXPECT_TRUE(combo->ListPart()->m_clipFlags & ClipToRequestedRect);
+    CloseAllWindows();
+}
+
+// With the toolbar host made, the area is the host's drag window: the host
+// records the list and its combo while the list is shown, keys and clicks
+// in the list reach the combo as before, and closing hides the window and
+// gives the list back. A host that goes while the list is shown leaves the
+// list to its combo.
+class ComboControlPopUpOnHostTest : public ComboControlPopUpTest {
+protected:
+    void SetUp() override {
+        ComboControlPopUpTest::SetUp();
+        CreateToolbarGlobals();
+        host = ProgramToolbarHost();
+    }
+    void TearDown() override {
+        DestroyToolbarGlobals();
+        ComboControlPopUpTest::TearDown();
+    }
+    ToolbarPart* Area() { return host->ToolbarAt(ToolbarSideDrag); }
+
+    ToolbarHost* host = nullptr;
+};
+
+TEST_F(ComboControlPopUpOnHostTest, TheListDropsIntoTheHostsDragWindowAndComesBack) {
+    for (bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3-D" : "classic");
+        Make(Look{threeD, PopUp});
+        Key(Special(KeyDown));
+        ASSERT_TRUE(combo->IsDropped());
+        ComboListPart* list = combo->ListPart();
+        ASSERT_EQ(TheDropDownArea().ShownPart(), list);
+        EXPECT_EQ(TheDropDownArea().Window(), Area()->m_window);
+        EXPECT_EQ(list->m_parent, Area());
+        EXPECT_EQ(list->m_nativeWindow, Area()->m_window);
+        EXPECT_TRUE(Area()->IsShown());
+        EXPECT_EQ(host->m_draggedObject, list);
+        EXPECT_EQ(host->m_dragHome, combo);
+        Rect inMain = ComboInMain();
+        Rect area = AreaInMain();
+        EXPECT_EQ(area.top, inMain.bottom);
+        EXPECT_EQ(area.left, inMain.left);
+        EXPECT_EQ(area.right, inMain.right);
+        Rect rect;
+        list->GetRect(rect);
+        EXPECT_EQ(rect.left, 1);
+        EXPECT_EQ(rect.top, 1);
+        EXPECT_EQ(rect.right, area.Width() - 1);
+        EXPECT_EQ(rect.bottom, area.Height() - 1);
+        Key(Special(KeyDown));
+        Key(Special(KeyDown));
+        EXPECT_EQ(EntryText(), "Bananas");
+        Key(Special(KeyReturn));
+        EXPECT_FALSE(combo->IsDropped());
+        EXPECT_EQ(reported, std::vector<int32_t>{FieldEventClick});
+        EXPECT_TRUE(ListIsTheCombos());
+        EXPECT_FALSE(Area()->IsShown());
+        EXPECT_FALSE(Area()->HasPanels());
+        EXPECT_EQ(host->m_draggedObject, nullptr);
+        EXPECT_EQ(host->m_dragHome, nullptr);
+
+        // A click on a row of the drag window chooses that line.
+        Click(window->m_window, Centre(combo->DropButton()->m_rect));
+        ASSERT_TRUE(combo->IsDropped());
+        int16_t lineHeight = list->LineHeight();
+        Click(Area()->m_window->m_window,
+              Point{30, static_cast<int16_t>(2 + 3 * lineHeight + lineHeight / 2)});
+        EXPECT_FALSE(combo->IsDropped());
+        EXPECT_EQ(EntryText(), "Dates");
+        EXPECT_TRUE(ListIsTheCombos());
+        CloseAllWindows();
+    }
+}
+
+TEST_F(ComboControlPopUpOnHostTest, AHostThatGoesUnderAShownListLeavesTheListToItsCombo) {
+    Make(Look{true, PopUp});
+    Key(Special(KeyDown));
+    ASSERT_TRUE(combo->IsDropped());
+    DestroyToolbarGlobals();
+    host = nullptr;
+    Relabelled(EventCancelButton);
+    EXPECT_FALSE(combo->IsDropped());
+    EXPECT_TRUE(ListIsTheCombos());
+    // Without a host the next drop takes a window of the area's own.
+    Key(Special(KeyDown));
+    ASSERT_TRUE(combo->IsDropped());
+    ASSERT_NE(TheDropDownArea().Window(), nullptr);
+    EXPECT_TRUE(TheDropDownArea().Window()->IsVisible());
+    Relabelled(EventCancelButton);
+    EXPECT_TRUE(ListIsTheCombos());
     CloseAllWindows();
 }
 

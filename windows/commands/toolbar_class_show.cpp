@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "library/store/item_handle.h"
 #include "library/store/toolbar_item.h"
 #include "method/store/toolbar_class_storage.h"
 #include "windows/toolbar_host.h"
 #include "windows/toolbar_item_list.h"
+#include "windows/toolbar_panel.h"
 
 std::unique_ptr<ToolbarItemList> ReadToolbarClass(ItemHandle& handle, ToolbarClassHead& head,
                                                   bool largeButtons) {
@@ -29,5 +31,8 @@ std::unique_ptr<ToolbarItemList> ReadToolbarClass(ItemHandle& handle, ToolbarCla
 ToolbarPanel* ShowToolbarClassOf(ToolbarHost& host, ItemHandle& handle, Library* library, int16_t side) {
     ToolbarClassHead head;
     std::unique_ptr<ToolbarItemList> items = ReadToolbarClass(handle, head, false);
-    return host.ShowToolbarClass(head, std::move(items), library, side);
+    ToolbarPanel* panel = host.ShowToolbarClass(head, std::move(items), library, side);
+    if (panel != nullptr)
+        panel->m_classItem = handle.Item();
+    return panel;
 }

@@ -5,6 +5,7 @@
 #include "windows/commands/event_code_commands.h"
 #include "windows/commands/open_window_command.h"
 #include "windows/commands/queue_event_commands.h"
+#include "windows/commands/toolbar_commands.h"
 #include "windows/commands/window_commands.h"
 
 namespace {
@@ -34,6 +35,7 @@ constexpr CommandRow Rows[] = {
     {CommandQueueWindowUpdate, CommandQueueWindowUpdate, ExecuteWindowCommandGroup398},
     {CommandQueueWindowClose, CommandQueueWindowClose, ExecuteWindowCommandGroup398},
     {CommandQueueCancel, CommandQueueQuit, ExecuteQueueEventCommands},
+    {CommandSetToolbarButtonSize, CommandRedrawToolbar, ExecuteToolbarCommands},
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "notation/core/notation_token.h"
 #include "notation/core/property_rows.h"
 #include "notation/items/class_child_chain.h"
+#include "windows/toolbar_host.h"
 
 namespace {
 
@@ -280,6 +281,10 @@ const PropertyRows<ToolbarClassItem::OpenToolbar>& ToolbarClassItem::Rows() {
                  return PropertyPasses;
              SetToolbarName(open.toolbar.Table(), name);
              open.toolbar.Access().Save();
+             // The toolbars shown from the class take the new name.
+             if (ToolbarHost* host = ProgramToolbarHost())
+                 host->FindToolbarControl(open.toolbar.Table().GetLibrary(), open.toolbar.Table().Item(),
+                                          name);
              return call.Integer(1);
          },
          .flags = RowAssignable},

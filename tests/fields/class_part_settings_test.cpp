@@ -1,0 +1,146 @@
+// The part settings of a window class: the option bits of the toolbar, the
+// strip and the menu bar, and the strip settings with their defaults and a
+// pane list cut and grown.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/host/action_queue.h"
+#include "core/rows/list_object.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "fields/window_class_parts.h"
+#include "library/store/library.h"
+#include "library/store/toolbar_item.h"
+#include "method/store/class_method_table.h"
+#include "method/store/toolbar_class_storage.h"
+#include "platform/gui/keyboard.h"
+#include "platform/gui/painting.h"
+#include "platform/gui/window_placement.h"
+#include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/class_objects.h"
+#include "shell/native_windows/event_object.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/view_cursor.h"
+#include "shell/native_windows/window_events.h"
+#include "tests/library/library_fixture.h"
+#include "tests/shell/reference_picture.h"
+#include "tests/support/command_state_source.h"
+#include "tests/support/library_window_fixture.h"
+#include "windows/button_strip_part.h"
+#include "windows/class_properties.h"
+#include "windows/toolbar_panel.h"
+#include "windows/toolbar_part.h"
+#include "windows/window_instance.h"
+#include "windows/window_parts.h"
+
+namespace {
+
+class ClassPartSettingsTest : public LibraryWindowTest {
+protected:
+    void SetUp() override {
+        LibraryWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_class = Create(m_library, "Parts", ClassTypeWindow);
+        m_iterator = std::make_unique<ClassObjectIterator>(m_library, m_class, false);
+    }
+    void TearDown() override {
+        m_iterator.reset();
+        GraphicsSettings().threeDLook = false;
+        LibraryWindowTest::TearDown();
+    }
+    int32_t Column(int16_t column) { return m_iterator->PropertiesRow(false)->GetColumnInteger(column); }
+    ListObject* Panes() {
+        ValueCell* cell = m_iterator->PropertiesRow(false)->ColumnCell(ClassColumnPaneList, false);
+        return cell != nullptr && cell->Type() == TypeList ? static_cast<ListObject*>(cell->GetList(false))
+                                                           : nullptr;
+    }
+    int32_t Cell(ListObject* list, int32_t line, int16_t column) {
+        FullValueCell value;
+        list->GetCellValue(line, column, TypeAsStored, 0, value, false);
+        return value.GetInteger();
+    }
+
+    int32_t m_class = 0;
+    std::unique_ptr<ClassObjectIterator> m_iterator;
+};
+
+TEST_F(ClassPartSettingsTest, TheOptionBitsGiveTheToolbarSideSizeStripAndMenuBar) {
+    ClassObjectIterator& it = *m_iterator;
+    // The bits of a new class other than these stay as they are.
+    const uint32_t others = static_cast<uint32_t>(Column(ClassColumnOptions)) & ~0x7Eu;
+    const struct {
+        uint8_t stored;
+        uint8_t value, raw;
+        uint32_t column;
+    } cases[] = {
+        {0, 0, 0, 0},
+        {1, 1, 1, 1u << 3},
+        {4 | 0x80, 4 | 0x80, 4 | 0x80, (4u << 3) | (1u << 6)},
+        {6, 0, 6, 6u << 3},
+        {5 | 0x80, 0x80, 5 | 0x80, (5u << 3) | (1u << 6)},
+    };
+    for (const auto& c : cases) {
+        SetClassOption19Bits3To5(it, c.stored);
+        EXPECT_EQ(GetClassOption19Bits3To5(it, false), c.value) << int(c.stored);
+        EXPECT_EQ(GetClassOption19Bits3To5(it, true), c.raw) << int(c.stored);
+        EXPECT_EQ(static_cast<uint32_t>(Column(ClassColumnOptions)), others | c.column) << int(c.stored);
+    }
+    SetClassOption19Bits3To5(it, 0);
+    SetClassOption19Bit1(it, true);
+    SetClassOption19Bit2(it, true);
+    EXPECT_EQ(static_cast<uint32_t>(Column(ClassColumnOptions)), others | 6);
+    EXPECT_TRUE(GetClassOption19Bit1(it));
+    SetClassOption19Bit1(it, false);
+    EXPECT_FALSE(GetClassOption19Bit1(it));
+    EXPECT_TRUE(GetClassOption19Bit2(it));
+    EXPECT_EQ(static_cast<uint32_t>(Column(ClassColumnOptions)), others | 4);
+}
+
+TEST_F(ClassPartSettingsTest, StripSettingsHaveDefaultsAndThePaneListIsCutAndGrown) {
+    ClassObjectIterator& it = *m_iterator;
+    ButtonStripSettings read;
+    GetClassButtonStripSettings(it, read);
+    EXPECT_EQ(read.paneCount, 1);
+    EXPECT_EQ(read.helpPane, 1);
+
+    ButtonStripSettings five = read;
+    five.paneCount = 5;
+    five.helpPane = 2;
+    SetClassButtonStripSettings(it, five);
+    EXPECT_EQ(Column(ClassColumnHelpPane), 2);
+    ASSERT_NE(Panes(), nullptr);
+    ASSERT_EQ(Panes()->LineCount(), 5);
+    for (int32_t line = 1; line <= 5; ++line) {
+        EXPECT_EQ(Cell(Panes(), line, 1), 0x40000001);
+        EXPECT_EQ(Cell(Panes(), line, 2), 60);
+    }
+    FullValueCell narrow;
+    narrow.SetInteger(25);
+    Panes()->SetCellValue(2, 2, narrow, false);
+    ButtonStripSettings three = five;
+    three.paneCount = 3;
+    three.helpPane = 0;
+    SetClassButtonStripSettings(it, three);
+    EXPECT_EQ(Column(ClassColumnHelpPane), -1);
+    EXPECT_EQ(Panes()->LineCount(), 3);
+    EXPECT_EQ(Cell(Panes(), 2, 2), 25) << "the lines kept keep their widths";
+    ButtonStripSettings seven = three;
+    seven.paneCount = 7;
+    SetClassButtonStripSettings(it, seven);
+    ASSERT_EQ(Panes()->LineCount(), 7);
+    EXPECT_EQ(Cell(Panes(), 7, 2), 60);
+    EXPECT_EQ(Cell(Panes(), 2, 2), 25);
+    GetClassButtonStripSettings(it, read);
+    EXPECT_EQ(read.paneCount, 7);
+    EXPECT_EQ(read.helpPane, 0) << "none reads as 0";
+    // The font goes back as its word and comes again.
+    uint32_t word = static_cast<uint32_t>(Column(ClassColumnStripFont));
+    SetClassButtonStripSettings(it, read);
+    EXPECT_EQ(static_cast<uint32_t>(Column(ClassColumnStripFont)), word);
+    EXPECT_GE(GetClassButtonStripHeight(it), 11 + 8);
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+// The menu bar part of a window: titles packed from x 0 (text width plus
+// 12 each), at most 24, removed and moved with their disabled marks, found
+// by the mnemonic of Alt and a key; a top-level container with the setting
+// makes its bar, which leaves the contents room below it.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/host/action_result.h"
+#include "core/host/program_menus.h"
+#include "core/memory/counted_string.h"
+#include "core/text/key_code.h"
+#include "platform/gui/keyboard.h"
+#include "platform/gui/virtual_keys.h"
+#include "platform/gui/window_placement.h"
+#include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/event_object.h"
+#include "shell/native_windows/native_window.h"
+#include "tests/shell/native_window_fixture.h"
+#include "tests/shell/reference_picture.h"
+#include "tests/support/command_state_source.h"
+#include "tests/support/resource_library_fixture.h"
+#include "windows/container_object.h"
+#include "windows/window_menu_bar.h"
+#include "windows/window_parts.h"
+
+namespace {
+
+class WindowMenuBarTest : public native_test::NativeWindowTest {
+protected:
+    void SetUp() override {
+        NativeWindowTest::SetUp();
+        ASSERT_NE(m_texts.Module(), nullptr);
+        SetCommandStateSource(AllAvailable);
+        bar = std::make_unique<WindowMenuBar>(MenuBarPartIdent, nullptr, Rect::Make(0, 0, 400, 20));
+    }
+    void TearDown() override {
+        bar.reset();
+        for (MenuRef& menu : menus)
+            menu.Release();
+        SetCommandStateSource(nullptr);
+        NativeWindowTest::TearDown();
+    }
+    // The built-in menus of the numbers as the bar's titles.
+    void Add(const std::vector<int32_t>& numbers) {
+        for (int32_t number : numbers) {
+            menus.emplace_back();
+            ASSERT_TRUE(menus.back().OpenBuiltIn(number)) << number;
+            bar->AddMenu(menus.back());
+        }
+    }
+    std::string Title(int32_t n) {
+        String255 text;
+        bar->GetTitleText(n, text);
+        return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+    }
+    std::vector<std::string> Titles() {
+        std::vector<std::string> titles;
+        for (int32_t n = 1; n <= bar->TitleCount(); ++n)
+            titles.push_back(Title(n) + (bar->IsTitleEnabled(n) ? "" : " (off)"));
+        return titles;
+    }
+
+    test_support::ResourceLibraryScope m_texts;
+    std::unique_ptr<WindowMenuBar> bar;
+    std::vector<MenuRef> menus;
+};
+
+TEST_F(WindowMenuBarTest, TitlesArePackedFromZeroAndA25thIsIgnored) {
+    menus.reserve(30);
+    Add({102, 103, 104});
+    ASSERT_EQ(bar->TitleCount(), 3);
+    int16_t x = 0;
+    for (int32_t n = 1; n <= 3; ++n) {
+        String255 text;
+        bar->GetTitleText(n, text);
+        int16_t width = bar->m_port.TextWidth(text.Text(), static_cast<int16_t>(text.Length()),
+                                              bar->m_port.m_font, bar->m_port.m_style);
+        EXPECT_EQ(bar->TitleStart(n), x) << n;
+        EXPECT_EQ(bar->TitleEnd(n), x + width + 12) << n;
+        x = bar->TitleEnd(n);
+        EXPECT_EQ(bar->TitleAt(bar->TitleStart(n)), n);
+    }
+    EXPECT_EQ(bar->TitleAt(x), 0);
+    for (int n = 0; n < 22; ++n)
+        Add({102});
+    EXPECT_EQ(bar->TitleCount(), 24);
+}
+
+TEST_F(WindowMenuBarTest, RemovingAndMovingTitlesCarryTheirDisabledMarks) {
+    menus.reserve(10);
+    Add({102, 103, 104, 105, 106});
+    const std::vector<std::string> names = {Title(1), Title(2), Title(3), Title(4), Title(5)};
+    for (int32_t n = 1; n <= 5; ++n)
+        bar->SetTitleFlag(n, true, false);
+    bar->SetTitleFlag(1, false, false);
+    bar->SetTitleFlag(4, false, false);
+    EXPECT_FALSE(bar->SetTitleFlag(6, false, false));
+    bar->RemoveTitle(3);
+    EXPECT_EQ(Titles(),
+              (std::vector<std::string>{names[0] + " (off)", names[1], names[3] + " (off)", names[4]}));
+    EXPECT_EQ(bar->DisabledMask(), 0b0101u);
+
+    bar->ClearTitles();
+    EXPECT_EQ(bar->DisabledMask(), 0u);
+    Add({102, 103, 104});
+    for (int32_t n = 1; n <= 3; ++n)
+        bar->SetTitleFlag(n, n != 1, false);
+    EXPECT_TRUE(bar->MoveTitle(0, 99, true));
+    EXPECT_EQ(Titles(), (std::vector<std::string>{names[1], names[2], names[0] + " (off)"}));
+    EXPECT_FALSE(bar->MoveTitle(3, 7, true)) << "both clamp to the same title";
+    EXPECT_EQ(bar->TitleStart(1), 0);
+}
+
+TEST_F(WindowMenuBarTest, AltAndTheFirstCharacterOfAnEnabledTitleFindTheBar) {
+    menus.reserve(4);
+    Add({102, 104});
+    bar->SetTitleFlag(1, true, false);
+    bar->SetTitleFlag(2, true, false);
+    auto firstOf = [&](int32_t n) {
+        std::string title = Title(n);
+        return static_cast<uint8_t>(title.size() > 1 && title[0] == '&' ? title[1] : title[0]);
+    };
+    ASSERT_NE(std::toupper(firstOf(1)), std::toupper(firstOf(2)));
+    auto key = [](uint8_t character, bool alt) {
+        KeyCode code{};
+        MakeCharacterKeyCode(code, character, false, alt, false);
+        return code.code;
+    };
+    EXPECT_EQ(bar->FindKeyTarget(key(firstOf(1), true)), bar.get());
+    EXPECT_EQ(bar->FindKeyTarget(key(static_cast<uint8_t>(std::tolower(firstOf(2))), true)), bar.get());
+    EXPECT_EQ(bar->FindKeyTarget(key(firstOf(1), false)), nullptr);
+    EXPECT_EQ(bar->FindKeyTarget(key('#', true)), nullptr);
+    bar->SetTitleFlag(1, false, false);
+    EXPECT_EQ(bar->FindKeyTarget(key(firstOf(1), true)), nullptr) << "a disabled title is skipped";
+}
+
+TEST_F(WindowMenuBarTest, ATopLevelContainerMakesItsBarAndKeepsTheContentsBelowIt) {
+    auto* window = new ContainerObject(1, 7, nullptr, Rect::Make(0, 0, 400, 300));
+    window->m_menuBarWanted = 1;
+    window->Realise();
+    ASSERT_NE(window->m_menuBarPart, nullptr);
+    EXPECT_EQ(window->m_menuBarPart->m_fieldId, MenuBarPartIdent);
+    EXPECT_TRUE(window->HasMenuBarPart());
+    Rect inner = window->m_rect;
+    window->AdjustInnerRect(inner);
+    EXPECT_GE(inner.top, WindowMenuBarHeight() - 1);
+    window->DeleteWindowParts();
+    EXPECT_EQ(window->m_menuBarPart, nullptr);
+    EXPECT_EQ(window->m_menuBarWanted, 0);
+    delete window;
+}
+
+// A window with a menu bar of three titles, the second disabled, and a
+// strip below, painted on the window's frame in both looks.
+TEST_F(WindowMenuBarTest, AWindowsMenuBarIsPaintedWithItsDisabledTitleGreyed) {
+    menus.reserve(4);
+    for (bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3-D" : "flat");
+        GraphicsSettings().threeDLook = threeD;
+        auto* content = new ContainerObject(1);
+        content->m_menuBarWanted = 1;
+        auto* window =
+            new NativeWindow(content, Rect::Make(20, 20, 340, 160), native_test::DocumentKind, true);
+        platform::RECT client{};
+        platform::GetClientRect(window->m_window, &client);
+        content->SetRect(Rect::FromRECT(client));
+        content->Realise();
+        auto* menuBar = static_cast<WindowMenuBar*>(content->m_menuBarPart);
+        ASSERT_NE(menuBar, nullptr);
+        for (int32_t number : {102, 103, 104}) {
+            menus.emplace_back();
+            ASSERT_TRUE(menus.back().OpenBuiltIn(number));
+            menuBar->AddMenu(menus.back());
+        }
+        for (int32_t n = 1; n <= 3; ++n)
+            menuBar->SetTitleFlag(n, n != 2, false);
+        window->BringToFront(true);
+        content->Invalidate(true, true);
+        UpdateAllWindows();
+        Pump();
+        platform::RECT box{};
+        platform::GetWindowRect(window->m_window, &box);
+        reference_picture::ExpectScreenMatches(threeD ? "window_menu_bar_3d" : "window_menu_bar_flat",
+                                               box.left, box.top, box.right, box.bottom, 0);
+        CloseAllWindows();
+        Pump();
+    }
+    GraphicsSettings().threeDLook = false;
+}
+
+// A press on a title pops its menu up below it; the line chosen by the keys
+// comes back wrapped for the window, and nothing is chosen with Escape.
+TEST_F(WindowMenuBarTest, APressedTitlesChosenLineComesBackWrappedForTheWindow) {
+    menus.reserve(2);
+    auto* content = new ContainerObject(1);
+    content->m_menuBarWanted = 1;
+    auto* window = new NativeWindow(content, Rect::Make(20, 20, 340, 160), native_test::DocumentKind, true);
+    platform::RECT client{};
+    platform::GetClientRect(window->m_window, &client);
+    content->SetRect(Rect::FromRECT(client));
+    content->Realise();
+    window->BringToFront(true);
+    Pump();
+    auto* menuBar = static_cast<WindowMenuBar*>(content->m_menuBarPart);
+    ASSERT_NE(menuBar, nullptr);
+    menus.emplace_back();
+    ASSERT_TRUE(menus.back().OpenBuiltIn(104));
+    menuBar->AddMenu(menus.back());
+    menuBar->SetTitleFlag(1, true, false);
+    Rect bar;
+    content->GetPartRect(PartMenuBar, bar);
+    Point onTitle{static_cast<int16_t>(bar.left + menuBar->TitleStart(1) + 4),
+                  static_cast<int16_t>((bar.top + bar.bottom) / 2)};
+
+    platform::InjectKey(platform::VK_DOWN, 0, true);
+    platform::InjectKey(platform::VK_DOWN, 0, false);
+    platform::InjectKey(platform::VK_RETURN, 0, true);
+    platform::InjectKey(platform::VK_RETURN, 0, false);
+    ActionResult result;
+    menuBar->TrackMouse(3, onTitle, 0, 0, 0, false, result);
+    auto* event = dynamic_cast<EventObject*>(result.Action());
+    ASSERT_NE(event, nullptr) << "no line came back";
+    EXPECT_EQ(event->Type(), EventRelabelledMessage);
+    EXPECT_TRUE(event->SubType() == EventWrappedAction || event->SubType() == EventWrappedCommand)
+        << event->SubType();
+    EXPECT_EQ(menuBar->OpenedTitle(), 0);
+
+    platform::InjectKey(platform::VK_ESCAPE, 0, true);
+    platform::InjectKey(platform::VK_ESCAPE, 0, false);
+    ActionResult none;
+    menuBar->TrackMouse(3, onTitle, 0, 0, 0, false, none);
+    EXPECT_FALSE(none.IsSet());
+    // Outside every title nothing opens.
+    ActionResult outside;
+    menuBar->TrackMouse(3, Point{static_cast<int16_t>(bar.right - 2), onTitle.y}, 0, 0, 0, false, outside);
+    EXPECT_FALSE(outside.IsSet());
+    // On the design surface a press opens nothing; a double click asks for
+    // the menu-list editor.
+    menuBar->m_design = 1;
+    ActionResult designed;
+    menuBar->TrackMouse(3, onTitle, 0, 0, 0, false, designed);
+    EXPECT_FALSE(designed.IsSet());
+    EXPECT_EQ(menuBar->EditorRequests(), 0);
+    menuBar->TrackMouse(3, onTitle, 0, 0, 0, true, designed);
+    EXPECT_EQ(menuBar->EditorRequests(), 1);
+    CloseAllWindows();
+    Pump();
+}
+
+} // namespace

@@ -1,0 +1,269 @@
+// A window of a class with a toolbar and a strip: its toolbar part holds
+// the class's toolbar and its strip the class's panes, both painted on the
+// window's frame against reference pictures in both looks, and a click on
+// a toolbar button reaching its command.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/host/action_queue.h"
+#include "core/lists/list_handle.h"
+#include "core/rows/list_object.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "fields/window_class_parts.h"
+#include "library/store/library.h"
+#include "library/store/toolbar_item.h"
+#include "method/run/execution_context.h"
+#include "method/store/class_method_table.h"
+#include "method/store/toolbar_class_storage.h"
+#include "platform/gui/keyboard.h"
+#include "platform/gui/painting.h"
+#include "platform/gui/window_placement.h"
+#include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/class_objects.h"
+#include "shell/native_windows/event_object.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/view_cursor.h"
+#include "shell/native_windows/window_events.h"
+#include "tests/library/library_fixture.h"
+#include "tests/shell/reference_picture.h"
+#include "tests/support/command_state_source.h"
+#include "tests/support/library_window_fixture.h"
+#include "windows/button_strip_part.h"
+#include "windows/class_properties.h"
+#include "windows/toolbar_panel.h"
+#include "windows/toolbar_part.h"
+#include "windows/window_instance.h"
+#include "windows/window_menu_bar.h"
+#include "windows/window_parts.h"
+
+namespace {
+
+class WindowPartsClassTest : public LibraryWindowTest {
+protected:
+    void SetUp() override {
+        LibraryWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_class = Create(m_library, "Parts", ClassTypeWindow);
+        m_iterator = std::make_unique<ClassObjectIterator>(m_library, m_class, false);
+    }
+    void TearDown() override {
+        m_iterator.reset();
+        GraphicsSettings().threeDLook = false;
+        LibraryWindowTest::TearDown();
+    }
+    int32_t Column(int16_t column) { return m_iterator->PropertiesRow(false)->GetColumnInteger(column); }
+    ListObject* Panes() {
+        ValueCell* cell = m_iterator->PropertiesRow(false)->ColumnCell(ClassColumnPaneList, false);
+        return cell != nullptr && cell->Type() == TypeList ? static_cast<ListObject*>(cell->GetList(false))
+                                                           : nullptr;
+    }
+    int32_t Cell(ListObject* list, int32_t line, int16_t column) {
+        FullValueCell value;
+        list->GetCellValue(line, column, TypeAsStored, 0, value, false);
+        return value.GetInteger();
+    }
+
+    int32_t m_class = 0;
+    std::unique_ptr<ClassObjectIterator> m_iterator;
+};
+
+// A window of a class with a top toolbar of two buttons and a strip of
+// three panes, the second a help pane.
+class WindowWithPartsTest : public WindowPartsClassTest {
+protected:
+    void SetUp() override {
+        WindowPartsClassTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ClassObjectIterator& it = *m_iterator;
+        ClassDefinition::SetWindowRect(it, Pack(20, 20), Pack(420, 260));
+        SetClassOption19Bits3To5(it, 1);
+        SetClassOption19Bit2(it, true);
+        ButtonStripSettings strip;
+        GetClassButtonStripSettings(it, strip);
+        strip.paneCount = 3;
+        strip.helpPane = 2;
+        SetClassButtonStripSettings(it, strip);
+        FullValueCell stretch;
+        stretch.SetInteger(PaneFramed | 1 | (PaneSizingStretch << PaneSizingShift));
+        Panes()->SetCellValue(3, 1, stretch, false);
+        it.Save(true);
+        m_iterator.reset();
+        int16_t error = 0;
+        ClassMethodTable table(m_library, m_class, error);
+        ASSERT_EQ(error, 0);
+        for (int n = 1; n <= 2; ++n) {
+            ToolbarItem button;
+            button.InitAs(ToolbarPushButton, 0);
+            button.tip.AssignCText("Find");
+            WriteToolbarClassItem(table, n, button);
+        }
+        SetToolbarItemCount(table, 2);
+        SetToolbarFlagB(table, 1);
+        table.Save(true);
+    }
+    void TearDown() override {
+        CloseAllWindows();
+        m_display.Pump();
+        WindowPartsClassTest::TearDown();
+    }
+    static uint32_t Pack(int16_t low, int16_t high) {
+        return static_cast<uint16_t>(low) | (static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
+    }
+};
+
+TEST_F(WindowWithPartsTest, TheWindowsPartsHoldTheClassesToolbarAndPanes) {
+    for (bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3-D" : "flat");
+        GraphicsSettings().threeDLook = threeD;
+        auto* window = new WindowInstance(m_library, m_class, true, nullptr);
+        window->m_nativeWindow->BringToFront(true);
+        m_display.Pump();
+        ASSERT_NE(window->m_toolbarPart, nullptr);
+        ASSERT_NE(window->m_stripPart, nullptr);
+        EXPECT_EQ(window->m_toolbarSetting, 1);
+        EXPECT_GE(window->m_stripHeight, 19);
+        auto* part = static_cast<ToolbarPart*>(window->m_toolbarPart);
+        auto* panel = static_cast<ToolbarPanel*>(part->FirstChild());
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->m_fieldId, WindowPartPanelIdent);
+        EXPECT_EQ(panel->ControlCount(2), 2);
+        EXPECT_TRUE(panel->ShowsTips());
+        EXPECT_EQ(part->m_deferRuns, 1);
+        auto* strip = static_cast<ButtonStripPart*>(window->m_stripPart);
+        EXPECT_EQ(strip->PaneCount(), 3);
+        EXPECT_EQ(strip->HelpPane(), 2);
+        EXPECT_TRUE(strip->SetPaneText(1, String255("Ready")));
+        EXPECT_FALSE(strip->SetPaneText(2, String255("no")));
+        strip->SetProgressMode(3, true, false);
+        strip->SetPaneText(3, String255("%"));
+        strip->SetProgressValue(3, 50);
+        // The contents start below the toolbar and end above the strip.
+        Rect toolbar, stripRect, inner = window->m_rect;
+        window->GetPartRect(PartToolbar, toolbar);
+        window->GetPartRect(PartButtonStrip, stripRect);
+        window->AdjustInnerRect(inner);
+        EXPECT_GE(inner.top, toolbar.bottom - 1);
+        EXPECT_LE(inner.bottom, stripRect.top);
+        // The strip: "Ready", the empty help pane, the meter half full with
+        // "50%" (white over the done part).
+        window->Invalidate(true, true);
+        UpdateAllWindows();
+        m_display.Pump();
+        platform::POINT corners[2] = {{stripRect.left, stripRect.top}, {stripRect.right, stripRect.bottom}};
+        platform::MapWindowPoints(window->m_nativeWindow->m_window, nullptr, corners, 2);
+        reference_picture::ExpectScreenMatches(threeD ? "window_strip_3d" : "window_strip_flat", corners[0].x,
+                                               corners[0].y, corners[1].x, corners[1].y, 0);
+        platform::RECT box{};
+        platform::GetWindowRect(window->m_nativeWindow->m_window, &box);
+        reference_picture::ExpectScreenMatches(threeD ? "window_parts_3d" : "window_parts_flat", box.left,
+                                               box.top, box.right, box.bottom, 0);
+        CloseAllWindows();
+        m_display.Pump();
+    }
+}
+
+// A click on a button of the window's toolbar runs its built-in command
+// behind the event the window's toolbar defers it to.
+TEST_F(WindowWithPartsTest, AClickOnTheWindowsToolbarReachesItsCommandThroughTheDeferredEvent) {
+    platform::POINT before{};
+    platform::GetCursorPos(&before);
+    ActionQueue main;
+    ActionQueue* saved = QueueEntry(QueueEntryMain);
+    SetQueueEntry(QueueEntryMain, &main);
+    SetCommandStateSource(AllAvailable);
+    auto* window = new WindowInstance(m_library, m_class, true, nullptr);
+    window->m_nativeWindow->BringToFront(true);
+    m_display.Pump();
+    auto* panel = static_cast<ToolbarPanel*>(static_cast<ToolbarPart*>(window->m_toolbarPart)->FirstChild());
+    ASSERT_NE(panel, nullptr);
+    VisualObject* button = panel->FindChild(1, false);
+    ASSERT_NE(button, nullptr);
+    ToolbarMethodAddress address;
+    address.method = 11005;
+    AsToolbarControl(button)->SetMethodAddress(address);
+    ViewCursor cursor;
+    button->ResetPieceCursor(cursor);
+    Rect piece, clip;
+    ASSERT_TRUE(button->NextPaintClip(cursor, piece, clip));
+    platform::POINT at{(clip.left + clip.right) / 2, (clip.top + clip.bottom) / 2};
+    platform::ClientToScreen(window->m_nativeWindow->m_window, &at);
+    platform::InjectMouseMove(at.x, at.y);
+    m_display.Pump();
+    platform::InjectMouseButton(platform::MouseLeft, true, at.x, at.y);
+    platform::InjectMouseButton(platform::MouseLeft, false, at.x, at.y);
+    m_display.Pump();
+    auto* event = dynamic_cast<EventObject*>(main.Front());
+    ASSERT_NE(event, nullptr) << "the click queued nothing";
+    EXPECT_EQ(event->Type(), EventRelabelledMessage);
+    EXPECT_EQ(event->Value(), 5);
+    EXPECT_EQ(event->SubType(), 44);
+    main.DeleteAll();
+    SetCommandStateSource(nullptr);
+    SetQueueEntry(QueueEntryMain, saved);
+    // The pointer goes back where the tests after this one expect it.
+    platform::InjectMouseMove(before.x, before.y);
+    m_display.Pump();
+}
+
+// A class whose menu list names two built-in menus and a menu class of the
+// library: its windows' menu bar shows the three, and the menu class's
+// construction method is queued for the first window only.
+TEST_F(WindowPartsClassTest, TheClassMenusFillTheBarAndAMenuClassIsConstructedOnce) {
+    int32_t extras = Create(m_library, "Extras", ClassTypeMenu);
+    ASSERT_NE(extras, 0);
+    ClassObjectIterator& it = *m_iterator;
+    ClassDefinition::SetWindowRect(it, 20 | (20u << 16), 420 | (260u << 16));
+    SetClassOption19Bit1(it, true);
+    ListObject* row = it.PropertiesRow(true);
+    row->SetColumnInteger(ClassColumnOptions, row->GetColumnInteger(ClassColumnOptions) |
+                                                  static_cast<int32_t>(ClassOptionsMenuList));
+    {
+        ListHandle lines;
+        ASSERT_EQ(lines.ResetList(1), 0);
+        FieldType type{TypeCharacter, 255, 0};
+        ASSERT_EQ(lines.DefineColumn(1, type), 1);
+        const char* texts[] = {"*102", "Extras", "*104"};
+        ASSERT_EQ(lines.SetLineCount(3), 0);
+        for (int32_t n = 1; n <= 3; ++n) {
+            FullValueCell text;
+            text.SetData(TypeCharacter, texts[n - 1], static_cast<int32_t>(std::strlen(texts[n - 1])), 0);
+            lines.SetCellValue(n, 1, text, false);
+        }
+        row->ColumnCell(ClassColumnMenuList, true)->SetList(lines.List(), true);
+    }
+    it.Save(true);
+    m_iterator.reset();
+
+    ActionQueue methods;
+    ActionQueue* saved = QueueEntry(QueueEntryMethods);
+    SetQueueEntry(QueueEntryMethods, &methods);
+    auto* window = new WindowInstance(m_library, m_class, true, nullptr);
+    m_display.Pump();
+    auto* bar = static_cast<WindowMenuBar*>(window->m_menuBarPart);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->TitleCount(), 3);
+    auto constructions = [&] {
+        int count = 0;
+        for (PendingAction* item = methods.Front(); item != nullptr; item = item->Next())
+            if (auto* context = dynamic_cast<ExecutionContext*>(item))
+                count += context->ClassItem() == extras && context->MethodNumber() == 0 ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(constructions(), 1);
+    auto* second = new WindowInstance(m_library, m_class, true, nullptr);
+    m_display.Pump();
+    EXPECT_EQ(static_cast<WindowMenuBar*>(second->m_menuBarPart)->TitleCount(), 3);
+    EXPECT_EQ(constructions(), 1) << "the menu is there already";
+    methods.DeleteAll();
+    SetQueueEntry(QueueEntryMethods, saved);
+    CloseAllWindows();
+    m_display.Pump();
+}
+
+} // namespace
