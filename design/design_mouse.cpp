@@ -83,7 +83,8 @@ void LayoutEditorWindow::OutlinesAt(Point point, std::vector<Rect>& frames, std:
     int16_t current = it.CurrentIndex();
     it.SeekIndex(0);
     while (it.Next(true)) {
-        if (it.IsType32() && (m_dragMode == DragHandle || m_reportDesign))
+        // Section markers are never sized; a moved one goes up or down only.
+        if (it.IsType32() && m_dragMode == DragHandle)
             continue;
         if (it.IsPositionLocked() && !(m_dragMode == DragMove && m_moveLocked))
             continue;
@@ -360,8 +361,12 @@ void LayoutEditorWindow::Release(Point point, bool alt) {
     case DragMove:
         // With Alt the selection is copied to where it was dragged.
         if (m_dragCurrent.Differs(m_dragStart)) {
+            // A report's section marker dragged alone takes the objects
+            // below it along, by whole lines.
             if (alt)
                 DuplicateSelection(m_dragStart, m_dragCurrent, m_snapMoves);
+            else if (m_reportDesign && GetSingleSelectedObject(it) && it.IsType32())
+                MoveObjectAndFollowing(m_dragStart, m_dragCurrent, it.CurrentIndex());
             else
                 MoveSelectionBy(m_dragStart, m_dragCurrent, m_snapMoves, false);
         }

@@ -293,6 +293,45 @@ TEST_F(DesignCommands, AReportObjectMovedByLinesTakesTheObjectsBelowItAlong) {
     EXPECT_EQ(Column(last, ObjectColumnTop), 238);
 }
 
+// Dragging a report's section marker alone moves it and every object below
+// it by the same whole lines; with another object selected too, the drag
+// moves only the selection.
+TEST_F(DesignCommands, ADraggedSectionMarkerTakesTheObjectsBelowItAlong) {
+    struct Case {
+        const char* name;
+        bool alsoSelectAbove;
+        int32_t markerLine, aboveLine, belowLine;
+    } cases[] = {
+        {"the marker alone", false, 13, 5, 23},
+        {"the marker with the object above it", true, 13, 8, 20},
+    };
+    const int16_t line = static_cast<int16_t>(ScreenValuesOfObjects().verticalDpi / 6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayoutEditorWindow& window = Open(true);
+        ClassObjectIterator& it = window.Class();
+        auto add = [&](int16_t type, int32_t at) {
+            EXPECT_EQ(it.InsertObject(type, true, at, 0, type == ObjectTypeSection ? 2 : 12, 1000, true), 0);
+            it.SetColumn(ObjectColumnTop, at);
+            return it.CurrentIndex();
+        };
+        int16_t above = add(ObjectTypeText, 5);
+        int16_t marker = add(ObjectTypeSection, 10);
+        int16_t below = add(ObjectTypeText, 20);
+        if (c.alsoSelectAbove)
+            window.SetObjectSelected(above, true, true);
+        Rect rect = RectOf(marker);
+        Point from{static_cast<int16_t>(rect.left + 20), static_cast<int16_t>((rect.top + rect.bottom) / 2)};
+        Point to{from.x, static_cast<int16_t>(from.y + 3 * line)};
+        window.Press(from, c.alsoSelectAbove, false);
+        window.Move(to, false);
+        window.Release(to, false);
+        EXPECT_EQ(Column(marker, ObjectColumnTop), c.markerLine);
+        EXPECT_EQ(Column(above, ObjectColumnTop), c.aboveLine);
+        EXPECT_EQ(Column(below, ObjectColumnTop), c.belowLine);
+    }
+}
+
 TEST_F(DesignCommands, ARepeatingRowFieldTakesAFieldMovedWhollyIntoIt) {
     LayoutEditorWindow& window = Open();
     int16_t rows = Add(ObjectTypeRepeatingRow, 100, 100, 200, 100);
