@@ -59,7 +59,7 @@ void LayoutEditorWindow::OutlinesAt(Point point, std::vector<Rect>& frames, std:
     ClassObjectIterator& it = *m_class;
     auto dx = static_cast<int16_t>(point.x - m_dragStart.x);
     auto dy = static_cast<int16_t>(point.y - m_dragStart.y);
-    if (m_dragMode == DragBand) {
+    if (m_dragMode == DragBand || m_dragMode == DragHeld) {
         Rect band = Rect::Make(m_dragStart.x, m_dragStart.y, point.x, point.y);
         if (m_tool == ToolLine) {
             lines.push_back(band);
@@ -113,16 +113,57 @@ void LayoutEditorWindow::OutlinesAt(Point point, std::vector<Rect>& frames, std:
     it.SeekIndex(current);
 }
 
+void LayoutEditorWindow::InvertFrame(Rect frame, Rect piece) {
+    // Each strip is cut to the piece it shows in.
+    auto invert = [this, piece](Rect strip) {
+        if (strip.Intersect(piece))
+            m_port.InvertRect(strip);
+    };
+    // A one-pixel frame, each pixel inverted once: the top and the bottom
+    // rows, then the sides between them.
+    int16_t width = static_cast<int16_t>(frame.right - frame.left);
+    int16_t height = static_cast<int16_t>(frame.bottom - frame.top);
+    if (width <= 0 || height <= 0)
+        return;
+    invert(Rect::Make(frame.left, frame.top, frame.right, frame.top + 1));
+    if (height > 1)
+        invert(Rect::Make(frame.left, frame.bottom - 1, frame.right, frame.bottom));
+    if (height > 2) {
+        invert(Rect::Make(frame.left, frame.top + 1, frame.left + 1, frame.bottom - 1));
+        if (width > 1)
+            invert(Rect::Make(frame.right - 1, frame.top + 1, frame.right, frame.bottom - 1));
+    }
+}
+
+void LayoutEditorWindow::SetHeldFrame(bool held, bool redraw) {
+    if (held == (m_dragMode == DragHeld))
+        return;
+    if (held) {
+        m_dragMode = DragHeld;
+        if (redraw)
+            UpdateDragFeedback(false, m_dragCurrent);
+        Note("design menu: line 2517 enabled");
+        return;
+    }
+    if (redraw)
+        UpdateDragFeedback(false, m_dragCurrent);
+    m_dragMode = DragNone;
+    Note("design menu: line 2517 disabled");
+}
+
+bool LayoutEditorWindow::GetHeldFrame(Rect& frame) const {
+    if (m_dragMode != DragHeld)
+        return false;
+    frame = Rect::Make(m_dragStart.x, m_dragStart.y, m_dragCurrent.x, m_dragCurrent.y);
+    frame.Normalize();
+    return true;
+}
+
 void LayoutEditorWindow::InvertOutlines(const std::vector<Rect>& frames, const std::vector<Rect>& lines) {
     if (frames.empty() && lines.empty())
         return;
     PenSpec pen{};
     pen.SetSolid(1);
-    // Each strip is cut to the piece it shows in.
-    auto invert = [this](Rect strip, Rect piece) {
-        if (strip.Intersect(piece))
-            m_port.InvertRect(strip);
-    };
     ViewCursor cursor;
     int32_t horizontal = 0, vertical = 0;
     Rect piece;
@@ -130,20 +171,7 @@ void LayoutEditorWindow::InvertOutlines(const std::vector<Rect>& frames, const s
         Point origin = OriginOfPiece(*this, horizontal, vertical, piece);
         for (Rect frame : frames) {
             frame.Offset(origin.x, origin.y);
-            // A one-pixel frame, each pixel inverted once: the top and the
-            // bottom rows, then the sides between them.
-            int16_t width = static_cast<int16_t>(frame.right - frame.left);
-            int16_t height = static_cast<int16_t>(frame.bottom - frame.top);
-            if (width <= 0 || height <= 0)
-                continue;
-            invert(Rect::Make(frame.left, frame.top, frame.right, frame.top + 1), piece);
-            if (height > 1)
-                invert(Rect::Make(frame.left, frame.bottom - 1, frame.right, frame.bottom), piece);
-            if (height > 2) {
-                invert(Rect::Make(frame.left, frame.top + 1, frame.left + 1, frame.bottom - 1), piece);
-                if (width > 1)
-                    invert(Rect::Make(frame.right - 1, frame.top + 1, frame.right, frame.bottom - 1), piece);
-            }
+            InvertFrame(frame, piece);
         }
         for (Rect line : lines) {
             line.Offset(origin.x, origin.y);
@@ -211,6 +239,9 @@ bool LayoutEditorWindow::FindObjectAt(Point point, int16_t& index) {
 
 void LayoutEditorWindow::Press(Point point, bool extend, bool control, bool doubleClick) {
     ClassObjectIterator& it = *m_class;
+    // A press lets the held frame go.
+    SetHeldFrame(false, true);
+    m_fullWidthBand = false;
     // A press beside the text being edited ends its editing first; a text
     // that does not compile keeps it (the press does nothing else).
     if (m_inPlaceEditor != nullptr) {
@@ -304,8 +335,14 @@ void LayoutEditorWindow::Press(Point point, bool extend, bool control, bool doub
     if (!extend)
         SelectAllObjects(false, true);
     m_constrain = control && m_tool != ToolFieldAgain;
+    m_fullWidthBand = control && m_tool == ToolFieldAgain && m_reportDesign;
     m_dragMode = DragBand;
-    if (m_snapMoves && m_tool != ToolFieldAgain) {
+    if (m_fullWidthBand) {
+        Rect band = Rect::Make(point.x, point.y, point.x, point.y);
+        GetReportAreaRectangle(band);
+        m_dragStart = Point{band.left, band.top};
+        m_dragCurrent = Point{band.right, band.bottom};
+    } else if (m_snapMoves && m_tool != ToolFieldAgain) {
         Rect band = Rect::Make(point.x, point.y, point.x, point.y);
         SnapToGrid(band, m_tool == ToolLine, CornerWhole);
         m_dragStart = m_dragCurrent = Point{band.left, band.top};
@@ -314,7 +351,7 @@ void LayoutEditorWindow::Press(Point point, bool extend, bool control, bool doub
 }
 
 void LayoutEditorWindow::Move(Point point, bool shift) {
-    if (m_dragMode == DragNone)
+    if (m_dragMode == DragNone || m_dragMode == DragHeld)
         return;
     if ((m_dragMode == DragHandle || m_dragMode == DragMove) && shift) {
         // The main axis of the move only.
@@ -329,6 +366,10 @@ void LayoutEditorWindow::Move(Point point, bool shift) {
             SnapToGrid(band, m_tool == ToolLine, CornerBottomRight);
         else if (m_constrain)
             ConstrainToAxis(band, m_tool == ToolLine, CornerBottomRight);
+        point = Point{band.right, band.bottom};
+    } else if (m_dragMode == DragBand && m_fullWidthBand) {
+        Rect band = Rect::Make(m_dragStart.x, m_dragStart.y, point.x, point.y);
+        GetReportAreaRectangle(band);
         point = Point{band.right, band.bottom};
     }
     if (m_dragMode == DragToggle) {
@@ -345,9 +386,12 @@ void LayoutEditorWindow::Move(Point point, bool shift) {
 }
 
 void LayoutEditorWindow::Release(Point point, bool alt) {
+    if (m_dragMode == DragHeld)
+        return;
     Move(point, false);
-    // The outline goes before the objects change.
-    if (m_dragMode == DragHandle || m_dragMode == DragMove || m_dragMode == DragBand ||
+    // The outline goes before the objects change; a full-width band stays
+    // on screen as the held frame.
+    if (m_dragMode == DragHandle || m_dragMode == DragMove || (m_dragMode == DragBand && !m_fullWidthBand) ||
         m_dragMode == DragClassArea)
         UpdateDragFeedback(false, m_dragCurrent);
     int16_t mode = m_dragMode;
@@ -373,8 +417,10 @@ void LayoutEditorWindow::Release(Point point, bool alt) {
         break;
     case DragBand: {
         if (m_tool == ToolFieldAgain) {
+            if (m_fullWidthBand)
+                SetHeldFrame(true, false);
             SelectInRectangle(Rect::Make(m_dragStart.x, m_dragStart.y, m_dragCurrent.x, m_dragCurrent.y),
-                              false);
+                              m_fullWidthBand);
             break;
         }
         SelectAllObjects(false, true);
