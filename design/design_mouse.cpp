@@ -8,6 +8,7 @@
 
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
+#include "core/memory/scoped_value.h"
 #include "core/text/key_code.h"
 #include "design/layout_editor_window.h"
 #include "fields/class_object_painting.h"
@@ -409,9 +410,11 @@ void LayoutEditorWindow::Release(Point point, bool alt) {
             // below it along, by whole lines.
             if (alt)
                 DuplicateSelection(m_dragStart, m_dragCurrent, m_snapMoves);
-            else if (m_reportDesign && GetSingleSelectedObject(it) && it.IsType32())
+            else if (m_reportDesign && GetSingleSelectedObject(it) && it.IsType32()) {
+                // The section's objects follow its marker, locked ones too.
+                ScopedValue<bool> locked(m_allowLockedMoves, m_allowLockedMoves || m_moveLocked);
                 MoveObjectAndFollowing(m_dragStart, m_dragCurrent, it.CurrentIndex());
-            else
+            } else
                 MoveSelectionBy(m_dragStart, m_dragCurrent, m_snapMoves, false);
         }
         break;

@@ -294,16 +294,18 @@ TEST_F(DesignCommands, AReportObjectMovedByLinesTakesTheObjectsBelowItAlong) {
 }
 
 // Dragging a report's section marker alone moves it and every object below
-// it by the same whole lines; with another object selected too, the drag
-// moves only the selection.
+// it by the same whole lines, one locked in place too; with another object
+// selected too, the drag moves only the selection.
 TEST_F(DesignCommands, ADraggedSectionMarkerTakesTheObjectsBelowItAlong) {
     struct Case {
         const char* name;
         bool alsoSelectAbove;
+        bool lockBelow;
         int32_t markerLine, aboveLine, belowLine;
     } cases[] = {
-        {"the marker alone", false, 13, 5, 23},
-        {"the marker with the object above it", true, 13, 8, 20},
+        {"the marker alone", false, false, 13, 5, 23},
+        {"the marker alone, the object below locked", false, true, 13, 5, 23},
+        {"the marker with the object above it", true, false, 13, 8, 20},
     };
     const int16_t line = static_cast<int16_t>(ScreenValuesOfObjects().verticalDpi / 6);
     for (const Case& c : cases) {
@@ -318,6 +320,11 @@ TEST_F(DesignCommands, ADraggedSectionMarkerTakesTheObjectsBelowItAlong) {
         int16_t above = add(ObjectTypeText, 5);
         int16_t marker = add(ObjectTypeSection, 10);
         int16_t below = add(ObjectTypeText, 20);
+        if (c.lockBelow) {
+            window.SetObjectSelected(below, true, false);
+            window.LockSelection(true);
+            window.SetObjectSelected(below, false, false);
+        }
         if (c.alsoSelectAbove)
             window.SetObjectSelected(above, true, true);
         Rect rect = RectOf(marker);
@@ -329,6 +336,8 @@ TEST_F(DesignCommands, ADraggedSectionMarkerTakesTheObjectsBelowItAlong) {
         EXPECT_EQ(Column(marker, ObjectColumnTop), c.markerLine);
         EXPECT_EQ(Column(above, ObjectColumnTop), c.aboveLine);
         EXPECT_EQ(Column(below, ObjectColumnTop), c.belowLine);
+        it.SeekIndex(below);
+        EXPECT_EQ(it.IsPositionLocked(), c.lockBelow);
     }
 }
 
