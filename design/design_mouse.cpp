@@ -8,6 +8,7 @@
 
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
+#include "core/memory/scoped_value.h"
 #include "core/text/key_code.h"
 #include "design/layout_editor_window.h"
 #include "fields/class_object_painting.h"
@@ -59,7 +60,7 @@ void LayoutEditorWindow::OutlinesAt(Point point, std::vector<Rect>& frames, std:
     ClassObjectIterator& it = *m_class;
     auto dx = static_cast<int16_t>(point.x - m_dragStart.x);
     auto dy = static_cast<int16_t>(point.y - m_dragStart.y);
-    if (m_dragMode == DragBand) {
+    if (m_dragMode == DragBand || m_dragMode == DragHeld) {
         Rect band = Rect::Make(m_dragStart.x, m_dragStart.y, point.x, point.y);
         if (m_tool == ToolLine) {
             lines.push_back(band);
@@ -83,7 +84,8 @@ void LayoutEditorWindow::OutlinesAt(Point point, std::vector<Rect>& frames, std:
     int16_t current = it.CurrentIndex();
     it.SeekIndex(0);
     while (it.Next(true)) {
-        if (it.IsType32() && (m_dragMode == DragHandle || m_reportDesign))
+        // Section markers are never sized; a moved one goes up or down only.
+        if (it.IsType32() && m_dragMode == DragHandle)
             continue;
         if (it.IsPositionLocked() && !(m_dragMode == DragMove && m_moveLocked))
             continue;
@@ -112,16 +114,57 @@ void LayoutEditorWindow::OutlinesAt(Point point, std::vector<Rect>& frames, std:
     it.SeekIndex(current);
 }
 
+void LayoutEditorWindow::InvertFrame(Rect frame, Rect piece) {
+    // Each strip is cut to the piece it shows in.
+    auto invert = [this, piece](Rect strip) {
+        if (strip.Intersect(piece))
+            m_port.InvertRect(strip);
+    };
+    // A one-pixel frame, each pixel inverted once: the top and the bottom
+    // rows, then the sides between them.
+    int16_t width = static_cast<int16_t>(frame.right - frame.left);
+    int16_t height = static_cast<int16_t>(frame.bottom - frame.top);
+    if (width <= 0 || height <= 0)
+        return;
+    invert(Rect::Make(frame.left, frame.top, frame.right, frame.top + 1));
+    if (height > 1)
+        invert(Rect::Make(frame.left, frame.bottom - 1, frame.right, frame.bottom));
+    if (height > 2) {
+        invert(Rect::Make(frame.left, frame.top + 1, frame.left + 1, frame.bottom - 1));
+        if (width > 1)
+            invert(Rect::Make(frame.right - 1, frame.top + 1, frame.right, frame.bottom - 1));
+    }
+}
+
+void LayoutEditorWindow::SetHeldFrame(bool held, bool redraw) {
+    if (held == (m_dragMode == DragHeld))
+        return;
+    if (held) {
+        m_dragMode = DragHeld;
+        if (redraw)
+            UpdateDragFeedback(false, m_dragCurrent);
+        Note("design menu: line 2517 enabled");
+        return;
+    }
+    if (redraw)
+        UpdateDragFeedback(false, m_dragCurrent);
+    m_dragMode = DragNone;
+    Note("design menu: line 2517 disabled");
+}
+
+bool LayoutEditorWindow::GetHeldFrame(Rect& frame) const {
+    if (m_dragMode != DragHeld)
+        return false;
+    frame = Rect::Make(m_dragStart.x, m_dragStart.y, m_dragCurrent.x, m_dragCurrent.y);
+    frame.Normalize();
+    return true;
+}
+
 void LayoutEditorWindow::InvertOutlines(const std::vector<Rect>& frames, const std::vector<Rect>& lines) {
     if (frames.empty() && lines.empty())
         return;
     PenSpec pen{};
     pen.SetSolid(1);
-    // Each strip is cut to the piece it shows in.
-    auto invert = [this](Rect strip, Rect piece) {
-        if (strip.Intersect(piece))
-            m_port.InvertRect(strip);
-    };
     ViewCursor cursor;
     int32_t horizontal = 0, vertical = 0;
     Rect piece;
@@ -129,20 +172,7 @@ void LayoutEditorWindow::InvertOutlines(const std::vector<Rect>& frames, const s
         Point origin = OriginOfPiece(*this, horizontal, vertical, piece);
         for (Rect frame : frames) {
             frame.Offset(origin.x, origin.y);
-            // A one-pixel frame, each pixel inverted once: the top and the
-            // bottom rows, then the sides between them.
-            int16_t width = static_cast<int16_t>(frame.right - frame.left);
-            int16_t height = static_cast<int16_t>(frame.bottom - frame.top);
-            if (width <= 0 || height <= 0)
-                continue;
-            invert(Rect::Make(frame.left, frame.top, frame.right, frame.top + 1), piece);
-            if (height > 1)
-                invert(Rect::Make(frame.left, frame.bottom - 1, frame.right, frame.bottom), piece);
-            if (height > 2) {
-                invert(Rect::Make(frame.left, frame.top + 1, frame.left + 1, frame.bottom - 1), piece);
-                if (width > 1)
-                    invert(Rect::Make(frame.right - 1, frame.top + 1, frame.right, frame.bottom - 1), piece);
-            }
+            InvertFrame(frame, piece);
         }
         for (Rect line : lines) {
             line.Offset(origin.x, origin.y);
@@ -210,6 +240,9 @@ bool LayoutEditorWindow::FindObjectAt(Point point, int16_t& index) {
 
 void LayoutEditorWindow::Press(Point point, bool extend, bool control, bool doubleClick) {
     ClassObjectIterator& it = *m_class;
+    // A press lets the held frame go.
+    SetHeldFrame(false, true);
+    m_fullWidthBand = false;
     // A press beside the text being edited ends its editing first; a text
     // that does not compile keeps it (the press does nothing else).
     if (m_inPlaceEditor != nullptr) {
@@ -303,8 +336,14 @@ void LayoutEditorWindow::Press(Point point, bool extend, bool control, bool doub
     if (!extend)
         SelectAllObjects(false, true);
     m_constrain = control && m_tool != ToolFieldAgain;
+    m_fullWidthBand = control && m_tool == ToolFieldAgain && m_reportDesign;
     m_dragMode = DragBand;
-    if (m_snapMoves && m_tool != ToolFieldAgain) {
+    if (m_fullWidthBand) {
+        Rect band = Rect::Make(point.x, point.y, point.x, point.y);
+        GetReportAreaRectangle(band);
+        m_dragStart = Point{band.left, band.top};
+        m_dragCurrent = Point{band.right, band.bottom};
+    } else if (m_snapMoves && m_tool != ToolFieldAgain) {
         Rect band = Rect::Make(point.x, point.y, point.x, point.y);
         SnapToGrid(band, m_tool == ToolLine, CornerWhole);
         m_dragStart = m_dragCurrent = Point{band.left, band.top};
@@ -313,7 +352,7 @@ void LayoutEditorWindow::Press(Point point, bool extend, bool control, bool doub
 }
 
 void LayoutEditorWindow::Move(Point point, bool shift) {
-    if (m_dragMode == DragNone)
+    if (m_dragMode == DragNone || m_dragMode == DragHeld)
         return;
     if ((m_dragMode == DragHandle || m_dragMode == DragMove) && shift) {
         // The main axis of the move only.
@@ -328,6 +367,10 @@ void LayoutEditorWindow::Move(Point point, bool shift) {
             SnapToGrid(band, m_tool == ToolLine, CornerBottomRight);
         else if (m_constrain)
             ConstrainToAxis(band, m_tool == ToolLine, CornerBottomRight);
+        point = Point{band.right, band.bottom};
+    } else if (m_dragMode == DragBand && m_fullWidthBand) {
+        Rect band = Rect::Make(m_dragStart.x, m_dragStart.y, point.x, point.y);
+        GetReportAreaRectangle(band);
         point = Point{band.right, band.bottom};
     }
     if (m_dragMode == DragToggle) {
@@ -344,9 +387,12 @@ void LayoutEditorWindow::Move(Point point, bool shift) {
 }
 
 void LayoutEditorWindow::Release(Point point, bool alt) {
+    if (m_dragMode == DragHeld)
+        return;
     Move(point, false);
-    // The outline goes before the objects change.
-    if (m_dragMode == DragHandle || m_dragMode == DragMove || m_dragMode == DragBand ||
+    // The outline goes before the objects change; a full-width band stays
+    // on screen as the held frame.
+    if (m_dragMode == DragHandle || m_dragMode == DragMove || (m_dragMode == DragBand && !m_fullWidthBand) ||
         m_dragMode == DragClassArea)
         UpdateDragFeedback(false, m_dragCurrent);
     int16_t mode = m_dragMode;
@@ -360,16 +406,24 @@ void LayoutEditorWindow::Release(Point point, bool alt) {
     case DragMove:
         // With Alt the selection is copied to where it was dragged.
         if (m_dragCurrent.Differs(m_dragStart)) {
+            // A report's section marker dragged alone takes the objects
+            // below it along, by whole lines.
             if (alt)
                 DuplicateSelection(m_dragStart, m_dragCurrent, m_snapMoves);
-            else
+            else if (m_reportDesign && GetSingleSelectedObject(it) && it.IsType32()) {
+                // The section's objects follow its marker, locked ones too.
+                ScopedValue<bool> locked(m_allowLockedMoves, m_allowLockedMoves || m_moveLocked);
+                MoveObjectAndFollowing(m_dragStart, m_dragCurrent, it.CurrentIndex());
+            } else
                 MoveSelectionBy(m_dragStart, m_dragCurrent, m_snapMoves, false);
         }
         break;
     case DragBand: {
         if (m_tool == ToolFieldAgain) {
+            if (m_fullWidthBand)
+                SetHeldFrame(true, false);
             SelectInRectangle(Rect::Make(m_dragStart.x, m_dragStart.y, m_dragCurrent.x, m_dragCurrent.y),
-                              false);
+                              m_fullWidthBand);
             break;
         }
         SelectAllObjects(false, true);

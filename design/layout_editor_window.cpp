@@ -198,6 +198,12 @@ void LayoutEditorWindow::PaintContents(const ViewCursor& cursor, int32_t horizon
             }
         }
         it.SeekIndex(current);
+        // The held frame stays on screen over what was painted.
+        Rect held{};
+        if (GetHeldFrame(held)) {
+            held.Offset(origin.x, origin.y);
+            InvertFrame(held, clip);
+        }
     }
     ContainerObject::PaintChildren(cursor, clip);
 }

@@ -50,6 +50,9 @@ constexpr int16_t DragNone = 0;
 constexpr int16_t DragHandle = 1;
 constexpr int16_t DragMove = 2;
 constexpr int16_t DragBand = 3;
+// A report's full-width band left on screen after its release (the held
+// frame), until the next press.
+constexpr int16_t DragHeld = 4;
 constexpr int16_t DragClassArea = 5;
 constexpr int16_t DragToggle = 6;
 // The key numbers the design window handles.
@@ -133,6 +136,12 @@ public:
     void SetTool(int16_t tool) { m_tool = tool; }
     int16_t Tool() const { return m_tool; }
     int16_t DragMode() const { return m_dragMode; }
+    // Holds the band from the drag start to its current point on screen (a
+    // report's full-width band after its release), or lets it go, taking
+    // its frame off the screen with redraw; the first design menu's line
+    // that works on it follows. The held band, when there is one.
+    void SetHeldFrame(bool held, bool redraw);
+    bool GetHeldFrame(Rect& frame) const;
 
     // ---- Mouse and keys (design_mouse.cpp) ----
     // The selected object whose handle lies under the point (class pixels)
@@ -143,7 +152,9 @@ public:
     bool FindObjectAt(Point point, int16_t& index);
     // A press (extend: with Shift), a move and a release of the left button
     // at a point of the class; the pointer tool selects, moves and resizes,
-    // the other tools draw their objects.
+    // the other tools draw their objects. In a report design the pointer
+    // with Control draws a full-width band over whole lines, which selects
+    // the objects on its lines and stays on screen as the held frame.
     // A double click on an object selects it alone and edits a text object
     // in place; on the class area's sizing grip the press sizes the area.
     void Press(Point point, bool extend, bool control, bool doubleClick = false);
@@ -304,6 +315,8 @@ private:
     // The outlines of the drag at a point: frames, and lines by their ends.
     void OutlinesAt(Point point, std::vector<Rect>& frames, std::vector<Rect>& lines);
     void InvertOutlines(const std::vector<Rect>& frames, const std::vector<Rect>& lines);
+    // A one-pixel frame inverted where it lies in the piece (window pixels).
+    void InvertFrame(Rect frame, Rect piece);
     // The line of report designs and its pixel top.
     int32_t LineOfPixel(int32_t y) const;
     int32_t PixelOfLine(int32_t line) const;
@@ -333,6 +346,8 @@ private:
     int16_t m_pressedHandle = 0;
     bool m_constrain = false;
     bool m_extend = false;
+    // The band of the pointer in a report design spans whole lines.
+    bool m_fullWidthBand = false;
     // Section markers move with the drag when it started on one.
     bool m_moveLocked = false;
     std::vector<std::string> m_calls;

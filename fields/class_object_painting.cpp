@@ -8,6 +8,7 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
+#include "fields/button_control.h"
 #include "fields/button_drawing.h"
 #include "fields/field_design_pictures.h"
 #include "fields/field_factory.h"
@@ -17,7 +18,9 @@
 #include "library/store/drawing_specs.h"
 #include "library/store/library.h"
 #include "shell/drawing/drawing_port.h"
+#include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
+#include "shell/drawing/icon_store.h"
 #include "shell/drawing/stored_pictures.h"
 #include "shell/drawing/three_d.h"
 #include "shell/native_windows/class_objects.h"
@@ -25,6 +28,15 @@
 #include "windows/class_properties.h"
 
 namespace {
+
+// Whether the icon store has an image of the icon.
+bool HasIconImage(DrawingPort& port, int32_t icon) {
+    IconStore* store = TheIconStore();
+    if (store == nullptr || store->AcquireIcon(port.m_window, icon) == nullptr)
+        return false;
+    store->ReleaseIcon(icon);
+    return true;
+}
 
 // The arrow of a pop-up face.
 constexpr uint8_t PopupArrowSize = 8;
@@ -122,7 +134,10 @@ void PaintFieldPicture(ClassObjectIterator& it, DrawingPort& port, Rect rect,
     case 1:
     case 2:
     case 3:
-        if (icon != 0) {
+        // A check box or radio button whose icon the library lacks shows
+        // its mark as the text form does; the standard checked images a
+        // checked mark.
+        if (icon != 0 && (kind == 3 || HasIconImage(port, icon))) {
             int16_t buttonKind = kind == 1 ? ButtonCheck : kind == 2 ? ButtonRadio : ButtonPush;
             DrawButtonObject(port, buttonKind, frameStyle != 0, rect, p.font, p.style, p.back, label,
                              p.plain ? p.fore : p.text, p.line, icon, p.alignment);
@@ -131,6 +146,8 @@ void PaintFieldPicture(ClassObjectIterator& it, DrawingPort& port, Rect rect,
                             : kind == 2                                  ? ButtonPictureRadio
                             : it.GetColumn(ObjectColumnButtonValue) == 1 ? ButtonPictureDefault
                                                                          : ButtonPicturePush;
+            int32_t mapped = MapIconId(icon, ThreeDLook());
+            p.checked = icon != 0 && IsStandardCheckImage(mapped) && mapped % 2 == 1;
             DrawButtonFieldPicture(port, p, style);
         }
         if (display.outline && kind != 3 && !(icon != 0 && subKind == 1))

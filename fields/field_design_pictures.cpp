@@ -158,10 +158,22 @@ void DrawButtonFieldPicture(DrawingPort& port, const FieldPicture& given, int16_
         Rect square = CheckMarkSquare(rect);
         port.CenterSquareInRect(style == ButtonPictureRadio ? 2 : 1, square, 0);
         Fill(port, p, square);
+        ColourValue frame = p.plain ? Black : p.line;
         if (style == ButtonPictureCheck)
-            port.FrameRectInside(square, p.plain ? Black : p.line, p.plain ? Solid(1) : p.pen, 0);
+            port.FrameRectInside(square, frame, p.plain ? Solid(1) : p.pen, 0);
         else
-            port.DrawOval(square, p.plain ? Black : p.line, p.plain ? Solid(1) : p.pen, 0);
+            port.DrawOval(square, frame, p.plain ? Solid(1) : p.pen, 0);
+        if (p.checked && style == ButtonPictureCheck) {
+            port.DrawLine(square.left, square.top, square.right, square.bottom, frame, Solid(1), 0);
+            port.DrawLine(square.left, static_cast<int16_t>(square.bottom - 1), square.right,
+                          static_cast<int16_t>(square.top - 1), frame, Solid(1), 0);
+        } else if (p.checked) {
+            Rect dot = square;
+            auto inset = static_cast<int16_t>(square.Height() / 4);
+            dot.Inset(inset, inset);
+            port.FillOval(dot, frame, frame, 0, 0);
+            port.DrawOval(dot, frame, Solid(1), 0);
+        }
         int16_t lineHeight = port.LineHeight(p.font);
         Rect text = Rect::Make(square.right + CheckLabelGap, rect.top + (rect.Height() - lineHeight) / 2,
                                rect.right, rect.top + (rect.Height() - lineHeight) / 2 + lineHeight);

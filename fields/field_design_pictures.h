@@ -34,6 +34,9 @@ struct FieldPicture {
     // Option-word bit 4 clear: a solid back fill and a black 1-pixel frame.
     bool plain = false;
     bool dimmed = false;
+    // A check box's mark with its two diagonals, a radio button's with its
+    // dot.
+    bool checked = false;
 };
 
 // The button picture styles.

@@ -293,6 +293,120 @@ TEST_F(DesignCommands, AReportObjectMovedByLinesTakesTheObjectsBelowItAlong) {
     EXPECT_EQ(Column(last, ObjectColumnTop), 238);
 }
 
+// Dragging a report's section marker alone moves it and every object below
+// it by the same whole lines, one locked in place too; with another object
+// selected too, the drag moves only the selection.
+TEST_F(DesignCommands, ADraggedSectionMarkerTakesTheObjectsBelowItAlong) {
+    struct Case {
+        const char* name;
+        bool alsoSelectAbove;
+        bool lockBelow;
+        int32_t markerLine, aboveLine, belowLine;
+    } cases[] = {
+        {"the marker alone", false, false, 13, 5, 23},
+        {"the marker alone, the object below locked", false, true, 13, 5, 23},
+        {"the marker with the object above it", true, false, 13, 8, 20},
+    };
+    const int16_t line = static_cast<int16_t>(ScreenValuesOfObjects().verticalDpi / 6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayoutEditorWindow& window = Open(true);
+        ClassObjectIterator& it = window.Class();
+        auto add = [&](int16_t type, int32_t at) {
+            EXPECT_EQ(it.InsertObject(type, true, at, 0, type == ObjectTypeSection ? 2 : 12, 1000, true), 0);
+            it.SetColumn(ObjectColumnTop, at);
+            return it.CurrentIndex();
+        };
+        int16_t above = add(ObjectTypeText, 5);
+        int16_t marker = add(ObjectTypeSection, 10);
+        int16_t below = add(ObjectTypeText, 20);
+        if (c.lockBelow) {
+            window.SetObjectSelected(below, true, false);
+            window.LockSelection(true);
+            window.SetObjectSelected(below, false, false);
+        }
+        if (c.alsoSelectAbove)
+            window.SetObjectSelected(above, true, true);
+        Rect rect = RectOf(marker);
+        Point from{static_cast<int16_t>(rect.left + 20), static_cast<int16_t>((rect.top + rect.bottom) / 2)};
+        Point to{from.x, static_cast<int16_t>(from.y + 3 * line)};
+        window.Press(from, c.alsoSelectAbove, false);
+        window.Move(to, false);
+        window.Release(to, false);
+        EXPECT_EQ(Column(marker, ObjectColumnTop), c.markerLine);
+        EXPECT_EQ(Column(above, ObjectColumnTop), c.aboveLine);
+        EXPECT_EQ(Column(below, ObjectColumnTop), c.belowLine);
+        it.SeekIndex(below);
+        EXPECT_EQ(it.IsPositionLocked(), c.lockBelow);
+    }
+}
+
+// In a report design the pointer with Control draws a band over whole lines
+// and the full width: it selects the objects on its lines wherever they lie
+// across, and stays held until the next press. Without Control, or in a
+// window class, the band is the plain rubber band and nothing is held.
+TEST_F(DesignCommands, AFullWidthBandSelectsWholeLinesAndIsHeldUntilTheNextPress) {
+    struct Case {
+        const char* name;
+        bool report;
+        bool control;
+        bool held;
+        std::vector<bool> selected;
+    } cases[] = {
+        {"a report band with Control", true, true, true, {false, true, true, false}},
+        {"a report band without Control", true, false, false, {false, false, false, false}},
+        {"a window band with Control", false, true, false, {false, false, false, false}},
+    };
+    const int16_t line = static_cast<int16_t>(ScreenValuesOfObjects().verticalDpi / 6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayoutEditorWindow& window = Open(c.report);
+        ClassObjectIterator& it = window.Class();
+        std::vector<int16_t> objects;
+        for (int32_t at : {5, 10, 12, 20}) {
+            EXPECT_EQ(it.InsertObject(ObjectTypeText, true, at, 0, 12, 1000, true), 0);
+            it.SetColumn(ObjectColumnTop, at);
+            objects.push_back(it.CurrentIndex());
+        }
+        // From the middle of line 9 to the middle of line 13, to the left of
+        // every object's right edge.
+        Point from{2, static_cast<int16_t>(9 * line + line / 2)};
+        Point to{4, static_cast<int16_t>(13 * line + line / 2)};
+        window.ClearCalls();
+        window.Press(from, false, c.control);
+        window.Move(to, false);
+        window.Release(to, false);
+        std::vector<bool> selected;
+        for (int16_t index : objects) {
+            it.SeekIndex(index);
+            selected.push_back(it.IsMarked());
+        }
+        EXPECT_EQ(selected, c.selected);
+        Rect frame{};
+        EXPECT_EQ(window.GetHeldFrame(frame), c.held);
+        EXPECT_EQ(window.DragMode(), c.held ? DragHeld : DragNone);
+        auto told = [&](const char* call) {
+            return std::count(window.Calls().begin(), window.Calls().end(), std::string(call));
+        };
+        EXPECT_EQ(told("design menu: line 2517 enabled"), c.held ? 1 : 0);
+        if (!c.held)
+            continue;
+        // The held band spans 30 inches from the left edge and the lines
+        // from 9 to 13.
+        EXPECT_EQ(frame.left, -1);
+        EXPECT_EQ(frame.right - frame.left, (ScreenValuesOfObjects().horizontalDpi * 30000 + 500) / 1000);
+        EXPECT_LE(frame.top, 9 * line + 1);
+        EXPECT_GE(frame.bottom, 13 * line);
+        // The next press lets it go.
+        Point elsewhere{2, static_cast<int16_t>(30 * line)};
+        window.Press(elsewhere, false, false);
+        EXPECT_FALSE(window.GetHeldFrame(frame));
+        window.Release(elsewhere, false);
+        EXPECT_EQ(window.DragMode(), DragNone);
+        EXPECT_EQ(told("design menu: line 2517 disabled"), 1);
+    }
+}
+
 TEST_F(DesignCommands, ARepeatingRowFieldTakesAFieldMovedWhollyIntoIt) {
     LayoutEditorWindow& window = Open();
     int16_t rows = Add(ObjectTypeRepeatingRow, 100, 100, 200, 100);

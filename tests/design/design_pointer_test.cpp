@@ -4,8 +4,10 @@
 // move and resize the class's objects as the same operations called directly
 // do on a twin class (the saved classes are compared byte for byte). The
 // window is titled after its class and opens once; the outline of a drag is
-// drawn inverted and taken away again, the screen as before; the snapshot
-// of the class puts a move back.
+// drawn inverted and taken away again, the screen as before, and a report's
+// held band stays on screen until the next press, and a dragged section
+// marker is outlined on its new line; the snapshot of the class puts a move
+// back.
 
 #include <gtest/gtest.h>
 
@@ -355,6 +357,88 @@ TEST_F(DesignPointer, TheOutlineOfADragIsDrawnInvertedAndTakenAway) {
     m_display.Pump();
     EXPECT_TRUE(RectOf(*m_editor, 1).Equals(field));
     EXPECT_EQ(Pixels(screen), before);
+}
+
+// The full-width band of a report design stays on screen after its release,
+// through a repaint of the window, and the next press takes it away: the
+// screen is as before.
+TEST_F(DesignPointer, TheHeldBandOfAReportStaysOnScreenUntilTheNextPress) {
+    int32_t item = Create(m_library, "LIST", ClassTypeReport);
+    {
+        ClassObjectIterator it(m_library, item, true);
+        ASSERT_EQ(it.InsertObject(ObjectTypeText, true, 3, 0, 12, 1000, true), 0);
+        it.SetColumn(ObjectColumnTop, 3);
+        ASSERT_EQ(it.Save(true), 0);
+    }
+    m_editor = OpenLayoutEditor(m_library, item, true);
+    ASSERT_NE(m_editor, nullptr);
+    m_display.Pump();
+    Rect screen = ClientOnScreen();
+    std::vector<uint32_t> before = Pixels(screen);
+    auto at = [&](POINT p) {
+        return before[(p.y - screen.top) * (screen.right - screen.left) + (p.x - screen.left)];
+    };
+    const int16_t line = static_cast<int16_t>(ScreenValuesOfObjects().verticalDpi / 6);
+    m_editor->Press(Point{40, static_cast<int16_t>(9 * line + 2)}, false, true);
+    m_editor->Move(Point{60, static_cast<int16_t>(13 * line + 2)}, false);
+    m_editor->Release(Point{60, static_cast<int16_t>(13 * line + 2)}, false);
+    m_display.Pump();
+    Rect frame{};
+    ASSERT_TRUE(m_editor->GetHeldFrame(frame));
+    POINT edge = OnScreen(Point{100, frame.top});
+    POINT inside = OnScreen(Point{100, static_cast<int16_t>(frame.top + 3)});
+    EXPECT_NE(ScreenPixel(edge.x, edge.y), at(edge));
+    EXPECT_EQ(ScreenPixel(inside.x, inside.y), at(inside));
+    std::vector<uint32_t> held = Pixels(screen);
+    m_editor->Invalidate(true, true);
+    m_display.Pump();
+    EXPECT_EQ(Pixels(screen), held);
+    Point elsewhere{40, static_cast<int16_t>(20 * line)};
+    m_editor->Press(elsewhere, false, false);
+    m_editor->Release(elsewhere, false);
+    m_display.Pump();
+    EXPECT_FALSE(m_editor->GetHeldFrame(frame));
+    EXPECT_EQ(Pixels(screen), before);
+}
+
+// A report's section marker dragged down is outlined where it goes, on the
+// top of the line it snaps to, and takes the object below it along when it
+// is let go.
+TEST_F(DesignPointer, ADraggedSectionMarkerIsOutlinedOnItsNewLine) {
+    int32_t item = Create(m_library, "SECTIONS", ClassTypeReport);
+    {
+        ClassObjectIterator it(m_library, item, true);
+        ASSERT_EQ(it.InsertObject(ObjectTypeSection, true, 10, 0, 2, 1000, true), 0);
+        it.SetColumn(ObjectColumnTop, 10);
+        ASSERT_EQ(it.InsertObject(ObjectTypeText, true, 20, 0, 12, 1000, true), 0);
+        it.SetColumn(ObjectColumnTop, 20);
+        ASSERT_EQ(it.Save(true), 0);
+    }
+    m_editor = OpenLayoutEditor(m_library, item, true);
+    ASSERT_NE(m_editor, nullptr);
+    m_editor->SetObjectSelected(1, true, true);
+    m_display.Pump();
+    Rect screen = ClientOnScreen();
+    std::vector<uint32_t> before = Pixels(screen);
+    auto at = [&](POINT p) {
+        return before[(p.y - screen.top) * (screen.right - screen.left) + (p.x - screen.left)];
+    };
+    const int32_t dpi = ScreenValuesOfObjects().verticalDpi;
+    auto lineTop = [dpi](int32_t line) { return (line * 12 * dpi + 36) / 72; };
+    Rect marker = RectOf(*m_editor, 1);
+    Point from{300, static_cast<int16_t>((marker.top + marker.bottom) / 2)};
+    Point to{300, static_cast<int16_t>(from.y + lineTop(13) - lineTop(10))};
+    m_editor->Press(from, false, false);
+    m_editor->Move(to, false);
+    m_display.Pump();
+    POINT moved = OnScreen(Point{100, static_cast<int16_t>(marker.top + lineTop(13) - lineTop(10))});
+    POINT left = OnScreen(Point{100, marker.top});
+    EXPECT_NE(ScreenPixel(moved.x, moved.y), at(moved));
+    EXPECT_EQ(ScreenPixel(left.x, left.y), at(left));
+    m_editor->Release(to, false);
+    m_display.Pump();
+    EXPECT_EQ(Column(*m_editor, 1, ObjectColumnTop), 13);
+    EXPECT_EQ(Column(*m_editor, 2, ObjectColumnTop), 23);
 }
 
 TEST_F(DesignPointer, AFieldNumberChosenFromItsMenuGoesOnTheClipboard) {

@@ -119,7 +119,8 @@ TEST_F(DesignSurfaceScreen, ObjectsPicturesAndMarks) {
 // made, the last row the forms of one kind: entry fields with a frame and
 // with scroll strips, a list with both strips, a picture with its strips,
 // and check box, radio button and push button with an icon, the push button
-// also in a 3-D frame. Checked by eye against
+// also in a 3-D frame (the library has none of those icons: the check box and
+// the radio button show their marks). Checked by eye against
 // reference/design_field_kinds_3d.png and design_field_kinds_classic.png.
 TEST_F(DesignSurfaceScreen, FieldPicturesOfEveryKindInBothLooks) {
     int32_t item = Create(m_library, "KINDS", ClassTypeWindow);

@@ -2,8 +2,9 @@
 // frame boxes of every style and the shapes at the screen's scale and at a
 // device's, text objects, section markers as bands and as lines, and the
 // objects that a repeating-row field paints itself; lines hit within their
-// tolerance (long ones too), ovals only inside the ellipse; the handles at
-// the corners, and at a line's two ends.
+// tolerance (long ones too), ovals only inside the ellipse; the icon forms of
+// check boxes and radio buttons whose icon is missing show their mark; the
+// handles at the corners, and at a line's two ends.
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,15 @@
 #include <memory>
 #include <string>
 
+#include "core/memory/scoped_value.h"
 #include "fields/class_object_painting.h"
+#include "fields/field_design_pictures.h"
 #include "library/manage/style_value.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
 #include "shell/drawing/drawing_port.h"
+#include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/native_windows/class_objects.h"
 #include "tests/library/library_fixture.h"
@@ -306,6 +310,34 @@ TEST_F(ClassObjectPainting, EveryFieldKindPaintsItsPictureInBothLooks) {
             It().PaintObject(&m_canvas.Port(), object, object, false, false);
             EXPECT_TRUE(m_canvas.AnyPainted(object));
             EXPECT_FALSE(m_canvas.AnyPainted(Rect::Make(0, 70, CanvasWidth, CanvasHeight)));
+        }
+    }
+}
+
+// A check box or radio button in its icon form whose icon the library does
+// not have shows the mark of its kind; the standard images of the checked
+// forms a checked mark (the diagonals or the dot across the middle).
+TEST_F(ClassObjectPainting, AnIconCheckBoxOrRadioButtonWithoutItsIconShowsItsMark) {
+    struct Case {
+        int16_t kind;
+        int32_t icon;
+        bool checked;
+    } cases[] = {{1, 2001, false}, {1, 200, false}, {1, 201, true},
+                 {2, 2002, false}, {2, 202, false}, {2, 203, true}};
+    const Rect object = Rect::Make(20, 20, 180, 60);
+    for (bool threeD : {false, true}) {
+        ScopedValue look(GraphicsSettings().threeDLook, threeD);
+        for (const Case& c : cases) {
+            SCOPED_TRACE("kind " + std::to_string(c.kind) + " icon " + std::to_string(c.icon) +
+                         (threeD ? " 3-D" : " classic"));
+            Add(c.kind, 20, 20, 160, 40);
+            It().SetIcon(0, c.icon);
+            m_canvas.Clear();
+            It().PaintObject(&m_canvas.Port(), object, object, false, false);
+            Rect square = CheckMarkSquare(object);
+            int x = (square.left + square.right) / 2, y = (square.top + square.bottom) / 2;
+            EXPECT_TRUE(m_canvas.AnyPainted(square));
+            EXPECT_EQ(m_canvas.Pixel(x, y) == Black, c.checked);
         }
     }
 }
