@@ -26,6 +26,9 @@ struct DebuggerServiceTable {
     // drawing reports its text instead.
     Service<bool()> textCaptureOn{"DebuggerServices()", "textCaptureOn"};
     Service<void()> endTextCapture{"DebuggerServices()", "endTextCapture"};
+    // The debugger's menu went on the bar (true) or off it: the user wants
+    // the debugger on or off.
+    Service<void(bool wanted)> debugWanted{"DebuggerServices()", "debugWanted"};
 };
 
 // The process-wide table.

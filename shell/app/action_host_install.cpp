@@ -9,6 +9,7 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "library/manage/open_data_files.h"
+#include "library/manage/open_libraries.h"
 #include "method/debugger.h"
 #include "method/run/trace_log.h"
 #include "platform/gui/keyboard.h"
@@ -90,6 +91,11 @@ void InstallActionHost() {
     debugger.takeError = DebuggerTakesError;
     debugger.textCaptureOn = IsTextCaptureOn;
     debugger.endTextCapture = EndTextCapture;
+    debugger.debugWanted = [](bool wanted) {
+        if (ApplicationRecord* record = Application())
+            record->DeliverSystemEvent(
+                SetDebugWanted(record->m_designState, wanted, LibraryState().Current()), false);
+    };
 
     DebuggerDisplayServiceTable& display = DebuggerDisplay();
     display.showLine = TellDebuggerLine;
