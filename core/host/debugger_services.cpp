@@ -17,7 +17,8 @@ const char* FirstMissingDebuggerService() {
     const DebuggerDisplayServiceTable& display = DebuggerDisplay();
     return FirstMissing(table.active, table.takeError, table.textCaptureOn, table.endTextCapture,
                         table.debugWanted, display.showLine, display.tellEditor, display.peekUserBreak,
-                        display.discardInput, display.trackPopup, display.frontDesignWindow);
+                        display.discardInput, display.trackPopup, display.frontDesignWindow,
+                        display.notifyWindows);
 }
 
 void InstallHeadlessDebuggerServices() {
@@ -34,4 +35,5 @@ void InstallHeadlessDebuggerServices() {
     display.discardInput = [] {};
     display.trackPopup = [](const DebuggerPopupItem*, int32_t) { return int32_t{0}; };
     display.frontDesignWindow = [] {};
+    display.notifyWindows = [](int32_t) {};
 }

@@ -65,6 +65,10 @@ struct DebuggerDisplayServiceTable {
     // Brings the first design window to front (a resume with nothing to
     // resume but an event record).
     Service<void()> frontDesignWindow{"DebuggerDisplay()", "frontDesignWindow"};
+    // Tells every open window of a change of the debugger's state (13 the
+    // trace line, 14 its positions, 16 17 its values and watches, 18 the
+    // pause).
+    Service<void(int32_t code)> notifyWindows{"DebuggerDisplay()", "notifyWindows"};
 };
 
 DebuggerDisplayServiceTable& DebuggerDisplay();

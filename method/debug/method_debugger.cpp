@@ -231,7 +231,7 @@ void MethodDebugger::ShowPosition(const DebugPosition& position, bool toFront) {
 
 void MethodDebugger::PositionsChanged() {
     ++m_changeCounter;
-    NotifyAllWindows(NotifyDebuggerPositions, 0);
+    DebuggerDisplay().notifyWindows(NotifyDebuggerPositions);
 }
 
 bool MethodDebugger::CheckLine(ExecutionContext* context) {
@@ -260,6 +260,8 @@ bool MethodDebugger::CheckLine(ExecutionContext* context) {
         m_resuming = false;
         // The line about to run is the one execution resumed at.
         m_justResumed = true;
+        // The windows that mark the stop take the mark away.
+        DebuggerDisplay().notifyWindows(NotifyDebuggerPositions);
         return false;
     }
     if (context != nullptr && context->NextLineOffset() == 0)
@@ -321,7 +323,7 @@ bool MethodDebugger::CheckLine(ExecutionContext* context) {
             m_stopContext = context != nullptr ? context->Id() : 0;
             if (reason == TextStopWatch) {
                 m_stopText.Copy(watchText);
-                NotifyAllWindows(NotifyWatchStop, 0);
+                DebuggerDisplay().notifyWindows(NotifyWatchStop);
             } else {
                 LoadResourceText(reason, m_stopText);
             }
@@ -343,7 +345,7 @@ bool MethodDebugger::CheckLine(ExecutionContext* context) {
     }
     if (!stopping && m_redisplay) {
         m_redisplay = false;
-        NotifyAllWindows(NotifyDebuggerRedisplay, 0);
+        DebuggerDisplay().notifyWindows(NotifyDebuggerRedisplay);
     }
     m_stopNextRequest = false;
     if (stopping)
@@ -369,8 +371,8 @@ void MethodDebugger::EnterPause(bool entering) {
             m_stopContext = 0;
         }
         ++m_changeCounter;
-        NotifyAllWindows(NotifyDebuggerPositions, 0);
-        NotifyAllWindows(NotifyDebuggerPause, 0);
+        DebuggerDisplay().notifyWindows(NotifyDebuggerPositions);
+        DebuggerDisplay().notifyWindows(NotifyDebuggerPause);
         m_stopText.SetLength(0);
         m_savedStepState = m_stepState;
         return;
@@ -718,7 +720,7 @@ bool MethodDebugger::ShowStoppedLine(bool breakSeen, int32_t breakAnswer) {
     m_errorStop = false;
     if (m_redisplay) {
         m_redisplay = false;
-        NotifyAllWindows(NotifyDebuggerRedisplay, 0);
+        DebuggerDisplay().notifyWindows(NotifyDebuggerRedisplay);
     }
     m_stopped = false;
     return stopped;

@@ -157,7 +157,7 @@ void RunValueMenuItem(int32_t command, const VariableReference& reference) {
     MethodDebugger& debugger = TheMethodDebugger();
     switch (command) {
     case ValueItemRefresh:
-        NotifyAllWindows(NotifyValuesChanged, 0);
+        DebuggerDisplay().notifyWindows(NotifyValuesChanged);
         break;
     case ValueItemValue:
         if (debugger.Active())
@@ -254,6 +254,6 @@ bool StoreEntryText(VariableReference& reference, const std::string& entry) {
     if (!ValueFromEntryText(entry, current.Type(), current.Subtype(), value))
         return false;
     SetVariableValue(reference, value, false);
-    NotifyAllWindows(NotifyValuesChanged, 0);
+    DebuggerDisplay().notifyWindows(NotifyValuesChanged);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/host/debugger_services.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
 #include "core/text/resource_text.h"
@@ -192,7 +193,7 @@ void WatchTable::Operation(int32_t code, const std::vector<uint8_t>& text, const
     } else {
         Refresh(n);
     }
-    NotifyAllWindows(NotifyWatchChanged, 0);
+    DebuggerDisplay().notifyWindows(NotifyWatchChanged);
 }
 
 bool WatchTable::Check(bool resuming, const ItemAddress& scope, CountedString& out,

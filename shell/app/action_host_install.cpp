@@ -1,17 +1,14 @@
 #include "shell/app/action_host_install.h"
-
-#include <cstdio>
-
 #include "core/host/action_services.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
+#include "design/method_editor_window.h"
 #include "library/manage/open_data_files.h"
 #include "library/manage/open_libraries.h"
 #include "method/debugger.h"
-#include "method/run/trace_log.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/menus.h"
 #include "shell/app/application_record.h"
@@ -58,14 +55,6 @@ int32_t TrackDebuggerPopup(const DebuggerPopupItem* items, int32_t count) {
     return static_cast<int32_t>(chosen);
 }
 
-// The method editor that shows the debugger's line is not built yet: the
-// line is told on standard error, as the trace window would show it.
-void TellDebuggerLine(Library* library, int32_t classItem, int32_t method, int32_t lineOffset, bool toFront) {
-    String255 line;
-    FormatTraceLine(library, classItem, static_cast<int16_t>(method), lineOffset, 1, line);
-    std::fprintf(stderr, "debugger %s: %s\n", toFront ? "stopped" : "at", line.CText());
-}
-
 bool DebuggerTakesError(int32_t code, const CountedString* insert) {
     return BreakIntoDebuggerOnError(nullptr, code, insert);
 }
@@ -98,12 +87,13 @@ void InstallActionHost() {
     };
 
     DebuggerDisplayServiceTable& display = DebuggerDisplay();
-    display.showLine = TellDebuggerLine;
+    display.showLine = ShowMethodEditorLine;
     display.tellEditor = [](int32_t) {};
     display.peekUserBreak = [](bool) { return PollDebuggerBreak(); };
     display.discardInput = [] { FlushInputMessages(true, true); };
     display.trackPopup = TrackDebuggerPopup;
     // The design windows are not built yet: none is brought to front.
     display.frontDesignWindow = [] {};
+    display.notifyWindows = [](int32_t code) { NotifyAllWindows(static_cast<int16_t>(code), 0, 0); };
     SetDesignEventServices(&TheDebuggerDesignEventServices());
 }
