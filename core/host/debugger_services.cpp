@@ -36,4 +36,5 @@ void InstallHeadlessDebuggerServices() {
     display.trackPopup = [](const DebuggerPopupItem*, int32_t) { return int32_t{0}; };
     display.frontDesignWindow = [] {};
     display.notifyWindows = [](int32_t) {};
+    display.openWindow = [](int32_t, const VariableReference*) {};
 }

@@ -15,6 +15,13 @@
 
 class CountedString;
 class Library;
+class VariableReference;
+
+// The debugger's windows that the windows above it open.
+constexpr int32_t DebuggerTraceWindow = 1920;
+constexpr int32_t DebuggerWatchListWindow = 1931;
+constexpr int32_t DebuggerValueWindow = 1940;
+constexpr int32_t DebuggerConditionWindow = 1950;
 
 struct DebuggerServiceTable {
     // Whether the debugger is on.
@@ -69,6 +76,10 @@ struct DebuggerDisplayServiceTable {
     // trace line, 14 its positions, 16 17 its values and watches, 18 the
     // pause).
     Service<void(int32_t code)> notifyWindows{"DebuggerDisplay()", "notifyWindows"};
+    // Opens, or brings forward, one of the debugger's windows; the
+    // reference names the variable of a value or condition window.
+    Service<void(int32_t window, const VariableReference* reference)> openWindow{"DebuggerDisplay()",
+                                                                                 "openWindow"};
 };
 
 DebuggerDisplayServiceTable& DebuggerDisplay();

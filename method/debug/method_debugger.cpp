@@ -123,12 +123,23 @@ namespace {
 
 void TraceWatchLine(const CountedString& first, const CountedString& second);
 
+// The windows of the watch operations: the value window and the condition
+// window; the value list of a variable's group is not built yet and opens
+// nothing.
+void OpenWatchWindow(int32_t operation, const VariableReference& reference) {
+    if (operation == WatchOpenValueWindow)
+        DebuggerDisplay().openWindow(DebuggerValueWindow, &reference);
+    else if (operation == WatchToggleCondition)
+        DebuggerDisplay().openWindow(DebuggerConditionWindow, &reference);
+}
+
 } // namespace
 
 void MethodDebugger::WatchOperation(int32_t code, const VariableReference& reference,
                                     const std::vector<uint8_t>& text) {
     WatchSinks sinks;
     sinks.trace = TraceWatchLine;
+    sinks.openWindow = OpenWatchWindow;
     m_watches.Operation(code, text, reference, sinks);
 }
 
@@ -210,6 +221,8 @@ void MethodDebugger::WriteTrace(const CountedString& text) {
         m_traceLines.resize(static_cast<size_t>(kept));
     m_traceLines.insert(m_traceLines.begin(),
                         std::string(reinterpret_cast<const char*>(text.Text()), text.Length()));
+    // The windows are told once, at the next line or pass of the main loop.
+    m_redisplay = true;
 }
 
 void MethodDebugger::WritePositionToTrace(const DebugPosition& position) {
@@ -641,6 +654,12 @@ void MethodDebugger::ExecuteMenu(int32_t action) {
         break;
     case DebugMenuStopNext:
         m_stopNextOption = !m_stopNextOption;
+        break;
+    case DebugMenuTraceWindow:
+        DebuggerDisplay().openWindow(DebuggerTraceWindow, nullptr);
+        break;
+    case DebugMenuValueWindows:
+        DebuggerDisplay().openWindow(DebuggerWatchListWindow, nullptr);
         break;
     default:
         break;

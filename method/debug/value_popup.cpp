@@ -19,7 +19,6 @@
 namespace {
 
 // The notification the value windows refresh on.
-constexpr int32_t NotifyValuesChanged = 16;
 // The longest value text the value item shows.
 constexpr int32_t ValueItemWidth = 40;
 // Texts of the scope item.

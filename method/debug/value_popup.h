@@ -27,6 +27,9 @@ constexpr int32_t ValueItemOpenWindow = 3442;
 constexpr int32_t ValueItemValue = 3443;
 constexpr int32_t ValueItemScope = 3444;
 
+// The notification every window gets when values changed.
+constexpr int32_t NotifyValuesChanged = 16;
+
 // The kinds of field a value window shows a value in.
 constexpr int16_t ValueFieldNone = 0;
 constexpr int16_t ValueFieldEdit = 1025;

@@ -15,7 +15,6 @@
 namespace {
 
 // The notification all windows get when a watch changed.
-constexpr int32_t NotifyWatchChanged = 17;
 // The longest value text a trace line shows, and a menu item.
 constexpr int32_t TraceValueWidth = 200;
 constexpr int32_t MenuValueWidth = 40;

@@ -5,6 +5,7 @@
 #include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
+#include "design/debugger_windows.h"
 #include "design/method_editor_window.h"
 #include "library/manage/open_data_files.h"
 #include "library/manage/open_libraries.h"
@@ -94,6 +95,7 @@ void InstallActionHost() {
     display.trackPopup = TrackDebuggerPopup;
     // The design windows are not built yet: none is brought to front.
     display.frontDesignWindow = [] {};
+    display.openWindow = OpenDebuggerWindow;
     display.notifyWindows = [](int32_t code) { NotifyAllWindows(static_cast<int16_t>(code), 0, 0); };
     SetDesignEventServices(&TheDebuggerDesignEventServices());
 }
