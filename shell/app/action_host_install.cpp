@@ -15,6 +15,7 @@
 #include "shell/app/application_record.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/program_message_box.h"
+#include "shell/dde/dde_session.h"
 #include "shell/events/debugger_design_events.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/visual_object.h"
@@ -96,6 +97,11 @@ void InstallActionHost() {
     // The design windows are not built yet: none is brought to front.
     display.frontDesignWindow = [] {};
     display.openWindow = OpenDebuggerWindow;
+    // An execute text that failed to compile while the debugger is on: its
+    // method is shown in the method editor.
+    ExecuteServices().showFailedMethod = [](Library* library, int32_t item, int16_t method) {
+        ShowMethodEditorLine(library, item, method, 0, true);
+    };
     display.notifyWindows = [](int32_t code) { NotifyAllWindows(static_cast<int16_t>(code), 0, 0); };
     SetDesignEventServices(&TheDebuggerDesignEventServices());
 }

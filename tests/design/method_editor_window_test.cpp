@@ -17,6 +17,7 @@
 #include "platform/gui/window_placement.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
+#include "shell/dde/dde_session.h"
 #include "tests/design/debugger_window_fixture.h"
 #include "tests/shell/reference_picture.h"
 
@@ -72,6 +73,15 @@ TEST_F(MethodEditorWindowTest, AStopInAnotherMethodOfTheClassShowsThatMethod) {
     EXPECT_EQ(editor->CurrentMethod(), 2);
     EXPECT_EQ(editor->CurrentLine(), 2);
     EXPECT_EQ(Marks(), " >");
+}
+
+TEST_F(MethodEditorWindowTest, AnExecuteTextThatFailedIsShownInTheEditor) {
+    ExecuteServices().showFailedMethod(m_library, m_class, 2);
+    MethodEditorWindow* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->CurrentMethod(), 2);
+    EXPECT_EQ(editor->CurrentLine(), 0);
+    EXPECT_EQ(Marks(), "  ");
 }
 
 TEST_F(MethodEditorWindowTest, ThePausedEditorLooksAsItsReference) {
