@@ -3,6 +3,7 @@
 #include "core/host/action_result.h"
 #include "core/memory/counted_string.h"
 #include "core/text/number_text.h"
+#include "design/command_list_view.h"
 #include "fields/list_field_base.h"
 #include "library/store/library.h"
 #include "method/debug/method_debugger.h"
@@ -34,6 +35,7 @@ MethodEditorWindow::MethodEditorWindow(Library* library, int32_t classItem)
     : BuiltInDialog(MethodEditorWindowKind, library), m_classItem(classItem) {}
 
 MethodEditorWindow::~MethodEditorWindow() {
+    m_commands.reset();
     TheMethodDebugger().SetEditorWindow(LiveId(), false);
 }
 
@@ -102,6 +104,7 @@ void MethodEditorWindow::FillMethodList() {
 void MethodEditorWindow::FillLines() {
     m_offsets.clear();
     m_lineBodies.clear();
+    m_lineCommands.clear();
     ClassMethods methods(m_library, m_classItem);
     MethodCode code;
     if (methods.Open() && m_method >= 0 &&
@@ -122,6 +125,7 @@ void MethodEditorWindow::FillLines() {
             std::string body(static_cast<std::size_t>(code.LineIndent(n) * LineIndentBlanks), ' ');
             body += TextOf(text);
             m_offsets.push_back(code.LineOffset(n));
+            m_lineCommands.push_back(line.Command());
             m_lineBodies.push_back(body);
         }
     }
@@ -191,10 +195,14 @@ void MethodEditorWindow::ShowMethod(int32_t method, int32_t lineOffset) {
         FillMethodList();
     FillLines();
     RefreshMarks();
+    if (!m_commands)
+        m_commands =
+            std::make_unique<CommandListView>(*List(FieldCommandList), CommandListView::ProgramModel());
     if (int32_t line = LineOfOffset(lineOffset)) {
         ListFieldBase* list = List(FieldLineList);
         list->SetCurrentLine(line, true);
         list->ScrollToLine(line, false, true);
+        m_commands->ShowCommand(static_cast<int16_t>(m_lineCommands[static_cast<size_t>(line - 1)]), 0);
     }
     SetTitleText();
 }
@@ -209,6 +217,16 @@ void MethodEditorWindow::HandleDialogEvent(DialogEvent event, int32_t identifier
         int32_t line = list->CurrentLine();
         if (line >= 1)
             ShowMethod(static_cast<int32_t>(list->GetLineValue(line)), -1);
+        return;
+    }
+    if (event == DialogEvent::Click && identifier == FieldCommandList && m_commands) {
+        m_commands->ClickLine(List(FieldCommandList)->CurrentLine());
+        return;
+    }
+    if (event == DialogEvent::Click && identifier == FieldLineList) {
+        int32_t line = List(FieldLineList)->CurrentLine();
+        if (m_commands && line >= 1 && line <= static_cast<int32_t>(m_lineCommands.size()))
+            m_commands->ShowCommand(static_cast<int16_t>(m_lineCommands[static_cast<size_t>(line - 1)]), 0);
         return;
     }
     if (event == DialogEvent::Ok)

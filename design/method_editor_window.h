@@ -15,14 +15,18 @@
 // The window is opened, or found again for its class, when the debugger
 // shows a line (ShowMethodEditorLine); while open it is the debugger's
 // editor, and it redraws its marks when the debugger's positions change.
+// Beside the lines the command list shows the command of the current line
+// in its group.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fields/builtin_dialog.h"
 
+class CommandListView;
 class Library;
 
 // The kind of the window, which is also its dialog template.
@@ -31,6 +35,7 @@ constexpr int32_t MethodEditorWindowKind = 200;
 constexpr int32_t FieldMethodList = 1;
 constexpr int32_t FieldMethodNumber = 902;
 constexpr int32_t FieldLineList = 3;
+constexpr int32_t FieldCommandList = 4;
 
 // The marks of the marker column.
 constexpr char MarkStoppedLine = '>';
@@ -56,6 +61,9 @@ public:
     // The line (from 1) of the code offset in the current method; 0 when
     // no line starts there.
     int32_t LineOfOffset(int32_t offset) const;
+    // The command list, which shows the current line's command; null
+    // before the window is open.
+    CommandListView* Commands() const { return m_commands.get(); }
     // The texts of the shown lines, marker column first.
     const std::vector<std::string>& LineTexts() const { return m_lineTexts; }
 
@@ -81,6 +89,8 @@ private:
     // The code offset of each shown line, line 1 first.
     std::vector<int32_t> m_offsets;
     std::vector<std::string> m_lineBodies;
+    std::vector<uint16_t> m_lineCommands;
+    std::unique_ptr<CommandListView> m_commands;
     std::vector<std::string> m_lineTexts;
 };
 

@@ -39,6 +39,9 @@ protected:
             return;
         m_texts = std::make_unique<test_support::ResourceLibraryScope>();
         ASSERT_NE(m_texts->Module(), nullptr);
+        // The command list of the program's own groups.
+        CommandGroupList::Release();
+        CommandGroupList::Load();
         int16_t error = 0;
         m_table = std::make_unique<ClassMethodTable>(m_library, m_class, error);
         ASSERT_EQ(error, 0);

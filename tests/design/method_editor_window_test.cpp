@@ -10,14 +10,16 @@
 #include <vector>
 
 #include "core/host/debugger_services.h"
+#include "core/memory/counted_string.h"
+#include "design/command_list_view.h"
 #include "design/method_editor_window.h"
 #include "fields/list_field_base.h"
 #include "method/debug/method_debugger.h"
 #include "method/debugger.h"
 #include "platform/gui/window_placement.h"
+#include "shell/dde/dde_session.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
-#include "shell/dde/dde_session.h"
 #include "tests/design/debugger_window_fixture.h"
 #include "tests/shell/reference_picture.h"
 
@@ -37,6 +39,7 @@ TEST_F(MethodEditorWindowTest, AStopOpensTheEditorAtTheLineWithTheMarksOfTheClas
     EXPECT_EQ(editor->CurrentMethod(), 1);
     EXPECT_EQ(editor->CurrentLine(), 4);
     EXPECT_EQ(Marks(), "   > +");
+    ASSERT_NE(editor->Commands(), nullptr);
     // The lines as the formatter writes them, the loop's body indented.
     ASSERT_EQ(editor->LineTexts().size(), 6u);
     EXPECT_EQ(editor->LineTexts()[3].substr(0, 4), ">   ");
@@ -82,6 +85,43 @@ TEST_F(MethodEditorWindowTest, AnExecuteTextThatFailedIsShownInTheEditor) {
     EXPECT_EQ(editor->CurrentMethod(), 2);
     EXPECT_EQ(editor->CurrentLine(), 0);
     EXPECT_EQ(Marks(), "  ");
+}
+
+TEST_F(MethodEditorWindowTest, TheCommandListShowsACommandInItsOpenedGroup) {
+    ExecuteServices().showFailedMethod(m_library, m_class, 1);
+    ASSERT_NE(Editor(), nullptr);
+    ListFieldBase& field = *Editor()->List(FieldCommandList);
+    // Headings 721 and 722, two groups of commands, then the external ones.
+    struct CommandListExternals gate;
+    gate.name = [](int16_t, CountedString& out) { out.AssignCText("Open gate"); };
+    gate.entryIdOfKey = [](int16_t key) { return static_cast<uint32_t>(key) * 10; };
+    gate.keyOfEntryId = [](uint32_t id) { return static_cast<int16_t>(id / 10); };
+    CommandListView view(
+        field, CommandListModel({721, -1, 360, 361, -2, 722, -1, 20, 21, -2, 719, -1, 2001, -2, 0}, gate));
+    auto depths = [&] {
+        std::string out;
+        for (const std::string& line : view.Lines())
+            out += std::to_string(line.find_first_not_of(' ') / CommandListIndentBlanks);
+        return out;
+    };
+    EXPECT_EQ(depths(), "000") << "the headings, every group closed";
+    EXPECT_EQ(field.LineCount(), 3);
+
+    ASSERT_TRUE(view.ShowCommand(21, 0));
+    EXPECT_EQ(depths(), "00110") << "the second group opened";
+    EXPECT_EQ(field.CurrentLine(), 4);
+    ASSERT_TRUE(view.ShowCommand(CommandExternalEntry, 20010));
+    EXPECT_EQ(view.Lines().back(), std::string(CommandListIndentBlanks, ' ') + "Open gate");
+    EXPECT_EQ(field.CurrentLine(), 4);
+    EXPECT_FALSE(view.ShowCommand(99, 0));
+    EXPECT_EQ(field.CurrentLine(), 0);
+
+    // A click on a heading opens its group; on a command makes it current.
+    view.ClickLine(1);
+    EXPECT_EQ(depths(), "01100") << "the first group opened, the second closed";
+    view.ClickLine(3);
+    EXPECT_EQ(field.CurrentLine(), 3);
+    EXPECT_EQ(view.Model().CurrentRow(), 2);
 }
 
 TEST_F(MethodEditorWindowTest, ThePausedEditorLooksAsItsReference) {
