@@ -2,6 +2,7 @@
 
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
+#include "core/rows/record_definition.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -67,6 +68,20 @@ void FillList(ListFieldBase& list, const std::vector<std::string>& lines) {
     for (size_t n = 0; n < lines.size(); ++n)
         list.InsertLine(0, Counted(lines[n]), static_cast<uint32_t>(n + 1));
     list.RefreshAll(false);
+}
+
+// The title of a scope's value list: the scope's text as the value popup
+// names it.
+int32_t ScopeTitleText(int32_t group) {
+    if (group == GroupMethodLocals)
+        return TextScopeLocals;
+    if (group == GroupClassVariables)
+        return TextScopeClass;
+    if (group == GroupTaskVariables)
+        return TextScopeTask;
+    if (group < 100 || (group >= 118 && group != GroupHashScope))
+        return TextScopeGlobal;
+    return TextScopeOther;
 }
 
 } // namespace
@@ -140,11 +155,51 @@ bool ConditionWindow::Ok() {
 
 // ---- Windows of the debugger's lines ----
 
+DebuggerListWindow::DebuggerListWindow(int32_t kind, const VariableReference* scope)
+    : BuiltInDialog(kind, nullptr) {
+    m_scope.Reset();
+    if (scope != nullptr) {
+        m_scope.CopyFrom(*scope);
+        m_scope.m_field = 0;
+    }
+}
+
+DebuggerListWindow::~DebuggerListWindow() {
+    m_scope.Clear();
+}
+
+DebuggerListWindow* DebuggerListWindow::FindValueList(const VariableReference& variable) {
+    NativeWindow* window = nullptr;
+    while (NativeWindow::NextWindow(window))
+        if (window->m_windowKind == ValueListWindowKind && !window->m_closed)
+            if (auto* open = dynamic_cast<DebuggerListWindow*>(window->m_content))
+                if (open->m_scope.m_group == variable.m_group &&
+                    open->m_scope.m_library == variable.m_library &&
+                    open->m_scope.m_word1 == variable.m_word1 && open->m_scope.m_word2 == variable.m_word2)
+                    return open;
+    return nullptr;
+}
+
 void DebuggerListWindow::Refresh() {
     m_lines.clear();
     MethodDebugger& debugger = TheMethodDebugger();
     if (DialogKind() == TraceWindowKind) {
         m_lines = debugger.TraceLines();
+    } else if (DialogKind() == ValueListWindowKind) {
+        RecordDefinition* fields = nullptr;
+        DataContext* context = CurrentDataContext();
+        if (context != nullptr && context->GetFieldDefinitions(m_scope, m_scope.m_group, fields) &&
+            fields != nullptr)
+            for (int16_t n = 1; n <= fields->FieldCount(); ++n) {
+                VariableReference variable;
+                variable.Reset();
+                variable.CopyFrom(m_scope);
+                variable.m_field = n;
+                String255 name;
+                fields->FieldName(n, name);
+                m_lines.push_back(Str(name) + "\t" + ValueTextOf(variable, ListValueWidth));
+                variable.Clear();
+            }
     } else {
         WatchTable& watches = debugger.Watches();
         for (int32_t n = 1; n <= watches.Count(); ++n) {
@@ -187,6 +242,23 @@ void OpenDebuggerWindow(int32_t kind, const VariableReference* reference) {
             LoadResourceText(TextWatchConditionTitle, title);
             title.SubstituteDollar(Counted(NameOf(*reference)));
             SetTitle(*window, Str(title));
+        }
+        return;
+    }
+    if (kind == ValueListWindowKind) {
+        if (reference == nullptr)
+            return;
+        if (DebuggerListWindow* open = DebuggerListWindow::FindValueList(*reference)) {
+            open->Refresh();
+            open->m_nativeWindow->BringToFront(true);
+            return;
+        }
+        auto* window = new DebuggerListWindow(kind, reference);
+        if (BuiltInDialog::OpenWindow(window) != nullptr) {
+            String255 title;
+            LoadResourceText(ScopeTitleText(reference->m_group), title);
+            SetTitle(*window, Str(title));
+            window->Refresh();
         }
         return;
     }

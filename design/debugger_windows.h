@@ -5,6 +5,8 @@
 //         entry field; what the user types replaces the value when the field
 //         is left (the null text stores a null value; a text that makes no
 //         value of the variable's type beeps and the field stays as typed).
+//   1930  the variables of one scope (the group of a variable): one line
+//         each, its name and its value.
 //   1931  the watched variables: one line a watch, its name and its value.
 //   1950  the condition of a watch: one entry field; OK sets the condition.
 //         Only one is open: opening another closes it first.
@@ -25,6 +27,7 @@
 
 // The kinds of the windows, which are also their dialog templates.
 constexpr int32_t TraceWindowKind = DebuggerTraceWindow;
+constexpr int32_t ValueListWindowKind = DebuggerValueListWindow;
 constexpr int32_t WatchListWindowKind = DebuggerWatchListWindow;
 constexpr int32_t ValueWindowKind = DebuggerValueWindow;
 constexpr int32_t ConditionWindowKind = DebuggerConditionWindow;
@@ -77,7 +80,11 @@ protected:
 // A window of lines the debugger keeps.
 class DebuggerListWindow : public BuiltInDialog {
 public:
-    explicit DebuggerListWindow(int32_t kind) : BuiltInDialog(kind, nullptr) {}
+    // The scope names the group of a value list (1930).
+    explicit DebuggerListWindow(int32_t kind, const VariableReference* scope = nullptr);
+    ~DebuggerListWindow() override;
+    // The open value list of the variable's group, or null.
+    static DebuggerListWindow* FindValueList(const VariableReference& variable);
     // The lines again: the trace lines or the watched variables.
     void Refresh();
     const std::vector<std::string>& Lines() const { return m_lines; }
@@ -85,6 +92,7 @@ public:
 
 private:
     std::vector<std::string> m_lines;
+    VariableReference m_scope;
 };
 
 // Opens (or brings forward) the window of the kind; the reference names the

@@ -19,6 +19,7 @@ class VariableReference;
 
 // The debugger's windows that the windows above it open.
 constexpr int32_t DebuggerTraceWindow = 1920;
+constexpr int32_t DebuggerValueListWindow = 1930;
 constexpr int32_t DebuggerWatchListWindow = 1931;
 constexpr int32_t DebuggerValueWindow = 1940;
 constexpr int32_t DebuggerConditionWindow = 1950;

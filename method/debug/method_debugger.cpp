@@ -123,12 +123,13 @@ namespace {
 
 void TraceWatchLine(const CountedString& first, const CountedString& second);
 
-// The windows of the watch operations: the value window and the condition
-// window; the value list of a variable's group is not built yet and opens
-// nothing.
+// The windows of the watch operations: the value window, the value list of
+// the variable's scope and the condition window.
 void OpenWatchWindow(int32_t operation, const VariableReference& reference) {
     if (operation == WatchOpenValueWindow)
         DebuggerDisplay().openWindow(DebuggerValueWindow, &reference);
+    else if (operation == WatchOpenValueList)
+        DebuggerDisplay().openWindow(DebuggerValueListWindow, &reference);
     else if (operation == WatchToggleCondition)
         DebuggerDisplay().openWindow(DebuggerConditionWindow, &reference);
 }

@@ -18,18 +18,8 @@
 
 namespace {
 
-// The notification the value windows refresh on.
 // The longest value text the value item shows.
 constexpr int32_t ValueItemWidth = 40;
-// Texts of the scope item.
-constexpr int32_t TextScopeTask = 20039;
-constexpr int32_t TextScopeLocals = 20040;
-constexpr int32_t TextScopeClass = 20041;
-constexpr int32_t TextScopeParameter = 20042;
-constexpr int32_t TextScopeOther = 20043;
-constexpr int32_t TextScopeGlobal = 25014;
-constexpr int32_t GroupTaskVariables = 125;
-constexpr int32_t GroupHashScope = 124;
 
 bool InName(uint8_t character) {
     return IsNameCharacter(character) || character == '.';

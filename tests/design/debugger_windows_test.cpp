@@ -120,6 +120,20 @@ TEST_F(DebuggerWindowsTest, TheWatchListAndTheTraceWindowFollowTheDebugger) {
     EXPECT_FALSE(ListWindow(TraceWindowKind)->Lines().empty());
 }
 
+TEST_F(DebuggerWindowsTest, TheValueListShowsTheVariablesOfTheScope) {
+    StopInTheLoop();
+    RunValueMenuItem(ValueItemScope, N());
+    ASSERT_NE(ListWindow(ValueListWindowKind), nullptr);
+    EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines(), std::vector<std::string>{"N\t1"});
+    RunValueMenuItem(ValueItemScope, N());
+    EXPECT_EQ(OpenCount(ValueListWindowKind), 1) << "one window a scope";
+    // A value stored elsewhere is shown there too.
+    RunValueMenuItem(ValueItemOpenWindow, N());
+    TheValueWindow()->SetFieldText(FieldWindowEntry, String255("5"));
+    TheValueWindow()->HandleDialogEvent(DialogEvent::LeaveField, FieldWindowEntry);
+    EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines(), std::vector<std::string>{"N\t5"});
+}
+
 TEST_F(DebuggerWindowsTest, AConditionIsSetFromItsWindow) {
     StopInTheLoop();
     RunValueMenuItem(WatchToggleCondition, N());
