@@ -172,6 +172,8 @@ int16_t Dispatch(CommandAction& action) {
         return 0;
     if (int32_t menuNumber = MenuOfCommand(command)) {
         ToggleMenuOnBar(menuNumber);
+        if (command == CommandDebuggerMenu)
+            DebuggerServices().debugWanted(IsMenuOnBar(menuNumber));
         return 0;
     }
     int16_t result = 0;

@@ -35,6 +35,9 @@ constexpr int32_t CommandShutDown = 9;
 constexpr int32_t CommandOpenCommandLine = 21;
 // Closes the library of value2 (the current one when 0).
 constexpr int32_t CommandCloseLibraryOfValue = 22;
+// Shows or hides the debugger's menu; the user wants the debugger while it
+// is on the bar.
+constexpr int32_t CommandDebuggerMenu = 40;
 // Close windows by the character of the number: "*" (42) the front owner's,
 // "/" (47) every other owner's, "0" (48) all.
 constexpr int32_t CommandCloseOwnerWindows = 42, CommandCloseOtherWindows = 47, CommandCloseAllWindows = 48;

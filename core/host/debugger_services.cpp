@@ -16,8 +16,9 @@ const char* FirstMissingDebuggerService() {
     const DebuggerServiceTable& table = DebuggerServices();
     const DebuggerDisplayServiceTable& display = DebuggerDisplay();
     return FirstMissing(table.active, table.takeError, table.textCaptureOn, table.endTextCapture,
-                        display.showLine, display.tellEditor, display.peekUserBreak, display.discardInput,
-                        display.trackPopup, display.frontDesignWindow);
+                        table.debugWanted, display.showLine, display.tellEditor, display.peekUserBreak,
+                        display.discardInput, display.trackPopup, display.frontDesignWindow,
+                        display.notifyWindows);
 }
 
 void InstallHeadlessDebuggerServices() {
@@ -26,6 +27,7 @@ void InstallHeadlessDebuggerServices() {
     table.takeError = [](int32_t, const CountedString*) { return false; };
     table.textCaptureOn = [] { return false; };
     table.endTextCapture = [] {};
+    table.debugWanted = [](bool) {};
     DebuggerDisplayServiceTable& display = DebuggerDisplay();
     display.showLine = [](Library*, int32_t, int32_t, int32_t, bool) {};
     display.tellEditor = [](int32_t) {};
@@ -33,4 +35,6 @@ void InstallHeadlessDebuggerServices() {
     display.discardInput = [] {};
     display.trackPopup = [](const DebuggerPopupItem*, int32_t) { return int32_t{0}; };
     display.frontDesignWindow = [] {};
+    display.notifyWindows = [](int32_t) {};
+    display.openWindow = [](int32_t, const VariableReference*) {};
 }

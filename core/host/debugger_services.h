@@ -15,6 +15,14 @@
 
 class CountedString;
 class Library;
+class VariableReference;
+
+// The debugger's windows that the windows above it open.
+constexpr int32_t DebuggerTraceWindow = 1920;
+constexpr int32_t DebuggerValueListWindow = 1930;
+constexpr int32_t DebuggerWatchListWindow = 1931;
+constexpr int32_t DebuggerValueWindow = 1940;
+constexpr int32_t DebuggerConditionWindow = 1950;
 
 struct DebuggerServiceTable {
     // Whether the debugger is on.
@@ -26,6 +34,9 @@ struct DebuggerServiceTable {
     // drawing reports its text instead.
     Service<bool()> textCaptureOn{"DebuggerServices()", "textCaptureOn"};
     Service<void()> endTextCapture{"DebuggerServices()", "endTextCapture"};
+    // The debugger's menu went on the bar (true) or off it: the user wants
+    // the debugger on or off.
+    Service<void(bool wanted)> debugWanted{"DebuggerServices()", "debugWanted"};
 };
 
 // The process-wide table.
@@ -62,6 +73,14 @@ struct DebuggerDisplayServiceTable {
     // Brings the first design window to front (a resume with nothing to
     // resume but an event record).
     Service<void()> frontDesignWindow{"DebuggerDisplay()", "frontDesignWindow"};
+    // Tells every open window of a change of the debugger's state (13 the
+    // trace line, 14 its positions, 16 17 its values and watches, 18 the
+    // pause).
+    Service<void(int32_t code)> notifyWindows{"DebuggerDisplay()", "notifyWindows"};
+    // Opens, or brings forward, one of the debugger's windows; the
+    // reference names the variable of a value or condition window.
+    Service<void(int32_t window, const VariableReference* reference)> openWindow{"DebuggerDisplay()",
+                                                                                 "openWindow"};
 };
 
 DebuggerDisplayServiceTable& DebuggerDisplay();

@@ -123,12 +123,24 @@ namespace {
 
 void TraceWatchLine(const CountedString& first, const CountedString& second);
 
+// The windows of the watch operations: the value window, the value list of
+// the variable's scope and the condition window.
+void OpenWatchWindow(int32_t operation, const VariableReference& reference) {
+    if (operation == WatchOpenValueWindow)
+        DebuggerDisplay().openWindow(DebuggerValueWindow, &reference);
+    else if (operation == WatchOpenValueList)
+        DebuggerDisplay().openWindow(DebuggerValueListWindow, &reference);
+    else if (operation == WatchToggleCondition)
+        DebuggerDisplay().openWindow(DebuggerConditionWindow, &reference);
+}
+
 } // namespace
 
 void MethodDebugger::WatchOperation(int32_t code, const VariableReference& reference,
                                     const std::vector<uint8_t>& text) {
     WatchSinks sinks;
     sinks.trace = TraceWatchLine;
+    sinks.openWindow = OpenWatchWindow;
     m_watches.Operation(code, text, reference, sinks);
 }
 
@@ -210,6 +222,8 @@ void MethodDebugger::WriteTrace(const CountedString& text) {
         m_traceLines.resize(static_cast<size_t>(kept));
     m_traceLines.insert(m_traceLines.begin(),
                         std::string(reinterpret_cast<const char*>(text.Text()), text.Length()));
+    // The windows are told once, at the next line or pass of the main loop.
+    m_redisplay = true;
 }
 
 void MethodDebugger::WritePositionToTrace(const DebugPosition& position) {
@@ -231,7 +245,7 @@ void MethodDebugger::ShowPosition(const DebugPosition& position, bool toFront) {
 
 void MethodDebugger::PositionsChanged() {
     ++m_changeCounter;
-    NotifyAllWindows(NotifyDebuggerPositions, 0);
+    DebuggerDisplay().notifyWindows(NotifyDebuggerPositions);
 }
 
 bool MethodDebugger::CheckLine(ExecutionContext* context) {
@@ -260,6 +274,8 @@ bool MethodDebugger::CheckLine(ExecutionContext* context) {
         m_resuming = false;
         // The line about to run is the one execution resumed at.
         m_justResumed = true;
+        // The windows that mark the stop take the mark away.
+        DebuggerDisplay().notifyWindows(NotifyDebuggerPositions);
         return false;
     }
     if (context != nullptr && context->NextLineOffset() == 0)
@@ -321,7 +337,7 @@ bool MethodDebugger::CheckLine(ExecutionContext* context) {
             m_stopContext = context != nullptr ? context->Id() : 0;
             if (reason == TextStopWatch) {
                 m_stopText.Copy(watchText);
-                NotifyAllWindows(NotifyWatchStop, 0);
+                DebuggerDisplay().notifyWindows(NotifyWatchStop);
             } else {
                 LoadResourceText(reason, m_stopText);
             }
@@ -343,7 +359,7 @@ bool MethodDebugger::CheckLine(ExecutionContext* context) {
     }
     if (!stopping && m_redisplay) {
         m_redisplay = false;
-        NotifyAllWindows(NotifyDebuggerRedisplay, 0);
+        DebuggerDisplay().notifyWindows(NotifyDebuggerRedisplay);
     }
     m_stopNextRequest = false;
     if (stopping)
@@ -369,8 +385,8 @@ void MethodDebugger::EnterPause(bool entering) {
             m_stopContext = 0;
         }
         ++m_changeCounter;
-        NotifyAllWindows(NotifyDebuggerPositions, 0);
-        NotifyAllWindows(NotifyDebuggerPause, 0);
+        DebuggerDisplay().notifyWindows(NotifyDebuggerPositions);
+        DebuggerDisplay().notifyWindows(NotifyDebuggerPause);
         m_stopText.SetLength(0);
         m_savedStepState = m_stepState;
         return;
@@ -640,6 +656,12 @@ void MethodDebugger::ExecuteMenu(int32_t action) {
     case DebugMenuStopNext:
         m_stopNextOption = !m_stopNextOption;
         break;
+    case DebugMenuTraceWindow:
+        DebuggerDisplay().openWindow(DebuggerTraceWindow, nullptr);
+        break;
+    case DebugMenuValueWindows:
+        DebuggerDisplay().openWindow(DebuggerWatchListWindow, nullptr);
+        break;
     default:
         break;
     }
@@ -718,7 +740,7 @@ bool MethodDebugger::ShowStoppedLine(bool breakSeen, int32_t breakAnswer) {
     m_errorStop = false;
     if (m_redisplay) {
         m_redisplay = false;
-        NotifyAllWindows(NotifyDebuggerRedisplay, 0);
+        DebuggerDisplay().notifyWindows(NotifyDebuggerRedisplay);
     }
     m_stopped = false;
     return stopped;

@@ -18,19 +18,8 @@
 
 namespace {
 
-// The notification the value windows refresh on.
-constexpr int32_t NotifyValuesChanged = 16;
 // The longest value text the value item shows.
 constexpr int32_t ValueItemWidth = 40;
-// Texts of the scope item.
-constexpr int32_t TextScopeTask = 20039;
-constexpr int32_t TextScopeLocals = 20040;
-constexpr int32_t TextScopeClass = 20041;
-constexpr int32_t TextScopeParameter = 20042;
-constexpr int32_t TextScopeOther = 20043;
-constexpr int32_t TextScopeGlobal = 25014;
-constexpr int32_t GroupTaskVariables = 125;
-constexpr int32_t GroupHashScope = 124;
 
 bool InName(uint8_t character) {
     return IsNameCharacter(character) || character == '.';
@@ -157,7 +146,7 @@ void RunValueMenuItem(int32_t command, const VariableReference& reference) {
     MethodDebugger& debugger = TheMethodDebugger();
     switch (command) {
     case ValueItemRefresh:
-        NotifyAllWindows(NotifyValuesChanged, 0);
+        DebuggerDisplay().notifyWindows(NotifyValuesChanged);
         break;
     case ValueItemValue:
         if (debugger.Active())
@@ -254,6 +243,6 @@ bool StoreEntryText(VariableReference& reference, const std::string& entry) {
     if (!ValueFromEntryText(entry, current.Type(), current.Subtype(), value))
         return false;
     SetVariableValue(reference, value, false);
-    NotifyAllWindows(NotifyValuesChanged, 0);
+    DebuggerDisplay().notifyWindows(NotifyValuesChanged);
     return true;
 }

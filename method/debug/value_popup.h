@@ -27,6 +27,9 @@ constexpr int32_t ValueItemOpenWindow = 3442;
 constexpr int32_t ValueItemValue = 3443;
 constexpr int32_t ValueItemScope = 3444;
 
+// The notification every window gets when values changed.
+constexpr int32_t NotifyValuesChanged = 16;
+
 // The kinds of field a value window shows a value in.
 constexpr int16_t ValueFieldNone = 0;
 constexpr int16_t ValueFieldEdit = 1025;
@@ -40,6 +43,16 @@ constexpr int32_t TextValueIs = 20026;
 constexpr int32_t TextNoVariable = 20053;
 constexpr int32_t TextNullValue = 25015;
 constexpr int32_t TextValueWindowTitle = 20052;
+// The groups of the task variables and of the hash scope.
+constexpr int32_t GroupTaskVariables = 125;
+constexpr int32_t GroupHashScope = 124;
+// The texts of a variable's scope.
+constexpr int32_t TextScopeTask = 20039;
+constexpr int32_t TextScopeLocals = 20040;
+constexpr int32_t TextScopeClass = 20041;
+constexpr int32_t TextScopeParameter = 20042;
+constexpr int32_t TextScopeOther = 20043;
+constexpr int32_t TextScopeGlobal = 25014;
 
 struct ValueMenuItem {
     int32_t command = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/host/debugger_services.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
 #include "core/text/resource_text.h"
@@ -14,7 +15,6 @@
 namespace {
 
 // The notification all windows get when a watch changed.
-constexpr int32_t NotifyWatchChanged = 17;
 // The longest value text a trace line shows, and a menu item.
 constexpr int32_t TraceValueWidth = 200;
 constexpr int32_t MenuValueWidth = 40;
@@ -192,7 +192,7 @@ void WatchTable::Operation(int32_t code, const std::vector<uint8_t>& text, const
     } else {
         Refresh(n);
     }
-    NotifyAllWindows(NotifyWatchChanged, 0);
+    DebuggerDisplay().notifyWindows(NotifyWatchChanged);
 }
 
 bool WatchTable::Check(bool resuming, const ItemAddress& scope, CountedString& out,

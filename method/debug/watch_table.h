@@ -34,6 +34,8 @@ constexpr int32_t WatchTraceValue = 109;
 constexpr int32_t WatchTraceMinimum = 110;
 constexpr int32_t WatchTraceMaximum = 111;
 constexpr int32_t WatchTraceAll = 112;
+// The notification every window gets when a watch changed.
+constexpr int32_t NotifyWatchChanged = 17;
 constexpr int32_t WatchOpenValueWindow = 113;
 constexpr int32_t WatchOpenValueList = 114;
 constexpr int32_t WatchForgetLastValue = 198;

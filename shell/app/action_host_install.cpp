@@ -1,21 +1,21 @@
 #include "shell/app/action_host_install.h"
-
-#include <cstdio>
-
 #include "core/host/action_services.h"
 #include "core/host/debugger_services.h"
 #include "core/host/fatal_error_services.h"
 #include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
+#include "design/debugger_windows.h"
+#include "design/method_editor_window.h"
 #include "library/manage/open_data_files.h"
+#include "library/manage/open_libraries.h"
 #include "method/debugger.h"
-#include "method/run/trace_log.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/menus.h"
 #include "shell/app/application_record.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/program_message_box.h"
+#include "shell/dde/dde_session.h"
 #include "shell/events/debugger_design_events.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/visual_object.h"
@@ -57,14 +57,6 @@ int32_t TrackDebuggerPopup(const DebuggerPopupItem* items, int32_t count) {
     return static_cast<int32_t>(chosen);
 }
 
-// The method editor that shows the debugger's line is not built yet: the
-// line is told on standard error, as the trace window would show it.
-void TellDebuggerLine(Library* library, int32_t classItem, int32_t method, int32_t lineOffset, bool toFront) {
-    String255 line;
-    FormatTraceLine(library, classItem, static_cast<int16_t>(method), lineOffset, 1, line);
-    std::fprintf(stderr, "debugger %s: %s\n", toFront ? "stopped" : "at", line.CText());
-}
-
 bool DebuggerTakesError(int32_t code, const CountedString* insert) {
     return BreakIntoDebuggerOnError(nullptr, code, insert);
 }
@@ -90,14 +82,26 @@ void InstallActionHost() {
     debugger.takeError = DebuggerTakesError;
     debugger.textCaptureOn = IsTextCaptureOn;
     debugger.endTextCapture = EndTextCapture;
+    debugger.debugWanted = [](bool wanted) {
+        if (ApplicationRecord* record = Application())
+            record->DeliverSystemEvent(
+                SetDebugWanted(record->m_designState, wanted, LibraryState().Current()), false);
+    };
 
     DebuggerDisplayServiceTable& display = DebuggerDisplay();
-    display.showLine = TellDebuggerLine;
+    display.showLine = ShowMethodEditorLine;
     display.tellEditor = [](int32_t) {};
     display.peekUserBreak = [](bool) { return PollDebuggerBreak(); };
     display.discardInput = [] { FlushInputMessages(true, true); };
     display.trackPopup = TrackDebuggerPopup;
     // The design windows are not built yet: none is brought to front.
     display.frontDesignWindow = [] {};
+    display.openWindow = OpenDebuggerWindow;
+    // An execute text that failed to compile while the debugger is on: its
+    // method is shown in the method editor.
+    ExecuteServices().showFailedMethod = [](Library* library, int32_t item, int16_t method) {
+        ShowMethodEditorLine(library, item, method, 0, true);
+    };
+    display.notifyWindows = [](int32_t code) { NotifyAllWindows(static_cast<int16_t>(code), 0, 0); };
     SetDesignEventServices(&TheDebuggerDesignEventServices());
 }

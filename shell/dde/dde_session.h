@@ -314,10 +314,9 @@ void* GetDdeServerState();
 // compiled as a temporary method of the library (true when a method
 // resulted: its class item and number, with the failing line's text when a
 // line did not compile), and, while the debugger is on, a method that
-// failed to compile shown in a deferred context action. The compiler is
-// installed from the start (CompileExecuteText); the debugger's display is
-// not built yet, so a failed execute while the debugger is on fails loudly
-// (the service names itself).
+// failed to compile shown in the method editor. The compiler is installed
+// from the start (CompileExecuteText); the display of a failed method comes
+// with the application's host (InstallActionHost).
 struct DdeExecuteServices {
     Service<bool(Library*, const MemoryBlock& text, int32_t& item, int16_t& method, String255& failingLine)>
         compileMethodText{"DdeExecuteServices", "compileMethodText"};

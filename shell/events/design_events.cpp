@@ -40,8 +40,8 @@ void RebuildWhenInstalled(int16_t menuNumber) {
 
 void ApplicationStarts(DesignState& state, DesignEventServices& services) {
     if (!state.noDebugger) {
-        if (state.debugContext != nullptr) {
-            services.StartDebugger(state.debugContext);
+        if (state.debugContext) {
+            services.StartDebugger(state.debugContext.get());
             if (!state.noPause)
                 services.DebuggerEnterPause(false);
         }
@@ -56,16 +56,16 @@ void ApplicationStarts(DesignState& state, DesignEventServices& services) {
 }
 
 void MenusChanged(DesignState& state, DesignEventServices& services) {
-    bool debugging = state.debugWanted && state.debugContext != nullptr;
+    bool debugging = state.debugWanted && state.debugContext;
     if (debugging)
-        services.StartDebugger(state.debugContext);
+        services.StartDebugger(state.debugContext.get());
     else
         StopDebuggerWhenOn(services);
     {
         HeldMenu menu;
         if (menu->Find(DesignMenuDebugger)) {
             bool remove =
-                !debugging || services.ContextHasEnded(state.debugContext) || state.HasGlobalClass();
+                !debugging || services.ContextHasEnded(state.debugContext.get()) || state.HasGlobalClass();
             if (remove)
                 menu->PlaceOnMenuBar(0);
             else
@@ -92,6 +92,13 @@ DesignEventServices& TheDesignEventServices() {
 
 void SetDesignEventServices(DesignEventServices* services) {
     Slot().installed = services;
+}
+
+int16_t SetDebugWanted(DesignState& state, bool wanted, Library* library) {
+    state.debugWanted = wanted;
+    if (wanted && (!state.debugContext || state.debugContext->GetLibrary() != library))
+        state.debugContext = std::make_unique<ExecutionContext>(library, 0, 0);
+    return wanted ? DesignEventDebugWanted : DesignEventMenusChanged;
 }
 
 void HandleDesignEvent(DesignState& state, int16_t code, bool& handled) {
@@ -125,8 +132,8 @@ void HandleDesignEvent(DesignState& state, int16_t code, bool& handled) {
         services.CloseDesignWindows();
         break;
     case DesignEventDebugWanted:
-        if (state.debugWanted && state.debugContext != nullptr)
-            services.StartDebugger(state.debugContext);
+        if (state.debugWanted && state.debugContext)
+            services.StartDebugger(state.debugContext.get());
         break;
     default:
         break;

@@ -12,8 +12,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
-class ExecutionContext;
+#include "method/run/execution_context.h"
+
+class Library;
 
 // The events the step acts on.
 constexpr int16_t DesignEventStartup = 31;
@@ -33,7 +36,10 @@ constexpr int16_t DesignMenuDebugWatch = 109;
 constexpr int16_t DesignMenuDebugOptions = 110;
 
 struct DesignState {
-    ExecutionContext* debugContext = nullptr; // the context the debugger was last attached to
+    // The context the debugger is attached to, owned by the state: made for
+    // the current library when the debugger is wanted, so it never outlives
+    // the state nor is read after it went.
+    std::unique_ptr<ExecutionContext> debugContext;
     bool noPause = false;
     bool noDebugger = false;
     bool debugWanted = false;
@@ -78,6 +84,12 @@ protected:
 // The services in use (the base ones unless replaced; null puts them back).
 DesignEventServices& TheDesignEventServices();
 void SetDesignEventServices(DesignEventServices* services);
+
+// The debugger's menu went on the bar (wanted) or off it: the debug-wanted
+// flag follows it, and a wanted debugger gets a context of the library
+// (kept when it already has one of that library). Answers the system event
+// that brings the debugger and the menus in line: 41 when wanted, else 35.
+int16_t SetDebugWanted(DesignState& state, bool wanted, Library* library);
 
 // The step; handled is the result slot (the step acts only while it is
 // still false, and never sets it).

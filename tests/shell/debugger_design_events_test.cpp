@@ -29,9 +29,8 @@ protected:
 };
 
 TEST_F(DebuggerDesignEventsTest, TheDebugWantedFlagTurnsTheDebuggerOnAndOff) {
-    auto context = std::make_unique<ExecutionContext>(nullptr, 0, 0);
     DesignState state;
-    state.debugContext = context.get();
+    state.debugContext = std::make_unique<ExecutionContext>(nullptr, 0, 0);
     struct Step {
         bool wanted;
         int16_t event;
@@ -49,15 +48,44 @@ TEST_F(DebuggerDesignEventsTest, TheDebugWantedFlagTurnsTheDebuggerOnAndOff) {
         HandleDesignEvent(state, step.event, handled);
         EXPECT_EQ(DebuggerActive(), step.on);
     }
-    EXPECT_FALSE(TheDebuggerDesignEventServices().ContextHasEnded(context.get()));
-    ExecutionContext* gone = context.get();
-    context.reset();
+    EXPECT_FALSE(TheDebuggerDesignEventServices().ContextHasEnded(state.debugContext.get()));
+    ExecutionContext* gone = state.debugContext.get();
+    state.debugContext.reset();
     EXPECT_TRUE(TheDebuggerDesignEventServices().ContextHasEnded(gone));
     // The start-up event clears the flag.
     SetDebuggerActive(true);
     bool handled = false;
     HandleDesignEvent(state, DesignEventStartup, handled);
     EXPECT_FALSE(DebuggerActive());
+}
+
+} // namespace
+
+namespace {
+
+TEST(DebugWanted, TheFlagFollowsTheMenuAndAWantedDebuggerHasAContextOfTheLibrary) {
+    int first = 0, second = 0;
+    Library* one = reinterpret_cast<Library*>(&first);
+    Library* other = reinterpret_cast<Library*>(&second);
+    DesignState state;
+    EXPECT_EQ(SetDebugWanted(state, false, one), DesignEventMenusChanged);
+    EXPECT_FALSE(state.debugWanted);
+    EXPECT_EQ(state.debugContext, nullptr); // off makes no context
+
+    EXPECT_EQ(SetDebugWanted(state, true, one), DesignEventDebugWanted);
+    EXPECT_TRUE(state.debugWanted);
+    ASSERT_NE(state.debugContext, nullptr);
+    EXPECT_EQ(state.debugContext->GetLibrary(), one);
+    LiveObjectId kept = state.debugContext->Id();
+    SetDebugWanted(state, true, one);
+    EXPECT_EQ(state.debugContext->Id(), kept); // the same library keeps its context
+
+    SetDebugWanted(state, true, other);
+    EXPECT_EQ(state.debugContext->GetLibrary(), other);
+    EXPECT_FALSE(ExecutionContext::IsExecutionContext(kept)); // the old one went with its replacement
+
+    EXPECT_EQ(SetDebugWanted(state, false, other), DesignEventMenusChanged);
+    EXPECT_FALSE(state.debugWanted);
 }
 
 } // namespace

@@ -255,11 +255,10 @@ protected:
     DesignEventServices services;
     DesignState state;
     int32_t held = 0;
-    int context = 0;
 };
 
 TEST_F(DesignEventsTest, AnApplicationStartingStartsTheDebuggerAndInstallsItsMenu) {
-    state.debugContext = reinterpret_cast<ExecutionContext*>(&context);
+    state.debugContext = std::make_unique<ExecutionContext>(nullptr, 0, 0);
     Deliver(DesignEventApplicationStarts);
     EXPECT_EQ(services.starts, 1);
     EXPECT_EQ(services.pauseCalls, 1);
@@ -281,7 +280,7 @@ TEST_F(DesignEventsTest, WithAClassCurrentOrNoDebuggerNoMenuIsInstalled) {
     EXPECT_FALSE(OnBar(DesignMenuDebugger));
     state = DesignState();
     state.noDebugger = true;
-    state.debugContext = reinterpret_cast<ExecutionContext*>(&context);
+    state.debugContext = std::make_unique<ExecutionContext>(nullptr, 0, 0);
     Deliver(DesignEventApplicationStarts);
     EXPECT_EQ(services.starts, 0);
     EXPECT_EQ(services.findReplaceStarts, 1);
@@ -297,7 +296,7 @@ TEST_F(DesignEventsTest, MenusFollowTheDebugWantedFlag) {
     menu.Release();
     held = MenuRef::HeldReferences();
     state.debugWanted = true;
-    state.debugContext = reinterpret_cast<ExecutionContext*>(&context);
+    state.debugContext = std::make_unique<ExecutionContext>(nullptr, 0, 0);
     int32_t rebuilds = StandardMenuRebuilds();
     Deliver(DesignEventRebuildMenus);
     EXPECT_EQ(services.starts, 1);
@@ -323,7 +322,7 @@ TEST_F(DesignEventsTest, OtherEvents) {
     EXPECT_EQ(services.findReplaceEnds, 1);
     EXPECT_EQ(services.recentUpdates, 1);
     state.debugWanted = true;
-    state.debugContext = reinterpret_cast<ExecutionContext*>(&context);
+    state.debugContext = std::make_unique<ExecutionContext>(nullptr, 0, 0);
     Deliver(DesignEventDebugWanted);
     EXPECT_TRUE(services.DebuggerOn());
     Deliver(DesignEventStartup);

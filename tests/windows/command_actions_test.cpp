@@ -201,6 +201,22 @@ TEST_F(CommandActions, TheOptionCommandTogglesItsCheckMark) {
     EXPECT_EQ(checked, before);
 }
 
+TEST_F(CommandActions, TheDebuggerMenuCommandTellsWhetherTheDebuggerIsWanted) {
+    SavedService<decltype(DebuggerServiceTable::debugWanted)> saved{DebuggerServices().debugWanted};
+    static std::vector<bool> told;
+    told.clear();
+    DebuggerServices().debugWanted = [](bool wanted) { told.push_back(wanted); };
+    Run(CommandDebuggerMenu);
+    EXPECT_TRUE(IsMenuOnBar(104));
+    Run(CommandDebuggerMenu);
+    EXPECT_FALSE(IsMenuOnBar(104));
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    // The other menu commands want nothing of the debugger.
+    Run(45);
+    Run(45);
+    EXPECT_EQ(told.size(), 2u);
+}
+
 TEST(CommandStates, WithoutALibraryTheRowsGreyHideAndCheckAsTheirRulesSay) {
     ASSERT_EQ(LibraryState().Current(), nullptr);
     SavedService<decltype(DebuggerServiceTable::active)> debugger(DebuggerServices().active);

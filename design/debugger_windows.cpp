@@ -1,0 +1,280 @@
+#include "design/debugger_windows.h"
+
+#include "core/memory/counted_string.h"
+#include "core/rows/list_object.h"
+#include "core/rows/record_definition.h"
+#include "core/text/resource_text.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_context.h"
+#include "data/context/data_facade.h"
+#include "fields/list_field_base.h"
+#include "method/debug/method_debugger.h"
+#include "method/debug/value_popup.h"
+#include "method/debug/watch_table.h"
+#include "platform/gui/message_beep.h"
+#include "shell/native_windows/native_window.h"
+
+namespace {
+
+// The widest value a line of a list shows.
+constexpr int32_t ListValueWidth = 200;
+
+std::string Str(const CountedString& text) {
+    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+}
+
+String255 Counted(const std::string& text) {
+    String255 out;
+    out.SetBytes(text.data(), static_cast<int32_t>(std::min<size_t>(text.size(), 255)));
+    return out;
+}
+
+std::string NameOf(const VariableReference& reference) {
+    String255 name;
+    GetVariableBareName(reference, name);
+    return Str(name);
+}
+
+// The value of the variable as a value window shows it: the null text for
+// a null value.
+std::string ValueTextOf(VariableReference& reference, int32_t width) {
+    FullValueCell value;
+    GetVariableValue(reference, TypeAsStored, SubtypeNotGiven, value, false);
+    String255 text;
+    if (value.IsNull())
+        LoadResourceText(TextNullValue, text);
+    else
+        StoredValueText(value, width, text);
+    return Str(text);
+}
+
+bool StillThere(VariableReference& reference) {
+    if (reference.IsUnset())
+        return false;
+    DataContext* context = CurrentDataContext();
+    return context == nullptr || context->IsReferenceValid(reference);
+}
+
+void SetTitle(BuiltInDialog& window, const std::string& title) {
+    if (window.m_nativeWindow != nullptr)
+        window.m_nativeWindow->SetTitle(Counted(title));
+}
+
+void FillList(ListFieldBase& list, const std::vector<std::string>& lines) {
+    list.SetCurrentLine(0, false);
+    for (int32_t line = list.LineCount(); line >= 1; --line)
+        list.DeleteLine(line);
+    for (size_t n = 0; n < lines.size(); ++n)
+        list.InsertLine(0, Counted(lines[n]), static_cast<uint32_t>(n + 1));
+    list.RefreshAll(false);
+}
+
+// The title of a scope's value list: the scope's text as the value popup
+// names it.
+int32_t ScopeTitleText(int32_t group) {
+    if (group == GroupMethodLocals)
+        return TextScopeLocals;
+    if (group == GroupClassVariables)
+        return TextScopeClass;
+    if (group == GroupTaskVariables)
+        return TextScopeTask;
+    if (group < 100 || (group >= 118 && group != GroupHashScope))
+        return TextScopeGlobal;
+    return TextScopeOther;
+}
+
+} // namespace
+
+// ---- Windows of one variable ----
+
+VariableWindow::VariableWindow(int32_t kind, const VariableReference& reference)
+    : BuiltInDialog(kind, nullptr) {
+    m_reference.Reset();
+    m_reference.CopyFrom(reference);
+}
+
+VariableWindow::~VariableWindow() {
+    m_reference.Clear();
+}
+
+VariableWindow* VariableWindow::Find(int32_t kind, const VariableReference& reference) {
+    NativeWindow* window = nullptr;
+    while (NativeWindow::NextWindow(window))
+        if (window->m_windowKind == kind && !window->m_closed)
+            if (auto* open = dynamic_cast<VariableWindow*>(window->m_content))
+                if (open->m_reference.Equals(reference, true))
+                    return open;
+    return nullptr;
+}
+
+void ValueWindow::Refresh() {
+    std::string name = NameOf(m_reference);
+    String255 title;
+    LoadResourceText(name.empty() ? TextNoVariable : TextValueWindowTitle, title);
+    title.SubstituteDollar(Counted(name));
+    SetTitle(*this, Str(title));
+    SetFieldText(FieldWindowName, Counted(name));
+    SetFieldText(FieldWindowEntry, Counted(ValueTextOf(m_reference, 255)));
+}
+
+bool ValueWindow::StoreEntry(const std::string& entry) {
+    if (!StoreEntryText(m_reference, entry)) {
+        platform::MessageBeep(0xFFFFFFFF);
+        return false;
+    }
+    DebuggerDisplay().notifyWindows(NotifyValuesChanged);
+    return true;
+}
+
+void ValueWindow::HandleDialogEvent(DialogEvent event, int32_t identifier) {
+    if ((event == DialogEvent::LeaveField && identifier == FieldWindowEntry) || event == DialogEvent::Ok) {
+        String255 text;
+        GetFieldText(FieldWindowEntry, text);
+        StoreEntry(Str(text));
+        return;
+    }
+    BuiltInDialog::HandleDialogEvent(event, identifier);
+}
+
+void ValueWindow::Notify(int16_t code, intptr_t value, int32_t value2) {
+    if (code == NotifyValuesChanged || code == NotifyWatchChanged)
+        Refresh();
+    else if ((code == NotifyDebuggerPause || code == NotifyVariablesGone) && !StillThere(m_reference))
+        CloseDialog(false);
+    BuiltInDialog::Notify(code, value, value2);
+}
+
+bool ConditionWindow::Ok() {
+    String255 text;
+    GetFieldText(FieldConditionEntry, text);
+    TheMethodDebugger().WatchOperation(WatchSetCondition, m_reference,
+                                       std::vector<uint8_t>(text.Text(), text.Text() + text.Length()));
+    return true;
+}
+
+// ---- Windows of the debugger's lines ----
+
+DebuggerListWindow::DebuggerListWindow(int32_t kind, const VariableReference* scope)
+    : BuiltInDialog(kind, nullptr) {
+    m_scope.Reset();
+    if (scope != nullptr) {
+        m_scope.CopyFrom(*scope);
+        m_scope.m_field = 0;
+    }
+}
+
+DebuggerListWindow::~DebuggerListWindow() {
+    m_scope.Clear();
+}
+
+DebuggerListWindow* DebuggerListWindow::FindValueList(const VariableReference& variable) {
+    NativeWindow* window = nullptr;
+    while (NativeWindow::NextWindow(window))
+        if (window->m_windowKind == ValueListWindowKind && !window->m_closed)
+            if (auto* open = dynamic_cast<DebuggerListWindow*>(window->m_content))
+                if (open->m_scope.m_group == variable.m_group &&
+                    open->m_scope.m_library == variable.m_library &&
+                    open->m_scope.m_word1 == variable.m_word1 && open->m_scope.m_word2 == variable.m_word2)
+                    return open;
+    return nullptr;
+}
+
+void DebuggerListWindow::Refresh() {
+    m_lines.clear();
+    MethodDebugger& debugger = TheMethodDebugger();
+    if (DialogKind() == TraceWindowKind) {
+        m_lines = debugger.TraceLines();
+    } else if (DialogKind() == ValueListWindowKind) {
+        RecordDefinition* fields = nullptr;
+        DataContext* context = CurrentDataContext();
+        if (context != nullptr && context->GetFieldDefinitions(m_scope, m_scope.m_group, fields) &&
+            fields != nullptr)
+            for (int16_t n = 1; n <= fields->FieldCount(); ++n) {
+                VariableReference variable;
+                variable.Reset();
+                variable.CopyFrom(m_scope);
+                variable.m_field = n;
+                String255 name;
+                fields->FieldName(n, name);
+                m_lines.push_back(Str(name) + "\t" + ValueTextOf(variable, ListValueWidth));
+                variable.Clear();
+            }
+    } else {
+        WatchTable& watches = debugger.Watches();
+        for (int32_t n = 1; n <= watches.Count(); ++n) {
+            VariableReference& reference = watches.Entry(n).reference;
+            m_lines.push_back(NameOf(reference) + "\t" + ValueTextOf(reference, ListValueWidth));
+        }
+    }
+    FillList(*List(FieldWindowList), m_lines);
+}
+
+void DebuggerListWindow::Notify(int16_t code, intptr_t value, int32_t value2) {
+    if (DialogKind() == TraceWindowKind ? code == NotifyDebuggerRedisplay
+                                        : (code == NotifyValuesChanged || code == NotifyWatchChanged))
+        Refresh();
+    BuiltInDialog::Notify(code, value, value2);
+}
+
+// ---- Opening ----
+
+void OpenDebuggerWindow(int32_t kind, const VariableReference* reference) {
+    if (kind == ValueWindowKind || kind == ConditionWindowKind) {
+        if (reference == nullptr)
+            return;
+        if (kind == ConditionWindowKind) {
+            if (BuiltInDialog* open = BuiltInDialog::Find(kind))
+                open->CloseDialog(false);
+        } else if (VariableWindow* open = VariableWindow::Find(kind, *reference)) {
+            open->m_nativeWindow->BringToFront(true);
+            return;
+        }
+        if (kind == ValueWindowKind) {
+            auto* window = new ValueWindow(*reference);
+            if (BuiltInDialog::OpenWindow(window) != nullptr)
+                window->Refresh();
+            return;
+        }
+        auto* window = new ConditionWindow(*reference);
+        if (BuiltInDialog::OpenWindow(window) != nullptr) {
+            String255 title;
+            LoadResourceText(TextWatchConditionTitle, title);
+            title.SubstituteDollar(Counted(NameOf(*reference)));
+            SetTitle(*window, Str(title));
+        }
+        return;
+    }
+    if (kind == ValueListWindowKind) {
+        if (reference == nullptr)
+            return;
+        if (DebuggerListWindow* open = DebuggerListWindow::FindValueList(*reference)) {
+            open->Refresh();
+            open->m_nativeWindow->BringToFront(true);
+            return;
+        }
+        auto* window = new DebuggerListWindow(kind, reference);
+        if (BuiltInDialog::OpenWindow(window) != nullptr) {
+            String255 title;
+            LoadResourceText(ScopeTitleText(reference->m_group), title);
+            SetTitle(*window, Str(title));
+            window->Refresh();
+        }
+        return;
+    }
+    if (kind != TraceWindowKind && kind != WatchListWindowKind)
+        return;
+    if (BuiltInDialog* open = BuiltInDialog::Find(kind)) {
+        open->m_nativeWindow->BringToFront(true);
+        return;
+    }
+    auto* window = new DebuggerListWindow(kind);
+    if (BuiltInDialog::OpenWindow(window) != nullptr) {
+        if (kind == WatchListWindowKind) {
+            String255 title;
+            LoadResourceText(TextWatchListTitle, title);
+            SetTitle(*window, Str(title));
+        }
+        window->Refresh();
+    }
+}

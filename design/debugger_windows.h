@@ -1,0 +1,100 @@
+// The debugger's own windows in their least form, each a dialog window of
+// the resource library:
+//
+//   1940  the value window of one variable: its name and its value in an
+//         entry field; what the user types replaces the value when the field
+//         is left (the null text stores a null value; a text that makes no
+//         value of the variable's type beeps and the field stays as typed).
+//   1930  the variables of one scope (the group of a variable): one line
+//         each, its name and its value.
+//   1931  the watched variables: one line a watch, its name and its value.
+//   1950  the condition of a watch: one entry field; OK sets the condition.
+//         Only one is open: opening another closes it first.
+//   1920  the trace window: the debugger's trace lines, newest first.
+//
+// They follow the debugger's notifications: 13 the trace, 16 and 17 the
+// values and the watches; 18 and 28 close a value window whose variable is
+// no longer there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/host/debugger_services.h"
+#include "data/context/variable_reference.h"
+#include "fields/builtin_dialog.h"
+
+// The kinds of the windows, which are also their dialog templates.
+constexpr int32_t TraceWindowKind = DebuggerTraceWindow;
+constexpr int32_t ValueListWindowKind = DebuggerValueListWindow;
+constexpr int32_t WatchListWindowKind = DebuggerWatchListWindow;
+constexpr int32_t ValueWindowKind = DebuggerValueWindow;
+constexpr int32_t ConditionWindowKind = DebuggerConditionWindow;
+// Their fields.
+constexpr int32_t FieldWindowName = 1;
+constexpr int32_t FieldWindowEntry = 2;
+constexpr int32_t FieldWindowList = 3;
+// The condition window's entry field.
+constexpr int32_t FieldConditionEntry = 1;
+// The titles of the watch list and the condition window.
+constexpr int32_t TextWatchListTitle = 20055;
+constexpr int32_t TextWatchConditionTitle = 20056;
+// Notifications the windows follow besides the debugger's.
+constexpr int16_t NotifyVariablesGone = 28;
+
+// A window of one variable.
+class VariableWindow : public BuiltInDialog {
+public:
+    const VariableReference& Reference() const { return m_reference; }
+    // The open window of the kind for the variable, or null.
+    static VariableWindow* Find(int32_t kind, const VariableReference& reference);
+
+protected:
+    VariableWindow(int32_t kind, const VariableReference& reference);
+    ~VariableWindow() override;
+    VariableReference m_reference;
+};
+
+class ValueWindow : public VariableWindow {
+public:
+    explicit ValueWindow(const VariableReference& reference) : VariableWindow(ValueWindowKind, reference) {}
+    // The value read again into the entry field, and the title.
+    void Refresh();
+    // Stores an entry as the user leaves the field: false (with a beep)
+    // when it makes no value of the variable's type.
+    bool StoreEntry(const std::string& entry);
+    void HandleDialogEvent(DialogEvent event, int32_t identifier) override;
+    void Notify(int16_t code, intptr_t value, int32_t value2) override;
+};
+
+class ConditionWindow : public VariableWindow {
+public:
+    explicit ConditionWindow(const VariableReference& reference)
+        : VariableWindow(ConditionWindowKind, reference) {}
+
+protected:
+    bool Ok() override;
+};
+
+// A window of lines the debugger keeps.
+class DebuggerListWindow : public BuiltInDialog {
+public:
+    // The scope names the group of a value list (1930).
+    explicit DebuggerListWindow(int32_t kind, const VariableReference* scope = nullptr);
+    ~DebuggerListWindow() override;
+    // The open value list of the variable's group, or null.
+    static DebuggerListWindow* FindValueList(const VariableReference& variable);
+    // The lines again: the trace lines or the watched variables.
+    void Refresh();
+    const std::vector<std::string>& Lines() const { return m_lines; }
+    void Notify(int16_t code, intptr_t value, int32_t value2) override;
+
+private:
+    std::vector<std::string> m_lines;
+    VariableReference m_scope;
+};
+
+// Opens (or brings forward) the window of the kind; the reference names the
+// variable of a value or condition window.
+void OpenDebuggerWindow(int32_t kind, const VariableReference* reference);

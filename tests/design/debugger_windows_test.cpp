@@ -1,0 +1,163 @@
+// The debugger's value window, watch list, condition window and trace
+// window, stopped in a method of a class: what the popup and the menu open,
+// an entry stored into the variable (a number, the null text, a text that
+// makes no number refused with a beep), the lists following the watches and
+// the trace, a condition set from its window, and the value window against
+// reference/value_window.png.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/values/value_cell.h"
+#include "data/context/data_facade.h"
+#include "design/debugger_windows.h"
+#include "method/debug/value_popup.h"
+#include "method/debug/watch_table.h"
+#include "platform/gui/message_beep.h"
+#include "platform/gui/window_placement.h"
+#include "shell/native_windows/native_window.h"
+#include "tests/design/debugger_window_fixture.h"
+#include "tests/shell/reference_picture.h"
+
+namespace {
+
+using namespace debugger_window_test;
+using namespace platform;
+
+class DebuggerWindowsTest : public DebuggerWindowTest {
+protected:
+    // Stopped at line 4 of method 1 in the loop's first turn (N is 1).
+    void StopInTheLoop() {
+        Break(1, 4, DebugCommandTogglePermanent);
+        Run(1);
+        ASSERT_NE(Editor(), nullptr);
+    }
+    VariableReference N() {
+        VariableReference reference;
+        reference.Init();
+        ItemAddress scope;
+        scope.SetFromLibraryItem(m_library, m_class);
+        reference.SetAddress(scope);
+        reference.m_group = GroupClassVariables;
+        reference.m_field = 1;
+        return reference;
+    }
+    std::string ValueOfN() {
+        VariableReference n = N();
+        FullValueCell value;
+        GetVariableValue(n, TypeAsStored, SubtypeNotGiven, value, false);
+        if (value.IsNull())
+            return "null";
+        String255 text;
+        value.FormatText(text, false);
+        return Str(text);
+    }
+    static ValueWindow* TheValueWindow() {
+        return dynamic_cast<ValueWindow*>(BuiltInDialog::Find(ValueWindowKind));
+    }
+    static DebuggerListWindow* ListWindow(int32_t kind) {
+        return dynamic_cast<DebuggerListWindow*>(BuiltInDialog::Find(kind));
+    }
+    static int32_t OpenCount(int32_t kind) {
+        int32_t count = 0;
+        NativeWindow* window = nullptr;
+        while (NativeWindow::NextWindow(window))
+            count += window->m_windowKind == kind && !window->m_closed;
+        return count;
+    }
+    static std::string EntryText() {
+        String255 text;
+        TheValueWindow()->GetFieldText(FieldWindowEntry, text);
+        return Str(text);
+    }
+};
+
+TEST_F(DebuggerWindowsTest, TheValueWindowShowsTheVariableAndStoresWhatIsTyped) {
+    StopInTheLoop();
+    RunValueMenuItem(ValueItemOpenWindow, N());
+    ASSERT_NE(TheValueWindow(), nullptr);
+    EXPECT_EQ(EntryText(), "1");
+    RunValueMenuItem(ValueItemOpenWindow, N());
+    EXPECT_EQ(OpenCount(ValueWindowKind), 1) << "the open window is brought forward";
+
+    struct Case {
+        const char* typed;
+        bool stored;
+        const char* value;
+    };
+    for (const Case& c :
+         {Case{"100", true, "100"}, {"abc", false, "100"}, {"NULL", true, "null"}, {"7", true, "7"}}) {
+        SCOPED_TRACE(c.typed);
+        uint32_t beeps = MessageBeepCount();
+        TheValueWindow()->SetFieldText(FieldWindowEntry, String255(c.typed));
+        TheValueWindow()->HandleDialogEvent(DialogEvent::LeaveField, FieldWindowEntry);
+        EXPECT_EQ(ValueOfN(), c.value);
+        EXPECT_EQ(MessageBeepCount(), beeps + (c.stored ? 0 : 1));
+        // A refused entry stays as typed; a stored one is shown as stored.
+        EXPECT_EQ(EntryText(), c.stored ? (std::string(c.value) == "null" ? "NULL" : c.value) : c.typed);
+    }
+    // The method goes on with the stored value: 7 is past the loop's end.
+    Go();
+    EXPECT_EQ(ValueOfN(), "80");
+}
+
+TEST_F(DebuggerWindowsTest, TheWatchListAndTheTraceWindowFollowTheDebugger) {
+    StopInTheLoop();
+    TheMethodDebugger().ExecuteMenu(DebugMenuValueWindows);
+    ASSERT_NE(ListWindow(WatchListWindowKind), nullptr);
+    EXPECT_TRUE(ListWindow(WatchListWindowKind)->Lines().empty());
+    RunValueMenuItem(WatchToggleChange, N());
+    ASSERT_EQ(ListWindow(WatchListWindowKind)->Lines().size(), 1u) << "a new watch is listed";
+    EXPECT_EQ(ListWindow(WatchListWindowKind)->Lines()[0], "N\t1");
+
+    TheMethodDebugger().ExecuteMenu(DebugMenuTraceWindow);
+    ASSERT_NE(ListWindow(TraceWindowKind), nullptr);
+    RunValueMenuItem(ValueItemValue, N());
+    // The trace window is told of new lines once the main loop comes round.
+    TheMethodDebugger().ShowStoppedLine(false, 0);
+    EXPECT_EQ(ListWindow(TraceWindowKind)->Lines(), TheMethodDebugger().TraceLines());
+    EXPECT_FALSE(ListWindow(TraceWindowKind)->Lines().empty());
+}
+
+TEST_F(DebuggerWindowsTest, TheValueListShowsTheVariablesOfTheScope) {
+    StopInTheLoop();
+    RunValueMenuItem(ValueItemScope, N());
+    ASSERT_NE(ListWindow(ValueListWindowKind), nullptr);
+    EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines(), std::vector<std::string>{"N\t1"});
+    RunValueMenuItem(ValueItemScope, N());
+    EXPECT_EQ(OpenCount(ValueListWindowKind), 1) << "one window a scope";
+    // A value stored elsewhere is shown there too.
+    RunValueMenuItem(ValueItemOpenWindow, N());
+    TheValueWindow()->SetFieldText(FieldWindowEntry, String255("5"));
+    TheValueWindow()->HandleDialogEvent(DialogEvent::LeaveField, FieldWindowEntry);
+    EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines(), std::vector<std::string>{"N\t5"});
+}
+
+TEST_F(DebuggerWindowsTest, AConditionIsSetFromItsWindow) {
+    StopInTheLoop();
+    RunValueMenuItem(WatchToggleCondition, N());
+    auto* window = dynamic_cast<ConditionWindow*>(BuiltInDialog::Find(ConditionWindowKind));
+    ASSERT_NE(window, nullptr) << "a condition not yet written opens its window";
+    window->SetFieldText(FieldConditionEntry, String255("N>2"));
+    window->HandleDialogEvent(DialogEvent::Ok, 254);
+    EXPECT_EQ(BuiltInDialog::Find(ConditionWindowKind), nullptr);
+    WatchTable& watches = TheMethodDebugger().Watches();
+    ASSERT_EQ(watches.Count(), 1);
+    EXPECT_FALSE(watches.Entry(1).conditionText.empty());
+}
+
+TEST_F(DebuggerWindowsTest, TheValueWindowLooksAsItsReference) {
+    StopInTheLoop();
+    RunValueMenuItem(ValueItemOpenWindow, N());
+    ASSERT_NE(TheValueWindow(), nullptr);
+    MSG message;
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&message);
+    RECT frame{};
+    GetWindowRect(TheValueWindow()->m_nativeWindow->m_window, &frame);
+    reference_picture::ExpectScreenMatches("value_window", frame.left, frame.top, frame.right, frame.bottom,
+                                           20);
+}
+
+} // namespace
