@@ -18,6 +18,8 @@ bool RunDialogCommand(int32_t command, int32_t, int16_t& result) {
         return true;
     }
     switch (command) {
+    case DialogActionNothing:
+        return true;
     case DialogActionAccessLevel:
         result = OpenAccessLevelWindow(nullptr);
         // A library that is not open gives 1, which is no message.

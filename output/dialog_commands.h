@@ -11,6 +11,7 @@ constexpr int32_t DialogActionShowAbout = 10;        // the application's about 
 constexpr int32_t DialogActionAboutSplash = 11;      // the About window in splash mode, at start-up
 constexpr int32_t DialogActionAccessLevel = 30;      // the access level window of the current library
 constexpr int32_t DialogActionInsertFromFile = 65;   // a text or picture from a file into the focused field
+constexpr int32_t DialogActionNothing = 80;          // does nothing (and is no unknown command)
 constexpr int32_t DialogActionDestination = 90;      // the report destination window
 constexpr int32_t DialogActionChooseOutputFile = 91; // the output file channel, chosen in a save dialog
 constexpr int32_t DialogActionChooseInputFile = 92;  // the input file channel, chosen in an open dialog

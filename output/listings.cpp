@@ -15,6 +15,7 @@
 #include "library/content/definition_reader.h"
 #include "library/manage/library_commands.h"
 #include "library/store/library.h"
+#include "output/listing_definitions.h"
 #include "output/listing_job.h"
 #include "output/report_settings.h"
 
@@ -325,11 +326,19 @@ int16_t PrintProfilerReport() {
 
 bool PrintClassListing(int32_t type, Library* library, int32_t item) {
     int32_t destination = CurrentReportDestination().type;
-    if (type == ClassTypeFile)
+    switch (type) {
+    case ClassTypeFile:
         return PrintFileClassListing(destination, library, item);
-    // The other classes print their methods: the listings of their
-    // definitions are not part of the program yet.
-    return PrintMethodListing(destination, library, item);
+    case ClassTypeWindow:
+        return PrintWindowClassListing(destination, library, item);
+    case ClassTypeReport:
+        return PrintReportClassListing(destination, library, item);
+    case ClassTypeSearch:
+        return PrintLineItemClassListing(destination, library, item);
+    default:
+        // A menu class and the other kinds are their methods.
+        return PrintMethodListing(destination, library, item);
+    }
 }
 
 void InstallListingServices() {

@@ -16,6 +16,9 @@
 #include "output/output_errors.h"
 #include "output/report_settings.h"
 #include "platform/draw/device_context.h"
+#include "platform/draw/drawing.h"
+#include "platform/draw/gdi_objects.h"
+#include "platform/draw/images.h"
 #include "platform/draw/text.h"
 #include "platform/gui/painting.h"
 #include "platform/settings/profile.h"
@@ -603,4 +606,24 @@ int16_t OpenFontSizeDialog(int32_t fontIndex, int32_t size, bool report, Library
         return ErrorOutOfMemory;
     dialog->FillSizes(fontIndex, size);
     return 0;
+}
+
+bool DrawResourceBitmap(platform::HDC dc, int32_t x, int32_t y, int32_t number, int32_t& width,
+                        int32_t& height) {
+    width = 0;
+    height = 0;
+    platform::HBITMAP bitmap = platform::LoadBitmap(ResourceLibrary(), number);
+    if (bitmap == nullptr)
+        return false;
+    platform::BITMAP size{};
+    platform::GetObject(bitmap, sizeof size, &size);
+    width = size.bmWidth;
+    height = size.bmHeight;
+    platform::HDC memory = platform::CreateCompatibleDC(dc);
+    platform::HGDIOBJ previous = platform::SelectObject(memory, bitmap);
+    platform::BitBlt(dc, x, y, width, height, memory, 0, 0, platform::SRCCOPY);
+    platform::SelectObject(memory, previous);
+    platform::DeleteDC(memory);
+    platform::DeleteObject(bitmap);
+    return true;
 }

@@ -34,6 +34,7 @@
 
 #include "core/memory/counted_string.h"
 #include "fields/builtin_dialog.h"
+#include "platform/draw/gdi_types.h"
 #include "platform/serial/serial_port.h"
 
 class Library;
@@ -221,3 +222,11 @@ private:
 // the owner is told the size chosen. 1109 when it cannot be made.
 int16_t OpenFontSizeDialog(int32_t fontIndex, int32_t size, bool report, Library* fontLibrary,
                            VisualObject* owner);
+
+// Draws bitmap resource `number` of the resource library with its top-left
+// corner at (x, y) of the device context, at its own size, and gives its
+// width and height; false (0 and 0, nothing drawn) when the resource
+// library holds no such bitmap. The bitmaps are stored as true-colour
+// images, so no palette is realised for them.
+bool DrawResourceBitmap(platform::HDC dc, int32_t x, int32_t y, int32_t number, int32_t& width,
+                        int32_t& height);

@@ -114,7 +114,7 @@ TEST_F(ListingTest, ACombinedListingPrintsEachClassUnderItsOwnTitleAndEndsOnce) 
 }
 
 TEST_F(ListingTest, PrintClassInAMethodPrintsTheListingToTheCurrentDestination) {
-    int32_t other = Create(m_library, "Listed", ClassTypeWindow);
+    int32_t other = Create(m_library, "Listed", ClassTypeMenu);
     StoreMethod(other, 1, "Shown", "Beep");
     StoreMethod(m_class, 1, "Main", "Print class Listed");
     ASSERT_TRUE(RunShowingIn(m_class, 1));

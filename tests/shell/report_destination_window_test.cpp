@@ -490,9 +490,13 @@ TEST_F(ReportDestinationTest, TheFontSizeDialogChecksTheSizeTypedAndOffersTheFon
     dialog->HandleDialogEvent(DialogEvent::Click, FieldFontSizes);
     dialog->GetFieldText(FieldFontSize, text);
     EXPECT_STREQ(text.CText(), "9");
-    // Opening it again closes the open one first.
+    // Opening it again closes the open one first: the dialog found is a new
+    // one, at the new size (the old one showed 9; a new dialog may reuse its
+    // address, so the text tells them apart).
     ASSERT_EQ(OpenFontSizeDialog(0, 8, true, nullptr, nullptr), 0);
-    EXPECT_NE(FontSizeDialog::Find(), dialog);
+    ASSERT_NE(FontSizeDialog::Find(), nullptr);
+    FontSizeDialog::Find()->GetFieldText(FieldFontSize, text);
+    EXPECT_STREQ(text.CText(), "8");
     FontSizeDialog::Find()->OnActivate(false);
     DeleteClosedWindows();
     EXPECT_EQ(FontSizeDialog::Find(), nullptr);
