@@ -65,8 +65,9 @@ TEST(DrawResourceBitmap, TheImageIsDrawnAtThePointAtItsOwnSize) {
             differing += drawn != GetPixel(reference.dc, x, y);
             bool within = x >= Left && x < Left + width && y >= Top && y < Top + height;
             inside += within && drawn != White;
-            if (!within)
+            if (!within) {
                 EXPECT_EQ(drawn, White) << x << "," << y;
+            }
         }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(inside, 0);
