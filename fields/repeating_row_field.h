@@ -324,13 +324,19 @@ public:
     void ApplyRowVisibility(int32_t line, VisualObject* child, uint8_t& visible, uint8_t& disabled);
     void RestoreVisibility(uint8_t visible, uint8_t disabled, VisualObject* child);
     // Type-ahead: the lines' texts are the row key calculation's value on
-    // each line (given by the class), else the row text fields' values
-    // joined in the order of their left edges; above 200 lines the wait
+    // each line (given by the class or a property, else built from the row
+    // text fields), else the row text fields' values joined in the order of
+    // their left edges; above 200 lines the wait
     // cursor shows and every 20 lines the user may stop the search.
     bool FindByTyping(const CountedString* const* parts, int count, bool backward, bool fromCurrent,
                       ActionResult& result) override;
     // The text type-ahead matches on a line.
     void RowKeyText(int32_t line, CountedString& out);
+    // Without a row key from the class or a property, and when marked for
+    // rebuilding: the row key becomes a join of the visible row text
+    // fields' values in the order of their left edges (a field's own
+    // calculation in brackets, else its data name); empty without any.
+    void BuildRowKeyCalculation();
     void SetCurrentLineRaw(int32_t line) override;
     // Makes a child the current child (none or the field itself: the field
     // is current): the overrides applied to the previous one are undone,

@@ -209,6 +209,89 @@ TEST_F(RepeatingRowInteraction, TypeAheadOverTenThousandLinesFindsALineAndCanBeS
     EXPECT_EQ(same.Action(), nullptr);
 }
 
+// The row key a field builds for itself: the join of its visible row text
+// fields in the order of their left edges, each by the token form of its
+// data name, or by its own calculation in brackets. Read on a line, it gives
+// that line's values; a field that changes state has it built again.
+TEST_F(RepeatingRowInteraction, TheBuiltRowKeyJoinsTheRowFieldsInLeftEdgeOrder) {
+    // Three columns made from #1 to #3; line n holds n, n x 10 and n x 100.
+    auto hash = [](int16_t field) {
+        VariableReference reference;
+        reference.Init();
+        reference.m_group = GroupHashVariables;
+        reference.m_field = field;
+        return reference;
+    };
+    ListHandle made;
+    ASSERT_EQ(made.ResetList(0), 0);
+    for (int16_t column = 1; column <= 3; ++column) {
+        VariableReference reference = hash(column);
+        ASSERT_EQ(made.AddColumnFromReference(column, &reference, 0), column);
+    }
+    ASSERT_EQ(made.SetLineCount(12), 0);
+    for (int32_t line = 1; line <= 12; ++line)
+        for (int16_t column = 1; column <= 3; ++column) {
+            FullValueCell value;
+            value.SetNumber(line * (column == 1 ? 1 : column == 2 ? 10 : 100), 0);
+            made.SetCellValue(line, column, value, false);
+        }
+    FullValueCell held;
+    held.SetList(made.List(), true);
+    VariableReference list = Variable(repeating_row_test::RowListVariable);
+    SetVariableValue(list, held, false);
+
+    RepeatingRowField* rows = BuildOverList(0, BothBands, CellLayout());
+    ASSERT_NE(rows, nullptr);
+    window->Realise();
+    m_display.Pump();
+    std::vector<EntryField*> cells;
+    for (VisualObject* child : Children(*rows))
+        if ((child->m_rowFlags & RowBandRows) != 0)
+            if (auto* entry = dynamic_cast<EntryField*>(child))
+                cells.push_back(entry);
+    ASSERT_EQ(cells.size(), 3u);
+    // Shown left to right: #3, #1, #2.
+    const int16_t shown[] = {3, 1, 2};
+    for (size_t i = 0; i < cells.size(); ++i)
+        cells[i]->Binding().SetDataName(hash(shown[i]));
+    rows->ChildStateChanged(cells[0]);
+
+    String255 text;
+    rows->RowKeyText(7, text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Text()), text.Length()), "700770");
+    const std::vector<uint8_t> joined = {21, 0x80 | GroupHashVariables, 3, 19, 0x80 | GroupHashVariables, 1,
+                                         19, 0x80 | GroupHashVariables, 2, 6};
+    const CountedString& key = rows->RowKeyCalculation();
+    EXPECT_EQ(std::vector<uint8_t>(key.Text(), key.Text() + key.Length()), joined);
+    EXPECT_FALSE(rows->RowKeyMarkedForRebuild());
+
+    // The middle field shows a calculation of its own (#2 alone): it takes
+    // the field's place in brackets; one too long for the key is left out.
+    const uint8_t own[] = {0x80 | GroupHashVariables, 2};
+    cells[1]->SetCalculation(1, own, sizeof own);
+    rows->ChildStateChanged(cells[1]);
+    EXPECT_TRUE(rows->RowKeyMarkedForRebuild());
+    rows->RowKeyText(3, text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Text()), text.Length()), "3003030");
+    const std::vector<uint8_t> bracketed = {21, 0x80 | GroupHashVariables, 3, 19,
+                                            5,  0x80 | GroupHashVariables, 2, 6,
+                                            19, 0x80 | GroupHashVariables, 2, 6};
+    EXPECT_EQ(std::vector<uint8_t>(key.Text(), key.Text() + key.Length()), bracketed);
+    std::vector<uint8_t> tooLong(252, 0);
+    cells[1]->SetCalculation(1, tooLong.data(), static_cast<int32_t>(tooLong.size()));
+    rows->ChildStateChanged(cells[1]);
+    rows->RowKeyText(3, text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Text()), text.Length()), "30030");
+
+    // A hidden field is not in the key; with none shown there is none.
+    for (EntryField* cell : cells) {
+        cell->SetVisible(false, false);
+        rows->ChildStateChanged(cell);
+    }
+    rows->RowKeyText(3, text);
+    EXPECT_EQ(key.Length(), 0);
+}
+
 } // namespace
 
 namespace {
