@@ -12,6 +12,7 @@
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
 #include "core/host/user_dialogs.h"
+#include "core/host/window_host.h"
 #include "core/memory/memory_block.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/key_code.h"
@@ -31,6 +32,7 @@
 #include "shell/native_windows/window_services.h"
 #include "tests/fields/repeating_row_fixture.h"
 #include "tests/support/host_snapshot.h"
+#include "windows/field_window.h"
 
 namespace {
 
@@ -917,6 +919,23 @@ TEST_F(RepeatingRowKeys, AChangedListLineShowsAgain) {
     RunQueues();
     EXPECT_FALSE(rows->HasPendingRows());
     // The list itself is as it was.
+    EXPECT_EQ(rows->LineCount(), 30);
+
+    // Told through the window of a changed line, the field shows that line
+    // alone again; told of no line, it shows them all again.
+    FieldListLine changed;
+    changed.listField = rows;
+    changed.list = rows->GetLineList().List();
+    changed.line = 29;
+    WindowHost().notifyListFieldChanged(changed);
+    EXPECT_FALSE(rows->HasPendingRows());
+    changed.line = 3;
+    WindowHost().notifyListFieldChanged(changed);
+    EXPECT_TRUE(rows->HasPendingRows());
+    RunQueues();
+    EXPECT_FALSE(rows->HasPendingRows());
+    changed.line = 0;
+    WindowHost().notifyListFieldChanged(changed);
     EXPECT_EQ(rows->LineCount(), 30);
 }
 
