@@ -8,12 +8,15 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/memory/scoped_value.h"
+#include "core/values/input_mask.h"
 #include "core/values/picture_section.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "fields/button_fields.h"
+#include "fields/combo_fields.h"
 #include "fields/entry_field.h"
 #include "fields/list_field_base.h"
 #include "fields/repeating_row_field.h"
@@ -518,6 +521,38 @@ void PropertyApplier::ApplyToField(const RowPropertyRecord& record, const uint8_
             entry->SetDisplayFormat(format);
         }
         break;
+    case RowPropertyFrameStyle:
+        // Push buttons draw their own faces: no frame style of theirs.
+        if (dynamic_cast<PushButtonField*>(&field) == nullptr &&
+            dynamic_cast<IconPushButtonField*>(&field) == nullptr) {
+            if (apply)
+                KeepUndo(record, field.m_threeDFrame, nullptr, 0);
+            field.m_threeDFrame = static_cast<uint8_t>(value);
+        }
+        break;
+    case RowPropertyInputMask: {
+        // An entry field's mask, or the entry part's of an entry combo box.
+        auto* combo = dynamic_cast<EntryComboBoxField*>(&field);
+        TextEditControl* edit = combo != nullptr ? &combo->Entry() : dynamic_cast<EntryField*>(&field);
+        if (edit == nullptr || (data == nullptr && value != 0))
+            break;
+        if (apply) {
+            uint8_t previous[FormatPicture::MaxPictureLength];
+            int32_t length = 0;
+            if (edit->InputMask() != nullptr)
+                edit->InputMask()->GetPictureText(previous, FormatPicture::MaxPictureLength, length);
+            KeepUndo(record, 0, length > 0 ? previous : reinterpret_cast<const uint8_t*>(""), length);
+        }
+        String255 picture;
+        picture.AssignBytes(FormatPicture::MaxPictureLength,
+                            std::min<int32_t>(value, FormatPicture::MaxPictureLength), data);
+        // A mask the field refuses leaves it without one.
+        if (combo != nullptr)
+            combo->SetInputMask(picture, false);
+        else
+            edit->SetInputMask(picture, false);
+        break;
+    }
     case RowPropertyFormatKind:
         if (auto* entry = dynamic_cast<EntryField*>(&field)) {
             if (apply) {

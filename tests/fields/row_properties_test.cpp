@@ -14,8 +14,10 @@
 #include "core/host/action_result.h"
 #include "core/lists/list_handle.h"
 #include "core/memory/scoped_value.h"
+#include "core/values/input_mask.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "fields/button_fields.h"
 #include "fields/entry_field.h"
 #include "fields/row_properties.h"
 #include "library/manage/style_value.h"
@@ -212,6 +214,25 @@ TEST_F(RowPropertiesTest, AppliedOverridesChangeTheFieldAndUndoPutsItBack) {
         none.Apply(cells, true, true);
         EXPECT_FALSE(none.HasApplied()) << c.property;
     }
+    // A frame style, given as its constant, while applied; a push button
+    // takes none.
+    FullValueCell style;
+    style.SetConstant(477);
+    int16_t error = 0;
+    ASSERT_NE(dynamic_cast<PushButtonField*>(children[1]), nullptr);
+    for (VisualObject* object : {children[2], children[1]}) {
+        rows->ClearRowProperties(0, 0);
+        ASSERT_TRUE(
+            rows->SetRowProperty(static_cast<int16_t>(object->m_fieldId - 1000), 2, 494, style, error));
+        const uint8_t before = object->m_threeDFrame;
+        RowPropertyCells cells;
+        rows->RowPropertiesOfLine(2, cells);
+        PropertyApplier applier(m_library, object);
+        applier.Apply(cells, true, true);
+        EXPECT_EQ(object->m_threeDFrame != before, object == cell);
+        applier.Undo();
+        EXPECT_EQ(object->m_threeDFrame, before);
+    }
     // A text: shown while applied (with the text flag), the field's own
     // afterwards.
     rows->ClearRowProperties(0, 0);
@@ -309,6 +330,7 @@ TEST_F(RowPropertiesTest, FontSelectionAndFormatOverridesAreAppliedAndUndone) {
         std::vector<std::pair<int32_t, int32_t>> numbers; // property, value
         const char* format;                               // 724, when given
         std::function<std::string(EntryField&)> read;
+        const char* mask = nullptr; // 725, when given
     };
     auto font = [](EntryField& f) {
         return std::string(f.m_port.m_font.face) + "/" + std::to_string(f.m_port.m_font.size) + "/" +
@@ -332,6 +354,16 @@ TEST_F(RowPropertiesTest, FontSelectionAndFormatOverridesAreAppliedAndUndone) {
              return std::string(reinterpret_cast<const char*>(format.Text()),
                                 static_cast<size_t>(format.Length()));
          }},
+        {{},
+         nullptr,
+         [](EntryField& f) {
+             uint8_t picture[FormatPicture::MaxPictureLength];
+             int32_t length = 0;
+             if (f.InputMask() != nullptr)
+                 f.InputMask()->GetPictureText(picture, FormatPicture::MaxPictureLength, length);
+             return std::string(reinterpret_cast<const char*>(picture), static_cast<size_t>(length));
+         },
+         "AA-AA"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.read(*cell));
@@ -341,6 +373,9 @@ TEST_F(RowPropertiesTest, FontSelectionAndFormatOverridesAreAppliedAndUndone) {
         }
         if (c.format != nullptr) {
             ASSERT_TRUE(SetS(FirstCell, 2, 724, c.format));
+        }
+        if (c.mask != nullptr) {
+            ASSERT_TRUE(SetS(FirstCell, 2, 725, c.mask));
         }
         const std::string before = c.read(*cell);
         RowPropertyCells cells;
