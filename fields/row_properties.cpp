@@ -521,6 +521,59 @@ void PropertyApplier::ApplyToField(const RowPropertyRecord& record, const uint8_
             entry->SetDisplayFormat(format);
         }
         break;
+    case RowProperty511:
+        // A combo box's drop-down lines.
+        if (auto* combo = dynamic_cast<ComboBoxField*>(&field)) {
+            if (apply)
+                KeepUndo(record, combo->DropDownLines(), nullptr, 0);
+            combo->SetDropDownLines(value);
+        }
+        break;
+    case RowPropertyAutoTabLength:
+        if (auto* entry = dynamic_cast<EntryField*>(&field)) {
+            if (apply)
+                KeepUndo(record, entry->AutoTabLength(), nullptr, 0);
+            entry->SetAutoTabLength(value);
+        }
+        break;
+    case RowPropertyActiveWhileEntering:
+    case RowPropertyActiveWhenNotEntering:
+    case RowPropertyNeedsCurrentRecord: {
+        // A push button's activity flags, of either form; the button is
+        // not redrawn (the row paints it).
+        auto flag = [&](auto& push) {
+            const bool was = property == RowPropertyActiveWhileEntering     ? push.IsActiveWhileEntering()
+                             : property == RowPropertyActiveWhenNotEntering ? push.IsActiveWhenNotEntering()
+                                                                            : push.NeedsCurrentRecord();
+            if (apply)
+                KeepUndo(record, was ? 1 : 0, nullptr, 0);
+            const bool on = value != 0;
+            if (property == RowPropertyActiveWhileEntering)
+                push.SetActiveWhileEntering(on);
+            else if (property == RowPropertyActiveWhenNotEntering)
+                push.SetActiveWhenNotEntering(on);
+            else
+                push.SetNeedsCurrentRecord(on);
+        };
+        if (auto* push = dynamic_cast<PushButtonField*>(&field))
+            flag(*push);
+        else if (auto* icon = dynamic_cast<IconPushButtonField*>(&field))
+            flag(*icon);
+        break;
+    }
+    case RowPropertyHideWhenDisabled: {
+        // A button drawn greyed when disabled is one not hidden then.
+        auto greyed = [&](auto& button) {
+            if (apply)
+                KeepUndo(record, DrawsGreyed(button) ? 0 : 1, nullptr, 0);
+            SetDrawsGreyed(button, value == 0);
+        };
+        if (auto* text = dynamic_cast<TextButtonControl*>(&field))
+            greyed(*text);
+        else if (auto* icon = dynamic_cast<ButtonControl*>(&field))
+            greyed(*icon);
+        break;
+    }
     case RowPropertyFrameStyle:
         // Push buttons draw their own faces: no frame style of theirs.
         if (dynamic_cast<PushButtonField*>(&field) == nullptr &&

@@ -175,6 +175,10 @@ TEST_F(RowPropertiesTest, ClearingAnObjectKeepsTheOthersAndLinesFollowTheList) {
     EXPECT_FALSE(rows->HasRowProperties());
 }
 
+PushButtonField& Push(VisualObject& object) {
+    return dynamic_cast<PushButtonField&>(object);
+}
+
 TEST_F(RowPropertiesTest, AppliedOverridesChangeTheFieldAndUndoPutsItBack) {
     std::vector<VisualObject*> children = Children(*rows);
     VisualObject* cell = children[2];
@@ -183,6 +187,7 @@ TEST_F(RowPropertiesTest, AppliedOverridesChangeTheFieldAndUndoPutsItBack) {
         int32_t property;
         int32_t value;
         std::function<int64_t(VisualObject&)> read;
+        size_t child = 2; // among the field's children
     };
     const Case cases[] = {
         {464, 3, [](VisualObject& o) { return static_cast<int64_t>(o.m_port.m_foreColour); }},
@@ -192,25 +197,34 @@ TEST_F(RowPropertiesTest, AppliedOverridesChangeTheFieldAndUndoPutsItBack) {
         {417, 9, [](VisualObject& o) { return static_cast<int64_t>(o.m_port.m_fillPattern); }},
         {446, 0, [](VisualObject& o) { return static_cast<int64_t>(o.m_visible); }},
         {506, 0, [](VisualObject& o) { return static_cast<int64_t>(o.m_disabled); }},
+        {519, 7,
+         [](VisualObject& o) { return static_cast<int64_t>(dynamic_cast<EntryField&>(o).AutoTabLength()); }},
+        // The heading band's push button.
+        {456, 0, [](VisualObject& o) { return static_cast<int64_t>(Push(o).IsActiveWhileEntering()); }, 1},
+        {457, 1, [](VisualObject& o) { return static_cast<int64_t>(Push(o).IsActiveWhenNotEntering()); }, 1},
+        {458, 1, [](VisualObject& o) { return static_cast<int64_t>(Push(o).NeedsCurrentRecord()); }, 1},
+        {461, 1, [](VisualObject& o) { return static_cast<int64_t>(DrawsGreyed(Push(o))); }, 1},
     };
     // Colours no palette entry of the test library gives.
     cell->m_port.m_frameColour = 0x123456;
     cell->m_port.m_textColour = 0x123456;
     for (const Case& c : cases) {
+        VisualObject* object = children[c.child];
         rows->ClearRowProperties(0, 0);
-        const int64_t before = c.read(*cell);
-        ASSERT_TRUE(SetN(FirstCell, 2, c.property, c.value)) << c.property;
+        const int64_t before = c.read(*object);
+        ASSERT_TRUE(SetN(static_cast<int16_t>(object->m_fieldId - 1000), 2, c.property, c.value))
+            << c.property;
         RowPropertyCells cells;
         rows->RowPropertiesOfLine(2, cells);
-        PropertyApplier applier(m_library, cell);
+        PropertyApplier applier(m_library, object);
         applier.Apply(cells, true, true);
-        EXPECT_NE(c.read(*cell), before) << c.property;
+        EXPECT_NE(c.read(*object), before) << c.property;
         EXPECT_TRUE(applier.HasApplied()) << c.property;
         applier.Undo();
-        EXPECT_EQ(c.read(*cell), before) << c.property;
+        EXPECT_EQ(c.read(*object), before) << c.property;
         // Another line's overrides leave the field alone.
         rows->RowPropertiesOfLine(3, cells);
-        PropertyApplier none(m_library, cell);
+        PropertyApplier none(m_library, object);
         none.Apply(cells, true, true);
         EXPECT_FALSE(none.HasApplied()) << c.property;
     }
