@@ -19,6 +19,7 @@
 #include "fields/combo_fields.h"
 #include "fields/entry_field.h"
 #include "fields/list_field_base.h"
+#include "fields/picture_field.h"
 #include "fields/repeating_row_field.h"
 #include "library/manage/colours.h"
 #include "library/manage/font_tables.h"
@@ -519,6 +520,39 @@ void PropertyApplier::ApplyToField(const RowPropertyRecord& record, const uint8_
             String255 format;
             format.AssignBytes(DisplayFormatCapacity, std::min<int32_t>(value, DisplayFormatCapacity), data);
             entry->SetDisplayFormat(format);
+        }
+        break;
+    case RowPropertyUnique:
+    case RowPropertyLookUp:
+    case RowPropertyNegativeNumbers:
+    case RowPropertyZeroAsEmpty:
+    case RowPropertyNullText:
+        if (auto* entry = dynamic_cast<EntryField*>(&field)) {
+            EntryFieldOptions& options = entry->Options();
+            bool& option = property == RowPropertyUnique            ? options.unique
+                           : property == RowPropertyLookUp          ? options.lookUp
+                           : property == RowPropertyNegativeNumbers ? options.negativeNumbers
+                           : property == RowPropertyZeroAsEmpty     ? options.zeroAsEmpty
+                                                                    : options.nullText;
+            if (apply)
+                KeepUndo(record, option ? 1 : 0, nullptr, 0);
+            option = value != 0;
+        }
+        break;
+    case RowPropertyIcon:
+        // An icon button's icon, not redrawn (the row paints it).
+        if (auto* button = dynamic_cast<ButtonControl*>(&field)) {
+            if (apply)
+                KeepUndo(record, button->IconId(), nullptr, 0);
+            button->SetIcon(value, false);
+        }
+        break;
+    case RowPropertyStretchToFit:
+        // A picture stretched to fit is one not shown at its natural size.
+        if (auto* picture = dynamic_cast<PictureField*>(&field)) {
+            if (apply)
+                KeepUndo(record, picture->IsNaturalSize() ? 0 : 1, nullptr, 0);
+            picture->SetNaturalSize(value == 0);
         }
         break;
     case RowProperty511:

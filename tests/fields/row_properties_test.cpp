@@ -175,6 +175,9 @@ TEST_F(RowPropertiesTest, ClearingAnObjectKeepsTheOthersAndLinesFollowTheList) {
     EXPECT_FALSE(rows->HasRowProperties());
 }
 
+EntryField& Entry(VisualObject& object) {
+    return dynamic_cast<EntryField&>(object);
+}
 PushButtonField& Push(VisualObject& object) {
     return dynamic_cast<PushButtonField&>(object);
 }
@@ -199,6 +202,11 @@ TEST_F(RowPropertiesTest, AppliedOverridesChangeTheFieldAndUndoPutsItBack) {
         {506, 0, [](VisualObject& o) { return static_cast<int64_t>(o.m_disabled); }},
         {519, 7,
          [](VisualObject& o) { return static_cast<int64_t>(dynamic_cast<EntryField&>(o).AutoTabLength()); }},
+        {451, 1, [](VisualObject& o) { return static_cast<int64_t>(Entry(o).Options().unique); }},
+        {452, 1, [](VisualObject& o) { return static_cast<int64_t>(Entry(o).Options().lookUp); }},
+        {454, 0, [](VisualObject& o) { return static_cast<int64_t>(Entry(o).Options().negativeNumbers); }},
+        {455, 1, [](VisualObject& o) { return static_cast<int64_t>(Entry(o).Options().zeroAsEmpty); }},
+        {471, 1, [](VisualObject& o) { return static_cast<int64_t>(Entry(o).Options().nullText); }},
         // The heading band's push button.
         {456, 0, [](VisualObject& o) { return static_cast<int64_t>(Push(o).IsActiveWhileEntering()); }, 1},
         {457, 1, [](VisualObject& o) { return static_cast<int64_t>(Push(o).IsActiveWhenNotEntering()); }, 1},
