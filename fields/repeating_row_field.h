@@ -41,6 +41,7 @@ class PendingAction;
 class Region;
 class RowPropertyList;
 struct RowPropertyCells;
+struct RowPropertyRecord;
 struct RowLayout;
 
 // Band masks: the low byte of a child's row flags and of a background
@@ -323,6 +324,19 @@ public:
     // (answering the flags it had), and puts them back.
     void ApplyRowVisibility(int32_t line, VisualObject* child, uint8_t& visible, uint8_t& disabled);
     void RestoreVisibility(uint8_t visible, uint8_t disabled, VisualObject* child);
+    // A state of the child on the line, with that line's visibility
+    // overrides applied: its no-keys flag (ChildNoKeys), whether it is
+    // visible and takes the focus (ChildTakesFocus), its no-click flag
+    // (ChildNoClick).
+    enum ChildState { ChildNoKeys = 1, ChildTakesFocus = 2, ChildNoClick = 3 };
+    bool ChildStateOnLine(ChildState which, int32_t line, VisualObject* child);
+    // The override of a row-band child's property on the line (the record
+    // found); for the current cell, which shows the applied line's
+    // overrides, a property the line leaves alone is found among the
+    // applied overrides' undo records, whose value is the child's own.
+    // False without one, or for a child outside the row band.
+    bool FindRowPropertyForChild(int32_t line, VisualObject* child, int32_t property,
+                                 RowPropertyRecord& out) const;
     // Type-ahead: the lines' texts are the row key calculation's value on
     // each line (given by the class or a property, else built from the row
     // text fields), else the row text fields' values joined in the order of

@@ -78,11 +78,7 @@ VisualObject* RepeatingRowField::RadioStopOnLine(VisualObject* member, int32_t l
     VisualObject* qualified = nullptr;
     VisualObject* on = nullptr;
     for (VisualObject* m : members) {
-        uint8_t visible = 0, disabled = 0;
-        ApplyRowVisibility(line, m, visible, disabled);
-        const bool takes = m->IsVisible() && !m->m_noFocus;
-        RestoreVisibility(visible, disabled, m);
-        if (!takes)
+        if (!ChildStateOnLine(ChildTakesFocus, line, m))
             continue;
         if (qualified == nullptr)
             qualified = m;
@@ -159,6 +155,48 @@ bool RepeatingRowField::IsChildVisibleOnLine(int32_t line, VisualObject* child) 
     if (at < 0)
         return child->IsVisible();
     return RowPropertyRecord::Read(cells.records.data() + at).value != 0;
+}
+
+bool RepeatingRowField::ChildStateOnLine(ChildState which, int32_t line, VisualObject* child) {
+    uint8_t visible = 0, disabled = 0;
+    ApplyRowVisibility(line, child, visible, disabled);
+    bool state = false;
+    switch (which) {
+    case ChildNoKeys:
+        state = child->m_noKeys != 0;
+        break;
+    case ChildTakesFocus:
+        state = child->IsVisible() && !child->m_noFocus;
+        break;
+    case ChildNoClick:
+        state = child->m_noClick != 0;
+        break;
+    }
+    RestoreVisibility(visible, disabled, child);
+    return state;
+}
+
+bool RepeatingRowField::FindRowPropertyForChild(int32_t line, VisualObject* child, int32_t property,
+                                                RowPropertyRecord& out) const {
+    if (child == nullptr || !InRows(child) || !HasRowProperties())
+        return false;
+    const bool data = IsDataRowProperty(property);
+    RowPropertyCells cells;
+    RowPropertiesOfLine(line, cells);
+    int32_t offset = 0;
+    int32_t at = cells.Find(child->m_fieldId, property, data, offset);
+    if (at >= 0) {
+        out = RowPropertyRecord::Read(cells.records.data() + at);
+        return true;
+    }
+    if (child != m_cellChild || m_applier == nullptr)
+        return false;
+    const RowPropertyCells& undo = m_applier->UndoCells();
+    at = undo.Find(child->m_fieldId, property, data, offset);
+    if (at < 0)
+        return false;
+    out = RowPropertyRecord::Read(undo.records.data() + at);
+    return true;
 }
 
 void RepeatingRowField::ApplyRowVisibility(int32_t line, VisualObject* child, uint8_t& visible,

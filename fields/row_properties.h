@@ -169,6 +169,8 @@ public:
     // Puts back what was applied.
     void Undo() { Apply(m_undo, false, true); }
     bool HasApplied() const { return !m_undo.records.empty(); }
+    // The records that put back what was applied, with the values before.
+    const RowPropertyCells& UndoCells() const { return m_undo; }
 
 private:
     void ApplyToField(const RowPropertyRecord& record, const uint8_t* data, bool apply, bool text);

@@ -274,6 +274,50 @@ TEST_F(RowPropertiesTest, AppliedOverridesChangeTheFieldAndUndoPutsItBack) {
               std::string(reinterpret_cast<const char*>(own.Text()), own.Length()));
 }
 
+// A row child's override on a line is found for it; the current cell, which
+// shows the applied line's overrides, answers a property another line leaves
+// alone with its own value (the undo record's); a child outside the row band
+// has none.
+TEST_F(RowPropertiesTest, AChildsOverrideIsFoundOnItsLineAndTheCurrentCellsOwnValueBesideIt) {
+    std::vector<VisualObject*> children = Children(*rows);
+    VisualObject* cell = children[2];
+    VisualObject* button = children[1];
+    const int32_t own = static_cast<int32_t>(cell->m_port.m_foreColour);
+    ASSERT_TRUE(SetN(FirstCell, 2, 464, 3));
+    ASSERT_TRUE(SetN(FirstCell, 4, 446, 0));
+    ASSERT_TRUE(SetN(FirstCell, 5, 506, 0));
+    FullValueCell colour;
+    colour.SetInteger(3);
+    int16_t error = 0;
+    rows->SetRowProperty(static_cast<int16_t>(button->m_fieldId - 1000), 2, 464, colour, error);
+    RowPropertyRecord found;
+    ASSERT_TRUE(rows->FindRowPropertyForChild(2, cell, 464, found));
+    EXPECT_EQ(found.value, Stored(FirstCell, 2, 464));
+    EXPECT_FALSE(rows->FindRowPropertyForChild(3, cell, 464, found));
+    EXPECT_FALSE(rows->FindRowPropertyForChild(2, button, 464, found));
+    // The cell current on line 2: line 3 gives its own colour.
+    rows->SetCurrentLine(2, true);
+    rows->SelectCellChild(cell, true);
+    ASSERT_TRUE(rows->FindRowPropertyForChild(3, cell, 464, found));
+    EXPECT_EQ(found.value, own);
+    EXPECT_FALSE(rows->FindRowPropertyForChild(3, cell, 446, found));
+
+    // Its states on a line: hidden on line 4, it takes no focus there; its
+    // flags are its own again afterwards.
+    EXPECT_TRUE(rows->ChildStateOnLine(RepeatingRowField::ChildTakesFocus, 3, cell));
+    EXPECT_FALSE(rows->ChildStateOnLine(RepeatingRowField::ChildTakesFocus, 4, cell));
+    EXPECT_TRUE(cell->IsVisible());
+    // Disabled on line 5, it takes neither keys nor clicks there.
+    const std::pair<RepeatingRowField::ChildState, int32_t> states[] = {{RepeatingRowField::ChildNoKeys, 3},
+                                                                        {RepeatingRowField::ChildNoClick, 3},
+                                                                        {RepeatingRowField::ChildNoKeys, 4},
+                                                                        {RepeatingRowField::ChildNoClick, 4}};
+    for (const auto& [state, line] : states)
+        EXPECT_EQ(rows->ChildStateOnLine(state, line, cell), line == 5) << state << " " << line;
+    EXPECT_EQ(cell->m_noKeys, 0);
+    EXPECT_EQ(cell->m_noClick, 0);
+}
+
 TEST_F(RowPropertiesTest, InClassModeTheAppearanceOfTheClassObjectChangesAndComesBack) {
     ClassObjectIterator& it = builder->Iterator();
     const int16_t text = 10; // the text in the row band
