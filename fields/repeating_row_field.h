@@ -444,6 +444,8 @@ public:
     // The waiting rows are invalidated in the window.
     void FlushPendingRows();
     bool HasPendingRows() const { return m_rowsPending != 0; }
+    // The bounds of the rows waiting to be repainted (empty without any).
+    Rect PendingRowsBounds() const;
 
     // --- What the notation and the design surface ask ---
     // A rule's position in field coordinates (rule number 1-based): a
@@ -460,10 +462,14 @@ public:
     // After a child was moved or resized: its cell again, and the extents
     // at least 100 pixels past it.
     void GrowExtentsForChild(VisualObject* child);
-    // Invalidates the cell of an object (a background object by its index
-    // above 0x4000, a child by its field ident) on a line the row view
-    // shows.
+    // Invalidates the cell of an object (a row-band background object by
+    // its index, one of the background list or a text kept among the
+    // fields; a child by its field ident) on a line the row view shows.
     void RedrawCell(int16_t objectIndex, int32_t fieldIdent, int32_t line);
+    // A background object of the field painted again: its cell on every
+    // line the row view shows for a row-band object, its area in its band
+    // for a title or heading object (the whole band in pane mode).
+    void RedrawBackgroundObjectByIndex(int16_t objectIndex);
 
     // Every child and background entry takes its cell again.
     void UpdateCellRects();

@@ -28,6 +28,7 @@ namespace {
 
 using repeating_row_test::BothBands;
 using repeating_row_test::SampleLayout;
+using repeating_row_test::Show;
 
 // The class indexes of the three row-band entry fields.
 constexpr int16_t FirstCell = 4;
@@ -316,6 +317,52 @@ TEST_F(RowPropertiesTest, AChildsOverrideIsFoundOnItsLineAndTheCurrentCellsOwnVa
         EXPECT_EQ(rows->ChildStateOnLine(state, line, cell), line == 5) << state << " " << line;
     EXPECT_EQ(cell->m_noKeys, 0);
     EXPECT_EQ(cell->m_noClick, 0);
+}
+
+// A background object painted again: a row-band text on every row shown,
+// a heading text in the heading band only; an index without an entry asks
+// for nothing.
+TEST_F(RowPropertiesTest, ABackgroundObjectIsRedrawnWhereItShows) {
+    ActionQueue methods;
+    ScopedValue<ActionQueue*> queue(Queues().entries[QueueEntryMethods], &methods);
+    window->Realise();
+    struct Case {
+        int16_t objectIndex;
+        bool pending;
+        Rect within;
+        int32_t rows; // of the row band the bounds span
+    };
+    const Case cases[] = {
+        {10, true, rows->RowsRect(), 5},
+        {9, true, rows->HeadingRect(), 0},
+        {99, false, Rect{0, 0, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.objectIndex);
+        methods.DeleteAll();
+        rows->FlushPendingRows();
+        rows->RedrawBackgroundObjectByIndex(c.objectIndex);
+        ASSERT_EQ(rows->HasPendingRows(), c.pending);
+        if (!c.pending)
+            continue;
+        const Rect bounds = rows->PendingRowsBounds();
+        Rect inside = bounds;
+        inside.Intersect(c.within);
+        EXPECT_TRUE(inside.Equals(bounds)) << Show(bounds) << " in " << Show(c.within);
+        if (c.rows > 0) {
+            EXPECT_GT(bounds.Height(), (c.rows - 1) * rows->RowHeight()) << Show(bounds);
+        }
+        EXPECT_EQ(methods.Count(), 1u);
+    }
+    // An override of the row-band text, a text kept among the fields,
+    // redraws its cell on the line.
+    methods.DeleteAll();
+    rows->FlushPendingRows();
+    ASSERT_TRUE(SetN(10, 2, 464, 3));
+    EXPECT_TRUE(rows->HasPendingRows());
+    const Rect bounds = rows->PendingRowsBounds();
+    EXPECT_LE(bounds.Height(), rows->RowHeight() + 2) << Show(bounds);
+    methods.DeleteAll();
 }
 
 TEST_F(RowPropertiesTest, InClassModeTheAppearanceOfTheClassObjectChangesAndComesBack) {
