@@ -215,33 +215,42 @@ TEST_F(RepeatingRowInteraction, TypeAheadOverTenThousandLinesFindsALineAndCanBeS
 // fields in the order of their left edges, each by the token form of its
 // data name, or by its own calculation in brackets. Read on a line, it gives
 // that line's values; a field that changes state has it built again.
-TEST_F(RepeatingRowInteraction, TheBuiltRowKeyJoinsTheRowFieldsInLeftEdgeOrder) {
-    // Three columns made from #1 to #3; line n holds n, n x 10 and n x 100.
-    auto hash = [](int16_t field) {
-        VariableReference reference;
-        reference.Init();
-        reference.m_group = GroupHashVariables;
-        reference.m_field = field;
-        return reference;
-    };
-    ListHandle made;
-    ASSERT_EQ(made.ResetList(0), 0);
-    for (int16_t column = 1; column <= 3; ++column) {
-        VariableReference reference = hash(column);
-        ASSERT_EQ(made.AddColumnFromReference(column, &reference, 0), column);
-    }
-    ASSERT_EQ(made.SetLineCount(12), 0);
-    for (int32_t line = 1; line <= 12; ++line)
-        for (int16_t column = 1; column <= 3; ++column) {
-            FullValueCell value;
-            value.SetNumber(line * (column == 1 ? 1 : column == 2 ? 10 : 100), 0);
-            made.SetCellValue(line, column, value, false);
-        }
-    FullValueCell held;
-    held.SetList(made.List(), true);
-    VariableReference list = Variable(repeating_row_test::RowListVariable);
-    SetVariableValue(list, held, false);
+VariableReference HashVariable(int16_t field) {
+    VariableReference reference;
+    reference.Init();
+    reference.m_group = GroupHashVariables;
+    reference.m_field = field;
+    return reference;
+}
 
+class RepeatingRowKeyTest : public RepeatingRowInteraction {
+protected:
+    // The list variable holds 12 lines of three columns made from #1 to
+    // #3; line n holds n, n x 10 and n x 100.
+    void FillHashList() {
+        ListHandle made;
+        ASSERT_EQ(made.ResetList(0), 0);
+        for (int16_t column = 1; column <= 3; ++column) {
+            VariableReference reference = HashVariable(column);
+            ASSERT_EQ(made.AddColumnFromReference(column, &reference, 0), column);
+        }
+        ASSERT_EQ(made.SetLineCount(12), 0);
+        for (int32_t line = 1; line <= 12; ++line)
+            for (int16_t column = 1; column <= 3; ++column) {
+                FullValueCell value;
+                value.SetNumber(line * (column == 1 ? 1 : column == 2 ? 10 : 100), 0);
+                made.SetCellValue(line, column, value, false);
+            }
+        FullValueCell held;
+        held.SetList(made.List(), true);
+        VariableReference list = Variable(repeating_row_test::RowListVariable);
+        SetVariableValue(list, held, false);
+    }
+};
+
+TEST_F(RepeatingRowKeyTest, TheBuiltRowKeyJoinsTheRowFieldsInLeftEdgeOrder) {
+    auto hash = HashVariable;
+    FillHashList();
     RepeatingRowField* rows = BuildOverList(0, BothBands, CellLayout());
     ASSERT_NE(rows, nullptr);
     window->Realise();
@@ -292,6 +301,28 @@ TEST_F(RepeatingRowInteraction, TheBuiltRowKeyJoinsTheRowFieldsInLeftEdgeOrder) 
     }
     rows->RowKeyText(3, text);
     EXPECT_EQ(key.Length(), 0);
+}
+
+// A row key the class gives (the compiled calculation in the layout's
+// title) is evaluated on each line and stays when a row field changes.
+TEST_F(RepeatingRowKeyTest, TheClassesRowKeyIsReadOnEachLine) {
+    FillHashList();
+    repeating_row_test::Layout layout = CellLayout();
+    // The join of #2 and #1.
+    layout.title = {21, static_cast<char>(0x80 | GroupHashVariables), 2,
+                    19, static_cast<char>(0x80 | GroupHashVariables), 1,
+                    6};
+    RepeatingRowField* rows = BuildOverList(0, BothBands, layout);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_TRUE(rows->RowKeyGiven());
+    String255 text;
+    rows->RowKeyText(7, text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Text()), text.Length()), "707");
+    VisualObject* cell = Children(*rows)[2];
+    rows->ChildStateChanged(cell);
+    rows->RowKeyText(12, text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Text()), text.Length()), "12012");
+    EXPECT_EQ(rows->RowKeyCalculation().Length(), static_cast<int32_t>(layout.title.size()));
 }
 
 } // namespace
