@@ -936,6 +936,41 @@ TEST_F(RepeatingRowKeys, TheWindowSendsTheFocusToACellOrToTheFieldsFirstStop) {
 
 namespace {
 
+// An event relabelled 16 for the field while a cell is current goes to the
+// cell first: it becomes 72 wrapping the field's own handling (76) of it;
+// with the field itself current it is the list's.
+TEST_F(RepeatingRowKeys, ARelabelledEventReachesTheCurrentCellFirst) {
+    RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 3);
+    ASSERT_NE(rows, nullptr);
+    std::vector<VisualObject*> children = Children(*rows);
+    rows->SetCurrentLine(2, true);
+    rows->SelectCellChild(children[3], true);
+    ASSERT_EQ(rows->CellChild(), children[3]);
+    EventObject event(EventRelabelledMessage, 7, 0, rows, nullptr);
+    event.SetSubType(EventFocusMoved);
+    ActionResult result;
+    rows->HandleEvent(event, result);
+    auto* first = dynamic_cast<EventObject*>(result.Action());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Type(), EventRelabelled72);
+    EXPECT_EQ(first->SubType(), EventWrappedAction);
+    EXPECT_EQ(first->Target(), rows);
+    auto* own = dynamic_cast<EventObject*>(first->Wrapped());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->Type(), EventOwnTranslation);
+    EXPECT_EQ(own->SubType(), EventFocusMoved);
+    EXPECT_EQ(own->Value(), 7);
+
+    rows->SelectCellChild(nullptr, true);
+    ASSERT_EQ(rows->CellChild(), rows);
+    EventObject again(EventRelabelledMessage, 7, 0, rows, nullptr);
+    again.SetSubType(EventFocusMoved);
+    ActionResult listed;
+    rows->HandleEvent(again, listed);
+    auto* answer = dynamic_cast<EventObject*>(listed.Action());
+    EXPECT_TRUE(answer == nullptr || answer->Type() != EventRelabelled72);
+}
+
 // A list variable changed at a line: the field shows that line again (its
 // row waits for the field's one invalidation event); a line the rows do not
 // show waits for nothing.
