@@ -448,6 +448,23 @@ void RepeatingRowField::HandleEvent(PendingAction& action, ActionResult& result)
         event->SetType(EventRelabelledMessage);
         ListFieldBase::HandleEvent(action, result);
         return;
+    case EventRelabelledMessage: {
+        // With a current child, the child hears of the event first (as 72,
+        // which may refuse it); the field's own handling of it follows as
+        // the wrapped event 76.
+        int32_t kind = 0, code = 0, number = 0, value = 0;
+        if (CellChild() == this || !event->GetEventInfo(nullptr, kind, code, number, value))
+            break;
+        std::unique_ptr<PendingAction> own = event->Clone();
+        static_cast<EventObject*>(own.get())->SetType(EventOwnTranslation);
+        std::unique_ptr<PendingAction> relabelled = event->Clone();
+        auto* first = static_cast<EventObject*>(relabelled.get());
+        first->SetType(EventRelabelled72);
+        first->SetSubType(EventWrappedAction);
+        first->SetWrapped(std::move(own));
+        result.Replace(std::move(relabelled));
+        return;
+    }
     case EventEnterCellTarget: {
         VisualObject* to = m_targetChild;
         int32_t line = m_targetLine;

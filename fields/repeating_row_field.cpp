@@ -1015,6 +1015,13 @@ void RepeatingRowField::InvalidateRows(Rect rect) {
     methods->Append(std::make_unique<EventObject>(EventRowsInvalidated, 0, 0, this, m_nativeWindow));
 }
 
+Rect RepeatingRowField::PendingRowsBounds() const {
+    Rect bounds{0, 0, 0, 0};
+    if (m_pendingRows != nullptr && !m_pendingRows->IsEmpty())
+        m_pendingRows->GetBounds(bounds);
+    return bounds;
+}
+
 void RepeatingRowField::FlushPendingRows() {
     if (m_pendingRows != nullptr && !m_pendingRows->IsEmpty() && m_nativeWindow != nullptr &&
         m_nativeWindow->m_window != nullptr)
@@ -1152,20 +1159,57 @@ void RepeatingRowField::GrowExtentsForChild(VisualObject* child) {
         SetRangeForMode();
 }
 
+void RepeatingRowField::RedrawBackgroundObjectByIndex(int16_t objectIndex) {
+    if (!m_realised || !IsVisible())
+        return;
+    for (const BackgroundEntry& entry : m_background) {
+        if (entry.objectIndex != objectIndex)
+            continue;
+        const int32_t band = entry.bandMask & RowBandMaskBits;
+        if (band == RowBandRows && !m_pane) {
+            const int32_t last = std::min<int32_t>(ListFieldBase::LineCount(),
+                                                   m_firstLine + m_rowsRect.Height() / RowHeight());
+            for (int32_t line = m_firstLine; line <= last; ++line)
+                RedrawCell(objectIndex, 0, line);
+            continue;
+        }
+        const Rect area = band == RowBandTitle     ? m_titleRect
+                          : band == RowBandHeading ? m_headingRect
+                                                   : m_rowsRect;
+        if (area.IsEmpty())
+            continue;
+        Rect cell = area;
+        if (!m_pane) {
+            cell = entry.cellRect;
+            cell.Inset(-1, -1);
+            const bool frozen = (entry.bandMask & RowBandFrozen) != 0;
+            cell.Offset(Small(area.left - (frozen ? 0 : m_horizontalPosition)), area.top);
+            cell.Intersect(area);
+        }
+        if (!cell.IsEmpty())
+            InvalidateRows(cell);
+    }
+}
+
 void RepeatingRowField::RedrawCell(int16_t objectIndex, int32_t fieldIdent, int32_t line) {
     if (!m_realised || !IsVisible() || line < m_firstLine ||
         line > m_firstLine + m_rowsRect.Height() / RowHeight())
         return;
     Rect cell{0, 0, 0, 0};
     bool frozen = false;
-    if (objectIndex > BackgroundIndexBase) {
-        for (const BackgroundEntry& entry : m_background)
-            if (entry.objectIndex == objectIndex) {
-                cell = entry.cellRect;
-                cell.Inset(-1, -1);
-                frozen = (entry.bandMask & RowBandFrozen) != 0;
-            }
-    } else {
+    // A background object: one of the background list or a text kept among
+    // the fields, whose index is that of a field.
+    bool background = false;
+    for (const BackgroundEntry& entry : m_background)
+        if (entry.objectIndex == objectIndex) {
+            background = true;
+            if ((entry.bandMask & RowBandRows) == 0)
+                continue;
+            cell = entry.cellRect;
+            cell.Inset(-1, -1);
+            frozen = (entry.bandMask & RowBandFrozen) != 0;
+        }
+    if (!background) {
         for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child))
             if (child->m_fieldId == fieldIdent && (child->m_rowFlags & RowBandRows) != 0) {
                 cell = child->m_bandRect;

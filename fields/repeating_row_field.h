@@ -41,6 +41,7 @@ class PendingAction;
 class Region;
 class RowPropertyList;
 struct RowPropertyCells;
+struct RowPropertyRecord;
 struct RowLayout;
 
 // Band masks: the low byte of a child's row flags and of a background
@@ -323,14 +324,33 @@ public:
     // (answering the flags it had), and puts them back.
     void ApplyRowVisibility(int32_t line, VisualObject* child, uint8_t& visible, uint8_t& disabled);
     void RestoreVisibility(uint8_t visible, uint8_t disabled, VisualObject* child);
+    // A state of the child on the line, with that line's visibility
+    // overrides applied: its no-keys flag (ChildNoKeys), whether it is
+    // visible and takes the focus (ChildTakesFocus), its no-click flag
+    // (ChildNoClick).
+    enum ChildState { ChildNoKeys = 1, ChildTakesFocus = 2, ChildNoClick = 3 };
+    bool ChildStateOnLine(ChildState which, int32_t line, VisualObject* child);
+    // The override of a row-band child's property on the line (the record
+    // found); for the current cell, which shows the applied line's
+    // overrides, a property the line leaves alone is found among the
+    // applied overrides' undo records, whose value is the child's own.
+    // False without one, or for a child outside the row band.
+    bool FindRowPropertyForChild(int32_t line, VisualObject* child, int32_t property,
+                                 RowPropertyRecord& out) const;
     // Type-ahead: the lines' texts are the row key calculation's value on
-    // each line (given by the class), else the row text fields' values
-    // joined in the order of their left edges; above 200 lines the wait
+    // each line (given by the class or a property, else built from the row
+    // text fields), else the row text fields' values joined in the order of
+    // their left edges; above 200 lines the wait
     // cursor shows and every 20 lines the user may stop the search.
     bool FindByTyping(const CountedString* const* parts, int count, bool backward, bool fromCurrent,
                       ActionResult& result) override;
     // The text type-ahead matches on a line.
     void RowKeyText(int32_t line, CountedString& out);
+    // Without a row key from the class or a property, and when marked for
+    // rebuilding: the row key becomes a join of the visible row text
+    // fields' values in the order of their left edges (a field's own
+    // calculation in brackets, else its data name); empty without any.
+    void BuildRowKeyCalculation();
     void SetCurrentLineRaw(int32_t line) override;
     // Makes a child the current child (none or the field itself: the field
     // is current): the overrides applied to the previous one are undone,
@@ -424,6 +444,8 @@ public:
     // The waiting rows are invalidated in the window.
     void FlushPendingRows();
     bool HasPendingRows() const { return m_rowsPending != 0; }
+    // The bounds of the rows waiting to be repainted (empty without any).
+    Rect PendingRowsBounds() const;
 
     // --- What the notation and the design surface ask ---
     // A rule's position in field coordinates (rule number 1-based): a
@@ -440,10 +462,14 @@ public:
     // After a child was moved or resized: its cell again, and the extents
     // at least 100 pixels past it.
     void GrowExtentsForChild(VisualObject* child);
-    // Invalidates the cell of an object (a background object by its index
-    // above 0x4000, a child by its field ident) on a line the row view
-    // shows.
+    // Invalidates the cell of an object (a row-band background object by
+    // its index, one of the background list or a text kept among the
+    // fields; a child by its field ident) on a line the row view shows.
     void RedrawCell(int16_t objectIndex, int32_t fieldIdent, int32_t line);
+    // A background object of the field painted again: its cell on every
+    // line the row view shows for a row-band object, its area in its band
+    // for a title or heading object (the whole band in pane mode).
+    void RedrawBackgroundObjectByIndex(int16_t objectIndex);
 
     // Every child and background entry takes its cell again.
     void UpdateCellRects();

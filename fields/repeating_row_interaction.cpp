@@ -78,11 +78,7 @@ VisualObject* RepeatingRowField::RadioStopOnLine(VisualObject* member, int32_t l
     VisualObject* qualified = nullptr;
     VisualObject* on = nullptr;
     for (VisualObject* m : members) {
-        uint8_t visible = 0, disabled = 0;
-        ApplyRowVisibility(line, m, visible, disabled);
-        const bool takes = m->IsVisible() && !m->m_noFocus;
-        RestoreVisibility(visible, disabled, m);
-        if (!takes)
+        if (!ChildStateOnLine(ChildTakesFocus, line, m))
             continue;
         if (qualified == nullptr)
             qualified = m;
@@ -159,6 +155,48 @@ bool RepeatingRowField::IsChildVisibleOnLine(int32_t line, VisualObject* child) 
     if (at < 0)
         return child->IsVisible();
     return RowPropertyRecord::Read(cells.records.data() + at).value != 0;
+}
+
+bool RepeatingRowField::ChildStateOnLine(ChildState which, int32_t line, VisualObject* child) {
+    uint8_t visible = 0, disabled = 0;
+    ApplyRowVisibility(line, child, visible, disabled);
+    bool state = false;
+    switch (which) {
+    case ChildNoKeys:
+        state = child->m_noKeys != 0;
+        break;
+    case ChildTakesFocus:
+        state = child->IsVisible() && !child->m_noFocus;
+        break;
+    case ChildNoClick:
+        state = child->m_noClick != 0;
+        break;
+    }
+    RestoreVisibility(visible, disabled, child);
+    return state;
+}
+
+bool RepeatingRowField::FindRowPropertyForChild(int32_t line, VisualObject* child, int32_t property,
+                                                RowPropertyRecord& out) const {
+    if (child == nullptr || !InRows(child) || !HasRowProperties())
+        return false;
+    const bool data = IsDataRowProperty(property);
+    RowPropertyCells cells;
+    RowPropertiesOfLine(line, cells);
+    int32_t offset = 0;
+    int32_t at = cells.Find(child->m_fieldId, property, data, offset);
+    if (at >= 0) {
+        out = RowPropertyRecord::Read(cells.records.data() + at);
+        return true;
+    }
+    if (child != m_cellChild || m_applier == nullptr)
+        return false;
+    const RowPropertyCells& undo = m_applier->UndoCells();
+    at = undo.Find(child->m_fieldId, property, data, offset);
+    if (at < 0)
+        return false;
+    out = RowPropertyRecord::Read(undo.records.data() + at);
+    return true;
 }
 
 void RepeatingRowField::ApplyRowVisibility(int32_t line, VisualObject* child, uint8_t& visible,
@@ -375,11 +413,100 @@ bool RepeatingRowField::NextCell(VisualObject*& child, int32_t& line, bool backw
     return false;
 }
 
+namespace {
+
+// The calculation codes the built row key is made of: the join function
+// (which opens its own bracket), an opening and a closing bracket and the
+// separator of arguments.
+constexpr uint8_t KeyCodeJoin = 21;
+constexpr uint8_t KeyCodeOpenBracket = 5;
+constexpr uint8_t KeyCodeCloseBracket = 6;
+constexpr uint8_t KeyCodeSeparator = 19;
+// Room left for a field's calculation in brackets: the key's 255 bytes less
+// the join, the two brackets and the closing bracket.
+constexpr int32_t KeyCalculationRoom = 251;
+// A field's own calculation shown as its value.
+constexpr int16_t KeyCalculationKind = 1;
+
+// A reference's token form read back in the scope names the same variable:
+// not so for a file class's field of another library or of a data file of
+// its own, which the token form does not carry.
+bool ReadsAlikeInScope(const VariableReference& reference, const ItemAddress& scope) {
+    if (reference.m_ownerObject != nullptr)
+        return true;
+    const int32_t group = reference.m_group;
+    if (group < 1 || group > GroupLastFileClass)
+        return true;
+    return reference.m_library == scope.m_library && reference.m_dataFile == nullptr;
+}
+
+} // namespace
+
+void RepeatingRowField::BuildRowKeyCalculation() {
+    if (m_pane || m_keyGiven || !m_keyRebuild)
+        return;
+    m_keyRebuild = 0;
+    std::vector<EntryField*> fields;
+    for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child))
+        if (InRows(child) && child->IsVisible() && child->m_kindCode == ObjectKindTextEdit)
+            if (auto* entry = dynamic_cast<EntryField*>(child))
+                fields.push_back(entry);
+    std::stable_sort(fields.begin(), fields.end(), [](EntryField* a, EntryField* b) {
+        return a->m_requestedRect.left < b->m_requestedRect.left;
+    });
+    uint8_t bytes[255];
+    int32_t length = 0;
+    bytes[length++] = KeyCodeJoin;
+    bool first = true;
+    for (EntryField* field : fields) {
+        uint8_t item[255];
+        int32_t itemLength = 0;
+        FieldCalculation& calculation = field->Binding().Calculation();
+        if (calculation.kind == KeyCalculationKind && !calculation.IsEmpty()) {
+            if (calculation.bytes.Length() > KeyCalculationRoom)
+                continue;
+            item[itemLength++] = KeyCodeOpenBracket;
+            std::copy_n(calculation.bytes.Data(), calculation.bytes.Length(), item + itemLength);
+            itemLength += calculation.bytes.Length();
+            item[itemLength++] = KeyCodeCloseBracket;
+        } else if (field->Binding().IsBound() &&
+                   !ReadsAlikeInScope(field->Binding().DataName(), m_classAddress)) {
+            // A reference's token form names its variable in the scope it
+            // is read in, the class's: one of another library's file
+            // classes would read as the class library's own. Without a key
+            // that names what the fields show, the values are joined as
+            // they are read.
+            m_rowKey.SetLength(0);
+            return;
+        } else if (!field->Binding().IsBound() || !field->Binding().DataName().EncodeToken(
+                                                      static_cast<int32_t>(sizeof item), item, itemLength)) {
+            continue;
+        }
+        // The item, its separator and the closing bracket must fit.
+        const int32_t separator = first ? 0 : 1;
+        if (length + separator + itemLength + 1 > static_cast<int32_t>(sizeof bytes))
+            break;
+        if (!first)
+            bytes[length++] = KeyCodeSeparator;
+        std::copy_n(item, itemLength, bytes + length);
+        length += itemLength;
+        first = false;
+    }
+    bytes[length++] = KeyCodeCloseBracket;
+    if (first || length < 2) {
+        m_rowKey.SetLength(0);
+        return;
+    }
+    m_rowKey.SetBytes(bytes, length);
+}
+
 void RepeatingRowField::RowKeyText(int32_t line, CountedString& out) {
     out.SetLength(0);
     ListLineScope scope;
     scope.Set(m_lines.List(), line, 0);
-    if (m_keyGiven && !m_rowKey.IsEmpty()) {
+    if (m_binding.IsBound())
+        BuildRowKeyCalculation();
+    if (!m_rowKey.IsEmpty()) {
         FullValueCell value;
         EvaluateCompiledCalculation(m_classAddress, 1, m_rowKey.Text(), m_rowKey.Length(), TypeCharacter, 0,
                                     value, true);

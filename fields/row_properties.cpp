@@ -8,14 +8,18 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/memory/scoped_value.h"
+#include "core/values/input_mask.h"
 #include "core/values/picture_section.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "fields/button_fields.h"
+#include "fields/combo_fields.h"
 #include "fields/entry_field.h"
 #include "fields/list_field_base.h"
+#include "fields/picture_field.h"
 #include "fields/repeating_row_field.h"
 #include "library/manage/colours.h"
 #include "library/manage/font_tables.h"
@@ -518,6 +522,124 @@ void PropertyApplier::ApplyToField(const RowPropertyRecord& record, const uint8_
             entry->SetDisplayFormat(format);
         }
         break;
+    case RowPropertyUnique:
+    case RowPropertyLookUp:
+    case RowPropertyNegativeNumbers:
+    case RowPropertyZeroAsEmpty:
+    case RowPropertyNullText:
+        if (auto* entry = dynamic_cast<EntryField*>(&field)) {
+            EntryFieldOptions& options = entry->Options();
+            bool& option = property == RowPropertyUnique            ? options.unique
+                           : property == RowPropertyLookUp          ? options.lookUp
+                           : property == RowPropertyNegativeNumbers ? options.negativeNumbers
+                           : property == RowPropertyZeroAsEmpty     ? options.zeroAsEmpty
+                                                                    : options.nullText;
+            if (apply)
+                KeepUndo(record, option ? 1 : 0, nullptr, 0);
+            option = value != 0;
+        }
+        break;
+    case RowPropertyIcon:
+        // An icon button's icon, not redrawn (the row paints it).
+        if (auto* button = dynamic_cast<ButtonControl*>(&field)) {
+            if (apply)
+                KeepUndo(record, button->IconId(), nullptr, 0);
+            button->SetIcon(value, false);
+        }
+        break;
+    case RowPropertyStretchToFit:
+        // A picture stretched to fit is one not shown at its natural size.
+        if (auto* picture = dynamic_cast<PictureField*>(&field)) {
+            if (apply)
+                KeepUndo(record, picture->IsNaturalSize() ? 0 : 1, nullptr, 0);
+            picture->SetNaturalSize(value == 0);
+        }
+        break;
+    case RowProperty511:
+        // A combo box's drop-down lines.
+        if (auto* combo = dynamic_cast<ComboBoxField*>(&field)) {
+            if (apply)
+                KeepUndo(record, combo->DropDownLines(), nullptr, 0);
+            combo->SetDropDownLines(value);
+        }
+        break;
+    case RowPropertyAutoTabLength:
+        if (auto* entry = dynamic_cast<EntryField*>(&field)) {
+            if (apply)
+                KeepUndo(record, entry->AutoTabLength(), nullptr, 0);
+            entry->SetAutoTabLength(value);
+        }
+        break;
+    case RowPropertyActiveWhileEntering:
+    case RowPropertyActiveWhenNotEntering:
+    case RowPropertyNeedsCurrentRecord: {
+        // A push button's activity flags, of either form; the button is
+        // not redrawn (the row paints it).
+        auto flag = [&](auto& push) {
+            const bool was = property == RowPropertyActiveWhileEntering     ? push.IsActiveWhileEntering()
+                             : property == RowPropertyActiveWhenNotEntering ? push.IsActiveWhenNotEntering()
+                                                                            : push.NeedsCurrentRecord();
+            if (apply)
+                KeepUndo(record, was ? 1 : 0, nullptr, 0);
+            const bool on = value != 0;
+            if (property == RowPropertyActiveWhileEntering)
+                push.SetActiveWhileEntering(on);
+            else if (property == RowPropertyActiveWhenNotEntering)
+                push.SetActiveWhenNotEntering(on);
+            else
+                push.SetNeedsCurrentRecord(on);
+        };
+        if (auto* push = dynamic_cast<PushButtonField*>(&field))
+            flag(*push);
+        else if (auto* icon = dynamic_cast<IconPushButtonField*>(&field))
+            flag(*icon);
+        break;
+    }
+    case RowPropertyHideWhenDisabled: {
+        // A button drawn greyed when disabled is one not hidden then.
+        auto greyed = [&](auto& button) {
+            if (apply)
+                KeepUndo(record, DrawsGreyed(button) ? 0 : 1, nullptr, 0);
+            SetDrawsGreyed(button, value == 0);
+        };
+        if (auto* text = dynamic_cast<TextButtonControl*>(&field))
+            greyed(*text);
+        else if (auto* icon = dynamic_cast<ButtonControl*>(&field))
+            greyed(*icon);
+        break;
+    }
+    case RowPropertyFrameStyle:
+        // Push buttons draw their own faces: no frame style of theirs.
+        if (dynamic_cast<PushButtonField*>(&field) == nullptr &&
+            dynamic_cast<IconPushButtonField*>(&field) == nullptr) {
+            if (apply)
+                KeepUndo(record, field.m_threeDFrame, nullptr, 0);
+            field.m_threeDFrame = static_cast<uint8_t>(value);
+        }
+        break;
+    case RowPropertyInputMask: {
+        // An entry field's mask, or the entry part's of an entry combo box.
+        auto* combo = dynamic_cast<EntryComboBoxField*>(&field);
+        TextEditControl* edit = combo != nullptr ? &combo->Entry() : dynamic_cast<EntryField*>(&field);
+        if (edit == nullptr || (data == nullptr && value != 0))
+            break;
+        if (apply) {
+            uint8_t previous[FormatPicture::MaxPictureLength];
+            int32_t length = 0;
+            if (edit->InputMask() != nullptr)
+                edit->InputMask()->GetPictureText(previous, FormatPicture::MaxPictureLength, length);
+            KeepUndo(record, 0, length > 0 ? previous : reinterpret_cast<const uint8_t*>(""), length);
+        }
+        String255 picture;
+        picture.AssignBytes(FormatPicture::MaxPictureLength,
+                            std::min<int32_t>(value, FormatPicture::MaxPictureLength), data);
+        // A mask the field refuses leaves it without one.
+        if (combo != nullptr)
+            combo->SetInputMask(picture, false);
+        else
+            edit->SetInputMask(picture, false);
+        break;
+    }
     case RowPropertyFormatKind:
         if (auto* entry = dynamic_cast<EntryField*>(&field)) {
             if (apply) {

@@ -42,7 +42,18 @@ constexpr int32_t RowPropertyBackColour = 416;
 constexpr int32_t RowPropertyFillPattern = 417;
 constexpr int32_t RowPropertyDataName = 443;
 constexpr int32_t RowPropertyVisible = 446;
+constexpr int32_t RowPropertyIcon = 250;
+constexpr int32_t RowPropertyUnique = 451;
+constexpr int32_t RowPropertyLookUp = 452;
+constexpr int32_t RowPropertyNegativeNumbers = 454;
+constexpr int32_t RowPropertyZeroAsEmpty = 455;
+constexpr int32_t RowPropertyActiveWhileEntering = 456;
+constexpr int32_t RowPropertyActiveWhenNotEntering = 457;
+constexpr int32_t RowPropertyNeedsCurrentRecord = 458;
 constexpr int32_t RowPropertyButtonConstant = 460;
+constexpr int32_t RowPropertyHideWhenDisabled = 461;
+constexpr int32_t RowPropertyStretchToFit = 462;
+constexpr int32_t RowPropertyNullText = 471;
 constexpr int32_t RowPropertyForeColour = 464;
 constexpr int32_t RowPropertyFont = 465;
 constexpr int32_t RowPropertyFontSize = 466;
@@ -54,6 +65,7 @@ constexpr int32_t RowPropertySelectionStart = 501;
 constexpr int32_t RowPropertySelectionEnd = 502;
 constexpr int32_t RowPropertyEnabled = 506;
 constexpr int32_t RowProperty511 = 511;
+constexpr int32_t RowPropertyAutoTabLength = 519;
 constexpr int32_t RowPropertyFrameColour = 720;
 constexpr int32_t RowPropertyTextColour = 721;
 constexpr int32_t RowPropertyDisplayFormat = 724;
@@ -157,6 +169,8 @@ public:
     // Puts back what was applied.
     void Undo() { Apply(m_undo, false, true); }
     bool HasApplied() const { return !m_undo.records.empty(); }
+    // The records that put back what was applied, with the values before.
+    const RowPropertyCells& UndoCells() const { return m_undo; }
 
 private:
     void ApplyToField(const RowPropertyRecord& record, const uint8_t* data, bool apply, bool text);

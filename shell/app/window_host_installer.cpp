@@ -7,6 +7,7 @@
 #include "fields/field_factory.h"
 #include "fields/list_field_base.h"
 #include "fields/popup_controls.h"
+#include "fields/repeating_row_field.h"
 #include "library/store/library.h"
 #include "method/method_code.h"
 #include "method/run/event_info.h"
@@ -137,7 +138,10 @@ void InstallWindowHost() {
         switch (field->m_kindCode) {
         case ObjectKindList:
         case ObjectKindRepeatingRows:
-            if (auto* lines = dynamic_cast<ListFieldBase*>(field))
+            // A repeating-row field told of one line shows that line again.
+            if (auto* rows = dynamic_cast<RepeatingRowField*>(field); rows != nullptr && line.line > 0)
+                rows->ListLineChanged(rows->Binding().DataName(), line.line);
+            else if (auto* lines = dynamic_cast<ListFieldBase*>(field))
                 lines->RefreshAll(true);
             break;
         case ObjectKindComboBox:

@@ -12,6 +12,7 @@
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
 #include "core/host/user_dialogs.h"
+#include "core/host/window_host.h"
 #include "core/memory/memory_block.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/key_code.h"
@@ -31,6 +32,7 @@
 #include "shell/native_windows/window_services.h"
 #include "tests/fields/repeating_row_fixture.h"
 #include "tests/support/host_snapshot.h"
+#include "windows/field_window.h"
 
 namespace {
 
@@ -207,6 +209,120 @@ TEST_F(RepeatingRowInteraction, TypeAheadOverTenThousandLinesFindsALineAndCanBeS
     EXPECT_TRUE(rows->FindByTyping(firstParts, 1, false, false, same));
     EXPECT_EQ(rows->CurrentLine(), 1);
     EXPECT_EQ(same.Action(), nullptr);
+}
+
+// The row key a field builds for itself: the join of its visible row text
+// fields in the order of their left edges, each by the token form of its
+// data name, or by its own calculation in brackets. Read on a line, it gives
+// that line's values; a field that changes state has it built again.
+VariableReference HashVariable(int16_t field) {
+    VariableReference reference;
+    reference.Init();
+    reference.m_group = GroupHashVariables;
+    reference.m_field = field;
+    return reference;
+}
+
+class RepeatingRowKeyTest : public RepeatingRowInteraction {
+protected:
+    // The list variable holds 12 lines of three columns made from #1 to
+    // #3; line n holds n, n x 10 and n x 100.
+    void FillHashList() {
+        ListHandle made;
+        ASSERT_EQ(made.ResetList(0), 0);
+        for (int16_t column = 1; column <= 3; ++column) {
+            VariableReference reference = HashVariable(column);
+            ASSERT_EQ(made.AddColumnFromReference(column, &reference, 0), column);
+        }
+        ASSERT_EQ(made.SetLineCount(12), 0);
+        for (int32_t line = 1; line <= 12; ++line)
+            for (int16_t column = 1; column <= 3; ++column) {
+                FullValueCell value;
+                value.SetNumber(line * (column == 1 ? 1 : column == 2 ? 10 : 100), 0);
+                made.SetCellValue(line, column, value, false);
+            }
+        FullValueCell held;
+        held.SetList(made.List(), true);
+        VariableReference list = Variable(repeating_row_test::RowListVariable);
+        SetVariableValue(list, held, false);
+    }
+};
+
+TEST_F(RepeatingRowKeyTest, TheBuiltRowKeyJoinsTheRowFieldsInLeftEdgeOrder) {
+    auto hash = HashVariable;
+    FillHashList();
+    RepeatingRowField* rows = BuildOverList(0, BothBands, CellLayout());
+    ASSERT_NE(rows, nullptr);
+    window->Realise();
+    m_display.Pump();
+    std::vector<EntryField*> cells;
+    for (VisualObject* child : Children(*rows))
+        if ((child->m_rowFlags & RowBandRows) != 0)
+            if (auto* entry = dynamic_cast<EntryField*>(child))
+                cells.push_back(entry);
+    ASSERT_EQ(cells.size(), 3u);
+    // Shown left to right: #3, #1, #2.
+    const int16_t shown[] = {3, 1, 2};
+    for (size_t i = 0; i < cells.size(); ++i)
+        cells[i]->Binding().SetDataName(hash(shown[i]));
+    rows->ChildStateChanged(cells[0]);
+
+    String255 text;
+    rows->RowKeyText(7, text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Text()), text.Length()), "700770");
+    const std::vector<uint8_t> joined = {21, 0x80 | GroupHashVariables, 3, 19, 0x80 | GroupHashVariables, 1,
+                                         19, 0x80 | GroupHashVariables, 2, 6};
+    const CountedString& key = rows->RowKeyCalculation();
+    EXPECT_EQ(std::vector<uint8_t>(key.Text(), key.Text() + key.Length()), joined);
+    EXPECT_FALSE(rows->RowKeyMarkedForRebuild());
+
+    // The middle field shows a calculation of its own (#2 alone): it takes
+    // the field's place in brackets; one too long for the key is left out.
+    const uint8_t own[] = {0x80 | GroupHashVariables, 2};
+    cells[1]->SetCalculation(1, own, sizeof own);
+    rows->ChildStateChanged(cells[1]);
+    EXPECT_TRUE(rows->RowKeyMarkedForRebuild());
+    rows->RowKeyText(3, text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Text()), text.Length()), "3003030");
+    const std::vector<uint8_t> bracketed = {21, 0x80 | GroupHashVariables, 3, 19,
+                                            5,  0x80 | GroupHashVariables, 2, 6,
+                                            19, 0x80 | GroupHashVariables, 2, 6};
+    EXPECT_EQ(std::vector<uint8_t>(key.Text(), key.Text() + key.Length()), bracketed);
+    std::vector<uint8_t> tooLong(252, 0);
+    cells[1]->SetCalculation(1, tooLong.data(), static_cast<int32_t>(tooLong.size()));
+    rows->ChildStateChanged(cells[1]);
+    rows->RowKeyText(3, text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Text()), text.Length()), "30030");
+
+    // A hidden field is not in the key; with none shown there is none.
+    for (EntryField* cell : cells) {
+        cell->SetVisible(false, false);
+        rows->ChildStateChanged(cell);
+    }
+    rows->RowKeyText(3, text);
+    EXPECT_EQ(key.Length(), 0);
+}
+
+// A row key the class gives (the compiled calculation in the layout's
+// title) is evaluated on each line and stays when a row field changes.
+TEST_F(RepeatingRowKeyTest, TheClassesRowKeyIsReadOnEachLine) {
+    FillHashList();
+    repeating_row_test::Layout layout = CellLayout();
+    // The join of #2 and #1.
+    layout.title = {21, static_cast<char>(0x80 | GroupHashVariables), 2,
+                    19, static_cast<char>(0x80 | GroupHashVariables), 1,
+                    6};
+    RepeatingRowField* rows = BuildOverList(0, BothBands, layout);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_TRUE(rows->RowKeyGiven());
+    String255 text;
+    rows->RowKeyText(7, text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Text()), text.Length()), "707");
+    VisualObject* cell = Children(*rows)[2];
+    rows->ChildStateChanged(cell);
+    rows->RowKeyText(12, text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Text()), text.Length()), "12012");
+    EXPECT_EQ(rows->RowKeyCalculation().Length(), static_cast<int32_t>(layout.title.size()));
 }
 
 } // namespace
@@ -820,6 +936,41 @@ TEST_F(RepeatingRowKeys, TheWindowSendsTheFocusToACellOrToTheFieldsFirstStop) {
 
 namespace {
 
+// An event relabelled 16 for the field while a cell is current goes to the
+// cell first: it becomes 72 wrapping the field's own handling (76) of it;
+// with the field itself current it is the list's.
+TEST_F(RepeatingRowKeys, ARelabelledEventReachesTheCurrentCellFirst) {
+    RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 3);
+    ASSERT_NE(rows, nullptr);
+    std::vector<VisualObject*> children = Children(*rows);
+    rows->SetCurrentLine(2, true);
+    rows->SelectCellChild(children[3], true);
+    ASSERT_EQ(rows->CellChild(), children[3]);
+    EventObject event(EventRelabelledMessage, 7, 0, rows, nullptr);
+    event.SetSubType(EventFocusMoved);
+    ActionResult result;
+    rows->HandleEvent(event, result);
+    auto* first = dynamic_cast<EventObject*>(result.Action());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Type(), EventRelabelled72);
+    EXPECT_EQ(first->SubType(), EventWrappedAction);
+    EXPECT_EQ(first->Target(), rows);
+    auto* own = dynamic_cast<EventObject*>(first->Wrapped());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->Type(), EventOwnTranslation);
+    EXPECT_EQ(own->SubType(), EventFocusMoved);
+    EXPECT_EQ(own->Value(), 7);
+
+    rows->SelectCellChild(nullptr, true);
+    ASSERT_EQ(rows->CellChild(), rows);
+    EventObject again(EventRelabelledMessage, 7, 0, rows, nullptr);
+    again.SetSubType(EventFocusMoved);
+    ActionResult listed;
+    rows->HandleEvent(again, listed);
+    auto* answer = dynamic_cast<EventObject*>(listed.Action());
+    EXPECT_TRUE(answer == nullptr || answer->Type() != EventRelabelled72);
+}
+
 // A list variable changed at a line: the field shows that line again (its
 // row waits for the field's one invalidation event); a line the rows do not
 // show waits for nothing.
@@ -834,6 +985,23 @@ TEST_F(RepeatingRowKeys, AChangedListLineShowsAgain) {
     RunQueues();
     EXPECT_FALSE(rows->HasPendingRows());
     // The list itself is as it was.
+    EXPECT_EQ(rows->LineCount(), 30);
+
+    // Told through the window of a changed line, the field shows that line
+    // alone again; told of no line, it shows them all again.
+    FieldListLine changed;
+    changed.listField = rows;
+    changed.list = rows->GetLineList().List();
+    changed.line = 29;
+    WindowHost().notifyListFieldChanged(changed);
+    EXPECT_FALSE(rows->HasPendingRows());
+    changed.line = 3;
+    WindowHost().notifyListFieldChanged(changed);
+    EXPECT_TRUE(rows->HasPendingRows());
+    RunQueues();
+    EXPECT_FALSE(rows->HasPendingRows());
+    changed.line = 0;
+    WindowHost().notifyListFieldChanged(changed);
     EXPECT_EQ(rows->LineCount(), 30);
 }
 

@@ -14,8 +14,10 @@
 #include "core/host/action_result.h"
 #include "core/lists/list_handle.h"
 #include "core/memory/scoped_value.h"
+#include "core/values/input_mask.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "fields/button_fields.h"
 #include "fields/entry_field.h"
 #include "fields/row_properties.h"
 #include "library/manage/style_value.h"
@@ -26,6 +28,7 @@ namespace {
 
 using repeating_row_test::BothBands;
 using repeating_row_test::SampleLayout;
+using repeating_row_test::Show;
 
 // The class indexes of the three row-band entry fields.
 constexpr int16_t FirstCell = 4;
@@ -173,6 +176,13 @@ TEST_F(RowPropertiesTest, ClearingAnObjectKeepsTheOthersAndLinesFollowTheList) {
     EXPECT_FALSE(rows->HasRowProperties());
 }
 
+EntryField& Entry(VisualObject& object) {
+    return dynamic_cast<EntryField&>(object);
+}
+PushButtonField& Push(VisualObject& object) {
+    return dynamic_cast<PushButtonField&>(object);
+}
+
 TEST_F(RowPropertiesTest, AppliedOverridesChangeTheFieldAndUndoPutsItBack) {
     std::vector<VisualObject*> children = Children(*rows);
     VisualObject* cell = children[2];
@@ -181,6 +191,7 @@ TEST_F(RowPropertiesTest, AppliedOverridesChangeTheFieldAndUndoPutsItBack) {
         int32_t property;
         int32_t value;
         std::function<int64_t(VisualObject&)> read;
+        size_t child = 2; // among the field's children
     };
     const Case cases[] = {
         {464, 3, [](VisualObject& o) { return static_cast<int64_t>(o.m_port.m_foreColour); }},
@@ -190,27 +201,60 @@ TEST_F(RowPropertiesTest, AppliedOverridesChangeTheFieldAndUndoPutsItBack) {
         {417, 9, [](VisualObject& o) { return static_cast<int64_t>(o.m_port.m_fillPattern); }},
         {446, 0, [](VisualObject& o) { return static_cast<int64_t>(o.m_visible); }},
         {506, 0, [](VisualObject& o) { return static_cast<int64_t>(o.m_disabled); }},
+        {519, 7,
+         [](VisualObject& o) { return static_cast<int64_t>(dynamic_cast<EntryField&>(o).AutoTabLength()); }},
+        {451, 1, [](VisualObject& o) { return static_cast<int64_t>(Entry(o).Options().unique); }},
+        {452, 1, [](VisualObject& o) { return static_cast<int64_t>(Entry(o).Options().lookUp); }},
+        {454, 0, [](VisualObject& o) { return static_cast<int64_t>(Entry(o).Options().negativeNumbers); }},
+        {455, 1, [](VisualObject& o) { return static_cast<int64_t>(Entry(o).Options().zeroAsEmpty); }},
+        {471, 1, [](VisualObject& o) { return static_cast<int64_t>(Entry(o).Options().nullText); }},
+        // The heading band's push button.
+        {456, 0, [](VisualObject& o) { return static_cast<int64_t>(Push(o).IsActiveWhileEntering()); }, 1},
+        {457, 1, [](VisualObject& o) { return static_cast<int64_t>(Push(o).IsActiveWhenNotEntering()); }, 1},
+        {458, 1, [](VisualObject& o) { return static_cast<int64_t>(Push(o).NeedsCurrentRecord()); }, 1},
+        {461, 1, [](VisualObject& o) { return static_cast<int64_t>(DrawsGreyed(Push(o))); }, 1},
     };
     // Colours no palette entry of the test library gives.
     cell->m_port.m_frameColour = 0x123456;
     cell->m_port.m_textColour = 0x123456;
     for (const Case& c : cases) {
+        VisualObject* object = children[c.child];
         rows->ClearRowProperties(0, 0);
-        const int64_t before = c.read(*cell);
-        ASSERT_TRUE(SetN(FirstCell, 2, c.property, c.value)) << c.property;
+        const int64_t before = c.read(*object);
+        ASSERT_TRUE(SetN(static_cast<int16_t>(object->m_fieldId - 1000), 2, c.property, c.value))
+            << c.property;
         RowPropertyCells cells;
         rows->RowPropertiesOfLine(2, cells);
-        PropertyApplier applier(m_library, cell);
+        PropertyApplier applier(m_library, object);
         applier.Apply(cells, true, true);
-        EXPECT_NE(c.read(*cell), before) << c.property;
+        EXPECT_NE(c.read(*object), before) << c.property;
         EXPECT_TRUE(applier.HasApplied()) << c.property;
         applier.Undo();
-        EXPECT_EQ(c.read(*cell), before) << c.property;
+        EXPECT_EQ(c.read(*object), before) << c.property;
         // Another line's overrides leave the field alone.
         rows->RowPropertiesOfLine(3, cells);
-        PropertyApplier none(m_library, cell);
+        PropertyApplier none(m_library, object);
         none.Apply(cells, true, true);
         EXPECT_FALSE(none.HasApplied()) << c.property;
+    }
+    // A frame style, given as its constant, while applied; a push button
+    // takes none.
+    FullValueCell style;
+    style.SetConstant(477);
+    int16_t error = 0;
+    ASSERT_NE(dynamic_cast<PushButtonField*>(children[1]), nullptr);
+    for (VisualObject* object : {children[2], children[1]}) {
+        rows->ClearRowProperties(0, 0);
+        ASSERT_TRUE(
+            rows->SetRowProperty(static_cast<int16_t>(object->m_fieldId - 1000), 2, 494, style, error));
+        const uint8_t before = object->m_threeDFrame;
+        RowPropertyCells cells;
+        rows->RowPropertiesOfLine(2, cells);
+        PropertyApplier applier(m_library, object);
+        applier.Apply(cells, true, true);
+        EXPECT_EQ(object->m_threeDFrame != before, object == cell);
+        applier.Undo();
+        EXPECT_EQ(object->m_threeDFrame, before);
     }
     // A text: shown while applied (with the text flag), the field's own
     // afterwards.
@@ -229,6 +273,96 @@ TEST_F(RowPropertiesTest, AppliedOverridesChangeTheFieldAndUndoPutsItBack) {
     cell->GetText(shown);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.Text()), shown.Length()),
               std::string(reinterpret_cast<const char*>(own.Text()), own.Length()));
+}
+
+// A row child's override on a line is found for it; the current cell, which
+// shows the applied line's overrides, answers a property another line leaves
+// alone with its own value (the undo record's); a child outside the row band
+// has none.
+TEST_F(RowPropertiesTest, AChildsOverrideIsFoundOnItsLineAndTheCurrentCellsOwnValueBesideIt) {
+    std::vector<VisualObject*> children = Children(*rows);
+    VisualObject* cell = children[2];
+    VisualObject* button = children[1];
+    const int32_t own = static_cast<int32_t>(cell->m_port.m_foreColour);
+    ASSERT_TRUE(SetN(FirstCell, 2, 464, 3));
+    ASSERT_TRUE(SetN(FirstCell, 4, 446, 0));
+    ASSERT_TRUE(SetN(FirstCell, 5, 506, 0));
+    FullValueCell colour;
+    colour.SetInteger(3);
+    int16_t error = 0;
+    rows->SetRowProperty(static_cast<int16_t>(button->m_fieldId - 1000), 2, 464, colour, error);
+    RowPropertyRecord found;
+    ASSERT_TRUE(rows->FindRowPropertyForChild(2, cell, 464, found));
+    EXPECT_EQ(found.value, Stored(FirstCell, 2, 464));
+    EXPECT_FALSE(rows->FindRowPropertyForChild(3, cell, 464, found));
+    EXPECT_FALSE(rows->FindRowPropertyForChild(2, button, 464, found));
+    // The cell current on line 2: line 3 gives its own colour.
+    rows->SetCurrentLine(2, true);
+    rows->SelectCellChild(cell, true);
+    ASSERT_TRUE(rows->FindRowPropertyForChild(3, cell, 464, found));
+    EXPECT_EQ(found.value, own);
+    EXPECT_FALSE(rows->FindRowPropertyForChild(3, cell, 446, found));
+
+    // Its states on a line: hidden on line 4, it takes no focus there; its
+    // flags are its own again afterwards.
+    EXPECT_TRUE(rows->ChildStateOnLine(RepeatingRowField::ChildTakesFocus, 3, cell));
+    EXPECT_FALSE(rows->ChildStateOnLine(RepeatingRowField::ChildTakesFocus, 4, cell));
+    EXPECT_TRUE(cell->IsVisible());
+    // Disabled on line 5, it takes neither keys nor clicks there.
+    const std::pair<RepeatingRowField::ChildState, int32_t> states[] = {{RepeatingRowField::ChildNoKeys, 3},
+                                                                        {RepeatingRowField::ChildNoClick, 3},
+                                                                        {RepeatingRowField::ChildNoKeys, 4},
+                                                                        {RepeatingRowField::ChildNoClick, 4}};
+    for (const auto& [state, line] : states)
+        EXPECT_EQ(rows->ChildStateOnLine(state, line, cell), line == 5) << state << " " << line;
+    EXPECT_EQ(cell->m_noKeys, 0);
+    EXPECT_EQ(cell->m_noClick, 0);
+}
+
+// A background object painted again: a row-band text on every row shown,
+// a heading text in the heading band only; an index without an entry asks
+// for nothing.
+TEST_F(RowPropertiesTest, ABackgroundObjectIsRedrawnWhereItShows) {
+    ActionQueue methods;
+    ScopedValue<ActionQueue*> queue(Queues().entries[QueueEntryMethods], &methods);
+    window->Realise();
+    struct Case {
+        int16_t objectIndex;
+        bool pending;
+        Rect within;
+        int32_t rows; // of the row band the bounds span
+    };
+    const Case cases[] = {
+        {10, true, rows->RowsRect(), 5},
+        {9, true, rows->HeadingRect(), 0},
+        {99, false, Rect{0, 0, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.objectIndex);
+        methods.DeleteAll();
+        rows->FlushPendingRows();
+        rows->RedrawBackgroundObjectByIndex(c.objectIndex);
+        ASSERT_EQ(rows->HasPendingRows(), c.pending);
+        if (!c.pending)
+            continue;
+        const Rect bounds = rows->PendingRowsBounds();
+        Rect inside = bounds;
+        inside.Intersect(c.within);
+        EXPECT_TRUE(inside.Equals(bounds)) << Show(bounds) << " in " << Show(c.within);
+        if (c.rows > 0) {
+            EXPECT_GT(bounds.Height(), (c.rows - 1) * rows->RowHeight()) << Show(bounds);
+        }
+        EXPECT_EQ(methods.Count(), 1u);
+    }
+    // An override of the row-band text, a text kept among the fields,
+    // redraws its cell on the line.
+    methods.DeleteAll();
+    rows->FlushPendingRows();
+    ASSERT_TRUE(SetN(10, 2, 464, 3));
+    EXPECT_TRUE(rows->HasPendingRows());
+    const Rect bounds = rows->PendingRowsBounds();
+    EXPECT_LE(bounds.Height(), rows->RowHeight() + 2) << Show(bounds);
+    methods.DeleteAll();
 }
 
 TEST_F(RowPropertiesTest, InClassModeTheAppearanceOfTheClassObjectChangesAndComesBack) {
@@ -309,6 +443,7 @@ TEST_F(RowPropertiesTest, FontSelectionAndFormatOverridesAreAppliedAndUndone) {
         std::vector<std::pair<int32_t, int32_t>> numbers; // property, value
         const char* format;                               // 724, when given
         std::function<std::string(EntryField&)> read;
+        const char* mask = nullptr; // 725, when given
     };
     auto font = [](EntryField& f) {
         return std::string(f.m_port.m_font.face) + "/" + std::to_string(f.m_port.m_font.size) + "/" +
@@ -332,6 +467,16 @@ TEST_F(RowPropertiesTest, FontSelectionAndFormatOverridesAreAppliedAndUndone) {
              return std::string(reinterpret_cast<const char*>(format.Text()),
                                 static_cast<size_t>(format.Length()));
          }},
+        {{},
+         nullptr,
+         [](EntryField& f) {
+             uint8_t picture[FormatPicture::MaxPictureLength];
+             int32_t length = 0;
+             if (f.InputMask() != nullptr)
+                 f.InputMask()->GetPictureText(picture, FormatPicture::MaxPictureLength, length);
+             return std::string(reinterpret_cast<const char*>(picture), static_cast<size_t>(length));
+         },
+         "AA-AA"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.read(*cell));
@@ -341,6 +486,9 @@ TEST_F(RowPropertiesTest, FontSelectionAndFormatOverridesAreAppliedAndUndone) {
         }
         if (c.format != nullptr) {
             ASSERT_TRUE(SetS(FirstCell, 2, 724, c.format));
+        }
+        if (c.mask != nullptr) {
+            ASSERT_TRUE(SetS(FirstCell, 2, 725, c.mask));
         }
         const std::string before = c.read(*cell);
         RowPropertyCells cells;
