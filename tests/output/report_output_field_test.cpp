@@ -6,6 +6,11 @@
 #include <string>
 
 #include "core/memory/counted_string.h"
+#include "core/memory/memory_block.h"
+#include "method/run/execution_context.h"
+#include "method/run/run_state.h"
+#include "method/stored_method_line.h"
+#include "method/text/method_text_compiler.h"
 #include "output/commands/report_commands.h"
 #include "output/output_errors.h"
 #include "output/output_job.h"
@@ -20,6 +25,7 @@
 #include "tests/support/window_class_builder.h"
 #include "tests/windows/window_run_fixture.h"
 #include "windows/class_properties.h"
+#include "windows/front_window.h"
 #include "windows/object_descriptor.h"
 #include "windows/window_instance.h"
 
@@ -64,6 +70,45 @@ TEST_F(ReportOutputField, ANumberNamesAFieldOfTheFrontWindowWithItsWindowsSerial
         EXPECT_FALSE(FindReportOutputField(String255(name), field, serial));
         EXPECT_EQ(field, nullptr);
     }
+}
+
+TEST_F(ReportOutputField, TheCommandFindsTheFieldInTheRunningMethodsWindowBehindTheFront) {
+    // The method's window has three fields, the window in front two.
+    int32_t item = Create(m_library, "Invoices", ClassTypeWindow);
+    {
+        test_support::WindowClassBuilder builder(m_library, item);
+        for (int16_t n = 0; n < 3; ++n)
+            builder.Add(0, 10, static_cast<int16_t>(10 + 30 * n), 200, 20);
+        builder.Iterator().Save(true);
+    }
+    auto* own = new WindowInstance(m_library, item, true, nullptr);
+    own->m_nativeWindow->BringToFront(true);
+    m_display.Pump();
+    WindowInstance* front = OpenTwoFields();
+    ASSERT_EQ(FrontWindowObject(), front);
+    ExecutionContext context(m_library, item, 1);
+    context.SetWindowInstance(own->LiveId());
+    EXPECT_EQ(MethodWindowOf(context.Address()), own);
+
+    EditableCommandLine line(CommandSendToWindowField);
+    const std::string literal = "'3'";
+    MemoryBlock compiled;
+    int32_t start = 0, end = 0;
+    ItemAddress scope;
+    scope.m_library = m_library;
+    ASSERT_EQ(TokeniseMethodText(scope, 1, reinterpret_cast<const uint8_t*>(literal.data()),
+                                 static_cast<int32_t>(literal.size()), compiled, start, end, false),
+              0);
+    line.SetParameter(0, 1, compiled.Data(), compiled.Length());
+    ASSERT_EQ(ExecutePrintCommands(line, context.Address()), 0);
+    const ReportRunSettings& settings = CurrentReportRunSettings();
+    EXPECT_EQ(settings.outputWindowField, own->FindFieldByNumber(3));
+    EXPECT_EQ(settings.outputWindowSerial, static_cast<uint32_t>(own->m_nativeWindow->m_serial));
+    // Without a window of its own a method finds the field in the front
+    // window, which has no third field.
+    ExecutionContext windowless(m_library, item, 1);
+    EXPECT_EQ(MethodWindowOf(windowless.Address()), front);
+    EXPECT_EQ(ExecutePrintCommands(line, windowless.Address()), ErrorOutputFieldNotFound);
 }
 
 TEST_F(ReportOutputField, AReportWhoseFieldsWindowClosedIsRefused) {
