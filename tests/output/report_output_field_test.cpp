@@ -2,6 +2,7 @@
 // the front window, and a report whose field's window has closed since.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "output/screen_report_views.h"
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/window_activation.h"
 #include "tests/support/window_class_builder.h"
 #include "tests/windows/window_run_fixture.h"
@@ -53,6 +55,23 @@ protected:
         window->m_nativeWindow->BringToFront(true);
         m_display.Pump();
         return window;
+    }
+    // A report class whose record section is one line of text.
+    int32_t OneLineReport() {
+        int32_t report = Create(m_library, "Lines", ClassTypeReport);
+        ClassObjectIterator it(m_library, report, true);
+        EXPECT_EQ(it.InsertObject(ObjectTypeSection, true, 0, 0, -1, 0, true), 0);
+        ObjectDescriptor marker;
+        it.GetObjectDescriptor(marker, true);
+        marker.section[0] = SectionRecord;
+        bool redraw = false, reload = false, changed = false;
+        it.StoreObjectDescriptor(marker, false, redraw, reload, changed, false);
+        EXPECT_EQ(it.InsertObject(ObjectTypeText, true, 1, 0, -1, 3000, true), 0);
+        const std::string text = "a line";
+        it.SetObjectText(14, reinterpret_cast<const uint8_t*>(text.data()),
+                         static_cast<int32_t>(text.size()));
+        it.Save(true);
+        return report;
     }
 };
 
@@ -196,4 +215,43 @@ TEST_F(ReportOutputField, AReportToAFieldTakesItsPlaceInTheWindow) {
     DeleteClosedWindows();
     m_display.Pump();
     EXPECT_EQ(NewestOutputJob(), nullptr);
+}
+
+TEST_F(ReportOutputField, InPageModeThePagesAreAsHighAsTheViewInTheField) {
+    WindowInstance* window = OpenTwoFields(120);
+    int32_t report = OneLineReport();
+    ReportRunSettings& settings = CurrentReportRunSettings();
+    settings.Reset();
+    settings.classAddress.SetFromLibraryItem(m_library, report);
+    settings.destination = OutputToScreen;
+    settings.continueOption = 1;
+    settings.pageMode = 1;
+    ASSERT_TRUE(
+        FindReportOutputField(String255("2"), settings.outputWindowField, settings.outputWindowSerial));
+    int16_t error = 0;
+    ASSERT_TRUE(StartReport(nullptr, OutputToScreen, settings, settings.mainFile, nullptr, &error));
+    constexpr int Records = 40;
+    for (int n = 0; n < Records; ++n)
+        ASSERT_TRUE(PrintRecordCommand());
+    EXPECT_TRUE(EndReportCommand(&error));
+    m_display.Pump();
+    OutputJob* job = NewestOutputJob();
+    ASSERT_NE(job, nullptr);
+    ScreenReportWindow* shown = nullptr;
+    for (VisualObject* child = window->NextChild(nullptr); child != nullptr; child = window->NextChild(child))
+        if (auto* content = dynamic_cast<ScreenReportWindow*>(child))
+            shown = content;
+    ASSERT_NE(shown, nullptr);
+    ScrollView* view = shown->PrimaryScrollView();
+    ASSERT_NE(view, nullptr);
+    const int32_t viewHeight = view->m_rect.Height();
+    EXPECT_EQ(job->pageHeight, viewHeight);
+    // The pages are laid out within the page the view shows: forty lines
+    // take several of them, none running past the view.
+    EXPECT_LE(job->topMargin + job->bodyHeight + job->bottomMargin,
+              std::max(viewHeight, job->topMargin + job->screenDpiY + job->bottomMargin));
+    EXPECT_GT(job->storedPages, 2);
+    window->m_nativeWindow->Close(false);
+    DeleteClosedWindows();
+    m_display.Pump();
 }
