@@ -2,6 +2,7 @@
 
 #include "core/core_errors.h"
 #include "core/host/action_queue.h"
+#include "core/host/action_result.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
@@ -76,6 +77,24 @@ void ImportExportDialog::HandleDialogEvent(int16_t kind, int32_t identifier) {
         EndWithResult(DialogResultOk);
     else if (identifier == FieldCancelButton)
         EndWithResult(DialogResultCancel);
+}
+
+void ImportExportDialog::HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) {
+    // The code an event of leaving a field gives.
+    constexpr int32_t CodeLeaveField = 4;
+    int32_t kind = 0, code = 0, number = 0, value = 0;
+    if (!result.IsSet() && source != nullptr && action.GetEventInfo(source, kind, code, number, value)) {
+        if (code == DialogResultOk || code == DialogResultCancel) {
+            EndWithResult(static_cast<int16_t>(code));
+            result.SetHandled();
+            return;
+        }
+        if (kind == DialogEventClick || kind == DialogEventDoubleClick)
+            HandleDialogEvent(static_cast<int16_t>(kind), source->m_fieldId);
+        else if (code == CodeLeaveField)
+            HandleDialogEvent(DialogEventChanged, source->m_fieldId);
+    }
+    ContainerObject::HandleNavigation(source, action, result);
 }
 
 void ImportExportDialog::EndWithResult(int16_t result) {

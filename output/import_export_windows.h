@@ -108,6 +108,9 @@ public:
     void OnActivate(bool active) override;
     // A command of the dialog's menu.
     void ExecuteCommand(int32_t command, int32_t value, int32_t value2) override;
+    // The events of the dialog's fields as they come up the chain: a click
+    // and a double click, leaving a field as its change, OK and cancel.
+    void HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) override;
 
     // Closes the dialog's window (freed at the next turn of the main loop).
     void CloseDialog();

@@ -233,6 +233,9 @@ int16_t OutputJob::OpenDestination(bool screenRequest) {
             SetCurrentOutputJob(this);
             if (int16_t error = OpenScreenOutput(*this, request); error != 0)
                 return error;
+            // In page mode the window has made the page its view's height:
+            // the body follows, so that the pages fill the view.
+            bodyHeight = std::max(pageHeight - topMargin - bottomMargin, screenDpiY);
         }
         break;
     }

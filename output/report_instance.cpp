@@ -770,6 +770,8 @@ void ReportInstance::PrintLines(int16_t section, int32_t& start) {
         lowestBottom = std::max(lowestBottom, position);
         if (endSection)
             break;
+        if (DataSession* session = CurrentDataSession(); session != nullptr && session->StopRequested())
+            stopped = true;
         if (section != SectionPageHeader) {
             if (stopped)
                 break;

@@ -399,6 +399,12 @@ int16_t ReportInstance::ExportRecord() {
     for (int16_t index : m_exportObjects) {
         if (stopped)
             break;
+        if (DataSession* session = CurrentDataSession(); session != nullptr && session->StopRequested()) {
+            // The record is left unended: what was written of it stays.
+            stopped = true;
+            complete = false;
+            return 0;
+        }
         const ReportObject& object = Object(index);
         it.SeekIndex(index);
         // The value is worked out and written with the export decimal point.

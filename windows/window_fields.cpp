@@ -612,6 +612,28 @@ bool ParseFieldNumberText(const CountedString& text, int32_t& number) {
     return true;
 }
 
+VisualObject* FindFieldInWindow(const CountedString& text, WindowInstance& window) {
+    if (text.Length() > 0 && text.At(1) >= '0' && text.At(1) <= '9') {
+        int32_t number = 0;
+        return ParseFieldNumberText(text, number) ? window.FindFieldByNumber(number) : nullptr;
+    }
+    HeldReference wanted;
+    wanted.reference.Init();
+    if (text.Length() == 0 ||
+        ResolveVariableName(window.ClassItemAddress(), text, wanted.reference, 0, true) == 0)
+        return nullptr;
+    VisualObject* found = nullptr;
+    ForEachField(window, [&](VisualObject* child) {
+        HeldReference shown;
+        shown.reference.Init();
+        if (!child->GetDataReference(shown.reference) || !shown.reference.Equals(wanted.reference, false))
+            return false;
+        found = child;
+        return true;
+    });
+    return found;
+}
+
 bool FindFieldByNameOrNumber(const CountedString& text, bool allWindows, WindowInstance*& window,
                              VisualObject*& field, bool preferEnabled) {
     window = nullptr;

@@ -25,6 +25,10 @@ bool ParseFieldNumberText(const CountedString& text, int32_t& number);
 bool FindFieldByNameOrNumber(const CountedString& text, bool allWindows, WindowInstance*& window,
                              VisualObject*& field, bool preferEnabled);
 
+// The field a text names in the one window: a number, else the first field
+// showing the variable the name gives; null when there is none.
+VisualObject* FindFieldInWindow(const CountedString& text, WindowInstance& window);
+
 // The nearest ancestor of the field that is a repeating-row field (kind code
 // 1035); null when there is none.
 VisualObject* FindRepeatingRowAncestor(const VisualObject& field);

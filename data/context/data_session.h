@@ -264,6 +264,11 @@ public:
     DataSession* Parent() const { return m_parent; }
     void SetParent(DataSession* parent) { m_parent = parent; }
 
+    // A request that long work over the session's records (a report run,
+    // an export) stop at its next line or value; whoever asked clears it.
+    bool StopRequested() const { return m_stopRequested; }
+    void RequestStop(bool stop) { m_stopRequested = stop; }
+
     // The context's list of sessions.
     DataSession* m_next = nullptr;
     DataSession* m_previous = nullptr;
@@ -271,6 +276,7 @@ public:
     SessionSelection* m_firstSelection = nullptr;
 
 private:
+    bool m_stopRequested = false;
     // The value of the reference's field in the buffer found for it, as
     // GetValue gives it.
     void ReadBufferValue(VariableReference& reference, int32_t group, int16_t field, ListObject* buffer,

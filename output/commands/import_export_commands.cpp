@@ -13,7 +13,9 @@
 #include "output/channels.h"
 #include "output/import_export_format.h"
 #include "output/import_export_state.h"
+#include "output/import_into_window.h"
 #include "windows/front_window.h"
+#include "windows/window_instance.h"
 
 namespace {
 
@@ -49,14 +51,11 @@ int16_t ImportRecord() {
         return ErrorNoImportSource;
     format->m_currentColumn = 0;
     format->m_errorFlag = 0;
-    if (FrontWindowObject() == nullptr)
+    WindowInstance* window = FrontWindowObject();
+    if (window == nullptr)
         return ErrorNoImportWindow;
-    // Entering a record into a window instance takes the window's import
-    // mode, which window instances do not have yet.
-    String255 text;
-    LoadResourceText(ErrorCommandNotBuilt, text);
-    SetApplicationErrorCodeAndText(ErrorCommandNotBuilt, &text);
-    return ErrorCommandNotBuilt;
+    RunState().commandFlag = ImportRecordIntoWindow(*window) ? 1 : 0;
+    return 0;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "core/lists/list_handle.h"
 #include "core/memory/allocation.h"
 #include "core/memory/counted_string.h"
+#include "core/memory/live_objects.h"
 #include "core/text/resource_text.h"
 #include "data/files/shared_error_text.h"
 #include "library/manage/class_management.h"
@@ -35,7 +36,9 @@
 #include "shell/native_windows/visual_object.h"
 #include "shell/printer/printer_device.h"
 #include "windows/class_properties.h"
+#include "windows/front_window.h"
 #include "windows/window_fields.h"
+#include "windows/window_instance.h"
 
 namespace {
 
@@ -670,7 +673,7 @@ int16_t ExecutePrintCommands(CommandLine& line, const ItemAddress& address) {
     if (command == CommandSendToWindowField) {
         String255 name;
         GetParameterText(line, address, name, false);
-        if (!FindReportOutputField(name, outputField, outputSerial))
+        if (!FindReportOutputField(name, MethodWindowOf(address), outputField, outputSerial))
             return ErrorOutputFieldNotFound;
     }
     EndRunningReport();
@@ -704,17 +707,33 @@ int16_t ExecutePrintCommands(CommandLine& line, const ItemAddress& address) {
 }
 
 bool FindReportOutputField(const CountedString& name, void*& field, uint32_t& serial) {
+    return FindReportOutputField(name, nullptr, field, serial);
+}
+
+bool FindReportOutputField(const CountedString& name, WindowInstance* window, void*& field,
+                           uint32_t& serial) {
     field = nullptr;
     serial = 0;
-    WindowInstance* window = nullptr;
-    VisualObject* found = nullptr;
+    if (window == nullptr)
+        window = FrontWindowObject();
+    if (window == nullptr)
+        return false;
     String255 trimmed;
     trimmed.Copy(name);
     trimmed.Trim(true, true);
-    if (!FindFieldByNameOrNumber(trimmed, false, window, found, false) || found == nullptr ||
-        found->m_nativeWindow == nullptr)
+    VisualObject* found = FindFieldInWindow(trimmed, *window);
+    if (found == nullptr || found->m_nativeWindow == nullptr)
         return false;
     field = found;
     serial = static_cast<uint32_t>(found->m_nativeWindow->m_serial);
     return true;
+}
+
+WindowInstance* MethodWindowOf(const ItemAddress& address) {
+    if (ExecutionContext* context = ExecutionContext::FromAddress(address))
+        if (context->WindowInstance() != 0)
+            if (void* object = FindLiveObject(context->WindowInstance(), LiveObjectKind::VisualObject))
+                if (WindowInstance* window = AsWindowInstance(static_cast<VisualObject*>(object)))
+                    return window;
+    return FrontWindowObject();
 }

@@ -19,6 +19,7 @@
 class CommandLine;
 class CountedString;
 struct ItemAddress;
+class WindowInstance;
 
 // Report commands.
 constexpr uint16_t CommandPrintQueryFile = 151;
@@ -79,6 +80,12 @@ int16_t ExecutePrintCommands(CommandLine& line, const ItemAddress& address);
 // number, so that a window closed since is seen): false when there is no
 // such field.
 bool FindReportOutputField(const CountedString& name, void*& field, uint32_t& serial);
+// The same in the given window (the front window when it is null).
+bool FindReportOutputField(const CountedString& name, WindowInstance* window, void*& field, uint32_t& serial);
+
+// The window a running method belongs to: the window instance it runs for
+// while that is open, else the front window.
+WindowInstance* MethodWindowOf(const ItemAddress& address);
 
 // Ends the running report when it goes to the destination type (any type
 // for -1): what a command that changes its destination does first. An

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/host/action_queue.h"
+#include "core/host/action_result.h"
 #include "fields/list_field_base.h"
 #include "fields/text_button_control.h"
 #include "library/manage/open_data_files.h"
@@ -260,6 +261,63 @@ TEST_F(ImportExportDialogWindows, TypedNamesSetTheMainFileClassAndTheColumn) {
     dialog->HandleDialogEvent(DialogEventChanged, FieldColumnReference);
     EXPECT_FALSE(SharedSet().InUse(2));
     EXPECT_EQ(Line(dialog, FieldColumnList, 2), "2\t ");
+}
+
+namespace {
+
+// An event of one of a dialog's fields as it comes up the chain.
+class DialogFieldEvent : public PendingAction {
+public:
+    DialogFieldEvent(int32_t kind, int32_t code)
+        : PendingAction(PendingActionEvent), m_kind(kind), m_code(code) {}
+    void Run() override {}
+    bool GetEventInfo(VisualObject*, int32_t& kind, int32_t& code, int32_t& field, int32_t& value) override {
+        kind = m_kind;
+        code = m_code;
+        field = 0;
+        value = 0;
+        return true;
+    }
+
+private:
+    int32_t m_kind;
+    int32_t m_code;
+};
+
+} // namespace
+
+TEST_F(ImportExportDialogWindows, TheFieldsEventsReachTheDialog) {
+    Columns(SharedSet(), ItemsClass, {FieldId, FieldName}, false);
+    SharedSet().formatType = FormatSylk;
+    ASSERT_EQ(ExportDialog::Open(LibraryOfTest()), 0);
+    auto* dialog = Open<ExportDialog>(ExportDialogWindow);
+    ASSERT_NE(dialog, nullptr);
+    auto deliver = [&](int32_t field, int32_t kind, int32_t code) {
+        DialogFieldEvent event(kind, code);
+        ActionResult result;
+        dialog->HandleNavigation(dialog->FindChild(field, true), event, result);
+        return result.IsSet();
+    };
+    // A click on the format list sets the type.
+    ListOf(dialog, FieldFormatList)->SetCurrentLine(FormatDif, true);
+    deliver(FieldFormatList, DialogEventClick, 1);
+    EXPECT_EQ(SharedSet().formatType, FormatDif);
+    // A click on the column list selects the column.
+    ListOf(dialog, FieldColumnList)->SetCurrentLine(2, true);
+    deliver(FieldColumnList, DialogEventClick, 1);
+    EXPECT_EQ(dialog->SelectedColumn(), 2);
+    EXPECT_EQ(Text(dialog, FieldColumnReference), "ITEMS:NAME");
+    // Leaving the main file class field takes the name typed in it.
+    dialog->FindChild(FieldMainFileClass, true)->SetText(String255("COPIES"), false);
+    deliver(FieldMainFileClass, 1, 4);
+    EXPECT_EQ(SharedSet().mainFile.m_group, CopiesClass);
+    // A double click on a column makes it the sort column.
+    deliver(FieldColumnList, DialogEventDoubleClick, 1);
+    EXPECT_EQ(SharedSet().sortColumn, 2);
+    // Cancel closes the dialog.
+    EXPECT_TRUE(deliver(FieldCancelButton, 1, DialogResultCancel));
+    DeleteClosedWindows();
+    EXPECT_EQ(Open<ExportDialog>(ExportDialogWindow), nullptr);
 }
 
 TEST_F(ImportExportDialogWindows, TheDialogsMenuStandsOnTheMenuBarWhileItIsActive) {

@@ -408,6 +408,41 @@ TEST_F(ReportRuns, ExportModeWritesTheRecordSectionsShownValuesThroughTheFormat)
     SetNumberSeparators(decimal, thousands);
 }
 
+TEST_F(ReportRuns, TheDataSessionsStopRequestEndsTheRun) {
+    Marker(0, SectionRecord);
+    Field(1, 0, 10, S1);
+    Marker(2, SectionEndOfLayout);
+    struct Case {
+        uint8_t exportMode;
+        const char* text; // null: not compared
+    } cases[] = {
+        {0, nullptr},
+        // The export stops before the stopped record's first value.
+        {1, "a\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.exportMode));
+        m_settings.exportMode = c.exportMode;
+        m_settings.exportType = FormatTabDelimited;
+        int fed = 0;
+        int16_t ended = 0;
+        std::string text = Run(
+            0, 4,
+            [&](int n) {
+                ++fed;
+                SetHash(S1, std::string(1, static_cast<char>('a' + n)));
+                if (n == 1)
+                    CurrentDataSession()->RequestStop(true);
+            },
+            &ended);
+        CurrentDataSession()->RequestStop(false);
+        EXPECT_EQ(fed, 2) << "no record is asked for after the stop";
+        if (c.text != nullptr) {
+            EXPECT_EQ(text, c.text);
+        }
+    }
+}
+
 TEST_F(ReportRuns, AScreenRunStaysInTheJobListWithItsPagesStored) {
     Marker(0, SectionRecord);
     Field(1, 0, 10, S1);
