@@ -1,9 +1,14 @@
 #include "externals/host/ui_component_callback.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "externals/host/ui_component_registry.h"
+#include "library/manage/open_libraries.h"
+#include "library/store/library.h"
+#include "shell/printer/printer_device.h"
 
 namespace {
 
@@ -64,6 +69,47 @@ int16_t ResizeBlock(UiResizeRequest& r) {
     block->SetLength(static_cast<int32_t>(r.size));
     reference->length = r.size;
     reference->data = block->Data();
+    return 1;
+}
+
+// The text into a buffer of UiTextBufferSize bytes, NUL-terminated.
+void PutText(char* buffer, const CountedString& text) {
+    size_t length = std::min<size_t>(text.Length(), UiTextBufferSize - 1);
+    std::memcpy(buffer, text.Text(), length);
+    buffer[length] = 0;
+}
+
+int16_t PrinterName(char* buffer) {
+    CountedText<255> name;
+    ThePrinterDevice().GetDeviceName(name);
+    PutText(buffer, name);
+    return 1;
+}
+
+// The flag is read before the buffer is written. Without a current library
+// the buffer gets an empty text and the request is not carried out.
+int16_t LibraryFileName(char* buffer) {
+    bool flag = buffer[UiTextBufferSize - 1] != 0;
+    Library* library = LibraryState().Current();
+    if (library == nullptr) {
+        buffer[0] = 0;
+        return 0;
+    }
+    CountedText<255> name;
+    library->GetFileName(name, flag);
+    PutText(buffer, name);
+    return 1;
+}
+
+int16_t SetEventMask(const UiEventMaskRequest& r) {
+    UiComponentRegistry* registry = Registry();
+    UiComponentNode* node =
+        registry != nullptr ? registry->FindComponent(r.libraryId, r.componentId) : nullptr;
+    if (node == nullptr)
+        return 0;
+    node->m_extraEvents = r.extraEvents != 0;
+    if (r.mask != nullptr)
+        std::memcpy(node->m_eventMask, r.mask, UiEventMaskSize);
     return 1;
 }
 
@@ -130,6 +176,12 @@ int16_t UiComponentCallback(ComponentWord request, void* record) {
         return AddFileType(*static_cast<const UiAddFileTypeRequest*>(record));
     case UiRequestResizeBlock:
         return ResizeBlock(*static_cast<UiResizeRequest*>(record));
+    case UiRequestPrinterName:
+        return PrinterName(static_cast<char*>(record));
+    case UiRequestLibraryFileName:
+        return LibraryFileName(static_cast<char*>(record));
+    case UiRequestEventMask:
+        return SetEventMask(*static_cast<const UiEventMaskRequest*>(record));
     case UiRequestMoveBytes:
         return MoveBytes(*static_cast<const UiMoveRequest*>(record));
     case UiRequestCompareBytes:

@@ -9,15 +9,19 @@
 #include <vector>
 
 #include "core/host/clipboard_transfers.h"
+#include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "externals/host/ui_component_callback.h"
 #include "externals/host/ui_component_clipboard.h"
+#include "externals/host/ui_component_events.h"
 #include "externals/host/ui_component_registry.h"
+#include "library/manage/open_libraries.h"
 #include "output/clipboard_transfers.h"
 #include "platform/base/global_memory.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/draw/device_context.h"
 #include "shell/drawing/stored_pictures.h"
+#include "shell/printer/printer_device.h"
 #include "tests/externals/component_folder.h"
 #include "tests/shell/picture_blocks.h"
 
@@ -345,6 +349,84 @@ TEST_F(UiComponents, TheByteRequestsOfTheCallback) {
     EXPECT_EQ(block.Length(), 300);
     EXPECT_EQ(reference.length, 300u);
     EXPECT_EQ(reference.data, block.Data());
+}
+
+TEST_F(UiComponents, EventsReachTheComponentsThatTakeThem) {
+    Add("UITEST");
+    Discover();
+    ASSERT_EQ(m_registry.Nodes().size(), 2u);
+    const UiComponentNode& plain = *m_registry.Nodes()[0];
+    const UiComponentNode& asking = *m_registry.Nodes()[1];
+    ASSERT_EQ(asking.m_componentId, 1);
+    EXPECT_TRUE(asking.m_extraEvents);
+    EXPECT_FALSE(plain.m_extraEvents);
+
+    EXPECT_EQ(UiEventCodeForMessage(4, false), UiEventKey);
+    EXPECT_EQ(UiEventCodeForMessage(9, false), UiEventMouse);
+    EXPECT_EQ(UiEventCodeForMessage(13, false), UiEventMouse);
+    EXPECT_EQ(UiEventCodeForMessage(13, true), 0);
+    EXPECT_EQ(UiEventCodeForMessage(5, false), 0);
+    // Own events go to every component; the extra ones only where the mask
+    // asks for them (the second and the last here).
+    const struct {
+        int32_t type, first;
+        uint16_t asking, plain;
+    } events[] = {
+        {2, 0, UiEventClick, UiEventClick},
+        {3, 0, UiEventDoubleClick, UiEventDoubleClick},
+        {4, 0, UiEventActivated, UiEventActivated},
+        {16, 0, UiEventFocusGained, UiEventFocusGained},
+        {17, 0, UiEventFocusLost, UiEventFocusLost},
+        {22, 41, UiEventActivated, UiEventActivated},
+        {22, 40, 0, 0},
+        {24, 0, 9, 9},
+        {25, 0, 10, 10},
+        {46, 0, UiEventEditMenu, UiEventEditMenu},
+        {0, 0, 0, 0},
+        {6, 0, 12, 0},
+        {7, 0, 0, 0},
+        {42, 0, 20, 0},
+        {99, 0, 0, 0},
+    };
+    for (const auto& e : events) {
+        SCOPED_TRACE(std::to_string(e.type) + " " + std::to_string(e.first));
+        EXPECT_EQ(UiEventCodeForEvent(e.type, e.first, asking), e.asking);
+        EXPECT_EQ(UiEventCodeForEvent(e.type, e.first, plain), e.plain);
+    }
+
+    // Posted commands of the components' range go to the newest node's
+    // library with the object of the focus; it takes those it consumes.
+    m_folder.ClearMessages();
+    Bytes object = Object(40, 2, 6);
+    EXPECT_FALSE(RouteUiComponentCommand(m_registry, 8999, object.data(), object.size()));
+    EXPECT_FALSE(RouteUiComponentCommand(m_registry, 9500, object.data(), object.size()));
+    EXPECT_TRUE(RouteUiComponentCommand(m_registry, 9000, object.data(), object.size()));
+    EXPECT_FALSE(RouteUiComponentCommand(m_registry, 9499, nullptr, 5));
+    const std::string length = std::to_string(object.size());
+    EXPECT_EQ(Messages(), (Lines{"UILIB40 9 8 9000 " + length, "UILIB40 9 8 9499 0"}));
+    UiComponentRegistry empty;
+    EXPECT_FALSE(RouteUiComponentCommand(empty, 9000, nullptr, 0));
+}
+
+TEST_F(UiComponents, TheNameRequestsOfTheCallback) {
+    char buffer[UiTextBufferSize];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(UiComponentCallback(UiRequestPrinterName, buffer), 1);
+    CountedText<255> printer;
+    ThePrinterDevice().GetDeviceName(printer);
+    EXPECT_EQ(std::string(buffer),
+              std::string(reinterpret_cast<const char*>(printer.Text()), printer.Length()));
+
+    // Without a current library the buffer is emptied and nothing is done.
+    std::memset(buffer, 'x', sizeof buffer);
+    ASSERT_EQ(LibraryState().Current(), nullptr);
+    EXPECT_EQ(UiComponentCallback(UiRequestLibraryFileName, buffer), 0);
+    EXPECT_EQ(buffer[0], 0);
+
+    // The event mask of a component that is not registered changes nothing.
+    uint8_t mask[UiEventMaskSize] = {1};
+    UiEventMaskRequest stray{mask, 40, 9, 1};
+    EXPECT_EQ(UiComponentCallback(UiRequestEventMask, &stray), 0);
 }
 
 } // namespace
