@@ -5,9 +5,13 @@
 
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
+#include "data/context/variable_reference.h"
 #include "externals/host/ui_component_registry.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
+#include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/help_bar.h"
+#include "shell/native_windows/visual_object.h"
 #include "shell/printer/printer_device.h"
 
 namespace {
@@ -113,6 +117,34 @@ int16_t SetEventMask(const UiEventMaskRequest& r) {
     return 1;
 }
 
+// The field holding the focus when it is a picture field.
+VisualObject* CurrentPictureField() {
+    VisualObject* field = CurrentField();
+    return field != nullptr && field->m_kindCode == ObjectKindSubWindow ? field : nullptr;
+}
+
+int16_t DescribeCurrentField(UiFieldRequest& r) {
+    r.group = 0;
+    r.field = 0;
+    VariableReference reference;
+    reference.Reset();
+    VisualObject* field = CurrentPictureField();
+    if (field != nullptr && field->GetDataReference(reference)) {
+        r.group = static_cast<uint32_t>(reference.GetGroup());
+        r.field = static_cast<uint16_t>(reference.GetFieldNumber());
+    }
+    return 1;
+}
+
+// The program without its help bar cannot carry the request out.
+int16_t SetHelpText(const UiTextRequest& r) {
+    HelpBar* bar = TheHelpBar();
+    if (bar == nullptr || r.text == nullptr)
+        return 0;
+    bar->SetText(Bounded(r.text, 255));
+    return 1;
+}
+
 int16_t MoveBytes(const UiMoveRequest& r) {
     uint8_t* from = r.sourceBase + r.sourceOffset;
     uint8_t* to = r.destinationBase + r.destinationOffset;
@@ -182,6 +214,10 @@ int16_t UiComponentCallback(ComponentWord request, void* record) {
         return LibraryFileName(static_cast<char*>(record));
     case UiRequestEventMask:
         return SetEventMask(*static_cast<const UiEventMaskRequest*>(record));
+    case UiRequestCurrentField:
+        return DescribeCurrentField(*static_cast<UiFieldRequest*>(record));
+    case UiRequestHelpText:
+        return SetHelpText(*static_cast<const UiTextRequest*>(record));
     case UiRequestMoveBytes:
         return MoveBytes(*static_cast<const UiMoveRequest*>(record));
     case UiRequestCompareBytes:

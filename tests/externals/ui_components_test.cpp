@@ -11,6 +11,7 @@
 #include "core/host/clipboard_transfers.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
+#include "data/context/variable_reference.h"
 #include "externals/host/ui_component_callback.h"
 #include "externals/host/ui_component_clipboard.h"
 #include "externals/host/ui_component_events.h"
@@ -20,7 +21,11 @@
 #include "platform/base/global_memory.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/draw/device_context.h"
+#include "shell/app/application_record.h"
 #include "shell/drawing/stored_pictures.h"
+#include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/help_bar.h"
+#include "shell/native_windows/visual_object.h"
 #include "shell/printer/printer_device.h"
 #include "tests/externals/component_folder.h"
 #include "tests/shell/picture_blocks.h"
@@ -427,6 +432,50 @@ TEST_F(UiComponents, TheNameRequestsOfTheCallback) {
     uint8_t mask[UiEventMaskSize] = {1};
     UiEventMaskRequest stray{mask, 40, 9, 1};
     EXPECT_EQ(UiComponentCallback(UiRequestEventMask, &stray), 0);
+}
+
+// A picture field showing a variable.
+class PictureField : public VisualObject {
+public:
+    explicit PictureField(int32_t kind) : VisualObject(kind) {}
+    bool GetDataReference(VariableReference& out) const override {
+        out.Init();
+        out.m_group = 1234;
+        out.m_field = 7;
+        return true;
+    }
+};
+
+TEST_F(UiComponents, TheCurrentFieldAndTheHelpBarRequests) {
+    // Only a picture field holding the focus is the current field.
+    PictureField picture(ObjectKindSubWindow);
+    PictureField text(ObjectKindTextEdit);
+    const struct {
+        VisualObject* current;
+        uint32_t group;
+        uint16_t field;
+    } cases[] = {{nullptr, 0, 0}, {&picture, 1234, 7}, {&text, 0, 0}};
+    for (const auto& c : cases) {
+        SetCurrentField(c.current);
+        UiFieldRequest request{99, 99};
+        EXPECT_EQ(UiComponentCallback(UiRequestCurrentField, &request), 1);
+        EXPECT_EQ(request.group, c.group);
+        EXPECT_EQ(request.field, c.field);
+    }
+    SetCurrentField(nullptr);
+
+    // The help bar shows the text, cut to 255 characters; without one the
+    // request is not carried out.
+    std::string longText(300, 'h');
+    UiTextRequest help{longText.c_str()};
+    EXPECT_EQ(UiComponentCallback(UiRequestHelpText, &help), 0);
+    setenv("ZERVA_DISPLAY", "headless", 1); // the bar measures its font on the screen
+    int16_t status = 0;
+    ApplicationRecord record(&status);
+    record.m_helpBar = std::make_unique<HelpBar>();
+    EXPECT_EQ(UiComponentCallback(UiRequestHelpText, &help), 1);
+    EXPECT_EQ(record.m_helpBar->ShownText(), std::string(255, 'h'));
+    record.m_helpBar.reset();
 }
 
 } // namespace

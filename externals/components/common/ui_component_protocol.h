@@ -184,6 +184,8 @@ constexpr ComponentWord UiRequestResizeBlock = 6;
 constexpr ComponentWord UiRequestPrinterName = 8;
 constexpr ComponentWord UiRequestLibraryFileName = 11;
 constexpr ComponentWord UiRequestEventMask = 14;
+constexpr ComponentWord UiRequestCurrentField = 15;
+constexpr ComponentWord UiRequestHelpText = 23;
 constexpr ComponentWord UiRequestMoveBytes = 16;
 constexpr ComponentWord UiRequestCompareBytes = 17;
 constexpr ComponentWord UiRequestFillBytes = 18;
@@ -341,3 +343,16 @@ constexpr uint16_t UiEventMouse = 21;
 // registry takes them.
 constexpr uint16_t UiFirstComponentCommand = 9000;
 constexpr uint16_t UiLastComponentCommand = 9499;
+
+// Request 15, out: the group code and field number of the current field
+// (a picture field holding the focus); 0 and 0 when there is none.
+struct UiFieldRequest {
+    uint32_t group;
+    uint16_t field;
+};
+static_assert(offsetof(UiFieldRequest, field) == 4);
+
+// Request 23: the help bar's text (at most 255 characters are shown).
+struct UiTextRequest {
+    const char* text;
+};
