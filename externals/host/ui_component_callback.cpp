@@ -6,10 +6,10 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "data/context/variable_reference.h"
+#include "externals/host/ui_component_fields.h"
 #include "externals/host/ui_component_registry.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
-#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/printer/printer_device.h"
@@ -117,22 +117,44 @@ int16_t SetEventMask(const UiEventMaskRequest& r) {
     return 1;
 }
 
-// The field holding the focus when it is a picture field.
-VisualObject* CurrentPictureField() {
-    VisualObject* field = CurrentField();
-    return field != nullptr && field->m_kindCode == ObjectKindSubWindow ? field : nullptr;
-}
-
 int16_t DescribeCurrentField(UiFieldRequest& r) {
     r.group = 0;
     r.field = 0;
     VariableReference reference;
     reference.Reset();
-    VisualObject* field = CurrentPictureField();
+    VisualObject* field = CurrentUiPictureField();
     if (field != nullptr && field->GetDataReference(reference)) {
         r.group = static_cast<uint32_t>(reference.GetGroup());
         r.field = static_cast<uint16_t>(reference.GetFieldNumber());
     }
+    return 1;
+}
+
+int16_t FieldDisabled(UiFieldDisabledRequest& r) {
+    VisualObject* target = nullptr;
+    if (r.useCurrentField != 0) {
+        target = CurrentUiPictureField();
+    } else {
+        VariableReference variable;
+        MakeUiVariable(variable, static_cast<int32_t>(r.group), static_cast<int16_t>(r.field));
+        VisitFieldsBoundTo(variable, true, [&target](VisualObject& field) {
+            target = &field;
+            return false;
+        });
+    }
+    r.disabled = target != nullptr && target->IsDisabled() ? 1 : 0;
+    return 1;
+}
+
+int16_t CountBoundFields(UiCountFieldsRequest& r) {
+    VariableReference variable;
+    MakeUiVariable(variable, static_cast<int32_t>(r.group), static_cast<int16_t>(r.field));
+    uint16_t count = 0;
+    VisitFieldsBoundTo(variable, false, [&count](VisualObject&) {
+        ++count;
+        return true;
+    });
+    r.count = count;
     return 1;
 }
 
@@ -212,6 +234,10 @@ int16_t UiComponentCallback(ComponentWord request, void* record) {
         return PrinterName(static_cast<char*>(record));
     case UiRequestLibraryFileName:
         return LibraryFileName(static_cast<char*>(record));
+    case UiRequestFieldDisabled:
+        return FieldDisabled(*static_cast<UiFieldDisabledRequest*>(record));
+    case UiRequestCountBoundFields:
+        return CountBoundFields(*static_cast<UiCountFieldsRequest*>(record));
     case UiRequestEventMask:
         return SetEventMask(*static_cast<const UiEventMaskRequest*>(record));
     case UiRequestCurrentField:

@@ -183,8 +183,10 @@ constexpr ComponentWord UiRequestAddFileType = 3;
 constexpr ComponentWord UiRequestResizeBlock = 6;
 constexpr ComponentWord UiRequestPrinterName = 8;
 constexpr ComponentWord UiRequestLibraryFileName = 11;
+constexpr ComponentWord UiRequestFieldDisabled = 13;
 constexpr ComponentWord UiRequestEventMask = 14;
 constexpr ComponentWord UiRequestCurrentField = 15;
+constexpr ComponentWord UiRequestCountBoundFields = 20;
 constexpr ComponentWord UiRequestHelpText = 23;
 constexpr ComponentWord UiRequestMoveBytes = 16;
 constexpr ComponentWord UiRequestCompareBytes = 17;
@@ -356,3 +358,25 @@ static_assert(offsetof(UiFieldRequest, field) == 4);
 struct UiTextRequest {
     const char* text;
 };
+
+// Request 13, out: 1 when the field is disabled. With useCurrentField the
+// current field (0 when there is none); else the first field bound to the
+// variable in the front-most application window (0 when none).
+struct UiFieldDisabledRequest {
+    uint32_t group;
+    uint16_t field;
+    uint8_t useCurrentField;
+    uint8_t unused;
+    uint8_t disabled;
+};
+static_assert(offsetof(UiFieldDisabledRequest, useCurrentField) == 6);
+static_assert(offsetof(UiFieldDisabledRequest, disabled) == 8);
+
+// Request 20, out: the number of fields bound to the variable in all
+// application windows.
+struct UiCountFieldsRequest {
+    uint32_t group;
+    uint16_t field;
+    uint16_t count;
+};
+static_assert(offsetof(UiCountFieldsRequest, count) == 6);
