@@ -146,6 +146,13 @@ int16_t FieldDisabled(UiFieldDisabledRequest& r) {
     return 1;
 }
 
+int16_t DataChanged(const UiDataChangedRequest& r) {
+    VariableReference variable;
+    MakeUiVariable(variable, static_cast<int32_t>(r.group), static_cast<int16_t>(r.field));
+    TellUiFieldsDataChanged(variable, r.allWindows != 0);
+    return 1;
+}
+
 int16_t CountBoundFields(UiCountFieldsRequest& r) {
     VariableReference variable;
     MakeUiVariable(variable, static_cast<int32_t>(r.group), static_cast<int16_t>(r.field));
@@ -234,6 +241,8 @@ int16_t UiComponentCallback(ComponentWord request, void* record) {
         return PrinterName(static_cast<char*>(record));
     case UiRequestLibraryFileName:
         return LibraryFileName(static_cast<char*>(record));
+    case UiRequestDataChanged:
+        return DataChanged(*static_cast<const UiDataChangedRequest*>(record));
     case UiRequestFieldDisabled:
         return FieldDisabled(*static_cast<UiFieldDisabledRequest*>(record));
     case UiRequestCountBoundFields:

@@ -30,8 +30,13 @@ public:
         out.m_field = m_field;
         return true;
     }
+    void OnTextChanged(bool redraw) override {
+        if (redraw)
+            ++told;
+    }
     int32_t m_group;
     int16_t m_field;
+    int told = 0;
 };
 
 // A window object whose children are the fields given.
@@ -107,6 +112,30 @@ TEST_F(UiComponentFields, BoundFieldsAreFoundInApplicationWindowsFrontToBack) {
         EXPECT_EQ(Disabled(0, 0, true), c.disabled);
     }
     SetCurrentField(nullptr);
+}
+
+TEST_F(UiComponentFields, FieldsShowingAVariableAreToldItChanged) {
+    BoundPicture* back = Field(500, 3, false);
+    Open(ObjectKindWindowInstance, {back});
+    BoundPicture* front = Field(500, 3, true);
+    BoundPicture* other = Field(500, 4, false);
+    BoundPicture* second = Field(500, 3, false);
+    Open(ObjectKindWindowInstance, {front, other, second});
+    BoundPicture* notApplication = Field(500, 3, false);
+    Open(ObjectKindComponent, {notApplication});
+
+    // The front-most application window alone, then all of them.
+    UiDataChangedRequest request{500, 3, 0};
+    EXPECT_EQ(UiComponentCallback(UiRequestDataChanged, &request), 1);
+    EXPECT_EQ(front->told, 1);
+    EXPECT_EQ(second->told, 1);
+    EXPECT_EQ(back->told, 0);
+    request.allWindows = 1;
+    EXPECT_EQ(UiComponentCallback(UiRequestDataChanged, &request), 1);
+    EXPECT_EQ(front->told, 2);
+    EXPECT_EQ(back->told, 1);
+    EXPECT_EQ(other->told, 0);
+    EXPECT_EQ(notApplication->told, 0);
 }
 
 } // namespace

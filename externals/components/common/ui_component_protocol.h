@@ -183,6 +183,7 @@ constexpr ComponentWord UiRequestAddFileType = 3;
 constexpr ComponentWord UiRequestResizeBlock = 6;
 constexpr ComponentWord UiRequestPrinterName = 8;
 constexpr ComponentWord UiRequestLibraryFileName = 11;
+constexpr ComponentWord UiRequestDataChanged = 12;
 constexpr ComponentWord UiRequestFieldDisabled = 13;
 constexpr ComponentWord UiRequestEventMask = 14;
 constexpr ComponentWord UiRequestCurrentField = 15;
@@ -380,3 +381,12 @@ struct UiCountFieldsRequest {
     uint16_t count;
 };
 static_assert(offsetof(UiCountFieldsRequest, count) == 6);
+
+// Request 12: the fields showing the variable are told their data changed,
+// in the front-most application window or, with allWindows, in all.
+struct UiDataChangedRequest {
+    uint32_t group;
+    uint16_t field;
+    uint8_t allWindows;
+};
+static_assert(offsetof(UiDataChangedRequest, allWindows) == 6);
