@@ -363,6 +363,7 @@ void InstallHeadlessHost() {
     // No UI component library draws.
     UiComponentDrawing().drawObject = [](void*, void*, uint32_t, uint32_t, const uint8_t*, uint32_t, uint32_t,
                                          uint8_t, uint8_t) { return false; };
+    UiComponentDrawing().routeCommand = [](int32_t, const uint8_t*, uint32_t) { return false; };
     ClipboardTransfers().getPicture = [](MemoryBlock&) -> int16_t { return 1; };
     InstallProgramMenuStandIns();
     InstallSystemValueDefaults();

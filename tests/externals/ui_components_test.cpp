@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/host/action_queue.h"
 #include "core/host/clipboard_transfers.h"
+#include "core/host/ui_component_drawing.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "data/context/variable_reference.h"
@@ -29,6 +31,7 @@
 #include "shell/printer/printer_device.h"
 #include "tests/externals/component_folder.h"
 #include "tests/shell/picture_blocks.h"
+#include "windows/command_actions.h"
 
 namespace {
 
@@ -476,6 +479,23 @@ TEST_F(UiComponents, TheCurrentFieldAndTheHelpBarRequests) {
     EXPECT_EQ(UiComponentCallback(UiRequestHelpText, &help), 1);
     EXPECT_EQ(record.m_helpBar->ShownText(), std::string(255, 'h'));
     record.m_helpBar.reset();
+}
+
+TEST_F(UiComponents, PostedCommandsOfTheComponentsReachTheProgramsLibraries) {
+    Add("UITEST");
+    auto registry = std::make_unique<UiComponentRegistry>();
+    registry->DiscoverLibrariesIn(Folder());
+    auto saved = ReplaceProgramUiComponentRegistry(std::move(registry));
+    m_folder.ClearMessages();
+    Bytes object = Object(40, 1, 2);
+    EXPECT_FALSE(
+        UiComponentDrawing().routeCommand(8999, object.data(), static_cast<uint32_t>(object.size())));
+    EXPECT_TRUE(UiComponentDrawing().routeCommand(9000, object.data(), static_cast<uint32_t>(object.size())));
+    // The command runner hands them over first, with no object in focus.
+    CommandAction command(9002);
+    RunCommandAction(command);
+    ReplaceProgramUiComponentRegistry(std::move(saved));
+    EXPECT_EQ(Messages(), (Lines{"UILIB40 9 8 9000 " + std::to_string(object.size()), "UILIB40 9 8 9002 0"}));
 }
 
 } // namespace
