@@ -18,6 +18,10 @@ struct UiComponentDrawingServices {
     Service<bool(void* deviceContext, void* window, uint32_t topLeft, uint32_t bottomRight,
                  const uint8_t* object, uint32_t length, uint32_t mode, uint8_t option1, uint8_t option2)>
         drawObject{"UiComponentDrawing()", "drawObject"};
+    // The natural size of the object in pixels, its library asked with the
+    // flag the size request was given; false when no library answered.
+    Service<bool(const uint8_t* object, uint32_t length, bool flag, int32_t& width, int32_t& height)>
+        naturalSize{"UiComponentDrawing()", "naturalSize"};
     // A posted command of the components' range (9000 to 9499) with the
     // data of the object holding the focus (null and 0 without one); true
     // when a library took it and the program runs nothing more.

@@ -71,6 +71,11 @@ void InstallExternalComponentHost() {
         UiDrawRecord record{dc, window, topLeft, bottomRight, object, length, mode, {option1, option2}};
         return registry->Draw(record);
     };
+    UiComponentDrawing().naturalSize = [](const uint8_t* object, uint32_t length, bool flag, int32_t& width,
+                                          int32_t& height) {
+        UiComponentRegistry* registry = UiComponents();
+        return registry != nullptr && registry->NaturalSize(object, length, flag, width, height);
+    };
     UiComponentDrawing().routeCommand = [](int32_t command, const uint8_t* object, uint32_t length) {
         UiComponentRegistry* registry = UiComponents();
         return registry != nullptr && command >= UiFirstComponentCommand &&

@@ -24,6 +24,7 @@
 #include "platform/clipboard/clipboard.h"
 #include "platform/draw/device_context.h"
 #include "shell/app/application_record.h"
+#include "shell/drawing/picture_block.h"
 #include "shell/drawing/stored_pictures.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/help_bar.h"
@@ -496,6 +497,28 @@ TEST_F(UiComponents, PostedCommandsOfTheComponentsReachTheProgramsLibraries) {
     RunCommandAction(command);
     ReplaceProgramUiComponentRegistry(std::move(saved));
     EXPECT_EQ(Messages(), (Lines{"UILIB40 9 8 9000 " + std::to_string(object.size()), "UILIB40 9 8 9002 0"}));
+}
+
+TEST_F(UiComponents, AnObjectHasTheNaturalSizeItsLibraryTells) {
+    Add("UITEST");
+    auto registry = std::make_unique<UiComponentRegistry>();
+    registry->DiscoverLibrariesIn(Folder());
+    auto saved = ReplaceProgramUiComponentRegistry(std::move(registry));
+    m_folder.ClearMessages();
+    const struct {
+        uint8_t library;
+        uint16_t component;
+        Rect size;
+    } cases[] = {
+        {40, 2, Rect::Make(0, 0, 30, 22)}, {40, 1, Rect::Make(0, 0, 30, 21)}, {77, 1, Rect{0, 0, 0, 0}}};
+    for (const auto& c : cases) {
+        Bytes object = Object(c.library, c.component);
+        Rect size = Rect::Make(1, 1, 5, 5);
+        PictureBlock::GetSize(object.data(), object.size(), size, false);
+        EXPECT_TRUE(size.Equals(c.size)) << int(c.library) << " " << c.component;
+    }
+    ReplaceProgramUiComponentRegistry(std::move(saved));
+    EXPECT_EQ(Messages(), (Lines{"UILIB40 7", "UILIB40 7"})) << "no library owns the last";
 }
 
 } // namespace
