@@ -10,6 +10,7 @@
 #include "externals/host/ui_component_registry.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
+#include "shell/drawing/picture_block.h"
 #include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/printer/printer_device.h"
@@ -174,6 +175,19 @@ int16_t SetHelpText(const UiTextRequest& r) {
     return 1;
 }
 
+// A picture of another kind stays as it was; the request is carried out
+// all the same.
+int16_t ConvertToBitmap(const UiConvertRequest& r) {
+    UiBlockReference* reference = r.block;
+    auto* block = reference != nullptr ? static_cast<MemoryBlock*>(reference->holder) : nullptr;
+    if (block == nullptr)
+        return 0;
+    PictureBlock::ConvertToBitmap(*block);
+    reference->length = static_cast<uint32_t>(block->Length());
+    reference->data = block->Data();
+    return 1;
+}
+
 int16_t MoveBytes(const UiMoveRequest& r) {
     uint8_t* from = r.sourceBase + r.sourceOffset;
     uint8_t* to = r.destinationBase + r.destinationOffset;
@@ -235,6 +249,8 @@ int16_t UiComponentCallback(ComponentWord request, void* record) {
         return AddFormat(*static_cast<const UiAddFormatRequest*>(record));
     case UiRequestAddFileType:
         return AddFileType(*static_cast<const UiAddFileTypeRequest*>(record));
+    case UiRequestConvertToBitmap:
+        return ConvertToBitmap(*static_cast<const UiConvertRequest*>(record));
     case UiRequestResizeBlock:
         return ResizeBlock(*static_cast<UiResizeRequest*>(record));
     case UiRequestPrinterName:

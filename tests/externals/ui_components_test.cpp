@@ -521,4 +521,33 @@ TEST_F(UiComponents, AnObjectHasTheNaturalSizeItsLibraryTells) {
     EXPECT_EQ(Messages(), (Lines{"UILIB40 7", "UILIB40 7"})) << "no library owns the last";
 }
 
+TEST_F(UiComponents, APictureOfTheProgramBecomesABitmapForALibrary) {
+    // A DIB picture is converted, and the reference follows the block.
+    std::vector<uint8_t> dib = picture_blocks::Dib(4, 3, 24);
+    MemoryBlock block;
+    ASSERT_TRUE(block.Resize(static_cast<int32_t>(dib.size())));
+    block.SetLength(static_cast<int32_t>(dib.size()));
+    std::memcpy(block.Data(), dib.data(), dib.size());
+    UiBlockReference reference{static_cast<uint32_t>(dib.size()), &block, block.Data()};
+    UiConvertRequest request{{0, 0}, &reference};
+    EXPECT_EQ(UiComponentCallback(UiRequestConvertToBitmap, &request), 1);
+    EXPECT_EQ(block.Data()[1], PictureKindPixelMap);
+    EXPECT_EQ(reference.length, static_cast<uint32_t>(block.Length()));
+    EXPECT_EQ(reference.data, block.Data());
+    Rect size;
+    PictureBlock::GetSize(block, size, false);
+    EXPECT_TRUE(size.Equals(Rect::Make(0, 0, 4, 3)));
+
+    // An object of a component is no picture of the program: it stays.
+    Bytes object = Object(40, 1);
+    MemoryBlock other;
+    ASSERT_TRUE(other.Resize(static_cast<int32_t>(object.size())));
+    other.SetLength(static_cast<int32_t>(object.size()));
+    std::memcpy(other.Data(), object.data(), object.size());
+    UiBlockReference kept{static_cast<uint32_t>(object.size()), &other, other.Data()};
+    UiConvertRequest unchanged{{0, 0}, &kept};
+    EXPECT_EQ(UiComponentCallback(UiRequestConvertToBitmap, &unchanged), 1);
+    EXPECT_EQ(Bytes(other.Data(), other.Data() + other.Length()), object);
+}
+
 } // namespace

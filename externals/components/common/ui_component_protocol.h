@@ -180,6 +180,7 @@ static_assert(offsetof(UiWindowRecord, disabled) == sizeof(void*));
 constexpr ComponentWord UiRequestAddComponent = 1;
 constexpr ComponentWord UiRequestAddFormat = 2;
 constexpr ComponentWord UiRequestAddFileType = 3;
+constexpr ComponentWord UiRequestConvertToBitmap = 5;
 constexpr ComponentWord UiRequestResizeBlock = 6;
 constexpr ComponentWord UiRequestPrinterName = 8;
 constexpr ComponentWord UiRequestLibraryFileName = 11;
@@ -390,3 +391,12 @@ struct UiDataChangedRequest {
     uint8_t allWindows;
 };
 static_assert(offsetof(UiDataChangedRequest, allWindows) == 6);
+
+// Request 5: the picture the block holds becomes a bitmap picture where its
+// kind can be converted; the reference then gets the block's length and
+// data again.
+struct UiConvertRequest {
+    uint8_t unused[2];
+    UiBlockReference* block;
+};
+static_assert(offsetof(UiConvertRequest, block) == 8);
