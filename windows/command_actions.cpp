@@ -6,7 +6,9 @@
 #include "core/host/debugger_services.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
+#include "core/host/ui_component_drawing.h"
 #include "core/host/user_dialogs.h"
+#include "core/memory/memory_block.h"
 #include "core/text/cursor_shape.h"
 #include "data/data_errors.h"
 #include "library/manage/open_data_files.h"
@@ -17,6 +19,7 @@
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/installed_menus.h"
+#include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_activation.h"
 #include "shell/native_windows/window_services.h"
 #include "shell/printer/printer_device.h"
@@ -269,8 +272,18 @@ template <size_t N> bool OneOf(int32_t command, const int32_t (&commands)[N]) {
 } // namespace
 
 void RunCommandAction(CommandAction& action) {
-    // Commands 9000 to 9499 go to the UI component registry first; no
-    // component library takes commands yet, so they go on to the table.
+    // Commands 9000 to 9499 go to the UI component libraries first, with
+    // the data of the object holding the focus.
+    if (action.Command() >= FirstComponentCommand && action.Command() <= LastComponentCommand) {
+        MemoryBlock data;
+        VisualObject* focus = FocusObject();
+        if (focus != nullptr)
+            focus->CopyText(data);
+        bool has = focus != nullptr && data.Length() > 0;
+        if (UiComponentDrawing().routeCommand(action.Command(), has ? data.Data() : nullptr,
+                                              has ? static_cast<uint32_t>(data.Length()) : 0))
+            return;
+    }
     int16_t result = Dispatch(action);
     if (result >= FirstShownCommandError)
         ShowOkMessage(result, nullptr);

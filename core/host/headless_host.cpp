@@ -363,6 +363,10 @@ void InstallHeadlessHost() {
     // No UI component library draws.
     UiComponentDrawing().drawObject = [](void*, void*, uint32_t, uint32_t, const uint8_t*, uint32_t, uint32_t,
                                          uint8_t, uint8_t) { return false; };
+    UiComponentDrawing().naturalSize = [](const uint8_t*, uint32_t, bool, int32_t&, int32_t&) {
+        return false;
+    };
+    UiComponentDrawing().routeCommand = [](int32_t, const uint8_t*, uint32_t) { return false; };
     ClipboardTransfers().getPicture = [](MemoryBlock&) -> int16_t { return 1; };
     InstallProgramMenuStandIns();
     InstallSystemValueDefaults();

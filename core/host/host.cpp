@@ -126,7 +126,8 @@ const char* FirstMissingHostService() {
             ClipboardTransfers().putPicture, ClipboardTransfers().getPicture,
             ClipboardTransfers().pasteComponentObject, ClipboardTransfers().putComponentObject))
         return missing;
-    if (const char* missing = FirstMissing(UiComponentDrawing().drawObject))
+    if (const char* missing = FirstMissing(UiComponentDrawing().drawObject, UiComponentDrawing().routeCommand,
+                                           UiComponentDrawing().naturalSize))
         return missing;
     if (const char* missing = FirstMissingProgramMenu())
         return missing;

@@ -1,8 +1,9 @@
-// What the drawing code reaches of the UI component libraries: the objects
-// of their components are picture blocks whose header names a library
-// instead of one of the program's picture kinds, and their library draws
-// them. The component host installs these services; the headless host's
-// stand-in draws nothing.
+// What the drawing code and the command runner reach of the UI component
+// libraries: the objects of their components are picture blocks whose
+// header names a library instead of one of the program's picture kinds, and
+// their library draws them; the commands posted for the components go to
+// them first. The component host installs these services; the headless
+// host's stand-ins draw nothing and take no command.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,15 @@ struct UiComponentDrawingServices {
     Service<bool(void* deviceContext, void* window, uint32_t topLeft, uint32_t bottomRight,
                  const uint8_t* object, uint32_t length, uint32_t mode, uint8_t option1, uint8_t option2)>
         drawObject{"UiComponentDrawing()", "drawObject"};
+    // The natural size of the object in pixels, its library asked with the
+    // flag the size request was given; false when no library answered.
+    Service<bool(const uint8_t* object, uint32_t length, bool flag, int32_t& width, int32_t& height)>
+        naturalSize{"UiComponentDrawing()", "naturalSize"};
+    // A posted command of the components' range (9000 to 9499) with the
+    // data of the object holding the focus (null and 0 without one); true
+    // when a library took it and the program runs nothing more.
+    Service<bool(int32_t command, const uint8_t* object, uint32_t length)> routeCommand{
+        "UiComponentDrawing()", "routeCommand"};
 };
 
 UiComponentDrawingServices& UiComponentDrawing();

@@ -14,6 +14,7 @@
 #include "externals/host/module_format.h"
 #include "externals/host/routine_commands.h"
 #include "externals/host/ui_component_clipboard.h"
+#include "externals/host/ui_component_events.h"
 #include "externals/host/ui_component_registry.h"
 #include "windows/container_object.h"
 
@@ -69,6 +70,17 @@ void InstallExternalComponentHost() {
             return false;
         UiDrawRecord record{dc, window, topLeft, bottomRight, object, length, mode, {option1, option2}};
         return registry->Draw(record);
+    };
+    UiComponentDrawing().naturalSize = [](const uint8_t* object, uint32_t length, bool flag, int32_t& width,
+                                          int32_t& height) {
+        UiComponentRegistry* registry = UiComponents();
+        return registry != nullptr && registry->NaturalSize(object, length, flag, width, height);
+    };
+    UiComponentDrawing().routeCommand = [](int32_t command, const uint8_t* object, uint32_t length) {
+        UiComponentRegistry* registry = UiComponents();
+        return registry != nullptr && command >= UiFirstComponentCommand &&
+               command <= UiLastComponentCommand &&
+               RouteUiComponentCommand(*registry, static_cast<uint16_t>(command), object, length);
     };
     e.runRoutineCommand = ExecuteRoutineCommand;
     e.callFunction = CallExternalFunction;

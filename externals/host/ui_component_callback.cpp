@@ -1,9 +1,19 @@
 #include "externals/host/ui_component_callback.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
+#include "data/context/variable_reference.h"
+#include "externals/host/ui_component_fields.h"
 #include "externals/host/ui_component_registry.h"
+#include "library/manage/open_libraries.h"
+#include "library/store/library.h"
+#include "shell/drawing/picture_block.h"
+#include "shell/native_windows/help_bar.h"
+#include "shell/native_windows/visual_object.h"
+#include "shell/printer/printer_device.h"
 
 namespace {
 
@@ -63,6 +73,117 @@ int16_t ResizeBlock(UiResizeRequest& r) {
     }
     block->SetLength(static_cast<int32_t>(r.size));
     reference->length = r.size;
+    reference->data = block->Data();
+    return 1;
+}
+
+// The text into a buffer of UiTextBufferSize bytes, NUL-terminated.
+void PutText(char* buffer, const CountedString& text) {
+    size_t length = std::min<size_t>(text.Length(), UiTextBufferSize - 1);
+    std::memcpy(buffer, text.Text(), length);
+    buffer[length] = 0;
+}
+
+int16_t PrinterName(char* buffer) {
+    CountedText<255> name;
+    ThePrinterDevice().GetDeviceName(name);
+    PutText(buffer, name);
+    return 1;
+}
+
+// The flag is read before the buffer is written. Without a current library
+// the buffer gets an empty text and the request is not carried out.
+int16_t LibraryFileName(char* buffer) {
+    bool flag = buffer[UiTextBufferSize - 1] != 0;
+    Library* library = LibraryState().Current();
+    if (library == nullptr) {
+        buffer[0] = 0;
+        return 0;
+    }
+    CountedText<255> name;
+    library->GetFileName(name, flag);
+    PutText(buffer, name);
+    return 1;
+}
+
+int16_t SetEventMask(const UiEventMaskRequest& r) {
+    UiComponentRegistry* registry = Registry();
+    UiComponentNode* node =
+        registry != nullptr ? registry->FindComponent(r.libraryId, r.componentId) : nullptr;
+    if (node == nullptr)
+        return 0;
+    node->m_extraEvents = r.extraEvents != 0;
+    if (r.mask != nullptr)
+        std::memcpy(node->m_eventMask, r.mask, UiEventMaskSize);
+    return 1;
+}
+
+int16_t DescribeCurrentField(UiFieldRequest& r) {
+    r.group = 0;
+    r.field = 0;
+    VariableReference reference;
+    reference.Reset();
+    VisualObject* field = CurrentUiPictureField();
+    if (field != nullptr && field->GetDataReference(reference)) {
+        r.group = static_cast<uint32_t>(reference.GetGroup());
+        r.field = static_cast<uint16_t>(reference.GetFieldNumber());
+    }
+    return 1;
+}
+
+int16_t FieldDisabled(UiFieldDisabledRequest& r) {
+    VisualObject* target = nullptr;
+    if (r.useCurrentField != 0) {
+        target = CurrentUiPictureField();
+    } else {
+        VariableReference variable;
+        MakeUiVariable(variable, static_cast<int32_t>(r.group), static_cast<int16_t>(r.field));
+        VisitFieldsBoundTo(variable, true, [&target](VisualObject& field) {
+            target = &field;
+            return false;
+        });
+    }
+    r.disabled = target != nullptr && target->IsDisabled() ? 1 : 0;
+    return 1;
+}
+
+int16_t DataChanged(const UiDataChangedRequest& r) {
+    VariableReference variable;
+    MakeUiVariable(variable, static_cast<int32_t>(r.group), static_cast<int16_t>(r.field));
+    TellUiFieldsDataChanged(variable, r.allWindows != 0);
+    return 1;
+}
+
+int16_t CountBoundFields(UiCountFieldsRequest& r) {
+    VariableReference variable;
+    MakeUiVariable(variable, static_cast<int32_t>(r.group), static_cast<int16_t>(r.field));
+    uint16_t count = 0;
+    VisitFieldsBoundTo(variable, false, [&count](VisualObject&) {
+        ++count;
+        return true;
+    });
+    r.count = count;
+    return 1;
+}
+
+// The program without its help bar cannot carry the request out.
+int16_t SetHelpText(const UiTextRequest& r) {
+    HelpBar* bar = TheHelpBar();
+    if (bar == nullptr || r.text == nullptr)
+        return 0;
+    bar->SetText(Bounded(r.text, 255));
+    return 1;
+}
+
+// A picture of another kind stays as it was; the request is carried out
+// all the same.
+int16_t ConvertToBitmap(const UiConvertRequest& r) {
+    UiBlockReference* reference = r.block;
+    auto* block = reference != nullptr ? static_cast<MemoryBlock*>(reference->holder) : nullptr;
+    if (block == nullptr)
+        return 0;
+    PictureBlock::ConvertToBitmap(*block);
+    reference->length = static_cast<uint32_t>(block->Length());
     reference->data = block->Data();
     return 1;
 }
@@ -128,8 +249,26 @@ int16_t UiComponentCallback(ComponentWord request, void* record) {
         return AddFormat(*static_cast<const UiAddFormatRequest*>(record));
     case UiRequestAddFileType:
         return AddFileType(*static_cast<const UiAddFileTypeRequest*>(record));
+    case UiRequestConvertToBitmap:
+        return ConvertToBitmap(*static_cast<const UiConvertRequest*>(record));
     case UiRequestResizeBlock:
         return ResizeBlock(*static_cast<UiResizeRequest*>(record));
+    case UiRequestPrinterName:
+        return PrinterName(static_cast<char*>(record));
+    case UiRequestLibraryFileName:
+        return LibraryFileName(static_cast<char*>(record));
+    case UiRequestDataChanged:
+        return DataChanged(*static_cast<const UiDataChangedRequest*>(record));
+    case UiRequestFieldDisabled:
+        return FieldDisabled(*static_cast<UiFieldDisabledRequest*>(record));
+    case UiRequestCountBoundFields:
+        return CountBoundFields(*static_cast<UiCountFieldsRequest*>(record));
+    case UiRequestEventMask:
+        return SetEventMask(*static_cast<const UiEventMaskRequest*>(record));
+    case UiRequestCurrentField:
+        return DescribeCurrentField(*static_cast<UiFieldRequest*>(record));
+    case UiRequestHelpText:
+        return SetHelpText(*static_cast<const UiTextRequest*>(record));
     case UiRequestMoveBytes:
         return MoveBytes(*static_cast<const UiMoveRequest*>(record));
     case UiRequestCompareBytes:

@@ -1,6 +1,7 @@
 // The requests a UI component library makes of the program while its entry
-// runs: announcing its components, their clipboard formats and file types,
-// resizing a block of the program's memory, and four byte helpers.
+// runs: announcing its components, their clipboard formats, file types and
+// the events they take, resizing a block of the program's memory, the
+// printer's and the library's names, and four byte helpers.
 //
 // The requests go to the registry whose message the library is answering
 // (CallingUiRegistry(), set for the length of each call), else to the

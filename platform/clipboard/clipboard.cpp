@@ -33,6 +33,7 @@ struct Clipboard {
     std::map<uint32_t, ClipboardHandle> data; // by format, in format order
     std::map<uint32_t, std::string> names;    // registered formats
     std::string desktopText;                  // the desktop's text as last seen or given
+    std::string desktopPicture;               // its picture (a BMP file), the same way
     const DesktopClipboard* desktop = nullptr;
 };
 
@@ -118,8 +119,54 @@ ClipboardHandle TextBlock(const std::string& text) {
     return block;
 }
 
-// Text another program put on the desktop's clipboard replaces what ours
-// held: the desktop's clipboard has one owner.
+uint32_t Read32(const unsigned char* bytes) {
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+void Put32(std::string& out, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+// A BMP file from a packed DIB: the file header says where the pixels
+// start, after the info header, the colour table and the masks of a
+// bit-fields DIB with a plain info header. Empty for a DIB too short for
+// its header.
+std::string BmpFromDib(const unsigned char* dib, size_t size) {
+    if (size < 40 || Read32(dib) < 40 || Read32(dib) > size)
+        return {};
+    uint32_t headerSize = Read32(dib);
+    uint16_t bitCount = static_cast<uint16_t>(dib[14] | dib[15] << 8);
+    uint32_t compression = Read32(dib + 16);
+    uint32_t colours = Read32(dib + 32);
+    if (colours == 0 && bitCount <= 8)
+        colours = 1u << bitCount;
+    uint64_t offset =
+        14 + uint64_t{headerSize} + uint64_t{colours} * 4 + (compression == 3 && headerSize == 40 ? 12 : 0);
+    if (offset > 14 + size)
+        return {};
+    std::string bmp = "BM";
+    Put32(bmp, static_cast<uint32_t>(14 + size));
+    Put32(bmp, 0);
+    Put32(bmp, static_cast<uint32_t>(offset));
+    bmp.append(reinterpret_cast<const char*>(dib), size);
+    return bmp;
+}
+
+// A CF_DIB block from a BMP file; null unless it is one.
+ClipboardHandle DibBlock(const std::string& bmp) {
+    if (bmp.size() < 14 + 40 || bmp[0] != 'B' || bmp[1] != 'M')
+        return nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bmp.size() - 14);
+    if (!block)
+        return nullptr;
+    std::memcpy(GlobalLock(block), bmp.data() + 14, bmp.size() - 14);
+    GlobalUnlock(block);
+    return block;
+}
+
+// Content another program put on the desktop's clipboard replaces what
+// ours held: the desktop's clipboard has one owner.
 void TakeDesktopText() {
     Clipboard& c = State();
     const DesktopClipboard* desktop = Desktop();
@@ -129,14 +176,20 @@ void TakeDesktopText() {
     bool has = desktop->getText && desktop->getText(text);
     if (!has)
         text.clear();
-    if (text == c.desktopText)
+    std::string picture;
+    if (!desktop->getPicture || !desktop->getPicture(picture))
+        picture.clear();
+    if (text == c.desktopText && picture == c.desktopPicture)
         return;
     c.desktopText = text;
+    c.desktopPicture = picture;
     ReleaseAll();
     c.owner = nullptr;
     if (has && !text.empty())
         if (ClipboardHandle block = TextBlock(FromDesktop(text)))
             c.data[CF_TEXT] = block;
+    if (ClipboardHandle block = DibBlock(picture))
+        c.data[CF_DIB] = block;
 }
 
 void GiveDesktopText() {
@@ -151,8 +204,22 @@ void GiveDesktopText() {
         text = ToDesktop(bytes, GlobalSize(found->second));
         GlobalUnlock(found->second);
     }
-    if (desktop->setText(text))
+    if (!desktop->setContent) {
+        if (desktop->setText(text))
+            c.desktopText = text;
+        return;
+    }
+    std::string picture;
+    found = c.data.find(CF_DIB);
+    if (found != c.data.end() && GlobalFlags(found->second) != GMEM_INVALID_HANDLE) {
+        auto* bytes = static_cast<const unsigned char*>(GlobalLock(found->second));
+        picture = BmpFromDib(bytes, GlobalSize(found->second));
+        GlobalUnlock(found->second);
+    }
+    if (desktop->setContent(text, picture)) {
         c.desktopText = text;
+        c.desktopPicture = picture;
+    }
 }
 
 } // namespace
@@ -259,6 +326,7 @@ HWND GetOpenClipboardWindow() {
 void SetDesktopClipboard(const DesktopClipboard* desktop) {
     State().desktop = desktop;
     State().desktopText.clear();
+    State().desktopPicture.clear();
 }
 
 } // namespace platform

@@ -14,8 +14,9 @@
 // on closing, text the program put there goes to the desktop's clipboard
 // (in UTF-8, with line ends of the desktop), and text another program put
 // on the desktop's clipboard replaces everything the clipboard held, as
-// CF_TEXT in Windows-1252 with CR LF line ends. Every other format stays
-// within the program.
+// CF_TEXT in Windows-1252 with CR LF line ends. Where the desktop carries
+// pictures (the X11 selection), a CF_DIB goes out and comes back the same
+// way, as a BMP file. Every other format stays within the program.
 #pragma once
 
 #include <cstdint>
@@ -67,8 +68,8 @@ uint32_t EnumClipboardFormats(uint32_t format);
 HWND GetClipboardOwner();
 HWND GetOpenClipboardWindow();
 
-// The desktop's clipboard text (desktop_clipboard.h): the default reaches
-// the SDL display's clipboard while it is open; tests install their own.
+// The desktop's clipboard (desktop_clipboard.h): the default reaches the
+// SDL display's clipboard while it is open; tests install their own.
 // Null restores the default.
 void SetDesktopClipboard(const DesktopClipboard* desktop);
 

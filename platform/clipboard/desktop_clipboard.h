@@ -1,6 +1,7 @@
-// The desktop's clipboard text, which the clipboard shares its CF_TEXT
-// with: a set of three functions, and the default one, SDL's, when the
-// program is built with it.
+// The desktop's clipboard, which the clipboard shares its CF_TEXT and its
+// CF_DIB with: a set of functions, and the default one: the X11 selection
+// where SDL runs on X11, else SDL's (text alone), when the program is built
+// with it.
 #pragma once
 
 #include <string>
@@ -11,6 +12,10 @@ struct DesktopClipboard {
     bool (*available)();
     bool (*setText)(const std::string& utf8);
     bool (*getText)(std::string& utf8); // false when it holds no text
+    // Where the desktop carries pictures too (else null): text and a picture
+    // as a BMP file (either empty) put there at once, and the picture there.
+    bool (*setContent)(const std::string& utf8, const std::string& bmp) = nullptr;
+    bool (*getPicture)(std::string& bmp) = nullptr; // false when it holds none
 };
 
 // Null when the program has no display that shares a clipboard.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/host/ui_component_drawing.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/byte_order.h"
 #include "core/memory/memory_block.h"
@@ -236,7 +237,7 @@ bool GetPortableSize(const uint8_t* data, size_t length, Rect& out) {
     return true;
 }
 
-void GetSize(const uint8_t* block, size_t length, Rect& out, bool /*component*/) {
+void GetSize(const uint8_t* block, size_t length, Rect& out, bool component) {
     out.SetEmpty();
     if (block == nullptr || length < static_cast<size_t>(PictureHeaderSize))
         return;
@@ -280,10 +281,13 @@ void GetSize(const uint8_t* block, size_t length, Rect& out, bool /*component*/)
     case PictureKindPixelMap:
         GetPortableSize(data, size, out);
         return;
-    default:
-        // A picture of an external component: no component answers for its
-        // size here.
+    default: {
+        // An object of a UI component: its library tells its size.
+        int32_t width = 0, height = 0;
+        if (UiComponentDrawing().naturalSize(block, static_cast<uint32_t>(length), component, width, height))
+            out = Rect::Make(0, 0, width, height);
         return;
+    }
     }
 }
 

@@ -68,7 +68,8 @@ namespace PictureBlock {
 
 // The natural size of the picture as a rectangle at 0, 0 (kind 0: its frame
 // as stored); empty when the block holds no picture whose size it can read.
-// Pictures of external components have no size here (empty).
+// An object of a UI component has the size its library tells (empty when
+// none answers); component is handed to the library.
 void GetSize(const uint8_t* block, size_t length, Rect& out, bool component);
 void GetSize(const MemoryBlock& block, Rect& out, bool component);
 // The frame of kind 5 data (after the block's header): left, top, right and

@@ -8,18 +8,31 @@
 #include <string>
 #include <vector>
 
+#include "core/host/action_queue.h"
 #include "core/host/clipboard_transfers.h"
+#include "core/host/ui_component_drawing.h"
+#include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
+#include "data/context/variable_reference.h"
 #include "externals/host/ui_component_callback.h"
 #include "externals/host/ui_component_clipboard.h"
+#include "externals/host/ui_component_events.h"
 #include "externals/host/ui_component_registry.h"
+#include "library/manage/open_libraries.h"
 #include "output/clipboard_transfers.h"
 #include "platform/base/global_memory.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/draw/device_context.h"
+#include "shell/app/application_record.h"
+#include "shell/drawing/picture_block.h"
 #include "shell/drawing/stored_pictures.h"
+#include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/help_bar.h"
+#include "shell/native_windows/visual_object.h"
+#include "shell/printer/printer_device.h"
 #include "tests/externals/component_folder.h"
 #include "tests/shell/picture_blocks.h"
+#include "windows/command_actions.h"
 
 namespace {
 
@@ -345,6 +358,196 @@ TEST_F(UiComponents, TheByteRequestsOfTheCallback) {
     EXPECT_EQ(block.Length(), 300);
     EXPECT_EQ(reference.length, 300u);
     EXPECT_EQ(reference.data, block.Data());
+}
+
+TEST_F(UiComponents, EventsReachTheComponentsThatTakeThem) {
+    Add("UITEST");
+    Discover();
+    ASSERT_EQ(m_registry.Nodes().size(), 2u);
+    const UiComponentNode& plain = *m_registry.Nodes()[0];
+    const UiComponentNode& asking = *m_registry.Nodes()[1];
+    ASSERT_EQ(asking.m_componentId, 1);
+    EXPECT_TRUE(asking.m_extraEvents);
+    EXPECT_FALSE(plain.m_extraEvents);
+
+    EXPECT_EQ(UiEventCodeForMessage(4, false), UiEventKey);
+    EXPECT_EQ(UiEventCodeForMessage(9, false), UiEventMouse);
+    EXPECT_EQ(UiEventCodeForMessage(13, false), UiEventMouse);
+    EXPECT_EQ(UiEventCodeForMessage(13, true), 0);
+    EXPECT_EQ(UiEventCodeForMessage(5, false), 0);
+    // Own events go to every component; the extra ones only where the mask
+    // asks for them (the second and the last here).
+    const struct {
+        int32_t type, first;
+        uint16_t asking, plain;
+    } events[] = {
+        {2, 0, UiEventClick, UiEventClick},
+        {3, 0, UiEventDoubleClick, UiEventDoubleClick},
+        {4, 0, UiEventActivated, UiEventActivated},
+        {16, 0, UiEventFocusGained, UiEventFocusGained},
+        {17, 0, UiEventFocusLost, UiEventFocusLost},
+        {22, 41, UiEventActivated, UiEventActivated},
+        {22, 40, 0, 0},
+        {24, 0, 9, 9},
+        {25, 0, 10, 10},
+        {46, 0, UiEventEditMenu, UiEventEditMenu},
+        {0, 0, 0, 0},
+        {6, 0, 12, 0},
+        {7, 0, 0, 0},
+        {42, 0, 20, 0},
+        {99, 0, 0, 0},
+    };
+    for (const auto& e : events) {
+        SCOPED_TRACE(std::to_string(e.type) + " " + std::to_string(e.first));
+        EXPECT_EQ(UiEventCodeForEvent(e.type, e.first, asking), e.asking);
+        EXPECT_EQ(UiEventCodeForEvent(e.type, e.first, plain), e.plain);
+    }
+
+    // Posted commands of the components' range go to the newest node's
+    // library with the object of the focus; it takes those it consumes.
+    m_folder.ClearMessages();
+    Bytes object = Object(40, 2, 6);
+    EXPECT_FALSE(RouteUiComponentCommand(m_registry, 8999, object.data(), object.size()));
+    EXPECT_FALSE(RouteUiComponentCommand(m_registry, 9500, object.data(), object.size()));
+    EXPECT_TRUE(RouteUiComponentCommand(m_registry, 9000, object.data(), object.size()));
+    EXPECT_FALSE(RouteUiComponentCommand(m_registry, 9499, nullptr, 5));
+    const std::string length = std::to_string(object.size());
+    EXPECT_EQ(Messages(), (Lines{"UILIB40 9 8 9000 " + length, "UILIB40 9 8 9499 0"}));
+    UiComponentRegistry empty;
+    EXPECT_FALSE(RouteUiComponentCommand(empty, 9000, nullptr, 0));
+}
+
+TEST_F(UiComponents, TheNameRequestsOfTheCallback) {
+    char buffer[UiTextBufferSize];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(UiComponentCallback(UiRequestPrinterName, buffer), 1);
+    CountedText<255> printer;
+    ThePrinterDevice().GetDeviceName(printer);
+    EXPECT_EQ(std::string(buffer),
+              std::string(reinterpret_cast<const char*>(printer.Text()), printer.Length()));
+
+    // Without a current library the buffer is emptied and nothing is done.
+    std::memset(buffer, 'x', sizeof buffer);
+    ASSERT_EQ(LibraryState().Current(), nullptr);
+    EXPECT_EQ(UiComponentCallback(UiRequestLibraryFileName, buffer), 0);
+    EXPECT_EQ(buffer[0], 0);
+
+    // The event mask of a component that is not registered changes nothing.
+    uint8_t mask[UiEventMaskSize] = {1};
+    UiEventMaskRequest stray{mask, 40, 9, 1};
+    EXPECT_EQ(UiComponentCallback(UiRequestEventMask, &stray), 0);
+}
+
+// A picture field showing a variable.
+class PictureField : public VisualObject {
+public:
+    explicit PictureField(int32_t kind) : VisualObject(kind) {}
+    bool GetDataReference(VariableReference& out) const override {
+        out.Init();
+        out.m_group = 1234;
+        out.m_field = 7;
+        return true;
+    }
+};
+
+TEST_F(UiComponents, TheCurrentFieldAndTheHelpBarRequests) {
+    // Only a picture field holding the focus is the current field.
+    PictureField picture(ObjectKindSubWindow);
+    PictureField text(ObjectKindTextEdit);
+    const struct {
+        VisualObject* current;
+        uint32_t group;
+        uint16_t field;
+    } cases[] = {{nullptr, 0, 0}, {&picture, 1234, 7}, {&text, 0, 0}};
+    for (const auto& c : cases) {
+        SetCurrentField(c.current);
+        UiFieldRequest request{99, 99};
+        EXPECT_EQ(UiComponentCallback(UiRequestCurrentField, &request), 1);
+        EXPECT_EQ(request.group, c.group);
+        EXPECT_EQ(request.field, c.field);
+    }
+    SetCurrentField(nullptr);
+
+    // The help bar shows the text, cut to 255 characters; without one the
+    // request is not carried out.
+    std::string longText(300, 'h');
+    UiTextRequest help{longText.c_str()};
+    EXPECT_EQ(UiComponentCallback(UiRequestHelpText, &help), 0);
+    setenv("ZERVA_DISPLAY", "headless", 1); // the bar measures its font on the screen
+    int16_t status = 0;
+    ApplicationRecord record(&status);
+    record.m_helpBar = std::make_unique<HelpBar>();
+    EXPECT_EQ(UiComponentCallback(UiRequestHelpText, &help), 1);
+    EXPECT_EQ(record.m_helpBar->ShownText(), std::string(255, 'h'));
+    record.m_helpBar.reset();
+}
+
+TEST_F(UiComponents, PostedCommandsOfTheComponentsReachTheProgramsLibraries) {
+    Add("UITEST");
+    auto registry = std::make_unique<UiComponentRegistry>();
+    registry->DiscoverLibrariesIn(Folder());
+    auto saved = ReplaceProgramUiComponentRegistry(std::move(registry));
+    m_folder.ClearMessages();
+    Bytes object = Object(40, 1, 2);
+    EXPECT_FALSE(
+        UiComponentDrawing().routeCommand(8999, object.data(), static_cast<uint32_t>(object.size())));
+    EXPECT_TRUE(UiComponentDrawing().routeCommand(9000, object.data(), static_cast<uint32_t>(object.size())));
+    // The command runner hands them over first, with no object in focus.
+    CommandAction command(9002);
+    RunCommandAction(command);
+    ReplaceProgramUiComponentRegistry(std::move(saved));
+    EXPECT_EQ(Messages(), (Lines{"UILIB40 9 8 9000 " + std::to_string(object.size()), "UILIB40 9 8 9002 0"}));
+}
+
+TEST_F(UiComponents, AnObjectHasTheNaturalSizeItsLibraryTells) {
+    Add("UITEST");
+    auto registry = std::make_unique<UiComponentRegistry>();
+    registry->DiscoverLibrariesIn(Folder());
+    auto saved = ReplaceProgramUiComponentRegistry(std::move(registry));
+    m_folder.ClearMessages();
+    const struct {
+        uint8_t library;
+        uint16_t component;
+        Rect size;
+    } cases[] = {
+        {40, 2, Rect::Make(0, 0, 30, 22)}, {40, 1, Rect::Make(0, 0, 30, 21)}, {77, 1, Rect{0, 0, 0, 0}}};
+    for (const auto& c : cases) {
+        Bytes object = Object(c.library, c.component);
+        Rect size = Rect::Make(1, 1, 5, 5);
+        PictureBlock::GetSize(object.data(), object.size(), size, false);
+        EXPECT_TRUE(size.Equals(c.size)) << int(c.library) << " " << c.component;
+    }
+    ReplaceProgramUiComponentRegistry(std::move(saved));
+    EXPECT_EQ(Messages(), (Lines{"UILIB40 7", "UILIB40 7"})) << "no library owns the last";
+}
+
+TEST_F(UiComponents, APictureOfTheProgramBecomesABitmapForALibrary) {
+    // A DIB picture is converted, and the reference follows the block.
+    std::vector<uint8_t> dib = picture_blocks::Dib(4, 3, 24);
+    MemoryBlock block;
+    ASSERT_TRUE(block.Resize(static_cast<int32_t>(dib.size())));
+    block.SetLength(static_cast<int32_t>(dib.size()));
+    std::memcpy(block.Data(), dib.data(), dib.size());
+    UiBlockReference reference{static_cast<uint32_t>(dib.size()), &block, block.Data()};
+    UiConvertRequest request{{0, 0}, &reference};
+    EXPECT_EQ(UiComponentCallback(UiRequestConvertToBitmap, &request), 1);
+    EXPECT_EQ(block.Data()[1], PictureKindPixelMap);
+    EXPECT_EQ(reference.length, static_cast<uint32_t>(block.Length()));
+    EXPECT_EQ(reference.data, block.Data());
+    Rect size;
+    PictureBlock::GetSize(block, size, false);
+    EXPECT_TRUE(size.Equals(Rect::Make(0, 0, 4, 3)));
+
+    // An object of a component is no picture of the program: it stays.
+    Bytes object = Object(40, 1);
+    MemoryBlock other;
+    ASSERT_TRUE(other.Resize(static_cast<int32_t>(object.size())));
+    other.SetLength(static_cast<int32_t>(object.size()));
+    std::memcpy(other.Data(), object.data(), object.size());
+    UiBlockReference kept{static_cast<uint32_t>(object.size()), &other, other.Data()};
+    UiConvertRequest unchanged{{0, 0}, &kept};
+    EXPECT_EQ(UiComponentCallback(UiRequestConvertToBitmap, &unchanged), 1);
+    EXPECT_EQ(Bytes(other.Data(), other.Data() + other.Length()), object);
 }
 
 } // namespace

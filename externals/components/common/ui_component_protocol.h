@@ -180,7 +180,16 @@ static_assert(offsetof(UiWindowRecord, disabled) == sizeof(void*));
 constexpr ComponentWord UiRequestAddComponent = 1;
 constexpr ComponentWord UiRequestAddFormat = 2;
 constexpr ComponentWord UiRequestAddFileType = 3;
+constexpr ComponentWord UiRequestConvertToBitmap = 5;
 constexpr ComponentWord UiRequestResizeBlock = 6;
+constexpr ComponentWord UiRequestPrinterName = 8;
+constexpr ComponentWord UiRequestLibraryFileName = 11;
+constexpr ComponentWord UiRequestDataChanged = 12;
+constexpr ComponentWord UiRequestFieldDisabled = 13;
+constexpr ComponentWord UiRequestEventMask = 14;
+constexpr ComponentWord UiRequestCurrentField = 15;
+constexpr ComponentWord UiRequestCountBoundFields = 20;
+constexpr ComponentWord UiRequestHelpText = 23;
 constexpr ComponentWord UiRequestMoveBytes = 16;
 constexpr ComponentWord UiRequestCompareBytes = 17;
 constexpr ComponentWord UiRequestFillBytes = 18;
@@ -276,3 +285,118 @@ struct UiScanRequest {
 static_assert(offsetof(UiScanRequest, count) == 12);
 static_assert(offsetof(UiScanRequest, byte) == 16);
 static_assert(offsetof(UiScanRequest, result) == 20);
+
+// Requests 8 and 11: a buffer of this size receives a NUL-terminated text;
+// for request 11 its last byte, read first, is the flag handed to the
+// library's file name.
+constexpr int32_t UiTextBufferSize = 256;
+
+// Request 14: the component's extra-events flag and its mask of ten bytes,
+// one for each of the events a component may ask for besides its own.
+constexpr int32_t UiEventMaskSize = 10;
+struct UiEventMaskRequest {
+    const uint8_t* mask;
+    uint16_t libraryId;
+    uint16_t componentId;
+    uint8_t extraEvents;
+};
+static_assert(offsetof(UiEventMaskRequest, libraryId) == 8);
+static_assert(offsetof(UiEventMaskRequest, componentId) == 10);
+static_assert(offsetof(UiEventMaskRequest, extraEvents) == 12);
+
+// Message 9: an event of a field showing a component's object, or a posted
+// command, for the library to take (it clears consumed to leave it to the
+// program). Zero-filled before it is filled in.
+struct UiComponentEventRecord {
+    uint16_t code;       // UiEvent...
+    uint32_t windowKind; // of the focus's window; the command's number for UiEventCommand
+    uint32_t value;      // the action's second value word (a packed point)
+    uint8_t plainKey;    // key presses: 1 when the key has no special key number
+    uint8_t character;   // 0 for a special key
+    uint16_t specialKey; // 0 for a character
+    uint8_t shift;
+    uint8_t alt;
+    uint8_t control;
+    uint8_t consumed; // 1 before the call
+    const uint8_t* data;
+    uint32_t length;
+    uintptr_t editMenu; // UiEventEditMenu: the Edit menu's handle
+    uint8_t reserved[12];
+};
+static_assert(offsetof(UiComponentEventRecord, windowKind) == 4);
+static_assert(offsetof(UiComponentEventRecord, plainKey) == 12);
+static_assert(offsetof(UiComponentEventRecord, specialKey) == 14);
+static_assert(offsetof(UiComponentEventRecord, consumed) == 19);
+static_assert(offsetof(UiComponentEventRecord, data) == 24);
+static_assert(offsetof(UiComponentEventRecord, length) == 32);
+static_assert(offsetof(UiComponentEventRecord, editMenu) == 40);
+
+// The codes of an event record.
+constexpr uint16_t UiEventActivated = 1;
+constexpr uint16_t UiEventFocusLost = 2;
+constexpr uint16_t UiEventFocusGained = 3;
+constexpr uint16_t UiEventClick = 4;
+constexpr uint16_t UiEventDoubleClick = 5;
+constexpr uint16_t UiEventKey = 6;
+constexpr uint16_t UiEventEditMenu = 7;
+constexpr uint16_t UiEventCommand = 8;
+constexpr uint16_t UiEventFirstExtra = 11; // 11 to 20: the events of the mask, in its order
+constexpr uint16_t UiEventMouse = 21;
+
+// The commands a program posts for the components: the first node of the
+// registry takes them.
+constexpr uint16_t UiFirstComponentCommand = 9000;
+constexpr uint16_t UiLastComponentCommand = 9499;
+
+// Request 15, out: the group code and field number of the current field
+// (a picture field holding the focus); 0 and 0 when there is none.
+struct UiFieldRequest {
+    uint32_t group;
+    uint16_t field;
+};
+static_assert(offsetof(UiFieldRequest, field) == 4);
+
+// Request 23: the help bar's text (at most 255 characters are shown).
+struct UiTextRequest {
+    const char* text;
+};
+
+// Request 13, out: 1 when the field is disabled. With useCurrentField the
+// current field (0 when there is none); else the first field bound to the
+// variable in the front-most application window (0 when none).
+struct UiFieldDisabledRequest {
+    uint32_t group;
+    uint16_t field;
+    uint8_t useCurrentField;
+    uint8_t unused;
+    uint8_t disabled;
+};
+static_assert(offsetof(UiFieldDisabledRequest, useCurrentField) == 6);
+static_assert(offsetof(UiFieldDisabledRequest, disabled) == 8);
+
+// Request 20, out: the number of fields bound to the variable in all
+// application windows.
+struct UiCountFieldsRequest {
+    uint32_t group;
+    uint16_t field;
+    uint16_t count;
+};
+static_assert(offsetof(UiCountFieldsRequest, count) == 6);
+
+// Request 12: the fields showing the variable are told their data changed,
+// in the front-most application window or, with allWindows, in all.
+struct UiDataChangedRequest {
+    uint32_t group;
+    uint16_t field;
+    uint8_t allWindows;
+};
+static_assert(offsetof(UiDataChangedRequest, allWindows) == 6);
+
+// Request 5: the picture the block holds becomes a bitmap picture where its
+// kind can be converted; the reference then gets the block's length and
+// data again.
+struct UiConvertRequest {
+    uint8_t unused[2];
+    UiBlockReference* block;
+};
+static_assert(offsetof(UiConvertRequest, block) == 8);

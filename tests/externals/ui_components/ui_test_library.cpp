@@ -3,8 +3,8 @@
 // formats and file types, tells the size of its objects, makes an object
 // from the data it is given (the header, then the data), copies an object
 // to the clipboard as the text of its data, logs what it is asked to draw,
-// and logs every
-// message it gets into the file of ZERVA_COMPONENT_LOG, "UILIB<id>
+// logs the events it is passed (taking commands of an even number), and
+// logs every message it gets into the file of ZERVA_COMPONENT_LOG, "UILIB<id>
 // <message>". Built with UI_NO_FORMATS it announces a component without
 // any format.
 #include <cstdio>
@@ -48,6 +48,12 @@ void Announce(UiComponentCallbackFunction callback) {
     // A component that is not there takes nothing.
     UiAddFormatRequest stray{UI_LIBRARY_ID, 9, 1, "Stray"};
     callback(UiRequestAddFormat, &stray);
+    // Component 1 asks for the second and the last of the extra events.
+    static const uint8_t mask[UiEventMaskSize] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 1};
+    UiEventMaskRequest events{mask, UI_LIBRARY_ID, 1, 1};
+    callback(UiRequestEventMask, &events);
+    UiEventMaskRequest strayEvents{mask, UI_LIBRARY_ID, 9, 1};
+    callback(UiRequestEventMask, &strayEvents);
 #endif
 }
 
@@ -76,6 +82,16 @@ ZERVA_COMPONENT_EXPORT void zerva_ordinal_1(ComponentWord, ComponentWord message
         std::snprintf(more, sizeof more, " %08x %08x %u %u %u", record->topLeft, record->bottomRight,
                       record->mode, record->options[0], record->length);
         Log(message, more);
+        return;
+    }
+    if (message == UiMessageEvent) {
+        // The code, the number, the object's length; commands of an even
+        // number are taken, the others left to the program.
+        auto* record = reinterpret_cast<UiComponentEventRecord*>(argument2);
+        char more[64];
+        std::snprintf(more, sizeof more, " %u %u %u", record->code, record->windowKind, record->length);
+        Log(message, more);
+        record->consumed = record->windowKind % 2 == 0 ? 1 : 0;
         return;
     }
     Log(message);

@@ -1,0 +1,69 @@
+#include "externals/host/ui_component_fields.h"
+
+#include "data/context/variable_reference.h"
+#include "library/manage/open_libraries.h"
+#include "shell/dde/dde_session.h"
+#include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/visual_object.h"
+
+VisualObject* CurrentUiPictureField() {
+    VisualObject* field = CurrentField();
+    return field != nullptr && field->m_kindCode == ObjectKindSubWindow ? field : nullptr;
+}
+
+void MakeUiVariable(VariableReference& out, int32_t group, int16_t field) {
+    out.Reset();
+    out.m_library = LibraryState().Current();
+    out.m_group = group;
+    out.m_field = field;
+}
+
+bool IsApplicationWindow(const NativeWindow& window) {
+    return window.m_ownerObject != nullptr && window.m_ownerObject->m_kindCode == ObjectKindWindowInstance;
+}
+
+bool ShowsVariable(const VisualObject& field, const VariableReference& variable) {
+    VariableReference shown;
+    shown.Init();
+    bool bound = field.GetDataReference(shown) && shown.Equals(variable, false);
+    shown.Clear();
+    return bound;
+}
+
+void VisitFieldsBoundTo(const VariableReference& variable, bool frontMostOnly,
+                        const std::function<bool(VisualObject&)>& visit) {
+    NativeWindow* cursor = nullptr;
+    while (NativeWindow::NextWindow(cursor)) {
+        if (!IsApplicationWindow(*cursor))
+            continue;
+        VisualObject* window = cursor->m_ownerObject;
+        for (VisualObject* child = window->NextChild(nullptr); child != nullptr;
+             child = window->NextChild(child))
+            if (ShowsVariable(*child, variable) && !visit(*child))
+                return;
+        if (frontMostOnly)
+            return;
+    }
+}
+
+void TellUiFieldsDataChanged(const VariableReference& variable, bool allWindows) {
+    NativeWindow* cursor = nullptr;
+    while (NativeWindow::NextWindow(cursor)) {
+        bool application = IsApplicationWindow(*cursor);
+        if (application) {
+            VisualObject* window = cursor->m_ownerObject;
+            for (VisualObject* child = window->NextChild(nullptr); child != nullptr;
+                 child = window->NextChild(child))
+                if (ShowsVariable(*child, variable))
+                    child->OnTextChanged(true);
+        }
+        if (!application || allWindows) {
+            DdeSession* session = GetCurrentDdeSession();
+            if (session != nullptr && !session->serverLinks.IsEmpty())
+                session->PostAdviseAll();
+        }
+        if (application && !allWindows)
+            return;
+    }
+}

@@ -1,0 +1,32 @@
+// The fields a UI component library names in its requests: the current
+// field (the picture field that holds the focus, if the field holding it is
+// one) and the fields bound to a variable of the current library, given by
+// its group code and field number. Bound fields are children of application
+// windows, visited from the front window back and, within a window, in
+// their container's order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class NativeWindow;
+class VariableReference;
+class VisualObject;
+
+// Null when the field holding the focus is no picture field.
+VisualObject* CurrentUiPictureField();
+// The reference to the variable of the current library.
+void MakeUiVariable(VariableReference& out, int32_t group, int16_t field);
+// Whether the window is an application window, and whether the field shows
+// the variable.
+bool IsApplicationWindow(const NativeWindow& window);
+bool ShowsVariable(const VisualObject& field, const VariableReference& variable);
+// Each field bound to the variable, until visit answers false; with
+// frontMostOnly the front-most application window's alone.
+void VisitFieldsBoundTo(const VariableReference& variable, bool frontMostOnly,
+                        const std::function<bool(VisualObject&)>& visit);
+// Tells the fields showing the variable that their data changed, in the
+// front-most application window or, with allWindows, in all of them; the
+// current DDE session's advise links are posted after each other window
+// visited (and with allWindows after each application window too).
+void TellUiFieldsDataChanged(const VariableReference& variable, bool allWindows);
