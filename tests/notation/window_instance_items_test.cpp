@@ -17,6 +17,8 @@
 #include "fields/items/instance_properties.h"
 #include "fields/items/window_instance_items.h"
 #include "notation/core/notation_item.h"
+#include "notation/core/notation_path.h"
+#include "notation/core/notation_state.h"
 #include "notation/items/method_item.h"
 #include "notation/items/root_item.h"
 #include "shell/native_windows/class_objects.h"
@@ -128,6 +130,42 @@ protected:
         it.CopyFrom(window->WorkingCopy());
         it.SeekIndex(index);
         return it.GetColumn(column);
+    }
+
+    // The chain of a path written with '.' between its names, as a method
+    // line holds it (null when it does not parse).
+    NotationItem* Chain(const std::string& path) {
+        std::string text;
+        for (char c : path)
+            text.push_back(c == '.' ? static_cast<char>(Notation().pathSeparator) : c);
+        NotationItem* chain = nullptr;
+        int32_t end = static_cast<int32_t>(text.size());
+        int32_t errorStart = -1, errorEnd = -1;
+        EXPECT_EQ(ParseNotationPath(nullptr, chain, m_caller, reinterpret_cast<const uint8_t*>(text.data()),
+                                    0, end, nullptr, errorStart, errorEnd, false, false),
+                  0)
+            << path;
+        return chain;
+    }
+    int32_t EvaluateInteger(const std::string& path) {
+        NotationItem* chain = Chain(path);
+        if (chain == nullptr)
+            return -1;
+        FullValueCell result;
+        chain->Evaluate(m_caller, TypeInteger, 0, nullptr, 0, result, 0, false);
+        delete chain;
+        const int32_t n = result.GetInteger();
+        result.Release();
+        return n;
+    }
+    bool AssignInteger(const std::string& path, int32_t n) {
+        NotationItem* chain = Chain(path);
+        if (chain == nullptr)
+            return false;
+        IntegerValue value(n);
+        const bool taken = chain->AssignValue(m_caller, value, 0, false);
+        delete chain;
+        return taken;
     }
 
     ItemAddress m_caller;
@@ -336,6 +374,39 @@ TEST_F(WindowInstanceItemsTest, ColoursOfAWindowAndOfItsFieldsRefuseNegativeNumb
     EXPECT_EQ(Integer(item, WindowPropertyPattern), 3);
     delete field;
     delete item;
+}
+
+TEST_F(WindowInstanceItemsTest, AMethodReachesAFieldOfItsWindowByNameAndChangesIt) {
+    const int32_t item = Create(m_library, "Orders", ClassTypeWindow);
+    {
+        test_support::WindowClassBuilder builder(m_library, item);
+        builder.Add(0, 10, 10, 140, 20);
+        builder.Add(0, 10, 40, 140, 20);
+        builder.Iterator().RenameField(&static_cast<const CountedString&>(String255("Amount")));
+        builder.Iterator().Save(true);
+    }
+    WindowInstance* window = Open(item);
+    m_caller.SetFromLibraryItem(m_library, item);
+    NotationItem* amount = MakeFieldInstanceItem(m_caller, window, 2, false, nullptr, 0);
+    const int32_t left = Integer(amount, ObjectPropertyLeft);
+    const int32_t top = Integer(amount, ObjectPropertyTop);
+    // Read by the names of the window, its fields group, the field and the
+    // property, then assigned the same way.
+    EXPECT_EQ(EvaluateInteger("$cwind.$fielddefs.Amount.$left"), left);
+    EXPECT_EQ(EvaluateInteger("$cwind.$fielddefs.Amount.$top"), top);
+    EXPECT_TRUE(AssignInteger("$cwind.$fielddefs.Amount.$left", left + 30));
+    EXPECT_TRUE(AssignInteger("$cwind.$fielddefs.Amount.$backcolour", 5));
+    EXPECT_EQ(Integer(amount, ObjectPropertyLeft), left + 30);
+    EXPECT_EQ(EvaluateInteger("$cwind.$fielddefs.Amount.$left"), left + 30);
+    EXPECT_EQ(EvaluateInteger("$cwind.$fielddefs.Amount.$backcolour"), 5);
+    Rect rect;
+    window->FindFieldByNumber(2)->GetRect(rect);
+    EXPECT_EQ(rect.left, left + 30);
+    // A negative colour is refused through the path as well: the field
+    // keeps its colour.
+    AssignInteger("$cwind.$fielddefs.Amount.$backcolour", -5);
+    EXPECT_EQ(EvaluateInteger("$cwind.$fielddefs.Amount.$backcolour"), 5);
+    delete amount;
 }
 
 } // namespace
