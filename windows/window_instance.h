@@ -156,6 +156,9 @@ public:
     // changes.
     void ApplyMode(int32_t mode, bool applyFocus, bool force);
     int32_t Mode() const { return m_mode; }
+    // A free integer a method keeps with the open window; 0 when it opens.
+    int32_t UserValue() const { return m_userValue; }
+    void SetUserValue(int32_t value) { m_userValue = value; }
     // The computed default mode: 1 for a window that always enters data,
     // else 0.
     int32_t DefaultMode() const;
@@ -338,6 +341,7 @@ private:
     WindowEventMethod m_eventMethod;
     std::unique_ptr<ListObject> m_instanceVariables;
     int32_t m_mode = WindowModeNone;
+    int32_t m_userValue = 0;
     int16_t m_highestIdent = 0;
     int16_t m_growthWidth = 0;
     int16_t m_growthHeight = 0;

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "core/core_errors.h"
 #include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -313,6 +315,44 @@ int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item,
         result.SetInteger(1);
         return 0;
     }
+    case WindowPropertyLayoutClass: {
+        // The class as the window's layout stands, as a block of its own.
+        if (IsTypeQuestion(c)) {
+            DescribeDataTypeAttribute(c, TypeBinary, 0, 0, result);
+            return 0;
+        }
+        if (c != RequestRead)
+            return Base(item, p, c, d, record, result);
+        MemoryBlock built;
+        const int16_t error = window.BuildClassFromLayout(built);
+        if (error == ErrorOutOfMemory)
+            FatalOutOfMemory();
+        result.SetData(TypeBinary, error == 0 ? built.Data() : nullptr, error == 0 ? built.Length() : 0, 0);
+        return 0;
+    }
+    case WindowPropertyMaximised:
+        if (c == RequestMayAssign) {
+            result.SetInteger(0);
+            return 0;
+        }
+        if (c != RequestRead)
+            return Base(item, p, c, d, record, result);
+        result.SetInteger(window.m_nativeWindow != nullptr && window.m_nativeWindow->IsMaximized() ? 1 : 0);
+        return 0;
+    case WindowPropertyUserValue:
+        if (c == RequestMayAssign) {
+            result.SetInteger(1);
+            return 0;
+        }
+        if (c == RequestRead) {
+            result.SetInteger(window.UserValue());
+            return 0;
+        }
+        if (c != RequestAssign)
+            return Base(item, p, c, d, record, result);
+        window.SetUserValue(EvaluateCallArgumentAsInteger(item, 1, record));
+        result.SetInteger(1);
+        return 0;
     case WindowPropertyPattern: {
         if (c == RequestRead) {
             const int16_t pattern = ClassDefinition::GetColumn13(it);

@@ -27,6 +27,9 @@ constexpr int16_t WindowPropertyTop = 401, WindowPropertyLeft = 402, WindowPrope
 constexpr int16_t WindowPropertyBackColour = 416;
 constexpr int16_t WindowPropertyPattern = 417;
 constexpr int16_t WindowPropertyAlternateColour = 464;
+constexpr int16_t WindowPropertyLayoutClass = 154;
+constexpr int16_t WindowPropertyMaximised = 427;
+constexpr int16_t WindowPropertyUserValue = 509;
 
 // Field-instance property numbers of the live field's own state.
 constexpr int16_t FieldPropertyMethod = 18;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -407,6 +408,43 @@ TEST_F(WindowInstanceItemsTest, AMethodReachesAFieldOfItsWindowByNameAndChangesI
     AssignInteger("$cwind.$fielddefs.Amount.$backcolour", -5);
     EXPECT_EQ(EvaluateInteger("$cwind.$fielddefs.Amount.$backcolour"), 5);
     delete amount;
+}
+
+TEST_F(WindowInstanceItemsTest, AWindowKeepsAUserValueAndAnswersItsLayoutAndItsMaximisedState) {
+    WindowInstance* window = Open(MakeFields("Orders", 2));
+    NotationItem* item = MakeWindowInstanceItem(m_caller, window, nullptr, 0);
+    EXPECT_EQ(Integer(item, WindowPropertyUserValue), 0);
+    EXPECT_EQ(Integer(item, WindowPropertyUserValue, PropertyCanAssign), 1);
+    EXPECT_EQ(Assign(item, WindowPropertyUserValue, 77), 1);
+    EXPECT_EQ(Integer(item, WindowPropertyUserValue), 77);
+    EXPECT_EQ(window->UserValue(), 77);
+
+    // The layout as a class of its own: the bytes the window builds.
+    {
+        FullValueCell result;
+        Ask(item, WindowPropertyLayoutClass, 0, {}, result);
+        MemoryBlock built;
+        ASSERT_EQ(window->BuildClassFromLayout(built), 0);
+        EXPECT_EQ(result.Type(), TypeBinary);
+        ASSERT_GT(built.Length(), 0);
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        result.GetBytes(bytes, length);
+        EXPECT_EQ(
+            std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)),
+            std::string(reinterpret_cast<const char*>(built.Data()), static_cast<size_t>(built.Length())));
+        result.Release();
+        EXPECT_EQ(Assign(item, WindowPropertyLayoutClass, 1), 0);
+    }
+
+    // The maximised state is read, never assigned.
+    EXPECT_EQ(Integer(item, WindowPropertyMaximised), 0);
+    EXPECT_EQ(Integer(item, WindowPropertyMaximised, PropertyCanAssign), 0);
+    EXPECT_EQ(Assign(item, WindowPropertyMaximised, 1), 0);
+    window->m_nativeWindow->Maximize();
+    m_display.Pump();
+    EXPECT_EQ(Integer(item, WindowPropertyMaximised), 1);
+    delete item;
 }
 
 } // namespace
