@@ -447,4 +447,28 @@ TEST_F(WindowInstanceItemsTest, AWindowKeepsAUserValueAndAnswersItsLayoutAndItsM
     delete item;
 }
 
+TEST_F(WindowInstanceItemsTest, AFieldAnswersWhetherItIsCurrentAndTakesOrDropsItsFrame) {
+    WindowInstance* window = Open(MakeFields("Orders", 2));
+    NotationItem* first = MakeFieldInstanceItem(m_caller, window, 1, false, nullptr, 0);
+    NotationItem* second = MakeFieldInstanceItem(m_caller, window, 2, false, nullptr, 0);
+    VisualObject* live = window->FindFieldByNumber(2);
+    ASSERT_NE(live, nullptr);
+    SetCurrentField(live);
+    EXPECT_EQ(Integer(second, FieldPropertyIsCurrent), 1);
+    EXPECT_EQ(Integer(first, FieldPropertyIsCurrent), 0);
+    SetCurrentField(nullptr);
+    EXPECT_EQ(Integer(second, FieldPropertyIsCurrent), 0);
+
+    const int32_t framed = live->m_framed != 0 ? 1 : 0;
+    EXPECT_EQ(Integer(second, FieldPropertyFramed), framed);
+    EXPECT_EQ(Integer(second, FieldPropertyFramed, PropertyCanAssign), 1);
+    EXPECT_EQ(Assign(second, FieldPropertyFramed, 1 - framed), 1);
+    EXPECT_EQ(live->m_framed, 1 - framed);
+    EXPECT_EQ(Integer(second, FieldPropertyFramed), 1 - framed);
+    // The other field keeps its own.
+    EXPECT_EQ(Integer(first, FieldPropertyFramed), window->FindFieldByNumber(1)->m_framed != 0 ? 1 : 0);
+    delete second;
+    delete first;
+}
+
 } // namespace
