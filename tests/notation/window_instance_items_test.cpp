@@ -34,7 +34,7 @@ namespace {
 
 constexpr int16_t GroupWindows = 70, GroupFields = 151;
 constexpr int16_t RootWindowOfClass = 66;
-constexpr int16_t MemberRemove = 49;
+constexpr int16_t MemberAddWindow = 44, MemberRemove = 49;
 
 struct TextValue : FullValueCell {
     explicit TextValue(const char* text) {
@@ -469,6 +469,28 @@ TEST_F(WindowInstanceItemsTest, AFieldAnswersWhetherItIsCurrentAndTakesOrDropsIt
     EXPECT_EQ(Integer(first, FieldPropertyFramed), window->FindFieldByNumber(1)->m_framed != 0 ? 1 : 0);
     delete second;
     delete first;
+}
+
+TEST_F(WindowInstanceItemsTest, AWindowIsAddedToTheOpenWindowsByTheNameOfItsClass) {
+    const int32_t orders = MakeFields("Orders", 1);
+    ASSERT_EQ(FindOpenWindowOfClass(m_library, orders), nullptr);
+    TextValue name("Orders");
+    NotationItem* added = Member(m_root, GroupWindows, MemberAddWindow, {&name});
+    WindowInstance* window = WindowOf(added);
+    ASSERT_NE(window, nullptr);
+    m_windows.push_back(window);
+    m_display.Pump();
+    EXPECT_EQ(FindOpenWindowOfClass(m_library, orders), window);
+    EXPECT_EQ(window->ClassItem(), orders);
+    // A second add brings the open window to the front instead of opening
+    // another.
+    NotationItem* again = Member(m_root, GroupWindows, MemberAddWindow, {&name});
+    EXPECT_EQ(WindowOf(again), window);
+    // A name that is no window class adds nothing.
+    TextValue unknown("Nothing");
+    EXPECT_EQ(Member(m_root, GroupWindows, MemberAddWindow, {&unknown}), nullptr);
+    delete again;
+    delete added;
 }
 
 } // namespace
