@@ -58,7 +58,31 @@ VisualObject* WindowInstance::FindFieldByNumber(int32_t number) const {
             return nullptr;
         ident = m_workingCopy->CurrentFieldIdent();
     }
-    return FindChild(ident, false);
+    auto known = m_fieldsByIdent.find(ident);
+    if (known != m_fieldsByIdent.end()) {
+        auto* field = static_cast<VisualObject*>(FindLiveObject(known->second, LiveObjectKind::VisualObject));
+        if (field != nullptr && field->m_fieldId == ident && IsInsideWindow(field))
+            return field;
+    }
+    VisualObject* found = FindChild(ident, false);
+    if (found != nullptr)
+        m_fieldsByIdent[ident] = found->LiveId();
+    else if (known != m_fieldsByIdent.end())
+        m_fieldsByIdent.erase(known);
+    return found;
+}
+
+bool WindowInstance::IsInsideWindow(const VisualObject* object) const {
+    // Each step up must be a link of its container's list: an object that
+    // only names a container as its parent is none of its children.
+    for (const VisualObject* child = object; child->m_parent != nullptr; child = child->m_parent) {
+        const ContainerObject* holder = AsContainer(child->m_parent);
+        if (holder == nullptr || (child != holder->FirstChild() && child->m_previousSibling == nullptr))
+            return false;
+        if (holder == this)
+            return true;
+    }
+    return false;
 }
 
 bool WindowInstance::GetFieldClassReference(int16_t n, Library*& library, int32_t& classItem, int16_t& method,

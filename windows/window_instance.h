@@ -21,8 +21,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "core/memory/counted_string.h"
+#include "core/memory/live_objects.h"
 #include "data/context/variable_reference.h"
 #include "shell/native_windows/class_objects.h"
 #include "windows/container_object.h"
@@ -154,6 +156,9 @@ public:
     // changes.
     void ApplyMode(int32_t mode, bool applyFocus, bool force);
     int32_t Mode() const { return m_mode; }
+    // A free integer a method keeps with the open window; 0 when it opens.
+    int32_t UserValue() const { return m_userValue; }
+    void SetUserValue(int32_t value) { m_userValue = value; }
     // The computed default mode: 1 for a window that always enters data,
     // else 0.
     int32_t DefaultMode() const;
@@ -178,7 +183,8 @@ public:
 
     // --- Fields of the open window (windows/window_fields.cpp) ---
     // The child field of a number: 1000 and above a field ident, below an
-    // order number in the working copy; null when absent.
+    // order number in the working copy; null when absent. A field found once
+    // is found again by its ident through the window's index.
     VisualObject* FindFieldByNumber(int32_t number) const;
     // The method of field n (0: the window): its own method address, else
     // the window's class and n. With lineTest, true only when that method
@@ -299,6 +305,8 @@ public:
     void ScrollAllViews(int32_t horizontal, int32_t vertical, int16_t which);
 
 private:
+    // Whether the object lies below this window, through its parents.
+    bool IsInsideWindow(const VisualObject* object) const;
     void LoadClass(bool quiet);
     // The record buffer of the class's variables is cleared when they
     // changed.
@@ -320,6 +328,11 @@ private:
     Library* m_dataLibrary;
     ItemAddress m_classAddress;
     std::unique_ptr<ClassObjectIterator> m_workingCopy;
+    // The fields found by ident, by their registry numbers. An entry
+    // answers while its object lives, still carries the ident and still lies
+    // inside this window; an added, removed or replaced field makes its
+    // entry fail one of these, and the ident is looked up again.
+    mutable std::unordered_map<int32_t, LiveObjectId> m_fieldsByIdent;
     WindowClassSettings m_settings;
     WindowParts m_parts;
     // The class's window rectangle and its title (a compiled calculation).
@@ -328,6 +341,7 @@ private:
     WindowEventMethod m_eventMethod;
     std::unique_ptr<ListObject> m_instanceVariables;
     int32_t m_mode = WindowModeNone;
+    int32_t m_userValue = 0;
     int16_t m_highestIdent = 0;
     int16_t m_growthWidth = 0;
     int16_t m_growthHeight = 0;

@@ -271,7 +271,7 @@ int16_t AnswerClassObjects(NotationItem* item, Library* library, int32_t classIt
 
 } // namespace
 
-void InstallClassObjectAccess() {
+void InstallClassObjectItemAccess() {
     ClassObjectAccessOperations& access = ClassObjectAccess();
     access.identAt = &IdentAt;
     access.indexOfIdent = &IndexOfIdent;

@@ -8,4 +8,4 @@
 #pragma once
 
 // Installs ClassObjectAccess (notation/items/class_object_access.h).
-void InstallClassObjectAccess();
+void InstallClassObjectItemAccess();

@@ -4,6 +4,6 @@
 #include "fields/items/window_instance_items.h"
 
 void RegisterFieldItems() {
-    InstallClassObjectAccess();
+    InstallClassObjectItemAccess();
     RegisterWindowInstanceItems();
 }

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "core/core_errors.h"
 #include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -15,6 +17,7 @@
 #include "notation/core/notation_item.h"
 #include "notation/items/method_item.h"
 #include "shell/native_windows/class_objects.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_services.h"
@@ -313,6 +316,44 @@ int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item,
         result.SetInteger(1);
         return 0;
     }
+    case WindowPropertyLayoutClass: {
+        // The class as the window's layout stands, as a block of its own.
+        if (IsTypeQuestion(c)) {
+            DescribeDataTypeAttribute(c, TypeBinary, 0, 0, result);
+            return 0;
+        }
+        if (c != RequestRead)
+            return Base(item, p, c, d, record, result);
+        MemoryBlock built;
+        const int16_t error = window.BuildClassFromLayout(built);
+        if (error == ErrorOutOfMemory)
+            FatalOutOfMemory();
+        result.SetData(TypeBinary, error == 0 ? built.Data() : nullptr, error == 0 ? built.Length() : 0, 0);
+        return 0;
+    }
+    case WindowPropertyMaximised:
+        if (c == RequestMayAssign) {
+            result.SetInteger(0);
+            return 0;
+        }
+        if (c != RequestRead)
+            return Base(item, p, c, d, record, result);
+        result.SetInteger(window.m_nativeWindow != nullptr && window.m_nativeWindow->IsMaximized() ? 1 : 0);
+        return 0;
+    case WindowPropertyUserValue:
+        if (c == RequestMayAssign) {
+            result.SetInteger(1);
+            return 0;
+        }
+        if (c == RequestRead) {
+            result.SetInteger(window.UserValue());
+            return 0;
+        }
+        if (c != RequestAssign)
+            return Base(item, p, c, d, record, result);
+        window.SetUserValue(EvaluateCallArgumentAsInteger(item, 1, record));
+        result.SetInteger(1);
+        return 0;
     case WindowPropertyPattern: {
         if (c == RequestRead) {
             const int16_t pattern = ClassDefinition::GetColumn13(it);
@@ -339,6 +380,47 @@ int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item,
     }
     }
 }
+
+namespace {
+
+// Whether the object lies inside a repeating-row field.
+bool IsInsideRepeatingRow(const VisualObject& object) {
+    for (const VisualObject* above = object.m_parent; above != nullptr; above = above->m_parent)
+        if (above->m_kindCode == ObjectKindRepeatingRows)
+            return true;
+    return false;
+}
+
+// 507: whether the live field draws its frame; a field inside a
+// repeating-row field keeps the frame its rows give it.
+int16_t AnswerLiveFrame(VisualObject* field, NotationItem* item, int16_t p, int16_t c, int16_t d,
+                        NotationCallRecord& record, ValueCell& result) {
+    if (c == RequestMayAssign) {
+        result.SetInteger(field != nullptr ? 1 : 0);
+        return 0;
+    }
+    if (c == RequestRead) {
+        result.SetInteger(field != nullptr && field->m_framed != 0 ? 1 : 0);
+        return 0;
+    }
+    if (c != RequestAssign || field == nullptr)
+        return Base(item, p, c, d, record, result);
+    const uint8_t framed = EvaluateCallArgumentAsInteger(item, 1, record) != 0 ? 1 : 0;
+    if (framed != (field->m_framed != 0 ? 1 : 0) && !IsInsideRepeatingRow(*field)) {
+        field->m_framed = framed;
+        if (field->m_parent != nullptr) {
+            Rect around;
+            field->GetRect(around);
+            field->m_parent->InvalidateContentRect(
+                Rect::Make(around.left - 2, around.top - 2, around.right + 2, around.bottom + 2));
+        }
+        field->Invalidate(true, true);
+    }
+    result.SetInteger(1);
+    return 0;
+}
+
+} // namespace
 
 int16_t GetSetFieldInstanceProperty(WindowInstance& window, NotationItem* item, int16_t index, int16_t p,
                                     int16_t c, int16_t d, NotationCallRecord& record, ValueCell& result) {
@@ -404,6 +486,13 @@ int16_t GetSetFieldInstanceProperty(WindowInstance& window, NotationItem* item, 
         case FieldPropertyShown:
         case FieldPropertyEnabled:
             return AnswerLiveState(window, it, field, item, index, p, c, d, record, result);
+        case FieldPropertyIsCurrent:
+            if (c != RequestRead)
+                return Base(item, p, c, d, record, result);
+            result.SetInteger(field != nullptr && field == CurrentField() ? 1 : 0);
+            return 0;
+        case FieldPropertyFramed:
+            return AnswerLiveFrame(field, item, p, c, d, record, result);
         case ObjectPropertyBackColour:
         case ObjectPropertyForeColour:
         case ObjectPropertyColour12:

@@ -27,11 +27,16 @@ constexpr int16_t WindowPropertyTop = 401, WindowPropertyLeft = 402, WindowPrope
 constexpr int16_t WindowPropertyBackColour = 416;
 constexpr int16_t WindowPropertyPattern = 417;
 constexpr int16_t WindowPropertyAlternateColour = 464;
+constexpr int16_t WindowPropertyLayoutClass = 154;
+constexpr int16_t WindowPropertyMaximised = 427;
+constexpr int16_t WindowPropertyUserValue = 509;
 
 // Field-instance property numbers of the live field's own state.
 constexpr int16_t FieldPropertyMethod = 18;
 constexpr int16_t FieldPropertyShown = 446;
 constexpr int16_t FieldPropertyEnabled = 506;
+constexpr int16_t FieldPropertyIsCurrent = 505;
+constexpr int16_t FieldPropertyFramed = 507;
 
 int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item, int16_t code1, int16_t code2,
                                      int16_t code3, NotationCallRecord& record, ValueCell& result);

@@ -11,6 +11,7 @@
 #include "fields/items/class_object_properties.h"
 #include "fields/items/instance_properties.h"
 #include "library/store/library.h"
+#include "method/text/class_names.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/item_kind_registry.h"
 #include "notation/core/member_groups.h"
@@ -54,7 +55,7 @@ constexpr int16_t PropertyNewItem = 19, PropertyClassOf = 20, PropertyLibraryOf 
 constexpr int16_t GroupWindowInstances = 70;
 constexpr int16_t GroupFields = 151, GroupBackground = 152;
 constexpr int16_t RootCurrentField = 62, RootWindowOfClass = 66, RootFrontWindow = 76;
-constexpr int16_t MemberRemove = 49;
+constexpr int16_t MemberAdd = 44, MemberAddAfter = 46, MemberRemove = 49;
 constexpr int32_t TextOpenWindowDescription = 916, TextCloseWindowDescription = 917;
 constexpr int32_t FirstIdentNumber = 1000;
 constexpr int16_t LastFieldIndex = 0x3FFF;
@@ -197,12 +198,37 @@ private:
 
 class OpenWindowsGroup : public MemberGroup {
 public:
-    explicit OpenWindowsGroup(NotationCallRecord& record) : m_caller(*record.caller) {}
+    OpenWindowsGroup(NotationItem* owner, NotationCallRecord& record)
+        : m_owner(owner), m_caller(*record.caller) {}
 
     int32_t MemberKind() const override { return NotationWindowInstanceItem; }
     bool Handles(int16_t member) const override {
         return member == MemberByName || member == MemberFirst || member == MemberNext ||
-               member == MemberRemove;
+               member == MemberRemove || (member >= MemberAdd && member <= MemberAddAfter);
+    }
+    // An open window is added by the name of its class: only at the end.
+    int32_t AddArgumentCounts() const override { return 1; }
+    bool AddNeedsPosition() const override { return false; }
+    bool CanAdd(int16_t member) const override { return member == MemberAdd; }
+    // The window of the named class: the open one brought to the front, else
+    // a new one, which posts its class's method 0 and comes to the front. A
+    // name that is no window class adds nothing.
+    NotationItem* Add(NotationItem*, bool, int32_t first, NotationCallRecord& record) override {
+        FullValueCell argument;
+        EvaluateCallArgument(m_owner, first, record, argument);
+        String255 name;
+        argument.FormatText(name, false);
+        argument.Release();
+        ResolvedClass found;
+        int16_t number = 0;
+        if (ResolveClassName(name, nullptr, 0, m_caller, found, number, false, false, WindowClassKind,
+                             WindowClassKind) != 0 ||
+            found.library == nullptr || found.classItem == 0)
+            return nullptr;
+        if (OpenWindowInstance(found.library, found.classItem) != 0)
+            return nullptr;
+        WindowInstance* window = FindOpenWindowOfClass(found.library, found.classItem);
+        return window != nullptr ? Member(window) : nullptr;
     }
     int32_t DescriptionText(int16_t member) const override {
         return member == MemberRemove ? TextCloseWindowDescription : TextOpenWindowDescription;
@@ -262,12 +288,13 @@ private:
         return NewItem<WindowInstanceItem>(state);
     }
 
+    NotationItem* m_owner;
     const ItemAddress& m_caller;
 };
 
 std::optional<int16_t> AnswerOpenWindows(NotationItem* root, int16_t code1, int16_t code2, int16_t code3,
                                          NotationCallRecord& record, ValueCell& result) {
-    OpenWindowsGroup group(record);
+    OpenWindowsGroup group(root, record);
     return AnswerMemberGroup(group, root, code1, code2, code3, record, result);
 }
 

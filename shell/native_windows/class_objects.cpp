@@ -184,7 +184,11 @@ void ClassObjectIterator::Init() {
 }
 
 void ClassObjectIterator::GiveDefaults() {
+    // Content that holds no properties row (bytes that are no class) takes
+    // no defaults.
     ListObject* properties = GetPropertiesRow();
+    if (properties == nullptr)
+        return;
     if (m_report) {
         ListObject* settings = SubRow(*properties, ClassPropertyReportSettings, true);
         settings->SetColumnInteger(ReportSettingFifth, 1);

@@ -9,6 +9,7 @@
 
 #include "core/values/value_types.h"
 #include "library/store/item_cache.h"
+#include "library/store/library.h"
 #include "method/run/method_cache.h"
 #include "method/text/calculation_words.h"
 #include "method/text/command_group_list.h"
@@ -31,6 +32,9 @@ protected:
         // of their content.
         for (int32_t item : m_classes)
             UnloadLibraryItem(m_library.get(), item);
+        // So does the settings item, which reading a library setting (the
+        // least line heights of check boxes, for one) loads.
+        UnloadLibraryItem(m_library.get(), ItemSettingsBlock);
         FreeCommandNameTables();
         CommandGroupList::Release();
         MethodCache::Destroy();

@@ -361,6 +361,17 @@ TEST_F(ClassObjectsTest, NamesTypesAndOrderOfObjects) {
               0);
     EXPECT_EQ(AssignConstant(field, ObjectPropertyObjectType, FirstObjectTypeConstant + 13), 0);
     EXPECT_EQ(Column(m_first, ObjectColumnType), ObjectTypeEntry);
+    // A field becomes another kind of field (a check box and a radio
+    // button read the library's least line heights), a background object
+    // another background kind.
+    for (int16_t type : {int16_t{1}, int16_t{2}, ObjectTypePushButton, ObjectTypeEntry}) {
+        EXPECT_EQ(AssignConstant(field, ObjectPropertyObjectType, FirstObjectTypeConstant + type), 1) << type;
+        EXPECT_EQ(Column(m_first, ObjectColumnType), type);
+        EXPECT_EQ(ReadInteger(field, ObjectPropertyObjectType), type);
+    }
+    // Constant 13 of the kinds names the text object.
+    EXPECT_EQ(AssignConstant(box, ObjectPropertyObjectType, FirstObjectTypeConstant + 13), 1);
+    EXPECT_EQ(Column(m_box, ObjectColumnType), ObjectTypeText);
     delete box;
     delete field;
 }

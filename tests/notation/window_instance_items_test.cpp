@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -17,6 +18,8 @@
 #include "fields/items/instance_properties.h"
 #include "fields/items/window_instance_items.h"
 #include "notation/core/notation_item.h"
+#include "notation/core/notation_path.h"
+#include "notation/core/notation_state.h"
 #include "notation/items/method_item.h"
 #include "notation/items/root_item.h"
 #include "shell/native_windows/class_objects.h"
@@ -31,7 +34,7 @@ namespace {
 
 constexpr int16_t GroupWindows = 70, GroupFields = 151;
 constexpr int16_t RootWindowOfClass = 66;
-constexpr int16_t MemberRemove = 49;
+constexpr int16_t MemberAddWindow = 44, MemberRemove = 49;
 
 struct TextValue : FullValueCell {
     explicit TextValue(const char* text) {
@@ -128,6 +131,42 @@ protected:
         it.CopyFrom(window->WorkingCopy());
         it.SeekIndex(index);
         return it.GetColumn(column);
+    }
+
+    // The chain of a path written with '.' between its names, as a method
+    // line holds it (null when it does not parse).
+    NotationItem* Chain(const std::string& path) {
+        std::string text;
+        for (char c : path)
+            text.push_back(c == '.' ? static_cast<char>(Notation().pathSeparator) : c);
+        NotationItem* chain = nullptr;
+        int32_t end = static_cast<int32_t>(text.size());
+        int32_t errorStart = -1, errorEnd = -1;
+        EXPECT_EQ(ParseNotationPath(nullptr, chain, m_caller, reinterpret_cast<const uint8_t*>(text.data()),
+                                    0, end, nullptr, errorStart, errorEnd, false, false),
+                  0)
+            << path;
+        return chain;
+    }
+    int32_t EvaluateInteger(const std::string& path) {
+        NotationItem* chain = Chain(path);
+        if (chain == nullptr)
+            return -1;
+        FullValueCell result;
+        chain->Evaluate(m_caller, TypeInteger, 0, nullptr, 0, result, 0, false);
+        delete chain;
+        const int32_t n = result.GetInteger();
+        result.Release();
+        return n;
+    }
+    bool AssignInteger(const std::string& path, int32_t n) {
+        NotationItem* chain = Chain(path);
+        if (chain == nullptr)
+            return false;
+        IntegerValue value(n);
+        const bool taken = chain->AssignValue(m_caller, value, 0, false);
+        delete chain;
+        return taken;
     }
 
     ItemAddress m_caller;
@@ -336,6 +375,122 @@ TEST_F(WindowInstanceItemsTest, ColoursOfAWindowAndOfItsFieldsRefuseNegativeNumb
     EXPECT_EQ(Integer(item, WindowPropertyPattern), 3);
     delete field;
     delete item;
+}
+
+TEST_F(WindowInstanceItemsTest, AMethodReachesAFieldOfItsWindowByNameAndChangesIt) {
+    const int32_t item = Create(m_library, "Orders", ClassTypeWindow);
+    {
+        test_support::WindowClassBuilder builder(m_library, item);
+        builder.Add(0, 10, 10, 140, 20);
+        builder.Add(0, 10, 40, 140, 20);
+        builder.Iterator().RenameField(&static_cast<const CountedString&>(String255("Amount")));
+        builder.Iterator().Save(true);
+    }
+    WindowInstance* window = Open(item);
+    m_caller.SetFromLibraryItem(m_library, item);
+    NotationItem* amount = MakeFieldInstanceItem(m_caller, window, 2, false, nullptr, 0);
+    const int32_t left = Integer(amount, ObjectPropertyLeft);
+    const int32_t top = Integer(amount, ObjectPropertyTop);
+    // Read by the names of the window, its fields group, the field and the
+    // property, then assigned the same way.
+    EXPECT_EQ(EvaluateInteger("$cwind.$fielddefs.Amount.$left"), left);
+    EXPECT_EQ(EvaluateInteger("$cwind.$fielddefs.Amount.$top"), top);
+    EXPECT_TRUE(AssignInteger("$cwind.$fielddefs.Amount.$left", left + 30));
+    EXPECT_TRUE(AssignInteger("$cwind.$fielddefs.Amount.$backcolour", 5));
+    EXPECT_EQ(Integer(amount, ObjectPropertyLeft), left + 30);
+    EXPECT_EQ(EvaluateInteger("$cwind.$fielddefs.Amount.$left"), left + 30);
+    EXPECT_EQ(EvaluateInteger("$cwind.$fielddefs.Amount.$backcolour"), 5);
+    Rect rect;
+    window->FindFieldByNumber(2)->GetRect(rect);
+    EXPECT_EQ(rect.left, left + 30);
+    // A negative colour is refused through the path as well: the field
+    // keeps its colour.
+    AssignInteger("$cwind.$fielddefs.Amount.$backcolour", -5);
+    EXPECT_EQ(EvaluateInteger("$cwind.$fielddefs.Amount.$backcolour"), 5);
+    delete amount;
+}
+
+TEST_F(WindowInstanceItemsTest, AWindowKeepsAUserValueAndAnswersItsLayoutAndItsMaximisedState) {
+    WindowInstance* window = Open(MakeFields("Orders", 2));
+    NotationItem* item = MakeWindowInstanceItem(m_caller, window, nullptr, 0);
+    EXPECT_EQ(Integer(item, WindowPropertyUserValue), 0);
+    EXPECT_EQ(Integer(item, WindowPropertyUserValue, PropertyCanAssign), 1);
+    EXPECT_EQ(Assign(item, WindowPropertyUserValue, 77), 1);
+    EXPECT_EQ(Integer(item, WindowPropertyUserValue), 77);
+    EXPECT_EQ(window->UserValue(), 77);
+
+    // The layout as a class of its own: the bytes the window builds.
+    {
+        FullValueCell result;
+        Ask(item, WindowPropertyLayoutClass, 0, {}, result);
+        MemoryBlock built;
+        ASSERT_EQ(window->BuildClassFromLayout(built), 0);
+        EXPECT_EQ(result.Type(), TypeBinary);
+        ASSERT_GT(built.Length(), 0);
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        result.GetBytes(bytes, length);
+        EXPECT_EQ(
+            std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)),
+            std::string(reinterpret_cast<const char*>(built.Data()), static_cast<size_t>(built.Length())));
+        result.Release();
+        EXPECT_EQ(Assign(item, WindowPropertyLayoutClass, 1), 0);
+    }
+
+    // The maximised state is read, never assigned.
+    EXPECT_EQ(Integer(item, WindowPropertyMaximised), 0);
+    EXPECT_EQ(Integer(item, WindowPropertyMaximised, PropertyCanAssign), 0);
+    EXPECT_EQ(Assign(item, WindowPropertyMaximised, 1), 0);
+    window->m_nativeWindow->Maximize();
+    m_display.Pump();
+    EXPECT_EQ(Integer(item, WindowPropertyMaximised), 1);
+    delete item;
+}
+
+TEST_F(WindowInstanceItemsTest, AFieldAnswersWhetherItIsCurrentAndTakesOrDropsItsFrame) {
+    WindowInstance* window = Open(MakeFields("Orders", 2));
+    NotationItem* first = MakeFieldInstanceItem(m_caller, window, 1, false, nullptr, 0);
+    NotationItem* second = MakeFieldInstanceItem(m_caller, window, 2, false, nullptr, 0);
+    VisualObject* live = window->FindFieldByNumber(2);
+    ASSERT_NE(live, nullptr);
+    SetCurrentField(live);
+    EXPECT_EQ(Integer(second, FieldPropertyIsCurrent), 1);
+    EXPECT_EQ(Integer(first, FieldPropertyIsCurrent), 0);
+    SetCurrentField(nullptr);
+    EXPECT_EQ(Integer(second, FieldPropertyIsCurrent), 0);
+
+    const int32_t framed = live->m_framed != 0 ? 1 : 0;
+    EXPECT_EQ(Integer(second, FieldPropertyFramed), framed);
+    EXPECT_EQ(Integer(second, FieldPropertyFramed, PropertyCanAssign), 1);
+    EXPECT_EQ(Assign(second, FieldPropertyFramed, 1 - framed), 1);
+    EXPECT_EQ(live->m_framed, 1 - framed);
+    EXPECT_EQ(Integer(second, FieldPropertyFramed), 1 - framed);
+    // The other field keeps its own.
+    EXPECT_EQ(Integer(first, FieldPropertyFramed), window->FindFieldByNumber(1)->m_framed != 0 ? 1 : 0);
+    delete second;
+    delete first;
+}
+
+TEST_F(WindowInstanceItemsTest, AWindowIsAddedToTheOpenWindowsByTheNameOfItsClass) {
+    const int32_t orders = MakeFields("Orders", 1);
+    ASSERT_EQ(FindOpenWindowOfClass(m_library, orders), nullptr);
+    TextValue name("Orders");
+    NotationItem* added = Member(m_root, GroupWindows, MemberAddWindow, {&name});
+    WindowInstance* window = WindowOf(added);
+    ASSERT_NE(window, nullptr);
+    m_windows.push_back(window);
+    m_display.Pump();
+    EXPECT_EQ(FindOpenWindowOfClass(m_library, orders), window);
+    EXPECT_EQ(window->ClassItem(), orders);
+    // A second add brings the open window to the front instead of opening
+    // another.
+    NotationItem* again = Member(m_root, GroupWindows, MemberAddWindow, {&name});
+    EXPECT_EQ(WindowOf(again), window);
+    // A name that is no window class adds nothing.
+    TextValue unknown("Nothing");
+    EXPECT_EQ(Member(m_root, GroupWindows, MemberAddWindow, {&unknown}), nullptr);
+    delete again;
+    delete added;
 }
 
 } // namespace

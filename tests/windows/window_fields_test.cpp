@@ -152,6 +152,35 @@ TEST_F(WindowFieldsChangeTest, AReplacedFieldKeepsItsIdentSoReferencesFindTheNew
     EXPECT_EQ(stored.GetColumn(ObjectColumnTop), 40);
 }
 
+TEST_F(WindowFieldsChangeTest, AnIdentFindsTheFieldThatCarriesItNowAfterEachChangeOfTheList) {
+    WindowInstance* window = Open(MakeFields("Found", 3, false));
+    VisualObject* second = Child(window, 2);
+    const int32_t ident = second->m_fieldId;
+    ASSERT_EQ(window->FindFieldByNumber(ident), second);
+    // Replaced: the new object is found, not the one that left.
+    auto* replacement = new RefreshCounter(ident, second->m_rect);
+    window->ReplaceChild(replacement, second);
+    delete second;
+    EXPECT_EQ(window->FindFieldByNumber(ident), replacement);
+    EXPECT_EQ(window->FindFieldByNumber(2), replacement);
+    // Taken out of the list, it is found no more, though it lives.
+    window->UnlinkChild(replacement);
+    EXPECT_EQ(window->FindFieldByNumber(ident), nullptr);
+    window->LinkChild(replacement, Child(window, 2));
+    EXPECT_EQ(window->FindFieldByNumber(ident), replacement);
+    // Given another ident, it answers for that one only.
+    replacement->m_fieldId = ident + 1000;
+    EXPECT_EQ(window->FindFieldByNumber(ident), nullptr);
+    EXPECT_EQ(window->FindFieldByNumber(ident + 1000), replacement);
+    // Deleted, and another object with the ident linked in its place.
+    delete replacement;
+    EXPECT_EQ(window->FindFieldByNumber(ident + 1000), nullptr);
+    auto* another = new RefreshCounter(ident + 1000, Rect::Make(0, 0, 10, 10));
+    window->LinkChild(another, nullptr);
+    EXPECT_EQ(window->FindFieldByNumber(ident + 1000), another);
+    EXPECT_EQ(window->ChildCount(), 3);
+}
+
 TEST_F(WindowFieldsChangeTest, AFieldFromAnotherWindowClassRunsItsOwnClasssMethod) {
     int32_t first = MakeFields("First", 2);
     int32_t second = MakeFields("Second", 3);
