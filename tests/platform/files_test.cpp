@@ -271,8 +271,9 @@ TEST_F(FilesTest, ReadsLeaveTheAccessTimeAlone) {
     // without the owner's choice.
     HANDLE other = CreateFile("/etc/hostname", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL);
-    if (std::filesystem::exists("/etc/hostname"))
+    if (std::filesystem::exists("/etc/hostname")) {
         EXPECT_NE(other, INVALID_HANDLE_VALUE);
+    }
     if (other != INVALID_HANDLE_VALUE)
         CloseHandle(other);
 }
