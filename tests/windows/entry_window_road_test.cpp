@@ -118,6 +118,9 @@ protected:
                 uint16_t held = InstalledMenus().Find(0, number);
                 if (held == 0)
                     break;
+                // The find holds the menu too: its hold and the program's
+                // are let go.
+                InstalledMenus().Release(held, false);
                 InstalledMenus().Release(held, false);
             }
         SetMessageBoxResponder(nullptr);
