@@ -56,6 +56,7 @@
 #include "tests/app/headless_start.h"
 #include "tests/shell/reference_picture.h"
 #include "tests/support/road_library.h"
+#include "tests/support/screen_measures_guard.h"
 #include "windows/window_instance.h"
 
 namespace {
@@ -349,6 +350,9 @@ protected:
         EXPECT_EQ(Shown(RoadFieldAmount), "12.50");
     }
 
+    // The program's start measures the screen; the tests after this one
+    // draw with the measures they had before it.
+    ScreenMeasuresGuard m_screenMeasures;
     fs::path m_folder;
     platform::ModuleRecord* m_previousTexts = nullptr;
     std::string m_commandLine;
