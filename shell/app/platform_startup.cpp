@@ -295,6 +295,12 @@ const ScreenMeasures& GetScreenMeasures() {
 void SetPaletteDeviceFlag(bool paletteDevice) {
     screenMeasures.paletteDevice = paletteDevice;
 }
+void SetScreenMeasures(const ScreenMeasures& measures) {
+    screenMeasures = measures;
+}
+void SetMeasuredCharacterSize(const DialogCharacterSize& size) {
+    characterSize = size;
+}
 int16_t StoredMenuBarHeight() {
     return storedMenuBarHeight;
 }

@@ -72,6 +72,10 @@ const ScreenMeasures& GetScreenMeasures();
 // Start-up measures whether the screen is a palette device; drawing that
 // must also work on other screens is tested by setting the flag.
 void SetPaletteDeviceFlag(bool paletteDevice);
+// Put measures taken earlier back (a test that ran the start-up leaves the
+// screen and the dialog character size as the tests after it found them).
+void SetScreenMeasures(const ScreenMeasures& measures);
+void SetMeasuredCharacterSize(const DialogCharacterSize& size);
 // The menu bar height kept for the windows' menu bars: -1 until measured.
 int16_t StoredMenuBarHeight();
 

@@ -1,6 +1,7 @@
-// Dragging toolbars against a toolbar host with dock areas: moving within
-// the own dock, floating, docking a floating toolbar elsewhere; the outline
-// on the screen; the cursor clip; the hover timer; and button image masks.
+// Dragging toolbars against the program's toolbar host and its dock parts:
+// moving a panel within its own dock, floating it, docking a floating panel
+// elsewhere; the outline on the screen; the cursor clip; the hover timer;
+// and button image masks.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,6 +18,10 @@
 #include "shell/native_windows/toolbar_drag.h"
 #include "shell/native_windows/toolbar_host.h"
 #include "shell/native_windows/window_events.h"
+#include "windows/toolbar_host.h"
+#include "windows/toolbar_item_list.h"
+#include "windows/toolbar_panel.h"
+#include "windows/toolbar_part.h"
 
 namespace native_test {
 namespace {
@@ -27,97 +32,104 @@ struct Docking {
     Rect rect;
 };
 
-// A host with dock areas at given rectangles of the main client area. Its
-// outline is the start rectangle moved with the mouse, 1 pixel thick over a
-// dock area and 3 elsewhere.
-class FakeToolbarHost : public ToolbarHostBase {
+// Stands between the drag loop and the program's toolbar host: every call
+// goes on to the real host, and the calls of a drag are written down.
+class RecordingToolbarHost : public ToolbarHostBase {
 public:
-    struct Area {
-        Rect rect;
-        ToolbarDock dock;
-    };
-    ToolbarDock* AddArea(Rect rect, int16_t kind) {
-        auto area = std::make_unique<Area>();
-        area->rect = rect;
-        area->dock.m_kind = kind;
-        areas.push_back(std::move(area));
-        return &areas.back()->dock;
-    }
-    void DragOutlineRect(VisualObject*, Rect& out, Point point, Rect start, int16_t dx, int16_t dy,
+    explicit RecordingToolbarHost(ToolbarHost& real) : m_real(real) { m_hoverObject = real.m_hoverObject; }
+
+    void DragOutlineRect(VisualObject* toolbar, Rect& out, Point point, Rect start, int16_t dx, int16_t dy,
                          int16_t& thickness) override {
-        out = start;
-        out.Offset(dx, dy);
-        thickness = DockAreaAt(point) != nullptr ? 1 : 3;
+        m_real.DragOutlineRect(toolbar, out, point, start, dx, dy, thickness);
+        lastOutline = out;
         ++outlines;
     }
-    ToolbarDock* DockAreaAt(Point point) override {
-        for (auto& area : areas)
-            if (area->rect.ContainsPoint(point))
-                return &area->dock;
-        return nullptr;
-    }
+    ToolbarDock* DockAreaAt(Point point) override { return m_real.DockAreaAt(point); }
     void DockToolbar(ToolbarDock* dock, VisualObject* toolbar, Rect rect) override {
         dockings.push_back(Docking{dock, toolbar, rect});
-        place = dock;
+        m_real.DockToolbar(dock, toolbar, rect);
     }
-    void AddFloatingWindow(ToolbarDock* frame) override { added.push_back(frame); }
-    void RemoveFloatingWindow(ToolbarDock* frame) override { removed.push_back(frame); }
-    void CheckHover() override { ++hoverChecks; }
-    ToolbarDock* PlaceOf(VisualObject*) override { return place; }
-    ToolbarDock* MakeFloatingFrame(VisualObject*, Rect rect) override {
-        auto frame = std::make_unique<ToolbarDock>();
-        frame->m_state = FloatingFrameState;
-        frames.push_back(std::move(frame));
+    void AddFloatingWindow(ToolbarDock* frame) override {
+        added.push_back(frame);
+        m_real.AddFloatingWindow(frame);
+    }
+    void RemoveFloatingWindow(ToolbarDock* frame) override {
+        removed.push_back(frame);
+        m_real.RemoveFloatingWindow(frame);
+    }
+    void CheckHover() override {
+        ++hoverChecks;
+        m_real.CheckHover();
+    }
+    ToolbarDock* PlaceOf(VisualObject* toolbar) override { return m_real.PlaceOf(toolbar); }
+    ToolbarDock* MakeFloatingFrame(VisualObject* toolbar, Rect rect) override {
+        ToolbarDock* frame = m_real.MakeFloatingFrame(toolbar, rect);
+        frames.push_back(frame);
         framesMadeAt.push_back(rect);
-        return frames.back().get();
+        return frame;
     }
-    void SetFloatingRect(VisualObject*, Rect rect) override { floatingRects.push_back(rect); }
+    void SetFloatingRect(VisualObject* toolbar, Rect rect) override {
+        floatingRects.push_back(rect);
+        m_real.SetFloatingRect(toolbar, rect);
+    }
+    int16_t TopToolbarHeight() const override { return m_real.TopToolbarHeight(); }
+    int16_t LeftToolbarWidth() const override { return m_real.LeftToolbarWidth(); }
+    void ExcludeToolbars(Rect& rect) const override { m_real.ExcludeToolbars(rect); }
+    void ShrinkByDocks(Rect& rect) const override { m_real.ShrinkByDocks(rect); }
+    bool AnyDockedWindowShown() const override { return m_real.AnyDockedWindowShown(); }
+    bool IsDockedWindow(platform::HWND window) const override { return m_real.IsDockedWindow(window); }
+    void PlaceDocks() override { m_real.PlaceDocks(); }
+    void MainWindowSized(bool minimised) override { m_real.MainWindowSized(minimised); }
+    void RemoveLibraryToolbars(Library* library) override { m_real.RemoveLibraryToolbars(library); }
 
-    std::vector<std::unique_ptr<Area>> areas;
-    std::vector<std::unique_ptr<ToolbarDock>> frames;
+    std::vector<ToolbarDock*> frames;
     std::vector<Rect> framesMadeAt, floatingRects;
     std::vector<Docking> dockings;
     std::vector<ToolbarDock*> added, removed;
-    ToolbarDock* place = nullptr;
+    Rect lastOutline{0, 0, 0, 0};
     int outlines = 0;
     int hoverChecks = 0;
+
+private:
+    ToolbarHost& m_real;
 };
 
-// A toolbar whose mouse handling starts the drag at a press.
-class DraggedToolbar : public RecordingContent {
-public:
-    void HandleEvent(PendingAction& pending, ActionResult& result) override {
-        auto& action = static_cast<WindowMessageAction&>(pending);
-        RecordingContent::HandleEvent(pending, result);
-        if (action.Code() == WindowEventButtonDown)
-            TrackRubberBand(this);
-    }
-};
+ToolbarItem Button(const char* name) {
+    ToolbarItem item;
+    item.InitAs(ToolbarPushButton, 0);
+    item.name.AssignCText(name);
+    return item;
+}
 
 class ToolbarDragTest : public NativeWindowTest {
 protected:
     void SetUp() override {
         NativeWindowTest::SetUp();
-        host = std::make_unique<FakeToolbarHost>();
+        CreateToolbarGlobals();
+        real = ProgramToolbarHost();
+        real->ShowToolbar(DockTop);
+        real->ShowToolbar(DockLeft);
+        top = real->ToolbarAt(DockTop);
+        left = real->ToolbarAt(DockLeft);
+        // A toolbar class of two buttons that can float, shown on the top
+        // dock; the drag loop talks to the host through the recorder.
+        auto items = std::make_unique<ToolbarItemList>(false);
+        items->WriteItem(0, Button("A"));
+        items->WriteItem(0, Button("B"));
+        ToolbarClassHead head;
+        head.number = DockTop;
+        head.name.AssignCText("Bar");
+        head.canFloat = 1;
+        toolbar = real->ShowToolbarClass(head, std::move(items), nullptr, 0);
+        ASSERT_NE(toolbar, nullptr);
+        host = std::make_unique<RecordingToolbarHost>(*real);
         InstallToolbarHost(host.get());
-        top = host->AddArea(Rect::Make(0, 0, 780, 30), DockTop);
-        left = host->AddArea(Rect::Make(0, 30, 30, 500), DockLeft);
-        // The toolbar is the content of a window that the host counts as
-        // docked at the top; it lies below the dock area, so that the moves
-        // of a drag pass over client areas only.
-        toolbar = new DraggedToolbar();
-        toolbarWindow = new NativeWindow(toolbar, Rect::Make(100, 100, 300, 160), DocumentKind, true);
-        toolbarWindow->SetOwner(toolbar, false);
-        toolbarWindow->BringToFront(true);
-        RECT client;
-        GetClientRect(toolbarWindow->m_window, &client);
-        toolbar->SetRect(Rect::FromRECT(client));
-        host->place = top;
         Pump();
     }
     void TearDown() override {
-        InstallToolbarHost(nullptr);
+        InstallToolbarHost(real != nullptr ? static_cast<ToolbarHostBase*>(real) : nullptr);
         host.reset();
+        DestroyToolbarGlobals();
         NativeWindowTest::TearDown();
     }
     POINT OnScreen(int x, int y) const {
@@ -125,10 +137,9 @@ protected:
         ClientToScreen(main, &p);
         return p;
     }
-    // Drags from one point of the main client area to another; the press
-    // lands on the toolbar (or its floating frame), which starts the drag.
-    // direct: the drag is started here, the press waiting in the queue.
-    void Drag(POINT from, POINT to, bool direct = false) {
+    // Drags from one point of the main client area to another, the drag
+    // loop started here with the press waiting in the queue.
+    void Drag(POINT from, POINT to) {
         POINT a = OnScreen(from.x, from.y), b = OnScreen(to.x, to.y);
         InjectMouseMove(a.x, a.y);
         Pump();
@@ -136,8 +147,7 @@ protected:
         InjectMouseMove((a.x + b.x) / 2, (a.y + b.y) / 2);
         InjectMouseMove(b.x, b.y);
         InjectMouseButton(MouseLeft, false, b.x, b.y);
-        if (direct)
-            TrackRubberBand(toolbar);
+        TrackRubberBand(toolbar);
         Pump();
     }
     Rect ToolbarInMain() const {
@@ -147,22 +157,23 @@ protected:
         return rect;
     }
 
-    std::unique_ptr<FakeToolbarHost> host;
-    ToolbarDock* top = nullptr;
-    ToolbarDock* left = nullptr;
-    NativeWindow* toolbarWindow = nullptr;
-    DraggedToolbar* toolbar = nullptr;
+    ToolbarHost* real = nullptr;
+    std::unique_ptr<RecordingToolbarHost> host;
+    ToolbarPart* top = nullptr;
+    ToolbarPart* left = nullptr;
+    ToolbarPanel* toolbar = nullptr;
 };
 
 TEST_F(ToolbarDragTest, ReleasedOverItsOwnDockAToolbarMovesWithinItAndTheCursorClipComesBack) {
     RECT before{5, 5, 700, 500};
     ClipCursor(&before);
     Rect start = ToolbarInMain();
-    POINT grab{start.left + 20, start.top + 10};
-    Drag(grab, POINT{grab.x + 100, 14});
+    POINT grab{start.left + 2, start.top + 2};
+    Drag(grab, POINT{grab.x + 100, grab.y + 4});
     EXPECT_GT(host->outlines, 0);
     EXPECT_TRUE(host->dockings.empty());
     EXPECT_TRUE(host->framesMadeAt.empty());
+    EXPECT_EQ(toolbar->CurrentPart(), top);
     Rect now = ToolbarInMain();
     EXPECT_EQ(now.left, start.left + 100);
     EXPECT_EQ(now.top, start.top); // a horizontal dock keeps the top and bottom
@@ -178,32 +189,47 @@ TEST_F(ToolbarDragTest, ReleasedOverItsOwnDockAToolbarMovesWithinItAndTheCursorC
 
 TEST_F(ToolbarDragTest, ReleasedOverNoDockADockedToolbarFloatsAtTheOutline) {
     Rect start = ToolbarInMain();
-    POINT grab{start.left + 20, start.top + 10};
+    POINT grab{start.left + 2, start.top + 2};
+    // The floating outline is the panel moved with the mouse, grown by the
+    // small caption above it.
+    Point to;
+    to.Set(static_cast<int16_t>(grab.x + 300), static_cast<int16_t>(grab.y + 300));
+    Rect expected = toolbar->DockFeedbackRect(to, start, 300, 300, nullptr);
     Drag(grab, POINT{grab.x + 300, grab.y + 300});
     ASSERT_EQ(host->framesMadeAt.size(), 1u);
-    Rect expected = start;
-    expected.Offset(300, 300);
+    EXPECT_EQ(expected.left, start.left + 300);
+    EXPECT_EQ(expected.bottom, start.bottom + 300);
+    EXPECT_TRUE(host->lastOutline.Equals(expected));
     EXPECT_TRUE(host->framesMadeAt[0].Equals(expected));
     ASSERT_EQ(host->dockings.size(), 1u);
-    EXPECT_EQ(host->dockings[0].dock, host->frames[0].get());
+    EXPECT_EQ(host->dockings[0].dock, host->frames[0]);
     EXPECT_TRUE(host->dockings[0].rect.Equals(expected));
     ASSERT_EQ(host->added.size(), 1u);
-    EXPECT_EQ(host->added[0], host->frames[0].get());
+    EXPECT_EQ(host->added[0], host->frames[0]);
+    EXPECT_TRUE(toolbar->IsFloating());
+    ASSERT_EQ(real->FloatingCount(), 1);
+    EXPECT_EQ(static_cast<ToolbarDock*>(real->FloatingAt(1)), host->frames[0]);
 }
 
 TEST_F(ToolbarDragTest, AFloatingToolbarDroppedOnAnotherDockDocksThereAndItsFrameGoes) {
-    ToolbarDock frame;
-    frame.m_state = FloatingFrameState;
-    frame.m_window = Make(Rect::Make(300, 200, 500, 240), PaletteKind, false);
-    host->place = &frame;
+    FloatToolbarAt(toolbar, Rect::Make(300, 200, 500, 240));
+    Pump();
+    ASSERT_TRUE(toolbar->IsFloating());
+    ToolbarPart* frame = toolbar->CurrentPart();
+    NativeWindow* frameWindow = frame->m_window;
+    host->dockings.clear();
     Rect bounds;
-    frame.m_window->GetWindowBounds(bounds);
-    Drag(POINT{bounds.left + 20, bounds.top + 10}, POINT{15, 200}, true);
+    frameWindow->GetWindowBounds(bounds);
+    Rect leftWindow;
+    left->m_window->GetWindowBounds(leftWindow);
+    Drag(POINT{bounds.left + 4, bounds.top + 4}, POINT{leftWindow.left + 10, leftWindow.top + 60});
     ASSERT_EQ(host->dockings.size(), 1u);
     EXPECT_EQ(host->dockings[0].dock, left);
     ASSERT_EQ(host->removed.size(), 1u);
-    EXPECT_EQ(host->removed[0], &frame);
-    EXPECT_FALSE(NativeWindow::Exists(frame.m_window));
+    EXPECT_EQ(host->removed[0], static_cast<ToolbarDock*>(frame));
+    EXPECT_FALSE(NativeWindow::Exists(frameWindow));
+    EXPECT_EQ(toolbar->CurrentPart(), left);
+    EXPECT_EQ(real->FloatingCount(), 0);
 }
 
 TEST_F(ToolbarDragTest, TheOutlineDrawnTwiceLeavesTheScreenAsItWas) {
@@ -235,34 +261,39 @@ TEST_F(ToolbarDragTest, TheOutlineDrawnTwiceLeavesTheScreenAsItWas) {
 }
 
 TEST_F(ToolbarDragTest, OneHoverTimerRunsOnTheHoverObjectsWindowAndItsTicksReachTheHost) {
+    RecordingContent* first = nullptr;
     RecordingContent* other = nullptr;
+    Make(Rect::Make(100, 100, 300, 160), DocumentKind, true, &first);
     Make(Rect::Make(400, 200, 600, 300), DocumentKind, true, &other);
-    host->m_hoverObject = toolbar;
+    StopHoverTimer();
+    host->m_hoverObject = first;
     StartHoverTimer();
     ASSERT_TRUE(IsHoverTimerRunning());
     host->m_hoverObject = other;
     StartHoverTimer(); // one runs already: nothing happens
-    toolbar->Clear();
+    first->Clear();
     other->Clear();
     AdvanceDisplayClock(HoverTimerInterval);
     Pump();
     // The tick comes to the first window, which is no longer the hover
     // object's: it is an ordinary timer event there.
     EXPECT_EQ(host->hoverChecks, 0);
-    EXPECT_GE(toolbar->Count(WindowEventTimer), 1);
+    EXPECT_GE(first->Count(WindowEventTimer), 1);
     EXPECT_EQ(other->Count(WindowEventTimer), 0);
 
-    host->m_hoverObject = toolbar;
-    toolbar->Clear();
+    host->m_hoverObject = first;
+    first->Clear();
     AdvanceDisplayClock(HoverTimerInterval);
     Pump();
     EXPECT_GE(host->hoverChecks, 1);
-    EXPECT_EQ(toolbar->Count(WindowEventTimer), 0);
+    EXPECT_EQ(first->Count(WindowEventTimer), 0);
 
     // The host's end stops the timer.
+    DestroyToolbarGlobals();
+    real = nullptr;
+    EXPECT_FALSE(IsHoverTimerRunning());
     InstallToolbarHost(nullptr);
     host.reset();
-    EXPECT_FALSE(IsHoverTimerRunning());
 }
 
 TEST_F(ToolbarDragTest, AnImageOnWhiteDrawnThroughItsMaskKeepsTheScreenUnderItsWhitePixels) {

@@ -56,6 +56,7 @@
 #include "tests/app/headless_start.h"
 #include "tests/shell/reference_picture.h"
 #include "tests/support/road_library.h"
+#include "tests/support/screen_measures_guard.h"
 #include "windows/window_instance.h"
 
 namespace {
@@ -118,6 +119,9 @@ protected:
                 uint16_t held = InstalledMenus().Find(0, number);
                 if (held == 0)
                     break;
+                // The find holds the menu too: its hold and the program's
+                // are let go.
+                InstalledMenus().Release(held, false);
                 InstalledMenus().Release(held, false);
             }
         SetMessageBoxResponder(nullptr);
@@ -346,6 +350,9 @@ protected:
         EXPECT_EQ(Shown(RoadFieldAmount), "12.50");
     }
 
+    // The program's start measures the screen; the tests after this one
+    // draw with the measures they had before it.
+    ScreenMeasuresGuard m_screenMeasures;
     fs::path m_folder;
     platform::ModuleRecord* m_previousTexts = nullptr;
     std::string m_commandLine;

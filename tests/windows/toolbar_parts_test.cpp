@@ -474,6 +474,9 @@ namespace {
 // looks. Without an icon store the buttons show empty faces.
 class ToolbarScreensTest : public ToolbarTipsTest {
 protected:
+    // The pictures are taken in either look; the tests after these draw in
+    // the look they had before.
+    ScopedValue<bool> m_look{GraphicsSettings().threeDLook, GraphicsSettings().threeDLook};
     void ShowMixed(bool threeD) {
         GraphicsSettings().threeDLook = threeD;
         DestroyToolbarGlobals();
