@@ -16,6 +16,7 @@
 
 #include "bench/bench_goals.h"
 #include "bench/bench_paths.h"
+#include "bench/component_lua_peer.h"
 #include "bench/method_bench_works.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -121,30 +122,14 @@ void ExternalFunction_ours(benchmark::State& state) {
 }
 
 #ifdef ZERVA_BENCH_LUA
-struct LuaPeer {
-    ComponentEntryFunction entry = nullptr;
-    ComponentWord slot = 0;
-};
-
-int CallEntry(lua_State* lua) {
-    auto* peer = static_cast<LuaPeer*>(lua_touserdata(lua, lua_upvalueindex(1)));
-    lua_pushinteger(lua, peer->entry(ComponentMessageCall, &peer->slot, 0, 0, 0, HostCallback));
-    return 1;
-}
-
 void ExternalFunction_lua(benchmark::State& state) {
-    std::string path = std::string(ZERVA_BENCH_COMPONENTS) + "/BENCHFN.so";
-    platform::HMODULE module = platform::LoadLibrary(path.c_str());
-    LuaPeer peer;
-    peer.entry = reinterpret_cast<ComponentEntryFunction>(platform::GetProcAddress(module, "bcount"));
+    ComponentLuaPeer peer;
+    platform::HMODULE module = LoadComponentLuaPeer(peer);
     if (peer.entry == nullptr) {
         state.SkipWithError("the benchmark's component library did not load");
         return;
     }
-    lua_State* lua = luaL_newstate();
-    lua_pushlightuserdata(lua, &peer);
-    lua_pushcclosure(lua, CallEntry, 1);
-    lua_setglobal(lua, "bcount");
+    lua_State* lua = NewComponentLuaState(peer);
     luaL_loadstring(lua,
                     ("local x = 0 for i = 1, " + std::to_string(Calls) + " do x = bcount() end").c_str());
     int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);

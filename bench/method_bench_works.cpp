@@ -25,6 +25,7 @@
 #include "method/text/command_group_list.h"
 #include "method/text/method_line_parser.h"
 #include "shell/app/program_message_box.h"
+#include "tests/support/class_variable_reference.h"
 #include "tests/support/road_library.h"
 
 MethodBenchWorks::MethodBenchWorks(const char* name) {
@@ -121,14 +122,7 @@ bool MethodBenchWorks::Run(int16_t method) {
 }
 
 VariableReference MethodBenchWorks::ClassVariable(int16_t field) const {
-    VariableReference reference;
-    reference.Init();
-    ItemAddress scope;
-    scope.SetFromLibraryItem(m_library, m_class);
-    reference.SetAddress(scope);
-    reference.m_group = GroupClassVariables;
-    reference.m_field = field;
-    return reference;
+    return test_support::ClassVariableReference(m_library, m_class, field);
 }
 
 double MethodBenchWorks::ClassNumber(int16_t field) const {
