@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/bench_goals.h"
+#include "bench/component_lua_peer.h"
 #include "externals/host/external_manager.h"
 #include "externals/host/host_callback.h"
 
@@ -42,30 +43,14 @@ void ComponentCall_ours(benchmark::State& state) {
 }
 
 #ifdef ZERVA_BENCH_LUA
-struct LuaPeer {
-    ComponentEntryFunction entry = nullptr;
-    ComponentWord slot = 0;
-};
-
-int CallEntry(lua_State* lua) {
-    auto* peer = static_cast<LuaPeer*>(lua_touserdata(lua, lua_upvalueindex(1)));
-    lua_pushinteger(lua, peer->entry(ComponentMessageCall, &peer->slot, 0, 0, 0, HostCallback));
-    return 1;
-}
-
 void ComponentCall_lua(benchmark::State& state) {
-    std::string path = std::string(ZERVA_BENCH_COMPONENTS) + "/BENCHFN.so";
-    platform::HMODULE module = platform::LoadLibrary(path.c_str());
-    LuaPeer peer;
-    peer.entry = reinterpret_cast<ComponentEntryFunction>(platform::GetProcAddress(module, "bcount"));
+    ComponentLuaPeer peer;
+    platform::HMODULE module = LoadComponentLuaPeer(peer);
     if (peer.entry == nullptr) {
         state.SkipWithError("the benchmark's component library did not load");
         return;
     }
-    lua_State* lua = luaL_newstate();
-    lua_pushlightuserdata(lua, &peer);
-    lua_pushcclosure(lua, CallEntry, 1);
-    lua_setglobal(lua, "bcount");
+    lua_State* lua = NewComponentLuaState(peer);
     luaL_loadstring(lua, ("for i = 1, " + std::to_string(Calls) + " do bcount() end").c_str());
     int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);
     for (auto _ : state) {

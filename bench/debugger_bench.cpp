@@ -19,6 +19,7 @@
 #include "bench/bench_goals.h"
 #include "bench/bench_paths.h"
 #include "bench/bench_size.h"
+#include "bench/method_bench_works.h"
 #include "core/host/action_queue.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -77,123 +78,43 @@ std::vector<test_support::MethodText> DebuggedMethods() {
 
 class DebuggedWork {
 public:
-    DebuggedWork() {
-        char pattern[] = "/tmp/zerva-bench-debugger-XXXXXX";
-        m_folder = ::mkdtemp(pattern);
-        ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
-        m_previous = ResourceLibrary();
-        m_texts = platform::LoadLibrary(BenchResourceLibraryPath().c_str());
-        if (m_texts == nullptr) {
-            m_problem = "no resource library";
-            return;
-        }
-        SetResourceLibrary(m_texts);
-        SetMessageBoxResponder([this](int32_t number, const CountedString& text) {
-            m_problem = std::to_string(number) + " " + test_support::ToText(text);
-            return true;
-        });
-        if (StartDataManagement() != 0) {
-            m_problem = "data management did not start";
-            return;
-        }
-        m_started = true;
-        ClassStore().SetConvertedContent(true);
-        MethodWords::Get().Reload();
-        CommandGroupList::Load();
-        Interpreter() = InterpreterState{};
-        RunState().Init();
-        SetQueueEntry(QueueEntryMethods, &m_queue);
-        String255 folder((m_folder + "/").c_str());
-        {
-            LibraryFile made;
-            if (made.Open(nullptr, String255("DEBUG.LBS"), &folder, 0, false, true, false, true, nullptr) !=
-                0) {
-                m_problem = "the library was not made";
-                return;
-            }
+    DebuggedWork() : m_works("debugger") {
+        m_works.StartMethods();
+        m_works.MakeLibrary("DEBUG.LBS", [](LibraryFile* made, int32_t& methodClass) {
             std::string message;
-            if (test_support::AddMethodClass(&made, "Works", ClassTypeMenu, DebuggedMethods(), m_class,
+            if (test_support::AddMethodClass(made, "Works", ClassTypeMenu, DebuggedMethods(), methodClass,
                                              message) != 0)
-                m_problem = message.empty() ? "the works' class was not made" : message;
-            made.Close();
-        }
-        if (m_problem.empty() && ::OpenLibrary(nullptr, m_library, String255("DEBUG.LBS"), &folder, false,
-                                               false, false, nullptr, nullptr, false, false) != 0)
-            m_problem = "the library did not open";
+                return message.empty() ? std::string("the works' class was not made") : message;
+            return std::string();
+        });
     }
     ~DebuggedWork() {
         StopDebugger();
         TheMethodDebugger().Reset();
-        m_queue.DeleteAll();
-        SetQueueEntry(QueueEntryMethods, nullptr);
-        MethodCache::Destroy();
-        if (m_library != nullptr)
-            CloseLibrary(nullptr, m_library, true);
-        if (m_started) {
-            FreeCommandNameTables();
-            CommandGroupList::Release();
-            StopDataManagement();
-        }
-        SetMessageBoxResponder(nullptr);
-        SetResourceLibrary(m_previous);
-        if (m_texts != nullptr)
-            platform::FreeLibrary(m_texts);
-        ::unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(m_folder);
     }
-    const std::string& Problem() const { return m_problem; }
+    const std::string& Problem() const { return m_works.Problem(); }
 
     // The debugger on, its breakpoints in method 2 and its watches on W1 to
     // W20.
     void StartDebugging(int watches) {
-        StartDebugger(m_library);
+        StartDebugger(m_works.TheLibrary());
         MethodDebugger& debugger = TheMethodDebugger();
         DebugPosition line;
-        line.library = m_library;
-        line.classItem = m_class;
+        line.library = m_works.TheLibrary();
+        line.classItem = m_works.MethodClass();
         line.methodNumber = 2;
         for (int n = 1; n <= Breakpoints; ++n) {
             line.lineOffset = n;
             debugger.Breakpoints().Add(line, BreakpointPermanent);
         }
         for (int16_t field = 2; field <= watches + 1; ++field)
-            debugger.WatchOperation(WatchChangeOn, ClassVariable(field));
+            debugger.WatchOperation(WatchChangeOn, m_works.ClassVariable(field));
     }
-    bool Run(int16_t method) {
-        m_queue.Push(std::make_unique<ExecutionContext>(m_library, m_class, method));
-        RecoveryPoint recovery;
-        return recovery.Run([&] { m_queue.RunReady(); }) == 0 && m_problem.empty() && m_queue.IsEmpty();
-    }
-    VariableReference ClassVariable(int16_t field) {
-        VariableReference reference;
-        reference.Init();
-        ItemAddress scope;
-        scope.SetFromLibraryItem(m_library, m_class);
-        reference.SetAddress(scope);
-        reference.m_group = GroupClassVariables;
-        reference.m_field = field;
-        return reference;
-    }
-    double ClassNumber(int16_t field) {
-        VariableReference reference = ClassVariable(field);
-        FullValueCell value;
-        GetVariableValue(reference, TypeAsStored, 255, value, false);
-        double number = 0;
-        int16_t decimals = 0;
-        bool ok = false;
-        value.GetNumber(number, decimals, ok);
-        return number;
-    }
+    bool Run(int16_t method) { return m_works.Run(method) && m_works.Queue().IsEmpty(); }
+    double ClassNumber(int16_t field) { return m_works.ClassNumber(field); }
 
 private:
-    std::string m_folder;
-    std::string m_problem;
-    platform::HMODULE m_texts = nullptr;
-    platform::HMODULE m_previous = nullptr;
-    bool m_started = false;
-    Library* m_library = nullptr;
-    int32_t m_class = 0;
-    MethodQueue m_queue;
+    MethodBenchWorks m_works;
 };
 
 // With debugging, the debugger is on with its breakpoints and the watches.

@@ -16,6 +16,8 @@
 
 #include "bench/bench_goals.h"
 #include "bench/bench_paths.h"
+#include "bench/component_lua_peer.h"
+#include "bench/method_bench_works.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/text/resource_text.h"
@@ -62,99 +64,41 @@ std::string CallingMethod() {
 // component library started, and a library of the calling method.
 class CallingWorks {
 public:
-    CallingWorks() {
-        char pattern[] = "/tmp/zerva-bench-external-XXXXXX";
-        m_folder = ::mkdtemp(pattern);
-        ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
-        m_previous = ResourceLibrary();
-        m_texts = platform::LoadLibrary(BenchResourceLibraryPath().c_str());
-        if (m_texts == nullptr) {
-            m_problem = "no resource library";
+    CallingWorks() : m_works("external") {
+        if (!m_works.Ready())
             return;
-        }
-        SetResourceLibrary(m_texts);
-        SetMessageBoxResponder([this](int32_t number, const CountedString& text) {
-            m_problem = std::to_string(number) + " " + test_support::ToText(text);
-            return true;
-        });
-        if (StartDataManagement() != 0) {
-            m_problem = "data management did not start";
-            return;
-        }
-        m_started = true;
         m_manager = std::make_unique<ExternalManager>();
         m_manager->LoadComponentLibrary(ZERVA_BENCH_COMPONENTS, "BENCHFN.so", 0);
         m_manager->NumberNextEntry(KindTag7FNC, KeySpaceFunctions, FirstExternalFunctionKey);
         m_entry = m_manager->FirstEntry();
         if (m_entry == nullptr) {
-            m_problem = "the benchmark's component library did not register";
+            m_works.SetProblem("the benchmark's component library did not register");
             return;
         }
-        ClassStore().SetConvertedContent(true);
-        MethodWords::Get().Reload();
-        CommandGroupList::Load();
-        Interpreter() = InterpreterState{};
-        RunState().Init();
-        SetQueueEntry(QueueEntryMethods, &m_queue);
-        String255 folder((m_folder + "/").c_str());
-        {
-            LibraryFile made;
-            if (made.Open(nullptr, String255("CALLS.LBS"), &folder, 0, false, true, false, true, nullptr) !=
-                0) {
-                m_problem = "the library was not made";
-                return;
-            }
+        m_works.StartMethods();
+        m_works.MakeLibrary("CALLS.LBS", [](LibraryFile* made, int32_t& methodClass) {
             std::string message;
-            if (test_support::AddMethodClass(&made, "Calls", ClassTypeMenu,
-                                             {{1, "CallTimes", CallingMethod()}}, m_class, message) != 0)
-                m_problem = message.empty() ? "the calling class was not made" : message;
-            made.Close();
-        }
-        if (m_problem.empty() && ::OpenLibrary(nullptr, m_library, String255("CALLS.LBS"), &folder, false,
-                                               false, false, nullptr, nullptr, false, false) != 0)
-            m_problem = "the library did not open";
+            if (test_support::AddMethodClass(made, "Calls", ClassTypeMenu,
+                                             {{1, "CallTimes", CallingMethod()}}, methodClass, message) != 0)
+                return message.empty() ? std::string("the calling class was not made") : message;
+            return std::string();
+        });
     }
     ~CallingWorks() {
-        m_queue.DeleteAll();
-        SetQueueEntry(QueueEntryMethods, nullptr);
-        MethodCache::Destroy();
-        if (m_library != nullptr)
-            CloseLibrary(nullptr, m_library, true);
+        m_works.StopMethods();
         if (m_entry != nullptr)
             m_entry->Release();
         m_manager.reset();
-        if (m_started) {
-            FreeCommandNameTables();
-            CommandGroupList::Release();
-            StopDataManagement();
-        }
-        SetMessageBoxResponder(nullptr);
-        SetResourceLibrary(m_previous);
-        if (m_texts != nullptr)
-            platform::FreeLibrary(m_texts);
-        ::unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(m_folder);
     }
-    const std::string& Problem() const { return m_problem; }
-    bool Run() {
-        m_queue.Push(std::make_unique<ExecutionContext>(m_library, m_class, 1));
-        RecoveryPoint recovery;
-        return recovery.Run([&] { m_queue.RunReady(); }) == 0 && m_problem.empty();
-    }
+    const std::string& Problem() const { return m_works.Problem(); }
+    bool Run() { return m_works.Run(1); }
     // The calls the function counted.
     ComponentWord Counted() const { return m_entry->Head()->m_instanceSlot; }
 
 private:
-    std::string m_folder;
-    std::string m_problem;
-    platform::HMODULE m_texts = nullptr;
-    platform::HMODULE m_previous = nullptr;
-    bool m_started = false;
+    MethodBenchWorks m_works;
     std::unique_ptr<ExternalManager> m_manager;
     ExternalEntry* m_entry = nullptr;
-    Library* m_library = nullptr;
-    int32_t m_class = 0;
-    MethodQueue m_queue;
 };
 
 void ExternalFunction_ours(benchmark::State& state) {
@@ -178,30 +122,14 @@ void ExternalFunction_ours(benchmark::State& state) {
 }
 
 #ifdef ZERVA_BENCH_LUA
-struct LuaPeer {
-    ComponentEntryFunction entry = nullptr;
-    ComponentWord slot = 0;
-};
-
-int CallEntry(lua_State* lua) {
-    auto* peer = static_cast<LuaPeer*>(lua_touserdata(lua, lua_upvalueindex(1)));
-    lua_pushinteger(lua, peer->entry(ComponentMessageCall, &peer->slot, 0, 0, 0, HostCallback));
-    return 1;
-}
-
 void ExternalFunction_lua(benchmark::State& state) {
-    std::string path = std::string(ZERVA_BENCH_COMPONENTS) + "/BENCHFN.so";
-    platform::HMODULE module = platform::LoadLibrary(path.c_str());
-    LuaPeer peer;
-    peer.entry = reinterpret_cast<ComponentEntryFunction>(platform::GetProcAddress(module, "bcount"));
+    ComponentLuaPeer peer;
+    platform::HMODULE module = LoadComponentLuaPeer(peer);
     if (peer.entry == nullptr) {
         state.SkipWithError("the benchmark's component library did not load");
         return;
     }
-    lua_State* lua = luaL_newstate();
-    lua_pushlightuserdata(lua, &peer);
-    lua_pushcclosure(lua, CallEntry, 1);
-    lua_setglobal(lua, "bcount");
+    lua_State* lua = NewComponentLuaState(peer);
     luaL_loadstring(lua,
                     ("local x = 0 for i = 1, " + std::to_string(Calls) + " do x = bcount() end").c_str());
     int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);

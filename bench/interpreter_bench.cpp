@@ -27,6 +27,7 @@
 #include "bench/bench_goals.h"
 #include "bench/bench_paths.h"
 #include "bench/bench_size.h"
+#include "bench/method_bench_works.h"
 #include "core/host/action_queue.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -195,106 +196,28 @@ std::vector<test_support::MethodText> WorkMethods(bool cached, const std::string
 // folder of its own, a library of the works' class and a method queue.
 class OurWorks {
 public:
-    explicit OurWorks(bool cached) {
-        char pattern[] = "/tmp/zerva-bench-interpreter-XXXXXX";
-        m_folder = ::mkdtemp(pattern);
-        ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
-        m_previous = ResourceLibrary();
-        m_texts = platform::LoadLibrary(BenchResourceLibraryPath().c_str());
-        if (m_texts == nullptr) {
-            m_problem = "no resource library";
-            return;
-        }
-        SetResourceLibrary(m_texts);
-        SetMessageBoxResponder([this](int32_t number, const CountedString& text) {
-            m_problem = std::to_string(number) + " " + test_support::ToText(text);
-            return true;
-        });
-        if (StartDataManagement() != 0) {
-            m_problem = "data management did not start";
-            return;
-        }
-        m_started = true;
-        ClassStore().SetConvertedContent(true);
-        MethodWords::Get().Reload();
-        CommandGroupList::Load();
-        Interpreter() = InterpreterState{};
-        RunState().Init();
-        SetQueueEntry(QueueEntryMethods, &m_queue);
-        String255 folder((m_folder + "/").c_str());
-        {
-            LibraryFile made;
-            if (made.Open(nullptr, String255("WORKS.LBS"), &folder, 0, false, true, false, true, nullptr) !=
-                0) {
-                m_problem = "the library was not made";
-                return;
-            }
+    explicit OurWorks(bool cached) : m_works("interpreter") {
+        m_works.StartMethods();
+        const std::string& folder = m_works.Folder();
+        m_works.MakeLibrary("WORKS.LBS", [cached, &folder](LibraryFile* made, int32_t& methodClass) {
             std::string message;
             int32_t items = 0;
-            if (test_support::AddFileClass(&made, "ITEMS", test_support::ItemsFields(), items) != 0)
-                m_problem = "the file class was not made";
-            else if (test_support::AddMethodClass(&made, "Works", ClassTypeMenu,
-                                                  WorkMethods(cached, m_folder), m_class, message) != 0)
-                m_problem = message.empty() ? "the works' class was not made" : message;
-            made.Close();
-        }
-        // Opened again as the program opens a library.
-        if (m_problem.empty() && ::OpenLibrary(nullptr, m_library, String255("WORKS.LBS"), &folder, false,
-                                               false, false, nullptr, nullptr, false, false) != 0)
-            m_problem = "the library did not open";
+            if (test_support::AddFileClass(made, "ITEMS", test_support::ItemsFields(), items) != 0)
+                return std::string("the file class was not made");
+            if (test_support::AddMethodClass(made, "Works", ClassTypeMenu, WorkMethods(cached, folder),
+                                             methodClass, message) != 0)
+                return message.empty() ? std::string("the works' class was not made") : message;
+            return std::string();
+        });
     }
-    ~OurWorks() {
-        m_queue.DeleteAll();
-        SetQueueEntry(QueueEntryMethods, nullptr);
-        MethodCache::Destroy();
-        if (m_library != nullptr)
-            CloseLibrary(nullptr, m_library, true);
-        if (m_started) {
-            FreeCommandNameTables();
-            CommandGroupList::Release();
-            StopDataManagement();
-        }
-        SetMessageBoxResponder(nullptr);
-        SetResourceLibrary(m_previous);
-        if (m_texts != nullptr)
-            platform::FreeLibrary(m_texts);
-        ::unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(m_folder);
-    }
-    const std::string& Problem() const { return m_problem; }
+    const std::string& Problem() const { return m_works.Problem(); }
 
     // Runs the method on the queue; false when it failed.
-    bool Run(int16_t method) {
-        m_queue.Push(std::make_unique<ExecutionContext>(m_library, m_class, method));
-        RecoveryPoint recovery;
-        return recovery.Run([&] { m_queue.RunReady(); }) == 0 && m_problem.empty();
-    }
-    double ClassNumber(int16_t field) {
-        VariableReference reference;
-        reference.Init();
-        ItemAddress scope;
-        scope.SetFromLibraryItem(m_library, m_class);
-        reference.SetAddress(scope);
-        reference.m_group = GroupClassVariables;
-        reference.m_field = field;
-        FullValueCell value;
-        GetVariableValue(reference, TypeAsStored, 255, value, false);
-        double number = 0;
-        int16_t decimals = 0;
-        bool ok = false;
-        value.GetNumber(number, decimals, ok);
-        return number;
-    }
+    bool Run(int16_t method) { return m_works.Run(method); }
+    double ClassNumber(int16_t field) { return m_works.ClassNumber(field); }
 
 private:
-    std::string m_folder;
-    std::string m_problem;
-    platform::HMODULE m_texts = nullptr;
-    platform::HMODULE m_previous = nullptr;
-    bool m_started = false;
-    Library* m_library = nullptr; // the open libraries' own
-    int32_t m_class = 0;
-    MethodQueue m_queue;
+    MethodBenchWorks m_works;
 };
 
 // The class variable each work leaves its result in, by declaration order.

@@ -15,6 +15,7 @@
 
 #include "bench/bench_goals.h"
 #include "bench/bench_paths.h"
+#include "bench/method_bench_works.h"
 #include "core/host/action_queue.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -63,101 +64,23 @@ std::vector<test_support::MethodText> CallMethods() {
 // calls' class and a method queue.
 class CallWorks {
 public:
-    CallWorks() {
-        char pattern[] = "/tmp/zerva-bench-profiler-XXXXXX";
-        m_folder = ::mkdtemp(pattern);
-        ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
-        m_previous = ResourceLibrary();
-        m_texts = platform::LoadLibrary(BenchResourceLibraryPath().c_str());
-        if (m_texts == nullptr) {
-            m_problem = "no resource library";
-            return;
-        }
-        SetResourceLibrary(m_texts);
-        SetMessageBoxResponder([this](int32_t number, const CountedString& text) {
-            m_problem = std::to_string(number) + " " + test_support::ToText(text);
-            return true;
-        });
-        if (StartDataManagement() != 0) {
-            m_problem = "data management did not start";
-            return;
-        }
-        m_started = true;
-        ClassStore().SetConvertedContent(true);
-        MethodWords::Get().Reload();
-        CommandGroupList::Load();
-        Interpreter() = InterpreterState{};
-        RunState().Init();
-        SetQueueEntry(QueueEntryMethods, &m_queue);
-        String255 folder((m_folder + "/").c_str());
-        {
-            LibraryFile made;
-            if (made.Open(nullptr, String255("CALLS.LBS"), &folder, 0, false, true, false, true, nullptr) !=
-                0) {
-                m_problem = "the library was not made";
-                return;
-            }
+    CallWorks() : m_works("profiler") {
+        m_works.StartMethods();
+        m_works.MakeLibrary("CALLS.LBS", [](LibraryFile* made, int32_t& methodClass) {
             std::string message;
-            if (test_support::AddMethodClass(&made, "Calls", ClassTypeMenu, CallMethods(), m_class,
+            if (test_support::AddMethodClass(made, "Calls", ClassTypeMenu, CallMethods(), methodClass,
                                              message) != 0)
-                m_problem = message.empty() ? "the calls' class was not made" : message;
-            made.Close();
-        }
-        if (m_problem.empty() && ::OpenLibrary(nullptr, m_library, String255("CALLS.LBS"), &folder, false,
-                                               false, false, nullptr, nullptr, false, false) != 0)
-            m_problem = "the library did not open";
+                return message.empty() ? std::string("the calls' class was not made") : message;
+            return std::string();
+        });
     }
-    ~CallWorks() {
-        m_queue.DeleteAll();
-        SetQueueEntry(QueueEntryMethods, nullptr);
-        MethodCache::Destroy();
-        if (m_library != nullptr)
-            CloseLibrary(nullptr, m_library, true);
-        if (m_started) {
-            FreeCommandNameTables();
-            CommandGroupList::Release();
-            StopDataManagement();
-        }
-        SetMessageBoxResponder(nullptr);
-        SetResourceLibrary(m_previous);
-        if (m_texts != nullptr)
-            platform::FreeLibrary(m_texts);
-        ::unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(m_folder);
-    }
-    const std::string& Problem() const { return m_problem; }
+    const std::string& Problem() const { return m_works.Problem(); }
 
-    bool Run(int16_t method) {
-        m_queue.Push(std::make_unique<ExecutionContext>(m_library, m_class, method));
-        RecoveryPoint recovery;
-        return recovery.Run([&] { m_queue.RunReady(); }) == 0 && m_problem.empty();
-    }
-    double Called() {
-        VariableReference reference;
-        reference.Init();
-        ItemAddress scope;
-        scope.SetFromLibraryItem(m_library, m_class);
-        reference.SetAddress(scope);
-        reference.m_group = GroupClassVariables;
-        reference.m_field = 1;
-        FullValueCell value;
-        GetVariableValue(reference, TypeAsStored, 255, value, false);
-        double number = 0;
-        int16_t decimals = 0;
-        bool ok = false;
-        value.GetNumber(number, decimals, ok);
-        return number;
-    }
+    bool Run(int16_t method) { return m_works.Run(method); }
+    double Called() { return m_works.ClassNumber(1); }
 
 private:
-    std::string m_folder;
-    std::string m_problem;
-    platform::HMODULE m_texts = nullptr;
-    platform::HMODULE m_previous = nullptr;
-    bool m_started = false;
-    Library* m_library = nullptr;
-    int32_t m_class = 0;
-    MethodQueue m_queue;
+    MethodBenchWorks m_works;
 };
 
 void RunCalls(benchmark::State& state, bool profiled) {

@@ -21,6 +21,7 @@
 #include "method/store/class_method_table.h"
 #include "method/store/command_templates.h"
 #include "method/stored_method_line.h"
+#include "tests/support/class_variable_reference.h"
 
 namespace {
 
@@ -218,13 +219,7 @@ protected:
         Store(5, "Inner", "Calculate T as {con(T;'i1')}\r\nCalculate T as {con(T;'i2')}");
     }
     std::string Trail() {
-        VariableReference reference;
-        reference.Init();
-        ItemAddress scope;
-        scope.SetFromLibraryItem(m_library, m_class);
-        reference.SetAddress(scope);
-        reference.m_group = GroupClassVariables;
-        reference.m_field = 1;
+        VariableReference reference = test_support::ClassVariableReference(m_library, m_class, 1);
         FullValueCell value;
         GetVariableValue(reference, TypeAsStored, 255, value, false);
         String255 text;
@@ -621,14 +616,7 @@ TEST_F(DebuggerTest, SettingsTableInTheLibrary) {
 class DebuggerWatchesTest : public DebuggerTest {
 protected:
     VariableReference ClassVariable(int16_t field) {
-        VariableReference reference;
-        reference.Init();
-        ItemAddress scope;
-        scope.SetFromLibraryItem(m_library, m_class);
-        reference.SetAddress(scope);
-        reference.m_group = GroupClassVariables;
-        reference.m_field = field;
-        return reference;
+        return test_support::ClassVariableReference(m_library, m_class, field);
     }
     // The stored calculation of the text in the class's scope.
     std::vector<uint8_t> Calculation(const char* text) {
