@@ -4,16 +4,13 @@
 // the class.
 #include "tests/output/listing_fixture.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "core/values/item_kinds.h"
 #include "library/content/line_item_reader.h"
 #include "output/listing_definitions.h"
-#include "platform/settings/profile.h"
-#include "shell/app/poll_for_cancel.h"
 #include "shell/native_windows/class_objects.h"
-#include "shell/printer/printer_device.h"
+#include "tests/output/pdf_printer_run.h"
 #include "tests/platform/print_tools.h"
 #include "tests/support/road_library.h"
 #include "windows/class_properties.h"
@@ -21,6 +18,7 @@
 namespace {
 
 using namespace listing_test;
+using namespace pdf_printer_test;
 
 class ClassListingTest : public ListingTest {
 protected:
@@ -256,37 +254,16 @@ TEST_F(ClassListingTest, PrintClassOfAMenuClassPrintsItsMethods) {
                                                 L("No line has an error.") + Margin);
 }
 
-bool NeverCancel(bool, bool& answer) {
-    answer = false;
-    return true;
-}
-
 // The window class listing on the "PDF file" printer: the rules are 200
 // characters wide and every line of the listing is in the document.
 TEST_F(ClassListingTest, TheWindowClassListingOnThePrinter) {
     int32_t entry = EntryClass();
-    char pattern[] = "/tmp/zerva-class-listing-XXXXXX";
-    std::string home = ::mkdtemp(pattern);
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    std::string previous = old != nullptr ? old : "";
-    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    std::string out = home + "/out";
-    std::filesystem::create_directories(out);
-    platform::WriteProfileString("zervapdf", "Folder", out.c_str());
-    SetReportOutputPoll(NeverCancel);
-    ThePrinterDevice().Shutdown();
-    ThePrinterDevice().ResetToDefault();
-    EXPECT_TRUE(PrintWindowClassListing(OutputToPrinter, m_library, entry));
-    std::vector<std::string> printed;
-    for (const auto& file : std::filesystem::directory_iterator(out))
-        printed.push_back(file.path().string());
-    ThePrinterDevice().Shutdown();
-    ThePrinterDevice().ResetToDefault();
-    SetReportOutputPoll(nullptr);
-    if (old != nullptr)
-        ::setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
+    PdfPrinterRun run = PrintToPdfFolder("/tmp/zerva-class-listing-XXXXXX", [&] {
+        return PrintWindowClassListing(OutputToPrinter, m_library, entry);
+    });
+    const std::string& home = run.home;
+    const std::vector<std::string>& printed = run.documents;
+    EXPECT_TRUE(run.printed);
     ASSERT_EQ(printed.size(), 1u);
     if (!HavePrintTool("pdftotext")) {
         std::filesystem::remove_all(home);
