@@ -11,6 +11,7 @@
 #include "output/listing_definitions.h"
 #include "shell/native_windows/class_objects.h"
 #include "tests/output/pdf_printer_run.h"
+#include "tests/output/record_section_text.h"
 #include "tests/platform/print_tools.h"
 #include "tests/support/road_library.h"
 #include "windows/class_properties.h"
@@ -19,6 +20,7 @@ namespace {
 
 using namespace listing_test;
 using namespace pdf_printer_test;
+using report_class_test::InsertRecordSectionWithText;
 
 class ClassListingTest : public ListingTest {
 protected:
@@ -43,16 +45,8 @@ protected:
     int32_t SalesClass() {
         int32_t report = Create(m_library, "Sales", ClassTypeReport);
         ClassObjectIterator it(m_library, report, true);
-        EXPECT_EQ(it.InsertObject(ObjectTypeSection, true, 0, 0, -1, 0, true), 0);
-        ObjectDescriptor marker;
-        it.GetObjectDescriptor(marker, true);
-        marker.section[0] = SectionRecord;
+        EXPECT_EQ(InsertRecordSectionWithText(it, "in the field"), 0);
         bool redraw = false, reload = false, changed = false;
-        it.StoreObjectDescriptor(marker, false, redraw, reload, changed, false);
-        EXPECT_EQ(it.InsertObject(ObjectTypeText, true, 1, 0, -1, 3000, true), 0);
-        const std::string text = "in the field";
-        it.SetObjectText(14, reinterpret_cast<const uint8_t*>(text.data()),
-                         static_cast<int32_t>(text.size()));
         EXPECT_EQ(it.InsertObject(0, true, 1, 1500, -1, 2000, true), 0);
         ObjectDescriptor field;
         it.GetObjectDescriptor(field, true);
