@@ -216,8 +216,8 @@ std::string LineBody(CommandLine& line, const ResolvedClass& owner, const ItemAd
             // An external command shows by its entry's name; an id no entry
             // has as "X" and the id.
             String255 entryName;
-            ProgramState().externals.entryNameById(static_cast<uint32_t>(externalEntry), ExternalCommandKeySpace,
-                                                   entryName);
+            ProgramState().externals.entryNameById(static_cast<uint32_t>(externalEntry),
+                                                   ExternalCommandKeySpace, entryName);
             out = entryName.IsEmpty() ? "X" + std::to_string(externalEntry) : Bytes(entryName);
         } else
             out = TemplateText(made.nameText, translate);
@@ -445,9 +445,14 @@ void FormatMethodLine(CommandLine& line, const ResolvedClass& owner, const ItemA
     Store(LineText(line, owner, address, translate, true), out);
 }
 
+std::string FormatMethodLineText(CommandLine& line, const ResolvedClass& owner, const ItemAddress& address,
+                                 bool translate) {
+    return LineText(line, owner, address, translate, false);
+}
+
 void FormatMethodLineToValue(CommandLine& line, const ResolvedClass& owner, const ItemAddress& address,
                              ValueCell& out, bool translate) {
-    std::string text = LineText(line, owner, address, translate, false);
+    std::string text = FormatMethodLineText(line, owner, address, translate);
     out.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
 }
 

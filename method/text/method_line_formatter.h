@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CommandLine;
 class CountedString;
@@ -52,7 +53,10 @@ constexpr int16_t LineSlotSecond = 7;
 // taken as they stand.
 void FormatMethodLine(CommandLine& line, const ResolvedClass& owner, const ItemAddress& address,
                       CountedString& out, bool translate);
-// The same text as a character value of any length; the comment is whole.
+// The text of the line at any length; the comment is whole.
+std::string FormatMethodLineText(CommandLine& line, const ResolvedClass& owner, const ItemAddress& address,
+                                 bool translate);
+// The same text as a character value.
 void FormatMethodLineToValue(CommandLine& line, const ResolvedClass& owner, const ItemAddress& address,
                              ValueCell& out, bool translate);
 // The text of one part: parameter 0 (kind 5), the first (6) or the second

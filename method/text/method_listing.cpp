@@ -59,15 +59,8 @@ bool ReadMethodListing(Library* library, int32_t classItem, int16_t method, Meth
     for (int16_t n = 1; n <= last; ++n) {
         EditableCommandLine line;
         code.DecodeLineEditable(n, line);
-        FullValueCell text;
-        FormatMethodLineToValue(line, owner, address, text, false);
-        const uint8_t* bytes = nullptr;
-        int32_t length = 0;
-        text.GetText(bytes, length, false);
         MethodListingLine listed;
-        if (bytes != nullptr && length > 0)
-            listed.text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-        text.Release();
+        listed.text = FormatMethodLineText(line, owner, address, false);
         listed.level = code.LineIndent(n);
         listed.errorText = CheckBlockStructure(line, n == 1, false, check);
         out.lines.push_back(std::move(listed));

@@ -521,16 +521,10 @@ bool MethodTextOf(const ClassMethodTable& table, Library* library, int32_t class
     for (int16_t n = 1; n <= last; ++n) {
         EditableCommandLine line;
         code.DecodeLineEditable(n, line);
-        FullValueCell lineText;
-        FormatMethodLineToValue(line, owner, address, lineText, false);
-        const uint8_t* bytes = nullptr;
-        int32_t length = 0;
-        lineText.GetText(bytes, length, false);
-        if (n > 1 && !(n == last && length == 0))
+        const std::string lineText = FormatMethodLineText(line, owner, address, false);
+        if (n > 1 && !(n == last && lineText.empty()))
             text += "\r\n";
-        if (bytes != nullptr && length > 0)
-            text.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-        lineText.Release();
+        text += lineText;
     }
     return true;
 }

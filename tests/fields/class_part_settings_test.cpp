@@ -28,6 +28,7 @@
 #include "tests/shell/reference_picture.h"
 #include "tests/support/command_state_source.h"
 #include "tests/support/library_window_fixture.h"
+#include "tests/support/window_class_parts_fixture.h"
 #include "windows/button_strip_part.h"
 #include "windows/class_properties.h"
 #include "windows/toolbar_panel.h"
@@ -37,35 +38,7 @@
 
 namespace {
 
-class ClassPartSettingsTest : public LibraryWindowTest {
-protected:
-    void SetUp() override {
-        LibraryWindowTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_class = Create(m_library, "Parts", ClassTypeWindow);
-        m_iterator = std::make_unique<ClassObjectIterator>(m_library, m_class, false);
-    }
-    void TearDown() override {
-        m_iterator.reset();
-        GraphicsSettings().threeDLook = false;
-        LibraryWindowTest::TearDown();
-    }
-    int32_t Column(int16_t column) { return m_iterator->PropertiesRow(false)->GetColumnInteger(column); }
-    ListObject* Panes() {
-        ValueCell* cell = m_iterator->PropertiesRow(false)->ColumnCell(ClassColumnPaneList, false);
-        return cell != nullptr && cell->Type() == TypeList ? static_cast<ListObject*>(cell->GetList(false))
-                                                           : nullptr;
-    }
-    int32_t Cell(ListObject* list, int32_t line, int16_t column) {
-        FullValueCell value;
-        list->GetCellValue(line, column, TypeAsStored, 0, value, false);
-        return value.GetInteger();
-    }
-
-    int32_t m_class = 0;
-    std::unique_ptr<ClassObjectIterator> m_iterator;
-};
+class ClassPartSettingsTest : public WindowClassPartsTest {};
 
 TEST_F(ClassPartSettingsTest, TheOptionBitsGiveTheToolbarSideSizeStripAndMenuBar) {
     ClassObjectIterator& it = *m_iterator;

@@ -79,8 +79,14 @@ protected:
     // The member a group request answers (null for none; the caller
     // deletes it).
     NotationItem* Member(int16_t group, int16_t c, std::initializer_list<ValueCell*> arguments) {
+        return MemberOf(m_classItem, group, c, arguments);
+    }
+    // The member a group request of the item answers (null for none; the
+    // caller deletes it).
+    NotationItem* MemberOf(NotationItem* item, int16_t group, int16_t c,
+                           std::initializer_list<ValueCell*> arguments) {
         FullValueCell result;
-        Ask(m_classItem, group, c, arguments, result);
+        Ask(item, group, c, arguments, result);
         return TakeItem(result);
     }
     static int16_t IndexOf(NotationItem* member) {
@@ -484,22 +490,17 @@ namespace {
 
 TEST_F(RowHeaderTest, TheContainerGroupsHoldTheObjectsOfEachPart) {
     NotationItem* rows = ObjectItem(m_rows);
-    auto member = [&](int16_t group, int16_t c, std::initializer_list<ValueCell*> arguments) {
-        FullValueCell result;
-        Ask(rows, group, c, arguments, result);
-        return TakeItem(result);
-    };
-    NotationItem* third = member(481, MemberFirst, {});
+    NotationItem* third = MemberOf(rows, 481, MemberFirst, {});
     EXPECT_EQ(IndexOf(third), m_below);
     {
         ObjectValue after(third);
-        EXPECT_EQ(member(481, MemberNext, {&after}), nullptr);
+        EXPECT_EQ(MemberOf(rows, 481, MemberNext, {&after}), nullptr);
     }
-    NotationItem* second = member(480, MemberFirst, {});
+    NotationItem* second = MemberOf(rows, 480, MemberFirst, {});
     EXPECT_EQ(IndexOf(second), m_above);
     delete second;
-    EXPECT_EQ(member(479, MemberFirst, {}), nullptr);
-    EXPECT_EQ(member(482, MemberFirst, {}), nullptr);
+    EXPECT_EQ(MemberOf(rows, 479, MemberFirst, {}), nullptr);
+    EXPECT_EQ(MemberOf(rows, 482, MemberFirst, {}), nullptr);
 
     // A contained object hangs from its container's group.
     NotationItem* below = ObjectItem(m_below);
@@ -512,13 +513,13 @@ TEST_F(RowHeaderTest, TheContainerGroupsHoldTheObjectsOfEachPart) {
     // An object added to the second part is placed from the part's start.
     ConstantValue kind(FirstObjectTypeConstant + ObjectTypeEntry);
     IntegerValue top(5), left(7), width(30), height(12);
-    NotationItem* added = member(480, MemberAdd, {&kind, &top, &left, &width, &height});
+    NotationItem* added = MemberOf(rows, 480, MemberAdd, {&kind, &top, &left, &width, &height});
     ASSERT_NE(added, nullptr);
     const int16_t index = IndexOf(added);
     EXPECT_EQ(Column(index, ObjectColumnTop), 65);
     EXPECT_EQ(Column(index, ObjectColumnContainer), m_rows);
     ConstantValue nested(FirstObjectTypeConstant + ObjectTypeRepeatingRow);
-    EXPECT_EQ(member(480, MemberAdd, {&nested, &top, &left, &width, &height}), nullptr);
+    EXPECT_EQ(MemberOf(rows, 480, MemberAdd, {&nested, &top, &left, &width, &height}), nullptr);
     {
         ObjectValue gone(added);
         FullValueCell result;
@@ -526,7 +527,7 @@ TEST_F(RowHeaderTest, TheContainerGroupsHoldTheObjectsOfEachPart) {
         EXPECT_EQ(result.GetInteger(), 1);
         result.Release();
     }
-    NotationItem* left480 = member(480, MemberFirst, {});
+    NotationItem* left480 = MemberOf(rows, 480, MemberFirst, {});
     EXPECT_EQ(IndexOf(left480), m_above);
     delete left480;
     delete rows;
@@ -538,11 +539,6 @@ namespace {
 
 TEST_F(RowHeaderTest, TheEntryArraysAreReadAddedAndChanged) {
     NotationItem* rows = ObjectItem(m_rows);
-    auto member = [&](int16_t group, int16_t c, std::initializer_list<ValueCell*> arguments) {
-        FullValueCell result;
-        Ask(rows, group, c, arguments, result);
-        return TakeItem(result);
-    };
     auto number = [](NotationItem* entry) {
         return entry != nullptr && entry->Kind() == NotationFieldEntryItem
                    ? static_cast<FieldEntryItem*>(entry)->Number()
@@ -550,14 +546,14 @@ TEST_F(RowHeaderTest, TheEntryArraysAreReadAddedAndChanged) {
     };
     // The number of the entry an add answers (the item deleted).
     auto added = [&](std::initializer_list<ValueCell*> arguments) {
-        NotationItem* entry = member(FirstEntryGroup, MemberAdd, arguments);
+        NotationItem* entry = MemberOf(rows, FirstEntryGroup, MemberAdd, arguments);
         const int32_t n = number(entry);
         delete entry;
         return n;
     };
     // The second array answers its positions from the third part's start.
     IntegerValue two(2);
-    NotationItem* second = member(SecondEntryGroup, MemberByNumber, {&two});
+    NotationItem* second = MemberOf(rows, SecondEntryGroup, MemberByNumber, {&two});
     ASSERT_EQ(number(second), 2);
     EXPECT_EQ(ReadInteger(second, EntryPropertyPosition), 20);
     EXPECT_EQ(Assign(second, EntryPropertyPosition, 30), 1);
@@ -581,7 +577,7 @@ TEST_F(RowHeaderTest, TheEntryArraysAreReadAddedAndChanged) {
     }
     EXPECT_EQ(ReadInteger(second, EntryPropertyFlag, PropertyCanAssign), 0);
     IntegerValue three(3);
-    EXPECT_EQ(member(SecondEntryGroup, MemberByNumber, {&three}), nullptr);
+    EXPECT_EQ(MemberOf(rows, SecondEntryGroup, MemberByNumber, {&three}), nullptr);
     delete second;
 
     // The first array keeps its entries in order of position; an entry
@@ -614,7 +610,7 @@ TEST_F(RowHeaderTest, TheEntryArraysAreReadAddedAndChanged) {
     EXPECT_EQ(Layout().columnRules.size(), 3u);
     // An entry field has no entry arrays.
     NotationItem* field = ObjectItem(m_first);
-    NotationItem* firstEntry = member(FirstEntryGroup, MemberFirst, {});
+    NotationItem* firstEntry = MemberOf(rows, FirstEntryGroup, MemberFirst, {});
     EXPECT_EQ(number(firstEntry), 1);
     delete firstEntry;
     {

@@ -4,16 +4,14 @@
 // the class.
 #include "tests/output/listing_fixture.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "core/values/item_kinds.h"
 #include "library/content/line_item_reader.h"
 #include "output/listing_definitions.h"
-#include "platform/settings/profile.h"
-#include "shell/app/poll_for_cancel.h"
 #include "shell/native_windows/class_objects.h"
-#include "shell/printer/printer_device.h"
+#include "tests/output/pdf_printer_run.h"
+#include "tests/output/record_section_text.h"
 #include "tests/platform/print_tools.h"
 #include "tests/support/road_library.h"
 #include "windows/class_properties.h"
@@ -21,6 +19,8 @@
 namespace {
 
 using namespace listing_test;
+using namespace pdf_printer_test;
+using report_class_test::InsertRecordSectionWithText;
 
 class ClassListingTest : public ListingTest {
 protected:
@@ -45,16 +45,8 @@ protected:
     int32_t SalesClass() {
         int32_t report = Create(m_library, "Sales", ClassTypeReport);
         ClassObjectIterator it(m_library, report, true);
-        EXPECT_EQ(it.InsertObject(ObjectTypeSection, true, 0, 0, -1, 0, true), 0);
-        ObjectDescriptor marker;
-        it.GetObjectDescriptor(marker, true);
-        marker.section[0] = SectionRecord;
+        EXPECT_EQ(InsertRecordSectionWithText(it, "in the field"), 0);
         bool redraw = false, reload = false, changed = false;
-        it.StoreObjectDescriptor(marker, false, redraw, reload, changed, false);
-        EXPECT_EQ(it.InsertObject(ObjectTypeText, true, 1, 0, -1, 3000, true), 0);
-        const std::string text = "in the field";
-        it.SetObjectText(14, reinterpret_cast<const uint8_t*>(text.data()),
-                         static_cast<int32_t>(text.size()));
         EXPECT_EQ(it.InsertObject(0, true, 1, 1500, -1, 2000, true), 0);
         ObjectDescriptor field;
         it.GetObjectDescriptor(field, true);
@@ -256,37 +248,16 @@ TEST_F(ClassListingTest, PrintClassOfAMenuClassPrintsItsMethods) {
                                                 L("No line has an error.") + Margin);
 }
 
-bool NeverCancel(bool, bool& answer) {
-    answer = false;
-    return true;
-}
-
 // The window class listing on the "PDF file" printer: the rules are 200
 // characters wide and every line of the listing is in the document.
 TEST_F(ClassListingTest, TheWindowClassListingOnThePrinter) {
     int32_t entry = EntryClass();
-    char pattern[] = "/tmp/zerva-class-listing-XXXXXX";
-    std::string home = ::mkdtemp(pattern);
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    std::string previous = old != nullptr ? old : "";
-    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    std::string out = home + "/out";
-    std::filesystem::create_directories(out);
-    platform::WriteProfileString("zervapdf", "Folder", out.c_str());
-    SetReportOutputPoll(NeverCancel);
-    ThePrinterDevice().Shutdown();
-    ThePrinterDevice().ResetToDefault();
-    EXPECT_TRUE(PrintWindowClassListing(OutputToPrinter, m_library, entry));
-    std::vector<std::string> printed;
-    for (const auto& file : std::filesystem::directory_iterator(out))
-        printed.push_back(file.path().string());
-    ThePrinterDevice().Shutdown();
-    ThePrinterDevice().ResetToDefault();
-    SetReportOutputPoll(nullptr);
-    if (old != nullptr)
-        ::setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
+    PdfPrinterRun run = PrintToPdfFolder("/tmp/zerva-class-listing-XXXXXX", [&] {
+        return PrintWindowClassListing(OutputToPrinter, m_library, entry);
+    });
+    const std::string& home = run.home;
+    const std::vector<std::string>& printed = run.documents;
+    EXPECT_TRUE(run.printed);
     ASSERT_EQ(printed.size(), 1u);
     if (!HavePrintTool("pdftotext")) {
         std::filesystem::remove_all(home);

@@ -4,18 +4,16 @@
 #include "tests/output/listing_fixture.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
-#include "platform/settings/profile.h"
-#include "shell/app/poll_for_cancel.h"
-#include "shell/printer/printer_device.h"
+#include "tests/output/pdf_printer_run.h"
 #include "tests/platform/print_tools.h"
 #include "tests/support/road_library.h"
 
 namespace {
 
 using namespace listing_test;
+using namespace pdf_printer_test;
 
 TEST_F(ListingTest, CellsArePlacedAtTheirColumnsAndAColumnOf255EndsTheLine) {
     std::vector<std::string> lines;
@@ -140,40 +138,18 @@ TEST_F(ListingTest, TheRulesAre200WideOnTheScreenAndAStoppedJobEndsTheListing) {
     EXPECT_EQ(Output(), Margin + Heading("Stopped", 1) + L("printed"));
 }
 
-bool NeverCancel(bool, bool& answer) {
-    answer = false;
-    return true;
-}
-
 // A method listing on the "PDF file" printer: a line too wide for the page
 // with no blank after its 41st character is broken where it stops fitting,
 // and every character of it is printed once.
 TEST_F(ListingTest, AMethodListingOnThePrinterBreaksAWideLineKeepingEveryCharacter) {
-    char pattern[] = "/tmp/zerva-listing-print-XXXXXX";
-    std::string home = ::mkdtemp(pattern);
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    std::string previous = old != nullptr ? old : "";
-    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    std::string out = home + "/out";
-    std::filesystem::create_directories(out);
-    platform::WriteProfileString("zervapdf", "Folder", out.c_str());
-    SetReportOutputPoll(NeverCancel);
-    ThePrinterDevice().Shutdown();
-    ThePrinterDevice().ResetToDefault();
-
     const std::string wide(220, 'Z');
-    StoreMethod(m_class, 1, "Wide", "Calculate #1 as {con('" + wide + "')}");
-    EXPECT_TRUE(PrintMethodListing(OutputToPrinter, m_library, m_class));
-    std::vector<std::string> printed;
-    for (const auto& entry : std::filesystem::directory_iterator(out))
-        printed.push_back(entry.path().string());
-    ThePrinterDevice().Shutdown();
-    ThePrinterDevice().ResetToDefault();
-    SetReportOutputPoll(nullptr);
-    if (old != nullptr)
-        ::setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
+    PdfPrinterRun run = PrintToPdfFolder("/tmp/zerva-listing-print-XXXXXX", [&] {
+        StoreMethod(m_class, 1, "Wide", "Calculate #1 as {con('" + wide + "')}");
+        return PrintMethodListing(OutputToPrinter, m_library, m_class);
+    });
+    const std::string& home = run.home;
+    const std::vector<std::string>& printed = run.documents;
+    EXPECT_TRUE(run.printed);
     ASSERT_EQ(printed.size(), 1u);
     if (!HavePrintTool("pdftotext")) {
         std::filesystem::remove_all(home);

@@ -28,6 +28,10 @@ protected:
         Marker(10, SectionEndOfLayout);
         return Run(0, 1, [&](int) { values(); });
     }
+    // The picture in a box designed 10 points high on the one line of the
+    // record section, growing to its natural height or not, printed to the
+    // screen for two records.
+    void PrintPictureForTwoRecords(const std::string& picture, bool grows);
 };
 
 } // namespace
@@ -238,6 +242,25 @@ std::string PixelMapPicture(int16_t width, int16_t height) {
     return block;
 }
 
+void ReportFields::PrintPictureForTwoRecords(const std::string& picture, bool grows) {
+    m_it->DeleteAllObjects();
+    Marker(0, SectionRecord);
+    Add(PictureFieldKind, 1, 0, 10 * Char, 10, {},
+        [&](ObjectDescriptor& d) { d.variable.CopyFrom(Hash(S1)); });
+    if (grows)
+        SetAlignment(3);
+    Marker(2, SectionEndOfLayout);
+    SaveClass();
+    m_settings.destination = OutputToScreen;
+    m_settings.continueOption = 1;
+    int16_t error = 0;
+    ASSERT_TRUE(StartReport(nullptr, OutputToScreen, m_settings, m_settings.mainFile, nullptr, &error));
+    SetHash(S1, picture);
+    EXPECT_TRUE(PrintRecordCommand());
+    EXPECT_TRUE(PrintRecordCommand());
+    EXPECT_TRUE(EndReportCommand(&error));
+}
+
 } // namespace
 
 TEST_F(ReportFields, AGrowingPictureTakesItsNaturalHeightAndPushesTheNextSection) {
@@ -246,22 +269,7 @@ TEST_F(ReportFields, AGrowingPictureTakesItsNaturalHeightAndPushesTheNextSection
     std::string picture = PixelMapPicture(8, 60);
     for (bool grows : {false, true}) {
         SCOPED_TRACE(grows);
-        m_it->DeleteAllObjects();
-        Marker(0, SectionRecord);
-        Add(PictureFieldKind, 1, 0, 10 * Char, 10, {},
-            [&](ObjectDescriptor& d) { d.variable.CopyFrom(Hash(S1)); });
-        if (grows)
-            SetAlignment(3);
-        Marker(2, SectionEndOfLayout);
-        SaveClass();
-        m_settings.destination = OutputToScreen;
-        m_settings.continueOption = 1;
-        int16_t error = 0;
-        ASSERT_TRUE(StartReport(nullptr, OutputToScreen, m_settings, m_settings.mainFile, nullptr, &error));
-        SetHash(S1, picture);
-        EXPECT_TRUE(PrintRecordCommand());
-        EXPECT_TRUE(PrintRecordCommand());
-        EXPECT_TRUE(EndReportCommand(&error));
+        ASSERT_NO_FATAL_FAILURE(PrintPictureForTwoRecords(picture, grows));
         OutputJob* job = NewestOutputJob();
         ASSERT_NE(job, nullptr);
         std::vector<PrintItemHeader> pictures;
@@ -295,22 +303,7 @@ TEST_F(ReportFields, AGrowingPictureThatDoesNotFitAboveTheFooterStartsANewPage) 
     std::string picture = PixelMapPicture(8, 500);
     for (bool grows : {false, true}) {
         SCOPED_TRACE(grows);
-        m_it->DeleteAllObjects();
-        Marker(0, SectionRecord);
-        Add(PictureFieldKind, 1, 0, 10 * Char, 10, {},
-            [&](ObjectDescriptor& d) { d.variable.CopyFrom(Hash(S1)); });
-        if (grows)
-            SetAlignment(3);
-        Marker(2, SectionEndOfLayout);
-        SaveClass();
-        m_settings.destination = OutputToScreen;
-        m_settings.continueOption = 1;
-        int16_t error = 0;
-        ASSERT_TRUE(StartReport(nullptr, OutputToScreen, m_settings, m_settings.mainFile, nullptr, &error));
-        SetHash(S1, picture);
-        EXPECT_TRUE(PrintRecordCommand());
-        EXPECT_TRUE(PrintRecordCommand());
-        EXPECT_TRUE(EndReportCommand(&error));
+        ASSERT_NO_FATAL_FAILURE(PrintPictureForTwoRecords(picture, grows));
         OutputJob* job = NewestOutputJob();
         ASSERT_NE(job, nullptr);
         ASSERT_LT(job->PointsToVertical(500), job->bodyHeight);

@@ -24,6 +24,7 @@
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/window_activation.h"
+#include "tests/output/record_section_text.h"
 #include "tests/support/window_class_builder.h"
 #include "tests/windows/window_run_fixture.h"
 #include "windows/class_properties.h"
@@ -32,6 +33,8 @@
 #include "windows/window_instance.h"
 
 namespace {
+
+using report_class_test::InsertRecordSectionWithText;
 
 class ReportOutputField : public WindowRunTest {
 protected:
@@ -60,16 +63,7 @@ protected:
     int32_t OneLineReport() {
         int32_t report = Create(m_library, "Lines", ClassTypeReport);
         ClassObjectIterator it(m_library, report, true);
-        EXPECT_EQ(it.InsertObject(ObjectTypeSection, true, 0, 0, -1, 0, true), 0);
-        ObjectDescriptor marker;
-        it.GetObjectDescriptor(marker, true);
-        marker.section[0] = SectionRecord;
-        bool redraw = false, reload = false, changed = false;
-        it.StoreObjectDescriptor(marker, false, redraw, reload, changed, false);
-        EXPECT_EQ(it.InsertObject(ObjectTypeText, true, 1, 0, -1, 3000, true), 0);
-        const std::string text = "a line";
-        it.SetObjectText(14, reinterpret_cast<const uint8_t*>(text.data()),
-                         static_cast<int32_t>(text.size()));
+        EXPECT_EQ(InsertRecordSectionWithText(it, "a line"), 0);
         it.Save(true);
         return report;
     }
@@ -161,16 +155,7 @@ TEST_F(ReportOutputField, AReportToAFieldTakesItsPlaceInTheWindow) {
     int32_t report = Create(m_library, "Listing", ClassTypeReport);
     {
         ClassObjectIterator it(m_library, report, true);
-        ASSERT_EQ(it.InsertObject(ObjectTypeSection, true, 0, 0, -1, 0, true), 0);
-        ObjectDescriptor marker;
-        it.GetObjectDescriptor(marker, true);
-        marker.section[0] = SectionRecord;
-        bool redraw = false, reload = false, changed = false;
-        it.StoreObjectDescriptor(marker, false, redraw, reload, changed, false);
-        ASSERT_EQ(it.InsertObject(ObjectTypeText, true, 1, 0, -1, 3000, true), 0);
-        const std::string text = "in the field";
-        it.SetObjectText(14, reinterpret_cast<const uint8_t*>(text.data()),
-                         static_cast<int32_t>(text.size()));
+        ASSERT_EQ(InsertRecordSectionWithText(it, "in the field"), 0);
         it.Save(true);
     }
     ReportRunSettings& settings = CurrentReportRunSettings();
