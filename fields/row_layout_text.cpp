@@ -19,11 +19,11 @@ bool ReadRuleArray(const uint8_t* bytes, int64_t length, int64_t& offset, std::v
     out.resize(static_cast<size_t>(count));
     for (StoredRuleLine& rule : out) {
         const uint8_t* stored = bytes + offset;
-        rule.penWord = ReadBigEndian32(stored);
-        rule.colourWord = ReadBigEndian32(stored + 4);
-        rule.position = static_cast<int16_t>(ReadBigEndian16(stored + 12));
-        rule.style = stored[14];
-        rule.fallbackStyle = stored[15];
+        rule.penWord = ReadBigEndian32(stored + StoredRulePen);
+        rule.colourWord = ReadBigEndian32(stored + StoredRuleColour);
+        rule.position = static_cast<int16_t>(ReadBigEndian16(stored + StoredRulePosition));
+        rule.style = stored[StoredRuleStyle];
+        rule.fallbackStyle = stored[StoredRuleFallbackStyle];
         offset += StoredRuleLineSize;
     }
     return true;

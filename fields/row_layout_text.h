@@ -43,6 +43,13 @@ constexpr int32_t RowLayoutTitleEnd = 30;
 constexpr int32_t RowLayoutHeadingEnd = 32;
 constexpr int32_t RowLayoutRowEnd = 34;
 
+// Offsets inside a stored rule.
+constexpr int32_t StoredRulePen = 0;
+constexpr int32_t StoredRuleColour = 4;
+constexpr int32_t StoredRulePosition = 12;
+constexpr int32_t StoredRuleStyle = 14;
+constexpr int32_t StoredRuleFallbackStyle = 15;
+
 struct StoredRuleLine {
     uint32_t penWord = 0;
     uint32_t colourWord = 0;

@@ -22,6 +22,12 @@ UiComponentRegistry* Registry() {
     return calling != nullptr ? calling : UiComponents();
 }
 
+// The registered component of the library, or null.
+UiComponentNode* FindRegisteredComponent(uint16_t libraryId, uint16_t componentId) {
+    UiComponentRegistry* registry = Registry();
+    return registry != nullptr ? registry->FindComponent(libraryId, componentId) : nullptr;
+}
+
 // A NUL-terminated text of at most the length.
 std::string Bounded(const char* text, size_t most) {
     size_t length = 0;
@@ -39,9 +45,7 @@ int16_t AddComponent(const UiAddComponentRequest& r) {
 }
 
 int16_t AddFormat(const UiAddFormatRequest& r) {
-    UiComponentRegistry* registry = Registry();
-    UiComponentNode* node =
-        registry != nullptr ? registry->FindComponent(r.libraryId, r.componentId) : nullptr;
+    UiComponentNode* node = FindRegisteredComponent(r.libraryId, r.componentId);
     if (node == nullptr)
         return 0;
     node->m_formats.push_back(UiFormat{r.format, Bounded(r.name, UiNameLength)});
@@ -49,9 +53,7 @@ int16_t AddFormat(const UiAddFormatRequest& r) {
 }
 
 int16_t AddFileType(const UiAddFileTypeRequest& r) {
-    UiComponentRegistry* registry = Registry();
-    UiComponentNode* node =
-        registry != nullptr ? registry->FindComponent(r.libraryId, r.componentId) : nullptr;
+    UiComponentNode* node = FindRegisteredComponent(r.libraryId, r.componentId);
     if (node == nullptr)
         return 0;
     UiFileType type;
@@ -107,9 +109,7 @@ int16_t LibraryFileName(char* buffer) {
 }
 
 int16_t SetEventMask(const UiEventMaskRequest& r) {
-    UiComponentRegistry* registry = Registry();
-    UiComponentNode* node =
-        registry != nullptr ? registry->FindComponent(r.libraryId, r.componentId) : nullptr;
+    UiComponentNode* node = FindRegisteredComponent(r.libraryId, r.componentId);
     if (node == nullptr)
         return 0;
     node->m_extraEvents = r.extraEvents != 0;

@@ -168,7 +168,7 @@ public:
             ++at;
         m_layout.InsertEntry(m_first, at);
         m_layout.SetEntryPosition(m_first, at, position);
-        m_layout.SetEntryByte(m_first, at, EntryFlagOffset, flag);
+        m_layout.SetEntryByte(m_first, at, StoredRuleStyle, flag);
         Store();
         return Member(static_cast<int16_t>(at + 1));
     }
@@ -326,15 +326,15 @@ int16_t FieldEntryItem::InvokeProperty(int16_t code1, int16_t code2, int16_t cod
     if (c == RequestRead) {
         switch (p) {
         case EntryPropertyColour:
-            result.SetInteger(StyleOfWord(StyleForeColour, layout.EntryWord(m_first, k, EntryColourOffset)) +
+            result.SetInteger(StyleOfWord(StyleForeColour, layout.EntryWord(m_first, k, StoredRuleColour)) +
                               1);
             break;
         case EntryPropertyLineStyle:
-            result.SetInteger(StyleOfWord(StyleLine, layout.EntryWord(m_first, k, EntryLineStyleOffset)) + 1);
+            result.SetInteger(StyleOfWord(StyleLine, layout.EntryWord(m_first, k, StoredRulePen)) + 1);
             break;
         case EntryPropertyFlag:
-            result.SetInteger(m_first && layout.EntryByte(m_first, k, EntryFlagOffset) == 0 &&
-                                      layout.EntryByte(m_first, k, EntrySecondFlagOffset) == 0
+            result.SetInteger(m_first && layout.EntryByte(m_first, k, StoredRuleStyle) == 0 &&
+                                      layout.EntryByte(m_first, k, StoredRuleFallbackStyle) == 0
                                   ? 1
                                   : 0);
             break;
@@ -351,7 +351,7 @@ int16_t FieldEntryItem::InvokeProperty(int16_t code1, int16_t code2, int16_t cod
     case EntryPropertyLineStyle:
         if (v >= 1 && v <= LastEntryStyle) {
             const bool colour = p == EntryPropertyColour;
-            const int32_t offset = colour ? EntryColourOffset : EntryLineStyleOffset;
+            const int32_t offset = colour ? StoredRuleColour : StoredRulePen;
             const int16_t kind = colour ? StyleForeColour : StyleLine;
             layout.SetEntryWord(m_first, k, offset,
                                 WordWithStyle(kind, layout.EntryWord(m_first, k, offset), v - 1));
@@ -360,8 +360,8 @@ int16_t FieldEntryItem::InvokeProperty(int16_t code1, int16_t code2, int16_t cod
         break;
     case EntryPropertyFlag:
         if (m_first) {
-            layout.SetEntryByte(m_first, k, EntryFlagOffset, v == 0 ? 1 : 0);
-            layout.SetEntryByte(m_first, k, EntrySecondFlagOffset, 0);
+            layout.SetEntryByte(m_first, k, StoredRuleStyle, v == 0 ? 1 : 0);
+            layout.SetEntryByte(m_first, k, StoredRuleFallbackStyle, 0);
             stored = true;
         }
         break;

@@ -19,7 +19,7 @@ RowLayoutEdit::RowLayoutEdit(const ClassObjectIterator& it) {
 
 int32_t RowLayoutEdit::ArrayOffset(bool first) const {
     const int32_t columns = m_header + RowLayoutHeaderSize;
-    return first ? columns : columns + 2 + EntrySize * Read16(columns);
+    return first ? columns : columns + 2 + StoredRuleLineSize * Read16(columns);
 }
 
 uint32_t RowLayoutEdit::StyleWord(int32_t headerOffset) const {
@@ -51,11 +51,11 @@ void RowLayoutEdit::SetEntryWord(bool first, int32_t n, int32_t offset, uint32_t
 }
 
 int32_t RowLayoutEdit::EntryPosition(bool first, int32_t n) const {
-    return static_cast<int16_t>(Read16(EntryOffset(first, n) + EntryPositionOffset));
+    return static_cast<int16_t>(Read16(EntryOffset(first, n) + StoredRulePosition));
 }
 
 void RowLayoutEdit::SetEntryPosition(bool first, int32_t n, int32_t value) {
-    Write16(EntryOffset(first, n) + EntryPositionOffset, static_cast<uint16_t>(value));
+    Write16(EntryOffset(first, n) + StoredRulePosition, static_cast<uint16_t>(value));
 }
 
 uint8_t RowLayoutEdit::EntryByte(bool first, int32_t n, int32_t offset) const {
@@ -68,14 +68,14 @@ void RowLayoutEdit::SetEntryByte(bool first, int32_t n, int32_t offset, uint8_t 
 
 void RowLayoutEdit::InsertEntry(bool first, int32_t n) {
     const int32_t count = EntryCount(first);
-    m_bytes.insert(m_bytes.begin() + EntryOffset(first, n), EntrySize, uint8_t{0});
+    m_bytes.insert(m_bytes.begin() + EntryOffset(first, n), StoredRuleLineSize, uint8_t{0});
     Write16(ArrayOffset(first), static_cast<uint16_t>(count + 1));
 }
 
 void RowLayoutEdit::RemoveEntry(bool first, int32_t n) {
     const int32_t count = EntryCount(first);
     const int32_t at = EntryOffset(first, n);
-    m_bytes.erase(m_bytes.begin() + at, m_bytes.begin() + at + EntrySize);
+    m_bytes.erase(m_bytes.begin() + at, m_bytes.begin() + at + StoredRuleLineSize);
     Write16(ArrayOffset(first), static_cast<uint16_t>(count - 1));
 }
 

@@ -1,22 +1,18 @@
 // The stored layout of a repeating-row field (fields/row_layout_text.h)
 // copied out of the field object's text for change: the separators' line
 // style words and the part starts of its header, and its two entry arrays
-// (the first the column rules, the second the row rules, 16 bytes an
-// entry). All numbers are big-endian. A text that does not hold a whole
+// (the first the column rules, the second the row rules, each entry a stored
+// rule). All numbers are big-endian. A text that does not hold a whole
 // layout is not parsed, and nothing is read or changed in it.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "fields/row_layout_text.h"
+
 class ClassObjectIterator;
 
-constexpr int32_t EntryLineStyleOffset = 0;
-constexpr int32_t EntryColourOffset = 4;
-constexpr int32_t EntryPositionOffset = 12;
-constexpr int32_t EntryFlagOffset = 14;
-constexpr int32_t EntrySecondFlagOffset = 15;
-constexpr int32_t EntrySize = 16;
 // The largest position and part start.
 constexpr int32_t LayoutPositionLimit = 30000;
 
@@ -50,7 +46,9 @@ public:
 
 private:
     int32_t ArrayOffset(bool first) const;
-    int32_t EntryOffset(bool first, int32_t n) const { return ArrayOffset(first) + 2 + EntrySize * n; }
+    int32_t EntryOffset(bool first, int32_t n) const {
+        return ArrayOffset(first) + 2 + StoredRuleLineSize * n;
+    }
     uint16_t Read16(int32_t at) const;
     uint32_t Read32(int32_t at) const;
     void Write16(int32_t at, uint16_t value);
