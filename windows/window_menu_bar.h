@@ -7,20 +7,51 @@
 // The titles are packed from x 0: each one its text width (as stored, with
 // its '&') plus 12 wide. A title can be disabled (greyed, not opened); the
 // mask bits move with the titles when one is removed or moved.
+//
+// While a title's menu is tracked the bar watches the menu loop's idle
+// messages (the window's event 50): the pointer moving onto another title,
+// or past the last one, closes the menu (WM_CANCELMODE) so that the press
+// goes on with that title; Left and Right close it so that the next or
+// previous enabled title opens in its place.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "core/host/program_menus.h"
+#include "library/store/drawing_specs.h"
 #include "shell/native_windows/visual_object.h"
 
 class CountedString;
+namespace platform {
+struct LOGFONT;
+}
 
 constexpr int32_t MaxMenuBarTitles = 24;
 // The room a title takes beyond its text, and the text's inset.
 constexpr int16_t MenuTitlePadding = 12;
 constexpr int16_t MenuTitleTextInset = 6;
+
+// The fonts the menu bars draw in, taken once at start-up (and again when
+// the system's settings change): in the 3-D look the system's menu and
+// status fonts, else the program's default font; both zero before.
+struct MenuBarFonts {
+    FontSpec menu{};
+    uint8_t menuStyle = 0;
+    FontSpec status{};
+    uint8_t statusStyle = 0;
+    int32_t scrollBarWidth = 0;
+};
+const MenuBarFonts& TheMenuBarFonts();
+void InitMenuBarFonts();
+// A system font as a FontSpec at the screen's pixels per inch: the face
+// cut to 27 characters, the size in points rounded, the pitch and family;
+// the style gets bit 2 for italic and bit 1 for a weight above 599.
+void FontFromLogFont(const platform::LOGFONT& font, int32_t pixelsPerInch, FontSpec& out, uint8_t& style);
+
+// What opening a title came to: nothing chosen, a line chosen, or the menu
+// closed by the bar for another title (the press goes on).
+enum class MenuBarOpening { None, Chosen, Cancelled };
 
 class WindowMenuBar : public VisualObject {
 public:
@@ -35,6 +66,11 @@ public:
     void ClearTitles();
     // The title of the menu instance, or 0.
     int32_t FindTitle(uint16_t instance) const;
+    // The title of a library's menu class (owner set) or of a built-in menu
+    // number (no owner), or 0.
+    int32_t FindTitle(Library* owner, int32_t menuNumber) const;
+    // Retitles title n's menu; lays the titles out when asked.
+    void SetTitleText(int32_t n, const CountedString& text, bool relayout);
     void GetTitleText(int32_t n, CountedString& out) const;
     // The title's x range on the bar ((0, 0) out of range).
     int16_t TitleStart(int32_t n) const;
@@ -51,9 +87,20 @@ public:
     int32_t TitleAt(int16_t x) const;
 
     // Opens title n's menu below it; the chosen line's action, wrapped for
-    // the window, into the result.
-    void OpenTitle(int32_t n, ActionResult& result);
+    // the window, into the result. Left and Right while it shows open the
+    // title they walk to in its place.
+    MenuBarOpening OpenTitle(int32_t n, ActionResult& result);
     int32_t OpenedTitle() const { return m_openTitle; }
+    int32_t TargetTitle() const { return m_targetTitle; }
+    // Ends the tracked menu of the bar (WM_CANCELMODE to its window).
+    void CloseOpenMenu();
+    bool IsInMenuMode() const override { return m_menuOpen; }
+
+    // Draws title n at once, highlighted (open) or normal, greyed on the
+    // design surface and when it is disabled.
+    void DrawTitleHighlighted(int32_t n);
+    void DrawTitleNormal(int32_t n);
+    void GetBarRect(Rect& out) const { out = m_barRect; }
 
     // --- Visual object ---
     void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
@@ -61,6 +108,10 @@ public:
                     ActionResult& result) override;
     // With Alt, the bar when an enabled title's first character is the key's.
     VisualObject* FindKeyTarget(uint32_t key) override;
+    // The menu loop's idle message (the pointer moved while the menu shows)
+    // and the arrow keys it hands on; Alt and a title's first character
+    // opens that title.
+    void HandleEvent(PendingAction& action, ActionResult& result) override;
     // The bar of a window of a class shown on the design surface: its
     // titles are greyed and a double click asks for the menu-list editor
     // (not part of the program yet: the requests are counted).
@@ -72,6 +123,13 @@ public:
 
 private:
     void DrawTitle(Rect bar, int32_t n, bool highlighted);
+    void DrawTitleNow(int32_t n, bool highlighted);
+    void DitherRange(Rect range, bool andPattern);
+    // The first enabled title, allowed by the parent, whose first character
+    // is the key's; 0 for none.
+    int32_t TitleOfKey(uint32_t key);
+    bool ParentAllows(int32_t n);
+    void StepTarget(int32_t step);
 
     struct Title {
         MenuRef menu;
@@ -82,6 +140,10 @@ private:
     int32_t m_count = 0;
     uint32_t m_disabledMask = 0;
     int32_t m_openTitle = 0;
+    int32_t m_targetTitle = 0;
+    int32_t m_highlighted = 0;
+    bool m_menuOpen = false;
+    bool m_cancelled = false;
     int32_t m_editorRequests = 0;
     Rect m_barRect{0, 0, 0, 0};
 };

@@ -57,6 +57,7 @@
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_layers.h"
 #include "shell/native_windows/window_message_action.h"
+#include "windows/window_menu_bar.h"
 
 using namespace platform;
 
@@ -322,6 +323,7 @@ void CreateStartupGraphics(PlatformLayer& layer, uint32_t message) {
         ReadWindowColours();
     }
     ApplyThreeDLookFonts();
+    InitMenuBarFonts();
     if (message == WM_SYSCOLORCHANGE)
         ApplyButtonFaceToWindows();
     // The menu bars of the windows follow a new menu bar height once the

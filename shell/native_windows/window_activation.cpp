@@ -204,6 +204,12 @@ void HandleMenuIdle(NativeWindow* window, WindowMessageAction& action, ActionRes
     VisualObject* menuBar = FindObjectOfKind(window->m_content, ObjectKindMenuBar);
     if (menuBar == nullptr || !menuBar->IsInMenuMode())
         return;
+    // The pointer as the menu loop last saw it: the bar may close the menu
+    // for another title.
+    menuBar->HandleEvent(action, result);
+    result.Clear();
+    if (!menuBar->IsInMenuMode())
+        return;
     uint8_t keys[256];
     GetKeyboardState(keys);
     bool left = (keys[VK_LEFT] & 0x80) != 0, right = (keys[VK_RIGHT] & 0x80) != 0;
