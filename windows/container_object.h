@@ -164,6 +164,7 @@ public:
     void GetPartRect(int16_t part, Rect& out) const override;
     bool HasPartAt(int16_t side) const override;
     bool HasMenuBarPart() const override;
+    VisualObject* MenuBarPartObject() const override { return m_menuBarPart; }
     // The container's own painting, then the strip of a top-level one.
     void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
     // A container without a parent makes the parts its settings ask for

@@ -15,10 +15,12 @@
 #include "platform/draw/gdi_objects.h"
 #include "platform/draw/images.h"
 #include "platform/draw/system_metrics.h"
+#include "platform/gui/keyboard.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/painting.h"
 #include "platform/gui/system_parameters.h"
+#include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_placement.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
@@ -53,8 +55,6 @@ constexpr int16_t PhasePressed = 3;
 constexpr int16_t PhasePressedAgain = 5;
 // The detail of the field event a double click on the bar answers with.
 constexpr int32_t DoubleClickDetail = 4;
-// The key number of the primary mouse button in the idle message's key.
-constexpr uint8_t MouseButtonKey = 1;
 // The pattern raster operations of the dither: the pattern ANDed, ORed.
 constexpr uint32_t PatternAnd = 0x00A000C9;
 constexpr uint32_t PatternOr = 0x00FA0089;
@@ -350,8 +350,9 @@ void WindowMenuBar::HandleEvent(PendingAction& action, ActionResult& result) {
     if (action.Kind() == PendingActionWindowMessage) {
         auto& message = static_cast<WindowMessageAction&>(action);
         if (message.Code() == WindowEventMenuIdle) {
-            KeyCode buttons{message.KeyCodeValue()};
-            if (!m_menuOpen || buttons.KeyNumber() != MouseButtonKey)
+            // The button as of the mouse message the menu loop took last.
+            const bool held = (platform::GetKeyState(platform::VK_LBUTTON) & 0x8000) != 0;
+            if (!m_menuOpen || !held)
                 return;
             Rect bar;
             GetBarRect(bar);
@@ -423,7 +424,9 @@ void WindowMenuBar::TrackMouse(int16_t phase, Point point, int32_t, int32_t, uin
                     break;
                 platform::POINT p{at.x, at.y};
                 platform::HWND main = MainLoopValues().window();
-                if (m_nativeWindow != nullptr && main != nullptr && main != m_nativeWindow->m_window)
+                // Main-window client coordinates, or the screen's when there
+                // is no main window.
+                if (m_nativeWindow != nullptr && main != m_nativeWindow->m_window)
                     platform::MapWindowPoints(main, m_nativeWindow->m_window, &p, 1);
                 at = Point{static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)};
             }

@@ -354,6 +354,11 @@ std::unique_ptr<PendingAction> MenuIdleAction(HWND window, WPARAM reason, LPARAM
     point.Set(static_cast<int16_t>(cursor.x), static_cast<int16_t>(cursor.y));
     KeyCode key{};
     MakeSpecialKeyCode(key, IsKeyNumberDown(1) ? 1 : 0, false, false, false);
+    // A program window tracking a menu of its own (its menu bar part) is
+    // told, so that the bar follows the pointer and the arrow keys.
+    if (NativeWindow* own = NativeWindowFromHandle(window, true); own != nullptr && own->m_content != nullptr &&
+                                                                  own->m_content->MenuBarPartObject() != nullptr)
+        return std::make_unique<WindowMessageAction>(WindowEventMenuIdle, own, point, key.code);
     return std::make_unique<WindowMessageAction>(WindowEventMenuIdle, static_cast<int16_t>(0), point,
                                                  key.code);
 }

@@ -174,6 +174,8 @@ public:
     // Whether a toolbar part stands at a position (1 top, 3 left).
     virtual bool HasPartAt(int16_t) const { return false; }
     virtual bool HasMenuBarPart() const { return false; }
+    // The menu bar part of a top-level container; null when it has none.
+    virtual VisualObject* MenuBarPartObject() const { return nullptr; }
     // A window part (a toolbar part of a top-level container): it lies on
     // its container's frame, in the container's own coordinates, and does
     // not scroll with the contents.

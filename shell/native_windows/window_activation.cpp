@@ -201,7 +201,10 @@ void HandleNonClientButton(NativeWindow* window, WindowMessageAction& action) {
 }
 
 void HandleMenuIdle(NativeWindow* window, WindowMessageAction& action, ActionResult& result) {
-    VisualObject* menuBar = FindObjectOfKind(window->m_content, ObjectKindMenuBar);
+    VisualObject* menuBar =
+        window->m_content != nullptr ? window->m_content->MenuBarPartObject() : nullptr;
+    if (menuBar == nullptr)
+        menuBar = FindObjectOfKind(window->m_content, ObjectKindMenuBar);
     if (menuBar == nullptr || !menuBar->IsInMenuMode())
         return;
     // The pointer as the menu loop last saw it: the bar may close the menu

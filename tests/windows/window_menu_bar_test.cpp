@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,12 +14,19 @@
 #include "core/host/program_menus.h"
 #include "core/memory/counted_string.h"
 #include "core/text/key_code.h"
+#include "core/host/main_loop_values.h"
+#include "platform/display/display.h"
+#include "platform/draw/gdi_types.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_placement.h"
+#include "shell/app/main_loop.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/drawing/drawing_values.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/window_events.h"
+#include "shell/native_windows/window_message_action.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/shell/reference_picture.h"
 #include "tests/support/command_state_source.h"
@@ -249,6 +257,216 @@ TEST_F(WindowMenuBarTest, APressedTitlesChosenLineComesBackWrappedForTheWindow) 
     EXPECT_EQ(menuBar->EditorRequests(), 1);
     CloseAllWindows();
     Pump();
+}
+
+// A window of the built-in menus 102, 103 and 104 as its bar's titles,
+// whose menus pop up on the headless display and take the injected keys.
+class MenuBarPopUpTest : public WindowMenuBarTest {
+protected:
+    void SetUp() override {
+        WindowMenuBarTest::SetUp();
+        menus.reserve(8);
+        content = new ContainerObject(1);
+        content->m_menuBarWanted = 1;
+        window = new NativeWindow(content, Rect::Make(20, 20, 340, 160), native_test::DocumentKind, true);
+        platform::RECT client{};
+        platform::GetClientRect(window->m_window, &client);
+        content->SetRect(Rect::FromRECT(client));
+        content->Realise();
+        window->BringToFront(true);
+        Pump();
+        menuBar = static_cast<WindowMenuBar*>(content->m_menuBarPart);
+        ASSERT_NE(menuBar, nullptr);
+    }
+    void TearDown() override {
+        CloseAllWindows();
+        Pump();
+        WindowMenuBarTest::TearDown();
+    }
+    void AddTitles(int32_t count) {
+        for (int32_t number = 102; number < 102 + count; ++number) {
+            menus.emplace_back();
+            ASSERT_TRUE(menus.back().OpenBuiltIn(number));
+            menuBar->AddMenu(menus.back());
+            menuBar->SetTitleFlag(menuBar->TitleCount(), true, false);
+        }
+        content->GetPartRect(PartMenuBar, barRect);
+    }
+    Point OnTitle(int32_t n) const {
+        return Point{static_cast<int16_t>(barRect.left + menuBar->TitleStart(n) + 4),
+                     static_cast<int16_t>((barRect.top + barRect.bottom) / 2)};
+    }
+    static void Press(uint32_t key) {
+        platform::InjectKey(static_cast<int>(key), 0, true);
+        platform::InjectKey(static_cast<int>(key), 0, false);
+    }
+    // What the chosen line came to: its command, 0 when nothing was chosen.
+    static int32_t ChosenCommand(ActionResult& result) {
+        auto* event = dynamic_cast<EventObject*>(result.Action());
+        if (event == nullptr)
+            return 0;
+        EXPECT_EQ(event->Type(), EventRelabelledMessage);
+        if (event->SubType() == EventWrappedCommand)
+            return event->Extra();
+        auto* command = dynamic_cast<CommandAction*>(event->Wrapped());
+        return command != nullptr ? command->Command() : -1;
+    }
+    // The first line of title n's menu, chosen with Down and Return.
+    int32_t FirstLineOf(int32_t n) {
+        Press(platform::VK_DOWN);
+        Press(platform::VK_RETURN);
+        ActionResult result;
+        menuBar->TrackMouse(3, OnTitle(n), 0, 0, 0, false, result);
+        return ChosenCommand(result);
+    }
+
+    ContainerObject* content = nullptr;
+    NativeWindow* window = nullptr;
+    WindowMenuBar* menuBar = nullptr;
+    Rect barRect{};
+};
+
+// Left and Right while a menu shows close it and open the title they walk
+// to, past disabled titles and round the ends; on a bar of one title the
+// walk comes back to it, which stays open.
+TEST_F(MenuBarPopUpTest, LeftAndRightOpenTheNeighbouringEnabledTitle) {
+    struct Case {
+        int32_t titles;
+        int32_t disabled; // 0: none
+        int32_t pressed;
+        uint32_t key;
+        int32_t opened;
+    };
+    const Case cases[] = {
+        {3, 0, 1, platform::VK_RIGHT, 2}, {3, 0, 3, platform::VK_RIGHT, 1}, {3, 0, 1, platform::VK_LEFT, 3},
+        {3, 2, 1, platform::VK_RIGHT, 3}, {3, 2, 3, platform::VK_LEFT, 1},  {1, 0, 1, platform::VK_RIGHT, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.titles << " titles, " << c.pressed << " pressed, key " << c.key);
+        menuBar->ClearTitles();
+        AddTitles(c.titles);
+        std::vector<int32_t> first(static_cast<size_t>(c.titles) + 1);
+        for (int32_t n = 1; n <= c.titles; ++n)
+            first[static_cast<size_t>(n)] = FirstLineOf(n);
+        for (int32_t n = 2; n <= c.titles; ++n)
+            ASSERT_NE(first[static_cast<size_t>(n)], first[1]) << "the menus must differ";
+        if (c.disabled != 0)
+            menuBar->SetTitleFlag(c.disabled, false, false);
+        Press(c.key);
+        Press(platform::VK_DOWN);
+        Press(platform::VK_RETURN);
+        ActionResult result;
+        menuBar->TrackMouse(3, OnTitle(c.pressed), 0, 0, 0, false, result);
+        EXPECT_EQ(ChosenCommand(result), first[static_cast<size_t>(c.opened)]);
+        EXPECT_EQ(menuBar->OpenedTitle(), 0);
+        EXPECT_FALSE(menuBar->IsInMenuMode());
+    }
+}
+
+// The pointer moving past the last title while the button is held closes
+// the menu: the keys that would have chosen a line find no menu, and no
+// title stays open.
+TEST_F(MenuBarPopUpTest, MovingPastTheLastTitleWithTheButtonHeldClosesTheMenu) {
+    AddTitles(2);
+    auto saved = MainLoopValues().isMouseButtonStillDown.Installation();
+    MainLoopValues().isMouseButtonStillDown = IsMouseButtonStillDown;
+    auto toScreen = [&](Point p) {
+        platform::POINT s{p.x, p.y};
+        platform::ClientToScreen(window->m_window, &s);
+        return s;
+    };
+    const platform::POINT press = toScreen(OnTitle(1));
+    const platform::POINT past = toScreen(
+        Point{static_cast<int16_t>(barRect.left + menuBar->TitleEnd(2) + 20), OnTitle(1).y});
+    platform::InjectMouseMove(press.x, press.y);
+    platform::InjectMouseButton(platform::MouseLeft, true, press.x, press.y);
+    Pump();
+    platform::InjectMouseMove(past.x, past.y);
+    Press(platform::VK_DOWN);
+    Press(platform::VK_RETURN);
+    platform::InjectMouseButton(platform::MouseLeft, false, past.x, past.y);
+    ActionResult result;
+    menuBar->TrackMouse(3, OnTitle(1), 0, 0, 0, false, result);
+    MainLoopValues().isMouseButtonStillDown = saved;
+    EXPECT_EQ(ChosenCommand(result), 0);
+    EXPECT_EQ(menuBar->OpenedTitle(), 0);
+    EXPECT_FALSE(menuBar->IsInMenuMode());
+}
+
+// Alt and a title's first character open that title; the line chosen in it
+// comes back for the window.
+TEST_F(MenuBarPopUpTest, AltAndATitlesFirstCharacterOpensThatTitle) {
+    AddTitles(3);
+    const int32_t second = FirstLineOf(2);
+    String255 text;
+    menuBar->GetTitleText(2, text);
+    uint8_t first = text.Text()[text.Length() > 1 && text.Text()[0] == '&' ? 1 : 0];
+    KeyCode key{};
+    MakeCharacterKeyCode(key, first, false, true, false);
+    Press(platform::VK_DOWN);
+    Press(platform::VK_RETURN);
+    WindowMessageAction press(WindowEventKey, window, Point{0, 0}, key.code);
+    ActionResult result;
+    menuBar->HandleEvent(press, result);
+    EXPECT_EQ(ChosenCommand(result), second);
+    // Without Alt the key opens nothing.
+    KeyCode plain{};
+    MakeCharacterKeyCode(plain, first, false, false, false);
+    WindowMessageAction typed(WindowEventKey, window, Point{0, 0}, plain.code);
+    ActionResult none;
+    menuBar->HandleEvent(typed, none);
+    EXPECT_FALSE(none.IsSet());
+}
+
+// A title is found by its menu and retitled, the titles laid out again.
+TEST_F(MenuBarPopUpTest, ATitleIsFoundByItsMenuAndRetitled) {
+    AddTitles(3);
+    EXPECT_EQ(menuBar->FindTitle(nullptr, 103), 2);
+    EXPECT_EQ(menuBar->FindTitle(nullptr, 110), 0);
+    const int16_t end = menuBar->TitleEnd(2);
+    String255 longer;
+    longer.AssignCText("A much longer title");
+    menuBar->SetTitleText(2, longer, true);
+    String255 now;
+    menuBar->GetTitleText(2, now);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(now.Text()), now.Length()), "A much longer title");
+    EXPECT_GT(menuBar->TitleEnd(2), end);
+    EXPECT_EQ(menuBar->TitleStart(3), menuBar->TitleEnd(2));
+}
+
+TEST(MenuBarFontTest, ASystemFontBecomesAFontSpecInPoints) {
+    struct Case {
+        const char* face;
+        int32_t height;
+        int32_t weight;
+        uint8_t italic;
+        int32_t perInch;
+        uint8_t size;
+        uint8_t style;
+    };
+    const Case cases[] = {
+        {"Tahoma", -11, 400, 0, 96, 8, 0},
+        {"Tahoma", 13, 700, 0, 96, 10, StyleBold},
+        {"Tahoma", -16, 600, 1, 120, 10, StyleBold | StyleItalic},
+        {"Tahoma", -16, 599, 1, 96, 12, StyleItalic},
+        {"A face name of more than twenty-seven characters", -11, 400, 0, 0, 8, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        platform::LOGFONT font{};
+        font.lfHeight = c.height;
+        font.lfWeight = c.weight;
+        font.lfItalic = c.italic;
+        font.lfPitchAndFamily = 34;
+        std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", c.face);
+        FontSpec spec{};
+        uint8_t style = 0xFF;
+        FontFromLogFont(font, c.perInch, spec, style);
+        EXPECT_EQ(spec.size, c.size);
+        EXPECT_EQ(style, c.style);
+        EXPECT_EQ(spec.pitchAndFamily, 34);
+        EXPECT_EQ(std::string(spec.face), std::string(c.face).substr(0, 27));
+    }
 }
 
 } // namespace
