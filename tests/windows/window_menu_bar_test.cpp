@@ -162,9 +162,9 @@ TEST_F(WindowMenuBarTest, ATopLevelContainerMakesItsBarAndKeepsTheContentsBelowI
     delete window;
 }
 
-// A window with a menu bar of three titles, the second disabled, and a
-// strip below, painted on the window's frame in both looks.
-TEST_F(WindowMenuBarTest, AWindowsMenuBarIsPaintedWithItsDisabledTitleGreyed) {
+// A window with a menu bar of three titles, the first open, the second
+// disabled, painted on the window's frame in both looks.
+TEST_F(WindowMenuBarTest, AWindowsMenuBarIsPaintedWithItsOpenTitleHighlightedAndItsDisabledTitleGreyed) {
     menus.reserve(4);
     for (bool threeD : {false, true}) {
         SCOPED_TRACE(threeD ? "3-D" : "flat");
@@ -189,6 +189,9 @@ TEST_F(WindowMenuBarTest, AWindowsMenuBarIsPaintedWithItsDisabledTitleGreyed) {
         window->BringToFront(true);
         content->Invalidate(true, true);
         UpdateAllWindows();
+        Pump();
+        // The first title as it shows while its menu is open.
+        menuBar->DrawTitleHighlighted(1);
         Pump();
         platform::RECT box{};
         platform::GetWindowRect(window->m_window, &box);
