@@ -7,11 +7,15 @@
 #include "core/host/main_loop_values.h"
 #include "core/host/screen_values.h"
 #include "core/rows/list_object.h"
+#include "core/text/key_code.h"
 #include "core/text/number_text.h"
+#include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "library/manage/colours.h"
 #include "library/manage/open_libraries.h"
+#include "platform/gui/keyboard.h"
+#include "platform/gui/menus.h"
 #include "platform/gui/window_placement.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
@@ -498,6 +502,8 @@ constexpr int16_t HandleHalf = 2;
 constexpr int32_t NarrowestPane = 10;
 constexpr int16_t RightRoom = 6;
 // The pane menu's commands.
+constexpr int32_t PaneMenuNumber = 4001;
+constexpr int32_t PaneMenuSettings = 4002;
 constexpr int32_t PaneMenuFramed = 4004;
 constexpr int32_t PaneMenuStyle0 = 4011;
 constexpr int32_t PaneMenuStyle2 = 4013;
@@ -505,6 +511,15 @@ constexpr int32_t PaneMenuFixed = 4021;
 constexpr int32_t PaneMenuStretch = 4022;
 constexpr int32_t PaneMenuLeft = 4031;
 constexpr int32_t PaneMenuRight = 4032;
+
+// The pane menu's texts: its lines are text 24700 + command - 4000, each
+// submenu titled by text 24700 + 10 * its number.
+constexpr int32_t PaneMenuTexts = 24700;
+constexpr int32_t PaneMenuCommandBase = 4000;
+
+std::string PaneMenuText(int32_t offset) {
+    return ResourceTextString(PaneMenuTexts + offset);
+}
 
 Rect HandleBox(const Rect& pane, int16_t x) {
     int16_t middle = static_cast<int16_t>((pane.top + pane.bottom) / 2);
@@ -592,7 +607,53 @@ bool ButtonStripPart::ApplyPaneMenuChoice(int32_t pane, int32_t command) {
     return true;
 }
 
-void ButtonStripPart::TrackMouse(int16_t, Point point, int32_t, int32_t, uint32_t, bool doubleClick,
+int32_t ButtonStripPart::ShowPaneMenu() {
+    using namespace platform;
+    if (m_design == 0 || !Valid(m_selectedPane) || m_nativeWindow == nullptr)
+        return 0;
+    const int32_t pane = m_selectedPane;
+    const int32_t flags = PaneFlags(pane);
+    auto line = [](HMENU menu, int32_t command, bool checked) {
+        std::string text = PaneMenuText(command - PaneMenuCommandBase);
+        AppendMenu(menu, MF_STRING | (checked ? MF_CHECKED : 0u), static_cast<uintptr_t>(command), text.c_str());
+    };
+    HMENU menu = CreatePopupMenu();
+    if (menu == nullptr)
+        return 0;
+    const std::string number = PaneMenuText(PaneMenuNumber - PaneMenuCommandBase) + " " + std::to_string(pane);
+    AppendMenu(menu, MF_STRING, PaneMenuNumber, number.c_str());
+    line(menu, PaneMenuSettings, false);
+    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    line(menu, PaneMenuFramed, (flags & PaneFramed) != 0);
+    struct Submenu {
+        int32_t first, last, current;
+    };
+    const Submenu submenus[] = {
+        {PaneMenuStyle0, PaneMenuStyle2, PaneMenuStyle0 + (flags & PaneStyleMask)},
+        {PaneMenuFixed, PaneMenuStretch, PaneMenuFixed + ((flags >> PaneSizingShift) & 7)},
+        {PaneMenuLeft, PaneMenuRight, PaneMenuLeft + ((flags >> PaneSideShift) & 7)},
+    };
+    for (const Submenu& sub : submenus) {
+        HMENU popup = CreatePopupMenu();
+        for (int32_t command = sub.first; command <= sub.last; ++command)
+            line(popup, command, command == sub.current);
+        // The submenu's title: 24710 for the lines 4011 on, and so on.
+        std::string title = PaneMenuText((sub.first - PaneMenuCommandBase) / 10 * 10);
+        AppendMenu(menu, MF_POPUP, reinterpret_cast<uintptr_t>(popup), title.c_str());
+    }
+    POINT at{};
+    GetCursorPos(&at);
+    const auto chosen = static_cast<int32_t>(
+        TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, m_nativeWindow->m_window, nullptr));
+    DestroyMenu(menu);
+    if (chosen == PaneMenuSettings)
+        ++m_editorRequests;
+    else if (chosen != 0)
+        ApplyPaneMenuChoice(pane, chosen);
+    return chosen;
+}
+
+void ButtonStripPart::TrackMouse(int16_t, Point point, int32_t, int32_t, uint32_t keys, bool doubleClick,
                                  ActionResult&) {
     if (m_design == 0)
         return;
@@ -616,4 +677,7 @@ void ButtonStripPart::TrackMouse(int16_t, Point point, int32_t, int32_t, uint32_
     }
     m_selectedPane = static_cast<int16_t>(HitTestPane(point, strip, false));
     RepaintNow();
+    KeyCode modifiers{keys};
+    if (m_selectedPane != 0 && (modifiers.HasControl() || modifiers.HasAlt()))
+        ShowPaneMenu();
 }

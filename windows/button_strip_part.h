@@ -131,9 +131,14 @@ public:
     // the frame style, 4021 and 4022 the sizing, 4031 and 4032 the side;
     // column 1 is stored when the flags changed (true then).
     bool ApplyPaneMenuChoice(int32_t pane, int32_t command);
+    // Design mode: the pane menu of the selected pane at the pointer, its
+    // current choices checked; the chosen line is applied (4002 asks for
+    // the settings editor). The chosen command, 0 for none.
+    int32_t ShowPaneMenu();
     // Design mode: a double click asks for the strip settings editor (not
     // part of the program yet: the requests are counted), a press on a
-    // handle drags that edge, another press selects the pane under it.
+    // handle drags that edge, another press selects the pane under it and,
+    // with Control or Alt, shows the pane menu.
     void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
                     ActionResult& result) override;
     int32_t EditorRequests() const { return m_editorRequests; }

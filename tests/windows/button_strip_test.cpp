@@ -14,7 +14,12 @@
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "core/text/key_code.h"
+#include "platform/display/display.h"
+#include "platform/gui/virtual_keys.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/native_window.h"
+#include "tests/support/resource_library_fixture.h"
 #include "tests/support/library_window_fixture.h"
 #include "windows/button_strip_part.h"
 #include "windows/container_object.h"
@@ -245,6 +250,61 @@ TEST_F(ButtonStripTest, InDesignModeAnEdgeDragStoresTheWidthsAndThePaneMenuSetsT
     strip->m_design = 0;
     EXPECT_FALSE(strip->EdgeHandleAt(Point{131, 12}, s, leftEdge));
     EXPECT_EQ(strip->HitTestPane(Point{100, 12}, s, true), 0);
+}
+
+// On the design surface a press with Control on a pane selects it and pops
+// its menu up; the lines chosen by the keys set the pane's flags, and the
+// settings line asks for the editor.
+TEST_F(ButtonStripTest, AControlPressOnAPaneShowsItsMenuWhoseLinesSetItsFlags) {
+    test_support::ResourceLibraryScope texts;
+    ASSERT_NE(texts.Module(), nullptr);
+    auto* content = new ContainerObject(1);
+    auto* window = new NativeWindow(content, Rect::Make(20, 20, 340, 160), 0, true);
+    strip->m_nativeWindow = window;
+    strip->SetPaneList(PaneList({{Fixed, 60}, {Fixed, 60}}), true);
+    strip->m_design = 1;
+    const Point onSecond{100, 12};
+    const struct {
+        std::vector<uint32_t> keys;
+        int32_t flags;
+        int32_t editorRequests;
+    } cases[] = {
+        // Pane 2, its settings, then Framed (past the separator).
+        {{platform::VK_DOWN, platform::VK_DOWN, platform::VK_DOWN, platform::VK_RETURN}, 1, 0},
+        {{platform::VK_DOWN, platform::VK_DOWN, platform::VK_DOWN, platform::VK_RETURN}, PaneFramed | 1, 0},
+        // The frame style submenu: its third line.
+        {{platform::VK_DOWN, platform::VK_DOWN, platform::VK_DOWN, platform::VK_DOWN, platform::VK_RIGHT,
+          platform::VK_DOWN, platform::VK_DOWN, platform::VK_RETURN},
+         PaneFramed | 2, 0},
+        // The side submenu: from the right.
+        {{platform::VK_UP, platform::VK_RIGHT, platform::VK_DOWN, platform::VK_RETURN},
+         PaneFramed | 2 | (PaneSideRight << PaneSideShift), 0},
+        {{platform::VK_DOWN, platform::VK_DOWN, platform::VK_RETURN}, PaneFramed | 2 | (PaneSideRight << PaneSideShift),
+         1},
+        {{platform::VK_ESCAPE}, PaneFramed | 2 | (PaneSideRight << PaneSideShift), 1},
+    };
+    KeyCode control{};
+    MakeSpecialKeyCode(control, 0, false, false, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case with " << c.keys.size() << " keys");
+        for (uint32_t key : c.keys) {
+            platform::InjectKey(static_cast<int>(key), 0, true);
+            platform::InjectKey(static_cast<int>(key), 0, false);
+        }
+        ActionResult result;
+        strip->TrackMouse(3, onSecond, 0, 0, control.code, false, result);
+        EXPECT_EQ(strip->m_selectedPane, 2);
+        EXPECT_EQ(strip->PaneFlags(2), c.flags);
+        EXPECT_EQ(strip->PaneFlags(1), Fixed);
+        EXPECT_EQ(strip->EditorRequests(), c.editorRequests);
+    }
+    // A plain press only selects.
+    strip->m_selectedPane = 0;
+    ActionResult plain;
+    strip->TrackMouse(3, onSecond, 0, 0, 0, false, plain);
+    EXPECT_EQ(strip->m_selectedPane, 2);
+    strip->m_nativeWindow = nullptr;
+    CloseAllWindows();
 }
 
 } // namespace
