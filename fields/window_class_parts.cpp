@@ -1,12 +1,15 @@
 #include "fields/window_class_parts.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/host/screen_values.h"
+#include "core/lists/list_handle.h"
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "library/manage/style_value.h"
+#include "shell/dialogs/menu_names.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/native_windows/class_objects.h"
 #include "windows/button_strip_part.h"
@@ -92,6 +95,52 @@ void SetClassOption19Bits3To5(ClassObjectIterator& iterator, uint8_t value) {
     uint32_t set = (static_cast<uint32_t>(value & 7) << ClassOptionsSideShift) |
                    ((value & ToolbarSettingLarge) != 0 ? ClassOptionsLargeButtons : 0);
     SetOptions(iterator, ClassOptionsSideMask | ClassOptionsLargeButtons, set);
+}
+
+ListObject* GetClassMenuList(ClassObjectIterator& iterator) {
+    if ((Options(iterator) & ClassOptionsMenuList) == 0)
+        return nullptr;
+    ListObject* row = iterator.PropertiesRow(false);
+    ValueCell* cell = row != nullptr ? row->ColumnCell(ClassColumnMenuList, false) : nullptr;
+    if (cell == nullptr || cell->Type() != TypeList)
+        return nullptr;
+    return static_cast<ListObject*>(cell->GetList(false));
+}
+
+void SetClassMenuList(ClassObjectIterator& iterator, ListObject& menus) {
+    ListObject* row = iterator.PropertiesRow(true);
+    if (row == nullptr)
+        return;
+    ListHandle stored;
+    if (stored.ResetList(1) != 0)
+        return;
+    FieldType type{TypeCharacter, 255, 0};
+    stored.DefineColumn(1, type);
+    const int32_t count = menus.ColumnCount() >= 1 ? menus.LineCount() : 0;
+    stored.SetLineCount(count);
+    const ItemAddress address = iterator.GetClassAddress();
+    for (int32_t line = 1; line <= count; ++line) {
+        FullValueCell value;
+        menus.GetCellValue(line, 1, TypeAsStored, 0, value, false);
+        String255 text;
+        value.FormatText(text, false);
+        Library* library = nullptr;
+        int32_t menu = 0;
+        // A built-in menu's name keeps its number, which reads the same
+        // whatever the menu's title says.
+        if (text.Length() > 0 && text.At(1) == '*' &&
+            ResolveMenuName(address, text, nullptr, library, menu) && library == nullptr)
+            text.AssignCText(("*" + std::to_string(menu)).c_str());
+        FullValueCell character;
+        character.SetData(TypeCharacter, text.Text(), text.Length(), 0);
+        stored.SetCellValue(line, 1, character, false);
+    }
+    ValueCell* cell = row->ColumnCell(ClassColumnMenuList, true);
+    if (cell == nullptr)
+        return;
+    cell->SetList(stored.List(), true);
+    row->MarkColumnChanged(ClassColumnMenuList);
+    SetOptions(iterator, 0, ClassOptionsMenuList);
 }
 
 void GetClassButtonStripSettings(ClassObjectIterator& iterator, ButtonStripSettings& out) {

@@ -50,6 +50,14 @@ void SetClassOption19Bit2(ClassObjectIterator& iterator, bool on);
 uint8_t GetClassOption19Bits3To5(ClassObjectIterator& iterator, bool raw);
 void SetClassOption19Bits3To5(ClassObjectIterator& iterator, uint8_t value);
 
+// The menu list (column 24) when bit 7 of column 19 says it is there; null
+// otherwise.
+ListObject* GetClassMenuList(ClassObjectIterator& iterator);
+// Stores the list's lines (column 1) as the menu list, each as a character
+// value, a built-in menu's name ("*" and its title) as "*" and its number,
+// and sets bit 7 of column 19.
+void SetClassMenuList(ClassObjectIterator& iterator, ListObject& menus);
+
 // The strip settings: the font, the pane count and the help pane. A class
 // without strip settings (column 26 of 0) gives one pane, help pane 1 and
 // the program's default font.

@@ -477,6 +477,25 @@ void ButtonStripPart::PaintStrip(Rect rect) {
             handle(pane.right);
         }
     }
+    if (ThreeDLook() && m_sizeGrip)
+        DrawSizeGrip(rect);
+}
+
+void ButtonStripPart::DrawSizeGrip(Rect rect) {
+    // Three pairs of diagonal shadow lines, each with a highlight line above
+    // it, into the bottom right corner.
+    PenSpec pen{};
+    pen.SetSolid(1);
+    const int16_t right = static_cast<int16_t>(rect.right - 1);
+    const int16_t bottom = static_cast<int16_t>(rect.bottom - 1);
+    for (int16_t d = 3; d <= 11; d = static_cast<int16_t>(d + 4)) {
+        for (int16_t k = 0; k < 3; ++k) {
+            const int16_t at = static_cast<int16_t>(d - k);
+            const ColourValue colour = k == 2 ? System(SystemHighlight, White) : System(SystemShadow, Black);
+            m_port.DrawLine(static_cast<int16_t>(right - at), bottom, right, static_cast<int16_t>(bottom - at),
+                            colour, pen, RasterCopy);
+        }
+    }
 }
 
 void ButtonStripPart::RepaintNow() {

@@ -155,6 +155,7 @@ private:
     bool ColourOfCode(int16_t code, ColourValue& out) const;
     void DrawPane(int32_t n, Rect r, const CountedString& text);
     void RepaintNow();
+    void DrawSizeGrip(Rect rect);
 
     ListObject* m_panes = nullptr;
     bool m_ownsPanes = false;

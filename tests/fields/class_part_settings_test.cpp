@@ -3,10 +3,14 @@
 // pane list cut and grown.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/host/action_queue.h"
+#include "core/host/program_menus.h"
+#include "core/lists/list_handle.h"
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -18,6 +22,7 @@
 #include "platform/gui/keyboard.h"
 #include "platform/gui/painting.h"
 #include "platform/gui/window_placement.h"
+#include "shell/dialogs/menu_names.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/event_object.h"
@@ -28,12 +33,15 @@
 #include "tests/shell/reference_picture.h"
 #include "tests/support/command_state_source.h"
 #include "tests/support/library_window_fixture.h"
+#include "tests/support/resource_library_fixture.h"
 #include "tests/support/window_class_parts_fixture.h"
 #include "windows/button_strip_part.h"
 #include "windows/class_properties.h"
 #include "windows/toolbar_panel.h"
 #include "windows/toolbar_part.h"
 #include "windows/window_instance.h"
+#include "windows/commands/class_menus_install.h"
+#include "windows/window_menu_bar.h"
 #include "windows/window_parts.h"
 
 namespace {
@@ -114,6 +122,64 @@ TEST_F(ClassPartSettingsTest, StripSettingsHaveDefaultsAndThePaneListIsCutAndGro
     SetClassButtonStripSettings(it, read);
     EXPECT_EQ(static_cast<uint32_t>(Column(ClassColumnStripFont)), word);
     EXPECT_GE(GetClassButtonStripHeight(it), 11 + 8);
+}
+
+std::string TextOf(ListObject* list, int32_t line) {
+    FullValueCell value;
+    list->GetCellValue(line, 1, TypeAsStored, 0, value, false);
+    String255 text;
+    value.FormatText(text, false);
+    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+}
+
+// A built-in menu named by "*" and its title is stored as "*" and its
+// number, other lines as they are; installing the list shows the built-in
+// menu's title on the bar.
+TEST_F(ClassPartSettingsTest, AMenuListStoresABuiltInMenuByItsNumber) {
+    test_support::ResourceLibraryScope texts;
+    ASSERT_NE(texts.Module(), nullptr);
+    ClassObjectIterator& it = *m_iterator;
+    EXPECT_EQ(GetClassMenuList(it), nullptr) << "no list before bit 7";
+    String255 name;
+    GetBuiltInMenuName(103, name);
+    ASSERT_GT(name.Length(), 1);
+    std::string lower(reinterpret_cast<const char*>(name.Text()), name.Length());
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::vector<std::string> lines = {lower, "Mine", "*No such menu", "*104", ""};
+    ListHandle menus;
+    ASSERT_EQ(menus.ResetList(1), 0);
+    FieldType type{TypeCharacter, 100, 0};
+    menus.DefineColumn(1, type);
+    menus.SetLineCount(static_cast<int32_t>(lines.size()));
+    for (size_t n = 0; n < lines.size(); ++n) {
+        FullValueCell text;
+        text.SetData(TypeCharacter, lines[n].data(), static_cast<int32_t>(lines[n].size()), 0);
+        menus.SetCellValue(static_cast<int32_t>(n + 1), 1, text, false);
+    }
+    SetClassMenuList(it, *menus.List());
+    menus.DestroyList();
+    EXPECT_NE(static_cast<uint32_t>(Column(ClassColumnOptions)) & ClassOptionsMenuList, 0u);
+    ListObject* stored = GetClassMenuList(it);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(stored->LineCount(), 5);
+    const std::vector<std::string> expected = {"*103", "Mine", "*No such menu", "*104", ""};
+    for (int32_t line = 1; line <= 5; ++line)
+        EXPECT_EQ(TextOf(stored, line), expected[static_cast<size_t>(line - 1)]) << line;
+
+    WindowMenuBar bar(MenuBarPartIdent, nullptr, Rect::Make(0, 0, 400, 20));
+    InstallClassMenus(it, bar);
+    MenuRef builtIn;
+    if (!builtIn.OpenBuiltIn(103))
+        GTEST_SKIP() << "no built-in menus without the shell's menus";
+    String255 title, shown;
+    builtIn.GetLineText(0, title, true);
+    builtIn.Release();
+    ASSERT_GE(bar.TitleCount(), 1);
+    bar.GetTitleText(1, shown);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.Text()), shown.Length()),
+              std::string(reinterpret_cast<const char*>(title.Text()), title.Length()));
+    bar.ClearTitles();
 }
 
 } // namespace
