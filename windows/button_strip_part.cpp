@@ -1,6 +1,7 @@
 #include "windows/button_strip_part.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -286,7 +287,9 @@ Rect ButtonStripPart::GetPaneRect(int32_t wanted, Rect strip) const {
     r.Inset(PaneInsetX, PaneInsetY);
     r.top = static_cast<int16_t>(r.top + 1);
     // A stored width is any 32-bit value: the room is counted in 64 bits
-    // and the Rect's edges clamped to 16.
+    // and the Rect's edges clamped to 16. A negative width (a damaged list)
+    // counts as none, so that no pane turns inside out or moves the room
+    // back over the panes before it.
     int64_t left = r.left, right = r.right;
     int64_t foundLeft = 0, foundRight = 0;
     int32_t stretch = 0, stretchBeforeLeft = 0, stretchBeforeRight = 0;
@@ -294,7 +297,7 @@ Rect ButtonStripPart::GetPaneRect(int32_t wanted, Rect strip) const {
     bool reached = false, fits = false, wantedRight = false, wantedStretch = false;
     for (int32_t i = 1; i <= count && left < right; ++i) {
         const int32_t flags = PaneFlags(i);
-        const int64_t width = PaneWidth(i);
+        const int64_t width = std::max(PaneWidth(i), 0);
         const int64_t gap = i == count ? 0 : PaneGap;
         const bool isStretch = ((flags >> PaneSizingShift) & 7) == PaneSizingStretch;
         const bool isRight = ((flags >> PaneSideShift) & 7) == PaneSideRight;
@@ -600,7 +603,10 @@ void ButtonStripPart::DragPaneEdgeTo(int32_t pane, bool leftEdge, int16_t x, Rec
         // The pane before changes by the move, 10 at least; the dragged pane
         // keeps its right edge where the pane before allows it, else its
         // right edge follows by what is left over.
-        StorePaneCell(pane - 1, 2, std::max(PaneWidth(pane - 1) + (x - r.left), NarrowestPane));
+        // A stored width is any 32-bit value: the sum is taken in 64 bits.
+        const int64_t before = static_cast<int64_t>(PaneWidth(pane - 1)) + (x - r.left);
+        StorePaneCell(pane - 1, 2,
+                      static_cast<int32_t>(std::clamp<int64_t>(before, NarrowestPane, INT32_MAX)));
         StorePaneCell(pane, 2, std::max(r.right - x, NarrowestPane));
     }
     RepaintNow();

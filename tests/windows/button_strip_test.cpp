@@ -5,6 +5,7 @@
 // a strip made and painted with its window.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,6 +246,14 @@ TEST_F(ButtonStripTest, InDesignModeAnEdgeDragStoresTheWidthsAndThePaneMenuSetsT
         EXPECT_EQ(strip->PaneFlags(3), c.flags) << c.command;
     }
     EXPECT_FALSE(strip->ApplyPaneMenuChoice(4, 4004));
+
+    // A damaged width before the pane: laid out as none, and a drag far to
+    // the left leaves it 10 wide, not wrapped round to a huge one.
+    strip->SetPaneList(PaneList({{Fixed, INT32_MIN}, {Fixed, 60}}), true);
+    strip->m_selectedPane = 2;
+    EXPECT_EQ(Show(strip->GetPaneRect(2, s)), "11,4,71,21");
+    strip->DragPaneEdgeTo(2, true, -20000, s);
+    EXPECT_EQ(strip->PaneWidth(1), 10);
 
     // Outside design mode none of it answers.
     strip->m_design = 0;
