@@ -425,10 +425,14 @@ public:
     void HandleEvent(PendingAction& pending, ActionResult& result) override {
         auto& action = static_cast<WindowMessageAction&>(pending);
         RecordingContent::HandleEvent(pending, result);
-        keys.push_back(action.KeyCodeValue());
+        if (action.Code() == WindowEventMenuIdle)
+            ++idles;
+        else
+            keys.push_back(action.KeyCodeValue());
     }
     bool inMenuMode = true;
     std::vector<uint32_t> keys;
+    int idles = 0;
 };
 
 class ContainerContent : public RecordingContent {
@@ -453,6 +457,9 @@ TEST_F(MenuIdleTest, AnArrowKeyDuringTheMenuLoopGoesToTheMenuBarObject) {
     SetKeyboardState(keys);
     WindowMessageAction idle(WindowEventMenuIdle, window);
     idle.Run();
+    // The object hears the idle message itself (the pointer moved), then
+    // the arrow key.
+    EXPECT_EQ(content->menuBar.idles, 1);
     ASSERT_EQ(content->menuBar.keys.size(), 1u);
     KeyCode left{};
     left.code = content->menuBar.keys[0];
@@ -469,6 +476,7 @@ TEST_F(MenuIdleTest, AnArrowKeyDuringTheMenuLoopGoesToTheMenuBarObject) {
     SetKeyboardState(keys);
     idle.Run();
     EXPECT_EQ(content->menuBar.keys.size(), 1u);
+    EXPECT_EQ(content->menuBar.idles, 2) << "out of menu mode the idle message is not passed on";
 }
 
 } // namespace
