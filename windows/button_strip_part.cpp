@@ -15,13 +15,17 @@
 #include "core/values/value_types.h"
 #include "library/manage/colours.h"
 #include "library/manage/open_libraries.h"
+#include "platform/draw/device_context.h"
+#include "platform/draw/drawing.h"
 #include "platform/gui/keyboard.h"
+#include "platform/gui/painting.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/window_placement.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_tools.h"
 #include "shell/drawing/drawing_values.h"
+#include "shell/drawing/icon_store.h"
 #include "shell/drawing/three_d.h"
 #include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/native_window.h"
@@ -42,6 +46,7 @@ constexpr int SystemShadow = 16;
 constexpr int SystemHighlight = 20;
 constexpr int SystemButtonText = 18;
 constexpr int SystemFrame = 21;
+constexpr int SystemButtonFace = 15;
 // The pane text of a progress pane: the percent, or the value.
 constexpr uint8_t PercentText = '%';
 constexpr uint8_t ValueText = '$';
@@ -419,15 +424,43 @@ void ButtonStripPart::DrawPane(int32_t n, Rect r, const CountedString& text) {
         done.right = static_cast<int16_t>(r.left + NumberToInteger(percent / 100.0 * r.Width()));
         const int16_t x = place(shown, ProgressTextStyle);
         auto length = static_cast<int16_t>(shown.Length());
+        // An icon from the store tiles the done part; a failed load counts
+        // as no icon.
+        IconStore* store = TheIconStore();
+        const int32_t iconNumber = m_icons[i];
+        OffscreenBitmap* icon =
+            iconNumber >= 0 && store != nullptr ? store->AcquireIcon(m_port.m_window, iconNumber) : nullptr;
+        if (icon != nullptr && icon->IsReleased()) {
+            store->ReleaseIcon(iconNumber);
+            icon = nullptr;
+        }
         m_port.DrawText(x, area.top, shown.Text(), length, font, ProgressTextStyle, bar);
         if (done.right > done.left) {
-            m_port.FillRect(done, bar, bar, PatternSolidFore, RasterCopy);
+            ColourValue inner = back;
+            if (icon == nullptr) {
+                m_port.FillRect(done, bar, bar, PatternSolidFore, RasterCopy);
+            } else {
+                const int32_t c = m_colours[i] + 1;
+                if (c > 0 && c != PaneNoColour)
+                    m_port.FillRect(done, bar, bar, PatternSolidFore, RasterCopy);
+                const int16_t width = icon->m_bounds.Width(), height = icon->m_bounds.Height();
+                m_port.RestoreClip();
+                m_port.IntersectClip(done, false);
+                const auto top = static_cast<int16_t>(done.top + (done.Height() - height) / 2);
+                for (int32_t left = done.left; width > 0 && left < done.right; left += width) {
+                    const auto at = static_cast<int16_t>(left);
+                    m_port.DrawOffscreen(icon, Rect::Make(at, top, at + width, top + height), false, false, false);
+                }
+                inner = System(SystemButtonFace, LightGrey);
+            }
             m_port.RestoreClip();
             Rect inside = done;
             inside.Intersect(area);
             m_port.IntersectClip(inside, false);
-            m_port.DrawText(x, area.top, shown.Text(), length, font, ProgressTextStyle, back);
+            m_port.DrawText(x, area.top, shown.Text(), length, font, ProgressTextStyle, inner);
         }
+        if (icon != nullptr)
+            store->ReleaseIcon(iconNumber);
     } else if (text.Length() != 0) {
         m_port.DrawText(place(text, m_port.m_style), area.top, text.Text(),
                         static_cast<int16_t>(text.Length()), font, m_port.m_style, textColour);
@@ -436,6 +469,32 @@ void ButtonStripPart::DrawPane(int32_t n, Rect r, const CountedString& text) {
 }
 
 void ButtonStripPart::PaintStrip(Rect rect) {
+    // Drawn off-screen and copied into the window in one step, so that the
+    // panes never flicker; straight into a context the port already has.
+    const platform::HWND window = m_port.m_window;
+    const int16_t width = rect.Width(), height = rect.Height();
+    if (width <= 0 || height <= 0)
+        return;
+    if (window == nullptr || m_port.ContextDc() != nullptr) {
+        PaintStripInto(rect);
+        return;
+    }
+    OffscreenBitmap image(width, height);
+    if (image.IsReleased()) {
+        PaintStripInto(rect);
+        return;
+    }
+    m_port.BeginOffscreen(&image, false);
+    PaintStripInto(Rect::Make(0, 0, width, height));
+    m_port.EndOffscreen(&image);
+    platform::HDC target = platform::GetDC(window);
+    platform::HDC source = image.SelectInto(false);
+    platform::BitBlt(target, rect.left, rect.top, width, height, source, 0, 0, platform::SRCCOPY);
+    image.DeselectFrom();
+    platform::ReleaseDC(window, target);
+}
+
+void ButtonStripPart::PaintStripInto(Rect rect) {
     const ColourValue back = m_port.m_backColour;
     m_port.FillRect(rect, back, back, PatternSolidFore, RasterCopy);
     PenSpec pen{};

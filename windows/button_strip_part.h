@@ -156,6 +156,7 @@ private:
     void DrawPane(int32_t n, Rect r, const CountedString& text);
     void RepaintNow();
     void DrawSizeGrip(Rect rect);
+    void PaintStripInto(Rect rect);
 
     ListObject* m_panes = nullptr;
     bool m_ownsPanes = false;

@@ -22,7 +22,10 @@
 #include "platform/gui/keyboard.h"
 #include "platform/gui/painting.h"
 #include "platform/gui/window_placement.h"
+#include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/drawing/drawing_tools.h"
+#include "shell/drawing/icon_store.h"
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
@@ -44,6 +47,31 @@
 namespace {
 
 class WindowPartsClassTest : public WindowClassPartsTest {};
+
+// Every icon a 10 x 10 picture: a dark frame around a light square.
+class FramedSquareIcons : public IconStore {
+public:
+    OffscreenBitmap* AcquireIcon(platform::HWND, int32_t) override {
+        if (!m_image) {
+            m_image = std::make_unique<OffscreenBitmap>(10, 10);
+            m_image->Resize(10, 10, false);
+            DrawingPort port(m_image->SelectInto(false));
+            port.FillRect(Rect::Make(0, 0, 10, 10), 0x804000, 0, 0, 0);
+            port.FillRect(Rect::Make(2, 2, 8, 8), 0x40C0FF, 0, 0, 0);
+            m_image->DeselectFrom();
+            DrawingPort mask(m_image->SelectInto(true));
+            mask.FillRect(Rect::Make(0, 0, 10, 10), 0, 0, 0, 0);
+            m_image->DeselectFrom();
+        }
+        ++m_acquired;
+        return m_image.get();
+    }
+    void ReleaseIcon(int32_t) override { --m_acquired; }
+    int m_acquired = 0;
+
+private:
+    std::unique_ptr<OffscreenBitmap> m_image;
+};
 
 // A window of a class with a top toolbar of two buttons and a strip of
 // three panes, the second a help pane.
@@ -91,6 +119,8 @@ protected:
 };
 
 TEST_F(WindowWithPartsTest, TheWindowsPartsHoldTheClassesToolbarAndPanes) {
+    FramedSquareIcons icons;
+    InstallIconStore(&icons);
     for (bool threeD : {false, true}) {
         SCOPED_TRACE(threeD ? "3-D" : "flat");
         GraphicsSettings().threeDLook = threeD;
@@ -116,6 +146,9 @@ TEST_F(WindowWithPartsTest, TheWindowsPartsHoldTheClassesToolbarAndPanes) {
         strip->SetProgressMode(3, true, false);
         strip->SetPaneText(3, String255("%"));
         strip->SetProgressValue(3, 50);
+        strip->SetPaneIcon(3, 1, false);
+        // "Ready" filled with a standard colour (codes are stored less one).
+        strip->SetPaneColour(1, 2010 - 1, false);
         // The contents start below the toolbar and end above the strip.
         Rect toolbar, stripRect, inner = window->m_rect;
         window->GetPartRect(PartToolbar, toolbar);
@@ -123,8 +156,8 @@ TEST_F(WindowWithPartsTest, TheWindowsPartsHoldTheClassesToolbarAndPanes) {
         window->AdjustInnerRect(inner);
         EXPECT_GE(inner.top, toolbar.bottom - 1);
         EXPECT_LE(inner.bottom, stripRect.top);
-        // The strip: "Ready", the empty help pane, the meter half full with
-        // "50%" (white over the done part).
+        // The strip: "Ready" on its colour, the empty help pane, the meter
+        // half full with "50%" over the icons tiling the done part.
         window->Invalidate(true, true);
         UpdateAllWindows();
         m_display.Pump();
@@ -136,9 +169,11 @@ TEST_F(WindowWithPartsTest, TheWindowsPartsHoldTheClassesToolbarAndPanes) {
         platform::GetWindowRect(window->m_nativeWindow->m_window, &box);
         reference_picture::ExpectScreenMatches(threeD ? "window_parts_3d" : "window_parts_flat", box.left,
                                                box.top, box.right, box.bottom, 0);
+        EXPECT_EQ(icons.m_acquired, 0) << "every icon taken is given back";
         CloseAllWindows();
         m_display.Pump();
     }
+    InstallIconStore(nullptr);
 }
 
 // A click on a button of the window's toolbar runs its built-in command
