@@ -509,8 +509,11 @@ void ButtonStripPart::PaintStripInto(Rect rect) {
             continue;
         const int32_t flags = PaneFlags(n);
         if ((flags & PaneFramed) == 0) {
-            if (m_design != 0)
-                m_port.FrameRect(pane, Black, pen, RasterCopy);
+            if (m_design != 0) {
+                PenSpec dotted{};
+                dotted.Set(1, 1, PenDotted);
+                m_port.FrameRect(pane, Black, dotted, RasterCopy);
+            }
         } else if ((flags & PaneStyleMask) == 1 || (flags & PaneStyleMask) == 2) {
             Draw3dFrame(m_port, pane, static_cast<int16_t>(flags & PaneStyleMask), frame, true);
         } else {

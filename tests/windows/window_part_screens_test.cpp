@@ -176,6 +176,29 @@ TEST_F(WindowWithPartsTest, TheWindowsPartsHoldTheClassesToolbarAndPanes) {
     InstallIconStore(nullptr);
 }
 
+// On the design surface the strip shows its panes at their list widths,
+// an unframed pane dotted, and the selected pane in red with its two edge
+// handles.
+TEST_F(WindowWithPartsTest, ADesignModeStripShowsTheSelectedPaneWithItsHandles) {
+    auto* window = new WindowInstance(m_library, m_class, true, nullptr);
+    window->m_nativeWindow->BringToFront(true);
+    m_display.Pump();
+    auto* strip = static_cast<ButtonStripPart*>(window->m_stripPart);
+    ASSERT_NE(strip, nullptr);
+    strip->m_design = 1;
+    strip->ApplyPaneMenuChoice(1, 4004); // pane 1 unframed
+    strip->m_selectedPane = 2;
+    window->Invalidate(true, true);
+    UpdateAllWindows();
+    m_display.Pump();
+    Rect stripRect;
+    window->GetPartRect(PartButtonStrip, stripRect);
+    platform::POINT corners[2] = {{stripRect.left, stripRect.top}, {stripRect.right, stripRect.bottom}};
+    platform::MapWindowPoints(window->m_nativeWindow->m_window, nullptr, corners, 2);
+    reference_picture::ExpectScreenMatches("window_strip_design", corners[0].x, corners[0].y, corners[1].x,
+                                           corners[1].y, 0);
+}
+
 // A click on a button of the window's toolbar runs its built-in command
 // behind the event the window's toolbar defers it to.
 TEST_F(WindowWithPartsTest, AClickOnTheWindowsToolbarReachesItsCommandThroughTheDeferredEvent) {
