@@ -38,8 +38,10 @@ void InstallToolbarServices() {
     t.updateFrontWindowButtonStrip = UpdateFrontWindowButtonStrip;
     t.installClassParts = [](ClassObjectIterator& iterator, ContainerObject& window, Library* library,
                              int32_t classItem, bool design) {
-        if (auto* bar = static_cast<WindowMenuBar*>(window.m_menuBarPart))
+        if (auto* bar = static_cast<WindowMenuBar*>(window.m_menuBarPart)) {
+            bar->m_design = design ? 1 : 0;
             InstallClassMenus(iterator, *bar);
+        }
         InstallClassToolbar(window, library, classItem, design);
         if (auto* strip = static_cast<ButtonStripPart*>(window.m_stripPart))
             InstallClassButtonStrip(iterator, *strip, design);
