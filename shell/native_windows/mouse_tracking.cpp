@@ -430,6 +430,11 @@ void VisualObject::ModalTrackingLoop(int16_t mode, Point point, uint32_t keys, A
             TrackMouse(TrackReleasedInside, point, column, row, keys, doubleClick, result);
         return;
     }
+    // The window parts of a top-level object lie inside its view, over the
+    // edges of its contents: they take their presses first.
+    if (m_parent == nullptr && (mode == TrackingModePress || mode == TrackingModeDoublePress) &&
+        OfferToWindowParts(m_rect, point, keys, doubleClick, result))
+        return;
     // 2. The view under the point.
     ViewCursor cursor;
     int32_t column = 0, row = 0;

@@ -19,7 +19,9 @@
 #include "method/run/execution_context.h"
 #include "method/store/class_method_table.h"
 #include "method/store/toolbar_class_storage.h"
+#include "platform/display/display.h"
 #include "platform/gui/keyboard.h"
+#include "platform/gui/virtual_keys.h"
 #include "platform/gui/painting.h"
 #include "platform/gui/window_placement.h"
 #include "shell/drawing/drawing_port.h"
@@ -293,6 +295,78 @@ TEST_F(WindowPartsClassTest, TheClassMenusFillTheBarAndAMenuClassIsConstructedOn
     EXPECT_EQ(constructions(), 1) << "the menu is there already";
     methods.DeleteAll();
     SetQueueEntry(QueueEntryMethods, saved);
+    CloseAllWindows();
+    m_display.Pump();
+}
+
+// A click on a window's menu bar, as the mouse gives it, pops the title's
+// menu up; the line chosen with the keys comes back for the window as the
+// event that carries a menu line, and no title stays open.
+TEST_F(WindowPartsClassTest, AClickOnTheWindowsMenuBarOpensTheTitleAndTheChosenLineReachesTheWindow) {
+    ClassObjectIterator& it = *m_iterator;
+    ClassDefinition::SetWindowRect(it, 20 | (20u << 16), 420 | (260u << 16));
+    SetClassOption19Bit1(it, true);
+    {
+        ListHandle lines;
+        ASSERT_EQ(lines.ResetList(1), 0);
+        FieldType type{TypeCharacter, 255, 0};
+        ASSERT_EQ(lines.DefineColumn(1, type), 1);
+        ASSERT_EQ(lines.SetLineCount(2), 0);
+        const char* texts[] = {"*102", "*104"};
+        for (int32_t n = 1; n <= 2; ++n) {
+            FullValueCell text;
+            text.SetData(TypeCharacter, texts[n - 1], static_cast<int32_t>(std::strlen(texts[n - 1])), 0);
+            lines.SetCellValue(n, 1, text, false);
+        }
+        SetClassMenuList(it, *lines.List());
+        lines.DestroyList();
+    }
+    it.Save(true);
+    m_iterator.reset();
+    platform::POINT before{};
+    platform::GetCursorPos(&before);
+    SetCommandStateSource(AllAvailable);
+    auto* window = new WindowInstance(m_library, m_class, true, nullptr);
+    window->m_nativeWindow->BringToFront(true);
+    window->Invalidate(true, true);
+    UpdateAllWindows();
+    m_display.Pump();
+    auto* bar = static_cast<WindowMenuBar*>(window->m_menuBarPart);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->TitleCount(), 2);
+    Rect barRect;
+    window->GetPartRect(PartMenuBar, barRect);
+    platform::POINT at{barRect.left + bar->TitleStart(2) + 4, (barRect.top + barRect.bottom) / 2};
+    platform::ClientToScreen(window->m_nativeWindow->m_window, &at);
+    platform::InjectMouseMove(at.x, at.y);
+    m_display.Pump();
+    platform::InjectMouseButton(platform::MouseLeft, true, at.x, at.y);
+    platform::InjectMouseButton(platform::MouseLeft, false, at.x, at.y);
+    for (uint32_t key : {platform::VK_DOWN, platform::VK_RETURN}) {
+        platform::InjectKey(static_cast<int>(key), 0, true);
+        platform::InjectKey(static_cast<int>(key), 0, false);
+    }
+    ActionResult result;
+    WindowMessageAction press(WindowEventButtonDown, window->m_nativeWindow,
+                              Point{static_cast<int16_t>(barRect.left + bar->TitleStart(2) + 4),
+                                    static_cast<int16_t>((barRect.top + barRect.bottom) / 2)},
+                              0);
+    // The press becomes the window's click, which tracks the mouse.
+    press.Deliver(result);
+    auto* click = dynamic_cast<EventObject*>(result.Action());
+    ASSERT_NE(click, nullptr) << "the press made no click";
+    EXPECT_EQ(click->Type(), EventClickOnObject);
+    ActionResult tracked;
+    window->HandleEvent(*click, tracked);
+    auto* chosen = dynamic_cast<EventObject*>(tracked.Action());
+    ASSERT_NE(chosen, nullptr) << "the click chose nothing";
+    EXPECT_EQ(chosen->Type(), EventRelabelledMessage);
+    EXPECT_TRUE(chosen->SubType() == EventWrappedCommand || chosen->SubType() == EventWrappedAction)
+        << chosen->SubType();
+    EXPECT_EQ(bar->OpenedTitle(), 0);
+    SetCommandStateSource(nullptr);
+    platform::InjectMouseMove(before.x, before.y);
+    m_display.Pump();
     CloseAllWindows();
     m_display.Pump();
 }
