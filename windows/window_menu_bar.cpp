@@ -53,6 +53,9 @@ uint8_t Upper(uint8_t c) {
 // The press phases of the tracking.
 constexpr int16_t PhasePressed = 3;
 constexpr int16_t PhasePressedAgain = 5;
+// The bar's least and largest widths.
+constexpr int16_t MinimumBarWidth = 20;
+constexpr int16_t MaximumBarWidth = 15000;
 // The detail of the field event a double click on the bar answers with.
 constexpr int32_t DoubleClickDetail = 4;
 // The pattern raster operations of the dither: the pattern ANDed, ORed.
@@ -457,6 +460,16 @@ VisualObject* WindowMenuBar::FindKeyTarget(uint32_t key) {
 }
 
 void WindowMenuBar::PaintSelf(const ViewCursor&, Rect, bool) {}
+
+void WindowMenuBar::GetMinimumSize(int16_t& width, int16_t& height) {
+    width = MinimumBarWidth;
+    height = static_cast<int16_t>(platform::GetSystemMetrics(platform::SM_CYMENU) + 2);
+}
+
+void WindowMenuBar::GetMaximumSize(int16_t& width, int16_t& height) {
+    width = MaximumBarWidth;
+    height = static_cast<int16_t>(platform::GetSystemMetrics(platform::SM_CYMENU) + 2);
+}
 
 void WindowMenuBar::DrawTitle(Rect bar, int32_t n, bool highlighted) {
     Rect range = Rect::Make(bar.left + TitleStart(n), bar.top + 1, bar.left + TitleEnd(n), bar.bottom - 1);

@@ -103,6 +103,11 @@ public:
     void GetBarRect(Rect& out) const { out = m_barRect; }
 
     // --- Visual object ---
+    // The bar keeps the menu font: a font given to it is ignored.
+    void SetFont(const FontSpec&, uint8_t) override {}
+    // As wide as it likes from 20 to 15000, as high as a menu bar plus 2.
+    void GetMinimumSize(int16_t& width, int16_t& height) override;
+    void GetMaximumSize(int16_t& width, int16_t& height) override;
     void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
     void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
                     ActionResult& result) override;

@@ -17,6 +17,7 @@
 #include "core/host/main_loop_values.h"
 #include "platform/display/display.h"
 #include "platform/draw/gdi_types.h"
+#include "platform/draw/system_metrics.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_placement.h"
@@ -144,6 +145,24 @@ TEST_F(WindowMenuBarTest, AltAndTheFirstCharacterOfAnEnabledTitleFindTheBar) {
     EXPECT_EQ(bar->FindKeyTarget(key('#', true)), nullptr);
     bar->SetTitleFlag(1, false, false);
     EXPECT_EQ(bar->FindKeyTarget(key(firstOf(1), true)), nullptr) << "a disabled title is skipped";
+}
+
+// The bar sizes between 20 and 15000 wide at the menu height plus 2, and
+// keeps the menu font whatever font it is given.
+TEST_F(WindowMenuBarTest, TheBarSizesToTheMenuHeightAndKeepsItsFont) {
+    const int16_t menuHeight = static_cast<int16_t>(platform::GetSystemMetrics(platform::SM_CYMENU));
+    int16_t width = 0, height = 0;
+    bar->GetMinimumSize(width, height);
+    EXPECT_EQ(width, 20);
+    EXPECT_EQ(height, menuHeight + 2);
+    bar->GetMaximumSize(width, height);
+    EXPECT_EQ(width, 15000);
+    EXPECT_EQ(height, menuHeight + 2);
+    const FontSpec kept = bar->m_port.m_font;
+    FontSpec other{};
+    FontSpec::Set(other, "Courier", 30, 0, 0, 0);
+    bar->SetFont(other, 1);
+    EXPECT_FALSE(FontSpec::Differs(bar->m_port.m_font, kept));
 }
 
 TEST_F(WindowMenuBarTest, ATopLevelContainerMakesItsBarAndKeepsTheContentsBelowIt) {
