@@ -18,8 +18,8 @@
 #include "platform/draw/device_context.h"
 #include "platform/draw/drawing.h"
 #include "platform/gui/keyboard.h"
-#include "platform/gui/painting.h"
 #include "platform/gui/menus.h"
+#include "platform/gui/painting.h"
 #include "platform/gui/window_placement.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
@@ -449,7 +449,8 @@ void ButtonStripPart::DrawPane(int32_t n, Rect r, const CountedString& text) {
                 const auto top = static_cast<int16_t>(done.top + (done.Height() - height) / 2);
                 for (int32_t left = done.left; width > 0 && left < done.right; left += width) {
                     const auto at = static_cast<int16_t>(left);
-                    m_port.DrawOffscreen(icon, Rect::Make(at, top, at + width, top + height), false, false, false);
+                    m_port.DrawOffscreen(icon, Rect::Make(at, top, at + width, top + height), false, false,
+                                         false);
                 }
                 inner = System(SystemButtonFace, LightGrey);
             }
@@ -557,8 +558,8 @@ void ButtonStripPart::DrawSizeGrip(Rect rect) {
         for (int16_t k = 0; k < 3; ++k) {
             const int16_t at = static_cast<int16_t>(d - k);
             const ColourValue colour = k == 2 ? System(SystemHighlight, White) : System(SystemShadow, Black);
-            m_port.DrawLine(static_cast<int16_t>(right - at), bottom, right, static_cast<int16_t>(bottom - at),
-                            colour, pen, RasterCopy);
+            m_port.DrawLine(static_cast<int16_t>(right - at), bottom, right,
+                            static_cast<int16_t>(bottom - at), colour, pen, RasterCopy);
         }
     }
 }
@@ -702,12 +703,14 @@ int32_t ButtonStripPart::ShowPaneMenu() {
     const int32_t flags = PaneFlags(pane);
     auto line = [](HMENU menu, int32_t command, bool checked) {
         std::string text = PaneMenuText(command - PaneMenuCommandBase);
-        AppendMenu(menu, MF_STRING | (checked ? MF_CHECKED : 0u), static_cast<uintptr_t>(command), text.c_str());
+        AppendMenu(menu, MF_STRING | (checked ? MF_CHECKED : 0u), static_cast<uintptr_t>(command),
+                   text.c_str());
     };
     HMENU menu = CreatePopupMenu();
     if (menu == nullptr)
         return 0;
-    const std::string number = PaneMenuText(PaneMenuNumber - PaneMenuCommandBase) + " " + std::to_string(pane);
+    const std::string number =
+        PaneMenuText(PaneMenuNumber - PaneMenuCommandBase) + " " + std::to_string(pane);
     AppendMenu(menu, MF_STRING, PaneMenuNumber, number.c_str());
     line(menu, PaneMenuSettings, false);
     AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
@@ -730,8 +733,8 @@ int32_t ButtonStripPart::ShowPaneMenu() {
     }
     POINT at{};
     GetCursorPos(&at);
-    const auto chosen = static_cast<int32_t>(
-        TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, m_nativeWindow->m_window, nullptr));
+    const auto chosen = static_cast<int32_t>(TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y,
+                                                            0, m_nativeWindow->m_window, nullptr));
     DestroyMenu(menu);
     if (chosen == PaneMenuSettings)
         ++m_editorRequests;

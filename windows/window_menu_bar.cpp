@@ -95,7 +95,8 @@ void InitMenuBarFonts() {
     if (ThreeDLook() &&
         platform::SystemParametersInfo(platform::SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
         platform::HDC screen = platform::GetDC(nullptr);
-        const int32_t perInch = screen != nullptr ? platform::GetDeviceCaps(screen, platform::LOGPIXELSY) : 96;
+        const int32_t perInch =
+            screen != nullptr ? platform::GetDeviceCaps(screen, platform::LOGPIXELSY) : 96;
         if (screen != nullptr)
             platform::ReleaseDC(nullptr, screen);
         FontFromLogFont(metrics.lfMenuFont, perInch, fonts.menu, fonts.menuStyle);
@@ -278,7 +279,8 @@ MenuBarOpening WindowMenuBar::OpenTitle(int32_t n, ActionResult& result) {
                                       m_barRect.left + TitleEnd(n), m_barRect.bottom};
                 platform::MapWindowPoints(m_nativeWindow->m_window, nullptr,
                                           reinterpret_cast<platform::POINT*>(&anchor), 2);
-                chosen = m_titles[static_cast<size_t>(n - 1)].menu.PopUp(m_nativeWindow->m_window, anchor, 0, 0);
+                chosen =
+                    m_titles[static_cast<size_t>(n - 1)].menu.PopUp(m_nativeWindow->m_window, anchor, 0, 0);
             }
             if (chosen == nullptr && m_cancelled)
                 outcome = MenuBarOpening::Cancelled;
@@ -385,14 +387,16 @@ void WindowMenuBar::HandleEvent(PendingAction& action, ActionResult& result) {
             return;
         key = message.KeyCodeValue();
         isKey = true;
-    } else if (auto* event = dynamic_cast<EventObject*>(&action); event != nullptr && event->Type() == EventKey) {
+    } else if (auto* event = dynamic_cast<EventObject*>(&action);
+               event != nullptr && event->Type() == EventKey) {
         key = event->EventKeyWord();
         isKey = true;
     }
     if (!isKey || result.IsSet())
         return;
     KeyCode code{key};
-    if (code.IsSpecial() && m_openTitle != 0 && (code.KeyNumber() == KeyLeft || code.KeyNumber() == KeyRight)) {
+    if (code.IsSpecial() && m_openTitle != 0 &&
+        (code.KeyNumber() == KeyLeft || code.KeyNumber() == KeyRight)) {
         StepTarget(code.KeyNumber() == KeyLeft ? -1 : 1);
         result.SetHandled();
         return;

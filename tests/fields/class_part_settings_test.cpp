@@ -37,10 +37,10 @@
 #include "tests/support/window_class_parts_fixture.h"
 #include "windows/button_strip_part.h"
 #include "windows/class_properties.h"
+#include "windows/commands/class_menus_install.h"
 #include "windows/toolbar_panel.h"
 #include "windows/toolbar_part.h"
 #include "windows/window_instance.h"
-#include "windows/commands/class_menus_install.h"
 #include "windows/window_menu_bar.h"
 #include "windows/window_parts.h"
 

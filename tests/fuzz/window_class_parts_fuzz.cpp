@@ -46,8 +46,10 @@ void Fail(const char* what, long round) {
 }
 
 int32_t RandomValue(std::mt19937& random) {
-    static const int32_t Extremes[] = {0, 1, -1, 2, 5, 20, 21, 60, 255, 256, 32767, -32768, 0x40000001,
-                                       0x7FFFFFFF, static_cast<int32_t>(0x80000000)};
+    static const int32_t Extremes[] = {
+        0,     1,      -1,         2,          5,
+        20,    21,     60,         255,        256,
+        32767, -32768, 0x40000001, 0x7FFFFFFF, static_cast<int32_t>(0x80000000)};
     if (random() % 2)
         return Extremes[random() % std::size(Extremes)];
     return static_cast<int32_t>(random());
@@ -74,7 +76,8 @@ ListObject* RandomList(std::mt19937& random, bool texts) {
         FieldType type{text ? TypeCharacter : TypeInteger, static_cast<uint8_t>(text ? 60 : 4), 0};
         list.DefineColumn(column, type);
     }
-    const int32_t lines = random() % 6 == 0 ? static_cast<int32_t>(random() % 60) : static_cast<int32_t>(random() % 8);
+    const int32_t lines =
+        random() % 6 == 0 ? static_cast<int32_t>(random() % 60) : static_cast<int32_t>(random() % 8);
     list.SetLineCount(lines);
     for (int32_t line = 1; line <= lines; ++line)
         for (int16_t column = 1; column <= columns; ++column) {
@@ -95,7 +98,8 @@ void SetColumns(ClassObjectIterator& it, std::mt19937& random) {
     if (row == nullptr)
         return;
     row->SetColumnInteger(ClassColumnOptions, RandomValue(random));
-    row->SetColumnInteger(ClassColumnStripFont, random() % 3 == 0 ? RandomValue(random) : static_cast<int32_t>(random() % 40));
+    row->SetColumnInteger(ClassColumnStripFont,
+                          random() % 3 == 0 ? RandomValue(random) : static_cast<int32_t>(random() % 40));
     row->SetColumnInteger(ClassColumnHelpPane, RandomValue(random));
     for (int16_t column : {ClassColumnMenuList, ClassColumnPaneList}) {
         ValueCell* cell = row->ColumnCell(column, true);
@@ -134,8 +138,9 @@ void CheckStrip(ButtonStripPart& strip, Rect rect, long round) {
         if (n < 1 || n > strip.PaneCount())
             Fail("a pane outside the list got room", round);
         if (pane.right < pane.left || pane.bottom < pane.top) {
-            std::fprintf(stderr, "pane %d of %d: %d,%d,%d,%d in %d,%d,%d,%d\n", n, strip.PaneCount(), pane.left,
-                         pane.top, pane.right, pane.bottom, rect.left, rect.top, rect.right, rect.bottom);
+            std::fprintf(stderr, "pane %d of %d: %d,%d,%d,%d in %d,%d,%d,%d\n", n, strip.PaneCount(),
+                         pane.left, pane.top, pane.right, pane.bottom, rect.left, rect.top, rect.right,
+                         rect.bottom);
             Fail("a pane's Rect is inside out", round);
         }
     }
@@ -146,9 +151,11 @@ void Round(ClassObjectIterator& it, std::mt19937& random, long round) {
     auto* content = new ContainerObject(1);
     CopyClassPartSettings(it, *content);
     if (random() % 3 == 0)
-        content->m_stripHeight = static_cast<uint8_t>(StripHeightOverText + random() % (256 - StripHeightOverText));
-    auto* window = new NativeWindow(content, Rect::Make(10, 10, static_cast<int16_t>(60 + random() % 600),
-                                                        static_cast<int16_t>(40 + random() % 400)),
+        content->m_stripHeight =
+            static_cast<uint8_t>(StripHeightOverText + random() % (256 - StripHeightOverText));
+    auto* window = new NativeWindow(content,
+                                    Rect::Make(10, 10, static_cast<int16_t>(60 + random() % 600),
+                                               static_cast<int16_t>(40 + random() % 400)),
                                     0, true);
     platform::RECT client{};
     platform::GetClientRect(window->m_window, &client);
@@ -160,7 +167,8 @@ void Round(ClassObjectIterator& it, std::mt19937& random, long round) {
         bar->m_design = design ? 1 : 0;
         if (bar->TitleCount() > MaxMenuBarTitles)
             Fail("more than 24 titles", round);
-        bar->MoveTitle(static_cast<int32_t>(random() % 30) - 3, static_cast<int32_t>(random() % 30) - 3, true);
+        bar->MoveTitle(static_cast<int32_t>(random() % 30) - 3, static_cast<int32_t>(random() % 30) - 3,
+                       true);
         bar->RemoveTitle(static_cast<int32_t>(random() % 30));
     }
     if (auto* strip = static_cast<ButtonStripPart*>(content->m_stripPart)) {
@@ -200,7 +208,8 @@ void Round(ClassObjectIterator& it, std::mt19937& random, long round) {
         CheckStrip(*strip, rect, round);
         if (design && strip->PaneCount() > 0) {
             strip->m_selectedPane = static_cast<int16_t>(1 + random() % strip->PaneCount());
-            strip->DragPaneEdgeTo(strip->m_selectedPane, random() % 2 == 1, static_cast<int16_t>(random()), rect);
+            strip->DragPaneEdgeTo(strip->m_selectedPane, random() % 2 == 1, static_cast<int16_t>(random()),
+                                  rect);
         }
     }
     window->BringToFront(true);
@@ -211,8 +220,8 @@ void Round(ClassObjectIterator& it, std::mt19937& random, long round) {
     content->GetPartRect(PartButtonStrip, part);
     ActionResult result;
     if (content->m_stripPart != nullptr && design)
-        content->m_stripPart->TrackMouse(3, Point{static_cast<int16_t>(part.left + random() % 200), part.top}, 0, 0, 0,
-                                         random() % 2 == 1, result);
+        content->m_stripPart->TrackMouse(3, Point{static_cast<int16_t>(part.left + random() % 200), part.top},
+                                         0, 0, 0, random() % 2 == 1, result);
     CloseAllWindows();
     platform::MSG message;
     while (platform::PeekMessage(&message, nullptr, 0, 0, platform::PM_REMOVE))

@@ -13,15 +13,15 @@
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
+#include "core/text/key_code.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
-#include "core/text/key_code.h"
 #include "platform/display/display.h"
 #include "platform/gui/virtual_keys.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/native_window.h"
-#include "tests/support/resource_library_fixture.h"
 #include "tests/support/library_window_fixture.h"
+#include "tests/support/resource_library_fixture.h"
 #include "windows/button_strip_part.h"
 #include "windows/container_object.h"
 #include "windows/window_parts.h"
@@ -284,11 +284,14 @@ TEST_F(ButtonStripTest, AControlPressOnAPaneShowsItsMenuWhoseLinesSetItsFlags) {
         // The frame style submenu: its third line.
         {{platform::VK_DOWN, platform::VK_DOWN, platform::VK_DOWN, platform::VK_DOWN, platform::VK_RIGHT,
           platform::VK_DOWN, platform::VK_DOWN, platform::VK_RETURN},
-         PaneFramed | 2, 0},
+         PaneFramed | 2,
+         0},
         // The side submenu: from the right.
         {{platform::VK_UP, platform::VK_RIGHT, platform::VK_DOWN, platform::VK_RETURN},
-         PaneFramed | 2 | (PaneSideRight << PaneSideShift), 0},
-        {{platform::VK_DOWN, platform::VK_DOWN, platform::VK_RETURN}, PaneFramed | 2 | (PaneSideRight << PaneSideShift),
+         PaneFramed | 2 | (PaneSideRight << PaneSideShift),
+         0},
+        {{platform::VK_DOWN, platform::VK_DOWN, platform::VK_RETURN},
+         PaneFramed | 2 | (PaneSideRight << PaneSideShift),
          1},
         {{platform::VK_ESCAPE}, PaneFramed | 2 | (PaneSideRight << PaneSideShift), 1},
     };

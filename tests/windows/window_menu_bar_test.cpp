@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/host/action_result.h"
+#include "core/host/main_loop_values.h"
 #include "core/host/program_menus.h"
 #include "core/memory/counted_string.h"
 #include "core/text/key_code.h"
-#include "core/host/main_loop_values.h"
 #include "platform/display/display.h"
 #include "platform/draw/gdi_types.h"
 #include "platform/draw/system_metrics.h"
@@ -398,8 +398,8 @@ TEST_F(MenuBarPopUpTest, MovingPastTheLastTitleWithTheButtonHeldClosesTheMenu) {
         return s;
     };
     const platform::POINT press = toScreen(OnTitle(1));
-    const platform::POINT past = toScreen(
-        Point{static_cast<int16_t>(barRect.left + menuBar->TitleEnd(2) + 20), OnTitle(1).y});
+    const platform::POINT past =
+        toScreen(Point{static_cast<int16_t>(barRect.left + menuBar->TitleEnd(2) + 20), OnTitle(1).y});
     platform::InjectMouseMove(press.x, press.y);
     platform::InjectMouseButton(platform::MouseLeft, true, press.x, press.y);
     Pump();
