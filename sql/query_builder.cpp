@@ -71,7 +71,9 @@ void CopyValue(ValueCell& source, ValueCell& target) {
 // The field's value as a value of its own, not one that points into the
 // record buffer.
 void ReadField(VariableReference& reference, ValueCell& out) {
-    FullValueCell value;
+    // As stored, a value is never converted: the compact cell takes what
+    // the buffer gives (its text where it lies) for the copy.
+    ValueCell value;
     GetVariableValue(reference, TypeAsStored, SubtypeNotGiven, value, false);
     CopyValue(value, out);
 }
