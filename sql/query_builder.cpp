@@ -71,7 +71,9 @@ void CopyValue(ValueCell& source, ValueCell& target) {
 // The field's value as a value of its own, not one that points into the
 // record buffer.
 void ReadField(VariableReference& reference, ValueCell& out) {
-    FullValueCell value;
+    // As stored, a value is never converted: the compact cell takes what
+    // the buffer gives (its text where it lies) for the copy.
+    ValueCell value;
     GetVariableValue(reference, TypeAsStored, SubtypeNotGiven, value, false);
     CopyValue(value, out);
 }
@@ -322,6 +324,8 @@ SqlQueryBuilder::~SqlQueryBuilder() {
         if (m_pendingWrite)
             EndCurrentUpdate(true, false);
         FreeSelection();
+        for (auto& test : m_classTests)
+            FreeSearchCondition(m_session.Session(), *test.second);
     }
     m_session.Destroy();
 }
@@ -629,8 +633,10 @@ int16_t SqlQueryBuilder::SetCondition(const SqlCondition* where) {
         // A calculation over columns the search cannot hold: every record
         // of the tables is tested by the builder itself, when every column
         // of the condition resolves.
-        if (CheckFilter(where) != 0)
-            return error;
+        // A connection test naming no table is told as such; any other
+        // part that fails, by the search's own error.
+        if (int16_t failed = CheckFilter(where))
+            return failed == ErrorSqlTableNotFound ? failed : error;
         m_search = MemoryBlock();
         m_hasSearch = false;
         m_filter = where;
@@ -653,6 +659,15 @@ int16_t SqlQueryBuilder::CheckFilter(const SqlCondition* condition) {
             if (ResolveColumn(p.nullTest->column, reference) != 0)
                 return ErrorSqlNullTestColumn;
             return 0;
+        }
+        if (p.classTest != nullptr) {
+            VariableReference tested;
+            tested.Init();
+            return ResolveClassName(p.classTest->className, tested) &&
+                           (p.classTest->otherClass == nullptr ||
+                            ResolveClassName(p.classTest->otherClass, tested))
+                       ? 0
+                       : ErrorSqlTableNotFound;
         }
         const SqlComparison* comparison = ComparisonOf(p);
         if (comparison == nullptr)
@@ -909,7 +924,7 @@ int16_t SqlQueryBuilder::AddPredicate(const SqlPredicate* predicate) {
         return AddColumnLeaf(test->negated != 0 ? SearchNotNull : SearchNull, test->column, nullptr,
                              ErrorSqlNullTestColumn);
     if (predicate->classTest != nullptr)
-        return AddClassTest(*predicate->classTest);
+        return AddClassTest(*predicate->classTest, m_search);
     return ErrorSqlEmptyPredicate;
 }
 
@@ -934,7 +949,7 @@ bool SqlQueryBuilder::ResolveClassName(const char* name, VariableReference& out)
 
 // The connection leaf: the tested class's reference, the other class's
 // whole group code as its value.
-int16_t SqlQueryBuilder::AddClassTest(const SqlClassTest& test) {
+int16_t SqlQueryBuilder::AddClassTest(const SqlClassTest& test, MemoryBlock& search) {
     VariableReference tested;
     tested.Init();
     if (!ResolveClassName(test.className, tested))
@@ -959,7 +974,38 @@ int16_t SqlQueryBuilder::AddClassTest(const SqlClassTest& test) {
     WriteBigEndian32(other.m_group, group);
     FullValueCell value;
     value.SetData(TypeCharacter, group, 4, 0);
-    return AppendSearchToken(m_search, code, &tested, &value, false, SearchValueGroupCode, false);
+    return AppendSearchToken(search, code, &tested, &value, false, SearchValueGroupCode, false);
+}
+
+int16_t SqlQueryBuilder::ClassTestHolds(const SqlClassTest& test, bool& out) {
+    out = false;
+    DataSession* session = m_session.Session();
+    std::unique_ptr<MemoryBlock>& search = m_classTests[&test];
+    if (search == nullptr) {
+        auto made = std::make_unique<MemoryBlock>();
+        int16_t error = AppendSearchToken(*made, SearchReset, nullptr, nullptr, false, SearchValueConstant, false);
+        if (error == 0)
+            error = AddClassTest(test, *made);
+        if (error == 0)
+            error = AppendSearchToken(*made, SearchFinish, nullptr, nullptr, false, SearchValueConstant, false);
+        SearchBlock opened;
+        if (error == 0)
+            error = SearchBlock::OpenInSession(session, *made, opened);
+        // The connection each leaf follows, found as a selection finds it.
+        if (error == 0)
+            error = opened.PrepareForSelection(session, nullptr, nullptr, false);
+        if (error != 0) {
+            FreeSearchCondition(session, *made);
+            m_classTests.erase(&test);
+            return error;
+        }
+        search = std::move(made);
+    }
+    int16_t tested = TestSearchCondition(session, *search);
+    if (tested > 1)
+        return tested;
+    out = tested == 0;
+    return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -1633,6 +1679,8 @@ int16_t SqlQueryBuilder::HavingPredicate(const SqlPredicate* predicate, bool& ou
     out = false;
     if (predicate == nullptr)
         return ErrorSqlEmptyPredicate;
+    if (predicate->classTest != nullptr)
+        return ClassTestHolds(*predicate->classTest, out);
     if (predicate->nullTest != nullptr || predicate->like != nullptr) {
         const char* name =
             predicate->nullTest != nullptr ? predicate->nullTest->column : predicate->like->column;

@@ -31,7 +31,9 @@
 //
 // A WHERE condition that compares calculations over columns cannot be a
 // search of the data context: the builder then tests every record of the
-// tables itself. An aggregate never stands in a WHERE condition.
+// tables itself, a connection test among its parts by the data context's
+// own test of the current records. An aggregate never stands in a WHERE
+// condition.
 //
 // A function called by its name is one of the program's calculations: its
 // arguments are worked out by the builder and handed to it as literals of
@@ -231,7 +233,12 @@ private:
     int16_t EvaluateFactor(const SqlSignedFactor* factor, FullValueCell& out);
     int16_t EvaluatePrimary(const SqlPrimary* primary, FullValueCell& out);
     int16_t EvaluateFunction(const SqlFunction& function, FullValueCell& out);
-    int16_t AddClassTest(const SqlClassTest& test);
+    // The connection leaf of the test appended to the search.
+    int16_t AddClassTest(const SqlClassTest& test, MemoryBlock& search);
+    // Whether the current records pass the test, for a condition the
+    // builder tests itself: the test's own search, made and prepared on
+    // first use, tried on them.
+    int16_t ClassTestHolds(const SqlClassTest& test, bool& out);
     // The table of a name or alias of the statement, else the file class of
     // the name: false when there is neither.
     bool ResolveClassName(const char* name, VariableReference& out);
@@ -275,6 +282,8 @@ private:
     // A WHERE condition the search cannot hold (calculations over
     // columns), tested on each record by the builder.
     const SqlCondition* m_filter = nullptr;
+    // The searches of the connection tests in that condition, one a test.
+    std::map<const SqlClassTest*, std::unique_ptr<MemoryBlock>> m_classTests;
     // The field each column literal of the statement names.
     std::map<const SqlLiteral*, VariableReference> m_columns;
     // While a finished group's outputs are worked out: aggregates give

@@ -9,6 +9,7 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/scoped_value.h"
 #include "core/rows/field_types.h"
+#include "core/text/character_table.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -114,6 +115,29 @@ void SwapBackColumnSlots(SqlSession& session) {
     MoveSlotVariables(session.spareSlotVariables, session.slotVariables);
 }
 
+// The session's bound entry of the field the reference names (taken
+// through its owner object when it has one); null when none binds it.
+SqlBoundField* BoundEntryFor(SqlSession& session, const VariableReference& reference) {
+    ItemAddress address;
+    int32_t group = 0;
+    int16_t field = 0;
+    OpenDataFile* link = nullptr;
+    if (!reference.GetResolvedParts(address, group, field, link))
+        return nullptr;
+    for (SqlBoundField& bound : session.boundFields)
+        if (bound.group == group && bound.field == field)
+            return &bound;
+    return nullptr;
+}
+
+// The entry's value as a value of its own, converted unless asked as it is.
+void CopyBoundValue(const SqlBoundField& field, int32_t type, uint8_t subtype, ValueCell& out) {
+    out.Assign(*field.value);
+    out.MakeIndependent();
+    if (type != TypeAsItComes)
+        out.ConvertTo(type, subtype);
+}
+
 } // namespace
 
 void EnterSqlSessionFor(SqlSession& session, SqlSavedSession& saved) {
@@ -184,7 +208,12 @@ int16_t ExecuteSqlSessionText(SqlSession& session, const std::string& text) {
     SqlSessionVisit visit(session);
     ItemAddress scope = LibraryScope();
     ResetSqlStatement(session);
-    int16_t result = RunSqlTextCommand(scope, text.data(), static_cast<int32_t>(text.size()));
+    // The text is held as the program holds its texts (a query document's
+    // statement, say): it reaches the statement through the program's
+    // character table.
+    std::string translated = text;
+    StoredToWindowsTable().TranslateBytes(translated.data(), static_cast<int32_t>(translated.size()));
+    int16_t result = RunSqlTextCommand(scope, translated.data(), static_cast<int32_t>(translated.size()));
     if (result != 0)
         return result;
     session.listAll = false;
@@ -221,37 +250,36 @@ int16_t FetchSqlSessionBoundCells(SqlSession& session) {
 bool GetSqlBoundColumnValue(SqlSession& session, const VariableReference& reference, int32_t type,
                             uint8_t subtype, ValueCell& out) {
     out.SetEmpty();
-    for (SqlBoundField& field : session.boundFields) {
-        if (field.group != reference.m_group || field.field != reference.m_field)
-            continue;
-        out.Assign(*field.value);
-        out.MakeIndependent();
-        if (type != TypeAsItComes)
-            out.ConvertTo(type, subtype);
-        return true;
-    }
-    return false;
+    const SqlBoundField* field = BoundEntryFor(session, reference);
+    if (field == nullptr)
+        return false;
+    CopyBoundValue(*field, type, subtype, out);
+    StoredToWindowsTable().TranslateValue(out);
+    return true;
 }
 
 bool SetSqlBoundColumnValue(SqlSession& session, const VariableReference& reference, ValueCell& value) {
-    for (SqlBoundField& field : session.boundFields) {
-        if (field.group != reference.m_group || field.field != reference.m_field)
-            continue;
-        field.value->SetEmpty();
-        field.value->Assign(value);
-        field.value->MakeIndependent();
-        return true;
-    }
-    return false;
+    SqlBoundField* field = BoundEntryFor(session, reference);
+    if (field == nullptr)
+        return false;
+    field->value->SetEmpty();
+    field->value->Assign(value);
+    field->value->MakeIndependent();
+    return true;
 }
 
-bool ReadSqlBoundColumnValue(const VariableReference* reference, ValueCell& out) {
+bool ReadSqlBoundColumnValue(const VariableReference* reference, int32_t type, uint8_t subtype,
+                             ValueCell& out) {
     if (reference == nullptr)
         return false;
-    for (SqlSession* session = NextSqlSession(nullptr); session != nullptr; session = NextSqlSession(session))
-        if (!session->boundFields.empty() &&
-            GetSqlBoundColumnValue(*session, *reference, TypeAsItComes, 0, out))
+    for (SqlSession* session = NextSqlSession(nullptr); session != nullptr; session = NextSqlSession(session)) {
+        if (session->boundFields.empty())
+            continue;
+        if (const SqlBoundField* field = BoundEntryFor(*session, *reference)) {
+            CopyBoundValue(*field, type, subtype, out);
             return true;
+        }
+    }
     return false;
 }
 

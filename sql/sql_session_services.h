@@ -79,15 +79,20 @@ int16_t ExecuteSqlSessionText(SqlSession& session, const std::string& text);
 // The next row into the bound fields' values: 0, 22 when no row is left,
 // or the error; 1 for a session not live.
 int16_t FetchSqlSessionBoundCells(SqlSession& session);
-// The value of the bound field the reference names, converted to the type
-// (127: as it is): false when it names none.
+// The value of the bound field the reference names (through its owner
+// object when it has one), converted to the type (127: as it is) and
+// translated through the program's character table: false when it names
+// none.
 bool GetSqlBoundColumnValue(SqlSession& session, const VariableReference& reference, int32_t type,
                             uint8_t subtype, ValueCell& out);
 bool SetSqlBoundColumnValue(SqlSession& session, const VariableReference& reference, ValueCell& value);
 // The value of the bound field the reference names in the first live
-// session that binds it, as it is: false when none binds it. The rows and
-// lists read a bound column through it before they ask the data context.
-bool ReadSqlBoundColumnValue(const VariableReference* reference, ValueCell& out);
+// session that binds it, converted as above but untranslated: false (the
+// value untouched) when none binds it. The data context, rows and lists read
+// a bound field through it (RowServices().references.boundColumnValue)
+// before anything else, each translating as its values are held.
+bool ReadSqlBoundColumnValue(const VariableReference* reference, int32_t type, uint8_t subtype,
+                             ValueCell& out);
 
 // The session's result list filled with the names of its tables, or with
 // the seven descriptions of each column of the table; with the option the

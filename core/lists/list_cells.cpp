@@ -747,7 +747,7 @@ int16_t ListObject::FillLineFromSources(DataSession* session, int32_t line, cons
         }
         VariableReference* source = c <= m_sources.count ? m_sources.references[c] : nullptr;
         if (source != nullptr) {
-            if (references.boundColumnValue(source, value))
+            if (references.boundColumnValue(source, TypeAsStored, 0, value))
                 WindowsToStoredTable().TranslateValue(value);
             else if (!references.getValue(session, source, TypeAsStored, 0, value))
                 value.SetEmptyOfType(TypeEmpty, 0);

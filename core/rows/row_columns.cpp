@@ -179,7 +179,7 @@ void ListObject::DereferenceColumn(int16_t column, int32_t type, uint8_t subtype
         return;
     }
     if (m_columnState.columns[column].valueType == ColumnTypeReference &&
-        references.boundColumnValue(reference.Get(), out)) {
+        references.boundColumnValue(reference.Get(), TypeAsStored, 0, out)) {
         StoredToWindowsTable().TranslateValue(out);
         return;
     }

@@ -182,10 +182,11 @@ struct VariableReferenceOperations {
         "RowServices().references", "setValue"};
     Service<bool(DataSession* session, const VariableReference* reference, FieldType& out)> getFieldType{
         "RowServices().references", "getFieldType"};
-    // A reference column bound to an SQL session answers its bound value;
-    // false when there is none.
-    Service<bool(const VariableReference* reference, ValueCell& out)> boundColumnValue{
-        "RowServices().references", "boundColumnValue"};
+    // A variable bound to a column of an SQL session answers its bound
+    // value, untranslated and converted to the type and subtype (127 keeps
+    // it as it is); false when no session binds it.
+    Service<bool(const VariableReference* reference, int32_t type, uint8_t subtype, ValueCell& out)>
+        boundColumnValue{"RowServices().references", "boundColumnValue"};
     // Whether two references name the same variable.
     Service<bool(const VariableReference* first, const VariableReference* second)> equals{
         "RowServices().references", "equals"};

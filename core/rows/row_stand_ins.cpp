@@ -82,7 +82,7 @@ void InstallReferenceStandIns(VariableReferenceOperations& r) {
     r.getValue = [](DataSession*, const VariableReference*, int32_t, uint8_t, ValueCell&) { return false; };
     r.setValue = [](DataSession*, const VariableReference*, ValueCell&) {};
     r.getFieldType = [](DataSession*, const VariableReference*, FieldType&) { return false; };
-    r.boundColumnValue = [](const VariableReference*, ValueCell&) { return false; };
+    r.boundColumnValue = [](const VariableReference*, int32_t, uint8_t, ValueCell&) { return false; };
     r.equals = [](const VariableReference*, const VariableReference*) { return false; };
     r.hashVariableField = [](const VariableReference*) { return int16_t{0}; };
     // No method runs: no name means anything.

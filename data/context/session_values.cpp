@@ -7,6 +7,7 @@
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "core/rows/row_services.h"
+#include "core/text/character_table.h"
 #include "core/values/value_cell.h"
 #include "data/context/builtin_variables.h"
 #include "data/context/data_context.h"
@@ -85,6 +86,17 @@ ListObject* ValueBuffer(DataSession* session, VariableReference& reference, int3
     return buffer;
 }
 
+// A field an SQL session binds reads as the session's value of its column,
+// through the program's character table, before anything else answers.
+// Only the general reads ask: the ways of DirectBuffer reach variables and
+// locals, never the file-class fields that sessions bind.
+bool ReadSqlBoundValue(const VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out) {
+    if (!RowServices().references.boundColumnValue(&reference, type, subtype, out))
+        return false;
+    StoredToWindowsTable().TranslateValue(out);
+    return true;
+}
+
 SystemVariableSettings* SettingsOf(DataSession* session) {
     DataContext* context = session->Context();
     return context != nullptr ? &context->m_settings : nullptr;
@@ -129,6 +141,8 @@ void DataSession::GetValue(VariableReference& reference, int32_t type, uint8_t s
         out.SetConstant(field);
         return;
     }
+    if (ReadSqlBoundValue(reference, type, subtype, out))
+        return;
     ListObject* list = nullptr;
     int32_t line = 0;
     int16_t column = 0;
@@ -169,6 +183,8 @@ void DataSession::ReadBufferValue(VariableReference& reference, int32_t group, i
 }
 
 void DataSession::GetValueOrKey(int16_t indexField, VariableReference& reference, ValueCell& out) {
+    if (ReadSqlBoundValue(reference, TypeAsStored, 255, out))
+        return;
     int32_t group = reference.GetGroup();
     int16_t field = reference.GetFieldNumber();
     ListObject* buffer = nullptr;
@@ -497,6 +513,10 @@ bool DataSession::DereferenceOrGetValue(VariableReference& reference, VariableRe
     }
     int32_t group = reference.GetGroup();
     int16_t field = reference.GetFieldNumber();
+    if (ReadSqlBoundValue(reference, type, subtype, out)) {
+        TargetIsTheVariable(reference, group, field, target);
+        return false;
+    }
     // The buffer ValueBuffer finds too: the session's for the reference's
     // link or the class's default one, loaded.
     ListObject* buffer = nullptr;

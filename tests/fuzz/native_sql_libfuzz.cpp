@@ -9,8 +9,11 @@
 // 200) and every column's heading asked for; a change that succeeds is
 // undone by laying the rows out afresh. A text must end in an error or in
 // a result: nothing may crash or draw a sanitizer report, and a statement
-// the program refuses must leave every record as it was. The statements
-// that change the structure (CREATE, DROP) are read and walked only.
+// the program refuses must leave every record as it was. A statement that
+// changes the structure (CREATE, DROP) is carried out too: the data file
+// must check clean after it, and the fixture is laid out again (what it made
+// dropped, what it dropped made afresh), so that every record and column is
+// as before.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -93,12 +96,7 @@ public:
         case SqlStatementCreateClass:
             if (s.createClass != nullptr) {
                 Text(s.createClass->className);
-                for (const SqlColumnItem* c = s.createClass->columns; c != nullptr; c = c->next)
-                    if (c->column != nullptr) {
-                        Text(c->column->name);
-                        if (c->column->type != nullptr)
-                            m_bytes += static_cast<size_t>(c->column->type->length & 1);
-                    }
+                Columns(s.createClass->columns);
                 Names(s.createClass->connections);
             }
             break;
@@ -124,6 +122,14 @@ private:
     void Text(const char* text) {
         if (text != nullptr)
             m_bytes += std::strlen(text);
+    }
+    void Columns(const SqlColumnItem* columns) {
+        for (const SqlColumnItem* c = columns; c != nullptr; c = c->next)
+            if (c->column != nullptr) {
+                Text(c->column->name);
+                if (c->column->type != nullptr)
+                    m_bytes += static_cast<size_t>(c->column->type->length & 1);
+            }
     }
     void Names(const SqlNameItem* names) {
         for (; names != nullptr; names = names->next)
@@ -251,6 +257,8 @@ struct Harness {
     OpenDataFile* link = nullptr;
     Parameters parameters;
     long inputs = 0;
+    // Every record of the fixture as Snapshot gives it.
+    std::string fixture;
 
     Harness() {
         const char* memory = "/dev/shm";
@@ -277,14 +285,9 @@ struct Harness {
             0)
             Trap("the data file did not open as the file list", folder);
         link = SqlCallbacks().FileListOf(session->connection)->dataFile;
-        for (const char* sql :
-             {"CREATE TABLE OWNERS (ID INTEGER NOT NULL, NAME CHAR(20))",
-              "CREATE TABLE ITEMS (ID INTEGER NOT NULL, NAME CHAR(20), AMOUNT FLOAT, N INTEGER, "
-              "OWNER INTEGER)",
-              "CREATE INDEX ITEMS_N ON ITEMS (N)"})
-            if (Run(sql) != 0)
-                Trap("the fixture was refused", sql);
+        MakeTables();
         LayOutRows();
+        fixture = Snapshot();
         // The sessions end before the program's state goes, as at the
         // program's end; the run's folder goes with them.
         RunFolder() = folder;
@@ -301,13 +304,68 @@ struct Harness {
         std::string error;
         if (!reader.Read(text, error))
             Trap("a fixture text did not read", text + ": " + error);
-        SqlTextServiceRecord record{&reader.Statement(), 0, 0, parameters.Set()};
+        return RunRecord(reader.Statement(), count);
+    }
+
+    // The fixture's two tables and the index of ITEMS.
+    void MakeTables() {
+        for (const char* sql :
+             {"CREATE TABLE OWNERS (ID INTEGER NOT NULL, NAME CHAR(20))",
+              "CREATE TABLE ITEMS (ID INTEGER NOT NULL, NAME CHAR(20), AMOUNT FLOAT, N INTEGER, "
+              "OWNER INTEGER)",
+              "CREATE INDEX ITEMS_N ON ITEMS (N)"})
+            if (Run(sql) != 0)
+                Trap("the fixture was refused", sql);
+    }
+
+    // The statement of a record made here, carried out: 0 or the pending
+    // message.
+    int16_t RunRecord(const SqlStatementRecord& statement, int32_t* count = nullptr) {
+        SqlTextServiceRecord record{&statement, 0, 0, parameters.Set()};
         int16_t answer = SqlModuleCallback(SqlCallbackTextService, reinterpret_cast<SqlWord>(&record));
         if (count != nullptr)
             *count = record.count;
         if (record.builder != 0)
             SqlModuleCallback(SqlCallbackFreeBuilder, record.builder);
         return answer == 0 ? 0 : SqlCallbacks().pendingMessage;
+    }
+
+    void CheckFile(const char* when, const std::string& text) {
+        if (CheckDataFile(link, nullptr, true, true, true, false) != 0)
+            Trap(when, text);
+    }
+
+    // A change of the structure carried out, the file checked, and the
+    // fixture laid out again: a table or index it made is dropped by its
+    // name; after any other change both tables are dropped and made afresh.
+    void ChangeStructure(const SqlStatementRecord& statement, const std::string& text) {
+        int16_t answer = RunRecord(statement);
+        CheckFile("the data file does not check clean after a change of the structure", text);
+        if (answer != 0) {
+            if (Snapshot() != fixture)
+                Trap("a refused change of the structure changed records", text);
+            return;
+        }
+        SqlStatementRecord undo{};
+        if (statement.kind == SqlStatementCreateClass && statement.createClass != nullptr) {
+            undo.kind = SqlStatementDropClass;
+            undo.dropClass = statement.createClass->className;
+        } else if (statement.kind == SqlStatementCreateIndex && statement.createIndex != nullptr) {
+            undo.kind = SqlStatementDropIndex;
+            undo.dropIndex = statement.createIndex->indexName;
+        }
+        if (undo.kind != 0) {
+            if (RunRecord(undo) != 0)
+                Trap("what a change of the structure made could not be dropped", text);
+        } else {
+            for (const char* sql : {"DROP TABLE ITEMS", "DROP TABLE OWNERS"})
+                Run(sql);
+            MakeTables();
+            LayOutRows();
+        }
+        CheckFile("the data file does not check clean after the fixture was laid out again", text);
+        if (Snapshot() != fixture)
+            Trap("the fixture did not come back after a change of the structure", text);
     }
 
     // The rows afresh: every record deleted, then the 5 owners and 30
@@ -426,19 +484,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     case SqlStatementInsert:
     case SqlStatementUpdate:
     case SqlStatementDelete: {
-        std::string before = harness.Snapshot();
-        SqlTextServiceRecord record{&statement, 0, 0, harness.parameters.Set()};
-        int16_t answer = SqlModuleCallback(SqlCallbackTextService, reinterpret_cast<SqlWord>(&record));
-        if (record.builder != 0)
-            SqlModuleCallback(SqlCallbackFreeBuilder, record.builder);
-        if (answer != 0) {
-            if (harness.Snapshot() != before)
+        int32_t count = 0;
+        if (harness.RunRecord(statement, &count) != 0) {
+            if (harness.Snapshot() != harness.fixture)
                 Trap("a refused statement changed records", text);
-        } else if (record.count != 0) {
+        } else if (count != 0) {
             harness.LayOutRows();
         }
         break;
     }
+    case SqlStatementCreateClass:
+    case SqlStatementCreateIndex:
+    case SqlStatementDropIndex:
+    case SqlStatementDropClass:
+        harness.ChangeStructure(statement, text);
+        break;
     default:
         break;
     }

@@ -1063,12 +1063,24 @@ TEST_F(NativeStatementsTest, ConnectionTestsJoinAsTheirRecordsNameEachOther) {
          "SELECT PETS.NAME, OWNERS.ID FROM PETS, OWNERS WHERE PETS.OWNER <> OWNERS.ID AND OWNERS.ID < 4"},
         {"SELECT OWNERS.ID, PETS.NAME FROM OWNERS, PETS WHERE OWNERS NOT PARENT OF PETS AND OWNERS.ID = 3",
          "SELECT OWNERS.ID, PETS.NAME FROM OWNERS, PETS WHERE PETS.OWNER <> OWNERS.ID AND OWNERS.ID = 3"},
+        // Beside a calculation over columns, which the builder tests on
+        // each pair of records itself.
+        {"SELECT P.NAME, O.ID FROM PETS P, OWNERS O WHERE P CHILD OF O AND O.ID * 2 > 4",
+         "SELECT P.NAME, O.ID FROM PETS P, OWNERS O WHERE P.OWNER = O.ID AND O.ID * 2 > 4"},
+        {"SELECT P.NAME, O.ID FROM PETS P, OWNERS O WHERE O.ID + 1 = 2 OR NOT (P NOT CHILD OF O) AND O.ID < 3",
+         "SELECT P.NAME, O.ID FROM PETS P, OWNERS O WHERE O.ID + 1 = 2 OR P.OWNER = O.ID AND O.ID < 3"},
+        {"SELECT O.ID, P.NAME FROM OWNERS O, PETS P WHERE O NOT PARENT OF P AND O.ID - 3 = 0",
+         "SELECT O.ID, P.NAME FROM OWNERS O, PETS P WHERE P.OWNER <> O.ID AND O.ID - 3 = 0"},
+        {"SELECT COUNT(*) FROM PETS P, OWNERS O WHERE P CHILD OF O OR O.ID * 1 = 4",
+         "SELECT COUNT(*) FROM PETS P, OWNERS O WHERE P.OWNER = O.ID OR O.ID * 1 = 4"},
     };
     for (const TextPair& c : cases)
         ASSERT_NO_FATAL_FAILURE(ExpectSameRowsAsSqlite(c.ours, c.theirs));
     NativeSqlReader reader;
     std::string error;
     ASSERT_TRUE(reader.Read("SELECT NAME FROM PETS WHERE PETS CHILD OF NOWHERE", error));
+    EXPECT_EQ(Ours(reader.Statement().select), Rows{"error " + std::to_string(ErrorSqlTableNotFound)});
+    ASSERT_TRUE(reader.Read("SELECT NAME FROM PETS WHERE PETS CHILD OF NOWHERE OR NAME + 0 = 1", error));
     EXPECT_EQ(Ours(reader.Statement().select), Rows{"error " + std::to_string(ErrorSqlTableNotFound)});
     EXPECT_EQ(CheckDataFile(m_link, nullptr, true, true, true, false), 0);
 }

@@ -16,9 +16,13 @@
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/row_services.h"
+#include "core/text/character_table.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
+#include "data/context/data_session.h"
+#include "library/store/library.h"
+#include "method/method_services.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_session_services.h"
 #include "sql/sql_session_start.h"
@@ -93,7 +97,41 @@ protected:
         return reference;
     }
 
+    // A calculation in the method's scope, worked out as a method does.
+    std::string Calculated(const std::string& text) {
+        Compiled compiled = Compile(1, text);
+        EXPECT_EQ(compiled.error, 0) << text;
+        FullValueCell out;
+        EvaluateParameter(CurrentDataSession(), Scope(), 1, compiled.bytes.data(),
+                          static_cast<int32_t>(compiled.bytes.size()), TypeCharacter, 0, out);
+        return TextOf(out);
+    }
+    std::string Read(VariableReference& reference) {
+        FullValueCell out;
+        GetVariableValue(reference, TypeCharacter, 0, out, false);
+        return TextOf(out);
+    }
+
     std::string m_folder;
+};
+
+// The program's character table for a test's time: "q" shown as "z".
+class QuizTable {
+public:
+    QuizTable() {
+        m_saved.CopyFrom(StoredToWindowsTable());
+        uint8_t map[256];
+        for (int c = 0; c < 256; ++c)
+            map[c] = static_cast<uint8_t>(c);
+        map[static_cast<uint8_t>('q')] = 'z';
+        StoredToWindowsTable().SetTable(1, map);
+    }
+    ~QuizTable() { StoredToWindowsTable().CopyFrom(m_saved); }
+    QuizTable(const QuizTable&) = delete;
+    QuizTable& operator=(const QuizTable&) = delete;
+
+private:
+    CharacterTable m_saved;
 };
 
 TEST_F(SessionServices, RowsOfATextComeIntoBoundFields) {
@@ -133,12 +171,12 @@ TEST_F(SessionServices, RowsOfATextComeIntoBoundFields) {
     EXPECT_EQ(TextOf(back), "Cy");
     // Rows and lists read the bound column through the rows' service.
     FullValueCell read;
-    EXPECT_TRUE(RowServices().references.boundColumnValue(&city, read));
+    EXPECT_TRUE(RowServices().references.boundColumnValue(&city, TypeCharacter, 0, read));
     EXPECT_EQ(TextOf(read), "Cy");
-    EXPECT_FALSE(RowServices().references.boundColumnValue(&total, read));
+    EXPECT_FALSE(RowServices().references.boundColumnValue(&total, TypeCharacter, 0, read));
     UnbindSqlSessionFields(*data);
     EXPECT_FALSE(GetSqlBoundColumnValue(*data, city, TypeCharacter, 0, back));
-    EXPECT_FALSE(RowServices().references.boundColumnValue(&city, read));
+    EXPECT_FALSE(RowServices().references.boundColumnValue(&city, TypeCharacter, 0, read));
     name.Clear();
     city.Clear();
     total.Clear();
@@ -147,6 +185,80 @@ TEST_F(SessionServices, RowsOfATextComeIntoBoundFields) {
     data->connection->connected = false;
     EXPECT_EQ(ExecuteSqlSessionText(*data, "SELECT 1"), 1);
     EXPECT_EQ(ListSqlSessionTables(*data, false), 1);
+}
+
+// While a session binds a field, every read of the field through the data
+// context (a calculation, a variable read) answers the session's value of
+// the column; the record buffer's own value is untouched and answers again
+// once the fields are unbound.
+TEST_F(SessionServices, BoundFieldsAnswerTheDataContextsReads) {
+    SqlSession* data = Connect("DATA");
+    ASSERT_EQ(ExecuteSqlSessionText(*data, "CREATE TABLE people (name TEXT, city TEXT, age INTEGER)"), 0);
+    ASSERT_EQ(ExecuteSqlSessionText(*data, "INSERT INTO people VALUES ('Ann', 'Oslo', 41), ('Bo', 'Rome', 7)"),
+              0);
+    // Orders is held in memory: its buffer keeps what is set.
+    ASSERT_EQ(SetFileClassMode(TestLibrary(), OrdersClass, StorageModeMemory), 0);
+    VariableReference name = Field("NAME"), city = Field("CITY");
+    FullValueCell here;
+    here.SetData(TypeCharacter, "Here", 4, 0);
+    SetVariableValue(city, here, false);
+    ASSERT_EQ(Read(city), "Here");
+
+    std::vector<SqlBoundField> fields;
+    fields.push_back(Bound(1));
+    SqlBoundField age = Bound(2);
+    age.valueType = TypeNumber;
+    age.length = 0;
+    fields.push_back(std::move(age));
+    ASSERT_EQ(BindSqlSessionFields(*data, std::move(fields)), 0);
+    ASSERT_EQ(ExecuteSqlSessionText(*data, "SELECT name, age FROM people ORDER BY name"), 0);
+    std::vector<std::string> rows;
+    while (FetchSqlSessionBoundCells(*data) == 0)
+        rows.push_back(Calculated("con(NAME;'/';CITY)") + " " + Read(name));
+    // CITY is bound to the number column: read as text, it is the number.
+    EXPECT_EQ(rows, (std::vector<std::string>{"Ann/41 Ann", "Bo/7 Bo"}));
+
+    // Through the program's character table, as the session's own read.
+    fields.clear();
+    fields.push_back(Bound(1));
+    ASSERT_EQ(BindSqlSessionFields(*data, std::move(fields)), 0);
+    FullValueCell typed;
+    typed.SetData(TypeCharacter, "quiz", 4, 0);
+    ASSERT_TRUE(SetSqlBoundColumnValue(*data, name, typed));
+    {
+        QuizTable table;
+        EXPECT_EQ(Read(name), "zuiz");
+        EXPECT_EQ(Calculated("NAME"), "zuiz");
+        FullValueCell direct;
+        ASSERT_TRUE(GetSqlBoundColumnValue(*data, name, TypeCharacter, 0, direct));
+        EXPECT_EQ(TextOf(direct), "zuiz");
+    }
+
+    UnbindSqlSessionFields(*data);
+    EXPECT_EQ(Read(city), "Here");
+    EXPECT_EQ(Calculated("CITY"), "Here");
+    name.Clear();
+    city.Clear();
+}
+
+// A text run on a session reaches the statement through the program's
+// character table: what the table shows as "z" is stored.
+TEST_F(SessionServices, ATextRunOnASessionIsTranslatedFirst) {
+    SqlSession* data = Connect("DATA");
+    ASSERT_EQ(ExecuteSqlSessionText(*data, "CREATE TABLE words (word TEXT)"), 0);
+    {
+        QuizTable table;
+        ASSERT_EQ(ExecuteSqlSessionText(*data, "INSERT INTO words VALUES ('quiz')"), 0);
+    }
+    std::vector<SqlBoundField> fields;
+    fields.push_back(Bound(1));
+    ASSERT_EQ(BindSqlSessionFields(*data, std::move(fields)), 0);
+    ASSERT_EQ(ExecuteSqlSessionText(*data, "SELECT word FROM words WHERE word = 'zuiz'"), 0);
+    ASSERT_EQ(FetchSqlSessionBoundCells(*data), 0);
+    VariableReference name = Field("NAME");
+    EXPECT_EQ(Read(name), "zuiz");
+    EXPECT_EQ(FetchSqlSessionBoundCells(*data), SqlNoRowLeft);
+    name.Clear();
 }
 
 // Bound fields take the column slots the module is shown for their time:
