@@ -49,7 +49,6 @@ constexpr int ReportHeadingFont = 21;
 
 // Options ("style bits") the generated objects carry.
 constexpr int16_t OptionShortInteger = 18;
-constexpr int16_t OptionUnderlinedLabel = 2;
 constexpr int16_t OptionCutColumn = 14;
 // The appearance that lets a report field of two lines wrap.
 constexpr int16_t AppearanceWrap = 9;
@@ -171,16 +170,21 @@ int16_t SetObjectTextOf(ClassObjectIterator& it, uint8_t kind, const CountedStri
     return error;
 }
 
-// The reference of field n of the file class; false when it names none.
+// The field's name qualified by its file class.
+void QualifiedFieldName(const CountedString& fileClass, const CountedString& field, CountedString& out) {
+    out.Copy(fileClass);
+    String255 separators;
+    LoadResourceText(TextNationalCharacters, separators);
+    out.AppendChar(separators.Length() >= NationalLibrarySeparator ? separators.At(NationalLibrarySeparator)
+                                                                  : ':');
+    out.Append(field);
+}
+
+// The reference of the file class's field; false when it names none.
 bool FieldReference(const ClassGeneration& generation, const CountedString& fileClass,
                     const CountedString& field, VariableReference& out) {
     String255 name;
-    name.Copy(fileClass);
-    String255 separators;
-    LoadResourceText(TextNationalCharacters, separators);
-    name.AppendChar(separators.Length() >= NationalLibrarySeparator ? separators.At(NationalLibrarySeparator)
-                                                                   : ':');
-    name.Append(field);
+    QualifiedFieldName(fileClass, field, name);
     ItemAddress scope;
     scope.m_library = generation.library;
     out.Init();
@@ -192,8 +196,9 @@ bool FieldReference(const ClassGeneration& generation, const CountedString& file
 int16_t AddGeneratedObject(const ClassGeneration& generation, ClassObjectIterator& it,
                            const GeneratedObject& object, const CountedString* text, uint8_t textKind) {
     int16_t error = it.InsertObject(object.type, true, object.top, object.left, object.height, object.width, true);
-    if (error != 0)
+    if (error != 0) {
         return error;
+    }
     it.SetColumn(ObjectColumnLeft, object.left);
     it.SetColumn(ObjectColumnTop, object.top);
     it.SetColumn(ObjectColumnWidth, object.width);
@@ -220,8 +225,9 @@ int16_t AddGeneratedObject(const ClassGeneration& generation, ClassObjectIterato
         font.c = object.fontStyle;
         it.SetAppearance(font);
     }
-    if (text != nullptr && !text->IsEmpty() && (error = SetObjectTextOf(it, textKind, *text)) != 0)
+    if (text != nullptr && !text->IsEmpty() && (error = SetObjectTextOf(it, textKind, *text)) != 0) {
         return error;
+    }
     if (object.type < TextObject)
         it.RenameField(nullptr);
     return 0;
@@ -433,7 +439,7 @@ int16_t AddFieldObjects(ClassGeneration& generation, ClassObjectIterator& it, La
         int32_t labelWidth = Across(generation, TextWidthOf(port, label, font, 0));
         if (columnar) {
             labelWidth = std::min(labelWidth, ColumnCharacters * advance);
-            labelObject.options[0] = OptionUnderlinedLabel;
+            labelObject.fontStyle = StyleUnderline;
             labelObject.left = layout.labelColumn;
         } else {
             int32_t gap = report ? LabelGapThousandths : LabelGapPixels;
@@ -475,10 +481,13 @@ int16_t AddFieldObjects(ClassGeneration& generation, ClassObjectIterator& it, La
 
 // The class of the generation opened, with all its objects deleted.
 std::unique_ptr<ClassObjectIterator> OpenAndClear(ClassGeneration& generation, bool report, bool instanceUsed) {
-    if (OpenLibraries::Contains(generation.library)) {
-        ClassManagement().services.recentClasses(1, generation.library, generation.classItem);
+    // The recently used classes are a menu of the environment, absent
+    // where the environment's menus are.
+    ClassManagementServices& services = ClassManagement().services;
+    if (OpenLibraries::Contains(generation.library) && services.recentClasses.Installed()) {
+        services.recentClasses(1, generation.library, generation.classItem);
         if (instanceUsed)
-            ClassManagement().services.recentClasses(2, generation.library, generation.classItem);
+            services.recentClasses(2, generation.library, generation.classItem);
     }
     int16_t error = 0;
     auto it = std::make_unique<ClassObjectIterator>(generation.library, generation.classItem, report, &error);
