@@ -61,7 +61,7 @@ constexpr int32_t TextReservedNull = 25015;
 // One layout choice of a generator dialog.
 struct GeneratorSettings {
     String255 headings[4];     // items 10 to 13
-    CountedText<16> className; // item 14: the class to generate
+    CountedText<15> className; // item 14: the class to generate
     uint8_t options[4] = {};   // boxes 61, 63, 62 and 64, in that order
     String255 fileClassName;
 };

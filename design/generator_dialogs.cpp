@@ -1,6 +1,7 @@
 #include "design/generator_dialogs.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -54,6 +55,8 @@ constexpr int32_t TextNewClassCaption = 1544;
 constexpr int32_t TextFileClassWord = 1511;
 // The kind of the action that opens a generator from a method line.
 constexpr int16_t PendingActionOpenGenerator = 21;
+// The separators at the start of text 712.
+constexpr int32_t NationalSeparatorCount = 4;
 // Notification told to every window when a class was generated.
 constexpr int16_t NotifyClassGenerated = 24;
 constexpr int32_t DescriptionLimit = 240;
@@ -67,17 +70,18 @@ void Beep() {
     platform::MessageBeep(0xFFFFFFFF);
 }
 
-// Removes every national character of text 712 from the text.
-void RemoveNationalCharacters(CountedString& text) {
+// Removes every occurrence of the national text (text 712 after its four
+// separators: the quote of names) from the text.
+void RemoveNationalText(CountedString& text) {
     String255 national;
     LoadResourceText(TextNationalCharacters, national);
-    for (int32_t p = text.Length(); p >= 1; --p) {
-        for (int32_t k = 1; k <= national.Length(); ++k) {
-            if (text.At(p) == national.At(k)) {
-                text.Delete(p, 1);
-                break;
-            }
-        }
+    if (national.Length() <= NationalSeparatorCount)
+        return;
+    national.Delete(1, NationalSeparatorCount);
+    int32_t n = national.Length();
+    for (int32_t p = text.Length() - n + 1; p >= 1; --p) {
+        if (p + n - 1 <= text.Length() && std::memcmp(text.Text() + p - 1, national.Text(), n) == 0)
+            text.Delete(p, n);
     }
 }
 
@@ -164,7 +168,7 @@ bool SplitGeneratorParameter(const CountedString& text, CountedString& fileClass
         className.AssignSubstring(text, slash + 1, text.Length() - slash);
         for (CountedString* part : {&fileClass, &className}) {
             part->Trim(true, true);
-            RemoveNationalCharacters(*part);
+            RemoveNationalText(*part);
         }
     }
     return !fileClass.IsEmpty();
@@ -551,7 +555,8 @@ void MenuGeneratorDialog::HandleDialogEvent(DialogEvent event, int32_t identifie
     if (event == DialogEvent::DoubleClick)
         event = DialogEvent::Ok;
     BuiltInDialog::HandleDialogEvent(event, identifier);
-    if (event == DialogEvent::Click || event == DialogEvent::LeaveField)
+    bool choice = identifier == MenuWindowList || identifier == MenuReportList || identifier == MenuTitleItem;
+    if (choice && (event == DialogEvent::Click || event == DialogEvent::LeaveField))
         RebuildMenuLines();
 }
 

@@ -62,7 +62,7 @@ constexpr int16_t MessageFileClassExists = 1547;
 // Splits the parameter of commands 395 and 396 at its last single "/" (a
 // doubled "//" is passed over, a "/" in the first place does not count):
 // the file class before it and the class name after it, both trimmed and
-// without the national characters of text 712; without such a slash the
+// without the national text of text 712 (the quote of names); without such a slash the
 // whole text names the file class. False when the file class part is
 // empty.
 bool SplitGeneratorParameter(const CountedString& text, CountedString& fileClass, CountedString& className,
