@@ -13,7 +13,11 @@
 #include "design/generator_dialogs.h"
 #include "fields/list_field_base.h"
 #include "fields/text_button_control.h"
+#include "core/memory/fatal_error.h"
+#include "method/command_table.h"
 #include "method/method_code.h"
+#include "method/run/execution_context.h"
+#include "method/run/method_queue.h"
 #include "method/run/run_state.h"
 #include "method/store/class_method_table.h"
 #include "method/stored_method_line.h"
@@ -150,6 +154,45 @@ TEST_F(GeneratorDialogsTest, TheCommandsOpenTheGeneratorsWithTheGivenName) {
     report = static_cast<GeneratorDialog*>(BuiltInDialog::Find(ReportGeneratorKind));
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(test_support::ToText(report->CurrentSettings().className), "A_VERY_LONG_REP");
+}
+
+// In a method, the line posts the opening ahead of its context: nothing
+// opens while the method runs; the generator opens when the queue comes to
+// the posted action.
+TEST_F(GeneratorDialogsTest, TheCommandsRunInAMethodOpenTheGeneratorAfterIt) {
+    int32_t menu = 0;
+    ASSERT_EQ(test_support::CreateClass(m_library, "MENU1", ClassTypeMenu, menu), 0);
+    MethodQueue queue;
+    SetQueueEntry(QueueEntryMethods, &queue);
+    for (uint16_t command : {CommandWindowGenerator, CommandReportGenerator}) {
+        int32_t kind = command == CommandWindowGenerator ? WindowGeneratorKind : ReportGeneratorKind;
+        auto owned = std::make_unique<ExecutionContext>(m_library, menu, 1);
+        ExecutionContext* context = owned.get();
+        queue.Push(std::move(owned));
+        EditableCommandLine line(command);
+        const std::string quoted = "'ITEMS/G_ITEMS'";
+        ASSERT_EQ(line.CompileParameter(0, context->Address(), 1, reinterpret_cast<const uint8_t*>(quoted.data()),
+                                        static_cast<int32_t>(quoted.size())),
+                  0);
+        EXPECT_EQ(ExecuteCommandGroup395(line, context->Address()), 0);
+        EXPECT_EQ(BuiltInDialog::Find(kind), nullptr) << command;
+        RecoveryPoint recovery;
+        recovery.Run([&] {
+            for (int n = 0; n < 5 && BuiltInDialog::Find(kind) == nullptr; ++n) {
+                queue.RunReady();
+                if (ActionQueue* main = QueueEntry(QueueEntryMain))
+                    main->RunReady();
+            }
+        });
+        auto* dialog = static_cast<GeneratorDialog*>(BuiltInDialog::Find(kind));
+        ASSERT_NE(dialog, nullptr) << command;
+        EXPECT_EQ(test_support::ToText(dialog->CurrentSettings().className), "G_ITEMS");
+        EXPECT_FALSE(Shown(dialog, GeneratorNameItem));
+        EXPECT_TRUE(dialog->Generation().byMethodCommand);
+        dialog->CloseDialog(false);
+    }
+    queue.DeleteAll();
+    SetQueueEntry(QueueEntryMethods, nullptr);
 }
 
 TEST_F(GeneratorDialogsTest, TheCommandsRefuseAnEmptyOrUnknownFileClass) {
