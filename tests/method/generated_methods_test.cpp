@@ -7,7 +7,13 @@
 
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
+#include "core/memory/fatal_error.h"
+#include "method/interpreter_loop.h"
 #include "method/method_code.h"
+#include "method/run/execution_context.h"
+#include "method/run/method_queue.h"
+#include "method/run/record_commands.h"
+#include "method/run/run_state.h"
 #include "method/method_errors.h"
 #include "method/store/class_method_table.h"
 #include "method/stored_method_line.h"
@@ -138,6 +144,26 @@ TEST_F(GeneratedMethodsTest, AWindowGetsItsSetupAndButtonMethods) {
               0);
     EXPECT_EQ(MethodName(SetupMethodRow), "Again");
     EXPECT_EQ(Commands(SetupMethodRow), (std::vector<uint16_t>{160}));
+}
+
+TEST_F(GeneratedMethodsTest, TheSetupMethodRunsAndMakesTheFileClassTheMainFile) {
+    ASSERT_EQ(StoreGeneratedSetupMethod(*m_table, NameClass("ITEMS")), 0);
+    ASSERT_EQ(m_table->Save(true), 0);
+    Interpreter() = InterpreterState{};
+    RunState().Init();
+    MethodQueue queue;
+    SetQueueEntry(QueueEntryMethods, &queue);
+    EXPECT_FALSE(HasMainFile());
+    for (int16_t row : {SetupMethodRow, ButtonMethodRow}) {
+        queue.Push(std::make_unique<ExecutionContext>(m_library, m_class, row));
+        RecoveryPoint recovery;
+        EXPECT_EQ(recovery.Run([&] { queue.RunReady(); }), 0) << row;
+    }
+    EXPECT_TRUE(HasMainFile());
+    EXPECT_TRUE(m_messages.empty());
+    queue.DeleteAll();
+    SetQueueEntry(QueueEntryMethods, nullptr);
+    RunState().Init();
 }
 
 TEST_F(GeneratedMethodsTest, AnEmptyFirstTextLeavesTheMethodNamedButEmpty) {
