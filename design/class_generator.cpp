@@ -176,7 +176,7 @@ void QualifiedFieldName(const CountedString& fileClass, const CountedString& fie
     String255 separators;
     LoadResourceText(TextNationalCharacters, separators);
     out.AppendChar(separators.Length() >= NationalLibrarySeparator ? separators.At(NationalLibrarySeparator)
-                                                                  : ':');
+                                                                   : ':');
     out.Append(field);
 }
 
@@ -195,7 +195,8 @@ bool FieldReference(const ClassGeneration& generation, const CountedString& file
 // the iterator's error.
 int16_t AddGeneratedObject(const ClassGeneration& generation, ClassObjectIterator& it,
                            const GeneratedObject& object, const CountedString* text, uint8_t textKind) {
-    int16_t error = it.InsertObject(object.type, true, object.top, object.left, object.height, object.width, true);
+    int16_t error =
+        it.InsertObject(object.type, true, object.top, object.left, object.height, object.width, true);
     if (error != 0) {
         return error;
     }
@@ -304,8 +305,8 @@ bool FieldTaken(const ClassGeneration& generation, int32_t valueType) {
     return valueType == TypeBinary27 && !IsColumnar(generation);
 }
 
-FieldShape ShapeOf(const ClassGeneration& generation, DefinitionReader& reader, const DefinitionFieldType& type,
-                   String255& secondText) {
+FieldShape ShapeOf(const ClassGeneration& generation, DefinitionReader& reader,
+                   const DefinitionFieldType& type, String255& secondText) {
     FieldShape shape;
     switch (type.valueType) {
     case TypeCharacter:
@@ -480,7 +481,8 @@ int16_t AddFieldObjects(ClassGeneration& generation, ClassObjectIterator& it, La
 }
 
 // The class of the generation opened, with all its objects deleted.
-std::unique_ptr<ClassObjectIterator> OpenAndClear(ClassGeneration& generation, bool report, bool instanceUsed) {
+std::unique_ptr<ClassObjectIterator> OpenAndClear(ClassGeneration& generation, bool report,
+                                                  bool instanceUsed) {
     // The recently used classes are a menu of the environment, absent
     // where the environment's menus are.
     ClassManagementServices& services = ClassManagement().services;
@@ -500,7 +502,8 @@ std::unique_ptr<ClassObjectIterator> OpenAndClear(ClassGeneration& generation, b
 }
 
 uint32_t Pack(int32_t low, int32_t high) {
-    return static_cast<uint32_t>(static_cast<uint16_t>(low)) | (static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
+    return static_cast<uint32_t>(static_cast<uint16_t>(low)) |
+           (static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
 }
 
 void ApplyWindowStyle(ClassGeneration& generation, ClassObjectIterator& it) {
@@ -540,8 +543,8 @@ void SetGeneratedTitle(ClassObjectIterator& it, const CountedString& text) {
     quoted.AppendChar(hasSingle ? '"' : '\'');
     MemoryBlock tokens;
     int32_t errorStart = 0, errorEnd = 0;
-    if (TokeniseMethodText(it.GetClassAddress(), 1, quoted.Text(), quoted.Length(), tokens, errorStart, errorEnd,
-                           false) != 0)
+    if (TokeniseMethodText(it.GetClassAddress(), 1, quoted.Text(), quoted.Length(), tokens, errorStart,
+                           errorEnd, false) != 0)
         return;
     String255 title;
     title.SetBytes(tokens.Data(), tokens.Length());
@@ -551,7 +554,8 @@ void SetGeneratedTitle(ClassObjectIterator& it, const CountedString& text) {
 int16_t AddButtons(ClassGeneration& generation, ClassObjectIterator& it, const LayoutRecord& layout) {
     const GeneratorFigures& figures = generation.figures;
     bool inRow = generation.fieldLayout == ButtonsBelow || generation.fieldLayout == ButtonsAtTop;
-    int32_t top = generation.fieldLayout == ButtonsBelow ? layout.fieldRow + ButtonRowGap : figures.buttonsTop;
+    int32_t top =
+        generation.fieldLayout == ButtonsBelow ? layout.fieldRow + ButtonRowGap : figures.buttonsTop;
     int32_t left = figures.buttonsLeft;
     int32_t previousWidth = 0;
     for (size_t n = 0; n < std::size(Buttons); ++n) {
@@ -614,7 +618,8 @@ int16_t AddSystemValue(ClassGeneration& generation, ClassObjectIterator& it, int
 
 // A heading text at the column; its right end.
 int16_t AddHeadingText(ClassGeneration& generation, ClassObjectIterator& it, DrawingPort& port, int32_t top,
-                       int32_t left, const CountedString& text, int fontNumber, uint8_t style, int32_t& right) {
+                       int32_t left, const CountedString& text, int fontNumber, uint8_t style,
+                       int32_t& right) {
     GeneratedObject object;
     object.type = TextObject;
     object.top = top;
@@ -820,10 +825,11 @@ int16_t GenerateReportClass(ClassGeneration& generation) {
         if (error == 0) {
             FontSpec font = DefaultFontOf(ReportFieldFont);
             int32_t width = Across(generation, TextWidthOf(port, settings.headings[3], font, 0));
-            error = AddHeadingText(generation, it, port, layout.labelRow,
-                                   columnar ? layout.labelColumn
-                                            : std::max<int32_t>(layout.fieldColumn - LabelGapThousandths - width, 0),
-                                   settings.headings[3], ReportFieldFont, 0, right);
+            error = AddHeadingText(
+                generation, it, port, layout.labelRow,
+                columnar ? layout.labelColumn
+                         : std::max<int32_t>(layout.fieldColumn - LabelGapThousandths - width, 0),
+                settings.headings[3], ReportFieldFont, 0, right);
         }
         layout.labelRow += 1;
         layout.fieldRow += 1;

@@ -25,10 +25,10 @@
 #include "method/text/class_names.h"
 #include "method/text/generated_methods.h"
 #include "platform/gui/message_beep.h"
+#include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
-#include "shell/native_windows/class_objects.h"
 #include "windows/class_properties.h"
 
 namespace {
@@ -140,7 +140,8 @@ private:
     String255 m_className;
 };
 
-constexpr CommandRow GeneratorRows[] = {{CommandWindowGenerator, CommandReportGenerator, ExecuteCommandGroup395}};
+constexpr CommandRow GeneratorRows[] = {
+    {CommandWindowGenerator, CommandReportGenerator, ExecuteCommandGroup395}};
 
 } // namespace
 
@@ -186,7 +187,8 @@ int16_t ExecuteCommandGroup395(CommandLine& line, const ItemAddress& address) {
         return ErrorGeneratorNoName;
     ResolvedClass resolved;
     int16_t number = 0;
-    if (ResolveClassName(fileClass, nullptr, 0, address, resolved, number, false, false, AnyClassKind, 0) != 0 ||
+    if (ResolveClassName(fileClass, nullptr, 0, address, resolved, number, false, false, AnyClassKind, 0) !=
+            0 ||
         resolved.library == nullptr || resolved.classItem == 0)
         return ErrorGeneratorNoFileClass;
     int32_t type = 0;
@@ -416,8 +418,9 @@ ReportGeneratorDialog::ReportGeneratorDialog(Library* library, bool byMethodComm
 int16_t ReportGeneratorDialog::Make(Library* library, bool byMethodCommand, const CountedString& fileClass,
                                     const CountedString* className) {
     auto* dialog = new ReportGeneratorDialog(library, byMethodCommand);
-    const int32_t headings[2][4] = {{TextRecordHeading, TextHeadingDate, TextHeadingPage, TextHeadingCount},
-                                    {TextColumnarHeading, TextHeadingDate, TextHeadingPage, TextHeadingCount}};
+    const int32_t headings[2][4] = {
+        {TextRecordHeading, TextHeadingDate, TextHeadingPage, TextHeadingCount},
+        {TextColumnarHeading, TextHeadingDate, TextHeadingPage, TextHeadingCount}};
     const int32_t prefixes[2] = {TextRecordReportPrefix, TextColumnarReportPrefix};
     for (int n = 0; n < 2; ++n) {
         GeneratorSettings& settings = dialog->m_settings[n];
@@ -498,7 +501,8 @@ bool ReportGeneratorDialog::Ok() {
 
 // ---- The menu generator ----
 
-MenuGeneratorDialog::MenuGeneratorDialog(Library* library) : GeneratorDialog(MenuGeneratorKind, library, false) {}
+MenuGeneratorDialog::MenuGeneratorDialog(Library* library)
+    : GeneratorDialog(MenuGeneratorKind, library, false) {}
 
 int16_t MenuGeneratorDialog::Make(Library* library) {
     auto* dialog = new MenuGeneratorDialog(library);
@@ -536,8 +540,8 @@ void MenuGeneratorDialog::RebuildMenuLines() {
     GetFieldText(MenuTitleItem, title);
     std::vector<std::string> lines;
     lines.emplace_back(reinterpret_cast<const char*>(title.Text()), title.Length());
-    for (const auto& [list, text] : {std::pair{MenuWindowList, TextOpenWindowLine},
-                                     std::pair{MenuReportList, TextPrintReportLine}}) {
+    for (const auto& [list, text] :
+         {std::pair{MenuWindowList, TextOpenWindowLine}, std::pair{MenuReportList, TextPrintReportLine}}) {
         for (const std::string& name : SelectedNames(List(list))) {
             String255 line;
             Prefixed(text, String255(name.c_str()), line);
@@ -598,7 +602,8 @@ bool MenuGeneratorDialog::Ok() {
             Prefixed(nameText, classText, methodName);
             error = StoreGeneratedMethod(table, row++, linesText, methodName,
                                          [this, &classText](EditableCommandLine& line, uint8_t kind) {
-                                             return CompileGeneratedParameter(m_generation, line, kind, classText);
+                                             return CompileGeneratedParameter(m_generation, line, kind,
+                                                                              classText);
                                          });
         }
     };

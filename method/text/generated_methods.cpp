@@ -60,8 +60,8 @@ bool ParseGeneratedLineHeader(CountedString& text, int16_t& command, int16_t& fi
     return true;
 }
 
-int16_t BuildGeneratedLine(EditableCommandLine& line, const ClassMethodTable& table, const CountedString& rest,
-                           int16_t command, int16_t firstNumber, uint8_t kind) {
+int16_t BuildGeneratedLine(EditableCommandLine& line, const ClassMethodTable& table,
+                           const CountedString& rest, int16_t command, int16_t firstNumber, uint8_t kind) {
     line.SetCommand(static_cast<uint16_t>(command));
     line.SetFirstNumber(firstNumber);
     return line.CompileParameter(0, LibraryScope(table), kind, rest.Text(), rest.Length());
@@ -70,16 +70,15 @@ int16_t BuildGeneratedLine(EditableCommandLine& line, const ClassMethodTable& ta
 int16_t InsertGeneratedLine(ClassMethodTable& table, int16_t lineNumber, CommandLine& line) {
     MethodCode holder;
     table.LoadMethodWithOffsets(holder, true);
-    if (lineNumber < 1 || lineNumber > MaximumMethodLines ||
-        holder.GetLastLineNumber() >= MaximumMethodLines)
+    if (lineNumber < 1 || lineNumber > MaximumMethodLines || holder.GetLastLineNumber() >= MaximumMethodLines)
         return static_cast<int16_t>(ErrorTooManyMethodLines);
     holder.InsertLineSlot(lineNumber);
     holder.ReplaceLine(lineNumber, line);
     return table.StoreMethod(holder);
 }
 
-int16_t StoreGeneratedMethod(ClassMethodTable& table, int16_t row, int32_t firstText, const CountedString& name,
-                             const GeneratedLineAdjustment& adjust) {
+int16_t StoreGeneratedMethod(ClassMethodTable& table, int16_t row, int32_t firstText,
+                             const CountedString& name, const GeneratedLineAdjustment& adjust) {
     if (row == 0)
         table.SelectMethod(0);
     else

@@ -39,8 +39,8 @@ bool ParseGeneratedLineHeader(CountedString& text, int16_t& command, int16_t& fi
 // Sets the line's command and first number and compiles the rest of the
 // text as parameter 0 of the kind in the class's library; the compiler's
 // result.
-int16_t BuildGeneratedLine(EditableCommandLine& line, const ClassMethodTable& table, const CountedString& rest,
-                           int16_t command, int16_t firstNumber, uint8_t kind);
+int16_t BuildGeneratedLine(EditableCommandLine& line, const ClassMethodTable& table,
+                           const CountedString& rest, int16_t command, int16_t firstNumber, uint8_t kind);
 
 // Inserts the line as line n of the selected method and stores the method;
 // the store's result. A method already of 120 lines, or a line number past
@@ -52,8 +52,8 @@ int16_t InsertGeneratedLine(ClassMethodTable& table, int16_t lineNumber, Command
 // when firstText is above 0, fills it with the lines of the texts from
 // firstText upward. 0, the error of naming it, or the error of the first
 // line that could not be built or stored (the lines before it stay).
-int16_t StoreGeneratedMethod(ClassMethodTable& table, int16_t row, int32_t firstText, const CountedString& name,
-                             const GeneratedLineAdjustment& adjust = {});
+int16_t StoreGeneratedMethod(ClassMethodTable& table, int16_t row, int32_t firstText,
+                             const CountedString& name, const GeneratedLineAdjustment& adjust = {});
 
 // Writes the two methods of a generated window into the class; an error of
 // either is shown, and the second is not written after an error of the

@@ -6,15 +6,15 @@
 #include <string>
 
 #include "core/memory/counted_string.h"
-#include "core/text/resource_text.h"
 #include "core/memory/fatal_error.h"
+#include "core/text/resource_text.h"
 #include "method/interpreter_loop.h"
 #include "method/method_code.h"
+#include "method/method_errors.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/record_commands.h"
 #include "method/run/run_state.h"
-#include "method/method_errors.h"
 #include "method/store/class_method_table.h"
 #include "method/stored_method_line.h"
 #include "method/text/generated_methods.h"
@@ -37,8 +37,8 @@ TEST(GeneratedMethodsHeader, ReadsTheThreeNumbersAndLeavesTheParameter) {
     const HeaderCase cases[] = {
         {"184,0,0,ENTRY", true, 184, 0, 0, "ENTRY"},
         {"160,3,1,a,b", true, 160, 3, 1, "a,b"},
-        {"41,0,16,", true, 41, 0, 0, ""},  // kind 16 reads as 0
-        {"86,2,X", false, 86, 2, 0, "X"},  // two commas: the list stops here
+        {"41,0,16,", true, 41, 0, 0, ""}, // kind 16 reads as 0
+        {"86,2,X", false, 86, 2, 0, "X"}, // two commas: the list stops here
         {"", false, 0, 0, 0, ""},
     };
     for (const HeaderCase& c : cases) {
@@ -139,8 +139,8 @@ TEST_F(GeneratedMethodsTest, AWindowGetsItsSetupAndButtonMethods) {
     EXPECT_EQ(Commands(ButtonMethodRow), (std::vector<uint16_t>{41}));
 
     // Generated again, the methods are emptied first, not appended to.
-    ASSERT_EQ(StoreGeneratedMethod(*m_table, SetupMethodRow, TextSetupMethodLines,
-                                   String255("Again"), NameClass("ITEMS")),
+    ASSERT_EQ(StoreGeneratedMethod(*m_table, SetupMethodRow, TextSetupMethodLines, String255("Again"),
+                                   NameClass("ITEMS")),
               0);
     EXPECT_EQ(MethodName(SetupMethodRow), "Again");
     EXPECT_EQ(Commands(SetupMethodRow), (std::vector<uint16_t>{160}));

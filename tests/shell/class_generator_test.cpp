@@ -45,7 +45,9 @@ protected:
         if (HasFatalFailure())
             return;
         m_previousFont = ClassGenerator().defaultFont.Installation();
-        ClassGenerator().defaultFont = [](int number, FontSpec& out) { FontSpec::Copy(out, DefaultFont(number)); };
+        ClassGenerator().defaultFont = [](int number, FontSpec& out) {
+            FontSpec::Copy(out, DefaultFont(number));
+        };
         SetMessageBoxResponder([this](int32_t number, const CountedString& text) {
             m_messages.push_back(number);
             m_inserts.push_back(test_support::ToText(text));
@@ -187,8 +189,9 @@ TEST_F(ClassGeneratorTest, AWindowOverSixFieldsPlacesEachObjectAsTheFiguresSay) 
         int32_t kind;
         bool needsRecord;
     };
-    const ButtonRow expectedButtons[] = {{4083, 3, false}, {4084, 4, false}, {4085, 5, false}, {4086, 6, true},
-                                         {4087, 7, false}, {4089, 9, true},  {4041, 1, false}, {4042, 2, false}};
+    const ButtonRow expectedButtons[] = {{4083, 3, false}, {4084, 4, false}, {4085, 5, false},
+                                         {4086, 6, true},  {4087, 7, false}, {4089, 9, true},
+                                         {4041, 1, false}, {4042, 2, false}};
     ASSERT_EQ(buttons.size(), 8u);
     for (size_t n = 0; n < buttons.size(); ++n) {
         EXPECT_EQ(buttons[n].left, 412) << n;
@@ -241,8 +244,8 @@ TEST_F(ClassGeneratorTest, AWindowOverSixFieldsPlacesEachObjectAsTheFiguresSay) 
         EXPECT_EQ(fields[n].top, top) << e.label;
         EXPECT_EQ(fields[n].height, -1) << e.label;
         EXPECT_EQ(fields[n].field, static_cast<int16_t>(n + 1)) << e.label;
-        bool shortInteger = std::find(fields[n].options.begin(), fields[n].options.end(), 18) !=
-                            fields[n].options.end();
+        bool shortInteger =
+            std::find(fields[n].options.begin(), fields[n].options.end(), 18) != fields[n].options.end();
         EXPECT_EQ(shortInteger, e.shortInteger) << e.label;
         EXPECT_EQ(labels[n].text, e.label);
         EXPECT_EQ(labels[n].top, top) << e.label;
@@ -397,7 +400,8 @@ TEST_F(ClassGeneratorTest, ReportLayoutsOfSixFields) {
             // A 40-character field shows 15 and carries the cutting
             // calculation.
             EXPECT_EQ(fields[0].width, 15 * a);
-            EXPECT_NE(std::find(fields[0].options.begin(), fields[0].options.end(), 14), fields[0].options.end());
+            EXPECT_NE(std::find(fields[0].options.begin(), fields[0].options.end(), 14),
+                      fields[0].options.end());
             EXPECT_EQ(fields[0].text, ResourceTextString(TextColumnCutBefore) + "ITEM_NAME" +
                                           ResourceTextString(TextColumnCutAfter));
             EXPECT_EQ(fields[2].width, 10 * a);

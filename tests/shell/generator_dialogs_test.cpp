@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
 #include "core/text/resource_text.h"
 #include "design/class_generator.h"
 #include "design/generator_dialogs.h"
 #include "fields/list_field_base.h"
 #include "fields/text_button_control.h"
-#include "core/memory/fatal_error.h"
 #include "method/command_table.h"
 #include "method/method_code.h"
 #include "method/run/execution_context.h"
@@ -21,10 +21,10 @@
 #include "method/run/run_state.h"
 #include "method/store/class_method_table.h"
 #include "method/stored_method_line.h"
-#include "tests/platform/gui_dialog_support.h"
 #include "shell/app/default_fonts.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
+#include "tests/platform/gui_dialog_support.h"
 #include "tests/shell/current_library_fixture.h"
 #include "tests/shell/reference_picture.h"
 #include "tests/support/road_library.h"
@@ -48,9 +48,9 @@ TEST_F(GeneratorParameter, SplitsAtTheLastSingleSlash) {
         {"ITEMS/W_ITEMS", true, "ITEMS", true, "W_ITEMS"},
         {" ITEMS / W_ITEMS ", true, "ITEMS", true, "W_ITEMS"},
         {"ITEMS", true, "ITEMS", false, ""},
-        {"A//B", true, "A//B", false, ""},   // only doubled slashes: no class name
-        {"A//B/C", true, "A//B", true, "C"}, // the last single one splits
-        {"/ITEMS", true, "/ITEMS", false, ""}, // a slash in the first place does not count
+        {"A//B", true, "A//B", false, ""},                       // only doubled slashes: no class name
+        {"A//B/C", true, "A//B", true, "C"},                     // the last single one splits
+        {"/ITEMS", true, "/ITEMS", false, ""},                   // a slash in the first place does not count
         {"`ITEMS` / `W_ITEMS`", true, "ITEMS", true, "W_ITEMS"}, // the quotes of names go
         {"  /W", false, "", true, "W"},
         {"", false, "", false, ""},
@@ -58,7 +58,8 @@ TEST_F(GeneratorParameter, SplitsAtTheLastSingleSlash) {
     for (const SplitCase& c : cases) {
         String255 fileClass, className;
         bool hasName = false;
-        EXPECT_EQ(SplitGeneratorParameter(String255(c.text), fileClass, className, hasName), c.named) << c.text;
+        EXPECT_EQ(SplitGeneratorParameter(String255(c.text), fileClass, className, hasName), c.named)
+            << c.text;
         EXPECT_EQ(test_support::ToText(fileClass), c.fileClass) << c.text;
         EXPECT_EQ(hasName, c.hasName) << c.text;
         EXPECT_EQ(test_support::ToText(className), c.className) << c.text;
@@ -72,13 +73,15 @@ protected:
         if (HasFatalFailure())
             return;
         m_previousFont = ClassGenerator().defaultFont.Installation();
-        ClassGenerator().defaultFont = [](int number, FontSpec& out) { FontSpec::Copy(out, DefaultFont(number)); };
+        ClassGenerator().defaultFont = [](int number, FontSpec& out) {
+            FontSpec::Copy(out, DefaultFont(number));
+        };
         RunState().Init();
         ASSERT_EQ(test_support::AddFileClass(m_library, "ITEMS", test_support::ItemsFields(), m_items), 0);
     }
     void TearDown() override {
-        for (int32_t kind : {WindowGeneratorKind, ReportGeneratorKind, MenuGeneratorKind, WindowFileClassChooser,
-                             ReportFileClassChooser, NewFileClassDialogKind}) {
+        for (int32_t kind : {WindowGeneratorKind, ReportGeneratorKind, MenuGeneratorKind,
+                             WindowFileClassChooser, ReportFileClassChooser, NewFileClassDialogKind}) {
             while (BuiltInDialog* dialog = BuiltInDialog::Find(kind))
                 dialog->CloseDialog(false);
         }
@@ -171,7 +174,8 @@ TEST_F(GeneratorDialogsTest, TheCommandsRunInAMethodOpenTheGeneratorAfterIt) {
         queue.Push(std::move(owned));
         EditableCommandLine line(command);
         const std::string quoted = "'ITEMS/G_ITEMS'";
-        ASSERT_EQ(line.CompileParameter(0, context->Address(), 1, reinterpret_cast<const uint8_t*>(quoted.data()),
+        ASSERT_EQ(line.CompileParameter(0, context->Address(), 1,
+                                        reinterpret_cast<const uint8_t*>(quoted.data()),
                                         static_cast<int32_t>(quoted.size())),
                   0);
         EXPECT_EQ(ExecuteCommandGroup395(line, context->Address()), 0);
