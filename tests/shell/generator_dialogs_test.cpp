@@ -292,6 +292,38 @@ TEST_F(GeneratorDialogsTest, TheChooserNoteIsEnabledOnlyWithoutFileClasses) {
     EXPECT_TRUE(Enabled(chooser, 254));
 }
 
+TEST_F(GeneratorDialogsTest, TheNewFileClassDialogMakesTheClassWithItsDescription) {
+    ASSERT_EQ(NewFileClassDialog::Make(m_library), 0);
+    BuiltInDialog* dialog = BuiltInDialog::Find(NewFileClassDialogKind);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(Shown(dialog, 10));
+    struct Case {
+        const char* name;
+        std::vector<int32_t> messages;
+    };
+    // An empty name only beeps; a name in use gives 1547; both keep the
+    // dialog open.
+    const Case refused[] = {{"", {}}, {"ITEMS", {MessageFileClassExists}}};
+    for (const Case& c : refused) {
+        dialog->SetFieldText(3, String255(c.name));
+        m_messages.clear();
+        dialog->HandleDialogEvent(DialogEvent::Ok, GeneratorOk);
+        EXPECT_EQ(BuiltInDialog::Find(NewFileClassDialogKind), dialog) << c.name;
+        EXPECT_EQ(m_messages, c.messages) << c.name;
+    }
+    // A new name makes the class with its description cut to 240.
+    std::string description(300, 'd');
+    dialog->SetFieldText(3, String255("PARTS"));
+    dialog->SetFieldText(4, String255(description.c_str()));
+    dialog->HandleDialogEvent(DialogEvent::Ok, GeneratorOk);
+    EXPECT_EQ(ClassType("PARTS"), ClassTypeFile);
+    int32_t item = 0, type = 0;
+    ASSERT_TRUE(m_library->FindItem(String255("PARTS"), item, type, false, true));
+    String255 stored;
+    m_library->GetDescription(item, stored);
+    EXPECT_EQ(stored.Length(), 240);
+}
+
 TEST_F(GeneratorDialogsTest, TheWindowGeneratorLooksLikeItsReference) {
     ASSERT_EQ(WindowGeneratorDialog::Make(m_library, false, String255("ITEMS"), nullptr), 0);
     ExpectLooksLikeReference(BuiltInDialog::Find(WindowGeneratorKind), "window_generator");
