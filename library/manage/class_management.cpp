@@ -361,6 +361,11 @@ int16_t Delete(ClassLocator& address, int16_t operation, int32_t type, bool exis
 
 } // namespace
 
+bool IsClassQueued(Library* library, int32_t item) {
+    return ClassIsQueued(library, item);
+}
+
+
 void EditorRequest::Run() {
     ClassManagement().services.openEditor(*this);
 }

@@ -206,6 +206,9 @@ int16_t ManageClass(ClassLocator& address, int16_t operation, CountedString* tex
 
 // Opens the new-class dialog for the operation (closing an open one first).
 void OpenNewClassDialog(int16_t operation, Library* library, int32_t item);
+// Whether an execution context in the method queue runs a method of the
+// class.
+bool IsClassQueued(Library* library, int32_t item);
 // Closes every open design window that does not belong to the class.
 void CloseOtherDesignWindows(Library* library, int32_t item);
 // The file-class name rule: blanks become "_" in the text, then every

@@ -5,6 +5,8 @@
 #include "core/memory/counted_string.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "design/class_generator.h"
+#include "design/generator_dialogs.h"
 #include "library/manage/open_data_files.h"
 #include "library/manage/open_libraries.h"
 #include "method/application_error.h"
@@ -20,6 +22,7 @@
 #include "platform/gui/message_beep.h"
 #include "shell/app/about_window.h"
 #include "shell/app/application_record.h"
+#include "shell/app/default_fonts.h"
 #include "shell/app/startup.h"
 #include "windows/command_actions.h"
 
@@ -91,7 +94,8 @@ void InstallCommandHost() {
     c.openStartupLibraries = [] { OpenStartupLibraries(Application()); };
     c.runOutputCommand = RunOutputCommand;
     c.runDialogCommand = [](int32_t command, int32_t value, int16_t& result) {
-        return RunAboutCommand(command, result) || RunDialogCommand(command, value, result);
+        return RunAboutCommand(command, result) || RunDialogCommand(command, value, result) ||
+               RunGeneratorCommand(command, result);
     };
     c.outputDestination = [] { return CurrentReportDestination().type; };
     c.endEventCycle = [] { RunState().HandleCloseRequest(1); };
@@ -121,4 +125,6 @@ void InstallCommandHost() {
         return number;
     };
     c.designWindowOpen = [] { return false; };
+    // The generated objects take the program's default fonts.
+    ClassGenerator().defaultFont = [](int number, FontSpec& out) { FontSpec::Copy(out, DefaultFont(number)); };
 }

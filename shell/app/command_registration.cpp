@@ -1,5 +1,6 @@
 #include "shell/app/command_registration.h"
 
+#include "design/generator_dialogs.h"
 #include "method/command_table.h"
 #include "output/commands/output_commands.h"
 #include "shell/app/error_handler_commands.h"
@@ -29,4 +30,5 @@ void RegisterApplicationCommands() {
     CommandTable::RegisterRows(WindowsCommandRows());
     CommandTable::RegisterRows(OutputCommandRows());
     CommandTable::RegisterRows(ErrorHandlerCommandRows());
+    CommandTable::RegisterRows(GeneratorCommandRows());
 }

@@ -1,0 +1,344 @@
+// The generator dialogs over a real library: the parameter of commands 395
+// and 396, the commands opening the window and report generators, the
+// generators' OK, the menu generator (which replaces only a menu class), the
+// file class chooser, and the look of the three generators.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
+#include "core/text/resource_text.h"
+#include "design/class_generator.h"
+#include "design/generator_dialogs.h"
+#include "fields/list_field_base.h"
+#include "fields/text_button_control.h"
+#include "method/command_table.h"
+#include "method/method_code.h"
+#include "method/run/execution_context.h"
+#include "method/run/method_queue.h"
+#include "method/run/run_state.h"
+#include "method/store/class_method_table.h"
+#include "method/stored_method_line.h"
+#include "shell/app/default_fonts.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/window_activation.h"
+#include "tests/platform/gui_dialog_support.h"
+#include "tests/shell/current_library_fixture.h"
+#include "tests/shell/reference_picture.h"
+#include "tests/support/road_library.h"
+
+namespace {
+
+using namespace platform;
+
+struct SplitCase {
+    const char* text;
+    bool named;
+    const char* fileClass;
+    bool hasName;
+    const char* className;
+};
+
+using GeneratorParameter = test_support::ResourceLibraryFixture;
+
+TEST_F(GeneratorParameter, SplitsAtTheLastSingleSlash) {
+    const SplitCase cases[] = {
+        {"ITEMS/W_ITEMS", true, "ITEMS", true, "W_ITEMS"},
+        {" ITEMS / W_ITEMS ", true, "ITEMS", true, "W_ITEMS"},
+        {"ITEMS", true, "ITEMS", false, ""},
+        {"A//B", true, "A//B", false, ""},                       // only doubled slashes: no class name
+        {"A//B/C", true, "A//B", true, "C"},                     // the last single one splits
+        {"/ITEMS", true, "/ITEMS", false, ""},                   // a slash in the first place does not count
+        {"`ITEMS` / `W_ITEMS`", true, "ITEMS", true, "W_ITEMS"}, // the quotes of names go
+        {"  /W", false, "", true, "W"},
+        {"", false, "", false, ""},
+    };
+    for (const SplitCase& c : cases) {
+        String255 fileClass, className;
+        bool hasName = false;
+        EXPECT_EQ(SplitGeneratorParameter(String255(c.text), fileClass, className, hasName), c.named)
+            << c.text;
+        EXPECT_EQ(test_support::ToText(fileClass), c.fileClass) << c.text;
+        EXPECT_EQ(hasName, c.hasName) << c.text;
+        EXPECT_EQ(test_support::ToText(className), c.className) << c.text;
+    }
+}
+
+class GeneratorDialogsTest : public CurrentLibraryTest {
+protected:
+    void SetUp() override {
+        CurrentLibraryTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_previousFont = ClassGenerator().defaultFont.Installation();
+        ClassGenerator().defaultFont = [](int number, FontSpec& out) {
+            FontSpec::Copy(out, DefaultFont(number));
+        };
+        RunState().Init();
+        ASSERT_EQ(test_support::AddFileClass(m_library, "ITEMS", test_support::ItemsFields(), m_items), 0);
+    }
+    void TearDown() override {
+        for (int32_t kind : {WindowGeneratorKind, ReportGeneratorKind, MenuGeneratorKind,
+                             WindowFileClassChooser, ReportFileClassChooser, NewFileClassDialogKind}) {
+            while (BuiltInDialog* dialog = BuiltInDialog::Find(kind))
+                dialog->CloseDialog(false);
+        }
+        ClassGenerator().defaultFont = m_previousFont;
+        RunState().Init();
+        CurrentLibraryTest::TearDown();
+    }
+    // As the main loop does: the windows closed are destroyed first.
+    static void Pump() {
+        DeleteClosedWindows();
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&message);
+    }
+    // Runs command 395 or 396 with the text as its parameter, outside a
+    // method.
+    int16_t RunCommand(uint16_t command, const char* text) {
+        EditableCommandLine line(command);
+        std::string quoted = std::string("'") + text + "'";
+        ItemAddress scope;
+        scope.m_library = m_library;
+        EXPECT_EQ(line.CompileParameter(0, scope, 1, reinterpret_cast<const uint8_t*>(quoted.data()),
+                                        static_cast<int32_t>(quoted.size())),
+                  0);
+        return ExecuteCommandGroup395(line, scope);
+    }
+    static bool Shown(BuiltInDialog* dialog, int32_t identifier) {
+        return dialog->FindChild(identifier, true)->IsVisible();
+    }
+    static bool Enabled(BuiltInDialog* dialog, int32_t identifier) {
+        return !dialog->FindChild(identifier, true)->IsDisabled();
+    }
+    int32_t ClassType(const char* name) {
+        int32_t item = 0, type = 0;
+        return m_library->FindItem(String255(name), item, type, false, true) ? type : 0;
+    }
+    void ExpectLooksLikeReference(BuiltInDialog* dialog, const char* name) {
+        Pump();
+        RECT frame{};
+        GetWindowRect(dialog->m_nativeWindow->m_window, &frame);
+        reference_picture::ExpectScreenMatches(name, frame.left, frame.top, frame.right, frame.bottom, 20);
+    }
+
+    int32_t m_items = 0;
+    Service<void(int, FontSpec&)>::Function m_previousFont = nullptr;
+};
+
+TEST_F(GeneratorDialogsTest, TheCommandsOpenTheGeneratorsWithTheGivenName) {
+    EXPECT_EQ(RunCommand(CommandWindowGenerator, "ITEMS/W_ITEMS"), 0);
+    auto* window = static_cast<GeneratorDialog*>(BuiltInDialog::Find(WindowGeneratorKind));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(test_support::ToText(window->CurrentSettings().className), "W_ITEMS");
+    EXPECT_EQ(test_support::ToText(window->CurrentSettings().fileClassName), "ITEMS");
+    EXPECT_FALSE(Shown(window, GeneratorNameItem));
+    EXPECT_FALSE(Shown(window, GeneratorNameItem + LabelOffset));
+    EXPECT_EQ(RunState().commandFlag, 0);
+
+    // OK generates the class; opened by a command, the flag is set.
+    window->HandleDialogEvent(DialogEvent::Ok, GeneratorOk);
+    EXPECT_EQ(BuiltInDialog::Find(WindowGeneratorKind), nullptr);
+    EXPECT_EQ(ClassType("W_ITEMS"), ClassTypeWindow);
+    EXPECT_EQ(RunState().commandFlag, 1);
+
+    // Without a class name the report generator suggests one; a name past
+    // 15 characters is cut.
+    EXPECT_EQ(RunCommand(CommandReportGenerator, "ITEMS"), 0);
+    auto* report = static_cast<GeneratorDialog*>(BuiltInDialog::Find(ReportGeneratorKind));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(test_support::ToText(report->CurrentSettings().className), ResourceTextString(958) + "ITEMS");
+    EXPECT_TRUE(Shown(report, GeneratorNameItem));
+    report->CloseDialog(false);
+    EXPECT_EQ(RunCommand(CommandReportGenerator, "ITEMS/A_VERY_LONG_REPORT_NAME"), 0);
+    report = static_cast<GeneratorDialog*>(BuiltInDialog::Find(ReportGeneratorKind));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(test_support::ToText(report->CurrentSettings().className), "A_VERY_LONG_REP");
+}
+
+// In a method, the line posts the opening ahead of its context: nothing
+// opens while the method runs; the generator opens when the queue comes to
+// the posted action.
+TEST_F(GeneratorDialogsTest, TheCommandsRunInAMethodOpenTheGeneratorAfterIt) {
+    int32_t menu = 0;
+    ASSERT_EQ(test_support::CreateClass(m_library, "MENU1", ClassTypeMenu, menu), 0);
+    MethodQueue queue;
+    SetQueueEntry(QueueEntryMethods, &queue);
+    for (uint16_t command : {CommandWindowGenerator, CommandReportGenerator}) {
+        int32_t kind = command == CommandWindowGenerator ? WindowGeneratorKind : ReportGeneratorKind;
+        auto owned = std::make_unique<ExecutionContext>(m_library, menu, 1);
+        ExecutionContext* context = owned.get();
+        queue.Push(std::move(owned));
+        EditableCommandLine line(command);
+        const std::string quoted = "'ITEMS/G_ITEMS'";
+        ASSERT_EQ(line.CompileParameter(0, context->Address(), 1,
+                                        reinterpret_cast<const uint8_t*>(quoted.data()),
+                                        static_cast<int32_t>(quoted.size())),
+                  0);
+        EXPECT_EQ(ExecuteCommandGroup395(line, context->Address()), 0);
+        EXPECT_EQ(BuiltInDialog::Find(kind), nullptr) << command;
+        RecoveryPoint recovery;
+        recovery.Run([&] {
+            for (int n = 0; n < 5 && BuiltInDialog::Find(kind) == nullptr; ++n) {
+                queue.RunReady();
+                if (ActionQueue* main = QueueEntry(QueueEntryMain))
+                    main->RunReady();
+            }
+        });
+        auto* dialog = static_cast<GeneratorDialog*>(BuiltInDialog::Find(kind));
+        ASSERT_NE(dialog, nullptr) << command;
+        EXPECT_EQ(test_support::ToText(dialog->CurrentSettings().className), "G_ITEMS");
+        EXPECT_FALSE(Shown(dialog, GeneratorNameItem));
+        EXPECT_TRUE(dialog->Generation().byMethodCommand);
+        dialog->CloseDialog(false);
+    }
+    queue.DeleteAll();
+    SetQueueEntry(QueueEntryMethods, nullptr);
+}
+
+TEST_F(GeneratorDialogsTest, TheCommandsRefuseAnEmptyOrUnknownFileClass) {
+    EXPECT_EQ(RunCommand(CommandWindowGenerator, ""), ErrorGeneratorNoName);
+    EXPECT_EQ(RunCommand(CommandWindowGenerator, " /W"), ErrorGeneratorNoName);
+    EXPECT_EQ(RunCommand(CommandWindowGenerator, "NOTHING/W"), ErrorGeneratorNoFileClass);
+    int32_t menu = 0;
+    ASSERT_EQ(test_support::CreateClass(m_library, "MENU1", ClassTypeMenu, menu), 0);
+    EXPECT_EQ(RunCommand(CommandReportGenerator, "MENU1"), ErrorGeneratorNoFileClass);
+    EXPECT_EQ(BuiltInDialog::Find(WindowGeneratorKind), nullptr);
+    EXPECT_EQ(BuiltInDialog::Find(ReportGeneratorKind), nullptr);
+}
+
+TEST_F(GeneratorDialogsTest, TheMenuGeneratorReplacesOnlyAMenuClass) {
+    ASSERT_EQ(RunCommand(CommandWindowGenerator, "ITEMS/W_ITEMS"), 0);
+    BuiltInDialog::Find(WindowGeneratorKind)->HandleDialogEvent(DialogEvent::Ok, GeneratorOk);
+    ASSERT_EQ(ClassType("W_ITEMS"), ClassTypeWindow);
+
+    int16_t result = 0;
+    ASSERT_TRUE(RunGeneratorCommand(MenuGeneratorKind, result));
+    auto* menu = static_cast<MenuGeneratorDialog*>(BuiltInDialog::Find(MenuGeneratorKind));
+    ASSERT_NE(menu, nullptr);
+    String255 suggested;
+    menu->GetFieldText(MenuNameItem, suggested);
+    EXPECT_EQ(test_support::ToText(suggested), ResourceTextString(995));
+    menu->List(MenuWindowList)->SetLineSelected(1, true);
+    menu->RebuildMenuLines();
+    EXPECT_EQ(menu->List(MenuLinesItem)->LineCount(), 2);
+
+    // A menu named as the file class: the file class stays, nothing is
+    // made.
+    menu->SetFieldText(MenuNameItem, String255("ITEMS"));
+    m_messages.clear();
+    menu->HandleDialogEvent(DialogEvent::Ok, GeneratorOk);
+    EXPECT_EQ(m_messages, (std::vector<int32_t>{MessageOtherClassType}));
+    EXPECT_EQ(ClassType("ITEMS"), ClassTypeFile);
+    EXPECT_EQ(BuiltInDialog::Find(MenuGeneratorKind), nullptr);
+
+    // A menu of its own name: made, then made again over itself.
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(RunGeneratorCommand(MenuGeneratorKind, result));
+        menu = static_cast<MenuGeneratorDialog*>(BuiltInDialog::Find(MenuGeneratorKind));
+        ASSERT_NE(menu, nullptr);
+        menu->SetFieldText(MenuNameItem, String255("MAIN"));
+        menu->List(MenuWindowList)->SetLineSelected(1, true);
+        m_messages.clear();
+        menu->HandleDialogEvent(DialogEvent::Ok, GeneratorOk);
+        EXPECT_TRUE(m_messages.empty()) << pass;
+        ASSERT_EQ(ClassType("MAIN"), ClassTypeMenu);
+    }
+    int32_t item = 0, type = 0;
+    ASSERT_TRUE(m_library->FindItem(String255("MAIN"), item, type, false, true));
+    int16_t error = 0;
+    ClassMethodTable table(m_library, item, error);
+    ASSERT_EQ(error, 0);
+    table.SelectMethod(0);
+    String255 name;
+    table.GetMethodName(name);
+    EXPECT_EQ(test_support::ToText(name), ResourceTextString(935));
+    table.SelectMethod(1);
+    table.GetMethodName(name);
+    EXPECT_EQ(test_support::ToText(name), ResourceTextString(982) + "W_ITEMS");
+    MethodCode code;
+    table.LoadMethodWithOffsets(code, false);
+    ASSERT_EQ(code.GetLastLineNumber(), 1);
+    EditableCommandLine line;
+    code.DecodeLineEditable(1, line);
+    EXPECT_EQ(line.Command(), 184);
+}
+
+TEST_F(GeneratorDialogsTest, TheChooserNoteIsEnabledOnlyWithoutFileClasses) {
+    int16_t result = 0;
+    ASSERT_TRUE(RunGeneratorCommand(WindowFileClassChooser, result));
+    auto* chooser = static_cast<FileClassChooser*>(BuiltInDialog::Find(WindowFileClassChooser));
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->List(ChooserList)->LineCount(), 1);
+    EXPECT_FALSE(Enabled(chooser, 254));
+    // OK opens the window generator on the current line.
+    chooser->HandleDialogEvent(DialogEvent::Ok, 252);
+    EXPECT_EQ(BuiltInDialog::Find(WindowFileClassChooser), nullptr);
+    auto* window = static_cast<GeneratorDialog*>(BuiltInDialog::Find(WindowGeneratorKind));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(test_support::ToText(window->CurrentSettings().fileClassName), "ITEMS");
+    window->CloseDialog(false);
+
+    LibraryFile* empty = CreateLibrary("EMPTY.LBS");
+    AppendOpenLibrary(empty);
+    m_open.push_back(empty);
+    ASSERT_EQ(FileClassChooser::Make(ReportFileClassChooser, empty), 0);
+    chooser = static_cast<FileClassChooser*>(BuiltInDialog::Find(ReportFileClassChooser));
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->List(ChooserList)->LineCount(), 0);
+    EXPECT_TRUE(Enabled(chooser, 254));
+}
+
+TEST_F(GeneratorDialogsTest, TheNewFileClassDialogMakesTheClassWithItsDescription) {
+    ASSERT_EQ(NewFileClassDialog::Make(m_library), 0);
+    BuiltInDialog* dialog = BuiltInDialog::Find(NewFileClassDialogKind);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(Shown(dialog, 10));
+    struct Case {
+        const char* name;
+        std::vector<int32_t> messages;
+    };
+    // An empty name only beeps; a name in use gives 1547; both keep the
+    // dialog open.
+    const Case refused[] = {{"", {}}, {"ITEMS", {MessageFileClassExists}}};
+    for (const Case& c : refused) {
+        dialog->SetFieldText(3, String255(c.name));
+        m_messages.clear();
+        dialog->HandleDialogEvent(DialogEvent::Ok, GeneratorOk);
+        EXPECT_EQ(BuiltInDialog::Find(NewFileClassDialogKind), dialog) << c.name;
+        EXPECT_EQ(m_messages, c.messages) << c.name;
+    }
+    // A new name makes the class with its description cut to 240.
+    std::string description(300, 'd');
+    dialog->SetFieldText(3, String255("PARTS"));
+    dialog->SetFieldText(4, String255(description.c_str()));
+    dialog->HandleDialogEvent(DialogEvent::Ok, GeneratorOk);
+    EXPECT_EQ(ClassType("PARTS"), ClassTypeFile);
+    int32_t item = 0, type = 0;
+    ASSERT_TRUE(m_library->FindItem(String255("PARTS"), item, type, false, true));
+    String255 stored;
+    m_library->GetDescription(item, stored);
+    EXPECT_EQ(stored.Length(), 240);
+}
+
+TEST_F(GeneratorDialogsTest, TheWindowGeneratorLooksLikeItsReference) {
+    ASSERT_EQ(WindowGeneratorDialog::Make(m_library, false, String255("ITEMS"), nullptr), 0);
+    ExpectLooksLikeReference(BuiltInDialog::Find(WindowGeneratorKind), "window_generator");
+}
+
+TEST_F(GeneratorDialogsTest, TheReportGeneratorLooksLikeItsReference) {
+    ASSERT_EQ(ReportGeneratorDialog::Make(m_library, false, String255("ITEMS"), nullptr), 0);
+    ExpectLooksLikeReference(BuiltInDialog::Find(ReportGeneratorKind), "report_generator");
+}
+
+TEST_F(GeneratorDialogsTest, TheMenuGeneratorLooksLikeItsReference) {
+    ASSERT_EQ(RunCommand(CommandWindowGenerator, "ITEMS/W_ITEMS"), 0);
+    BuiltInDialog::Find(WindowGeneratorKind)->HandleDialogEvent(DialogEvent::Ok, GeneratorOk);
+    ASSERT_EQ(MenuGeneratorDialog::Make(m_library), 0);
+    ExpectLooksLikeReference(BuiltInDialog::Find(MenuGeneratorKind), "menu_generator");
+}
+
+} // namespace
