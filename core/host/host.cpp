@@ -127,7 +127,9 @@ const char* FirstMissingHostService() {
             ClipboardTransfers().pasteComponentObject, ClipboardTransfers().putComponentObject))
         return missing;
     if (const char* missing = FirstMissing(UiComponentDrawing().drawObject, UiComponentDrawing().routeCommand,
-                                           UiComponentDrawing().naturalSize))
+                                           UiComponentDrawing().naturalSize, UiComponentDrawing().offerEvent,
+                                           UiComponentDrawing().passObjectReference,
+                                           UiComponentDrawing().sameObject))
         return missing;
     if (const char* missing = FirstMissingProgramMenu())
         return missing;

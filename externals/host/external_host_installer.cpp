@@ -82,6 +82,23 @@ void InstallExternalComponentHost() {
                command <= UiLastComponentCommand &&
                RouteUiComponentCommand(*registry, static_cast<uint16_t>(command), object, length);
     };
+    UiComponentDrawing().offerEvent = [](PendingAction& action, const uint8_t* object, uint32_t length,
+                                         VisualObject* focus) {
+        UiComponentRegistry* registry = UiComponents();
+        return registry != nullptr && OfferUiComponentEvent(*registry, action, object, length, focus);
+    };
+    UiComponentDrawing().passObjectReference = [](bool taken, const MemoryBlock* object,
+                                                  const VariableReference* variable) {
+        UiComponentRegistry* registry = UiComponents();
+        if (registry == nullptr || variable == nullptr)
+            return;
+        registry->PassObjectReference(taken, object, *variable);
+    };
+    UiComponentDrawing().sameObject = [](const uint8_t* object, uint32_t length, const uint8_t* other,
+                                         uint32_t otherLength) {
+        UiComponentRegistry* registry = UiComponents();
+        return registry != nullptr && registry->SameObject(object, length, other, otherLength);
+    };
     e.runRoutineCommand = ExecuteRoutineCommand;
     e.callFunction = CallExternalFunction;
     e.describeCommand = [](uint32_t entryId, uint8_t& valid, int32_t* slots) {
