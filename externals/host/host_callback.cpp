@@ -3,6 +3,7 @@
 #include <array>
 
 #include "externals/host/command_services.h"
+#include "externals/host/external_routine_field.h"
 #include "externals/host/list_services.h"
 #include "externals/host/record_services.h"
 #include "externals/host/value_services.h"
@@ -243,6 +244,16 @@ int16_t RunHelp(const Arguments& a) {
                                  Pointer<const void>(a.a3));
 }
 
+int16_t GetBindingText(const Arguments& a) {
+    return HostServices::GetBindingText(a.a1, Pointer<uint8_t>(a.a2));
+}
+int16_t TakeLastKey(const Arguments& a) {
+    return HostServices::TakeLastKey(Pointer<uint8_t>(a.a1), Pointer<char>(a.a2));
+}
+int16_t GetWindowInstanceData(const Arguments& a) {
+    return HostServices::GetWindowInstanceData(a.a1, Pointer<int32_t>(a.a2));
+}
+
 using ServiceTable = std::array<ServiceSlot, LastHostService - FirstHostService + 1>;
 
 ServiceTable MakeServiceTable() {
@@ -287,8 +298,9 @@ ServiceTable MakeServiceTable() {
     set(ServiceDescribeField, DescribeField);
     set(ServiceConvertCharacters, ConvertCharacters);
     set(ServiceRunHelp, RunHelp);
-    // The services of external object fields (46, 55, 64, 66) are not
-    // served yet: they answer 0.
+    set(ServiceGetBindingText, GetBindingText);
+    set(ServiceTakeLastKey, TakeLastKey);
+    set(ServiceGetWindowInstanceData, GetWindowInstanceData);
     set(ServiceFieldReferenceByName, FieldReferenceByName);
     set(ServiceGetNumber, GetNumber);
     set(ServiceSetValue, SetValue);
