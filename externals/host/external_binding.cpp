@@ -115,7 +115,7 @@ int32_t ExternalBinding::Call(VisualObject& field, int32_t message, ExternalMess
         return (*routine)(field, message, block);
     ExternalManager* manager = CurrentExternalManager();
     if (manager == nullptr)
-        return 1;
+        return 0;
     ItemAddress scope;
     scope.SetFromLibraryItem(LibraryState().Current(), 0);
     EditableCommandLine line(CommandCallRoutine);
@@ -136,5 +136,14 @@ int32_t ExternalBinding::Call(VisualObject& field, int32_t message, ExternalMess
     request.registerRoutine = true;
     request.kind = EntryKindObject;
     request.request = reinterpret_cast<ComponentWord*>(&m_record);
-    return manager->CallRoutineByReference(request);
+    int16_t answer = manager->CallRoutineByReference(request);
+    // A routine that could not be found answers as a missing one: 0.
+    const uint8_t* name = request.routineText.Text();
+    int32_t length = request.routineText.Length();
+    const auto* slash = static_cast<const uint8_t*>(std::memchr(name, '/', static_cast<size_t>(length)));
+    const uint8_t* exportName = slash != nullptr ? slash + 1 : name;
+    if (manager->FindRoutine(name, length) == nullptr &&
+        manager->FindRoutine(exportName, static_cast<int32_t>(name + length - exportName)) == nullptr)
+        return 0;
+    return answer;
 }

@@ -73,9 +73,9 @@ public:
     // ident, its window, its drawing port's context and font, and the
     // routine text, and names the field.
     void Update(VisualObject* field, const CountedString& className);
-    // Sends a message to the routine; 0 when the binding names none. An
-    // object library's routine gets the message with the record, its
-    // answer (or 1 when it could not be called) coming back.
+    // Sends a message to the routine; 0 when the binding names none or no
+    // such routine is found. An object library's routine gets the message
+    // with the record, and its answer comes back.
     int32_t Call(VisualObject& field, int32_t message, ExternalMessageBlock& block);
     // The record an object library reads, and its second text (service 55).
     ComponentObjectBinding& Record() { return m_record; }

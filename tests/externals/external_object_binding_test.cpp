@@ -15,6 +15,8 @@
 #include "externals/host/external_manager.h"
 #include "externals/host/external_routine_field.h"
 #include "externals/host/host_callback.h"
+#include "shell/native_windows/event_object.h"
+#include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
 #include "tests/externals/component_folder.h"
@@ -100,6 +102,19 @@ TEST_F(ExternalObjectBinding, TheBindingServicesWithoutABinding) {
     EXPECT_EQ(static_cast<uint16_t>(HostCallback(ServiceGetWindowInstanceData, binding,
                                                  reinterpret_cast<ComponentWord>(&value), 0, 0, 0)),
               0xFFFF);
+}
+
+TEST_F(ExternalObjectBinding, ARoutineThatIsNotThereAnswersNothing) {
+    ExternalRoutineField field(5, nullptr, Rect::Make(0, 0, 10, 10));
+    field.SetRoutineName(String255("BINDOBJ/NOSUCH (1)"));
+    field.OnFocusGained(false);
+    // Not found, the release is no click.
+    ActionResult click;
+    field.TrackMouse(TrackReleasedInside, Point{2, 2}, 0, 0, 0, false, click);
+    auto* event = dynamic_cast<EventObject*>(click.Action());
+    ASSERT_NE(event, nullptr);
+    EXPECT_NE(event->SubType(), FieldEventClick);
+    EXPECT_TRUE(m_folder.Messages().empty());
 }
 
 } // namespace
