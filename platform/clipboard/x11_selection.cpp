@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clipboard/picture_files.h"
+
 #ifdef ZERVA_HAVE_X11
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -28,11 +30,12 @@ void (*waitHook)() = nullptr;
 #ifdef ZERVA_HAVE_X11
 
 struct Atoms {
-    Atom clipboard, targets, utf8, text, plain, bmp, incr, property;
+    Atom clipboard, targets, utf8, text, plain, bmp, png, incr, property;
     explicit Atoms(Display* d)
         : clipboard(XInternAtom(d, "CLIPBOARD", False)), targets(XInternAtom(d, "TARGETS", False)),
           utf8(XInternAtom(d, "UTF8_STRING", False)), text(XInternAtom(d, "TEXT", False)),
           plain(XInternAtom(d, "text/plain;charset=utf-8", False)), bmp(XInternAtom(d, "image/bmp", False)),
+          png(XInternAtom(d, "image/png", False)),
           incr(XInternAtom(d, "INCR", False)), property(XInternAtom(d, "ZERVA_SELECTION", False)) {}
 };
 
@@ -143,6 +146,13 @@ public:
             bmp = picture_;
             return !picture_.empty();
         }
+        // A PNG image first, which most programs put; else a BMP file.
+        std::string png;
+        if (Ask(askerAtoms_->png, png)) {
+            bmp = BmpFromPng(png);
+            if (!bmp.empty())
+                return true;
+        }
         return Ask(askerAtoms_->bmp, bmp) && bmp.size() > 14;
     }
 
@@ -237,6 +247,7 @@ private:
                     std::lock_guard lock(mutex_);
                     text_.clear();
                     picture_.clear();
+                    png_.clear();
                 }
             }
         }
@@ -249,6 +260,7 @@ private:
         offerPending_ = false;
         text_ = pendingText_;
         picture_ = pendingPicture_;
+        png_ = picture_.empty() ? std::string() : PngFromBmp(picture_);
         XSetSelectionOwner(owner_, ownerAtoms_->clipboard, ownerWindow_, CurrentTime);
         offerTaken_ = XGetSelectionOwner(owner_, ownerAtoms_->clipboard) == ownerWindow_;
         offerDone_ = true;
@@ -267,6 +279,8 @@ private:
                 std::vector<Atom> list{a.targets};
                 if (!text_.empty())
                     list.insert(list.end(), {a.utf8, a.plain, a.text, XA_STRING});
+                if (!png_.empty())
+                    list.push_back(a.png);
                 if (!picture_.empty())
                     list.push_back(a.bmp);
                 XChangeProperty(owner_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -285,6 +299,11 @@ private:
                 XChangeProperty(owner_, request.requestor, property, a.bmp, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(picture_.data()),
                                 static_cast<int>(picture_.size()));
+                answered = true;
+            } else if (request.target == a.png && !png_.empty() && png_.size() <= maxBytes_) {
+                XChangeProperty(owner_, request.requestor, property, a.png, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(png_.data()),
+                                static_cast<int>(png_.size()));
                 answered = true;
             }
         }
@@ -313,7 +332,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable done_;
-    std::string text_, picture_;               // what the thread serves while it owns the selection
+    std::string text_, picture_, png_;         // what the thread serves while it owns the selection
     std::string pendingText_, pendingPicture_; // an offer the thread has yet to take
     bool offerPending_ = false;
     bool offerDone_ = false;

@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "platform/base/global_memory.h"
+#include "platform/clipboard/picture_files.h"
 #include "platform/clipboard/x11_selection.h"
+#include "platform/draw/images.h"
 
 namespace {
 
@@ -98,10 +100,12 @@ public:
     }
 
     // Takes the selection with text under the target's name and a picture
-    // (a BMP file, none when empty), answering from a thread of its own.
-    bool Copy(const char* textTarget, const std::string& text, const std::string& bmp) {
+    // (a BMP file, or what the picture target names; none when empty),
+    // answering from a thread of its own.
+    bool Copy(const char* textTarget, const std::string& text, const std::string& bmp,
+              const char* pictureTarget = "image/bmp") {
         textTarget_ = XInternAtom(display_, textTarget, False);
-        bmpTarget_ = XInternAtom(display_, "image/bmp", False);
+        bmpTarget_ = XInternAtom(display_, pictureTarget, False);
         text_ = text;
         bmp_ = bmp;
         XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
@@ -304,6 +308,79 @@ TEST_F(X11ClipboardTest, AnotherClientsTextAndPicturesArePastedHere) {
     OtherClient other;
     ASSERT_TRUE(other.Paste("UTF8_STRING", text));
     EXPECT_EQ(text, "ours again");
+}
+
+// The pixels of a 24-bit DIB of width 2 and height 2 (rows bottom up, each
+// padded to 8 bytes), top row first as 0xAARRGGBB.
+std::vector<uint32_t> Pixels24(const std::string& dib) {
+    std::vector<uint32_t> pixels;
+    for (int y = 1; y >= 0; --y)
+        for (int x = 0; x < 2; ++x) {
+            const auto* p = reinterpret_cast<const uint8_t*>(dib.data() + 40 + y * 8 + x * 3);
+            pixels.push_back(0xFF000000u | p[2] << 16 | p[1] << 8 | p[0]);
+        }
+    return pixels;
+}
+
+TEST_F(X11ClipboardTest, PicturesGoOutAndComeInAsPng) {
+    // Our picture: another client pastes it as a PNG image of its pixels.
+    const std::string dib = Dib(24, 0, 0, 16);
+    Put("picture", dib);
+    OtherClient other;
+    ASSERT_TRUE(other.Connected());
+    std::string targets, png, type;
+    ASSERT_TRUE(other.Paste("TARGETS", targets));
+    EXPECT_NE(targets.find("image/png\n"), std::string::npos) << targets;
+    ASSERT_TRUE(other.Paste("image/png", png, &type));
+    EXPECT_EQ(type, "image/png");
+    ImagePixels image;
+    ASSERT_TRUE(DecodePngImage(reinterpret_cast<const uint8_t*>(png.data()), static_cast<uint32_t>(png.size()),
+                               image));
+    EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(image.height, 2);
+    EXPECT_EQ(image.pixels, Pixels24(dib));
+
+    // A 16-bit picture with masks has no PNG form; it still goes as BMP.
+    Put("masks", Dib(16, 3, 0, 12 + 8));
+    ASSERT_TRUE(other.Paste("TARGETS", targets));
+    EXPECT_EQ(targets.find("image/png"), std::string::npos) << targets;
+    EXPECT_NE(targets.find("image/bmp"), std::string::npos) << targets;
+
+    // Another client's PNG image comes here as a DIB of its pixels.
+    {
+        OtherClient theirs;
+        ASSERT_TRUE(theirs.Copy("UTF8_STRING", "theirs", png, "image/png"));
+        ASSERT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+        ASSERT_TRUE(OpenClipboard(reinterpret_cast<HWND>(0x406)));
+        ClipboardHandle picture = GetClipboardData(CF_DIB);
+        ASSERT_NE(picture, nullptr);
+        std::string bytes = Bytes(picture);
+        CloseClipboard();
+        ASSERT_GE(bytes.size(), 40u + 16u);
+        EXPECT_EQ(Pixels24(bytes), Pixels24(dib));
+    }
+}
+
+// What the other clients send is checked before it is read: a BMP whose
+// bytes end before its pixels do, or which is compressed, has no PNG form;
+// bytes that are no PNG give no picture.
+TEST(PictureFiles, BrokenFilesConvertToNothing) {
+    const std::string bmp = Bmp(Dib(24, 0, 0, 16), 54);
+    ASSERT_FALSE(PngFromBmp(bmp).empty());
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"cut short", bmp.substr(0, bmp.size() - 1)},
+        {"pixels said to start past the end", Bmp(Dib(24, 0, 0, 16), 60)},
+        {"run-length compressed", Bmp(Dib(8, 1, 2, 16), 62)},
+        {"no file header", Dib(24, 0, 0, 16)},
+        {"empty", std::string()},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(PngFromBmp(c.bytes).empty()) << c.what;
+    EXPECT_TRUE(BmpFromPng("\x89PNG not really").empty());
+    EXPECT_TRUE(BmpFromPng(std::string()).empty());
 }
 
 } // namespace
