@@ -10,8 +10,8 @@
 // picture as image/png, else image/bmp), from the calling thread,
 // waiting a second at most; while it waits a hook runs, so that a display
 // library sharing the program's thread can answer when it owns the
-// selection. Content too big for one request, and content another client
-// hands over in parts (INCR), is not carried.
+// selection. Large content goes in parts (INCR) both ways, each part
+// waited for a bounded time.
 #pragma once
 
 #include <string>

@@ -43,6 +43,8 @@ public:
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
         clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
         property_ = XInternAtom(display_, "OTHER_CLIENT_PASTE", False);
+        incr_ = XInternAtom(display_, "INCR", False);
+        XSelectInput(display_, window_, PropertyChangeMask);
     }
     ~OtherClient() {
         StopServing();
@@ -74,7 +76,13 @@ public:
                 unsigned char* data = nullptr;
                 XGetWindowProperty(display_, window_, property_, 0, LONG_MAX / 4, True, AnyPropertyType, &got,
                                    &format, &count, &after, &data);
-                if (format == 32) {
+                if (got == incr_) {
+                    XFree(data);
+                    data = nullptr;
+                    if (!PasteParts(bytes))
+                        return false;
+                    got = partsType_;
+                } else if (format == 32) {
                     bytes.clear();
                     for (unsigned long i = 0; i < count; ++i) {
                         char* atomName = XGetAtomName(display_, reinterpret_cast<Atom*>(data)[i]);
@@ -90,7 +98,8 @@ public:
                     *type = typeName;
                     XFree(typeName);
                 }
-                XFree(data);
+                if (data)
+                    XFree(data);
                 return true;
             }
             pollfd ready{ConnectionNumber(display_), POLLIN, 0};
@@ -115,7 +124,43 @@ public:
         return true;
     }
 
+    // How many parts the last pasted content came in, and the most bytes
+    // this client hands over at once (more go in parts).
+    int PartsPasted() const { return partsPasted_; }
+    static constexpr size_t MostAtOnce = 64 * 1024;
+
 private:
+    // The parts of an incremental paste, each a new value of the property.
+    bool PasteParts(std::string& bytes) {
+        bytes.clear();
+        partsPasted_ = 0;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until) {
+            while (XPending(display_)) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type != PropertyNotify || event.xproperty.atom != property_ ||
+                    event.xproperty.state != PropertyNewValue)
+                    continue;
+                int format = 0;
+                unsigned long count = 0, after = 0;
+                unsigned char* data = nullptr;
+                XGetWindowProperty(display_, window_, property_, 0, LONG_MAX / 4, True, AnyPropertyType,
+                                   &partsType_, &format, &count, &after, &data);
+                std::string part(reinterpret_cast<const char*>(data), count);
+                if (data)
+                    XFree(data);
+                if (part.empty())
+                    return true;
+                bytes += part;
+                ++partsPasted_;
+            }
+            pollfd ready{ConnectionNumber(display_), POLLIN, 0};
+            poll(&ready, 1, 10);
+        }
+        return false;
+    }
+
     void StopServing() {
         stop_ = true;
         if (server_.joinable())
@@ -129,6 +174,9 @@ private:
                 XNextEvent(display_, &event);
                 if (event.type == SelectionRequest)
                     Answer(event.xselectionrequest);
+                else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete &&
+                         event.xproperty.window == partsWindow_ && event.xproperty.atom == partsProperty_)
+                    SendPart();
             }
             pollfd ready{ConnectionNumber(display_), POLLIN, 0};
             poll(&ready, 1, 10);
@@ -146,7 +194,19 @@ private:
         const std::string* bytes = request.target == textTarget_                   ? &text_
                                    : request.target == bmpTarget_ && !bmp_.empty() ? &bmp_
                                                                                    : nullptr;
-        if (bytes) {
+        if (bytes && bytes->size() > MostAtOnce) {
+            // In parts: the size first, each part once the last is taken.
+            partsWindow_ = request.requestor;
+            partsProperty_ = request.property;
+            partsTarget_ = request.target;
+            parts_ = *bytes;
+            partsSent_ = 0;
+            XSelectInput(display_, request.requestor, PropertyChangeMask);
+            long size = static_cast<long>(bytes->size());
+            XChangeProperty(display_, request.requestor, request.property, incr_, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&size), 1);
+            reply.xselection.property = request.property;
+        } else if (bytes) {
             XChangeProperty(display_, request.requestor, request.property, request.target, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(bytes->data()),
                             static_cast<int>(bytes->size()));
@@ -155,6 +215,22 @@ private:
         XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
         XFlush(display_);
     }
+
+    void SendPart() {
+        size_t part = std::min(MostAtOnce, parts_.size() - partsSent_);
+        XChangeProperty(display_, partsWindow_, partsProperty_, partsTarget_, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(parts_.data() + partsSent_), static_cast<int>(part));
+        partsSent_ += part;
+        if (part == 0)
+            partsWindow_ = None;
+        XFlush(display_);
+    }
+
+    Window partsWindow_ = None;
+    Atom partsProperty_ = None, partsTarget_ = None, partsType_ = None, incr_ = None;
+    std::string parts_;
+    size_t partsSent_ = 0;
+    int partsPasted_ = 0;
 
     Display* display_ = nullptr;
     Window window_ = None;
@@ -359,6 +435,34 @@ TEST_F(X11ClipboardTest, PicturesGoOutAndComeInAsPng) {
         ASSERT_GE(bytes.size(), 40u + 16u);
         EXPECT_EQ(Pixels24(bytes), Pixels24(dib));
     }
+}
+
+// Content larger than one part goes in parts (INCR) both ways: ours to
+// another client and another client's to us, every byte arriving.
+TEST_F(X11ClipboardTest, LargeContentGoesInParts) {
+    std::string large;
+    for (size_t i = 0; i < 700 * 1024; ++i)
+        large += static_cast<char>('a' + i % 26);
+    Put(large.c_str(), {});
+    OtherClient other;
+    ASSERT_TRUE(other.Connected());
+    std::string pasted, type;
+    ASSERT_TRUE(other.Paste("UTF8_STRING", pasted, &type));
+    EXPECT_EQ(type, "UTF8_STRING");
+    EXPECT_GT(other.PartsPasted(), 1);
+    EXPECT_EQ(pasted.size(), large.size());
+    EXPECT_TRUE(pasted == large);
+
+    OtherClient theirs;
+    ASSERT_TRUE(theirs.Copy("UTF8_STRING", large + "!", {}));
+    ASSERT_TRUE(OpenClipboard(reinterpret_cast<HWND>(0x407)));
+    ClipboardHandle text = GetClipboardData(CF_TEXT);
+    ASSERT_NE(text, nullptr);
+    std::string ours = static_cast<const char*>(GlobalLock(text));
+    GlobalUnlock(text);
+    CloseClipboard();
+    EXPECT_EQ(ours.size(), large.size() + 1);
+    EXPECT_TRUE(ours == large + "!");
 }
 
 // What the other clients send is checked before it is read: a BMP whose
