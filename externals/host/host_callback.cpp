@@ -224,6 +224,10 @@ int16_t DescribeVariable(const Arguments& a) {
     HostServices::DescribeVariable(Pointer<uint8_t>(a.a1));
     return 0;
 }
+int16_t DescribeWindowField(const Arguments& a) {
+    HostServices::DescribeWindowField(Pointer<uint8_t>(a.a1));
+    return 0;
+}
 int16_t SharedValueOperation(const Arguments& a) {
     HostServices::SharedValueOperation(Pointer<uint8_t>(a.a1));
     return 0;
@@ -293,6 +297,7 @@ ServiceTable MakeServiceTable() {
     set(ServiceGetListColumns, GetListColumns);
     set(ServiceListColumnStatistics, ListColumnStatistics);
     set(ServiceDescribeVariable, DescribeVariable);
+    set(ServiceDescribeWindowField, DescribeWindowField);
     set(ServiceSharedValue, SharedValueOperation);
     set(ServiceDecodeHexData, DecodeHexData);
     set(ServiceDescribeField, DescribeField);
