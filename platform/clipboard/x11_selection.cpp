@@ -188,6 +188,18 @@ private:
         return XGetSelectionOwner(asker_, askerAtoms_->clipboard) == ownerWindow_;
     }
 
+    // False once the time is up; else a short wait for the owner's answer,
+    // the hook run first.
+    bool WaitForOwner(std::chrono::steady_clock::time_point until) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        if (waitHook)
+            waitHook();
+        pollfd ready{ConnectionNumber(asker_), POLLIN, 0};
+        poll(&ready, 1, 5);
+        return true;
+    }
+
     // The owner's content for the target, from this thread.
     bool Ask(Atom target, std::string& bytes) {
         const Atoms& a = *askerAtoms_;
@@ -204,12 +216,8 @@ private:
                 if (event.type == SelectionNotify && event.xselection.requestor == askerWindow_)
                     return event.xselection.property != None && Read(bytes);
             }
-            if (std::chrono::steady_clock::now() >= until)
+            if (!WaitForOwner(until))
                 return false;
-            if (waitHook)
-                waitHook();
-            pollfd ready{ConnectionNumber(asker_), POLLIN, 0};
-            poll(&ready, 1, 5);
         }
     }
 
@@ -260,12 +268,8 @@ private:
                 bytes += part;
                 until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
             }
-            if (std::chrono::steady_clock::now() >= until)
+            if (!WaitForOwner(until))
                 return false;
-            if (waitHook)
-                waitHook();
-            pollfd ready{ConnectionNumber(asker_), POLLIN, 0};
-            poll(&ready, 1, 5);
         }
     }
 
