@@ -374,6 +374,8 @@ void InstallHeadlessHost() {
     UiComponentDrawing().sameObject = [](const uint8_t*, uint32_t, const uint8_t*, uint32_t) {
         return false;
     };
+    UiComponentDrawing().passFocus = [] { return false; };
+    UiComponentDrawing().notifyActivation = [](bool) {};
     ClipboardTransfers().getPicture = [](MemoryBlock&) -> int16_t { return 1; };
     InstallProgramMenuStandIns();
     InstallSystemValueDefaults();

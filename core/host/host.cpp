@@ -129,7 +129,8 @@ const char* FirstMissingHostService() {
     if (const char* missing = FirstMissing(UiComponentDrawing().drawObject, UiComponentDrawing().routeCommand,
                                            UiComponentDrawing().naturalSize, UiComponentDrawing().offerEvent,
                                            UiComponentDrawing().passObjectReference,
-                                           UiComponentDrawing().sameObject))
+                                           UiComponentDrawing().sameObject, UiComponentDrawing().passFocus,
+                                           UiComponentDrawing().notifyActivation))
         return missing;
     if (const char* missing = FirstMissingProgramMenu())
         return missing;

@@ -45,6 +45,13 @@ struct UiComponentDrawingServices {
     // of no library.
     Service<bool(const uint8_t* object, uint32_t length, const uint8_t* other, uint32_t otherLength)>
         sameObject{"UiComponentDrawing()", "sameObject"};
+    // While a component's object is active in place, the focus the program
+    // would set goes to its library (message 13): true then, and the
+    // program sets no focus.
+    Service<bool()> passFocus{"UiComponentDrawing()", "passFocus"};
+    // While a component's object is active in place, its library is told
+    // that the application was activated or deactivated (message 14).
+    Service<void(bool activated)> notifyActivation{"UiComponentDrawing()", "notifyActivation"};
 };
 
 UiComponentDrawingServices& UiComponentDrawing();

@@ -13,6 +13,7 @@
 #include "externals/host/external_trace.h"
 #include "externals/host/module_format.h"
 #include "externals/host/routine_commands.h"
+#include "externals/host/ui_component_callback.h"
 #include "externals/host/ui_component_clipboard.h"
 #include "externals/host/ui_component_events.h"
 #include "externals/host/ui_component_registry.h"
@@ -98,6 +99,18 @@ void InstallExternalComponentHost() {
                                          uint32_t otherLength) {
         UiComponentRegistry* registry = UiComponents();
         return registry != nullptr && registry->SameObject(object, length, other, otherLength);
+    };
+    UiComponentDrawing().passFocus = [] {
+        UiComponentRegistry* registry = UiComponents();
+        if (registry == nullptr || !UiComponentActiveFlag() || registry->Nodes().empty())
+            return false;
+        registry->PassFocus();
+        return true;
+    };
+    UiComponentDrawing().notifyActivation = [](bool activated) {
+        UiComponentRegistry* registry = UiComponents();
+        if (registry != nullptr && UiComponentActiveFlag())
+            registry->NotifyActivation(activated);
     };
     e.runRoutineCommand = ExecuteRoutineCommand;
     e.callFunction = CallExternalFunction;

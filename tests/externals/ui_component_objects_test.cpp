@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/host/action_result.h"
+#include "core/host/ui_component_drawing.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
@@ -353,6 +354,23 @@ TEST_F(UiComponentObjects, TheActiveObjectIsPaintedByTheNewestLibrary) {
     registry.PaintActiveObject(nullptr, nullptr);
     EXPECT_EQ(Messages(), (Lines{"UILIB40 15 " + std::to_string(object.size()) + " 9 19 109 69",
                                  "UILIB40 15 0 -1 -1 -1 -1"}));
+}
+
+// While an object is active in place, the focus the program would set and
+// the application's activation go to the newest library (13 and 14); else
+// the program keeps them.
+TEST_F(UiComponentObjects, AnActiveObjectTakesTheFocusAndHearsOfActivation) {
+    EXPECT_FALSE(UiComponentDrawing().passFocus());
+    UiComponentDrawing().notifyActivation(true);
+    EXPECT_TRUE(Messages().empty());
+    UiActivateRequest on{1, 0, 3, 9};
+    EXPECT_EQ(UiComponentCallback(UiRequestActivateInPlace, &on), 1);
+    EXPECT_TRUE(UiComponentDrawing().passFocus());
+    UiComponentDrawing().notifyActivation(false);
+    EXPECT_EQ(Messages(), (Lines{"UILIB40 13", "UILIB40 14"}));
+    UiActivateRequest off{0, 0, 3, 9};
+    EXPECT_EQ(UiComponentCallback(UiRequestActivateInPlace, &off), 1);
+    EXPECT_FALSE(UiComponentDrawing().passFocus());
 }
 
 TEST_F(UiComponentObjects, TheMenuAndDrawingRequests) {
