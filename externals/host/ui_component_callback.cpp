@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
@@ -417,22 +418,29 @@ int16_t ActivateInPlace(UiActivateRequest& r) {
     } else {
         MakeUiVariable(variable, static_cast<int32_t>(group), static_cast<int16_t>(field));
     }
-    ToolbarHost* toolbars = ProgramToolbarHost();
-    bool active = r.active != 0;
-    VisitFieldsBoundTo(variable, false, [active, toolbars](VisualObject& shown) {
-        if (active) {
-            if (toolbars != nullptr)
-                toolbars->HideAll();
-            UpdateAllWindows();
-            SetActiveObjectState(shown, 2);
-            shown.Invalidate(true, true);
-        } else {
-            SetActiveObjectState(shown, 0);
-            if (toolbars != nullptr)
-                toolbars->ShowAll();
-        }
+    std::vector<VisualObject*> fields;
+    VisitFieldsBoundTo(variable, false, [&fields](VisualObject& shown) {
+        fields.push_back(&shown);
         return true;
     });
+    if (fields.empty())
+        return 1;
+    // The toolbars are hidden and shown again once: a second hide would
+    // remember them as hidden.
+    ToolbarHost* toolbars = ProgramToolbarHost();
+    bool active = r.active != 0;
+    if (active) {
+        if (toolbars != nullptr)
+            toolbars->HideAll();
+        UpdateAllWindows();
+    }
+    for (VisualObject* shown : fields) {
+        SetActiveObjectState(*shown, active ? 2 : 0);
+        if (active)
+            shown->Invalidate(true, true);
+    }
+    if (!active && toolbars != nullptr)
+        toolbars->ShowAll();
     return 1;
 }
 
