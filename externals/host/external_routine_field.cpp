@@ -221,16 +221,16 @@ int16_t GetBindingText(ComponentWord binding, uint8_t* buffer) {
 }
 
 int16_t TakeLastKey(uint8_t* key, char* text) {
-    ShortcutSpec spec;
-    spec.FromKeyCode(LastFieldKey());
+    ShortcutSpec shortcut;
+    shortcut.FromKeyCode(LastFieldKey());
     if (key != nullptr) {
-        key[0] = spec.key;
-        key[1] = spec.flags;
+        key[0] = shortcut.key;
+        key[1] = shortcut.flags;
     }
     if (text != nullptr) {
         String255 shown;
         if (LastFieldKey().code != 0)
-            spec.Format(shown);
+            shortcut.Format(shown);
         std::memcpy(text, shown.Text(), static_cast<size_t>(shown.Length()));
         text[shown.Length()] = 0;
     }
