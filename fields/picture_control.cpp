@@ -5,6 +5,7 @@
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
 #include "core/host/clipboard_transfers.h"
+#include "core/host/ui_component_drawing.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/memory_block.h"
 #include "data/context/variable_reference.h"
@@ -13,6 +14,7 @@
 #include "shell/drawing/device_state.h"
 #include "shell/drawing/picture_block.h"
 #include "shell/drawing/stored_pictures.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
@@ -143,6 +145,14 @@ void PictureControl::TrackMouse(int16_t phase, Point, int32_t, int32_t, uint32_t
         NewFieldEvent22WithValue(this, doubleClick ? FieldEventDoubleClick : FieldEventClick, keys));
 }
 
+void PictureControl::PassComponentPicture(bool taken) const {
+    VariableReference reference;
+    reference.Init();
+    if (HasPicture() && GetDataReference(reference))
+        UiComponentDrawing().passObjectReference(taken, m_text.get(), &reference);
+    reference.Clear();
+}
+
 bool PictureControl::Clear() {
     if (IsDisabled()) {
         ShowOkMessage(MessageFieldNotChangeable, nullptr);
@@ -150,6 +160,7 @@ bool PictureControl::Clear() {
     }
     if (!HasPicture())
         return true;
+    ReleaseComponentPicture();
     m_undo = std::move(m_text);
     m_text = std::make_unique<MemoryBlock>();
     UpdateScrollRange();
@@ -202,8 +213,10 @@ bool PictureControl::Paste() {
     const uint8_t* convert = OpenLibraries::CachedSetting3(OwningLibrary(LibraryState().Current()));
     if (convert != nullptr && *convert != 0)
         PictureBlock::ConvertToBitmap(*pasted);
+    ReleaseComponentPicture();
     m_undo = m_text != nullptr ? std::move(m_text) : std::make_unique<MemoryBlock>();
     m_text = std::move(pasted);
+    PassComponentPicture(true);
     UpdateScrollRange();
     InvalidateOrMark(true, false);
     return true;
@@ -212,6 +225,13 @@ bool PictureControl::Paste() {
 void PictureControl::HandleEvent(PendingAction& action, ActionResult& result) {
     auto* event = action.Kind() == PendingActionEvent ? dynamic_cast<EventObject*>(&action) : nullptr;
     int32_t type = event != nullptr ? event->Type() : EventNothing;
+    if (HasPicture() &&
+        UiComponentDrawing().offerEvent(action, m_text->Data(), static_cast<uint32_t>(m_text->Length()),
+                                        CurrentField()) &&
+        type != EventMenuOpening) {
+        result.SetHandled();
+        return;
+    }
     switch (type) {
     case EventCommandUndo:
         Undo();

@@ -43,6 +43,9 @@ public:
     void OnFocusLost(bool quiet) override;
     // An enabled control answers the release with a click, or a double
     // click, carrying the key modifiers.
+    // Window messages and events are offered first to the library of the
+    // UI component object the control shows; what it takes is handled (the
+    // Edit menu's opening is offered and then built all the same).
     // Cut, copy, paste, undo and clear, and the Edit menu as it opens; a
     // disabled control refuses cut, paste and clear with message 1260.
     void HandleEvent(PendingAction& action, ActionResult& result) override;
@@ -90,8 +93,18 @@ public:
     // scrolled to the positions.
     Rect PictureRect(Rect piece, int32_t horizontal, int32_t vertical) const;
 
+    // The object of a UI component the control shows, activated in place
+    // by its library (2) or not (0).
+    void SetActiveObjectState(uint8_t state) { m_activeObject = state; }
+    uint8_t ActiveObjectState() const { return m_activeObject; }
+    // The library of the object the control shows is told that the
+    // control's variable lets it go (taken clear) or takes it.
+    void PassComponentPicture(bool taken) const;
+    void ReleaseComponentPicture() const { PassComponentPicture(false); }
+
 private:
     int32_t m_displayMode = 0;
     uint8_t m_naturalSize = 0;
     std::unique_ptr<MemoryBlock> m_undo;
+    uint8_t m_activeObject = 0;
 };

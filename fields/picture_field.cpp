@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/host/action_result.h"
+#include "core/host/ui_component_drawing.h"
 #include "core/memory/fatal_error.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -12,10 +13,13 @@
 
 namespace {
 
+// Equal bytes, or one object of a UI component by its library's answer.
 bool SamePicture(const uint8_t* first, int32_t firstLength, const uint8_t* second, int32_t secondLength) {
     if (firstLength != secondLength)
         return false;
-    return firstLength == 0 || std::memcmp(first, second, static_cast<size_t>(firstLength)) == 0;
+    return firstLength == 0 || std::memcmp(first, second, static_cast<size_t>(firstLength)) == 0 ||
+           UiComponentDrawing().sameObject(first, static_cast<uint32_t>(firstLength), second,
+                                           static_cast<uint32_t>(secondLength));
 }
 
 } // namespace

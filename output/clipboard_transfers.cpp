@@ -19,6 +19,7 @@
 #include "shell/drawing/dib_pictures.h"
 #include "shell/drawing/picture_block.h"
 #include "shell/drawing/stored_pictures.h"
+#include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/installed_menus.h"
 
 using namespace platform;
@@ -276,27 +277,43 @@ int16_t PutOnClipboard(const QueuedItem& item, bool fileFormat) {
     return ErrorClipboardRefused;
 }
 
+// The first queued entry the conversion to the target kind succeeds for,
+// queued as a new entry; false when none converts.
+bool QueueRendering(std::vector<QueuedItem>& queue, int32_t target) {
+    for (size_t n = 0; n < queue.size(); ++n) {
+        int32_t kind = target;
+        std::unique_ptr<MemoryBlock> rendered;
+        if (queue[n].block == nullptr ||
+            ClipboardFormatForKind(queue[n].kind, queue[n].owner, *queue[n].block, kind, rendered) != 0)
+            continue;
+        queue.push_back(QueuedItem{kind, queue[n].owner, std::move(rendered)});
+        return true;
+    }
+    return false;
+}
+
 int16_t WriteQueue(bool fileFormat) {
     std::vector<QueuedItem>& queue = Queue();
     // The first entry of each part the clipboard gets.
-    const QueuedItem* text = nullptr;
-    const QueuedItem* picture = nullptr;
-    const QueuedItem* sequence = nullptr;
-    const QueuedItem* other = nullptr;
-    for (const QueuedItem& item : queue) {
-        if (item.kind == ClipboardKindText || item.kind == ClipboardKindStyledText) {
-            if (text == nullptr)
-                text = &item;
-        } else if (item.kind == ClipboardKindPicture || item.kind == ClipboardKindPictureItems) {
-            if (picture == nullptr)
-                picture = &item;
-        } else if (item.kind == ClipboardKindMethodSequence) {
-            if (sequence == nullptr)
-                sequence = &item;
-        } else if (other == nullptr) {
-            other = &item;
-        }
-    }
+    auto first = [&queue](auto matches) -> const QueuedItem* {
+        for (const QueuedItem& item : queue)
+            if (matches(item.kind))
+                return &item;
+        return nullptr;
+    };
+    auto isText = [](int32_t kind) { return kind == ClipboardKindText || kind == ClipboardKindStyledText; };
+    auto isPicture = [](int32_t kind) { return kind == ClipboardKindPicture || kind == ClipboardKindPictureItems; };
+    auto isSequence = [](int32_t kind) { return kind == ClipboardKindMethodSequence; };
+    auto isOther = [&](int32_t kind) { return !isText(kind) && !isPicture(kind) && !isSequence(kind); };
+    // Window and report objects alone bring their text and picture.
+    if (first(isText) == nullptr)
+        QueueRendering(queue, ClipboardKindText);
+    if (first(isPicture) == nullptr)
+        QueueRendering(queue, ClipboardKindPicture);
+    const QueuedItem* text = first(isText);
+    const QueuedItem* picture = first(isPicture);
+    const QueuedItem* sequence = first(isSequence);
+    const QueuedItem* other = first(isOther);
     if (text == nullptr && picture == nullptr && other == nullptr)
         return 0;
     HWND window = ProgramState().application.mainWindow();
@@ -430,6 +447,37 @@ bool GetPicture(MemoryBlock& out) {
 }
 
 } // namespace
+
+bool RenderClassObjects(ClassObjectIterator& objects, int32_t& kind, MemoryBlock& out) {
+    return objects.FindClipboardContent(kind, out);
+}
+
+int16_t ClipboardFormatForKind(int32_t kind, Library* owner, const MemoryBlock& data, int32_t& targetKind,
+                               std::unique_ptr<MemoryBlock>& out) {
+    if (kind == ClipboardKindStyledText && targetKind == ClipboardKindText) {
+        out = std::make_unique<MemoryBlock>();
+        if (!out->CopyFrom(data))
+            return 1;
+        StripStyleCodes(*out);
+        return 0;
+    }
+    if ((kind != ClipboardKindWindowObjects && kind != ClipboardKindReportObjects) || data.Length() == 0)
+        return 1;
+    // The iterator reads a copy of the content, which outlives it.
+    auto* content = new MemoryBlock();
+    auto rendered = std::make_unique<MemoryBlock>();
+    bool found = false;
+    if (content->CopyFrom(data)) {
+        int16_t error = 0;
+        ClassObjectIterator objects(content, owner, kind == ClipboardKindReportObjects, &error);
+        found = error == 0 && RenderClassObjects(objects, targetKind, *rendered);
+    }
+    delete content;
+    if (!found)
+        return 1;
+    out = std::move(rendered);
+    return 0;
+}
 
 int16_t QueueClipboardPut(int32_t kind, Library* owner, std::unique_ptr<MemoryBlock>& holder, bool write,
                           bool fileFormat) {

@@ -17,7 +17,10 @@
 // packed DIB or a bitmap comes as a device-independent bitmap picture, a
 // metafile as a metafile picture.
 //
-// Writing the queue puts, in queue order, its first text entry (16 or 17),
+// Writing the queue first adds, when it holds no text or no picture, the
+// text or the picture the first entry that converts gives (window and
+// report objects bring theirs); then it puts, in queue order, its first
+// text entry (16 or 17),
 // its first picture entry (18 or 19), its first method-line sequence (20)
 // and its first entry of another kind (class items), once the queue holds
 // a text, a picture or class items; a method-line sequence alone writes
@@ -49,6 +52,21 @@ constexpr int32_t ClipboardKindMethodSequence = 20;
 #define ZERVA_CLIPBOARD_FIELD_FORMAT "CF_J2Field"
 #define ZERVA_CLIPBOARD_SEQUENCE_FORMAT "CF_J2Sequence"
 #define ZERVA_CLIPBOARD_STYLED_TEXT_FORMAT "CF_J2RichText"
+
+class ClassObjectIterator;
+
+// The window or report objects of the iterator as the clipboard's text or
+// picture: kind in, the text kinds (16, 17) or the picture kinds (18, 19),
+// and out the kind found (the first text object's styled text, else the
+// first named object's name; the first picture object's picture); false
+// when no object has one.
+bool RenderClassObjects(ClassObjectIterator& objects, int32_t& kind, MemoryBlock& out);
+// A queued block of the kind converted to the target kind: window and
+// report objects (2, 3) rendered by their objects, styled text (17) as
+// plain text (16); 0 and the new block in out, the target kind set to the
+// kind made, or 1 when it does not convert.
+int16_t ClipboardFormatForKind(int32_t kind, Library* owner, const MemoryBlock& data, int32_t& targetKind,
+                               std::unique_ptr<MemoryBlock>& out);
 
 // Errors of the clipboard.
 constexpr int16_t ErrorClipboardRefused = 1043; // cannot be opened or emptied, or refused a format

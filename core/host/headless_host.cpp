@@ -367,6 +367,15 @@ void InstallHeadlessHost() {
         return false;
     };
     UiComponentDrawing().routeCommand = [](int32_t, const uint8_t*, uint32_t) { return false; };
+    UiComponentDrawing().offerEvent = [](PendingAction&, const uint8_t*, uint32_t, VisualObject*) {
+        return false;
+    };
+    UiComponentDrawing().passObjectReference = [](bool, const MemoryBlock*, const VariableReference*) {};
+    UiComponentDrawing().sameObject = [](const uint8_t*, uint32_t, const uint8_t*, uint32_t) {
+        return false;
+    };
+    UiComponentDrawing().passFocus = [] { return false; };
+    UiComponentDrawing().notifyActivation = [](bool) {};
     ClipboardTransfers().getPicture = [](MemoryBlock&) -> int16_t { return 1; };
     InstallProgramMenuStandIns();
     InstallSystemValueDefaults();

@@ -127,7 +127,10 @@ const char* FirstMissingHostService() {
             ClipboardTransfers().pasteComponentObject, ClipboardTransfers().putComponentObject))
         return missing;
     if (const char* missing = FirstMissing(UiComponentDrawing().drawObject, UiComponentDrawing().routeCommand,
-                                           UiComponentDrawing().naturalSize))
+                                           UiComponentDrawing().naturalSize, UiComponentDrawing().offerEvent,
+                                           UiComponentDrawing().passObjectReference,
+                                           UiComponentDrawing().sameObject, UiComponentDrawing().passFocus,
+                                           UiComponentDrawing().notifyActivation))
         return missing;
     if (const char* missing = FirstMissingProgramMenu())
         return missing;

@@ -10,6 +10,11 @@
 
 #include "core/memory/service.h"
 
+class MemoryBlock;
+class PendingAction;
+class VariableReference;
+class VisualObject;
+
 struct UiComponentDrawingServices {
     // Has the object's library draw it on the device context into the
     // rectangle of the two packed corners (left or x low, top or y high),
@@ -27,6 +32,26 @@ struct UiComponentDrawingServices {
     // when a library took it and the program runs nothing more.
     Service<bool(int32_t command, const uint8_t* object, uint32_t length)> routeCommand{
         "UiComponentDrawing()", "routeCommand"};
+    // A window message or event for the object a picture control shows,
+    // offered to the object's library first; true when the library took it
+    // and the control does nothing more with it.
+    Service<bool(PendingAction& action, const uint8_t* object, uint32_t length, VisualObject* focus)>
+        offerEvent{"UiComponentDrawing()", "offerEvent"};
+    // The object's library told that a variable takes the object (taken) or
+    // lets it go; nothing for an object of no library.
+    Service<void(bool taken, const MemoryBlock* object, const VariableReference* variable)>
+        passObjectReference{"UiComponentDrawing()", "passObjectReference"};
+    // Whether two objects are one, their library asked; false for objects
+    // of no library.
+    Service<bool(const uint8_t* object, uint32_t length, const uint8_t* other, uint32_t otherLength)>
+        sameObject{"UiComponentDrawing()", "sameObject"};
+    // While a component's object is active in place, the focus the program
+    // would set goes to its library (message 13): true then, and the
+    // program sets no focus.
+    Service<bool()> passFocus{"UiComponentDrawing()", "passFocus"};
+    // While a component's object is active in place, its library is told
+    // that the application was activated or deactivated (message 14).
+    Service<void(bool activated)> notifyActivation{"UiComponentDrawing()", "notifyActivation"};
 };
 
 UiComponentDrawingServices& UiComponentDrawing();

@@ -4,10 +4,12 @@
 // the routine as a numbered message with a parameter block that describes
 // the field and carries the routine's answers back.
 //
-// Until the program loads external routine libraries, the routines are
-// those registered in this process under their routine text
-// (ExternalRoutines()); a binding whose routine is not registered answers
-// every message with 0 and leaves the block as it was.
+// A routine registered in this process under its routine text
+// (ExternalRoutines()) is called directly. Any other routine is an object
+// library's export: the binding's record (ComponentObjectBinding) goes to
+// it in the instance slot, refreshed from the field before each event, and
+// the parameters written after the routine's name in the routine text are
+// read as a routine call's parameters.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <string>
 
 #include "core/memory/counted_string.h"
+#include "externals/components/common/component_protocol.h"
 #include "shell/drawing/geometry.h"
 
 class VisualObject;
@@ -66,10 +69,20 @@ public:
     // alone); an empty text leaves the binding clear.
     void Init(const CountedString& text);
     // Prepares the binding for a call about the field, in the class the call
-    // belongs to (empty: the current library).
+    // belongs to (empty: the current library): the record gets the field's
+    // ident, its window, its drawing port's context and font, and the
+    // routine text, and names the field.
     void Update(VisualObject* field, const CountedString& className);
-    // Sends a message to the routine; 0 when the binding names none.
+    // Sends a message to the routine; 0 when the binding names none or no
+    // such routine is found. An object library's routine gets the message
+    // with the record, and its answer comes back.
     int32_t Call(VisualObject& field, int32_t message, ExternalMessageBlock& block);
+    // The record an object library reads, and its second text (service 55).
+    ComponentObjectBinding& Record() { return m_record; }
+    void SetSecondText(const CountedString& text);
+    // The binding a record belongs to, from the record's address (services
+    // 55 and 66); null for null.
+    static ExternalBinding* FromRecord(ComponentWord address);
     bool IsBound() const { return !m_routine.IsEmpty(); }
     const String255& Library() const { return m_library; }
     const String255& Routine() const { return m_routine; }
@@ -79,5 +92,11 @@ private:
     String255 m_library;
     String255 m_routine;
     String255 m_class;
+    String255 m_text;
     VisualObject* m_field = nullptr;
+    ComponentObjectBinding m_record{};
 };
+
+// The window field a binding belongs to, from the binding's record
+// address; null when there is none.
+VisualObject* BindingField(ComponentWord record);

@@ -114,6 +114,22 @@ bool ExternalEntry::LoadOnce(bool append) {
     ExternalEntry* head = Head();
     platform::HMODULE module = nullptr;
     void* entryPoint = nullptr;
+    // The library is mapped and its file known: the load takes a reference
+    // and the entry point found before.
+    if (head->m_mapping != nullptr && m_mappedFrom == head->m_mapping && m_mappedEntryPoint != nullptr &&
+        !head->m_openPath.empty()) {
+        module = platform::LoadLibrary(head->m_openPath.c_str());
+        if (module == head->m_mapping) {
+            m_module = module;
+            m_entryPoint = m_mappedEntryPoint;
+            m_loadState = EntryLoaded;
+            ++LoadCount();
+            return true;
+        }
+        if (module != nullptr)
+            platform::FreeLibrary(module);
+        module = nullptr;
+    }
     // The path is read only until the library's file was found.
     std::string path = head->m_openPath.empty() ? LibraryPath() : std::string();
     if (LoadLibraryEntryPoint(module, path, m_exportName.CText(), m_ordinal, entryPoint, m_formatFlags,
@@ -125,6 +141,10 @@ bool ExternalEntry::LoadOnce(bool append) {
         head->m_mapping = platform::LoadLibrary(head->m_openPath.c_str());
     m_module = module;
     m_entryPoint = entryPoint;
+    if (module == head->m_mapping) {
+        m_mappedEntryPoint = entryPoint;
+        m_mappedFrom = head->m_mapping;
+    }
     m_loadState = EntryLoaded;
     ++LoadCount();
     return true;
@@ -168,6 +188,8 @@ void ExternalEntry::MarkLibraryUnloaded() {
     auto clear = [](ExternalEntry* entry) {
         entry->m_module = nullptr;
         entry->m_entryPoint = nullptr;
+        entry->m_mappedEntryPoint = nullptr;
+        entry->m_mappedFrom = nullptr;
         entry->m_loadState = EntryNotLoaded;
     };
     clear(this);

@@ -96,6 +96,11 @@ public:
     // The mapping the platform keeps for the library between its loads
     // (held by the library head until the library is released).
     platform::HMODULE m_mapping = nullptr;
+    // The entry point found in the mapping the library head held then:
+    // while that mapping is held, a load of the library finds it there
+    // without looking the export up again.
+    void* m_mappedEntryPoint = nullptr;
+    platform::HMODULE m_mappedFrom = nullptr;
     // The library's file as the file system names it, found at its first
     // load.
     std::string m_openPath;

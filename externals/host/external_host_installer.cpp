@@ -13,6 +13,7 @@
 #include "externals/host/external_trace.h"
 #include "externals/host/module_format.h"
 #include "externals/host/routine_commands.h"
+#include "externals/host/ui_component_callback.h"
 #include "externals/host/ui_component_clipboard.h"
 #include "externals/host/ui_component_events.h"
 #include "externals/host/ui_component_registry.h"
@@ -81,6 +82,35 @@ void InstallExternalComponentHost() {
         return registry != nullptr && command >= UiFirstComponentCommand &&
                command <= UiLastComponentCommand &&
                RouteUiComponentCommand(*registry, static_cast<uint16_t>(command), object, length);
+    };
+    UiComponentDrawing().offerEvent = [](PendingAction& action, const uint8_t* object, uint32_t length,
+                                         VisualObject* focus) {
+        UiComponentRegistry* registry = UiComponents();
+        return registry != nullptr && OfferUiComponentEvent(*registry, action, object, length, focus);
+    };
+    UiComponentDrawing().passObjectReference = [](bool taken, const MemoryBlock* object,
+                                                  const VariableReference* variable) {
+        UiComponentRegistry* registry = UiComponents();
+        if (registry == nullptr || variable == nullptr)
+            return;
+        registry->PassObjectReference(taken, object, *variable);
+    };
+    UiComponentDrawing().sameObject = [](const uint8_t* object, uint32_t length, const uint8_t* other,
+                                         uint32_t otherLength) {
+        UiComponentRegistry* registry = UiComponents();
+        return registry != nullptr && registry->SameObject(object, length, other, otherLength);
+    };
+    UiComponentDrawing().passFocus = [] {
+        UiComponentRegistry* registry = UiComponents();
+        if (registry == nullptr || !UiComponentActiveFlag() || registry->Nodes().empty())
+            return false;
+        registry->PassFocus();
+        return true;
+    };
+    UiComponentDrawing().notifyActivation = [](bool activated) {
+        UiComponentRegistry* registry = UiComponents();
+        if (registry != nullptr && UiComponentActiveFlag())
+            registry->NotifyActivation(activated);
     };
     e.runRoutineCommand = ExecuteRoutineCommand;
     e.callFunction = CallExternalFunction;

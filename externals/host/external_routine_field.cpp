@@ -2,6 +2,10 @@
 
 #include "core/host/action_result.h"
 #include "core/text/cursor_shape.h"
+#include "core/text/key_code.h"
+
+#include <algorithm>
+#include <cstring>
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/window_events.h"
@@ -9,6 +13,13 @@
 #include "windows/container_object.h"
 
 namespace {
+
+// The last key pressed in an external routine field, until service 64
+// takes it.
+KeyCode& LastFieldKey() {
+    static KeyCode key;
+    return key;
+}
 
 // The cursor over a design selection handle, and the arrow.
 constexpr int32_t CursorSelectionHandle = 6;
@@ -143,6 +154,7 @@ void ExternalRoutineField::HandleEvent(PendingAction& action, ActionResult& resu
 void ExternalRoutineField::HandleMessage(WindowMessageAction& action, ActionResult& result) {
     if (action.Code() == WindowEventKey) {
         m_block.key = action.KeyCodeValue();
+        LastFieldKey().code = action.KeyCodeValue();
         Send(ExternalMessageKey);
         return;
     }
@@ -190,3 +202,48 @@ void ExternalRoutineField::UpdateScrollFlags() {
         m_noClick = m_disabled;
     }
 }
+
+namespace HostServices {
+
+int16_t GetBindingText(ComponentWord binding, uint8_t* buffer) {
+    if (buffer == nullptr)
+        return 1;
+    if (binding == 0) {
+        buffer[0] = 0;
+        return 1;
+    }
+    const uint8_t* text = reinterpret_cast<const ComponentObjectBinding*>(binding)->secondText;
+    uint8_t length = text[1];
+    buffer[0] = length;
+    std::memcpy(buffer + 1, text + 2, length);
+    buffer[length + 1] = 0;
+    return length == 0 ? 1 : 0;
+}
+
+int16_t TakeLastKey(uint8_t* key, char* text) {
+    ShortcutSpec shortcut;
+    shortcut.FromKeyCode(LastFieldKey());
+    if (key != nullptr) {
+        key[0] = shortcut.key;
+        key[1] = shortcut.flags;
+    }
+    if (text != nullptr) {
+        String255 shown;
+        if (LastFieldKey().code != 0)
+            shortcut.Format(shown);
+        std::memcpy(text, shown.Text(), static_cast<size_t>(shown.Length()));
+        text[shown.Length()] = 0;
+    }
+    LastFieldKey().code = 0;
+    return 0;
+}
+
+int16_t GetWindowInstanceData(ComponentWord binding, int32_t* out) {
+    auto* field = dynamic_cast<ExternalRoutineField*>(BindingField(binding));
+    if (field == nullptr || out == nullptr)
+        return static_cast<int16_t>(0xFFFF);
+    *out = field->TypeValue();
+    return 0;
+}
+
+} // namespace HostServices

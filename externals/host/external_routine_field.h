@@ -75,6 +75,8 @@ public:
     void ApplyEnabled() override;
     void UpdateScrollFlags() override;
 
+    ExternalBinding& Binding() { return m_binding; }
+
 private:
     int32_t Send(int32_t message);
     // Marks the whole field for redraw and flushes it at once.
@@ -88,3 +90,20 @@ private:
     // The class of the parent window, which the calls belong to.
     String255 m_className;
 };
+
+namespace HostServices {
+
+// 55: the second text of the binding (its record's address) as a length
+// byte, the characters and a zero byte (a zero byte alone without a
+// binding); 1 when the text is empty, else 0.
+int16_t GetBindingText(ComponentWord binding, uint8_t* buffer);
+// 64: the last key pressed in an external routine field, as the character
+// or key number and the modifier flags (the shortcut form), with a text
+// buffer (256 bytes) also its display text, zero-terminated; the key is
+// then forgotten. 0.
+int16_t TakeLastKey(uint8_t* key, char* text);
+// 66: the value the binding's field keeps from its class; 0, or 0xFFFF
+// without a binding or its field.
+int16_t GetWindowInstanceData(ComponentWord binding, int32_t* out);
+
+} // namespace HostServices

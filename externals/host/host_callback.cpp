@@ -3,6 +3,7 @@
 #include <array>
 
 #include "externals/host/command_services.h"
+#include "externals/host/external_routine_field.h"
 #include "externals/host/list_services.h"
 #include "externals/host/record_services.h"
 #include "externals/host/value_services.h"
@@ -223,6 +224,10 @@ int16_t DescribeVariable(const Arguments& a) {
     HostServices::DescribeVariable(Pointer<uint8_t>(a.a1));
     return 0;
 }
+int16_t DescribeWindowField(const Arguments& a) {
+    HostServices::DescribeWindowField(Pointer<uint8_t>(a.a1));
+    return 0;
+}
 int16_t SharedValueOperation(const Arguments& a) {
     HostServices::SharedValueOperation(Pointer<uint8_t>(a.a1));
     return 0;
@@ -241,6 +246,16 @@ int16_t ConvertCharacters(const Arguments& a) {
 int16_t RunHelp(const Arguments& a) {
     return HostServices::RunHelp(Pointer<const char>(a.a1), static_cast<uint32_t>(a.a2),
                                  Pointer<const void>(a.a3));
+}
+
+int16_t GetBindingText(const Arguments& a) {
+    return HostServices::GetBindingText(a.a1, Pointer<uint8_t>(a.a2));
+}
+int16_t TakeLastKey(const Arguments& a) {
+    return HostServices::TakeLastKey(Pointer<uint8_t>(a.a1), Pointer<char>(a.a2));
+}
+int16_t GetWindowInstanceData(const Arguments& a) {
+    return HostServices::GetWindowInstanceData(a.a1, Pointer<int32_t>(a.a2));
 }
 
 using ServiceTable = std::array<ServiceSlot, LastHostService - FirstHostService + 1>;
@@ -282,13 +297,15 @@ ServiceTable MakeServiceTable() {
     set(ServiceGetListColumns, GetListColumns);
     set(ServiceListColumnStatistics, ListColumnStatistics);
     set(ServiceDescribeVariable, DescribeVariable);
+    set(ServiceDescribeWindowField, DescribeWindowField);
     set(ServiceSharedValue, SharedValueOperation);
     set(ServiceDecodeHexData, DecodeHexData);
     set(ServiceDescribeField, DescribeField);
     set(ServiceConvertCharacters, ConvertCharacters);
     set(ServiceRunHelp, RunHelp);
-    // The services of external object fields (46, 55, 64, 66) are not
-    // served yet: they answer 0.
+    set(ServiceGetBindingText, GetBindingText);
+    set(ServiceTakeLastKey, TakeLastKey);
+    set(ServiceGetWindowInstanceData, GetWindowInstanceData);
     set(ServiceFieldReferenceByName, FieldReferenceByName);
     set(ServiceGetNumber, GetNumber);
     set(ServiceSetValue, SetValue);

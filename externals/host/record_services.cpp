@@ -1,5 +1,6 @@
 #include "externals/host/record_services.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "core/host/program_state.h"
@@ -9,7 +10,13 @@
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "externals/host/external_routine_field.h"
+#include "library/store/library.h"
 #include "externals/host/field_numbers.h"
+#include "shell/native_windows/class_objects.h"
+#include "shell/native_windows/native_window.h"
+#include "windows/object_descriptor.h"
+#include "windows/window_instance.h"
 #include "platform/help/win_help.h"
 
 namespace {
@@ -158,6 +165,134 @@ void DescribeVariable(uint8_t* record) {
     }
     Put16(record, VariableRecordField, MakeReferenceNumber(held.reference, context));
     Put16(record, VariableRecordStatus, 1);
+}
+
+namespace {
+
+// The operations of service 46, and the bit of its flags that asks for an
+// external object field's binding.
+constexpr int16_t DescribeFieldOperation = 2;
+constexpr int16_t CountObjectsOperation = 4;
+constexpr int32_t BindingFormBit = 8;
+constexpr int32_t FieldIdentsAbove = 1000;
+
+bool SameText(const std::string& a, const CountedString& b) {
+    if (a.size() != static_cast<size_t>(b.Length()))
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(b.Text()[i]))
+            return false;
+    return true;
+}
+
+// The front-most window instance of the class name (and the library name,
+// when given); the first one for an empty name.
+WindowInstance* FindWindowInstance(const std::string& name) {
+    size_t dot = name.find('.');
+    std::string library = dot == std::string::npos ? std::string() : name.substr(0, dot);
+    std::string className = dot == std::string::npos ? name : name.substr(dot + 1);
+    NativeWindow* cursor = nullptr;
+    while (NativeWindow::NextWindow(cursor)) {
+        WindowInstance* instance =
+            cursor->m_windowKind == DocumentWindowKind ? AsWindowInstance(cursor->m_ownerObject) : nullptr;
+        if (instance == nullptr)
+            continue;
+        if (name.empty())
+            return instance;
+        Library* owner = instance->ClassLibrary();
+        if (owner == nullptr)
+            continue;
+        String255 itemName;
+        owner->GetItemName(instance->ClassItem(), itemName);
+        if (!SameText(className, itemName))
+            continue;
+        if (!library.empty()) {
+            String255 libraryName;
+            owner->GetName(libraryName);
+            if (!SameText(library, libraryName))
+                continue;
+        }
+        return instance;
+    }
+    return nullptr;
+}
+
+void DescribeInstanceField(WindowInstance& instance, uint8_t* record, int32_t flags) {
+    int16_t number = Get16(record, VariableRecordField);
+    VisualObject* field = instance.FindFieldByNumber(number);
+    if (number > FieldIdentsAbove && field == nullptr)
+        return;
+    ClassObjectIterator& objects = instance.WorkingCopy();
+    int16_t saved = objects.CurrentIndex();
+    if (!objects.SeekFieldIdent(number)) {
+        objects.SeekIndex(saved);
+        return;
+    }
+    Put32(record, VariableRecordValue, 0);
+    ObjectDescriptor descriptor;
+    objects.GetObjectDescriptor(descriptor, false);
+    Put16(record, VariableRecordType, descriptor.type);
+    for (int16_t c = 0; c < 4; ++c)
+        Put16(record, VariableRecordPositions + 2 * c,
+              static_cast<int16_t>(objects.GetColumn(static_cast<int16_t>(ObjectColumnLeft + c))));
+    ItemAddress context;
+    CurrentCallContext(context);
+    if (IsSet(descriptor.variable)) {
+        Put16(record, VariableRecordField, MakeReferenceNumber(descriptor.variable, context));
+        WriteName(descriptor.variable, record + VariableRecordNameLength);
+    }
+    Rect rect{};
+    if (field != nullptr)
+        rect = field->m_rect;
+    else
+        objects.GetRectangle(rect);
+    const int16_t sides[4] = {rect.left, rect.top, rect.right, rect.bottom};
+    for (int32_t side = 0; side < 4; ++side)
+        Put32(record, VariableRecordRectangle + 4 * side, sides[side]);
+    if (field != nullptr) {
+        record[VariableRecordStyle] = field->m_port.m_style;
+        Put16(record, VariableRecordFontSize, field->m_port.m_font.size);
+    }
+    NativeWindow* window = instance.m_nativeWindow;
+    Put32(record, VariableRecordWindow,
+          static_cast<int32_t>(reinterpret_cast<uintptr_t>(window != nullptr ? window->m_window : nullptr)));
+    uintptr_t binding = 0;
+    if ((flags & BindingFormBit) == 0) {
+        Put32(record, VariableRecordValue, descriptor.variable.GetGroup() * 4 + descriptor.listFlag);
+    } else if (auto* external = dynamic_cast<ExternalRoutineField*>(field)) {
+        binding = reinterpret_cast<uintptr_t>(&external->Binding().Record());
+    }
+    std::memcpy(record + VariableRecordBinding, &binding, sizeof binding);
+    Put16(record, VariableRecordStatus, 1);
+    objects.SeekIndex(saved);
+}
+
+} // namespace
+
+void DescribeWindowField(uint8_t* record) {
+    if (record == nullptr)
+        return;
+    // The operation shares its bytes with the count, which is set first.
+    int32_t flags = Get32(record, VariableRecordValue);
+    int16_t operation = Get16(record, VariableRecordOperation);
+    std::memset(record + VariableRecordPositions, 0, 8);
+    Put16(record, VariableRecordStatus, 0);
+    Put16(record, VariableRecordType, -1);
+    Put32(record, VariableRecordLength, -1);
+    WindowInstance* instance = FindWindowInstance(RecordName(record));
+    if (instance == nullptr)
+        return;
+    switch (operation) {
+    case DescribeFieldOperation:
+        DescribeInstanceField(*instance, record, flags);
+        break;
+    case CountObjectsOperation:
+        Put32(record, VariableRecordLength, instance->WorkingCopy().ObjectCount());
+        Put16(record, VariableRecordStatus, 1);
+        break;
+    default:
+        break;
+    }
 }
 
 void DecodeHexData(const uint8_t* countedText, uint8_t* out) {

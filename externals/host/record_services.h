@@ -1,4 +1,5 @@
-// The host services that describe variables through shared records, keep
+// The host services that describe variables and the fields of open windows
+// through shared records, keep
 // named 32-bit values for the component libraries between their calls,
 // decode hexadecimal data, convert characters for the SQL session and show
 // help.
@@ -39,6 +40,12 @@ namespace HostServices {
 // 45: the variable of the record's name (or, without a name, of its field
 // number) described; the status says whether it was found.
 void DescribeVariable(uint8_t* record);
+// 46: a field of the front-most window instance of the record's class
+// name (optionally after a library name and "."; an empty name: the front
+// instance) described (operation 2: by field ident above 1000, else order
+// number), or the instance's objects counted (operation 4); the status
+// says whether it was done.
+void DescribeWindowField(uint8_t* record);
 // 47: SharedValues().Operate.
 void SharedValueOperation(uint8_t* record);
 // 50: the hexadecimal digits after "DATA(" up to ")" (from the fifth

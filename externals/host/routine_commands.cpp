@@ -17,7 +17,6 @@
 namespace {
 
 // The commands.
-constexpr uint16_t CommandCallRoutine = 51;
 constexpr uint16_t CommandLoadEventHandler = 52;
 constexpr uint16_t CommandReleaseEventHandler = 53;
 constexpr uint16_t CommandLoadRoutineLibrary = 54;

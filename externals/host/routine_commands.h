@@ -22,6 +22,10 @@ class ExternalManager;
 struct ExternalCallFrame;
 struct ItemAddress;
 
+// The routine call command, whose parameters an object field's routine
+// text is read as.
+constexpr uint16_t CommandCallRoutine = 51;
+
 // The kind a call leaves as the entry has it.
 constexpr int16_t RoutineKindUnchanged = 7;
 

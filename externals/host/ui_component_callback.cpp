@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
@@ -14,6 +15,20 @@
 #include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/printer/printer_device.h"
+#include "core/host/user_dialogs.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_facade.h"
+#include "data/context/data_session.h"
+#include "fields/field_binding.h"
+#include "fields/picture_control.h"
+#include "platform/gui/keyboard.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/window_placement.h"
+#include "shell/drawing/stored_pictures.h"
+#include "shell/native_windows/installed_menus.h"
+#include "shell/native_windows/native_window.h"
+#include "windows/toolbar_host.h"
 
 namespace {
 
@@ -232,7 +247,231 @@ int16_t ScanBytes(UiScanRequest& r) {
     return 1;
 }
 
+
+// ---- Drawing, the Edit menu and the working message ----
+
+// Kinds 4, 3 and 8 are drawn; the request is carried out for the others
+// all the same.
+int16_t DrawProgramPicture(const UiDrawPictureRequest& r) {
+    if (r.data == nullptr || r.length < static_cast<uint32_t>(UiObjectHeaderSize))
+        return 1;
+    uint8_t kind = r.data[UiObjectLibraryIdOffset];
+    if (kind != PictureKindDib && kind != PictureKindMetafile && kind != PictureKindEnhancedMetafile)
+        return 1;
+    PictureDrawRequest request;
+    request.topLeft.SetPacked(r.topLeft);
+    request.bottomRight.SetPacked(r.bottomRight);
+    request.data = r.data;
+    request.length = r.length;
+    request.foreground = -1;
+    request.background = -1;
+    request.alignment = static_cast<int32_t>(r.mode);
+    request.naturalSize = r.option != 0;
+    DrawPictureOnDc(static_cast<platform::HDC>(r.deviceContext), request);
+    return 1;
+}
+
+void TakeText(CountedString& out, const char* text, size_t room) {
+    std::string bounded = Bounded(text, std::min(room, static_cast<size_t>(out.Capacity())));
+    out.SetBytes(bounded.data(), static_cast<int32_t>(bounded.size()));
+}
+
+int16_t ApplyEditMenu(const UiEditMenuRecord& r) {
+    EditMenuState state;
+    state.Init(0);
+    TakeText(state.verbTitle, r.verbTitle, sizeof r.verbTitle);
+    for (int32_t i = 0; i < UiEditVerbCount; ++i) {
+        TakeText(state.verbs[i], r.verbs[i].text, sizeof r.verbs[i].text);
+        state.verbPresent[i] = r.verbs[i].present;
+    }
+    state.objectVerbs = r.objectVerbs;
+    state.verbsSubmenu = r.verbsSubmenu;
+    std::memcpy(state.availability, r.availability, UiEditAvailabilityCount);
+    UpdateEditMenu(&state);
+    return 1;
+}
+
+int16_t WorkingMessage(const UiWorkingMessageRequest& r) {
+    if (r.keep == 0) {
+        UserDialogs().closeWorkingMessage();
+    } else if (r.open != 0) {
+        CountedText<255> text;
+        std::string bounded = r.text != nullptr ? Bounded(r.text, 255) : std::string();
+        text.SetBytes(bounded.data(), static_cast<int32_t>(bounded.size()));
+        UserDialogs().showWorkingMessage(false, false, false, false, 0, &text);
+    } else if (UserDialogs().isWorkingMessageShown()) {
+        UserDialogs().refreshWorkingMessage();
+    }
+    return 1;
+}
+
+int16_t MenuHandles(UiMenuHandlesRequest& r) {
+    auto handle = [](int32_t menuNumber) -> uintptr_t {
+        InstalledMenu* menu = InstalledMenus().Instance(InstalledMenus().FindInstalledMenu(menuNumber));
+        return menu != nullptr ? reinterpret_cast<uintptr_t>(menu->handle) : 0;
+    };
+    r.menu102 = handle(102);
+    r.menu104 = handle(104);
+    platform::HWND main = ProgramMainWindow();
+    r.menuBar = main != nullptr ? reinterpret_cast<uintptr_t>(platform::GetMenu(main)) : 0;
+    return 1;
+}
+
+// The window under the pointer must be one of the program's, the pointer
+// within its client area.
+int16_t ContentUnderPointer(UiPointerContentRequest& r) {
+    r.kind = 0;
+    platform::POINT point{};
+    if (!platform::GetCursorPos(&point))
+        return 1;
+    platform::HWND handle = platform::WindowFromPoint(point);
+    NativeWindow* window = handle != nullptr ? NativeWindowFromHandle(handle, true) : nullptr;
+    if (window == nullptr || window->m_ownerObject == nullptr)
+        return 1;
+    platform::RECT client{};
+    platform::ScreenToClient(handle, &point);
+    platform::GetClientRect(handle, &client);
+    if (point.x < client.left || point.x >= client.right || point.y < client.top || point.y >= client.bottom)
+        return 1;
+    r.kind = static_cast<uint32_t>(window->m_ownerObject->m_kindCode);
+    return 1;
+}
+
+// ---- The fields of a variable ----
+
+// The variable of the current field, or of the group code and field
+// number; false when the current field is asked for and there is none.
+bool TargetVariable(VariableReference& variable, bool useCurrentField, uint32_t& group, uint16_t& field) {
+    if (useCurrentField) {
+        VisualObject* current = CurrentUiPictureField();
+        VariableReference shown;
+        shown.Init();
+        bool bound = current != nullptr && current->GetDataReference(shown);
+        if (bound) {
+            group = static_cast<uint32_t>(shown.GetGroup());
+            field = static_cast<uint16_t>(shown.GetFieldNumber());
+        }
+        shown.Clear();
+        if (!bound)
+            return false;
+    }
+    MakeUiVariable(variable, static_cast<int32_t>(group), static_cast<int16_t>(field));
+    return true;
+}
+
+int16_t DescribeField(UiDescribeFieldRequest& r) {
+    r = UiDescribeFieldRequest{};
+    VisualObject* current = CurrentUiPictureField();
+    VariableReference reference;
+    reference.Init();
+    if (current != nullptr && current->GetDataReference(reference)) {
+        r.group = static_cast<uint32_t>(reference.GetGroup());
+        r.field = static_cast<uint16_t>(reference.GetFieldNumber());
+        DataSession* session = CurrentSession();
+        int32_t record = session != nullptr ? session->GetCurrentRecordNumber(reference, true) : 0;
+        // Our data files keep no session numbers of their own.
+        r.recordId = record > 0 ? static_cast<uint32_t>(record) : UINT32_MAX;
+    }
+    reference.Clear();
+    return 1;
+}
+
+int16_t StoreObject(const UiStoreObjectRequest& r) {
+    VisualObject* target = nullptr;
+    VariableReference variable;
+    uint32_t group = r.group;
+    uint16_t field = r.field;
+    if (r.useCurrentField != 0) {
+        target = CurrentUiPictureField();
+        if (target == nullptr || !TargetVariable(variable, true, group, field))
+            return 1;
+    } else {
+        MakeUiVariable(variable, static_cast<int32_t>(group), static_cast<int16_t>(field));
+        VisitFieldsBoundTo(variable, false, [&target](VisualObject& shown) {
+            if (shown.m_kindCode == ObjectKindPictureControl)
+                target = &shown;
+            return false;
+        });
+        PostUiAdvises();
+        if (target == nullptr)
+            return 1;
+    }
+    StoreUiObjectIntoField(*target, variable, r.data, static_cast<int32_t>(r.length));
+    return 1;
+}
+
+// Picture controls keep the object's activation; other fields have none.
+void SetActiveObjectState(VisualObject& field, uint8_t state) {
+    if (auto* control = dynamic_cast<PictureControl*>(&field))
+        control->SetActiveObjectState(state);
+}
+
+int16_t ActivateInPlace(UiActivateRequest& r) {
+    UiComponentActiveFlag() = r.active != 0;
+    VariableReference variable;
+    uint32_t group = r.group;
+    uint16_t field = r.field;
+    if (r.useCurrentField != 0 && CurrentUiPictureField() != nullptr) {
+        TargetVariable(variable, true, group, field);
+        r.group = group;
+        r.field = field;
+    } else {
+        MakeUiVariable(variable, static_cast<int32_t>(group), static_cast<int16_t>(field));
+    }
+    std::vector<VisualObject*> fields;
+    VisitFieldsBoundTo(variable, false, [&fields](VisualObject& shown) {
+        fields.push_back(&shown);
+        return true;
+    });
+    if (fields.empty())
+        return 1;
+    // The toolbars are hidden and shown again once: a second hide would
+    // remember them as hidden.
+    ToolbarHost* toolbars = ProgramToolbarHost();
+    bool active = r.active != 0;
+    if (active) {
+        if (toolbars != nullptr)
+            toolbars->HideAll();
+        UpdateAllWindows();
+    }
+    for (VisualObject* shown : fields) {
+        SetActiveObjectState(*shown, active ? 2 : 0);
+        if (active)
+            shown->Invalidate(true, true);
+    }
+    if (!active && toolbars != nullptr)
+        toolbars->ShowAll();
+    return 1;
+}
+
+UiRect ToUiRect(const Rect& rect) {
+    return UiRect{rect.left, rect.top, rect.right, rect.bottom};
+}
+
+int16_t FieldRects(UiFieldRectsRequest& r) {
+    VariableReference variable;
+    uint32_t group = r.group;
+    uint16_t field = r.field;
+    if (!TargetVariable(variable, r.useCurrentField != 0, group, field))
+        return 1;
+    r.group = group;
+    r.field = field;
+    VisitFieldsBoundTo(variable, false, [&r](VisualObject& shown) {
+        Rect inner;
+        shown.GetInnerRect(inner);
+        r.rect = ToUiRect(shown.m_rect);
+        r.inner = ToUiRect(inner);
+        return true;
+    });
+    return 1;
+}
+
 } // namespace
+
+bool& UiComponentActiveFlag() {
+    static bool active = false;
+    return active;
+}
 
 UiComponentRegistry*& CallingUiRegistry() {
     static UiComponentRegistry* calling = nullptr;
@@ -277,9 +516,25 @@ int16_t UiComponentCallback(ComponentWord request, void* record) {
         return FillBytes(*static_cast<const UiFillRequest*>(record));
     case UiRequestScanBytes:
         return ScanBytes(*static_cast<UiScanRequest*>(record));
+    case UiRequestDrawPicture:
+        return DrawProgramPicture(*static_cast<const UiDrawPictureRequest*>(record));
+    case UiRequestEditMenu:
+        return ApplyEditMenu(*static_cast<const UiEditMenuRecord*>(record));
+    case UiRequestDescribeField:
+        return DescribeField(*static_cast<UiDescribeFieldRequest*>(record));
+    case UiRequestStoreObject:
+        return StoreObject(*static_cast<const UiStoreObjectRequest*>(record));
+    case UiRequestContentUnderPointer:
+        return ContentUnderPointer(*static_cast<UiPointerContentRequest*>(record));
+    case UiRequestMenuHandles:
+        return MenuHandles(*static_cast<UiMenuHandlesRequest*>(record));
+    case UiRequestActivateInPlace:
+        return ActivateInPlace(*static_cast<UiActivateRequest*>(record));
+    case UiRequestFieldRects:
+        return FieldRects(*static_cast<UiFieldRectsRequest*>(record));
+    case UiRequestWorkingMessage:
+        return WorkingMessage(*static_cast<const UiWorkingMessageRequest*>(record));
     default:
-        // The field, menu, help bar and working message requests are not
-        // served yet.
         return 0;
     }
 }

@@ -13,8 +13,10 @@
 
 #include "externals/components/common/ui_component_protocol.h"
 
+class PendingAction;
 class UiComponentNode;
 class UiComponentRegistry;
+class VisualObject;
 
 // The code for a window message; mouseOutsideActiveObject: a mouse message
 // for the field's own active object's window whose point lies outside it
@@ -31,3 +33,12 @@ uint16_t UiEventCodeForEvent(int32_t eventType, int32_t firstValue, const UiComp
 // registry or a message that could not be sent.
 bool RouteUiComponentCommand(UiComponentRegistry& registry, uint16_t command, const uint8_t* data,
                              uint32_t length);
+
+// The window message or event offered to the library of the object a
+// picture control shows (message 9), with the object holding the focus:
+// the record filled from the action (a key's character or special key and
+// its modifiers, the point, for the Edit menu its handle). True when the
+// message was sent and the library left it consumed; an action of no code
+// is not sent.
+bool OfferUiComponentEvent(UiComponentRegistry& registry, PendingAction& action, const uint8_t* object,
+                           uint32_t length, VisualObject* focus);

@@ -1,6 +1,14 @@
 #include "externals/host/ui_component_fields.h"
 
+#include "core/memory/memory_block.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "externals/components/common/ui_component_protocol.h"
+#include "externals/host/ui_component_callback.h"
+#include "externals/host/ui_component_registry.h"
+#include "fields/field_binding.h"
 #include "library/manage/open_libraries.h"
 #include "shell/dde/dde_session.h"
 #include "shell/native_windows/current_objects.h"
@@ -58,12 +66,52 @@ void TellUiFieldsDataChanged(const VariableReference& variable, bool allWindows)
                 if (ShowsVariable(*child, variable))
                     child->OnTextChanged(true);
         }
-        if (!application || allWindows) {
-            DdeSession* session = GetCurrentDdeSession();
-            if (session != nullptr && !session->serverLinks.IsEmpty())
-                session->PostAdviseAll();
-        }
+        if (!application || allWindows)
+            PostUiAdvises();
         if (application && !allWindows)
             return;
     }
+}
+
+void PostUiAdvises() {
+    DdeSession* session = GetCurrentDdeSession();
+    if (session != nullptr && !session->serverLinks.IsEmpty())
+        session->PostAdviseAll();
+}
+
+namespace {
+
+UiComponentRegistry* FieldRegistry() {
+    UiComponentRegistry* calling = CallingUiRegistry();
+    return calling != nullptr ? calling : UiComponents();
+}
+
+} // namespace
+
+void StoreUiObjectIntoField(VisualObject& target, const VariableReference& variable, const uint8_t* data,
+                            int32_t length) {
+    UiComponentRegistry* registry = FieldRegistry();
+    const MemoryBlock* old = target.m_text.get();
+    if (registry != nullptr && old != nullptr && old->Length() > UiObjectLibraryIdOffset &&
+        (data == nullptr || length <= UiObjectLibraryIdOffset ||
+         old->Data()[UiObjectLibraryIdOffset] != data[UiObjectLibraryIdOffset]))
+        registry->PassObjectReference(false, old, variable);
+    target.SetTextBytes(data, length, true);
+    if (!target.IsDisabled())
+        return;
+    if (&target != CurrentField()) {
+        FullValueCell value;
+        value.SetData(TypeBinary27, data, length, 0);
+        VariableReference stored;
+        stored.Init();
+        stored.CopyFrom(variable);
+        SetVariableValue(stored, value, false);
+        stored.Clear();
+        TheFieldValueChangedFlag().Set(true);
+    }
+    VisitFieldsBoundTo(variable, false, [&target, data, length](VisualObject& shown) {
+        if (&shown != &target)
+            shown.SetTextBytes(data, length, true);
+        return true;
+    });
 }

@@ -30,3 +30,15 @@ void VisitFieldsBoundTo(const VariableReference& variable, bool frontMostOnly,
 // current DDE session's advise links are posted after each other window
 // visited (and with allWindows after each application window too).
 void TellUiFieldsDataChanged(const VariableReference& variable, bool allWindows);
+
+// Posts the current DDE session's advises when it has advise links.
+void PostUiAdvises();
+
+// A component's object (a picture block) stored into the field showing the
+// variable: the owner of the field's old object, of another library, is
+// told it is let go; the bytes become the field's data. A disabled field
+// that does not hold the focus also stores them into the variable (the
+// data-modified flag set), and every other field showing the variable in
+// the application windows gets them too.
+void StoreUiObjectIntoField(VisualObject& target, const VariableReference& variable, const uint8_t* data,
+                            int32_t length);

@@ -11,6 +11,11 @@
 #include "core/text/resource_text.h"
 #include "externals/host/module_format.h"
 #include "externals/host/ui_component_callback.h"
+#include "externals/host/ui_component_fields.h"
+#include "core/memory/memory_block.h"
+#include "data/context/variable_reference.h"
+#include "shell/drawing/geometry.h"
+#include "shell/native_windows/visual_object.h"
 #include "output/clipboard_transfers.h"
 #include "platform/clipboard/clipboard.h"
 
@@ -289,6 +294,86 @@ void UiComponentRegistry::PassFocus() {
 void UiComponentRegistry::NotifyActivation(bool activated) {
     uint8_t flag = activated ? 1 : 0;
     SendToFirst(UiMessageActivation, &flag);
+}
+
+void UiComponentRegistry::PassObjectReference(bool taken, const MemoryBlock* object,
+                                              const VariableReference& variable) {
+    if (object == nullptr)
+        return;
+    UiComponentNode* owner = OwnerOf(object->Data(), static_cast<size_t>(object->Length()));
+    if (owner == nullptr)
+        return;
+    UiObjectRecord record{};
+    record.data = object->Data();
+    record.length = static_cast<uint32_t>(object->Length());
+    VariableReference held;
+    held.Reset();
+    held.CopyFrom(variable);
+    record.group = static_cast<uint32_t>(held.GetGroup());
+    record.field = static_cast<uint16_t>(held.GetFieldNumber());
+    held.Clear();
+    SendToLibrary(owner->m_libraryFile, taken ? UiMessageTakeReference : UiMessageDropReference,
+                  owner->m_libraryId, &record);
+}
+
+bool UiComponentRegistry::SameObject(const uint8_t* object, uint32_t length, const uint8_t* other,
+                                     uint32_t otherLength) {
+    if (object == nullptr || other == nullptr || length == 0 || length != otherLength)
+        return false;
+    UiComponentNode* owner = OwnerOf(object, length);
+    // The library id and the component id, header bytes 1 to 3.
+    if (owner == nullptr || std::memcmp(object + UiObjectLibraryIdOffset, other + UiObjectLibraryIdOffset, 3) != 0)
+        return false;
+    UiCompareRecord record{};
+    record.first = object;
+    record.firstLength = length;
+    record.second = other;
+    record.secondLength = otherLength;
+    return SendToLibrary(owner->m_libraryFile, UiMessageCompare, owner->m_libraryId, &record) &&
+           record.same != 0;
+}
+
+bool UiComponentRegistry::SendEvent(UiComponentEventRecord& record) {
+    UiComponentNode* owner = OwnerOf(record.data, record.length);
+    return owner != nullptr && SendToLibrary(owner->m_libraryFile, UiMessageEvent, owner->m_libraryId, &record);
+}
+
+void UiComponentRegistry::PaintActiveObject(const MemoryBlock* content, const Rect* rect) {
+    UiPaintRecord record{};
+    record.rect = UiRect{-1, -1, -1, -1};
+    if (content != nullptr) {
+        record.data = content->Data();
+        record.length = static_cast<uint32_t>(content->Length());
+    }
+    if (content != nullptr && rect != nullptr)
+        record.rect = UiRect{static_cast<int16_t>(rect->left - 1), static_cast<int16_t>(rect->top - 1),
+                             static_cast<int16_t>(rect->right - 1), static_cast<int16_t>(rect->bottom - 1)};
+    SendToFirst(UiMessagePaintActive, &record);
+}
+
+int16_t MakeObjectIntoCurrentField(UiComponentRegistry& registry, const MemoryBlock& source,
+                                   uint16_t libraryId, uint16_t componentId) {
+    UiComponentNode* owner = registry.FindComponent(libraryId, componentId);
+    if (owner == nullptr)
+        return 1;
+    MemoryBlock made;
+    UiBlockReference block{0, &made, made.Data()};
+    UiMakeRecord record{};
+    record.source = source.Data();
+    record.sourceLength = static_cast<uint32_t>(source.Length());
+    record.block = &block;
+    record.fromFile = 1;
+    if (!registry.SendToLibrary(owner->m_libraryFile, UiMessageMake, owner->m_libraryId, &record) ||
+        record.made == 0 || record.storedByLibrary != 0 || made.Length() == 0)
+        return 0;
+    VisualObject* field = CurrentUiPictureField();
+    VariableReference variable;
+    variable.Reset();
+    if (field == nullptr || !field->GetDataReference(variable))
+        return 0;
+    StoreUiObjectIntoField(*field, variable, made.Data(), made.Length());
+    variable.Clear();
+    return 0;
 }
 
 void UiComponentRegistry::Broadcast(ComponentWord message) {

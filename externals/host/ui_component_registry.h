@@ -23,6 +23,10 @@
 #include "externals/components/common/ui_component_protocol.h"
 #include "platform/modules/modules.h"
 
+class MemoryBlock;
+class VariableReference;
+struct Rect;
+
 // A registered file type: the extension (at most 5 bytes, NUL-padded), the
 // description's length and its characters (at most 16, unterminated).
 struct UiFileType {
@@ -118,10 +122,22 @@ public:
     bool Draw(UiDrawRecord& record);
     // Message 7: the natural size; false when it was not sent.
     bool NaturalSize(const uint8_t* object, size_t length, bool flag, int32_t& width, int32_t& height);
+    // Message 2 (taken) or 3 (let go) to the owner of the object, with the
+    // variable that holds it; nothing without an object or its owner.
+    void PassObjectReference(bool taken, const MemoryBlock* object, const VariableReference& variable);
+    // Whether two objects are one: both of the same non-zero length, the
+    // first one's owner registered, both of its library and component, and
+    // the owner says so (message 10).
+    bool SameObject(const uint8_t* object, uint32_t length, const uint8_t* other, uint32_t otherLength);
+    // Message 9 to the owner of the record's object; false when it was not
+    // sent.
+    bool SendEvent(UiComponentEventRecord& record);
     // Messages 11, 13, 14 and 15 go to the library of the newest node.
     void NotifyPictureFieldWindow(bool disabled, void* window);
     void PassFocus();
     void NotifyActivation(bool activated);
+    // The window's content object (null: none) and its Rect.
+    void PaintActiveObject(const MemoryBlock* content, const Rect* rect);
     // The message, with no record, to every node in list order.
     void Broadcast(ComponentWord message);
     // Frees the loaded library and every node.
@@ -135,6 +151,11 @@ private:
     platform::HMODULE m_loaded = nullptr;
     std::string m_loadedFile;
 };
+
+// An object made by its component from a file's contents (message 6) and
+// stored into the current field; 1 when no registered component matches.
+int16_t MakeObjectIntoCurrentField(UiComponentRegistry& registry, const MemoryBlock& source,
+                                   uint16_t libraryId, uint16_t componentId);
 
 // The program's registry; null before start-up made it and after shutdown.
 UiComponentRegistry* UiComponents();

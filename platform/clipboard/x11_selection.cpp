@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <algorithm>
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/clipboard/picture_files.h"
 
 #ifdef ZERVA_HAVE_X11
 #include <X11/Xatom.h>
@@ -28,11 +31,12 @@ void (*waitHook)() = nullptr;
 #ifdef ZERVA_HAVE_X11
 
 struct Atoms {
-    Atom clipboard, targets, utf8, text, plain, bmp, incr, property;
+    Atom clipboard, targets, utf8, text, plain, bmp, png, incr, property;
     explicit Atoms(Display* d)
         : clipboard(XInternAtom(d, "CLIPBOARD", False)), targets(XInternAtom(d, "TARGETS", False)),
           utf8(XInternAtom(d, "UTF8_STRING", False)), text(XInternAtom(d, "TEXT", False)),
           plain(XInternAtom(d, "text/plain;charset=utf-8", False)), bmp(XInternAtom(d, "image/bmp", False)),
+          png(XInternAtom(d, "image/png", False)),
           incr(XInternAtom(d, "INCR", False)), property(XInternAtom(d, "ZERVA_SELECTION", False)) {}
 };
 
@@ -84,6 +88,9 @@ public:
         askerAtoms_ = std::make_unique<Atoms>(asker_);
         ownerWindow_ = XCreateSimpleWindow(owner_, DefaultRootWindow(owner_), 0, 0, 1, 1, 0, 0, 0);
         askerWindow_ = XCreateSimpleWindow(asker_, DefaultRootWindow(asker_), 0, 0, 1, 1, 0, 0, 0);
+        // The parts of an incremental transfer are announced by property
+        // changes.
+        XSelectInput(asker_, askerWindow_, PropertyChangeMask);
         XSync(owner_, False);
         XSync(asker_, False);
         long most = XExtendedMaxRequestSize(owner_);
@@ -143,6 +150,13 @@ public:
             bmp = picture_;
             return !picture_.empty();
         }
+        // A PNG image first, which most programs put; else a BMP file.
+        std::string png;
+        if (Ask(askerAtoms_->png, png)) {
+            bmp = BmpFromPng(png);
+            if (!bmp.empty())
+                return true;
+        }
         return Ask(askerAtoms_->bmp, bmp) && bmp.size() > 14;
     }
 
@@ -174,6 +188,18 @@ private:
         return XGetSelectionOwner(asker_, askerAtoms_->clipboard) == ownerWindow_;
     }
 
+    // False once the time is up; else a short wait for the owner's answer,
+    // the hook run first.
+    bool WaitForOwner(std::chrono::steady_clock::time_point until) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        if (waitHook)
+            waitHook();
+        pollfd ready{ConnectionNumber(asker_), POLLIN, 0};
+        poll(&ready, 1, 5);
+        return true;
+    }
+
     // The owner's content for the target, from this thread.
     bool Ask(Atom target, std::string& bytes) {
         const Atoms& a = *askerAtoms_;
@@ -190,29 +216,61 @@ private:
                 if (event.type == SelectionNotify && event.xselection.requestor == askerWindow_)
                     return event.xselection.property != None && Read(bytes);
             }
-            if (std::chrono::steady_clock::now() >= until)
+            if (!WaitForOwner(until))
                 return false;
-            if (waitHook)
-                waitHook();
-            pollfd ready{ConnectionNumber(asker_), POLLIN, 0};
-            poll(&ready, 1, 5);
         }
     }
 
-    bool Read(std::string& bytes) {
-        const Atoms& a = *askerAtoms_;
-        Atom type = None;
+    // The property's bytes, deleted once read; type gets its type.
+    bool TakeProperty(std::string& bytes, Atom& type) {
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        int status = XGetWindowProperty(asker_, askerWindow_, a.property, 0, LONG_MAX / 4, True,
+        int status = XGetWindowProperty(asker_, askerWindow_, askerAtoms_->property, 0, LONG_MAX / 4, True,
                                         AnyPropertyType, &type, &format, &count, &after, &data);
-        bool good = status == Success && type != a.incr && format == 8;
-        if (good)
+        bool good = status == Success && (format == 8 || type == askerAtoms_->incr);
+        if (good && format == 8)
             bytes.assign(reinterpret_cast<const char*>(data), count);
         if (data)
             XFree(data);
         return good;
+    }
+
+    bool Read(std::string& bytes) {
+        Atom type = None;
+        if (!TakeProperty(bytes, type))
+            return false;
+        return type != askerAtoms_->incr || ReadIncrementally(bytes);
+    }
+
+    // An incremental transfer: deleting the property asked for the first
+    // part; each part comes as a new value of the property, and an empty
+    // one ends it. Each part is waited for a second at most, and the whole
+    // may not grow past the limit.
+    bool ReadIncrementally(std::string& bytes) {
+        bytes.clear();
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        for (;;) {
+            XEvent event;
+            while (XPending(asker_)) {
+                XNextEvent(asker_, &event);
+                if (event.type != PropertyNotify || event.xproperty.window != askerWindow_ ||
+                    event.xproperty.atom != askerAtoms_->property || event.xproperty.state != PropertyNewValue)
+                    continue;
+                std::string part;
+                Atom type = None;
+                if (!TakeProperty(part, type))
+                    return false;
+                if (part.empty())
+                    return true;
+                if (bytes.size() + part.size() > LargestTransfer)
+                    return false;
+                bytes += part;
+                until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            }
+            if (!WaitForOwner(until))
+                return false;
+        }
     }
 
     void Serve() {
@@ -233,10 +291,13 @@ private:
                 XNextEvent(owner_, &event);
                 if (event.type == SelectionRequest)
                     Answer(event.xselectionrequest);
+                else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete)
+                    SendNextPart(event.xproperty.window, event.xproperty.atom);
                 else if (event.type == SelectionClear) {
                     std::lock_guard lock(mutex_);
                     text_.clear();
                     picture_.clear();
+                    png_.clear();
                 }
             }
         }
@@ -249,6 +310,7 @@ private:
         offerPending_ = false;
         text_ = pendingText_;
         picture_ = pendingPicture_;
+        png_ = picture_.empty() ? std::string() : PngFromBmp(picture_);
         XSetSelectionOwner(owner_, ownerAtoms_->clipboard, ownerWindow_, CurrentTime);
         offerTaken_ = XGetSelectionOwner(owner_, ownerAtoms_->clipboard) == ownerWindow_;
         offerDone_ = true;
@@ -263,30 +325,33 @@ private:
             std::lock_guard lock(mutex_);
             bool isText = request.target == a.utf8 || request.target == a.plain || request.target == a.text ||
                           request.target == XA_STRING;
+            std::string bytes;
+            Atom type = None;
             if (request.target == a.targets) {
                 std::vector<Atom> list{a.targets};
                 if (!text_.empty())
                     list.insert(list.end(), {a.utf8, a.plain, a.text, XA_STRING});
+                if (!png_.empty())
+                    list.push_back(a.png);
                 if (!picture_.empty())
                     list.push_back(a.bmp);
                 XChangeProperty(owner_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                                 reinterpret_cast<unsigned char*>(list.data()), static_cast<int>(list.size()));
                 answered = true;
-            } else if (isText && !text_.empty() && text_.size() <= maxBytes_) {
-                std::string bytes = request.target == XA_STRING ? Latin1(text_) : text_;
-                Atom type = request.target == XA_STRING ? XA_STRING
-                            : request.target == a.text  ? a.utf8
-                                                        : request.target;
-                XChangeProperty(owner_, request.requestor, property, type, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(bytes.data()),
-                                static_cast<int>(bytes.size()));
-                answered = true;
-            } else if (request.target == a.bmp && !picture_.empty() && picture_.size() <= maxBytes_) {
-                XChangeProperty(owner_, request.requestor, property, a.bmp, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(picture_.data()),
-                                static_cast<int>(picture_.size()));
-                answered = true;
+            } else if (isText && !text_.empty()) {
+                bytes = request.target == XA_STRING ? Latin1(text_) : text_;
+                type = request.target == XA_STRING ? XA_STRING
+                       : request.target == a.text  ? a.utf8
+                                                   : request.target;
+            } else if (request.target == a.bmp && !picture_.empty()) {
+                bytes = picture_;
+                type = a.bmp;
+            } else if (request.target == a.png && !png_.empty()) {
+                bytes = png_;
+                type = a.png;
             }
+            if (type != None)
+                answered = Put(request.requestor, property, type, std::move(bytes));
         }
         XEvent reply{};
         reply.xselection.type = SelectionNotify;
@@ -299,6 +364,85 @@ private:
         XSendEvent(owner_, request.requestor, False, NoEventMask, &reply);
         XFlush(owner_);
     }
+
+    // The bytes into the requestor's property: at once when they are small,
+    // else in parts (INCR): the property first gets their size, and each
+    // time the requestor deletes it, the next part, an empty one last. A
+    // requestor that stops asking is given up after a few seconds.
+    bool Put(Window requestor, Atom property, Atom type, std::string bytes) {
+        if (bytes.size() <= std::min(maxBytes_, IncrementalAbove)) {
+            XChangeProperty(owner_, requestor, property, type, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+            return true;
+        }
+        DropStaleTransfers();
+        if (transfers_.size() >= MostTransfers)
+            return false;
+        XSelectInput(owner_, requestor, PropertyChangeMask);
+        long size = static_cast<long>(std::min<size_t>(bytes.size(), LONG_MAX));
+        XChangeProperty(owner_, requestor, property, ownerAtoms_->incr, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&size), 1);
+        transfers_.push_back(
+            Transfer{requestor, property, type, std::move(bytes), 0, std::chrono::steady_clock::now()});
+        return true;
+    }
+
+    void SendNextPart(Window requestor, Atom property) {
+        std::lock_guard lock(mutex_);
+        for (auto it = transfers_.begin(); it != transfers_.end(); ++it) {
+            if (it->requestor != requestor || it->property != property)
+                continue;
+            size_t part = std::min(it->bytes.size() - it->sent, std::min(maxBytes_, IncrementalAbove));
+            XChangeProperty(owner_, requestor, property, it->type, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(it->bytes.data() + it->sent),
+                            static_cast<int>(part));
+            it->sent += part;
+            it->last = std::chrono::steady_clock::now();
+            // The empty part has gone: the transfer is over.
+            if (part == 0) {
+                transfers_.erase(it);
+                StopWatching(requestor);
+            }
+            XFlush(owner_);
+            return;
+        }
+    }
+
+    void DropStaleTransfers() {
+        auto now = std::chrono::steady_clock::now();
+        for (auto it = transfers_.begin(); it != transfers_.end();)
+            if (now - it->last > std::chrono::seconds(5)) {
+                Window requestor = it->requestor;
+                it = transfers_.erase(it);
+                StopWatching(requestor);
+            } else {
+                ++it;
+            }
+    }
+
+    // The requestor's property changes are no longer wanted once none of
+    // its transfers is left.
+    void StopWatching(Window requestor) {
+        for (const Transfer& t : transfers_)
+            if (t.requestor == requestor)
+                return;
+        XSelectInput(owner_, requestor, NoEventMask);
+    }
+
+    struct Transfer {
+        Window requestor;
+        Atom property;
+        Atom type;
+        std::string bytes;
+        size_t sent;
+        std::chrono::steady_clock::time_point last;
+    };
+    // Content above this size goes in parts of this size.
+    static constexpr size_t IncrementalAbove = 256 * 1024;
+    static constexpr size_t MostTransfers = 8;
+    // The most another client's content may bring in.
+    static constexpr size_t LargestTransfer = 64 * 1024 * 1024;
+    std::vector<Transfer> transfers_;
 
     Display* owner_ = nullptr;
     Display* asker_ = nullptr;
@@ -313,7 +457,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable done_;
-    std::string text_, picture_;               // what the thread serves while it owns the selection
+    std::string text_, picture_, png_;         // what the thread serves while it owns the selection
     std::string pendingText_, pendingPicture_; // an offer the thread has yet to take
     bool offerPending_ = false;
     bool offerDone_ = false;

@@ -5,12 +5,13 @@
 // X11Selection keeps two connections of its own to the display. On the first
 // a thread owns the selection while the program's content is there and
 // answers other clients' requests (TARGETS, UTF8_STRING, STRING, TEXT,
-// text/plain;charset=utf-8 for text, image/bmp for a picture). The second
-// asks the selection's owner for its content, from the calling thread,
+// text/plain;charset=utf-8 for text, image/png and image/bmp for a
+// picture). The second asks the selection's owner for its content (a
+// picture as image/png, else image/bmp), from the calling thread,
 // waiting a second at most; while it waits a hook runs, so that a display
 // library sharing the program's thread can answer when it owns the
-// selection. Content too big for one request, and content another client
-// hands over in parts (INCR), is not carried.
+// selection. Large content goes in parts (INCR) both ways, each part
+// waited for a bounded time.
 #pragma once
 
 #include <string>

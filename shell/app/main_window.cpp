@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "core/host/ui_component_drawing.h"
 #include "core/host/action_result.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -480,6 +481,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         } else {
             HideCaretIfOwned(nullptr);
         }
+        UiComponentDrawing().notifyActivation(wParam != 0);
         LRESULT result = DefWindowProc(window, message, wParam, lParam);
         ActivateFrontWindow(wParam != 0);
         return result;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/host/ui_component_drawing.h"
 #include "core/host/main_loop_values.h"
 #include "core/host/program_menus.h"
 #include "core/host/program_state.h"
@@ -594,6 +595,9 @@ void NativeWindow::ReplaceCurrentField(VisualObject* field) {
 }
 
 void NativeWindow::SetFocus() {
+    // A component's object active in place keeps the focus.
+    if (UiComponentDrawing().passFocus())
+        return;
     platform::SetFocus(m_window);
 }
 

@@ -1,8 +1,10 @@
 // What another program may leave on the clipboard, read back as a paste
 // reads it: styled texts with random counts, texts, device-independent
 // bitmaps with random headers, metafile pictures with random records and
-// bits, enhanced metafiles, class items of random bytes; and metafile
-// pictures with random placeable headers put and read back. Nothing may
+// bits, enhanced metafiles, class items of random bytes, PNG images with
+// random bytes from a desktop that carries pictures (and its BMP files
+// turned into PNG images); and metafile pictures with random placeable
+// headers put and read back. Nothing may
 // crash, read past what it was given or draw a sanitizer report.
 //
 //   fuzz_clipboard_data [seconds] [seed]     (or ZERVA_FUZZ_SECONDS)
@@ -18,6 +20,8 @@
 #include "output/clipboard_transfers.h"
 #include "platform/base/global_memory.h"
 #include "platform/clipboard/clipboard.h"
+#include "platform/clipboard/desktop_clipboard.h"
+#include "platform/clipboard/picture_files.h"
 #include "platform/draw/enhanced_metafiles.h"
 #include "platform/draw/metafiles.h"
 #include "shell/app/application_host.h"
@@ -47,6 +51,23 @@ void Mutate(std::mt19937& random, Bytes& bytes) {
     if (random() % 4 == 0)
         bytes.resize(random() % (bytes.size() + 1));
 }
+
+// A desktop whose clipboard holds a PNG image: the picture it hands over is
+// the BMP file the image converts to, as a desktop client's paste makes it.
+std::string& DesktopPng() {
+    static std::string png;
+    return png;
+}
+const platform::DesktopClipboard PngDesktop{
+    [] { return true; },
+    [](const std::string&) { return true; },
+    [](std::string&) { return false; },
+    [](const std::string&, const std::string&) { return true; },
+    [](std::string& bmp) {
+        bmp = platform::BmpFromPng(DesktopPng());
+        return !bmp.empty();
+    },
+};
 
 void Put(uint32_t format, platform::ClipboardHandle handle) {
     platform::OpenClipboard(nullptr);
@@ -100,7 +121,7 @@ int main(int argc, char** argv) {
     long rounds = 0;
     while (std::chrono::steady_clock::now() < end) {
         int32_t kind = ClipboardKindText;
-        switch (random() % 7) {
+        switch (random() % 8) {
         case 0: {
             Bytes text = RandomBytes(random, 300);
             Bytes counted(4);
@@ -161,6 +182,27 @@ int main(int argc, char** argv) {
                                             ClipboardKindMethodLines,   ClipboardKindMethodSequence};
             kind = Kinds[random() % 6];
             break;
+        }
+        case 6: {
+            // A desktop's PNG image with random bytes, made from a BMP file
+            // with random bytes.
+            Bytes block = picture_blocks::Dib(1 + static_cast<int>(random() % 16),
+                                              1 + static_cast<int>(random() % 16), random() % 2 ? 8 : 24);
+            Bytes file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+            picture_blocks::Put32(file, 10, 14 + 40 + (block[30] == 8 ? 1024 : 0));
+            file.insert(file.end(), block.begin() + 16, block.end());
+            Mutate(random, file);
+            std::string png = platform::PngFromBmp(std::string(file.begin(), file.end()));
+            Bytes bytes(png.begin(), png.end());
+            Mutate(random, bytes);
+            DesktopPng().assign(bytes.begin(), bytes.end());
+            platform::SetDesktopClipboard(&PngDesktop);
+            kind = ClipboardKindPicture;
+            std::unique_ptr<MemoryBlock> read;
+            ClipboardGetItems(kind, nullptr, read);
+            platform::SetDesktopClipboard(nullptr);
+            ++rounds;
+            continue;
         }
         default: {
             // A metafile picture in file form, behind a random placeable

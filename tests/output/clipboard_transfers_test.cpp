@@ -3,6 +3,7 @@
 // pictures and their placeable headers, and the OLE queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@
 #include "platform/draw/enhanced_metafiles.h"
 #include "platform/draw/metafiles.h"
 #include "shell/drawing/stored_pictures.h"
+#include "fields/class_object_painting.h"
+#include "shell/native_windows/class_objects.h"
+#include "tests/library/library_fixture.h"
 #include "tests/shell/picture_blocks.h"
 
 namespace {
@@ -281,3 +285,92 @@ TEST_F(ClipboardQueue, OleQueriesAnswerFalseAndRememberIt) {
 }
 
 } // namespace
+
+namespace {
+
+// The queue's helpers for a fixture with a library.
+struct QueueHelpers : ClipboardQueue {
+    using ClipboardQueue::Formats;
+    using ClipboardQueue::Named;
+    using ClipboardQueue::Queue;
+    using ClipboardQueue::Raw;
+};
+
+class ClipboardClassObjects : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        m_library = CreateLibrary();
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    // The packed content of a window class whose objects are a push button
+    // and, as asked, a text object and a picture object.
+    Bytes WindowObjects(bool text, const Bytes& picture) {
+        static int made = 0;
+        int32_t item = Create(m_library, ("FORM" + std::to_string(++made)).c_str(), ClassTypeWindow);
+        ClassObjectIterator objects(m_library, item, false);
+        EXPECT_EQ(objects.InsertObject(ObjectTypePushButton, true, 10, 60, 20, 60, true), 0);
+        if (text) {
+            EXPECT_EQ(objects.InsertObject(ObjectTypeText, true, 40, 10, 18, 100, true), 0);
+            const uint8_t hello[] = {'H', 'e', 'l', 'l', 'o'};
+            objects.SetObjectText(16, hello, 5);
+        }
+        if (!picture.empty()) {
+            EXPECT_EQ(objects.InsertObject(ObjectTypePicture, true, 80, 10, 30, 30, true), 0);
+            objects.SetObjectText(16, picture.data(), static_cast<int32_t>(picture.size()));
+        }
+        std::unique_ptr<MemoryBlock> packed(objects.SaveToBlock());
+        return packed != nullptr ? Bytes(packed->Data(), packed->Data() + packed->Length()) : Bytes();
+    }
+    LibraryFile* m_library = nullptr;
+};
+
+} // namespace
+
+// Window objects copied alone bring a text (the first text object's styled
+// text, else the first named object's name) and a picture (the first
+// picture object's) when they have them; a text queued with them is kept.
+TEST_F(ClipboardClassObjects, WindowObjectsAloneBringTheirTextAndPicture) {
+    using Q = QueueHelpers;
+    const Bytes dib = picture_blocks::Dib(4, 4, 24);
+    const struct {
+        const char* what;
+        bool textObject;
+        Bytes picture;
+        const char* queuedText;
+        Bytes plain;
+        bool styled;
+        bool hasPicture;
+    } cases[] = {
+        {"a text object and a picture", true, dib, nullptr, {'H', 'e', 'l', 'l', 'o', 0}, true, true},
+        {"a text queued with them", true, Bytes(), "mine", {'m', 'i', 'n', 'e', 0}, false, false},
+        {"only a named object", false, Bytes(), nullptr, {}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes content = WindowObjects(c.textObject, c.picture);
+        ASSERT_FALSE(content.empty());
+        if (c.queuedText != nullptr)
+            ASSERT_EQ(Q::Queue(ClipboardKindText,
+                               Bytes(c.queuedText, c.queuedText + std::strlen(c.queuedText)), false),
+                      0);
+        ASSERT_EQ(Q::Queue(ClipboardKindWindowObjects, content, true), 0);
+        EXPECT_EQ(ClipboardQueueLength(), 0);
+        std::vector<uint32_t> formats = Q::Formats();
+        auto has = [&formats](uint32_t format) {
+            return std::find(formats.begin(), formats.end(), format) != formats.end();
+        };
+        EXPECT_TRUE(has(Q::Named(ZERVA_CLIPBOARD_FIELD_FORMAT)));
+        if (!c.plain.empty())
+            EXPECT_EQ(Q::Raw(CF_TEXT), c.plain);
+        else
+            EXPECT_TRUE(has(CF_TEXT)) << "the push button's name";
+        EXPECT_EQ(has(Q::Named(ZERVA_CLIPBOARD_STYLED_TEXT_FORMAT)), c.styled);
+        EXPECT_EQ(has(CF_DIB), c.hasPicture);
+    }
+    // Bytes that are no class content render nothing and go as they are.
+    ASSERT_EQ(Q::Queue(ClipboardKindWindowObjects, Bytes{1, 2, 3}, true), 0);
+    EXPECT_EQ(Q::Formats(), (std::vector<uint32_t>{Q::Named(ZERVA_CLIPBOARD_FIELD_FORMAT)}));
+}

@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "platform/base/global_memory.h"
+#include "platform/clipboard/picture_files.h"
 #include "platform/clipboard/x11_selection.h"
+#include "platform/draw/images.h"
 
 namespace {
 
@@ -41,6 +43,8 @@ public:
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
         clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
         property_ = XInternAtom(display_, "OTHER_CLIENT_PASTE", False);
+        incr_ = XInternAtom(display_, "INCR", False);
+        XSelectInput(display_, window_, PropertyChangeMask);
     }
     ~OtherClient() {
         StopServing();
@@ -72,7 +76,13 @@ public:
                 unsigned char* data = nullptr;
                 XGetWindowProperty(display_, window_, property_, 0, LONG_MAX / 4, True, AnyPropertyType, &got,
                                    &format, &count, &after, &data);
-                if (format == 32) {
+                if (got == incr_) {
+                    XFree(data);
+                    data = nullptr;
+                    if (!PasteParts(bytes))
+                        return false;
+                    got = partsType_;
+                } else if (format == 32) {
                     bytes.clear();
                     for (unsigned long i = 0; i < count; ++i) {
                         char* atomName = XGetAtomName(display_, reinterpret_cast<Atom*>(data)[i]);
@@ -88,7 +98,8 @@ public:
                     *type = typeName;
                     XFree(typeName);
                 }
-                XFree(data);
+                if (data)
+                    XFree(data);
                 return true;
             }
             pollfd ready{ConnectionNumber(display_), POLLIN, 0};
@@ -98,10 +109,12 @@ public:
     }
 
     // Takes the selection with text under the target's name and a picture
-    // (a BMP file, none when empty), answering from a thread of its own.
-    bool Copy(const char* textTarget, const std::string& text, const std::string& bmp) {
+    // (a BMP file, or what the picture target names; none when empty),
+    // answering from a thread of its own.
+    bool Copy(const char* textTarget, const std::string& text, const std::string& bmp,
+              const char* pictureTarget = "image/bmp") {
         textTarget_ = XInternAtom(display_, textTarget, False);
-        bmpTarget_ = XInternAtom(display_, "image/bmp", False);
+        bmpTarget_ = XInternAtom(display_, pictureTarget, False);
         text_ = text;
         bmp_ = bmp;
         XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
@@ -111,7 +124,43 @@ public:
         return true;
     }
 
+    // How many parts the last pasted content came in, and the most bytes
+    // this client hands over at once (more go in parts).
+    int PartsPasted() const { return partsPasted_; }
+    static constexpr size_t MostAtOnce = 64 * 1024;
+
 private:
+    // The parts of an incremental paste, each a new value of the property.
+    bool PasteParts(std::string& bytes) {
+        bytes.clear();
+        partsPasted_ = 0;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until) {
+            while (XPending(display_)) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type != PropertyNotify || event.xproperty.atom != property_ ||
+                    event.xproperty.state != PropertyNewValue)
+                    continue;
+                int format = 0;
+                unsigned long count = 0, after = 0;
+                unsigned char* data = nullptr;
+                XGetWindowProperty(display_, window_, property_, 0, LONG_MAX / 4, True, AnyPropertyType,
+                                   &partsType_, &format, &count, &after, &data);
+                std::string part(reinterpret_cast<const char*>(data), count);
+                if (data)
+                    XFree(data);
+                if (part.empty())
+                    return true;
+                bytes += part;
+                ++partsPasted_;
+            }
+            pollfd ready{ConnectionNumber(display_), POLLIN, 0};
+            poll(&ready, 1, 10);
+        }
+        return false;
+    }
+
     void StopServing() {
         stop_ = true;
         if (server_.joinable())
@@ -125,6 +174,9 @@ private:
                 XNextEvent(display_, &event);
                 if (event.type == SelectionRequest)
                     Answer(event.xselectionrequest);
+                else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete &&
+                         event.xproperty.window == partsWindow_ && event.xproperty.atom == partsProperty_)
+                    SendPart();
             }
             pollfd ready{ConnectionNumber(display_), POLLIN, 0};
             poll(&ready, 1, 10);
@@ -142,7 +194,19 @@ private:
         const std::string* bytes = request.target == textTarget_                   ? &text_
                                    : request.target == bmpTarget_ && !bmp_.empty() ? &bmp_
                                                                                    : nullptr;
-        if (bytes) {
+        if (bytes && bytes->size() > MostAtOnce) {
+            // In parts: the size first, each part once the last is taken.
+            partsWindow_ = request.requestor;
+            partsProperty_ = request.property;
+            partsTarget_ = request.target;
+            parts_ = *bytes;
+            partsSent_ = 0;
+            XSelectInput(display_, request.requestor, PropertyChangeMask);
+            long size = static_cast<long>(bytes->size());
+            XChangeProperty(display_, request.requestor, request.property, incr_, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&size), 1);
+            reply.xselection.property = request.property;
+        } else if (bytes) {
             XChangeProperty(display_, request.requestor, request.property, request.target, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(bytes->data()),
                             static_cast<int>(bytes->size()));
@@ -151,6 +215,22 @@ private:
         XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
         XFlush(display_);
     }
+
+    void SendPart() {
+        size_t part = std::min(MostAtOnce, parts_.size() - partsSent_);
+        XChangeProperty(display_, partsWindow_, partsProperty_, partsTarget_, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(parts_.data() + partsSent_), static_cast<int>(part));
+        partsSent_ += part;
+        if (part == 0)
+            partsWindow_ = None;
+        XFlush(display_);
+    }
+
+    Window partsWindow_ = None;
+    Atom partsProperty_ = None, partsTarget_ = None, partsType_ = None, incr_ = None;
+    std::string parts_;
+    size_t partsSent_ = 0;
+    int partsPasted_ = 0;
 
     Display* display_ = nullptr;
     Window window_ = None;
@@ -304,6 +384,107 @@ TEST_F(X11ClipboardTest, AnotherClientsTextAndPicturesArePastedHere) {
     OtherClient other;
     ASSERT_TRUE(other.Paste("UTF8_STRING", text));
     EXPECT_EQ(text, "ours again");
+}
+
+// The pixels of a 24-bit DIB of width 2 and height 2 (rows bottom up, each
+// padded to 8 bytes), top row first as 0xAARRGGBB.
+std::vector<uint32_t> Pixels24(const std::string& dib) {
+    std::vector<uint32_t> pixels;
+    for (int y = 1; y >= 0; --y)
+        for (int x = 0; x < 2; ++x) {
+            const auto* p = reinterpret_cast<const uint8_t*>(dib.data() + 40 + y * 8 + x * 3);
+            pixels.push_back(0xFF000000u | p[2] << 16 | p[1] << 8 | p[0]);
+        }
+    return pixels;
+}
+
+TEST_F(X11ClipboardTest, PicturesGoOutAndComeInAsPng) {
+    // Our picture: another client pastes it as a PNG image of its pixels.
+    const std::string dib = Dib(24, 0, 0, 16);
+    Put("picture", dib);
+    OtherClient other;
+    ASSERT_TRUE(other.Connected());
+    std::string targets, png, type;
+    ASSERT_TRUE(other.Paste("TARGETS", targets));
+    EXPECT_NE(targets.find("image/png\n"), std::string::npos) << targets;
+    ASSERT_TRUE(other.Paste("image/png", png, &type));
+    EXPECT_EQ(type, "image/png");
+    ImagePixels image;
+    ASSERT_TRUE(DecodePngImage(reinterpret_cast<const uint8_t*>(png.data()), static_cast<uint32_t>(png.size()),
+                               image));
+    EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(image.height, 2);
+    EXPECT_EQ(image.pixels, Pixels24(dib));
+
+    // A 16-bit picture with masks has no PNG form; it still goes as BMP.
+    Put("masks", Dib(16, 3, 0, 12 + 8));
+    ASSERT_TRUE(other.Paste("TARGETS", targets));
+    EXPECT_EQ(targets.find("image/png"), std::string::npos) << targets;
+    EXPECT_NE(targets.find("image/bmp"), std::string::npos) << targets;
+
+    // Another client's PNG image comes here as a DIB of its pixels.
+    {
+        OtherClient theirs;
+        ASSERT_TRUE(theirs.Copy("UTF8_STRING", "theirs", png, "image/png"));
+        ASSERT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+        ASSERT_TRUE(OpenClipboard(reinterpret_cast<HWND>(0x406)));
+        ClipboardHandle picture = GetClipboardData(CF_DIB);
+        ASSERT_NE(picture, nullptr);
+        std::string bytes = Bytes(picture);
+        CloseClipboard();
+        ASSERT_GE(bytes.size(), 40u + 16u);
+        EXPECT_EQ(Pixels24(bytes), Pixels24(dib));
+    }
+}
+
+// Content larger than one part goes in parts (INCR) both ways: ours to
+// another client and another client's to us, every byte arriving.
+TEST_F(X11ClipboardTest, LargeContentGoesInParts) {
+    std::string large;
+    for (size_t i = 0; i < 700 * 1024; ++i)
+        large += static_cast<char>('a' + i % 26);
+    Put(large.c_str(), {});
+    OtherClient other;
+    ASSERT_TRUE(other.Connected());
+    std::string pasted, type;
+    ASSERT_TRUE(other.Paste("UTF8_STRING", pasted, &type));
+    EXPECT_EQ(type, "UTF8_STRING");
+    EXPECT_GT(other.PartsPasted(), 1);
+    EXPECT_EQ(pasted.size(), large.size());
+    EXPECT_TRUE(pasted == large);
+
+    OtherClient theirs;
+    ASSERT_TRUE(theirs.Copy("UTF8_STRING", large + "!", {}));
+    ASSERT_TRUE(OpenClipboard(reinterpret_cast<HWND>(0x407)));
+    ClipboardHandle text = GetClipboardData(CF_TEXT);
+    ASSERT_NE(text, nullptr);
+    std::string ours = static_cast<const char*>(GlobalLock(text));
+    GlobalUnlock(text);
+    CloseClipboard();
+    EXPECT_EQ(ours.size(), large.size() + 1);
+    EXPECT_TRUE(ours == large + "!");
+}
+
+// What the other clients send is checked before it is read: a BMP whose
+// bytes end before its pixels do, or which is compressed, has no PNG form;
+// bytes that are no PNG give no picture.
+TEST(PictureFiles, BrokenFilesConvertToNothing) {
+    const std::string bmp = Bmp(Dib(24, 0, 0, 16), 54);
+    ASSERT_FALSE(PngFromBmp(bmp).empty());
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"cut short", bmp.substr(0, bmp.size() - 1)},
+        {"pixels said to start past the end", Bmp(Dib(24, 0, 0, 16), 60)},
+        {"run-length compressed", Bmp(Dib(8, 1, 2, 16), 62)},
+        {"no file header", Dib(24, 0, 0, 16)},
+        {"empty", std::string()},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(PngFromBmp(c.bytes).empty()) << c.what;
+    EXPECT_TRUE(BmpFromPng("\x89PNG not really").empty());
+    EXPECT_TRUE(BmpFromPng(std::string()).empty());
 }
 
 } // namespace

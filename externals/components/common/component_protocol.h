@@ -457,3 +457,44 @@ static_assert(offsetof(ComponentListColumnsRequest, textLength) == 8);
 static_assert(offsetof(ComponentListColumnsRequest, columnCount) == 10);
 static_assert(offsetof(ComponentListColumnsRequest, text) == 16);
 static_assert(offsetof(ComponentListColumnsRequest, fieldNumbers) == 16 + sizeof(void*));
+
+// The binding of an external object field: its object library gets its
+// address in the instance slot with each event (kind 4) and reads the
+// field through it. The field refreshes it before each event. Texts are
+// counted: byte 0 the capacity (255), byte 1 the length, then the
+// characters. On 64-bit the handles and addresses are pointer-sized at
+// aligned offsets; the texts stay where 32-bit had them.
+constexpr int32_t BindingTextSize = 257;
+struct ComponentObjectBinding {
+    uint16_t ident;           // the field's ident
+    uint8_t unused0[6];
+    uintptr_t window;         // the window handle of the field's drawing port
+    uint32_t eventWords[6];   // set by the field for some events
+    uint8_t unused1[336];
+    uintptr_t windowAgain;    // the same window handle
+    uintptr_t deviceContext;  // the port's device context (0 when it has none)
+    uint16_t zero;
+    uint8_t unused2[6];
+    uintptr_t font;           // the address of the port's font
+    uint16_t pointSize;       // the font's size
+    uint16_t style;           // the port's style byte, which follows its font
+    uint16_t styleAgain;
+    uint8_t unused3[552];
+    uint8_t routineText[BindingTextSize]; // library "/" export, then "(parameters)" or nothing
+    uint8_t unused4[2];
+    uint8_t secondText[BindingTextSize];  // read by service 55
+    uint8_t unused5[6];
+    uintptr_t field;          // the owning window field
+};
+static_assert(offsetof(ComponentObjectBinding, window) == 8);
+static_assert(offsetof(ComponentObjectBinding, eventWords) == 16);
+static_assert(offsetof(ComponentObjectBinding, windowAgain) == 376);
+static_assert(offsetof(ComponentObjectBinding, deviceContext) == 384);
+static_assert(offsetof(ComponentObjectBinding, zero) == 392);
+static_assert(offsetof(ComponentObjectBinding, font) == 400);
+static_assert(offsetof(ComponentObjectBinding, pointSize) == 408);
+static_assert(offsetof(ComponentObjectBinding, style) == 410);
+static_assert(offsetof(ComponentObjectBinding, routineText) == 966);
+static_assert(offsetof(ComponentObjectBinding, secondText) == 1225);
+static_assert(offsetof(ComponentObjectBinding, field) == 1488);
+static_assert(sizeof(ComponentObjectBinding) == 1496);

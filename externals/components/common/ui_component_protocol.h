@@ -400,3 +400,157 @@ struct UiConvertRequest {
     UiBlockReference* block;
 };
 static_assert(offsetof(UiConvertRequest, block) == 8);
+
+// ---- The requests of the fields, the menus and the working message ----
+
+constexpr ComponentWord UiRequestDrawPicture = 4;
+constexpr ComponentWord UiRequestEditMenu = 7;
+constexpr ComponentWord UiRequestDescribeField = 9;
+constexpr ComponentWord UiRequestStoreObject = 10;
+constexpr ComponentWord UiRequestContentUnderPointer = 21;
+constexpr ComponentWord UiRequestMenuHandles = 22;
+constexpr ComponentWord UiRequestActivateInPlace = 24;
+constexpr ComponentWord UiRequestFieldRects = 25;
+constexpr ComponentWord UiRequestWorkingMessage = 26;
+
+// Request 4: a picture of the program (a device-independent bitmap, a
+// metafile or an enhanced metafile) drawn into the rectangle of the two
+// packed corners; other kinds draw nothing.
+struct UiDrawPictureRequest {
+    void* deviceContext;
+    void* unused;
+    uint32_t topLeft;
+    uint32_t bottomRight;
+    const uint8_t* data;
+    uint32_t length;
+    uint32_t mode;
+    uint8_t option;
+};
+static_assert(offsetof(UiDrawPictureRequest, topLeft) == 16);
+static_assert(offsetof(UiDrawPictureRequest, data) == 24);
+static_assert(offsetof(UiDrawPictureRequest, length) == 32);
+static_assert(offsetof(UiDrawPictureRequest, mode) == 36);
+static_assert(offsetof(UiDrawPictureRequest, option) == 40);
+
+// Request 7: the Edit menu's state. The texts are NUL-terminated unless
+// they fill their room; the availability bytes are those of commands 1 to
+// 6 and 65.
+constexpr int32_t UiEditVerbCount = 4;
+constexpr int32_t UiEditAvailabilityCount = 7;
+struct UiEditVerb {
+    char text[20];
+    uint8_t present;
+};
+struct UiEditMenuRecord {
+    char verbTitle[40];
+    UiEditVerb verbs[UiEditVerbCount];
+    uint8_t objectVerbs;
+    uint8_t verbsSubmenu;
+    uint8_t availability[UiEditAvailabilityCount];
+};
+static_assert(offsetof(UiEditMenuRecord, verbs) == 40);
+static_assert(offsetof(UiEditMenuRecord, verbs[1]) == 61);
+static_assert(offsetof(UiEditMenuRecord, verbs[3]) == 103);
+static_assert(offsetof(UiEditMenuRecord, objectVerbs) == 124);
+static_assert(sizeof(UiEditMenuRecord) == 133);
+
+// Request 9, out: the current field's record (the identifier of the record
+// the data session holds for the field's file class, -1 when none; the
+// number the data file keeps for the program's session, 0 when none) and
+// its variable; all 0 without a current field.
+struct UiDescribeFieldRequest {
+    uint32_t recordId;
+    uint32_t session;
+    uint32_t group;
+    uint16_t field;
+};
+static_assert(offsetof(UiDescribeFieldRequest, group) == 8);
+static_assert(offsetof(UiDescribeFieldRequest, field) == 12);
+
+// Request 10: the object stored into the current field (useCurrentField)
+// or into the first field showing the variable.
+struct UiStoreObjectRequest {
+    const uint8_t* data;
+    uint32_t length;
+    uint32_t group;
+    uint16_t field;
+    uint8_t useCurrentField;
+};
+static_assert(offsetof(UiStoreObjectRequest, length) == 8);
+static_assert(offsetof(UiStoreObjectRequest, group) == 12);
+static_assert(offsetof(UiStoreObjectRequest, field) == 16);
+static_assert(offsetof(UiStoreObjectRequest, useCurrentField) == 18);
+
+// Request 21, out: the kind code of the content object of the program's
+// window under the mouse pointer (within its client area), 0 when none.
+struct UiPointerContentRequest {
+    int32_t unused[2];
+    uint32_t kind;
+};
+static_assert(offsetof(UiPointerContentRequest, kind) == 8);
+
+// Request 22, out: the handles of the installed menus 102 and 104 (0 when
+// not installed) and of the main window's menu bar.
+struct UiMenuHandlesRequest {
+    uintptr_t menu102;
+    uintptr_t menu104;
+    uintptr_t menuBar;
+};
+static_assert(offsetof(UiMenuHandlesRequest, menuBar) == 16);
+
+// Request 24: a component's object activated in place (or no longer) in
+// the fields showing the variable.
+struct UiActivateRequest {
+    uint8_t active;
+    uint8_t useCurrentField;
+    uint32_t group;
+    uint16_t field;
+};
+static_assert(offsetof(UiActivateRequest, group) == 4);
+static_assert(offsetof(UiActivateRequest, field) == 8);
+
+// Rectangles of the requests, left, top, right, bottom.
+struct UiRect {
+    int16_t left;
+    int16_t top;
+    int16_t right;
+    int16_t bottom;
+};
+static_assert(sizeof(UiRect) == 8);
+
+// Request 25, out: the rectangle and the inner rectangle of the last field,
+// front to back, showing the variable (unchanged when none); with
+// useCurrentField the variable is the current field's, written back.
+struct UiFieldRectsRequest {
+    UiRect rect;
+    UiRect inner;
+    uint8_t useCurrentField;
+    uint32_t group;
+    uint16_t field;
+};
+static_assert(offsetof(UiFieldRectsRequest, inner) == 8);
+static_assert(offsetof(UiFieldRectsRequest, useCurrentField) == 16);
+static_assert(offsetof(UiFieldRectsRequest, group) == 20);
+static_assert(offsetof(UiFieldRectsRequest, field) == 24);
+
+// Request 26: keep clear closes the working message; keep and open open one
+// with the text (at most 255 characters), replacing any open one; keep
+// alone redraws the open one.
+struct UiWorkingMessageRequest {
+    const char* text;
+    uint8_t keep;
+    uint8_t open;
+};
+static_assert(offsetof(UiWorkingMessageRequest, keep) == 8);
+static_assert(offsetof(UiWorkingMessageRequest, open) == 9);
+
+// Message 15: the content object of the window whose active object is
+// painted (null and 0 without one) and its Rect moved by -1 both ways (four
+// -1 without one).
+struct UiPaintRecord {
+    const uint8_t* data;
+    uint32_t length;
+    UiRect rect;
+};
+static_assert(offsetof(UiPaintRecord, length) == 8);
+static_assert(offsetof(UiPaintRecord, rect) == 12);

@@ -7,6 +7,14 @@
 // logs every message it gets into the file of ZERVA_COMPONENT_LOG, "UILIB<id>
 // <message>". Built with UI_NO_FORMATS it announces a component without
 // any format.
+//
+// An object whose data after its header is a picture of the program is
+// drawn by having the program draw that picture into the rectangle (request
+// 4). Two objects are the same when the first byte of their data is. A
+// click on an object stores a copy into the current field with that byte
+// one higher (request 10); a double click activates it in place, asks for
+// its field's rectangles and opens a working message; the Edit menu's
+// opening sets the menu's state with copy only.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +79,51 @@ void Make(UiMakeRecord& record, UiComponentCallbackFunction callback) {
     record.made = 1;
 }
 
+// The object's picture drawn by the program: the data after the header,
+// when it is a picture block of a device-independent bitmap.
+void DrawInnerPicture(const UiDrawRecord& record, UiComponentCallbackFunction callback) {
+    if (record.length < 2 * UiObjectHeaderSize)
+        return;
+    const uint8_t* inner = record.data + UiObjectHeaderSize;
+    UiDrawPictureRequest draw{record.deviceContext, nullptr,  record.topLeft, record.bottomRight, inner,
+                              record.length - UiObjectHeaderSize, record.mode, 0};
+    callback(UiRequestDrawPicture, &draw);
+}
+
+void StoreNextObject(const UiComponentEventRecord& record, UiComponentCallbackFunction callback) {
+    if (record.length <= UiObjectHeaderSize)
+        return;
+    static uint8_t copy[4096];
+    uint32_t length = record.length < sizeof copy ? record.length : sizeof copy;
+    std::memcpy(copy, record.data, length);
+    ++copy[UiObjectHeaderSize];
+    UiStoreObjectRequest store{copy, length, 0, 0, 1};
+    callback(UiRequestStoreObject, &store);
+}
+
+void ActivateInPlace(UiComponentCallbackFunction callback) {
+    UiActivateRequest activate{1, 1, 0, 0};
+    callback(UiRequestActivateInPlace, &activate);
+    UiFieldRectsRequest rects{};
+    rects.useCurrentField = 1;
+    callback(UiRequestFieldRects, &rects);
+    char more[96];
+    std::snprintf(more, sizeof more, " rects %u/%u %d %d %d %d %d %d", rects.group, rects.field, rects.rect.left,
+                  rects.rect.top, rects.rect.right, rects.rect.bottom, rects.inner.left, rects.inner.top);
+    Log(UiMessageEvent, more);
+    UiWorkingMessageRequest working{"Working on the object", 1, 1};
+    callback(UiRequestWorkingMessage, &working);
+}
+
+void SetEditMenu(UiComponentCallbackFunction callback) {
+    UiEditMenuRecord menu{};
+    std::strcpy(menu.verbTitle, "Test object");
+    std::strcpy(menu.verbs[0].text, "Open");
+    menu.verbs[0].present = 1;
+    menu.availability[2] = 1; // copy
+    callback(UiRequestEditMenu, &menu);
+}
+
 } // namespace
 
 ZERVA_COMPONENT_EXPORT void zerva_ordinal_1(ComponentWord, ComponentWord message, ComponentWord,
@@ -82,6 +135,32 @@ ZERVA_COMPONENT_EXPORT void zerva_ordinal_1(ComponentWord, ComponentWord message
         std::snprintf(more, sizeof more, " %08x %08x %u %u %u", record->topLeft, record->bottomRight,
                       record->mode, record->options[0], record->length);
         Log(message, more);
+        DrawInnerPicture(*record, callback);
+        return;
+    }
+    if (message == UiMessageTakeReference || message == UiMessageDropReference) {
+        auto* record = reinterpret_cast<UiObjectRecord*>(argument2);
+        char more[64];
+        std::snprintf(more, sizeof more, " %u/%u %u", record->group, record->field,
+                      record->length > UiObjectHeaderSize ? record->data[UiObjectHeaderSize] : 0);
+        Log(message, more);
+        return;
+    }
+    if (message == UiMessageCompare) {
+        auto* record = reinterpret_cast<UiCompareRecord*>(argument2);
+        record->same = record->firstLength > UiObjectHeaderSize &&
+                               record->first[UiObjectHeaderSize] == record->second[UiObjectHeaderSize]
+                           ? 1
+                           : 0;
+        Log(message);
+        return;
+    }
+    if (message == UiMessagePaintActive) {
+        auto* record = reinterpret_cast<UiPaintRecord*>(argument2);
+        char more[64];
+        std::snprintf(more, sizeof more, " %u %d %d %d %d", record->length, record->rect.left, record->rect.top,
+                      record->rect.right, record->rect.bottom);
+        Log(message, more);
         return;
     }
     if (message == UiMessageEvent) {
@@ -89,9 +168,31 @@ ZERVA_COMPONENT_EXPORT void zerva_ordinal_1(ComponentWord, ComponentWord message
         // number are taken, the others left to the program.
         auto* record = reinterpret_cast<UiComponentEventRecord*>(argument2);
         char more[64];
-        std::snprintf(more, sizeof more, " %u %u %u", record->code, record->windowKind, record->length);
+        int written =
+            std::snprintf(more, sizeof more, " %u %u %u", record->code, record->windowKind, record->length);
+        // A key: its character, Shift, Alt and Control, its special key.
+        if (record->code == UiEventKey)
+            std::snprintf(more + written, sizeof more - static_cast<size_t>(written), " %u %u%u%u %u",
+                          record->character, record->shift, record->alt, record->control, record->specialKey);
         Log(message, more);
-        record->consumed = record->windowKind % 2 == 0 ? 1 : 0;
+        switch (record->code) {
+        case UiEventCommand:
+            record->consumed = record->windowKind % 2 == 0 ? 1 : 0;
+            break;
+        case UiEventClick:
+            StoreNextObject(*record, callback);
+            break;
+        case UiEventDoubleClick:
+            ActivateInPlace(callback);
+            break;
+        case UiEventEditMenu:
+            SetEditMenu(callback);
+            break;
+        default:
+            // Keys and the rest are left to the program.
+            record->consumed = 0;
+            break;
+        }
         return;
     }
     Log(message);
