@@ -281,6 +281,7 @@ void WindowInstance::LoadClass(bool quiet) {
         return;
     }
     m_workingCopy = std::make_unique<ClassObjectIterator>(copy, true, m_library, false, &error);
+    m_workingCopy->SetClassAddress(m_classAddress);
     m_workingCopy->SetOwnerObject(this);
     m_settings = ReadSettings(*m_workingCopy);
     m_parts = ReadWindowParts(*m_workingCopy);
