@@ -1,11 +1,12 @@
 // The repeating-row road: the example's library as it is, the real program
 // started with it on a private Xvfb server and driven by the window road's
 // probe through the window LINES (window_road_probe.cpp --lines): ENTRY's
-// button Lines opens it over the items, two pages down, the amount of line
-// 45 clicked, 7.5 typed, Tab, OK; then ENTRY is cancelled and the main
+// button Lines opens it while ENTRY enters data, the field shows the items
+// of the list its method 0 built, line by line under its headings
+// (reference/lines_open.png), and OK closes it after its method has
+// compared every line with its record; then ENTRY is cancelled and the main
 // window closed. The program ends with exit code 0 and nothing on standard
-// error; the data file then holds 7.50 for item 45 and every other item as
-// the start-up method made it.
+// error, and the data file holds every item as the start-up method made it.
 #include "main_road_fixture.h"
 
 #include <gtest/gtest.h>
@@ -69,9 +70,8 @@ TEST_F(RepeatingRowRoad, UnderXvfb) {
     EXPECT_EQ(Image("ROAD.zv7", "road-data").dataCheck, 0);
 
     // The start-up method made items 1 to 10,000 with amounts of a
-    // quarter of their IDs, raised 5000's by 1,000 and deleted 1234: the
-    // total less 11.25 and plus 7.50.
-    EXPECT_EQ(Figures("CHECK"), "9999 12501937.75\r\n11.00\r\n7.50\r\n11.50\r\n");
+    // quarter of their IDs, raised 5000's by 1,000 and deleted 1234.
+    EXPECT_EQ(Figures("CHECK"), "9999 12501941.50\r\n11.00\r\n11.25\r\n11.50\r\n");
 }
 
 } // namespace

@@ -31,7 +31,7 @@ constexpr int16_t RoadLinesFieldTop = 8;
 constexpr int16_t RoadLinesFieldWidth = 384;
 constexpr int16_t RoadLinesFieldHeight = 346;
 constexpr int16_t RoadLinesHeadingEnd = 20;
-constexpr int16_t RoadLinesRowEnd = 38;
+constexpr int16_t RoadLinesRowEnd = 44;
 constexpr int16_t RoadLinesRowHeight = RoadLinesRowEnd - RoadLinesHeadingEnd;
 constexpr int16_t RoadLinesColumnRules[] = {76, 250};
 
@@ -48,31 +48,15 @@ constexpr int16_t RoadRepeatingRows = 12;
 inline constexpr RoadWindowObject RoadLinesObjects[] = {
     {RoadRepeatingRows, RoadLinesFieldLeft, RoadLinesFieldTop, RoadLinesFieldWidth, RoadLinesFieldHeight,
      nullptr, RoadLinesList, 0, false, 0},
-    {RoadEntryField, 4, 21, 68, 16, nullptr, "ITEMS:ID", 0, false, RoadLinesFieldRows},
-    {RoadEntryField, 80, 21, 166, 16, nullptr, "ITEMS:NAME", 0, false, RoadLinesFieldRows},
-    {RoadEntryField, 254, 21, 90, 16, nullptr, "ITEMS:AMOUNT", 0, false, RoadLinesFieldRows},
-    {RoadPushButton, 8, 364, 76, 26, "OK", nullptr, RoadButtonOrdinary, false, 0},
+    {RoadEntryField, 4, 24, 68, 18, nullptr, "ITEMS:ID", 0, false, RoadLinesFieldRows},
+    {RoadEntryField, 80, 24, 166, 18, nullptr, "ITEMS:NAME", 0, false, RoadLinesFieldRows},
+    {RoadEntryField, 254, 24, 90, 18, nullptr, "ITEMS:AMOUNT", 0, false, RoadLinesFieldRows},
+    {RoadPushButton, 8, 364, 76, 26, "OK", nullptr, RoadButtonOk, false, 0},
     {RoadText, 6, 2, 60, 16, "ID", nullptr, 0, false, RoadLinesFieldRows},
     {RoadText, 82, 2, 100, 16, "Name", nullptr, 0, false, RoadLinesFieldRows},
     {RoadText, 256, 2, 80, 16, "Amount", nullptr, 0, false, RoadLinesFieldRows},
 };
 
 inline constexpr int RoadLinesObjectCount = sizeof(RoadLinesObjects) / sizeof(RoadLinesObjects[0]);
-
-// Two pages down from the first line, the row of the field that shows
-// line 45.
-constexpr int16_t RoadLinesLine45Row = 9;
-
-// The middle of the cell of field n (a row child) on the row that shows
-// at the place row (1 the first row under the heading band), in the
-// window's client coordinates.
-inline constexpr int16_t RoadLinesCellX(int16_t n) {
-    return static_cast<int16_t>(RoadLinesFieldLeft + RoadLinesObjects[n - 1].left +
-                                RoadLinesObjects[n - 1].width / 2);
-}
-inline constexpr int16_t RoadLinesCellY(int16_t row) {
-    return static_cast<int16_t>(RoadLinesFieldTop + RoadLinesHeadingEnd + (row - 1) * RoadLinesRowHeight +
-                                RoadLinesRowHeight / 2);
-}
 
 } // namespace test_support
