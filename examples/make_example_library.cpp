@@ -2,7 +2,9 @@
 // the file class ITEMS, the start-up menu class, whose methods are compiled
 // from the text files named "<number>-<name>.txt", the window class ENTRY
 // when texts in a folder ENTRY/ give its methods (its layout is the table of
-// tests/support/road_window_layout.h), and a report class for each layout
+// tests/support/road_window_layout.h), the window class LINES when texts in
+// a folder LINES/ give its methods (tests/support/road_lines_layout.h), and
+// a report class for each layout
 // text "<name>.report" (its format is in report_layout.h).
 //
 //   make_example_library <resource library> <folder> <library file> <text>...
@@ -170,6 +172,8 @@ int main(int argc, char** argv) {
     // The methods of the window class, from the texts in a folder of its name.
     std::vector<test_support::MethodText> entryMethods;
     std::vector<std::string> entryPaths;
+    std::vector<test_support::MethodText> linesMethods;
+    std::vector<std::string> linesPaths;
     std::vector<std::string> layouts;
     for (int i = 4; i < argc; ++i) {
         if (std::filesystem::path(argv[i]).extension() == ".report") {
@@ -181,9 +185,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: not a method text named <number>-<name>.txt\n", argv[i]);
             return 2;
         }
-        bool entry = std::filesystem::path(argv[i]).parent_path().filename() == test_support::RoadWindowClass;
-        (entry ? entryMethods : methods).push_back(method);
-        (entry ? entryPaths : paths).push_back(argv[i]);
+        std::string owner = std::filesystem::path(argv[i]).parent_path().filename().string();
+        bool entry = owner == test_support::RoadWindowClass;
+        bool lines = owner == test_support::RoadLinesClass;
+        (entry ? entryMethods : lines ? linesMethods : methods).push_back(method);
+        (entry ? entryPaths : lines ? linesPaths : paths).push_back(argv[i]);
     }
     std::string folder = argv[2];
     std::string name = argv[3];
@@ -223,9 +229,11 @@ int main(int argc, char** argv) {
             test_support::RoadClass failedClass = test_support::RoadClass::Startup;
             if (error == 0)
                 error = test_support::BuildRoadLibrary(&library, methods, message, &failed, entryMethods,
-                                                       &failedClass);
+                                                       &failedClass, linesMethods);
             const std::vector<std::string>& failedPaths =
-                failedClass == test_support::RoadClass::Entry ? entryPaths : paths;
+                failedClass == test_support::RoadClass::Entry   ? entryPaths
+                : failedClass == test_support::RoadClass::Lines ? linesPaths
+                                                                : paths;
             if (error != 0 && failed.method >= 0 && failed.where.textLine > 0) {
                 // The compiler's message without the class and method it
                 // named: the text file names them.
@@ -250,6 +258,10 @@ int main(int argc, char** argv) {
             } else if (!entryMethods.empty() &&
                        !CheckBlocks(library, ClassItem(library, test_support::RoadWindowClass), entryMethods,
                                     entryPaths)) {
+                result = 1;
+            } else if (!linesMethods.empty() &&
+                       !CheckBlocks(library, ClassItem(library, test_support::RoadLinesClass), linesMethods,
+                                    linesPaths)) {
                 result = 1;
             }
             library.Close();

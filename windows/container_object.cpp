@@ -423,7 +423,9 @@ void ContainerObject::PaintChildren(const ViewCursor& cursor, Rect update) {
     for (VisualObject* child = m_firstChild; child != nullptr; child = child->m_nextSibling)
         if (child != m_currentChild)
             paint(child);
-    if (m_currentChild != nullptr)
+    // The current child is painted last, over the others; a current child
+    // inside a child container is that container's to paint.
+    if (m_currentChild != nullptr && m_currentChild->m_parent == this)
         paint(m_currentChild);
 }
 

@@ -769,10 +769,10 @@ void ContainerObject::HandleMessage(WindowMessageAction& action, ActionResult& r
     case WindowEventResized:
     case WindowEventMaximized:
     case WindowEventRestoredFromMaximized: {
-        if (!own) {
-            result.SetHandled();
+        // Another window's size (the current field may be in another
+        // window) is left for that window.
+        if (!own)
             break;
-        }
         // The point carries the change of the size.
         if (code == WindowEventResized && point.x == 0 && point.y == 0) {
             result.SetHandled();

@@ -231,8 +231,22 @@ WindowInstance::WindowInstance(Library* library, int32_t classItem, bool quiet, 
         WindowHost().updateInstalledMenu(WindowBuiltInMenu, true);
         m_ownsMenu107 = true;
     }
-    if (!quiet && m_nativeWindow != nullptr)
+    if (!quiet && m_nativeWindow != nullptr) {
         m_nativeWindow->BringToFront(true);
+        TakeCurrentField();
+    }
+}
+
+void WindowInstance::TakeCurrentField() {
+    // A window brought to the front takes the current field from the window
+    // it covers (one opened while another enters data enters its own).
+    // A cell of a repeating-row field is current through the field.
+    VisualObject* field = CurrentChild();
+    while (field != nullptr && field->m_parent != nullptr && field->m_parent != this)
+        field = field->m_parent;
+    VisualObject* current = CurrentField();
+    if (field != nullptr && current != nullptr && current->m_nativeWindow != m_nativeWindow)
+        SetCurrentField(field);
 }
 
 WindowInstance::~WindowInstance() {
@@ -281,6 +295,7 @@ void WindowInstance::LoadClass(bool quiet) {
         return;
     }
     m_workingCopy = std::make_unique<ClassObjectIterator>(copy, true, m_library, false, &error);
+    m_workingCopy->SetClassAddress(m_classAddress);
     m_workingCopy->SetOwnerObject(this);
     m_settings = ReadSettings(*m_workingCopy);
     m_parts = ReadWindowParts(*m_workingCopy);

@@ -155,6 +155,9 @@ public:
     // the focus becomes current. Nothing happens unless forced or the mode
     // changes.
     void ApplyMode(int32_t mode, bool applyFocus, bool force);
+    // In front, the window's current child becomes the program's current
+    // field when the current field is another window's.
+    void TakeCurrentField();
     int32_t Mode() const { return m_mode; }
     // A free integer a method keeps with the open window; 0 when it opens.
     int32_t UserValue() const { return m_userValue; }

@@ -216,6 +216,9 @@ public:
     ClassObjectDisplay Display() const { return m_display != nullptr ? *m_display : ClassObjectDisplay{}; }
     bool IsReport() const { return m_report; }
     const ItemAddress& GetClassAddress() const { return m_address; }
+    // A copy of a class's content names the class it was copied from, so
+    // that the variables of its objects are that class's.
+    void SetClassAddress(const ItemAddress& address) { m_address = address; }
 
     // The class properties row: read only (null when the class has none)
     // or for change (made when absent; the class is marked changed), and

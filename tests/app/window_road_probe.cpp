@@ -13,7 +13,11 @@
 //   5. the main window is asked to close as the desktop asks: the program
 //      ends with exit code 0.
 //
-//   window_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS [POKER]
+//   window_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS [POKER | --lines]
+//
+// Given --lines, the probe takes the road through the window LINES in place
+// of 1 to 3: the button Lines opens it, its client area must show
+// REFERENCES/lines_open.png, and its OK closes it; then 4 and 5.
 //
 // Given POKER (a library whose start-up method pokes a name into the item
 // ITEMS:NAME of the program's library over DDE and quits), the probe takes
@@ -45,6 +49,7 @@
 
 #include "main_window_x11.h"
 #include "probe_pictures.h"
+#include "tests/support/road_lines_layout.h"
 #include "tests/support/road_window_layout.h"
 
 namespace {
@@ -70,10 +75,10 @@ struct Point {
     int y = -1;
 };
 
-// The client area's origin of the active window of ENTRY in the picture:
-// below the last row of its caption, a run of the caption colour exactly as
-// wide as the window's client area; (-1, -1) when no such caption shows.
-Point FindEntryClient(const Picture& picture) {
+// The client area's origin of the active window whose client area is width
+// wide in the picture: below the last row of its caption, a run of the
+// caption colour exactly that wide; (-1, -1) when no such caption shows.
+Point FindClient(const Picture& picture, int width) {
     Point found;
     for (int y = 0; y < picture.height; ++y) {
         const uint32_t* row = &picture.pixels[static_cast<size_t>(y) * picture.width];
@@ -84,7 +89,7 @@ Point FindEntryClient(const Picture& picture) {
                     first = x;
                 last = x;
             }
-        bool caption = first >= 0 && last - first + 1 == RoadWindowWidth && row[first + 1] == ActiveCaption &&
+        bool caption = first >= 0 && last - first + 1 == width && row[first + 1] == ActiveCaption &&
                        row[last - 1] == ActiveCaption;
         if (caption) {
             found.x = first;
@@ -117,6 +122,10 @@ public:
     Picture Client() const {
         return Crop(TakePicture(m_display, m_window), m_client, RoadWindowWidth, RoadWindowHeight);
     }
+    void SaveScreen(const std::string& path) const { SavePicture(TakePicture(m_display, m_window), path.c_str()); }
+    Picture LinesClient() const {
+        return Crop(TakePicture(m_display, m_window), m_lines, RoadLinesWidth, RoadLinesHeight);
+    }
     // The part of the client area that field n takes.
     Picture Field(int16_t n) const {
         const RoadWindowObject& object = RoadWindowObjects[n - 1];
@@ -124,32 +133,24 @@ public:
     }
 
     // Waits until ENTRY's caption shows and stands for half a second.
-    bool WaitForEntry(int seconds) {
-        Point last;
-        int steady = 0;
-        for (int i = 0; i < seconds * 20 && steady < 10; ++i) {
-            Pause(50);
-            Point now = FindEntryClient(TakePicture(m_display, m_window));
-            steady = now.x >= 0 && now.x == last.x && now.y == last.y ? steady + 1 : 0;
-            last = now;
-        }
-        m_client = last;
-        return steady >= 10;
-    }
-    bool EntryShows() const { return FindEntryClient(TakePicture(m_display, m_window)).x >= 0; }
+    bool WaitForEntry(int seconds) { return WaitForWindow(RoadWindowWidth, seconds, m_client); }
+    bool EntryShows() const { return FindClient(TakePicture(m_display, m_window), RoadWindowWidth).x >= 0; }
+    // The same for LINES.
+    bool WaitForLines(int seconds) { return WaitForWindow(RoadLinesWidth, seconds, m_lines); }
+    bool LinesShows() const { return FindClient(TakePicture(m_display, m_window), RoadLinesWidth).x >= 0; }
 
     // Looks until the client area (or the part field n takes, when n is
     // not 0) shows the reference, for the seconds at most (a caret may
     // blink); the last picture goes to the path.
     bool WaitForPicture(const std::string& reference, const std::string& saved, int seconds, std::string& why,
-                        int16_t field = 0) const {
+                        int16_t field = 0, bool lines = false) const {
         Picture expected = ReadPicture(reference.c_str());
         Picture picture;
         bool matched = false;
         for (int i = 0; i < seconds * 20 && !matched; ++i) {
             if (i > 0)
                 Pause(50);
-            picture = field == 0 ? Client() : Field(field);
+            picture = lines ? LinesClient() : field == 0 ? Client() : Field(field);
             matched = Same(picture, expected);
         }
         if (picture.width == 0 || !SavePicture(picture, saved.c_str()))
@@ -161,23 +162,25 @@ public:
         return matched;
     }
     // Waits until two pictures half a second apart are the same.
-    void Settle() const {
-        Picture before = Client();
+    void Settle(bool lines = false) const {
+        Picture before = lines ? LinesClient() : Client();
         for (int i = 0; i < 40; ++i) {
             Pause(500);
-            Picture now = Client();
+            Picture now = lines ? LinesClient() : Client();
             if (Same(now, before))
                 return;
             before = now;
         }
     }
 
-    void Click(int16_t field) {
+    void Click(int16_t field) { ClickAt(m_client, RoadFieldMiddleX(field), RoadFieldMiddleY(field)); }
+    // A click at a point of the client area of LINES.
+    void ClickLines(int16_t clientX, int16_t clientY) { ClickAt(m_lines, clientX, clientY); }
+    void ClickAt(Point origin, int16_t clientX, int16_t clientY) {
         int x = 0, y = 0;
         Window child = 0;
-        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display),
-                              m_client.x + RoadFieldMiddleX(field), m_client.y + RoadFieldMiddleY(field), &x,
-                              &y, &child);
+        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), origin.x + clientX,
+                              origin.y + clientY, &x, &y, &child);
         // The pointer comes from outside the field, as a hand brings it.
         XTestFakeMotionEvent(m_display, -1, x - 30, y - 30, CurrentTime);
         XSync(m_display, False);
@@ -226,10 +229,53 @@ public:
     }
 
 private:
+    bool WaitForWindow(int width, int seconds, Point& client) {
+        Point last;
+        int steady = 0;
+        for (int i = 0; i < seconds * 20 && steady < 10; ++i) {
+            Pause(50);
+            Point now = FindClient(TakePicture(m_display, m_window), width);
+            steady = now.x >= 0 && now.x == last.x && now.y == last.y ? steady + 1 : 0;
+            last = now;
+        }
+        client = last;
+        return steady >= 10;
+    }
+
     Display* m_display;
     Window m_window;
     Point m_client;
+    Point m_lines;
 };
+
+// The road through LINES from ENTRY: the button Lines opens it over the
+// items, which it shows from the first line, and OK closes it (its method
+// writes back the amounts that changed: none).
+bool LinesRoad(Driver& driver, const std::string& references, const std::string& screenshots,
+               std::string& why) {
+    driver.Click(RoadFieldLines);
+    if (!driver.WaitForLines(30)) {
+        why = "the window " + std::string(RoadLinesClass) + " did not appear";
+        return false;
+    }
+    if (!driver.WaitForPicture(references + "/lines_open.png", screenshots + "/lines_open.png", 10, why, 0,
+                               true)) {
+        driver.SaveScreen(screenshots + "/lines_screen.png");
+        return false;
+    }
+    driver.ClickLines(static_cast<int16_t>(RoadLinesObjects[RoadLinesFieldOk - 1].left +
+                                           RoadLinesObjects[RoadLinesFieldOk - 1].width / 2),
+                      static_cast<int16_t>(RoadLinesObjects[RoadLinesFieldOk - 1].top +
+                                           RoadLinesObjects[RoadLinesFieldOk - 1].height / 2));
+    bool closed = false;
+    for (int i = 0; i < 100 && !closed; ++i) {
+        Pause(100);
+        closed = !driver.LinesShows();
+    }
+    if (!closed)
+        why = "OK did not close the window " + std::string(RoadLinesClass);
+    return closed;
+}
 
 } // namespace
 
@@ -247,7 +293,7 @@ int RunSecondProgram(const char* program, const char* library) {
 
 int main(int argc, char** argv) {
     if (argc != 5 && argc != 6)
-        return Fail("usage: window_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS [POKER]");
+        return Fail("usage: window_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS [POKER | --lines]");
     const std::string references = argv[3];
     const std::string screenshots = argv[4];
     Display* display = XOpenDisplay(nullptr);
@@ -278,7 +324,13 @@ int main(int argc, char** argv) {
     if (!driver.WaitForEntry(90))
         return stop("the window " + std::string(RoadWindowClass) + " did not appear");
     std::string why;
-    if (argc == 6) {
+    if (argc == 6 && std::string(argv[5]) == "--lines") {
+        driver.Focus();
+        if (!LinesRoad(driver, references, screenshots, why))
+            return stop(why);
+        if (!driver.WaitForEntry(10))
+            return stop("the window " + std::string(RoadWindowClass) + " is not in front after LINES");
+    } else if (argc == 6) {
         // Only the field NAME is looked at: it shows nothing until the
         // poked name is stored, then the name.
         driver.Focus();

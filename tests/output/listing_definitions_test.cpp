@@ -127,10 +127,12 @@ TEST_F(ClassListingTest, TheEntryWindowClassListing) {
         L("8                                      45     12                                    Left") +
         L("                                       Variable Name") + L() +
         L("9                                      75     12                                    Left") +
-        L("                                       Variable Amount") + L() + L() + L("12  Extra") +
+        L("                                       Variable Amount") + L() +
+        L("10   Push button    Push button        110    8      J                              Centre") +
+        L("                                       Variable Lines") + L() + L() + L("12  Extra") +
         L("---------") + L("Repeat") + L("Error:   Repeat is not ended.") + L() +
         L("                        Methods    Fields   Objects    Errors") + L(Rule) +
-        L("                             3         9         9         1") + L() + L("1 errors found.") +
+        L("                             3        10        10         1") + L() + L("1 errors found.") +
         Margin;
     EXPECT_EQ(Output(), expected);
     EXPECT_EQ(Printed(ClassTypeWindow, entry), expected);

@@ -8,7 +8,8 @@
 // start-up menu class (the name text 711 gives), whose method 0 the program
 // runs when it opens the library, and, when it is given methods, the window
 // class ENTRY laid out as road_window_layout.h tells (its entry fields show
-// the fields of ITEMS).
+// the fields of ITEMS), and, when given methods, the window class LINES
+// of road_lines_layout.h.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,9 @@
 #include "method/store/class_method_table.h"
 #include "method/text/method_text_compiler.h"
 #include "shell/native_windows/class_objects.h"
+#include "fields/repeating_row_field.h"
+#include "tests/fields/row_layout_bytes.h"
+#include "tests/support/road_lines_layout.h"
 #include "tests/support/road_window_layout.h"
 #include "windows/class_properties.h"
 #include "windows/object_descriptor.h"
@@ -179,105 +183,166 @@ inline int16_t TypedObjectText(ClassObjectIterator& it, uint8_t kind, const std:
     return error;
 }
 
-// The window class ENTRY of the layout table, its objects inserted through
-// the class object iterator the way the design surface inserts them, then
-// its methods compiled from their texts. 0 or the error, with message
-// naming what failed.
-inline int16_t AddEntryWindowClass(Library* library, const std::vector<MethodText>& methods, int32_t& item,
-                                   std::string& message, MethodTextError* failed = nullptr) {
-    message.clear();
-    int16_t error = CreateClass(library, RoadWindowClass, ClassTypeWindow, item);
+// A window class of the road: its objects as a layout table gives them,
+// inserted through the class object iterator the way the design surface
+// inserts them, its title and place, and its methods compiled from their
+// texts. The class's methods come first when its objects name a class
+// variable that a method declares; layout (when given) is the object text
+// of its repeating-row field. 0 or the error, with message naming what
+// failed.
+struct RoadWindowSpec {
+    const char* name;
+    const char* title;
+    int16_t left, top, width, height;
+    const RoadWindowObject* objects;
+    int count;
+    bool methodsFirst = false;
+    std::vector<uint8_t> layout;
+    int32_t rowFlags = 0;
+    int32_t rowOptions = 0;
+};
+
+inline int16_t AddRoadWindowObjects(Library* library, int32_t item, const RoadWindowSpec& window,
+                                    std::string& message) {
+    int16_t error = 0;
+    ClassObjectIterator it(library, item, false, &error);
     if (error != 0) {
-        message = RoadWindowClass;
+        message = window.name;
         return error;
     }
-    {
-        ClassObjectIterator it(library, item, false, &error);
-        if (error != 0) {
-            message = RoadWindowClass;
-            return error;
-        }
-        ItemAddress scope;
-        scope.SetFromLibraryItem(library, item);
-        for (const RoadWindowObject& object : RoadWindowObjects) {
-            // A text is inserted as an entry field and given its kind: the
-            // window class takes no field of that kind.
-            int16_t made = object.kind == RoadText ? RoadEntryField : object.kind;
-            error = it.InsertObject(made, true, object.top, object.left, object.height, object.width, true);
-            if (error != 0) {
-                message = std::string(RoadWindowClass) + ": an object cannot be added";
-                return error;
-            }
-            if (made != object.kind)
-                it.SetColumn(ObjectColumnType, object.kind);
-            it.SetColumn(ObjectColumnLeft, object.left);
-            it.SetColumn(ObjectColumnTop, object.top);
-            it.SetColumn(ObjectColumnWidth, object.width);
-            it.SetColumn(ObjectColumnHeight, object.height);
-            ObjectDescriptor descriptor;
-            it.GetObjectDescriptor(descriptor, true);
-            bool describe = false;
-            if (object.kind == RoadEntryField) {
-                VariableReference variable;
-                variable.Init();
-                if (!FindFieldByName(variable, scope, String255(object.variable), false)) {
-                    message = std::string(RoadWindowClass) + ": " + object.variable + " names no field";
-                    return ErrorNameNotFound;
-                }
-                descriptor.variable.CopyFrom(variable);
-                variable.Clear();
-                describe = true;
-            } else if (object.kind == RoadPushButton) {
-                it.SetColumn(ObjectColumnButtonValue, object.role);
-                if (object.activeWhileEntering) {
-                    descriptor.on.Add(FieldOptionActiveEntering);
-                    describe = true;
-                }
-            }
-            if (describe) {
-                bool redraw = false, reload = false, changed = false;
-                it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, true);
-            }
-            // A single-line entry field (the descriptor stores the sub kind
-            // it was read with).
-            if (object.kind == RoadEntryField)
-                it.SetColumn(ObjectColumnSubKind, 1);
-            if (object.text != nullptr && (error = TypedObjectText(it, 14, object.text)) != 0) {
-                message = std::string(RoadWindowClass) + ": the text " + object.text + " does not compile";
-                return error;
-            }
-        }
-        // The title is a calculation.
-        MemoryBlock title;
-        int32_t errorStart = 0, errorEnd = 0;
-        std::string quoted = std::string("'") + RoadWindowTitle + "'";
-        error = TokeniseMethodText(scope, 1, reinterpret_cast<const uint8_t*>(quoted.data()),
-                                   static_cast<int32_t>(quoted.size()), title, errorStart, errorEnd, true);
-        if (error != 0) {
-            message = std::string(RoadWindowClass) + ": the title does not compile";
-            return error;
-        }
-        String255 titleText;
-        titleText.SetBytes(title.Data(), title.Length());
-        ClassDefinition::SetTitle(it, titleText);
-        auto pack = [](int32_t low, int32_t high) {
-            return static_cast<uint32_t>(static_cast<uint16_t>(low)) |
-                   (static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
-        };
-        ClassDefinition::SetWindowRect(
-            it, pack(RoadWindowLeft, RoadWindowTop),
-            pack(RoadWindowLeft + RoadWindowWidth, RoadWindowTop + RoadWindowHeight));
-        error = it.Save(true);
-        if (error != 0) {
-            message = RoadWindowClass;
-            return error;
-        }
+    ItemAddress scope;
+    scope.SetFromLibraryItem(library, item);
+    // The title is a calculation; the window's place is set before the
+    // objects are inserted, which must lie inside it.
+    MemoryBlock title;
+    int32_t errorStart = 0, errorEnd = 0;
+    std::string quoted = std::string("'") + window.title + "'";
+    error = TokeniseMethodText(scope, 1, reinterpret_cast<const uint8_t*>(quoted.data()),
+                               static_cast<int32_t>(quoted.size()), title, errorStart, errorEnd, true);
+    if (error != 0) {
+        message = std::string(window.name) + ": the title does not compile";
+        return error;
     }
-    return StoreMethods(library, RoadWindowClass, item, methods, message, failed);
+    String255 titleText;
+    titleText.SetBytes(title.Data(), title.Length());
+    ClassDefinition::SetTitle(it, titleText);
+    auto pack = [](int32_t low, int32_t high) {
+        return static_cast<uint32_t>(static_cast<uint16_t>(low)) |
+               (static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
+    };
+    ClassDefinition::SetWindowRect(it, pack(window.left, window.top),
+                                   pack(window.left + window.width, window.top + window.height));
+    for (int n = 0; n < window.count; ++n) {
+        const RoadWindowObject& object = window.objects[n];
+        // A text is inserted as an entry field and given its kind: the
+        // window class takes no field of that kind.
+        int16_t made = object.kind == RoadText ? RoadEntryField : object.kind;
+        error = it.InsertObject(made, true, object.top, object.left, object.height, object.width, true);
+        if (error != 0) {
+            message = std::string(window.name) + ": an object cannot be added";
+            return error;
+        }
+        if (made != object.kind)
+            it.SetColumn(ObjectColumnType, object.kind);
+        it.SetColumn(ObjectColumnLeft, object.left);
+        it.SetColumn(ObjectColumnTop, object.top);
+        it.SetColumn(ObjectColumnWidth, object.width);
+        it.SetColumn(ObjectColumnHeight, object.height);
+        ObjectDescriptor descriptor;
+        it.GetObjectDescriptor(descriptor, true);
+        bool describe = false;
+        if (object.variable != nullptr) {
+            VariableReference variable;
+            variable.Init();
+            if (!FindFieldByName(variable, scope, String255(object.variable), false) &&
+                ResolveVariableName(scope, String255(object.variable), variable, 0, false) == 0) {
+                message = std::string(window.name) + ": " + object.variable + " names no variable";
+                return ErrorNameNotFound;
+            }
+            descriptor.variable.CopyFrom(variable);
+            variable.Clear();
+            describe = true;
+        } else if (object.kind == RoadPushButton) {
+            it.SetColumn(ObjectColumnButtonValue, object.role);
+            if (object.activeWhileEntering) {
+                descriptor.on.Add(FieldOptionActiveEntering);
+                describe = true;
+            }
+        }
+        if (describe) {
+            bool redraw = false, reload = false, changed = false;
+            it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, true);
+        }
+        // A single-line entry field (the descriptor stores the sub kind
+        // it was read with).
+        if (object.kind == RoadEntryField)
+            it.SetColumn(ObjectColumnSubKind, 1);
+        if (object.kind == RoadRepeatingRows) {
+            it.SetColumn(ObjectColumnFlags, window.rowFlags);
+            it.SetColumn(ObjectColumnOptions, window.rowOptions);
+            it.SetObjectText(1, window.layout.data(), static_cast<int32_t>(window.layout.size()));
+        }
+        if (object.text != nullptr && (error = TypedObjectText(it, 14, object.text)) != 0) {
+            message = std::string(window.name) + ": the text " + object.text + " does not compile";
+            return error;
+        }
+        // (Storing the descriptor puts the container of its own back.)
+        if (object.container != 0)
+            it.SetColumn(ObjectColumnContainer, object.container);
+    }
+    error = it.Save(true);
+    if (error != 0)
+        message = window.name;
+    return error;
+}
+
+inline int16_t AddRoadWindowClass(Library* library, const RoadWindowSpec& window,
+                                  const std::vector<MethodText>& methods, int32_t& item, std::string& message,
+                                  MethodTextError* failed = nullptr) {
+    message.clear();
+    int16_t error = CreateClass(library, window.name, ClassTypeWindow, item);
+    if (error != 0) {
+        message = window.name;
+        return error;
+    }
+    if (window.methodsFirst && (error = StoreMethods(library, window.name, item, methods, message, failed)) != 0)
+        return error;
+    if ((error = AddRoadWindowObjects(library, item, window, message)) != 0)
+        return error;
+    return window.methodsFirst ? 0 : StoreMethods(library, window.name, item, methods, message, failed);
+}
+
+// The window class ENTRY of the layout table.
+inline RoadWindowSpec EntryWindow() {
+    RoadWindowSpec window{RoadWindowClass, RoadWindowTitle, RoadWindowLeft, RoadWindowTop, RoadWindowWidth,
+                          RoadWindowHeight, RoadWindowObjects, RoadWindowObjectCount, false, {}, 0, 0};
+    return window;
+}
+
+inline int16_t AddEntryWindowClass(Library* library, const std::vector<MethodText>& methods, int32_t& item,
+                                   std::string& message, MethodTextError* failed = nullptr) {
+    return AddRoadWindowClass(library, EntryWindow(), methods, item, message, failed);
+}
+
+// The window class LINES: heading and row bands of one pixel separators,
+// its two column rules, cells entered one by one.
+inline RoadWindowSpec LinesWindow() {
+    row_layout_bytes::Layout layout;
+    layout.ends[1] = RoadLinesHeadingEnd;
+    layout.ends[2] = RoadLinesRowEnd;
+    for (int16_t position : RoadLinesColumnRules)
+        layout.columns.push_back({0, 0, static_cast<uint16_t>(position), 1, 0});
+    RoadWindowSpec window{RoadLinesClass,   RoadLinesTitle,
+                          RoadLinesLeft,    RoadLinesTop,
+                          RoadLinesWidth,   RoadLinesHeight,
+                          RoadLinesObjects, RoadLinesObjectCount,
+                          true,             row_layout_bytes::LayoutBytes(layout),
+                          RowFlagCellEntry, RowOptionHeadingBand};
+    return window;
 }
 
 // Which class a method text that did not compile is in.
-enum class RoadClass { Startup, Entry };
+enum class RoadClass { Startup, Entry, Lines };
 
 // The road library: ITEMS, the window class ENTRY when it is given methods,
 // and the start-up menu class with the methods (made last, so that its
@@ -286,7 +351,8 @@ enum class RoadClass { Startup, Entry };
 inline int16_t BuildRoadLibrary(Library* library, const std::vector<MethodText>& startupMethods,
                                 std::string& message, MethodTextError* failed = nullptr,
                                 const std::vector<MethodText>& entryMethods = {},
-                                RoadClass* failedClass = nullptr) {
+                                RoadClass* failedClass = nullptr,
+                                const std::vector<MethodText>& linesMethods = {}) {
     message.clear();
     int32_t items = 0;
     int16_t error = AddFileClass(library, "ITEMS", ItemsFields(), items);
@@ -298,7 +364,15 @@ inline int16_t BuildRoadLibrary(Library* library, const std::vector<MethodText>&
         *failedClass = RoadClass::Entry;
     if (!entryMethods.empty()) {
         int32_t entry = 0;
-        error = AddEntryWindowClass(library, entryMethods, entry, message, failed);
+        error = AddRoadWindowClass(library, EntryWindow(), entryMethods, entry, message, failed);
+        if (error != 0)
+            return error;
+    }
+    if (failedClass != nullptr)
+        *failedClass = RoadClass::Lines;
+    if (!linesMethods.empty()) {
+        int32_t lines = 0;
+        error = AddRoadWindowClass(library, LinesWindow(), linesMethods, lines, message, failed);
         if (error != 0)
             return error;
     }

@@ -2,7 +2,8 @@
 // into the data file of ITEMS: one object a row, in the order of the class,
 // so that an object's place is its number (method n of the class runs for
 // field n). The entry fields come first, then the push buttons, then the
-// texts that label the fields.
+// texts that label the fields, and last the button Lines, which opens the
+// window LINES (road_lines_layout.h).
 //
 // The table is plain data: the library's builder makes the class from it
 // (road_library.h), and the probes that drive the real program on an X
@@ -35,6 +36,8 @@ struct RoadWindowObject {
     int16_t role;
     // A push button that works while the window enters data.
     bool activeWhileEntering;
+    // The field number of the object's container (0: the window).
+    int16_t container = 0;
 };
 
 // The class's name and its window's title.
@@ -54,6 +57,7 @@ constexpr int16_t RoadFieldAmount = 3;
 constexpr int16_t RoadFieldOk = 4;
 constexpr int16_t RoadFieldCancel = 5;
 constexpr int16_t RoadFieldFind = 6;
+constexpr int16_t RoadFieldLines = 10;
 
 inline constexpr RoadWindowObject RoadWindowObjects[] = {
     {RoadEntryField, 90, 12, 100, 22, nullptr, "ITEMS:ID", 0, false},
@@ -65,6 +69,7 @@ inline constexpr RoadWindowObject RoadWindowObjects[] = {
     {RoadText, 12, 15, 70, 18, "ID", nullptr, 0, false},
     {RoadText, 12, 45, 70, 18, "Name", nullptr, 0, false},
     {RoadText, 12, 75, 70, 18, "Amount", nullptr, 0, false},
+    {RoadPushButton, 8, 110, 70, 26, "Lines", nullptr, RoadButtonOrdinary, true},
 };
 
 inline constexpr int RoadWindowObjectCount = sizeof(RoadWindowObjects) / sizeof(RoadWindowObjects[0]);

@@ -366,7 +366,7 @@ TEST_F(WindowInstanceRoad, EntryOpensFromTheStartMethodAndWaitsForAnItem) {
     ASSERT_FALSE(HasFatalFailure());
     // Method 0 waits in enter data, the fields empty.
     EXPECT_EQ(m_window->Mode(), WindowModeEnterData);
-    EXPECT_EQ(m_window->ChildCount(), 6);
+    EXPECT_EQ(m_window->ChildCount(), 7);
     for (int16_t n : {test_support::RoadFieldId, test_support::RoadFieldName, test_support::RoadFieldAmount})
         EXPECT_EQ(Shown(n), "") << n;
 

@@ -333,6 +333,26 @@ TEST_F(Navigation, AResizeThatChangesNothingMakesNoEvent) {
     EXPECT_TRUE(fields[0]->seen.empty());
 }
 
+// A window opened while another window's field is current (as one opened
+// from a button while the other enters data) takes its own size: the
+// current field's window leaves the message to the window it is for.
+TEST_F(Navigation, AResizeOfAnotherWindowReachesThatWindow) {
+    content->m_kindCode = ObjectKindWindowInstance;
+    auto* second = new ContainerObject(1);
+    second->m_kindCode = ObjectKindWindowInstance;
+    auto* secondWindow =
+        new NativeWindow(second, Rect::Make(450, 20, 650, 220), native_test::DocumentKind, true);
+    new CountingField(100, *second, Rect::Make(10, 10, 100, 40));
+    second->Realise();
+    Rect before = second->m_rect;
+    Rect firstBefore = content->m_rect;
+    WindowMessageAction taller(WindowEventResized, secondWindow, Point{0, 40}, 0);
+    taller.Run();
+    EXPECT_EQ(second->m_rect.Height(), before.Height() + 40);
+    EXPECT_EQ(content->m_rect.Height(), firstBefore.Height());
+    EXPECT_TRUE(fields[0]->seen.empty());
+}
+
 TEST_F(Navigation, ReturnAndEscapeInAWindowInstanceWaitForTheKeySwitch) {
     content->m_kindCode = ObjectKindWindowInstance;
     auto saved = NavigationHost().returnKeyOption.Installation();

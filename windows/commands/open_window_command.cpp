@@ -253,5 +253,6 @@ int16_t ExecuteOpenWindowCommands(CommandLine& line, const ItemAddress& address)
     else if (command == CommandOpenWindowMaximized && (style & StyleOpensMaximized) != 0)
         native->Maximize();
     native->BringToFront(true);
+    window->TakeCurrentField();
     return 0;
 }
