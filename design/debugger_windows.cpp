@@ -70,6 +70,19 @@ void FillList(ListFieldBase& list, const std::vector<std::string>& lines) {
     list.RefreshAll(false);
 }
 
+// A line of a value list: the name, the watch marks while the debugger is
+// on and the variable is watched, and the value.
+std::string VariableLine(const std::string& name, VariableReference& reference) {
+    std::string line = name;
+    MethodDebugger& debugger = TheMethodDebugger();
+    if (debugger.Active()) {
+        std::string marks = debugger.Watches().Marks(reference);
+        if (!marks.empty())
+            line += "\t" + marks;
+    }
+    return line + "\t" + ValueTextOf(reference, ListValueWidth);
+}
+
 // The title of a scope's value list: the scope's text as the value popup
 // names it.
 int32_t ScopeTitleText(int32_t group) {
@@ -197,17 +210,29 @@ void DebuggerListWindow::Refresh() {
                 variable.m_field = n;
                 String255 name;
                 fields->FieldName(n, name);
-                m_lines.push_back(Str(name) + "\t" + ValueTextOf(variable, ListValueWidth));
+                m_lines.push_back(VariableLine(Str(name), variable));
                 variable.Clear();
             }
     } else {
         WatchTable& watches = debugger.Watches();
         for (int32_t n = 1; n <= watches.Count(); ++n) {
             VariableReference& reference = watches.Entry(n).reference;
-            m_lines.push_back(NameOf(reference) + "\t" + ValueTextOf(reference, ListValueWidth));
+            m_lines.push_back(VariableLine(NameOf(reference), reference));
         }
     }
-    FillList(*List(FieldWindowList), m_lines);
+    ListFieldBase* list = List(FieldWindowList);
+    int32_t current = list->CurrentLine();
+    FillList(*list, m_lines);
+    if (current >= 1 && current <= list->LineCount())
+        list->SetCurrentLine(current, true);
+}
+
+void DebuggerListWindow::SelectLine(int32_t line) {
+    ListFieldBase* list = List(FieldWindowList);
+    if (line < 1 || line > list->LineCount())
+        return;
+    list->SetCurrentLine(line, true);
+    list->ScrollToLine(line, false, true);
 }
 
 void DebuggerListWindow::Notify(int16_t code, intptr_t value, int32_t value2) {
@@ -250,6 +275,7 @@ void OpenDebuggerWindow(int32_t kind, const VariableReference* reference) {
             return;
         if (DebuggerListWindow* open = DebuggerListWindow::FindValueList(*reference)) {
             open->Refresh();
+            open->SelectLine(reference->m_field);
             open->m_nativeWindow->BringToFront(true);
             return;
         }
@@ -259,6 +285,7 @@ void OpenDebuggerWindow(int32_t kind, const VariableReference* reference) {
             LoadResourceText(ScopeTitleText(reference->m_group), title);
             SetTitle(*window, Str(title));
             window->Refresh();
+            window->SelectLine(reference->m_field);
         }
         return;
     }
@@ -277,4 +304,15 @@ void OpenDebuggerWindow(int32_t kind, const VariableReference* reference) {
         }
         window->Refresh();
     }
+}
+
+int16_t OpenFileClassValueList(Library* library, int32_t group, int16_t field) {
+    VariableReference reference;
+    reference.Reset();
+    reference.m_library = library;
+    reference.m_group = group;
+    reference.m_field = field;
+    OpenDebuggerWindow(ValueListWindowKind, &reference);
+    reference.Clear();
+    return 0;
 }

@@ -293,6 +293,23 @@ void WatchTable::ClearStops() {
     Refresh(0);
 }
 
+std::string WatchTable::Marks(const VariableReference& reference) const {
+    int32_t n = Find(reference);
+    if (n == 0)
+        return std::string();
+    const WatchEntry& entry = *m_entries[static_cast<size_t>(n - 1)];
+    String255 marks;
+    LoadResourceText(TextWatchMarks, marks);
+    auto mark = [&](bool on, int32_t position) {
+        return static_cast<char>(on && marks.Length() >= position ? marks.Text()[position - 1] : WatchMarkOff);
+    };
+    std::string out;
+    out += entry.change ? mark(true, 3) : mark(entry.once, 4);
+    out += mark(entry.condition, 5);
+    out += mark(entry.minMax, 6);
+    return out;
+}
+
 std::vector<WatchMenuItem> WatchTable::BuildMenu(const VariableReference& reference,
                                                  bool conditionsDisabled) {
     int32_t n = Find(reference);

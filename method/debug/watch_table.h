@@ -57,6 +57,11 @@ constexpr int32_t TextWatchValue = 20057;
 constexpr int32_t TextWatchMinimum = 20058;
 constexpr int32_t TextWatchMaximum = 20059;
 constexpr int32_t TextWatchMenuFirst = 20361;
+// The characters of the watch marks: the third for change, the fourth for
+// once, the fifth for a condition, the sixth for min and max.
+constexpr int32_t TextWatchMarks = 20020;
+// A mark that is off.
+constexpr uint8_t WatchMarkOff = 160;
 
 struct WatchEntry {
     WatchEntry() { reference.Reset(); }
@@ -125,6 +130,10 @@ public:
     void Remove(int32_t n);
     // Clears the stop options (change and once) of every watch.
     void ClearStops();
+    // The three watch marks of the reference (change or once, condition,
+    // min and max), a non-breaking space for each that is off; empty when
+    // the reference is not watched.
+    std::string Marks(const VariableReference& reference) const;
     // The watch items of a value popup of the reference; the condition
     // items are disabled when conditionsDisabled.
     std::vector<WatchMenuItem> BuildMenu(const VariableReference& reference, bool conditionsDisabled);

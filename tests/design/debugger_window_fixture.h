@@ -57,7 +57,8 @@ protected:
         if (MethodEditorWindow* editor = Editor())
             editor->CloseDialog(false);
         for (int32_t kind :
-             {DebuggerTraceWindow, DebuggerWatchListWindow, DebuggerValueWindow, DebuggerConditionWindow})
+             {DebuggerTraceWindow, DebuggerWatchListWindow, DebuggerValueListWindow, DebuggerValueWindow,
+              DebuggerConditionWindow})
             while (BuiltInDialog* window = BuiltInDialog::Find(kind))
                 window->CloseDialog(false);
         DeleteClosedWindows();

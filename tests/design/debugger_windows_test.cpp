@@ -12,6 +12,8 @@
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
 #include "design/debugger_windows.h"
+#include "fields/list_field_base.h"
+#include "library/manage/class_management.h"
 #include "method/debug/value_popup.h"
 #include "method/debug/watch_table.h"
 #include "platform/gui/message_beep.h"
@@ -19,6 +21,7 @@
 #include "shell/native_windows/native_window.h"
 #include "tests/design/debugger_window_fixture.h"
 #include "tests/shell/reference_picture.h"
+#include "tests/support/road_library.h"
 
 namespace {
 
@@ -109,7 +112,7 @@ TEST_F(DebuggerWindowsTest, TheWatchListAndTheTraceWindowFollowTheDebugger) {
     EXPECT_TRUE(ListWindow(WatchListWindowKind)->Lines().empty());
     RunValueMenuItem(WatchToggleChange, N());
     ASSERT_EQ(ListWindow(WatchListWindowKind)->Lines().size(), 1u) << "a new watch is listed";
-    EXPECT_EQ(ListWindow(WatchListWindowKind)->Lines()[0], "N\t1");
+    EXPECT_EQ(ListWindow(WatchListWindowKind)->Lines()[0], "N\tc\xA0\xA0\t1") << "the change mark";
 
     TheMethodDebugger().ExecuteMenu(DebugMenuTraceWindow);
     ASSERT_NE(ListWindow(TraceWindowKind), nullptr);
@@ -132,6 +135,61 @@ TEST_F(DebuggerWindowsTest, TheValueListShowsTheVariablesOfTheScope) {
     TheValueWindow()->SetFieldText(FieldWindowEntry, String255("5"));
     TheValueWindow()->HandleDialogEvent(DialogEvent::LeaveField, FieldWindowEntry);
     EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines(), std::vector<std::string>{"N\t5"});
+}
+
+// The marks of a watched variable in the watch list and in the value list
+// of its scope: change or once, a condition, min and max.
+TEST_F(DebuggerWindowsTest, TheListsMarkTheWatchesOfTheirVariables) {
+    StopInTheLoop();
+    TheMethodDebugger().ExecuteMenu(DebugMenuValueWindows);
+    RunValueMenuItem(ValueItemScope, N());
+    struct Case {
+        std::vector<int32_t> operations;
+        const char* marks;
+    };
+    for (const Case& c : {Case{{WatchToggleChange}, "c\xA0\xA0"},
+                          Case{{WatchToggleOnce}, "1\xA0\xA0"},
+                          Case{{WatchChangeOn, WatchToggleOnce}, "1\xA0\xA0"},
+                          Case{{WatchConditionOn}, "\xA0?\xA0"},
+                          Case{{WatchMinMaxOn}, "\xA0\xA0~"},
+                          Case{{WatchChangeOn, WatchConditionOn, WatchMinMaxOn}, "c?~"}}) {
+        SCOPED_TRACE(c.marks);
+        TheMethodDebugger().Watches().Remove(0);
+        for (int32_t operation : c.operations)
+            TheMethodDebugger().WatchOperation(operation, N());
+        ASSERT_EQ(ListWindow(WatchListWindowKind)->Lines().size(), 1u);
+        EXPECT_EQ(ListWindow(WatchListWindowKind)->Lines()[0], std::string("N\t") + c.marks + "\t1");
+        EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines(),
+                  std::vector<std::string>{std::string("N\t") + c.marks + "\t1"});
+    }
+    // Without its options the watch goes, and its marks with it.
+    TheMethodDebugger().WatchOperation(WatchChangeOff, N());
+    TheMethodDebugger().WatchOperation(WatchConditionOff, N());
+    TheMethodDebugger().WatchOperation(WatchMinMaxOff, N());
+    EXPECT_TRUE(ListWindow(WatchListWindowKind)->Lines().empty());
+    EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines(), std::vector<std::string>{"N\t1"});
+}
+
+// Class management's value window of a file class: the value list of the
+// class's fields, with the field asked for current.
+TEST_F(DebuggerWindowsTest, ClassManagementOpensTheFieldsOfAFileClassAtTheField) {
+    int32_t goods = 0;
+    ASSERT_EQ(test_support::AddFileClass(m_library, "GOODS",
+                                         {{"CODE", TypeInteger, 0, 4, false}, {"PRICE", TypeNumber, 2, 8, false}},
+                                         goods),
+              0);
+    ClassLocator address{m_library, goods};
+    ASSERT_EQ(ManageClass(address, ClassOpenValueWindow, nullptr, 2, false), 0);
+    DebuggerListWindow* list = ListWindow(ValueListWindowKind);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Lines().size(), 2u);
+    EXPECT_EQ(list->Lines()[0].substr(0, 5), "CODE\t");
+    EXPECT_EQ(list->Lines()[1].substr(0, 6), "PRICE\t");
+    EXPECT_EQ(list->List(FieldWindowList)->CurrentLine(), 2);
+    // Asked again for the first field: the same window, its line current.
+    ASSERT_EQ(ManageClass(address, ClassOpenValueWindow, nullptr, 1, false), 0);
+    EXPECT_EQ(OpenCount(ValueListWindowKind), 1);
+    EXPECT_EQ(list->List(FieldWindowList)->CurrentLine(), 1);
 }
 
 TEST_F(DebuggerWindowsTest, AConditionIsSetFromItsWindow) {
