@@ -195,6 +195,69 @@ void WatchTable::Operation(int32_t code, const std::vector<uint8_t>& text, const
     DebuggerDisplay().notifyWindows(NotifyWatchChanged);
 }
 
+namespace {
+
+// The cell of the column when it holds its value itself (empty, null or
+// inline), read as stored without any other step; null otherwise.
+ValueCell* SelfContainedCell(ListObject& buffer, int16_t field) {
+    if (field > buffer.RowColumnCount())
+        return nullptr;
+    const ColumnDefinition& definition = buffer.ColumnDefinitionOf(field);
+    if (definition.reload || definition.valueType == TypeInteger2 ||
+        definition.valueType == TypeVariableReference || definition.valueType == TypeObject)
+        return nullptr;
+    ValueCell& cell = buffer.RawCell(field);
+    return cell.Kind() <= KindInline ? &cell : nullptr;
+}
+
+// The cell that holds the watched value where it stands, when the variable
+// is reached directly and its value is held in its cell; null when it is
+// read otherwise.
+ValueCell* HeldCell(WatchEntry& entry) {
+    DataSession* session = CurrentDataSession();
+    int16_t field = entry.reference.m_field;
+    if (session == nullptr || field < 1)
+        return nullptr;
+    ListObject* buffer = session->DirectBuffer(entry.reference, entry.way);
+    if (buffer == nullptr || buffer->HasCalculatedColumns())
+        return nullptr;
+    ValueCell* cell = SelfContainedCell(*buffer, field);
+    // A value still packed in its row is taken into its cell once, as a
+    // read through the value's pointer takes it.
+    if (cell == nullptr) {
+        buffer->ColumnCell(field, false);
+        cell = SelfContainedCell(*buffer, field);
+    }
+    return cell;
+}
+
+// Whether the value is exactly the one the entry saw at its last check, so
+// that neither a change nor the smallest and largest value can have moved.
+// Only values held whole in their cells are told apart so; any other goes
+// the ordinary way.
+bool SeenBefore(WatchEntry& entry, ValueCell& held) {
+    const ValueCell& last = entry.lastValue;
+    if (!(entry.change || entry.once) || IsEmptyValue(last))
+        return false;
+    if (entry.minMax && (IsEmptyValue(entry.minimum) || IsEmptyValue(entry.maximum)))
+        return false;
+    if (held.Kind() != last.Kind() || held.Type() != last.Type() || held.Subtype() != last.Subtype())
+        return false;
+    // An empty or null value of the type is all there is to it.
+    if (held.Kind() != KindInline)
+        return true;
+    if (held.Type() != TypeNumber && held.Type() != TypeInteger && held.Type() != TypeBoolean)
+        return false;
+    double now = 0, before = 0;
+    int16_t decimals = 0;
+    bool ok = false;
+    held.GetNumber(now, decimals, ok);
+    entry.lastValue.GetNumber(before, decimals, ok);
+    return now == before;
+}
+
+} // namespace
+
 bool WatchTable::Check(bool resuming, const ItemAddress& scope, CountedString& out,
                        VariableReference& fired) {
     bool anyFired = false;
@@ -206,30 +269,38 @@ bool WatchTable::Check(bool resuming, const ItemAddress& scope, CountedString& o
             Remove(n--);
             continue;
         }
-        FullValueCell current;
         if (entry.change || entry.once || entry.minMax) {
-            ReadValue(entry.reference, current);
-            // The variable is gone (a local of a method that ended).
-            if (IsEmptyValue(current)) {
-                Remove(n--);
-                continue;
+            // Most lines leave a watched value as it was: that is seen in
+            // the cell that holds it, without a copy.
+            ValueCell* held = HeldCell(entry);
+            if (held == nullptr || !SeenBefore(entry, *held)) {
+                FullValueCell current;
+                if (held != nullptr)
+                    current.Assign(*held);
+                else
+                    ReadValue(entry.reference, current);
+                // The variable is gone (a local of a method that ended).
+                if (IsEmptyValue(current)) {
+                    Remove(n--);
+                    continue;
+                }
+                if (entry.change || entry.once) {
+                    if (!IsEmptyValue(entry.lastValue) && !resuming && current.Compare(entry.lastValue) != 0 &&
+                        !anyFired) {
+                        TextWithName(TextWatchChanged, entry.reference, out);
+                        fired.Assign(entry.reference);
+                        entry.once = false;
+                        anyFired = true;
+                    }
+                    entry.lastValue.Assign(current);
+                }
+                if (entry.minMax) {
+                    if (IsEmptyValue(entry.minimum) || current.Compare(entry.minimum) < 0)
+                        entry.minimum.Assign(current);
+                    if (IsEmptyValue(entry.maximum) || current.Compare(entry.maximum) > 0)
+                        entry.maximum.Assign(current);
+                }
             }
-        }
-        if (entry.change || entry.once) {
-            if (!IsEmptyValue(entry.lastValue) && !resuming && current.Compare(entry.lastValue) != 0 &&
-                !anyFired) {
-                TextWithName(TextWatchChanged, entry.reference, out);
-                fired.Assign(entry.reference);
-                entry.once = false;
-                anyFired = true;
-            }
-            entry.lastValue.Assign(current);
-        }
-        if (entry.minMax) {
-            if (IsEmptyValue(entry.minimum) || current.Compare(entry.minimum) < 0)
-                entry.minimum.Assign(current);
-            if (IsEmptyValue(entry.maximum) || current.Compare(entry.maximum) > 0)
-                entry.maximum.Assign(current);
         }
         if (entry.condition && !entry.conditionText.empty()) {
             FullValueCell result;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/values/value_cell.h"
+#include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
 
 class CountedString;
@@ -83,6 +84,9 @@ struct WatchEntry {
     FullValueCell maximum;
     // The condition's stored calculation.
     std::vector<uint8_t> conditionText;
+    // The way to the buffer that holds the variable, kept from one check to
+    // the next.
+    DirectValueSlot way;
 };
 
 // One item of the watch part of a value popup.

@@ -669,6 +669,33 @@ TEST_F(DebuggerWatchesTest, ChangesStopAtTheLineAfterAndAResumeDoesNotFireAgain)
     EXPECT_EQ(Debugger().Watches().Count(), 0);
 }
 
+// Each watched variable of its own, whatever its cell holds: a number, a
+// floating number, an integer, a text, a flag; a store of the same value is
+// no change. A first run leaves every variable at its last value.
+TEST_F(DebuggerWatchesTest, AChangeIsSeenInEveryKindOfValue) {
+    Store(1, "Kinds",
+          "Class variable X (Number 0dp)\r\nClass variable F (Number floating dp)\r\n"
+          "Class variable N (Long integer)\r\nClass variable T (Character 20)\r\n"
+          "Class variable B (Boolean)\r\n"
+          "Calculate X as {0}\r\nCalculate X as {0}\r\nCalculate F as {0.25}\r\nCalculate F as {0.5}\r\n"
+          "Calculate N as {N+1}\r\nCalculate N as {7}\r\nCalculate N as {7}\r\nCalculate T as {'a'}\r\n"
+          "Calculate T as {'ab'}\r\nCalculate B as {1=1}\r\nCalculate B as {1=0}\r\nCalculate X as {1}\r\n"
+          "Quit method");
+    EXPECT_TRUE(RunThrough().empty());
+    struct Case {
+        int16_t field;
+        std::vector<std::string> stops;
+    };
+    for (const Case& c : {Case{1, {"1:7 X changed", "1:18 X changed"}}, Case{2, {"1:9 F changed", "1:10 F changed"}},
+                          Case{3, {"1:11 N changed", "1:12 N changed"}}, Case{4, {"1:14 T changed", "1:15 T changed"}},
+                          Case{5, {"1:16 B changed", "1:17 B changed"}}}) {
+        SCOPED_TRACE(c.field);
+        Debugger().Watches().Remove(0);
+        Debugger().WatchOperation(WatchChangeOn, ClassVariable(c.field));
+        EXPECT_EQ(RunThrough(), c.stops);
+    }
+}
+
 TEST_F(DebuggerWatchesTest, AConditionFiresEachTimeItTurnsTrue) {
     Store(
         1, "Rises",
