@@ -1,6 +1,7 @@
 #include "design/debugger_windows.h"
 
 #include "core/memory/counted_string.h"
+#include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "core/text/resource_text.h"
@@ -161,8 +162,20 @@ void ValueWindow::Notify(int16_t code, intptr_t value, int32_t value2) {
 bool ConditionWindow::Ok() {
     String255 text;
     GetFieldText(FieldConditionEntry, text);
+    // The watch keeps the condition as the evaluator takes it: the text
+    // compiled in the scope of the variable's owner. A text that does not
+    // compile beeps and stays to be mended.
+    ItemAddress scope;
+    scope.Copy(m_reference);
+    MemoryBlock tokens;
+    int32_t start = 0, end = 0;
+    if (text.Length() > 0 &&
+        TokeniseMethodText(scope, 1, text.Text(), text.Length(), tokens, start, end, false) != 0) {
+        platform::MessageBeep(0xFFFFFFFF);
+        return false;
+    }
     TheMethodDebugger().WatchOperation(WatchSetCondition, m_reference,
-                                       std::vector<uint8_t>(text.Text(), text.Text() + text.Length()));
+                                       std::vector<uint8_t>(tokens.Data(), tokens.Data() + tokens.Length()));
     return true;
 }
 

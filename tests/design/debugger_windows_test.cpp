@@ -197,12 +197,25 @@ TEST_F(DebuggerWindowsTest, AConditionIsSetFromItsWindow) {
     RunValueMenuItem(WatchToggleCondition, N());
     auto* window = dynamic_cast<ConditionWindow*>(BuiltInDialog::Find(ConditionWindowKind));
     ASSERT_NE(window, nullptr) << "a condition not yet written opens its window";
+    // A text that makes no calculation beeps and stays.
+    uint32_t beeps = MessageBeepCount();
+    window->SetFieldText(FieldConditionEntry, String255("N>("));
+    window->HandleDialogEvent(DialogEvent::Ok, 254);
+    EXPECT_EQ(MessageBeepCount(), beeps + 1);
+    ASSERT_EQ(BuiltInDialog::Find(ConditionWindowKind), window);
     window->SetFieldText(FieldConditionEntry, String255("N>2"));
     window->HandleDialogEvent(DialogEvent::Ok, 254);
     EXPECT_EQ(BuiltInDialog::Find(ConditionWindowKind), nullptr);
     WatchTable& watches = TheMethodDebugger().Watches();
     ASSERT_EQ(watches.Count(), 1);
     EXPECT_FALSE(watches.Entry(1).conditionText.empty());
+    // The condition is the calculation typed: it turns true in the loop's
+    // third turn, and the value window of N shows the value that stopped.
+    TheMethodDebugger().Breakpoints().Clear();
+    Go();
+    EXPECT_EQ(Str(TheMethodDebugger().StopText()), "The condition of N became true");
+    ASSERT_NE(TheValueWindow(), nullptr);
+    EXPECT_EQ(EntryText(), "3");
 }
 
 TEST_F(DebuggerWindowsTest, TheValueWindowLooksAsItsReference) {
