@@ -79,9 +79,9 @@ std::string VariableLine(const std::string& name, VariableReference& reference) 
     if (debugger.Active()) {
         std::string marks = debugger.Watches().Marks(reference);
         if (!marks.empty())
-            line += "\t" + marks;
+            line += std::string{'\t', static_cast<char>(ListMarksColumn)} + marks;
     }
-    return line + "\t" + ValueTextOf(reference, ListValueWidth);
+    return line + std::string{'\t', static_cast<char>(ListValueColumn)} + ValueTextOf(reference, ListValueWidth);
 }
 
 // The title of a scope's value list: the scope's text as the value popup
@@ -208,6 +208,8 @@ DebuggerListWindow* DebuggerListWindow::FindValueList(const VariableReference& v
 
 void DebuggerListWindow::Refresh() {
     m_lines.clear();
+    // A variable's name, its watch marks and its value stand in columns.
+    List(FieldWindowList)->SetTabColumns(DialogKind() != TraceWindowKind);
     MethodDebugger& debugger = TheMethodDebugger();
     if (DialogKind() == TraceWindowKind) {
         m_lines = debugger.TraceLines();

@@ -42,6 +42,10 @@ constexpr int32_t FieldConditionEntry = 1;
 // The titles of the watch list and the condition window.
 constexpr int32_t TextWatchListTitle = 20055;
 constexpr int32_t TextWatchConditionTitle = 20056;
+// Where a value list's line shows a variable's watch marks and its value:
+// the tab positions of the list's cells, in units of 2 pixels.
+constexpr uint8_t ListMarksColumn = 60;
+constexpr uint8_t ListValueColumn = 75;
 // Notifications the windows follow besides the debugger's.
 constexpr int16_t NotifyVariablesGone = 28;
 

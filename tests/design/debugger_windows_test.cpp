@@ -69,6 +69,14 @@ protected:
             count += window->m_windowKind == kind && !window->m_closed;
         return count;
     }
+    // A line of a value list: the name, the marks when there are any, the
+    // value, each in its column.
+    static std::string Line(const std::string& name, const std::string& marks, const std::string& value) {
+        std::string line = name;
+        if (!marks.empty())
+            line += std::string{'\t', static_cast<char>(ListMarksColumn)} + marks;
+        return line + std::string{'\t', static_cast<char>(ListValueColumn)} + value;
+    }
     static std::string EntryText() {
         String255 text;
         TheValueWindow()->GetFieldText(FieldWindowEntry, text);
@@ -112,7 +120,7 @@ TEST_F(DebuggerWindowsTest, TheWatchListAndTheTraceWindowFollowTheDebugger) {
     EXPECT_TRUE(ListWindow(WatchListWindowKind)->Lines().empty());
     RunValueMenuItem(WatchToggleChange, N());
     ASSERT_EQ(ListWindow(WatchListWindowKind)->Lines().size(), 1u) << "a new watch is listed";
-    EXPECT_EQ(ListWindow(WatchListWindowKind)->Lines()[0], "N\tc\xA0\xA0\t1") << "the change mark";
+    EXPECT_EQ(ListWindow(WatchListWindowKind)->Lines()[0], Line("N", "c\xA0\xA0", "1")) << "the change mark";
 
     TheMethodDebugger().ExecuteMenu(DebugMenuTraceWindow);
     ASSERT_NE(ListWindow(TraceWindowKind), nullptr);
@@ -127,14 +135,14 @@ TEST_F(DebuggerWindowsTest, TheValueListShowsTheVariablesOfTheScope) {
     StopInTheLoop();
     RunValueMenuItem(ValueItemScope, N());
     ASSERT_NE(ListWindow(ValueListWindowKind), nullptr);
-    EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines(), std::vector<std::string>{"N\t1"});
+    EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines(), std::vector<std::string>{Line("N", "", "1")});
     RunValueMenuItem(ValueItemScope, N());
     EXPECT_EQ(OpenCount(ValueListWindowKind), 1) << "one window a scope";
     // A value stored elsewhere is shown there too.
     RunValueMenuItem(ValueItemOpenWindow, N());
     TheValueWindow()->SetFieldText(FieldWindowEntry, String255("5"));
     TheValueWindow()->HandleDialogEvent(DialogEvent::LeaveField, FieldWindowEntry);
-    EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines(), std::vector<std::string>{"N\t5"});
+    EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines(), std::vector<std::string>{Line("N", "", "5")});
 }
 
 // The marks of a watched variable in the watch list and in the value list
@@ -158,16 +166,16 @@ TEST_F(DebuggerWindowsTest, TheListsMarkTheWatchesOfTheirVariables) {
         for (int32_t operation : c.operations)
             TheMethodDebugger().WatchOperation(operation, N());
         ASSERT_EQ(ListWindow(WatchListWindowKind)->Lines().size(), 1u);
-        EXPECT_EQ(ListWindow(WatchListWindowKind)->Lines()[0], std::string("N\t") + c.marks + "\t1");
+        EXPECT_EQ(ListWindow(WatchListWindowKind)->Lines()[0], Line("N", c.marks, "1"));
         EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines(),
-                  std::vector<std::string>{std::string("N\t") + c.marks + "\t1"});
+                  std::vector<std::string>{Line("N", c.marks, "1")});
     }
     // Without its options the watch goes, and its marks with it.
     TheMethodDebugger().WatchOperation(WatchChangeOff, N());
     TheMethodDebugger().WatchOperation(WatchConditionOff, N());
     TheMethodDebugger().WatchOperation(WatchMinMaxOff, N());
     EXPECT_TRUE(ListWindow(WatchListWindowKind)->Lines().empty());
-    EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines(), std::vector<std::string>{"N\t1"});
+    EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines(), std::vector<std::string>{Line("N", "", "1")});
 }
 
 // Class management's value window of a file class: the value list of the
@@ -183,8 +191,8 @@ TEST_F(DebuggerWindowsTest, ClassManagementOpensTheFieldsOfAFileClassAtTheField)
     DebuggerListWindow* list = ListWindow(ValueListWindowKind);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->Lines().size(), 2u);
-    EXPECT_EQ(list->Lines()[0].substr(0, 5), "CODE\t");
-    EXPECT_EQ(list->Lines()[1].substr(0, 6), "PRICE\t");
+    EXPECT_EQ(list->Lines()[0].substr(0, 6), Line("CODE", "", ""));
+    EXPECT_EQ(list->Lines()[1].substr(0, 7), Line("PRICE", "", ""));
     EXPECT_EQ(list->List(FieldWindowList)->CurrentLine(), 2);
     // Asked again for the first field: the same window, its line current.
     ASSERT_EQ(ManageClass(address, ClassOpenValueWindow, nullptr, 1, false), 0);
@@ -229,6 +237,33 @@ TEST_F(DebuggerWindowsTest, TheValueWindowLooksAsItsReference) {
     GetWindowRect(TheValueWindow()->m_nativeWindow->m_window, &frame);
     reference_picture::ExpectScreenMatches("value_window", frame.left, frame.top, frame.right, frame.bottom,
                                            20);
+}
+
+// The watch list with the marks of a watch on change and on its smallest and
+// largest value, and the value list of the class's variables, against
+// reference/watch_list_window.png and reference/value_list_window.png.
+TEST_F(DebuggerWindowsTest, TheValueListsLookAsTheirReferences) {
+    StopInTheLoop();
+    RunValueMenuItem(WatchToggleChange, N());
+    RunValueMenuItem(WatchToggleMinMax, N());
+    for (auto [kind, name] : {std::pair<int32_t, const char*>{WatchListWindowKind, "watch_list_window"},
+                              std::pair<int32_t, const char*>{ValueListWindowKind, "value_list_window"}}) {
+        SCOPED_TRACE(name);
+        if (kind == WatchListWindowKind)
+            TheMethodDebugger().ExecuteMenu(DebugMenuValueWindows);
+        else
+            RunValueMenuItem(ValueItemScope, N());
+        DebuggerListWindow* window = ListWindow(kind);
+        ASSERT_NE(window, nullptr);
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&message);
+        RECT frame{};
+        GetWindowRect(window->m_nativeWindow->m_window, &frame);
+        reference_picture::ExpectScreenMatches(name, frame.left, frame.top, frame.right, frame.bottom, 20);
+        window->CloseDialog(false);
+        DeleteClosedWindows();
+    }
 }
 
 } // namespace
