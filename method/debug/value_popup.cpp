@@ -14,6 +14,9 @@
 #include "method/run/execution_context.h"
 #include "method/run/run_services.h"
 #include "method/run/run_state.h"
+#include "core/host/user_dialogs.h"
+#include "library/manage/class_management.h"
+#include "library/store/library.h"
 #include "method/text/calculation_words.h"
 
 namespace {
@@ -21,8 +24,10 @@ namespace {
 // The longest value text the value item shows.
 constexpr int32_t ValueItemWidth = 40;
 
+// A name grows over the name characters, the notation's path separator and
+// the separator of a class and its field (ITEMS:NAME).
 bool InName(uint8_t character) {
-    return IsNameCharacter(character) || character == '.';
+    return IsNameCharacter(character) || character == '.' || character == MethodWords::Get().LibrarySeparator();
 }
 
 std::string Text(int32_t number) {
@@ -37,6 +42,10 @@ std::string TextWith(int32_t number, const std::string& insert) {
     String255 value;
     value.SetBytes(insert.data(), static_cast<int32_t>(std::min<size_t>(insert.size(), 255)));
     text.SubstituteDollar(value);
+    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+}
+
+std::string TextOf(const CountedString& text) {
     return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
 }
 
@@ -124,7 +133,13 @@ ValueMenu BuildValueMenu(VariableReference& reference, int16_t depth, bool fromV
 
     ValueMenuItem scope;
     scope.command = ValueItemScope;
-    scope.text = ScopeText(reference) + "...";
+    if (int32_t fileClass = FileClassOfReference(reference)) {
+        String255 className;
+        reference.m_library->GetItemName(fileClass, className);
+        scope.text = TextWith(TextFieldsOfClass, TextOf(className)) + "...";
+    } else {
+        scope.text = ScopeText(reference) + "...";
+    }
     scope.enabled = valid && reference.m_group != 0;
     menu.items.push_back(scope);
 
@@ -156,6 +171,21 @@ void RunValueMenuItem(int32_t command, const VariableReference& reference) {
         debugger.WatchOperation(WatchOpenValueWindow, reference);
         break;
     case ValueItemScope:
+        // A field of a file class offers the class's popup, whose first
+        // item opens the list of its fields.
+        if (int32_t fileClass = FileClassOfReference(reference)) {
+            ValueMenu menu = BuildClassMenu(reference.m_library, fileClass);
+            std::vector<DebuggerPopupItem> items;
+            items.push_back(DebuggerPopupItem{ValueItemScope, menu.title.c_str(), true, false});
+            for (const ValueMenuItem& item : menu.items)
+                items.push_back(DebuggerPopupItem{item.command, item.text.c_str(), item.enabled, item.checked});
+            int32_t chosen = DebuggerDisplay().trackPopup(items.data(), static_cast<int32_t>(items.size()));
+            if (chosen == ValueItemScope)
+                debugger.WatchOperation(WatchOpenValueList, reference);
+            else if (chosen != 0)
+                RunClassMenuItem(chosen, reference.m_library, fileClass);
+            break;
+        }
         debugger.WatchOperation(WatchOpenValueList, reference);
         break;
     default:
@@ -163,6 +193,99 @@ void RunValueMenuItem(int32_t command, const VariableReference& reference) {
             debugger.WatchOperation(command, reference);
         break;
     }
+}
+
+int32_t FileClassOfReference(const VariableReference& reference) {
+    Library* library = reference.m_library;
+    int32_t group = reference.m_group;
+    bool fileClassGroup = (group >= 1 && group <= ItemLastFileClass) ||
+                          (group >= ItemFirstClass && group <= ItemLastFileClassGroup);
+    if (library == nullptr || !IsLibraryObject(library) || !fileClassGroup || !library->ItemExists(group))
+        return 0;
+    int32_t type = 0;
+    library->GetItemType(group, type);
+    return type == ClassTypeFile ? group : 0;
+}
+
+ValueMenu BuildClassMenu(Library* library, int32_t classItem) {
+    ValueMenu menu;
+    menu.menuNumber = ClassPopupMenu;
+    String255 name;
+    library->GetItemName(classItem, name);
+    menu.title = Text(TextClassPopupTitle) + " " + TextOf(name);
+    int32_t type = 0;
+    library->GetItemType(classItem, type);
+    ClassManagementServices& services = ClassManagement().services;
+    bool editors = services.openEditor.Installed();
+    bool dialog = services.openNewClassDialog.Installed();
+    std::string typeName = Text(TextClassTypeNames + type);
+    struct Item {
+        int32_t command;
+        bool enabled;
+    };
+    const Item items[] = {
+        {ClassItemDesign, editors},  {ClassItemCloseDesign, true}, {ClassItemRun, true},
+        {ClassItemRename, dialog},   {ClassItemCopy, dialog},      {ClassItemDelete, true},
+        {ClassItemType, false},      {ClassItemMethods, editors},  {ClassItemNew, dialog && editors},
+    };
+    for (const Item& item : items) {
+        ValueMenuItem shown;
+        shown.command = item.command;
+        int32_t text = TextClassItemFirst + (item.command - ClassItemFirst);
+        shown.text = item.command == ClassItemType || item.command == ClassItemRun || item.command == ClassItemNew
+                         ? TextWith(text, typeName)
+                         : Text(text);
+        shown.enabled = item.enabled;
+        menu.items.push_back(shown);
+    }
+    return menu;
+}
+
+void RunClassMenuItem(int32_t command, Library* library, int32_t classItem) {
+    int16_t operation = 0;
+    switch (command) {
+    case ClassItemDesign:
+        operation = ClassDesign;
+        break;
+    case ClassItemCloseDesign:
+        operation = ClassCloseDesignWindows;
+        break;
+    case ClassItemRun:
+        operation = ClassRun;
+        break;
+    case ClassItemRename:
+        operation = ClassRename;
+        break;
+    case ClassItemCopy:
+        operation = ClassCopy;
+        break;
+    case ClassItemDelete: {
+        String255 name;
+        library->GetItemName(classItem, name);
+        String255 question;
+        LoadResourceText(TextConfirmClassDelete, question);
+        question.SubstituteDollar(name);
+        if (!UserDialogs().messageBox(false, false, MessageBoxYesNoDefaultNo, false, 0, &question))
+            return;
+        operation = ClassDelete;
+        break;
+    }
+    case ClassItemMethods:
+        operation = ClassDesignMethods;
+        break;
+    case ClassItemNew: {
+        int32_t type = 0;
+        library->GetItemType(classItem, type);
+        operation = static_cast<int16_t>(ClassCreate + type);
+        break;
+    }
+    default:
+        return;
+    }
+    ClassLocator address{library, classItem};
+    int16_t error = ManageClass(address, operation, nullptr, 0, false);
+    if (error != 0)
+        UserDialogs().messageBox(false, false, MessageBoxOk, true, error, nullptr);
 }
 
 bool ShowValuePopupForName(const std::string& line, int32_t index) {

@@ -14,6 +14,8 @@
 #include "core/values/value_cell.h"
 #include "data/context/variable_reference.h"
 
+class Library;
+
 // The longest name a popup tries.
 constexpr int32_t PopupNameLimit = 200;
 // The deepest submenu of reference variables.
@@ -54,6 +56,30 @@ constexpr int32_t TextScopeParameter = 20042;
 constexpr int32_t TextScopeOther = 20043;
 constexpr int32_t TextScopeGlobal = 25014;
 
+// The class popup: its menu, its title, the items that run class commands
+// (3421 design, 3422 close its design windows, 3423 run it, 3424 rename,
+// 3425 copy, 3426 delete, 3427 its type, 3428 its methods, 3429 a new class
+// of the type) and the texts of the items.
+constexpr int16_t ClassPopupMenu = 1978;
+constexpr int32_t TextClassPopupTitle = 20420;
+constexpr int32_t ClassItemFirst = 3421;
+constexpr int32_t ClassItemDesign = 3421;
+constexpr int32_t ClassItemCloseDesign = 3422;
+constexpr int32_t ClassItemRun = 3423;
+constexpr int32_t ClassItemRename = 3424;
+constexpr int32_t ClassItemCopy = 3425;
+constexpr int32_t ClassItemDelete = 3426;
+constexpr int32_t ClassItemType = 3427;
+constexpr int32_t ClassItemMethods = 3428;
+constexpr int32_t ClassItemNew = 3429;
+constexpr int32_t TextClassItemFirst = 20421;
+// The value item of a file class's field: "Fields of $...".
+constexpr int32_t TextFieldsOfClass = 20022;
+// The question before a class is deleted.
+constexpr int32_t TextConfirmClassDelete = 1542;
+// The class type names, by type from here.
+constexpr int32_t TextClassTypeNames = 1510;
+
 struct ValueMenuItem {
     int32_t command = 0;
     std::string text;
@@ -81,6 +107,16 @@ bool ResolvePopupName(const ItemAddress& scope, const std::string& line, int32_t
 // items (the shell's option).
 ValueMenu BuildValueMenu(VariableReference& reference, int16_t depth, bool fromValueWindow, bool debuggerOn,
                          bool conditionsDisabled);
+
+// The class popup of a class of the library. Items whose part of the
+// program is not there (the class editors, the new-class dialog) are
+// disabled.
+ValueMenu BuildClassMenu(Library* library, int32_t classItem);
+// Runs a chosen item of the class popup through class management; an error
+// is shown as a message. The deletion asks first.
+void RunClassMenuItem(int32_t command, Library* library, int32_t classItem);
+// The file class whose field the reference names, or 0.
+int32_t FileClassOfReference(const VariableReference& reference);
 
 // Runs a chosen item on the reference: a refresh tells every window (16),
 // the value item writes the value to the trace window, the watch items are

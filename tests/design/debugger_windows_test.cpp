@@ -13,6 +13,7 @@
 #include "data/context/data_facade.h"
 #include "design/debugger_windows.h"
 #include "fields/list_field_base.h"
+#include "core/host/user_dialogs.h"
 #include "library/manage/class_management.h"
 #include "method/debug/value_popup.h"
 #include "method/debug/watch_table.h"
@@ -198,6 +199,55 @@ TEST_F(DebuggerWindowsTest, ClassManagementOpensTheFieldsOfAFileClassAtTheField)
     ASSERT_EQ(ManageClass(address, ClassOpenValueWindow, nullptr, 1, false), 0);
     EXPECT_EQ(OpenCount(ValueListWindowKind), 1);
     EXPECT_EQ(list->List(FieldWindowList)->CurrentLine(), 1);
+}
+
+// A field of a file class: its popup offers the class's popup, whose items
+// run through class management (run: the list of the class's fields;
+// delete: asked first), the design items disabled while no class editor is
+// there.
+TEST_F(DebuggerWindowsTest, AFileClassFieldOffersItsClassPopup) {
+    int32_t goods = 0;
+    ASSERT_EQ(test_support::AddFileClass(m_library, "GOODS",
+                                         {{"CODE", TypeInteger, 0, 4, false}, {"PRICE", TypeNumber, 2, 8, false}},
+                                         goods),
+              0);
+    StopInTheLoop();
+    ItemAddress scope;
+    scope.SetFromLibraryItem(m_library, m_class);
+    VariableReference price;
+    price.Init();
+    ASSERT_TRUE(ResolvePopupName(scope, "GOODS:PRICE", 7, price));
+    ASSERT_EQ(FileClassOfReference(price), goods) << "group " << price.m_group;
+    ValueMenu menu = BuildValueMenu(price, 0, false, true, false);
+    ASSERT_GE(menu.items.size(), 3u);
+    EXPECT_EQ(menu.items[2].text, "Fields of GOODS...");
+
+    static std::vector<std::string> offered;
+    static int32_t choice = 0;
+    auto saved = DebuggerDisplay().trackPopup.Installation();
+    DebuggerDisplay().trackPopup = [](const DebuggerPopupItem* items, int32_t count) {
+        offered.clear();
+        for (int32_t i = 0; i < count; ++i)
+            offered.push_back(std::to_string(items[i].command) + (items[i].enabled ? "" : " disabled"));
+        return choice;
+    };
+    static bool answer = false;
+    auto savedBox = UserDialogs().messageBox.Installation();
+    UserDialogs().messageBox = [](bool, bool, int16_t, bool, int32_t, const CountedString*) { return answer; };
+    choice = ClassItemRun;
+    RunValueMenuItem(ValueItemScope, price);
+    EXPECT_EQ(offered, (std::vector<std::string>{"3444", "3421 disabled", "3422", "3423", "3424 disabled",
+                                                 "3425 disabled", "3426", "3427 disabled", "3428 disabled",
+                                                 "3429 disabled"}));
+    ASSERT_NE(ListWindow(ValueListWindowKind), nullptr) << "running a file class lists its fields";
+    EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines().size(), 2u);
+    // Deleting asks; no keeps the class.
+    choice = ClassItemDelete;
+    RunValueMenuItem(ValueItemScope, price);
+    EXPECT_TRUE(m_library->ItemExists(goods));
+    UserDialogs().messageBox = savedBox;
+    DebuggerDisplay().trackPopup = saved;
+    price.Clear();
 }
 
 TEST_F(DebuggerWindowsTest, AConditionIsSetFromItsWindow) {
