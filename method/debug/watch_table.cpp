@@ -246,14 +246,16 @@ bool SeenBefore(WatchEntry& entry, ValueCell& held) {
     // An empty or null value of the type is all there is to it.
     if (held.Kind() != KindInline)
         return true;
-    if (held.Type() != TypeNumber && held.Type() != TypeInteger && held.Type() != TypeBoolean)
+    switch (held.Type()) {
+    case TypeNumber:
+        return held.InlineNumber() == last.InlineNumber();
+    case TypeInteger:
+        return held.InlineInteger() == last.InlineInteger();
+    case TypeBoolean:
+        return held.InlineBoolean() == last.InlineBoolean();
+    default:
         return false;
-    double now = 0, before = 0;
-    int16_t decimals = 0;
-    bool ok = false;
-    held.GetNumber(now, decimals, ok);
-    entry.lastValue.GetNumber(before, decimals, ok);
-    return now == before;
+    }
 }
 
 } // namespace
