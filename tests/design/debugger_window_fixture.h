@@ -97,6 +97,12 @@ protected:
         RecoveryPoint recovery;
         recovery.Run([&] { m_queue.RunReady(); });
     }
+    // Dispatches the messages that wait (the windows paint).
+    static void DispatchWaiting() {
+        platform::MSG message;
+        while (platform::PeekMessage(&message, nullptr, 0, 0, platform::PM_REMOVE))
+            platform::DispatchMessage(&message);
+    }
     // The marker column of each shown line.
     std::string Marks() {
         std::string marks;

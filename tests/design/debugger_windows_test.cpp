@@ -78,6 +78,11 @@ protected:
             line += std::string{'\t', static_cast<char>(ListMarksColumn)} + marks;
         return line + std::string{'\t', static_cast<char>(ListValueColumn)} + value;
     }
+    // A file class GOODS of two fields, CODE and PRICE.
+    int16_t AddGoods(int32_t& goods) {
+        return test_support::AddFileClass(
+            m_library, "GOODS", {{"CODE", TypeInteger, 0, 4, false}, {"PRICE", TypeNumber, 2, 8, false}}, goods);
+    }
     static std::string EntryText() {
         String255 text;
         TheValueWindow()->GetFieldText(FieldWindowEntry, text);
@@ -183,10 +188,7 @@ TEST_F(DebuggerWindowsTest, TheListsMarkTheWatchesOfTheirVariables) {
 // class's fields, with the field asked for current.
 TEST_F(DebuggerWindowsTest, ClassManagementOpensTheFieldsOfAFileClassAtTheField) {
     int32_t goods = 0;
-    ASSERT_EQ(test_support::AddFileClass(m_library, "GOODS",
-                                         {{"CODE", TypeInteger, 0, 4, false}, {"PRICE", TypeNumber, 2, 8, false}},
-                                         goods),
-              0);
+    ASSERT_EQ(AddGoods(goods), 0);
     ClassLocator address{m_library, goods};
     ASSERT_EQ(ManageClass(address, ClassOpenValueWindow, nullptr, 2, false), 0);
     DebuggerListWindow* list = ListWindow(ValueListWindowKind);
@@ -207,10 +209,7 @@ TEST_F(DebuggerWindowsTest, ClassManagementOpensTheFieldsOfAFileClassAtTheField)
 // there.
 TEST_F(DebuggerWindowsTest, AFileClassFieldOffersItsClassPopup) {
     int32_t goods = 0;
-    ASSERT_EQ(test_support::AddFileClass(m_library, "GOODS",
-                                         {{"CODE", TypeInteger, 0, 4, false}, {"PRICE", TypeNumber, 2, 8, false}},
-                                         goods),
-              0);
+    ASSERT_EQ(AddGoods(goods), 0);
     StopInTheLoop();
     ItemAddress scope;
     scope.SetFromLibraryItem(m_library, m_class);
@@ -280,9 +279,7 @@ TEST_F(DebuggerWindowsTest, TheValueWindowLooksAsItsReference) {
     StopInTheLoop();
     RunValueMenuItem(ValueItemOpenWindow, N());
     ASSERT_NE(TheValueWindow(), nullptr);
-    MSG message;
-    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&message);
+    DispatchWaiting();
     RECT frame{};
     GetWindowRect(TheValueWindow()->m_nativeWindow->m_window, &frame);
     reference_picture::ExpectScreenMatches("value_window", frame.left, frame.top, frame.right, frame.bottom,
@@ -305,9 +302,7 @@ TEST_F(DebuggerWindowsTest, TheValueListsLookAsTheirReferences) {
             RunValueMenuItem(ValueItemScope, N());
         DebuggerListWindow* window = ListWindow(kind);
         ASSERT_NE(window, nullptr);
-        MSG message;
-        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&message);
+        DispatchWaiting();
         RECT frame{};
         GetWindowRect(window->m_nativeWindow->m_window, &frame);
         reference_picture::ExpectScreenMatches(name, frame.left, frame.top, frame.right, frame.bottom, 20);

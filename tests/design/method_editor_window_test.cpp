@@ -82,9 +82,7 @@ TEST_F(MethodEditorWindowTest, ARightPressOnANameInALineGivesTheVariablesPopup) 
     Run(1);
     MethodEditorWindow* editor = Editor();
     ASSERT_NE(editor, nullptr);
-    MSG message;
-    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&message);
+    DispatchWaiting();
     ListFieldBase* lines = editor->List(FieldLineList);
     ViewCursor cursor;
     lines->StartParentCursor(cursor);
@@ -178,9 +176,7 @@ TEST_F(MethodEditorWindowTest, ThePausedEditorLooksAsItsReference) {
     Run(1);
     MethodEditorWindow* editor = Editor();
     ASSERT_NE(editor, nullptr);
-    MSG message;
-    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&message);
+    DispatchWaiting();
     RECT frame{};
     GetWindowRect(editor->m_nativeWindow->m_window, &frame);
     reference_picture::ExpectScreenMatches("method_editor_paused", frame.left, frame.top, frame.right,
