@@ -4,19 +4,22 @@
 #include <cstdlib>
 
 #include "core/host/debugger_services.h"
+#include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
+#include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_types.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
+#include "data/context/data_session.h"
+#include "library/content/definition_reader.h"
+#include "library/manage/class_management.h"
+#include "library/store/library.h"
 #include "method/debug/method_debugger.h"
 #include "method/run/execution_context.h"
 #include "method/run/run_services.h"
 #include "method/run/run_state.h"
-#include "core/host/user_dialogs.h"
-#include "library/manage/class_management.h"
-#include "library/store/library.h"
 #include "method/text/calculation_words.h"
 
 namespace {
@@ -143,6 +146,24 @@ ValueMenu BuildValueMenu(VariableReference& reference, int16_t depth, bool fromV
     scope.enabled = valid && reference.m_group != 0;
     menu.items.push_back(scope);
 
+    // The variable's type; for a file class's field the item designs the
+    // class.
+    ValueMenuItem type;
+    type.command = ValueItemType;
+    if (valid) {
+        FieldType field;
+        if (DataSession* session = CurrentDataSession())
+            session->GetFieldType(reference, field);
+        type.text = field.valueType == TypeVariableReference
+                        ? Text(TextReferenceType)
+                        : Text(DataTypeTextNumber(field.valueType, field.subtype));
+    }
+    bool fileField = FileClassOfReference(reference) != 0;
+    if (fileField)
+        type.text += "...";
+    type.enabled = valid && (!fileField || ClassManagement().services.openEditor.Installed());
+    menu.items.push_back(type);
+
     if (debuggerOn) {
         for (const WatchMenuItem& watch :
              TheMethodDebugger().Watches().BuildMenu(reference, conditionsDisabled)) {
@@ -187,6 +208,10 @@ void RunValueMenuItem(int32_t command, const VariableReference& reference) {
             break;
         }
         debugger.WatchOperation(WatchOpenValueList, reference);
+        break;
+    case ValueItemType:
+        if (int32_t fileClass = FileClassOfReference(reference))
+            RunClassMenuItem(ClassItemDesign, reference.m_library, fileClass);
         break;
     default:
         if (command >= WatchToggleChange && command <= WatchShowMaximum)

@@ -28,6 +28,9 @@ constexpr int32_t ValueItemRefresh = 3441;
 constexpr int32_t ValueItemOpenWindow = 3442;
 constexpr int32_t ValueItemValue = 3443;
 constexpr int32_t ValueItemScope = 3444;
+constexpr int32_t ValueItemType = 3445;
+// The type item of a reference variable.
+constexpr int32_t TextReferenceType = 3029;
 
 // The notification every window gets when values changed.
 constexpr int32_t NotifyValuesChanged = 16;

@@ -218,8 +218,11 @@ TEST_F(DebuggerWindowsTest, AFileClassFieldOffersItsClassPopup) {
     ASSERT_TRUE(ResolvePopupName(scope, "GOODS:PRICE", 7, price));
     ASSERT_EQ(FileClassOfReference(price), goods) << "group " << price.m_group;
     ValueMenu menu = BuildValueMenu(price, 0, false, true, false);
-    ASSERT_GE(menu.items.size(), 3u);
+    ASSERT_GE(menu.items.size(), 4u);
     EXPECT_EQ(menu.items[2].text, "Fields of GOODS...");
+    // Its type designs the class, which cannot be done without the editors.
+    EXPECT_EQ(menu.items[3].text, "Number 2dp...");
+    EXPECT_FALSE(menu.items[3].enabled);
 
     static std::vector<std::string> offered;
     static int32_t choice = 0;

@@ -812,19 +812,20 @@ TEST_F(ValueWindowsTest, ThePopupOfAVariableAndItsWatchItems) {
     std::vector<int32_t> commands;
     for (const ValueMenuItem& item : menu.items)
         commands.push_back(item.command);
-    EXPECT_EQ(commands, (std::vector<int32_t>{3442, 3443, 3444, 3461, 3462, 3463, 3464, 3465, 3466}));
+    EXPECT_EQ(commands, (std::vector<int32_t>{3442, 3443, 3444, 3445, 3461, 3462, 3463, 3464, 3465, 3466}));
     EXPECT_EQ(menu.items[0].text, "Value window of X");
     EXPECT_EQ(menu.items[1].text, "Value: 0");
     EXPECT_EQ(menu.items[2].text, "Class variables...");
+    EXPECT_EQ(menu.items[3].text, "Number 0dp");
     // A watch chosen from the popup is checked the next time.
     RunValueMenuItem(WatchToggleChange, x);
     EXPECT_EQ(Debugger().Watches().Count(), 1);
-    EXPECT_TRUE(BuildValueMenu(x, 0, false, true, false).items[3].checked);
+    EXPECT_TRUE(BuildValueMenu(x, 0, false, true, false).items[4].checked);
     // From a value window the first item refreshes; without the debugger
     // no watch items; the shell's option disables the value window.
     menu = BuildValueMenu(x, 2, true, false, true);
     EXPECT_EQ(menu.menuNumber, ValuePopupMenuBase + 2);
-    ASSERT_EQ(menu.items.size(), 3u);
+    ASSERT_EQ(menu.items.size(), 4u);
     EXPECT_EQ(menu.items[0].command, ValueItemRefresh);
     EXPECT_TRUE(menu.items[0].enabled);
     EXPECT_FALSE(BuildValueMenu(x, 0, false, false, true).items[0].enabled);
@@ -894,7 +895,7 @@ TEST_F(ValueWindowsTest, APressOnANameShowsItsPopupAndRunsTheChoice) {
     String255 word;
     word.AssignCText("N");
     ShowDebuggerPopupForField(word);
-    EXPECT_EQ(offered, (std::vector<int32_t>{3442, 3443, 3444, 3461, 3462, 3463, 3464, 3465, 3466}));
+    EXPECT_EQ(offered, (std::vector<int32_t>{3442, 3443, 3444, 3445, 3461, 3462, 3463, 3464, 3465, 3466}));
     ASSERT_EQ(Debugger().Watches().Count(), 1);
     EXPECT_EQ(Debugger().Watches().Entry(1).reference.m_field, 1);
     // A word that names nothing shows no popup.
