@@ -263,6 +263,16 @@ ValueMenu BuildClassMenu(Library* library, int32_t classItem) {
         shown.enabled = item.enabled;
         menu.items.push_back(shown);
     }
+    if (type == ClassTypeFile) {
+        int32_t mode = GetFileClassModeOf(library, classItem);
+        for (int32_t command = ClassItemStorageFirst; command <= ClassItemStorageLast; ++command) {
+            ValueMenuItem storage;
+            storage.command = command;
+            storage.text = Text(TextClassItemFirst + (command - ClassItemFirst));
+            storage.checked = mode == command - ClassItemStorageFirst;
+            menu.items.push_back(storage);
+        }
+    }
     return menu;
 }
 
@@ -305,6 +315,11 @@ void RunClassMenuItem(int32_t command, Library* library, int32_t classItem) {
         break;
     }
     default:
+        if (command >= ClassItemStorageFirst && command <= ClassItemStorageLast) {
+            int16_t error = SetFileClassMode(library, classItem, command - ClassItemStorageFirst);
+            if (error != 0)
+                UserDialogs().messageBox(false, false, MessageBoxOk, true, error, nullptr);
+        }
         return;
     }
     ClassLocator address{library, classItem};

@@ -62,7 +62,8 @@ constexpr int32_t TextScopeGlobal = 25014;
 // The class popup: its menu, its title, the items that run class commands
 // (3421 design, 3422 close its design windows, 3423 run it, 3424 rename,
 // 3425 copy, 3426 delete, 3427 its type, 3428 its methods, 3429 a new class
-// of the type) and the texts of the items.
+// of the type), for a file class its storage modes, and the texts of the
+// items.
 constexpr int16_t ClassPopupMenu = 1978;
 constexpr int32_t TextClassPopupTitle = 20420;
 constexpr int32_t ClassItemFirst = 3421;
@@ -75,6 +76,9 @@ constexpr int32_t ClassItemDelete = 3426;
 constexpr int32_t ClassItemType = 3427;
 constexpr int32_t ClassItemMethods = 3428;
 constexpr int32_t ClassItemNew = 3429;
+// A file class's storage mode 0 to 3 (3431 to 3434).
+constexpr int32_t ClassItemStorageFirst = 3431;
+constexpr int32_t ClassItemStorageLast = 3434;
 constexpr int32_t TextClassItemFirst = 20421;
 // The value item of a file class's field: "Fields of $...".
 constexpr int32_t TextFieldsOfClass = 20022;

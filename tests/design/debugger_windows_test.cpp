@@ -14,6 +14,7 @@
 #include "design/debugger_windows.h"
 #include "fields/list_field_base.h"
 #include "core/host/user_dialogs.h"
+#include "data/context/data_context.h"
 #include "library/manage/class_management.h"
 #include "method/debug/value_popup.h"
 #include "method/debug/watch_table.h"
@@ -240,9 +241,18 @@ TEST_F(DebuggerWindowsTest, AFileClassFieldOffersItsClassPopup) {
     RunValueMenuItem(ValueItemScope, price);
     EXPECT_EQ(offered, (std::vector<std::string>{"3444", "3421 disabled", "3422", "3423", "3424 disabled",
                                                  "3425 disabled", "3426", "3427 disabled", "3428 disabled",
-                                                 "3429 disabled"}));
+                                                 "3429 disabled", "3431", "3432", "3433", "3434"}));
     ASSERT_NE(ListWindow(ValueListWindowKind), nullptr) << "running a file class lists its fields";
     EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines().size(), 2u);
+    // The storage mode chosen is the class's, and checked the next time.
+    choice = ClassItemStorageFirst + StorageModeMemory;
+    RunValueMenuItem(ValueItemScope, price);
+    EXPECT_EQ(GetFileClassModeOf(m_library, goods), StorageModeMemory);
+    std::vector<std::string> checked;
+    for (const ValueMenuItem& item : BuildClassMenu(m_library, goods).items)
+        if (item.checked)
+            checked.push_back(std::to_string(item.command));
+    EXPECT_EQ(checked, std::vector<std::string>{"3433"});
     // Deleting asks; no keeps the class.
     choice = ClassItemDelete;
     RunValueMenuItem(ValueItemScope, price);
