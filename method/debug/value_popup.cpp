@@ -59,6 +59,23 @@ bool IsValid(VariableReference& reference) {
     return context == nullptr || context->IsReferenceValid(reference);
 }
 
+enum Target { TargetNotReference, TargetNothing, TargetItself, TargetOther };
+
+// What a reference variable refers to: nothing, itself, or another variable
+// (into target); a variable that holds no reference is none.
+Target TargetOf(VariableReference& reference, VariableReference& target) {
+    DataSession* session = CurrentDataSession();
+    if (session == nullptr)
+        return TargetNotReference;
+    target.Clear();
+    target.Reset();
+    if (!session->DereferenceVariable(reference, target, false))
+        return TargetNotReference;
+    if (target.IsUnset())
+        return TargetNothing;
+    return target.Equals(reference, true) ? TargetItself : TargetOther;
+}
+
 std::string ScopeText(const VariableReference& reference) {
     int32_t group = reference.m_group;
     if (group == GroupMethodLocals)
@@ -117,8 +134,27 @@ ValueMenu BuildValueMenu(VariableReference& reference, int16_t depth, bool fromV
     ValueMenuItem value;
     value.command = ValueItemValue;
     value.enabled = valid;
+    VariableReference target;
+    target.Reset();
     if (!valid) {
         value.text = TextWith(TextValueIs, Text(TextNoVariable));
+    } else if (Target refers = TargetOf(reference, target); refers != TargetNotReference) {
+        switch (refers) {
+        case TargetOther: {
+            String255 targetName;
+            GetVariableBareName(target, targetName);
+            value.text = TextWith(TextRefersTo, TextOf(targetName));
+            value.enabled = depth < PopupDepthLimit;
+            break;
+        }
+        case TargetItself:
+            value.text = Text(TextRefersToItself);
+            break;
+        default:
+            value.text = Text(TextRefersToNothing);
+            value.enabled = false;
+            break;
+        }
     } else {
         FullValueCell current;
         GetVariableValue(reference, TypeAsStored, SubtypeNotGiven, current, false);
@@ -133,6 +169,7 @@ ValueMenu BuildValueMenu(VariableReference& reference, int16_t depth, bool fromV
             TextWith(TextValueIs, std::string(reinterpret_cast<const char*>(shown.Text()), shown.Length()));
     }
     menu.items.push_back(value);
+    target.Clear();
 
     ValueMenuItem scope;
     scope.command = ValueItemScope;
@@ -154,9 +191,12 @@ ValueMenu BuildValueMenu(VariableReference& reference, int16_t depth, bool fromV
         FieldType field;
         if (DataSession* session = CurrentDataSession())
             session->GetFieldType(reference, field);
-        type.text = field.valueType == TypeVariableReference
+        VariableReference held;
+        held.Reset();
+        type.text = field.valueType == TypeVariableReference || TargetOf(reference, held) != TargetNotReference
                         ? Text(TextReferenceType)
                         : Text(DataTypeTextNumber(field.valueType, field.subtype));
+        held.Clear();
     }
     bool fileField = FileClassOfReference(reference) != 0;
     if (fileField)
@@ -178,16 +218,28 @@ ValueMenu BuildValueMenu(VariableReference& reference, int16_t depth, bool fromV
     return menu;
 }
 
-void RunValueMenuItem(int32_t command, const VariableReference& reference) {
+void RunValueMenuItem(int32_t command, const VariableReference& reference, int16_t depth) {
     MethodDebugger& debugger = TheMethodDebugger();
     switch (command) {
     case ValueItemRefresh:
         DebuggerDisplay().notifyWindows(NotifyValuesChanged);
         break;
-    case ValueItemValue:
-        if (debugger.Active())
+    case ValueItemValue: {
+        // A reference variable's target has a popup of its own.
+        VariableReference shown, target;
+        shown.Reset();
+        shown.CopyFrom(reference);
+        target.Reset();
+        if (TargetOf(shown, target) == TargetOther) {
+            if (depth < PopupDepthLimit)
+                ShowValuePopup(target, static_cast<int16_t>(depth + 1));
+        } else if (debugger.Active()) {
             debugger.WatchOperation(WatchTraceValue, reference);
+        }
+        target.Clear();
+        shown.Clear();
         break;
+    }
     case ValueItemOpenWindow:
         debugger.WatchOperation(WatchOpenValueWindow, reference);
         break;
@@ -341,15 +393,19 @@ bool ShowValuePopupForName(const std::string& line, int32_t index) {
     reference.Init();
     if (!ResolvePopupName(scope, line, index, reference))
         return false;
-    ValueMenu menu = BuildValueMenu(reference, 0, false, true, false);
+    ShowValuePopup(reference, 0);
+    reference.Clear();
+    return true;
+}
+
+void ShowValuePopup(VariableReference& reference, int16_t depth) {
+    ValueMenu menu = BuildValueMenu(reference, depth, false, TheMethodDebugger().Active(), false);
     std::vector<DebuggerPopupItem> items;
     for (const ValueMenuItem& item : menu.items)
         items.push_back(DebuggerPopupItem{item.command, item.text.c_str(), item.enabled, item.checked});
     int32_t chosen = DebuggerDisplay().trackPopup(items.data(), static_cast<int32_t>(items.size()));
     if (chosen != 0)
-        RunValueMenuItem(chosen, reference);
-    reference.Clear();
-    return true;
+        RunValueMenuItem(chosen, reference, depth);
 }
 
 int16_t ValueFieldKindOf(int32_t type) {

@@ -46,6 +46,10 @@ constexpr int32_t TextValueRefresh = 20441;
 constexpr int32_t TextValueWindowOf = 20029;
 constexpr int32_t TextValueIs = 20026;
 constexpr int32_t TextNoVariable = 20053;
+// The value item of a reference variable: its target, none, itself.
+constexpr int32_t TextRefersTo = 20091;
+constexpr int32_t TextRefersToNothing = 20092;
+constexpr int32_t TextRefersToItself = 20093;
 constexpr int32_t TextNullValue = 25015;
 constexpr int32_t TextValueWindowTitle = 20052;
 // The groups of the task variables and of the hash scope.
@@ -126,9 +130,14 @@ void RunClassMenuItem(int32_t command, Library* library, int32_t classItem);
 int32_t FileClassOfReference(const VariableReference& reference);
 
 // Runs a chosen item on the reference: a refresh tells every window (16),
-// the value item writes the value to the trace window, the watch items are
-// watch operations; the window items go to the windows that show them.
-void RunValueMenuItem(int32_t command, const VariableReference& reference);
+// the value item writes the value to the trace window (for a reference
+// variable it shows the popup of its target, one level deeper, at most 20),
+// the watch items are watch operations; the window items go to the windows
+// that show them.
+void RunValueMenuItem(int32_t command, const VariableReference& reference, int16_t depth = 0);
+// Shows the value popup of the reference at the mouse and runs the item
+// chosen.
+void ShowValuePopup(VariableReference& reference, int16_t depth);
 
 // The popup for the name under the point of a captured line, while the
 // debugger is on: resolved in the stopped method (else the running

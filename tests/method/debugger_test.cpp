@@ -837,6 +837,35 @@ TEST_F(ValueWindowsTest, ThePopupOfAVariableAndItsWatchItems) {
         EXPECT_FALSE(item.enabled) << item.command;
 }
 
+// A parameter that refers to a variable of the caller: its value item names
+// the target, and choosing it shows the target's popup one level deeper.
+TEST_F(ValueWindowsTest, AReferenceVariableShowsItsTargetsPopup) {
+    Store(1, "Caller", "Class variable X (Number 0dp)\r\nCalculate X as {4}\r\nCall method Callee (X)");
+    Store(2, "Callee", "Parameter P (Item reference)\r\nEnd of parameters\r\nCalculate P as {P+1}");
+    Debugger().SetEditorPosition(Line(2, 3));
+    Command(DebugCommandTogglePermanent);
+    RunShowingIn(m_class, 1);
+    ASSERT_EQ(Stop(), "2:3");
+    ItemAddress scope = Debugger().StopContext()->Address();
+    VariableReference p;
+    p.Init();
+    ASSERT_TRUE(ResolvePopupName(scope, "P", 0, p));
+    ValueMenu menu = BuildValueMenu(p, 0, false, true, false);
+    EXPECT_EQ(menu.items[1].text, "Refers to X");
+    EXPECT_TRUE(menu.items[1].enabled);
+    EXPECT_FALSE(BuildValueMenu(p, PopupDepthLimit, false, true, false).items[1].enabled)
+        << "no deeper than 20 levels";
+    static std::vector<std::string> titles;
+    DebuggerDisplay().trackPopup = [](const DebuggerPopupItem* items, int32_t count) {
+        titles.push_back(count > 1 ? items[1].text : "");
+        return titles.size() == 1 ? ValueItemValue : 0;
+    };
+    RunValueMenuItem(ValueItemValue, p, 0);
+    EXPECT_EQ(titles, std::vector<std::string>{"Value: 4"}) << "the popup of X";
+    p.Clear();
+    Command(DebugCommandGo);
+}
+
 TEST_F(ValueWindowsTest, AnEntryBecomesAValueOfTheVariablesType) {
     Store(1, "Changes", ChangingMethod);
     RunShowingIn(m_class, 1);
