@@ -210,26 +210,53 @@ ValueCell* SelfContainedCell(ListObject& buffer, int16_t field) {
     return cell.Kind() <= KindInline ? &cell : nullptr;
 }
 
-// The cell that holds the watched value where it stands, when the variable
-// is reached directly and its value is held in its cell; null when it is
-// read otherwise.
-ValueCell* HeldCell(WatchEntry& entry) {
-    DataSession* session = CurrentDataSession();
-    int16_t field = entry.reference.m_field;
-    if (session == nullptr || field < 1)
-        return nullptr;
-    ListObject* buffer = session->DirectBuffer(entry.reference, entry.way);
-    if (buffer == nullptr || buffer->HasCalculatedColumns())
-        return nullptr;
-    ValueCell* cell = SelfContainedCell(*buffer, field);
-    // A value still packed in its row is taken into its cell once, as a
-    // read through the value's pointer takes it.
-    if (cell == nullptr) {
-        buffer->ColumnCell(field, false);
-        cell = SelfContainedCell(*buffer, field);
+// The buffers the watches of one check reach: the buffer found for one
+// variable serves the next variable of the same owner and group, as long as
+// nothing ran in between that could change the buffers (a value read the
+// ordinary way, a condition evaluated).
+class CheckBuffers {
+public:
+    explicit CheckBuffers(DataSession* session) : m_session(session) {}
+    void Forget() { m_buffer = nullptr; }
+    // The cell that holds the watched value where it stands, when the
+    // variable is reached directly and its value is held in its cell; null
+    // when it is read otherwise.
+    ValueCell* HeldCell(WatchEntry& entry) {
+        const VariableReference& reference = entry.reference;
+        int16_t field = reference.m_field;
+        if (m_session == nullptr || field < 1)
+            return nullptr;
+        ListObject* buffer = nullptr;
+        if (m_buffer != nullptr && reference.m_group == m_group && reference.m_library == m_address.m_library &&
+            reference.m_word1 == m_address.m_word1 && reference.m_word2 == m_address.m_word2 &&
+            reference.m_ownerObject == nullptr && reference.m_dataFile == nullptr) {
+            buffer = m_buffer;
+        } else {
+            buffer = m_session->DirectBuffer(entry.reference, entry.way);
+            if (buffer == nullptr || buffer->HasCalculatedColumns()) {
+                m_buffer = nullptr;
+                return nullptr;
+            }
+            m_buffer = buffer;
+            m_address.Copy(reference);
+            m_group = reference.m_group;
+        }
+        ValueCell* cell = SelfContainedCell(*buffer, field);
+        // A value still packed in its row is taken into its cell once, as a
+        // read through the value's pointer takes it.
+        if (cell == nullptr) {
+            buffer->ColumnCell(field, false);
+            cell = SelfContainedCell(*buffer, field);
+        }
+        return cell;
     }
-    return cell;
-}
+
+private:
+    DataSession* m_session;
+    ListObject* m_buffer = nullptr;
+    ItemAddress m_address;
+    int32_t m_group = 0;
+};
 
 // Whether the value is exactly the one the entry saw at its last check, so
 // that neither a change nor the smallest and largest value can have moved.
@@ -263,6 +290,7 @@ bool SeenBefore(WatchEntry& entry, ValueCell& held) {
 bool WatchTable::Check(bool resuming, const ItemAddress& scope, CountedString& out,
                        VariableReference& fired) {
     bool anyFired = false;
+    CheckBuffers buffers(CurrentDataSession());
     for (int32_t n = 1; n <= Count(); ++n) {
         WatchEntry& entry = Entry(n);
         // A local of a method that ended: its context's id names nothing.
@@ -274,8 +302,9 @@ bool WatchTable::Check(bool resuming, const ItemAddress& scope, CountedString& o
         if (entry.change || entry.once || entry.minMax) {
             // Most lines leave a watched value as it was: that is seen in
             // the cell that holds it, without a copy.
-            ValueCell* held = HeldCell(entry);
+            ValueCell* held = buffers.HeldCell(entry);
             if (held == nullptr || !SeenBefore(entry, *held)) {
+                buffers.Forget();
                 FullValueCell current;
                 if (held != nullptr)
                     current.Assign(*held);
@@ -305,6 +334,7 @@ bool WatchTable::Check(bool resuming, const ItemAddress& scope, CountedString& o
             }
         }
         if (entry.condition && !entry.conditionText.empty()) {
+            buffers.Forget();
             FullValueCell result;
             EvaluateCompiledCalculation(scope, 1, entry.conditionText.data(),
                                         static_cast<int32_t>(entry.conditionText.size()), TypeAsStored,
