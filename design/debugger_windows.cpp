@@ -81,7 +81,8 @@ std::string VariableLine(const std::string& name, VariableReference& reference) 
         if (!marks.empty())
             line += std::string{'\t', static_cast<char>(ListMarksColumn)} + marks;
     }
-    return line + std::string{'\t', static_cast<char>(ListValueColumn)} + ValueTextOf(reference, ListValueWidth);
+    return line + std::string{'\t', static_cast<char>(ListValueColumn)} +
+           ValueTextOf(reference, ListValueWidth);
 }
 
 // The title of a scope's value list: the scope's text as the value popup

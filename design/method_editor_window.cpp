@@ -248,7 +248,8 @@ void MethodEditorWindow::ContextPressOnContents(VisualObject* source, const View
     ListFieldBase* lines = List(FieldLineList);
     // A name of a variable under the point gives the variable's popup.
     String255 word;
-    if (source == lines && TheMethodDebugger().Active() && CaptureWordOnContents(*lines, cursor, point, word) &&
+    if (source == lines && TheMethodDebugger().Active() &&
+        CaptureWordOnContents(*lines, cursor, point, word) &&
         ShowValuePopupForName(std::string(reinterpret_cast<const char*>(word.Text()), word.Length()), 0)) {
         result.SetHandled();
         return;

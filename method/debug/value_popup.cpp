@@ -30,7 +30,8 @@ constexpr int32_t ValueItemWidth = 40;
 // A name grows over the name characters, the notation's path separator and
 // the separator of a class and its field (ITEMS:NAME).
 bool InName(uint8_t character) {
-    return IsNameCharacter(character) || character == '.' || character == MethodWords::Get().LibrarySeparator();
+    return IsNameCharacter(character) || character == '.' ||
+           character == MethodWords::Get().LibrarySeparator();
 }
 
 std::string Text(int32_t number) {
@@ -193,9 +194,10 @@ ValueMenu BuildValueMenu(VariableReference& reference, int16_t depth, bool fromV
             session->GetFieldType(reference, field);
         VariableReference held;
         held.Reset();
-        type.text = field.valueType == TypeVariableReference || TargetOf(reference, held) != TargetNotReference
-                        ? Text(TextReferenceType)
-                        : Text(DataTypeTextNumber(field.valueType, field.subtype));
+        type.text =
+            field.valueType == TypeVariableReference || TargetOf(reference, held) != TargetNotReference
+                ? Text(TextReferenceType)
+                : Text(DataTypeTextNumber(field.valueType, field.subtype));
         held.Clear();
     }
     bool fileField = FileClassOfReference(reference) != 0;
@@ -251,7 +253,8 @@ void RunValueMenuItem(int32_t command, const VariableReference& reference, int16
             std::vector<DebuggerPopupItem> items;
             items.push_back(DebuggerPopupItem{ValueItemScope, menu.title.c_str(), true, false});
             for (const ValueMenuItem& item : menu.items)
-                items.push_back(DebuggerPopupItem{item.command, item.text.c_str(), item.enabled, item.checked});
+                items.push_back(
+                    DebuggerPopupItem{item.command, item.text.c_str(), item.enabled, item.checked});
             int32_t chosen = DebuggerDisplay().trackPopup(items.data(), static_cast<int32_t>(items.size()));
             if (chosen == ValueItemScope)
                 debugger.WatchOperation(WatchOpenValueList, reference);
@@ -301,17 +304,18 @@ ValueMenu BuildClassMenu(Library* library, int32_t classItem) {
         bool enabled;
     };
     const Item items[] = {
-        {ClassItemDesign, editors},  {ClassItemCloseDesign, true}, {ClassItemRun, true},
-        {ClassItemRename, dialog},   {ClassItemCopy, dialog},      {ClassItemDelete, true},
-        {ClassItemType, false},      {ClassItemMethods, editors},  {ClassItemNew, dialog && editors},
+        {ClassItemDesign, editors}, {ClassItemCloseDesign, true}, {ClassItemRun, true},
+        {ClassItemRename, dialog},  {ClassItemCopy, dialog},      {ClassItemDelete, true},
+        {ClassItemType, false},     {ClassItemMethods, editors},  {ClassItemNew, dialog && editors},
     };
     for (const Item& item : items) {
         ValueMenuItem shown;
         shown.command = item.command;
         int32_t text = TextClassItemFirst + (item.command - ClassItemFirst);
-        shown.text = item.command == ClassItemType || item.command == ClassItemRun || item.command == ClassItemNew
-                         ? TextWith(text, typeName)
-                         : Text(text);
+        shown.text =
+            item.command == ClassItemType || item.command == ClassItemRun || item.command == ClassItemNew
+                ? TextWith(text, typeName)
+                : Text(text);
         shown.enabled = item.enabled;
         menu.items.push_back(shown);
     }

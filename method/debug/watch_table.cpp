@@ -227,9 +227,10 @@ public:
         if (m_session == nullptr || field < 1)
             return nullptr;
         ListObject* buffer = nullptr;
-        if (m_buffer != nullptr && reference.m_group == m_group && reference.m_library == m_address.m_library &&
-            reference.m_word1 == m_address.m_word1 && reference.m_word2 == m_address.m_word2 &&
-            reference.m_ownerObject == nullptr && reference.m_dataFile == nullptr) {
+        if (m_buffer != nullptr && reference.m_group == m_group &&
+            reference.m_library == m_address.m_library && reference.m_word1 == m_address.m_word1 &&
+            reference.m_word2 == m_address.m_word2 && reference.m_ownerObject == nullptr &&
+            reference.m_dataFile == nullptr) {
             buffer = m_buffer;
         } else {
             buffer = m_session->DirectBuffer(entry.reference, entry.way);
@@ -316,8 +317,8 @@ bool WatchTable::Check(bool resuming, const ItemAddress& scope, CountedString& o
                     continue;
                 }
                 if (entry.change || entry.once) {
-                    if (!IsEmptyValue(entry.lastValue) && !resuming && current.Compare(entry.lastValue) != 0 &&
-                        !anyFired) {
+                    if (!IsEmptyValue(entry.lastValue) && !resuming &&
+                        current.Compare(entry.lastValue) != 0 && !anyFired) {
                         TextWithName(TextWatchChanged, entry.reference, out);
                         fired.Assign(entry.reference);
                         entry.once = false;
@@ -404,7 +405,8 @@ std::string WatchTable::Marks(const VariableReference& reference) const {
     String255 marks;
     LoadResourceText(TextWatchMarks, marks);
     auto mark = [&](bool on, int32_t position) {
-        return static_cast<char>(on && marks.Length() >= position ? marks.Text()[position - 1] : WatchMarkOff);
+        return static_cast<char>(on && marks.Length() >= position ? marks.Text()[position - 1]
+                                                                  : WatchMarkOff);
     };
     std::string out;
     out += entry.change ? mark(true, 3) : mark(entry.once, 4);

@@ -372,6 +372,7 @@ void VisualObject::ContextPressOnFrame(const ViewCursor& cursor, Point point, ui
     if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip))
         return;
     String255 word;
-    if (CaptureWordUnder(*this, point, clip, [&] { PaintSelf(cursor, piece, true); }, word))
+    if (CaptureWordUnder(
+            *this, point, clip, [&] { PaintSelf(cursor, piece, true); }, word))
         ShowDebuggerPopupForField(word);
 }

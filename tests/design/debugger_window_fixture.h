@@ -56,9 +56,8 @@ protected:
         StopDebugger();
         if (MethodEditorWindow* editor = Editor())
             editor->CloseDialog(false);
-        for (int32_t kind :
-             {DebuggerTraceWindow, DebuggerWatchListWindow, DebuggerValueListWindow, DebuggerValueWindow,
-              DebuggerConditionWindow})
+        for (int32_t kind : {DebuggerTraceWindow, DebuggerWatchListWindow, DebuggerValueListWindow,
+                             DebuggerValueWindow, DebuggerConditionWindow})
             while (BuiltInDialog* window = BuiltInDialog::Find(kind))
                 window->CloseDialog(false);
         DeleteClosedWindows();

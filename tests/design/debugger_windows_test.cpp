@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/host/user_dialogs.h"
 #include "core/values/value_cell.h"
+#include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "design/debugger_windows.h"
 #include "fields/list_field_base.h"
-#include "core/host/user_dialogs.h"
-#include "data/context/data_context.h"
 #include "library/manage/class_management.h"
 #include "method/debug/value_popup.h"
 #include "method/debug/watch_table.h"
@@ -82,7 +82,8 @@ protected:
     // A file class GOODS of two fields, CODE and PRICE.
     int16_t AddGoods(int32_t& goods) {
         return test_support::AddFileClass(
-            m_library, "GOODS", {{"CODE", TypeInteger, 0, 4, false}, {"PRICE", TypeNumber, 2, 8, false}}, goods);
+            m_library, "GOODS", {{"CODE", TypeInteger, 0, 4, false}, {"PRICE", TypeNumber, 2, 8, false}},
+            goods);
     }
     static std::string EntryText() {
         String255 text;
@@ -162,11 +163,9 @@ TEST_F(DebuggerWindowsTest, TheListsMarkTheWatchesOfTheirVariables) {
         std::vector<int32_t> operations;
         const char* marks;
     };
-    for (const Case& c : {Case{{WatchToggleChange}, "c\xA0\xA0"},
-                          Case{{WatchToggleOnce}, "1\xA0\xA0"},
+    for (const Case& c : {Case{{WatchToggleChange}, "c\xA0\xA0"}, Case{{WatchToggleOnce}, "1\xA0\xA0"},
                           Case{{WatchChangeOn, WatchToggleOnce}, "1\xA0\xA0"},
-                          Case{{WatchConditionOn}, "\xA0?\xA0"},
-                          Case{{WatchMinMaxOn}, "\xA0\xA0~"},
+                          Case{{WatchConditionOn}, "\xA0?\xA0"}, Case{{WatchMinMaxOn}, "\xA0\xA0~"},
                           Case{{WatchChangeOn, WatchConditionOn, WatchMinMaxOn}, "c?~"}}) {
         SCOPED_TRACE(c.marks);
         TheMethodDebugger().Watches().Remove(0);
@@ -236,7 +235,9 @@ TEST_F(DebuggerWindowsTest, AFileClassFieldOffersItsClassPopup) {
     };
     static bool answer = false;
     auto savedBox = UserDialogs().messageBox.Installation();
-    UserDialogs().messageBox = [](bool, bool, int16_t, bool, int32_t, const CountedString*) { return answer; };
+    UserDialogs().messageBox = [](bool, bool, int16_t, bool, int32_t, const CountedString*) {
+        return answer;
+    };
     choice = ClassItemRun;
     RunValueMenuItem(ValueItemScope, price);
     EXPECT_EQ(offered, (std::vector<std::string>{"3444", "3421 disabled", "3422", "3423", "3424 disabled",

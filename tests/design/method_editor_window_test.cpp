@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host/action_result.h"
 #include "core/host/debugger_services.h"
 #include "core/memory/counted_string.h"
 #include "design/command_list_view.h"
@@ -16,11 +17,10 @@
 #include "fields/list_field_base.h"
 #include "method/debug/method_debugger.h"
 #include "method/debugger.h"
-#include "core/host/action_result.h"
-#include "shell/native_windows/view_cursor.h"
 #include "platform/gui/window_placement.h"
 #include "shell/dde/dde_session.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/window_activation.h"
 #include "tests/design/debugger_window_fixture.h"
 #include "tests/shell/reference_picture.h"
@@ -92,13 +92,17 @@ TEST_F(MethodEditorWindowTest, ARightPressOnANameInALineGivesTheVariablesPopup) 
     Rect rect;
     lines->GetRect(rect);
     int32_t row = 4 - lines->TopLine() + 1;
-    int16_t y = static_cast<int16_t>(rect.top + (row - 1) * lines->LineHeight() + lines->LineHeight() / 2 + 1);
+    int16_t y =
+        static_cast<int16_t>(rect.top + (row - 1) * lines->LineHeight() + lines->LineHeight() / 2 + 1);
     std::string kinds;
     for (int16_t x = static_cast<int16_t>(rect.left + 2); x < rect.left + 200; x += 2) {
         firstItems.clear();
         ActionResult result;
         lines->ContextPressOnContents(nullptr, cursor, Point{x, y}, 0, 4, 0, result);
-        char kind = firstItems.empty() ? '.' : firstItems[0] == "3442" ? 'N' : firstItems[0] == "3101" ? 'L' : '?';
+        char kind = firstItems.empty()        ? '.'
+                    : firstItems[0] == "3442" ? 'N'
+                    : firstItems[0] == "3101" ? 'L'
+                                              : '?';
         if (kinds.empty() || kinds.back() != kind)
             kinds += kind;
     }

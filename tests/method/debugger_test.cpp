@@ -686,9 +686,10 @@ TEST_F(DebuggerWatchesTest, AChangeIsSeenInEveryKindOfValue) {
         int16_t field;
         std::vector<std::string> stops;
     };
-    for (const Case& c : {Case{1, {"1:7 X changed", "1:18 X changed"}}, Case{2, {"1:9 F changed", "1:10 F changed"}},
-                          Case{3, {"1:11 N changed", "1:12 N changed"}}, Case{4, {"1:14 T changed", "1:15 T changed"}},
-                          Case{5, {"1:16 B changed", "1:17 B changed"}}}) {
+    for (const Case& c :
+         {Case{1, {"1:7 X changed", "1:18 X changed"}}, Case{2, {"1:9 F changed", "1:10 F changed"}},
+          Case{3, {"1:11 N changed", "1:12 N changed"}}, Case{4, {"1:14 T changed", "1:15 T changed"}},
+          Case{5, {"1:16 B changed", "1:17 B changed"}}}) {
         SCOPED_TRACE(c.field);
         Debugger().Watches().Remove(0);
         Debugger().WatchOperation(WatchChangeOn, ClassVariable(c.field));
