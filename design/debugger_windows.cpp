@@ -1,6 +1,7 @@
 #include "design/debugger_windows.h"
 
 #include "core/memory/counted_string.h"
+#include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
 #include "core/rows/record_definition.h"
 #include "core/text/resource_text.h"
@@ -68,6 +69,20 @@ void FillList(ListFieldBase& list, const std::vector<std::string>& lines) {
     for (size_t n = 0; n < lines.size(); ++n)
         list.InsertLine(0, Counted(lines[n]), static_cast<uint32_t>(n + 1));
     list.RefreshAll(false);
+}
+
+// A line of a value list: the name, the watch marks while the debugger is
+// on and the variable is watched, and the value.
+std::string VariableLine(const std::string& name, VariableReference& reference) {
+    std::string line = name;
+    MethodDebugger& debugger = TheMethodDebugger();
+    if (debugger.Active()) {
+        std::string marks = debugger.Watches().Marks(reference);
+        if (!marks.empty())
+            line += std::string{'\t', static_cast<char>(ListMarksColumn)} + marks;
+    }
+    return line + std::string{'\t', static_cast<char>(ListValueColumn)} +
+           ValueTextOf(reference, ListValueWidth);
 }
 
 // The title of a scope's value list: the scope's text as the value popup
@@ -148,8 +163,20 @@ void ValueWindow::Notify(int16_t code, intptr_t value, int32_t value2) {
 bool ConditionWindow::Ok() {
     String255 text;
     GetFieldText(FieldConditionEntry, text);
+    // The watch keeps the condition as the evaluator takes it: the text
+    // compiled in the scope of the variable's owner. A text that does not
+    // compile beeps and stays to be mended.
+    ItemAddress scope;
+    scope.Copy(m_reference);
+    MemoryBlock tokens;
+    int32_t start = 0, end = 0;
+    if (text.Length() > 0 &&
+        TokeniseMethodText(scope, 1, text.Text(), text.Length(), tokens, start, end, false) != 0) {
+        platform::MessageBeep(0xFFFFFFFF);
+        return false;
+    }
     TheMethodDebugger().WatchOperation(WatchSetCondition, m_reference,
-                                       std::vector<uint8_t>(text.Text(), text.Text() + text.Length()));
+                                       std::vector<uint8_t>(tokens.Data(), tokens.Data() + tokens.Length()));
     return true;
 }
 
@@ -182,6 +209,8 @@ DebuggerListWindow* DebuggerListWindow::FindValueList(const VariableReference& v
 
 void DebuggerListWindow::Refresh() {
     m_lines.clear();
+    // A variable's name, its watch marks and its value stand in columns.
+    List(FieldWindowList)->SetTabColumns(DialogKind() != TraceWindowKind);
     MethodDebugger& debugger = TheMethodDebugger();
     if (DialogKind() == TraceWindowKind) {
         m_lines = debugger.TraceLines();
@@ -197,17 +226,29 @@ void DebuggerListWindow::Refresh() {
                 variable.m_field = n;
                 String255 name;
                 fields->FieldName(n, name);
-                m_lines.push_back(Str(name) + "\t" + ValueTextOf(variable, ListValueWidth));
+                m_lines.push_back(VariableLine(Str(name), variable));
                 variable.Clear();
             }
     } else {
         WatchTable& watches = debugger.Watches();
         for (int32_t n = 1; n <= watches.Count(); ++n) {
             VariableReference& reference = watches.Entry(n).reference;
-            m_lines.push_back(NameOf(reference) + "\t" + ValueTextOf(reference, ListValueWidth));
+            m_lines.push_back(VariableLine(NameOf(reference), reference));
         }
     }
-    FillList(*List(FieldWindowList), m_lines);
+    ListFieldBase* list = List(FieldWindowList);
+    int32_t current = list->CurrentLine();
+    FillList(*list, m_lines);
+    if (current >= 1 && current <= list->LineCount())
+        list->SetCurrentLine(current, true);
+}
+
+void DebuggerListWindow::SelectLine(int32_t line) {
+    ListFieldBase* list = List(FieldWindowList);
+    if (line < 1 || line > list->LineCount())
+        return;
+    list->SetCurrentLine(line, true);
+    list->ScrollToLine(line, false, true);
 }
 
 void DebuggerListWindow::Notify(int16_t code, intptr_t value, int32_t value2) {
@@ -250,6 +291,7 @@ void OpenDebuggerWindow(int32_t kind, const VariableReference* reference) {
             return;
         if (DebuggerListWindow* open = DebuggerListWindow::FindValueList(*reference)) {
             open->Refresh();
+            open->SelectLine(reference->m_field);
             open->m_nativeWindow->BringToFront(true);
             return;
         }
@@ -259,6 +301,7 @@ void OpenDebuggerWindow(int32_t kind, const VariableReference* reference) {
             LoadResourceText(ScopeTitleText(reference->m_group), title);
             SetTitle(*window, Str(title));
             window->Refresh();
+            window->SelectLine(reference->m_field);
         }
         return;
     }
@@ -277,4 +320,15 @@ void OpenDebuggerWindow(int32_t kind, const VariableReference* reference) {
         }
         window->Refresh();
     }
+}
+
+int16_t OpenFileClassValueList(Library* library, int32_t group, int16_t field) {
+    VariableReference reference;
+    reference.Reset();
+    reference.m_library = library;
+    reference.m_group = group;
+    reference.m_field = field;
+    OpenDebuggerWindow(ValueListWindowKind, &reference);
+    reference.Clear();
+    return 0;
 }

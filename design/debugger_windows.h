@@ -25,6 +25,8 @@
 #include "data/context/variable_reference.h"
 #include "fields/builtin_dialog.h"
 
+class Library;
+
 // The kinds of the windows, which are also their dialog templates.
 constexpr int32_t TraceWindowKind = DebuggerTraceWindow;
 constexpr int32_t ValueListWindowKind = DebuggerValueListWindow;
@@ -40,6 +42,10 @@ constexpr int32_t FieldConditionEntry = 1;
 // The titles of the watch list and the condition window.
 constexpr int32_t TextWatchListTitle = 20055;
 constexpr int32_t TextWatchConditionTitle = 20056;
+// Where a value list's line shows a variable's watch marks and its value:
+// the tab positions of the list's cells, in units of 2 pixels.
+constexpr uint8_t ListMarksColumn = 60;
+constexpr uint8_t ListValueColumn = 75;
 // Notifications the windows follow besides the debugger's.
 constexpr int16_t NotifyVariablesGone = 28;
 
@@ -85,8 +91,12 @@ public:
     ~DebuggerListWindow() override;
     // The open value list of the variable's group, or null.
     static DebuggerListWindow* FindValueList(const VariableReference& variable);
-    // The lines again: the trace lines or the watched variables.
+    // The lines again: the trace lines, the variables of the scope or the
+    // watched variables; the current line stays current.
     void Refresh();
+    // Makes the line (from 1: a value list's field, a watch's number)
+    // current and scrolls it into view.
+    void SelectLine(int32_t line);
     const std::vector<std::string>& Lines() const { return m_lines; }
     void Notify(int16_t code, intptr_t value, int32_t value2) override;
 
@@ -96,5 +106,9 @@ private:
 };
 
 // Opens (or brings forward) the window of the kind; the reference names the
-// variable of a value or condition window.
+// variable of a value or condition window, and the scope of a value list
+// (whose line of the reference's field becomes current).
 void OpenDebuggerWindow(int32_t kind, const VariableReference* reference);
+// The value list of a file class's fields (the class by its registry
+// number as the group) with the field's line current; 0.
+int16_t OpenFileClassValueList(Library* library, int32_t group, int16_t field);

@@ -7,6 +7,7 @@
 #include "fields/list_field_base.h"
 #include "library/store/library.h"
 #include "method/debug/method_debugger.h"
+#include "method/debug/value_popup.h"
 #include "method/method_code.h"
 #include "method/run/method_names.h"
 #include "method/store/class_method_table.h"
@@ -14,6 +15,7 @@
 #include "method/text/class_names.h"
 #include "method/text/method_line_formatter.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/word_capture.h"
 
 namespace {
 
@@ -244,6 +246,14 @@ void MethodEditorWindow::ContextPressOnContents(VisualObject* source, const View
                                                 int32_t column, int32_t row, uint32_t keys,
                                                 ActionResult& result) {
     ListFieldBase* lines = List(FieldLineList);
+    // A name of a variable under the point gives the variable's popup.
+    String255 word;
+    if (source == lines && TheMethodDebugger().Active() &&
+        CaptureWordOnContents(*lines, cursor, point, word) &&
+        ShowValuePopupForName(std::string(reinterpret_cast<const char*>(word.Text()), word.Length()), 0)) {
+        result.SetHandled();
+        return;
+    }
     if (source == lines && m_method >= 0) {
         // Through a view the row is the line; else rows count from the top line.
         int32_t line = lines->FirstScrollView() != nullptr ? row : lines->TopLine() + row;

@@ -9,8 +9,10 @@
 // "*" a permanent breakpoint, "+" a one-shot breakpoint, and, while the
 // debugger holds a stop, "|" a line at which another context of the class
 // stands. The lists are read-only; a
-// right press on a line shows the debugger's line popup for it, and four
-// buttons give the debugger's go, step over, step out and step into.
+// right press on the name of a variable in a line shows the variable's
+// value popup, on any other part of a line the debugger's line popup for
+// it, and four buttons give the debugger's go, step over, step out and
+// step into.
 //
 // The window is opened, or found again for its class, when the debugger
 // shows a line (ShowMethodEditorLine); while open it is the debugger's

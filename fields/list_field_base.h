@@ -141,6 +141,8 @@ public:
 
     // --- Current line and selection ---
     void SetCurrentLine(int32_t line, bool select);
+    // Lines drawn as cells: a tab in a line's text moves to the next column.
+    void SetTabColumns(bool on) { m_columns = on ? 1 : 0; }
     void SetLineSelected(int32_t line, bool selected);
     void SetLineSelectedRaw(int32_t line, bool selected, bool deferred);
     void SelectAll(bool selected, bool deferred);

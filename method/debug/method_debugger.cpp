@@ -338,6 +338,8 @@ bool MethodDebugger::CheckLine(ExecutionContext* context) {
             if (reason == TextStopWatch) {
                 m_stopText.Copy(watchText);
                 DebuggerDisplay().notifyWindows(NotifyWatchStop);
+                // The value that stopped the method is shown in its window.
+                DebuggerDisplay().openWindow(DebuggerValueWindow, &m_watchReference);
             } else {
                 LoadResourceText(reason, m_stopText);
             }

@@ -4,12 +4,18 @@
 #include <cstdlib>
 
 #include "core/host/debugger_services.h"
+#include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
+#include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_types.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
+#include "data/context/data_session.h"
+#include "library/content/definition_reader.h"
+#include "library/manage/class_management.h"
+#include "library/store/library.h"
 #include "method/debug/method_debugger.h"
 #include "method/run/execution_context.h"
 #include "method/run/run_services.h"
@@ -21,8 +27,11 @@ namespace {
 // The longest value text the value item shows.
 constexpr int32_t ValueItemWidth = 40;
 
+// A name grows over the name characters, the notation's path separator and
+// the separator of a class and its field (ITEMS:NAME).
 bool InName(uint8_t character) {
-    return IsNameCharacter(character) || character == '.';
+    return IsNameCharacter(character) || character == '.' ||
+           character == MethodWords::Get().LibrarySeparator();
 }
 
 std::string Text(int32_t number) {
@@ -40,11 +49,32 @@ std::string TextWith(int32_t number, const std::string& insert) {
     return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
 }
 
+std::string TextOf(const CountedString& text) {
+    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+}
+
 bool IsValid(VariableReference& reference) {
     if (reference.IsUnset())
         return false;
     DataContext* context = CurrentDataContext();
     return context == nullptr || context->IsReferenceValid(reference);
+}
+
+enum Target { TargetNotReference, TargetNothing, TargetItself, TargetOther };
+
+// What a reference variable refers to: nothing, itself, or another variable
+// (into target); a variable that holds no reference is none.
+Target TargetOf(VariableReference& reference, VariableReference& target) {
+    DataSession* session = CurrentDataSession();
+    if (session == nullptr)
+        return TargetNotReference;
+    target.Clear();
+    target.Reset();
+    if (!session->DereferenceVariable(reference, target, false))
+        return TargetNotReference;
+    if (target.IsUnset())
+        return TargetNothing;
+    return target.Equals(reference, true) ? TargetItself : TargetOther;
 }
 
 std::string ScopeText(const VariableReference& reference) {
@@ -105,8 +135,27 @@ ValueMenu BuildValueMenu(VariableReference& reference, int16_t depth, bool fromV
     ValueMenuItem value;
     value.command = ValueItemValue;
     value.enabled = valid;
+    VariableReference target;
+    target.Reset();
     if (!valid) {
         value.text = TextWith(TextValueIs, Text(TextNoVariable));
+    } else if (Target refers = TargetOf(reference, target); refers != TargetNotReference) {
+        switch (refers) {
+        case TargetOther: {
+            String255 targetName;
+            GetVariableBareName(target, targetName);
+            value.text = TextWith(TextRefersTo, TextOf(targetName));
+            value.enabled = depth < PopupDepthLimit;
+            break;
+        }
+        case TargetItself:
+            value.text = Text(TextRefersToItself);
+            break;
+        default:
+            value.text = Text(TextRefersToNothing);
+            value.enabled = false;
+            break;
+        }
     } else {
         FullValueCell current;
         GetVariableValue(reference, TypeAsStored, SubtypeNotGiven, current, false);
@@ -121,12 +170,41 @@ ValueMenu BuildValueMenu(VariableReference& reference, int16_t depth, bool fromV
             TextWith(TextValueIs, std::string(reinterpret_cast<const char*>(shown.Text()), shown.Length()));
     }
     menu.items.push_back(value);
+    target.Clear();
 
     ValueMenuItem scope;
     scope.command = ValueItemScope;
-    scope.text = ScopeText(reference) + "...";
+    if (int32_t fileClass = FileClassOfReference(reference)) {
+        String255 className;
+        reference.m_library->GetItemName(fileClass, className);
+        scope.text = TextWith(TextFieldsOfClass, TextOf(className)) + "...";
+    } else {
+        scope.text = ScopeText(reference) + "...";
+    }
     scope.enabled = valid && reference.m_group != 0;
     menu.items.push_back(scope);
+
+    // The variable's type; for a file class's field the item designs the
+    // class.
+    ValueMenuItem type;
+    type.command = ValueItemType;
+    if (valid) {
+        FieldType field;
+        if (DataSession* session = CurrentDataSession())
+            session->GetFieldType(reference, field);
+        VariableReference held;
+        held.Reset();
+        type.text =
+            field.valueType == TypeVariableReference || TargetOf(reference, held) != TargetNotReference
+                ? Text(TextReferenceType)
+                : Text(DataTypeTextNumber(field.valueType, field.subtype));
+        held.Clear();
+    }
+    bool fileField = FileClassOfReference(reference) != 0;
+    if (fileField)
+        type.text += "...";
+    type.enabled = valid && (!fileField || ClassManagement().services.openEditor.Installed());
+    menu.items.push_back(type);
 
     if (debuggerOn) {
         for (const WatchMenuItem& watch :
@@ -142,27 +220,168 @@ ValueMenu BuildValueMenu(VariableReference& reference, int16_t depth, bool fromV
     return menu;
 }
 
-void RunValueMenuItem(int32_t command, const VariableReference& reference) {
+void RunValueMenuItem(int32_t command, const VariableReference& reference, int16_t depth) {
     MethodDebugger& debugger = TheMethodDebugger();
     switch (command) {
     case ValueItemRefresh:
         DebuggerDisplay().notifyWindows(NotifyValuesChanged);
         break;
-    case ValueItemValue:
-        if (debugger.Active())
+    case ValueItemValue: {
+        // A reference variable's target has a popup of its own.
+        VariableReference shown, target;
+        shown.Reset();
+        shown.CopyFrom(reference);
+        target.Reset();
+        if (TargetOf(shown, target) == TargetOther) {
+            if (depth < PopupDepthLimit)
+                ShowValuePopup(target, static_cast<int16_t>(depth + 1));
+        } else if (debugger.Active()) {
             debugger.WatchOperation(WatchTraceValue, reference);
+        }
+        target.Clear();
+        shown.Clear();
         break;
+    }
     case ValueItemOpenWindow:
         debugger.WatchOperation(WatchOpenValueWindow, reference);
         break;
     case ValueItemScope:
+        // A field of a file class offers the class's popup, whose first
+        // item opens the list of its fields.
+        if (int32_t fileClass = FileClassOfReference(reference)) {
+            ValueMenu menu = BuildClassMenu(reference.m_library, fileClass);
+            std::vector<DebuggerPopupItem> items;
+            items.push_back(DebuggerPopupItem{ValueItemScope, menu.title.c_str(), true, false});
+            for (const ValueMenuItem& item : menu.items)
+                items.push_back(
+                    DebuggerPopupItem{item.command, item.text.c_str(), item.enabled, item.checked});
+            int32_t chosen = DebuggerDisplay().trackPopup(items.data(), static_cast<int32_t>(items.size()));
+            if (chosen == ValueItemScope)
+                debugger.WatchOperation(WatchOpenValueList, reference);
+            else if (chosen != 0)
+                RunClassMenuItem(chosen, reference.m_library, fileClass);
+            break;
+        }
         debugger.WatchOperation(WatchOpenValueList, reference);
+        break;
+    case ValueItemType:
+        if (int32_t fileClass = FileClassOfReference(reference))
+            RunClassMenuItem(ClassItemDesign, reference.m_library, fileClass);
         break;
     default:
         if (command >= WatchToggleChange && command <= WatchShowMaximum)
             debugger.WatchOperation(command, reference);
         break;
     }
+}
+
+int32_t FileClassOfReference(const VariableReference& reference) {
+    Library* library = reference.m_library;
+    int32_t group = reference.m_group;
+    bool fileClassGroup = (group >= 1 && group <= ItemLastFileClass) ||
+                          (group >= ItemFirstClass && group <= ItemLastFileClassGroup);
+    if (library == nullptr || !IsLibraryObject(library) || !fileClassGroup || !library->ItemExists(group))
+        return 0;
+    int32_t type = 0;
+    library->GetItemType(group, type);
+    return type == ClassTypeFile ? group : 0;
+}
+
+ValueMenu BuildClassMenu(Library* library, int32_t classItem) {
+    ValueMenu menu;
+    menu.menuNumber = ClassPopupMenu;
+    String255 name;
+    library->GetItemName(classItem, name);
+    menu.title = Text(TextClassPopupTitle) + " " + TextOf(name);
+    int32_t type = 0;
+    library->GetItemType(classItem, type);
+    ClassManagementServices& services = ClassManagement().services;
+    bool editors = services.openEditor.Installed();
+    bool dialog = services.openNewClassDialog.Installed();
+    std::string typeName = Text(TextClassTypeNames + type);
+    struct Item {
+        int32_t command;
+        bool enabled;
+    };
+    const Item items[] = {
+        {ClassItemDesign, editors}, {ClassItemCloseDesign, true}, {ClassItemRun, true},
+        {ClassItemRename, dialog},  {ClassItemCopy, dialog},      {ClassItemDelete, true},
+        {ClassItemType, false},     {ClassItemMethods, editors},  {ClassItemNew, dialog && editors},
+    };
+    for (const Item& item : items) {
+        ValueMenuItem shown;
+        shown.command = item.command;
+        int32_t text = TextClassItemFirst + (item.command - ClassItemFirst);
+        shown.text =
+            item.command == ClassItemType || item.command == ClassItemRun || item.command == ClassItemNew
+                ? TextWith(text, typeName)
+                : Text(text);
+        shown.enabled = item.enabled;
+        menu.items.push_back(shown);
+    }
+    if (type == ClassTypeFile) {
+        int32_t mode = GetFileClassModeOf(library, classItem);
+        for (int32_t command = ClassItemStorageFirst; command <= ClassItemStorageLast; ++command) {
+            ValueMenuItem storage;
+            storage.command = command;
+            storage.text = Text(TextClassItemFirst + (command - ClassItemFirst));
+            storage.checked = mode == command - ClassItemStorageFirst;
+            menu.items.push_back(storage);
+        }
+    }
+    return menu;
+}
+
+void RunClassMenuItem(int32_t command, Library* library, int32_t classItem) {
+    int16_t operation = 0;
+    switch (command) {
+    case ClassItemDesign:
+        operation = ClassDesign;
+        break;
+    case ClassItemCloseDesign:
+        operation = ClassCloseDesignWindows;
+        break;
+    case ClassItemRun:
+        operation = ClassRun;
+        break;
+    case ClassItemRename:
+        operation = ClassRename;
+        break;
+    case ClassItemCopy:
+        operation = ClassCopy;
+        break;
+    case ClassItemDelete: {
+        String255 name;
+        library->GetItemName(classItem, name);
+        String255 question;
+        LoadResourceText(TextConfirmClassDelete, question);
+        question.SubstituteDollar(name);
+        if (!UserDialogs().messageBox(false, false, MessageBoxYesNoDefaultNo, false, 0, &question))
+            return;
+        operation = ClassDelete;
+        break;
+    }
+    case ClassItemMethods:
+        operation = ClassDesignMethods;
+        break;
+    case ClassItemNew: {
+        int32_t type = 0;
+        library->GetItemType(classItem, type);
+        operation = static_cast<int16_t>(ClassCreate + type);
+        break;
+    }
+    default:
+        if (command >= ClassItemStorageFirst && command <= ClassItemStorageLast) {
+            int16_t error = SetFileClassMode(library, classItem, command - ClassItemStorageFirst);
+            if (error != 0)
+                UserDialogs().messageBox(false, false, MessageBoxOk, true, error, nullptr);
+        }
+        return;
+    }
+    ClassLocator address{library, classItem};
+    int16_t error = ManageClass(address, operation, nullptr, 0, false);
+    if (error != 0)
+        UserDialogs().messageBox(false, false, MessageBoxOk, true, error, nullptr);
 }
 
 bool ShowValuePopupForName(const std::string& line, int32_t index) {
@@ -178,15 +397,19 @@ bool ShowValuePopupForName(const std::string& line, int32_t index) {
     reference.Init();
     if (!ResolvePopupName(scope, line, index, reference))
         return false;
-    ValueMenu menu = BuildValueMenu(reference, 0, false, true, false);
+    ShowValuePopup(reference, 0);
+    reference.Clear();
+    return true;
+}
+
+void ShowValuePopup(VariableReference& reference, int16_t depth) {
+    ValueMenu menu = BuildValueMenu(reference, depth, false, TheMethodDebugger().Active(), false);
     std::vector<DebuggerPopupItem> items;
     for (const ValueMenuItem& item : menu.items)
         items.push_back(DebuggerPopupItem{item.command, item.text.c_str(), item.enabled, item.checked});
     int32_t chosen = DebuggerDisplay().trackPopup(items.data(), static_cast<int32_t>(items.size()));
     if (chosen != 0)
-        RunValueMenuItem(chosen, reference);
-    reference.Clear();
-    return true;
+        RunValueMenuItem(chosen, reference, depth);
 }
 
 int16_t ValueFieldKindOf(int32_t type) {

@@ -14,6 +14,8 @@
 #include "core/values/value_cell.h"
 #include "data/context/variable_reference.h"
 
+class Library;
+
 // The longest name a popup tries.
 constexpr int32_t PopupNameLimit = 200;
 // The deepest submenu of reference variables.
@@ -26,6 +28,9 @@ constexpr int32_t ValueItemRefresh = 3441;
 constexpr int32_t ValueItemOpenWindow = 3442;
 constexpr int32_t ValueItemValue = 3443;
 constexpr int32_t ValueItemScope = 3444;
+constexpr int32_t ValueItemType = 3445;
+// The type item of a reference variable.
+constexpr int32_t TextReferenceType = 3029;
 
 // The notification every window gets when values changed.
 constexpr int32_t NotifyValuesChanged = 16;
@@ -41,6 +46,10 @@ constexpr int32_t TextValueRefresh = 20441;
 constexpr int32_t TextValueWindowOf = 20029;
 constexpr int32_t TextValueIs = 20026;
 constexpr int32_t TextNoVariable = 20053;
+// The value item of a reference variable: its target, none, itself.
+constexpr int32_t TextRefersTo = 20091;
+constexpr int32_t TextRefersToNothing = 20092;
+constexpr int32_t TextRefersToItself = 20093;
 constexpr int32_t TextNullValue = 25015;
 constexpr int32_t TextValueWindowTitle = 20052;
 // The groups of the task variables and of the hash scope.
@@ -53,6 +62,34 @@ constexpr int32_t TextScopeClass = 20041;
 constexpr int32_t TextScopeParameter = 20042;
 constexpr int32_t TextScopeOther = 20043;
 constexpr int32_t TextScopeGlobal = 25014;
+
+// The class popup: its menu, its title, the items that run class commands
+// (3421 design, 3422 close its design windows, 3423 run it, 3424 rename,
+// 3425 copy, 3426 delete, 3427 its type, 3428 its methods, 3429 a new class
+// of the type), for a file class its storage modes, and the texts of the
+// items.
+constexpr int16_t ClassPopupMenu = 1978;
+constexpr int32_t TextClassPopupTitle = 20420;
+constexpr int32_t ClassItemFirst = 3421;
+constexpr int32_t ClassItemDesign = 3421;
+constexpr int32_t ClassItemCloseDesign = 3422;
+constexpr int32_t ClassItemRun = 3423;
+constexpr int32_t ClassItemRename = 3424;
+constexpr int32_t ClassItemCopy = 3425;
+constexpr int32_t ClassItemDelete = 3426;
+constexpr int32_t ClassItemType = 3427;
+constexpr int32_t ClassItemMethods = 3428;
+constexpr int32_t ClassItemNew = 3429;
+// A file class's storage mode 0 to 3 (3431 to 3434).
+constexpr int32_t ClassItemStorageFirst = 3431;
+constexpr int32_t ClassItemStorageLast = 3434;
+constexpr int32_t TextClassItemFirst = 20421;
+// The value item of a file class's field: "Fields of $...".
+constexpr int32_t TextFieldsOfClass = 20022;
+// The question before a class is deleted.
+constexpr int32_t TextConfirmClassDelete = 1542;
+// The class type names, by type from here.
+constexpr int32_t TextClassTypeNames = 1510;
 
 struct ValueMenuItem {
     int32_t command = 0;
@@ -82,10 +119,25 @@ bool ResolvePopupName(const ItemAddress& scope, const std::string& line, int32_t
 ValueMenu BuildValueMenu(VariableReference& reference, int16_t depth, bool fromValueWindow, bool debuggerOn,
                          bool conditionsDisabled);
 
+// The class popup of a class of the library. Items whose part of the
+// program is not there (the class editors, the new-class dialog) are
+// disabled.
+ValueMenu BuildClassMenu(Library* library, int32_t classItem);
+// Runs a chosen item of the class popup through class management; an error
+// is shown as a message. The deletion asks first.
+void RunClassMenuItem(int32_t command, Library* library, int32_t classItem);
+// The file class whose field the reference names, or 0.
+int32_t FileClassOfReference(const VariableReference& reference);
+
 // Runs a chosen item on the reference: a refresh tells every window (16),
-// the value item writes the value to the trace window, the watch items are
-// watch operations; the window items go to the windows that show them.
-void RunValueMenuItem(int32_t command, const VariableReference& reference);
+// the value item writes the value to the trace window (for a reference
+// variable it shows the popup of its target, one level deeper, at most 20),
+// the watch items are watch operations; the window items go to the windows
+// that show them.
+void RunValueMenuItem(int32_t command, const VariableReference& reference, int16_t depth = 0);
+// Shows the value popup of the reference at the mouse and runs the item
+// chosen.
+void ShowValuePopup(VariableReference& reference, int16_t depth);
 
 // The popup for the name under the point of a captured line, while the
 // debugger is on: resolved in the stopped method (else the running

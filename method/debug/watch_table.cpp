@@ -195,9 +195,103 @@ void WatchTable::Operation(int32_t code, const std::vector<uint8_t>& text, const
     DebuggerDisplay().notifyWindows(NotifyWatchChanged);
 }
 
+namespace {
+
+// The cell of the column when it holds its value itself (empty, null or
+// inline), read as stored without any other step; null otherwise.
+ValueCell* SelfContainedCell(ListObject& buffer, int16_t field) {
+    if (field > buffer.RowColumnCount())
+        return nullptr;
+    const ColumnDefinition& definition = buffer.ColumnDefinitionOf(field);
+    if (definition.reload || definition.valueType == TypeInteger2 ||
+        definition.valueType == TypeVariableReference || definition.valueType == TypeObject)
+        return nullptr;
+    ValueCell& cell = buffer.RawCell(field);
+    return cell.Kind() <= KindInline ? &cell : nullptr;
+}
+
+// The buffers the watches of one check reach: the buffer found for one
+// variable serves the next variable of the same owner and group, as long as
+// nothing ran in between that could change the buffers (a value read the
+// ordinary way, a condition evaluated).
+class CheckBuffers {
+public:
+    explicit CheckBuffers(DataSession* session) : m_session(session) {}
+    void Forget() { m_buffer = nullptr; }
+    // The cell that holds the watched value where it stands, when the
+    // variable is reached directly and its value is held in its cell; null
+    // when it is read otherwise.
+    ValueCell* HeldCell(WatchEntry& entry) {
+        const VariableReference& reference = entry.reference;
+        int16_t field = reference.m_field;
+        if (m_session == nullptr || field < 1)
+            return nullptr;
+        ListObject* buffer = nullptr;
+        if (m_buffer != nullptr && reference.m_group == m_group &&
+            reference.m_library == m_address.m_library && reference.m_word1 == m_address.m_word1 &&
+            reference.m_word2 == m_address.m_word2 && reference.m_ownerObject == nullptr &&
+            reference.m_dataFile == nullptr) {
+            buffer = m_buffer;
+        } else {
+            buffer = m_session->DirectBuffer(entry.reference, entry.way);
+            if (buffer == nullptr || buffer->HasCalculatedColumns()) {
+                m_buffer = nullptr;
+                return nullptr;
+            }
+            m_buffer = buffer;
+            m_address.Copy(reference);
+            m_group = reference.m_group;
+        }
+        ValueCell* cell = SelfContainedCell(*buffer, field);
+        // A value still packed in its row is taken into its cell once, as a
+        // read through the value's pointer takes it.
+        if (cell == nullptr) {
+            buffer->ColumnCell(field, false);
+            cell = SelfContainedCell(*buffer, field);
+        }
+        return cell;
+    }
+
+private:
+    DataSession* m_session;
+    ListObject* m_buffer = nullptr;
+    ItemAddress m_address;
+    int32_t m_group = 0;
+};
+
+// Whether the value is exactly the one the entry saw at its last check, so
+// that neither a change nor the smallest and largest value can have moved.
+// Only values held whole in their cells are told apart so; any other goes
+// the ordinary way.
+bool SeenBefore(WatchEntry& entry, ValueCell& held) {
+    const ValueCell& last = entry.lastValue;
+    if (!(entry.change || entry.once) || IsEmptyValue(last))
+        return false;
+    if (entry.minMax && (IsEmptyValue(entry.minimum) || IsEmptyValue(entry.maximum)))
+        return false;
+    if (held.Kind() != last.Kind() || held.Type() != last.Type() || held.Subtype() != last.Subtype())
+        return false;
+    // An empty or null value of the type is all there is to it.
+    if (held.Kind() != KindInline)
+        return true;
+    switch (held.Type()) {
+    case TypeNumber:
+        return held.InlineNumber() == last.InlineNumber();
+    case TypeInteger:
+        return held.InlineInteger() == last.InlineInteger();
+    case TypeBoolean:
+        return held.InlineBoolean() == last.InlineBoolean();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool WatchTable::Check(bool resuming, const ItemAddress& scope, CountedString& out,
                        VariableReference& fired) {
     bool anyFired = false;
+    CheckBuffers buffers(CurrentDataSession());
     for (int32_t n = 1; n <= Count(); ++n) {
         WatchEntry& entry = Entry(n);
         // A local of a method that ended: its context's id names nothing.
@@ -206,32 +300,42 @@ bool WatchTable::Check(bool resuming, const ItemAddress& scope, CountedString& o
             Remove(n--);
             continue;
         }
-        FullValueCell current;
         if (entry.change || entry.once || entry.minMax) {
-            ReadValue(entry.reference, current);
-            // The variable is gone (a local of a method that ended).
-            if (IsEmptyValue(current)) {
-                Remove(n--);
-                continue;
+            // Most lines leave a watched value as it was: that is seen in
+            // the cell that holds it, without a copy.
+            ValueCell* held = buffers.HeldCell(entry);
+            if (held == nullptr || !SeenBefore(entry, *held)) {
+                buffers.Forget();
+                FullValueCell current;
+                if (held != nullptr)
+                    current.Assign(*held);
+                else
+                    ReadValue(entry.reference, current);
+                // The variable is gone (a local of a method that ended).
+                if (IsEmptyValue(current)) {
+                    Remove(n--);
+                    continue;
+                }
+                if (entry.change || entry.once) {
+                    if (!IsEmptyValue(entry.lastValue) && !resuming &&
+                        current.Compare(entry.lastValue) != 0 && !anyFired) {
+                        TextWithName(TextWatchChanged, entry.reference, out);
+                        fired.Assign(entry.reference);
+                        entry.once = false;
+                        anyFired = true;
+                    }
+                    entry.lastValue.Assign(current);
+                }
+                if (entry.minMax) {
+                    if (IsEmptyValue(entry.minimum) || current.Compare(entry.minimum) < 0)
+                        entry.minimum.Assign(current);
+                    if (IsEmptyValue(entry.maximum) || current.Compare(entry.maximum) > 0)
+                        entry.maximum.Assign(current);
+                }
             }
-        }
-        if (entry.change || entry.once) {
-            if (!IsEmptyValue(entry.lastValue) && !resuming && current.Compare(entry.lastValue) != 0 &&
-                !anyFired) {
-                TextWithName(TextWatchChanged, entry.reference, out);
-                fired.Assign(entry.reference);
-                entry.once = false;
-                anyFired = true;
-            }
-            entry.lastValue.Assign(current);
-        }
-        if (entry.minMax) {
-            if (IsEmptyValue(entry.minimum) || current.Compare(entry.minimum) < 0)
-                entry.minimum.Assign(current);
-            if (IsEmptyValue(entry.maximum) || current.Compare(entry.maximum) > 0)
-                entry.maximum.Assign(current);
         }
         if (entry.condition && !entry.conditionText.empty()) {
+            buffers.Forget();
             FullValueCell result;
             EvaluateCompiledCalculation(scope, 1, entry.conditionText.data(),
                                         static_cast<int32_t>(entry.conditionText.size()), TypeAsStored,
@@ -291,6 +395,24 @@ void WatchTable::ClearStops() {
         entry->once = false;
     }
     Refresh(0);
+}
+
+std::string WatchTable::Marks(const VariableReference& reference) const {
+    int32_t n = Find(reference);
+    if (n == 0)
+        return std::string();
+    const WatchEntry& entry = *m_entries[static_cast<size_t>(n - 1)];
+    String255 marks;
+    LoadResourceText(TextWatchMarks, marks);
+    auto mark = [&](bool on, int32_t position) {
+        return static_cast<char>(on && marks.Length() >= position ? marks.Text()[position - 1]
+                                                                  : WatchMarkOff);
+    };
+    std::string out;
+    out += entry.change ? mark(true, 3) : mark(entry.once, 4);
+    out += mark(entry.condition, 5);
+    out += mark(entry.minMax, 6);
+    return out;
 }
 
 std::vector<WatchMenuItem> WatchTable::BuildMenu(const VariableReference& reference,

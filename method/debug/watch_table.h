@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/values/value_cell.h"
+#include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
 
 class CountedString;
@@ -57,6 +58,11 @@ constexpr int32_t TextWatchValue = 20057;
 constexpr int32_t TextWatchMinimum = 20058;
 constexpr int32_t TextWatchMaximum = 20059;
 constexpr int32_t TextWatchMenuFirst = 20361;
+// The characters of the watch marks: the third for change, the fourth for
+// once, the fifth for a condition, the sixth for min and max.
+constexpr int32_t TextWatchMarks = 20020;
+// A mark that is off.
+constexpr uint8_t WatchMarkOff = 160;
 
 struct WatchEntry {
     WatchEntry() { reference.Reset(); }
@@ -78,6 +84,9 @@ struct WatchEntry {
     FullValueCell maximum;
     // The condition's stored calculation.
     std::vector<uint8_t> conditionText;
+    // The way to the buffer that holds the variable, kept from one check to
+    // the next.
+    DirectValueSlot way;
 };
 
 // One item of the watch part of a value popup.
@@ -125,6 +134,10 @@ public:
     void Remove(int32_t n);
     // Clears the stop options (change and once) of every watch.
     void ClearStops();
+    // The three watch marks of the reference (change or once, condition,
+    // min and max), a non-breaking space for each that is off; empty when
+    // the reference is not watched.
+    std::string Marks(const VariableReference& reference) const;
     // The watch items of a value popup of the reference; the condition
     // items are disabled when conditionsDisabled.
     std::vector<WatchMenuItem> BuildMenu(const VariableReference& reference, bool conditionsDisabled);

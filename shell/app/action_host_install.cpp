@@ -7,6 +7,7 @@
 #include "core/memory/fatal_error.h"
 #include "design/debugger_windows.h"
 #include "design/method_editor_window.h"
+#include "library/manage/class_management.h"
 #include "library/manage/open_data_files.h"
 #include "library/manage/open_libraries.h"
 #include "method/debugger.h"
@@ -97,6 +98,9 @@ void InstallActionHost() {
     // The design windows are not built yet: none is brought to front.
     display.frontDesignWindow = [] {};
     display.openWindow = OpenDebuggerWindow;
+    // The value list of a file class's fields, opened through class
+    // management.
+    ClassManagement().services.openValueWindow = OpenFileClassValueList;
     // An execute text that failed to compile while the debugger is on: its
     // method is shown in the method editor.
     ExecuteServices().showFailedMethod = [](Library* library, int32_t item, int16_t method) {

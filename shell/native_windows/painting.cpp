@@ -329,36 +329,39 @@ namespace {
 
 // Paints an object's piece for the debugger with the text capture on: a
 // device state of the object's window clipped to the piece stands in for
-// the paint, the window's own put back afterwards; then the debugger's
-// pop-up shows the word recorded under the point.
-template <typename Paint> void CaptureWordUnder(VisualObject& object, Point point, Rect clip, Paint paint) {
+// the paint, the window's own put back afterwards; the word recorded under
+// the point comes back.
+template <typename Paint>
+bool CaptureWordUnder(VisualObject& object, Point point, Rect clip, Paint paint, CountedString& word) {
     NativeWindow* window = object.m_nativeWindow;
     if (window == nullptr || window->m_window == nullptr || clip.IsEmpty())
-        return;
-    String255 word;
-    {
-        WordCapture capture(point);
-        WindowDeviceState state(window->m_window);
-        platform::IntersectClipRect(state.m_dc, clip.left, clip.top, clip.right, clip.bottom);
-        ScopedValue<DeviceState*> paintState(window->m_deviceState, &state);
-        paint();
-        if (!capture.Finish(word))
-            return;
-    }
-    ShowDebuggerPopupForField(word);
+        return false;
+    WordCapture capture(point);
+    WindowDeviceState state(window->m_window);
+    platform::IntersectClipRect(state.m_dc, clip.left, clip.top, clip.right, clip.bottom);
+    ScopedValue<DeviceState*> paintState(window->m_deviceState, &state);
+    paint();
+    return capture.Finish(word);
 }
 
 } // namespace
+
+bool CaptureWordOnContents(VisualObject& object, const ViewCursor& cursor, Point point, CountedString& word) {
+    int32_t h = 0, v = 0;
+    Rect piece, clip;
+    if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip) || !clip.Intersect(piece))
+        return false;
+    return CaptureWordUnder(
+        object, point, clip, [&] { object.PaintContents(cursor, h, v, piece, clip); }, word);
+}
 
 void VisualObject::ContextPressOnContents(VisualObject* source, const ViewCursor& cursor, Point point,
                                           int32_t, int32_t, uint32_t, ActionResult&) {
     if (source != nullptr || !DebuggerActive())
         return;
-    int32_t h = 0, v = 0;
-    Rect piece, clip;
-    if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip) || !clip.Intersect(piece))
-        return;
-    CaptureWordUnder(*this, point, clip, [&] { PaintContents(cursor, h, v, piece, clip); });
+    String255 word;
+    if (CaptureWordOnContents(*this, cursor, point, word))
+        ShowDebuggerPopupForField(word);
 }
 
 void VisualObject::ContextPressOnFrame(const ViewCursor& cursor, Point point, uint32_t, ActionResult&) {
@@ -368,5 +371,8 @@ void VisualObject::ContextPressOnFrame(const ViewCursor& cursor, Point point, ui
     Rect piece, clip;
     if (!ScrollView::ComputePieceRect(cursor, h, v, piece, clip))
         return;
-    CaptureWordUnder(*this, point, clip, [&] { PaintSelf(cursor, piece, true); });
+    String255 word;
+    if (CaptureWordUnder(
+            *this, point, clip, [&] { PaintSelf(cursor, piece, true); }, word))
+        ShowDebuggerPopupForField(word);
 }

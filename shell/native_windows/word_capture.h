@@ -12,6 +12,8 @@
 #include "shell/drawing/geometry.h"
 
 class CountedString;
+struct ViewCursor;
+class VisualObject;
 
 class WordCapture {
 public:
@@ -29,3 +31,8 @@ private:
     Point m_point;
     bool m_on = true;
 };
+
+// The word drawn under the point in the object's contents where the view
+// shows them, found by painting that piece with the capture on; false when
+// no word lies under the point.
+bool CaptureWordOnContents(VisualObject& object, const ViewCursor& cursor, Point point, CountedString& word);

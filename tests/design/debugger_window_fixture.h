@@ -56,8 +56,8 @@ protected:
         StopDebugger();
         if (MethodEditorWindow* editor = Editor())
             editor->CloseDialog(false);
-        for (int32_t kind :
-             {DebuggerTraceWindow, DebuggerWatchListWindow, DebuggerValueWindow, DebuggerConditionWindow})
+        for (int32_t kind : {DebuggerTraceWindow, DebuggerWatchListWindow, DebuggerValueListWindow,
+                             DebuggerValueWindow, DebuggerConditionWindow})
             while (BuiltInDialog* window = BuiltInDialog::Find(kind))
                 window->CloseDialog(false);
         DeleteClosedWindows();
@@ -95,6 +95,12 @@ protected:
         TheMethodDebugger().ExecuteMenuCommand(DebugCommandGo, 0, false, true);
         RecoveryPoint recovery;
         recovery.Run([&] { m_queue.RunReady(); });
+    }
+    // Dispatches the messages that wait (the windows paint).
+    static void DispatchWaiting() {
+        platform::MSG message;
+        while (platform::PeekMessage(&message, nullptr, 0, 0, platform::PM_REMOVE))
+            platform::DispatchMessage(&message);
     }
     // The marker column of each shown line.
     std::string Marks() {

@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/host/user_dialogs.h"
 #include "core/values/value_cell.h"
+#include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "design/debugger_windows.h"
+#include "fields/list_field_base.h"
+#include "library/manage/class_management.h"
 #include "method/debug/value_popup.h"
 #include "method/debug/watch_table.h"
 #include "platform/gui/message_beep.h"
@@ -19,6 +23,7 @@
 #include "shell/native_windows/native_window.h"
 #include "tests/design/debugger_window_fixture.h"
 #include "tests/shell/reference_picture.h"
+#include "tests/support/road_library.h"
 
 namespace {
 
@@ -66,6 +71,20 @@ protected:
             count += window->m_windowKind == kind && !window->m_closed;
         return count;
     }
+    // A line of a value list: the name, the marks when there are any, the
+    // value, each in its column.
+    static std::string Line(const std::string& name, const std::string& marks, const std::string& value) {
+        std::string line = name;
+        if (!marks.empty())
+            line += std::string{'\t', static_cast<char>(ListMarksColumn)} + marks;
+        return line + std::string{'\t', static_cast<char>(ListValueColumn)} + value;
+    }
+    // A file class GOODS of two fields, CODE and PRICE.
+    int16_t AddGoods(int32_t& goods) {
+        return test_support::AddFileClass(
+            m_library, "GOODS", {{"CODE", TypeInteger, 0, 4, false}, {"PRICE", TypeNumber, 2, 8, false}},
+            goods);
+    }
     static std::string EntryText() {
         String255 text;
         TheValueWindow()->GetFieldText(FieldWindowEntry, text);
@@ -109,7 +128,7 @@ TEST_F(DebuggerWindowsTest, TheWatchListAndTheTraceWindowFollowTheDebugger) {
     EXPECT_TRUE(ListWindow(WatchListWindowKind)->Lines().empty());
     RunValueMenuItem(WatchToggleChange, N());
     ASSERT_EQ(ListWindow(WatchListWindowKind)->Lines().size(), 1u) << "a new watch is listed";
-    EXPECT_EQ(ListWindow(WatchListWindowKind)->Lines()[0], "N\t1");
+    EXPECT_EQ(ListWindow(WatchListWindowKind)->Lines()[0], Line("N", "c\xA0\xA0", "1")) << "the change mark";
 
     TheMethodDebugger().ExecuteMenu(DebugMenuTraceWindow);
     ASSERT_NE(ListWindow(TraceWindowKind), nullptr);
@@ -124,14 +143,124 @@ TEST_F(DebuggerWindowsTest, TheValueListShowsTheVariablesOfTheScope) {
     StopInTheLoop();
     RunValueMenuItem(ValueItemScope, N());
     ASSERT_NE(ListWindow(ValueListWindowKind), nullptr);
-    EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines(), std::vector<std::string>{"N\t1"});
+    EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines(), std::vector<std::string>{Line("N", "", "1")});
     RunValueMenuItem(ValueItemScope, N());
     EXPECT_EQ(OpenCount(ValueListWindowKind), 1) << "one window a scope";
     // A value stored elsewhere is shown there too.
     RunValueMenuItem(ValueItemOpenWindow, N());
     TheValueWindow()->SetFieldText(FieldWindowEntry, String255("5"));
     TheValueWindow()->HandleDialogEvent(DialogEvent::LeaveField, FieldWindowEntry);
-    EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines(), std::vector<std::string>{"N\t5"});
+    EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines(), std::vector<std::string>{Line("N", "", "5")});
+}
+
+// The marks of a watched variable in the watch list and in the value list
+// of its scope: change or once, a condition, min and max.
+TEST_F(DebuggerWindowsTest, TheListsMarkTheWatchesOfTheirVariables) {
+    StopInTheLoop();
+    TheMethodDebugger().ExecuteMenu(DebugMenuValueWindows);
+    RunValueMenuItem(ValueItemScope, N());
+    struct Case {
+        std::vector<int32_t> operations;
+        const char* marks;
+    };
+    for (const Case& c : {Case{{WatchToggleChange}, "c\xA0\xA0"}, Case{{WatchToggleOnce}, "1\xA0\xA0"},
+                          Case{{WatchChangeOn, WatchToggleOnce}, "1\xA0\xA0"},
+                          Case{{WatchConditionOn}, "\xA0?\xA0"}, Case{{WatchMinMaxOn}, "\xA0\xA0~"},
+                          Case{{WatchChangeOn, WatchConditionOn, WatchMinMaxOn}, "c?~"}}) {
+        SCOPED_TRACE(c.marks);
+        TheMethodDebugger().Watches().Remove(0);
+        for (int32_t operation : c.operations)
+            TheMethodDebugger().WatchOperation(operation, N());
+        ASSERT_EQ(ListWindow(WatchListWindowKind)->Lines().size(), 1u);
+        EXPECT_EQ(ListWindow(WatchListWindowKind)->Lines()[0], Line("N", c.marks, "1"));
+        EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines(),
+                  std::vector<std::string>{Line("N", c.marks, "1")});
+    }
+    // Without its options the watch goes, and its marks with it.
+    TheMethodDebugger().WatchOperation(WatchChangeOff, N());
+    TheMethodDebugger().WatchOperation(WatchConditionOff, N());
+    TheMethodDebugger().WatchOperation(WatchMinMaxOff, N());
+    EXPECT_TRUE(ListWindow(WatchListWindowKind)->Lines().empty());
+    EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines(), std::vector<std::string>{Line("N", "", "1")});
+}
+
+// Class management's value window of a file class: the value list of the
+// class's fields, with the field asked for current.
+TEST_F(DebuggerWindowsTest, ClassManagementOpensTheFieldsOfAFileClassAtTheField) {
+    int32_t goods = 0;
+    ASSERT_EQ(AddGoods(goods), 0);
+    ClassLocator address{m_library, goods};
+    ASSERT_EQ(ManageClass(address, ClassOpenValueWindow, nullptr, 2, false), 0);
+    DebuggerListWindow* list = ListWindow(ValueListWindowKind);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Lines().size(), 2u);
+    EXPECT_EQ(list->Lines()[0].substr(0, 6), Line("CODE", "", ""));
+    EXPECT_EQ(list->Lines()[1].substr(0, 7), Line("PRICE", "", ""));
+    EXPECT_EQ(list->List(FieldWindowList)->CurrentLine(), 2);
+    // Asked again for the first field: the same window, its line current.
+    ASSERT_EQ(ManageClass(address, ClassOpenValueWindow, nullptr, 1, false), 0);
+    EXPECT_EQ(OpenCount(ValueListWindowKind), 1);
+    EXPECT_EQ(list->List(FieldWindowList)->CurrentLine(), 1);
+}
+
+// A field of a file class: its popup offers the class's popup, whose items
+// run through class management (run: the list of the class's fields;
+// delete: asked first), the design items disabled while no class editor is
+// there.
+TEST_F(DebuggerWindowsTest, AFileClassFieldOffersItsClassPopup) {
+    int32_t goods = 0;
+    ASSERT_EQ(AddGoods(goods), 0);
+    StopInTheLoop();
+    ItemAddress scope;
+    scope.SetFromLibraryItem(m_library, m_class);
+    VariableReference price;
+    price.Init();
+    ASSERT_TRUE(ResolvePopupName(scope, "GOODS:PRICE", 7, price));
+    ASSERT_EQ(FileClassOfReference(price), goods) << "group " << price.m_group;
+    ValueMenu menu = BuildValueMenu(price, 0, false, true, false);
+    ASSERT_GE(menu.items.size(), 4u);
+    EXPECT_EQ(menu.items[2].text, "Fields of GOODS...");
+    // Its type designs the class, which cannot be done without the editors.
+    EXPECT_EQ(menu.items[3].text, "Number 2dp...");
+    EXPECT_FALSE(menu.items[3].enabled);
+
+    static std::vector<std::string> offered;
+    static int32_t choice = 0;
+    auto saved = DebuggerDisplay().trackPopup.Installation();
+    DebuggerDisplay().trackPopup = [](const DebuggerPopupItem* items, int32_t count) {
+        offered.clear();
+        for (int32_t i = 0; i < count; ++i)
+            offered.push_back(std::to_string(items[i].command) + (items[i].enabled ? "" : " disabled"));
+        return choice;
+    };
+    static bool answer = false;
+    auto savedBox = UserDialogs().messageBox.Installation();
+    UserDialogs().messageBox = [](bool, bool, int16_t, bool, int32_t, const CountedString*) {
+        return answer;
+    };
+    choice = ClassItemRun;
+    RunValueMenuItem(ValueItemScope, price);
+    EXPECT_EQ(offered, (std::vector<std::string>{"3444", "3421 disabled", "3422", "3423", "3424 disabled",
+                                                 "3425 disabled", "3426", "3427 disabled", "3428 disabled",
+                                                 "3429 disabled", "3431", "3432", "3433", "3434"}));
+    ASSERT_NE(ListWindow(ValueListWindowKind), nullptr) << "running a file class lists its fields";
+    EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines().size(), 2u);
+    // The storage mode chosen is the class's, and checked the next time.
+    choice = ClassItemStorageFirst + StorageModeMemory;
+    RunValueMenuItem(ValueItemScope, price);
+    EXPECT_EQ(GetFileClassModeOf(m_library, goods), StorageModeMemory);
+    std::vector<std::string> checked;
+    for (const ValueMenuItem& item : BuildClassMenu(m_library, goods).items)
+        if (item.checked)
+            checked.push_back(std::to_string(item.command));
+    EXPECT_EQ(checked, std::vector<std::string>{"3433"});
+    // Deleting asks; no keeps the class.
+    choice = ClassItemDelete;
+    RunValueMenuItem(ValueItemScope, price);
+    EXPECT_TRUE(m_library->ItemExists(goods));
+    UserDialogs().messageBox = savedBox;
+    DebuggerDisplay().trackPopup = saved;
+    price.Clear();
 }
 
 TEST_F(DebuggerWindowsTest, AConditionIsSetFromItsWindow) {
@@ -139,25 +268,61 @@ TEST_F(DebuggerWindowsTest, AConditionIsSetFromItsWindow) {
     RunValueMenuItem(WatchToggleCondition, N());
     auto* window = dynamic_cast<ConditionWindow*>(BuiltInDialog::Find(ConditionWindowKind));
     ASSERT_NE(window, nullptr) << "a condition not yet written opens its window";
+    // A text that makes no calculation beeps and stays.
+    uint32_t beeps = MessageBeepCount();
+    window->SetFieldText(FieldConditionEntry, String255("N>("));
+    window->HandleDialogEvent(DialogEvent::Ok, 254);
+    EXPECT_EQ(MessageBeepCount(), beeps + 1);
+    ASSERT_EQ(BuiltInDialog::Find(ConditionWindowKind), window);
     window->SetFieldText(FieldConditionEntry, String255("N>2"));
     window->HandleDialogEvent(DialogEvent::Ok, 254);
     EXPECT_EQ(BuiltInDialog::Find(ConditionWindowKind), nullptr);
     WatchTable& watches = TheMethodDebugger().Watches();
     ASSERT_EQ(watches.Count(), 1);
     EXPECT_FALSE(watches.Entry(1).conditionText.empty());
+    // The condition is the calculation typed: it turns true in the loop's
+    // third turn, and the value window of N shows the value that stopped.
+    TheMethodDebugger().Breakpoints().Clear();
+    Go();
+    EXPECT_EQ(Str(TheMethodDebugger().StopText()), "The condition of N became true");
+    ASSERT_NE(TheValueWindow(), nullptr);
+    EXPECT_EQ(EntryText(), "3");
 }
 
 TEST_F(DebuggerWindowsTest, TheValueWindowLooksAsItsReference) {
     StopInTheLoop();
     RunValueMenuItem(ValueItemOpenWindow, N());
     ASSERT_NE(TheValueWindow(), nullptr);
-    MSG message;
-    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&message);
+    DispatchWaiting();
     RECT frame{};
     GetWindowRect(TheValueWindow()->m_nativeWindow->m_window, &frame);
     reference_picture::ExpectScreenMatches("value_window", frame.left, frame.top, frame.right, frame.bottom,
                                            20);
+}
+
+// The watch list with the marks of a watch on change and on its smallest and
+// largest value, and the value list of the class's variables, against
+// reference/watch_list_window.png and reference/value_list_window.png.
+TEST_F(DebuggerWindowsTest, TheValueListsLookAsTheirReferences) {
+    StopInTheLoop();
+    RunValueMenuItem(WatchToggleChange, N());
+    RunValueMenuItem(WatchToggleMinMax, N());
+    for (auto [kind, name] : {std::pair<int32_t, const char*>{WatchListWindowKind, "watch_list_window"},
+                              std::pair<int32_t, const char*>{ValueListWindowKind, "value_list_window"}}) {
+        SCOPED_TRACE(name);
+        if (kind == WatchListWindowKind)
+            TheMethodDebugger().ExecuteMenu(DebugMenuValueWindows);
+        else
+            RunValueMenuItem(ValueItemScope, N());
+        DebuggerListWindow* window = ListWindow(kind);
+        ASSERT_NE(window, nullptr);
+        DispatchWaiting();
+        RECT frame{};
+        GetWindowRect(window->m_nativeWindow->m_window, &frame);
+        reference_picture::ExpectScreenMatches(name, frame.left, frame.top, frame.right, frame.bottom, 20);
+        window->CloseDialog(false);
+        DeleteClosedWindows();
+    }
 }
 
 } // namespace

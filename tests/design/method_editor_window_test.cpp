@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host/action_result.h"
 #include "core/host/debugger_services.h"
 #include "core/memory/counted_string.h"
 #include "design/command_list_view.h"
@@ -19,6 +20,7 @@
 #include "platform/gui/window_placement.h"
 #include "shell/dde/dde_session.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/window_activation.h"
 #include "tests/design/debugger_window_fixture.h"
 #include "tests/shell/reference_picture.h"
@@ -61,6 +63,54 @@ TEST_F(MethodEditorWindowTest, AStopOpensTheEditorAtTheLineWithTheMarksOfTheClas
     EXPECT_EQ(Marks(), "   >  ");
     Go();
     EXPECT_EQ(Marks(), "      ") << "no stop left once the method ran to its end";
+}
+
+// Right presses along the stopped line "Calculate N as {N}": on the name
+// of the variable the popup is the variable's (its value window first, its
+// value next), anywhere else on the line the line's popup.
+TEST_F(MethodEditorWindowTest, ARightPressOnANameInALineGivesTheVariablesPopup) {
+    static std::vector<std::string> firstItems;
+    static std::string valueText;
+    auto saved = DebuggerDisplay().trackPopup.Installation();
+    DebuggerDisplay().trackPopup = [](const DebuggerPopupItem* items, int32_t count) {
+        firstItems.push_back(count > 0 ? std::to_string(items[0].command) : "");
+        if (count > 1 && items[0].command == 3442)
+            valueText = items[1].text;
+        return 0;
+    };
+    Break(1, 4, DebugCommandTogglePermanent);
+    Run(1);
+    MethodEditorWindow* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    DispatchWaiting();
+    ListFieldBase* lines = editor->List(FieldLineList);
+    ViewCursor cursor;
+    lines->StartParentCursor(cursor);
+    cursor.ownRect = false;
+    cursor.own = lines->FirstScrollView();
+    ASSERT_NE(cursor.own, nullptr);
+    Rect rect;
+    lines->GetRect(rect);
+    int32_t row = 4 - lines->TopLine() + 1;
+    int16_t y =
+        static_cast<int16_t>(rect.top + (row - 1) * lines->LineHeight() + lines->LineHeight() / 2 + 1);
+    std::string kinds;
+    for (int16_t x = static_cast<int16_t>(rect.left + 2); x < rect.left + 200; x += 2) {
+        firstItems.clear();
+        ActionResult result;
+        lines->ContextPressOnContents(nullptr, cursor, Point{x, y}, 0, 4, 0, result);
+        char kind = firstItems.empty()        ? '.'
+                    : firstItems[0] == "3442" ? 'N'
+                    : firstItems[0] == "3101" ? 'L'
+                                              : '?';
+        if (kinds.empty() || kinds.back() != kind)
+            kinds += kind;
+    }
+    DebuggerDisplay().trackPopup = saved;
+    // The marker column and "Calculate" give the line's popup, the first N
+    // the variable's, "as" the line's again, the N in braces the variable's.
+    EXPECT_EQ(kinds.substr(0, 5), "LNLNL") << kinds;
+    EXPECT_EQ(valueText, "Value: 1");
 }
 
 TEST_F(MethodEditorWindowTest, AStopInAnotherMethodOfTheClassShowsThatMethod) {
@@ -130,9 +180,7 @@ TEST_F(MethodEditorWindowTest, ThePausedEditorLooksAsItsReference) {
     Run(1);
     MethodEditorWindow* editor = Editor();
     ASSERT_NE(editor, nullptr);
-    MSG message;
-    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&message);
+    DispatchWaiting();
     RECT frame{};
     GetWindowRect(editor->m_nativeWindow->m_window, &frame);
     reference_picture::ExpectScreenMatches("method_editor_paused", frame.left, frame.top, frame.right,

@@ -669,6 +669,34 @@ TEST_F(DebuggerWatchesTest, ChangesStopAtTheLineAfterAndAResumeDoesNotFireAgain)
     EXPECT_EQ(Debugger().Watches().Count(), 0);
 }
 
+// Each watched variable of its own, whatever its cell holds: a number, a
+// floating number, an integer, a text, a flag; a store of the same value is
+// no change. A first run leaves every variable at its last value.
+TEST_F(DebuggerWatchesTest, AChangeIsSeenInEveryKindOfValue) {
+    Store(1, "Kinds",
+          "Class variable X (Number 0dp)\r\nClass variable F (Number floating dp)\r\n"
+          "Class variable N (Long integer)\r\nClass variable T (Character 20)\r\n"
+          "Class variable B (Boolean)\r\n"
+          "Calculate X as {0}\r\nCalculate X as {0}\r\nCalculate F as {0.25}\r\nCalculate F as {0.5}\r\n"
+          "Calculate N as {N+1}\r\nCalculate N as {7}\r\nCalculate N as {7}\r\nCalculate T as {'a'}\r\n"
+          "Calculate T as {'ab'}\r\nCalculate B as {1=1}\r\nCalculate B as {1=0}\r\nCalculate X as {1}\r\n"
+          "Quit method");
+    EXPECT_TRUE(RunThrough().empty());
+    struct Case {
+        int16_t field;
+        std::vector<std::string> stops;
+    };
+    for (const Case& c :
+         {Case{1, {"1:7 X changed", "1:18 X changed"}}, Case{2, {"1:9 F changed", "1:10 F changed"}},
+          Case{3, {"1:11 N changed", "1:12 N changed"}}, Case{4, {"1:14 T changed", "1:15 T changed"}},
+          Case{5, {"1:16 B changed", "1:17 B changed"}}}) {
+        SCOPED_TRACE(c.field);
+        Debugger().Watches().Remove(0);
+        Debugger().WatchOperation(WatchChangeOn, ClassVariable(c.field));
+        EXPECT_EQ(RunThrough(), c.stops);
+    }
+}
+
 TEST_F(DebuggerWatchesTest, AConditionFiresEachTimeItTurnsTrue) {
     Store(
         1, "Rises",
@@ -785,19 +813,20 @@ TEST_F(ValueWindowsTest, ThePopupOfAVariableAndItsWatchItems) {
     std::vector<int32_t> commands;
     for (const ValueMenuItem& item : menu.items)
         commands.push_back(item.command);
-    EXPECT_EQ(commands, (std::vector<int32_t>{3442, 3443, 3444, 3461, 3462, 3463, 3464, 3465, 3466}));
+    EXPECT_EQ(commands, (std::vector<int32_t>{3442, 3443, 3444, 3445, 3461, 3462, 3463, 3464, 3465, 3466}));
     EXPECT_EQ(menu.items[0].text, "Value window of X");
     EXPECT_EQ(menu.items[1].text, "Value: 0");
     EXPECT_EQ(menu.items[2].text, "Class variables...");
+    EXPECT_EQ(menu.items[3].text, "Number 0dp");
     // A watch chosen from the popup is checked the next time.
     RunValueMenuItem(WatchToggleChange, x);
     EXPECT_EQ(Debugger().Watches().Count(), 1);
-    EXPECT_TRUE(BuildValueMenu(x, 0, false, true, false).items[3].checked);
+    EXPECT_TRUE(BuildValueMenu(x, 0, false, true, false).items[4].checked);
     // From a value window the first item refreshes; without the debugger
     // no watch items; the shell's option disables the value window.
     menu = BuildValueMenu(x, 2, true, false, true);
     EXPECT_EQ(menu.menuNumber, ValuePopupMenuBase + 2);
-    ASSERT_EQ(menu.items.size(), 3u);
+    ASSERT_EQ(menu.items.size(), 4u);
     EXPECT_EQ(menu.items[0].command, ValueItemRefresh);
     EXPECT_TRUE(menu.items[0].enabled);
     EXPECT_FALSE(BuildValueMenu(x, 0, false, false, true).items[0].enabled);
@@ -807,6 +836,35 @@ TEST_F(ValueWindowsTest, ThePopupOfAVariableAndItsWatchItems) {
     EXPECT_EQ(menu.items[1].text, "Value: (no variable)");
     for (const ValueMenuItem& item : menu.items)
         EXPECT_FALSE(item.enabled) << item.command;
+}
+
+// A parameter that refers to a variable of the caller: its value item names
+// the target, and choosing it shows the target's popup one level deeper.
+TEST_F(ValueWindowsTest, AReferenceVariableShowsItsTargetsPopup) {
+    Store(1, "Caller", "Class variable X (Number 0dp)\r\nCalculate X as {4}\r\nCall method Callee (X)");
+    Store(2, "Callee", "Parameter P (Item reference)\r\nEnd of parameters\r\nCalculate P as {P+1}");
+    Debugger().SetEditorPosition(Line(2, 3));
+    Command(DebugCommandTogglePermanent);
+    RunShowingIn(m_class, 1);
+    ASSERT_EQ(Stop(), "2:3");
+    ItemAddress scope = Debugger().StopContext()->Address();
+    VariableReference p;
+    p.Init();
+    ASSERT_TRUE(ResolvePopupName(scope, "P", 0, p));
+    ValueMenu menu = BuildValueMenu(p, 0, false, true, false);
+    EXPECT_EQ(menu.items[1].text, "Refers to X");
+    EXPECT_TRUE(menu.items[1].enabled);
+    EXPECT_FALSE(BuildValueMenu(p, PopupDepthLimit, false, true, false).items[1].enabled)
+        << "no deeper than 20 levels";
+    static std::vector<std::string> titles;
+    DebuggerDisplay().trackPopup = [](const DebuggerPopupItem* items, int32_t count) {
+        titles.push_back(count > 1 ? items[1].text : "");
+        return titles.size() == 1 ? ValueItemValue : 0;
+    };
+    RunValueMenuItem(ValueItemValue, p, 0);
+    EXPECT_EQ(titles, std::vector<std::string>{"Value: 4"}) << "the popup of X";
+    p.Clear();
+    Command(DebugCommandGo);
 }
 
 TEST_F(ValueWindowsTest, AnEntryBecomesAValueOfTheVariablesType) {
@@ -867,7 +925,7 @@ TEST_F(ValueWindowsTest, APressOnANameShowsItsPopupAndRunsTheChoice) {
     String255 word;
     word.AssignCText("N");
     ShowDebuggerPopupForField(word);
-    EXPECT_EQ(offered, (std::vector<int32_t>{3442, 3443, 3444, 3461, 3462, 3463, 3464, 3465, 3466}));
+    EXPECT_EQ(offered, (std::vector<int32_t>{3442, 3443, 3444, 3445, 3461, 3462, 3463, 3464, 3465, 3466}));
     ASSERT_EQ(Debugger().Watches().Count(), 1);
     EXPECT_EQ(Debugger().Watches().Entry(1).reference.m_field, 1);
     // A word that names nothing shows no popup.
