@@ -1,8 +1,11 @@
-// A record of the import source entered into the fields of a window: the
-// fields that take the focus take the record's values in their order, the
-// record is accepted, and the source ends with a cancelled record.
+// A record of the import source entered into the fields of a window by
+// command 94, whose method waits meanwhile: the fields that take the focus
+// take the record's values in their order, as each field keeps typed values
+// (capitals), with a field's method run between its value and the next;
+// the record is accepted, and the source ends with a cancelled record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +17,17 @@
 #include "output/import_export_format.h"
 #include "output/import_export_state.h"
 #include "output/import_into_window.h"
+#include "output/commands/import_export_commands.h"
+#include "fields/field_factory.h"
+#include "method/command_table.h"
+#include "method/run/run_state.h"
+#include "method/run/saved_state_action.h"
+#include "method/store/class_method_table.h"
+#include "core/memory/memory_block.h"
+#include "method/stored_method_line.h"
+#include "method/text/command_group_list.h"
+#include "method/text/method_line_parser.h"
+#include "method/text/method_text_compiler.h"
 #include "shell/native_windows/native_window.h"
 #include "tests/output/channel_fixture.h"
 #include "tests/support/window_class_builder.h"
@@ -24,11 +38,22 @@ namespace {
 
 class ImportIntoWindow : public WindowRunTest {
 protected:
+    void SetUp() override {
+        WindowRunTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The command names the method lines are typed with.
+        CommandGroupList::Load();
+        FreeCommandNameTables();
+        SetQueueEntry(QueueEntryMain, &m_main);
+    }
     void TearDown() override {
         ReleaseImportExportState();
         CloseAllChannels();
         CloseAllWindows();
         m_display.Pump();
+        m_main.DeleteAll();
+        SetQueueEntry(QueueEntryMain, nullptr);
         WindowRunTest::TearDown();
     }
     static VariableReference Variable(int16_t n, Library* library) {
@@ -65,7 +90,52 @@ protected:
         ImportExportState::Instance().SetCurrentImport(std::move(format));
     }
 
+    // Command 94 as a method line with no running method, then the turns
+    // of the main loop until its wait has ended: the flag it leaves (1 when
+    // the window accepted the record).
+    int ImportRecord() {
+        EditableCommandLine line(CommandImportRecord);
+        EXPECT_EQ(ExecuteImportExportCommands(line, ItemAddress{}), 0);
+        // The method that ran the command stops at the wait, which closes
+        // the event cycle.
+        m_queue.RunReady();
+        for (int turn = 0; turn < 100 && FirstQueuedSavedState() != nullptr; ++turn) {
+            if (m_main.HasReadyItem())
+                m_main.RunReady();
+            else if (m_queue.HasReadyItem())
+                m_queue.RunReady();
+            else
+                break;
+        }
+        EXPECT_EQ(FirstQueuedSavedState(), nullptr) << "the wait ended";
+        return RunState().commandFlag;
+    }
+    // Method number of the window class: the text, compiled as the method
+    // editor compiles it.
+    void StoreText(int32_t item, int16_t number, const std::string& text) {
+        int16_t error = 0;
+        ClassMethodTable table(m_library, item, error);
+        ASSERT_EQ(error, 0);
+        table.SelectMethod(number);
+        MemoryBlock block;
+        block.Resize(static_cast<int32_t>(text.size()));
+        block.SetLength(static_cast<int32_t>(text.size()));
+        std::copy(text.begin(), text.end(), block.Data());
+        String255 message;
+        ASSERT_EQ(StoreMethodText(table, number, block, &message), 0)
+            << std::string(reinterpret_cast<const char*>(message.Text()), message.Length());
+        table.Save(true);
+    }
+    WindowInstance* Open(int32_t item) {
+        auto* window = new WindowInstance(m_library, item, true, nullptr);
+        window->m_nativeWindow->BringToFront(true);
+        m_display.Pump();
+        return window;
+    }
+
     channel_test::ChannelFolder m_folder;
+    // The main loop's queue of actions, where the events go.
+    ActionQueue m_main;
 };
 
 } // namespace
@@ -81,9 +151,7 @@ TEST_F(ImportIntoWindow, EachRecordFillsTheFieldsInOrderUntilTheSourceEnds) {
         }
         builder.Iterator().Save(true);
     }
-    auto* window = new WindowInstance(m_library, item, true, nullptr);
-    window->m_nativeWindow->BringToFront(true);
-    m_display.Pump();
+    WindowInstance* window = Open(item);
     // The second record is short: its last field keeps what it had.
     Source("one,two,three\r\nfour,five\r\n");
     struct Step {
@@ -98,9 +166,40 @@ TEST_F(ImportIntoWindow, EachRecordFillsTheFieldsInOrderUntilTheSourceEnds) {
     int n = 0;
     for (const Step& step : steps) {
         SCOPED_TRACE(n++);
-        EXPECT_EQ(ImportRecordIntoWindow(*window), step.accepted);
+        EXPECT_EQ(ImportRecord(), step.accepted ? 1 : 0);
+        EXPECT_EQ(window->Mode(), WindowModeNone) << "the window's own mode again";
         EXPECT_EQ((std::vector<std::string>{Value(1), Value(2), Value(3)}), step.values);
     }
     ASSERT_NE(CurrentImport(), nullptr);
     EXPECT_NE(CurrentImport()->m_errorFlag, 0) << "the source has ended";
+}
+
+TEST_F(ImportIntoWindow, AFieldsMethodRunsBetweenItsValueAndTheNextAndCapitalsAreKept) {
+    LibraryVariables(3);
+    int32_t item = Create(m_library, "Entry", ClassTypeWindow);
+    {
+        test_support::WindowClassBuilder builder(m_library, item);
+        builder.Add(0, 10, 10, 200, 20);
+        builder.Variable(Variable(1, m_library));
+        // The second field types in capitals.
+        builder.Add(0, 10, 40, 200, 20);
+        builder.Options({FieldOptionUpperCase}, nullptr);
+        builder.Variable(Variable(2, m_library));
+        builder.Iterator().Save(true);
+    }
+    // The first field's method joins the two values into V3: it sees the
+    // first value and not yet the second.
+    StoreText(item, 1, "Calculate V3 as {con(V1;'+';V2)}");
+    WindowInstance* window = Open(item);
+    Source("one,two,x\r\nthree,four,x\r\n");
+    EXPECT_EQ(ImportRecord(), 1);
+    EXPECT_EQ(Value(1), "one");
+    EXPECT_EQ(Value(2), "TWO");
+    EXPECT_EQ(Value(3), "one+");
+    EXPECT_EQ(ImportRecord(), 1);
+    EXPECT_EQ(Value(1), "three");
+    EXPECT_EQ(Value(2), "FOUR");
+    EXPECT_EQ(Value(3), "three+TWO");
+    EXPECT_EQ(ImportRecord(), 0) << "the source has ended";
+    EXPECT_EQ(window->Mode(), WindowModeNone);
 }
