@@ -11,6 +11,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
+#include "data/data_errors.h"
 #include "data/search/search_facade.h"
 #include "fields/entry_field.h"
 #include "output/import_export_format.h"
@@ -66,37 +67,34 @@ VisualObject* NextFocusField(WindowInstance& window, VisualObject* after) {
 // that file's record empty and the value stored again.
 void StoreAsTheFieldKeeps(VisualObject& field, VariableReference& variable, ValueCell& cell) {
     NotificationOff quiet;
-    SetVariableValue(variable, cell, true);
     auto* entry = field.m_kindCode == ObjectKindTextEdit ? dynamic_cast<EntryField*>(&field) : nullptr;
-    if (entry == nullptr)
-        return;
-    if (entry->IsUpperCase()) {
-        FullValueCell stored;
-        GetVariableValue(variable, TypeAsStored, SubtypeNotGiven, stored, false);
-        if (stored.Type() == TypeCharacter) {
-            String255 text;
-            stored.FormatText(text, false);
-            text.UpperCase();
-            FullValueCell upper;
-            upper.SetData(TypeCharacter, text.Text(), text.Length(), 0);
-            SetVariableValue(variable, upper, true);
-            upper.Release();
-        }
-        stored.Release();
+    FullValueCell value;
+    if (entry != nullptr && entry->IsUpperCase() && cell.Type() == TypeCharacter) {
+        String255 text;
+        cell.FormatText(text, false);
+        text.UpperCase();
+        value.SetData(TypeCharacter, text.Text(), text.Length(), 0);
+    } else {
+        value.Assign(cell);
+        value.MakeIndependent();
     }
+    SetVariableValue(variable, value, true);
     DataSession* session = CurrentDataSession();
     VariableReference& mainFile = MainFileReference();
-    if (entry->Options().lookUp && session != nullptr &&
+    if (entry != nullptr && entry->Options().lookUp && session != nullptr &&
         !GroupCodesMatch(variable, variable.m_group, mainFile, mainFile.m_group) &&
         IsIndexedField(session, variable)) {
-        FullValueCell value;
-        GetVariableValue(variable, TypeAsStored, SubtypeNotGiven, value, false);
-        if (session->FindByIndex(variable, false, &value, false) != 21) {
+        // The search takes a key of its own.
+        FullValueCell key;
+        key.Assign(value);
+        key.MakeIndependent();
+        if (session->FindByIndex(variable, false, &key, false) != DataFoundEqual) {
             session->ClearRecord(variable);
             SetVariableValue(variable, value, true);
         }
-        value.Release();
+        key.Release();
     }
+    value.Release();
 }
 
 // Whether methods could run for the field: the library's hook method, an

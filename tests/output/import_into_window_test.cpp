@@ -6,11 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/rows/record_definition.h"
 #include "core/values/value_cell.h"
+#include "data/context/data_context.h"
+#include "data/context/data_session.h"
+#include "library/store/library.h"
+#include "tests/support/record_definition_builder.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "output/channels.h"
@@ -202,4 +208,69 @@ TEST_F(ImportIntoWindow, AFieldsMethodRunsBetweenItsValueAndTheNextAndCapitalsAr
     EXPECT_EQ(Value(3), "three+TWO");
     EXPECT_EQ(ImportRecord(), 0) << "the source has ended";
     EXPECT_EQ(window->Mode(), WindowModeNone);
+}
+
+TEST_F(ImportIntoWindow, ALookUpFieldWhoseValueFindsNoRecordLeavesItsFilesRecordEmpty) {
+    // A file class of an indexed NAME and a CITY, with the record n1 in
+    // Bern; no main file, so that the look-up field's file is another.
+    String255 folder(m_folder.Path("").c_str());
+    OpenDataFile* link = nullptr;
+    ASSERT_EQ(CreateDataFile(String255("SHOP.DF1"), &folder, 0, false, false, nullptr), 0);
+    ASSERT_EQ(OpenDataFileByName(link, String255("SHOP.DF1"), &folder, true, false, false, nullptr), 0);
+    SetCurrentDataFile(link);
+    int32_t orders = Create(m_library, "Orders", ClassTypeFile);
+    RegisterFileClasses(m_library);
+    ItemAddress scope;
+    scope.m_library = m_library;
+    RecordDefinition* definition =
+        test_records::NewDefinition({{"NAME", TypeCharacter, 30}, {"CITY", TypeCharacter, 30}});
+    test_records::AddIndex(definition, 1, 1, 30, 2);
+    CurrentDataContext()->FindFileClassEntry(scope, orders)->SetDefinitions(definition);
+    SetFileClassMode(m_library, orders, StorageModeLocked);
+    ASSERT_TRUE(SetFileClassDataFile(scope, orders, link, 0));
+    VariableReference name = test_records::FieldReference(scope, orders, 1);
+    VariableReference city = test_records::FieldReference(scope, orders, 2);
+    auto set = [](VariableReference& reference, const char* text) {
+        FullValueCell value;
+        value.SetData(TypeCharacter, text, static_cast<int32_t>(std::strlen(text)), 0);
+        SetVariableValue(reference, value, false);
+    };
+    DataSession* session = MainDataSession();
+    set(name, "n1");
+    set(city, "Bern");
+    ASSERT_EQ(session->WriteRecords(true, &name, true), 0);
+    ASSERT_EQ(session->EndUpdate(true, false, false), 0);
+    VariableReference record = test_records::FieldReference(scope, orders, 0);
+    session->ClearRecord(record);
+
+    LibraryVariables(1);
+    int32_t item = Create(m_library, "Lookup", ClassTypeWindow);
+    {
+        test_support::WindowClassBuilder builder(m_library, item);
+        builder.Add(0, 10, 10, 200, 20);
+        builder.Options({FieldOptionLookUp}, &name);
+        builder.Add(0, 10, 40, 200, 20);
+        builder.Variable(Variable(1, m_library));
+        builder.Iterator().Save(true);
+    }
+    Open(item);
+    Source("n1,a,x\r\nzz,b,x\r\n");
+    auto text = [](VariableReference& reference) {
+        FullValueCell cell;
+        GetVariableValue(reference, TypeCharacter, SubtypeNotGiven, cell, false);
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        cell.GetText(bytes, length, false);
+        return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    };
+    set(city, "Genf");
+    EXPECT_EQ(ImportRecord(), 1);
+    EXPECT_EQ(text(name), "n1");
+    EXPECT_EQ(text(city), "Bern") << "the value found its record";
+    EXPECT_EQ(ImportRecord(), 1);
+    EXPECT_EQ(text(name), "zz");
+    EXPECT_EQ(text(city), "") << "no record of that name: the file's record is empty";
+    EXPECT_EQ(Value(1), "b");
+    session->EndUpdate(false, false, false);
+    CloseDataFileLink(link);
 }
