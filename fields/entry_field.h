@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "core/memory/counted_string.h"
+#include "core/text/null_text.h"
 #include "data/data_errors.h"
 #include "fields/field_binding.h"
 #include "fields/text_edit_control.h"
@@ -32,9 +33,6 @@ struct FieldType;
 // The messages of a refused leave (no record matches a look-up field's
 // value, MessageNoMatchingRecord; a unique field's value exists already,
 // MessageDuplicateValue) are data/data_errors.h's.
-// The text that stands for a null value in a field with the null-text
-// option.
-constexpr int32_t TextNullValue = 25015;
 // The most characters of the value a look-up text searches for.
 constexpr int32_t LookUpValueLength = 240;
 // The most characters of a display format.

@@ -345,6 +345,7 @@ public:
     bool KeepsSelection() const { return m_keepSelection; }
     // Options of typing.
     void SetUpperCase(bool on) { m_upperCase = on; }
+    bool IsUpperCase() const { return m_upperCase; }
     void SetNumbersOnly(bool on, bool minus, bool decimal, bool exponent) {
         m_numbersOnly = on;
         m_minusAllowed = minus;

@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "core/memory/memory_block.h"
+#include "core/text/null_text.h"
 #include "data/context/variable_reference.h"
 #include "data/files/disk_file.h"
 
@@ -45,8 +46,6 @@ constexpr int32_t FormatTransfer = 8;
 constexpr int32_t FormatTypeCount = 8;
 // The name of format type n is this text + n.
 constexpr int32_t TextFormatNameBase = 10000;
-// The text that stands for a null value.
-constexpr int32_t TextNullValue = 25015;
 // The standard decimal point and field delimiter of exported files.
 constexpr int32_t TextExportSeparators = 660;
 

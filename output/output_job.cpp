@@ -132,7 +132,8 @@ OutputJob::~OutputJob() {
     Unlink();
     if (Jobs().current == this)
         Jobs().current = nullptr;
-    Jobs().pending = nullptr;
+    if (Jobs().pending == this)
+        Jobs().pending = nullptr;
 }
 
 void OutputJob::Unlink() {
@@ -771,12 +772,29 @@ void SetCurrentOutputRecordCount(int32_t count) {
         Jobs().current->recordCount = count;
 }
 
+void DeleteOutputJob(OutputJob* job) {
+    if (job == nullptr)
+        return;
+    if (job->holds == 0) {
+        delete job;
+        return;
+    }
+    // Every loop of the operation that holds it tests the stopped flag.
+    job->stopped = true;
+    job->complete = false;
+    job->deleteWhenFree = true;
+    if (!job->finished) {
+        bool deleteJob = true;
+        job->Finish(deleteJob);
+    }
+}
+
 void StopOutputJob(OutputJob* job, bool deleteJob) {
     if (job == nullptr || job->finished)
         return;
     job->Finish(deleteJob);
     if (deleteJob)
-        delete job;
+        DeleteOutputJob(job);
 }
 
 void StopCurrentOutput(bool deleteJob) {
@@ -792,9 +810,9 @@ void StopJobsOfClass(int32_t library, int32_t item, bool stopListings, bool stop
                 continue;
             bool selected = (stopListings && job->jobKind == OutputJobListing) ||
                             (stopReports && job->jobKind == OutputJobReport);
-            if (!selected)
+            if (!selected || job->deleteWhenFree)
                 continue;
-            delete job;
+            DeleteOutputJob(job);
             again = true;
             break;
         }

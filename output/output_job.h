@@ -171,6 +171,11 @@ public:
     String255 screenTitle;
     // The first error a channel gave this job; Finish answers it.
     int16_t channelError = 0;
+    // The operations of the job now on the stack (its run, the wait for its
+    // windows); a deletion asked for meanwhile waits until the last of them
+    // lets go (OutputJobHold).
+    int32_t holds = 0;
+    bool deleteWhenFree = false;
 
     // Page files of screen output.
     bool pageFilesInUse = false;
@@ -234,6 +239,27 @@ int32_t CurrentOutputPageNumber();
 int32_t CurrentOutputRecordCount();
 void SetCurrentOutputRecordCount(int32_t count);
 
+// Deletes the job; one that is held is stopped now and deleted when its
+// last hold ends.
+void DeleteOutputJob(OutputJob* job);
+// Keeps a job alive while an operation of it runs: output, a poll or a wait
+// may run an event that stops every output and starts another, and the job
+// must outlive the operation's own use of it.
+class OutputJobHold {
+public:
+    explicit OutputJobHold(OutputJob* job) : m_job(job) { ++m_job->holds; }
+    ~OutputJobHold() {
+        if (--m_job->holds == 0 && m_job->deleteWhenFree)
+            delete m_job;
+    }
+    OutputJobHold(const OutputJobHold&) = delete;
+    OutputJobHold& operator=(const OutputJobHold&) = delete;
+    // The job goes when the operation ends.
+    void DeleteAfter() { m_job->deleteWhenFree = true; }
+
+private:
+    OutputJob* m_job;
+};
 // Finishes the job unless it is finished, deleting it when Finish says so.
 void StopOutputJob(OutputJob* job, bool deleteJob);
 void StopCurrentOutput(bool deleteJob);

@@ -473,48 +473,75 @@ bool StartReport(const ItemAddress* dataAddress, int32_t destination, ReportRunS
     return true;
 }
 
-bool PrintRecordCommand() {
-    ReportInstance* job = CurrentReport();
-    if (job == nullptr)
+namespace {
+
+// Prints the current record into the run: true while output goes on. The
+// job must be the current output; an event run by a poll meanwhile may
+// have ended it.
+bool PrintRecordInto(ReportInstance& job) {
+    OutputJobHold hold(&job);
+    job.PrintRecord();
+    if (&job != CurrentOutputJob())
         return false;
-    job->PrintRecord();
-    job->FlushPages();
-    if (job->stopped) {
+    job.FlushPages();
+    if (job.stopped) {
         // Finished but kept: the end of the run answers its channel's error
         // and deletes it.
         bool deleteJob = false;
-        job->Finish(deleteJob);
-        SetPendingOutputJob(job);
+        job.Finish(deleteJob);
+        SetPendingOutputJob(&job);
         return false;
     }
     return true;
 }
 
-bool EndReportCommand(int16_t* errorOut) {
-    if (errorOut != nullptr)
-        *errorOut = 0;
-    ReportInstance* job = CurrentReport();
-    if (job == nullptr) {
-        if (OutputJob* pending = PendingOutputJob(); pending != nullptr) {
-            if (errorOut != nullptr)
-                *errorOut = pending->channelError;
-            if (pending->type != OutputToScreen || !pending->finished)
-                delete pending;
-            else
-                SetPendingOutputJob(nullptr);
-        }
+// Ends the run of the job: true when it was not stopped before. A job that
+// is no longer the current output (stopped, or ended by another run that
+// an event started) is only let go.
+bool EndRun(ReportInstance& job, int16_t* errorOut) {
+    OutputJobHold hold(&job);
+    if (&job != CurrentOutputJob()) {
+        if (errorOut != nullptr)
+            *errorOut = job.channelError;
+        if (job.type != OutputToScreen || !job.finished)
+            hold.DeleteAfter();
+        else if (PendingOutputJob() == &job)
+            SetPendingOutputJob(nullptr);
         return false;
     }
-    bool wasStopped = job->stopped;
-    job->EndReport();
+    bool wasStopped = job.stopped;
+    job.EndReport();
     // A screen run that waited for its windows ends with them.
-    bool deleteJob = job->EndsAfterWait();
-    int16_t error = job->Finish(deleteJob);
+    bool deleteJob = job.EndsAfterWait();
+    int16_t error = job.Finish(deleteJob);
     if (errorOut != nullptr)
         *errorOut = error;
     if (deleteJob)
-        delete job;
+        hold.DeleteAfter();
     return !wasStopped;
+}
+
+} // namespace
+
+bool PrintRecordCommand() {
+    ReportInstance* job = CurrentReport();
+    return job != nullptr && PrintRecordInto(*job);
+}
+
+bool EndReportCommand(int16_t* errorOut) {
+    if (errorOut != nullptr)
+        *errorOut = 0;
+    if (ReportInstance* job = CurrentReport())
+        return EndRun(*job, errorOut);
+    if (OutputJob* pending = PendingOutputJob(); pending != nullptr) {
+        if (errorOut != nullptr)
+            *errorOut = pending->channelError;
+        if (pending->type != OutputToScreen || !pending->finished)
+            DeleteOutputJob(pending);
+        else
+            SetPendingOutputJob(nullptr);
+    }
+    return false;
 }
 
 namespace {
@@ -616,11 +643,84 @@ int16_t TakeRecordCalculationAsSortKey(Library* classLibrary, int32_t classItem,
 // Where the records of a run come from: a first record, then the next,
 // each 0 while one is current, 22 at the end, or an error. While a record
 // prints it is the current one of its session or list.
+//
+// A source is pending while its run lasts. A whole run started meanwhile
+// (by an event a poll of this run let through) ends this run's output and
+// releases the pending sources: each gives up its records at once, or when
+// the step it is in returns, and answers the end from then on.
 class ReportRecords {
 public:
-    virtual ~ReportRecords() = default;
-    virtual int16_t First() = 0;
-    virtual int16_t Next() = 0;
+    ReportRecords() : m_outer(Innermost()) { Innermost() = this; }
+    virtual ~ReportRecords() { Innermost() = m_outer; }
+    ReportRecords(const ReportRecords&) = delete;
+    ReportRecords& operator=(const ReportRecords&) = delete;
+
+    int16_t First() {
+        int16_t result = 0;
+        {
+            Busy busy(*this);
+            result = FirstRecord();
+        }
+        return Stepped(result);
+    }
+    int16_t Next() {
+        if (m_released)
+            return Stepped(NoMoreRecords);
+        int16_t result = 0;
+        {
+            Busy busy(*this);
+            result = NextRecord();
+        }
+        return Stepped(result);
+    }
+
+    // Releases every pending source.
+    static void ReleasePending() {
+        for (ReportRecords* source = Innermost(); source != nullptr; source = source->m_outer) {
+            source->m_released = true;
+            if (!source->m_busy)
+                source->Stepped(0);
+        }
+    }
+
+protected:
+    virtual int16_t FirstRecord() = 0;
+    virtual int16_t NextRecord() = 0;
+    // Frees what the source holds of its records.
+    virtual void Release() = 0;
+
+private:
+    static ReportRecords*& Innermost() {
+        static ReportRecords* innermost = nullptr;
+        return innermost;
+    }
+    // Marks the source as in a step, which a release must not pull the
+    // records from under.
+    class Busy {
+    public:
+        explicit Busy(ReportRecords& source) : m_source(source) { m_source.m_busy = true; }
+        ~Busy() { m_source.m_busy = false; }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        ReportRecords& m_source;
+    };
+    // The step's result, or the end once the source is released.
+    int16_t Stepped(int16_t result) {
+        if (!m_released)
+            return result;
+        if (!m_freed) {
+            m_freed = true;
+            Release();
+        }
+        return NoMoreRecords;
+    }
+
+    ReportRecords* m_outer;
+    bool m_busy = false;
+    bool m_released = false;
+    bool m_freed = false;
 };
 
 // A sorted selection of the main file's records in the current session.
@@ -628,8 +728,10 @@ class FileRecords final : public ReportRecords {
 public:
     FileRecords(VariableReference& mainFile, MemoryBlock* search, const SortFieldList& sort)
         : m_mainFile(mainFile), m_search(search), m_sort(sort) {}
-    ~FileRecords() override { DeleteSelection(m_selection); }
-    int16_t First() override {
+    ~FileRecords() override { Release(); }
+
+private:
+    int16_t FirstRecord() override {
         m_session = CurrentDataSession();
         // The session reads the records into a buffer of its own, not into
         // the one of the main session that it would otherwise share.
@@ -640,9 +742,12 @@ public:
             CreateSelectionForReference(false, m_mainFile, nullptr, false, m_search, &m_sort, m_selection);
         return error != 0 ? error : StepSelection(m_session, m_selection, StepFirst);
     }
-    int16_t Next() override { return StepSelection(m_session, m_selection, StepNext); }
+    int16_t NextRecord() override { return StepSelection(m_session, m_selection, StepNext); }
+    void Release() override {
+        DeleteSelection(m_selection);
+        m_selection = nullptr;
+    }
 
-private:
     VariableReference& m_mainFile;
     MemoryBlock* m_search;
     const SortFieldList& m_sort;
@@ -662,19 +767,24 @@ public:
         if (m_list.IsValid())
             m_list.SetCurrentLine(m_restoreLine);
     }
-    int16_t First() override {
+
+private:
+    int16_t FirstRecord() override {
         int16_t error = Order();
         if (error != 0)
             return error;
         m_at = 0;
         return Show();
     }
-    int16_t Next() override {
+    int16_t NextRecord() override {
         ++m_at;
         return Show();
     }
+    void Release() override {
+        m_scope.End();
+        m_lines.clear();
+    }
 
-private:
     struct Line {
         int32_t number = 0;
         std::vector<std::unique_ptr<FullValueCell>> keys;
@@ -761,12 +871,14 @@ int16_t RunOverRecords(ReportRecords& records, ReportRunSettings& settings, cons
     int16_t result = 0;
     if (!StartReport(dataAddress, settings.destination, settings, mainFile, nullptr, &result))
         return result;
-    while (PrintRecordCommand()) {
+    // The run keeps its own job: an event a poll lets through may end it
+    // and start another run, whose job is then the current one.
+    auto* job = static_cast<ReportInstance*>(PendingOutputJob());
+    OutputJobHold hold(job);
+    while (PrintRecordInto(*job)) {
         if (UserDialogs().pollForCancel(false)) {
-            if (ReportInstance* job = CurrentReport(); job != nullptr) {
-                job->stopped = true;
-                job->complete = false;
-            }
+            job->stopped = true;
+            job->complete = false;
             result = UserBreak;
             break;
         }
@@ -778,7 +890,7 @@ int16_t RunOverRecords(ReportRecords& records, ReportRunSettings& settings, cons
         }
     }
     int16_t channelError = 0;
-    EndReportCommand(&channelError);
+    EndRun(*job, &channelError);
     return result != 0 ? result : channelError;
 }
 
@@ -789,6 +901,7 @@ int16_t PrintReport(Library* classLibrary, int32_t classItem, bool useSearch, Re
     if (classLibrary == nullptr || classItem <= 0)
         return ErrorNoReportClass;
     StopCurrentOutput(true);
+    ReportRecords::ReleasePending();
     ItemAddress classAddress;
     classAddress.SetFromLibraryItem(classLibrary, classItem);
     settings.classAddress.Copy(classAddress);

@@ -42,7 +42,7 @@ void LeaveLastWindow(OutputJob* job) {
         bool deleteJob = true;
         job->Finish(deleteJob);
     }
-    delete job;
+    DeleteOutputJob(job);
 }
 
 } // namespace

@@ -10,7 +10,7 @@ WindowWaitServices& WindowWaits() {
 const char* FirstMissingWindowWaitService() {
     const WindowWaitServices& w = WindowWaits();
     return FirstMissing(w.frontWindow, w.windowMode, w.applyMode, w.findDuplicateKey, w.refreshAllFields,
-                        w.showButtonPressed, w.postDdeAdvise);
+                        w.showButtonPressed, w.postDdeAdvise, w.importExportWait);
 }
 
 void InstallHeadlessWindowWaits() {
@@ -22,4 +22,5 @@ void InstallHeadlessWindowWaits() {
     w.refreshAllFields = [](VisualObject*) {};
     w.showButtonPressed = [](VisualObject*, bool) {};
     w.postDdeAdvise = [] {};
+    w.importExportWait = [](VisualObject*, int32_t&) {};
 }

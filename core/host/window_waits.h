@@ -7,8 +7,9 @@
 // window layer above it. It reaches that window through this table: the
 // front window instance, its mode and the applying of a mode, the test of
 // its entry fields for a value that already is a key of its index, the
-// refresh of its fields, its default or cancel button shown pressed, and
-// the DDE advise that follows an accepted record. The application installs the real table
+// refresh of its fields, its default or cancel button shown pressed, the
+// DDE advise that follows an accepted record, and the import into the
+// window that an import and export wait holds. The application installs the real table
 // (InstallWindowWaits in shell/app/window_wait_installer.h); without the
 // shell the stand-ins answer that no window is in front and do nothing.
 #pragma once
@@ -39,6 +40,11 @@ struct WindowWaitServices {
     // After a record accepted in data entry, the current library's DDE
     // server posts its advise items when it advises.
     Service<void()> postDdeAdvise{"WindowWaits()", "postDdeAdvise"};
+    // An import and export wait is told the result each close of the event
+    // cycle hands it, before the wait looks at it: the import into the
+    // window goes on with the field that asks, and may end the wait with
+    // OK or Cancel (the result becomes 6 or 7).
+    Service<void(VisualObject* window, int32_t& code)> importExportWait{"WindowWaits()", "importExportWait"};
 };
 
 // The process-wide table.

@@ -64,6 +64,8 @@ void SavedStateAction::Finish(int32_t& code) {
     VisualObject* window = nullptr;
     for (;;) {
         window = windows.frontWindow();
+        if (m_mode == WaitModeImportExport)
+            windows.importExportWait(window, code);
         bool ends = code == WaitResultOk || code == WaitResultCancel;
         if (!ends && window != nullptr) {
             if (run.interactionMode != m_mode)

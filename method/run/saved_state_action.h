@@ -8,7 +8,9 @@
 // the moment it was made, and is not ready until the wait ends: the queue
 // stops at it, so the method behind it continues only then. Every close of
 // the event cycle hands the event's result to the first queued wait
-// (Finish): a result other than OK (6) or Cancel (7) puts the window into
+// (Finish): an import and export wait first lets the import into the window
+// go on with it (which may turn it into OK or Cancel); a result other than
+// OK (6) or Cancel (7) puts the window into
 // the wait's mode; OK is refused while the record would duplicate a key of
 // a unique index (data entry) or the record step fails (a record-navigation
 // wait), and the wait goes on; otherwise the wait is ready. The queue then

@@ -3,11 +3,15 @@
 #include <memory>
 
 #include "core/core_errors.h"
+#include "core/host/action_queue.h"
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
 #include "method/application_error.h"
 #include "method/method_errors.h"
+#include "method/run/event_info.h"
+#include "method/run/execution_context.h"
 #include "method/run/run_state.h"
+#include "method/run/saved_state_action.h"
 #include "method/store/parameter_access.h"
 #include "method/stored_method_line.h"
 #include "output/channels.h"
@@ -45,7 +49,9 @@ int16_t OpenImport(int16_t kind, CommandLine& line, const ItemAddress& address) 
     return 0;
 }
 
-int16_t ImportRecord() {
+// The method waits while the record comes into the window in front: the
+// wait ends as OK when values came, as Cancel when the source had none.
+int16_t ImportRecord(const ItemAddress& address) {
     ImportExportFormat* format = CurrentImport();
     if (format == nullptr)
         return ErrorNoImportSource;
@@ -54,7 +60,16 @@ int16_t ImportRecord() {
     WindowInstance* window = FrontWindowObject();
     if (window == nullptr)
         return ErrorNoImportWindow;
-    RunState().commandFlag = ImportRecordIntoWindow(*window) ? 1 : 0;
+    auto wait = std::make_unique<SavedStateAction>(WaitModeImportExport, 0, window);
+    EventInfo empty;
+    empty.m_currentCode = 0;
+    RunState().SetCurrentEventInfo(empty);
+    ExecutionContext* running = ExecutionContext::FromAddress(address);
+    ActionQueue* queue = running != nullptr && running->OwningQueue() != nullptr ? running->OwningQueue()
+                                                                                 : QueueEntry(QueueEntryMethods);
+    if (queue != nullptr)
+        queue->PushFront(std::move(wait));
+    BeginImportIntoWindow(*window);
     return 0;
 }
 
@@ -84,7 +99,7 @@ int16_t ExecuteImportExportCommands(CommandLine& line, const ItemAddress& addres
     case CommandOpenImportDde:
         return OpenImport(ChannelDde, line, address);
     case CommandImportRecord:
-        return ImportRecord();
+        return ImportRecord(address);
     case CommandCloseImport:
         CloseCurrentImport(nullptr);
         return 0;

@@ -1,6 +1,7 @@
 #include "shell/app/window_wait_installer.h"
 
 #include "core/host/window_waits.h"
+#include "output/import_into_window.h"
 #include "shell/dde/dde_session.h"
 #include "windows/front_window.h"
 #include "windows/window_instance.h"
@@ -32,5 +33,8 @@ void InstallWindowWaits() {
         DdeSession* session = GetCurrentDdeSession();
         if (session != nullptr && session->adviseAfterWindowUpdate != 0)
             session->PostAdviseAll();
+    };
+    w.importExportWait = [](VisualObject* window, int32_t& code) {
+        ImportExportWait(AsWindowInstance(window), code);
     };
 }

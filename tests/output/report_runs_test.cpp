@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/host/program_state.h"
+#include "core/host/user_dialogs.h"
 #include "core/lists/list_handle.h"
 #include "core/rows/list_object.h"
 #include "core/text/number_text.h"
@@ -501,4 +502,79 @@ TEST_F(ReportRuns, AReportFromAListPrintsALineForEachLineMadeCurrent) {
     EXPECT_EQ(PrintReport(m_library, m_class, false, m_settings), ErrorReportListNotList);
     EXPECT_EQ(NewestOutputJob(), nullptr);
     RunState().currentList.Clear();
+}
+
+namespace {
+
+// A poll that, on its first call, runs another whole report as an event
+// let through by the poll would.
+struct SecondRun {
+    LibraryFile* library = nullptr;
+    int32_t item = 0;
+    ReportRunSettings* settings = nullptr;
+    int16_t result = -1;
+    int polls = 0;
+};
+SecondRun* g_secondRun = nullptr;
+
+bool PollStartingASecondRun(bool) {
+    SecondRun& run = *g_secondRun;
+    if (++run.polls == 1)
+        run.result = PrintReport(run.library, run.item, false, *run.settings);
+    return false;
+}
+
+} // namespace
+
+TEST_F(ReportRuns, ARunStartedBetweenTheRecordsOfAnotherEndsItAndReleasesItsSelection) {
+    MakeItemFile();
+    WriteItem("g", "third", 3, 3);
+    WriteItem("g", "first", 1, 1);
+    WriteItem("g", "second", 2, 2);
+    CommitItems();
+    m_settings.mainFile.CopyFrom(ItemField(1));
+    m_settings.sortCount = 1;
+    m_settings.sortFields[1].reference.CopyFrom(ItemField(ItemId));
+    Marker(0, SectionRecord);
+    Add(ObjectTypeEntry, 1, 0, 10 * Char, -1, {},
+        [&](ObjectDescriptor& d) { d.variable.CopyFrom(ItemField(ItemName)); });
+    Marker(2, SectionEndOfLayout);
+    SaveClass();
+    // The second report reads the same file in the same order, each name
+    // after a label.
+    int32_t second = Create(m_library, "Second", ClassTypeReport);
+    m_it = std::make_unique<ClassObjectIterator>(m_library, second, true);
+    Marker(0, SectionRecord);
+    Label(1, 0, "again");
+    Add(ObjectTypeEntry, 1, 6 * Char, 10 * Char, -1, {},
+        [&](ObjectDescriptor& d) { d.variable.CopyFrom(ItemField(ItemName)); });
+    Marker(2, SectionEndOfLayout);
+    SaveClass();
+    ReportRunSettings settings;
+    settings.Reset();
+    settings.classAddress.SetFromLibraryItem(m_library, second);
+    settings.destination = OutputToFile;
+    settings.mainFile.CopyFrom(ItemField(1));
+    settings.sortCount = 1;
+    settings.sortFields[1].reference.CopyFrom(ItemField(ItemId));
+
+    SecondRun run{m_library, second, &settings};
+    g_secondRun = &run;
+    auto poll = UserDialogs().pollForCancel;
+    UserDialogs().pollForCancel = PollStartingASecondRun;
+    std::string path = m_folder + "/out.txt";
+    ASSERT_EQ(OpenChannel(ChannelOutputFile, String255(path.c_str()), nullptr), 0);
+    EXPECT_EQ(PrintReport(m_library, m_class, false, m_settings), 0);
+    UserDialogs().pollForCancel = poll;
+    g_secondRun = nullptr;
+    CloseAllChannels();
+    // The first run was ended after its first record, whose page it had
+    // not yet handed on; the second ran whole over its own selection; no
+    // job is left.
+    EXPECT_EQ(run.result, 0);
+    channel_test::Bytes bytes = channel_test::ReadAll(path);
+    EXPECT_EQ(Printed(std::string(bytes.begin(), bytes.end())),
+              (std::vector<std::string>{"again first", "again second", "again third"}));
+    EXPECT_EQ(NewestOutputJob(), nullptr);
+    EXPECT_EQ(CurrentOutputJob(), nullptr);
 }
