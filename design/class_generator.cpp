@@ -879,7 +879,7 @@ bool MatchesReservedText(const uint8_t* text, int32_t length) {
     static String255 reserved;
     static bool loaded = false;
     if (!loaded) {
-        LoadResourceText(TextReservedNull, reserved);
+        LoadResourceText(TextNullValue, reserved);
         loaded = !reserved.IsEmpty();
     }
     return length == reserved.Length() && CompareBytesNoCase(text, reserved.Text(), length) == 0;

@@ -17,6 +17,7 @@
 
 #include "core/memory/counted_string.h"
 #include "core/memory/service.h"
+#include "core/text/null_text.h"
 
 class ClassObjectIterator;
 class EditableCommandLine;
@@ -56,7 +57,6 @@ constexpr int16_t ErrorGeneratorNoFileClass = 8190;
 constexpr int32_t TextColumnCutBefore = 955; // calculation that cuts a wide field ...
 constexpr int32_t TextColumnCutAfter = 956;  // ... around the field's name
 constexpr int32_t TextFileClassSuffix = 996; // after the file class name (command 86)
-constexpr int32_t TextReservedNull = 25015;
 
 // One layout choice of a generator dialog.
 struct GeneratorSettings {

@@ -244,7 +244,7 @@ int16_t EvaluateReportField(ReportInstance& job, ClassObjectIterator& it, const 
     if (out.Type() == TypeEmpty || (out.Type() == TypeCharacter && TextOf(out, false).empty())) {
         if (descriptor.on.Test(ReportOptionEmptyText)) {
             String255 text;
-            LoadResourceText(TextEmptyReportValue, text);
+            LoadResourceText(TextNullValue, text);
             out.SetData(TypeCharacter, text.Text(), text.Length(), 0);
         }
     }

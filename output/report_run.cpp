@@ -75,7 +75,7 @@ void ReportInstance::SortValueText(int16_t level, CountedString& out) {
         value.FormatText(text, false);
     value.Release();
     if (text.IsEmpty())
-        LoadResourceText(TextEmptyReportValue, text);
+        LoadResourceText(TextNullValue, text);
     if (text.Length() > SortValueLimit)
         text.SetLength(SortValueLimit);
     if (m_levels[level].upperCase != 0)

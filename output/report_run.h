@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "core/text/null_text.h"
 #include "data/context/variable_reference.h"
 
 class Library;
@@ -29,8 +30,6 @@ constexpr int16_t ErrorReportMainFileNotData = 8157;
 constexpr int16_t ErrorReportListNotList = 8184;
 // The export format of the type cannot be made.
 constexpr int16_t ErrorNoExportFormat = 8166;
-// The text an empty value prints as (with its option) and sorts as.
-constexpr int32_t TextEmptyReportValue = 25015;
 
 // Stops the current output and makes a run of the settings' class its
 // pending job: true when it started. dataAddress is the running method's

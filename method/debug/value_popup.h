@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text/null_text.h"
 #include "core/values/value_cell.h"
 #include "data/context/variable_reference.h"
 
@@ -50,7 +51,6 @@ constexpr int32_t TextNoVariable = 20053;
 constexpr int32_t TextRefersTo = 20091;
 constexpr int32_t TextRefersToNothing = 20092;
 constexpr int32_t TextRefersToItself = 20093;
-constexpr int32_t TextNullValue = 25015;
 constexpr int32_t TextValueWindowTitle = 20052;
 // The groups of the task variables and of the hash scope.
 constexpr int32_t GroupTaskVariables = 125;

@@ -11,6 +11,7 @@
 #include "core/rows/context_values.h"
 #include "core/text/character_table.h"
 #include "core/text/number_text.h"
+#include "core/text/null_text.h"
 #include "core/text/resource_text.h"
 #include "core/values/calendar.h"
 #include "core/values/date_format.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr int32_t TextNullShown = 25015;
 constexpr int32_t WidthLimit = 1000000;
 constexpr int32_t WidthStop = 9999999;
 constexpr double NumberBound = 1e100;
@@ -206,7 +206,7 @@ int16_t FormatByText(ValueCell& value, const std::string& format) {
     bool numeric = false;
     if (flags[FlagNullText] && value.IsNull()) {
         String255 shown;
-        LoadResourceText(TextNullShown, shown);
+        LoadResourceText(TextNullValue, shown);
         text.assign(reinterpret_cast<const char*>(shown.Text()), static_cast<size_t>(shown.Length()));
     } else {
         if (target == TypeCharacter) {

@@ -449,7 +449,7 @@ TEST_F(ClassGeneratorTest, AnExistingClassOfTheNameIsReplacedAfterAskingAndAFile
 }
 
 TEST_F(ClassGeneratorTest, ReservedTextMatchesIgnoringCase) {
-    std::string null = ResourceTextString(TextReservedNull);
+    std::string null = ResourceTextString(TextNullValue);
     ASSERT_FALSE(null.empty());
     std::string lower = null;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return std::tolower(c); });
