@@ -1272,7 +1272,7 @@ int16_t Dispatch(ObjectRequest& r) {
         if (r.c != RequestRead)
             return r.Base();
         r.result.SetConstantOrInteger(FirstContainerPartConstant, LastContainerPartConstant,
-                                      FirstContainerPartConstant + ContainerPart(r.it));
+                                      ContainerPart(r.it));
         return 0;
     case ObjectPropertyGroupPart:
         return AnswerPackedPart(r, true);

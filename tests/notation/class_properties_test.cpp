@@ -157,4 +157,38 @@ TEST_F(ClassPropertiesTest, TheStyleFlagsOfAWindowClass) {
     delete window;
 }
 
+
+TEST_F(ClassPropertiesTest, TheWindowKindIsANamedConstant) {
+    const int32_t item = CreateClass("Kinds", ClassTypeWindow);
+    NotationItem* window = MakeTypedClassItem(m_caller, m_library.get(), item, ClassTypeWindow, nullptr, 0);
+    auto styleWord = [&] {
+        ClassObjectIterator it(m_library.get(), item, false);
+        ListObject* style = it.PropertySubRow(ClassPropertyStyle, false);
+        return style != nullptr ? style->GetColumnInteger(2) : 0;
+    };
+    EXPECT_EQ(Read(window, 405), "standard window");
+    struct Case {
+        const char* assigned;
+        int32_t taken;
+        const char* readBack;
+        bool kind4Bit;
+    };
+    // By the text a constant shows, case-blind; kind 4 is kept as bit 11 of
+    // the style word and another kind clears it again; a constant of
+    // another group is refused.
+    constexpr Case cases[] = {
+        {"dialog window", 1, "dialog window", false},
+        {"PALETTE WINDOW", 1, "palette window", true},
+        {"window without a border", 1, "window without a border", false},
+        {"no toolbar", 0, "window without a border", false},
+        {"standard window", 1, "standard window", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Assign(window, 405, c.assigned), c.taken) << c.assigned;
+        EXPECT_EQ(Read(window, 405), c.readBack) << c.assigned;
+        EXPECT_EQ((styleWord() >> 11 & 1) != 0, c.kind4Bit) << c.assigned;
+    }
+    delete window;
+}
+
 } // namespace
