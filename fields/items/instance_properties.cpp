@@ -420,12 +420,47 @@ int16_t AnswerLiveFrame(VisualObject* field, NotationItem* item, int16_t p, int1
     return 0;
 }
 
+// The properties a live field is asked to take before the working copy
+// stores them: its variable, text, options and formats.
+bool IsOfferedToLiveField(int16_t p) {
+    switch (p) {
+    case ObjectPropertyVariable:
+    case ObjectPropertyText:
+    case ObjectPropertySecondText:
+    case 448:
+    case 451:
+    case 452:
+    case 453:
+    case 454:
+    case 455:
+    case 456:
+    case 457:
+    case 458:
+    case 459:
+    case 461:
+    case 462:
+    case 463:
+    case 471:
+    case ObjectPropertyColumn30:
+    case ObjectPropertyDisplayFormat:
+    case ObjectPropertyInputMask:
+    case ObjectPropertyFormatKind:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsTextProperty(int16_t p) {
+    return p == ObjectPropertyText || p == ObjectPropertySecondText;
+}
+
 } // namespace
 
-int16_t GetSetFieldInstanceProperty(WindowInstance& window, NotationItem* item, int16_t index, int16_t p,
-                                    int16_t c, int16_t d, NotationCallRecord& record, ValueCell& result) {
-    ClassObjectIterator it;
-    if (!OpenWorkingCopy(window, it) || !it.SeekIndex(index))
+int16_t GetSetFieldInstanceProperty(WindowInstance& window, ClassObjectIterator& it, NotationItem* item,
+                                    int16_t index, int16_t p, int16_t c, int16_t d, NotationCallRecord& record,
+                                    ValueCell& result) {
+    if (it.Content() == nullptr || !it.SeekIndex(index))
         return Base(item, p, c, d, record, result);
     const bool background = index > BackgroundIndexBase;
     VisualObject* field = background ? nullptr : window.FindFieldByNumber(index);
@@ -511,9 +546,22 @@ int16_t GetSetFieldInstanceProperty(WindowInstance& window, NotationItem* item, 
             break;
         }
     }
+    // A change the live field takes itself needs no new field: it is
+    // offered first, then stored in the working copy.
+    bool takenLive = false;
+    if (d == 0 && c == RequestAssign && IsOfferedToLiveField(p)) {
+        if (field != nullptr) {
+            FullValueCell scratch;
+            takenLive = field->AccessProperty(item, p, c, false, &record, &scratch);
+            scratch.Release();
+        } else if (background && IsTextProperty(p)) {
+            window.InvalidateBackgroundObject(index);
+            takenLive = true;
+        }
+    }
     const int16_t answer = GetSetClassObjectProperty(it, item, p, c, d, record, result, &window);
     const bool assignment = c == RequestAssign || (p == PropertyAssign && c == 0);
-    if (answer == 0 && assignment && result.GetInteger() == 1) {
+    if (answer == 0 && assignment && !takenLive && result.GetInteger() == 1) {
         // The live field is built again from the working copy; a
         // background object is painted again.
         if (background)

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+class ClassObjectIterator;
 class NotationItem;
 class ValueCell;
 class WindowInstance;
@@ -40,6 +41,8 @@ constexpr int16_t FieldPropertyFramed = 507;
 
 int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item, int16_t code1, int16_t code2,
                                      int16_t code3, NotationCallRecord& record, ValueCell& result);
-int16_t GetSetFieldInstanceProperty(WindowInstance& window, NotationItem* item, int16_t index, int16_t code1,
-                                    int16_t code2, int16_t code3, NotationCallRecord& record,
-                                    ValueCell& result);
+// The iterator walks the window's working copy (the caller's, which found
+// the field's index with it); its place is the handler's to change.
+int16_t GetSetFieldInstanceProperty(WindowInstance& window, ClassObjectIterator& it, NotationItem* item,
+                                    int16_t index, int16_t code1, int16_t code2, int16_t code3,
+                                    NotationCallRecord& record, ValueCell& result);

@@ -446,7 +446,10 @@ int16_t FieldInstanceItem::CurrentIndex() {
     WorkingCopyIterator copy(*window);
     if (!copy.IsOpen())
         return m_index;
-    ClassObjectIterator& it = copy.Iterator();
+    return CurrentIndexIn(copy.Iterator());
+}
+
+int16_t FieldInstanceItem::CurrentIndexIn(ClassObjectIterator& it) {
     if (m_index != 0 && it.SeekIndex(m_index) && it.CurrentFieldIdent() == m_ident)
         return m_index;
     m_index = m_ident != 0 && it.SeekFieldIdent(m_ident) ? it.CurrentIndex() : 0;
@@ -562,9 +565,11 @@ int16_t FieldInstanceItem::InvokeProperty(int16_t code1, int16_t code2, int16_t 
         return 0;
     }
     if (window != nullptr) {
-        const int16_t index = CurrentIndex();
+        // One iterator over the working copy finds the field and answers.
+        WorkingCopyIterator copy(*window);
+        const int16_t index = copy.IsOpen() ? CurrentIndexIn(copy.Iterator()) : 0;
         if (index != 0)
-            return GetSetFieldInstanceProperty(*window, this, index, p, c, d, record, result);
+            return GetSetFieldInstanceProperty(*window, copy.Iterator(), this, index, p, c, d, record, result);
     }
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }

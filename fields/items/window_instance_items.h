@@ -21,6 +21,7 @@
 
 #include "notation/core/kinded_item.h"
 
+class ClassObjectIterator;
 class VisualObject;
 class WindowInstance;
 
@@ -67,6 +68,8 @@ public:
     // The object's index now, sought again by its ident when the stored
     // index holds another object (0 when it is gone).
     int16_t CurrentIndex();
+    // The same with an iterator the caller holds over the working copy.
+    int16_t CurrentIndexIn(ClassObjectIterator& it);
     void SetReachedByOrderNumber(bool on) { m_orderNumber = on; }
 };
 
