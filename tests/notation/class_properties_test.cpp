@@ -191,4 +191,60 @@ TEST_F(ClassPropertiesTest, TheWindowKindIsANamedConstant) {
     delete window;
 }
 
+TEST_F(ClassPropertiesTest, TheToolbarAndMenuBarAWindowClassAsksFor) {
+    const int32_t item = CreateClass("Parts", ClassTypeWindow);
+    NotationItem* window = MakeTypedClassItem(m_caller, m_library.get(), item, ClassTypeWindow, nullptr, 0);
+    auto options = [&] {
+        ClassObjectIterator it(m_library.get(), item, false);
+        ListObject* row = it.PropertiesRow(false);
+        return row != nullptr ? row->GetColumnInteger(19) : 0;
+    };
+    EXPECT_EQ(Read(window, 653), "kNoToolbar");
+    struct Case {
+        const char* assigned;
+        int32_t taken;
+        const char* readBack;
+    };
+    // The position goes to bits 3 to 5 of column 19; the last constant
+    // names no position a window's toolbar takes, and a text of no constant
+    // means none.
+    constexpr Case cases[] = {
+        {"left", 1, "kToolbarLeft"},
+        {"floating", 0, "kToolbarLeft"},
+        {"somewhere", 1, "kNoToolbar"},
+        {"bottom", 1, "kToolbarBottom"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Assign(window, 653, c.assigned), c.taken) << c.assigned;
+        EXPECT_EQ(Read(window, 653), c.readBack) << c.assigned;
+    }
+    EXPECT_EQ(options() >> 3 & 7, 2);
+    // Large buttons keep the position, and the position keeps them.
+    EXPECT_EQ(ReadInteger(window, 212), 0);
+    EXPECT_EQ(Assign(window, 212, 1), 1);
+    EXPECT_EQ(ReadInteger(window, 212), 1);
+    EXPECT_EQ(Assign(window, 653, "right"), 1);
+    EXPECT_EQ(ReadInteger(window, 212), 1);
+    EXPECT_EQ(options() & 0x78, 4 << 3 | 1 << 6);
+    EXPECT_EQ(Assign(window, 212, 0), 1);
+    EXPECT_EQ(Read(window, 653), "kToolbarRight");
+    // The menu bar is bit 1.
+    EXPECT_EQ(ReadInteger(window, 811), 0);
+    EXPECT_EQ(Assign(window, 811, 5), 1);
+    EXPECT_EQ(ReadInteger(window, 811), 1);
+    EXPECT_NE(options() & 2, 0);
+    EXPECT_EQ(Assign(window, 811, 0), 1);
+    EXPECT_EQ(options() & 2, 0);
+    // Two free values of the properties row.
+    EXPECT_EQ(ReadInteger(window, 430), 0);
+    EXPECT_EQ(Assign(window, 430, -77), 1);
+    EXPECT_EQ(ReadInteger(window, 430), -77);
+    EXPECT_EQ(ReadInteger(window, 533), 1);
+    EXPECT_EQ(Assign(window, 533, 0), 1);
+    EXPECT_EQ(ReadInteger(window, 533), 0);
+    EXPECT_EQ(Assign(window, 533, 1), 1);
+    EXPECT_EQ(ReadInteger(window, 533), 1);
+    delete window;
+}
+
 } // namespace
