@@ -1,5 +1,6 @@
 #include "fields/items/instance_properties.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/core_errors.h"
@@ -18,11 +19,16 @@
 #include "notation/items/method_item.h"
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/current_objects.h"
+#include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_services.h"
 #include "windows/class_properties.h"
 #include "windows/object_descriptor.h"
+#include "windows/toolbar_part.h"
+#include "windows/window_menu_bar.h"
+#include "windows/window_parts.h"
 #include "windows/window_instance.h"
 
 namespace {
@@ -190,6 +196,213 @@ int16_t AnswerWindowGeometry(WindowInstance& window, NotationItem* item, int16_t
     content.Offset(0, area.top);
     native->SetBoundsIfChanged(content);
     result.SetInteger(1);
+    return 0;
+}
+
+// The content object of the window: what its native window shows.
+VisualObject* ContentOf(WindowInstance& window) {
+    return window.m_nativeWindow != nullptr && window.m_nativeWindow->m_content != nullptr
+               ? window.m_nativeWindow->m_content
+               : &window;
+}
+
+// 428 and 429: the scroll position of the content's primary view; an
+// assignment scrolls it when the content has a scroll bar that way, and
+// answers whether the position changed.
+int16_t AnswerScrollValue(WindowInstance& window, NotationItem* item, int16_t p, int16_t c, int16_t d,
+                          NotationCallRecord& record, ValueCell& result) {
+    const bool vertical = p == WindowPropertyVerticalScroll;
+    VisualObject* content = ContentOf(window);
+    ScrollView* view = content->PrimaryScrollView();
+    if (c == RequestMayAssign) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if (c == RequestRead) {
+        result.SetInteger(view != nullptr ? view->Offset(vertical) : 0);
+        return 0;
+    }
+    if (c != RequestAssign)
+        return Base(item, p, c, d, record, result);
+    const int32_t n = EvaluateCallArgumentAsInteger(item, 1, record);
+    const bool hasBar = vertical ? content->m_verticalBars != nullptr : content->m_horizontalBars != nullptr;
+    if (view == nullptr || !hasBar) {
+        result.SetInteger(0);
+        return 0;
+    }
+    const int32_t before = view->Offset(vertical);
+    view->ScrollTo(vertical ? KeepScrollPosition : n, vertical ? n : KeepScrollPosition, true, false, false);
+    result.SetInteger(view->Offset(vertical) != before ? 1 : 0);
+    return 0;
+}
+
+// 498 and 499: the position, in scroll steps, of the first view of the
+// content that has no bar of its own (else of its last view); an
+// assignment scrolls every view there, each keeping its other direction.
+int16_t AnswerViewPosition(WindowInstance& window, NotationItem* item, int16_t p, int16_t c, int16_t d,
+                           NotationCallRecord& record, ValueCell& result) {
+    const bool vertical = p == WindowPropertyViewTop;
+    VisualObject* content = ContentOf(window);
+    const int32_t step = std::max<int32_t>(1, vertical ? content->m_verticalStep : content->m_horizontalStep);
+    if (c == RequestMayAssign) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if (c == RequestRead) {
+        ScrollView* chosen = nullptr;
+        for (ScrollView* view = content->FirstScrollView(); view != nullptr;
+             view = content->NextScrollView(view)) {
+            chosen = view;
+            if (view->Pane(false) == 0 && view->Pane(true) == 0)
+                break;
+        }
+        result.SetInteger(chosen != nullptr ? chosen->Offset(vertical) / step : 0);
+        return 0;
+    }
+    if (c != RequestAssign)
+        return Base(item, p, c, d, record, result);
+    const int32_t n = EvaluateCallArgumentAsInteger(item, 1, record);
+    for (ScrollView* view = content->FirstScrollView(); view != nullptr; view = content->NextScrollView(view))
+        view->ScrollTo(vertical ? view->Offset(false) : n * step, vertical ? n * step : view->Offset(true), true,
+                       true, false);
+    if (window.m_nativeWindow != nullptr)
+        window.m_nativeWindow->Update();
+    result.SetInteger(1);
+    return 0;
+}
+
+// The room a toolbar at the position takes from the window's content: a
+// height at the top or bottom, a width at the left or right.
+int16_t ToolbarRoom(int32_t position, bool large) {
+    if (position == 0)
+        return 0;
+    const bool across = position == 1 || position == 2;
+    const int16_t room = across ? (large ? 43 : 30) : (large ? 60 : 34);
+    return static_cast<int16_t>(ThreeDLook() ? room + 2 : room);
+}
+
+// Takes a toolbar's room from a Rect (or gives it back).
+void MoveForToolbar(Rect& rect, int32_t position, int16_t room) {
+    if (position == 1 || position == 2)
+        rect.bottom = static_cast<int16_t>(rect.bottom + room);
+    else if (position == 3 || position == 4)
+        rect.right = static_cast<int16_t>(rect.right + room);
+}
+
+// 653: the window's toolbar moves to another position; the window grows or
+// shrinks by the difference, and a toolbar part is made when the window
+// had none.
+int16_t AnswerToolbarPosition(WindowInstance& window, NotationItem* item, int16_t p, int16_t c, int16_t d,
+                              NotationCallRecord& record, ValueCell& result) {
+    if (c == RequestMayAssign) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if (c == RequestRead) {
+        ToolbarPositionText(window.m_toolbarSetting & ToolbarSettingSideMask, result);
+        return 0;
+    }
+    if (c != RequestAssign)
+        return Base(item, p, c, d, record, result);
+    int32_t position = 0;
+    if (!ToolbarPositionArgument(item, record, position)) {
+        result.SetInteger(0);
+        return 0;
+    }
+    const int32_t old = window.m_toolbarSetting & ToolbarSettingSideMask;
+    result.SetInteger(1);
+    if (position == old)
+        return 0;
+    auto* part = static_cast<ToolbarPart*>(window.m_toolbarPart);
+    const bool large = part != nullptr && part->LargeButtons();
+    window.m_toolbarSetting =
+        position == 0 ? 0 : static_cast<uint8_t>(position | (large ? ToolbarSettingLarge : 0));
+    NativeWindow* native = window.m_nativeWindow;
+    Rect bounds{0, 0, 0, 0};
+    if (native != nullptr)
+        native->GetBounds(bounds);
+    VisualObject* content = ContentOf(window);
+    Rect inner;
+    content->GetRect(inner);
+    for (Rect* rect : {&bounds, &inner}) {
+        MoveForToolbar(*rect, old, static_cast<int16_t>(-ToolbarRoom(old, large)));
+        MoveForToolbar(*rect, position, ToolbarRoom(position, large));
+    }
+    if (content != &window || native == nullptr)
+        content->SetRect(inner);
+    if (window.m_toolbarSetting != 0) {
+        Rect partRect;
+        window.GetPartRect(PartToolbar, partRect);
+        if (part == nullptr) {
+            part = new ToolbarPart(ToolbarPartIdent, &window, partRect);
+            part->m_side = static_cast<int16_t>(position);
+            part->m_kind = part->m_side;
+            window.m_toolbarPart = part;
+            window.Notify(NotifyWindowPartsMade, PartToolbar, 0);
+        } else {
+            part->m_side = static_cast<int16_t>(position);
+            part->m_kind = part->m_side;
+            part->SetRect(partRect);
+        }
+    }
+    if (native != nullptr) {
+        native->SetBoundsIfChanged(bounds);
+        window.Invalidate(true, true);
+        native->Update();
+    }
+    return 0;
+}
+
+// 811: the menu bar shown or not; the window grows or shrinks by its
+// height, and the menu bar part is made the first time it is wanted.
+int16_t AnswerMenuBar(WindowInstance& window, NotationItem* item, int16_t p, int16_t c, int16_t d,
+                      NotationCallRecord& record, ValueCell& result) {
+    if (c == RequestMayAssign) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if (c == RequestRead) {
+        result.SetInteger(window.m_menuBarWanted != 0 ? 1 : 0);
+        return 0;
+    }
+    if (c != RequestAssign)
+        return Base(item, p, c, d, record, result);
+    const bool wanted = EvaluateCallArgumentAsInteger(item, 1, record) != 0;
+    result.SetInteger(1);
+    if (wanted == (window.m_menuBarWanted != 0))
+        return 0;
+    NativeWindow* native = window.m_nativeWindow;
+    Rect bounds{0, 0, 0, 0};
+    if (native != nullptr)
+        native->GetBounds(bounds);
+    VisualObject* content = ContentOf(window);
+    Rect inner;
+    content->GetRect(inner);
+    const int16_t height = static_cast<int16_t>(wanted ? WindowMenuBarHeight() : -WindowMenuBarHeight());
+    window.m_menuBarWanted = wanted ? 1 : 0;
+    if (wanted && window.m_menuBarPart == nullptr) {
+        Rect partRect;
+        window.GetPartRect(PartMenuBar, partRect);
+        window.m_menuBarPart = new WindowMenuBar(MenuBarPartIdent, &window, partRect);
+        window.Notify(NotifyWindowPartsMade, PartMenuBar, 0);
+    }
+    bounds.bottom = static_cast<int16_t>(bounds.bottom + height);
+    inner.bottom = static_cast<int16_t>(inner.bottom + height);
+    if (native != nullptr)
+        native->SetBoundsIfChanged(bounds);
+    if (content != &window || native == nullptr)
+        content->SetRect(inner);
+    // The toolbar follows the menu bar.
+    if (window.m_toolbarSetting != 0 && window.m_toolbarPart != nullptr) {
+        Rect partRect, current;
+        window.GetPartRect(PartToolbar, partRect);
+        window.m_toolbarPart->GetRect(current);
+        if (partRect.Differs(current))
+            window.m_toolbarPart->SetRect(partRect);
+    }
+    window.Invalidate(true, true);
+    if (native != nullptr)
+        native->Update();
     return 0;
 }
 
@@ -372,6 +585,26 @@ int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item,
         result.SetInteger(1);
         return 0;
     }
+    case WindowPropertyHorizontalScroll:
+    case WindowPropertyVerticalScroll:
+        return AnswerScrollValue(window, item, p, c, d, record, result);
+    case WindowPropertyViewLeft:
+    case WindowPropertyViewTop:
+        return AnswerViewPosition(window, item, p, c, d, record, result);
+    case ClassPropertyNumberColumn20:
+        if (c == RequestMayAssign || c == RequestRead) {
+            result.SetInteger(c == RequestRead ? GetClassColumn20(it) : 1);
+            return 0;
+        }
+        if (c != RequestAssign)
+            return Base(item, p, c, d, record, result);
+        SetClassColumn20(it, EvaluateCallArgumentAsInteger(item, 1, record));
+        result.SetInteger(1);
+        return 0;
+    case ClassPropertyNumberToolbarPosition:
+        return AnswerToolbarPosition(window, item, p, c, d, record, result);
+    case ClassPropertyNumberMenuBar:
+        return AnswerMenuBar(window, item, p, c, d, record, result);
     default: {
         int16_t answer = 0;
         if (AnswerClassStyle(it, item, p, c, record, result, answer, true))

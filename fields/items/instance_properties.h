@@ -31,6 +31,8 @@ constexpr int16_t WindowPropertyAlternateColour = 464;
 constexpr int16_t WindowPropertyLayoutClass = 154;
 constexpr int16_t WindowPropertyMaximised = 427;
 constexpr int16_t WindowPropertyUserValue = 509;
+constexpr int16_t WindowPropertyHorizontalScroll = 428, WindowPropertyVerticalScroll = 429;
+constexpr int16_t WindowPropertyViewLeft = 498, WindowPropertyViewTop = 499;
 
 // Field-instance property numbers of the live field's own state.
 constexpr int16_t FieldPropertyMethod = 18;

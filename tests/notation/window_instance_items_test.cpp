@@ -14,6 +14,7 @@
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "fields/items/class_item_properties.h"
 #include "fields/items/class_object_properties.h"
 #include "fields/items/instance_properties.h"
 #include "fields/items/window_instance_items.h"
@@ -337,6 +338,64 @@ TEST_F(WindowInstanceItemsTest, AWindowMovesAndSizesOnTheScreen) {
     window->m_nativeWindow->GetTitle(caption);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(caption.Text()), caption.Length()), "Open orders");
     EXPECT_EQ(Text(item, WindowPropertyTitle), "\"Open orders\"");
+    delete item;
+}
+
+TEST_F(WindowInstanceItemsTest, AWindowTakesAToolbarAndAMenuBarAndGrowsByThem) {
+    WindowInstance* window = Open(MakeFields("Orders", 1));
+    NotationItem* item = MakeWindowInstanceItem(m_caller, window, nullptr, 0);
+    auto bounds = [&] {
+        Rect r;
+        window->m_nativeWindow->GetBounds(r);
+        return r;
+    };
+    const Rect before = bounds();
+    EXPECT_EQ(Text(item, ClassPropertyNumberToolbarPosition), "kNoToolbar");
+    TextValue top("top"), left("left"), none("no toolbar"), floating("floating");
+    EXPECT_EQ(Integer(item, ClassPropertyNumberToolbarPosition, PropertyAssign, {&top}), 1);
+    m_display.Pump();
+    ASSERT_NE(window->m_toolbarPart, nullptr);
+    VisualObject* part = window->m_toolbarPart;
+    EXPECT_EQ(Text(item, ClassPropertyNumberToolbarPosition), "kToolbarTop");
+    const int16_t across = static_cast<int16_t>(bounds().Height() - before.Height());
+    EXPECT_TRUE(across == 30 || across == 32) << across;
+    EXPECT_EQ(bounds().Width(), before.Width());
+    // The same position again changes nothing; the last constant is no
+    // position.
+    EXPECT_EQ(Integer(item, ClassPropertyNumberToolbarPosition, PropertyAssign, {&top}), 1);
+    EXPECT_EQ(bounds().Height(), before.Height() + across);
+    EXPECT_EQ(Integer(item, ClassPropertyNumberToolbarPosition, PropertyAssign, {&floating}), 0);
+    EXPECT_EQ(Text(item, ClassPropertyNumberToolbarPosition), "kToolbarTop");
+    // At the left the window is wider instead, with the same part.
+    EXPECT_EQ(Integer(item, ClassPropertyNumberToolbarPosition, PropertyAssign, {&left}), 1);
+    m_display.Pump();
+    EXPECT_EQ(window->m_toolbarPart, part);
+    EXPECT_EQ(bounds().Height(), before.Height());
+    EXPECT_EQ(bounds().Width(), before.Width() + across + 4);
+    // Without a toolbar the window has its size again and keeps the part.
+    EXPECT_EQ(Integer(item, ClassPropertyNumberToolbarPosition, PropertyAssign, {&none}), 1);
+    EXPECT_EQ(bounds().Width(), before.Width());
+    EXPECT_EQ(window->m_toolbarSetting, 0);
+    EXPECT_EQ(window->m_toolbarPart, part);
+
+    // The menu bar: made once, the window taller by its height while shown.
+    EXPECT_EQ(Integer(item, ClassPropertyNumberMenuBar), 0);
+    EXPECT_EQ(Assign(item, ClassPropertyNumberMenuBar, 1), 1);
+    m_display.Pump();
+    ASSERT_NE(window->m_menuBarPart, nullptr);
+    VisualObject* bar = window->m_menuBarPart;
+    const int16_t height = static_cast<int16_t>(bounds().Height() - before.Height());
+    EXPECT_GT(height, 0);
+    EXPECT_EQ(Integer(item, ClassPropertyNumberMenuBar), 1);
+    EXPECT_EQ(Assign(item, ClassPropertyNumberMenuBar, 0), 1);
+    EXPECT_EQ(bounds().Height(), before.Height());
+    EXPECT_EQ(Assign(item, ClassPropertyNumberMenuBar, 1), 1);
+    EXPECT_EQ(window->m_menuBarPart, bar);
+    EXPECT_EQ(bounds().Height(), before.Height() + height);
+
+    // A free value of the working copy's properties row.
+    EXPECT_EQ(Assign(item, ClassPropertyNumberColumn20, 12), 1);
+    EXPECT_EQ(Integer(item, ClassPropertyNumberColumn20), 12);
     delete item;
 }
 
