@@ -12,10 +12,12 @@
 #include "data/context/data_facade.h"
 #include "fields/items/class_item_properties.h"
 #include "fields/items/class_object_properties.h"
+#include "fields/items/window_instance_items.h"
 #include "library/manage/colours.h"
 #include "library/store/library.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/notation_item.h"
+#include "notation/items/class_member_item.h"
 #include "notation/items/method_item.h"
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/current_objects.h"
@@ -653,6 +655,46 @@ int16_t AnswerLiveFrame(VisualObject* field, NotationItem* item, int16_t p, int1
     return 0;
 }
 
+// 9 with operation 0: the field becomes a copy of a field of an open
+// window or of an object of a window class, keeping its ident and place.
+int16_t CopyFieldOver(WindowInstance& window, NotationItem* item, int16_t index, NotationCallRecord& record,
+                      ValueCell& result) {
+    FullValueCell argument;
+    EvaluateCallArgument(item, 1, record, argument);
+    NotationItem* held = argument.Type() == TypeObject ? HeldItem(argument) : nullptr;
+    int16_t copied = 0;
+    bool same = false;
+    if (held != nullptr && held->Kind() == NotationFieldInstanceItem) {
+        auto* source = static_cast<FieldInstanceItem*>(held);
+        WindowInstance* from = source->LiveWindow();
+        const int16_t sourceIndex = from != nullptr ? source->CurrentIndex() : 0;
+        same = from == &window && sourceIndex == index;
+        if (sourceIndex != 0 && !same)
+            copied = window.ForFieldClassReference(*from, sourceIndex, false, index, true);
+    } else if (held != nullptr && held->Kind() == NotationWindowObjectItem) {
+        auto* source = static_cast<ClassMemberItem*>(held);
+        const int16_t sourceIndex = source->CurrentIndex();
+        int16_t error = 0;
+        if (source->ClassItem() != 0 && sourceIndex != 0) {
+            ClassObjectIterator from(source->GetLibrary(), source->ClassItem(), false, &error);
+            if (error == 0 && from.SeekIndex(sourceIndex)) {
+                const ItemAddress address = from.GetClassAddress();
+                const WindowEventMethod method{source->GetLibrary(), source->ClassItem(), sourceIndex};
+                copied = window.CopyFieldFrom(false, index, &address, from, method, true);
+            }
+        }
+    }
+    argument.Release();
+    result.SetInteger(same || copied != 0 ? 1 : 0);
+    return 0;
+}
+
+// 500 to 504, 510 and 511 belong to the live field: its value, selection,
+// lines shown and drop-down state; 511 is kept in the working copy too.
+bool IsLiveFieldProperty(int16_t p) {
+    return (p >= 500 && p <= 504) || p == 510 || p == FieldPropertyDropDownLines;
+}
+
 // The properties a live field is asked to take before the working copy
 // stores them: its variable, text, options and formats.
 bool IsOfferedToLiveField(int16_t p) {
@@ -697,6 +739,8 @@ int16_t GetSetFieldInstanceProperty(WindowInstance& window, ClassObjectIterator&
         return Base(item, p, c, d, record, result);
     const bool background = index > BackgroundIndexBase;
     VisualObject* field = background ? nullptr : window.FindFieldByNumber(index);
+    // Set once the live field has taken the change itself.
+    bool takenLive = false;
     if (d == 0) {
         switch (p) {
         case ObjectPropertyOrder:
@@ -761,6 +805,10 @@ int16_t GetSetFieldInstanceProperty(WindowInstance& window, ClassObjectIterator&
             return 0;
         case FieldPropertyFramed:
             return AnswerLiveFrame(field, item, p, c, d, record, result);
+        case PropertyAssign:
+            if (c != 0)
+                break;
+            return CopyFieldOver(window, item, index, record, result);
         case ObjectPropertyBackColour:
         case ObjectPropertyForeColour:
         case ObjectPropertyColour12:
@@ -776,12 +824,18 @@ int16_t GetSetFieldInstanceProperty(WindowInstance& window, ClassObjectIterator&
             break;
         }
         default:
+            if (!IsLiveFieldProperty(p))
+                break;
+            if (field == nullptr || !field->AccessProperty(item, p, c, false, &record, &result))
+                return Base(item, p, c, d, record, result);
+            if (p != FieldPropertyDropDownLines)
+                return 0;
+            takenLive = true;
             break;
         }
     }
     // A change the live field takes itself needs no new field: it is
     // offered first, then stored in the working copy.
-    bool takenLive = false;
     if (d == 0 && c == RequestAssign && IsOfferedToLiveField(p)) {
         if (field != nullptr) {
             FullValueCell scratch;

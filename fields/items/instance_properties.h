@@ -40,6 +40,7 @@ constexpr int16_t FieldPropertyShown = 446;
 constexpr int16_t FieldPropertyEnabled = 506;
 constexpr int16_t FieldPropertyIsCurrent = 505;
 constexpr int16_t FieldPropertyFramed = 507;
+constexpr int16_t FieldPropertyDropDownLines = 511;
 
 int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item, int16_t code1, int16_t code2,
                                      int16_t code3, NotationCallRecord& record, ValueCell& result);

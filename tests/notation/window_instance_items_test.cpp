@@ -21,6 +21,7 @@
 #include "notation/core/notation_item.h"
 #include "notation/core/notation_path.h"
 #include "notation/core/notation_state.h"
+#include "notation/items/class_member_item.h"
 #include "notation/items/method_item.h"
 #include "notation/items/root_item.h"
 #include "shell/native_windows/class_objects.h"
@@ -397,6 +398,50 @@ TEST_F(WindowInstanceItemsTest, AWindowTakesAToolbarAndAMenuBarAndGrowsByThem) {
     EXPECT_EQ(Assign(item, ClassPropertyNumberColumn20, 12), 1);
     EXPECT_EQ(Integer(item, ClassPropertyNumberColumn20), 12);
     delete item;
+}
+
+TEST_F(WindowInstanceItemsTest, AFieldIsReplacedByACopyAndItsValueBelongsToTheLiveField) {
+    WindowInstance* window = Open(MakeFields("Orders", 2));
+    const int32_t buttons = Create(m_library, "Buttons", ClassTypeWindow);
+    {
+        test_support::WindowClassBuilder builder(m_library, buttons);
+        builder.Add(ObjectTypePushButton, 10, 10, 80, 24);
+        builder.Iterator().Save(true);
+    }
+    NotationItem* first = MakeFieldInstanceItem(m_caller, window, 1, false, nullptr, 0);
+    NotationItem* second = MakeFieldInstanceItem(m_caller, window, 2, false, nullptr, 0);
+    // The value is the live field's own: it shows what it was given.
+    TextValue typed("Gadget");
+    EXPECT_EQ(Integer(first, 500, PropertyAssign, {&typed}), 1);
+    EXPECT_EQ(Text(first, 500), "Gadget");
+    const int32_t ident = Integer(first, PropertyIdentText);
+
+    // A field copied over itself is left as it is.
+    ObjectValue itself(first->CloneChain());
+    EXPECT_EQ(Integer(first, PropertyAssign, 0, {&itself}), 1);
+    EXPECT_EQ(Text(first, 500), "Gadget");
+    // A copy of a window class's push button takes the field's place and
+    // ident, and a live push button is built for it.
+    ObjectValue button(MakeClassMemberItem(m_caller, m_library, buttons, MemberOfWindowClass, 1, false,
+                                           nullptr, 0));
+    EXPECT_EQ(Integer(first, PropertyAssign, 0, {&button}), 1);
+    m_display.Pump();
+    EXPECT_EQ(StoredColumn(window, 1, ObjectColumnType), ObjectTypePushButton);
+    EXPECT_EQ(Integer(first, PropertyIdentText), ident);
+    VisualObject* live = window->FindFieldByNumber(1);
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->m_kindCode, ObjectKindTextButton);
+    // A copy of the other field of the window makes it an entry field again.
+    ObjectValue other(second->CloneChain());
+    EXPECT_EQ(Integer(first, PropertyAssign, 0, {&other}), 1);
+    m_display.Pump();
+    EXPECT_EQ(StoredColumn(window, 1, ObjectColumnType), ObjectTypeEntry);
+    EXPECT_EQ(Integer(first, PropertyIdentText), ident);
+    // Anything else is no source.
+    IntegerValue number(3);
+    EXPECT_EQ(Integer(first, PropertyAssign, 0, {&number}), 0);
+    delete second;
+    delete first;
 }
 
 TEST_F(WindowInstanceItemsTest, ColoursOfAWindowAndOfItsFieldsRefuseNegativeNumbers) {
