@@ -1145,6 +1145,77 @@ int16_t AnswerDisplayFormat(ObjectRequest& r) {
     return r.Integer(1);
 }
 
+// 725: an entry field's input calculation, kept encoded against the
+// library's table of calculations; a text that does not compile as a
+// calculation is refused.
+constexpr int16_t CalculationFormatTable = 4;
+constexpr int16_t CalculationKind = 1;
+int16_t AnswerInputCalculation(ObjectRequest& r) {
+    const int16_t type = r.it.ObjectType();
+    if (r.IsReport() || (type != ObjectTypeEntry && type != ObjectTypeSlashText))
+        return r.Base();
+    if (r.c == RequestRead) {
+        String255 text;
+        r.it.GetColumn37Text(text, true);
+        SetTextResult(r.result, text);
+        return 0;
+    }
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (r.c != RequestAssign)
+        return r.Base();
+    String255 text;
+    {
+        FullValueCell argument;
+        EvaluateCallArgument(r.item, 1, r.record, argument);
+        argument.FormatText(text, false);
+        argument.Release();
+    }
+    if (text.Length() != 0) {
+        MemoryBlock compiled;
+        if (CompileCallArgument(r.item, 1, r.record, r.it.GetClassAddress(), CalculationKind, compiled, false) !=
+                0 ||
+            !EncodeFormatReference(r.it.GetClassAddress().m_library, text, CalculationFormatTable, false))
+            return r.Integer(0);
+    }
+    r.it.SetColumn37Text(text);
+    return r.Integer(1);
+}
+
+// 445: the raw text of an object of type 24, as binary bytes.
+constexpr uint8_t RawTextKind = 16;
+int16_t AnswerRawText(ObjectRequest& r) {
+    if (r.it.ObjectType() != ObjectTypeRawText)
+        return r.Base();
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (IsTypeQuestion(r.c)) {
+        DescribeDataTypeAttribute(r.c, TypeBinary27, 0, 0, r.result);
+        return 0;
+    }
+    if (r.c == RequestRead) {
+        uint8_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        r.it.GetObjectText(kind, bytes, length);
+        r.result.SetData(TypeBinary27, bytes, length, 0);
+        return 0;
+    }
+    if (r.c != RequestAssign)
+        return r.Base();
+    FullValueCell argument;
+    EvaluateCallArgument(r.item, 1, r.record, argument);
+    const bool binary = argument.Type() == TypeBinary27;
+    if (binary) {
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        argument.GetBytes(bytes, length);
+        r.it.SetObjectText(RawTextKind, bytes, length);
+    }
+    argument.Release();
+    return binary ? r.Integer(1) : r.Base();
+}
+
 // 726: the value type an entry field's display picture is for.
 constexpr int32_t FirstValueTypeConstant = 30, LastValueTypeConstant = 49;
 int16_t AnswerFormatKind(ObjectRequest& r) {
@@ -1204,6 +1275,10 @@ int16_t Dispatch(ObjectRequest& r) {
         return AnswerDisplayFormat(r);
     case ObjectPropertyFormatKind:
         return AnswerFormatKind(r);
+    case ObjectPropertyInputMask:
+        return AnswerInputCalculation(r);
+    case ObjectPropertySecondText:
+        return AnswerRawText(r);
     case PropertyCanAssign:
         if (r.c == RequestRead)
             return r.Integer(1);

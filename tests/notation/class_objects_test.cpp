@@ -437,6 +437,55 @@ TEST_F(ClassObjectsTest, AppearanceAndFrameStyleTakeTheirNamedConstants) {
     delete field;
 }
 
+TEST_F(ClassObjectsTest, AnInputCalculationMustCompileAndARawTextIsBinary) {
+    NotationItem* field = ObjectItem(m_first);
+    NotationItem* box = ObjectItem(m_box);
+    struct Case {
+        const char* assigned;
+        int32_t taken;
+        const char* readBack;
+    };
+    constexpr Case cases[] = {
+        {"2+3", 1, "2+3"},
+        {"2+", 0, "2+3"},
+        {"", 1, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Assign(field, ObjectPropertyInputMask, c.assigned), c.taken) << c.assigned;
+        EXPECT_EQ(Read(field, ObjectPropertyInputMask), c.readBack) << c.assigned;
+    }
+    // A box has no input calculation and no raw text.
+    EXPECT_EQ(Assign(box, ObjectPropertyInputMask, "2+3"), 0);
+    EXPECT_EQ(Assign(box, ObjectPropertySecondText, "x"), 0);
+
+    int16_t raw = 0;
+    {
+        ClassObjectIterator it(m_library.get(), m_class, false);
+        ASSERT_EQ(it.InsertObject(24, true, 0, 0, 20, 20, true), 0);
+        raw = it.CurrentIndex();
+        it.Save(true);
+    }
+    NotationItem* rawText = ObjectItem(raw);
+    FullValueCell bytes, result;
+    bytes.SetData(TypeBinary27, "\x01\x00ab", 4, 0);
+    Ask(rawText, ObjectPropertySecondText, PropertyAssign, {&bytes}, result);
+    EXPECT_EQ(result.GetInteger(), 1);
+    Ask(rawText, ObjectPropertySecondText, 0, {}, result);
+    EXPECT_EQ(result.Type(), TypeBinary27);
+    const uint8_t* read = nullptr;
+    int32_t length = 0;
+    result.GetBytes(read, length);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(read), static_cast<size_t>(length)),
+              std::string("\x01\x00ab", 4));
+    // A text is no raw text.
+    EXPECT_EQ(Assign(rawText, ObjectPropertySecondText, "ab"), 0);
+    result.Release();
+    bytes.Release();
+    delete rawText;
+    delete box;
+    delete field;
+}
+
 TEST_F(ClassObjectsTest, ASectionMarkerTakesItsSectionBreakAndPositionByName) {
     const int32_t report = CreateClass("Listing", ClassTypeReport);
     int16_t index = 0;
