@@ -27,6 +27,7 @@
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
+#include "tests/shell/reference_picture.h"
 #include "tests/support/window_class_builder.h"
 #include "tests/windows/window_run_fixture.h"
 #include "windows/class_properties.h"
@@ -37,6 +38,7 @@ namespace {
 constexpr int16_t GroupWindows = 70, GroupFields = 151;
 constexpr int16_t RootWindowOfClass = 66;
 constexpr int16_t MemberAddWindow = 44, MemberRemove = 49;
+constexpr int16_t RequestMayAssign = 10;
 
 struct TextValue : FullValueCell {
     explicit TextValue(const char* text) {
@@ -595,6 +597,58 @@ TEST_F(WindowInstanceItemsTest, AWindowIsAddedToTheOpenWindowsByTheNameOfItsClas
     EXPECT_EQ(Member(m_root, GroupWindows, MemberAddWindow, {&unknown}), nullptr);
     delete again;
     delete added;
+}
+
+// The properties of an open window against what the screen shows.
+class WindowInstancePropertiesTest : public WindowInstanceItemsTest {};
+
+TEST_F(WindowInstancePropertiesTest, AMaximisedWindowKeepsItsSizeAndOffersOnlyItsPlace) {
+    WindowInstance* window = Open(MakeFields("Orders", 1));
+    NotationItem* item = MakeWindowInstanceItem(m_caller, window, nullptr, 0);
+    window->m_nativeWindow->Maximize();
+    m_display.Pump();
+    ASSERT_EQ(Integer(item, WindowPropertyMaximised), 1);
+    const int32_t height = Integer(item, WindowPropertyHeight), width = Integer(item, WindowPropertyWidth);
+    struct Case {
+        int16_t property;
+        int32_t mayAssign;
+    };
+    constexpr Case cases[] = {{WindowPropertyTop, 1},
+                              {WindowPropertyLeft, 1},
+                              {WindowPropertyHeight, 0},
+                              {WindowPropertyWidth, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Integer(item, c.property, RequestMayAssign), c.mayAssign) << c.property;
+    // A size given to a maximised window is taken and changes nothing.
+    EXPECT_EQ(Assign(item, WindowPropertyHeight, 40), 1);
+    EXPECT_EQ(Assign(item, WindowPropertyWidth, 40), 1);
+    m_display.Pump();
+    EXPECT_EQ(Integer(item, WindowPropertyHeight), height);
+    EXPECT_EQ(Integer(item, WindowPropertyWidth), width);
+    // Colours between the palette and the system colours are refused.
+    EXPECT_EQ(Assign(item, WindowPropertyBackColour, 1999), 0);
+    delete item;
+}
+
+TEST_F(WindowInstancePropertiesTest, AWindowMovedRetitledAndRecolouredShowsItOnTheScreen) {
+    WindowInstance* window = Open(MakeFields("Orders", 3));
+    window->m_nativeWindow->BringToFront(true);
+    m_display.Pump();
+    NotationItem* item = MakeWindowInstanceItem(m_caller, window, nullptr, 0);
+    EXPECT_EQ(Assign(item, WindowPropertyTop, 40), 1);
+    EXPECT_EQ(Assign(item, WindowPropertyLeft, 120), 1);
+    EXPECT_EQ(Assign(item, WindowPropertyHeight, 130), 1);
+    EXPECT_EQ(Assign(item, WindowPropertyWidth, 220), 1);
+    TextValue title("\"Moved and recoloured\"");
+    EXPECT_EQ(Integer(item, WindowPropertyTitle, PropertyAssign, {&title}), 1);
+    // Colour number 10 is entry 9 of the library's palette.
+    EXPECT_EQ(Assign(item, WindowPropertyBackColour, 10), 1);
+    UpdateAllWindows();
+    m_display.Pump();
+    platform::RECT box{};
+    platform::GetWindowRect(window->m_nativeWindow->m_window, &box);
+    reference_picture::ExpectScreenMatches("window_properties", box.left, box.top, box.right, box.bottom);
+    delete item;
 }
 
 } // namespace
