@@ -757,9 +757,9 @@ int16_t AnswerText(ObjectRequest& r) {
     if (r.c != RequestAssign)
         return r.Base();
     const uint8_t kind = r.it.ValueKind();
-    const std::string typed = EvaluateCallArgumentAsString(r.item, 1, r.record);
     MemoryBlock compiled;
     if (type == ObjectTypeSlashText) {
+        const std::string typed = EvaluateCallArgumentAsString(r.item, 1, r.record);
         const auto* bytes = reinterpret_cast<const uint8_t*>(typed.data());
         const auto length = static_cast<int32_t>(typed.size());
         const int32_t literal = LiteralPartLength(bytes, length);
@@ -782,7 +782,7 @@ int16_t AnswerText(ObjectRequest& r) {
         r.it.SetObjectText(kind, compiled.Data(), compiled.Length());
     }
     if (type == ObjectTypePushButton) {
-        const int32_t lines = LineCount(typed);
+        const int32_t lines = LineCount(EvaluateCallArgumentAsString(r.item, 1, r.record));
         const int32_t stored = r.it.GetColumn(ObjectColumnButtonLines);
         if (lines != (stored == 0 ? 1 : stored)) {
             if (r.it.OwnerObject() != nullptr)

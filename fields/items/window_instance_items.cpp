@@ -429,14 +429,16 @@ FieldInstanceItem::FieldInstanceItem(const FieldInstanceItemState& state)
         m_window = nullptr;
     m_serial = m_window != nullptr ? m_window->Serial() : 0;
     m_orderNumber = false;
-    WindowInstance* window = m_window != nullptr ? AsWindowInstance(m_window) : nullptr;
-    m_ident = window != nullptr ? IdentOf(*window, m_index) : 0;
+    m_instance = m_window != nullptr ? AsWindowInstance(m_window) : nullptr;
+    m_ident = m_instance != nullptr ? IdentOf(*m_instance, m_index) : 0;
 }
 
 WindowInstance* FieldInstanceItem::LiveWindow() {
-    if (!IsLiveWindow(m_window, m_serial))
+    if (!IsLiveWindow(m_window, m_serial)) {
         m_window = nullptr;
-    return m_window != nullptr ? AsWindowInstance(m_window) : nullptr;
+        m_instance = nullptr;
+    }
+    return m_instance;
 }
 
 int16_t FieldInstanceItem::CurrentIndex() {

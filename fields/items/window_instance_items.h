@@ -47,6 +47,9 @@ public:
 struct FieldInstanceItemState {
     VisualObject* m_window = nullptr;
     uint32_t m_serial = 0;
+    // The window as a window instance, found once: the serial tells that
+    // the object at m_window is still the one it was found for.
+    WindowInstance* m_instance = nullptr;
     int16_t m_index = 0;
     bool m_orderNumber = false;
     int32_t m_ident = 0;
