@@ -595,6 +595,27 @@ TEST_F(WindowInstanceItemsTest, AWindowIsAddedToTheOpenWindowsByTheNameOfItsClas
     // A name that is no window class adds nothing.
     TextValue unknown("Nothing");
     EXPECT_EQ(Member(m_root, GroupWindows, MemberAddWindow, {&unknown}), nullptr);
+    // Before and after another member the class is named by the second
+    // argument, and only 44 is offered as available.
+    const int32_t customers = MakeFields("Customers", 1);
+    TextValue other("Customers");
+    ObjectValue position(added->CloneChain());
+    NotationItem* after = Member(m_root, GroupWindows, MemberAddWindow + 2, {&position, &other});
+    WindowInstance* second = WindowOf(after);
+    ASSERT_NE(second, nullptr);
+    m_windows.push_back(second);
+    EXPECT_EQ(second->ClassItem(), customers);
+    NotationItem* before = Member(m_root, GroupWindows, MemberAddWindow + 1, {&position, &name});
+    EXPECT_EQ(WindowOf(before), window);
+    for (int16_t add : {MemberAddWindow, int16_t{MemberAddWindow + 1}, int16_t{MemberAddWindow + 2}}) {
+        FullValueCell result;
+        m_root->Invoke(GroupWindows, add, PropertyAvailable, m_caller, NotationAnyType, NotationAnySubtype,
+                       nullptr, 0, result, 0);
+        EXPECT_EQ(result.GetInteger(), add == MemberAddWindow ? 1 : 0) << add;
+        result.Release();
+    }
+    delete before;
+    delete after;
     delete again;
     delete added;
 }
