@@ -27,6 +27,7 @@
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
+#include "tests/fields/row_layout_bytes.h"
 #include "tests/shell/reference_picture.h"
 #include "tests/support/window_class_builder.h"
 #include "tests/windows/window_run_fixture.h"
@@ -618,6 +619,66 @@ TEST_F(WindowInstanceItemsTest, AWindowIsAddedToTheOpenWindowsByTheNameOfItsClas
     delete after;
     delete again;
     delete added;
+}
+
+TEST_F(WindowInstanceItemsTest, AnObjectAddedToAContainerGroupOfAnOpenWindowIsBuiltInIt) {
+    row_layout_bytes::Layout layout;
+    layout.title = "T";
+    layout.ends[0] = 60;
+    layout.ends[1] = 100;
+    layout.ends[2] = 140;
+    const std::vector<uint8_t> text = row_layout_bytes::LayoutBytes(layout);
+    const int32_t item = Create(m_library, "Lines", ClassTypeWindow);
+    int16_t rows = 0;
+    {
+        // The contained field comes first in the field order, the
+        // container second.
+        test_support::WindowClassBuilder builder(m_library, item);
+        builder.Add(ObjectTypeEntry, 5, 105, 60, 16);
+        builder.Column(ObjectColumnContainer, 2);
+        rows = builder.Add(ObjectTypeRepeatingRow, 10, 10, 300, 200);
+        builder.Text(1, std::string(text.begin(), text.end()));
+        builder.Add(ObjectTypeEntry, 10, 240, 100, 20);
+        builder.Iterator().Save(true);
+        ASSERT_EQ(rows, 2);
+    }
+    WindowInstance* window = Open(item);
+    NotationItem* container = MakeFieldInstanceItem(m_caller, window, rows, false, nullptr, 0);
+    constexpr int16_t RowFields = 481;
+    FullValueCell kind;
+    kind.SetConstant(static_cast<int16_t>(FirstObjectTypeConstant + ObjectTypeEntry));
+    IntegerValue top(4), left(80), width(50), height(16);
+    // Added at the end of the row part, and in front of the field the
+    // container holds, before the container in the field order (which moves
+    // the container on): each lands in the container.
+    NotationItem* atEnd = Member(container, RowFields, MemberAddWindow, {&kind, &top, &left, &width, &height});
+    ASSERT_NE(atEnd, nullptr);
+    NotationItem* held = MakeFieldInstanceItem(m_caller, window, 1, false, nullptr, 0);
+    ObjectValue position(held);
+    NotationItem* inFront =
+        Member(container, RowFields, MemberAddWindow + 1, {&position, &kind, &top, &left, &width, &height});
+    ASSERT_NE(inFront, nullptr);
+    m_display.Pump();
+    EXPECT_EQ(static_cast<FieldInstanceItem*>(inFront)->CurrentIndex(), 1);
+    for (NotationItem* added : {atEnd, inFront}) {
+        const int16_t index = static_cast<FieldInstanceItem*>(added)->CurrentIndex();
+        ASSERT_GT(index, 0);
+        const int16_t holder = static_cast<int16_t>(StoredColumn(window, index, ObjectColumnContainer));
+        EXPECT_EQ(StoredColumn(window, holder, ObjectColumnType), ObjectTypeRepeatingRow) << index;
+        EXPECT_EQ(StoredColumn(window, index, ObjectColumnTop), 104) << index;
+        VisualObject* live = window->FindFieldByNumber(index);
+        ASSERT_NE(live, nullptr) << index;
+        ASSERT_NE(live->m_parent, nullptr);
+        EXPECT_EQ(live->m_parent->m_kindCode, ObjectKindRepeatingRows) << index;
+    }
+    // Both are members of the group now.
+    NotationItem* first = Member(container, RowFields, 42, {});
+    ASSERT_NE(first, nullptr);
+    delete first;
+    delete inFront;
+    delete atEnd;
+    kind.Release();
+    delete container;
 }
 
 // The properties of an open window against what the screen shows.
