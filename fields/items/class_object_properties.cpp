@@ -1115,12 +1115,7 @@ int16_t AnswerDisplayFormat(ObjectRequest& r) {
     if (r.c != RequestAssign)
         return r.Base();
     String255 text;
-    {
-        FullValueCell argument;
-        EvaluateCallArgument(r.item, 1, r.record, argument);
-        argument.FormatText(text, false);
-        argument.Release();
-    }
+    EvaluateCallArgumentAsText(r.item, 1, r.record, text);
     const int32_t formatKind = r.it.GetColumn38();
     Library* library = r.it.GetClassAddress().m_library;
     if (text.Length() != 0) {
@@ -1165,12 +1160,7 @@ int16_t AnswerInputCalculation(ObjectRequest& r) {
     if (r.c != RequestAssign)
         return r.Base();
     String255 text;
-    {
-        FullValueCell argument;
-        EvaluateCallArgument(r.item, 1, r.record, argument);
-        argument.FormatText(text, false);
-        argument.Release();
-    }
+    EvaluateCallArgumentAsText(r.item, 1, r.record, text);
     if (text.Length() != 0) {
         MemoryBlock compiled;
         if (CompileCallArgument(r.item, 1, r.record, r.it.GetClassAddress(), CalculationKind, compiled, false) !=

@@ -695,6 +695,50 @@ bool IsLiveFieldProperty(int16_t p) {
     return (p >= 500 && p <= 504) || p == 510 || p == FieldPropertyDropDownLines;
 }
 
+// 460 on a live field: its button kind. Becoming or ceasing to be the
+// default button builds the field again, out of and into the window's
+// default-button places; another kind the live button takes itself.
+constexpr int32_t DefaultButtonKind = 1;
+int16_t AnswerLiveButtonKind(WindowInstance& window, ClassObjectIterator& it, VisualObject* field,
+                             NotationItem* item, int16_t index, int16_t p, int16_t c, int16_t d,
+                             NotationCallRecord& record, ValueCell& result) {
+    FullValueCell argument;
+    EvaluateCallArgument(item, 1, record, argument);
+    bool ok = false;
+    const int32_t kind = argument.ConstantValueOf(FirstValue10Constant, LastValue10Constant, ok);
+    argument.Release();
+    if (!ok) {
+        result.SetInteger(0);
+        return 0;
+    }
+    const int32_t old = it.GetColumn(ObjectColumnButtonValue);
+    result.SetInteger(1);
+    if (kind == old)
+        return 0;
+    const int16_t answer = GetSetClassObjectProperty(it, item, p, c, d, record, result, &window);
+    if (answer != 0 || result.GetInteger() != 1)
+        return answer;
+    if (old != DefaultButtonKind && kind != DefaultButtonKind) {
+        FullValueCell scratch;
+        field->AccessProperty(item, p, c, false, &record, &scratch);
+        scratch.Release();
+        return 0;
+    }
+    if (window.m_defaultButton == field)
+        window.m_defaultButton = nullptr;
+    if (window.m_focusedButton == field)
+        window.m_focusedButton = nullptr;
+    window.RebuildField(index);
+    if (kind == DefaultButtonKind) {
+        VisualObject* rebuilt = window.FindFieldByNumber(index);
+        window.m_defaultButton = rebuilt;
+        if (window.m_focusedButton == nullptr)
+            window.m_focusedButton = rebuilt;
+    }
+    result.SetInteger(1);
+    return 0;
+}
+
 // The properties a live field is asked to take before the working copy
 // stores them: its variable, text, options and formats.
 bool IsOfferedToLiveField(int16_t p) {
@@ -809,6 +853,10 @@ int16_t GetSetFieldInstanceProperty(WindowInstance& window, ClassObjectIterator&
             if (c != 0)
                 break;
             return CopyFieldOver(window, item, index, record, result);
+        case ObjectPropertyValue10:
+            if (c != RequestAssign || field == nullptr)
+                break;
+            return AnswerLiveButtonKind(window, it, field, item, index, p, c, d, record, result);
         case ObjectPropertyBackColour:
         case ObjectPropertyForeColour:
         case ObjectPropertyColour12:

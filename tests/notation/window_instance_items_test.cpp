@@ -681,6 +681,37 @@ TEST_F(WindowInstanceItemsTest, AnObjectAddedToAContainerGroupOfAnOpenWindowIsBu
     delete container;
 }
 
+TEST_F(WindowInstanceItemsTest, APushButtonGivenTheDefaultKindBecomesTheWindowsDefaultButton) {
+    const int32_t item = Create(m_library, "Buttons", ClassTypeWindow);
+    {
+        test_support::WindowClassBuilder builder(m_library, item);
+        builder.Add(ObjectTypePushButton, 10, 10, 80, 24);
+        builder.Iterator().Save(true);
+    }
+    WindowInstance* window = Open(item);
+    NotationItem* button = MakeFieldInstanceItem(m_caller, window, 1, false, nullptr, 0);
+    auto kind = [&](const char* text) {
+        TextValue value(text);
+        return Integer(button, 460, PropertyAssign, {&value});
+    };
+    ASSERT_EQ(window->m_defaultButton, nullptr);
+    EXPECT_EQ(kind("OK"), 1);
+    VisualObject* live = window->FindFieldByNumber(1);
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(window->m_defaultButton, live);
+    EXPECT_EQ(StoredColumn(window, 1, ObjectColumnButtonValue), 1);
+    // An ordinary button again leaves the default place empty.
+    EXPECT_EQ(kind("ordinary"), 1);
+    EXPECT_EQ(window->m_defaultButton, nullptr);
+    EXPECT_EQ(StoredColumn(window, 1, ObjectColumnButtonValue), 0);
+    // The cancel kind the live button takes itself.
+    EXPECT_EQ(kind("cancel"), 1);
+    EXPECT_EQ(window->m_cancelButton, window->FindFieldByNumber(1));
+    EXPECT_EQ(kind("no kind"), 0);
+    EXPECT_EQ(StoredColumn(window, 1, ObjectColumnButtonValue), 2);
+    delete button;
+}
+
 // The properties of an open window against what the screen shows.
 class WindowInstancePropertiesTest : public WindowInstanceItemsTest {};
 
