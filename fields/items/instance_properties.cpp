@@ -739,6 +739,34 @@ int16_t AnswerLiveButtonKind(WindowInstance& window, ClassObjectIterator& it, Vi
     return 0;
 }
 
+// 250 and 494 on a live field: a new icon id, or a new frame style. The
+// working copy stores it; an icon changed from one icon to another the
+// live field takes itself, any other change builds the field again, and
+// nothing changed builds nothing.
+int16_t AnswerLiveIcon(WindowInstance& window, ClassObjectIterator& it, VisualObject* field, NotationItem* item,
+                       int16_t index, int16_t p, int16_t c, int16_t d, NotationCallRecord& record,
+                       ValueCell& result) {
+    const int32_t oldIcon = it.GetColumn(ObjectColumnIcon);
+    const int32_t oldStyle = it.GetColumn(ObjectColumnFrameStyle);
+    const int16_t answer = GetSetClassObjectProperty(it, item, p, c, d, record, result, &window);
+    if (answer != 0 || result.GetInteger() != 1)
+        return answer;
+    it.SeekIndex(index);
+    const int32_t newIcon = it.GetColumn(ObjectColumnIcon);
+    if (newIcon == oldIcon && it.GetColumn(ObjectColumnFrameStyle) == oldStyle)
+        return 0;
+    bool taken = false;
+    if (p == ObjectPropertyColour43 && oldIcon != 0 && newIcon != 0) {
+        FullValueCell scratch;
+        taken = field->AccessProperty(item, p, c, false, &record, &scratch);
+        scratch.Release();
+    }
+    if (!taken)
+        window.RebuildField(index);
+    result.SetInteger(1);
+    return 0;
+}
+
 // The properties a live field is asked to take before the working copy
 // stores them: its variable, text, options and formats.
 bool IsOfferedToLiveField(int16_t p) {
@@ -853,6 +881,11 @@ int16_t GetSetFieldInstanceProperty(WindowInstance& window, ClassObjectIterator&
             if (c != 0)
                 break;
             return CopyFieldOver(window, item, index, record, result);
+        case ObjectPropertyColour43:
+        case ObjectPropertyIconKind:
+            if (c != RequestAssign || field == nullptr)
+                break;
+            return AnswerLiveIcon(window, it, field, item, index, p, c, d, record, result);
         case ObjectPropertyValue10:
             if (c != RequestAssign || field == nullptr)
                 break;

@@ -712,6 +712,48 @@ TEST_F(WindowInstanceItemsTest, APushButtonGivenTheDefaultKindBecomesTheWindowsD
     delete button;
 }
 
+TEST_F(WindowInstanceItemsTest, AnIconChangedBetweenIconsIsTakenByTheLiveFieldAndOtherChangesBuildItAgain) {
+    const int32_t item = Create(m_library, "Boxes", ClassTypeWindow);
+    {
+        test_support::WindowClassBuilder builder(m_library, item);
+        builder.Add(1, 10, 10, 120, 20); // a check box
+        builder.Iterator().Save(true);
+    }
+    WindowInstance* window = Open(item);
+    NotationItem* box = MakeFieldInstanceItem(m_caller, window, 1, false, nullptr, 0);
+    auto serial = [&] {
+        VisualObject* live = window->FindFieldByNumber(1);
+        return live != nullptr ? live->Serial() : 0U;
+    };
+    struct Case {
+        int16_t property;
+        const char* text; // a frame style by its text, else the icon number
+        int32_t icon;
+        int32_t storedIcon;
+        bool rebuilt;
+    };
+    constexpr Case cases[] = {
+        {ObjectPropertyIconKind, "3-D frame", 0, 200, true},
+        {ObjectPropertyIconKind, "3-D frame", 0, 200, false},
+        {ObjectPropertyColour43, nullptr, 201, 201, false},
+        {ObjectPropertyColour43, nullptr, 201, 201, false},
+        {ObjectPropertyColour43, nullptr, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        const uint32_t before = serial();
+        ASSERT_NE(before, 0U);
+        if (c.text != nullptr) {
+            TextValue value(c.text);
+            EXPECT_EQ(Integer(box, c.property, PropertyAssign, {&value}), 1) << c.text;
+        } else {
+            EXPECT_EQ(Assign(box, c.property, c.icon), 1) << c.icon;
+        }
+        EXPECT_EQ(StoredColumn(window, 1, ObjectColumnIcon), c.storedIcon) << c.property << " " << c.icon;
+        EXPECT_EQ(serial() != before, c.rebuilt) << c.property << " " << c.icon;
+    }
+    delete box;
+}
+
 // The properties of an open window against what the screen shows.
 class WindowInstancePropertiesTest : public WindowInstanceItemsTest {};
 
