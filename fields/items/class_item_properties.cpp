@@ -306,6 +306,45 @@ bool AnswerReportVariable(ClassRequest& r) {
     return resolved ? r.Integer(1) : r.Base();
 }
 
+// 664: the file class the report's settings name, by its name; a name of
+// no file class of the library is refused.
+bool AnswerReportFileClass(ClassRequest& r) {
+    if (!r.it.IsReport())
+        return r.Base();
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (IsTypeQuestion(r.c)) {
+        DescribeDataTypeAttribute(r.c, TypeCharacter, 0, TitleLimit, r.result);
+        r.answer = 0;
+        return true;
+    }
+    if (r.c != RequestRead && r.c != RequestAssign)
+        return r.Base();
+    ReportClassSettings settings;
+    ReadClassSettings(r.it, settings);
+    if (r.c == RequestRead) {
+        String255 name;
+        GetFileClassNameOfReference(settings.first, name, true);
+        SetTextResult(r.result, name);
+        r.answer = 0;
+        return true;
+    }
+    String255 name;
+    EvaluateCallArgumentAsText(r.item, 1, r.record, name);
+    int32_t group = 0;
+    if (name.Length() == 0 || !FindUserFileClassGroup(r.it.GetClassAddress(), name, group, true))
+        return r.Base();
+    VariableReference reference;
+    reference.Init();
+    reference.SetAddress(r.it.GetClassAddress());
+    reference.m_group = group;
+    reference.m_field = 0;
+    settings.first.CopyFrom(reference);
+    WriteClassSettings(r.it, settings);
+    reference.Clear();
+    return r.Integer(1);
+}
+
 bool AnswerTitle(ClassRequest& r) {
     if (IsTypeQuestion(r.c)) {
         DescribeDataTypeAttribute(r.c, TypeCharacter, 0, TitleLimit, r.result);
@@ -596,6 +635,8 @@ bool GetSetClassProperty(ClassObjectIterator& iterator, NotationItem* item, int1
         return r.Integer(1);
     case ClassPropertyNumberReportVariable:
         return AnswerReportVariable(r);
+    case ClassPropertyNumberReportFileClass:
+        return AnswerReportFileClass(r);
     case ClassPropertyNumberLargeButtons:
     case ClassPropertyNumberColumn20:
     case ClassPropertyNumberColumn21Clear:

@@ -27,7 +27,8 @@ constexpr int16_t ClassPropertyNumberReportValue0 = 521, ClassPropertyNumberRepo
                   ClassPropertyNumberReportCount = 524, ClassPropertyNumberReportFlag6 = 525,
                   ClassPropertyNumberReportValue7 = 526, ClassPropertyNumberReportValue8 = 527,
                   ClassPropertyNumberReportFlag9 = 528, ClassPropertyNumberReportFlag12 = 530,
-                  ClassPropertyNumberReportVariable = 531, ClassPropertyNumberReportFlag16 = 534;
+                  ClassPropertyNumberReportVariable = 531, ClassPropertyNumberReportFlag16 = 534,
+                  ClassPropertyNumberReportFileClass = 664;
 // The window parts a class asks for, and two free values of its properties
 // row.
 constexpr int16_t ClassPropertyNumberLargeButtons = 212, ClassPropertyNumberColumn20 = 430,

@@ -8,6 +8,7 @@
 
 #include "core/host/program_state.h"
 #include "core/rows/list_object.h"
+#include "data/context/data_facade.h"
 #include "fields/items/class_item_properties.h"
 #include "library/store/library.h"
 #include "notation/items/class_items.h"
@@ -120,6 +121,18 @@ TEST_F(ClassPropertiesTest, AReportClassKeepsItsSettingsRecord) {
     }
     EXPECT_DOUBLE_EQ(ReadNumber(report, ClassPropertyNumberReportValue0), 2.5);
     EXPECT_EQ(Assign(report, ClassPropertyNumberReportVariable, "#4"), 1);
+    EXPECT_EQ(Read(report, ClassPropertyNumberReportVariable), "#4");
+    // The file class the settings name is given by its name: a file class
+    // of the library, registered as group 9.
+    ItemAddress library;
+    library.m_library = m_library.get();
+    SetFileClassName(library, 9, String255("Items"), false);
+    EXPECT_EQ(Read(report, ClassPropertyNumberReportFileClass), "");
+    EXPECT_EQ(Assign(report, ClassPropertyNumberReportFileClass, "Items"), 1);
+    EXPECT_EQ(Read(report, ClassPropertyNumberReportFileClass), "Items");
+    EXPECT_EQ(Assign(report, ClassPropertyNumberReportFileClass, "Nothing"), 0);
+    EXPECT_EQ(Assign(report, ClassPropertyNumberReportFileClass, ""), 0);
+    EXPECT_EQ(Read(report, ClassPropertyNumberReportFileClass), "Items");
     EXPECT_EQ(Read(report, ClassPropertyNumberReportVariable), "#4");
     // The grid of a report is measured.
     EXPECT_EQ(AssignNumber(report, ClassPropertyNumberGridSize1, 0.5), 1);
