@@ -6,10 +6,10 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
-#include "core/values/value_cell.h"
-#include "core/values/value_types.h"
 #include "core/text/named_constants.h"
 #include "core/text/number_text.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "fields/window_class_parts.h"
 #include "library/manage/colours.h"
@@ -47,7 +47,6 @@ double RoundHalfAway(double value) {
 
 // Columns 20 and 21 of the properties row.
 constexpr int16_t ClassColumnFree20 = 20, ClassColumnFree21 = 21;
-
 
 struct ClassRequest {
     ClassObjectIterator& it;
@@ -273,18 +272,29 @@ bool AnswerReportValue(ClassRequest& r, RecordValue kind) {
     return r.Integer(1);
 }
 
-bool AnswerReportVariable(ClassRequest& r) {
+// The questions 531 and 664 answer alike: report classes only, a name of
+// up to 255 characters, may-assign 1. False for a read or an assignment,
+// which go on with the settings record.
+bool AnswerReportNameQuestion(ClassRequest& r, bool& done) {
     if (!r.it.IsReport())
-        return r.Base();
-    if (r.c == RequestMayAssign)
-        return r.Integer(1);
-    if (IsTypeQuestion(r.c)) {
+        done = r.Base();
+    else if (r.c == RequestMayAssign)
+        done = r.Integer(1);
+    else if (IsTypeQuestion(r.c)) {
         DescribeDataTypeAttribute(r.c, TypeCharacter, 0, TitleLimit, r.result);
         r.answer = 0;
-        return true;
-    }
-    if (r.c != RequestRead && r.c != RequestAssign)
-        return r.Base();
+        done = true;
+    } else if (r.c != RequestRead && r.c != RequestAssign)
+        done = r.Base();
+    else
+        return false;
+    return true;
+}
+
+bool AnswerReportVariable(ClassRequest& r) {
+    bool done = false;
+    if (AnswerReportNameQuestion(r, done))
+        return done;
     ReportClassSettings settings;
     ReadClassSettings(r.it, settings);
     if (r.c == RequestRead) {
@@ -309,17 +319,9 @@ bool AnswerReportVariable(ClassRequest& r) {
 // 664: the file class the report's settings name, by its name; a name of
 // no file class of the library is refused.
 bool AnswerReportFileClass(ClassRequest& r) {
-    if (!r.it.IsReport())
-        return r.Base();
-    if (r.c == RequestMayAssign)
-        return r.Integer(1);
-    if (IsTypeQuestion(r.c)) {
-        DescribeDataTypeAttribute(r.c, TypeCharacter, 0, TitleLimit, r.result);
-        r.answer = 0;
-        return true;
-    }
-    if (r.c != RequestRead && r.c != RequestAssign)
-        return r.Base();
+    bool done = false;
+    if (AnswerReportNameQuestion(r, done))
+        return done;
     ReportClassSettings settings;
     ReadClassSettings(r.it, settings);
     if (r.c == RequestRead) {
@@ -419,8 +421,9 @@ bool AnswerClassParts(ClassRequest& r) {
     case ClassPropertyNumberLargeButtons:
         if (read)
             return r.Integer((toolbar & ToolbarSettingLarge) != 0 ? 1 : 0);
-        SetClassOption19Bits3To5(r.it, static_cast<uint8_t>((toolbar & ~ToolbarSettingLarge) |
-                                                            (r.ArgumentInteger() != 0 ? ToolbarSettingLarge : 0)));
+        SetClassOption19Bits3To5(r.it,
+                                 static_cast<uint8_t>((toolbar & ~ToolbarSettingLarge) |
+                                                      (r.ArgumentInteger() != 0 ? ToolbarSettingLarge : 0)));
         return r.Integer(1);
     case ClassPropertyNumberColumn20:
         if (read)

@@ -1101,21 +1101,33 @@ int16_t AnswerCopy(ObjectRequest& r) {
 // 724: the display picture of an entry field, kept as a reference into
 // the library's format table of the field's format kind when it equals an
 // entry there.
+// The questions a format text answers alike (724, 725): the stored text
+// read, may-assign, other requests to the common handler. False, with the
+// assigned text, for an assignment.
+bool AnswerFormatQuestion(ObjectRequest& r, void (ClassObjectIterator::*stored)(CountedString&, bool) const,
+                          CountedString& assigned, int16_t& answer) {
+    if (r.c == RequestRead) {
+        String255 text;
+        (r.it.*stored)(text, true);
+        SetTextResult(r.result, text);
+        answer = 0;
+        return true;
+    }
+    if (r.c != RequestAssign) {
+        answer = r.c == RequestMayAssign ? r.Integer(1) : r.Base();
+        return true;
+    }
+    EvaluateCallArgumentAsText(r.item, 1, r.record, assigned);
+    return false;
+}
+
 int16_t AnswerDisplayFormat(ObjectRequest& r) {
     if (r.it.ObjectType() != ObjectTypeEntry)
         return r.Base();
-    if (r.c == RequestRead) {
-        String255 text;
-        r.it.GetLimitedText(text, true);
-        SetTextResult(r.result, text);
-        return 0;
-    }
-    if (r.c == RequestMayAssign)
-        return r.Integer(1);
-    if (r.c != RequestAssign)
-        return r.Base();
     String255 text;
-    EvaluateCallArgumentAsText(r.item, 1, r.record, text);
+    int16_t answer = 0;
+    if (AnswerFormatQuestion(r, &ClassObjectIterator::GetLimitedText, text, answer))
+        return answer;
     const int32_t formatKind = r.it.GetColumn38();
     Library* library = r.it.GetClassAddress().m_library;
     if (text.Length() != 0) {
@@ -1149,22 +1161,14 @@ int16_t AnswerInputCalculation(ObjectRequest& r) {
     const int16_t type = r.it.ObjectType();
     if (r.IsReport() || (type != ObjectTypeEntry && type != ObjectTypeSlashText))
         return r.Base();
-    if (r.c == RequestRead) {
-        String255 text;
-        r.it.GetColumn37Text(text, true);
-        SetTextResult(r.result, text);
-        return 0;
-    }
-    if (r.c == RequestMayAssign)
-        return r.Integer(1);
-    if (r.c != RequestAssign)
-        return r.Base();
     String255 text;
-    EvaluateCallArgumentAsText(r.item, 1, r.record, text);
+    int16_t answer = 0;
+    if (AnswerFormatQuestion(r, &ClassObjectIterator::GetColumn37Text, text, answer))
+        return answer;
     if (text.Length() != 0) {
         MemoryBlock compiled;
-        if (CompileCallArgument(r.item, 1, r.record, r.it.GetClassAddress(), CalculationKind, compiled, false) !=
-                0 ||
+        if (CompileCallArgument(r.item, 1, r.record, r.it.GetClassAddress(), CalculationKind, compiled,
+                                false) != 0 ||
             !EncodeFormatReference(r.it.GetClassAddress().m_library, text, CalculationFormatTable, false))
             return r.Integer(0);
     }

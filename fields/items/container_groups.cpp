@@ -139,11 +139,12 @@ public:
             const int16_t target = position == nullptr ? PastTheLastObject
                                    : before            ? at
                                                        : static_cast<int16_t>(at + 1);
-            const int16_t made = m_window->InsertObject(
-                true, target, static_cast<int16_t>(type),
-                Rect::Make(static_cast<int16_t>(values[1]), static_cast<int16_t>(top),
-                           static_cast<int16_t>(values[1] + values[2]), static_cast<int16_t>(top + values[3])),
-                false, true, m_container);
+            const int16_t made =
+                m_window->InsertObject(true, target, static_cast<int16_t>(type),
+                                       Rect::Make(static_cast<int16_t>(values[1]), static_cast<int16_t>(top),
+                                                  static_cast<int16_t>(values[1] + values[2]),
+                                                  static_cast<int16_t>(top + values[3])),
+                                       false, true, m_container);
             return made != 0 ? Member(made, false) : nullptr;
         }
         if (m_iterator.InsertObject(static_cast<int16_t>(type), true, top, values[1], values[3], values[2],

@@ -19,9 +19,9 @@
 #include "notation/core/notation_item.h"
 #include "notation/items/class_member_item.h"
 #include "notation/items/method_item.h"
+#include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/current_objects.h"
-#include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/visual_object.h"
@@ -29,9 +29,9 @@
 #include "windows/class_properties.h"
 #include "windows/object_descriptor.h"
 #include "windows/toolbar_part.h"
+#include "windows/window_instance.h"
 #include "windows/window_menu_bar.h"
 #include "windows/window_parts.h"
-#include "windows/window_instance.h"
 
 namespace {
 
@@ -265,8 +265,8 @@ int16_t AnswerViewPosition(WindowInstance& window, NotationItem* item, int16_t p
         return Base(item, p, c, d, record, result);
     const int32_t n = EvaluateCallArgumentAsInteger(item, 1, record);
     for (ScrollView* view = content->FirstScrollView(); view != nullptr; view = content->NextScrollView(view))
-        view->ScrollTo(vertical ? view->Offset(false) : n * step, vertical ? n * step : view->Offset(true), true,
-                       true, false);
+        view->ScrollTo(vertical ? view->Offset(false) : n * step, vertical ? n * step : view->Offset(true),
+                       true, true, false);
     if (window.m_nativeWindow != nullptr)
         window.m_nativeWindow->Update();
     result.SetInteger(1);
@@ -743,9 +743,9 @@ int16_t AnswerLiveButtonKind(WindowInstance& window, ClassObjectIterator& it, Vi
 // working copy stores it; an icon changed from one icon to another the
 // live field takes itself, any other change builds the field again, and
 // nothing changed builds nothing.
-int16_t AnswerLiveIcon(WindowInstance& window, ClassObjectIterator& it, VisualObject* field, NotationItem* item,
-                       int16_t index, int16_t p, int16_t c, int16_t d, NotationCallRecord& record,
-                       ValueCell& result) {
+int16_t AnswerLiveIcon(WindowInstance& window, ClassObjectIterator& it, VisualObject* field,
+                       NotationItem* item, int16_t index, int16_t p, int16_t c, int16_t d,
+                       NotationCallRecord& record, ValueCell& result) {
     const int32_t oldIcon = it.GetColumn(ObjectColumnIcon);
     const int32_t oldStyle = it.GetColumn(ObjectColumnFrameStyle);
     const int16_t answer = GetSetClassObjectProperty(it, item, p, c, d, record, result, &window);
@@ -805,8 +805,8 @@ bool IsTextProperty(int16_t p) {
 } // namespace
 
 int16_t GetSetFieldInstanceProperty(WindowInstance& window, ClassObjectIterator& it, NotationItem* item,
-                                    int16_t index, int16_t p, int16_t c, int16_t d, NotationCallRecord& record,
-                                    ValueCell& result) {
+                                    int16_t index, int16_t p, int16_t c, int16_t d,
+                                    NotationCallRecord& record, ValueCell& result) {
     if (it.Content() == nullptr || !it.SeekIndex(index))
         return Base(item, p, c, d, record, result);
     const bool background = index > BackgroundIndexBase;

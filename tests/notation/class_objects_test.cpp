@@ -514,9 +514,12 @@ TEST_F(ClassObjectsTest, ASectionMarkerTakesItsSectionBreakAndPositionByName) {
         {ObjectPropertySectionKind, "record", 1, "record", 22, 2},
         {ObjectPropertySectionKind, "subtotal heading 1", 1, "subtotal heading 1", 22, 11},
         {ObjectPropertySectionKind, "a new page when the room is short", 0, "subtotal heading 1", 22, 11},
-        {ObjectPropertySection23, "a new page when the room is short", 1, "a new page when the room is short", 23, 2},
-        {ObjectPropertySection23, "from the top of the page body", 0, "a new page when the room is short", 23, 2},
-        {ObjectPropertySection24, "from the bottom of the page body", 1, "from the bottom of the page body", 24, 4},
+        {ObjectPropertySection23, "a new page when the room is short", 1, "a new page when the room is short",
+         23, 2},
+        {ObjectPropertySection23, "from the top of the page body", 0, "a new page when the room is short", 23,
+         2},
+        {ObjectPropertySection24, "from the bottom of the page body", 1, "from the bottom of the page body",
+         24, 4},
         {ObjectPropertySection24, "where the last section ended", 1, "where the last section ended", 24, 0},
     };
     for (const Case& c : cases) {

@@ -170,7 +170,6 @@ TEST_F(ClassPropertiesTest, TheStyleFlagsOfAWindowClass) {
     delete window;
 }
 
-
 TEST_F(ClassPropertiesTest, TheWindowKindIsANamedConstant) {
     const int32_t item = CreateClass("Kinds", ClassTypeWindow);
     NotationItem* window = MakeTypedClassItem(m_caller, m_library.get(), item, ClassTypeWindow, nullptr, 0);

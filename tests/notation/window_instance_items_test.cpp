@@ -425,8 +425,8 @@ TEST_F(WindowInstanceItemsTest, AFieldIsReplacedByACopyAndItsValueBelongsToTheLi
     EXPECT_EQ(Text(first, 500), "Gadget");
     // A copy of a window class's push button takes the field's place and
     // ident, and a live push button is built for it.
-    ObjectValue button(MakeClassMemberItem(m_caller, m_library, buttons, MemberOfWindowClass, 1, false,
-                                           nullptr, 0));
+    ObjectValue button(
+        MakeClassMemberItem(m_caller, m_library, buttons, MemberOfWindowClass, 1, false, nullptr, 0));
     EXPECT_EQ(Integer(first, PropertyAssign, 0, {&button}), 1);
     m_display.Pump();
     EXPECT_EQ(StoredColumn(window, 1, ObjectColumnType), ObjectTypePushButton);
@@ -651,7 +651,8 @@ TEST_F(WindowInstanceItemsTest, AnObjectAddedToAContainerGroupOfAnOpenWindowIsBu
     // Added at the end of the row part, and in front of the field the
     // container holds, before the container in the field order (which moves
     // the container on): each lands in the container.
-    NotationItem* atEnd = Member(container, RowFields, MemberAddWindow, {&kind, &top, &left, &width, &height});
+    NotationItem* atEnd =
+        Member(container, RowFields, MemberAddWindow, {&kind, &top, &left, &width, &height});
     ASSERT_NE(atEnd, nullptr);
     NotationItem* held = MakeFieldInstanceItem(m_caller, window, 1, false, nullptr, 0);
     ObjectValue position(held);
@@ -768,10 +769,8 @@ TEST_F(WindowInstancePropertiesTest, AMaximisedWindowKeepsItsSizeAndOffersOnlyIt
         int16_t property;
         int32_t mayAssign;
     };
-    constexpr Case cases[] = {{WindowPropertyTop, 1},
-                              {WindowPropertyLeft, 1},
-                              {WindowPropertyHeight, 0},
-                              {WindowPropertyWidth, 0}};
+    constexpr Case cases[] = {
+        {WindowPropertyTop, 1}, {WindowPropertyLeft, 1}, {WindowPropertyHeight, 0}, {WindowPropertyWidth, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(Integer(item, c.property, RequestMayAssign), c.mayAssign) << c.property;
     // A size given to a maximised window is taken and changes nothing.
