@@ -7,8 +7,8 @@
 // the field, made once as a method keeps a resolved chain); FieldLeft reads
 // its left edge (property 402) 100,000 times and sums the values; FieldText
 // assigns its text (property 444) 100,000 times, two texts in turn, each
-// assignment compiled into the working copy of the class and the live field
-// built again from it, and counts the assignments taken. The peer keeps the
+// assignment taken by the live field itself and compiled into the working
+// copy of the class, and counts the assignments taken. The peer keeps the
 // window as a dict of its fields, each a dict of its properties by number,
 // and runs the same loops with `dict get` and `dict set` on the path
 // (bench/peers/notation_window.tcl). Both count the same result.

@@ -370,6 +370,21 @@ int16_t WindowInstance::ForFieldClassReference(WindowInstance& source, int16_t n
                          realise);
 }
 
+namespace {
+
+// The container numbers of the objects once a field is inserted at the
+// index: those naming the index or a later field name the one after.
+void FollowInsertedField(ClassObjectIterator& it, int16_t inserted) {
+    it.SeekIndex(0);
+    while (it.Next()) {
+        const int32_t container = it.GetContainerNumber();
+        if (it.CurrentIndex() != inserted && container >= inserted)
+            it.SetContainerNumber(container + 1);
+    }
+}
+
+} // namespace
+
 int16_t WindowInstance::InsertObject(bool keep, int16_t target, int16_t type, Rect rect, bool hidden,
                                      bool enabled, int16_t attach) {
     ClassObjectIterator& it = *m_workingCopy;
@@ -380,6 +395,14 @@ int16_t WindowInstance::InsertObject(bool keep, int16_t target, int16_t type, Re
     int16_t newIndex = it.CurrentIndex();
     DropReplacedObject(*this, placement, newIndex, m_fieldMethods);
     it.SeekIndex(newIndex);
+    // A field inserted in front of others moves them on: the containers
+    // they name move with them.
+    if (placement.replaced == 0 && it.IsField()) {
+        FollowInsertedField(it, newIndex);
+        if (attach >= newIndex)
+            ++attach;
+        it.SeekIndex(newIndex);
+    }
     if (attach != 0) {
         it.SetContainerNumber(attach);
         RebuildField(attach);

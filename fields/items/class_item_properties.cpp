@@ -6,14 +6,18 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
+#include "core/text/named_constants.h"
+#include "core/text/number_text.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
+#include "fields/window_class_parts.h"
 #include "library/manage/colours.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/notation_item.h"
 #include "shell/native_windows/class_objects.h"
 #include "windows/class_properties.h"
+#include "windows/window_parts.h"
 
 namespace {
 
@@ -40,6 +44,9 @@ bool MetricOption() {
 double RoundHalfAway(double value) {
     return value < 0 ? -std::floor(-value + 0.5) : std::floor(value + 0.5);
 }
+
+// Columns 20 and 21 of the properties row.
+constexpr int16_t ClassColumnFree20 = 20, ClassColumnFree21 = 21;
 
 struct ClassRequest {
     ClassObjectIterator& it;
@@ -265,18 +272,29 @@ bool AnswerReportValue(ClassRequest& r, RecordValue kind) {
     return r.Integer(1);
 }
 
-bool AnswerReportVariable(ClassRequest& r) {
+// The questions 531 and 664 answer alike: report classes only, a name of
+// up to 255 characters, may-assign 1. False for a read or an assignment,
+// which go on with the settings record.
+bool AnswerReportNameQuestion(ClassRequest& r, bool& done) {
     if (!r.it.IsReport())
-        return r.Base();
-    if (r.c == RequestMayAssign)
-        return r.Integer(1);
-    if (IsTypeQuestion(r.c)) {
+        done = r.Base();
+    else if (r.c == RequestMayAssign)
+        done = r.Integer(1);
+    else if (IsTypeQuestion(r.c)) {
         DescribeDataTypeAttribute(r.c, TypeCharacter, 0, TitleLimit, r.result);
         r.answer = 0;
-        return true;
-    }
-    if (r.c != RequestRead && r.c != RequestAssign)
-        return r.Base();
+        done = true;
+    } else if (r.c != RequestRead && r.c != RequestAssign)
+        done = r.Base();
+    else
+        return false;
+    return true;
+}
+
+bool AnswerReportVariable(ClassRequest& r) {
+    bool done = false;
+    if (AnswerReportNameQuestion(r, done))
+        return done;
     ReportClassSettings settings;
     ReadClassSettings(r.it, settings);
     if (r.c == RequestRead) {
@@ -296,6 +314,37 @@ bool AnswerReportVariable(ClassRequest& r) {
     }
     reference.Clear();
     return resolved ? r.Integer(1) : r.Base();
+}
+
+// 664: the file class the report's settings name, by its name; a name of
+// no file class of the library is refused.
+bool AnswerReportFileClass(ClassRequest& r) {
+    bool done = false;
+    if (AnswerReportNameQuestion(r, done))
+        return done;
+    ReportClassSettings settings;
+    ReadClassSettings(r.it, settings);
+    if (r.c == RequestRead) {
+        String255 name;
+        GetFileClassNameOfReference(settings.first, name, true);
+        SetTextResult(r.result, name);
+        r.answer = 0;
+        return true;
+    }
+    String255 name;
+    EvaluateCallArgumentAsText(r.item, 1, r.record, name);
+    int32_t group = 0;
+    if (name.Length() == 0 || !FindUserFileClassGroup(r.it.GetClassAddress(), name, group, true))
+        return r.Base();
+    VariableReference reference;
+    reference.Init();
+    reference.SetAddress(r.it.GetClassAddress());
+    reference.m_group = group;
+    reference.m_field = 0;
+    settings.first.CopyFrom(reference);
+    WriteClassSettings(r.it, settings);
+    reference.Clear();
+    return r.Integer(1);
 }
 
 bool AnswerTitle(ClassRequest& r) {
@@ -351,6 +400,60 @@ constexpr int StyleBitKind4 = 11;
 constexpr int32_t Kind4Window = 4;
 constexpr int32_t FirstWindowKindConstant = 130, LastWindowKindConstant = 139;
 constexpr int16_t StyleKindColumn = 1, StyleWordColumn = 2;
+
+// 212, 430, 533, 653, 811: the toolbar and menu bar the class's windows
+// get, and the two free values.
+bool AnswerClassParts(ClassRequest& r) {
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (IsTypeQuestion(r.c)) {
+        if (r.p != ClassPropertyNumberToolbarPosition)
+            return r.Base();
+        DescribeDataTypeAttribute(r.c, TypeCharacter, 0, TitleLimit, r.result);
+        r.answer = 0;
+        return true;
+    }
+    if (r.c != RequestRead && r.c != RequestAssign)
+        return r.Base();
+    const bool read = r.c == RequestRead;
+    const uint8_t toolbar = GetClassOption19Bits3To5(r.it, true);
+    switch (r.p) {
+    case ClassPropertyNumberLargeButtons:
+        if (read)
+            return r.Integer((toolbar & ToolbarSettingLarge) != 0 ? 1 : 0);
+        SetClassOption19Bits3To5(r.it,
+                                 static_cast<uint8_t>((toolbar & ~ToolbarSettingLarge) |
+                                                      (r.ArgumentInteger() != 0 ? ToolbarSettingLarge : 0)));
+        return r.Integer(1);
+    case ClassPropertyNumberColumn20:
+        if (read)
+            return r.Integer(GetClassColumn20(r.it));
+        SetClassColumn20(r.it, r.ArgumentInteger());
+        return r.Integer(1);
+    case ClassPropertyNumberColumn21Clear:
+        if (read)
+            return r.Integer(IsClassColumn21Clear(r.it) ? 1 : 0);
+        SetClassColumn21Clear(r.it, r.ArgumentInteger() != 0);
+        return r.Integer(1);
+    case ClassPropertyNumberToolbarPosition: {
+        if (read) {
+            ToolbarPositionText(toolbar & ToolbarSettingSideMask, r.result);
+            r.answer = 0;
+            return true;
+        }
+        int32_t position = 0;
+        if (!ToolbarPositionArgument(r.item, r.record, position))
+            return r.Integer(0);
+        SetClassOption19Bits3To5(r.it, static_cast<uint8_t>((toolbar & ToolbarSettingLarge) | position));
+        return r.Integer(1);
+    }
+    default:
+        if (read)
+            return r.Integer(GetClassOption19Bit1(r.it) ? 1 : 0);
+        SetClassOption19Bit1(r.it, r.ArgumentInteger() != 0);
+        return r.Integer(1);
+    }
+}
 
 } // namespace
 
@@ -435,6 +538,47 @@ double UnitsToMeasurement(int16_t units) {
     return value / 1000;
 }
 
+int32_t GetClassColumn20(ClassObjectIterator& iterator) {
+    ListObject* row = iterator.PropertiesRow(false);
+    return row != nullptr ? row->GetColumnInteger(ClassColumnFree20) : 0;
+}
+
+void SetClassColumn20(ClassObjectIterator& iterator, int32_t value) {
+    if (ListObject* row = iterator.PropertiesRow(true))
+        row->SetColumnInteger(ClassColumnFree20, value);
+}
+
+bool IsClassColumn21Clear(ClassObjectIterator& iterator) {
+    ListObject* row = iterator.PropertiesRow(false);
+    return row == nullptr || row->GetColumnInteger(ClassColumnFree21) == 0;
+}
+
+void SetClassColumn21Clear(ClassObjectIterator& iterator, bool clear) {
+    if (ListObject* row = iterator.PropertiesRow(true))
+        row->SetColumnInteger(ClassColumnFree21, clear ? 0 : 1);
+}
+
+bool ToolbarPositionArgument(NotationItem* item, NotationCallRecord& record, int32_t& position) {
+    FullValueCell argument;
+    EvaluateCallArgument(item, 1, record, argument);
+    bool ok = false;
+    const int32_t constant =
+        argument.ConstantIndex(FirstToolbarPositionConstant, LastToolbarPositionConstant, ok);
+    argument.Release();
+    position = ok ? constant - FirstToolbarPositionConstant : 0;
+    return position >= 0 && position <= LastToolbarPosition;
+}
+
+void ToolbarPositionText(int32_t position, ValueCell& result) {
+    String255 text;
+    int16_t n = 0;
+    if (FindConstantByValue(FirstToolbarPositionConstant, LastToolbarPositionConstant, position, n))
+        ConstantName(n, text);
+    else
+        IntegerToText(position, text);
+    SetTextResult(result, text);
+}
+
 bool GetSetClassProperty(ClassObjectIterator& iterator, NotationItem* item, int16_t p, int16_t c, int16_t d,
                          NotationCallRecord& record, ValueCell& result, int16_t& answer) {
     if (d != 0)
@@ -494,6 +638,14 @@ bool GetSetClassProperty(ClassObjectIterator& iterator, NotationItem* item, int1
         return r.Integer(1);
     case ClassPropertyNumberReportVariable:
         return AnswerReportVariable(r);
+    case ClassPropertyNumberReportFileClass:
+        return AnswerReportFileClass(r);
+    case ClassPropertyNumberLargeButtons:
+    case ClassPropertyNumberColumn20:
+    case ClassPropertyNumberColumn21Clear:
+    case ClassPropertyNumberToolbarPosition:
+    case ClassPropertyNumberMenuBar:
+        return AnswerClassParts(r);
     default:
         return AnswerClassStyle(iterator, item, p, c, record, result, answer, false);
     }

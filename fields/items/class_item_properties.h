@@ -27,7 +27,30 @@ constexpr int16_t ClassPropertyNumberReportValue0 = 521, ClassPropertyNumberRepo
                   ClassPropertyNumberReportCount = 524, ClassPropertyNumberReportFlag6 = 525,
                   ClassPropertyNumberReportValue7 = 526, ClassPropertyNumberReportValue8 = 527,
                   ClassPropertyNumberReportFlag9 = 528, ClassPropertyNumberReportFlag12 = 530,
-                  ClassPropertyNumberReportVariable = 531, ClassPropertyNumberReportFlag16 = 534;
+                  ClassPropertyNumberReportVariable = 531, ClassPropertyNumberReportFlag16 = 534,
+                  ClassPropertyNumberReportFileClass = 664;
+// The window parts a class asks for, and two free values of its properties
+// row.
+constexpr int16_t ClassPropertyNumberLargeButtons = 212, ClassPropertyNumberColumn20 = 430,
+                  ClassPropertyNumberColumn21Clear = 533, ClassPropertyNumberToolbarPosition = 653,
+                  ClassPropertyNumberMenuBar = 811;
+// The named constants of the toolbar positions (0 none, 1 top, 2 bottom,
+// 3 left, 4 right); the last names no position a toolbar takes.
+constexpr int32_t FirstToolbarPositionConstant = 449, LastToolbarPositionConstant = 454;
+constexpr int32_t LastToolbarPosition = 4;
+
+// Column 20 of the properties row, an integer, and whether column 21 is 0.
+int32_t GetClassColumn20(ClassObjectIterator& iterator);
+void SetClassColumn20(ClassObjectIterator& iterator, int32_t value);
+bool IsClassColumn21Clear(ClassObjectIterator& iterator);
+void SetClassColumn21Clear(ClassObjectIterator& iterator, bool clear);
+// The toolbar position argument 1 names: a constant of the positions (by its
+// number, the text it shows or its value), none matched giving position 0;
+// false for a constant beyond the last position.
+bool ToolbarPositionArgument(NotationItem* item, NotationCallRecord& record, int32_t& position);
+// The position as the text of its constant, or as decimal digits when none
+// has its value.
+void ToolbarPositionText(int32_t position, ValueCell& result);
 
 // The style settings of a window class: 405 the window kind, 406 to 415
 // and 424 to 426 one flag each of the style word. A window instance reads

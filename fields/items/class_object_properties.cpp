@@ -757,9 +757,9 @@ int16_t AnswerText(ObjectRequest& r) {
     if (r.c != RequestAssign)
         return r.Base();
     const uint8_t kind = r.it.ValueKind();
-    const std::string typed = EvaluateCallArgumentAsString(r.item, 1, r.record);
     MemoryBlock compiled;
     if (type == ObjectTypeSlashText) {
+        const std::string typed = EvaluateCallArgumentAsString(r.item, 1, r.record);
         const auto* bytes = reinterpret_cast<const uint8_t*>(typed.data());
         const auto length = static_cast<int32_t>(typed.size());
         const int32_t literal = LiteralPartLength(bytes, length);
@@ -782,7 +782,7 @@ int16_t AnswerText(ObjectRequest& r) {
         r.it.SetObjectText(kind, compiled.Data(), compiled.Length());
     }
     if (type == ObjectTypePushButton) {
-        const int32_t lines = LineCount(typed);
+        const int32_t lines = LineCount(EvaluateCallArgumentAsString(r.item, 1, r.record));
         const int32_t stored = r.it.GetColumn(ObjectColumnButtonLines);
         if (lines != (stored == 0 ? 1 : stored)) {
             if (r.it.OwnerObject() != nullptr)
@@ -1101,26 +1101,33 @@ int16_t AnswerCopy(ObjectRequest& r) {
 // 724: the display picture of an entry field, kept as a reference into
 // the library's format table of the field's format kind when it equals an
 // entry there.
+// The questions a format text answers alike (724, 725): the stored text
+// read, may-assign, other requests to the common handler. False, with the
+// assigned text, for an assignment.
+bool AnswerFormatQuestion(ObjectRequest& r, void (ClassObjectIterator::*stored)(CountedString&, bool) const,
+                          CountedString& assigned, int16_t& answer) {
+    if (r.c == RequestRead) {
+        String255 text;
+        (r.it.*stored)(text, true);
+        SetTextResult(r.result, text);
+        answer = 0;
+        return true;
+    }
+    if (r.c != RequestAssign) {
+        answer = r.c == RequestMayAssign ? r.Integer(1) : r.Base();
+        return true;
+    }
+    EvaluateCallArgumentAsText(r.item, 1, r.record, assigned);
+    return false;
+}
+
 int16_t AnswerDisplayFormat(ObjectRequest& r) {
     if (r.it.ObjectType() != ObjectTypeEntry)
         return r.Base();
-    if (r.c == RequestRead) {
-        String255 text;
-        r.it.GetLimitedText(text, true);
-        SetTextResult(r.result, text);
-        return 0;
-    }
-    if (r.c == RequestMayAssign)
-        return r.Integer(1);
-    if (r.c != RequestAssign)
-        return r.Base();
     String255 text;
-    {
-        FullValueCell argument;
-        EvaluateCallArgument(r.item, 1, r.record, argument);
-        argument.FormatText(text, false);
-        argument.Release();
-    }
+    int16_t answer = 0;
+    if (AnswerFormatQuestion(r, &ClassObjectIterator::GetLimitedText, text, answer))
+        return answer;
     const int32_t formatKind = r.it.GetColumn38();
     Library* library = r.it.GetClassAddress().m_library;
     if (text.Length() != 0) {
@@ -1143,6 +1150,64 @@ int16_t AnswerDisplayFormat(ObjectRequest& r) {
     }
     r.it.SetColumn36Text(text);
     return r.Integer(1);
+}
+
+// 725: an entry field's input calculation, kept encoded against the
+// library's table of calculations; a text that does not compile as a
+// calculation is refused.
+constexpr int16_t CalculationFormatTable = 4;
+constexpr int16_t CalculationKind = 1;
+int16_t AnswerInputCalculation(ObjectRequest& r) {
+    const int16_t type = r.it.ObjectType();
+    if (r.IsReport() || (type != ObjectTypeEntry && type != ObjectTypeSlashText))
+        return r.Base();
+    String255 text;
+    int16_t answer = 0;
+    if (AnswerFormatQuestion(r, &ClassObjectIterator::GetColumn37Text, text, answer))
+        return answer;
+    if (text.Length() != 0) {
+        MemoryBlock compiled;
+        if (CompileCallArgument(r.item, 1, r.record, r.it.GetClassAddress(), CalculationKind, compiled,
+                                false) != 0 ||
+            !EncodeFormatReference(r.it.GetClassAddress().m_library, text, CalculationFormatTable, false))
+            return r.Integer(0);
+    }
+    r.it.SetColumn37Text(text);
+    return r.Integer(1);
+}
+
+// 445: the raw text of an object of type 24, as binary bytes.
+constexpr uint8_t RawTextKind = 16;
+int16_t AnswerRawText(ObjectRequest& r) {
+    if (r.it.ObjectType() != ObjectTypeRawText)
+        return r.Base();
+    if (r.c == RequestMayAssign)
+        return r.Integer(1);
+    if (IsTypeQuestion(r.c)) {
+        DescribeDataTypeAttribute(r.c, TypeBinary27, 0, 0, r.result);
+        return 0;
+    }
+    if (r.c == RequestRead) {
+        uint8_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        r.it.GetObjectText(kind, bytes, length);
+        r.result.SetData(TypeBinary27, bytes, length, 0);
+        return 0;
+    }
+    if (r.c != RequestAssign)
+        return r.Base();
+    FullValueCell argument;
+    EvaluateCallArgument(r.item, 1, r.record, argument);
+    const bool binary = argument.Type() == TypeBinary27;
+    if (binary) {
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        argument.GetBytes(bytes, length);
+        r.it.SetObjectText(RawTextKind, bytes, length);
+    }
+    argument.Release();
+    return binary ? r.Integer(1) : r.Base();
 }
 
 // 726: the value type an entry field's display picture is for.
@@ -1204,6 +1269,10 @@ int16_t Dispatch(ObjectRequest& r) {
         return AnswerDisplayFormat(r);
     case ObjectPropertyFormatKind:
         return AnswerFormatKind(r);
+    case ObjectPropertyInputMask:
+        return AnswerInputCalculation(r);
+    case ObjectPropertySecondText:
+        return AnswerRawText(r);
     case PropertyCanAssign:
         if (r.c == RequestRead)
             return r.Integer(1);
@@ -1272,7 +1341,7 @@ int16_t Dispatch(ObjectRequest& r) {
         if (r.c != RequestRead)
             return r.Base();
         r.result.SetConstantOrInteger(FirstContainerPartConstant, LastContainerPartConstant,
-                                      FirstContainerPartConstant + ContainerPart(r.it));
+                                      ContainerPart(r.it));
         return 0;
     case ObjectPropertyGroupPart:
         return AnswerPackedPart(r, true);

@@ -35,6 +35,7 @@ constexpr int16_t ObjectPropertyObjectType = 441;
 constexpr int16_t ObjectPropertyIsBackground = 442;
 constexpr int16_t ObjectPropertyVariable = 443;
 constexpr int16_t ObjectPropertyText = 444;
+constexpr int16_t ObjectPropertySecondText = 445;
 constexpr int16_t ObjectPropertyState1 = 449;
 constexpr int16_t ObjectPropertyValue10 = 460;
 constexpr int16_t ObjectPropertyForeColour = 464;
@@ -70,6 +71,7 @@ constexpr int16_t ObjectPropertyIconKind = 494;
 constexpr int16_t ObjectPropertyMultiLine = 518;
 constexpr int16_t ObjectPropertyDesignGroup = 722;
 constexpr int16_t ObjectPropertyDisplayFormat = 724;
+constexpr int16_t ObjectPropertyInputMask = 725;
 constexpr int16_t ObjectPropertyFormatKind = 726;
 
 // Named constants of the values some properties take.

@@ -20,6 +20,8 @@ constexpr int32_t ContainerAddArgumentCounts = 0x0505;
 constexpr int32_t TextAddObjectDescription = 910;
 constexpr int32_t TextRemoveObjectDescription = 907;
 constexpr int32_t FirstIdentNumber = 1000;
+// An index past every object: an object placed in front of it is appended.
+constexpr int16_t PastTheLastObject = 32767;
 
 class ContainerGroup : public MemberGroup {
 public:
@@ -50,7 +52,7 @@ public:
         if (member == MemberByName)
             return !m_background;
         if (member >= MemberAdd && member <= MemberAdd + 2)
-            return m_window == nullptr;
+            return true;
         return member == MemberByNumber || member == MemberFirst || member == MemberNext ||
                member == MemberRemove;
     }
@@ -110,8 +112,9 @@ public:
     NotationItem* Add(NotationItem* position, bool before, int32_t first,
                       NotationCallRecord& record) override {
         m_iterator.SeekIndex(0);
+        int16_t at = 0;
         if (position != nullptr) {
-            const int16_t at = IndexOf(position);
+            at = IndexOf(position);
             if (at == 0 || !m_iterator.SeekIndex(at))
                 return nullptr;
             if (!before)
@@ -129,6 +132,21 @@ public:
         for (int32_t n = 0; n < 4; ++n)
             values[n] = EvaluateCallArgumentAsInteger(m_owner, first + 1 + n, record);
         const int32_t top = values[0] + PartStart();
+        if (m_window != nullptr) {
+            // The open window makes the object and builds its container
+            // again: in front of the member (45), in front of the object
+            // after it (46), or past the last object (44).
+            const int16_t target = position == nullptr ? PastTheLastObject
+                                   : before            ? at
+                                                       : static_cast<int16_t>(at + 1);
+            const int16_t made =
+                m_window->InsertObject(true, target, static_cast<int16_t>(type),
+                                       Rect::Make(static_cast<int16_t>(values[1]), static_cast<int16_t>(top),
+                                                  static_cast<int16_t>(values[1] + values[2]),
+                                                  static_cast<int16_t>(top + values[3])),
+                                       false, true, m_container);
+            return made != 0 ? Member(made, false) : nullptr;
+        }
         if (m_iterator.InsertObject(static_cast<int16_t>(type), true, top, values[1], values[3], values[2],
                                     true) != 0 ||
             m_iterator.CurrentIndex() < 1)

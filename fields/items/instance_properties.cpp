@@ -1,5 +1,6 @@
 #include "fields/items/instance_properties.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/core_errors.h"
@@ -11,19 +12,26 @@
 #include "data/context/data_facade.h"
 #include "fields/items/class_item_properties.h"
 #include "fields/items/class_object_properties.h"
+#include "fields/items/window_instance_items.h"
 #include "library/manage/colours.h"
 #include "library/store/library.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/notation_item.h"
+#include "notation/items/class_member_item.h"
 #include "notation/items/method_item.h"
+#include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/scroll_view.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_services.h"
 #include "windows/class_properties.h"
 #include "windows/object_descriptor.h"
+#include "windows/toolbar_part.h"
 #include "windows/window_instance.h"
+#include "windows/window_menu_bar.h"
+#include "windows/window_parts.h"
 
 namespace {
 
@@ -190,6 +198,213 @@ int16_t AnswerWindowGeometry(WindowInstance& window, NotationItem* item, int16_t
     content.Offset(0, area.top);
     native->SetBoundsIfChanged(content);
     result.SetInteger(1);
+    return 0;
+}
+
+// The content object of the window: what its native window shows.
+VisualObject* ContentOf(WindowInstance& window) {
+    return window.m_nativeWindow != nullptr && window.m_nativeWindow->m_content != nullptr
+               ? window.m_nativeWindow->m_content
+               : &window;
+}
+
+// 428 and 429: the scroll position of the content's primary view; an
+// assignment scrolls it when the content has a scroll bar that way, and
+// answers whether the position changed.
+int16_t AnswerScrollValue(WindowInstance& window, NotationItem* item, int16_t p, int16_t c, int16_t d,
+                          NotationCallRecord& record, ValueCell& result) {
+    const bool vertical = p == WindowPropertyVerticalScroll;
+    VisualObject* content = ContentOf(window);
+    ScrollView* view = content->PrimaryScrollView();
+    if (c == RequestMayAssign) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if (c == RequestRead) {
+        result.SetInteger(view != nullptr ? view->Offset(vertical) : 0);
+        return 0;
+    }
+    if (c != RequestAssign)
+        return Base(item, p, c, d, record, result);
+    const int32_t n = EvaluateCallArgumentAsInteger(item, 1, record);
+    const bool hasBar = vertical ? content->m_verticalBars != nullptr : content->m_horizontalBars != nullptr;
+    if (view == nullptr || !hasBar) {
+        result.SetInteger(0);
+        return 0;
+    }
+    const int32_t before = view->Offset(vertical);
+    view->ScrollTo(vertical ? KeepScrollPosition : n, vertical ? n : KeepScrollPosition, true, false, false);
+    result.SetInteger(view->Offset(vertical) != before ? 1 : 0);
+    return 0;
+}
+
+// 498 and 499: the position, in scroll steps, of the first view of the
+// content that has no bar of its own (else of its last view); an
+// assignment scrolls every view there, each keeping its other direction.
+int16_t AnswerViewPosition(WindowInstance& window, NotationItem* item, int16_t p, int16_t c, int16_t d,
+                           NotationCallRecord& record, ValueCell& result) {
+    const bool vertical = p == WindowPropertyViewTop;
+    VisualObject* content = ContentOf(window);
+    const int32_t step = std::max<int32_t>(1, vertical ? content->m_verticalStep : content->m_horizontalStep);
+    if (c == RequestMayAssign) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if (c == RequestRead) {
+        ScrollView* chosen = nullptr;
+        for (ScrollView* view = content->FirstScrollView(); view != nullptr;
+             view = content->NextScrollView(view)) {
+            chosen = view;
+            if (view->Pane(false) == 0 && view->Pane(true) == 0)
+                break;
+        }
+        result.SetInteger(chosen != nullptr ? chosen->Offset(vertical) / step : 0);
+        return 0;
+    }
+    if (c != RequestAssign)
+        return Base(item, p, c, d, record, result);
+    const int32_t n = EvaluateCallArgumentAsInteger(item, 1, record);
+    for (ScrollView* view = content->FirstScrollView(); view != nullptr; view = content->NextScrollView(view))
+        view->ScrollTo(vertical ? view->Offset(false) : n * step, vertical ? n * step : view->Offset(true),
+                       true, true, false);
+    if (window.m_nativeWindow != nullptr)
+        window.m_nativeWindow->Update();
+    result.SetInteger(1);
+    return 0;
+}
+
+// The room a toolbar at the position takes from the window's content: a
+// height at the top or bottom, a width at the left or right.
+int16_t ToolbarRoom(int32_t position, bool large) {
+    if (position == 0)
+        return 0;
+    const bool across = position == 1 || position == 2;
+    const int16_t room = across ? (large ? 43 : 30) : (large ? 60 : 34);
+    return static_cast<int16_t>(ThreeDLook() ? room + 2 : room);
+}
+
+// Takes a toolbar's room from a Rect (or gives it back).
+void MoveForToolbar(Rect& rect, int32_t position, int16_t room) {
+    if (position == 1 || position == 2)
+        rect.bottom = static_cast<int16_t>(rect.bottom + room);
+    else if (position == 3 || position == 4)
+        rect.right = static_cast<int16_t>(rect.right + room);
+}
+
+// 653: the window's toolbar moves to another position; the window grows or
+// shrinks by the difference, and a toolbar part is made when the window
+// had none.
+int16_t AnswerToolbarPosition(WindowInstance& window, NotationItem* item, int16_t p, int16_t c, int16_t d,
+                              NotationCallRecord& record, ValueCell& result) {
+    if (c == RequestMayAssign) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if (c == RequestRead) {
+        ToolbarPositionText(window.m_toolbarSetting & ToolbarSettingSideMask, result);
+        return 0;
+    }
+    if (c != RequestAssign)
+        return Base(item, p, c, d, record, result);
+    int32_t position = 0;
+    if (!ToolbarPositionArgument(item, record, position)) {
+        result.SetInteger(0);
+        return 0;
+    }
+    const int32_t old = window.m_toolbarSetting & ToolbarSettingSideMask;
+    result.SetInteger(1);
+    if (position == old)
+        return 0;
+    auto* part = static_cast<ToolbarPart*>(window.m_toolbarPart);
+    const bool large = part != nullptr && part->LargeButtons();
+    window.m_toolbarSetting =
+        position == 0 ? 0 : static_cast<uint8_t>(position | (large ? ToolbarSettingLarge : 0));
+    NativeWindow* native = window.m_nativeWindow;
+    Rect bounds{0, 0, 0, 0};
+    if (native != nullptr)
+        native->GetBounds(bounds);
+    VisualObject* content = ContentOf(window);
+    Rect inner;
+    content->GetRect(inner);
+    for (Rect* rect : {&bounds, &inner}) {
+        MoveForToolbar(*rect, old, static_cast<int16_t>(-ToolbarRoom(old, large)));
+        MoveForToolbar(*rect, position, ToolbarRoom(position, large));
+    }
+    if (content != &window || native == nullptr)
+        content->SetRect(inner);
+    if (window.m_toolbarSetting != 0) {
+        Rect partRect;
+        window.GetPartRect(PartToolbar, partRect);
+        if (part == nullptr) {
+            part = new ToolbarPart(ToolbarPartIdent, &window, partRect);
+            part->m_side = static_cast<int16_t>(position);
+            part->m_kind = part->m_side;
+            window.m_toolbarPart = part;
+            window.Notify(NotifyWindowPartsMade, PartToolbar, 0);
+        } else {
+            part->m_side = static_cast<int16_t>(position);
+            part->m_kind = part->m_side;
+            part->SetRect(partRect);
+        }
+    }
+    if (native != nullptr) {
+        native->SetBoundsIfChanged(bounds);
+        window.Invalidate(true, true);
+        native->Update();
+    }
+    return 0;
+}
+
+// 811: the menu bar shown or not; the window grows or shrinks by its
+// height, and the menu bar part is made the first time it is wanted.
+int16_t AnswerMenuBar(WindowInstance& window, NotationItem* item, int16_t p, int16_t c, int16_t d,
+                      NotationCallRecord& record, ValueCell& result) {
+    if (c == RequestMayAssign) {
+        result.SetInteger(1);
+        return 0;
+    }
+    if (c == RequestRead) {
+        result.SetInteger(window.m_menuBarWanted != 0 ? 1 : 0);
+        return 0;
+    }
+    if (c != RequestAssign)
+        return Base(item, p, c, d, record, result);
+    const bool wanted = EvaluateCallArgumentAsInteger(item, 1, record) != 0;
+    result.SetInteger(1);
+    if (wanted == (window.m_menuBarWanted != 0))
+        return 0;
+    NativeWindow* native = window.m_nativeWindow;
+    Rect bounds{0, 0, 0, 0};
+    if (native != nullptr)
+        native->GetBounds(bounds);
+    VisualObject* content = ContentOf(window);
+    Rect inner;
+    content->GetRect(inner);
+    const int16_t height = static_cast<int16_t>(wanted ? WindowMenuBarHeight() : -WindowMenuBarHeight());
+    window.m_menuBarWanted = wanted ? 1 : 0;
+    if (wanted && window.m_menuBarPart == nullptr) {
+        Rect partRect;
+        window.GetPartRect(PartMenuBar, partRect);
+        window.m_menuBarPart = new WindowMenuBar(MenuBarPartIdent, &window, partRect);
+        window.Notify(NotifyWindowPartsMade, PartMenuBar, 0);
+    }
+    bounds.bottom = static_cast<int16_t>(bounds.bottom + height);
+    inner.bottom = static_cast<int16_t>(inner.bottom + height);
+    if (native != nullptr)
+        native->SetBoundsIfChanged(bounds);
+    if (content != &window || native == nullptr)
+        content->SetRect(inner);
+    // The toolbar follows the menu bar.
+    if (window.m_toolbarSetting != 0 && window.m_toolbarPart != nullptr) {
+        Rect partRect, current;
+        window.GetPartRect(PartToolbar, partRect);
+        window.m_toolbarPart->GetRect(current);
+        if (partRect.Differs(current))
+            window.m_toolbarPart->SetRect(partRect);
+    }
+    window.Invalidate(true, true);
+    if (native != nullptr)
+        native->Update();
     return 0;
 }
 
@@ -372,6 +587,26 @@ int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item,
         result.SetInteger(1);
         return 0;
     }
+    case WindowPropertyHorizontalScroll:
+    case WindowPropertyVerticalScroll:
+        return AnswerScrollValue(window, item, p, c, d, record, result);
+    case WindowPropertyViewLeft:
+    case WindowPropertyViewTop:
+        return AnswerViewPosition(window, item, p, c, d, record, result);
+    case ClassPropertyNumberColumn20:
+        if (c == RequestMayAssign || c == RequestRead) {
+            result.SetInteger(c == RequestRead ? GetClassColumn20(it) : 1);
+            return 0;
+        }
+        if (c != RequestAssign)
+            return Base(item, p, c, d, record, result);
+        SetClassColumn20(it, EvaluateCallArgumentAsInteger(item, 1, record));
+        result.SetInteger(1);
+        return 0;
+    case ClassPropertyNumberToolbarPosition:
+        return AnswerToolbarPosition(window, item, p, c, d, record, result);
+    case ClassPropertyNumberMenuBar:
+        return AnswerMenuBar(window, item, p, c, d, record, result);
     default: {
         int16_t answer = 0;
         if (AnswerClassStyle(it, item, p, c, record, result, answer, true))
@@ -420,15 +655,164 @@ int16_t AnswerLiveFrame(VisualObject* field, NotationItem* item, int16_t p, int1
     return 0;
 }
 
+// 9 with operation 0: the field becomes a copy of a field of an open
+// window or of an object of a window class, keeping its ident and place.
+int16_t CopyFieldOver(WindowInstance& window, NotationItem* item, int16_t index, NotationCallRecord& record,
+                      ValueCell& result) {
+    FullValueCell argument;
+    EvaluateCallArgument(item, 1, record, argument);
+    NotationItem* held = argument.Type() == TypeObject ? HeldItem(argument) : nullptr;
+    int16_t copied = 0;
+    bool same = false;
+    if (held != nullptr && held->Kind() == NotationFieldInstanceItem) {
+        auto* source = static_cast<FieldInstanceItem*>(held);
+        WindowInstance* from = source->LiveWindow();
+        const int16_t sourceIndex = from != nullptr ? source->CurrentIndex() : 0;
+        same = from == &window && sourceIndex == index;
+        if (sourceIndex != 0 && !same)
+            copied = window.ForFieldClassReference(*from, sourceIndex, false, index, true);
+    } else if (held != nullptr && held->Kind() == NotationWindowObjectItem) {
+        auto* source = static_cast<ClassMemberItem*>(held);
+        const int16_t sourceIndex = source->CurrentIndex();
+        int16_t error = 0;
+        if (source->ClassItem() != 0 && sourceIndex != 0) {
+            ClassObjectIterator from(source->GetLibrary(), source->ClassItem(), false, &error);
+            if (error == 0 && from.SeekIndex(sourceIndex)) {
+                const ItemAddress address = from.GetClassAddress();
+                const WindowEventMethod method{source->GetLibrary(), source->ClassItem(), sourceIndex};
+                copied = window.CopyFieldFrom(false, index, &address, from, method, true);
+            }
+        }
+    }
+    argument.Release();
+    result.SetInteger(same || copied != 0 ? 1 : 0);
+    return 0;
+}
+
+// 500 to 504, 510 and 511 belong to the live field: its value, selection,
+// lines shown and drop-down state; 511 is kept in the working copy too.
+bool IsLiveFieldProperty(int16_t p) {
+    return (p >= 500 && p <= 504) || p == 510 || p == FieldPropertyDropDownLines;
+}
+
+// 460 on a live field: its button kind. Becoming or ceasing to be the
+// default button builds the field again, out of and into the window's
+// default-button places; another kind the live button takes itself.
+constexpr int32_t DefaultButtonKind = 1;
+int16_t AnswerLiveButtonKind(WindowInstance& window, ClassObjectIterator& it, VisualObject* field,
+                             NotationItem* item, int16_t index, int16_t p, int16_t c, int16_t d,
+                             NotationCallRecord& record, ValueCell& result) {
+    FullValueCell argument;
+    EvaluateCallArgument(item, 1, record, argument);
+    bool ok = false;
+    const int32_t kind = argument.ConstantValueOf(FirstValue10Constant, LastValue10Constant, ok);
+    argument.Release();
+    if (!ok) {
+        result.SetInteger(0);
+        return 0;
+    }
+    const int32_t old = it.GetColumn(ObjectColumnButtonValue);
+    result.SetInteger(1);
+    if (kind == old)
+        return 0;
+    const int16_t answer = GetSetClassObjectProperty(it, item, p, c, d, record, result, &window);
+    if (answer != 0 || result.GetInteger() != 1)
+        return answer;
+    if (old != DefaultButtonKind && kind != DefaultButtonKind) {
+        FullValueCell scratch;
+        field->AccessProperty(item, p, c, false, &record, &scratch);
+        scratch.Release();
+        return 0;
+    }
+    if (window.m_defaultButton == field)
+        window.m_defaultButton = nullptr;
+    if (window.m_focusedButton == field)
+        window.m_focusedButton = nullptr;
+    window.RebuildField(index);
+    if (kind == DefaultButtonKind) {
+        VisualObject* rebuilt = window.FindFieldByNumber(index);
+        window.m_defaultButton = rebuilt;
+        if (window.m_focusedButton == nullptr)
+            window.m_focusedButton = rebuilt;
+    }
+    result.SetInteger(1);
+    return 0;
+}
+
+// 250 and 494 on a live field: a new icon id, or a new frame style. The
+// working copy stores it; an icon changed from one icon to another the
+// live field takes itself, any other change builds the field again, and
+// nothing changed builds nothing.
+int16_t AnswerLiveIcon(WindowInstance& window, ClassObjectIterator& it, VisualObject* field,
+                       NotationItem* item, int16_t index, int16_t p, int16_t c, int16_t d,
+                       NotationCallRecord& record, ValueCell& result) {
+    const int32_t oldIcon = it.GetColumn(ObjectColumnIcon);
+    const int32_t oldStyle = it.GetColumn(ObjectColumnFrameStyle);
+    const int16_t answer = GetSetClassObjectProperty(it, item, p, c, d, record, result, &window);
+    if (answer != 0 || result.GetInteger() != 1)
+        return answer;
+    it.SeekIndex(index);
+    const int32_t newIcon = it.GetColumn(ObjectColumnIcon);
+    if (newIcon == oldIcon && it.GetColumn(ObjectColumnFrameStyle) == oldStyle)
+        return 0;
+    bool taken = false;
+    if (p == ObjectPropertyColour43 && oldIcon != 0 && newIcon != 0) {
+        FullValueCell scratch;
+        taken = field->AccessProperty(item, p, c, false, &record, &scratch);
+        scratch.Release();
+    }
+    if (!taken)
+        window.RebuildField(index);
+    result.SetInteger(1);
+    return 0;
+}
+
+// The properties a live field is asked to take before the working copy
+// stores them: its variable, text, options and formats.
+bool IsOfferedToLiveField(int16_t p) {
+    switch (p) {
+    case ObjectPropertyVariable:
+    case ObjectPropertyText:
+    case ObjectPropertySecondText:
+    case 448:
+    case 451:
+    case 452:
+    case 453:
+    case 454:
+    case 455:
+    case 456:
+    case 457:
+    case 458:
+    case 459:
+    case 461:
+    case 462:
+    case 463:
+    case 471:
+    case ObjectPropertyColumn30:
+    case ObjectPropertyDisplayFormat:
+    case ObjectPropertyInputMask:
+    case ObjectPropertyFormatKind:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsTextProperty(int16_t p) {
+    return p == ObjectPropertyText || p == ObjectPropertySecondText;
+}
+
 } // namespace
 
-int16_t GetSetFieldInstanceProperty(WindowInstance& window, NotationItem* item, int16_t index, int16_t p,
-                                    int16_t c, int16_t d, NotationCallRecord& record, ValueCell& result) {
-    ClassObjectIterator it;
-    if (!OpenWorkingCopy(window, it) || !it.SeekIndex(index))
+int16_t GetSetFieldInstanceProperty(WindowInstance& window, ClassObjectIterator& it, NotationItem* item,
+                                    int16_t index, int16_t p, int16_t c, int16_t d,
+                                    NotationCallRecord& record, ValueCell& result) {
+    if (it.Content() == nullptr || !it.SeekIndex(index))
         return Base(item, p, c, d, record, result);
     const bool background = index > BackgroundIndexBase;
     VisualObject* field = background ? nullptr : window.FindFieldByNumber(index);
+    // Set once the live field has taken the change itself.
+    bool takenLive = false;
     if (d == 0) {
         switch (p) {
         case ObjectPropertyOrder:
@@ -493,6 +877,19 @@ int16_t GetSetFieldInstanceProperty(WindowInstance& window, NotationItem* item, 
             return 0;
         case FieldPropertyFramed:
             return AnswerLiveFrame(field, item, p, c, d, record, result);
+        case PropertyAssign:
+            if (c != 0)
+                break;
+            return CopyFieldOver(window, item, index, record, result);
+        case ObjectPropertyColour43:
+        case ObjectPropertyIconKind:
+            if (c != RequestAssign || field == nullptr)
+                break;
+            return AnswerLiveIcon(window, it, field, item, index, p, c, d, record, result);
+        case ObjectPropertyValue10:
+            if (c != RequestAssign || field == nullptr)
+                break;
+            return AnswerLiveButtonKind(window, it, field, item, index, p, c, d, record, result);
         case ObjectPropertyBackColour:
         case ObjectPropertyForeColour:
         case ObjectPropertyColour12:
@@ -508,12 +905,31 @@ int16_t GetSetFieldInstanceProperty(WindowInstance& window, NotationItem* item, 
             break;
         }
         default:
+            if (!IsLiveFieldProperty(p))
+                break;
+            if (field == nullptr || !field->AccessProperty(item, p, c, false, &record, &result))
+                return Base(item, p, c, d, record, result);
+            if (p != FieldPropertyDropDownLines)
+                return 0;
+            takenLive = true;
             break;
+        }
+    }
+    // A change the live field takes itself needs no new field: it is
+    // offered first, then stored in the working copy.
+    if (d == 0 && c == RequestAssign && IsOfferedToLiveField(p)) {
+        if (field != nullptr) {
+            FullValueCell scratch;
+            takenLive = field->AccessProperty(item, p, c, false, &record, &scratch);
+            scratch.Release();
+        } else if (background && IsTextProperty(p)) {
+            window.InvalidateBackgroundObject(index);
+            takenLive = true;
         }
     }
     const int16_t answer = GetSetClassObjectProperty(it, item, p, c, d, record, result, &window);
     const bool assignment = c == RequestAssign || (p == PropertyAssign && c == 0);
-    if (answer == 0 && assignment && result.GetInteger() == 1) {
+    if (answer == 0 && assignment && !takenLive && result.GetInteger() == 1) {
         // The live field is built again from the working copy; a
         // background object is painted again.
         if (background)

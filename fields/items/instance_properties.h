@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+class ClassObjectIterator;
 class NotationItem;
 class ValueCell;
 class WindowInstance;
@@ -30,6 +31,8 @@ constexpr int16_t WindowPropertyAlternateColour = 464;
 constexpr int16_t WindowPropertyLayoutClass = 154;
 constexpr int16_t WindowPropertyMaximised = 427;
 constexpr int16_t WindowPropertyUserValue = 509;
+constexpr int16_t WindowPropertyHorizontalScroll = 428, WindowPropertyVerticalScroll = 429;
+constexpr int16_t WindowPropertyViewLeft = 498, WindowPropertyViewTop = 499;
 
 // Field-instance property numbers of the live field's own state.
 constexpr int16_t FieldPropertyMethod = 18;
@@ -37,9 +40,12 @@ constexpr int16_t FieldPropertyShown = 446;
 constexpr int16_t FieldPropertyEnabled = 506;
 constexpr int16_t FieldPropertyIsCurrent = 505;
 constexpr int16_t FieldPropertyFramed = 507;
+constexpr int16_t FieldPropertyDropDownLines = 511;
 
 int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item, int16_t code1, int16_t code2,
                                      int16_t code3, NotationCallRecord& record, ValueCell& result);
-int16_t GetSetFieldInstanceProperty(WindowInstance& window, NotationItem* item, int16_t index, int16_t code1,
-                                    int16_t code2, int16_t code3, NotationCallRecord& record,
-                                    ValueCell& result);
+// The iterator walks the window's working copy (the caller's, which found
+// the field's index with it); its place is the handler's to change.
+int16_t GetSetFieldInstanceProperty(WindowInstance& window, ClassObjectIterator& it, NotationItem* item,
+                                    int16_t index, int16_t code1, int16_t code2, int16_t code3,
+                                    NotationCallRecord& record, ValueCell& result);

@@ -429,14 +429,16 @@ FieldInstanceItem::FieldInstanceItem(const FieldInstanceItemState& state)
         m_window = nullptr;
     m_serial = m_window != nullptr ? m_window->Serial() : 0;
     m_orderNumber = false;
-    WindowInstance* window = m_window != nullptr ? AsWindowInstance(m_window) : nullptr;
-    m_ident = window != nullptr ? IdentOf(*window, m_index) : 0;
+    m_instance = m_window != nullptr ? AsWindowInstance(m_window) : nullptr;
+    m_ident = m_instance != nullptr ? IdentOf(*m_instance, m_index) : 0;
 }
 
 WindowInstance* FieldInstanceItem::LiveWindow() {
-    if (!IsLiveWindow(m_window, m_serial))
+    if (!IsLiveWindow(m_window, m_serial)) {
         m_window = nullptr;
-    return m_window != nullptr ? AsWindowInstance(m_window) : nullptr;
+        m_instance = nullptr;
+    }
+    return m_instance;
 }
 
 int16_t FieldInstanceItem::CurrentIndex() {
@@ -446,7 +448,10 @@ int16_t FieldInstanceItem::CurrentIndex() {
     WorkingCopyIterator copy(*window);
     if (!copy.IsOpen())
         return m_index;
-    ClassObjectIterator& it = copy.Iterator();
+    return CurrentIndexIn(copy.Iterator());
+}
+
+int16_t FieldInstanceItem::CurrentIndexIn(ClassObjectIterator& it) {
     if (m_index != 0 && it.SeekIndex(m_index) && it.CurrentFieldIdent() == m_ident)
         return m_index;
     m_index = m_ident != 0 && it.SeekFieldIdent(m_ident) ? it.CurrentIndex() : 0;
@@ -562,9 +567,12 @@ int16_t FieldInstanceItem::InvokeProperty(int16_t code1, int16_t code2, int16_t 
         return 0;
     }
     if (window != nullptr) {
-        const int16_t index = CurrentIndex();
+        // One iterator over the working copy finds the field and answers.
+        WorkingCopyIterator copy(*window);
+        const int16_t index = copy.IsOpen() ? CurrentIndexIn(copy.Iterator()) : 0;
         if (index != 0)
-            return GetSetFieldInstanceProperty(*window, this, index, p, c, d, record, result);
+            return GetSetFieldInstanceProperty(*window, copy.Iterator(), this, index, p, c, d, record,
+                                               result);
     }
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }

@@ -21,6 +21,7 @@
 
 #include "notation/core/kinded_item.h"
 
+class ClassObjectIterator;
 class VisualObject;
 class WindowInstance;
 
@@ -46,6 +47,9 @@ public:
 struct FieldInstanceItemState {
     VisualObject* m_window = nullptr;
     uint32_t m_serial = 0;
+    // The window as a window instance, found once: the serial tells that
+    // the object at m_window is still the one it was found for.
+    WindowInstance* m_instance = nullptr;
     int16_t m_index = 0;
     bool m_orderNumber = false;
     int32_t m_ident = 0;
@@ -67,6 +71,8 @@ public:
     // The object's index now, sought again by its ident when the stored
     // index holds another object (0 when it is gone).
     int16_t CurrentIndex();
+    // The same with an iterator the caller holds over the working copy.
+    int16_t CurrentIndexIn(ClassObjectIterator& it);
     void SetReachedByOrderNumber(bool on) { m_orderNumber = on; }
 };
 

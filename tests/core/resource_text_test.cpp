@@ -84,6 +84,9 @@ TEST_F(ResourceTexts, NamedConstantsByNameAndByValue) {
     ASSERT_TRUE(NextConstant(n)); // 37 has no text
     EXPECT_EQ(n, 38);
     n = 446;
+    ASSERT_TRUE(NextConstant(n)); // the toolbar positions follow the colours
+    EXPECT_EQ(n, 449);
+    n = 477;
     EXPECT_FALSE(NextConstant(n));
 }
 

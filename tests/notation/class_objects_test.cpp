@@ -382,6 +382,158 @@ TEST_F(ClassObjectsTest, NamesTypesAndOrderOfObjects) {
     delete field;
 }
 
+TEST_F(ClassObjectsTest, AppearanceAndFrameStyleTakeTheirNamedConstants) {
+    NotationItem* field = ObjectItem(m_first);
+    struct Case {
+        int16_t property;
+        const char* assigned;
+        int32_t taken;
+        const char* readBack;
+    };
+    // A text names a constant by the text it shows; one of the property's
+    // own group is taken, one of another group is refused and changes
+    // nothing.
+    constexpr Case cases[] = {
+        {ObjectPropertyAppearance9, "centred", 1, "centred"},
+        {ObjectPropertyAppearance9, "moves down", 0, "centred"},
+        // A window class keeps the default justification as left.
+        {ObjectPropertyAppearance9, "default", 1, "left"},
+        {ObjectPropertyAppearance10, "moves across and down", 1, "moves across and down"},
+        {ObjectPropertyAppearance10, "grows across", 1, "grows across"},
+        {ObjectPropertyAppearance10, "bold", 0, "grows across"},
+        {ObjectPropertyIconKind, "3-D frame", 1, "3-D frame"},
+        {ObjectPropertyIconKind, "title", 0, "3-D frame"},
+        {ObjectPropertyIconKind, "no 3-D frame", 1, "no 3-D frame"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Assign(field, c.property, c.assigned), c.taken) << c.property << " " << c.assigned;
+        EXPECT_EQ(Read(field, c.property), c.readBack) << c.property << " " << c.assigned;
+    }
+    EXPECT_EQ(ReadInteger(field, ObjectPropertyAppearance10), 1);
+    // A constant is taken by its number.
+    EXPECT_EQ(AssignConstant(field, ObjectPropertyAppearance10, FirstAppearance10Constant + 8), 1);
+    EXPECT_EQ(Read(field, ObjectPropertyAppearance10), "moves across and down");
+    EXPECT_EQ(AssignConstant(field, ObjectPropertyAppearance10, FirstAppearance9Constant), 0);
+    // The text style takes a constant of its group or an integer 0 to 31.
+    EXPECT_EQ(Assign(field, ObjectPropertyAppearance8, "bold italic underlined"), 1);
+    EXPECT_EQ(ReadInteger(field, ObjectPropertyAppearance8), 7);
+    EXPECT_EQ(Assign(field, ObjectPropertyAppearance8, "centred"), 0);
+    EXPECT_EQ(Assign(field, ObjectPropertyAppearance8, 31), 1);
+    EXPECT_EQ(Assign(field, ObjectPropertyAppearance8, 32), 0);
+    EXPECT_EQ(ReadInteger(field, ObjectPropertyAppearance8), 31);
+    EXPECT_EQ(Read(field, ObjectPropertyContainerPart), "not in a container");
+
+    // A check box with a 3-D frame takes the built-in icon of the style; a
+    // push button takes no frame style but none.
+    ASSERT_EQ(AssignConstant(field, ObjectPropertyObjectType, FirstObjectTypeConstant + 1), 1);
+    EXPECT_EQ(Assign(field, ObjectPropertyIconKind, "alternate 3-D frame"), 1);
+    EXPECT_EQ(Column(m_first, ObjectColumnIcon), 201);
+    EXPECT_EQ(Assign(field, ObjectPropertyIconKind, "no 3-D frame"), 1);
+    EXPECT_EQ(Column(m_first, ObjectColumnIcon), 0);
+    ASSERT_EQ(AssignConstant(field, ObjectPropertyObjectType, FirstObjectTypeConstant + ObjectTypePushButton),
+              1);
+    EXPECT_EQ(Assign(field, ObjectPropertyIconKind, "3-D frame"), 0);
+    EXPECT_EQ(Assign(field, ObjectPropertyIconKind, "no 3-D frame"), 1);
+    delete field;
+}
+
+TEST_F(ClassObjectsTest, AnInputCalculationMustCompileAndARawTextIsBinary) {
+    NotationItem* field = ObjectItem(m_first);
+    NotationItem* box = ObjectItem(m_box);
+    struct Case {
+        const char* assigned;
+        int32_t taken;
+        const char* readBack;
+    };
+    constexpr Case cases[] = {
+        {"2+3", 1, "2+3"},
+        {"2+", 0, "2+3"},
+        {"", 1, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Assign(field, ObjectPropertyInputMask, c.assigned), c.taken) << c.assigned;
+        EXPECT_EQ(Read(field, ObjectPropertyInputMask), c.readBack) << c.assigned;
+    }
+    // A box has no input calculation and no raw text.
+    EXPECT_EQ(Assign(box, ObjectPropertyInputMask, "2+3"), 0);
+    EXPECT_EQ(Assign(box, ObjectPropertySecondText, "x"), 0);
+
+    int16_t raw = 0;
+    {
+        ClassObjectIterator it(m_library.get(), m_class, false);
+        ASSERT_EQ(it.InsertObject(24, true, 0, 0, 20, 20, true), 0);
+        raw = it.CurrentIndex();
+        it.Save(true);
+    }
+    NotationItem* rawText = ObjectItem(raw);
+    FullValueCell bytes, result;
+    bytes.SetData(TypeBinary27, "\x01\x00ab", 4, 0);
+    Ask(rawText, ObjectPropertySecondText, PropertyAssign, {&bytes}, result);
+    EXPECT_EQ(result.GetInteger(), 1);
+    Ask(rawText, ObjectPropertySecondText, 0, {}, result);
+    EXPECT_EQ(result.Type(), TypeBinary27);
+    const uint8_t* read = nullptr;
+    int32_t length = 0;
+    result.GetBytes(read, length);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(read), static_cast<size_t>(length)),
+              std::string("\x01\x00ab", 4));
+    // A text is no raw text.
+    EXPECT_EQ(Assign(rawText, ObjectPropertySecondText, "ab"), 0);
+    result.Release();
+    bytes.Release();
+    delete rawText;
+    delete box;
+    delete field;
+}
+
+TEST_F(ClassObjectsTest, ASectionMarkerTakesItsSectionBreakAndPositionByName) {
+    const int32_t report = CreateClass("Listing", ClassTypeReport);
+    int16_t index = 0;
+    {
+        ClassObjectIterator it(m_library.get(), report, true);
+        ASSERT_EQ(it.InsertObject(ObjectTypeSection, true, 4, 0, 0, 0, true), 0);
+        index = it.CurrentIndex();
+        it.Save(true);
+    }
+    NotationItem* marker =
+        MakeClassMemberItem(m_caller, m_library.get(), report, MemberOfReportClass, index, false, nullptr, 0);
+    auto column = [&](int16_t c) {
+        ClassObjectIterator it(m_library.get(), report, true);
+        it.SeekIndex(index);
+        return it.GetColumn(c);
+    };
+    struct Case {
+        int16_t property;
+        const char* assigned;
+        int32_t taken;
+        const char* readBack;
+        int16_t column;
+        int32_t stored;
+    };
+    constexpr Case cases[] = {
+        {ObjectPropertySectionKind, "record", 1, "record", 22, 2},
+        {ObjectPropertySectionKind, "subtotal heading 1", 1, "subtotal heading 1", 22, 11},
+        {ObjectPropertySectionKind, "a new page when the room is short", 0, "subtotal heading 1", 22, 11},
+        {ObjectPropertySection23, "a new page when the room is short", 1, "a new page when the room is short",
+         23, 2},
+        {ObjectPropertySection23, "from the top of the page body", 0, "a new page when the room is short", 23,
+         2},
+        {ObjectPropertySection24, "from the bottom of the page body", 1, "from the bottom of the page body",
+         24, 4},
+        {ObjectPropertySection24, "where the last section ended", 1, "where the last section ended", 24, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Assign(marker, c.property, c.assigned), c.taken) << c.property << " " << c.assigned;
+        EXPECT_EQ(Read(marker, c.property), c.readBack) << c.property << " " << c.assigned;
+        EXPECT_EQ(column(c.column), c.stored) << c.property << " " << c.assigned;
+    }
+    delete marker;
+    // Another object has no section values.
+    NotationItem* field = ObjectItem(m_first);
+    EXPECT_EQ(Assign(field, ObjectPropertySectionKind, "record"), 0);
+    delete field;
+}
+
 } // namespace
 
 namespace {
@@ -780,6 +932,17 @@ TEST_F(ClassObjectsTest, DesignGroupsAndLinesOfAnEntryField) {
     delete box;
     delete second;
     delete first;
+}
+
+TEST_F(RowHeaderTest, AContainedObjectNamesThePartThatHoldsIt) {
+    NotationItem* above = ObjectItem(m_above);
+    NotationItem* below = ObjectItem(m_below);
+    EXPECT_EQ(Read(above, ObjectPropertyContainerPart), "headings");
+    EXPECT_EQ(Read(below, ObjectPropertyContainerPart), "rows");
+    // The part is the container's to say.
+    EXPECT_EQ(Assign(below, ObjectPropertyContainerPart, "title"), 0);
+    delete below;
+    delete above;
 }
 
 TEST_F(RowHeaderTest, AContainedObjectNamesItsContainer) {

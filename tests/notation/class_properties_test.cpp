@@ -8,6 +8,7 @@
 
 #include "core/host/program_state.h"
 #include "core/rows/list_object.h"
+#include "data/context/data_facade.h"
 #include "fields/items/class_item_properties.h"
 #include "library/store/library.h"
 #include "notation/items/class_items.h"
@@ -121,6 +122,18 @@ TEST_F(ClassPropertiesTest, AReportClassKeepsItsSettingsRecord) {
     EXPECT_DOUBLE_EQ(ReadNumber(report, ClassPropertyNumberReportValue0), 2.5);
     EXPECT_EQ(Assign(report, ClassPropertyNumberReportVariable, "#4"), 1);
     EXPECT_EQ(Read(report, ClassPropertyNumberReportVariable), "#4");
+    // The file class the settings name is given by its name: a file class
+    // of the library, registered as group 9.
+    ItemAddress library;
+    library.m_library = m_library.get();
+    SetFileClassName(library, 9, String255("Items"), false);
+    EXPECT_EQ(Read(report, ClassPropertyNumberReportFileClass), "");
+    EXPECT_EQ(Assign(report, ClassPropertyNumberReportFileClass, "Items"), 1);
+    EXPECT_EQ(Read(report, ClassPropertyNumberReportFileClass), "Items");
+    EXPECT_EQ(Assign(report, ClassPropertyNumberReportFileClass, "Nothing"), 0);
+    EXPECT_EQ(Assign(report, ClassPropertyNumberReportFileClass, ""), 0);
+    EXPECT_EQ(Read(report, ClassPropertyNumberReportFileClass), "Items");
+    EXPECT_EQ(Read(report, ClassPropertyNumberReportVariable), "#4");
     // The grid of a report is measured.
     EXPECT_EQ(AssignNumber(report, ClassPropertyNumberGridSize1, 0.5), 1);
     EXPECT_DOUBLE_EQ(ReadNumber(report, ClassPropertyNumberGridSize1), 0.5);
@@ -154,6 +167,95 @@ TEST_F(ClassPropertiesTest, TheStyleFlagsOfAWindowClass) {
     EXPECT_EQ(ReadInteger(window, 406), 1);
     EXPECT_EQ(Assign(window, 412, 0), 1);
     EXPECT_EQ(ReadInteger(window, 412), 1);
+    delete window;
+}
+
+TEST_F(ClassPropertiesTest, TheWindowKindIsANamedConstant) {
+    const int32_t item = CreateClass("Kinds", ClassTypeWindow);
+    NotationItem* window = MakeTypedClassItem(m_caller, m_library.get(), item, ClassTypeWindow, nullptr, 0);
+    auto styleWord = [&] {
+        ClassObjectIterator it(m_library.get(), item, false);
+        ListObject* style = it.PropertySubRow(ClassPropertyStyle, false);
+        return style != nullptr ? style->GetColumnInteger(2) : 0;
+    };
+    EXPECT_EQ(Read(window, 405), "standard window");
+    struct Case {
+        const char* assigned;
+        int32_t taken;
+        const char* readBack;
+        bool kind4Bit;
+    };
+    // By the text a constant shows, case-blind; kind 4 is kept as bit 11 of
+    // the style word and another kind clears it again; a constant of
+    // another group is refused.
+    constexpr Case cases[] = {
+        {"dialog window", 1, "dialog window", false},
+        {"PALETTE WINDOW", 1, "palette window", true},
+        {"window without a border", 1, "window without a border", false},
+        {"no toolbar", 0, "window without a border", false},
+        {"standard window", 1, "standard window", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Assign(window, 405, c.assigned), c.taken) << c.assigned;
+        EXPECT_EQ(Read(window, 405), c.readBack) << c.assigned;
+        EXPECT_EQ((styleWord() >> 11 & 1) != 0, c.kind4Bit) << c.assigned;
+    }
+    delete window;
+}
+
+TEST_F(ClassPropertiesTest, TheToolbarAndMenuBarAWindowClassAsksFor) {
+    const int32_t item = CreateClass("Parts", ClassTypeWindow);
+    NotationItem* window = MakeTypedClassItem(m_caller, m_library.get(), item, ClassTypeWindow, nullptr, 0);
+    auto options = [&] {
+        ClassObjectIterator it(m_library.get(), item, false);
+        ListObject* row = it.PropertiesRow(false);
+        return row != nullptr ? row->GetColumnInteger(19) : 0;
+    };
+    EXPECT_EQ(Read(window, 653), "kNoToolbar");
+    struct Case {
+        const char* assigned;
+        int32_t taken;
+        const char* readBack;
+    };
+    // The position goes to bits 3 to 5 of column 19; the last constant
+    // names no position a window's toolbar takes, and a text of no constant
+    // means none.
+    constexpr Case cases[] = {
+        {"left", 1, "kToolbarLeft"},
+        {"floating", 0, "kToolbarLeft"},
+        {"somewhere", 1, "kNoToolbar"},
+        {"bottom", 1, "kToolbarBottom"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Assign(window, 653, c.assigned), c.taken) << c.assigned;
+        EXPECT_EQ(Read(window, 653), c.readBack) << c.assigned;
+    }
+    EXPECT_EQ(options() >> 3 & 7, 2);
+    // Large buttons keep the position, and the position keeps them.
+    EXPECT_EQ(ReadInteger(window, 212), 0);
+    EXPECT_EQ(Assign(window, 212, 1), 1);
+    EXPECT_EQ(ReadInteger(window, 212), 1);
+    EXPECT_EQ(Assign(window, 653, "right"), 1);
+    EXPECT_EQ(ReadInteger(window, 212), 1);
+    EXPECT_EQ(options() & 0x78, 4 << 3 | 1 << 6);
+    EXPECT_EQ(Assign(window, 212, 0), 1);
+    EXPECT_EQ(Read(window, 653), "kToolbarRight");
+    // The menu bar is bit 1.
+    EXPECT_EQ(ReadInteger(window, 811), 0);
+    EXPECT_EQ(Assign(window, 811, 5), 1);
+    EXPECT_EQ(ReadInteger(window, 811), 1);
+    EXPECT_NE(options() & 2, 0);
+    EXPECT_EQ(Assign(window, 811, 0), 1);
+    EXPECT_EQ(options() & 2, 0);
+    // Two free values of the properties row.
+    EXPECT_EQ(ReadInteger(window, 430), 0);
+    EXPECT_EQ(Assign(window, 430, -77), 1);
+    EXPECT_EQ(ReadInteger(window, 430), -77);
+    EXPECT_EQ(ReadInteger(window, 533), 1);
+    EXPECT_EQ(Assign(window, 533, 0), 1);
+    EXPECT_EQ(ReadInteger(window, 533), 0);
+    EXPECT_EQ(Assign(window, 533, 1), 1);
+    EXPECT_EQ(ReadInteger(window, 533), 1);
     delete window;
 }
 

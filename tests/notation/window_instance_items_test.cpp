@@ -14,17 +14,21 @@
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "fields/items/class_item_properties.h"
 #include "fields/items/class_object_properties.h"
 #include "fields/items/instance_properties.h"
 #include "fields/items/window_instance_items.h"
 #include "notation/core/notation_item.h"
 #include "notation/core/notation_path.h"
 #include "notation/core/notation_state.h"
+#include "notation/items/class_member_item.h"
 #include "notation/items/method_item.h"
 #include "notation/items/root_item.h"
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
+#include "tests/fields/row_layout_bytes.h"
+#include "tests/shell/reference_picture.h"
 #include "tests/support/window_class_builder.h"
 #include "tests/windows/window_run_fixture.h"
 #include "windows/class_properties.h"
@@ -35,6 +39,7 @@ namespace {
 constexpr int16_t GroupWindows = 70, GroupFields = 151;
 constexpr int16_t RootWindowOfClass = 66;
 constexpr int16_t MemberAddWindow = 44, MemberRemove = 49;
+constexpr int16_t RequestMayAssign = 10;
 
 struct TextValue : FullValueCell {
     explicit TextValue(const char* text) {
@@ -340,6 +345,108 @@ TEST_F(WindowInstanceItemsTest, AWindowMovesAndSizesOnTheScreen) {
     delete item;
 }
 
+TEST_F(WindowInstanceItemsTest, AWindowTakesAToolbarAndAMenuBarAndGrowsByThem) {
+    WindowInstance* window = Open(MakeFields("Orders", 1));
+    NotationItem* item = MakeWindowInstanceItem(m_caller, window, nullptr, 0);
+    auto bounds = [&] {
+        Rect r;
+        window->m_nativeWindow->GetBounds(r);
+        return r;
+    };
+    const Rect before = bounds();
+    EXPECT_EQ(Text(item, ClassPropertyNumberToolbarPosition), "kNoToolbar");
+    TextValue top("top"), left("left"), none("no toolbar"), floating("floating");
+    EXPECT_EQ(Integer(item, ClassPropertyNumberToolbarPosition, PropertyAssign, {&top}), 1);
+    m_display.Pump();
+    ASSERT_NE(window->m_toolbarPart, nullptr);
+    VisualObject* part = window->m_toolbarPart;
+    EXPECT_EQ(Text(item, ClassPropertyNumberToolbarPosition), "kToolbarTop");
+    const int16_t across = static_cast<int16_t>(bounds().Height() - before.Height());
+    EXPECT_TRUE(across == 30 || across == 32) << across;
+    EXPECT_EQ(bounds().Width(), before.Width());
+    // The same position again changes nothing; the last constant is no
+    // position.
+    EXPECT_EQ(Integer(item, ClassPropertyNumberToolbarPosition, PropertyAssign, {&top}), 1);
+    EXPECT_EQ(bounds().Height(), before.Height() + across);
+    EXPECT_EQ(Integer(item, ClassPropertyNumberToolbarPosition, PropertyAssign, {&floating}), 0);
+    EXPECT_EQ(Text(item, ClassPropertyNumberToolbarPosition), "kToolbarTop");
+    // At the left the window is wider instead, with the same part.
+    EXPECT_EQ(Integer(item, ClassPropertyNumberToolbarPosition, PropertyAssign, {&left}), 1);
+    m_display.Pump();
+    EXPECT_EQ(window->m_toolbarPart, part);
+    EXPECT_EQ(bounds().Height(), before.Height());
+    EXPECT_EQ(bounds().Width(), before.Width() + across + 4);
+    // Without a toolbar the window has its size again and keeps the part.
+    EXPECT_EQ(Integer(item, ClassPropertyNumberToolbarPosition, PropertyAssign, {&none}), 1);
+    EXPECT_EQ(bounds().Width(), before.Width());
+    EXPECT_EQ(window->m_toolbarSetting, 0);
+    EXPECT_EQ(window->m_toolbarPart, part);
+
+    // The menu bar: made once, the window taller by its height while shown.
+    EXPECT_EQ(Integer(item, ClassPropertyNumberMenuBar), 0);
+    EXPECT_EQ(Assign(item, ClassPropertyNumberMenuBar, 1), 1);
+    m_display.Pump();
+    ASSERT_NE(window->m_menuBarPart, nullptr);
+    VisualObject* bar = window->m_menuBarPart;
+    const int16_t height = static_cast<int16_t>(bounds().Height() - before.Height());
+    EXPECT_GT(height, 0);
+    EXPECT_EQ(Integer(item, ClassPropertyNumberMenuBar), 1);
+    EXPECT_EQ(Assign(item, ClassPropertyNumberMenuBar, 0), 1);
+    EXPECT_EQ(bounds().Height(), before.Height());
+    EXPECT_EQ(Assign(item, ClassPropertyNumberMenuBar, 1), 1);
+    EXPECT_EQ(window->m_menuBarPart, bar);
+    EXPECT_EQ(bounds().Height(), before.Height() + height);
+
+    // A free value of the working copy's properties row.
+    EXPECT_EQ(Assign(item, ClassPropertyNumberColumn20, 12), 1);
+    EXPECT_EQ(Integer(item, ClassPropertyNumberColumn20), 12);
+    delete item;
+}
+
+TEST_F(WindowInstanceItemsTest, AFieldIsReplacedByACopyAndItsValueBelongsToTheLiveField) {
+    WindowInstance* window = Open(MakeFields("Orders", 2));
+    const int32_t buttons = Create(m_library, "Buttons", ClassTypeWindow);
+    {
+        test_support::WindowClassBuilder builder(m_library, buttons);
+        builder.Add(ObjectTypePushButton, 10, 10, 80, 24);
+        builder.Iterator().Save(true);
+    }
+    NotationItem* first = MakeFieldInstanceItem(m_caller, window, 1, false, nullptr, 0);
+    NotationItem* second = MakeFieldInstanceItem(m_caller, window, 2, false, nullptr, 0);
+    // The value is the live field's own: it shows what it was given.
+    TextValue typed("Gadget");
+    EXPECT_EQ(Integer(first, 500, PropertyAssign, {&typed}), 1);
+    EXPECT_EQ(Text(first, 500), "Gadget");
+    const int32_t ident = Integer(first, PropertyIdentText);
+
+    // A field copied over itself is left as it is.
+    ObjectValue itself(first->CloneChain());
+    EXPECT_EQ(Integer(first, PropertyAssign, 0, {&itself}), 1);
+    EXPECT_EQ(Text(first, 500), "Gadget");
+    // A copy of a window class's push button takes the field's place and
+    // ident, and a live push button is built for it.
+    ObjectValue button(
+        MakeClassMemberItem(m_caller, m_library, buttons, MemberOfWindowClass, 1, false, nullptr, 0));
+    EXPECT_EQ(Integer(first, PropertyAssign, 0, {&button}), 1);
+    m_display.Pump();
+    EXPECT_EQ(StoredColumn(window, 1, ObjectColumnType), ObjectTypePushButton);
+    EXPECT_EQ(Integer(first, PropertyIdentText), ident);
+    VisualObject* live = window->FindFieldByNumber(1);
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->m_kindCode, ObjectKindTextButton);
+    // A copy of the other field of the window makes it an entry field again.
+    ObjectValue other(second->CloneChain());
+    EXPECT_EQ(Integer(first, PropertyAssign, 0, {&other}), 1);
+    m_display.Pump();
+    EXPECT_EQ(StoredColumn(window, 1, ObjectColumnType), ObjectTypeEntry);
+    EXPECT_EQ(Integer(first, PropertyIdentText), ident);
+    // Anything else is no source.
+    IntegerValue number(3);
+    EXPECT_EQ(Integer(first, PropertyAssign, 0, {&number}), 0);
+    delete second;
+    delete first;
+}
+
 TEST_F(WindowInstanceItemsTest, ColoursOfAWindowAndOfItsFieldsRefuseNegativeNumbers) {
     WindowInstance* window = Open(MakeFields("Orders", 1));
     NotationItem* item = MakeWindowInstanceItem(m_caller, window, nullptr, 0);
@@ -489,8 +596,213 @@ TEST_F(WindowInstanceItemsTest, AWindowIsAddedToTheOpenWindowsByTheNameOfItsClas
     // A name that is no window class adds nothing.
     TextValue unknown("Nothing");
     EXPECT_EQ(Member(m_root, GroupWindows, MemberAddWindow, {&unknown}), nullptr);
+    // Before and after another member the class is named by the second
+    // argument, and only 44 is offered as available.
+    const int32_t customers = MakeFields("Customers", 1);
+    TextValue other("Customers");
+    ObjectValue position(added->CloneChain());
+    NotationItem* after = Member(m_root, GroupWindows, MemberAddWindow + 2, {&position, &other});
+    WindowInstance* second = WindowOf(after);
+    ASSERT_NE(second, nullptr);
+    m_windows.push_back(second);
+    EXPECT_EQ(second->ClassItem(), customers);
+    NotationItem* before = Member(m_root, GroupWindows, MemberAddWindow + 1, {&position, &name});
+    EXPECT_EQ(WindowOf(before), window);
+    for (int16_t add : {MemberAddWindow, int16_t{MemberAddWindow + 1}, int16_t{MemberAddWindow + 2}}) {
+        FullValueCell result;
+        m_root->Invoke(GroupWindows, add, PropertyAvailable, m_caller, NotationAnyType, NotationAnySubtype,
+                       nullptr, 0, result, 0);
+        EXPECT_EQ(result.GetInteger(), add == MemberAddWindow ? 1 : 0) << add;
+        result.Release();
+    }
+    delete before;
+    delete after;
     delete again;
     delete added;
+}
+
+TEST_F(WindowInstanceItemsTest, AnObjectAddedToAContainerGroupOfAnOpenWindowIsBuiltInIt) {
+    row_layout_bytes::Layout layout;
+    layout.title = "T";
+    layout.ends[0] = 60;
+    layout.ends[1] = 100;
+    layout.ends[2] = 140;
+    const std::vector<uint8_t> text = row_layout_bytes::LayoutBytes(layout);
+    const int32_t item = Create(m_library, "Lines", ClassTypeWindow);
+    int16_t rows = 0;
+    {
+        // The contained field comes first in the field order, the
+        // container second.
+        test_support::WindowClassBuilder builder(m_library, item);
+        builder.Add(ObjectTypeEntry, 5, 105, 60, 16);
+        builder.Column(ObjectColumnContainer, 2);
+        rows = builder.Add(ObjectTypeRepeatingRow, 10, 10, 300, 200);
+        builder.Text(1, std::string(text.begin(), text.end()));
+        builder.Add(ObjectTypeEntry, 10, 240, 100, 20);
+        builder.Iterator().Save(true);
+        ASSERT_EQ(rows, 2);
+    }
+    WindowInstance* window = Open(item);
+    NotationItem* container = MakeFieldInstanceItem(m_caller, window, rows, false, nullptr, 0);
+    constexpr int16_t RowFields = 481;
+    FullValueCell kind;
+    kind.SetConstant(static_cast<int16_t>(FirstObjectTypeConstant + ObjectTypeEntry));
+    IntegerValue top(4), left(80), width(50), height(16);
+    // Added at the end of the row part, and in front of the field the
+    // container holds, before the container in the field order (which moves
+    // the container on): each lands in the container.
+    NotationItem* atEnd =
+        Member(container, RowFields, MemberAddWindow, {&kind, &top, &left, &width, &height});
+    ASSERT_NE(atEnd, nullptr);
+    NotationItem* held = MakeFieldInstanceItem(m_caller, window, 1, false, nullptr, 0);
+    ObjectValue position(held);
+    NotationItem* inFront =
+        Member(container, RowFields, MemberAddWindow + 1, {&position, &kind, &top, &left, &width, &height});
+    ASSERT_NE(inFront, nullptr);
+    m_display.Pump();
+    EXPECT_EQ(static_cast<FieldInstanceItem*>(inFront)->CurrentIndex(), 1);
+    for (NotationItem* added : {atEnd, inFront}) {
+        const int16_t index = static_cast<FieldInstanceItem*>(added)->CurrentIndex();
+        ASSERT_GT(index, 0);
+        const int16_t holder = static_cast<int16_t>(StoredColumn(window, index, ObjectColumnContainer));
+        EXPECT_EQ(StoredColumn(window, holder, ObjectColumnType), ObjectTypeRepeatingRow) << index;
+        EXPECT_EQ(StoredColumn(window, index, ObjectColumnTop), 104) << index;
+        VisualObject* live = window->FindFieldByNumber(index);
+        ASSERT_NE(live, nullptr) << index;
+        ASSERT_NE(live->m_parent, nullptr);
+        EXPECT_EQ(live->m_parent->m_kindCode, ObjectKindRepeatingRows) << index;
+    }
+    // Both are members of the group now.
+    NotationItem* first = Member(container, RowFields, 42, {});
+    ASSERT_NE(first, nullptr);
+    delete first;
+    delete inFront;
+    delete atEnd;
+    kind.Release();
+    delete container;
+}
+
+TEST_F(WindowInstanceItemsTest, APushButtonGivenTheDefaultKindBecomesTheWindowsDefaultButton) {
+    const int32_t item = Create(m_library, "Buttons", ClassTypeWindow);
+    {
+        test_support::WindowClassBuilder builder(m_library, item);
+        builder.Add(ObjectTypePushButton, 10, 10, 80, 24);
+        builder.Iterator().Save(true);
+    }
+    WindowInstance* window = Open(item);
+    NotationItem* button = MakeFieldInstanceItem(m_caller, window, 1, false, nullptr, 0);
+    auto kind = [&](const char* text) {
+        TextValue value(text);
+        return Integer(button, 460, PropertyAssign, {&value});
+    };
+    ASSERT_EQ(window->m_defaultButton, nullptr);
+    EXPECT_EQ(kind("OK"), 1);
+    VisualObject* live = window->FindFieldByNumber(1);
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(window->m_defaultButton, live);
+    EXPECT_EQ(StoredColumn(window, 1, ObjectColumnButtonValue), 1);
+    // An ordinary button again leaves the default place empty.
+    EXPECT_EQ(kind("ordinary"), 1);
+    EXPECT_EQ(window->m_defaultButton, nullptr);
+    EXPECT_EQ(StoredColumn(window, 1, ObjectColumnButtonValue), 0);
+    // The cancel kind the live button takes itself.
+    EXPECT_EQ(kind("cancel"), 1);
+    EXPECT_EQ(window->m_cancelButton, window->FindFieldByNumber(1));
+    EXPECT_EQ(kind("no kind"), 0);
+    EXPECT_EQ(StoredColumn(window, 1, ObjectColumnButtonValue), 2);
+    delete button;
+}
+
+TEST_F(WindowInstanceItemsTest, AnIconChangedBetweenIconsIsTakenByTheLiveFieldAndOtherChangesBuildItAgain) {
+    const int32_t item = Create(m_library, "Boxes", ClassTypeWindow);
+    {
+        test_support::WindowClassBuilder builder(m_library, item);
+        builder.Add(1, 10, 10, 120, 20); // a check box
+        builder.Iterator().Save(true);
+    }
+    WindowInstance* window = Open(item);
+    NotationItem* box = MakeFieldInstanceItem(m_caller, window, 1, false, nullptr, 0);
+    auto serial = [&] {
+        VisualObject* live = window->FindFieldByNumber(1);
+        return live != nullptr ? live->Serial() : 0U;
+    };
+    struct Case {
+        int16_t property;
+        const char* text; // a frame style by its text, else the icon number
+        int32_t icon;
+        int32_t storedIcon;
+        bool rebuilt;
+    };
+    constexpr Case cases[] = {
+        {ObjectPropertyIconKind, "3-D frame", 0, 200, true},
+        {ObjectPropertyIconKind, "3-D frame", 0, 200, false},
+        {ObjectPropertyColour43, nullptr, 201, 201, false},
+        {ObjectPropertyColour43, nullptr, 201, 201, false},
+        {ObjectPropertyColour43, nullptr, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        const uint32_t before = serial();
+        ASSERT_NE(before, 0U);
+        if (c.text != nullptr) {
+            TextValue value(c.text);
+            EXPECT_EQ(Integer(box, c.property, PropertyAssign, {&value}), 1) << c.text;
+        } else {
+            EXPECT_EQ(Assign(box, c.property, c.icon), 1) << c.icon;
+        }
+        EXPECT_EQ(StoredColumn(window, 1, ObjectColumnIcon), c.storedIcon) << c.property << " " << c.icon;
+        EXPECT_EQ(serial() != before, c.rebuilt) << c.property << " " << c.icon;
+    }
+    delete box;
+}
+
+// The properties of an open window against what the screen shows.
+class WindowInstancePropertiesTest : public WindowInstanceItemsTest {};
+
+TEST_F(WindowInstancePropertiesTest, AMaximisedWindowKeepsItsSizeAndOffersOnlyItsPlace) {
+    WindowInstance* window = Open(MakeFields("Orders", 1));
+    NotationItem* item = MakeWindowInstanceItem(m_caller, window, nullptr, 0);
+    window->m_nativeWindow->Maximize();
+    m_display.Pump();
+    ASSERT_EQ(Integer(item, WindowPropertyMaximised), 1);
+    const int32_t height = Integer(item, WindowPropertyHeight), width = Integer(item, WindowPropertyWidth);
+    struct Case {
+        int16_t property;
+        int32_t mayAssign;
+    };
+    constexpr Case cases[] = {
+        {WindowPropertyTop, 1}, {WindowPropertyLeft, 1}, {WindowPropertyHeight, 0}, {WindowPropertyWidth, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Integer(item, c.property, RequestMayAssign), c.mayAssign) << c.property;
+    // A size given to a maximised window is taken and changes nothing.
+    EXPECT_EQ(Assign(item, WindowPropertyHeight, 40), 1);
+    EXPECT_EQ(Assign(item, WindowPropertyWidth, 40), 1);
+    m_display.Pump();
+    EXPECT_EQ(Integer(item, WindowPropertyHeight), height);
+    EXPECT_EQ(Integer(item, WindowPropertyWidth), width);
+    // Colours between the palette and the system colours are refused.
+    EXPECT_EQ(Assign(item, WindowPropertyBackColour, 1999), 0);
+    delete item;
+}
+
+TEST_F(WindowInstancePropertiesTest, AWindowMovedRetitledAndRecolouredShowsItOnTheScreen) {
+    WindowInstance* window = Open(MakeFields("Orders", 3));
+    window->m_nativeWindow->BringToFront(true);
+    m_display.Pump();
+    NotationItem* item = MakeWindowInstanceItem(m_caller, window, nullptr, 0);
+    EXPECT_EQ(Assign(item, WindowPropertyTop, 40), 1);
+    EXPECT_EQ(Assign(item, WindowPropertyLeft, 120), 1);
+    EXPECT_EQ(Assign(item, WindowPropertyHeight, 130), 1);
+    EXPECT_EQ(Assign(item, WindowPropertyWidth, 220), 1);
+    TextValue title("\"Moved and recoloured\"");
+    EXPECT_EQ(Integer(item, WindowPropertyTitle, PropertyAssign, {&title}), 1);
+    // Colour number 10 is entry 9 of the library's palette.
+    EXPECT_EQ(Assign(item, WindowPropertyBackColour, 10), 1);
+    UpdateAllWindows();
+    m_display.Pump();
+    platform::RECT box{};
+    platform::GetWindowRect(window->m_nativeWindow->m_window, &box);
+    reference_picture::ExpectScreenMatches("window_properties", box.left, box.top, box.right, box.bottom);
+    delete item;
 }
 
 } // namespace
