@@ -348,10 +348,16 @@ TEST_F(ReportFields, AVariableBoundToAnSqlSessionPrintsAndTakesTheSessionsValue)
     int32_t length = 0;
     session->boundFields[1].value->GetBytes(bytes, length);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)), "calc");
+    // While the session binds it, the data context reads the session's value;
+    // once the session is gone, the variable's own value is there unchanged.
     VariableReference s2 = Hash(S2);
+    FullValueCell bound;
+    GetVariableValue(s2, TypeCharacter, 0, bound, false);
+    bound.GetBytes(bytes, length);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)), "calc");
+    StopSqlLayer();
     FullValueCell kept;
     GetVariableValue(s2, TypeCharacter, 0, kept, false);
     kept.GetBytes(bytes, length);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)), "data");
-    StopSqlLayer();
 }
