@@ -7,6 +7,7 @@
 // the item, not the name).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -172,7 +172,7 @@ void LibraryWindow::MarkSelected(bool on) {
     std::vector<int32_t> selected = SelectedItems();
     for (int32_t item : selected) {
         uint32_t flags = ItemFlags(m_library, item);
-        m_library->SetItemFlags(item, on ? flags | ItemFlagMarked : flags & ~ItemFlagMarked);
+        m_library->SetItemFlags(item, on ? flags | ItemFlagAlwaysListed : flags & ~ItemFlagAlwaysListed);
     }
     FillList();
     SelectItems(selected);
@@ -348,10 +348,16 @@ bool ChooseLibraryFile(CountedString& name, uint8_t& option) {
                          FileDialogTemplateLibraryChoice, reinterpret_cast<platform::LPARAM>(&option), 0);
 }
 
+bool IsFileOf(Library* library, const CountedString& name) {
+    return library->IsSameFile(name, nullptr) ||
+           IsSameDiskFile(std::string(reinterpret_cast<const char*>(name.Text()), name.Length()),
+                          LibraryFilePath(library));
+}
+
 Library* OpenLibraryOfFile(const CountedString& name) {
     Library* open = nullptr;
     while (OpenLibraries::Next(open))
-        if (open->IsSameFile(name, nullptr))
+        if (IsFileOf(open, name))
             return open;
     return nullptr;
 }
@@ -371,12 +377,12 @@ int16_t ChooseTargetLibraryWithDialog(LibraryWindow& window, uint8_t option, Lib
         String255 name;
         if (!chooser(name, option))
             return 1;
-        if (window.DialogLibrary()->IsSameFile(name, nullptr)) {
+        if (IsFileOf(window.DialogLibrary(), name)) {
             ShowOkMessage(TextLibraryOwnFile, nullptr);
             continue;
         }
         Library* target = OpenLibraryOfFile(name);
-        if (target == nullptr && earlier != nullptr && earlier->IsSameFile(name, nullptr))
+        if (target == nullptr && earlier != nullptr && IsFileOf(earlier, name))
             target = earlier;
         if (target == nullptr) {
             if (earlier != nullptr) {
@@ -384,7 +390,7 @@ int16_t ChooseTargetLibraryWithDialog(LibraryWindow& window, uint8_t option, Lib
                 delete earlier;
                 earlier = nullptr;
             }
-            auto* file = new (std::nothrow) LibraryFile();
+            auto* file = new LibraryFile();
             if (file == nullptr)
                 return ErrorOutOfMemory;
             int16_t error = file->Open(nullptr, name, nullptr, 0, false, false, true, false, nullptr);
@@ -527,4 +533,16 @@ int16_t OpenSpaceDialog(Library* library) {
     if (auto* entry = dynamic_cast<TextEditControl*>(dialog->FindChild(FieldSpaceFigure, true)))
         entry->SetMaxLength(5);
     return 0;
+}
+
+bool RunClassWindowCommand(int32_t command, int16_t& result) {
+    switch (command) {
+    case LibraryWindowKind:
+        result = 0;
+        if (OpenLibraryWindow(nullptr) == ErrorOutOfMemory)
+            result = ErrorOutOfMemory;
+        return true;
+    default:
+        return false;
+    }
 }

@@ -6,8 +6,8 @@
 // The list holds the classes by type: file classes, menus, windows,
 // reports, searches, system tables. Delete runs the forced delete on each
 // selected class under a working message and stops at the first error or
-// when the user cancels. Protect sets bit 0 of the item flags; the marks of
-// buttons 26 and 27 are bit 1.
+// when the user cancels. Protect sets the protected flag of each; buttons 26
+// and 27 set and clear its always-listed flag.
 //
 // Copying a class into another library makes a class of the same type and
 // name there (without the file-class name rule) and gives it the source's
@@ -43,10 +43,6 @@ constexpr int32_t FieldNewClassNameLabel = 901;
 constexpr int32_t FieldRenameInMethods = 10;
 // The field of the space dialog.
 constexpr int32_t FieldSpaceFigure = 1;
-
-// Item flags the window sets.
-constexpr uint32_t ItemFlagProtected = 1u << 0;
-constexpr uint32_t ItemFlagMarked = 1u << 1;
 
 // Texts and messages.
 constexpr int32_t TextLibraryWindowTitle = 13000; // "$" the library file
@@ -165,3 +161,7 @@ int16_t CopyClassesToLibrary(LibraryWindow& window, uint8_t option, Library* tar
 using TargetFileChooser = bool (*)(CountedString& name, uint8_t& option);
 int16_t ChooseTargetLibraryWithDialog(LibraryWindow& window, uint8_t option, LibraryFile*& earlier,
                                       TargetFileChooser chooser = nullptr);
+
+// The command actions of the class windows (1300 so far): true when the
+// command is one of them, its result in result.
+bool RunClassWindowCommand(int32_t command, int16_t& result);

@@ -5,6 +5,7 @@
 #include "core/memory/counted_string.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "fields/library_window.h"
 #include "library/manage/open_data_files.h"
 #include "library/manage/open_libraries.h"
 #include "method/application_error.h"
@@ -91,7 +92,8 @@ void InstallCommandHost() {
     c.openStartupLibraries = [] { OpenStartupLibraries(Application()); };
     c.runOutputCommand = RunOutputCommand;
     c.runDialogCommand = [](int32_t command, int32_t value, int16_t& result) {
-        return RunAboutCommand(command, result) || RunDialogCommand(command, value, result);
+        return RunAboutCommand(command, result) || RunClassWindowCommand(command, result) ||
+               RunDialogCommand(command, value, result);
     };
     c.outputDestination = [] { return CurrentReportDestination().type; };
     c.endEventCycle = [] { RunState().HandleCloseRequest(1); };

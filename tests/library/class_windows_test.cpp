@@ -1,0 +1,377 @@
+// The library window over a library of 40 classes of every type: the list
+// in type order, deleting (stopping at the first refusal), protecting and
+// marking the selected classes, the rename and copy dialog, the copy of the
+// selected classes into another library (replacing a class there only when
+// the developer agrees, never a protected one) and the space dialog's
+// range.
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/host/command_host.h"
+#include "core/host/user_dialogs.h"
+#include "core/memory/scoped_value.h"
+#include "design/recent_classes.h"
+#include "fields/library_window.h"
+#include "fields/list_field_base.h"
+#include "fields/text_button_control.h"
+#include "library/manage/class_management.h"
+#include "method/run/execution_context.h"
+#include "method/run/method_queue.h"
+#include "method/run/run_state.h"
+#include "platform/gui/message_beep.h"
+#include "shell/dialogs/program_file_dialogs.h"
+#include "tests/shell/current_library_fixture.h"
+
+namespace {
+
+using MessageBox = Service<bool(bool, bool, int16_t, bool, int32_t, const CountedString*)>;
+
+// The messages shown, with their texts, and the answers still to give.
+struct Messages {
+    std::vector<int32_t> numbers;
+    std::vector<std::string> texts;
+    std::deque<bool> answers;
+};
+Messages& Shown() {
+    static Messages shown;
+    return shown;
+}
+
+// The method queue of a test, in the table while it lives.
+struct QueueInTable {
+    explicit QueueInTable(ActionQueue* queue) { SetQueueEntry(QueueEntryMethods, queue); }
+    ~QueueInTable() { SetQueueEntry(QueueEntryMethods, nullptr); }
+};
+
+constexpr int32_t Types[] = {ClassTypeWindow, ClassTypeReport, ClassTypeFile, ClassTypeMenu, ClassTypeSearch};
+
+class ClassWindowsTest : public CurrentLibraryTest {
+protected:
+    void SetUp() override {
+        CurrentLibraryTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Shown() = Messages{};
+        m_recorder = [](bool, bool, int16_t, bool, int32_t number, const CountedString* insert) {
+            Shown().numbers.push_back(number);
+            Shown().texts.push_back(insert != nullptr ? std::string(reinterpret_cast<const char*>(insert->Text()), insert->Length()) : std::string());
+            if (Shown().answers.empty())
+                return false;
+            bool answer = Shown().answers.front();
+            Shown().answers.pop_front();
+            return answer;
+        };
+        m_guard = std::make_unique<ScopedValue<MessageBox>>(UserDialogs().messageBox, m_recorder);
+        // Eight classes of each type, made in mixed order.
+        for (int n = 1; n <= 8; ++n)
+            for (int32_t type : Types) {
+                std::string name = "C" + std::to_string(type) + "_" + std::to_string(n);
+                m_byType[type].push_back(ClassOfType(m_library, name.c_str(), type));
+            }
+    }
+    void TearDown() override {
+        for (int32_t kind : {LibraryWindowKind, RenameCopyDialogKind, SpaceDialogKind})
+            if (BuiltInDialog* dialog = BuiltInDialog::Find(kind))
+                dialog->CloseDialog(false);
+        m_guard.reset();
+        CurrentLibraryTest::TearDown();
+    }
+    // A class made as the program makes one (so that its content exists).
+    static int32_t ClassOfType(Library* library, const char* name, int32_t type) {
+        ClassLocator address{library, 0};
+        String255 text(name);
+        EXPECT_EQ(ManageClass(address, static_cast<int16_t>(ClassCreate + type), &text, 0, true), 0) << name;
+        return address.item;
+    }
+    LibraryWindow* Open() {
+        int16_t result = -1;
+        EXPECT_TRUE(CommandHost().runDialogCommand(LibraryWindowKind, 0, result));
+        EXPECT_EQ(result, 0);
+        return LibraryWindow::Find();
+    }
+    bool Exists(Library* library, const char* name) {
+        int32_t item = 0, type = 0;
+        return library->FindItem(String255(name), item, type, true, true);
+    }
+    int32_t ItemOf(Library* library, const char* name) {
+        int32_t item = 0, type = 0;
+        return library->FindItem(String255(name), item, type, true, true) ? item : 0;
+    }
+
+    MessageBox m_recorder{"UserDialogs()", "messageBox"};
+    std::unique_ptr<ScopedValue<MessageBox>> m_guard;
+    std::map<int32_t, std::vector<int32_t>> m_byType;
+};
+
+TEST_F(ClassWindowsTest, TheListHoldsEveryClassByTypeAndTheWindowComesOnce) {
+    LibraryWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    std::vector<int32_t> expected;
+    for (int32_t type : {ClassTypeFile, ClassTypeMenu, ClassTypeWindow, ClassTypeReport, ClassTypeSearch}) {
+        std::vector<int32_t> ofType;
+        int32_t item = 0;
+        while (m_library->FindItemOfType(item, type, nullptr, true, true))
+            ofType.push_back(item);
+        EXPECT_EQ(ofType.size(), 8u) << "type " << type;
+        expected.insert(expected.end(), ofType.begin(), ofType.end());
+    }
+    EXPECT_EQ(window->ListedItems(), expected);
+    EXPECT_EQ(window->List(FieldLibraryClasses)->LineCount(), 40);
+    EXPECT_TRUE(Shown().numbers.empty()) << "every line has its date";
+    // A second command brings the same window to the front.
+    EXPECT_EQ(Open(), window);
+    // A library whose settings are marked changed gets no window.
+    window->CloseDialog(false);
+    DeleteClosedWindows();
+    m_library->MarkSettingsChanged();
+    EXPECT_EQ(OpenLibraryWindow(nullptr), 1);
+    EXPECT_EQ(LibraryWindow::Find(), nullptr);
+}
+
+TEST_F(ClassWindowsTest, DeletingStopsAtTheFirstClassRefusedAndNoDeletesNothing) {
+    LibraryWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    std::vector<int32_t> five(m_byType[ClassTypeWindow].begin(), m_byType[ClassTypeWindow].begin() + 5);
+    // A method of the third of the five waits to run: its delete is
+    // refused.
+    MethodQueue queue;
+    QueueInTable methods(&queue);
+    RunState().Init();
+    queue.Push(std::make_unique<ExecutionContext>(m_library, five[2], 0));
+    window->SelectItems(five);
+    EXPECT_EQ(window->SelectedItems().size(), 5u);
+
+    Shown().answers = {false};
+    window->HandleDialogEvent(DialogEvent::Click, ButtonDeleteClasses);
+    ASSERT_EQ(Shown().numbers, std::vector<int32_t>{MessageDeleteClasses});
+    EXPECT_EQ(Shown().texts[0], "Delete the 5 selected classes?");
+    for (int32_t item : five)
+        EXPECT_TRUE(m_library->ItemExists(item));
+
+    Shown() = Messages{};
+    Shown().answers = {true};
+    EXPECT_EQ(window->DeleteSelected(), ClassRefusedRunning);
+    EXPECT_EQ(Shown().numbers, (std::vector<int32_t>{MessageDeleteClasses, ClassRefusedRunning}));
+    EXPECT_FALSE(m_library->ItemExists(five[0]));
+    EXPECT_FALSE(m_library->ItemExists(five[1]));
+    for (size_t n = 2; n < five.size(); ++n)
+        EXPECT_TRUE(m_library->ItemExists(five[n])) << n;
+    EXPECT_EQ(window->ListedItems().size(), 38u) << "the list is made again";
+    queue.DeleteAll();
+}
+
+TEST_F(ClassWindowsTest, ProtectAndMarkSetTheirBitsOnTheSelectedClassesOnly) {
+    LibraryWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    std::vector<int32_t> chosen = {m_byType[ClassTypeFile][0], m_byType[ClassTypeMenu][3],
+                                   m_byType[ClassTypeSearch][7]};
+    int32_t other = m_byType[ClassTypeReport][0];
+    window->SelectItems(chosen);
+    struct Case {
+        int32_t button;
+        bool answer;
+        uint32_t bit;
+        bool set;
+    };
+    for (Case c : {Case{ButtonSetMark, true, ItemFlagAlwaysListed, true},
+                   Case{ButtonClearMark, true, ItemFlagAlwaysListed, false},
+                   Case{ButtonProtectClasses, false, ItemFlagProtected, false},
+                   Case{ButtonProtectClasses, true, ItemFlagProtected, true},
+                   // A protected class's flags no longer change.
+                   Case{ButtonSetMark, true, ItemFlagAlwaysListed, false}}) {
+        Shown().answers = {c.answer};
+        window->HandleDialogEvent(DialogEvent::Click, c.button);
+        for (int32_t item : chosen)
+            EXPECT_EQ((m_library->GetItemFlags(item) & c.bit) != 0, c.set) << "button " << c.button;
+        EXPECT_EQ(m_library->GetItemFlags(other) & c.bit, 0u);
+        EXPECT_EQ(window->SelectedItems().size(), chosen.size()) << "the selection stays";
+    }
+    EXPECT_EQ(Shown().numbers.front(), MessageProtectClasses);
+    EXPECT_EQ(Shown().texts.front(), "Protect the 3 selected classes? A protected class cannot be changed or "
+                                     "deleted.");
+    EXPECT_TRUE((m_library->GetItemFlags(chosen[0]) & ItemFlagProtected) != 0) << "clearing the mark keeps it";
+}
+
+TEST_F(ClassWindowsTest, TheRenameAndCopyDialogRefusesAnEmptyOrTakenName) {
+    LibraryWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    int32_t item = m_byType[ClassTypeReport][1];
+    window->SelectItems({item});
+    window->HandleDialogEvent(DialogEvent::Click, ButtonRenameClass);
+    RenameCopyDialog* dialog = RenameCopyDialog::Find();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Mode(), RenameCopyMode::Rename);
+    EXPECT_TRUE(dialog->FindChild(FieldRenameInMethods, true)->IsVisible());
+
+    uint32_t beeps = platform::MessageBeepCount();
+    dialog->SetFieldText(FieldNewClassName, String255(""));
+    dialog->HandleDialogEvent(DialogEvent::Ok, 0);
+    EXPECT_EQ(platform::MessageBeepCount(), beeps + 1);
+    EXPECT_EQ(RenameCopyDialog::Find(), dialog);
+
+    dialog->SetFieldText(FieldNewClassName, String255("C1_1"));
+    dialog->HandleDialogEvent(DialogEvent::Ok, 0);
+    EXPECT_EQ(Shown().numbers, std::vector<int32_t>{MessageNameTaken});
+    EXPECT_EQ(RenameCopyDialog::Find(), dialog) << "stays open";
+
+    dialog->SetFieldText(FieldNewClassName, String255("SALES"));
+    dialog->HandleDialogEvent(DialogEvent::Ok, 0);
+    EXPECT_EQ(RenameCopyDialog::Find(), nullptr);
+    EXPECT_EQ(Name(m_library, item), "SALES");
+
+    window->SelectItems({item});
+    window->HandleDialogEvent(DialogEvent::Click, ButtonCopyClass);
+    dialog = RenameCopyDialog::Find();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->FindChild(FieldRenameInMethods, true)->IsVisible());
+    dialog->SetFieldText(FieldNewClassName, String255("SALES2"));
+    dialog->HandleDialogEvent(DialogEvent::Ok, 0);
+    int32_t copy = ItemOf(m_library, "SALES2");
+    ASSERT_NE(copy, 0);
+    int32_t type = 0;
+    m_library->GetItemType(copy, type);
+    EXPECT_EQ(type, ClassTypeReport);
+    EXPECT_EQ(window->ListedItems().size(), 41u);
+}
+
+TEST_F(ClassWindowsTest, CopiesIntoAnotherLibraryReplaceOnlyWhatTheDeveloperAllows) {
+    LibraryFile* other = CreateLibrary("OTHER.LBS");
+    ASSERT_NE(other, nullptr);
+    // The other library has a window class of a copied name, and a
+    // protected search class of another.
+    int32_t oldWindow = ClassOfType(other, "C2_1", ClassTypeWindow);
+    int32_t guarded = ClassOfType(other, "C4_2", ClassTypeSearch);
+    other->SetItemFlags(guarded, other->GetItemFlags(guarded) | ItemFlagProtected);
+    LibraryWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+
+    struct Case {
+        const char* what;
+        uint8_t option;
+        std::vector<int32_t> selected;
+        std::deque<bool> answers;
+        int16_t result;
+        std::vector<int32_t> asked;
+        std::vector<const char*> present;
+    };
+    std::vector<Case> cases = {
+        {"declined at the one question", 0, {m_byType[ClassTypeFile][0], m_byType[ClassTypeWindow][0]}, {false},
+         1, {MessageReplaceSeveral}, {}},
+        {"one by one, the taken name passed by",
+         1,
+         {m_byType[ClassTypeFile][0], m_byType[ClassTypeWindow][0], m_byType[ClassTypeMenu][0]},
+         {false},
+         0,
+         {MessageReplaceInOtherLibrary},
+         {"C1_1", "C5_1"}},
+        {"replaced once agreed", 0, {m_byType[ClassTypeWindow][0], m_byType[ClassTypeReport][0]}, {true}, 0,
+         {MessageReplaceSeveral}, {"C2_1", "C3_1"}},
+        {"a protected class stops the copy", 1, {m_byType[ClassTypeSearch][1], m_byType[ClassTypeSearch][2]}, {},
+         MessageProtectedInOtherLibrary, {}, {}},
+    };
+    for (const Case& c : cases) {
+        Shown() = Messages{};
+        Shown().answers = c.answers;
+        window->SelectItems(c.selected);
+        EXPECT_EQ(CopyClassesToLibrary(*window, c.option, other), c.result) << c.what;
+        EXPECT_EQ(Shown().numbers, c.asked) << c.what;
+        for (const char* name : c.present)
+            EXPECT_TRUE(Exists(other, name)) << c.what << ": " << name;
+    }
+    EXPECT_FALSE(Exists(other, "C4_3")) << "nothing after the protected class";
+    EXPECT_TRUE(other->ItemExists(guarded));
+    EXPECT_NE(ItemOf(other, "C2_1"), oldWindow) << "the old window class was replaced";
+    int32_t type = 0;
+    other->GetItemType(ItemOf(other, "C3_1"), type);
+    EXPECT_EQ(type, ClassTypeReport);
+
+    // The chooser: the library's own file is refused, then the other one
+    // is used as the open library it is.
+    AppendOpenLibrary(other);
+    m_open.push_back(other);
+    static int calls = 0;
+    static Library* target = nullptr;
+    calls = 0;
+    target = other;
+    Shown() = Messages{};
+    window->SelectItems({m_byType[ClassTypeSearch][4]});
+    LibraryFile* earlier = nullptr;
+    auto chooser = [](CountedString& name, uint8_t&) {
+        ++calls;
+        if (calls == 1)
+            name.AssignCText(LibraryFilePath(LibraryState().Current()).c_str());
+        else if (calls == 2)
+            name.AssignCText(LibraryFilePath(target).c_str());
+        return calls <= 2;
+    };
+    EXPECT_EQ(ChooseTargetLibraryWithDialog(*window, 1, earlier, chooser), 0);
+    EXPECT_EQ(Shown().numbers, std::vector<int32_t>{13008});
+    EXPECT_EQ(earlier, nullptr) << "an open library is used as it is";
+    EXPECT_TRUE(Exists(other, "C4_5"));
+}
+
+TEST_F(ClassWindowsTest, TheSpaceDialogTakesAWholeNumberFromTheFigureTo65520) {
+    ASSERT_EQ(OpenSpaceDialog(m_library), 0);
+    SpaceDialog* dialog = SpaceDialog::Find();
+    ASSERT_NE(dialog, nullptr);
+    int32_t figure = dialog->CurrentFigure();
+    ASSERT_GT(figure, 0);
+    for (std::string typed : {std::string("65521"), std::string("12a"), std::string(""),
+                              std::to_string(figure - 1)}) {
+        Shown() = Messages{};
+        dialog->SetFieldText(FieldSpaceFigure, String255(typed.c_str()));
+        dialog->HandleDialogEvent(DialogEvent::Ok, 0);
+        EXPECT_EQ(Shown().numbers, std::vector<int32_t>{MessageSpaceOutOfRange}) << typed;
+        EXPECT_EQ(Shown().texts.back(), "Enter a number of blocks from " + std::to_string(figure) + " to 65520.");
+        EXPECT_EQ(SpaceDialog::Find(), dialog);
+    }
+    dialog->SetFieldText(FieldSpaceFigure, String255(std::to_string(figure + 8).c_str()));
+    dialog->HandleDialogEvent(DialogEvent::Ok, 0);
+    EXPECT_EQ(SpaceDialog::Find(), nullptr);
+    int64_t total = 0, used = 0;
+    int32_t freeBlocks = 0;
+    m_library->GetSpaceFigures(total, freeBlocks, used);
+    EXPECT_GE(total, figure + 8);
+}
+
+TEST_F(ClassWindowsTest, RecentClassesKeepTwelveTheLastFirstAndAWindowInstanceApart) {
+    RecentClasses recent;
+    auto items = [&] {
+        std::vector<int32_t> out;
+        for (const auto& e : recent.Entries())
+            out.push_back(e.marked ? -e.item : e.item);
+        return out;
+    };
+    std::vector<int32_t> files = m_byType[ClassTypeFile];
+    std::vector<int32_t> menus = m_byType[ClassTypeMenu];
+    for (int32_t item : files)
+        recent.Update(RecentClasses::Used, m_library, item);
+    for (size_t n = 0; n < 5; ++n)
+        recent.Update(RecentClasses::Used, m_library, menus[n]);
+    ASSERT_EQ(recent.Entries().size(), 12u);
+    EXPECT_EQ(items().front(), menus[4]);
+    EXPECT_EQ(items().back(), files[1]) << "the oldest went";
+    recent.Update(RecentClasses::Used, m_library, files[3]);
+    EXPECT_EQ(items().front(), files[3]);
+    EXPECT_EQ(recent.Entries().size(), 12u) << "moved up, not added";
+    // A window class opened as an instance is an entry of its own; another
+    // type opened so is not marked.
+    int32_t window = m_byType[ClassTypeWindow][0];
+    recent.Update(RecentClasses::Used, m_library, window);
+    recent.Update(RecentClasses::InstanceUsed, m_library, window);
+    recent.Update(RecentClasses::InstanceUsed, m_library, files[3]);
+    std::vector<int32_t> listed = items();
+    EXPECT_EQ(std::vector<int32_t>(listed.begin(), listed.begin() + 3),
+              (std::vector<int32_t>{files[3], -window, window}));
+    recent.Update(RecentClasses::Removed, m_library, window);
+    EXPECT_EQ(recent.Entries().size(), 10u) << "both entries of the class";
+    recent.Update(RecentClasses::Renamed, m_library, files[3]);
+    EXPECT_EQ(items().front(), files[3]);
+    recent.Update(RecentClasses::Empty, nullptr, 0);
+    EXPECT_TRUE(recent.Entries().empty());
+}
+
+} // namespace
