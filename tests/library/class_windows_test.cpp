@@ -13,7 +13,9 @@
 #include "core/host/command_host.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/scoped_value.h"
+#include "core/values/value_cell.h"
 #include "design/recent_classes.h"
+#include "fields/class_windows.h"
 #include "fields/library_window.h"
 #include "fields/list_field_base.h"
 #include "fields/text_button_control.h"
@@ -335,6 +337,76 @@ TEST_F(ClassWindowsTest, TheSpaceDialogTakesAWholeNumberFromTheFigureTo65520) {
     int32_t freeBlocks = 0;
     m_library->GetSpaceFigures(total, freeBlocks, used);
     EXPECT_GE(total, figure + 8);
+}
+
+TEST_F(ClassWindowsTest, TheNewClassDialogRefusesWhatTheRulesRefuseAndStaysOpen) {
+    FullValueCell on;
+    on.SetInteger(1);
+    m_library->SetSetting(2, on, true); // the file-class name rule applies
+    int32_t report = m_byType[ClassTypeReport][0];
+    struct Case {
+        const char* what;
+        int16_t operation;
+        int32_t item;
+        const char* name;
+        int32_t message; // 0: none; -1: a beep
+        bool closes;
+    };
+    Case cases[] = {
+        {"an empty name", ClassCreate + ClassTypeWindow, 0, "", -1, false},
+        {"a taken name", ClassCreate + ClassTypeWindow, 0, "C1_1", MessageClassNameTaken, false},
+        {"a file-class name the rules refuse", ClassCreate + ClassTypeFile, 0, "9LIVES", ClassNameCharacterRefused,
+         false},
+        // Made, then its design refused: the library may not be designed.
+        {"a new window", ClassCreate + ClassTypeWindow, 0, "ORDERS", DesignNotAllowed, true},
+        {"the name unchanged", ClassRename, report, "C3_1", 0, true},
+        {"a rename to another class's name", ClassRename, report, "C1_2", MessageClassNameTaken, false},
+        {"a copy under its own name", ClassCopy, report, "C3_1", MessageCopyNeedsOtherName, false},
+        {"a copy", ClassCopy, report, "C3_COPY", 0, true},
+    };
+    for (const Case& c : cases) {
+        Shown() = Messages{};
+        ASSERT_EQ(OpenNewClassWindow(c.operation, m_library, c.item), 0);
+        NewClassDialog* dialog = NewClassDialog::Find();
+        ASSERT_NE(dialog, nullptr);
+        dialog->SetFieldText(FieldClassName, String255(c.name));
+        dialog->SetFieldText(FieldClassDescription, String255("Described"));
+        uint32_t beeps = platform::MessageBeepCount();
+        dialog->HandleDialogEvent(DialogEvent::Ok, 0);
+        if (c.message == -1)
+            EXPECT_EQ(platform::MessageBeepCount(), beeps + 1) << c.what;
+        if (c.message > 0)
+            EXPECT_EQ(Shown().numbers, std::vector<int32_t>{c.message}) << c.what;
+        else
+            EXPECT_EQ(Shown().numbers, std::vector<int32_t>{}) << c.what;
+        EXPECT_EQ(NewClassDialog::Find() == nullptr, c.closes) << c.what;
+        if (NewClassDialog* open = NewClassDialog::Find())
+            open->CloseDialog(false);
+        DeleteClosedWindows();
+    }
+    for (const char* name : {"ORDERS", "C3_COPY"}) {
+        int32_t item = ItemOf(m_library, name);
+        ASSERT_NE(item, 0) << name;
+        String255 description;
+        m_library->GetDescription(item, description);
+        EXPECT_EQ(Text(description), "Described") << name;
+    }
+    EXPECT_FALSE(Exists(m_library, "9LIVES"));
+    // The rename box keeps its state for the next rename.
+    NewClassDialog::RenameEverywhere() = false;
+    ASSERT_EQ(OpenNewClassWindow(ClassRename, m_library, report), 0);
+    auto* box = dynamic_cast<TextButtonControl*>(NewClassDialog::Find()->FindChild(FieldRenameEverywhere, true));
+    ASSERT_NE(box, nullptr);
+    box->SetChecked(true);
+    NewClassDialog::Find()->HandleDialogEvent(DialogEvent::Ok, 0);
+    ASSERT_EQ(OpenNewClassWindow(ClassRename, m_library, report), 0);
+    box = dynamic_cast<TextButtonControl*>(NewClassDialog::Find()->FindChild(FieldRenameEverywhere, true));
+    EXPECT_TRUE(box->IsChecked());
+    NewClassDialog::Find()->CloseDialog(false);
+    ASSERT_EQ(OpenNewClassWindow(ClassCopy, m_library, report), 0);
+    EXPECT_FALSE(NewClassDialog::Find()->FindChild(FieldRenameEverywhere, true)->IsVisible());
+    NewClassDialog::Find()->CloseDialog(false);
+    NewClassDialog::RenameEverywhere() = false;
 }
 
 TEST_F(ClassWindowsTest, RecentClassesKeepTwelveTheLastFirstAndAWindowInstanceApart) {
