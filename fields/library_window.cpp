@@ -8,6 +8,7 @@
 #include "core/text/resource_text.h"
 #include "data/files/disk_file.h"
 #include "fields/list_field_base.h"
+#include "fields/option_windows.h"
 #include "fields/text_button_control.h"
 #include "fields/text_edit_control.h"
 #include "library/manage/class_management.h"
@@ -538,10 +539,11 @@ int16_t OpenSpaceDialog(Library* library) {
 bool RunClassWindowCommand(int32_t command, int16_t& result) {
     switch (command) {
     case LibraryWindowKind:
-        result = 0;
-        if (OpenLibraryWindow(nullptr) == ErrorOutOfMemory)
-            result = ErrorOutOfMemory;
+    case OptionsWindowKind: {
+        int16_t opened = command == LibraryWindowKind ? OpenLibraryWindow(nullptr) : OpenOptionsWindow(nullptr);
+        result = opened == ErrorOutOfMemory ? ErrorOutOfMemory : 0;
         return true;
+    }
     default:
         return false;
     }

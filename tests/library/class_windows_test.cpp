@@ -18,6 +18,7 @@
 #include "fields/class_windows.h"
 #include "fields/library_window.h"
 #include "fields/list_field_base.h"
+#include "fields/option_windows.h"
 #include "fields/text_button_control.h"
 #include "library/manage/class_management.h"
 #include "method/run/execution_context.h"
@@ -407,6 +408,52 @@ TEST_F(ClassWindowsTest, TheNewClassDialogRefusesWhatTheRulesRefuseAndStaysOpen)
     EXPECT_FALSE(NewClassDialog::Find()->FindChild(FieldRenameEverywhere, true)->IsVisible());
     NewClassDialog::Find()->CloseDialog(false);
     NewClassDialog::RenameEverywhere() = false;
+}
+
+TEST_F(ClassWindowsTest, TheOptionsWindowShowsAndStoresTheLibrarySettings) {
+    auto stored = [&](int16_t setting) {
+        FullValueCell value;
+        m_library->GetSetting(setting, value);
+        return value.GetInteger() != 0;
+    };
+    // Setting 2 on (kept inverted in the cache), setting 4 off, 5 on.
+    m_library->SetCachedSettingByte(2, 0);
+    m_library->SetCachedSettingByte(4, 1);
+    m_library->SetCachedSettingByte(5, 1);
+    for (int16_t n : {3, 6, 7})
+        m_library->SetCachedSettingByte(n, n == 3 ? 0 : 1);
+    int16_t result = -1;
+    ASSERT_TRUE(CommandHost().runDialogCommand(OptionsWindowKind, 0, result));
+    OptionsWindow* window = OptionsWindow::Find();
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        int32_t box;
+        bool shown;
+    };
+    for (Case c : {Case{102, false}, {104, false}, {106, true}, {107, true}, {108, true}, {109, false}})
+        EXPECT_EQ(window->BoxChecked(c.box), c.shown) << "box " << c.box;
+    EXPECT_FALSE(window->FindChild(BoxNameCaseDependent, true)->IsDisabled());
+    window->SetBox(BoxNameCase, false);
+    EXPECT_TRUE(window->FindChild(BoxNameCaseDependent, true)->IsDisabled()) << "108 only while 107";
+
+    // Cancel keeps the library as it was; OK stores the changed boxes.
+    window->SetBox(102, true);
+    window->HandleDialogEvent(DialogEvent::Cancel, 0);
+    EXPECT_EQ(m_library->CachedSettingByte(7), 1);
+    ASSERT_EQ(OpenOptionsWindow(nullptr), 0);
+    window = OptionsWindow::Find();
+    window->SetBox(102, true);
+    window->SetBox(106, false);
+    window->SetBox(109, true);
+    window->HandleDialogEvent(DialogEvent::Ok, 0);
+    EXPECT_EQ(OptionsWindow::Find(), nullptr);
+    EXPECT_EQ(m_library->CachedSettingByte(7), 0) << "on, kept inverted";
+    EXPECT_EQ(m_library->CachedSettingByte(2), 1) << "off, kept inverted";
+    EXPECT_EQ(m_library->CachedSettingByte(6), 0);
+    EXPECT_TRUE(stored(7));
+    EXPECT_FALSE(stored(2));
+    EXPECT_TRUE(stored(6));
+    EXPECT_EQ(m_library->CachedSettingByte(4), 1) << "unchanged box, unchanged setting";
 }
 
 TEST_F(ClassWindowsTest, RecentClassesKeepTwelveTheLastFirstAndAWindowInstanceApart) {
