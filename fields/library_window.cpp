@@ -7,6 +7,7 @@
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
 #include "data/files/disk_file.h"
+#include "fields/class_windows.h"
 #include "fields/list_field_base.h"
 #include "fields/option_windows.h"
 #include "fields/text_button_control.h"
@@ -541,6 +542,13 @@ bool RunClassWindowCommand(int32_t command, int16_t& result) {
     case LibraryWindowKind:
     case OptionsWindowKind: {
         int16_t opened = command == LibraryWindowKind ? OpenLibraryWindow(nullptr) : OpenOptionsWindow(nullptr);
+        result = opened == ErrorOutOfMemory ? ErrorOutOfMemory : 0;
+        return true;
+    }
+    case WindowKindClassBrowser:
+    case ClassBrowserReportsTemplate:
+    case ClassBrowserSearchesTemplate: {
+        int16_t opened = OpenClassBrowser(command);
         result = opened == ErrorOutOfMemory ? ErrorOutOfMemory : 0;
         return true;
     }

@@ -162,6 +162,7 @@ using TargetFileChooser = bool (*)(CountedString& name, uint8_t& option);
 int16_t ChooseTargetLibraryWithDialog(LibraryWindow& window, uint8_t option, LibraryFile*& earlier,
                                       TargetFileChooser chooser = nullptr);
 
-// The command actions of the class windows (1300 and 4000): true when the
+// The command actions of the class windows (1300, 4000, and 1500, 1553
+// and 1554): true when the
 // command is one of them, its result in result.
 bool RunClassWindowCommand(int32_t command, int16_t& result);

@@ -21,6 +21,7 @@ void OpenEditor(const EditorRequest& request) {
 } // namespace
 
 void InstallClassManagementServices() {
+    InstallClassBrowserOperations();
     ClassManagementServices& services = ClassManagement().services;
     services.openEditor = OpenEditor;
     services.openNewClassDialog = [](int16_t operation, Library* library, int32_t item) {

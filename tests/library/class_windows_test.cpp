@@ -456,6 +456,81 @@ TEST_F(ClassWindowsTest, TheOptionsWindowShowsAndStoresTheLibrarySettings) {
     EXPECT_EQ(m_library->CachedSettingByte(4), 1) << "unchanged box, unchanged setting";
 }
 
+TEST(ClassBrowserTypes, TheTypeListLinesMapToTheirTypesAndBack) {
+    struct Case {
+        int32_t line;
+        int32_t type;
+    };
+    for (Case c : {Case{1, ClassTypeMenu}, {2, ClassTypeWindow}, {3, ClassTypeReport}, {4, ClassTypeFile},
+                   {5, ClassTypeSearch}, {6, ClassBrowserLibraries}, {7, ClassBrowserDataFiles}}) {
+        EXPECT_EQ(BrowserTypeOfLine(c.line), c.type) << c.line;
+        EXPECT_EQ(BrowserLineOfType(c.type), c.line) << c.type;
+    }
+    for (int32_t line : {0, 8, 100, -1})
+        EXPECT_EQ(BrowserTypeOfLine(line), 0) << line;
+    EXPECT_EQ(BrowserLineOfType(ClassTypeSystemTable), 0);
+}
+
+TEST(ClassBrowserTypes, EachButtonRunsTheOperationOfTheShownType) {
+    struct Case {
+        int32_t button;
+        int16_t file, window, report, search, menu;
+    };
+    for (Case c : {Case{ButtonBrowserRun, 10, 20, 30, 40, 50}, {ButtonBrowserFirstOfType, 0, 21, 31, 41, 51},
+                   {ButtonBrowserSecondOfType, 0, 22, 32, 0, 52}, {ButtonBrowserThirdOfType, 0, 0, 33, 0, 53},
+                   {ButtonBrowserDesign, 61, 61, 61, 61, 61}, {ButtonBrowserCloseDesign, 64, 64, 64, 64, 64},
+                   {ButtonBrowserCloseAllDesign, 65, 65, 65, 65, 65}, {ButtonBrowserMethods, 63, 63, 63, 63, 63}}) {
+        int16_t expected[] = {c.file, c.window, c.report, c.search, c.menu};
+        for (int32_t type = ClassTypeFile; type <= ClassTypeMenu; ++type)
+            EXPECT_EQ(BrowserButtonOperation(c.button, type), expected[type - 1])
+                << "button " << c.button << " type " << type;
+    }
+}
+
+TEST_F(ClassWindowsTest, TheBrowserListsTheShownTypeAndDeletesOnlyWhenTheTypeMayBeDesigned) {
+    int16_t result = -1;
+    ASSERT_TRUE(CommandHost().runDialogCommand(WindowKindClassBrowser, 0, result));
+    ClassBrowser* browser = ClassBrowser::Find(WindowKindClassBrowser);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->List(FieldBrowserTypes)->LineCount(), 7);
+    EXPECT_EQ(browser->ShownType(), ClassTypeWindow);
+    EXPECT_EQ(browser->ListedItems().size(), 8u);
+    browser->List(FieldBrowserTypes)->SetCurrentLine(1, true);
+    browser->HandleDialogEvent(DialogEvent::Click, FieldBrowserTypes);
+    EXPECT_EQ(browser->ShownType(), ClassTypeMenu);
+    int32_t menu = m_byType[ClassTypeMenu][2];
+    browser->SelectItem(menu);
+    ASSERT_EQ(browser->SelectedItem(), menu);
+    // Another class change reaches the browsers that show its type.
+    EXPECT_EQ(RefreshClassBrowsers(ClassTypeMenu, m_library, 0), 1);
+    EXPECT_EQ(RefreshClassBrowsers(ClassTypeReport, m_library, 0), 0);
+
+    // Menus may not be designed: delete does nothing.
+    m_library->m_designPermission = static_cast<int16_t>(1 << ClassTypeMenu);
+    browser->PressButton(ButtonBrowserDelete);
+    EXPECT_TRUE(Shown().numbers.empty());
+    m_library->m_designPermission = static_cast<int16_t>(1 << ClassTypeWindow);
+    Shown().answers = {false};
+    browser->PressButton(ButtonBrowserDelete);
+    ASSERT_EQ(Shown().numbers, std::vector<int32_t>{MessageDeleteClass});
+    EXPECT_EQ(Shown().texts[0], "Delete the class C5_3?");
+    EXPECT_TRUE(m_library->ItemExists(menu));
+    Shown() = Messages{};
+    Shown().answers = {true};
+    browser->PressButton(ButtonBrowserDelete);
+    EXPECT_FALSE(m_library->ItemExists(menu));
+    EXPECT_EQ(browser->ListedItems().size(), 7u);
+    // A protected class is not copied: its message names it.
+    int32_t guarded = m_byType[ClassTypeMenu][0];
+    m_library->SetItemFlags(guarded, ItemFlagProtected);
+    browser->SelectItem(guarded);
+    Shown() = Messages{};
+    browser->PressButton(ButtonBrowserCopy);
+    EXPECT_EQ(Shown().numbers, std::vector<int32_t>{MessageProtectedCopy});
+    EXPECT_EQ(NewClassDialog::Find(), nullptr);
+    browser->CloseDialog(false);
+}
+
 TEST_F(ClassWindowsTest, RecentClassesKeepTwelveTheLastFirstAndAWindowInstanceApart) {
     RecentClasses recent;
     auto items = [&] {
