@@ -213,6 +213,29 @@ ClassBrowser* ClassBrowser::Find(int32_t templateNumber) {
 
 void ClassBrowser::ShowType(int32_t type) {
     m_type = type;
+    // The captions of buttons 14, 16, 17 and 18 by type; 0 hides the button.
+    struct Captions {
+        int32_t type;
+        int32_t texts[4];
+    };
+    static constexpr Captions ByType[] = {
+        {ClassTypeFile, {1532, 0, 0, 0}},          {ClassTypeWindow, {1528, 1537, 1538, 0}},
+        {ClassTypeReport, {1529, 1525, 1526, 1556}}, {ClassTypeSearch, {1556, 1539, 0, 0}},
+        {ClassTypeMenu, {1531, 1534, 1535, 1536}},
+    };
+    static constexpr int32_t Buttons[] = {ButtonBrowserRun, ButtonBrowserFirstOfType, ButtonBrowserSecondOfType,
+                                          ButtonBrowserThirdOfType};
+    for (int n = 0; n < 4; ++n) {
+        int32_t text = 0;
+        for (const Captions& c : ByType)
+            if (c.type == type)
+                text = c.texts[n];
+        String255 caption;
+        if (text != 0)
+            LoadResourceText(text, caption);
+        SetFieldText(Buttons[n], caption);
+        ShowField(Buttons[n], text != 0);
+    }
     ListFieldBase* types = List(FieldBrowserTypes);
     types->SetCurrentLine(BrowserLineOfType(type), true);
     Refresh();

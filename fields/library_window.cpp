@@ -90,6 +90,8 @@ void LibraryWindow::FillList() {
             String255 line;
             if (!FormatClassListLine(ClassLocator{m_library, item}, ClassListColumns{}, line))
                 allMade = false;
+            // The list draws no tab columns: the markers become blanks.
+            line.BlankTabMarkers();
             m_items.push_back(item);
             list->InsertLine(0, line, static_cast<uint32_t>(m_items.size()));
         }

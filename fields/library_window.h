@@ -34,7 +34,6 @@ constexpr int32_t ButtonDeleteClasses = 21;
 constexpr int32_t ButtonCopyClass = 22;
 constexpr int32_t ButtonCopyToLibrary = 23;
 constexpr int32_t ButtonProtectClasses = 24;
-constexpr int32_t ButtonPrintClasses = 25;
 constexpr int32_t ButtonSetMark = 26;
 constexpr int32_t ButtonClearMark = 27;
 // Fields of the rename and copy dialog.

@@ -25,8 +25,13 @@
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
 #include "platform/gui/message_beep.h"
+#include "platform/gui/message_queue.h"
+#include "platform/gui/messages.h"
+#include "platform/gui/window_placement.h"
 #include "shell/dialogs/program_file_dialogs.h"
+#include "shell/native_windows/native_window.h"
 #include "tests/shell/current_library_fixture.h"
+#include "tests/shell/reference_picture.h"
 
 namespace {
 
@@ -566,6 +571,41 @@ TEST_F(ClassWindowsTest, RecentClassesKeepTwelveTheLastFirstAndAWindowInstanceAp
     EXPECT_EQ(items().front(), files[3]);
     recent.Update(RecentClasses::Empty, nullptr, 0);
     EXPECT_TRUE(recent.Entries().empty());
+}
+
+void PumpMessages() {
+    platform::MSG message;
+    while (platform::PeekMessage(&message, nullptr, 0, 0, platform::PM_REMOVE))
+        platform::DispatchMessage(&message);
+}
+
+// The windows as they look: the browser on the windows, the library window
+// with three classes selected (its dates change from run to run, so more
+// pixels may differ), and the new-class dialog of a rename.
+TEST_F(ClassWindowsTest, TheWindowsLookLikeTheirReferences) {
+    ASSERT_EQ(OpenClassBrowser(WindowKindClassBrowser), 0);
+    ClassBrowser* browser = ClassBrowser::Find(WindowKindClassBrowser);
+    ASSERT_NE(browser, nullptr);
+    browser->SelectItem(m_byType[ClassTypeWindow][2]);
+    PumpMessages();
+    platform::RECT frame{};
+    platform::GetWindowRect(browser->m_nativeWindow->m_window, &frame);
+    reference_picture::ExpectScreenMatches("class_browser", frame.left, frame.top, frame.right, frame.bottom, 20);
+    browser->CloseDialog(false);
+
+    LibraryWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    window->SelectItems({m_byType[ClassTypeFile][0], m_byType[ClassTypeMenu][1], m_byType[ClassTypeMenu][2]});
+    PumpMessages();
+    platform::GetWindowRect(window->m_nativeWindow->m_window, &frame);
+    reference_picture::ExpectScreenMatches("library_window", frame.left, frame.top, frame.right, frame.bottom, 80);
+
+    ASSERT_EQ(OpenNewClassWindow(ClassRename, m_library, m_byType[ClassTypeReport][0]), 0);
+    NewClassDialog* dialog = NewClassDialog::Find();
+    PumpMessages();
+    platform::GetWindowRect(dialog->m_nativeWindow->m_window, &frame);
+    reference_picture::ExpectScreenMatches("new_class_dialog", frame.left, frame.top, frame.right, frame.bottom, 20);
+    dialog->CloseDialog(false);
 }
 
 } // namespace
