@@ -66,7 +66,8 @@ bool NewClassDialog::Ok() {
         if (taken && found != m_item) {
             error = MessageClassNameTaken;
         } else {
-            error = ManageClass(address, RenameEverywhere() ? ClassRenameEverywhere : ClassRename, &name, 0, false);
+            error = ManageClass(address, RenameEverywhere() ? ClassRenameEverywhere : ClassRename, &name, 0,
+                                false);
             if (error == 0)
                 error = ManageClass(address, ClassDescribe, &description, 0, false);
         }
@@ -117,7 +118,7 @@ int16_t OpenNewClassWindow(int16_t operation, Library* library, int32_t item) {
 
 namespace {
 
-constexpr int32_t LineTypes[] = {ClassTypeMenu,   ClassTypeWindow, ClassTypeReport,      ClassTypeFile,
+constexpr int32_t LineTypes[] = {ClassTypeMenu,   ClassTypeWindow,       ClassTypeReport,      ClassTypeFile,
                                  ClassTypeSearch, ClassBrowserLibraries, ClassBrowserDataFiles};
 
 void Beep() {
@@ -192,7 +193,9 @@ int16_t BrowserButtonOperation(int32_t button, int32_t type) {
             return 0;
         }
     case ButtonBrowserThirdOfType:
-        return type == ClassTypeReport ? ClassMakeCurrentReport : type == ClassTypeMenu ? ClassRemoveAllMenus : 0;
+        return type == ClassTypeReport ? ClassMakeCurrentReport
+               : type == ClassTypeMenu ? ClassRemoveAllMenus
+                                       : 0;
     case ButtonBrowserCloseDesign:
         return ClassCloseDesignWindows;
     case ButtonBrowserCloseAllDesign:
@@ -219,12 +222,14 @@ void ClassBrowser::ShowType(int32_t type) {
         int32_t texts[4];
     };
     static constexpr Captions ByType[] = {
-        {ClassTypeFile, {1532, 0, 0, 0}},          {ClassTypeWindow, {1528, 1537, 1538, 0}},
-        {ClassTypeReport, {1529, 1525, 1526, 1556}}, {ClassTypeSearch, {1556, 1539, 0, 0}},
+        {ClassTypeFile, {1532, 0, 0, 0}},
+        {ClassTypeWindow, {1528, 1537, 1538, 0}},
+        {ClassTypeReport, {1529, 1525, 1526, 1556}},
+        {ClassTypeSearch, {1556, 1539, 0, 0}},
         {ClassTypeMenu, {1531, 1534, 1535, 1536}},
     };
-    static constexpr int32_t Buttons[] = {ButtonBrowserRun, ButtonBrowserFirstOfType, ButtonBrowserSecondOfType,
-                                          ButtonBrowserThirdOfType};
+    static constexpr int32_t Buttons[] = {ButtonBrowserRun, ButtonBrowserFirstOfType,
+                                          ButtonBrowserSecondOfType, ButtonBrowserThirdOfType};
     for (int n = 0; n < 4; ++n) {
         int32_t text = 0;
         for (const Captions& c : ByType)
@@ -299,8 +304,9 @@ bool ClassBrowser::TypeForbidden() const {
 void ClassBrowser::PressButton(int32_t button) {
     if (m_type < ClassTypeFile || m_type > ClassTypeMenu || m_library == nullptr)
         return;
-    bool designing = button == ButtonBrowserNew || button == ButtonBrowserRename || button == ButtonBrowserDelete ||
-                     button == ButtonBrowserCopy || button == ButtonBrowserDesign;
+    bool designing = button == ButtonBrowserNew || button == ButtonBrowserRename ||
+                     button == ButtonBrowserDelete || button == ButtonBrowserCopy ||
+                     button == ButtonBrowserDesign;
     if (designing && TypeForbidden())
         return;
     if (button == ButtonBrowserNew) {

@@ -79,7 +79,7 @@ constexpr int32_t ButtonBrowserCloseAllDesign = 21;
 constexpr int32_t ButtonBrowserMethods = 23;
 // Texts and messages.
 constexpr int32_t TextFirstBrowserType = 15020;
-constexpr int32_t MessageDeleteClass = 1542; // "$" the class
+constexpr int32_t MessageDeleteClass = 1542;   // "$" the class
 constexpr int32_t MessageProtectedCopy = 1558; // "$" the class
 constexpr int32_t MaximumBrowserTypes = 100;
 

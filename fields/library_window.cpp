@@ -199,9 +199,9 @@ void LibraryWindow::HandleDialogEvent(DialogEvent event, int32_t identifier) {
         if (selected.empty())
             Beep();
         else
-            OpenRenameCopyDialog(m_library, selected.front(),
-                                 identifier == ButtonRenameClass ? RenameCopyMode::Rename : RenameCopyMode::Copy,
-                                 nullptr);
+            OpenRenameCopyDialog(
+                m_library, selected.front(),
+                identifier == ButtonRenameClass ? RenameCopyMode::Rename : RenameCopyMode::Copy, nullptr);
         return;
     case ButtonCopyToLibrary: {
         if (selected.empty()) {
@@ -237,13 +237,8 @@ int16_t OpenLibraryWindow(Library* library) {
         library = LibraryState().Current();
     if (library == nullptr || !OpenLibraries::Contains(library) || library->IsSettingsChanged())
         return 1;
-    if (LibraryWindow* open = LibraryWindow::Find()) {
-        if (open->DialogLibrary() == library) {
-            open->m_nativeWindow->BringToFront(true);
-            return 0;
-        }
-        open->CloseDialog(false);
-    }
+    if (FrontOpenDialogOfLibrary(LibraryWindowKind, library))
+        return 0;
     auto* window = new LibraryWindow(library);
     NativeWindow* native = BuiltInDialog::OpenWindow(window);
     if (native == nullptr)
@@ -508,7 +503,8 @@ bool SpaceDialog::Ok() {
     GetFieldText(FieldSpaceFigure, text);
     NumberText(m_figure, current);
     std::string typed = text.CText();
-    bool whole = !typed.empty() && typed.size() <= 5 && typed.find_first_not_of("0123456789") == std::string::npos;
+    bool whole =
+        !typed.empty() && typed.size() <= 5 && typed.find_first_not_of("0123456789") == std::string::npos;
     int32_t figure = whole ? std::stoi(typed) : -1;
     if (!whole || figure < m_figure || figure > LargestSpaceFigure) {
         ShowWithInsert(MessageSpaceOutOfRange, current);
@@ -543,7 +539,8 @@ bool RunClassWindowCommand(int32_t command, int16_t& result) {
     switch (command) {
     case LibraryWindowKind:
     case OptionsWindowKind: {
-        int16_t opened = command == LibraryWindowKind ? OpenLibraryWindow(nullptr) : OpenOptionsWindow(nullptr);
+        int16_t opened =
+            command == LibraryWindowKind ? OpenLibraryWindow(nullptr) : OpenOptionsWindow(nullptr);
         result = opened == ErrorOutOfMemory ? ErrorOutOfMemory : 0;
         return true;
     }

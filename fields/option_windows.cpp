@@ -29,6 +29,18 @@ void SetSettingOn(Library* library, int16_t setting, bool on) {
 
 } // namespace
 
+bool FrontOpenDialogOfLibrary(int32_t kind, Library* library) {
+    BuiltInDialog* open = BuiltInDialog::Find(kind);
+    if (open == nullptr)
+        return false;
+    if (open->DialogLibrary() == library) {
+        open->m_nativeWindow->BringToFront(true);
+        return true;
+    }
+    open->CloseDialog(false);
+    return false;
+}
+
 OptionsWindow::OptionsWindow(Library* library) : BuiltInDialog(OptionsWindowKind, library) {}
 
 OptionsWindow* OptionsWindow::Find() {
@@ -81,13 +93,8 @@ int16_t OpenOptionsWindow(Library* library) {
         library = LibraryState().Current();
     if (library == nullptr || !OpenLibraries::Contains(library))
         return 1;
-    if (OptionsWindow* open = OptionsWindow::Find()) {
-        if (open->DialogLibrary() == library) {
-            open->m_nativeWindow->BringToFront(true);
-            return 0;
-        }
-        open->CloseDialog(false);
-    }
+    if (FrontOpenDialogOfLibrary(OptionsWindowKind, library))
+        return 0;
     auto* window = new OptionsWindow(library);
     if (BuiltInDialog::OpenWindow(window) == nullptr)
         return ErrorOutOfMemory;

@@ -39,6 +39,10 @@ protected:
     friend int16_t OpenOptionsWindow(Library* library);
 };
 
+// The open dialog of the kind is brought to the front when it shows the
+// library (true); one of another library is closed without storing.
+bool FrontOpenDialogOfLibrary(int32_t kind, Library* library);
+
 // Command action 4000: the options window of the library (null: the
 // current one); an open one of the same library comes to the front, one of
 // another library is closed first. 1 when no library is open.

@@ -65,7 +65,10 @@ protected:
         Shown() = Messages{};
         m_recorder = [](bool, bool, int16_t, bool, int32_t number, const CountedString* insert) {
             Shown().numbers.push_back(number);
-            Shown().texts.push_back(insert != nullptr ? std::string(reinterpret_cast<const char*>(insert->Text()), insert->Length()) : std::string());
+            Shown().texts.push_back(
+                insert != nullptr
+                    ? std::string(reinterpret_cast<const char*>(insert->Text()), insert->Length())
+                    : std::string());
             if (Shown().answers.empty())
                 return false;
             bool answer = Shown().answers.front();
@@ -200,7 +203,8 @@ TEST_F(ClassWindowsTest, ProtectAndMarkSetTheirBitsOnTheSelectedClassesOnly) {
     EXPECT_EQ(Shown().numbers.front(), MessageProtectClasses);
     EXPECT_EQ(Shown().texts.front(), "Protect the 3 selected classes? A protected class cannot be changed or "
                                      "deleted.");
-    EXPECT_TRUE((m_library->GetItemFlags(chosen[0]) & ItemFlagProtected) != 0) << "clearing the mark keeps it";
+    EXPECT_TRUE((m_library->GetItemFlags(chosen[0]) & ItemFlagProtected) != 0)
+        << "clearing the mark keeps it";
 }
 
 TEST_F(ClassWindowsTest, TheRenameAndCopyDialogRefusesAnEmptyOrTakenName) {
@@ -266,8 +270,13 @@ TEST_F(ClassWindowsTest, CopiesIntoAnotherLibraryReplaceOnlyWhatTheDeveloperAllo
         std::vector<const char*> present;
     };
     std::vector<Case> cases = {
-        {"declined at the one question", 0, {m_byType[ClassTypeFile][0], m_byType[ClassTypeWindow][0]}, {false},
-         1, {MessageReplaceSeveral}, {}},
+        {"declined at the one question",
+         0,
+         {m_byType[ClassTypeFile][0], m_byType[ClassTypeWindow][0]},
+         {false},
+         1,
+         {MessageReplaceSeveral},
+         {}},
         {"one by one, the taken name passed by",
          1,
          {m_byType[ClassTypeFile][0], m_byType[ClassTypeWindow][0], m_byType[ClassTypeMenu][0]},
@@ -275,10 +284,20 @@ TEST_F(ClassWindowsTest, CopiesIntoAnotherLibraryReplaceOnlyWhatTheDeveloperAllo
          0,
          {MessageReplaceInOtherLibrary},
          {"C1_1", "C5_1"}},
-        {"replaced once agreed", 0, {m_byType[ClassTypeWindow][0], m_byType[ClassTypeReport][0]}, {true}, 0,
-         {MessageReplaceSeveral}, {"C2_1", "C3_1"}},
-        {"a protected class stops the copy", 1, {m_byType[ClassTypeSearch][1], m_byType[ClassTypeSearch][2]}, {},
-         MessageProtectedInOtherLibrary, {}, {}},
+        {"replaced once agreed",
+         0,
+         {m_byType[ClassTypeWindow][0], m_byType[ClassTypeReport][0]},
+         {true},
+         0,
+         {MessageReplaceSeveral},
+         {"C2_1", "C3_1"}},
+        {"a protected class stops the copy",
+         1,
+         {m_byType[ClassTypeSearch][1], m_byType[ClassTypeSearch][2]},
+         {},
+         MessageProtectedInOtherLibrary,
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         Shown() = Messages{};
@@ -327,13 +346,14 @@ TEST_F(ClassWindowsTest, TheSpaceDialogTakesAWholeNumberFromTheFigureTo65520) {
     ASSERT_NE(dialog, nullptr);
     int32_t figure = dialog->CurrentFigure();
     ASSERT_GT(figure, 0);
-    for (std::string typed : {std::string("65521"), std::string("12a"), std::string(""),
-                              std::to_string(figure - 1)}) {
+    for (std::string typed :
+         {std::string("65521"), std::string("12a"), std::string(""), std::to_string(figure - 1)}) {
         Shown() = Messages{};
         dialog->SetFieldText(FieldSpaceFigure, String255(typed.c_str()));
         dialog->HandleDialogEvent(DialogEvent::Ok, 0);
         EXPECT_EQ(Shown().numbers, std::vector<int32_t>{MessageSpaceOutOfRange}) << typed;
-        EXPECT_EQ(Shown().texts.back(), "Enter a number of blocks from " + std::to_string(figure) + " to 65520.");
+        EXPECT_EQ(Shown().texts.back(),
+                  "Enter a number of blocks from " + std::to_string(figure) + " to 65520.");
         EXPECT_EQ(SpaceDialog::Find(), dialog);
     }
     dialog->SetFieldText(FieldSpaceFigure, String255(std::to_string(figure + 8).c_str()));
@@ -361,8 +381,8 @@ TEST_F(ClassWindowsTest, TheNewClassDialogRefusesWhatTheRulesRefuseAndStaysOpen)
     Case cases[] = {
         {"an empty name", ClassCreate + ClassTypeWindow, 0, "", -1, false},
         {"a taken name", ClassCreate + ClassTypeWindow, 0, "C1_1", MessageClassNameTaken, false},
-        {"a file-class name the rules refuse", ClassCreate + ClassTypeFile, 0, "9LIVES", ClassNameCharacterRefused,
-         false},
+        {"a file-class name the rules refuse", ClassCreate + ClassTypeFile, 0, "9LIVES",
+         ClassNameCharacterRefused, false},
         // Made, then its design refused: the library may not be designed.
         {"a new window", ClassCreate + ClassTypeWindow, 0, "ORDERS", DesignNotAllowed, true},
         {"the name unchanged", ClassRename, report, "C3_1", 0, true},
@@ -401,7 +421,8 @@ TEST_F(ClassWindowsTest, TheNewClassDialogRefusesWhatTheRulesRefuseAndStaysOpen)
     // The rename box keeps its state for the next rename.
     NewClassDialog::RenameEverywhere() = false;
     ASSERT_EQ(OpenNewClassWindow(ClassRename, m_library, report), 0);
-    auto* box = dynamic_cast<TextButtonControl*>(NewClassDialog::Find()->FindChild(FieldRenameEverywhere, true));
+    auto* box =
+        dynamic_cast<TextButtonControl*>(NewClassDialog::Find()->FindChild(FieldRenameEverywhere, true));
     ASSERT_NE(box, nullptr);
     box->SetChecked(true);
     NewClassDialog::Find()->HandleDialogEvent(DialogEvent::Ok, 0);
@@ -466,8 +487,13 @@ TEST(ClassBrowserTypes, TheTypeListLinesMapToTheirTypesAndBack) {
         int32_t line;
         int32_t type;
     };
-    for (Case c : {Case{1, ClassTypeMenu}, {2, ClassTypeWindow}, {3, ClassTypeReport}, {4, ClassTypeFile},
-                   {5, ClassTypeSearch}, {6, ClassBrowserLibraries}, {7, ClassBrowserDataFiles}}) {
+    for (Case c : {Case{1, ClassTypeMenu},
+                   {2, ClassTypeWindow},
+                   {3, ClassTypeReport},
+                   {4, ClassTypeFile},
+                   {5, ClassTypeSearch},
+                   {6, ClassBrowserLibraries},
+                   {7, ClassBrowserDataFiles}}) {
         EXPECT_EQ(BrowserTypeOfLine(c.line), c.type) << c.line;
         EXPECT_EQ(BrowserLineOfType(c.type), c.line) << c.type;
     }
@@ -481,10 +507,14 @@ TEST(ClassBrowserTypes, EachButtonRunsTheOperationOfTheShownType) {
         int32_t button;
         int16_t file, window, report, search, menu;
     };
-    for (Case c : {Case{ButtonBrowserRun, 10, 20, 30, 40, 50}, {ButtonBrowserFirstOfType, 0, 21, 31, 41, 51},
-                   {ButtonBrowserSecondOfType, 0, 22, 32, 0, 52}, {ButtonBrowserThirdOfType, 0, 0, 33, 0, 53},
-                   {ButtonBrowserDesign, 61, 61, 61, 61, 61}, {ButtonBrowserCloseDesign, 64, 64, 64, 64, 64},
-                   {ButtonBrowserCloseAllDesign, 65, 65, 65, 65, 65}, {ButtonBrowserMethods, 63, 63, 63, 63, 63}}) {
+    for (Case c : {Case{ButtonBrowserRun, 10, 20, 30, 40, 50},
+                   {ButtonBrowserFirstOfType, 0, 21, 31, 41, 51},
+                   {ButtonBrowserSecondOfType, 0, 22, 32, 0, 52},
+                   {ButtonBrowserThirdOfType, 0, 0, 33, 0, 53},
+                   {ButtonBrowserDesign, 61, 61, 61, 61, 61},
+                   {ButtonBrowserCloseDesign, 64, 64, 64, 64, 64},
+                   {ButtonBrowserCloseAllDesign, 65, 65, 65, 65, 65},
+                   {ButtonBrowserMethods, 63, 63, 63, 63, 63}}) {
         int16_t expected[] = {c.file, c.window, c.report, c.search, c.menu};
         for (int32_t type = ClassTypeFile; type <= ClassTypeMenu; ++type)
             EXPECT_EQ(BrowserButtonOperation(c.button, type), expected[type - 1])
@@ -590,7 +620,8 @@ TEST_F(ClassWindowsTest, TheWindowsLookLikeTheirReferences) {
     PumpMessages();
     platform::RECT frame{};
     platform::GetWindowRect(browser->m_nativeWindow->m_window, &frame);
-    reference_picture::ExpectScreenMatches("class_browser", frame.left, frame.top, frame.right, frame.bottom, 20);
+    reference_picture::ExpectScreenMatches("class_browser", frame.left, frame.top, frame.right, frame.bottom,
+                                           20);
     browser->CloseDialog(false);
 
     LibraryWindow* window = Open();
@@ -598,13 +629,15 @@ TEST_F(ClassWindowsTest, TheWindowsLookLikeTheirReferences) {
     window->SelectItems({m_byType[ClassTypeFile][0], m_byType[ClassTypeMenu][1], m_byType[ClassTypeMenu][2]});
     PumpMessages();
     platform::GetWindowRect(window->m_nativeWindow->m_window, &frame);
-    reference_picture::ExpectScreenMatches("library_window", frame.left, frame.top, frame.right, frame.bottom, 80);
+    reference_picture::ExpectScreenMatches("library_window", frame.left, frame.top, frame.right, frame.bottom,
+                                           80);
 
     ASSERT_EQ(OpenNewClassWindow(ClassRename, m_library, m_byType[ClassTypeReport][0]), 0);
     NewClassDialog* dialog = NewClassDialog::Find();
     PumpMessages();
     platform::GetWindowRect(dialog->m_nativeWindow->m_window, &frame);
-    reference_picture::ExpectScreenMatches("new_class_dialog", frame.left, frame.top, frame.right, frame.bottom, 20);
+    reference_picture::ExpectScreenMatches("new_class_dialog", frame.left, frame.top, frame.right,
+                                           frame.bottom, 20);
     dialog->CloseDialog(false);
 }
 
