@@ -92,8 +92,8 @@ void InstallCommandHost() {
     c.openStartupLibraries = [] { OpenStartupLibraries(Application()); };
     c.runOutputCommand = RunOutputCommand;
     c.runDialogCommand = [](int32_t command, int32_t value, int16_t& result) {
-        return RunAboutCommand(command, result) || RunClassWindowCommand(command, result) ||
-               RunDialogCommand(command, value, result);
+        return RunAboutCommand(command, result) || RunDialogCommand(command, value, result) ||
+               RunClassWindowCommand(command, result);
     };
     c.outputDestination = [] { return CurrentReportDestination().type; };
     c.endEventCycle = [] { RunState().HandleCloseRequest(1); };

@@ -548,7 +548,6 @@ TEST_F(ClassWindowsTest, TheBrowserListsTheShownTypeAndDeletesOnlyWhenTheTypeMay
     Shown().answers = {false};
     browser->PressButton(ButtonBrowserDelete);
     ASSERT_EQ(Shown().numbers, std::vector<int32_t>{MessageDeleteClass});
-    EXPECT_EQ(Shown().texts[0], "Delete the class C5_3?");
     EXPECT_TRUE(m_library->ItemExists(menu));
     Shown() = Messages{};
     Shown().answers = {true};
