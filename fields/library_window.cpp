@@ -237,7 +237,7 @@ int16_t OpenLibraryWindow(Library* library) {
         library = LibraryState().Current();
     if (library == nullptr || !OpenLibraries::Contains(library) || library->IsSettingsChanged())
         return 1;
-    if (FrontOpenDialogOfLibrary(LibraryWindowKind, library))
+    if (FrontOpenDialogOfLibrary(LibraryWindowKind, library, false))
         return 0;
     auto* window = new LibraryWindow(library);
     NativeWindow* native = BuiltInDialog::OpenWindow(window);

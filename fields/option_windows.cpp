@@ -29,7 +29,7 @@ void SetSettingOn(Library* library, int16_t setting, bool on) {
 
 } // namespace
 
-bool FrontOpenDialogOfLibrary(int32_t kind, Library* library) {
+bool FrontOpenDialogOfLibrary(int32_t kind, Library* library, bool store) {
     BuiltInDialog* open = BuiltInDialog::Find(kind);
     if (open == nullptr)
         return false;
@@ -37,7 +37,7 @@ bool FrontOpenDialogOfLibrary(int32_t kind, Library* library) {
         open->m_nativeWindow->BringToFront(true);
         return true;
     }
-    open->CloseDialog(false);
+    open->CloseDialog(store);
     return false;
 }
 
@@ -93,7 +93,7 @@ int16_t OpenOptionsWindow(Library* library) {
         library = LibraryState().Current();
     if (library == nullptr || !OpenLibraries::Contains(library))
         return 1;
-    if (FrontOpenDialogOfLibrary(OptionsWindowKind, library))
+    if (FrontOpenDialogOfLibrary(OptionsWindowKind, library, false))
         return 0;
     auto* window = new OptionsWindow(library);
     if (BuiltInDialog::OpenWindow(window) == nullptr)

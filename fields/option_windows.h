@@ -40,8 +40,9 @@ protected:
 };
 
 // The open dialog of the kind is brought to the front when it shows the
-// library (true); one of another library is closed without storing.
-bool FrontOpenDialogOfLibrary(int32_t kind, Library* library);
+// library (true); one of another library is closed, its changes stored or
+// not as store says.
+bool FrontOpenDialogOfLibrary(int32_t kind, Library* library, bool store);
 
 // Command action 4000: the options window of the library (null: the
 // current one); an open one of the same library comes to the front, one of
