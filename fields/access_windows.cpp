@@ -8,6 +8,7 @@
 #include "core/host/program_state.h"
 #include "core/text/resource_text.h"
 #include "fields/list_field_base.h"
+#include "fields/option_windows.h"
 #include "fields/text_button_control.h"
 #include "fields/text_edit_control.h"
 #include "library/content/definition_reader.h"
@@ -52,20 +53,6 @@ void SetCaption(NativeWindow* window, int32_t text, Library* library) {
     library->GetName(name);
     TextWithInsert(text, name, caption);
     window->SetTitle(caption);
-}
-
-// The open dialog of the kind: brought to the front when it shows the
-// library (true); else closed, its changes stored or not as store says.
-bool FrontOpenDialog(int32_t kind, Library* library, bool store) {
-    BuiltInDialog* open = BuiltInDialog::Find(kind);
-    if (open == nullptr)
-        return false;
-    if (open->DialogLibrary() == library) {
-        open->m_nativeWindow->BringToFront(true);
-        return true;
-    }
-    open->CloseDialog(store);
-    return false;
 }
 
 // The label of the dialog's name entry from the texts, and the entry's
@@ -184,7 +171,7 @@ int16_t OpenAccessLevelWindow(Library* library) {
         return 1;
     int16_t level = OpenLibraries::GetAccessLevel(library, nullptr);
     ClearLibraryAccessLevel(Application(), library);
-    if (FrontOpenDialog(AccessLevelWindowKind, library, false))
+    if (FrontOpenDialogOfLibrary(AccessLevelWindowKind, library, false))
         return 0;
     auto* window = new AccessLevelWindow(library, level);
     NativeWindow* native = BuiltInDialog::OpenWindow(window);
@@ -317,7 +304,7 @@ void AccessNamesWindow::Closing(bool) {
 int16_t OpenAccessNamesWindow(Library* library) {
     if (library == nullptr)
         return 1;
-    if (FrontOpenDialog(AccessNamesWindowKind, library, true))
+    if (FrontOpenDialogOfLibrary(AccessNamesWindowKind, library, true))
         return 0;
     auto* window = new AccessNamesWindow(library);
     NativeWindow* native = BuiltInDialog::OpenWindow(window);

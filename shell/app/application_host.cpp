@@ -25,6 +25,7 @@
 #include "output/listings.h"
 #include "output/report_settings.h"
 #include "shell/app/action_host_install.h"
+#include "shell/app/class_management_installer.h"
 #include "shell/app/command_host_installer.h"
 #include "shell/app/command_registration.h"
 #include "shell/app/old_class_conversion_installer.h"
@@ -92,6 +93,7 @@ void InstallApplicationHost() {
     InstallOldClassConversion();
     InstallLibraryWindowServices();
     InstallMethodWindowServices();
+    InstallClassManagementServices();
     InstallNotation();
     InstallApplicationShell();
     // A running screen report answers the polls while its window is in

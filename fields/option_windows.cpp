@@ -1,0 +1,103 @@
+#include "fields/option_windows.h"
+
+#include "core/core_errors.h"
+#include "core/values/value_cell.h"
+#include "fields/text_button_control.h"
+#include "library/manage/open_libraries.h"
+#include "library/store/library.h"
+#include "shell/native_windows/native_window.h"
+
+namespace {
+
+// The settings whose cached copy the open library keeps inverted.
+bool CachedInverted(int16_t setting) {
+    return setting == 2 || setting == 4 || setting == 6 || setting == 7;
+}
+
+// Whether the setting is on, as the library's cached copy says.
+bool SettingOn(Library* library, int16_t setting) {
+    return (library->CachedSettingByte(setting) != 0) != CachedInverted(setting);
+}
+
+// Stores the setting in the library and in its cached copy.
+void SetSettingOn(Library* library, int16_t setting, bool on) {
+    FullValueCell value;
+    value.SetInteger(on ? 1 : 0);
+    library->SetSetting(setting, value, true);
+    library->SetCachedSettingByte(setting, on != CachedInverted(setting) ? 1 : 0);
+}
+
+} // namespace
+
+bool FrontOpenDialogOfLibrary(int32_t kind, Library* library, bool store) {
+    BuiltInDialog* open = BuiltInDialog::Find(kind);
+    if (open == nullptr)
+        return false;
+    if (open->DialogLibrary() == library) {
+        open->m_nativeWindow->BringToFront(true);
+        return true;
+    }
+    open->CloseDialog(store);
+    return false;
+}
+
+OptionsWindow::OptionsWindow(Library* library) : BuiltInDialog(OptionsWindowKind, library) {}
+
+OptionsWindow* OptionsWindow::Find() {
+    return dynamic_cast<OptionsWindow*>(BuiltInDialog::Find(OptionsWindowKind));
+}
+
+bool OptionsWindow::BoxChecked(int32_t box) const {
+    auto* button = dynamic_cast<TextButtonControl*>(FindChild(box, true));
+    return button != nullptr && button->IsChecked();
+}
+
+void OptionsWindow::SetBox(int32_t box, bool checked) {
+    if (auto* button = dynamic_cast<TextButtonControl*>(FindChild(box, true)))
+        button->SetChecked(checked);
+    EnableDependentBoxes();
+}
+
+void OptionsWindow::ShowSettings() {
+    for (const LibrarySettingBox& b : LibrarySettingBoxes)
+        if (auto* button = dynamic_cast<TextButtonControl*>(FindChild(b.box, true)))
+            button->SetChecked(SettingOn(m_library, b.setting) != b.inverse);
+    EnableDependentBoxes();
+}
+
+void OptionsWindow::EnableDependentBoxes() {
+    EnableField(BoxNameCaseDependent, BoxChecked(BoxNameCase));
+}
+
+void OptionsWindow::HandleDialogEvent(DialogEvent event, int32_t identifier) {
+    if (event == DialogEvent::Click && identifier == BoxNameCase) {
+        EnableDependentBoxes();
+        return;
+    }
+    BuiltInDialog::HandleDialogEvent(event, identifier);
+}
+
+void OptionsWindow::Closing(bool store) {
+    if (!store || !OpenLibraries::Contains(m_library))
+        return;
+    for (const LibrarySettingBox& b : LibrarySettingBoxes) {
+        bool on = BoxChecked(b.box) != b.inverse;
+        if (on == SettingOn(m_library, b.setting))
+            continue;
+        SetSettingOn(m_library, b.setting, on);
+    }
+}
+
+int16_t OpenOptionsWindow(Library* library) {
+    if (library == nullptr)
+        library = LibraryState().Current();
+    if (library == nullptr || !OpenLibraries::Contains(library))
+        return 1;
+    if (FrontOpenDialogOfLibrary(OptionsWindowKind, library, false))
+        return 0;
+    auto* window = new OptionsWindow(library);
+    if (BuiltInDialog::OpenWindow(window) == nullptr)
+        return ErrorOutOfMemory;
+    window->ShowSettings();
+    return 0;
+}
