@@ -13,6 +13,7 @@
 #include "core/text/resource_text.h"
 #include "fields/list_field_base.h"
 #include "fields/text_button_control.h"
+#include "data/data_errors.h"
 #include "library/manage/class_management.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
@@ -707,14 +708,14 @@ bool NewFileClassDialog::Ok() {
         return false;
     }
     if (!m_library->BeginWrite(true)) {
-        ShowOkMessage(MessageLibraryNotWritable, nullptr);
+        ShowOkMessage(ErrorLocked, nullptr); // the library is locked by another user
         return false;
     }
     int16_t error = 0;
     int32_t item = 0, type = 0;
     ClassLocator address{m_library, 0};
     if (m_library->FindItem(name, item, type, false, true)) {
-        error = MessageFileClassExists;
+        error = MessageClassNameTaken;
     } else if ((error = ManageClass(address, static_cast<int16_t>(ClassCreate + ClassTypeFile), &name, 0,
                                     false)) == 0) {
         if (description.Length() > DescriptionLimit)

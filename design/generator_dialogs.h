@@ -55,10 +55,6 @@ constexpr int32_t MenuTitleItem = 10;
 constexpr int32_t MenuNameItem = 11;
 constexpr int32_t MenuLinesItem = 30;
 
-// Messages.
-constexpr int16_t MessageLibraryNotWritable = 1028;
-constexpr int16_t MessageFileClassExists = 1547;
-
 // Splits the parameter of commands 395 and 396 at its last single "/" (a
 // doubled "//" is passed over, a "/" in the first place does not count):
 // the file class before it and the class name after it, both trimmed and

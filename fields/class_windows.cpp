@@ -7,6 +7,7 @@
 #include "fields/list_field_base.h"
 #include "fields/text_button_control.h"
 #include "fields/text_edit_control.h"
+#include "data/data_errors.h"
 #include "library/manage/class_management.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
@@ -40,7 +41,7 @@ bool NewClassDialog::Ok() {
         if (auto* box = dynamic_cast<TextButtonControl*>(FindChild(FieldRenameEverywhere, true)))
             RenameEverywhere() = box->IsChecked();
     if (!m_library->BeginWrite(false)) {
-        ShowOkMessage(MessageLibraryNotWritable, nullptr);
+        ShowOkMessage(ErrorLocked, nullptr); // the library is locked by another user
         return false;
     }
     int32_t found = 0, foundType = 0;
@@ -331,7 +332,7 @@ void ClassBrowser::PressButton(int32_t button) {
             OpenNewClassWindow(ClassCopy, m_library, item);
         return;
     case ButtonBrowserDelete:
-        if (!AskWithName(MessageDeleteClass, m_library, item, true))
+        if (!AskWithName(TextConfirmClassDelete, m_library, item, true))
             return;
         error = ManageClass(address, ClassDelete, nullptr, 0, false);
         Refresh();

@@ -23,8 +23,6 @@ constexpr int32_t FieldRenameEverywhere = 10;
 constexpr int32_t ClassNameLimit = 255;
 constexpr int32_t ClassDescriptionLimit = 240;
 // Messages.
-constexpr int32_t MessageLibraryNotWritable = 1028;
-constexpr int32_t MessageClassNameTaken = 1547;
 constexpr int32_t MessageCopyNeedsOtherName = 1554;
 
 class NewClassDialog : public BuiltInDialog {
@@ -79,7 +77,6 @@ constexpr int32_t ButtonBrowserCloseAllDesign = 21;
 constexpr int32_t ButtonBrowserMethods = 23;
 // Texts and messages.
 constexpr int32_t TextFirstBrowserType = 15020;
-constexpr int32_t MessageDeleteClass = 1542;   // "$" the class
 constexpr int32_t MessageProtectedCopy = 1558; // "$" the class
 constexpr int32_t MaximumBrowserTypes = 100;
 

@@ -86,8 +86,6 @@ constexpr int32_t ClassItemStorageLast = 3434;
 constexpr int32_t TextClassItemFirst = 20421;
 // The value item of a file class's field: "Fields of $...".
 constexpr int32_t TextFieldsOfClass = 20022;
-// The question before a class is deleted.
-constexpr int32_t TextConfirmClassDelete = 1542;
 // The class type names, by type from here.
 constexpr int32_t TextClassTypeNames = 1510;
 

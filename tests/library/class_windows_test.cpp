@@ -547,7 +547,7 @@ TEST_F(ClassWindowsTest, TheBrowserListsTheShownTypeAndDeletesOnlyWhenTheTypeMay
     m_library->m_designPermission = static_cast<int16_t>(1 << ClassTypeWindow);
     Shown().answers = {false};
     browser->PressButton(ButtonBrowserDelete);
-    ASSERT_EQ(Shown().numbers, std::vector<int32_t>{MessageDeleteClass});
+    ASSERT_EQ(Shown().numbers, std::vector<int32_t>{TextConfirmClassDelete});
     EXPECT_TRUE(m_library->ItemExists(menu));
     Shown() = Messages{};
     Shown().answers = {true};

@@ -12,6 +12,7 @@
 #include "core/text/resource_text.h"
 #include "design/class_generator.h"
 #include "design/generator_dialogs.h"
+#include "library/manage/class_management.h"
 #include "fields/list_field_base.h"
 #include "fields/text_button_control.h"
 #include "method/command_table.h"
@@ -303,7 +304,7 @@ TEST_F(GeneratorDialogsTest, TheNewFileClassDialogMakesTheClassWithItsDescriptio
     };
     // An empty name only beeps; a name in use gives 1547; both keep the
     // dialog open.
-    const Case refused[] = {{"", {}}, {"ITEMS", {MessageFileClassExists}}};
+    const Case refused[] = {{"", {}}, {"ITEMS", {MessageClassNameTaken}}};
     for (const Case& c : refused) {
         dialog->SetFieldText(3, String255(c.name));
         m_messages.clear();
