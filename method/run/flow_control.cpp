@@ -268,10 +268,11 @@ bool FinishLoopBreakTest(MethodRunState& state, IdleWaitDue due, int16_t& answer
 }
 
 bool EndNumberLoopTurn(ExecutionContext& context, int16_t level, CommandLine& endLine) {
-    // A cached line keeps its way to the loop variable.
+    // A cached line keeps its way to the loop variable, the loop's level
+    // keeps one for any other.
     VariableReference& loopReference = context.LoopReference(level);
     DecodedLine* decoded = endLine.GetDecodedLine();
-    DirectValueSlot* way = decoded != nullptr ? &decoded->target : nullptr;
+    DirectValueSlot* way = decoded != nullptr ? &decoded->target : &context.LoopWay(level);
     double step = context.LoopStep(level);
     // A variable held in its cell as a number or an integer is stepped in
     // the cell, found afresh through the way: the body may have moved it.
