@@ -234,6 +234,26 @@ void DataSession::GetValuePointer(VariableReference& reference, ValueCell*& out,
         out = buffer->ColumnCell(field, forChange);
 }
 
+namespace {
+
+// The groups whose values a remembered way reaches: the variables of
+// libraries and classes and the locals of methods.
+bool ReachedDirectly(int32_t group) {
+    return group == GroupLibraryVariables || group == GroupClassVariables || group == GroupMethodLocals ||
+           group > GroupItemClassVariables;
+}
+
+// Whether the buffer holds plain values of the session, as a way reaches
+// them: it serves the session, no data file is bound to it, it is no
+// row of a list, and it waits for no rebuild.
+bool HoldsPlainValues(ListObject& buffer, const DataSession* session) {
+    return buffer.Record().session == session && buffer.Record().openDataFile == nullptr &&
+           buffer.Slot() == nullptr && !buffer.Record().rebuildNeeded &&
+           buffer.Record().bufferKind != StorageModeUnavailable;
+}
+
+} // namespace
+
 void DataSession::SetValue(VariableReference& reference, ValueCell& value) {
     ItemAddress address;
     int32_t group = 0;
@@ -268,20 +288,16 @@ void DataSession::SetValue(VariableReference& reference, ValueCell& value) {
             stored = true;
         }
     }
-    if (!stored)
+    // A number or an integer for a column of numbers in a buffer of plain
+    // values is stored as a store through a way stores it.
+    if (!stored && !(ReachedDirectly(group) && HoldsPlainValues(*buffer, this) &&
+                     buffer->SetPlainColumnValue(field, value)))
         buffer->SetColumnValue(field, value, false, false);
     if (VariableChangeNotification())
         NotifyVariableChanged(reference);
 }
 
 namespace {
-
-// The groups whose values a remembered way reaches: the variables of
-// libraries and classes and the locals of methods.
-bool ReachedDirectly(int32_t group) {
-    return group == GroupLibraryVariables || group == GroupClassVariables || group == GroupMethodLocals ||
-           group > GroupItemClassVariables;
-}
 
 bool SameAddress(const ItemAddress& first, const ItemAddress& second) {
     return first.m_library == second.m_library && first.m_word1 == second.m_word1 &&
@@ -353,9 +369,7 @@ ListObject* DataSession::DirectBuffer(const ItemAddress& reference, int32_t grou
     }
     // What may change while the buffer stays: the session it serves, its
     // binding to a data file, its kind and a rebuild it waits for.
-    if (buffer->Record().session != this || buffer->Record().openDataFile != nullptr ||
-        buffer->Slot() != nullptr || buffer->Record().rebuildNeeded ||
-        buffer->Record().bufferKind == StorageModeUnavailable || slot.entry->m_defaultFile != nullptr)
+    if (!HoldsPlainValues(*buffer, this) || slot.entry->m_defaultFile != nullptr)
         return nullptr;
     return buffer;
 }

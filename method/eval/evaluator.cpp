@@ -368,11 +368,6 @@ void EvaluatorStack::RemoveFromSearches() {
     m_searchInstall.reset();
 }
 
-EvaluatorStack& EvaluatorStack::Instance() {
-    static EvaluatorStack stack;
-    return stack;
-}
-
 void EvaluatorStack::Make() {
     if (m_made)
         return;

@@ -130,7 +130,11 @@ struct ExternalCallContext {
 // The shared stack of the program, made by InitEvaluator.
 class EvaluatorStack {
 public:
-    static EvaluatorStack& Instance();
+    // Inline: every evaluation and every store of a line asks for it.
+    static EvaluatorStack& Instance() {
+        static EvaluatorStack stack;
+        return stack;
+    }
 
     bool IsMade() const { return m_made; }
     void Make();

@@ -422,6 +422,8 @@ bool ExecutionContext::EndForNextCall() {
     std::memset(m_blockCommands, 0, sizeof m_blockCommands);
     std::memset(m_loopEnds, 0, sizeof m_loopEnds);
     std::memset(m_loopSteps, 0, sizeof m_loopSteps);
+    for (DirectValueSlot& way : m_loopWays)
+        way = DirectValueSlot();
     m_errorHandlerDepth = 0;
     return true;
 }

@@ -28,6 +28,7 @@
 #include "core/memory/allocation.h"
 #include "core/memory/live_objects.h"
 #include "core/text/profiler.h"
+#include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
 #include "method/run/handler_list.h"
 
@@ -167,6 +168,8 @@ public:
     // context frees them when it goes.
     ValueCell& SwitchValue(int16_t level);
     VariableReference& LoopReference(int16_t level);
+    // The way to the level's loop variable that its steps keep.
+    DirectValueSlot& LoopWay(int16_t level) { return m_loopWays[level]; }
     int16_t AllocatedLevels() const { return m_allocatedLevels; }
     // The depth and the resume offsets of the blocks open before the next
     // line, from the lines before it; the rest of each level stays.
@@ -286,6 +289,7 @@ private:
     double m_loopEnds[MaximumBlockDepth + 1] = {};
     double m_loopSteps[MaximumBlockDepth + 1] = {};
     std::unique_ptr<VariableReference> m_loopReferences[MaximumBlockDepth + 1];
+    DirectValueSlot m_loopWays[MaximumBlockDepth + 1];
     int16_t m_allocatedLevels = 0;
     int32_t m_errorHandlerDepth = 0;
     std::unique_ptr<HandlerList> m_errorHandlers;

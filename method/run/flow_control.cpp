@@ -248,7 +248,15 @@ bool LoopBreakTest(int16_t& answer) {
 }
 
 bool LoopBreakTest(MethodRunState& state, int16_t& answer) {
-    return BreakTestWith(state, LoopBreakTestDue(state), answer);
+    // A loop's tests a few turns apart read the same step of the core's
+    // coarse clock: one read serves each run of them.
+    if (state.breakTestsUnread > 0) {
+        --state.breakTestsUnread;
+        return false;
+    }
+    state.breakTestsUnread = IdleWaitTestsSkipped();
+    IdleWaitDue due = LoopBreakTestDue(state);
+    return due != IdleWaitDue::No && BreakTestWith(state, due, answer);
 }
 
 IdleWaitDue LoopBreakTestDue(MethodRunState& state) {
@@ -260,10 +268,11 @@ bool FinishLoopBreakTest(MethodRunState& state, IdleWaitDue due, int16_t& answer
 }
 
 bool EndNumberLoopTurn(ExecutionContext& context, int16_t level, CommandLine& endLine) {
-    // A cached line keeps its way to the loop variable.
+    // A cached line keeps its way to the loop variable, the loop's level
+    // keeps one for any other.
     VariableReference& loopReference = context.LoopReference(level);
     DecodedLine* decoded = endLine.GetDecodedLine();
-    DirectValueSlot* way = decoded != nullptr ? &decoded->target : nullptr;
+    DirectValueSlot* way = decoded != nullptr ? &decoded->target : &context.LoopWay(level);
     double step = context.LoopStep(level);
     // A variable held in its cell as a number or an integer is stepped in
     // the cell, found afresh through the way: the body may have moved it.

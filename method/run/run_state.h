@@ -179,6 +179,9 @@ public:
     LineReadings lineReadings;
     // The loads of methods read more than once, kept for their next load.
     KeptMethodLoads keptMethodLoads;
+    // How many more break tests of loops may pass without reading the
+    // clock (IdleWaitTestsSkipped).
+    int32_t breakTestsUnread = 0;
 };
 
 MethodRunState& RunState();

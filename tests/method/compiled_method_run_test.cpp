@@ -242,6 +242,60 @@ TEST_F(CompiledMethodRunTest, AMethodCallingItselfKeepsALevelsLocalsApart) {
     }
 }
 
+// Loops stepped turn by turn, each way: one level serving loops over
+// variables of different groups and kinds one after another, and a method
+// whose loop calls the method again, so that the same loop line steps the
+// locals of every level of the calls. Each loop steps its own variable:
+// the sums and the variables' last values are those worked out by hand.
+TEST_F(CompiledMethodRunTest, EachLoopStepsItsOwnVariable) {
+    const std::string variables = "Class variable A (Long integer)\r\nClass variable T (Number floating dp)\r\n"
+                                  "Class variable LAST (Number floating dp)\r\n";
+    struct Case {
+        const char* name;
+        std::string down;
+        std::string caller;
+        double a, t, last;
+    };
+    const Case cases[] = {
+        {"loops at one level over variables of two groups",
+         variables + "End of parameters",
+         variables +
+             "End of parameters\r\nLocal variable I (Long integer)\r\nLocal variable J (Number 2dp)\r\n"
+             "Calculate T as {0}\r\nFor A from 1 to 5 step 1\r\nCalculate T as {T+A}\r\nEnd for\r\n"
+             "For I from 1 to 4 step 1\r\nCalculate T as {T+I*10}\r\nEnd for\r\n"
+             "For J from 0.5 to 2 step 0.5\r\nCalculate T as {T+J*100}\r\nEnd for\r\n"
+             "Calculate LAST as {I+J}",
+         6, 615, 7.5},
+        // Down(n) adds 1 to n, and Down(n-1) at each of its turns: 1, 5, 21,
+        // 94 for n of 1 to 4. The outermost call ends last.
+        {"a loop that calls its own method",
+         variables +
+             "Parameter N (Long integer)\r\nEnd of parameters\r\nLocal variable I (Long integer)\r\n"
+             "For I from 1 to N step 1\r\nCalculate T as {T+I}\r\nIf calculation {N>1}\r\n"
+             "Call method Down (N-1)\r\nEnd if\r\nEnd for\r\nCalculate A as {A+1}\r\n"
+             "Calculate LAST as {I*10+N}",
+         variables + "End of parameters\r\nCalculate A as {0}\r\nCalculate T as {0}\r\nCall method Down (4)",
+         1 + 4 + 12 + 24, 94, 54},
+    };
+    // Both cases store their methods in the same rows: the call finds the
+    // one method of its name.
+    const int16_t row = 36;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* cache : {"", "Cache this method\r\n"}) {
+            SCOPED_TRACE(*cache != 0 ? "cached" : "ordinary");
+            Store(row, "Down", cache + c.down);
+            Store(static_cast<int16_t>(row + 1), "Caller", cache + c.caller);
+            for (int run = 0; run < 2; ++run) {
+                ASSERT_TRUE(Run(static_cast<int16_t>(row + 1)));
+                EXPECT_EQ(ClassNumber(1), c.a) << "run " << run;
+                EXPECT_EQ(ClassNumber(2), c.t) << "run " << run;
+                EXPECT_EQ(ClassNumber(3), c.last) << "run " << run;
+            }
+        }
+    }
+}
+
 // A method stored anew with its locals declared otherwise, between runs of
 // a caller that calls it again and again: each run gives what the ordinary
 // way gives, the locals of the earlier code never serving the new one.
