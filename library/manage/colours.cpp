@@ -144,8 +144,12 @@ int ScreenDisplayClass() {
 }
 
 uint32_t StandardColourRGB(int32_t constant) {
-    if (constant >= FirstStandardColour && constant <= LastStandardColour)
-        return StandardColours[constant - FirstStandardColour];
+    // The table is written as 0xRRGGBB; a colour reference holds red in its
+    // low byte, as the program palette's entries do.
+    if (constant >= FirstStandardColour && constant <= LastStandardColour) {
+        uint32_t rgb = StandardColours[constant - FirstStandardColour];
+        return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+    }
     if (constant == StandardColourNone)
         return NoColour;
     return 0;

@@ -77,8 +77,8 @@ int ScreenDisplayClass();
 
 // ---- Constants and indices ----
 
-// The RGB value of a standard colour constant; 2016 gives -1, any other
-// number 0.
+// The colour reference (red in the low byte) of a standard colour constant;
+// 2016 gives -1, any other number 0.
 uint32_t StandardColourRGB(int32_t constant);
 // The program palette colour shown by map entry index of the library
 // (1-271), else -1.

@@ -15,6 +15,7 @@
 #include "core/values/value_environment.h"
 #include "library/library_errors.h"
 #include "library/manage/colours.h"
+#include "platform/draw/gdi_types.h"
 #include "library/manage/font_tables.h"
 #include "library/manage/format_tables.h"
 #include "library/manage/system_tables.h"
@@ -213,6 +214,22 @@ TEST_F(SystemTablesTest, PaletteLookups) {
     EXPECT_EQ(MapPositionOfColour(map, StandardColourRGB(2008)), 30);
     EXPECT_EQ(StandardColourRGB(1999), 0u);
     EXPECT_EQ(StandardColourRGB(2016), NoColour);
+    // Each standard colour, named as red, green and blue, finds a palette
+    // entry of exactly that colour (yellow is yellow, not cyan).
+    struct StandardCase {
+        int32_t constant;
+        int red, green, blue;
+    };
+    const StandardCase standards[] = {{2000, 0, 0, 0},       {2001, 0x80, 0, 0},    {2004, 0, 0, 0x80},
+                                      {2008, 0xFF, 0, 0},    {2009, 0, 0xFF, 0},    {2010, 0xFF, 0xFF, 0},
+                                      {2011, 0, 0, 0xFF},    {2013, 0, 0xFF, 0xFF}, {2014, 0xC0, 0xC0, 0xC0},
+                                      {2015, 0xFF, 0xFF, 0xFF}};
+    for (const StandardCase& c : standards) {
+        uint32_t reference = platform::RGB(c.red, c.green, c.blue);
+        EXPECT_EQ(StandardColourRGB(c.constant), reference) << c.constant;
+        EXPECT_EQ(ProgramPaletteColour(NearestPaletteIndex(StandardColourRGB(c.constant))), reference)
+            << c.constant;
+    }
 
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i)
