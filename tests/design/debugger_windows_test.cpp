@@ -205,8 +205,8 @@ TEST_F(DebuggerWindowsTest, ClassManagementOpensTheFieldsOfAFileClassAtTheField)
 
 // A field of a file class: its popup offers the class's popup, whose items
 // run through class management (run: the list of the class's fields;
-// delete: asked first), the design items disabled while no class editor is
-// there.
+// delete: asked first), the design items offered once an editor service is
+// installed.
 TEST_F(DebuggerWindowsTest, AFileClassFieldOffersItsClassPopup) {
     int32_t goods = 0;
     ASSERT_EQ(AddGoods(goods), 0);
@@ -220,9 +220,9 @@ TEST_F(DebuggerWindowsTest, AFileClassFieldOffersItsClassPopup) {
     ValueMenu menu = BuildValueMenu(price, 0, false, true, false);
     ASSERT_GE(menu.items.size(), 4u);
     EXPECT_EQ(menu.items[2].text, "Fields of GOODS...");
-    // Its type designs the class, which cannot be done without the editors.
+    // Its type designs the class through the editor service.
     EXPECT_EQ(menu.items[3].text, "Number 2dp...");
-    EXPECT_FALSE(menu.items[3].enabled);
+    EXPECT_TRUE(menu.items[3].enabled);
 
     static std::vector<std::string> offered;
     static int32_t choice = 0;
@@ -240,9 +240,9 @@ TEST_F(DebuggerWindowsTest, AFileClassFieldOffersItsClassPopup) {
     };
     choice = ClassItemRun;
     RunValueMenuItem(ValueItemScope, price);
-    EXPECT_EQ(offered, (std::vector<std::string>{"3444", "3421 disabled", "3422", "3423", "3424 disabled",
-                                                 "3425 disabled", "3426", "3427 disabled", "3428 disabled",
-                                                 "3429 disabled", "3431", "3432", "3433", "3434"}));
+    EXPECT_EQ(offered, (std::vector<std::string>{"3444", "3421", "3422", "3423", "3424", "3425", "3426",
+                                                 "3427 disabled", "3428", "3429", "3431", "3432", "3433",
+                                                 "3434"}));
     ASSERT_NE(ListWindow(ValueListWindowKind), nullptr) << "running a file class lists its fields";
     EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines().size(), 2u);
     // The storage mode chosen is the class's, and checked the next time.

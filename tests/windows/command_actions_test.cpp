@@ -171,9 +171,8 @@ TEST_F(CommandActions, TheEndOfTheEventCycleRunsBehindWhatWasQueuedBeforeIt) {
 }
 
 TEST_F(CommandActions, ACommandWithoutAHandlerIsRefusedWithABeep) {
-    // 1554 opens a search window, 5900 is a design command: neither is part
-    // of the program yet.
-    for (int32_t command : {1554, 5900, 7000, 9100, 12345}) {
+    // 5900 is a design command, not part of the program yet.
+    for (int32_t command : {5900, 7000, 9100, 12345}) {
         SCOPED_TRACE(command);
         uint32_t beeps = platform::MessageBeepCount();
         Run(command);
