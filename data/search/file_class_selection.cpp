@@ -596,6 +596,7 @@ int16_t FileClassSelection::Construct(const VariableReference& classReference,
         }
         m_searchDefersParents = SearchReadsSelectedOnly();
     }
+    m_walkRunsNoCode = SearchRunsNoCode();
     if (sort != nullptr && sort->count > 0) {
         int16_t code = Sort(*sort);
         if (code != 0 && code != 1)
@@ -715,9 +716,37 @@ bool FileClassSelection::ParentsLoadApart() {
     return true;
 }
 
+namespace {
+
+// Whether a leaf compares a field with its value (the others are constant
+// or work out a calculation).
+bool IsFieldTest(const SearchNode& node) {
+    return (node.code >= SearchGreater && node.code <= SearchNotNull) ||
+           (node.code >= SearchEqual && node.code <= SearchBeginsWith);
+}
+
+} // namespace
+
+bool FileClassSelection::SearchRunsNoCode() {
+    if (!m_hasSearch)
+        return true;
+    SearchBlock search;
+    if (!OpenSearch(search))
+        return false;
+    for (int32_t at = search.NodeCount() > 0 ? search.FirstNode() : 0; at != 0; at = search.Node(at)->next) {
+        SearchNode* node = search.Node(at);
+        if (!node->IsLeaf())
+            continue;
+        bool constant = node->code == SearchAlways || node->code == SearchAlsoAlways;
+        if (node->calculation || (!IsFieldTest(*node) && !constant))
+            return false;
+    }
+    return true;
+}
+
 bool FileClassSelection::SearchReadsSelectedOnly() {
     ListObject* selected = SelectedBuffer();
-    if (!m_hasSearch || !ParentsLoadApart())
+    if (!m_hasSearch || !ParentsLoadApart() || !SearchRunsNoCode())
         return false;
     SearchBlock search;
     if (!OpenSearch(search))
@@ -726,12 +755,7 @@ bool FileClassSelection::SearchReadsSelectedOnly() {
         SearchNode* node = search.Node(at);
         if (!node->IsLeaf())
             continue;
-        int32_t code = node->code;
-        bool fieldTest = (code >= SearchGreater && code <= SearchNotNull) ||
-                         (code >= SearchEqual && code <= SearchBeginsWith);
-        bool constant = code == SearchAlways || code == SearchAlsoAlways;
-        if (node->calculation || (!fieldTest && !constant))
-            return false;
+        bool fieldTest = IsFieldTest(*node);
         if (fieldTest && node->reference.m_group != GroupUnset) {
             ListObject* buffer = nullptr;
             if (!ClassBuffer(m_session, node->reference, m_link, node->reference.m_group, buffer) ||
@@ -793,6 +817,10 @@ int16_t FileClassSelection::WalkIndex(int16_t step) {
     // after last and previous, so that it does not run forward past the
     // keys equal to the values.
     bool backward = step == StepLast || step == StepPrevious || step == StepLastFromValues;
+    // The records the walk passes over get the walked index's key alone;
+    // the one it stops on gets every key. Not where code of the search's
+    // own runs between reads, nor where the pump's turn comes.
+    WalkReadKeys walkKeys(m_connection == 0 && m_walkRunsNoCode ? indexBuffer : nullptr, m_index);
 
     if ((step == StepNext || step == StepPrevious) && m_connection != 0) {
         int16_t code = NextChild(indexBuffer, child, step == StepPrevious);
@@ -824,6 +852,8 @@ int16_t FileClassSelection::WalkIndex(int16_t step) {
 
     IndexNode* node = RecordBuffer(*indexBuffer).FindIndexNode(m_index);
     for (;;) {
+        if (PumpDue())
+            walkKeys.Finish();
         if (IdleWait())
             return ErrorCancelled;
         bool jumped = false;

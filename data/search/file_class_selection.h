@@ -86,6 +86,9 @@ private:
     // connected record, no calculation), so that the records it connects to
     // need loading only for a record the search accepts.
     bool SearchReadsSelectedOnly();
+    // Whether testing a record runs no code: every leaf compares a field
+    // or is constant, none works out a calculation.
+    bool SearchRunsNoCode();
     // Whether the connected records load into buffers of their own (no
     // class of the selection is connected to itself).
     bool ParentsLoadApart();
@@ -111,6 +114,8 @@ private:
     FileClassEntry* m_fileClass = nullptr;
     int32_t m_group = 0;
     bool m_hasSearch = false;
+    // Set once the search is known to run no code (SearchRunsNoCode).
+    bool m_walkRunsNoCode = false;
     bool m_listed = false;
     MemoryBlock m_searchBlock;
     SortContext* m_sortContext = nullptr;
