@@ -348,6 +348,18 @@ void RebuildIndexKeys(ListObject& row) {
 WalkReadKeys::WalkReadKeys(ListObject* row, const IndexCursor* walked) : m_row(row) {
     if (m_row == nullptr)
         return;
+    // A walk within a walk along the same index (a step of a collection)
+    // leaves the keys to the outer one.
+    IndexNode* own = FindKey(*m_row, walked);
+    bool outer = false;
+    for (IndexNode* node = m_row->Record().indexNodes; node != nullptr; node = node->next)
+        outer = outer || node->deferred;
+    if (outer && own != nullptr && !own->deferred) {
+        m_row = nullptr;
+        return;
+    }
+    // Keys another walk left are built before this one steps from them.
+    Finish();
     for (IndexNode* node = m_row->Record().indexNodes; node != nullptr; node = node->next)
         node->deferred = node->cursor != walked;
 }

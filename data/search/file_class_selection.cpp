@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "core/host/user_dialogs.h"
@@ -1072,10 +1073,19 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
     if (buffer->Slot()->MayKeepRecords())
         m_keptListed = std::make_unique<KeptRecords>(KeptWalkedRoom);
     int16_t code = 0;
+    // The records collected are seen by nobody until the sorted list steps
+    // to them (each read again): they get the walked index's key alone.
+    // Not where a sort key works out a calculation.
+    bool keysPlain = m_walkRunsNoCode && m_connection == 0;
+    for (int16_t n = 1; n <= fields.count; ++n)
+        keysPlain = keysPlain && fields.fields[n].calculation == nullptr;
+    std::optional<WalkReadKeys> walkKeys(std::in_place, keysPlain ? buffer : nullptr, m_index);
     if (result == 0) {
         int16_t first = m_sameKey ? StepFirstFromValues : StepFirst;
         code = Step(first);
         while (code == 0) {
+            if (PumpDue() || (collected + 1) % SortProgressInterval == 0)
+                walkKeys->Finish();
             if (IdleWait()) {
                 code = ErrorCancelled;
                 break;
@@ -1101,6 +1111,7 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
                     ++m_keysGivenUp;
                 }
                 if (back - front - 8 < 0) {
+                    walkKeys->Finish();
                     UserDialogs().messageBox(false, false, MessageBoxOk, false, MessageSortListFull, nullptr);
                     code = ErrorCancelled;
                     break;
@@ -1126,6 +1137,7 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
             code = 0;
         result = code;
     }
+    walkKeys.reset();
     LoadPendingParents();
 
     if (result == 0) {

@@ -429,6 +429,18 @@ TEST_F(SearchSelectionTest, TheRecordAWalkStopsOnHoldsEveryKeyAndRewritesItsInde
             DeleteSelection(byAge);
         }
     }
+    // A sort collects every record first, then steps its list.
+    SortFieldList sort;
+    sort.count = 1;
+    sort.fields[1].reference = Field(People, Note);
+    Selection* sorted = Create(nullptr, nullptr, false, &sort);
+    ASSERT_NE(sorted, nullptr);
+    if (IsLoaded(*Buffer(People)))
+        keysAsBuilt("collected");
+    for (int16_t code = StepSelection(m_session, sorted, StepFirst); code == 0;
+         code = StepSelection(m_session, sorted, StepNext))
+        keysAsBuilt("listed");
+    DeleteSelection(sorted);
     EXPECT_EQ(m_link->File()->QuickCheckDataFile(m_session), 0);
 }
 
