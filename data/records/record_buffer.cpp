@@ -350,26 +350,33 @@ WalkReadKeys::WalkReadKeys(ListObject* row, const IndexCursor* walked) : m_row(r
         return;
     // A walk within a walk along the same index (a step of a collection)
     // leaves the keys to the outer one.
-    IndexNode* own = FindKey(*m_row, walked);
     bool outer = false;
-    for (IndexNode* node = m_row->Record().indexNodes; node != nullptr; node = node->next)
+    bool ownDeferred = true;
+    for (IndexNode* node = m_row->Record().indexNodes; node != nullptr; node = node->next) {
         outer = outer || node->deferred;
-    if (outer && own != nullptr && !own->deferred) {
+        if (node->cursor == walked)
+            ownDeferred = node->deferred;
+    }
+    if (outer && !ownDeferred) {
         m_row = nullptr;
         return;
     }
     // Keys another walk left are built before this one steps from them.
-    Finish();
-    for (IndexNode* node = m_row->Record().indexNodes; node != nullptr; node = node->next)
+    for (IndexNode* node = m_row->Record().indexNodes; node != nullptr; node = node->next) {
+        if (node->pending && node->cursor != nullptr)
+            RebuildIndexKey(*m_row, *node);
         node->deferred = node->cursor != walked;
+    }
 }
 
 WalkReadKeys::~WalkReadKeys() {
     if (m_row == nullptr)
         return;
-    Finish();
-    for (IndexNode* node = m_row->Record().indexNodes; node != nullptr; node = node->next)
+    for (IndexNode* node = m_row->Record().indexNodes; node != nullptr; node = node->next) {
+        if (node->pending && node->cursor != nullptr)
+            RebuildIndexKey(*m_row, *node);
         node->deferred = false;
+    }
 }
 
 void WalkReadKeys::Finish() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 #include <vector>
@@ -728,43 +729,36 @@ bool IsFieldTest(const SearchNode& node) {
 
 } // namespace
 
-bool FileClassSelection::SearchRunsNoCode() {
-    if (!m_hasSearch)
-        return true;
+bool FileClassSelection::EveryLeaf(const std::function<bool(const SearchNode&)>& holds) {
     SearchBlock search;
     if (!OpenSearch(search))
         return false;
     for (int32_t at = search.NodeCount() > 0 ? search.FirstNode() : 0; at != 0; at = search.Node(at)->next) {
-        SearchNode* node = search.Node(at);
-        if (!node->IsLeaf())
-            continue;
-        bool constant = node->code == SearchAlways || node->code == SearchAlsoAlways;
-        if (node->calculation || (!IsFieldTest(*node) && !constant))
+        const SearchNode* node = search.Node(at);
+        if (node->IsLeaf() && !holds(*node))
             return false;
     }
     return true;
+}
+
+bool FileClassSelection::SearchRunsNoCode() {
+    return !m_hasSearch || EveryLeaf([](const SearchNode& node) {
+               bool constant = node.code == SearchAlways || node.code == SearchAlsoAlways;
+               return !node.calculation && (IsFieldTest(node) || constant);
+           });
 }
 
 bool FileClassSelection::SearchReadsSelectedOnly() {
     ListObject* selected = SelectedBuffer();
     if (!m_hasSearch || !ParentsLoadApart() || !SearchRunsNoCode())
         return false;
-    SearchBlock search;
-    if (!OpenSearch(search))
-        return false;
-    for (int32_t at = search.NodeCount() > 0 ? search.FirstNode() : 0; at != 0; at = search.Node(at)->next) {
-        SearchNode* node = search.Node(at);
-        if (!node->IsLeaf())
-            continue;
-        bool fieldTest = IsFieldTest(*node);
-        if (fieldTest && node->reference.m_group != GroupUnset) {
-            ListObject* buffer = nullptr;
-            if (!ClassBuffer(m_session, node->reference, m_link, node->reference.m_group, buffer) ||
-                buffer != selected)
-                return false;
-        }
-    }
-    return true;
+    return EveryLeaf([&](const SearchNode& node) {
+        if (!IsFieldTest(node) || node.reference.m_group == GroupUnset)
+            return true;
+        ListObject* buffer = nullptr;
+        return ClassBuffer(m_session, node.reference, m_link, node.reference.m_group, buffer) &&
+               buffer == selected;
+    });
 }
 
 bool FileClassSelection::FirstChild(ListObject* parent, ListObject* child, bool backward) {

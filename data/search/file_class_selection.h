@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -89,6 +90,9 @@ private:
     // Whether testing a record runs no code: every leaf compares a field
     // or is constant, none works out a calculation.
     bool SearchRunsNoCode();
+    // Whether every leaf of the search holds to the test (false when the
+    // search cannot be opened).
+    bool EveryLeaf(const std::function<bool(const SearchNode&)>& holds);
     // Whether the connected records load into buffers of their own (no
     // class of the selection is connected to itself).
     bool ParentsLoadApart();
