@@ -743,9 +743,9 @@ bool FileClassSelection::EveryLeaf(const std::function<bool(const SearchNode&)>&
 
 bool FileClassSelection::SearchRunsNoCode() {
     return !m_hasSearch || EveryLeaf([](const SearchNode& node) {
-               bool constant = node.code == SearchAlways || node.code == SearchAlsoAlways;
-               return !node.calculation && (IsFieldTest(node) || constant);
-           });
+        bool constant = node.code == SearchAlways || node.code == SearchAlsoAlways;
+        return !node.calculation && (IsFieldTest(node) || constant);
+    });
 }
 
 bool FileClassSelection::SearchReadsSelectedOnly() {
