@@ -213,6 +213,10 @@ void RecordBuffer::ReplaceIndexNodes(IndexNode* nodes) {
 }
 
 void RecordBuffer::SetPresentKeepingKeys() {
+    // A key a walk left unbuilt belongs to a record the row no longer
+    // holds: it stays as it stands, as every other key does.
+    for (IndexNode* node = Of(m_row).indexNodes; node != nullptr; node = node->next)
+        node->pending = false;
     IndexNode* nodes = TakeIndexNodes();
     m_row.SetRowPresent(true);
     Of(m_row).indexNodes = nodes;
@@ -315,18 +319,72 @@ bool ReadSegmentsOnly(const KeyDescriptor& key) {
 
 } // namespace
 
+namespace {
+
+void RebuildIndexKey(ListObject& row, IndexNode& node) {
+    if (row.IsPresent() && node.cursor->KeyLength() == node.cursor->Key().KeyLength())
+        BuildReadKey(node.cursor->Key(), row, node.key);
+    else if (row.IsPresent())
+        BuildRowKey(node.cursor, row, node.key, false);
+    else
+        node.key.assign(static_cast<size_t>(node.cursor->KeyLength()), 0);
+    node.pending = false;
+}
+
+} // namespace
+
 void RebuildIndexKeys(ListObject& row) {
     for (IndexNode* node = row.Record().indexNodes; node != nullptr; node = node->next) {
         if (node->cursor == nullptr)
             continue;
-        if (row.IsPresent() && node->cursor->KeyLength() == node->cursor->Key().KeyLength())
-            BuildReadKey(node->cursor->Key(), row, node->key);
-        else if (row.IsPresent())
-            BuildRowKey(node->cursor, row, node->key, false);
+        if (node->deferred && row.IsPresent())
+            node->pending = true;
         else
-            node->key.assign(static_cast<size_t>(node->cursor->KeyLength()), 0);
+            RebuildIndexKey(row, *node);
         node->changed = false;
     }
+}
+
+WalkReadKeys::WalkReadKeys(ListObject* row, const IndexCursor* walked) : m_row(row) {
+    if (m_row == nullptr)
+        return;
+    // A walk within a walk along the same index (a step of a collection)
+    // leaves the keys to the outer one.
+    bool outer = false;
+    bool ownDeferred = true;
+    for (IndexNode* node = m_row->Record().indexNodes; node != nullptr; node = node->next) {
+        outer = outer || node->deferred;
+        if (node->cursor == walked)
+            ownDeferred = node->deferred;
+    }
+    if (outer && !ownDeferred) {
+        m_row = nullptr;
+        return;
+    }
+    // Keys another walk left are built before this one steps from them.
+    for (IndexNode* node = m_row->Record().indexNodes; node != nullptr; node = node->next) {
+        if (node->pending && node->cursor != nullptr)
+            RebuildIndexKey(*m_row, *node);
+        node->deferred = node->cursor != walked;
+    }
+}
+
+WalkReadKeys::~WalkReadKeys() {
+    if (m_row == nullptr)
+        return;
+    for (IndexNode* node = m_row->Record().indexNodes; node != nullptr; node = node->next) {
+        if (node->pending && node->cursor != nullptr)
+            RebuildIndexKey(*m_row, *node);
+        node->deferred = false;
+    }
+}
+
+void WalkReadKeys::Finish() {
+    if (m_row == nullptr)
+        return;
+    for (IndexNode* node = m_row->Record().indexNodes; node != nullptr; node = node->next)
+        if (node->pending && node->cursor != nullptr)
+            RebuildIndexKey(*m_row, *node);
 }
 
 void BuildReadKey(const KeyDescriptor& descriptor, ListObject& row, std::vector<uint8_t>& key) {

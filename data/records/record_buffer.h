@@ -237,6 +237,10 @@ struct IndexNode {
     IndexNode* next = nullptr;
     int32_t keyLength = 0; // the cursor's key length when the copy was made
     bool changed = false;
+    // Set while a walk leaves this key to be built when it stops on a
+    // record (WalkReadKeys); pending while the read record's key is unbuilt.
+    bool deferred = false;
+    bool pending = false;
     std::vector<uint8_t> key;
 };
 using BufferKey = IndexNode;
@@ -282,6 +286,25 @@ void FreeIndexNodes(ListObject& row);
 // Rebuilds every node's key from the row's present values (zeros when the
 // row holds no record).
 void RebuildIndexKeys(ListObject& row);
+
+// While it lives, a read into the row builds the key of the index walked
+// alone and leaves the row's other keys to be built once the walk stops on
+// a record (Finish, or the guard's end): a record the walk reads and passes
+// over is seen by nobody, nor are its other keys. Only for a walk that runs
+// no code of its own between a read and Finish, so that the row stays as
+// read until its keys are built.
+class WalkReadKeys {
+public:
+    WalkReadKeys(ListObject* row, const IndexCursor* walked);
+    ~WalkReadKeys();
+    WalkReadKeys(const WalkReadKeys&) = delete;
+    WalkReadKeys& operator=(const WalkReadKeys&) = delete;
+    // Builds the keys the last read left.
+    void Finish();
+
+private:
+    ListObject* m_row;
+};
 
 // The key of the row for the cursor's index into key (resized to the key
 // length); with allButLast the last segment stays zero.

@@ -611,7 +611,7 @@ int16_t DataFileSlot::FindWithBufferKey(int mode, FileSession* session, ListObje
             // as the build below would (a key of the descriptor's length):
             // that key is compared.
             const uint8_t* built = stored;
-            if (keysBuilt && length == cursor->Key().KeyLength() &&
+            if (keysBuilt && !bufferKey.pending && length == cursor->Key().KeyLength() &&
                 bufferKey.key.size() == static_cast<size_t>(length) && HoldsKey(buffer, bufferKey)) {
                 built = bufferKey.key.data();
             } else {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "core/host/user_dialogs.h"
@@ -596,6 +598,7 @@ int16_t FileClassSelection::Construct(const VariableReference& classReference,
         }
         m_searchDefersParents = SearchReadsSelectedOnly();
     }
+    m_walkRunsNoCode = SearchRunsNoCode();
     if (sort != nullptr && sort->count > 0) {
         int16_t code = Sort(*sort);
         if (code != 0 && code != 1)
@@ -715,31 +718,47 @@ bool FileClassSelection::ParentsLoadApart() {
     return true;
 }
 
-bool FileClassSelection::SearchReadsSelectedOnly() {
-    ListObject* selected = SelectedBuffer();
-    if (!m_hasSearch || !ParentsLoadApart())
-        return false;
+namespace {
+
+// Whether a leaf compares a field with its value (the others are constant
+// or work out a calculation).
+bool IsFieldTest(const SearchNode& node) {
+    return (node.code >= SearchGreater && node.code <= SearchNotNull) ||
+           (node.code >= SearchEqual && node.code <= SearchBeginsWith);
+}
+
+} // namespace
+
+bool FileClassSelection::EveryLeaf(const std::function<bool(const SearchNode&)>& holds) {
     SearchBlock search;
     if (!OpenSearch(search))
         return false;
     for (int32_t at = search.NodeCount() > 0 ? search.FirstNode() : 0; at != 0; at = search.Node(at)->next) {
-        SearchNode* node = search.Node(at);
-        if (!node->IsLeaf())
-            continue;
-        int32_t code = node->code;
-        bool fieldTest = (code >= SearchGreater && code <= SearchNotNull) ||
-                         (code >= SearchEqual && code <= SearchBeginsWith);
-        bool constant = code == SearchAlways || code == SearchAlsoAlways;
-        if (node->calculation || (!fieldTest && !constant))
+        const SearchNode* node = search.Node(at);
+        if (node->IsLeaf() && !holds(*node))
             return false;
-        if (fieldTest && node->reference.m_group != GroupUnset) {
-            ListObject* buffer = nullptr;
-            if (!ClassBuffer(m_session, node->reference, m_link, node->reference.m_group, buffer) ||
-                buffer != selected)
-                return false;
-        }
     }
     return true;
+}
+
+bool FileClassSelection::SearchRunsNoCode() {
+    return !m_hasSearch || EveryLeaf([](const SearchNode& node) {
+        bool constant = node.code == SearchAlways || node.code == SearchAlsoAlways;
+        return !node.calculation && (IsFieldTest(node) || constant);
+    });
+}
+
+bool FileClassSelection::SearchReadsSelectedOnly() {
+    ListObject* selected = SelectedBuffer();
+    if (!m_hasSearch || !ParentsLoadApart() || !SearchRunsNoCode())
+        return false;
+    return EveryLeaf([&](const SearchNode& node) {
+        if (!IsFieldTest(node) || node.reference.m_group == GroupUnset)
+            return true;
+        ListObject* buffer = nullptr;
+        return ClassBuffer(m_session, node.reference, m_link, node.reference.m_group, buffer) &&
+               buffer == selected;
+    });
 }
 
 bool FileClassSelection::FirstChild(ListObject* parent, ListObject* child, bool backward) {
@@ -793,6 +812,10 @@ int16_t FileClassSelection::WalkIndex(int16_t step) {
     // after last and previous, so that it does not run forward past the
     // keys equal to the values.
     bool backward = step == StepLast || step == StepPrevious || step == StepLastFromValues;
+    // The records the walk passes over get the walked index's key alone;
+    // the one it stops on gets every key. Not where code of the search's
+    // own runs between reads, nor where the pump's turn comes.
+    WalkReadKeys walkKeys(m_connection == 0 && m_walkRunsNoCode ? indexBuffer : nullptr, m_index);
 
     if ((step == StepNext || step == StepPrevious) && m_connection != 0) {
         int16_t code = NextChild(indexBuffer, child, step == StepPrevious);
@@ -824,6 +847,8 @@ int16_t FileClassSelection::WalkIndex(int16_t step) {
 
     IndexNode* node = RecordBuffer(*indexBuffer).FindIndexNode(m_index);
     for (;;) {
+        if (PumpDue())
+            walkKeys.Finish();
         if (IdleWait())
             return ErrorCancelled;
         bool jumped = false;
@@ -1042,10 +1067,19 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
     if (buffer->Slot()->MayKeepRecords())
         m_keptListed = std::make_unique<KeptRecords>(KeptWalkedRoom);
     int16_t code = 0;
+    // The records collected are seen by nobody until the sorted list steps
+    // to them (each read again): they get the walked index's key alone.
+    // Not where a sort key works out a calculation.
+    bool keysPlain = m_walkRunsNoCode && m_connection == 0;
+    for (int16_t n = 1; n <= fields.count; ++n)
+        keysPlain = keysPlain && fields.fields[n].calculation == nullptr;
+    std::optional<WalkReadKeys> walkKeys(std::in_place, keysPlain ? buffer : nullptr, m_index);
     if (result == 0) {
         int16_t first = m_sameKey ? StepFirstFromValues : StepFirst;
         code = Step(first);
         while (code == 0) {
+            if (PumpDue() || (collected + 1) % SortProgressInterval == 0)
+                walkKeys->Finish();
             if (IdleWait()) {
                 code = ErrorCancelled;
                 break;
@@ -1071,6 +1105,7 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
                     ++m_keysGivenUp;
                 }
                 if (back - front - 8 < 0) {
+                    walkKeys->Finish();
                     UserDialogs().messageBox(false, false, MessageBoxOk, false, MessageSortListFull, nullptr);
                     code = ErrorCancelled;
                     break;
@@ -1096,6 +1131,7 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
             code = 0;
         result = code;
     }
+    walkKeys.reset();
     LoadPendingParents();
 
     if (result == 0) {

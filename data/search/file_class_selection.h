@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -86,6 +87,12 @@ private:
     // connected record, no calculation), so that the records it connects to
     // need loading only for a record the search accepts.
     bool SearchReadsSelectedOnly();
+    // Whether testing a record runs no code: every leaf compares a field
+    // or is constant, none works out a calculation.
+    bool SearchRunsNoCode();
+    // Whether every leaf of the search holds to the test (false when the
+    // search cannot be opened).
+    bool EveryLeaf(const std::function<bool(const SearchNode&)>& holds);
     // Whether the connected records load into buffers of their own (no
     // class of the selection is connected to itself).
     bool ParentsLoadApart();
@@ -111,6 +118,8 @@ private:
     FileClassEntry* m_fileClass = nullptr;
     int32_t m_group = 0;
     bool m_hasSearch = false;
+    // Set once the search is known to run no code (SearchRunsNoCode).
+    bool m_walkRunsNoCode = false;
     bool m_listed = false;
     MemoryBlock m_searchBlock;
     SortContext* m_sortContext = nullptr;

@@ -49,6 +49,8 @@ public:
     void DetachFromSession() override;
     // The pump's turn: true when the user broke off.
     bool IdleWait();
+    // Whether the next IdleWait gives the pump its turn.
+    bool PumpDue() const { return m_pumpCount + 1 >= SelectionPumpInterval; }
 
     Selection* m_next = nullptr;
     Selection* m_previous = nullptr;

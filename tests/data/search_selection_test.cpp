@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "core/memory/byte_order.h"
+#include "data/files/data_file.h"
 #include "data/files/data_file_format.h"
+#include "data/files/open_data_file.h"
 #include "data/files/storage_manager.h"
 #include "data/records/index_cursor.h"
 #include "data/records/record_buffer.h"
@@ -349,6 +351,97 @@ TEST_F(SearchSelectionTest, AStepLoadsTheConnectedRecordAgainOnceItsBufferOrItsF
         ASSERT_EQ(m_session->WriteRecords(false, &parentName, true), 0);
         Commit();
     }
+}
+
+// A walk reads records it passes over without building all their keys:
+// the record a step stops on (or the last one read when the walk ends)
+// holds every key as a read builds it, so that rewriting it takes its own
+// entries out of every index and puts the new ones in.
+TEST_F(SearchSelectionTest, TheRecordAWalkStopsOnHoldsEveryKeyAndRewritesItsIndexEntries) {
+    AddPeople();
+    auto keysAsBuilt = [&](const char* where) {
+        SCOPED_TRACE(where);
+        ListObject* buffer = Buffer(People);
+        ASSERT_NE(buffer, nullptr);
+        int keys = 0;
+        for (IndexNode* node = FirstKey(*buffer); node != nullptr; node = node->next, ++keys) {
+            std::vector<uint8_t> built;
+            BuildRowKey(node->cursor, *buffer, built, false);
+            EXPECT_EQ(node->key, built) << "index " << node->cursor->FirstFieldNumber();
+        }
+        EXPECT_GE(keys, 3); // name, age, record number
+    };
+    struct Case {
+        const char* name;
+        const char* note;
+        int32_t age;
+        bool backward;
+        Names walked;
+    };
+    // Notes drive no index: each walk passes over records of other notes.
+    const Case cases[] = {
+        {"one match forward", "z", 41, false, {"eve 40"}},
+        {"one match backward", "z", 42, true, {"eve 41"}},
+        {"matches apart", "y", 70, false, {"ann 20", "cat 30", "bob 50"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryBlock search;
+        Token(search, SearchReset);
+        TextLeaf(search, SearchEqual, People, Note, c.note);
+        Token(search, SearchFinish);
+        Selection* selection = Create(&search);
+        ASSERT_NE(selection, nullptr);
+        EXPECT_FALSE(static_cast<FileClassSelection*>(selection)->SearchUsesIndex());
+        Names seen;
+        int16_t code = StepSelection(m_session, selection, c.backward ? StepLast : StepFirst);
+        for (; code == 0; code = StepSelection(m_session, selection, c.backward ? StepPrevious : StepNext)) {
+            seen.push_back(Text(People, Name) + " " + std::to_string(Integer(People, Age)));
+            keysAsBuilt("stopped on");
+        }
+        EXPECT_EQ(seen, c.walked);
+        if (IsLoaded(*Buffer(People)))
+            keysAsBuilt("walk ended");
+        // The last record the walk stopped on, rewritten with a new age.
+        code = StepSelection(m_session, selection, c.backward ? StepFirst : StepLast);
+        ASSERT_EQ(code, 0);
+        std::string name = Text(People, Name);
+        int32_t old = Integer(People, Age);
+        SetInteger(People, Age, c.age);
+        VariableReference reference = Field(People, Age);
+        ASSERT_EQ(m_session->WriteRecords(false, &reference, true), 0);
+        Commit();
+        DeleteSelection(selection);
+        // The age index holds the new age and not the old one.
+        for (int32_t age : {old, c.age}) {
+            MemoryBlock equal;
+            Token(equal, SearchReset);
+            IntegerLeaf(equal, SearchEqual, People, Age, age);
+            Token(equal, SearchFinish);
+            Selection* byAge = Create(&equal);
+            ASSERT_NE(byAge, nullptr);
+            Names found = Walk(byAge);
+            Names others;
+            for (const std::string& row : found)
+                if (row.rfind(name + " ", 0) == 0)
+                    others.push_back(row);
+            EXPECT_EQ(others, age == c.age ? Names{name + " " + std::to_string(age)} : Names{}) << age;
+            DeleteSelection(byAge);
+        }
+    }
+    // A sort collects every record first, then steps its list.
+    SortFieldList sort;
+    sort.count = 1;
+    sort.fields[1].reference = Field(People, Note);
+    Selection* sorted = Create(nullptr, nullptr, false, &sort);
+    ASSERT_NE(sorted, nullptr);
+    if (IsLoaded(*Buffer(People)))
+        keysAsBuilt("collected");
+    for (int16_t code = StepSelection(m_session, sorted, StepFirst); code == 0;
+         code = StepSelection(m_session, sorted, StepNext))
+        keysAsBuilt("listed");
+    DeleteSelection(sorted);
+    EXPECT_EQ(m_link->File()->QuickCheckDataFile(m_session), 0);
 }
 
 TEST_F(SearchSelectionTest, ASessionThatEndsLetsGoOfItsSelectionsWhichCanStillBeDeleted) {
