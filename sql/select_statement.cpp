@@ -7,8 +7,10 @@
 #include "core/core_errors.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
+#include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "data/context/data_facade.h"
 #include "data/search/search_block.h"
 #include "sql/query_builder.h"
 
@@ -446,4 +448,79 @@ int16_t BuildSelectStatement(SelectStatementNames& names, const SelectQuery& que
         out += " ";
     }
     return 0;
+}
+
+namespace {
+
+std::string TextOf(const CountedString& text) {
+    return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+}
+
+} // namespace
+
+std::string DataStatementNames::ColumnText(const VariableReference& reference) {
+    CountedText<255> name;
+    GetVariableName(reference, true, name, true);
+    return TextOf(name);
+}
+
+bool DataStatementNames::NamesColumn(const VariableReference& reference) {
+    return !reference.IsUnset();
+}
+
+std::string DataStatementNames::FileClassNameOfReference(const VariableReference& reference) {
+    VariableReference copy;
+    copy.Init();
+    copy.Assign(reference);
+    CountedText<255> name;
+    GetFileClassNameOfReference(copy, name, true);
+    copy.Clear();
+    return TextOf(name);
+}
+
+std::string DataStatementNames::FileClassName(int32_t group) {
+    CountedText<255> name;
+    ::GetFileClassName(m_scope, group, name, true);
+    return TextOf(name);
+}
+
+std::string DataStatementNames::CalculationText(int16_t kind, const uint8_t* tokens, int32_t length) {
+    MemoryBlock text;
+    DetokeniseMethodText(m_scope, kind, tokens, length, text, true);
+    return std::string(reinterpret_cast<const char*>(text.Data()), static_cast<size_t>(text.Length()));
+}
+
+bool DataStatementNames::CalculatedColumnText(const std::string& name, std::string& out) {
+    (void)name;
+    (void)out;
+    return false;
+}
+
+int16_t DataStatementNames::EvaluateCalculation(int16_t kind, const uint8_t* tokens, int32_t length,
+                                                ValueCell& out) {
+    EvaluateCompiledCalculation(m_scope, kind, tokens, length, TypeAsStored, SubtypeNotGiven, out, true);
+    return 0;
+}
+
+int16_t DataStatementNames::EvaluateText(const std::string& text, ValueCell& out) {
+    MemoryBlock compiled;
+    int32_t errorStart = 0;
+    int32_t errorEnd = 0;
+    if (int16_t error =
+            TokeniseMethodText(m_scope, QueryCalculationKind, reinterpret_cast<const uint8_t*>(text.data()),
+                               static_cast<int32_t>(text.size()), compiled, errorStart, errorEnd, true))
+        return error;
+    EvaluateCompiledCalculation(m_scope, QueryCalculationKind, compiled.Data(), compiled.Length(),
+                                TypeAsStored, SubtypeNotGiven, out, true);
+    return 0;
+}
+
+void DataStatementNames::OutputConvert(std::string& text) {
+    for (size_t at = 0; at < text.size(); at += 255) {
+        size_t count = std::min<size_t>(255, text.size() - at);
+        CountedText<255> piece;
+        piece.AssignBytes(255, static_cast<int32_t>(count), text.data() + at);
+        ::OutputConvert(piece, true);
+        text.replace(at, count, reinterpret_cast<const char*>(piece.Text()), piece.Length());
+    }
 }

@@ -47,6 +47,8 @@ constexpr int16_t QuerySortLimit = 10;
 // Kinds of method text the values of a condition are read as.
 constexpr int16_t QueryBetweenTextKind = 11;
 constexpr int16_t QueryInTextKind = 4;
+// The kind a value of a list is compiled and worked out as.
+constexpr int16_t QueryCalculationKind = 1;
 
 // What the statement is made of (read from a query class).
 struct SelectQuery {
@@ -114,3 +116,24 @@ int16_t TranslateSearchExpression(SelectStatementNames& names, MemoryBlock& cond
 // (always written). On an error the text built so far stays in out.
 int16_t BuildSelectStatement(SelectStatementNames& names, const SelectQuery& query, std::string& out,
                              SortFieldList* sortTarget, int32_t& maximumRows, bool layout);
+
+// The names of the program's own libraries: columns by their full names
+// with the file-class prefix, file classes by name, calculations through
+// the method language in the scope given. The calculated columns of a
+// query document are its own; this class knows none.
+class DataStatementNames : public SelectStatementNames {
+public:
+    explicit DataStatementNames(const ItemAddress& scope) : m_scope(scope) {}
+    std::string ColumnText(const VariableReference& reference) override;
+    bool NamesColumn(const VariableReference& reference) override;
+    std::string FileClassNameOfReference(const VariableReference& reference) override;
+    std::string FileClassName(int32_t group) override;
+    std::string CalculationText(int16_t kind, const uint8_t* tokens, int32_t length) override;
+    bool CalculatedColumnText(const std::string& name, std::string& out) override;
+    int16_t EvaluateCalculation(int16_t kind, const uint8_t* tokens, int32_t length, ValueCell& out) override;
+    int16_t EvaluateText(const std::string& text, ValueCell& out) override;
+    void OutputConvert(std::string& text) override;
+
+private:
+    ItemAddress m_scope;
+};
