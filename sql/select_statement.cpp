@@ -11,7 +11,9 @@
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
+#include "data/context/data_session.h"
 #include "data/search/search_block.h"
+#include "data/search/sorted_selection.h"
 #include "sql/query_builder.h"
 
 namespace {
@@ -411,16 +413,28 @@ int16_t BuildSelectStatement(SelectStatementNames& names, const SelectQuery& que
     out += " ";
     AppendLayoutText(layout, out, LineBreak, 0);
 
-    if (query.condition != nullptr && query.condition->Length() > 0) {
+    MemoryBlock ownCondition;
+    MemoryBlock& condition = query.condition != nullptr ? *query.condition : ownCondition;
+    bool hasCondition = condition.Length() > 0;
+    if (!query.fileClasses.empty() && query.joinConnected != 0) {
+        std::vector<VariableReference> classes(query.fileClasses.size());
+        for (size_t k = 0; k < classes.size(); ++k)
+            classes[k].Assign(*query.fileClasses[k]);
+        int16_t error = names.AddJoinConditions(condition, hasCondition, classes);
+        for (VariableReference& reference : classes)
+            reference.Clear();
+        if (error != 0)
+            return error;
+    }
+    if (hasCondition) {
         SearchBlock block;
-        if (int16_t error = SearchBlock::Open(*query.condition, block))
+        if (int16_t error = SearchBlock::Open(condition, block))
             return error;
         if (block.Root() != 0) {
             size_t mark = out.size();
             out += "where ";
             AppendLayoutText(layout, out, LineBreak, 0);
-            if (int16_t error =
-                    TranslateSearchExpression(names, *query.condition, block.Root(), out, layout, 0))
+            if (int16_t error = TranslateSearchExpression(names, condition, block.Root(), out, layout, 0))
                 return error;
             out += " ";
             const char* alwaysTrue = layout ? "where \r\n\r\n(1)" : "where (1)";
@@ -523,4 +537,9 @@ void DataStatementNames::OutputConvert(std::string& text) {
         ::OutputConvert(piece, true);
         text.replace(at, count, reinterpret_cast<const char*>(piece.Text()), piece.Length());
     }
+}
+
+int16_t DataStatementNames::AddJoinConditions(MemoryBlock& condition, bool& hasCondition,
+                                              const std::vector<VariableReference>& classes) {
+    return ::AddJoinConditions(CurrentDataSession(), condition, hasCondition, classes);
 }

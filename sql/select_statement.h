@@ -89,6 +89,10 @@ public:
     virtual int16_t EvaluateText(const std::string& text, ValueCell& out) = 0;
     // Translates text for the access module (the output character table).
     virtual void OutputConvert(std::string& text) { (void)text; }
+    // Adds to the condition the joins of the connected classes among those
+    // given (a condition is begun when there is none); 0 or an error.
+    virtual int16_t AddJoinConditions(MemoryBlock& condition, bool& hasCondition,
+                                      const std::vector<VariableReference>& classes) = 0;
 };
 
 // The value as an SQL literal appended to out: null as "null", a number
@@ -133,6 +137,8 @@ public:
     int16_t EvaluateCalculation(int16_t kind, const uint8_t* tokens, int32_t length, ValueCell& out) override;
     int16_t EvaluateText(const std::string& text, ValueCell& out) override;
     void OutputConvert(std::string& text) override;
+    int16_t AddJoinConditions(MemoryBlock& condition, bool& hasCondition,
+                              const std::vector<VariableReference>& classes) override;
 
 private:
     ItemAddress m_scope;

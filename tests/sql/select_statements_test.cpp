@@ -88,6 +88,14 @@ public:
         out.SetNumber(number, 2);
         return 0;
     }
+    // Records which classes were to be joined; the joins themselves are the
+    // data layer's.
+    int16_t AddJoinConditions(MemoryBlock&, bool&, const std::vector<VariableReference>& classes) override {
+        joinsAsked.push_back(classes.size());
+        return joinError;
+    }
+    std::vector<size_t> joinsAsked;
+    int16_t joinError = 0;
 };
 
 // A search block laid out by hand: nodes one after another, links as
@@ -467,6 +475,36 @@ TEST(SelectStatements, ConstantsAndListsAnswerTheirOwnRowsOnSqlite) {
         EXPECT_EQ(test.expected, found) << test.name << ": " << text;
     }
     sqlite3_close(db);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SelectStatements, JoinsAreAskedForTheFileClassesUnlessSwitchedOff) {
+    References refs;
+    struct Case {
+        uint8_t join;
+        size_t classes;
+        int16_t error;
+        std::vector<size_t> asked;
+    };
+    const Case cases[] = {
+        {1, 2, 0, {2}}, {0, 2, 0, {}}, {1, 0, 0, {}}, {1, 1, 8901, {1}}, // the join's error ends the build
+    };
+    for (const Case& test : cases) {
+        SelectQuery query;
+        query.columns = {refs.Of(Items, 1)};
+        for (size_t n = 0; n < test.classes; ++n)
+            query.fileClasses.push_back(refs.Of(n == 0 ? Items : Owners, 0));
+        query.joinConnected = test.join;
+        FakeNames names;
+        names.joinError = test.error;
+        std::string text;
+        int32_t rows = 0;
+        EXPECT_EQ(BuildSelectStatement(names, query, text, nullptr, rows, false), test.error);
+        EXPECT_EQ(names.joinsAsked, test.asked);
+    }
 }
 
 } // namespace
