@@ -12,6 +12,7 @@
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
+#include "data/data_errors.h"
 #include "data/search/search_block.h"
 #include "data/search/sorted_selection.h"
 #include "sql/query_builder.h"
@@ -69,10 +70,30 @@ private:
     int16_t ValueList(const SearchNode& node, const char* joiner, bool keepEnds, int16_t kind);
     int16_t Logical(const SearchNode& node, int32_t indent);
 
+    bool ValidNode(int32_t offset) const {
+        int32_t length = m_block.Block()->Length();
+        if (offset < SearchHeaderSize || offset > length - static_cast<int32_t>(sizeof(SearchNode)))
+            return false;
+        int32_t value = m_block.Node(offset)->valueLength;
+        return value >= 0 && value <= length - offset - static_cast<int32_t>(sizeof(SearchNode));
+    }
+    // One level deeper for the life of a node's translation.
+    class DepthStep {
+    public:
+        explicit DepthStep(int32_t& depth) : m_depth(depth) { ++m_depth; }
+        ~DepthStep() { --m_depth; }
+        DepthStep(const DepthStep&) = delete;
+        DepthStep& operator=(const DepthStep&) = delete;
+
+    private:
+        int32_t& m_depth;
+    };
+
     SelectStatementNames& m_names;
     SearchBlock& m_block;
     std::string& m_out;
     bool m_layout;
+    int32_t m_depth = 0;
 };
 
 void StatementWriter::Column(const SearchNode& node, int32_t indent) {
@@ -178,7 +199,8 @@ int16_t StatementWriter::Logical(const SearchNode& node, int32_t indent) {
         int32_t only = left != 0 ? left : right;
         return only == 0 ? 0 : Node(only, indent);
     }
-    bool sameAsParent = node.parent != 0 && m_block.Node(node.parent)->code == node.code;
+    bool sameAsParent =
+        node.parent != 0 && ValidNode(node.parent) && m_block.Node(node.parent)->code == node.code;
     bool bracketed = node.negated == 0 && !sameAsParent;
     int32_t inner = indent;
     if (bracketed) {
@@ -198,8 +220,12 @@ int16_t StatementWriter::Logical(const SearchNode& node, int32_t indent) {
 }
 
 int16_t StatementWriter::Node(int32_t offset, int32_t indent) {
-    // The node is copied: the block does not move while a statement is
-    // written, but the copy keeps the reader independent of that.
+    // A condition read from a query file is checked as it is walked: every
+    // link lies inside the block, and a tree never goes deeper than a block
+    // holds nodes (a link back up would never end).
+    if (!ValidNode(offset) || m_depth >= SearchNodeLimit)
+        return MalformedSearch;
+    DepthStep step(m_depth);
     const SearchNode& node = *m_block.Node(offset);
     bool negated = node.negated != 0;
     if (negated) {

@@ -17,6 +17,7 @@
 #include "core/rows/field_types.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "data/data_errors.h"
 #include "data/search/search_block.h"
 #include "data/search/search_calculations.h"
 #include "sql/select_statement.h"
@@ -158,6 +159,8 @@ public:
             Node(right)->parent = offset;
         return offset;
     }
+    // Points a node's first operand at another node.
+    void Relink(int32_t node, int32_t operand) { Node(node)->firstOperand = operand; }
     MemoryBlock& Root(int32_t root) {
         reinterpret_cast<SearchHeader*>(m_block.Data())->root = root;
         return m_block;
@@ -504,6 +507,38 @@ TEST(SelectStatements, JoinsAreAskedForTheFileClassesUnlessSwitchedOff) {
         int32_t rows = 0;
         EXPECT_EQ(BuildSelectStatement(names, query, text, nullptr, rows, false), test.error);
         EXPECT_EQ(names.joinsAsked, test.asked);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Links that leave the block or lead back up are refused, not followed.
+TEST(SelectStatements, ADamagedConditionIsRefused) {
+    struct Case {
+        const char* name;
+        int32_t (*make)(Condition&);
+    };
+    const Case cases[] = {
+        {"link past the block", [](Condition& c) { return c.Join(40, c.Integer(20, Items, 1, 1), 60000); }},
+        {"link into the header", [](Condition& c) { return c.Join(40, 8, c.Integer(20, Items, 1, 1)); }},
+        {"a node its own operand",
+         [](Condition& c) {
+             int32_t join = c.Join(40, c.Integer(20, Items, 1, 1), c.Integer(20, Items, 1, 2));
+             c.Relink(join, join);
+             return join;
+         }},
+    };
+    for (const Case& test : cases) {
+        Condition condition;
+        MemoryBlock& block = condition.Root(test.make(condition));
+        FakeNames names;
+        std::string out;
+        SearchBlock cursor;
+        SearchBlock::Open(block, cursor);
+        EXPECT_EQ(TranslateSearchExpression(names, block, cursor.Root(), out, false, 0), MalformedSearch)
+            << test.name;
     }
 }
 
