@@ -320,6 +320,20 @@ void Separator(std::string& out, bool layout) {
     AppendLayoutText(layout, out, LineBreakIndent, 0);
 }
 
+// The names of a list separated by commas (and line breaks), then the blank
+// that ends the part.
+template <typename NameOf>
+void AppendNameList(std::string& out, bool layout, const std::vector<VariableReference*>& list,
+                    NameOf nameOf) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            Separator(out, layout);
+        out += nameOf(*list[i]);
+    }
+    out += " ";
+    AppendLayoutText(layout, out, LineBreak, 0);
+}
+
 } // namespace
 
 void AppendSqlValueLiteral(ValueCell& value, std::string& out) {
@@ -422,22 +436,12 @@ int16_t BuildSelectStatement(SelectStatementNames& names, const SelectQuery& que
     out += "Select ";
     out += query.distinct != 0 ? "distinct " : "all ";
     AppendLayoutText(layout, out, LineBreakIndent, 0);
-    for (size_t i = 0; i < query.columns.size(); ++i) {
-        if (i > 0)
-            Separator(out, layout);
-        out += names.ColumnText(*query.columns[i]);
-    }
-    out += " ";
-    AppendLayoutText(layout, out, LineBreak, 0);
+    AppendNameList(out, layout, query.columns,
+                   [&](const VariableReference& r) { return names.ColumnText(r); });
     out += "from ";
     AppendLayoutText(layout, out, LineBreakIndent, 0);
-    for (size_t i = 0; i < query.fileClasses.size(); ++i) {
-        if (i > 0)
-            Separator(out, layout);
-        out += names.FileClassNameOfReference(*query.fileClasses[i]);
-    }
-    out += " ";
-    AppendLayoutText(layout, out, LineBreak, 0);
+    AppendNameList(out, layout, query.fileClasses,
+                   [&](const VariableReference& r) { return names.FileClassNameOfReference(r); });
 
     MemoryBlock ownCondition;
     MemoryBlock& condition = query.condition != nullptr ? *query.condition : ownCondition;
