@@ -6,6 +6,7 @@
 
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
+#include "data/context/variable_reference.h"
 
 namespace {
 
@@ -105,4 +106,44 @@ int32_t PixelsToThousandths(int32_t pixels, int32_t resolution) {
 int32_t CharacterWidth(int32_t characters, int32_t zeroAdvance, int32_t resolution) {
     int64_t value = static_cast<int64_t>(characters) * PixelsToThousandths(zeroAdvance, resolution) * 6 / 5;
     return static_cast<int32_t>(std::min<int64_t>(value, QueryReportWidthCap));
+}
+
+int32_t ValueSampleColumn(int32_t group, int16_t field) {
+    bool hash = (group >= 100 && group <= 117) || group == 124;
+    return hash && (field == 1 || field == 2) ? field : 0;
+}
+
+int32_t HeadingSampleColumn(const std::string& text) {
+    size_t hash = text.find('#');
+    if (hash == std::string::npos || hash + 1 >= text.size())
+        return 0;
+    char digit = text[hash + 1];
+    return digit == '1' ? 1 : digit == '2' ? 2 : 0;
+}
+
+std::vector<QueryColumnEntry> BuildColumnList(const std::vector<QueryColumnLine>& lines, int32_t& mode,
+                                              int32_t changedLine, int32_t& changedIndex) {
+    std::vector<QueryColumnEntry> columns;
+    changedIndex = -1;
+    for (const QueryColumnLine& line : lines) {
+        if (columns.size() >= static_cast<size_t>(QueryReportColumnLimit))
+            break;
+        if (line.kind != 1 || line.reference == nullptr)
+            continue;
+        bool seen = false;
+        for (const QueryColumnEntry& column : columns)
+            seen = seen || column.reference->Equals(*line.reference, false);
+        if (seen)
+            continue;
+        bool changed = line.line == changedLine;
+        if ((line.flags & 1) != 0) {
+            if (!(changed && mode == QueryLayoutHidden))
+                continue;
+            mode = QueryLayoutRemoved;
+        }
+        if (changed)
+            changedIndex = static_cast<int32_t>(columns.size());
+        columns.push_back({line.line, line.reference, (line.flags & 2) != 0});
+    }
+    return columns;
 }

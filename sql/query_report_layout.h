@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+class VariableReference;
 
 // The most columns a result report lays out.
 constexpr int32_t QueryReportColumnLimit = 240;
@@ -58,3 +61,36 @@ int32_t SampleGap(int32_t firstRight, int32_t secondLeft);
 int32_t PixelsToThousandths(int32_t pixels, int32_t resolution);
 // The width of n characters whose "0" is the advance given (in pixels).
 int32_t CharacterWidth(int32_t characters, int32_t zeroAdvance, int32_t resolution);
+
+// Sample objects of a template: the column (1 or 2) a value sample's
+// reference stands for (a hash variable, groups 100 to 117 or 124, field 1
+// or 2), and the column a heading sample's text names (its first "#"
+// followed by 1 or 2); 0 for any other object.
+int32_t ValueSampleColumn(int32_t group, int16_t field);
+int32_t HeadingSampleColumn(const std::string& text);
+
+// Generation modes.
+constexpr int32_t QueryLayoutFresh = 1;
+constexpr int32_t QueryLayoutHidden = 3;
+constexpr int32_t QueryLayoutRemoved = 8;
+
+// A line of the query class as the column table reads it.
+struct QueryColumnLine {
+    int32_t line = 0;
+    int32_t kind = 0;                             // 1: a column
+    const VariableReference* reference = nullptr; // the column's variable
+    int32_t flags = 0;                            // column 7: bit 0 hidden, bit 1 flagged
+};
+
+struct QueryColumnEntry {
+    int32_t line = 0;
+    const VariableReference* reference = nullptr;
+    bool flagged = false;
+};
+
+// The columns of a query: each reference once, at its first line, hidden
+// lines left out but for the changed line of mode 3 (which turns the mode
+// into 8), at most 240. changedIndex is the changed line's column, -1 when
+// it is none.
+std::vector<QueryColumnEntry> BuildColumnList(const std::vector<QueryColumnLine>& lines, int32_t& mode,
+                                              int32_t changedLine, int32_t& changedIndex);

@@ -5,7 +5,11 @@
 
 #include <string>
 
+#include <deque>
+#include <vector>
+
 #include "core/text/resource_text.h"
+#include "data/context/variable_reference.h"
 #include "sql/query_report_layout.h"
 #include "tests/support/resource_library_fixture.h"
 
@@ -73,6 +77,71 @@ TEST(QueryReportLayout, GapsAndWidths) {
     EXPECT_EQ(PixelsToThousandths(100000, 96), 30000);
     EXPECT_EQ(CharacterWidth(10, 8, 96), 996); // 83 each, six fifths
     EXPECT_EQ(CharacterWidth(1000, 8, 96), 30000);
+}
+
+TEST(QueryReportLayout, SampleObjectsOfATemplate) {
+    struct Case {
+        int32_t group;
+        int16_t field;
+        int32_t column;
+    };
+    const Case values[] = {{100, 1, 1}, {117, 2, 2}, {124, 1, 1}, {118, 1, 0},
+                           {99, 1, 0},  {100, 3, 0}, {1, 1, 0}};
+    for (const Case& test : values)
+        EXPECT_EQ(ValueSampleColumn(test.group, test.field), test.column) << test.group << "/" << test.field;
+    struct Text {
+        const char* text;
+        int32_t column;
+    };
+    const Text headings[] = {{"#1", 1}, {"Name #2", 2}, {"#3 #1", 0}, {"#", 0}, {"none", 0}, {"x#12", 1}};
+    for (const Text& test : headings)
+        EXPECT_EQ(HeadingSampleColumn(test.text), test.column) << test.text;
+}
+
+TEST(QueryReportLayout, ColumnsAreTheFirstLineOfEachShownReference) {
+    std::deque<VariableReference> refs;
+    auto ref = [&](int32_t group, int16_t field) {
+        VariableReference& r = refs.emplace_back();
+        r.Init();
+        r.m_group = group;
+        r.m_field = field;
+        return &r;
+    };
+    const VariableReference* id = ref(1, 1);
+    const VariableReference* name = ref(1, 2);
+    const VariableReference* amount = ref(1, 3);
+    std::vector<QueryColumnLine> lines = {
+        {1, 1, id, 0},     {2, 2, name, 0}, // a line of another kind
+        {3, 1, name, 2},                    // flagged
+        {4, 1, id, 0},                      // the same reference again
+        {5, 1, amount, 1},                  // hidden
+    };
+    int32_t mode = 9;
+    int32_t changed = 0;
+    std::vector<QueryColumnEntry> columns = BuildColumnList(lines, mode, 3, changed);
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[0].line, 1);
+    EXPECT_EQ(columns[1].line, 3);
+    EXPECT_TRUE(columns[1].flagged);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(mode, 9);
+
+    // The line being hidden is listed all the same, as a removal.
+    mode = 3;
+    columns = BuildColumnList(lines, mode, 5, changed);
+    ASSERT_EQ(columns.size(), 3u);
+    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(mode, 8);
+    // A changed line that is no column.
+    mode = 4;
+    BuildColumnList(lines, mode, 4, changed);
+    EXPECT_EQ(changed, -1);
+
+    std::vector<QueryColumnLine> many;
+    for (int16_t n = 1; n <= 250; ++n)
+        many.push_back({n, 1, ref(2, n), 0});
+    mode = 1;
+    EXPECT_EQ(BuildColumnList(many, mode, 0, changed).size(), 240u);
 }
 
 } // namespace
