@@ -7,6 +7,7 @@
 #include "core/core_errors.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
+#include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -26,6 +27,12 @@ const char* const LineBreakIndent = "\r\n    ";
 
 bool IsIntegerOrNumber(int32_t type) {
     return type == TypeInteger2 || type == TypeNumber || type == TypeInteger;
+}
+
+// The field forms a search constant is kept in: those of scalar values.
+bool IsScalarFieldType(int32_t type) {
+    return (type >= FieldTypeCharacter && type <= FieldTypeBoolean) || type == FieldTypeShort ||
+           type == FieldTypeDate1900 || type == FieldTypeDate1980 || (type >= FieldTypeNumber10 && type < 80);
 }
 
 bool IsPattern(int32_t code) {
@@ -72,7 +79,8 @@ private:
 
     bool ValidNode(int32_t offset) const {
         int32_t length = m_block.Block()->Length();
-        if (offset < SearchHeaderSize || offset > length - static_cast<int32_t>(sizeof(SearchNode)))
+        if (offset < SearchHeaderSize || offset % SearchNodeAlignment != 0 ||
+            offset > length - static_cast<int32_t>(sizeof(SearchNode)))
             return false;
         int32_t value = m_block.Node(offset)->valueLength;
         return value >= 0 && value <= length - offset - static_cast<int32_t>(sizeof(SearchNode));
@@ -138,6 +146,8 @@ int16_t StatementWriter::Comparison(const SearchNode& node, int32_t indent) {
         if (int16_t error = m_names.EvaluateCalculation(node.valueKind, bytes, length, value))
             return error;
     } else {
+        if (!IsScalarFieldType(node.fieldType))
+            return MalformedSearch;
         value.UnpackFromField(static_cast<int16_t>(node.fieldType), static_cast<uint8_t>(node.fieldSubtype),
                               true, bytes, length);
     }

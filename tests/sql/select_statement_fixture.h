@@ -160,6 +160,11 @@ public:
     }
     // Points a node's first operand at another node.
     void Relink(int32_t node, int32_t operand) { Node(node)->firstOperand = operand; }
+    // Gives a node's constant another field form.
+    int32_t Retype(int32_t node, int16_t fieldType) {
+        Node(node)->fieldType = fieldType;
+        return node;
+    }
     MemoryBlock& Root(int32_t root) {
         reinterpret_cast<SearchHeader*>(m_block.Data())->root = root;
         return m_block;

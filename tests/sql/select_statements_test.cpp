@@ -301,6 +301,10 @@ TEST(SelectStatements, ADamagedConditionIsRefused) {
     };
     const Case cases[] = {
         {"link past the block", [](Condition& c) { return c.Join(40, c.Integer(20, Items, 1, 1), 60000); }},
+        {"link between nodes",
+         [](Condition& c) { return c.Join(40, c.Integer(20, Items, 1, 1) + 2, c.Integer(20, Items, 1, 1)); }},
+        {"a constant in no value's form",
+         [](Condition& c) { return c.Retype(c.Text(20, Items, 2, "x"), FieldTypeList); }},
         {"link into the header", [](Condition& c) { return c.Join(40, 8, c.Integer(20, Items, 1, 1)); }},
         {"a node its own operand",
          [](Condition& c) {
