@@ -117,3 +117,44 @@ bool ClassObjectIterator::SortReportObjects(bool backgroundByPosition, int16_t& 
     SeekIndex(currentIndex);
     return changed;
 }
+
+void ClassObjectIterator::InsertReportLine(int32_t line) {
+    if (!m_report || m_fields == nullptr)
+        return;
+    MarkObjectsChanged(m_fields);
+    for (int32_t row = m_fields->LineCount(); row >= 1; --row) {
+        // A deleted field may take the objects it holds with it.
+        row = std::min(row, m_fields->LineCount());
+        if (row < 1)
+            break;
+        int32_t top = IntegerAt(*m_fields, row, ObjectColumnTop);
+        if (top >= ReportLines - 1) {
+            SeekIndex(row);
+            DeleteCurrentObject();
+        } else if (top >= line) {
+            SetIntegerAt(*m_fields, row, ObjectColumnTop, top + 1);
+        }
+    }
+    SeekIndex(0);
+}
+
+void ClassObjectIterator::DeleteReportLines(int32_t first, int32_t last) {
+    if (!m_report || m_fields == nullptr || last - first < 0 || last - first > 32766)
+        return;
+    // Moved lines must reach the stored class as deletions do.
+    MarkObjectsChanged(m_fields);
+    int32_t removed = last - first + 1;
+    for (int32_t row = m_fields->LineCount(); row >= 1; --row) {
+        row = std::min(row, m_fields->LineCount());
+        if (row < 1)
+            break;
+        int32_t top = IntegerAt(*m_fields, row, ObjectColumnTop);
+        if (top > last) {
+            SetIntegerAt(*m_fields, row, ObjectColumnTop, top - removed);
+        } else if (top >= first) {
+            SeekIndex(row);
+            DeleteCurrentObject();
+        }
+    }
+    SeekIndex(0);
+}

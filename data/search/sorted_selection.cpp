@@ -183,15 +183,20 @@ int16_t SortedSelection::Construct(const VariableReference* distinct, const Vari
 }
 
 int16_t SortedSelection::AddJoinConditions(const std::vector<VariableReference>& classes) {
+    return ::AddJoinConditions(m_session, m_searchBlock, m_hasSearch, classes);
+}
+
+int16_t AddJoinConditions(DataSession* session, MemoryBlock& block, bool& hasSearch,
+                          const std::vector<VariableReference>& classes) {
     // Which connection leaves the block holds already.
     struct Pair {
         int32_t from;
         int32_t to;
     };
     std::vector<Pair> connected; // (child k, parent j)
-    if (m_hasSearch) {
+    if (hasSearch) {
         SearchBlock search;
-        if (!OpenSearch(search))
+        if (SearchBlock::Open(block, search) != 0)
             return ErrorOutOfMemory;
         for (int32_t at = search.NodeCount() > 0 ? search.FirstNode() : 0; at != 0;
              at = search.Node(at)->next) {
@@ -206,7 +211,7 @@ int16_t SortedSelection::AddJoinConditions(const std::vector<VariableReference>&
     for (const VariableReference& k : classes) {
         VariableReference child = k;
         int32_t group = 0;
-        while (m_session->NextConnectedFileClass(child, group)) {
+        while (session->NextConnectedFileClass(child, group)) {
             bool listed = false;
             const VariableReference* parent = nullptr;
             for (const VariableReference& j : classes)
@@ -219,26 +224,26 @@ int16_t SortedSelection::AddJoinConditions(const std::vector<VariableReference>&
             if (listed)
                 continue;
             if (!started) {
-                if (!m_hasSearch) {
-                    int16_t code = AddSearchToken(m_session, m_searchBlock, SearchReset, nullptr, nullptr,
-                                                  false, SearchValueConstant);
+                if (!hasSearch) {
+                    int16_t code = AddSearchToken(session, block, SearchReset, nullptr, nullptr, false,
+                                                  SearchValueConstant);
                     if (code != 0)
                         return code;
-                    m_hasSearch = true;
+                    hasSearch = true;
                 } else {
                     // Everything so far becomes the left side of an AND.
                     for (int32_t token :
                          {int32_t{SearchWrap}, int32_t{SearchCloseGroup}, int32_t{SearchAnd}}) {
-                        int16_t code = AddSearchToken(m_session, m_searchBlock, token, nullptr, nullptr,
-                                                      false, SearchValueConstant);
+                        int16_t code = AddSearchToken(session, block, token, nullptr, nullptr, false,
+                                                      SearchValueConstant);
                         if (code != 0)
                             return code;
                     }
                 }
                 started = true;
             } else {
-                int16_t code = AddSearchToken(m_session, m_searchBlock, SearchAnd, nullptr, nullptr, false,
-                                              SearchValueConstant);
+                int16_t code =
+                    AddSearchToken(session, block, SearchAnd, nullptr, nullptr, false, SearchValueConstant);
                 if (code != 0)
                     return code;
             }
@@ -249,16 +254,16 @@ int16_t SortedSelection::AddJoinConditions(const std::vector<VariableReference>&
             WriteBigEndian32(k.m_group, code4);
             FullValueCell value;
             value.SetData(TypeCharacter, code4, 4, 0);
-            int16_t code = AddSearchToken(m_session, m_searchBlock, SearchConnectedFrom, &reference, &value,
-                                          false, SearchValueGroupCode);
+            int16_t code = AddSearchToken(session, block, SearchConnectedFrom, &reference, &value, false,
+                                          SearchValueGroupCode);
             if (code != 0)
                 return code;
             connected.push_back({k.m_group, group});
         }
     }
     if (started) {
-        int16_t code = AddSearchToken(m_session, m_searchBlock, SearchFinish, nullptr, nullptr, false,
-                                      SearchValueConstant);
+        int16_t code =
+            AddSearchToken(session, block, SearchFinish, nullptr, nullptr, false, SearchValueConstant);
         if (code != 0)
             return code;
     }

@@ -100,3 +100,9 @@ int16_t CreateSortedSelection(DataSession* session, const VariableReference* dis
                               const SortFieldList* sort, bool calculated, bool noJoin, bool distinctRows,
                               int32_t rowLimit, Selection*& out, bool forceSort,
                               const VariableReference* rowDefinition);
+
+// Adds to the search block (begun when it has no search yet) a condition
+// for every connection between two of the classes that the search does not
+// name already, joined to what it holds by AND. 0 or an error.
+int16_t AddJoinConditions(DataSession* session, MemoryBlock& block, bool& hasSearch,
+                          const std::vector<VariableReference>& classes);

@@ -408,6 +408,13 @@ public:
     // present order); the current index follows its object. Whether any
     // object changed line. Report classes only.
     bool SortReportObjects(bool backgroundByPosition, int16_t& currentIndex);
+    // Opens line k: objects from line k to 238 move one line down, those on
+    // the last line are deleted. Report classes only.
+    void InsertReportLine(int32_t line);
+    // Removes lines first to last: their objects are deleted, those below
+    // move up. Nothing for a range that is reversed or longer than 32767
+    // lines. Report classes only.
+    void DeleteReportLines(int32_t first, int32_t last);
 
     // ---- Object order (fields/object_order.cpp) ----
     // The section markers in list order up to the first end marker: 0, or

@@ -73,3 +73,39 @@ TEST_F(ReportObjects, SortingAloneIsNoChangeOfLine) {
     EXPECT_EQ(Order(), (std::vector<Entry>{{marker, 1}, {a, 5}, {b, 5}}));
     EXPECT_EQ(current, 1);
 }
+
+TEST_F(ReportObjects, InsertingALineMovesTheLinesBelowAndDropsTheLast) {
+    int32_t above = Add(ObjectTypeEntry, 4, 100);
+    int32_t at = Add(ObjectTypeSection, 5, 0);
+    int32_t below = Add(ObjectTypeText, 238, 100);
+    Add(ObjectTypeEntry, 239, 300);
+    m_it->InsertReportLine(5);
+    using Entry = std::pair<int32_t, int32_t>;
+    EXPECT_EQ(Order(), (std::vector<Entry>{{above, 4}, {at, 6}, {below, 239}}));
+}
+
+TEST_F(ReportObjects, ALineInsertedAtTheLastLineDropsEveryObjectOnIt) {
+    for (int n = 0; n < 240; ++n)
+        Add(ObjectTypeEntry, 239, n);
+    m_it->InsertReportLine(239);
+    EXPECT_EQ(m_it->FieldCount(), 0);
+}
+
+TEST_F(ReportObjects, DeletingLinesDropsTheirObjectsAndRaisesTheRest) {
+    int32_t kept = Add(ObjectTypeEntry, 4, 100);
+    for (int line : {5, 6, 7})
+        Add(ObjectTypeText, line, 100);
+    int32_t moved = Add(ObjectTypeEntry, 9, 100);
+    struct Case {
+        int32_t first;
+        int32_t last;
+    };
+    // Reversed and overlong ranges change nothing.
+    for (Case none : {Case{7, 5}, Case{0, 40000}}) {
+        m_it->DeleteReportLines(none.first, none.last);
+        EXPECT_EQ(m_it->FieldCount(), 5);
+    }
+    m_it->DeleteReportLines(5, 7);
+    using Entry = std::pair<int32_t, int32_t>;
+    EXPECT_EQ(Order(), (std::vector<Entry>{{kept, 4}, {moved, 6}}));
+}
