@@ -147,6 +147,13 @@ void RepeatingRowField::LoadCellData(VisualObject* child, int32_t line) {
     child->OnDataChanged(false);
 }
 
+void RepeatingRowField::PassToCell(VisualObject* child, PendingAction& action, ActionResult& result) {
+    ListLineScope scope;
+    if (InRows(child) && !m_pane && CurrentLine() > 0 && m_lines.List() != nullptr)
+        scope.Set(m_lines.List(), CurrentLine(), 0);
+    child->HandleEvent(action, result);
+}
+
 bool RepeatingRowField::IsChildVisibleOnLine(int32_t line, VisualObject* child) const {
     RowPropertyCells cells;
     RowPropertiesOfLine(line, cells);
