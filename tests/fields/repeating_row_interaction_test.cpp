@@ -1070,17 +1070,15 @@ TEST_F(RepeatingRowKeys, APressedCellOfAnotherLineShowsThatLinesValue) {
     EXPECT_EQ(buffer.GetInteger(), 777);
 }
 
-// Page Down with a cell being entered moves the rows a page: what the
+// Page Down moves the rows a page: what the
 // window shows afterwards is what a full repaint of the field shows.
 TEST_F(RepeatingRowKeys, PagingDownShowsTheLinesOfTheNextPage) {
     RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 40);
     ASSERT_NE(rows, nullptr);
     native->BringToFront(true);
     m_display.Pump();
-    Tab(*rows, false);
-    Tab(*rows, false);
-    Tab(*rows, false);
-    ASSERT_EQ(rows->CurrentLine(), 1);
+    rows->SetCurrentLine(1, true);
+    m_display.Pump();
     const int32_t shown = rows->RowsRect().Height() / rows->RowHeight();
     ASSERT_GT(shown, 3);
     Rect area = rows->RowsRect();

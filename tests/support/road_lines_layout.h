@@ -35,6 +35,11 @@ constexpr int16_t RoadLinesRowEnd = 44;
 constexpr int16_t RoadLinesRowHeight = RoadLinesRowEnd - RoadLinesHeadingEnd;
 constexpr int16_t RoadLinesColumnRules[] = {76, 250};
 
+// The probe pages down twice, which shows this line first, and types a new
+// amount into the line after it.
+constexpr int16_t RoadLinesPagedTopLine = 27;
+constexpr int16_t RoadLinesEditedLine = 45;
+
 // The field numbers of the objects.
 constexpr int16_t RoadLinesFieldRows = 1;
 constexpr int16_t RoadLinesFieldId = 2;
