@@ -831,7 +831,7 @@ void RepeatingRowField::PaintBandChildren(const ViewCursor& cursor, int32_t band
         // The current cell on the current line is painted live afterwards.
         if (rowValues && m_paintingCurrentRow && child == m_cellChild)
             continue;
-        child->m_nativeWindow = m_nativeWindow;
+        child->AttachNativeWindow(m_nativeWindow, false);
         ViewCursor childCursor;
         StartPieceCursor(*child, cursor, childCursor);
         int32_t h = 0, v = 0;
@@ -1139,7 +1139,7 @@ void RepeatingRowField::ReplaceChild(VisualObject* newChild, VisualObject* oldCh
     }
     newChild->SetRect(rect);
     newChild->m_rowFlags = oldChild->m_rowFlags;
-    newChild->m_nativeWindow = m_nativeWindow;
+    newChild->AttachNativeWindow(m_nativeWindow, false);
     if (m_realised)
         oldChild->Invalidate(true, true);
     const bool current = m_cellChild == oldChild;
@@ -1257,7 +1257,7 @@ bool RepeatingRowField::InCurrentRow(int32_t current, int32_t topLine, int32_t l
 }
 
 void RepeatingRowField::PaintBandChild(const ViewCursor& cursor, VisualObject* child, Rect update) {
-    child->m_nativeWindow = m_nativeWindow;
+    child->AttachNativeWindow(m_nativeWindow, false);
     ViewCursor childCursor;
     StartPieceCursor(*child, cursor, childCursor);
     int32_t h = 0, v = 0;

@@ -3,7 +3,7 @@
 // probe through the window LINES (window_road_probe.cpp --lines): ENTRY's
 // button Lines opens it while ENTRY enters data, the field shows the items
 // of the list its method 0 built, line by line under its headings
-// (reference/lines_open.png); two pages down (lines_paged.png) the amount
+// (reference/lines_open.png); four pages down (lines_paged.png) the amount
 // of line 45 is typed anew (lines_typed.png), and OK closes it after its
 // method has compared every line with its record and written back the one
 // that changed; then ENTRY is cancelled and the main window closed. The

@@ -17,7 +17,7 @@
 //
 // Given --lines, the probe takes the road through the window LINES in place
 // of 1 to 3: the button Lines opens it, its client area must show
-// REFERENCES/lines_open.png; two Page Down keys must show lines_paged.png;
+// REFERENCES/lines_open.png; four Page Down keys must show lines_paged.png;
 // a click on the amount of line 45, End, Backspace, 7.5 and Tab must show
 // lines_typed.png; its OK closes it; then 4 and 5.
 //
@@ -251,7 +251,7 @@ private:
 };
 
 // The road through LINES from ENTRY: the button Lines opens it over the
-// items, which it shows from the first line; two pages down the amount of
+// items, which it shows from the first line; four pages down the amount of
 // line 45 is typed anew, and OK closes the window (its method writes back
 // the amount that changed).
 bool LinesRoad(Driver& driver, const std::string& references, const std::string& screenshots,
@@ -266,9 +266,9 @@ bool LinesRoad(Driver& driver, const std::string& references, const std::string&
         driver.SaveScreen(screenshots + "/lines_screen.png");
         return false;
     }
-    // Two pages down, then the amount of line 45 becomes 7.5.
-    driver.Key(XK_Next);
-    driver.Key(XK_Next);
+    // Pages down until line 45 shows, then its amount becomes 7.5.
+    for (int page = 0; page < RoadLinesPagesDown; ++page)
+        driver.Key(XK_Next);
     driver.Settle(true);
     if (!driver.WaitForPicture(references + "/lines_paged.png", screenshots + "/lines_paged.png", 10, why, 0,
                                true))
