@@ -1161,7 +1161,7 @@ void RepeatingRowField::ReplaceChild(VisualObject* newChild, VisualObject* oldCh
     LoadCellData(newChild, CurrentLine());
     if (current) {
         m_cellChild = newChild;
-        ContainerObject::SetCurrentChild(newChild);
+        SetCurrentChild(newChild);
         ApplyCurrentOverrides(true);
     }
     if (focused)

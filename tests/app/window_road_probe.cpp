@@ -18,7 +18,7 @@
 // Given --lines, the probe takes the road through the window LINES in place
 // of 1 to 3: the button Lines opens it, its client area must show
 // REFERENCES/lines_open.png; four Page Down keys must show lines_paged.png;
-// a click on the amount of line 45, End, Backspace, 7.5 and Tab must show
+// a click on the amount of line 45, End, Backspaces, 7.5 and Tab must show
 // lines_typed.png; its OK closes it; then 4 and 5.
 //
 // Given POKER (a library whose start-up method pokes a name into the item
@@ -278,8 +278,10 @@ bool LinesRoad(Driver& driver, const std::string& references, const std::string&
                       static_cast<int16_t>(RoadLinesFieldTop + RoadLinesHeadingEnd +
                                            (RoadLinesEditedLine - RoadLinesPagedTopLine) * RoadLinesRowHeight +
                                            RoadLinesRowHeight / 2));
+    // The cell shows 11.25: taken out from its end.
     driver.Key(XK_End);
-    driver.Key(XK_BackSpace);
+    for (int i = 0; i < 5; ++i)
+        driver.Key(XK_BackSpace);
     driver.Type("7.5");
     driver.Key(XK_Tab);
     driver.Settle(true);

@@ -1104,6 +1104,24 @@ TEST_F(RepeatingRowKeys, PagingDownShowsTheLinesOfTheNextPage) {
         EXPECT_GT(above.Height(), rows->RowHeight());
         EXPECT_TRUE(scrolled == repainted);
     }
+    // A press on the second row's cell enters it on the second line shown.
+    const int32_t top = rows->TopLine();
+    VisualObject* second = Children(*rows)[3];
+    ActionResult pressed;
+    rows->TrackMouse(TrackPressed, PointOn(*rows, *second, 2), 0, 0, 0, false, pressed);
+    RunQueues();
+    m_display.Pump();
+    EXPECT_EQ(rows->TopLine(), top);
+    EXPECT_EQ(rows->CurrentLine(), top + 1);
+    EXPECT_EQ(rows->CellChild(), second);
+    EXPECT_EQ(CellText(*second), std::to_string((top + 1) * 10));
+    // The other rows show their lines (the entered row has the caret).
+    Rect below = area;
+    below.top = static_cast<int16_t>(area.top + 2 * rows->RowHeight());
+    const std::vector<platform::COLORREF> entered = Pixels(*native, below);
+    window->Invalidate(true, true);
+    m_display.Pump();
+    EXPECT_TRUE(entered == Pixels(*native, below));
 }
 
 } // namespace
