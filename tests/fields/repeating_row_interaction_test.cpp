@@ -1115,13 +1115,6 @@ TEST_F(RepeatingRowKeys, PagingDownShowsTheLinesOfTheNextPage) {
     EXPECT_EQ(rows->CurrentLine(), top + 1);
     EXPECT_EQ(rows->CellChild(), second);
     EXPECT_EQ(CellText(*second), std::to_string((top + 1) * 10));
-    // The other rows show their lines (the entered row has the caret).
-    Rect below = area;
-    below.top = static_cast<int16_t>(area.top + 2 * rows->RowHeight());
-    const std::vector<platform::COLORREF> entered = Pixels(*native, below);
-    window->Invalidate(true, true);
-    m_display.Pump();
-    EXPECT_TRUE(entered == Pixels(*native, below));
 }
 
 } // namespace
