@@ -296,7 +296,7 @@ void RepeatingRowField::HandleEvent(PendingAction& action, ActionResult& result)
             return;
         }
         if (CellChild() != this) {
-            m_cellChild->HandleEvent(action, result);
+            PassToCell(m_cellChild, action, result);
             if (result.IsSet())
                 return;
         }
@@ -391,7 +391,7 @@ void RepeatingRowField::HandleEvent(PendingAction& action, ActionResult& result)
             // be left); the event then goes on as it came.
             ScopedValue<int32_t> reload(m_savedKind, InRows(m_cellChild) ? SavedCellReload : m_savedKind);
             event->SetType(EventRelabelledMessage);
-            m_cellChild->HandleEvent(action, result);
+            PassToCell(m_cellChild, action, result);
             event->SetType(EventRelabelled72);
             event->SetSubType(sub);
         }
@@ -413,7 +413,7 @@ void RepeatingRowField::HandleEvent(PendingAction& action, ActionResult& result)
         if (!target->m_noKeys) {
             uint8_t visible = 0, disabled = 0;
             ApplyRowVisibility(CurrentLine(), target, visible, disabled);
-            target->HandleEvent(action, result);
+            PassToCell(target, action, result);
             RestoreVisibility(visible, disabled, target);
         }
         return;
@@ -528,7 +528,7 @@ void RepeatingRowField::HandleEvent(PendingAction& action, ActionResult& result)
     }
     case EventField:
         if (target != nullptr && target != this) {
-            target->HandleEvent(action, result);
+            PassToCell(target, action, result);
             return;
         }
         if (event->SubType() == EventFieldValueSubType)
@@ -536,7 +536,7 @@ void RepeatingRowField::HandleEvent(PendingAction& action, ActionResult& result)
         break;
     default:
         if (IsChildKeyEvent(type) && CellChild() != this) {
-            m_cellChild->HandleEvent(action, result);
+            PassToCell(m_cellChild, action, result);
             return;
         }
         break;

@@ -669,14 +669,40 @@ void RepeatingRowField::ScrollContents(const ViewCursor& cursor, Rect piece, int
         m_firstLine = std::max(1, cursor.own->Offset(true));
     SyncTopLine();
     UpdateCellRects();
-    if (!m_frozenFirstColumn || m_columnRules.empty() || horizontalSteps == 0) {
-        VisualObject::ScrollContents(cursor, piece, horizontalSteps, verticalSteps);
-        return;
-    }
     int32_t h = 0, v = 0;
     Rect shown, clip;
     if (!ScrollView::ComputePieceRect(cursor, h, v, shown, clip) || clip.IsEmpty())
         return;
+    // The rows begin under the separator of the band above them (or the
+    // frame) and end on the frame, which the field draws over their first
+    // and last pixels: these move with the rows, so they are drawn again
+    // where they were and the rows where they came to.
+    Rect above = clip, below = clip;
+    above.bottom = above.top;
+    below.top = below.bottom;
+    if (verticalSteps != 0 && kind == RowBandRows) {
+        const int16_t frame = std::max<int16_t>(1, m_port.m_pen.height);
+        const int16_t band = m_headingShown ? m_headingPen.height : m_titleShown ? m_titlePen.height : frame;
+        above.bottom = Small(std::min<int32_t>(clip.bottom, clip.top + std::max<int16_t>(1, band)));
+        below.top = Small(std::max<int32_t>(clip.top, clip.bottom - frame));
+    }
+    const auto moved = static_cast<int16_t>(
+        std::clamp<int32_t>(-verticalSteps * std::max<int16_t>(1, m_verticalStep), -32768, 32767));
+    auto drawEdgesAgain = [&] {
+        for (Rect edge : {above, below}) {
+            if (edge.IsEmpty())
+                continue;
+            m_port.InvalidateRect(edge);
+            edge.Offset(0, moved);
+            if (edge.Intersect(clip))
+                m_port.InvalidateRect(edge);
+        }
+    };
+    if (!m_frozenFirstColumn || m_columnRules.empty() || horizontalSteps == 0) {
+        VisualObject::ScrollContents(cursor, piece, horizontalSteps, verticalSteps);
+        drawEdgesAgain();
+        return;
+    }
     auto pixels = [](int32_t steps, int16_t step) {
         return static_cast<int16_t>(std::clamp<int32_t>(-steps * std::max<int16_t>(1, step), -32768, 32767));
     };
@@ -690,6 +716,7 @@ void RepeatingRowField::ScrollContents(const ViewCursor& cursor, Rect piece, int
         std::max<int16_t>(clip.left, Small(shown.left + first.position + (first.pen.width + 1) / 2));
     if (!moving.IsEmpty())
         m_port.ScrollRect(pixels(horizontalSteps, m_horizontalStep), 0, moving, moving);
+    drawEdgesAgain();
 }
 
 ColourValue RepeatingRowField::SeparatorColour() const {
@@ -804,7 +831,7 @@ void RepeatingRowField::PaintBandChildren(const ViewCursor& cursor, int32_t band
         // The current cell on the current line is painted live afterwards.
         if (rowValues && m_paintingCurrentRow && child == m_cellChild)
             continue;
-        child->m_nativeWindow = m_nativeWindow;
+        child->AttachNativeWindow(m_nativeWindow, false);
         ViewCursor childCursor;
         StartPieceCursor(*child, cursor, childCursor);
         int32_t h = 0, v = 0;
@@ -1112,7 +1139,7 @@ void RepeatingRowField::ReplaceChild(VisualObject* newChild, VisualObject* oldCh
     }
     newChild->SetRect(rect);
     newChild->m_rowFlags = oldChild->m_rowFlags;
-    newChild->m_nativeWindow = m_nativeWindow;
+    newChild->AttachNativeWindow(m_nativeWindow, false);
     if (m_realised)
         oldChild->Invalidate(true, true);
     const bool current = m_cellChild == oldChild;
@@ -1134,7 +1161,7 @@ void RepeatingRowField::ReplaceChild(VisualObject* newChild, VisualObject* oldCh
     LoadCellData(newChild, CurrentLine());
     if (current) {
         m_cellChild = newChild;
-        ContainerObject::SetCurrentChild(newChild);
+        SetCurrentChild(newChild);
         ApplyCurrentOverrides(true);
     }
     if (focused)
@@ -1230,7 +1257,7 @@ bool RepeatingRowField::InCurrentRow(int32_t current, int32_t topLine, int32_t l
 }
 
 void RepeatingRowField::PaintBandChild(const ViewCursor& cursor, VisualObject* child, Rect update) {
-    child->m_nativeWindow = m_nativeWindow;
+    child->AttachNativeWindow(m_nativeWindow, false);
     ViewCursor childCursor;
     StartPieceCursor(*child, cursor, childCursor);
     int32_t h = 0, v = 0;

@@ -364,6 +364,10 @@ public:
     // A child shows its data for a line (0: as it stands, outside the
     // lines).
     void LoadCellData(VisualObject* child, int32_t line);
+    // A child takes an event; a row child reads and stores the current
+    // line's values, as it shows them.
+    void PassToCell(VisualObject* child, PendingAction& action, ActionResult& result);
+    void SetCurrentChild(VisualObject* child) override;
     int32_t AppliedLine() const { return m_appliedLine; }
     int32_t CurrentLine() const override { return m_pane ? 0 : ListFieldBase::CurrentLine(); }
 

@@ -130,9 +130,25 @@ void RepeatingRowField::SelectCellChild(VisualObject* child, bool apply) {
     UndoCurrentOverrides();
     m_cellChild = child;
     m_appliedLine = CurrentLine();
-    ContainerObject::SetCurrentChild(child);
+    SetCurrentChild(child);
     LoadCellData(child, m_appliedLine);
     ApplyCurrentOverrides(apply);
+}
+
+void RepeatingRowField::SetCurrentChild(VisualObject* child) {
+    if (!m_fromClass || m_pane) {
+        ContainerObject::SetCurrentChild(child);
+        return;
+    }
+    // The rows' vertical position is a line number, not the child's place
+    // in its band: a row child shows by its line showing, and the heading
+    // and title children keep the view where it is.
+    {
+        ScopedValue<uint8_t> keepLine(m_verticalScrollable, uint8_t{0});
+        ContainerObject::SetCurrentChild(child);
+    }
+    if (InRows(child) && CurrentLine() > 0)
+        ScrollLineIntoView(CurrentLine());
 }
 
 void RepeatingRowField::LoadCellData(VisualObject* child, int32_t line) {
@@ -145,6 +161,13 @@ void RepeatingRowField::LoadCellData(VisualObject* child, int32_t line) {
     ListLineScope scope;
     scope.Set(m_lines.List(), line, 0);
     child->OnDataChanged(false);
+}
+
+void RepeatingRowField::PassToCell(VisualObject* child, PendingAction& action, ActionResult& result) {
+    ListLineScope scope;
+    if (InRows(child) && !m_pane && CurrentLine() > 0 && m_lines.List() != nullptr)
+        scope.Set(m_lines.List(), CurrentLine(), 0);
+    child->HandleEvent(action, result);
 }
 
 bool RepeatingRowField::IsChildVisibleOnLine(int32_t line, VisualObject* child) const {

@@ -99,7 +99,7 @@ void ContainerObject::LinkChild(VisualObject* child, VisualObject* before) {
     if (before != nullptr && before->m_parent != this)
         before = nullptr;
     child->m_parent = this;
-    child->m_nativeWindow = m_nativeWindow;
+    child->AttachNativeWindow(m_nativeWindow, false);
     child->m_nextSibling = before;
     child->m_previousSibling = before != nullptr ? before->m_previousSibling : m_lastChild;
     if (child->m_previousSibling != nullptr)
@@ -411,7 +411,7 @@ void ContainerObject::PaintChildren(const ViewCursor& cursor, Rect update) {
     auto paint = [&](VisualObject* child) {
         if (!child->IsVisible() || child->m_kindCode == ObjectKindToolbar || child->IsWindowPart())
             return;
-        child->m_nativeWindow = m_nativeWindow;
+        child->AttachNativeWindow(m_nativeWindow, false);
         ViewCursor childCursor;
         StartPieceCursor(*child, cursor, childCursor);
         int32_t h = 0, v = 0;
@@ -442,7 +442,7 @@ void ContainerObject::FlushPendingRedraw() {
         bool marked = child->m_contentsPending || child->m_framePending;
         if (!marked && repainted.IsEmpty())
             return;
-        child->m_nativeWindow = m_nativeWindow;
+        child->AttachNativeWindow(m_nativeWindow, false);
         ViewCursor cursor;
         Rect piece;
         while (child->NextPaintPiece(cursor, piece)) {

@@ -3,10 +3,12 @@
 // probe through the window LINES (window_road_probe.cpp --lines): ENTRY's
 // button Lines opens it while ENTRY enters data, the field shows the items
 // of the list its method 0 built, line by line under its headings
-// (reference/lines_open.png), and OK closes it after its method has
-// compared every line with its record; then ENTRY is cancelled and the main
-// window closed. The program ends with exit code 0 and nothing on standard
-// error, and the data file holds every item as the start-up method made it.
+// (reference/lines_open.png); four pages down (lines_paged.png) the amount
+// of line 45 is typed anew (lines_typed.png), and OK closes it after its
+// method has compared every line with its record and written back the one
+// that changed; then ENTRY is cancelled and the main window closed. The
+// program ends with exit code 0 and nothing on standard error, and the data
+// file holds every item as the start-up method made it but item 45.
 #include "main_road_fixture.h"
 
 #include <gtest/gtest.h>
@@ -70,8 +72,9 @@ TEST_F(RepeatingRowRoad, UnderXvfb) {
     EXPECT_EQ(Image("ROAD.zv7", "road-data").dataCheck, 0);
 
     // The start-up method made items 1 to 10,000 with amounts of a
-    // quarter of their IDs, raised 5000's by 1,000 and deleted 1234.
-    EXPECT_EQ(Figures("CHECK"), "9999 12501941.50\r\n11.00\r\n11.25\r\n11.50\r\n");
+    // quarter of their IDs, raised 5000's by 1,000 and deleted 1234; item
+    // 45's amount, typed anew as 7.5 on its line, is the one written back.
+    EXPECT_EQ(Figures("CHECK"), "9999 12501937.75\r\n11.00\r\n7.50\r\n11.50\r\n");
 }
 
 } // namespace

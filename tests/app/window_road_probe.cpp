@@ -17,7 +17,9 @@
 //
 // Given --lines, the probe takes the road through the window LINES in place
 // of 1 to 3: the button Lines opens it, its client area must show
-// REFERENCES/lines_open.png, and its OK closes it; then 4 and 5.
+// REFERENCES/lines_open.png; four Page Down keys must show lines_paged.png;
+// a click on the amount of line 45, End, Backspaces, 7.5 and Tab must show
+// lines_typed.png; its OK closes it; then 4 and 5.
 //
 // Given POKER (a library whose start-up method pokes a name into the item
 // ITEMS:NAME of the program's library over DDE and quits), the probe takes
@@ -249,8 +251,9 @@ private:
 };
 
 // The road through LINES from ENTRY: the button Lines opens it over the
-// items, which it shows from the first line, and OK closes it (its method
-// writes back the amounts that changed: none).
+// items, which it shows from the first line; four pages down the amount of
+// line 45 is typed anew, and OK closes the window (its method writes back
+// the amount that changed).
 bool LinesRoad(Driver& driver, const std::string& references, const std::string& screenshots,
                std::string& why) {
     driver.Click(RoadFieldLines);
@@ -263,6 +266,28 @@ bool LinesRoad(Driver& driver, const std::string& references, const std::string&
         driver.SaveScreen(screenshots + "/lines_screen.png");
         return false;
     }
+    // Pages down until line 45 shows, then its amount becomes 7.5.
+    for (int page = 0; page < RoadLinesPagesDown; ++page)
+        driver.Key(XK_Next);
+    driver.Settle(true);
+    if (!driver.WaitForPicture(references + "/lines_paged.png", screenshots + "/lines_paged.png", 10, why, 0,
+                               true))
+        return false;
+    const RoadWindowObject& amount = RoadLinesObjects[RoadLinesFieldAmount - 1];
+    driver.ClickLines(static_cast<int16_t>(RoadLinesFieldLeft + amount.left + amount.width / 2),
+                      static_cast<int16_t>(RoadLinesFieldTop + RoadLinesHeadingEnd +
+                                           (RoadLinesEditedLine - RoadLinesPagedTopLine) * RoadLinesRowHeight +
+                                           RoadLinesRowHeight / 2));
+    // The cell shows 11.25: taken out from its end.
+    driver.Key(XK_End);
+    for (int i = 0; i < 5; ++i)
+        driver.Key(XK_BackSpace);
+    driver.Type("7.5");
+    driver.Key(XK_Tab);
+    driver.Settle(true);
+    if (!driver.WaitForPicture(references + "/lines_typed.png", screenshots + "/lines_typed.png", 10, why, 0,
+                               true))
+        return false;
     driver.ClickLines(static_cast<int16_t>(RoadLinesObjects[RoadLinesFieldOk - 1].left +
                                            RoadLinesObjects[RoadLinesFieldOk - 1].width / 2),
                       static_cast<int16_t>(RoadLinesObjects[RoadLinesFieldOk - 1].top +

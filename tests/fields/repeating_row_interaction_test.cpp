@@ -1006,3 +1006,115 @@ TEST_F(RepeatingRowKeys, AChangedListLineShowsAgain) {
 }
 
 } // namespace
+
+namespace {
+
+// The text a cell shows.
+std::string CellText(VisualObject& cell) {
+    MemoryBlock text;
+    cell.CopyText(text);
+    return std::string(reinterpret_cast<const char*>(text.Data()), static_cast<size_t>(text.Length()));
+}
+
+// The colours of the field's window over a rectangle, one a pixel.
+std::vector<platform::COLORREF> Pixels(NativeWindow& native, Rect rect) {
+    std::vector<platform::COLORREF> pixels;
+    platform::HDC dc = platform::GetDC(native.m_window);
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
+            pixels.push_back(platform::GetPixel(dc, x, y));
+    platform::ReleaseDC(native.m_window, dc);
+    return pixels;
+}
+
+// A press on a cell of a line that is not current shows that line's value
+// in the cell, whether a cell or the field was current before, not what
+// the variables the row fields show hold outside the list.
+TEST_F(RepeatingRowKeys, APressedCellOfAnotherLineShowsThatLinesValue) {
+    RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 8);
+    ASSERT_NE(rows, nullptr);
+    for (int16_t column = 1; column <= 3; ++column) {
+        FullValueCell buffer;
+        buffer.SetNumber(777, 0);
+        VariableReference reference = Variable(column);
+        SetVariableValue(reference, buffer, false);
+    }
+    std::vector<VisualObject*> children = Children(*rows);
+    struct Case {
+        VisualObject* cell;
+        int32_t line;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {children[3], 4, "40"}, {children[3], 6, "60"}, {children[4], 2, "200"}, {children[2], 7, "7"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ActionResult result;
+        rows->TrackMouse(TrackPressed, PointOn(*rows, *c.cell, c.line), 0, 0, 0, false, result);
+        RunQueues();
+        ASSERT_EQ(rows->CurrentLine(), c.line);
+        ASSERT_EQ(rows->CellChild(), c.cell);
+        EXPECT_EQ(CellText(*c.cell), c.shown);
+    }
+    // What is typed into the cell goes into its line when the cell is left.
+    const std::string typed = "9";
+    ASSERT_TRUE(children[2]->SetTextBytes(reinterpret_cast<const uint8_t*>(typed.data()),
+                                          static_cast<int32_t>(typed.size()), false));
+    Tab(*rows, false);
+    FullValueCell stored;
+    rows->GetLineList().GetCellValue(7, 1, TypeNumber, 0, stored, true);
+    EXPECT_EQ(stored.GetInteger(), 9);
+    FullValueCell buffer;
+    VariableReference first = Variable(1);
+    GetVariableValue(first, TypeNumber, 0, buffer, true);
+    EXPECT_EQ(buffer.GetInteger(), 777);
+}
+
+// Page Down moves the rows a page: what the
+// window shows afterwards is what a full repaint of the field shows.
+TEST_F(RepeatingRowKeys, PagingDownShowsTheLinesOfTheNextPage) {
+    RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 40);
+    ASSERT_NE(rows, nullptr);
+    native->BringToFront(true);
+    m_display.Pump();
+    rows->SetCurrentLine(1, true);
+    m_display.Pump();
+    const int32_t shown = rows->RowsRect().Height() / rows->RowHeight();
+    ASSERT_GT(shown, 3);
+    Rect area = rows->RowsRect();
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        KeyCode key{};
+        MakeSpecialKeyCode(key, KeyPageDown, false, false, false);
+        WindowMessageAction message(WindowEventKey, native, Point{0, 0}, key.code);
+        ActionResult result;
+        rows->HandleEvent(message, result);
+        RunQueues();
+        m_display.Pump();
+        EXPECT_GT(rows->CurrentLine(), 1 + (page - 1) * (shown - 1));
+        EXPECT_GT(rows->TopLine(), 1);
+        // The caret blinks: the rows are compared without the current line.
+        Rect above = area;
+        above.bottom = static_cast<int16_t>(
+            std::min<int32_t>(area.bottom, area.top + (rows->CurrentLine() - rows->TopLine()) * rows->RowHeight()));
+        const std::vector<platform::COLORREF> scrolled = Pixels(*native, above);
+        window->Invalidate(true, true);
+        m_display.Pump();
+        const std::vector<platform::COLORREF> repainted = Pixels(*native, above);
+        EXPECT_GT(above.Height(), rows->RowHeight());
+        EXPECT_TRUE(scrolled == repainted);
+    }
+    // A press on the second row's cell enters it on the second line shown.
+    const int32_t top = rows->TopLine();
+    VisualObject* second = Children(*rows)[3];
+    ActionResult pressed;
+    rows->TrackMouse(TrackPressed, PointOn(*rows, *second, 2), 0, 0, 0, false, pressed);
+    RunQueues();
+    m_display.Pump();
+    EXPECT_EQ(rows->TopLine(), top);
+    EXPECT_EQ(rows->CurrentLine(), top + 1);
+    EXPECT_EQ(rows->CellChild(), second);
+    EXPECT_EQ(CellText(*second), std::to_string((top + 1) * 10));
+}
+
+} // namespace

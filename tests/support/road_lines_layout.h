@@ -35,6 +35,13 @@ constexpr int16_t RoadLinesRowEnd = 44;
 constexpr int16_t RoadLinesRowHeight = RoadLinesRowEnd - RoadLinesHeadingEnd;
 constexpr int16_t RoadLinesColumnRules[] = {76, 250};
 
+// The probe pages down four times (no line is current at first, and each
+// page is the 13 whole rows the field shows), which shows the first line
+// here, and types a new amount into the edited line.
+constexpr int RoadLinesPagesDown = 4;
+constexpr int16_t RoadLinesPagedTopLine = 40;
+constexpr int16_t RoadLinesEditedLine = 45;
+
 // The field numbers of the objects.
 constexpr int16_t RoadLinesFieldRows = 1;
 constexpr int16_t RoadLinesFieldId = 2;

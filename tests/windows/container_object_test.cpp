@@ -381,6 +381,23 @@ TEST_F(ContainerInWindow, ANewCurrentChildRepaintsWhereItNowLiesOnTop) {
     EXPECT_TRUE(Update().IsEmpty());
 }
 
+// A container made before it was in a window, with its objects, draws in
+// the window once it is linked there: its port can invalidate (and so
+// scroll) its own area.
+TEST_F(ContainerInWindow, AContainerLinkedIntoTheWindowDrawsInIt) {
+    auto* group = new ContainerObject(1);
+    group->SetRect(Rect::Make(10, 10, 200, 150));
+    AddChild(*group, 2, nullptr, Rect::Make(20, 20, 80, 60));
+    EXPECT_EQ(group->m_port.m_window, nullptr);
+    content->LinkChild(group, nullptr);
+    group->Realise();
+    ASSERT_EQ(group->m_port.m_window, window->m_window);
+    Pump();
+    Validate();
+    group->m_port.InvalidateRect(group->m_rect);
+    EXPECT_TRUE(Update().Equals(Region::FromRect(group->m_rect)));
+}
+
 TEST_F(ContainerInWindow, AScrollingContainerScrollsItsNewCurrentChildIntoView) {
     content->m_horizontalScrollable = content->m_verticalScrollable = 1;
     Rect inner;
