@@ -62,6 +62,11 @@ struct ClassRequest {
         answer = 0;
         return true;
     }
+    bool Text(const String255& value) {
+        SetTextResult(result, value);
+        answer = 0;
+        return true;
+    }
     bool Measure(int16_t units) {
         result.SetNumber(UnitsToMeasurement(units), MeasureDecimals);
         answer = 0;
@@ -300,9 +305,7 @@ bool AnswerReportVariable(ClassRequest& r) {
     if (r.c == RequestRead) {
         String255 name;
         GetVariableName(settings.second, true, name, true);
-        SetTextResult(r.result, name);
-        r.answer = 0;
-        return true;
+        return r.Text(name);
     }
     VariableReference reference;
     reference.Init();
@@ -327,9 +330,7 @@ bool AnswerReportFileClass(ClassRequest& r) {
     if (r.c == RequestRead) {
         String255 name;
         GetFileClassNameOfReference(settings.first, name, true);
-        SetTextResult(r.result, name);
-        r.answer = 0;
-        return true;
+        return r.Text(name);
     }
     String255 name;
     EvaluateCallArgumentAsText(r.item, 1, r.record, name);
@@ -363,9 +364,7 @@ bool AnswerTitle(ClassRequest& r) {
         DetokeniseMethodText(scope, TitleKind, stored.Text(), stored.Length(), text, true);
         String255 title;
         title.SetBytes(text.Data(), text.Length() > TitleLimit ? TitleLimit : text.Length());
-        SetTextResult(r.result, title);
-        r.answer = 0;
-        return true;
+        return r.Text(title);
     }
     if (r.c != RequestAssign)
         return r.Base();

@@ -47,6 +47,12 @@ constexpr int32_t WindowPlaceLimit = 30000;
 // A stored pattern of 15 reads as none.
 constexpr int16_t StoredNoPattern = 15;
 
+// The property's answer an integer.
+int16_t IntegerAnswer(ValueCell& result, int32_t value) {
+    result.SetInteger(value);
+    return 0;
+}
+
 int16_t Base(NotationItem* item, int16_t p, int16_t c, int16_t d, NotationCallRecord& record,
              ValueCell& result) {
     return item->NotationItem::InvokeProperty(p, c, d, record, result);
@@ -83,10 +89,8 @@ bool OpenWorkingCopy(WindowInstance& window, ClassObjectIterator& it) {
 int16_t MoveLiveField(WindowInstance& window, ClassObjectIterator& it, int16_t index, int16_t p, int32_t live,
                       int32_t n, ValueCell& result) {
     const bool size = p == ObjectPropertyHeight || p == ObjectPropertyWidth;
-    if ((size && n <= 0 && !it.IsType22()) || n < -GeometryLimitOfFields || n > GeometryLimitOfFields) {
-        result.SetInteger(0);
-        return 0;
-    }
+    if ((size && n <= 0 && !it.IsType22()) || n < -GeometryLimitOfFields || n > GeometryLimitOfFields)
+        return IntegerAnswer(result, 0);
     ObjectDescriptor descriptor;
     it.GetObjectDescriptor(descriptor, false);
     int16_t& stored = p == ObjectPropertyTop     ? descriptor.top
@@ -121,10 +125,8 @@ int16_t AnswerLiveState(WindowInstance& window, ClassObjectIterator& it, VisualO
             result.SetInteger((shown ? field->m_storedHidden : field->m_storedDisabled) == 0 ? 1 : 0);
         return 0;
     }
-    if (c == RequestMayAssign) {
-        result.SetInteger(field != nullptr ? 1 : 0);
-        return 0;
-    }
+    if (c == RequestMayAssign)
+        return IntegerAnswer(result, field != nullptr ? 1 : 0);
     if (c != RequestAssign)
         return Base(item, p, c, d, record, result);
     const bool on = EvaluateCallArgumentAsInteger(item, 1, record) != 0;
@@ -153,10 +155,8 @@ int16_t AnswerWindowGeometry(WindowInstance& window, NotationItem* item, int16_t
     if (native == nullptr)
         return Base(item, p, c, d, record, result);
     const bool size = p == WindowPropertyHeight || p == WindowPropertyWidth;
-    if (c == RequestMayAssign) {
-        result.SetInteger(size && native->IsMaximized() ? 0 : 1);
-        return 0;
-    }
+    if (c == RequestMayAssign)
+        return IntegerAnswer(result, size && native->IsMaximized() ? 0 : 1);
     if (c != RequestRead && c != RequestAssign)
         return Base(item, p, c, d, record, result);
     Rect area;
@@ -173,14 +173,10 @@ int16_t AnswerWindowGeometry(WindowInstance& window, NotationItem* item, int16_t
         return 0;
     }
     const int32_t n = EvaluateCallArgumentAsInteger(item, 1, record);
-    if (size && native->IsMaximized()) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (n < -WindowPlaceLimit || n > WindowPlaceLimit || (size && n <= 0)) {
-        result.SetInteger(0);
-        return 0;
-    }
+    if (size && native->IsMaximized())
+        return IntegerAnswer(result, 1);
+    if (n < -WindowPlaceLimit || n > WindowPlaceLimit || (size && n <= 0))
+        return IntegerAnswer(result, 0);
     switch (p) {
     case WindowPropertyTop:
         content.Offset(0, static_cast<int16_t>(n - content.top));
@@ -216,22 +212,16 @@ int16_t AnswerScrollValue(WindowInstance& window, NotationItem* item, int16_t p,
     const bool vertical = p == WindowPropertyVerticalScroll;
     VisualObject* content = ContentOf(window);
     ScrollView* view = content->PrimaryScrollView();
-    if (c == RequestMayAssign) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (c == RequestRead) {
-        result.SetInteger(view != nullptr ? view->Offset(vertical) : 0);
-        return 0;
-    }
+    if (c == RequestMayAssign)
+        return IntegerAnswer(result, 1);
+    if (c == RequestRead)
+        return IntegerAnswer(result, view != nullptr ? view->Offset(vertical) : 0);
     if (c != RequestAssign)
         return Base(item, p, c, d, record, result);
     const int32_t n = EvaluateCallArgumentAsInteger(item, 1, record);
     const bool hasBar = vertical ? content->m_verticalBars != nullptr : content->m_horizontalBars != nullptr;
-    if (view == nullptr || !hasBar) {
-        result.SetInteger(0);
-        return 0;
-    }
+    if (view == nullptr || !hasBar)
+        return IntegerAnswer(result, 0);
     const int32_t before = view->Offset(vertical);
     view->ScrollTo(vertical ? KeepScrollPosition : n, vertical ? n : KeepScrollPosition, true, false, false);
     result.SetInteger(view->Offset(vertical) != before ? 1 : 0);
@@ -246,10 +236,8 @@ int16_t AnswerViewPosition(WindowInstance& window, NotationItem* item, int16_t p
     const bool vertical = p == WindowPropertyViewTop;
     VisualObject* content = ContentOf(window);
     const int32_t step = std::max<int32_t>(1, vertical ? content->m_verticalStep : content->m_horizontalStep);
-    if (c == RequestMayAssign) {
-        result.SetInteger(1);
-        return 0;
-    }
+    if (c == RequestMayAssign)
+        return IntegerAnswer(result, 1);
     if (c == RequestRead) {
         ScrollView* chosen = nullptr;
         for (ScrollView* view = content->FirstScrollView(); view != nullptr;
@@ -296,10 +284,8 @@ void MoveForToolbar(Rect& rect, int32_t position, int16_t room) {
 // had none.
 int16_t AnswerToolbarPosition(WindowInstance& window, NotationItem* item, int16_t p, int16_t c, int16_t d,
                               NotationCallRecord& record, ValueCell& result) {
-    if (c == RequestMayAssign) {
-        result.SetInteger(1);
-        return 0;
-    }
+    if (c == RequestMayAssign)
+        return IntegerAnswer(result, 1);
     if (c == RequestRead) {
         ToolbarPositionText(window.m_toolbarSetting & ToolbarSettingSideMask, result);
         return 0;
@@ -307,10 +293,8 @@ int16_t AnswerToolbarPosition(WindowInstance& window, NotationItem* item, int16_
     if (c != RequestAssign)
         return Base(item, p, c, d, record, result);
     int32_t position = 0;
-    if (!ToolbarPositionArgument(item, record, position)) {
-        result.SetInteger(0);
-        return 0;
-    }
+    if (!ToolbarPositionArgument(item, record, position))
+        return IntegerAnswer(result, 0);
     const int32_t old = window.m_toolbarSetting & ToolbarSettingSideMask;
     result.SetInteger(1);
     if (position == old)
@@ -359,14 +343,10 @@ int16_t AnswerToolbarPosition(WindowInstance& window, NotationItem* item, int16_
 // height, and the menu bar part is made the first time it is wanted.
 int16_t AnswerMenuBar(WindowInstance& window, NotationItem* item, int16_t p, int16_t c, int16_t d,
                       NotationCallRecord& record, ValueCell& result) {
-    if (c == RequestMayAssign) {
-        result.SetInteger(1);
-        return 0;
-    }
-    if (c == RequestRead) {
-        result.SetInteger(window.m_menuBarWanted != 0 ? 1 : 0);
-        return 0;
-    }
+    if (c == RequestMayAssign)
+        return IntegerAnswer(result, 1);
+    if (c == RequestRead)
+        return IntegerAnswer(result, window.m_menuBarWanted != 0 ? 1 : 0);
     if (c != RequestAssign)
         return Base(item, p, c, d, record, result);
     const bool wanted = EvaluateCallArgumentAsInteger(item, 1, record) != 0;
@@ -433,10 +413,8 @@ int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item,
             DescribeDataTypeAttribute(c, TypeObject, NotationMethodItem, 0, result);
             return 0;
         }
-        if (c == RequestMayAssign) {
-            result.SetInteger(1);
-            return 0;
-        }
+        if (c == RequestMayAssign)
+            return IntegerAnswer(result, 1);
         if (c == RequestRead) {
             Library* library = nullptr;
             int32_t classItem = 0;
@@ -474,10 +452,8 @@ int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item,
             DescribeDataTypeAttribute(c, TypeCharacter, 0, TitleLimit, result);
             return 0;
         }
-        if (c == RequestMayAssign) {
-            result.SetInteger(1);
-            return 0;
-        }
+        if (c == RequestMayAssign)
+            return IntegerAnswer(result, 1);
         if (c == RequestAssign) {
             MemoryBlock compiled;
             if (CompileCallArgument(item, 1, record, window.ClassItemAddress(), TitleKind, compiled, true) !=
@@ -515,14 +491,10 @@ int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item,
     case WindowPropertyBackColour:
     case WindowPropertyAlternateColour: {
         const bool alternate = p == WindowPropertyAlternateColour;
-        if (c == RequestRead) {
-            result.SetInteger(ClassDefinition::GetColourIndex(it, alternate) + 1);
-            return 0;
-        }
-        if (c == RequestMayAssign) {
-            result.SetInteger(1);
-            return 0;
-        }
+        if (c == RequestRead)
+            return IntegerAnswer(result, ClassDefinition::GetColourIndex(it, alternate) + 1);
+        if (c == RequestMayAssign)
+            return IntegerAnswer(result, 1);
         int32_t index = 0;
         if (c != RequestAssign || !ColourNumberToIndex(EvaluateCallArgumentAsInteger(item, 1, record), index))
             return Base(item, p, c, d, record, result);
@@ -547,23 +519,17 @@ int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item,
         return 0;
     }
     case WindowPropertyMaximised:
-        if (c == RequestMayAssign) {
-            result.SetInteger(0);
-            return 0;
-        }
+        if (c == RequestMayAssign)
+            return IntegerAnswer(result, 0);
         if (c != RequestRead)
             return Base(item, p, c, d, record, result);
         result.SetInteger(window.m_nativeWindow != nullptr && window.m_nativeWindow->IsMaximized() ? 1 : 0);
         return 0;
     case WindowPropertyUserValue:
-        if (c == RequestMayAssign) {
-            result.SetInteger(1);
-            return 0;
-        }
-        if (c == RequestRead) {
-            result.SetInteger(window.UserValue());
-            return 0;
-        }
+        if (c == RequestMayAssign)
+            return IntegerAnswer(result, 1);
+        if (c == RequestRead)
+            return IntegerAnswer(result, window.UserValue());
         if (c != RequestAssign)
             return Base(item, p, c, d, record, result);
         window.SetUserValue(EvaluateCallArgumentAsInteger(item, 1, record));
@@ -575,10 +541,8 @@ int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item,
             result.SetInteger(pattern == StoredNoPattern ? 0 : pattern);
             return 0;
         }
-        if (c == RequestMayAssign) {
-            result.SetInteger(1);
-            return 0;
-        }
+        if (c == RequestMayAssign)
+            return IntegerAnswer(result, 1);
         const int32_t n = c == RequestAssign ? EvaluateCallArgumentAsInteger(item, 1, record) : -1;
         if (n < 0 || n > LastWindowPattern)
             return Base(item, p, c, d, record, result);
@@ -594,10 +558,8 @@ int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item,
     case WindowPropertyViewTop:
         return AnswerViewPosition(window, item, p, c, d, record, result);
     case ClassPropertyNumberColumn20:
-        if (c == RequestMayAssign || c == RequestRead) {
-            result.SetInteger(c == RequestRead ? GetClassColumn20(it) : 1);
-            return 0;
-        }
+        if (c == RequestMayAssign || c == RequestRead)
+            return IntegerAnswer(result, c == RequestRead ? GetClassColumn20(it) : 1);
         if (c != RequestAssign)
             return Base(item, p, c, d, record, result);
         SetClassColumn20(it, EvaluateCallArgumentAsInteger(item, 1, record));
@@ -630,14 +592,10 @@ bool IsInsideRepeatingRow(const VisualObject& object) {
 // repeating-row field keeps the frame its rows give it.
 int16_t AnswerLiveFrame(VisualObject* field, NotationItem* item, int16_t p, int16_t c, int16_t d,
                         NotationCallRecord& record, ValueCell& result) {
-    if (c == RequestMayAssign) {
-        result.SetInteger(field != nullptr ? 1 : 0);
-        return 0;
-    }
-    if (c == RequestRead) {
-        result.SetInteger(field != nullptr && field->m_framed != 0 ? 1 : 0);
-        return 0;
-    }
+    if (c == RequestMayAssign)
+        return IntegerAnswer(result, field != nullptr ? 1 : 0);
+    if (c == RequestRead)
+        return IntegerAnswer(result, field != nullptr && field->m_framed != 0 ? 1 : 0);
     if (c != RequestAssign || field == nullptr)
         return Base(item, p, c, d, record, result);
     const uint8_t framed = EvaluateCallArgumentAsInteger(item, 1, record) != 0 ? 1 : 0;
@@ -707,10 +665,8 @@ int16_t AnswerLiveButtonKind(WindowInstance& window, ClassObjectIterator& it, Vi
     bool ok = false;
     const int32_t kind = argument.ConstantValueOf(FirstValue10Constant, LastValue10Constant, ok);
     argument.Release();
-    if (!ok) {
-        result.SetInteger(0);
-        return 0;
-    }
+    if (!ok)
+        return IntegerAnswer(result, 0);
     const int32_t old = it.GetColumn(ObjectColumnButtonValue);
     result.SetInteger(1);
     if (kind == old)
@@ -834,23 +790,17 @@ int16_t GetSetFieldInstanceProperty(WindowInstance& window, ClassObjectIterator&
                                   : p == ObjectPropertyLeft  ? rect.left
                                   : p == ObjectPropertyWidth ? rect.right - rect.left
                                                              : rect.bottom - rect.top;
-            if (c == RequestRead) {
-                result.SetInteger(value);
-                return 0;
-            }
-            if (p == ObjectPropertyPixelHeight) {
-                result.SetInteger(0);
-                return 0;
-            }
+            if (c == RequestRead)
+                return IntegerAnswer(result, value);
+            if (p == ObjectPropertyPixelHeight)
+                return IntegerAnswer(result, 0);
             return MoveLiveField(window, it, index, p, value, EvaluateCallArgumentAsInteger(item, 1, record),
                                  result);
         }
         case FieldPropertyMethod: {
             // Another method for the field to run.
-            if (c == RequestMayAssign) {
-                result.SetInteger(1);
-                return 0;
-            }
+            if (c == RequestMayAssign)
+                return IntegerAnswer(result, 1);
             if (c != RequestAssign || background)
                 break;
             FullValueCell argument;

@@ -18,6 +18,7 @@
 #include "notation/properties/current_list.h"
 #include "tests/method/method_lines_fixture.h"
 #include "tests/method/record_commands_fixture.h"
+#include "tests/support/empty_list_variable.h"
 
 namespace list_commands_test {
 
@@ -66,18 +67,8 @@ protected:
 
     // A plain list of the given number of empty lines in the variable.
     void MakeList(const std::string& name, int32_t lines) {
-        auto* list = new ListObject();
-        int16_t error = 0;
-        list->InitList(1, error);
-        ASSERT_EQ(error, 0);
-        for (int32_t n = 1; n <= lines; ++n) {
-            int32_t made = 0;
-            list->InsertLine(n, nullptr, 0, made);
-        }
-        FullValueCell value;
-        value.SetList(list, true);
         VariableReference reference = Reference(name);
-        SetVariableValue(reference, value, false);
+        test_support::SetEmptyListLines(reference, lines);
         reference.Clear();
     }
     ListHandle List(const std::string& name) {

@@ -16,6 +16,7 @@
 #include "data/context/data_context.h"
 #include "data/context/data_session.h"
 #include "library/store/library.h"
+#include "tests/support/method_text_store.h"
 #include "tests/support/record_definition_builder.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
@@ -119,18 +120,7 @@ protected:
     // Method number of the window class: the text, compiled as the method
     // editor compiles it.
     void StoreText(int32_t item, int16_t number, const std::string& text) {
-        int16_t error = 0;
-        ClassMethodTable table(m_library, item, error);
-        ASSERT_EQ(error, 0);
-        table.SelectMethod(number);
-        MemoryBlock block;
-        block.Resize(static_cast<int32_t>(text.size()));
-        block.SetLength(static_cast<int32_t>(text.size()));
-        std::copy(text.begin(), text.end(), block.Data());
-        String255 message;
-        ASSERT_EQ(StoreMethodText(table, number, block, &message), 0)
-            << std::string(reinterpret_cast<const char*>(message.Text()), message.Length());
-        table.Save(true);
+        test_support::StoreCompiledMethodText(m_library, item, number, text);
     }
     WindowInstance* Open(int32_t item) {
         auto* window = new WindowInstance(m_library, item, true, nullptr);
@@ -215,9 +205,7 @@ TEST_F(ImportIntoWindow, ALookUpFieldWhoseValueFindsNoRecordLeavesItsFilesRecord
     // Bern; no main file, so that the look-up field's file is another.
     String255 folder(m_folder.Path("").c_str());
     OpenDataFile* link = nullptr;
-    ASSERT_EQ(CreateDataFile(String255("SHOP.DF1"), &folder, 0, false, false, nullptr), 0);
-    ASSERT_EQ(OpenDataFileByName(link, String255("SHOP.DF1"), &folder, true, false, false, nullptr), 0);
-    SetCurrentDataFile(link);
+    ASSERT_NO_FATAL_FAILURE(OpenNewShopFile(folder, link));
     int32_t orders = Create(m_library, "Orders", ClassTypeFile);
     RegisterFileClasses(m_library);
     ItemAddress scope;

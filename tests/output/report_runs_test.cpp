@@ -27,6 +27,17 @@ namespace {
 
 class ReportRuns : public ReportTest {
 protected:
+    // The items' names, one a record line, in the order of their
+    // identifiers.
+    void NamesSortedById() {
+        m_settings.mainFile.CopyFrom(ItemField(1));
+        m_settings.sortCount = 1;
+        m_settings.sortFields[1].reference.CopyFrom(ItemField(ItemId));
+        Marker(0, SectionRecord);
+        Add(ObjectTypeEntry, 1, 0, 10 * Char, -1, {},
+            [&](ObjectDescriptor& d) { d.variable.CopyFrom(ItemField(ItemName)); });
+        Marker(2, SectionEndOfLayout);
+    }
     void TwoLevels() {
         m_settings.sortCount = 2;
         for (int16_t level : {1, 2}) {
@@ -191,13 +202,7 @@ TEST_F(ReportRuns, AWholeRunTakesTheCurrentSearchWhenAskedAndLeavesTheMainSessio
     for (int32_t id : {3, 1, 4, 2})
         WriteItem("g", "item " + std::to_string(id), id, id);
     CommitItems();
-    m_settings.mainFile.CopyFrom(ItemField(1));
-    m_settings.sortCount = 1;
-    m_settings.sortFields[1].reference.CopyFrom(ItemField(ItemId));
-    Marker(0, SectionRecord);
-    Add(ObjectTypeEntry, 1, 0, 10 * Char, -1, {},
-        [&](ObjectDescriptor& d) { d.variable.CopyFrom(ItemField(ItemName)); });
-    Marker(2, SectionEndOfLayout);
+    NamesSortedById();
     SetItem(ItemName, "kept");
     SearchBy("ID>2");
     EXPECT_EQ(Printed(PrintWhole(true)), (std::vector<std::string>{"item 3", "item 4"}));
@@ -532,13 +537,7 @@ TEST_F(ReportRuns, ARunStartedBetweenTheRecordsOfAnotherEndsItAndReleasesItsSele
     WriteItem("g", "first", 1, 1);
     WriteItem("g", "second", 2, 2);
     CommitItems();
-    m_settings.mainFile.CopyFrom(ItemField(1));
-    m_settings.sortCount = 1;
-    m_settings.sortFields[1].reference.CopyFrom(ItemField(ItemId));
-    Marker(0, SectionRecord);
-    Add(ObjectTypeEntry, 1, 0, 10 * Char, -1, {},
-        [&](ObjectDescriptor& d) { d.variable.CopyFrom(ItemField(ItemName)); });
-    Marker(2, SectionEndOfLayout);
+    NamesSortedById();
     SaveClass();
     // The second report reads the same file in the same order, each name
     // after a label.

@@ -20,6 +20,7 @@
 #include "shell/native_windows/window_activation.h"
 #include "tests/output/channel_fixture.h"
 #include "tests/output/record_section_text.h"
+#include "tests/support/empty_list_variable.h"
 #include "tests/windows/window_run_fixture.h"
 
 namespace {
@@ -93,18 +94,8 @@ protected:
         return reference;
     }
     void MakeList(int32_t report, int32_t lines) {
-        auto* list = new ListObject();
-        int16_t error = 0;
-        list->InitList(1, error);
-        ASSERT_EQ(error, 0);
-        for (int32_t n = 1; n <= lines; ++n) {
-            int32_t made = 0;
-            list->InsertLine(n, nullptr, 0, made);
-        }
-        FullValueCell value;
-        value.SetList(list, true);
         VariableReference reference = ListOf(report);
-        SetVariableValue(reference, value, false);
+        test_support::SetEmptyListLines(reference, lines);
     }
 };
 

@@ -21,6 +21,7 @@
 #include "shell/drawing/drawing_port.h"
 #include "shell/native_windows/class_objects.h"
 #include "tests/shell/current_library_fixture.h"
+#include "tests/shell/generator_default_fonts.h"
 #include "tests/support/road_library.h"
 #include "windows/class_properties.h"
 #include "windows/object_descriptor.h"
@@ -44,10 +45,7 @@ protected:
         CurrentLibraryTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_previousFont = ClassGenerator().defaultFont.Installation();
-        ClassGenerator().defaultFont = [](int number, FontSpec& out) {
-            FontSpec::Copy(out, DefaultFont(number));
-        };
+        m_previousFont = test_support::InstallGeneratorDefaultFonts();
         SetMessageBoxResponder([this](int32_t number, const CountedString& text) {
             m_messages.push_back(number);
             m_inserts.push_back(test_support::ToText(text));

@@ -27,6 +27,7 @@
 #include "shell/native_windows/window_activation.h"
 #include "tests/platform/gui_dialog_support.h"
 #include "tests/shell/current_library_fixture.h"
+#include "tests/shell/generator_default_fonts.h"
 #include "tests/shell/reference_picture.h"
 #include "tests/support/road_library.h"
 
@@ -73,10 +74,7 @@ protected:
         CurrentLibraryTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_previousFont = ClassGenerator().defaultFont.Installation();
-        ClassGenerator().defaultFont = [](int number, FontSpec& out) {
-            FontSpec::Copy(out, DefaultFont(number));
-        };
+        m_previousFont = test_support::InstallGeneratorDefaultFonts();
         RunState().Init();
         ASSERT_EQ(test_support::AddFileClass(m_library, "ITEMS", test_support::ItemsFields(), m_items), 0);
     }

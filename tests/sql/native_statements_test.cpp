@@ -30,6 +30,7 @@
 #include "sql/sql_sessions.h"
 #include "sql/statement_services.h"
 #include "tests/library/library_fixture.h"
+#include "tests/sql/first_library.h"
 #include "tests/sql/cell_address_columns.h"
 #include "tests/sql/character_parameters.h"
 #include "tests/support/road_library.h"
@@ -241,9 +242,7 @@ protected:
     void SetUp() override {
         LibraryTest::SetUp();
         String255 folder = Folder();
-        ASSERT_EQ(::OpenLibrary(nullptr, m_library, String255("FIRST.LBS"), &folder, true, false, false,
-                                nullptr, nullptr, false, false),
-                  0);
+        ASSERT_EQ(sql_tests::OpenFirstLibrary(m_library, folder), 0);
         int32_t item = 0;
         ASSERT_EQ(test_support::AddFileClass(m_library, "ITEMS",
                                              {{"ID", TypeInteger, 0, 4, true},

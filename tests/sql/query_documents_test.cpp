@@ -28,6 +28,16 @@ protected:
     void WriteBytes(const char* name, const std::string& bytes) const {
         std::ofstream(Path(name), std::ios::binary) << bytes;
     }
+    // Closes the libraries and opens SAVED.QRY again: FIRST is in it, and
+    // SECOND is in it when the second save was written.
+    void ExpectSavedQueryItems(bool second) {
+        CloseAll();
+        LibraryFile* saved = ReopenLibrary("SAVED.QRY");
+        int32_t item = 0;
+        int32_t type = 0;
+        EXPECT_TRUE(saved->FindItem(String255("FIRST"), item, type, true, true));
+        EXPECT_EQ(saved->FindItem(String255("SECOND"), item, type, true, true), second);
+    }
 };
 
 // The file size limit of the process while it lives; writes past it fail
@@ -82,12 +92,7 @@ TEST_F(QueryDocumentsTest, ASaveReplacesTheQueryFileWhole) {
     ASSERT_EQ(WriteQueryFile(*library, String255("SAVED.QRY"), &folder), 0);
     EXPECT_EQ(platform::GetFileAttributes(Path("SAVED.QRY~new").c_str()), platform::INVALID_FILE_ATTRIBUTES);
 
-    CloseAll();
-    LibraryFile* saved = ReopenLibrary("SAVED.QRY");
-    int32_t item = 0;
-    int32_t type = 0;
-    EXPECT_TRUE(saved->FindItem(String255("FIRST"), item, type, true, true));
-    EXPECT_TRUE(saved->FindItem(String255("SECOND"), item, type, true, true));
+    ExpectSavedQueryItems(true);
 }
 
 TEST_F(QueryDocumentsTest, ASaveThatCannotBeWrittenLeavesTheSavedQueryAsItWas) {
@@ -107,12 +112,7 @@ TEST_F(QueryDocumentsTest, ASaveThatCannotBeWrittenLeavesTheSavedQueryAsItWas) {
     EXPECT_EQ(Bytes("SAVED.QRY"), before);
     EXPECT_EQ(platform::GetFileAttributes(Path("SAVED.QRY~new").c_str()), platform::INVALID_FILE_ATTRIBUTES);
 
-    CloseAll();
-    LibraryFile* saved = ReopenLibrary("SAVED.QRY");
-    int32_t item = 0;
-    int32_t type = 0;
-    EXPECT_TRUE(saved->FindItem(String255("FIRST"), item, type, true, true));
-    EXPECT_FALSE(saved->FindItem(String255("SECOND"), item, type, true, true));
+    ExpectSavedQueryItems(false);
 }
 
 } // namespace

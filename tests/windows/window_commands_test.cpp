@@ -35,6 +35,7 @@
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
 #include "tests/library/library_fixture.h"
+#include "tests/support/method_text_store.h"
 #include "tests/support/field_records_fixture.h"
 #include "tests/support/window_class_builder.h"
 #include "tests/windows/window_run_fixture.h"
@@ -169,17 +170,7 @@ protected:
     // Stores the text, compiled as the method editor compiles it, as method
     // number of the class.
     void StoreText(int32_t item, int16_t number, const std::string& text) {
-        int16_t error = 0;
-        ClassMethodTable table(m_library, item, error);
-        ASSERT_EQ(error, 0);
-        table.SelectMethod(number);
-        MemoryBlock block;
-        block.Resize(static_cast<int32_t>(text.size()));
-        block.SetLength(static_cast<int32_t>(text.size()));
-        std::copy(text.begin(), text.end(), block.Data());
-        String255 message;
-        ASSERT_EQ(StoreMethodText(table, number, block, &message), 0) << field_records::Text(message);
-        table.Save(true);
+        test_support::StoreCompiledMethodText(m_library, item, number, text);
     }
     // Runs the typed lines as method 9 of the class, to the end of the
     // queue; what it showed stays in m_messages.

@@ -448,9 +448,7 @@ TEST_F(WindowInstanceWaitTest, OkWithAValueThatIsAlreadyAKeyIsRefusedAndTheWaitG
     // A file class of one indexed field, with the records "n1" and "n2".
     String255 folder = Folder();
     OpenDataFile* link = nullptr;
-    ASSERT_EQ(CreateDataFile(String255("SHOP.DF1"), &folder, 0, false, false, nullptr), 0);
-    ASSERT_EQ(OpenDataFileByName(link, String255("SHOP.DF1"), &folder, true, false, false, nullptr), 0);
-    SetCurrentDataFile(link);
+    ASSERT_NO_FATAL_FAILURE(OpenNewShopFile(folder, link));
     int32_t Orders = Create(m_library, "Orders", ClassTypeFile);
     RegisterFileClasses(m_library);
     ItemAddress scope;

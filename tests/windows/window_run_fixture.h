@@ -47,6 +47,12 @@ protected:
         ASSERT_EQ(table.StoreMethod(code), 0);
         table.Save(true);
     }
+    // SHOP.DF1 made in the folder, opened, and made the current data file.
+    void OpenNewShopFile(const String255& folder, OpenDataFile*& link) {
+        ASSERT_EQ(CreateDataFile(String255("SHOP.DF1"), &folder, 0, false, false, nullptr), 0);
+        ASSERT_EQ(OpenDataFileByName(link, String255("SHOP.DF1"), &folder, true, false, false, nullptr), 0);
+        SetCurrentDataFile(link);
+    }
     // The library's variables as one field of the type and length; name
     // refers to it.
     void OneLibraryVariable(int32_t valueType, int32_t length, VariableReference& name) {
