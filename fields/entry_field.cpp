@@ -238,6 +238,9 @@ void EntryField::DisplayData(bool formatted, bool full) {
 }
 
 void EntryField::PaintRowValue(const ViewCursor& cursor, Rect piece, Rect clip) {
+    // The line's value paints through the field: what is being typed into
+    // it, and where in it the caret is, belong to the current line.
+    StandInText standIn(*this);
     if (HasDisplayFormat() || HasInputMask()) {
         OnDataChanged(false);
         PaintClipped(cursor, piece, clip, false, false);
@@ -254,24 +257,13 @@ void EntryField::PaintRowValue(const ViewCursor& cursor, Rect piece, Rect clip) 
         LoadResourceText(TextNullValue, nullText);
         value.SetData(::TypeCharacter, nullText.Text(), nullText.Length(), 0);
     }
-    // The row's text stands in for the field's own while it paints.
-    static MemoryBlock rowText;
     const uint8_t* bytes = nullptr;
     int32_t length = 0;
     value.GetText(bytes, length, m_options.zeroAsEmpty);
     length = bytes != nullptr ? length : 0;
-    if (!rowText.Resize(std::max<int32_t>(length, 1)))
-        FatalOutOfMemory();
-    if (length > 0)
-        std::memcpy(rowText.Data(), bytes, static_cast<size_t>(length));
-    rowText.SetLength(length);
-    MemoryBlock own;
-    CopyText(own);
-    if (!SetTextBytes(rowText.Data(), rowText.Length(), false))
+    if (!SetTextBytes(bytes, length, false))
         FatalOutOfMemory();
     PaintClipped(cursor, piece, clip, false, false);
-    if (!SetTextBytes(own.Data(), own.Length(), false))
-        FatalOutOfMemory();
 }
 
 void EntryField::ApplyFormatColour(bool asked, int32_t colour) {

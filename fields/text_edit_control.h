@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/memory/counted_string.h"
+#include "core/memory/memory_block.h"
 #include "core/memory/scoped_value.h"
 #include "core/values/input_mask.h"
 #include "fields/text_edit_lines.h"
@@ -156,8 +157,28 @@ public:
     // The caret shown again where the selection now is, while focused.
     void UpdateSelectionShown();
     // Whether the selection is highlighted: a non-empty one while focused,
-    // or kept shown without the focus in an enabled control.
+    // or kept shown without the focus in an enabled control, unless a
+    // StandInText is painting in its place.
     bool SelectionShown() const;
+    // While it lives, the control may be given another text to paint (a
+    // row of a repeating-row field paints other lines' values through it):
+    // no selection is highlighted, and the control's own text, selection
+    // and shown form are put back when it ends.
+    class StandInText {
+    public:
+        explicit StandInText(TextEditControl& control);
+        ~StandInText();
+        StandInText(const StandInText&) = delete;
+        StandInText& operator=(const StandInText&) = delete;
+
+    private:
+        TextEditControl& m_control;
+        ScopedValue<bool> m_hidden;
+        MemoryBlock m_text;
+        int32_t m_anchor;
+        int32_t m_caret;
+        bool m_formatted;
+    };
     // The highlight: one rectangle per line from the smaller end to the
     // larger (the first from its x to the right edge, the last from the
     // left edge to its x, middle lines whole), within the text area given.
@@ -490,6 +511,8 @@ private:
     int32_t m_wordAnchorEnd = 0;
     // Set by the guard from a press until the release (or the control's end).
     bool m_mouseSelecting = false;
+    // Set by a StandInText while another text paints through the control.
+    bool m_selectionHidden = false;
     bool m_showsFormattedForm = false;
     String255 m_displayFormat;
     // Set while GrowToFit applies the control's own new rectangle.

@@ -7,6 +7,7 @@
 #include "core/host/clipboard_transfers.h"
 #include "core/host/program_state.h"
 #include "core/host/screen_values.h"
+#include "core/memory/fatal_error.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/key_code.h"
 #include "data/context/variable_reference.h"
@@ -60,7 +61,23 @@ void TextEditControl::UpdateSelectionShown() {
 }
 
 bool TextEditControl::SelectionShown() const {
-    return m_anchor != m_caret && (m_focused != 0 || (m_keepSelection && !IsDisabled()));
+    return !m_selectionHidden && m_anchor != m_caret && (m_focused != 0 || (m_keepSelection && !IsDisabled()));
+}
+
+TextEditControl::StandInText::StandInText(TextEditControl& control)
+    : m_control(control), m_hidden(control.m_selectionHidden, true), m_anchor(control.m_anchor),
+      m_caret(control.m_caret), m_formatted(control.m_showsFormattedForm) {
+    control.CopyText(m_text);
+}
+
+TextEditControl::StandInText::~StandInText() {
+    if (!m_control.SetTextBytes(m_text.Data(), m_text.Length(), false))
+        FatalOutOfMemory();
+    // Taking the text back selects it all in a single-line control: the
+    // selection is the one the control had.
+    m_control.m_anchor = std::min(m_anchor, m_control.TextLength());
+    m_control.m_caret = std::min(m_caret, m_control.TextLength());
+    m_control.m_showsFormattedForm = m_formatted;
 }
 
 bool TextEditControl::VisibleTextArea(Rect& area) const {

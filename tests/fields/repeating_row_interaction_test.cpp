@@ -1115,6 +1115,58 @@ TEST_F(RepeatingRowKeys, PagingDownShowsTheLinesOfTheNextPage) {
     EXPECT_EQ(rows->CurrentLine(), top + 1);
     EXPECT_EQ(rows->CellChild(), second);
     EXPECT_EQ(CellText(*second), std::to_string((top + 1) * 10));
+    // The entered cell's text is selected: a full repaint shows the other
+    // lines of its column as they were, and the cell keeps its selection.
+    auto* cell = dynamic_cast<TextEditControl*>(second);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(cell->SelectionShown());
+    int32_t anchor = 0, caret = 0;
+    cell->GetSelection(anchor, caret);
+    Rect before = area, after = area;
+    before.bottom = static_cast<int16_t>(area.top + rows->RowHeight());
+    after.top = static_cast<int16_t>(before.bottom + rows->RowHeight());
+    const std::vector<platform::COLORREF> shownBefore = Pixels(*native, before);
+    const std::vector<platform::COLORREF> shownAfter = Pixels(*native, after);
+    window->Invalidate(true, true);
+    m_display.Pump();
+    EXPECT_TRUE(Pixels(*native, before) == shownBefore);
+    EXPECT_TRUE(Pixels(*native, after) == shownAfter);
+    EXPECT_EQ(CellText(*second), std::to_string((top + 1) * 10));
+    int32_t anchorAfter = -1, caretAfter = -1;
+    cell->GetSelection(anchorAfter, caretAfter);
+    EXPECT_EQ(anchorAfter, anchor);
+    EXPECT_EQ(caretAfter, caret);
+}
+
+// A repaint leaves what is being typed into the current cell, and where
+// the caret is in it, as they were, and highlights no text on the other
+// lines.
+TEST_F(RepeatingRowKeys, ARepaintKeepsTheCurrentCellsTextAndCaret) {
+    RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 8);
+    ASSERT_NE(rows, nullptr);
+    native->BringToFront(true);
+    m_display.Pump();
+    VisualObject* second = Children(*rows)[3];
+    ActionResult pressed;
+    rows->TrackMouse(TrackPressed, PointOn(*rows, *second, 3), 0, 0, 0, false, pressed);
+    RunQueues();
+    m_display.Pump();
+    ASSERT_EQ(rows->CurrentLine(), 3);
+    ASSERT_EQ(rows->CellChild(), second);
+    auto* cell = dynamic_cast<TextEditControl*>(second);
+    ASSERT_NE(cell, nullptr);
+    const std::string typed = "12345";
+    ASSERT_TRUE(second->SetTextBytes(reinterpret_cast<const uint8_t*>(typed.data()),
+                                     static_cast<int32_t>(typed.size()), false));
+    cell->SetSelection(2, 2);
+    window->Invalidate(true, true);
+    m_display.Pump();
+    EXPECT_EQ(CellText(*second), typed);
+    int32_t anchor = -1, caret = -1;
+    cell->GetSelection(anchor, caret);
+    EXPECT_EQ(anchor, 2);
+    EXPECT_EQ(caret, 2);
+    EXPECT_FALSE(cell->SelectionShown());
 }
 
 } // namespace
