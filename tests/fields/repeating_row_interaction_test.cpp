@@ -1147,26 +1147,38 @@ TEST_F(RepeatingRowKeys, ARepaintKeepsTheCurrentCellsTextAndCaret) {
     native->BringToFront(true);
     m_display.Pump();
     VisualObject* second = Children(*rows)[3];
-    ActionResult pressed;
-    rows->TrackMouse(TrackPressed, PointOn(*rows, *second, 3), 0, 0, 0, false, pressed);
-    RunQueues();
-    m_display.Pump();
-    ASSERT_EQ(rows->CurrentLine(), 3);
-    ASSERT_EQ(rows->CellChild(), second);
-    auto* cell = dynamic_cast<TextEditControl*>(second);
+    auto* cell = dynamic_cast<EntryField*>(second);
     ASSERT_NE(cell, nullptr);
-    const std::string typed = "12345";
-    ASSERT_TRUE(second->SetTextBytes(reinterpret_cast<const uint8_t*>(typed.data()),
-                                     static_cast<int32_t>(typed.size()), false));
-    cell->SetSelection(2, 2);
-    window->Invalidate(true, true);
-    m_display.Pump();
-    EXPECT_EQ(CellText(*second), typed);
-    int32_t anchor = -1, caret = -1;
-    cell->GetSelection(anchor, caret);
-    EXPECT_EQ(anchor, 2);
-    EXPECT_EQ(caret, 2);
-    EXPECT_FALSE(cell->SelectionShown());
+    // Without a display format, then with one: the other lines then show
+    // their values through the format.
+    const struct {
+        const char* format;
+        int32_t line;
+    } cases[] = {{"", 3}, {"#,##0.00", 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        cell->SetFieldDisplayFormat(String255(c.format), 0);
+        ActionResult pressed;
+        rows->TrackMouse(TrackPressed, PointOn(*rows, *second, c.line), 0, 0, 0, false, pressed);
+        RunQueues();
+        m_display.Pump();
+        ASSERT_EQ(rows->CurrentLine(), c.line);
+        ASSERT_EQ(rows->CellChild(), second);
+        const std::string typed = "12345";
+        ASSERT_TRUE(second->SetTextBytes(reinterpret_cast<const uint8_t*>(typed.data()),
+                                         static_cast<int32_t>(typed.size()), false));
+        cell->SetSelection(2, 2);
+        const bool formatted = cell->ShowsFormatted();
+        window->Invalidate(true, true);
+        m_display.Pump();
+        EXPECT_EQ(CellText(*second), typed);
+        int32_t anchor = -1, caret = -1;
+        cell->GetSelection(anchor, caret);
+        EXPECT_EQ(anchor, 2);
+        EXPECT_EQ(caret, 2);
+        EXPECT_FALSE(cell->SelectionShown());
+        EXPECT_EQ(cell->ShowsFormatted(), formatted);
+    }
 }
 
 } // namespace
