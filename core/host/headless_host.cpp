@@ -376,6 +376,7 @@ void InstallHeadlessHost() {
     };
     UiComponentDrawing().passFocus = [] { return false; };
     UiComponentDrawing().notifyActivation = [](bool) {};
+    UiComponentDrawing().paintActiveObject = [](VisualObject*, Rect&) { return false; };
     ClipboardTransfers().getPicture = [](MemoryBlock&) -> int16_t { return 1; };
     InstallProgramMenuStandIns();
     InstallSystemValueDefaults();

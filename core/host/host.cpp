@@ -130,7 +130,8 @@ const char* FirstMissingHostService() {
                                            UiComponentDrawing().naturalSize, UiComponentDrawing().offerEvent,
                                            UiComponentDrawing().passObjectReference,
                                            UiComponentDrawing().sameObject, UiComponentDrawing().passFocus,
-                                           UiComponentDrawing().notifyActivation))
+                                           UiComponentDrawing().notifyActivation,
+                                           UiComponentDrawing().paintActiveObject))
         return missing;
     if (const char* missing = FirstMissingProgramMenu())
         return missing;

@@ -11,6 +11,7 @@
 #include "core/memory/service.h"
 
 class MemoryBlock;
+struct Rect;
 class PendingAction;
 class VariableReference;
 class VisualObject;
@@ -52,6 +53,13 @@ struct UiComponentDrawingServices {
     // While a component's object is active in place, its library is told
     // that the application was activated or deactivated (message 14).
     Service<void(bool activated)> notifyActivation{"UiComponentDrawing()", "notifyActivation"};
+    // While a component's object is active in place, the background of a
+    // document window is painted by the newest library first (message 15),
+    // given the object the window's content shows active, or none: true
+    // then, with the rectangle (client coordinates) the background leaves
+    // to the object, empty when the window shows none.
+    Service<bool(VisualObject* content, Rect& kept)> paintActiveObject{"UiComponentDrawing()",
+                                                                        "paintActiveObject"};
 };
 
 UiComponentDrawingServices& UiComponentDrawing();

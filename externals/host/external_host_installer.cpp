@@ -16,6 +16,7 @@
 #include "externals/host/ui_component_callback.h"
 #include "externals/host/ui_component_clipboard.h"
 #include "externals/host/ui_component_events.h"
+#include "externals/host/ui_component_fields.h"
 #include "externals/host/ui_component_registry.h"
 #include "windows/container_object.h"
 
@@ -111,6 +112,11 @@ void InstallExternalComponentHost() {
         UiComponentRegistry* registry = UiComponents();
         if (registry != nullptr && UiComponentActiveFlag())
             registry->NotifyActivation(activated);
+    };
+    UiComponentDrawing().paintActiveObject = [](VisualObject* content, Rect& kept) {
+        UiComponentRegistry* registry = UiComponents();
+        kept.SetEmpty();
+        return registry != nullptr && PaintActiveObjectOf(*registry, content, kept);
     };
     e.runRoutineCommand = ExecuteRoutineCommand;
     e.callFunction = CallExternalFunction;

@@ -15,6 +15,7 @@
 #include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/printer/printer_device.h"
+#include "core/host/screen_values.h"
 #include "core/host/user_dialogs.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -436,8 +437,11 @@ int16_t ActivateInPlace(UiActivateRequest& r) {
     }
     for (VisualObject* shown : fields) {
         SetActiveObjectState(*shown, active ? 2 : 0);
-        if (active)
+        if (active) {
             shown->Invalidate(true, true);
+            // The library edits the object now: a caret of the field goes.
+            ScreenValues().releaseCaret(shown);
+        }
     }
     if (!active && toolbars != nullptr)
         toolbars->ShowAll();

@@ -9,6 +9,7 @@
 #include "externals/host/ui_component_callback.h"
 #include "externals/host/ui_component_registry.h"
 #include "fields/field_binding.h"
+#include "fields/picture_control.h"
 #include "library/manage/open_libraries.h"
 #include "shell/dde/dde_session.h"
 #include "shell/native_windows/current_objects.h"
@@ -71,6 +72,30 @@ void TellUiFieldsDataChanged(const VariableReference& variable, bool allWindows)
         if (application && !allWindows)
             return;
     }
+}
+
+bool PaintActiveObjectOf(UiComponentRegistry& registry, VisualObject* content, Rect& kept) {
+    kept.SetEmpty();
+    if (!UiComponentActiveFlag() || registry.Nodes().empty())
+        return false;
+    const PictureControl* active = nullptr;
+    for (VisualObject* child = content != nullptr ? content->NextChild(nullptr) : nullptr;
+         child != nullptr && active == nullptr; child = content->NextChild(child)) {
+        auto* control = dynamic_cast<const PictureControl*>(child);
+        if (control != nullptr && control->ActiveObjectState() == 2)
+            active = control;
+    }
+    if (active == nullptr) {
+        registry.PaintActiveObject(nullptr, nullptr);
+        return true;
+    }
+    MemoryBlock object;
+    active->CopyText(object);
+    registry.PaintActiveObject(&object, &active->m_rect);
+    // The content lies one pixel up and left of the client area.
+    kept = active->m_rect;
+    kept.Offset(-1, -1);
+    return true;
 }
 
 void PostUiAdvises() {

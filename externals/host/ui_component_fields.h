@@ -10,6 +10,8 @@
 #include <functional>
 
 class NativeWindow;
+class UiComponentRegistry;
+struct Rect;
 class VariableReference;
 class VisualObject;
 
@@ -30,6 +32,12 @@ void VisitFieldsBoundTo(const VariableReference& variable, bool frontMostOnly,
 // current DDE session's advise links are posted after each other window
 // visited (and with allWindows after each application window too).
 void TellUiFieldsDataChanged(const VariableReference& variable, bool allWindows);
+
+// While an object is active in place, the newest library paints the object
+// the window's content shows active (message 15), or none; false, and
+// nothing sent, while no object is active. kept is the object's rectangle
+// in the window's client coordinates (empty without one).
+bool PaintActiveObjectOf(UiComponentRegistry& registry, VisualObject* content, Rect& kept);
 
 // Posts the current DDE session's advises when it has advise links.
 void PostUiAdvises();

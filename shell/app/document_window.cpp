@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/host/ui_component_drawing.h"
 #include "core/memory/counted_string.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/key_code.h"
@@ -143,12 +144,22 @@ LRESULT EraseBackground(NativeWindow* window, HDC dc) {
     int16_t pattern = content != nullptr ? content->m_port.m_fillPattern : 0;
     DrawingPort::ResolveDefaultColours(fore, back, pattern);
     MatchPaletteColour(dc, back);
+    // A UI component's object active in place paints first and keeps its
+    // rectangle.
+    Rect kept{0, 0, 0, 0};
+    int saved = 0;
+    if (UiComponentDrawing().paintActiveObject(content, kept) && !kept.IsEmpty()) {
+        saved = SaveDC(dc);
+        ExcludeClipRect(dc, kept.left, kept.top, kept.right, kept.bottom);
+    }
     RECT area{};
     GetClipBox(dc, &area);
     HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(back));
     SetBkMode(dc, OPAQUE);
     FillRect(dc, &area, brush);
     DeleteObject(brush);
+    if (saved > 0)
+        RestoreDC(dc, saved);
     return 1;
 }
 

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/host/action_result.h"
@@ -29,6 +31,9 @@
 #include "platform/draw/gdi_objects.h"
 #include "platform/draw/images.h"
 #include "platform/gui/painting.h"
+#include "platform/gui/message_queue.h"
+#include "platform/gui/messages.h"
+#include "shell/app/field_caret.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/window_message_action.h"
@@ -330,9 +335,17 @@ TEST_F(UiComponentObjects, AStoredObjectReachesEveryFieldOfADisabledVariable) {
     EXPECT_EQ(none.rect.left, 1);
     EXPECT_EQ(none.inner.bottom, 8);
 
-    // Activation reaches every field of the variable and is taken back.
-    UiActivateRequest on{1, 0, 3, 9};
-    EXPECT_EQ(UiComponentCallback(UiRequestActivateInPlace, &on), 1);
+    // Activation reaches every field of the variable and is taken back; a
+    // caret in one of them goes, one in another field stays.
+    ScrollViewDescription view{};
+    view.visible = frontField->m_rect;
+    for (VisualObject* owner : {static_cast<VisualObject*>(frontField), static_cast<VisualObject*>(other)}) {
+        CreateCaretFor(owner, view, 1, 12);
+        UiActivateRequest on{1, 0, 3, 9};
+        EXPECT_EQ(UiComponentCallback(UiRequestActivateInPlace, &on), 1);
+        EXPECT_EQ(HasCaret(owner), owner == other);
+        ReleaseCaret(nullptr);
+    }
     EXPECT_EQ(frontField->ActiveObjectState(), 2);
     EXPECT_EQ(backField->ActiveObjectState(), 2);
     EXPECT_EQ(other->ActiveObjectState(), 0);
@@ -354,6 +367,61 @@ TEST_F(UiComponentObjects, TheActiveObjectIsPaintedByTheNewestLibrary) {
     registry.PaintActiveObject(nullptr, nullptr);
     EXPECT_EQ(Messages(), (Lines{"UILIB40 15 " + std::to_string(object.size()) + " 9 19 109 69",
                                  "UILIB40 15 0 -1 -1 -1 -1"}));
+}
+
+// While an object is active in place, a window's background is painted by
+// the newest library first, given the object the window shows active, and
+// the background is not filled over that object's rectangle.
+TEST_F(UiComponentObjects, TheActiveObjectPaintsBeforeTheWindowsBackground) {
+    ContainerObject* back = OpenWindow(Rect::Make(300, 20, 500, 180));
+    new BoundControl(back, Rect::Make(10, 10, 60, 60), 3, 8);
+    Show(back);
+    ContainerObject* front = OpenWindow(Rect::Make(20, 20, 260, 180));
+    auto* control = new BoundControl(front, Rect::Make(20, 20, 140, 100), 3, 9);
+    Bytes object = ComponentObject({5, 0, 0, 0});
+    SetObject(control, object);
+    Show(front);
+    HWND window = front->m_nativeWindow->m_window;
+    HDC dc = GetDC(window);
+    RECT all{0, 0, 240, 160};
+    // What an erase leaves at a point inside the object's rectangle and
+    // at one outside it, on a client area painted black before.
+    auto erase = [&](HWND target, HDC into) {
+        m_folder.ClearMessages();
+        FillRect(into, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        EXPECT_EQ(SendMessage(target, WM_ERASEBKGND, reinterpret_cast<WPARAM>(into), 0), 1);
+        return std::pair<COLORREF, COLORREF>{GetPixel(into, 60, 60), GetPixel(into, 200, 130)};
+    };
+    constexpr COLORREF black = 0;
+
+    // Nothing active: the program fills the whole background and tells no
+    // library.
+    auto [inside, outside] = erase(window, dc);
+    EXPECT_NE(inside, black);
+    EXPECT_NE(outside, black);
+    EXPECT_TRUE(Messages().empty());
+
+    UiActivateRequest on{1, 0, 3, 9};
+    ASSERT_EQ(UiComponentCallback(UiRequestActivateInPlace, &on), 1);
+    std::tie(inside, outside) = erase(window, dc);
+    EXPECT_EQ(inside, black);
+    EXPECT_NE(outside, black);
+    EXPECT_EQ(Messages(), (Lines{"UILIB40 15 " + std::to_string(object.size()) + " 19 19 139 99"}));
+    // The clip the fill left out is the erase's own: the device context
+    // paints over the object's rectangle again.
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EXPECT_EQ(GetPixel(dc, 60, 60), 0xFFFFFFu);
+    ReleaseDC(window, dc);
+
+    // A window showing no active object: the library paints with none, and
+    // the whole background is filled.
+    HWND other = back->m_nativeWindow->m_window;
+    HDC otherDc = GetDC(other);
+    auto [otherInside, otherOutside] = erase(other, otherDc);
+    EXPECT_NE(otherInside, black);
+    EXPECT_NE(otherOutside, black);
+    EXPECT_EQ(Messages(), (Lines{"UILIB40 15 0 -1 -1 -1 -1"}));
+    ReleaseDC(other, otherDc);
 }
 
 // While an object is active in place, the focus the program would set and
