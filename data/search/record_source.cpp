@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "core/memory/byte_order.h"
 #include "core/rows/key_descriptor.h"
@@ -48,6 +49,25 @@ bool RecordSource::TestConditions(SearchBlock* search) {
         return true;
     return search->Evaluate(m_owner->SourceSession(), nullptr, m_results, static_cast<uint16_t>(m_number)) !=
            ResultFalse;
+}
+
+bool RecordSource::TestsRunNoCode(SearchBlock* search) const {
+    if (search == nullptr)
+        return true;
+    if (m_hasCalculations)
+        return false;
+    for (int32_t at = search->NodeCount() > 0 ? search->FirstNode() : 0; at != 0; at = search->Node(at)->next) {
+        const SearchNode* node = search->Node(at);
+        if (!node->IsLeaf())
+            continue;
+        int32_t code = node->code;
+        bool plain = code <= SearchNotConnectedFrom || code == SearchAlsoAlways ||
+                     (code >= SearchGreater && code <= SearchNotNull) ||
+                     (code >= SearchEqual && code <= SearchBeginsWith);
+        if (!plain || (node->calculation && node->evaluatedValue == nullptr))
+            return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -168,8 +188,14 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
     } end;
     end.source = this;
     end.search = search;
+    // The records the walk reads and rejects get the walked index's key
+    // alone; the one it stops on gets every key. Not where testing a row
+    // runs code, nor where the pump's turn comes.
+    std::optional<WalkReadKeys> walkKeys(std::in_place, TestsRunNoCode(search) ? buffer : nullptr, m_index);
     int16_t code = 0;
     for (;;) {
+        if (m_owner->SourcePumpDue())
+            walkKeys->Finish();
         if (m_owner->SourceIdleWait())
             return ErrorCancelled;
         bool first = m_firstStep;
@@ -212,6 +238,7 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
         if (TestConditions(search))
             break;
     }
+    walkKeys.reset();
     if (code == 0 && buffer->Slot()->MayKeepRecords()) {
         uint8_t packed[4];
         const RecordAddress& at = buffer->Record().address;

@@ -37,6 +37,8 @@ public:
     virtual DataSession* SourceSession() const = 0;
     // The pump's turn of the selection: true when the user broke off.
     virtual bool SourceIdleWait() = 0;
+    // Whether the next SourceIdleWait gives the pump its turn.
+    virtual bool SourcePumpDue() const = 0;
 
 protected:
     ~RecordSourceOwner() = default;
@@ -77,6 +79,10 @@ public:
     // Works out the search values of this source and tests its
     // conditions; false when the row is rejected.
     bool TestConditions(SearchBlock* search);
+    // Whether testing this source's rows runs no code: no calculation is
+    // worked out per row and every leaf is a field, connection or constant
+    // test whose value is known.
+    bool TestsRunNoCode(SearchBlock* search) const;
 
     bool DependsOn(int32_t number) const {
         return number >= 0 && number < 256 && (m_dependsOn[number / 32] >> (number % 32) & 1) != 0;
