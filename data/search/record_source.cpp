@@ -56,7 +56,8 @@ bool RecordSource::TestsRunNoCode(SearchBlock* search) const {
         return true;
     if (m_hasCalculations)
         return false;
-    for (int32_t at = search->NodeCount() > 0 ? search->FirstNode() : 0; at != 0; at = search->Node(at)->next) {
+    for (int32_t at = search->NodeCount() > 0 ? search->FirstNode() : 0; at != 0;
+         at = search->Node(at)->next) {
         const SearchNode* node = search->Node(at);
         if (!node->IsLeaf())
             continue;
@@ -191,7 +192,8 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
     // The records the walk reads and rejects get the walked index's key
     // alone; the one it stops on gets every key. Not where testing a row
     // runs code, nor where the pump's turn comes.
-    std::optional<WalkReadKeys> walkKeys(std::in_place, TestsRunNoCode(search) ? buffer : nullptr, m_index);
+    m_testsRunNoCode = m_testsRunNoCode || TestsRunNoCode(search);
+    std::optional<WalkReadKeys> walkKeys(std::in_place, m_testsRunNoCode ? buffer : nullptr, m_index);
     int16_t code = 0;
     for (;;) {
         if (m_owner->SourcePumpDue())
@@ -245,7 +247,12 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
         PackBlockAddress(buffer->Slot()->File()->LayoutFlag(), at.segment, at.offset, at.block, packed);
         m_kept.Keep(buffer->Slot()->File()->ContentStamp(), KeptRecords::KeyOfPacked(packed), *buffer);
     }
-    if (code == 0 && buffer->IsPresent() && m_index->KeyLength() == m_index->Key().KeyLength())
+    // The row stays as read where testing it runs no code: the read built
+    // the walked index's key already.
+    if (code == 0 && m_testsRunNoCode && !node->pending &&
+        node->key.size() == static_cast<size_t>(m_index->KeyLength()))
+        m_position = node->key;
+    else if (code == 0 && buffer->IsPresent() && m_index->KeyLength() == m_index->Key().KeyLength())
         BuildReadKey(m_index->Key(), *buffer, m_position);
     else if (code == 0)
         BuildRowKey(m_index, *buffer, m_position, false);

@@ -101,6 +101,9 @@ public:
     bool m_hasConditions = false;
     bool m_hasCalculations = false;
     bool m_outer = false;
+    // Set once TestsRunNoCode holds: the search's leaves stay as they are
+    // and a value worked out stays so while the selection lives.
+    bool m_testsRunNoCode = false;
     int32_t m_results[RecordSourceResultEntries] = {};
     // The entries of the results a row's conditions use (the search's node
     // numbers and 0); the rest stay 0 and are never copied.
