@@ -189,14 +189,14 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
     } end;
     end.source = this;
     end.search = search;
-    // The records the walk reads and rejects get the walked index's key
-    // alone; the one it stops on gets every key. Not where testing a row
-    // runs code, nor where the pump's turn comes.
+    // Once the walk rejects a record, the records it reads after get the
+    // walked index's key alone and the one it stops on gets every key. Not
+    // where testing a row runs code, nor where the pump's turn comes.
     m_testsRunNoCode = m_testsRunNoCode || TestsRunNoCode(search);
-    std::optional<WalkReadKeys> walkKeys(std::in_place, m_testsRunNoCode ? buffer : nullptr, m_index);
+    std::optional<WalkReadKeys> walkKeys;
     int16_t code = 0;
     for (;;) {
-        if (m_owner->SourcePumpDue())
+        if (walkKeys && m_owner->SourcePumpDue())
             walkKeys->Finish();
         if (m_owner->SourceIdleWait())
             return ErrorCancelled;
@@ -239,6 +239,8 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
             break;
         if (TestConditions(search))
             break;
+        if (m_testsRunNoCode && !walkKeys)
+            walkKeys.emplace(buffer, m_index);
     }
     walkKeys.reset();
     if (code == 0 && buffer->Slot()->MayKeepRecords()) {

@@ -263,27 +263,28 @@ TEST_F(SearchSortedTest, TheRecordASourceStopsOnHoldsEveryKeyAndRewritesItsIndex
     struct Case {
         const char* name;
         bool join;
-        bool childAfterParent; // else the child's name is not "abe"
+        const char* notChild;  // the child's name is not this one, or after its parent's
         const char* parent;    // the parent's name asked for, or none
         Rows rows;
     };
     // Each passes over children it rejects on its way.
     const Case cases[] = {
-        {"joined, after the parent's name", true, true, nullptr, {"cal/zed", "amy/yan", "amy/xia"}},
-        {"every pair, not abe", false, false, "cal", {"cal/zed", "cal/yan", "cal/xia"}},
-        {"every pair, after the parent's name", false, true, "amy", {"amy/xia", "amy/yan", "amy/zed"}},
+        {"joined, after the parent's name", true, nullptr, nullptr, {"cal/zed", "amy/yan", "amy/xia"}},
+        {"every pair, not abe", false, "abe", "cal", {"cal/zed", "cal/yan", "cal/xia"}},
+        {"every pair, not the first child", false, "zed", "cal", {"cal/yan", "cal/abe", "cal/xia"}},
+        {"every pair, after the parent's name", false, nullptr, "amy", {"amy/xia", "amy/yan", "amy/zed"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryBlock search;
         Token(search, SearchReset);
         VariableReference child = Field(Children, Name);
-        if (c.childAfterParent) {
+        if (c.notChild == nullptr) {
             FullValueCell value;
             Calc().Ref(Field(Parents, Name)).Into(value);
             Token(search, SearchGreater, &child, &value, false, SearchValueCalculation);
         } else {
-            TextLeaf(search, SearchNotEqual, Children, Name, "abe");
+            TextLeaf(search, SearchNotEqual, Children, Name, c.notChild);
         }
         if (c.parent != nullptr) {
             Token(search, SearchAnd);
@@ -300,8 +301,11 @@ TEST_F(SearchSortedTest, TheRecordASourceStopsOnHoldsEveryKeyAndRewritesItsIndex
         }
         EXPECT_EQ(rows, c.rows);
         keysAsBuilt("walk ended");
-        // The first row's child, rewritten with a new name.
+        // The last row's child, rewritten with a new name.
+        ASSERT_FALSE(rows.empty());
         ASSERT_EQ(StepSelection(m_session, selection, StepFirst), 0);
+        for (size_t n = 1; n < rows.size(); ++n)
+            ASSERT_EQ(StepSelection(m_session, selection, StepNext), 0);
         std::string old = Text(Children, Name);
         rename(old + "2");
         DeleteSelection(selection);
