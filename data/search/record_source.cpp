@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "core/memory/byte_order.h"
 #include "core/rows/key_descriptor.h"
@@ -48,6 +49,26 @@ bool RecordSource::TestConditions(SearchBlock* search) {
         return true;
     return search->Evaluate(m_owner->SourceSession(), nullptr, m_results, static_cast<uint16_t>(m_number)) !=
            ResultFalse;
+}
+
+bool RecordSource::TestsRunNoCode(SearchBlock* search) const {
+    if (search == nullptr)
+        return true;
+    if (m_hasCalculations)
+        return false;
+    for (int32_t at = search->NodeCount() > 0 ? search->FirstNode() : 0; at != 0;
+         at = search->Node(at)->next) {
+        const SearchNode* node = search->Node(at);
+        if (!node->IsLeaf())
+            continue;
+        int32_t code = node->code;
+        bool plain = code <= SearchNotConnectedFrom || code == SearchAlsoAlways ||
+                     (code >= SearchGreater && code <= SearchNotNull) ||
+                     (code >= SearchEqual && code <= SearchBeginsWith);
+        if (!plain || (node->calculation && node->evaluatedValue == nullptr))
+            return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -168,8 +189,15 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
     } end;
     end.source = this;
     end.search = search;
+    // Once the walk rejects a record, the records it reads after get the
+    // walked index's key alone and the one it stops on gets every key. Not
+    // where testing a row runs code, nor where the pump's turn comes.
+    m_testsRunNoCode = m_testsRunNoCode || TestsRunNoCode(search);
+    std::optional<WalkReadKeys> walkKeys;
     int16_t code = 0;
     for (;;) {
+        if (walkKeys && m_owner->SourcePumpDue())
+            walkKeys->Finish();
         if (m_owner->SourceIdleWait())
             return ErrorCancelled;
         bool first = m_firstStep;
@@ -211,14 +239,22 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
             break;
         if (TestConditions(search))
             break;
+        if (m_testsRunNoCode && !walkKeys)
+            walkKeys.emplace(buffer, m_index);
     }
+    walkKeys.reset();
     if (code == 0 && buffer->Slot()->MayKeepRecords()) {
         uint8_t packed[4];
         const RecordAddress& at = buffer->Record().address;
         PackBlockAddress(buffer->Slot()->File()->LayoutFlag(), at.segment, at.offset, at.block, packed);
         m_kept.Keep(buffer->Slot()->File()->ContentStamp(), KeptRecords::KeyOfPacked(packed), *buffer);
     }
-    if (code == 0 && buffer->IsPresent() && m_index->KeyLength() == m_index->Key().KeyLength())
+    // The row stays as read where testing it runs no code: the read built
+    // the walked index's key already.
+    if (code == 0 && m_testsRunNoCode && !node->pending &&
+        node->key.size() == static_cast<size_t>(m_index->KeyLength()))
+        m_position = node->key;
+    else if (code == 0 && buffer->IsPresent() && m_index->KeyLength() == m_index->Key().KeyLength())
         BuildReadKey(m_index->Key(), *buffer, m_position);
     else if (code == 0)
         BuildRowKey(m_index, *buffer, m_position, false);

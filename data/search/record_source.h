@@ -37,6 +37,8 @@ public:
     virtual DataSession* SourceSession() const = 0;
     // The pump's turn of the selection: true when the user broke off.
     virtual bool SourceIdleWait() = 0;
+    // Whether the next SourceIdleWait gives the pump its turn.
+    virtual bool SourcePumpDue() const = 0;
 
 protected:
     ~RecordSourceOwner() = default;
@@ -77,6 +79,10 @@ public:
     // Works out the search values of this source and tests its
     // conditions; false when the row is rejected.
     bool TestConditions(SearchBlock* search);
+    // Whether testing this source's rows runs no code: no calculation is
+    // worked out per row and every leaf is a field, connection or constant
+    // test whose value is known.
+    bool TestsRunNoCode(SearchBlock* search) const;
 
     bool DependsOn(int32_t number) const {
         return number >= 0 && number < 256 && (m_dependsOn[number / 32] >> (number % 32) & 1) != 0;
@@ -95,6 +101,9 @@ public:
     bool m_hasConditions = false;
     bool m_hasCalculations = false;
     bool m_outer = false;
+    // Set once TestsRunNoCode holds: the search's leaves stay as they are
+    // and a value worked out stays so while the selection lives.
+    bool m_testsRunNoCode = false;
     int32_t m_results[RecordSourceResultEntries] = {};
     // The entries of the results a row's conditions use (the search's node
     // numbers and 0); the rest stay 0 and are never copied.

@@ -59,6 +59,7 @@ public:
     int16_t WorkOutCalculations(SearchBlock& search, int32_t source) override;
     DataSession* SourceSession() const override { return Session(); }
     bool SourceIdleWait() override { return IdleWait(); }
+    bool SourcePumpDue() const override { return PumpDue(); }
 
 private:
     int16_t AddJoinConditions(const std::vector<VariableReference>& classes);

@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "core/rows/record_definition.h"
+#include "data/files/data_file.h"
+#include "data/files/open_data_file.h"
+#include "data/records/index_cursor.h"
+#include "data/records/record_buffer.h"
 #include "data/search/file_class_selection.h"
 #include "data/search/record_source.h"
 #include "data/search/sort_fields.h"
@@ -220,6 +224,98 @@ TEST_F(SearchSortedTest, TwoSourcesOverOneClassEachKeepTheirOwnPlace) {
         ++rows;
     EXPECT_EQ(rows, 9);
     DeleteSelection(selection);
+}
+
+// A source reads records it rejects without building all their keys: the
+// record each step stops on (and the last one read when the walk ends)
+// holds every key as a read builds it, so that rewriting it takes its own
+// entries out of every index and puts the new ones in.
+TEST_F(SearchSortedTest, TheRecordASourceStopsOnHoldsEveryKeyAndRewritesItsIndexEntries) {
+    AddFamilies();
+    auto keysAsBuilt = [&](const char* where) {
+        SCOPED_TRACE(where);
+        for (int32_t group : {Parents, Children}) {
+            ListObject* buffer = Buffer(group);
+            ASSERT_NE(buffer, nullptr);
+            if (!IsLoaded(*buffer))
+                continue;
+            int keys = 0;
+            for (IndexNode* node = FirstKey(*buffer); node != nullptr; node = node->next, ++keys) {
+                std::vector<uint8_t> built;
+                BuildRowKey(node->cursor, *buffer, built, false);
+                EXPECT_EQ(node->key, built) << group << " index " << node->cursor->FirstFieldNumber();
+            }
+            EXPECT_GE(keys, 2) << group; // name, record number
+        }
+    };
+    auto findChild = [&](const std::string& name) {
+        VariableReference childName = Field(Children, Name);
+        FullValueCell value;
+        value.SetData(TypeCharacter, name.data(), static_cast<int32_t>(name.size()), 0);
+        return m_session->FindByIndex(childName, true, &value, false) == DataFoundEqual;
+    };
+    auto rename = [&](const std::string& to) {
+        SetText(Children, Name, to);
+        VariableReference reference = Field(Children, Name);
+        ASSERT_EQ(m_session->WriteRecords(false, &reference, true), 0);
+        Commit();
+    };
+    struct Case {
+        const char* name;
+        bool join;
+        const char* notChild;  // the child's name is not this one, or after its parent's
+        const char* parent;    // the parent's name asked for, or none
+        Rows rows;
+    };
+    // Each passes over children it rejects on its way.
+    const Case cases[] = {
+        {"joined, after the parent's name", true, nullptr, nullptr, {"cal/zed", "amy/yan", "amy/xia"}},
+        {"every pair, not abe", false, "abe", "cal", {"cal/zed", "cal/yan", "cal/xia"}},
+        {"every pair, not the first child", false, "zed", "cal", {"cal/yan", "cal/abe", "cal/xia"}},
+        {"every pair, after the parent's name", false, nullptr, "amy", {"amy/xia", "amy/yan", "amy/zed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryBlock search;
+        Token(search, SearchReset);
+        VariableReference child = Field(Children, Name);
+        if (c.notChild == nullptr) {
+            FullValueCell value;
+            Calc().Ref(Field(Parents, Name)).Into(value);
+            Token(search, SearchGreater, &child, &value, false, SearchValueCalculation);
+        } else {
+            TextLeaf(search, SearchNotEqual, Children, Name, c.notChild);
+        }
+        if (c.parent != nullptr) {
+            Token(search, SearchAnd);
+            TextLeaf(search, SearchEqual, Parents, Name, c.parent);
+        }
+        Token(search, SearchFinish);
+        Selection* selection = Create(&search, nullptr, !c.join);
+        ASSERT_NE(selection, nullptr);
+        Rows rows;
+        for (int16_t code = StepSelection(m_session, selection, StepFirst); code == 0 && rows.size() < 50;
+             code = StepSelection(m_session, selection, StepNext)) {
+            rows.push_back(Text(Parents, Name) + "/" + Text(Children, Name));
+            keysAsBuilt("stopped on");
+        }
+        EXPECT_EQ(rows, c.rows);
+        keysAsBuilt("walk ended");
+        // The last row's child, rewritten with a new name.
+        ASSERT_FALSE(rows.empty());
+        ASSERT_EQ(StepSelection(m_session, selection, StepFirst), 0);
+        for (size_t n = 1; n < rows.size(); ++n)
+            ASSERT_EQ(StepSelection(m_session, selection, StepNext), 0);
+        std::string old = Text(Children, Name);
+        rename(old + "2");
+        DeleteSelection(selection);
+        // The name index holds the new name and not the old one.
+        EXPECT_FALSE(findChild(old));
+        ASSERT_TRUE(findChild(old + "2"));
+        rename(old);
+        EXPECT_TRUE(findChild(old));
+    }
+    EXPECT_EQ(m_link->File()->QuickCheckDataFile(m_session), 0);
 }
 
 TEST_F(SearchSortedTest, MoreThan255SourcesGive22066) {
