@@ -398,6 +398,20 @@ int16_t SaveColourMap(const uint16_t* map, Library* library) {
     return WriteSystemTable(library, SystemTableColourMap, MakeColourMapBlock(map));
 }
 
+int16_t SaveLibraryColourMap(Library* library) {
+    if (library == nullptr)
+        return 0;
+    return SaveColourMap(library->m_colourMap, library);
+}
+
+bool SetColourMapEntryFromSystemColour(uint16_t* map, int32_t constant, int32_t index) {
+    if (constant < FirstStandardColour || constant > LastStandardColour || index < 0 ||
+        index >= ColourMapEntries)
+        return false;
+    map[1 + index] = static_cast<uint16_t>(NearestPaletteIndex(StandardColourRGB(constant)));
+    return true;
+}
+
 void LoadOrCreateColourMap(Library* library) {
     if (library == nullptr)
         return;

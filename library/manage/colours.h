@@ -137,5 +137,12 @@ void SetLibraryUserColour(Library* library, int n, uint32_t rgb);
 // loaded); true when the table was loaded.
 bool LoadColourMap(Library* library, uint16_t* map);
 int16_t SaveColourMap(const uint16_t* map, Library* library);
+// Writes the open library's own map into "#COLORMAP"; 0 on success.
+int16_t SaveLibraryColourMap(Library* library);
+// Word index + 1 of the map (map entry index, 0-271) takes the program
+// palette index nearest the standard colour constant; false, and the map
+// unchanged, for a number that names no colour (2016 and above, or an
+// index outside the map).
+bool SetColourMapEntryFromSystemColour(uint16_t* map, int32_t constant, int32_t index);
 // Loads the library's map; when no table was loaded, saves it.
 void LoadOrCreateColourMap(Library* library);

@@ -200,6 +200,18 @@ void FontMapping::GetPlatformFontName(Library* library, bool report, int n, Coun
                  static_cast<int32_t>(strnlen(library->m_fonts[set][n].face, FontSpec::FaceCapacity)));
 }
 
+bool FontMapping::SetPlatformFontName(Library* library, bool report, int n, const CountedString& face) {
+    // Printers offer the faces the screen has: both render through the same
+    // font engine.
+    // A name longer than an entry holds is no face the table can keep (cut
+    // short it could name another face).
+    if (face.Length() > FontSpec::FaceCapacity)
+        return false;
+    char name[FontSpec::FaceCapacity + 1] = {};
+    std::memcpy(name, face.Text(), static_cast<size_t>(face.Length()));
+    return SetFontEntryFromInstalled(library, report, n, name);
+}
+
 void FillFontList(std::vector<std::string>& lines, bool printer) {
     // Printers list the faces the screen has: both render through the same
     // font engine.

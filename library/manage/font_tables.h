@@ -91,6 +91,11 @@ void ListLibraryFonts(void* menu, Library* library, bool report, int32_t firstCo
 namespace FontMapping {
 // The face of entry n when 0 <= n <= 15 and the entry is used, else empty.
 void GetPlatformFontName(Library* library, bool report, int n, CountedString& out);
+// Maps font n (0-15) of the set to the installed face of the name: the
+// entry takes the face, its pitch-and-family byte and the set's size (12 for
+// windows, 10 for reports); false, and the entry unchanged, when no face of
+// the name is installed.
+bool SetPlatformFontName(Library* library, bool report, int n, const CountedString& face);
 } // namespace FontMapping
 
 // The lines of a font list: "System Fixed" and every installed face, each

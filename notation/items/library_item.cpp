@@ -15,6 +15,7 @@
 #include "notation/core/member_groups.h"
 #include "notation/core/property_rows.h"
 #include "notation/items/class_items.h"
+#include "notation/items/library_preferences_item.h"
 #include "notation/items/open_objects_group.h"
 #include "notation/items/root_item.h"
 #include "notation/items/variable_groups.h"
@@ -283,6 +284,12 @@ LibraryItem::LibraryItem(const LibraryItemState& state)
 
 bool LibraryItem::IsLive() const {
     return OpenLibraries::IsOpenLibrary(m_library);
+}
+
+NotationItem* LibraryItem::MakeChild(const ItemAddress& caller, int16_t code) {
+    if (code == PropertyLibraryPreferences && IsLive())
+        return MakeLibraryPreferencesItem(caller, m_library, this, code);
+    return NotationItem::MakeChild(caller, code);
 }
 
 NotationItem* MakeLibraryItem(const ItemAddress&, Library* library, NotationItem* parent, int16_t code) {

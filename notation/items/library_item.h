@@ -40,6 +40,8 @@ public:
     explicit LibraryItem(Library* library);
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
+    // Code 74 of a live library gives its preferences.
+    NotationItem* MakeChild(const ItemAddress& caller, int16_t code) override;
 
     Library* GetLibrary() const { return m_library; }
     // Whether the library is one of the open libraries.

@@ -12,6 +12,7 @@
 #include "fields/class_object_access.h"
 #include "fields/items/field_items.h"
 #include "library/class_access.h"
+#include "library/manage/library_passes.h"
 #include "method/method_access_installer.h"
 #include "method/run/report_method_services.h"
 #include "method/run/run_state.h"
@@ -94,6 +95,8 @@ void InstallApplicationHost() {
     InstallLibraryWindowServices();
     InstallMethodWindowServices();
     InstallClassManagementServices();
+    // The library-wide name passes belong to the development environment.
+    InstallLibraryPassStandIns();
     InstallNotation();
     InstallApplicationShell();
     // A running screen report answers the polls while its window is in

@@ -127,14 +127,14 @@ TEST_F(ApplicationItemTest, PathsFollowTheSeparatorOf657) {
 // assignment is written with the new separator.
 TEST_F(ApplicationItemTest, PathSeparatorAssignedThroughAPath) {
     NotationItem* chain = nullptr;
-    ASSERT_EQ(Parse("$app.$pathseparator", chain), 0);
+    ASSERT_EQ(Parse("$prefs.$pathseparator", chain), 0);
     FullValueCell value;
     value.SetInteger('|');
     EXPECT_TRUE(chain->AssignValue(m_caller, value, 0, false));
     delete chain;
     EXPECT_EQ(Notation().pathSeparator, '|');
 
-    std::string text = "$app|$punctuation1";
+    std::string text = "$prefs|$punctuation1";
     int32_t end = static_cast<int32_t>(text.size());
     chain = nullptr;
     ASSERT_EQ(ParseNotationPath(nullptr, chain, m_caller, reinterpret_cast<const uint8_t*>(text.data()), 0,
