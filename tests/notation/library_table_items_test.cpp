@@ -11,6 +11,7 @@
 #include "library/manage/font_tables.h"
 #include "library/manage/system_tables.h"
 #include "library/store/library.h"
+#include "notation/core/notation_token.h"
 #include "notation/items/library_preferences_item.h"
 #include "notation/items/library_table_items.h"
 #include "tests/notation/class_fixture.h"
@@ -191,6 +192,22 @@ TEST_F(LibraryTableEntriesTest, EveryEntryAnswersItsNumberAndGroup) {
     EXPECT_TRUE(again->Equals(nullptr, colour));
     delete again;
     delete colour;
+
+    // A path to an entry is stored as tokens and read back to the same
+    // entry: the entry writes its number.
+    NotationItem* chain = nullptr;
+    ASSERT_EQ(Parse("$clib.$prefs.$colourmap.272", chain), 0);
+    Bytes token(1000);
+    int32_t length = 0;
+    ASSERT_TRUE(chain->WriteChainTokens(m_caller, static_cast<int32_t>(token.size()), token.data(), length, true));
+    NotationItem* read = nullptr;
+    ASSERT_TRUE(BuildNotationChainFromTokens(read, m_caller, token.data(), 0, length));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Kind(), NotationPaletteEntryItem);
+    EXPECT_TRUE(read->Equals(nullptr, chain));
+    EXPECT_EQ(PathOf(read), Path("$clib.$prefs.$colourmap.272"));
+    delete read;
+    delete chain;
 
     // An entry beyond its table answers as the base: a date format 31.
     NotationItem* beyond = MakeDateFormatTableItem(m_caller, m_first, 31, nullptr, 0);
