@@ -180,7 +180,9 @@ public:
     }
 
 private:
-    NotationItem* Member(int32_t n) { return NewTableEntry(m_owner->GetLibrary(), m_group, static_cast<int16_t>(n)); }
+    NotationItem* Member(int32_t n) {
+        return NewTableEntry(m_owner->GetLibrary(), m_group, static_cast<int16_t>(n));
+    }
 
     LibraryPreferencesItem* m_owner;
     int16_t m_group;
@@ -245,8 +247,9 @@ int16_t LibraryPreferencesItem::AnswerTableGroup(int16_t code1, int16_t code2, i
             result.SetObject(group, false);
             result.MakeIndependent();
         } else {
-            result.SetObject(MakePlainItem(code1, MakeLibraryPreferencesItem(*record.caller, m_library, nullptr, 0)),
-                             true);
+            result.SetObject(
+                MakePlainItem(code1, MakeLibraryPreferencesItem(*record.caller, m_library, nullptr, 0)),
+                true);
         }
         return 0;
     }

@@ -143,7 +143,8 @@ NotationItem* MakeEntry(const ItemAddress& caller, const TableEntryState& state,
                         int16_t code) {
     if (parent == nullptr) {
         NotationItem* preferences = MakeLibraryPreferencesItem(caller, state.m_library, nullptr, 0);
-        parent = preferences->FindChild(caller, GroupOfKind(state.m_entryKind, state.m_reportSet != 0), false);
+        parent =
+            preferences->FindChild(caller, GroupOfKind(state.m_entryKind, state.m_reportSet != 0), false);
     }
     return LibraryTableEntryItem::Make(state, code, parent);
 }
@@ -205,7 +206,8 @@ std::optional<int16_t> LibraryTableEntryItem::OwnProperty(int16_t code2, Notatio
         result.SetInteger(1);
         return 0;
     }
-    if (IsTypeQuestion(code2) && m_entryKind != NotationColourTableItem && m_entryKind != NotationPaletteEntryItem) {
+    if (IsTypeQuestion(code2) && m_entryKind != NotationColourTableItem &&
+        m_entryKind != NotationPaletteEntryItem) {
         AnswerCharacterType(code2, result);
         return 0;
     }
@@ -333,22 +335,24 @@ std::optional<int16_t> LibraryTableEntryItem::PaletteEntry(int16_t code2, Notati
 
 NotationItem* MakeFontMappingItem(const ItemAddress& caller, Library* library, int16_t n, bool report,
                                   NotationItem* parent, int16_t code) {
-    return MakeEntry(caller, {library, n, static_cast<int16_t>(NotationFontMappingItem), report ? uint8_t{1} : uint8_t{0}},
-                     parent, code);
+    return MakeEntry(
+        caller, {library, n, static_cast<int16_t>(NotationFontMappingItem), report ? uint8_t{1} : uint8_t{0}},
+        parent, code);
 }
 
-NotationItem* MakeColourTableItem(const ItemAddress& caller, Library* library, int16_t n, NotationItem* parent,
-                                  int16_t code) {
+NotationItem* MakeColourTableItem(const ItemAddress& caller, Library* library, int16_t n,
+                                  NotationItem* parent, int16_t code) {
     return MakeEntry(caller, {library, n, static_cast<int16_t>(NotationColourTableItem), 0}, parent, code);
 }
 
 NotationItem* MakeDateFormatTableItem(const ItemAddress& caller, Library* library, int16_t n,
                                       NotationItem* parent, int16_t code) {
-    return MakeEntry(caller, {library, n, static_cast<int16_t>(NotationDateFormatTableItem), 0}, parent, code);
+    return MakeEntry(caller, {library, n, static_cast<int16_t>(NotationDateFormatTableItem), 0}, parent,
+                     code);
 }
 
-NotationItem* MakePaletteEntryItem(const ItemAddress& caller, Library* library, int16_t n, NotationItem* parent,
-                                   int16_t code) {
+NotationItem* MakePaletteEntryItem(const ItemAddress& caller, Library* library, int16_t n,
+                                   NotationItem* parent, int16_t code) {
     return MakeEntry(caller, {library, n, static_cast<int16_t>(NotationPaletteEntryItem), 0}, parent, code);
 }
 

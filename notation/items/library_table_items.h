@@ -45,12 +45,12 @@ constexpr int16_t GroupPropertyInputMasks = 738;
 // group code.
 NotationItem* MakeFontMappingItem(const ItemAddress& caller, Library* library, int16_t n, bool report,
                                   NotationItem* parent, int16_t code);
-NotationItem* MakeColourTableItem(const ItemAddress& caller, Library* library, int16_t n, NotationItem* parent,
-                                  int16_t code);
+NotationItem* MakeColourTableItem(const ItemAddress& caller, Library* library, int16_t n,
+                                  NotationItem* parent, int16_t code);
 NotationItem* MakeDateFormatTableItem(const ItemAddress& caller, Library* library, int16_t n,
                                       NotationItem* parent, int16_t code);
-NotationItem* MakePaletteEntryItem(const ItemAddress& caller, Library* library, int16_t n, NotationItem* parent,
-                                   int16_t code);
+NotationItem* MakePaletteEntryItem(const ItemAddress& caller, Library* library, int16_t n,
+                                   NotationItem* parent, int16_t code);
 NotationItem* MakeFormatTableItem(const ItemAddress& caller, Library* library, int16_t n, int32_t kind,
                                   NotationItem* parent, int16_t code);
 

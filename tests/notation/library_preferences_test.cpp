@@ -75,10 +75,10 @@ TEST_F(LibraryPreferencesTest, SettingsReadAndAssignTheLibrarysCopies) {
         int32_t read; // what the property then reads
     };
     const Case bytes[] = {
-        {680, 7, 5, 1, 1},    {680, 7, 0, 0, 0},    {681, 3, -1, 1, 1},  {692, 9, 1, 1, 1},
-        {693, 8, 1, 1, 1},    {694, 10, 1, 1, 1},   {695, 11, 1, 1, 1},  {698, 14, 1, 1, 1},
-        {699, 15, 1, 1, 1},   {702, 16, 1, 1, 1},   {704, 17, 0, 0, 0},  {713, 31, 1, 1, 1},
-        {705, 19, 257, 1, 1}, {705, 19, 2, 0, 0},   {708, 22, 1, 1, 1},  {708, 22, 3, 0, 0},
+        {680, 7, 5, 1, 1},    {680, 7, 0, 0, 0},  {681, 3, -1, 1, 1}, {692, 9, 1, 1, 1},
+        {693, 8, 1, 1, 1},    {694, 10, 1, 1, 1}, {695, 11, 1, 1, 1}, {698, 14, 1, 1, 1},
+        {699, 15, 1, 1, 1},   {702, 16, 1, 1, 1}, {704, 17, 0, 0, 0}, {713, 31, 1, 1, 1},
+        {705, 19, 257, 1, 1}, {705, 19, 2, 0, 0}, {708, 22, 1, 1, 1}, {708, 22, 3, 0, 0},
     };
     for (const Case& c : bytes) {
         EXPECT_EQ(AskInteger(preferences, c.property, PropertyAssign, 0, {c.assigned}), 1) << c.property;
@@ -178,7 +178,8 @@ TEST_F(LibraryPreferencesTest, TheTableGroupsHoldTheirEntriesAndNoMore) {
         ASSERT_NE(last, nullptr) << c.group;
         EXPECT_EQ(last->Kind(), c.kind);
         EXPECT_EQ(AskInteger(last, 25, 0, 0), c.count);
-        EXPECT_EQ(AskItem(preferences, c.group, Next, 0, {last}), nullptr) << c.group << ": none after the last";
+        EXPECT_EQ(AskItem(preferences, c.group, Next, 0, {last}), nullptr)
+            << c.group << ": none after the last";
         EXPECT_EQ(AskItem(preferences, c.group, MemberByNumber, 0, {c.count + 1}), nullptr) << c.group;
         EXPECT_EQ(AskItem(preferences, c.group, MemberByNumber, 0, {0}), nullptr) << c.group;
         NotationItem* first = AskItem(preferences, c.group, First, 0);

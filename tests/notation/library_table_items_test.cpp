@@ -79,7 +79,8 @@ TEST_F(LibraryTableEntriesTest, AWindowFontMapsToAnInstalledFaceAtTheSetsSize) {
         Bytes stored = Stored(c.table);
         ASSERT_EQ(stored.size(), 506u);
         EXPECT_EQ(Slice(stored, 0, 24), TableHeader(0, 504, 0));
-        Bytes face = {'S', 'y', 's', 't', 'e', 'm', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        Bytes face = {'S', 'y', 's', 't', 'e', 'm', 0, 0, 0, 0, 0, 0, 0, 0,
+                      0,   0,   0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0};
         face.push_back(c.size);
         face.push_back(pitch);
         EXPECT_EQ(Slice(stored, 24 + 2 * 30, 30), face) << c.table;
@@ -199,7 +200,8 @@ TEST_F(LibraryTableEntriesTest, EveryEntryAnswersItsNumberAndGroup) {
     ASSERT_EQ(Parse("$clib.$prefs.$colourmap.272", chain), 0);
     Bytes token(1000);
     int32_t length = 0;
-    ASSERT_TRUE(chain->WriteChainTokens(m_caller, static_cast<int32_t>(token.size()), token.data(), length, true));
+    ASSERT_TRUE(
+        chain->WriteChainTokens(m_caller, static_cast<int32_t>(token.size()), token.data(), length, true));
     NotationItem* read = nullptr;
     ASSERT_TRUE(BuildNotationChainFromTokens(read, m_caller, token.data(), 0, length));
     ASSERT_NE(read, nullptr);
