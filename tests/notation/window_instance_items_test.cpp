@@ -805,4 +805,29 @@ TEST_F(WindowInstancePropertiesTest, AWindowMovedRetitledAndRecolouredShowsItOnT
     delete item;
 }
 
+// A background object of an open window: it is shown and never enabled,
+// and a line keeps a negative width, while a field refuses a height of 0.
+TEST_F(WindowInstancePropertiesTest, ABackgroundObjectIsShownNotEnabledAndALineTakesANegativeWidth) {
+    int32_t item = MakeFields("Lines", 1);
+    {
+        test_support::WindowClassBuilder builder(m_library, item);
+        builder.Iterator().SeekIndex(1);
+        ASSERT_EQ(builder.Iterator().InsertObject(ObjectTypeLine, false, 60, 10, 0, 120, true), 0);
+        builder.Iterator().Save(true);
+    }
+    WindowInstance* window = Open(item);
+    NotationItem* field = MakeFieldInstanceItem(m_caller, window, 1, false, nullptr, 0);
+    NotationItem* line =
+        MakeFieldInstanceItem(m_caller, window, static_cast<int16_t>(BackgroundIndexBase + 1), true, nullptr, 0);
+    EXPECT_EQ(Integer(line, FieldPropertyShown), 1);
+    EXPECT_EQ(Integer(line, FieldPropertyEnabled), 0);
+    EXPECT_EQ(Assign(line, ObjectPropertyWidth, -5), 1);
+    EXPECT_EQ(Integer(line, ObjectPropertyWidth), -5);
+    const int32_t height = Integer(field, ObjectPropertyHeight);
+    EXPECT_EQ(Assign(field, ObjectPropertyHeight, 0), 0);
+    EXPECT_EQ(Integer(field, ObjectPropertyHeight), height);
+    delete line;
+    delete field;
+}
+
 } // namespace
