@@ -817,8 +817,8 @@ TEST_F(WindowInstancePropertiesTest, ABackgroundObjectIsShownNotEnabledAndALineT
     }
     WindowInstance* window = Open(item);
     NotationItem* field = MakeFieldInstanceItem(m_caller, window, 1, false, nullptr, 0);
-    NotationItem* line =
-        MakeFieldInstanceItem(m_caller, window, static_cast<int16_t>(BackgroundIndexBase + 1), true, nullptr, 0);
+    const auto lineIndex = static_cast<int16_t>(BackgroundIndexBase + 1);
+    NotationItem* line = MakeFieldInstanceItem(m_caller, window, lineIndex, true, nullptr, 0);
     EXPECT_EQ(Integer(line, FieldPropertyShown), 1);
     EXPECT_EQ(Integer(line, FieldPropertyEnabled), 0);
     EXPECT_EQ(Assign(line, ObjectPropertyWidth, -5), 1);
