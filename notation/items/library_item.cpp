@@ -16,6 +16,7 @@
 #include "notation/core/property_rows.h"
 #include "notation/items/class_items.h"
 #include "notation/items/library_preferences_item.h"
+#include "notation/items/method_item.h"
 #include "notation/items/open_objects_group.h"
 #include "notation/items/root_item.h"
 #include "notation/items/variable_groups.h"
@@ -29,7 +30,6 @@ constexpr int16_t PropertyFileName = 102;
 constexpr int16_t PropertyAccessNumber = 103;
 constexpr int16_t PropertyHookMethod = 104;
 constexpr int16_t PropertyClassVisibility = 105;
-constexpr int32_t NotationMethodItemKind = 19;
 constexpr int16_t PropertyFileMode = 114;
 constexpr int16_t PropertyDataSize = 180;
 constexpr int16_t PropertyFreeSize = 181;
@@ -415,17 +415,43 @@ const PropertyRows<LibraryItem>& LibraryItem::Rows() {
          .get = [](Item& item, Call& call) -> PropertyAnswer {
              return call.Integer(item.IsLive() ? OpenLibraries::GetAccessLevel(item.m_library, nullptr) : -1);
          }},
-        // The hook method is answered as a method item, which the method
-        // items give; until they exist the library answers none and takes
-        // no method item.
+        // The hook method as a method item; a method item that names
+        // neither library nor class clears it.
         {.number = PropertyHookMethod,
-         .get = [](Item&, Call& call) -> PropertyAnswer {
-             call.result.SetObject(nullptr, true);
+         .get = [](Item& item, Call& call) -> PropertyAnswer {
+             if (!item.IsLive() || (item.m_library->m_hookMethod.library == nullptr &&
+                                    item.m_library->m_hookMethod.item == 0)) {
+                 call.result.SetObject(nullptr, true);
+                 return 0;
+             }
+             const LibraryHookMethod& hook = item.m_library->m_hookMethod;
+             call.result.SetObject(
+                 MakeMethodItem(*call.record.caller, hook.library, hook.item, hook.method, nullptr, 0), true);
+             call.result.MakeIndependent();
              return 0;
          },
-         .set = [](Item&, Call& call) -> PropertyAnswer { return call.Integer(0); },
+         .set = [](Item& item, Call& call) -> PropertyAnswer {
+             if (!item.IsLive())
+                 return call.Integer(0);
+             FullValueCell argument;
+             EvaluateCallArgument(&item, 1, call.record, argument);
+             NotationItem* held = argument.Type() == TypeObject ? HeldItem(argument) : nullptr;
+             const bool taken = held != nullptr && held->Kind() == NotationMethodItem;
+             if (taken) {
+                 const auto* method = static_cast<const MethodItem*>(held);
+                 LibraryHookMethod hook;
+                 if (method->GetLibrary() != nullptr || method->ClassItem() != 0) {
+                     hook.library = method->GetLibrary();
+                     hook.item = method->ClassItem();
+                     hook.method = method->MethodNumber();
+                 }
+                 item.m_library->m_hookMethod = hook;
+             }
+             argument.Release();
+             return call.Integer(taken ? 1 : 0);
+         },
          .flags = RowAssignable | RowTyped,
-         .type = {TypeObject, NotationMethodItemKind, 0}},
+         .type = {TypeObject, NotationMethodItem, 0}},
         {.number = PropertyClassVisibility,
          .get = [](Item& item, Call& call) -> PropertyAnswer {
              return call.Integer(item.IsLive() && item.m_library->m_classVisibility != 0 ? 1 : 0);

@@ -6,6 +6,7 @@
 #include "library/store/library.h"
 #include "notation/items/class_items.h"
 #include "notation/items/library_item.h"
+#include "notation/items/method_item.h"
 #include "tests/notation/class_fixture.h"
 
 namespace {
@@ -181,6 +182,39 @@ TEST_F(LibraryItemTest, ALibraryOpenedThroughTheGroupIsWalkedAndClosed) {
     EXPECT_EQ(AskInteger(root, GroupPropertyLibraries, Remove, 0, {third}), 0);
     delete third;
     delete root;
+}
+
+TEST_F(LibraryItemTest, TheHookMethodIsAssignedAndReadAsAMethodItem) {
+    int32_t menu = MakeClass(m_first, "Hooks", ClassTypeMenu);
+    ASSERT_NE(menu, 0);
+    NotationItem* library = RootChild(PropertyCallersLibrary);
+    EXPECT_EQ(AskItem(library, 104, 0, 0), nullptr) << "no hook yet";
+    EXPECT_EQ(AskInteger(library, 104, PropertySubtype, 0), NotationMethodItem);
+
+    NotationItem* method = MakeMethodItem(m_caller, m_first, menu, 3, nullptr, 0);
+    m_first->m_hookMethod.flags[0] = 1;
+    EXPECT_EQ(AskInteger(library, 104, PropertyAssign, 0, {method}), 1);
+    EXPECT_EQ(m_first->m_hookMethod.library, m_first);
+    EXPECT_EQ(m_first->m_hookMethod.item, menu);
+    EXPECT_EQ(m_first->m_hookMethod.method, 3);
+    EXPECT_EQ(m_first->m_hookMethod.flags[0], 0) << "the further words are cleared";
+    NotationItem* hook = AskItem(library, 104, 0, 0);
+    ASSERT_NE(hook, nullptr);
+    EXPECT_TRUE(hook->Equals(nullptr, method));
+
+    // Anything but a method item is refused; one of no class clears it.
+    EXPECT_EQ(AskInteger(library, 104, PropertyAssign, 0, {library}), 0);
+    EXPECT_EQ(AskInteger(library, 104, PropertyAssign, 0, {"Hooks"}), 0);
+    EXPECT_EQ(m_first->m_hookMethod.item, menu);
+    NotationItem* none = MethodItem::Make(MethodItemState{nullptr, 0, 0}, 0, nullptr);
+    EXPECT_EQ(AskInteger(library, 104, PropertyAssign, 0, {none}), 1);
+    EXPECT_EQ(m_first->m_hookMethod.library, nullptr);
+    EXPECT_EQ(m_first->m_hookMethod.item, 0);
+    EXPECT_EQ(AskItem(library, 104, 0, 0), nullptr);
+    delete none;
+    delete hook;
+    delete method;
+    delete library;
 }
 
 } // namespace
