@@ -29,6 +29,7 @@
 #include "shell/native_windows/native_window.h"
 #include "tests/fields/row_layout_bytes.h"
 #include "tests/shell/reference_picture.h"
+#include "tests/support/road_library.h"
 #include "tests/support/window_class_builder.h"
 #include "tests/windows/window_run_fixture.h"
 #include "windows/class_properties.h"
@@ -828,6 +829,74 @@ TEST_F(WindowInstancePropertiesTest, ABackgroundObjectIsShownNotEnabledAndALineT
     EXPECT_EQ(Integer(field, ObjectPropertyHeight), height);
     delete line;
     delete field;
+}
+
+// The example's window ENTRY, open on the headless display: its colour
+// numbers, patterns, size, toolbar and menu bar through notation.
+TEST_F(WindowInstancePropertiesTest, TheRoadsEntryWindowTakesOnlyWhatItsPropertiesAllow) {
+    int32_t items = 0, entry = 0;
+    std::string message;
+    ASSERT_EQ(test_support::AddFileClass(m_library, "ITEMS", test_support::ItemsFields(), items), 0);
+    entry = Create(m_library, "ENTRY", ClassTypeWindow);
+    ASSERT_EQ(test_support::AddRoadWindowObjects(m_library, entry, test_support::EntryWindow(), message), 0)
+        << message;
+    WindowInstance* window = Open(entry);
+    NotationItem* item = MakeWindowInstanceItem(m_caller, window, nullptr, 0);
+    EXPECT_EQ(Text(item, PropertyName), "ENTRY");
+    struct Case {
+        int16_t property;
+        int32_t assigned;
+        int32_t taken;
+        int32_t readBack;
+    };
+    // Colour 0 is kept as -1 and reads 0; 273 to 1999 are no colour
+    // numbers. Patterns run 0 to 15, and a stored 15 reads as 0.
+    constexpr Case cases[] = {
+        {WindowPropertyBackColour, 5, 1, 5},   {WindowPropertyBackColour, 0, 1, 0},
+        {WindowPropertyBackColour, 273, 0, 0}, {WindowPropertyBackColour, 1999, 0, 0},
+        {WindowPropertyPattern, 16, 0, 0},     {WindowPropertyPattern, 4, 1, 4},
+        {WindowPropertyPattern, 16, 0, 4},     {WindowPropertyPattern, 15, 1, 0},
+        {WindowPropertyPattern, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Assign(item, c.property, c.assigned), c.taken) << c.property << " " << c.assigned;
+        EXPECT_EQ(Integer(item, c.property), c.readBack) << c.property << " " << c.assigned;
+    }
+    {
+        ClassObjectIterator it;
+        it.CopyFrom(window->WorkingCopy());
+        EXPECT_EQ(ClassDefinition::GetColourIndex(it, false), -1) << "colour 0 is stored as -1";
+    }
+    // ENTRY has no horizontal scroll bar: a height of 0 is refused.
+    const int32_t height = Integer(item, WindowPropertyHeight);
+    EXPECT_EQ(Assign(item, WindowPropertyHeight, 0), 0);
+    EXPECT_EQ(Integer(item, WindowPropertyHeight), height);
+    // The toolbar position it has is taken and changes nothing; floating
+    // is no position.
+    TextValue none("no toolbar"), floating("floating");
+    EXPECT_EQ(Integer(item, ClassPropertyNumberToolbarPosition, PropertyAssign, {&none}), 1);
+    EXPECT_EQ(Integer(item, ClassPropertyNumberToolbarPosition, PropertyAssign, {&floating}), 0);
+    EXPECT_EQ(window->m_toolbarPart, nullptr);
+    EXPECT_EQ(Integer(item, WindowPropertyHeight), height);
+    // The menu bar comes back as the same part.
+    EXPECT_EQ(Assign(item, ClassPropertyNumberMenuBar, 1), 1);
+    m_display.Pump();
+    VisualObject* bar = window->m_menuBarPart;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(Assign(item, ClassPropertyNumberMenuBar, 0), 1);
+    EXPECT_EQ(Assign(item, ClassPropertyNumberMenuBar, 1), 1);
+    EXPECT_EQ(window->m_menuBarPart, bar);
+
+    // Its fields: a font size past 500 is refused, a height of 0 too, and
+    // an entry field answers no rows.
+    NotationItem* name = MakeFieldInstanceItem(m_caller, window, 2, false, nullptr, 0);
+    const int32_t size = Integer(name, ObjectPropertyFontSize);
+    EXPECT_EQ(Assign(name, ObjectPropertyFontSize, 501), 0);
+    EXPECT_EQ(Integer(name, ObjectPropertyFontSize), size);
+    EXPECT_EQ(Assign(name, ObjectPropertyHeight, 0), 0);
+    EXPECT_EQ(Text(name, 513), "");
+    delete name;
+    delete item;
 }
 
 } // namespace
