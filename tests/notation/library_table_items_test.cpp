@@ -230,4 +230,57 @@ TEST_F(LibraryTableEntriesTest, AnEntryOfAClosedLibraryWritesNothing) {
     delete entry;
 }
 
+// What the entries wrote is what the library reads when it opens again,
+// and so are the preferences' copies of its settings.
+TEST_F(LibraryTableEntriesTest, WrittenTablesAreReadBackWhenTheLibraryOpensAgain) {
+    struct Case {
+        int16_t group;
+        int32_t n;
+        int16_t property;
+        const char* text; // or the number below
+        int32_t number;
+    };
+    const Case cases[] = {
+        {GroupPropertyWindowFonts, 3, 690, "System", 0}, {GroupPropertyReportFonts, 16, 690, "System", 0},
+        {GroupPropertyColours, 5, 691, nullptr, 0x123456}, {GroupPropertyDateFormats, 25, 444, "Y-M-D", 0},
+        {GroupPropertyNumberFormats, 2, 444, "0.000", 0},  {GroupPropertyInputMasks, 30, 444, "##:##", 0},
+        {GroupPropertyColourMap, 272, 701, nullptr, 200},
+    };
+    for (const Case& c : cases) {
+        NotationItem* entry = Entry(c.group, c.n);
+        ASSERT_NE(entry, nullptr);
+        if (c.text != nullptr)
+            EXPECT_EQ(AskInteger(entry, c.property, PropertyAssign, 0, {c.text}), 1) << c.group;
+        else
+            EXPECT_EQ(AskInteger(entry, c.property, PropertyAssign, 0, {c.number}), 1) << c.group;
+        delete entry;
+    }
+    NotationItem* preferences = MakeLibraryPreferencesItem(m_caller, m_first, nullptr, 0);
+    EXPECT_EQ(AskInteger(preferences, 696, PropertyAssign, 0, {321}), 1);
+    EXPECT_EQ(AskInteger(preferences, 869, PropertyAssign, 0, {1950}), 1);
+    delete preferences;
+
+    CloseLibrary(nullptr, m_first, true);
+    String255 folder = Folder();
+    m_first = nullptr;
+    ASSERT_EQ(::OpenLibrary(nullptr, m_first, String255("FIRST.LBS"), &folder, false, false, false, nullptr,
+                            nullptr, false, false),
+              0);
+    SetCurrentLibrary(nullptr, m_first, false);
+    m_caller.m_library = m_first;
+    for (const Case& c : cases) {
+        NotationItem* entry = Entry(c.group, c.n);
+        ASSERT_NE(entry, nullptr);
+        if (c.text != nullptr)
+            EXPECT_EQ(AskText(entry, c.property), c.text) << c.group;
+        else
+            EXPECT_EQ(AskInteger(entry, c.property, 0, 0), c.number) << c.group;
+        delete entry;
+    }
+    preferences = MakeLibraryPreferencesItem(m_caller, m_first, nullptr, 0);
+    EXPECT_EQ(AskInteger(preferences, 696, 0, 0), 321);
+    EXPECT_EQ(AskInteger(preferences, 869, 0, 0), 1950);
+    delete preferences;
+}
+
 } // namespace
