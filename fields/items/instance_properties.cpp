@@ -12,6 +12,7 @@
 #include "data/context/data_facade.h"
 #include "fields/items/class_item_properties.h"
 #include "fields/items/class_object_properties.h"
+#include "fields/items/grid_line_object_item.h"
 #include "fields/items/window_instance_items.h"
 #include "library/manage/colours.h"
 #include "library/store/library.h"
@@ -46,6 +47,8 @@ constexpr int32_t GeometryLimitOfFields = 30000;
 constexpr int32_t WindowPlaceLimit = 30000;
 // A stored pattern of 15 reads as none.
 constexpr int16_t StoredNoPattern = 15;
+// The fields and background objects of a repeating-row field's row band.
+constexpr int16_t RowFieldsGroup = 481, RowBackgroundGroup = 484;
 
 // The property's answer an integer.
 int16_t IntegerAnswer(ValueCell& result, int32_t value) {
@@ -769,6 +772,13 @@ int16_t GetSetFieldInstanceProperty(WindowInstance& window, ClassObjectIterator&
     VisualObject* field = background ? nullptr : window.FindFieldByNumber(index);
     // Set once the live field has taken the change itself.
     bool takenLive = false;
+    if (d == 0 && c == RequestRead && (p == RowFieldsGroup || p == RowBackgroundGroup) &&
+        GetCallArgumentCount(record) == 2) {
+        // One object of the repeating-row field on one line.
+        result.SetObject(
+            MakeClassObjectItem(window, field, p == RowBackgroundGroup, item, record, p), true);
+        return 0;
+    }
     if (d == 0) {
         switch (p) {
         case ObjectPropertyOrder:
