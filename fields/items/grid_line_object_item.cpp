@@ -42,18 +42,35 @@ WindowInstance* OutermostWindow(VisualObject* container) {
     return top != nullptr ? AsWindowInstance(top) : nullptr;
 }
 
+// The objects of the class the container shows: the working copy of the
+// window it lies in, or the field's own class outside a window instance.
+bool OpenObjects(WindowInstance* window, VisualObject* container, ClassObjectIterator& objects,
+                 ItemAddress& scope) {
+    if (window == nullptr)
+        window = OutermostWindow(container);
+    if (window != nullptr) {
+        scope = window->ClassItemAddress();
+        return objects.CopyFrom(window->WorkingCopy()) == 0 && objects.Content() != nullptr;
+    }
+    auto* rows = dynamic_cast<RepeatingRowField*>(container);
+    if (rows == nullptr || rows->ClassAddress().m_library == nullptr)
+        return false;
+    scope = rows->ClassAddress();
+    int16_t error = 0;
+    const ClassObjectIterator own(scope, false, &error);
+    return error == 0 && objects.CopyFrom(own) == 0 && objects.Content() != nullptr;
+}
+
 // The index of the object a name of data gives: the first child of the
 // container bound to that data, found in the window's class. 0 when none
 // is; -1 with the error number set when the name does not parse.
-int32_t IndexOfNamedObject(WindowInstance& window, VisualObject* container, ClassObjectIterator& objects,
+int32_t IndexOfNamedObject(const ItemAddress& scope, VisualObject* container, ClassObjectIterator& objects,
                            ValueCell& name) {
     const uint8_t* bytes = nullptr;
     int32_t length = 0;
     name.GetText(bytes, length, false);
     if (length == 0)
         return 0;
-    WindowInstance* outermost = OutermostWindow(container);
-    const ItemAddress& scope = (outermost != nullptr ? outermost : &window)->ClassItemAddress();
     VariableReference wanted;
     wanted.Init();
     int32_t errorStart = 0, errorEnd = 0;
@@ -102,17 +119,18 @@ VisualObject* ClassObjectItem::LiveContainer() const {
                                                                                           : nullptr;
 }
 
-NotationItem* MakeClassObjectItem(WindowInstance& window, VisualObject* container, bool background,
+NotationItem* MakeClassObjectItem(WindowInstance* window, VisualObject* container, bool background,
                                   NotationItem* parent, NotationCallRecord& record, int16_t code) {
     if (container == nullptr)
         return nullptr;
     ClassObjectIterator objects;
-    const bool open = objects.CopyFrom(window.WorkingCopy()) == 0;
+    ItemAddress scope;
+    const bool open = OpenObjects(window, container, objects, scope);
     int32_t index = 0;
     FullValueCell argument;
     EvaluateCallArgument(parent, 1, record, argument);
     if (open && argument.Type() == TypeCharacter)
-        index = IndexOfNamedObject(window, container, objects, argument);
+        index = IndexOfNamedObject(scope, container, objects, argument);
     else if (open)
         index = IndexOfNumber(objects, argument.GetInteger(), background);
     argument.Release();
@@ -135,11 +153,9 @@ NotationItem* MakeClassObjectItem(WindowInstance& window, VisualObject* containe
 
 bool ClassObjectItem::LineCanChange(int16_t p) const {
     VisualObject* container = LiveContainer();
-    WindowInstance* window = container != nullptr ? OutermostWindow(container) : nullptr;
-    if (window == nullptr)
-        return false;
     ClassObjectIterator objects;
-    if (objects.CopyFrom(window->WorkingCopy()) != 0 || !objects.SeekIndex(m_index))
+    ItemAddress scope;
+    if (container == nullptr || !OpenObjects(nullptr, container, objects, scope) || !objects.SeekIndex(m_index))
         return false;
     const int16_t t = objects.ObjectType();
     const bool field = m_index <= LastFieldIndex;

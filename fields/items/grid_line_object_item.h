@@ -55,5 +55,7 @@ private:
 // objects when asked, or a field ident) and argument 2 (the line) of the
 // record; null, with the parse error or ErrorNoGridLineObject as the error
 // number, when either names nothing or the line lies outside 1 to 32767.
-NotationItem* MakeClassObjectItem(WindowInstance& window, VisualObject* container, bool background,
+// The objects are those of the window's working copy, or of the field's
+// own class when no window is given.
+NotationItem* MakeClassObjectItem(WindowInstance* window, VisualObject* container, bool background,
                                   NotationItem* parent, NotationCallRecord& record, int16_t code);

@@ -29,6 +29,7 @@
 #include "shell/native_windows/window_services.h"
 #include "windows/class_properties.h"
 #include "windows/object_descriptor.h"
+#include "windows/toolbar_panel.h"
 #include "windows/toolbar_part.h"
 #include "windows/window_instance.h"
 #include "windows/window_menu_bar.h"
@@ -329,9 +330,14 @@ int16_t AnswerToolbarPosition(WindowInstance& window, NotationItem* item, int16_
             window.m_toolbarPart = part;
             window.Notify(NotifyWindowPartsMade, PartToolbar, 0);
         } else {
+            // The part keeps its toolbar, built again for the new side.
             part->m_side = static_cast<int16_t>(position);
             part->m_kind = part->m_side;
             part->SetRect(partRect);
+            int16_t along = 0;
+            for (VisualObject* child = part->FirstChild(); child != nullptr; child = child->m_nextSibling)
+                if (child->m_kindCode == ToolbarPanelKind)
+                    along = static_cast<ToolbarPanel*>(child)->Rebuild(along);
         }
     }
     if (native != nullptr) {
@@ -776,7 +782,7 @@ int16_t GetSetFieldInstanceProperty(WindowInstance& window, ClassObjectIterator&
         GetCallArgumentCount(record) == 2) {
         // One object of the repeating-row field on one line.
         result.SetObject(
-            MakeClassObjectItem(window, field, p == RowBackgroundGroup, item, record, p), true);
+            MakeClassObjectItem(&window, field, p == RowBackgroundGroup, item, record, p), true);
         return 0;
     }
     if (d == 0) {
