@@ -1,0 +1,214 @@
+// Grid line objects: one object of a live repeating-row field of 20 lines
+// on one line, named by number or by field ident;
+// its per-line values read and assigned, which properties a line may
+// change, and the objects and lines that make no item.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/memory/counted_string.h"
+#include "data/context/data_facade.h"
+#include "fields/items/grid_line_object_item.h"
+#include "fields/row_properties.h"
+#include "notation/core/notation_item.h"
+#include "shell/app/application_record.h"
+#include "tests/fields/repeating_row_fixture.h"
+
+namespace {
+
+using namespace repeating_row_test;
+
+constexpr int32_t Lines = 20;
+
+class GridLineObjectsTest : public RowsOverListTest {
+protected:
+    void SetUp() override {
+        RowsOverListTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        FillList(Lines);
+        rows = BuildOverList(0, BothBands, SampleLayout());
+        ASSERT_NE(rows, nullptr);
+        ASSERT_EQ(rows->LineCount(), Lines);
+    }
+
+    // The item for the object and line given as the two arguments (null
+    // when none is made); the error number it left.
+    std::unique_ptr<ClassObjectItem> Make(ValueCell& object, int32_t line, bool background) {
+        ApplicationRecord::SetErrorCodeAndText(0, nullptr);
+        FullValueCell lineCell;
+        lineCell.SetInteger(line);
+        std::vector<ValueCell*> cells{&object, &lineCell};
+        NotationItem* owner = MakePlainItem(481);
+        NotationCallRecord record;
+        record.head = owner;
+        record.caller = &caller;
+        record.arguments = cells.data();
+        record.argumentCount = -2;
+        NotationItem* made = MakeClassObjectItem(nullptr, rows, background, owner, record, 481);
+        if (made == nullptr)
+            delete owner;
+        return std::unique_ptr<ClassObjectItem>(static_cast<ClassObjectItem*>(made));
+    }
+    std::unique_ptr<ClassObjectItem> ByNumber(int32_t number, int32_t line, bool background = false) {
+        FullValueCell value;
+        value.SetInteger(number);
+        return Make(value, line, background);
+    }
+    static int32_t ErrorNumber() {
+        int32_t number = 0;
+        String255 text;
+        ApplicationRecord::GetErrorCodeAndText(number, text);
+        return number;
+    }
+    int32_t Ask(NotationItem& item, int16_t p, int16_t c, ValueCell* argument, FullValueCell& result) {
+        ValueCell* cells[] = {argument};
+        item.Invoke(p, c, 0, caller, NotationAnyType, NotationAnySubtype, argument != nullptr ? cells : nullptr,
+                    argument != nullptr ? -1 : 0, result, 0);
+        return result.GetInteger();
+    }
+    int32_t Integer(NotationItem& item, int16_t p, int16_t c = 0) {
+        FullValueCell result;
+        const int32_t n = Ask(item, p, c, nullptr, result);
+        result.Release();
+        return n;
+    }
+    int32_t Assign(NotationItem& item, int16_t p, int32_t n) {
+        FullValueCell value, result;
+        value.SetInteger(n);
+        const int32_t answer = Ask(item, p, PropertyAssign, &value, result);
+        result.Release();
+        return answer;
+    }
+    // The index of the first object of the type (a background one when
+    // asked) and its field ident.
+    int32_t IndexOfType(int16_t type, bool background, int32_t* ident = nullptr) {
+        // The class as the field reads it.
+        ClassObjectIterator it(rows->ClassAddress(), false);
+        it.SeekIndex(0);
+        while (it.Next())
+            if (it.ObjectType() == type && it.IsBackgroundObject() == background) {
+                if (ident != nullptr)
+                    *ident = it.CurrentFieldIdent();
+                return it.CurrentIndex();
+            }
+        return 0;
+    }
+
+    ItemAddress caller;
+    RepeatingRowField* rows = nullptr;
+};
+
+TEST_F(GridLineObjectsTest, ObjectsAreNamedByNumberOrByIdentOnTheirSide) {
+    int32_t entryIdent = 0;
+    const int32_t entry = IndexOfType(ObjectTypeEntry, false, &entryIdent);
+    ASSERT_GT(entry, 0);
+    // The class holds no background objects: a number asked among them
+    // looks past 0x4000 and finds none, where the same number finds the
+    // field.
+    EXPECT_EQ(ByNumber(entry, 3)->ObjectIndex(), entry);
+    EXPECT_EQ(ByNumber(entry, 3, true), nullptr);
+    EXPECT_EQ(ErrorNumber(), ErrorNoGridLineObject);
+    EXPECT_EQ(ByNumber(5, 3, true), nullptr);
+
+    // A field ident is taken only on the side the flag asks for.
+    EXPECT_EQ(ByNumber(entryIdent, 1)->ObjectIndex(), entry);
+    EXPECT_EQ(ByNumber(entryIdent, 1, true), nullptr);
+    EXPECT_EQ(ByNumber(9999, 1), nullptr);
+
+    // A name that does not parse leaves the parser's error; an empty one
+    // names nothing.
+    FullValueCell broken;
+    broken.SetData(TypeCharacter, "(((", 3, 0);
+    EXPECT_EQ(Make(broken, 4, false), nullptr);
+    EXPECT_NE(ErrorNumber(), 0);
+    EXPECT_NE(ErrorNumber(), ErrorNoGridLineObject);
+    broken.Release();
+    FullValueCell empty;
+    empty.SetData(TypeCharacter, "", 0, 0);
+    EXPECT_EQ(Make(empty, 4, false), nullptr);
+    EXPECT_EQ(ErrorNumber(), ErrorNoGridLineObject);
+}
+
+TEST_F(GridLineObjectsTest, ALineOutsideOneTo32767MakesNoItemAndChangesNoLine) {
+    const int32_t entry = IndexOfType(ObjectTypeEntry, false);
+    // 70000 and 65537 kept in 16 bits would be lines 4464 and 1.
+    for (int32_t line : {0, -1, 70000, 65537, 32768}) {
+        EXPECT_EQ(ByNumber(entry, line), nullptr) << line;
+        EXPECT_EQ(ErrorNumber(), ErrorNoGridLineObject) << line;
+    }
+    auto first = ByNumber(entry, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Integer(*first, RowPropertyForeColour), 0);
+    FullValueCell none;
+    EXPECT_FALSE(rows->GetRowProperty(static_cast<int16_t>(entry), 1, RowPropertyForeColour, none));
+    EXPECT_NE(ByNumber(entry, LastGridLine), nullptr);
+}
+
+TEST_F(GridLineObjectsTest, AValueOfOneLineIsReadBackThereOnlyAndALineBeyondTheFieldTakesNone) {
+    const int32_t entry = IndexOfType(ObjectTypeEntry, false);
+    auto seventh = ByNumber(entry, 7);
+    auto eighth = ByNumber(entry, 8);
+    auto beyond = ByNumber(entry, Lines + 5);
+    ASSERT_NE(seventh, nullptr);
+    ASSERT_NE(beyond, nullptr);
+    EXPECT_EQ(Assign(*seventh, RowPropertyForeColour, 12), 1);
+    EXPECT_EQ(ErrorNumber(), 0);
+    EXPECT_EQ(Integer(*seventh, RowPropertyForeColour), 12);
+    EXPECT_EQ(Integer(*eighth, RowPropertyForeColour), 0);
+    // A refused value stores nothing: fill patterns run to 16.
+    EXPECT_EQ(Assign(*seventh, RowPropertyFillPattern, 17), 0);
+    EXPECT_EQ(Assign(*seventh, RowPropertyFillPattern, 16), 1);
+    EXPECT_EQ(Integer(*seventh, RowPropertyFillPattern), 16);
+    EXPECT_EQ(Assign(*beyond, RowPropertyForeColour, 12), 0);
+    EXPECT_EQ(Integer(*beyond, RowPropertyForeColour), 0);
+
+    // Two items of one object and line are the same; the copy keeps them.
+    EXPECT_TRUE(seventh->Equals(nullptr, ByNumber(entry, 7).get()));
+    EXPECT_FALSE(seventh->Equals(nullptr, eighth.get()));
+    std::unique_ptr<NotationItem> copy(seventh->Clone());
+    EXPECT_EQ(Integer(*copy, RowPropertyForeColour), 12);
+}
+
+TEST_F(GridLineObjectsTest, WhatALineMayChangeFollowsTheObjectsType) {
+    struct Case {
+        int16_t type;
+        bool background;
+        int16_t property;
+        int32_t assignable;
+    };
+    const Case cases[] = {
+        {ObjectTypeEntry, false, 250, 1},      {ObjectTypeEntry, false, 443, 1},
+        {ObjectTypeEntry, false, 461, 0},      {ObjectTypePushButton, false, 461, 1},
+        {ObjectTypeEntry, false, 451, 1},      {ObjectTypePushButton, false, 451, 0},
+        {ObjectTypePushButton, false, 460, 1}, {ObjectTypePushButton, false, 456, 0},
+        {ObjectTypeEntry, false, 508, 1},      {1, false, 462, 0},
+        {ObjectTypeEntry, false, 725, 1},      {ObjectTypeEntry, false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const int32_t index = IndexOfType(c.type, c.background);
+        ASSERT_GT(index, 0) << c.type;
+        const int32_t number = c.background ? index - BackgroundIndexBase : index;
+        auto item = ByNumber(number, 2, c.background);
+        ASSERT_NE(item, nullptr) << c.type;
+        EXPECT_EQ(Integer(*item, c.property, PropertyCanAssign), c.assignable)
+            << "type " << c.type << " property " << c.property;
+    }
+}
+
+TEST_F(GridLineObjectsTest, AnItemOfAFieldThatIsGoneAnswersNothingOfItsOwn) {
+    const int32_t entry = IndexOfType(ObjectTypeEntry, false);
+    auto item = ByNumber(entry, 2);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(Assign(*item, RowPropertyForeColour, 12), 1);
+    window->UnlinkChild(rows);
+    delete rows;
+    rows = nullptr;
+    EXPECT_EQ(item->LiveContainer(), nullptr);
+    EXPECT_EQ(Assign(*item, RowPropertyForeColour, 12), 0);
+    EXPECT_EQ(Integer(*item, 250, PropertyCanAssign), 0);
+}
+
+} // namespace
