@@ -71,12 +71,8 @@ public:
     ToolbarPart* Part() const;
 };
 
-struct ToolbarControlItemState {
-    int16_t m_number = 0;
-    ToolbarObjectLink m_panel;
-    ToolbarObjectLink m_part;
-    bool operator==(const ToolbarControlItemState& other) const { return m_number == other.m_number; }
-};
+// A control is kept as its toolbar is, with its line for the number.
+using ToolbarControlItemState = InstalledToolbarItemState;
 
 class ToolbarControlItem : public KindedItem<ToolbarControlItem, ToolbarControlItemState> {
 public:
