@@ -116,7 +116,7 @@ ClassObjectItem::ClassObjectItem(const ClassObjectItemState& state)
 
 VisualObject* ClassObjectItem::LiveContainer() const {
     return m_container != nullptr && VisualObject::IsVisualObject(m_container, m_serial) ? m_container
-                                                                                          : nullptr;
+                                                                                         : nullptr;
 }
 
 NotationItem* MakeClassObjectItem(WindowInstance* window, VisualObject* container, bool background,
@@ -155,7 +155,8 @@ bool ClassObjectItem::LineCanChange(int16_t p) const {
     VisualObject* container = LiveContainer();
     ClassObjectIterator objects;
     ItemAddress scope;
-    if (container == nullptr || !OpenObjects(nullptr, container, objects, scope) || !objects.SeekIndex(m_index))
+    if (container == nullptr || !OpenObjects(nullptr, container, objects, scope) ||
+        !objects.SeekIndex(m_index))
         return false;
     const int16_t t = objects.ObjectType();
     const bool field = m_index <= LastFieldIndex;
@@ -217,8 +218,8 @@ bool ClassObjectItem::LineCanChange(int16_t p) const {
     }
 }
 
-int16_t ClassObjectItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
-                                        ValueCell& result) {
+int16_t ClassObjectItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
+                                        NotationCallRecord& record, ValueCell& result) {
     auto* rows = dynamic_cast<RepeatingRowField*>(LiveContainer());
     if (code3 != 0 || rows == nullptr)
         return NotationItem::InvokeProperty(code1, code2, code3, record, result);

@@ -156,7 +156,8 @@ private:
 };
 
 // 830: a toolbar named by argument 1 among all the host's toolbars.
-int16_t AnswerToolbarOfAll(NotationItem* owner, int16_t code1, NotationCallRecord& record, ValueCell& result) {
+int16_t AnswerToolbarOfAll(NotationItem* owner, int16_t code1, NotationCallRecord& record,
+                           ValueCell& result) {
     String255 name;
     EvaluateCallArgumentAsText(owner, 1, record, name);
     ToolbarHost* host = ProgramToolbarHost();
@@ -308,9 +309,8 @@ bool SetWindowToolbarLarge(ToolbarPart& part, bool large) {
         return false;
     if (part.LargeButtons() == large)
         return true;
-    window->m_toolbarSetting =
-        static_cast<uint8_t>(large ? window->m_toolbarSetting | LargeButtonsBit
-                                   : window->m_toolbarSetting & ~LargeButtonsBit);
+    window->m_toolbarSetting = static_cast<uint8_t>(large ? window->m_toolbarSetting | LargeButtonsBit
+                                                          : window->m_toolbarSetting & ~LargeButtonsBit);
     const int16_t side = part.Side();
     const int16_t sign = large ? 1 : -1;
     const bool across = side == ToolbarSideTop || side == ToolbarSideBottom;
@@ -360,12 +360,13 @@ NotationItem* MakeToolbarHostItem(int16_t number, NotationItem* parent, int16_t 
     return ToolbarHostItem::Make(state, code, parent);
 }
 
-bool ToolbarHostItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) {
+bool ToolbarHostItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer,
+                                 int32_t& position) {
     return WriteMemberNumber(caller, room, buffer, position, static_cast<uint32_t>(m_number));
 }
 
-int16_t ToolbarHostItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
-                                        ValueCell& result) {
+int16_t ToolbarHostItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
+                                        NotationCallRecord& record, ValueCell& result) {
     ToolbarPart* part = Part();
     if (code1 == GroupHostToolbars) {
         if (code2 == 0 && code3 == 0)
@@ -522,8 +523,8 @@ int16_t InstalledToolbarItem::InvokeProperty(int16_t code1, int16_t code2, int16
             break;
         {
             NotationItem* parent = Parent() != nullptr ? Parent()->CloneChain() : nullptr;
-            result.SetObject(MakeInstalledToolbarItem(part, panel, m_number, parent, MemberWindowToolbar, false),
-                             true);
+            result.SetObject(
+                MakeInstalledToolbarItem(part, panel, m_number, parent, MemberWindowToolbar, false), true);
         }
         return 0;
     case PropertyName:
@@ -716,10 +717,9 @@ int16_t ToolbarControlItem::InvokeProperty(int16_t code1, int16_t code2, int16_t
             return Integer(result, 1);
         if (c != RequestRead)
             break;
-        return AnswerNewGroup(MakeInstalledToolbarItem(part, panel,
-                                                       panel != nullptr ? static_cast<int16_t>(panel->m_fieldId)
-                                                                        : 0,
-                                                       nullptr, 0, false),
+        return AnswerNewGroup(MakeInstalledToolbarItem(
+                                  part, panel, panel != nullptr ? static_cast<int16_t>(panel->m_fieldId) : 0,
+                                  nullptr, 0, false),
                               GroupToolbarControls, record, result);
     case MemberByNumber: {
         const int32_t number = EvaluateCallArgumentAsInteger(this, 1, record);
@@ -791,9 +791,10 @@ int16_t ToolbarControlItem::InvokeProperty(int16_t code1, int16_t code2, int16_t
             break;
         String255 text;
         EvaluateCallArgumentAsText(this, 1, record, text);
-        const bool taken = text.Length() != 0 &&
-                           (code1 == PropertyMethodText || (code1 == PropertyListName && field != nullptr) ||
-                            (code1 == PropertyCaption && button != nullptr && text.Length() <= LongestCaption));
+        const bool taken =
+            text.Length() != 0 &&
+            (code1 == PropertyMethodText || (code1 == PropertyListName && field != nullptr) ||
+             (code1 == PropertyCaption && button != nullptr && text.Length() <= LongestCaption));
         if (!taken)
             return Integer(result, 0);
         items.SetItemText(line, column, text);
@@ -827,7 +828,8 @@ int16_t ToolbarControlItem::InvokeProperty(int16_t code1, int16_t code2, int16_t
         if (text.Length() > LongestCaption)
             text.SetLength(LongestCaption);
         tipped->SetTip(text);
-        if (ToolbarHost* host = ProgramToolbarHost(); host != nullptr && part != nullptr && !part->IsWindowPart())
+        if (ToolbarHost* host = ProgramToolbarHost();
+            host != nullptr && part != nullptr && !part->IsWindowPart())
             host->PlaceDocks();
         return Integer(result, 1);
     }
@@ -898,8 +900,8 @@ int16_t AnswerWindowToolbar(WindowInstance& window, NotationItem* item, int16_t 
         return 0;
     }
     const auto number = static_cast<int16_t>(panel != nullptr ? panel->m_fieldId : 0);
-    result.SetObject(MakeInstalledToolbarItem(part, panel, number, item->CloneChain(), MemberWindowToolbar, false),
-                     true);
+    result.SetObject(
+        MakeInstalledToolbarItem(part, panel, number, item->CloneChain(), MemberWindowToolbar, false), true);
     return 0;
 }
 

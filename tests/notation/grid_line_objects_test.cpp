@@ -11,10 +11,13 @@
 #include "core/memory/counted_string.h"
 #include "data/context/data_facade.h"
 #include "fields/items/grid_line_object_item.h"
+#include "fields/items/window_instance_items.h"
 #include "fields/row_properties.h"
 #include "notation/core/notation_item.h"
 #include "shell/app/application_record.h"
 #include "tests/fields/repeating_row_fixture.h"
+#include "tests/windows/window_run_fixture.h"
+#include "windows/window_instance.h"
 
 namespace {
 
@@ -65,8 +68,8 @@ protected:
     }
     int32_t Ask(NotationItem& item, int16_t p, int16_t c, ValueCell* argument, FullValueCell& result) {
         ValueCell* cells[] = {argument};
-        item.Invoke(p, c, 0, caller, NotationAnyType, NotationAnySubtype, argument != nullptr ? cells : nullptr,
-                    argument != nullptr ? -1 : 0, result, 0);
+        item.Invoke(p, c, 0, caller, NotationAnyType, NotationAnySubtype,
+                    argument != nullptr ? cells : nullptr, argument != nullptr ? -1 : 0, result, 0);
         return result.GetInteger();
     }
     int32_t Integer(NotationItem& item, int16_t p, int16_t c = 0) {
@@ -209,6 +212,185 @@ TEST_F(GridLineObjectsTest, AnItemOfAFieldThatIsGoneAnswersNothingOfItsOwn) {
     EXPECT_EQ(item->LiveContainer(), nullptr);
     EXPECT_EQ(Assign(*item, RowPropertyForeColour, 12), 0);
     EXPECT_EQ(Integer(*item, 250, PropertyCanAssign), 0);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The same objects reached the way a method reaches them: 481 and 484 of the
+// repeating-row field of an open window, asked with the object and the
+// line.
+
+namespace {
+
+constexpr int16_t VariableRows = 1, VariableAmount = 2, VariableCount = 3;
+
+class GridLineObjectsInAWindowTest : public WindowRunTest {
+protected:
+    void SetUp() override {
+        WindowRunTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        caller.m_library = m_library;
+        DefineVariables();
+        FillRows(Lines);
+        const int32_t item = Create(m_library, "Lines", ClassTypeWindow);
+        {
+            row_layout_bytes::Layout layout;
+            layout.title = "T";
+            layout.ends[0] = 60;
+            layout.ends[1] = 100;
+            layout.ends[2] = 140;
+            const std::vector<uint8_t> text = row_layout_bytes::LayoutBytes(layout);
+            test_support::WindowClassBuilder builder(m_library, item);
+            rowsIndex = builder.Add(ObjectTypeRepeatingRow, 10, 10, 300, 200);
+            builder.Text(1, std::string(text.begin(), text.end()));
+            builder.Variable(Variable(VariableRows));
+            for (int16_t n = 0; n < 2; ++n) {
+                builder.Add(n == 0 ? ObjectTypeEntry : ObjectTypePushButton, static_cast<int16_t>(5 + 90 * n),
+                            105, 60, 16);
+                builder.Column(ObjectColumnContainer, rowsIndex);
+                if (n == 0)
+                    builder.Variable(Variable(VariableAmount));
+            }
+            ClassObjectIterator& it = builder.Iterator();
+            ASSERT_EQ(it.InsertObject(ObjectTypeText, true, 105, 200, 14, 60, true), 0);
+            it.SetColumn(ObjectColumnContainer, rowsIndex);
+            textIndex = it.CurrentIndex();
+            it.Save(true);
+        }
+        window = new WindowInstance(m_library, item, true, nullptr);
+        m_display.Pump();
+        rows = dynamic_cast<RepeatingRowField*>(window->FindFieldByNumber(rowsIndex));
+        ASSERT_NE(rows, nullptr);
+        ASSERT_EQ(rows->LineCount(), Lines);
+        field.reset(MakeFieldInstanceItem(caller, window, rowsIndex, false, nullptr, 0));
+    }
+    void TearDown() override {
+        field.reset();
+        if (window != nullptr && VisualObject::IsVisualObject(window) && window->m_nativeWindow != nullptr) {
+            NativeWindow* native = window->m_nativeWindow;
+            native->Destroy();
+            delete native;
+        }
+        WindowRunTest::TearDown();
+    }
+    VariableReference Variable(int16_t n) const {
+        VariableReference reference;
+        reference.Init();
+        reference.m_library = m_library;
+        reference.m_group = GroupLibraryVariables;
+        reference.m_field = n;
+        return reference;
+    }
+    // The list variable Rows, its lines of Amount and Count, named.
+    void DefineVariables() {
+        int16_t error = 0;
+        auto* definition = new RecordDefinition(error);
+        const char* names[] = {"Rows", "Amount", "Count"};
+        for (int16_t n = 1; n <= 3; ++n) {
+            FieldType type;
+            type.valueType = n == VariableRows ? TypeList : TypeNumber;
+            definition->SetFieldType(n, type);
+            definition->SetFieldName(n, String255(names[n - 1]));
+        }
+        ItemAddress scope;
+        scope.m_library = m_library;
+        CurrentDataContext()->FindFileClassEntry(scope, GroupLibraryVariables)->SetDefinitions(definition);
+    }
+    void FillRows(int32_t count) {
+        ListHandle made;
+        ASSERT_EQ(made.ResetList(0), 0);
+        for (int16_t column : {VariableAmount, VariableCount}) {
+            VariableReference reference = Variable(column);
+            ASSERT_GT(made.AddColumnFromReference(static_cast<int16_t>(column - 1), &reference, 0), 0);
+        }
+        ASSERT_EQ(made.SetLineCount(count), 0);
+        FullValueCell held;
+        held.SetList(made.List(), true);
+        VariableReference list = Variable(VariableRows);
+        SetVariableValue(list, held, false);
+    }
+    // 481 (or 484 for a background object) of the field with the object and
+    // the line.
+    std::unique_ptr<NotationItem> Object(ValueCell& object, int32_t line, bool background = false) {
+        FullValueCell lineCell, result;
+        lineCell.SetInteger(line);
+        ValueCell* cells[] = {&object, &lineCell};
+        field->Invoke(background ? 484 : 481, 0, 0, caller, NotationAnyType, NotationAnySubtype, cells, -2,
+                      result, 0);
+        NotationItem* held = result.Type() == TypeObject ? HeldItem(result) : nullptr;
+        std::unique_ptr<NotationItem> copy(held != nullptr ? held->CloneChain() : nullptr);
+        result.Release();
+        return copy;
+    }
+    int32_t Ask(NotationItem& item, int16_t p, int16_t c, int32_t argument = 0) {
+        FullValueCell value, result;
+        value.SetInteger(argument);
+        ValueCell* cells[] = {&value};
+        item.Invoke(p, c, 0, caller, NotationAnyType, NotationAnySubtype,
+                    c == PropertyAssign ? cells : nullptr, c == PropertyAssign ? -1 : 0, result, 0);
+        const int32_t n = result.GetInteger();
+        result.Release();
+        return n;
+    }
+
+    ItemAddress caller;
+    WindowInstance* window = nullptr;
+    RepeatingRowField* rows = nullptr;
+    std::unique_ptr<NotationItem> field;
+    int16_t rowsIndex = 0;
+    int16_t textIndex = 0;
+};
+
+TEST_F(GridLineObjectsInAWindowTest, AFieldNamedByItsDataAndATextByNumberTakeValuesOfOneLine) {
+    FullValueCell name;
+    name.SetData(TypeCharacter, "Amount", 6, 0);
+    auto amount = Object(name, 7);
+    name.Release();
+    ASSERT_NE(amount, nullptr);
+    ASSERT_EQ(amount->Kind(), NotationClassObjectItem);
+    auto* object = static_cast<ClassObjectItem*>(amount.get());
+    EXPECT_EQ(object->Line(), 7);
+    EXPECT_EQ(Ask(*amount, RowPropertyForeColour, PropertyAssign, 12), 1);
+    FullValueCell stored;
+    ASSERT_TRUE(
+        rows->GetRowProperty(static_cast<int16_t>(object->ObjectIndex()), 7, RowPropertyForeColour, stored));
+    EXPECT_EQ(stored.GetInteger(), 12);
+    EXPECT_EQ(Ask(*amount, RowPropertyForeColour, 0), 12);
+
+    // A name of data no field of the row shows names nothing.
+    FullValueCell count;
+    count.SetData(TypeCharacter, "Count", 5, 0);
+    EXPECT_EQ(Object(count, 7), nullptr);
+    count.Release();
+
+    // The text is background object 1 of the field; as a field number 1 is
+    // another object, and number 5 among the background objects is none.
+    ASSERT_GT(textIndex, BackgroundIndexBase);
+    FullValueCell one, five;
+    one.SetInteger(textIndex - BackgroundIndexBase);
+    five.SetInteger(5);
+    auto text = Object(one, 3, true);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(static_cast<ClassObjectItem*>(text.get())->ObjectIndex(), textIndex);
+    EXPECT_EQ(Object(five, 3, true), nullptr);
+    struct Case {
+        int16_t property;
+        int32_t assignable;
+    };
+    // What a line may change of a background text.
+    for (const Case& c :
+         {Case{250, 1}, Case{443, 0}, Case{446, 0}, Case{465, 1}, Case{416, 1}, Case{508, 0}, Case{461, 0}})
+        EXPECT_EQ(Ask(*text, c.property, PropertyCanAssign), c.assignable) << c.property;
+    EXPECT_EQ(Ask(*amount, 461, PropertyCanAssign), 0);
+    EXPECT_EQ(Ask(*amount, 443, PropertyCanAssign), 1);
+
+    // The line past the 16-bit lines makes no item.
+    FullValueCell again;
+    again.SetData(TypeCharacter, "Amount", 6, 0);
+    EXPECT_EQ(Object(again, 70000), nullptr);
+    again.Release();
 }
 
 } // namespace

@@ -62,8 +62,8 @@ protected:
     void Ask(NotationItem& item, int16_t p, int16_t c, std::initializer_list<ValueCell*> arguments,
              FullValueCell& result) {
         std::vector<ValueCell*> cells(arguments);
-        item.Invoke(p, c, 0, caller, NotationAnyType, NotationAnySubtype, cells.empty() ? nullptr : cells.data(),
-                    -static_cast<int32_t>(cells.size()), result, 0);
+        item.Invoke(p, c, 0, caller, NotationAnyType, NotationAnySubtype,
+                    cells.empty() ? nullptr : cells.data(), -static_cast<int32_t>(cells.size()), result, 0);
     }
     // The member an object answer holds, copied out (null for none).
     std::unique_ptr<NotationItem> Member(NotationItem& item, int16_t p, int16_t c,
@@ -80,7 +80,8 @@ protected:
         number.SetInteger(n);
         return Member(*application, GroupToolbarHosts, MemberByNumber, {&number});
     }
-    int32_t Integer(NotationItem& item, int16_t p, int16_t c = 0, std::initializer_list<ValueCell*> arguments = {}) {
+    int32_t Integer(NotationItem& item, int16_t p, int16_t c = 0,
+                    std::initializer_list<ValueCell*> arguments = {}) {
         FullValueCell result;
         result.SetInteger(-7);
         Ask(item, p, c, arguments, result);
@@ -162,7 +163,8 @@ TEST_F(ToolbarItemsTest, LargeButtonsWidenASideDockBy26AndHeightenTheTopDockBy13
         Pump();
         EXPECT_EQ(Integer(*item, 212), 1);
         const Rect large = DockWindow(c.side);
-        EXPECT_EQ(c.side == DockTop ? large.Height() - before.Height() : large.Width() - before.Width(), c.grows)
+        EXPECT_EQ(c.side == DockTop ? large.Height() - before.Height() : large.Width() - before.Width(),
+                  c.grows)
             << c.side;
         EXPECT_EQ(Assign(*item, 212, 0), 1);
         Pump();
