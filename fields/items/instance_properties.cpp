@@ -781,8 +781,7 @@ int16_t GetSetFieldInstanceProperty(WindowInstance& window, ClassObjectIterator&
     if (d == 0 && c == RequestRead && (p == RowFieldsGroup || p == RowBackgroundGroup) &&
         GetCallArgumentCount(record) == 2) {
         // One object of the repeating-row field on one line.
-        result.SetObject(
-            MakeClassObjectItem(&window, field, p == RowBackgroundGroup, item, record, p), true);
+        result.SetObject(MakeClassObjectItem(&window, field, p == RowBackgroundGroup, item, record, p), true);
         return 0;
     }
     if (d == 0) {

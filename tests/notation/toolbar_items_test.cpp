@@ -2,24 +2,30 @@
 // application item found by number and by name, their names, their shown
 // state and button size, the toolbars of a dock found in its group and by
 // name among all, and the controls of a toolbar, which answer nothing of
-// their own once their toolbar is gone.
+// their own once their toolbar is gone; and the toolbar of an open window.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/values/value_cell.h"
+#include "fields/items/class_item_properties.h"
 #include "fields/items/toolbar_items.h"
+#include "fields/items/window_instance_items.h"
 #include "notation/core/notation_item.h"
 #include "notation/items/application_item.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/support/resource_library_fixture.h"
+#include "tests/support/window_class_builder.h"
+#include "tests/windows/window_run_fixture.h"
 #include "windows/toolbar_host.h"
 #include "windows/toolbar_item_list.h"
 #include "windows/toolbar_panel.h"
 #include "windows/toolbar_part.h"
+#include "windows/window_instance.h"
 
 namespace {
 
@@ -238,6 +244,142 @@ TEST_F(ToolbarItemsTest, TheToolbarsOfADockAndTheirControlsAreFoundAndFollowThei
     EXPECT_EQ(FindToolbarControlObject(*item), nullptr);
     EXPECT_EQ(Assign(*third, 506, 0), 0);
     EXPECT_EQ(Integer(*third, 250), 0);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The toolbar of an open window: member 230, its large buttons growing the
+// window, and its toolbar laid out again on another side.
+
+namespace {
+
+class WindowToolbarItemsTest : public WindowRunTest {
+protected:
+    void SetUp() override {
+        WindowRunTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        caller.m_library = m_library;
+        const int32_t item = Create(m_library, "Orders", ClassTypeWindow);
+        {
+            test_support::WindowClassBuilder builder(m_library, item);
+            builder.Add(0, 10, 10, 140, 20);
+            builder.Iterator().Save(true);
+        }
+        window = new WindowInstance(m_library, item, true, nullptr);
+        m_display.Pump();
+        windowItem.reset(MakeWindowInstanceItem(caller, window, nullptr, 0));
+    }
+    void TearDown() override {
+        windowItem.reset();
+        if (window != nullptr && VisualObject::IsVisualObject(window) && window->m_nativeWindow != nullptr) {
+            NativeWindow* native = window->m_nativeWindow;
+            native->Destroy();
+            delete native;
+        }
+        WindowRunTest::TearDown();
+    }
+    int32_t Ask(NotationItem& item, int16_t p, int16_t c, ValueCell* argument = nullptr) {
+        FullValueCell result;
+        ValueCell* cells[] = {argument};
+        item.Invoke(p, c, 0, caller, NotationAnyType, NotationAnySubtype,
+                    argument != nullptr ? cells : nullptr, argument != nullptr ? -1 : 0, result, 0);
+        const int32_t n = result.GetInteger();
+        result.Release();
+        return n;
+    }
+    int32_t Side(const char* side) {
+        FullValueCell text;
+        text.SetData(TypeCharacter, side, static_cast<int32_t>(strlen(side)), 0);
+        const int32_t n = Ask(*windowItem, ClassPropertyNumberToolbarPosition, PropertyAssign, &text);
+        text.Release();
+        m_display.Pump();
+        return n;
+    }
+    // The window's toolbar part given a toolbar of three items, as a
+    // toolbar class installs it.
+    ToolbarPanel* InstallPanel() {
+        auto* part = static_cast<ToolbarPart*>(window->m_toolbarPart);
+        std::unique_ptr<ToolbarItemList> items = Buttons(3);
+        const Rect rect = items->GetToolbarExtent(part->Side());
+        auto* panel =
+            new ToolbarPanel(std::move(items), WindowPartPanelIdent, part, rect, false, nullptr, window);
+        part->LinkChild(panel, nullptr);
+        panel->SetParent(part);
+        part->Realise();
+        return panel;
+    }
+    std::unique_ptr<NotationItem> Toolbar() {
+        FullValueCell result;
+        windowItem->Invoke(MemberWindowToolbar, 0, 0, caller, NotationAnyType, NotationAnySubtype, nullptr, 0,
+                           result, 0);
+        NotationItem* held = result.Type() == TypeObject ? HeldItem(result) : nullptr;
+        std::unique_ptr<NotationItem> copy(held != nullptr ? held->CloneChain() : nullptr);
+        result.Release();
+        return copy;
+    }
+    Rect Bounds() const {
+        Rect r;
+        window->m_nativeWindow->GetBounds(r);
+        return r;
+    }
+
+    ItemAddress caller;
+    WindowInstance* window = nullptr;
+    std::unique_ptr<NotationItem> windowItem;
+};
+
+TEST_F(WindowToolbarItemsTest, LargeButtonsGrowTheWindowByWhatItsToolbarTakesOnEachSide) {
+    EXPECT_EQ(Toolbar(), nullptr);
+    ASSERT_EQ(Side("top"), 1);
+    ToolbarPanel* panel = InstallPanel();
+    auto toolbar = Toolbar();
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_EQ(toolbar->Kind(), NotationInstalledToolbarItem);
+    EXPECT_EQ(static_cast<InstalledToolbarItem*>(toolbar.get())->Panel(), panel);
+    String255 generic;
+    GetPropertyName(MemberWindowToolbar, generic);
+    FullValueCell name;
+    toolbar->Invoke(PropertyName, 0, 0, caller, NotationAnyType, NotationAnySubtype, nullptr, 0, name, 0);
+    String255 read;
+    name.FormatText(read, false);
+    name.Release();
+    EXPECT_EQ(read.Length(), generic.Length());
+    EXPECT_EQ(read.Compare(generic), 0);
+
+    struct Case {
+        const char* side;
+        int16_t taller, wider;
+    };
+    for (const Case& c : {Case{"top", 13, 0}, Case{"left", 0, 26}}) {
+        ASSERT_EQ(Side(c.side), 1) << c.side;
+        // On the left the toolbar stands upright.
+        Rect shape;
+        panel->GetRect(shape);
+        EXPECT_EQ(shape.Height() > shape.Width(), c.wider != 0) << c.side;
+        auto item = Toolbar();
+        ASSERT_NE(item, nullptr);
+        const Rect before = Bounds();
+        EXPECT_EQ(Ask(*item, 212, 0), 0);
+        FullValueCell on, off;
+        on.SetInteger(1);
+        off.SetInteger(0);
+        EXPECT_EQ(Ask(*item, 212, PropertyAssign, &on), 1);
+        m_display.Pump();
+        EXPECT_EQ(Ask(*item, 212, 0), 1);
+        EXPECT_NE(window->m_toolbarSetting & 0x80, 0);
+        EXPECT_EQ(Bounds().Height() - before.Height(), c.taller) << c.side;
+        EXPECT_EQ(Bounds().Width() - before.Width(), c.wider) << c.side;
+        // The same size again changes nothing.
+        EXPECT_EQ(Ask(*item, 212, PropertyAssign, &on), 1);
+        EXPECT_EQ(Bounds().Height() - before.Height(), c.taller) << c.side;
+        EXPECT_EQ(Ask(*item, 212, PropertyAssign, &off), 1);
+        m_display.Pump();
+        EXPECT_EQ(Bounds().Height(), before.Height()) << c.side;
+        EXPECT_EQ(Bounds().Width(), before.Width()) << c.side;
+        EXPECT_EQ(window->m_toolbarSetting & 0x80, 0);
+    }
 }
 
 } // namespace
