@@ -5,15 +5,20 @@
 
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
+#include "core/text/character_table.h"
 #include "core/text/named_constants.h"
 #include "core/text/number_text.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "fields/toolbar_controls.h"
+#include "library/store/library.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/item_kind_registry.h"
 #include "notation/core/member_groups.h"
 #include "notation/items/application_item.h"
+#include "notation/items/class_child_chain.h"
+#include "notation/items/class_items.h"
+#include "notation/items/library_item.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
 #include "windows/toolbar_host.h"
@@ -26,7 +31,7 @@
 namespace {
 
 constexpr int16_t RequestRead = 0, RequestAssign = 9, RequestMayAssign = 10, RequestAvailable = 11;
-constexpr int16_t PropertyNewItem = 0, PropertyGroupOf = 24;
+constexpr int16_t PropertyNewItem = 0, PropertyClassOf = 20, PropertyLibraryOf = 21, PropertyGroupOf = 24;
 constexpr int16_t MemberByNameOfAll = 830;
 // The dock areas and the constants that name them.
 constexpr int16_t FirstDockArea = 1, LastDockArea = 4;
@@ -540,6 +545,22 @@ int16_t InstalledToolbarItem::InvokeProperty(int16_t code1, int16_t code2, int16
             SetText(result, std::to_string(m_number));
         }
         return 0;
+    case PropertyClassOf:
+    case PropertyLibraryOf: {
+        if (c != RequestRead || !plain || panel == nullptr)
+            break;
+        Library* library = panel->GetLibrary();
+        if (!IsLiveClass(library, panel->m_classItem))
+            break;
+        int32_t type = 0;
+        library->GetItemType(panel->m_classItem, type);
+        result.SetObject(code1 == PropertyLibraryOf
+                             ? MakeLibraryItem(*record.caller, library, nullptr, 0)
+                             : MakeClassItem(*record.caller, library, panel->m_classItem, type, nullptr, 0),
+                         true);
+        result.MakeIndependent();
+        return 0;
+    }
     case PropertyIdentText:
         if (c == RequestAvailable)
             return Integer(result, 1);
@@ -798,7 +819,13 @@ int16_t ToolbarControlItem::InvokeProperty(int16_t code1, int16_t code2, int16_t
         if (!taken)
             return Integer(result, 0);
         items.SetItemText(line, column, text);
-        if (code1 == PropertyListName) {
+        if (code1 == PropertyMethodText) {
+            // The control runs what the new text names.
+            if (ToolbarControl* runs = control != nullptr ? AsToolbarControl(control) : nullptr) {
+                panel->ReadItem(line, entry);
+                runs->SetMethodAddress(ResolveItemMethod(entry, panel->GetLibrary()));
+            }
+        } else if (code1 == PropertyListName) {
             field->BindList(text, panel->GetLibrary());
             field->Invalidate(true, false);
         } else if (code1 == PropertyCaption) {
@@ -814,6 +841,7 @@ int16_t ToolbarControlItem::InvokeProperty(int16_t code1, int16_t code2, int16_t
             CountedText<LongestCaption> tip;
             if (tipped != nullptr)
                 tipped->GetTip(tip);
+            WindowsToStoredTable().TranslateBytes(tip.Text(), tip.Length());
             SetTextResult(result, tip);
             return 0;
         }
@@ -827,6 +855,7 @@ int16_t ToolbarControlItem::InvokeProperty(int16_t code1, int16_t code2, int16_t
         EvaluateCallArgumentAsText(this, 1, record, text);
         if (text.Length() > LongestCaption)
             text.SetLength(LongestCaption);
+        StoredToWindowsTable().TranslateBytes(text.Text(), text.Length());
         tipped->SetTip(text);
         if (ToolbarHost* host = ProgramToolbarHost();
             host != nullptr && part != nullptr && !part->IsWindowPart())

@@ -15,6 +15,7 @@
 #include "fields/items/class_item_properties.h"
 #include "fields/items/toolbar_items.h"
 #include "fields/items/window_instance_items.h"
+#include "fields/toolbar_controls.h"
 #include "notation/core/notation_item.h"
 #include "notation/items/application_item.h"
 #include "tests/shell/native_window_fixture.h"
@@ -247,6 +248,57 @@ TEST_F(ToolbarItemsTest, TheToolbarsOfADockAndTheirControlsAreFoundAndFollowThei
 }
 
 } // namespace
+
+TEST_F(ToolbarItemsTest, AControlsTextsAreKeptInItsLineAndByTheControl) {
+    ToolbarPanel* panel = Show("Texts", DockTop, 1);
+    ASSERT_NE(panel, nullptr);
+    auto top = Host(DockTop);
+    auto toolbar = Member(*top, GroupHostToolbars, MemberFirst);
+    ASSERT_NE(toolbar, nullptr);
+    auto control = Member(*toolbar, GroupToolbarControls, MemberFirst);
+    ASSERT_NE(control, nullptr);
+    auto* button = dynamic_cast<ToolbarButton*>(
+        FindToolbarControlObject(*static_cast<ToolbarControlItem*>(control.get())));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(Integer(*control, 257), ToolbarPushButton);
+    EXPECT_EQ(Integer(*control, 252, PropertyCanAssign), 0);
+    const std::string longest(80, 'x'), tooLong(81, 'x');
+    struct Case {
+        int16_t property;
+        std::string text;
+        int32_t taken;
+        int16_t column; // the line's column that keeps it, 0: none
+    };
+    const Case cases[] = {
+        {256, "Save", 1, ToolbarColumnText},
+        {256, longest, 1, ToolbarColumnText},
+        {256, tooLong, 0, 0},
+        {256, "", 0, 0},
+        {253, "Orders.Save", 1, ToolbarColumnMethod},
+        {254, "Rows", 0, 0}, // a button shows no list
+        {262, "Saves the order", 1, 0},
+    };
+    for (const Case& c : cases) {
+        FullValueCell value;
+        value.SetData(TypeCharacter, c.text.data(), static_cast<int32_t>(c.text.size()), 0);
+        EXPECT_EQ(Integer(*control, c.property, PropertyAssign, {&value}), c.taken)
+            << c.property << " " << c.text;
+        value.Release();
+        if (c.taken == 0)
+            continue;
+        EXPECT_EQ(Text(*control, c.property), c.text) << c.property;
+        if (c.column != 0) {
+            String255 kept;
+            panel->Items().GetItemText(1, c.column, kept);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept.Text()), kept.Length()), c.text);
+        }
+    }
+    String255 caption, tip;
+    button->GetText(caption);
+    EXPECT_EQ(caption.Length(), 80);
+    button->GetTip(tip);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(tip.Text()), tip.Length()), "Saves the order");
+}
 
 // ---------------------------------------------------------------------------
 // The toolbar of an open window: member 230, its large buttons growing the
