@@ -148,7 +148,8 @@ NotationItem* MakeClassObjectItem(WindowInstance* window, VisualObject* containe
     state.m_serial = container->Serial();
     state.m_index = index;
     state.m_line = line;
-    return ClassObjectItem::Make(state, code, parent);
+    // The item hangs from a chain of its own: the one asked keeps its own.
+    return ClassObjectItem::Make(state, code, TakeOrCloneChain(record, parent));
 }
 
 bool ClassObjectItem::LineCanChange(int16_t p) const {

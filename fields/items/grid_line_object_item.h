@@ -56,6 +56,7 @@ private:
 // record; null, with the parse error or ErrorNoGridLineObject as the error
 // number, when either names nothing or the line lies outside 1 to 32767.
 // The objects are those of the window's working copy, or of the field's
-// own class when no window is given.
+// own class when no window is given. The item hangs from a copy of the
+// parent's chain (or the chain the record donates).
 NotationItem* MakeClassObjectItem(WindowInstance* window, VisualObject* container, bool background,
                                   NotationItem* parent, NotationCallRecord& record, int16_t code);

@@ -75,9 +75,7 @@ ToolbarObjectLink LinkTo(VisualObject* object) {
 }
 
 template <class Object> Object* Live(const ToolbarObjectLink& link) {
-    return link.object != nullptr && VisualObject::IsVisualObject(link.object, link.serial)
-               ? static_cast<Object*>(link.object)
-               : nullptr;
+    return static_cast<Object*>(LiveToolbarObject(link));
 }
 
 void SetText(ValueCell& result, const std::string& text) {
@@ -113,6 +111,22 @@ int16_t AnswerNewGroup(NotationItem* owner, int16_t code, NotationCallRecord& re
     result.SetObject(group, true);
     result.MakeIndependent();
     return 0;
+}
+
+// 25 and 24 as the three kinds answer them: the item's number, and the
+// group it is a member of under a new owner (made by makeOwner). None for
+// the requests that are not theirs.
+template <class MakeOwner>
+std::optional<int16_t> AnswerNumberOrGroup(int16_t code1, int16_t c, bool plain, int16_t number,
+                                           int16_t group, MakeOwner makeOwner, NotationCallRecord& record,
+                                           ValueCell& result) {
+    if (c == RequestAvailable)
+        return Integer(result, 1);
+    if (c != RequestRead || !plain)
+        return std::nullopt;
+    if (code1 == PropertyIdentText)
+        return Integer(result, number);
+    return AnswerNewGroup(makeOwner(), group, record, result);
 }
 
 ToolbarPart* DockPart(int16_t number) {
@@ -153,7 +167,7 @@ private:
     static NotationItem* Member(int32_t number) {
         if (number < FirstDockArea || number > LastDockArea)
             return nullptr;
-        ToolbarHostItemState state;
+        ToolbarItemState state;
         state.m_number = static_cast<int16_t>(number);
         state.m_part = LinkTo(DockPart(state.m_number));
         return NewItem<ToolbarHostItem>(state);
@@ -229,7 +243,7 @@ private:
         ToolbarPart* home = nullptr;
         if (panel == nullptr && ProgramToolbarHost() != nullptr)
             ProgramToolbarHost()->FindPanelByKey(number, home, panel);
-        InstalledToolbarItemState state;
+        ToolbarItemState state;
         state.m_number = static_cast<int16_t>(number);
         state.m_panel = LinkTo(panel);
         state.m_part = LinkTo(m_part);
@@ -280,7 +294,7 @@ private:
     NotationItem* Member(int32_t line) {
         if (line < 1 || line > m_panel->Items().RowCount())
             return nullptr;
-        ToolbarControlItemState state;
+        ToolbarItemState state;
         state.m_number = static_cast<int16_t>(line);
         state.m_panel = LinkTo(m_panel);
         state.m_part = LinkTo(m_part);
@@ -345,29 +359,25 @@ bool SetWindowToolbarLarge(ToolbarPart& part, bool large) {
 
 } // namespace
 
+void* LiveToolbarObject(const ToolbarObjectLink& link) {
+    return link.object != nullptr && VisualObject::IsVisualObject(link.object, link.serial) ? link.object
+                                                                                            : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Toolbar host items
 
-ToolbarHostItem::ToolbarHostItem(const ToolbarHostItemState& state)
-    : KindedItem(NotationToolbarHostKind, &HostTable(), state) {}
-
-ToolbarPart* ToolbarHostItem::Part() const {
-    return Live<ToolbarPart>(m_part);
-}
+ToolbarHostItem::ToolbarHostItem(const ToolbarItemState& state)
+    : ToolbarObjectItem(NotationToolbarHostKind, &HostTable(), state) {}
 
 NotationItem* MakeToolbarHostItem(int16_t number, NotationItem* parent, int16_t code) {
-    ToolbarHostItemState state;
+    ToolbarItemState state;
     state.m_number = number;
     state.m_part = LinkTo(DockPart(number));
     if (parent == nullptr) {
         parent = MakePlainItem(GroupToolbarHosts, MakeApplicationItem(nullptr));
     }
     return ToolbarHostItem::Make(state, code, parent);
-}
-
-bool ToolbarHostItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer,
-                                 int32_t& position) {
-    return WriteMemberNumber(caller, room, buffer, position, static_cast<uint32_t>(m_number));
 }
 
 int16_t ToolbarHostItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
@@ -403,17 +413,12 @@ int16_t ToolbarHostItem::InvokeProperty(int16_t code1, int16_t code2, int16_t co
         }
         return 0;
     case PropertyIdentText:
-        if (c == RequestAvailable)
-            return Integer(result, 1);
-        if (c != RequestRead || !plain)
-            break;
-        return Integer(result, m_number);
     case PropertyGroupOf:
-        if (c == RequestAvailable)
-            return Integer(result, 1);
-        if (c != RequestRead || !plain)
-            break;
-        return AnswerNewGroup(MakeApplicationItem(nullptr), GroupToolbarHosts, record, result);
+        if (auto answer = AnswerNumberOrGroup(
+                code1, c, plain, m_number, GroupToolbarHosts, [] { return MakeApplicationItem(nullptr); },
+                record, result))
+            return *answer;
+        break;
     default:
         break;
     }
@@ -475,23 +480,15 @@ int16_t ToolbarHostItem::InvokeProperty(int16_t code1, int16_t code2, int16_t co
 // ---------------------------------------------------------------------------
 // Installed toolbar items
 
-InstalledToolbarItem::InstalledToolbarItem(const InstalledToolbarItemState& state)
-    : KindedItem(NotationInstalledToolbarItem,
-                 &ToolbarTable(Live<ToolbarPart>(state.m_part) != nullptr &&
-                               Live<ToolbarPart>(state.m_part)->IsWindowPart()),
-                 state) {}
-
-ToolbarPanel* InstalledToolbarItem::Panel() const {
-    return Live<ToolbarPanel>(m_panel);
-}
-
-ToolbarPart* InstalledToolbarItem::Part() const {
-    return Live<ToolbarPart>(m_part);
-}
+InstalledToolbarItem::InstalledToolbarItem(const ToolbarItemState& state)
+    : ToolbarObjectItem(NotationInstalledToolbarItem,
+                        &ToolbarTable(Live<ToolbarPart>(state.m_part) != nullptr &&
+                                      Live<ToolbarPart>(state.m_part)->IsWindowPart()),
+                        state) {}
 
 NotationItem* MakeInstalledToolbarItem(ToolbarPart* part, ToolbarPanel* panel, int16_t number,
                                        NotationItem* parent, int16_t code, bool groupMember) {
-    InstalledToolbarItemState state;
+    ToolbarItemState state;
     state.m_number = number;
     state.m_panel = LinkTo(panel);
     state.m_part = LinkTo(part);
@@ -500,11 +497,6 @@ NotationItem* MakeInstalledToolbarItem(ToolbarPart* part, ToolbarPanel* panel, i
     if (parent == nullptr)
         parent = MakePlainItem(GroupHostToolbars, MakeToolbarHostItem(0, nullptr, 0));
     return InstalledToolbarItem::Make(state, code, parent);
-}
-
-bool InstalledToolbarItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer,
-                                      int32_t& position) {
-    return WriteMemberNumber(caller, room, buffer, position, static_cast<uint32_t>(m_number));
 }
 
 int16_t InstalledToolbarItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
@@ -562,20 +554,14 @@ int16_t InstalledToolbarItem::InvokeProperty(int16_t code1, int16_t code2, int16
         return 0;
     }
     case PropertyIdentText:
-        if (c == RequestAvailable)
-            return Integer(result, 1);
-        if (c != RequestRead || !plain)
-            break;
-        return Integer(result, m_number);
-    case PropertyGroupOf:
-        if (c == RequestAvailable)
-            return Integer(result, 1);
-        if (c != RequestRead || !plain)
-            break;
-        {
-            const int16_t side = part != nullptr && !windowPart ? part->Side() : 0;
-            return AnswerNewGroup(MakeToolbarHostItem(side, nullptr, 0), GroupHostToolbars, record, result);
-        }
+    case PropertyGroupOf: {
+        const int16_t side = part != nullptr && !windowPart ? part->Side() : 0;
+        if (auto answer = AnswerNumberOrGroup(
+                code1, c, plain, m_number, GroupHostToolbars,
+                [side] { return MakeToolbarHostItem(side, nullptr, 0); }, record, result))
+            return *answer;
+        break;
+    }
     case MemberByNumber: {
         if (!plain)
             break;
@@ -653,20 +639,12 @@ int16_t InstalledToolbarItem::InvokeProperty(int16_t code1, int16_t code2, int16
 // ---------------------------------------------------------------------------
 // Toolbar control items
 
-ToolbarControlItem::ToolbarControlItem(const ToolbarControlItemState& state)
-    : KindedItem(NotationToolbarControlItem, &ControlTable(), state) {}
-
-ToolbarPanel* ToolbarControlItem::Panel() const {
-    return Live<ToolbarPanel>(m_panel);
-}
-
-ToolbarPart* ToolbarControlItem::Part() const {
-    return Live<ToolbarPart>(m_part);
-}
+ToolbarControlItem::ToolbarControlItem(const ToolbarItemState& state)
+    : ToolbarObjectItem(NotationToolbarControlItem, &ControlTable(), state) {}
 
 NotationItem* MakeToolbarControlItem(ToolbarPart* part, ToolbarPanel* panel, int16_t number,
                                      NotationItem* parent, int16_t code) {
-    ToolbarControlItemState state;
+    ToolbarItemState state;
     state.m_number = number;
     state.m_panel = LinkTo(panel);
     state.m_part = LinkTo(part);
@@ -676,11 +654,6 @@ NotationItem* MakeToolbarControlItem(ToolbarPart* part, ToolbarPanel* panel, int
                                MakeInstalledToolbarItem(part, panel, ident, nullptr, 0, false));
     }
     return ToolbarControlItem::Make(state, code, parent);
-}
-
-bool ToolbarControlItem::WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer,
-                                    int32_t& position) {
-    return WriteMemberNumber(caller, room, buffer, position, static_cast<uint32_t>(m_number));
 }
 
 VisualObject* FindToolbarControlObject(ToolbarControlItem& item) {
@@ -728,20 +701,15 @@ int16_t ToolbarControlItem::InvokeProperty(int16_t code1, int16_t code2, int16_t
             SetText(result, std::to_string(m_number));
         return 0;
     case PropertyIdentText:
-        if (c == RequestAvailable)
-            return Integer(result, 1);
-        if (c != RequestRead)
-            break;
-        return Integer(result, m_number);
-    case PropertyGroupOf:
-        if (c == RequestAvailable)
-            return Integer(result, 1);
-        if (c != RequestRead)
-            break;
-        return AnswerNewGroup(MakeInstalledToolbarItem(
-                                  part, panel, panel != nullptr ? static_cast<int16_t>(panel->m_fieldId) : 0,
-                                  nullptr, 0, false),
-                              GroupToolbarControls, record, result);
+    case PropertyGroupOf: {
+        const auto ident = static_cast<int16_t>(panel != nullptr ? panel->m_fieldId : 0);
+        if (auto answer = AnswerNumberOrGroup(
+                code1, c, true, m_number, GroupToolbarControls,
+                [&] { return MakeInstalledToolbarItem(part, panel, ident, nullptr, 0, false); }, record,
+                result))
+            return *answer;
+        break;
+    }
     case MemberByNumber: {
         const int32_t number = EvaluateCallArgumentAsInteger(this, 1, record);
         m_number = panel != nullptr && number >= 1 && number <= panel->Items().RowCount()

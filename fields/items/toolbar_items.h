@@ -33,57 +33,53 @@ struct ToolbarObjectLink {
     void* object = nullptr;
     uint32_t serial = 0;
 };
+// The object while it lives, else null.
+void* LiveToolbarObject(const ToolbarObjectLink& link);
 
-struct ToolbarHostItemState {
-    int16_t m_number = 0;
-    ToolbarObjectLink m_part;
-    bool operator==(const ToolbarHostItemState& other) const { return m_number == other.m_number; }
-};
-
-class ToolbarHostItem : public KindedItem<ToolbarHostItem, ToolbarHostItemState> {
-public:
-    explicit ToolbarHostItem(const ToolbarHostItemState& state);
-    int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
-                           ValueCell& result) override;
-    bool WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) override;
-
-    int16_t Number() const { return m_number; }
-    // The dock area's part while it is there.
-    ToolbarPart* Part() const;
-};
-
-struct InstalledToolbarItemState {
+// What the three kinds keep: their number (a dock area, a toolbar of a
+// part, a line of a toolbar's items), the part and, but for a host, the
+// toolbar panel. Two items of a kind are the same by their number.
+struct ToolbarItemState {
     int16_t m_number = 0;
     ToolbarObjectLink m_panel;
     ToolbarObjectLink m_part;
-    bool operator==(const InstalledToolbarItemState& other) const { return m_number == other.m_number; }
+    bool operator==(const ToolbarItemState& other) const { return m_number == other.m_number; }
 };
 
-class InstalledToolbarItem : public KindedItem<InstalledToolbarItem, InstalledToolbarItemState> {
+template <class Derived> class ToolbarObjectItem : public KindedItem<Derived, ToolbarItemState> {
 public:
-    explicit InstalledToolbarItem(const InstalledToolbarItemState& state);
-    int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
-                           ValueCell& result) override;
-    bool WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) override;
+    // An item that carries no code is written as its number.
+    bool WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) override {
+        return this->WriteMemberNumber(caller, room, buffer, position, static_cast<uint32_t>(this->m_number));
+    }
+    int16_t Number() const { return this->m_number; }
+    ToolbarPanel* Panel() const { return static_cast<ToolbarPanel*>(LiveToolbarObject(this->m_panel)); }
+    ToolbarPart* Part() const { return static_cast<ToolbarPart*>(LiveToolbarObject(this->m_part)); }
 
-    int16_t Number() const { return m_number; }
-    ToolbarPanel* Panel() const;
-    ToolbarPart* Part() const;
+protected:
+    ToolbarObjectItem(int32_t kind, const PropertyTable* table, const ToolbarItemState& state)
+        : KindedItem<Derived, ToolbarItemState>(kind, table, state) {}
 };
 
-// A control is kept as its toolbar is, with its line for the number.
-using ToolbarControlItemState = InstalledToolbarItemState;
-
-class ToolbarControlItem : public KindedItem<ToolbarControlItem, ToolbarControlItemState> {
+class ToolbarHostItem : public ToolbarObjectItem<ToolbarHostItem> {
 public:
-    explicit ToolbarControlItem(const ToolbarControlItemState& state);
+    explicit ToolbarHostItem(const ToolbarItemState& state);
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
-    bool WriteToken(const ItemAddress& caller, int32_t room, uint8_t* buffer, int32_t& position) override;
+};
 
-    int16_t Number() const { return m_number; }
-    ToolbarPanel* Panel() const;
-    ToolbarPart* Part() const;
+class InstalledToolbarItem : public ToolbarObjectItem<InstalledToolbarItem> {
+public:
+    explicit InstalledToolbarItem(const ToolbarItemState& state);
+    int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
+                           ValueCell& result) override;
+};
+
+class ToolbarControlItem : public ToolbarObjectItem<ToolbarControlItem> {
+public:
+    explicit ToolbarControlItem(const ToolbarItemState& state);
+    int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
+                           ValueCell& result) override;
 };
 
 // A host item of dock area number (1 top, 2 bottom, 3 left, 4 right) with

@@ -51,8 +51,7 @@ protected:
         record.arguments = cells.data();
         record.argumentCount = -2;
         NotationItem* made = MakeClassObjectItem(nullptr, rows, background, owner, record, 481);
-        if (made == nullptr)
-            delete owner;
+        delete owner;
         return std::unique_ptr<ClassObjectItem>(static_cast<ClassObjectItem*>(made));
     }
     std::unique_ptr<ClassObjectItem> ByNumber(int32_t number, int32_t line, bool background = false) {
