@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/memory/counted_string.h"
+#include "core/memory/live_objects.h"
 #include "data/context/data_facade.h"
 #include "fields/items/grid_line_object_item.h"
 #include "fields/items/window_instance_items.h"
@@ -345,9 +346,13 @@ protected:
 TEST_F(GridLineObjectsInAWindowTest, AFieldNamedByItsDataAndATextByNumberTakeValuesOfOneLine) {
     FullValueCell name;
     name.SetData(TypeCharacter, "Amount", 6, 0);
+    const LiveObjectId asked = field->Id();
     auto amount = Object(name, 7);
     name.Release();
     ASSERT_NE(amount, nullptr);
+    // The field's item asked keeps its own chain: the answer released, it
+    // is still there.
+    ASSERT_TRUE(IsLiveObject(asked, LiveObjectKind::OwnerObject));
     ASSERT_EQ(amount->Kind(), NotationClassObjectItem);
     auto* object = static_cast<ClassObjectItem*>(amount.get());
     EXPECT_EQ(object->Line(), 7);
