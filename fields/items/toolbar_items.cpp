@@ -103,6 +103,15 @@ int16_t AnswerGroupInChain(int16_t code, NotationCallRecord& record, ValueCell& 
     return 0;
 }
 
+// A request of a group of the owner: member 0 is the group's item in the
+// request's chain, the rest the group's own answers.
+int16_t AnswerToolbarGroup(MemberGroup& group, NotationItem* owner, int16_t code1, int16_t member,
+                           int16_t code3, NotationCallRecord& record, ValueCell& result) {
+    if (member == 0 && code3 == 0)
+        return AnswerGroupInChain(code1, record, result);
+    return AnswerMemberGroup(group, owner, code1, member, code3, record, result);
+}
+
 // The group of the code under a new item (owned, independent).
 int16_t AnswerNewGroup(NotationItem* owner, int16_t code, NotationCallRecord& record, ValueCell& result) {
     NotationItem* group = owner->FindChild(*record.caller, code, false);
@@ -384,10 +393,8 @@ int16_t ToolbarHostItem::InvokeProperty(int16_t code1, int16_t code2, int16_t co
                                         NotationCallRecord& record, ValueCell& result) {
     ToolbarPart* part = Part();
     if (code1 == GroupHostToolbars) {
-        if (code2 == 0 && code3 == 0)
-            return AnswerGroupInChain(GroupHostToolbars, record, result);
         HostToolbarsGroup group(part);
-        return AnswerMemberGroup(group, this, code1, code2, code3, record, result);
+        return AnswerToolbarGroup(group, this, code1, code2, code3, record, result);
     }
     if (code3 != 0 && code3 != RequestAvailable)
         return NotationItem::InvokeProperty(code1, code2, code3, record, result);
@@ -505,10 +512,8 @@ int16_t InstalledToolbarItem::InvokeProperty(int16_t code1, int16_t code2, int16
     ToolbarPanel* panel = Panel();
     const bool windowPart = part != nullptr && part->IsWindowPart();
     if (code1 == GroupToolbarControls) {
-        if (code2 == 0 && code3 == 0)
-            return AnswerGroupInChain(GroupToolbarControls, record, result);
         ToolbarControlsGroup group(part, panel);
-        return AnswerMemberGroup(group, this, code1, code2, code3, record, result);
+        return AnswerToolbarGroup(group, this, code1, code2, code3, record, result);
     }
     if (code3 != 0 && code3 != RequestAvailable)
         return NotationItem::InvokeProperty(code1, code2, code3, record, result);

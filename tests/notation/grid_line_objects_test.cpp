@@ -268,11 +268,7 @@ protected:
     }
     void TearDown() override {
         field.reset();
-        if (window != nullptr && VisualObject::IsVisualObject(window) && window->m_nativeWindow != nullptr) {
-            NativeWindow* native = window->m_nativeWindow;
-            native->Destroy();
-            delete native;
-        }
+        CloseWindow(window);
         WindowRunTest::TearDown();
     }
     VariableReference Variable(int16_t n) const {

@@ -325,11 +325,7 @@ protected:
     }
     void TearDown() override {
         windowItem.reset();
-        if (window != nullptr && VisualObject::IsVisualObject(window) && window->m_nativeWindow != nullptr) {
-            NativeWindow* native = window->m_nativeWindow;
-            native->Destroy();
-            delete native;
-        }
+        CloseWindow(window);
         WindowRunTest::TearDown();
     }
     int32_t Ask(NotationItem& item, int16_t p, int16_t c, ValueCell* argument = nullptr) {
