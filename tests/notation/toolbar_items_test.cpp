@@ -122,7 +122,11 @@ protected:
     std::unique_ptr<NotationItem> application;
 };
 
-TEST_F(ToolbarItemsTest, HostsAreFoundByNumberAndByTheirConstantAndNamedByIt) {
+// The hosts, and the toolbars with their controls.
+class ToolbarHostItemsTest : public ToolbarItemsTest {};
+class InstalledToolbarItemsTest : public ToolbarItemsTest {};
+
+TEST_F(ToolbarHostItemsTest, HostsAreFoundByNumberAndByTheirConstantAndNamedByIt) {
     for (int32_t n : {1, 2, 3, 4}) {
         auto item = Host(n);
         ASSERT_NE(item, nullptr) << n;
@@ -153,7 +157,7 @@ TEST_F(ToolbarItemsTest, HostsAreFoundByNumberAndByTheirConstantAndNamedByIt) {
     last.Release();
 }
 
-TEST_F(ToolbarItemsTest, LargeButtonsWidenASideDockBy26AndHeightenTheTopDockBy13) {
+TEST_F(ToolbarHostItemsTest, LargeButtonsWidenASideDockBy26AndHeightenTheTopDockBy13) {
     Show("Left", DockLeft, 3);
     Show("Top", DockTop, 3);
     struct Case {
@@ -185,7 +189,7 @@ TEST_F(ToolbarItemsTest, LargeButtonsWidenASideDockBy26AndHeightenTheTopDockBy13
     EXPECT_FALSE(host->ToolbarAt(DockLeft)->IsShown());
 }
 
-TEST_F(ToolbarItemsTest, TheToolbarsOfADockAndTheirControlsAreFoundAndFollowTheirToolbar) {
+TEST_F(InstalledToolbarItemsTest, TheToolbarsOfADockAndTheirControlsAreFoundAndFollowTheirToolbar) {
     ToolbarPanel* panel = Show("Edit", DockTop, 3);
     ASSERT_NE(panel, nullptr);
     ToolbarPanel* empty = Show("Empty", DockBottom, 0);
@@ -249,7 +253,7 @@ TEST_F(ToolbarItemsTest, TheToolbarsOfADockAndTheirControlsAreFoundAndFollowThei
 
 } // namespace
 
-TEST_F(ToolbarItemsTest, AControlsTextsAreKeptInItsLineAndByTheControl) {
+TEST_F(InstalledToolbarItemsTest, AControlsTextsAreKeptInItsLineAndByTheControl) {
     ToolbarPanel* panel = Show("Texts", DockTop, 1);
     ASSERT_NE(panel, nullptr);
     auto top = Host(DockTop);
@@ -306,7 +310,7 @@ TEST_F(ToolbarItemsTest, AControlsTextsAreKeptInItsLineAndByTheControl) {
 
 namespace {
 
-class WindowToolbarItemsTest : public WindowRunTest {
+class InstalledToolbarItemsOfAWindowTest : public WindowRunTest {
 protected:
     void SetUp() override {
         WindowRunTest::SetUp();
@@ -378,7 +382,7 @@ protected:
     std::unique_ptr<NotationItem> windowItem;
 };
 
-TEST_F(WindowToolbarItemsTest, LargeButtonsGrowTheWindowByWhatItsToolbarTakesOnEachSide) {
+TEST_F(InstalledToolbarItemsOfAWindowTest, LargeButtonsGrowTheWindowByWhatItsToolbarTakesOnEachSide) {
     EXPECT_EQ(Toolbar(), nullptr);
     ASSERT_EQ(Side("top"), 1);
     ToolbarPanel* panel = InstallPanel();
