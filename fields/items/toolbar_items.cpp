@@ -43,8 +43,9 @@ constexpr int16_t PropertyCanFloat = 231, PropertyFloating = 232, PropertyClassN
                   PropertyTips = 235;
 // Toolbar control properties.
 constexpr int16_t PropertyIcon = 250, PropertyChecked = 251, PropertyNumber = 252, PropertyMethodText = 253,
-                  PropertyListName = 254, PropertyCaption = 256, PropertyItemType = 257, PropertyTip = 262,
-                  PropertyDisabled = 506, PropertyCurrentLine = 622;
+                  PropertyListName = 254, PropertyLineText = 255, PropertyCaption = 256,
+                  PropertyItemType = 257, PropertyTip = 262, PropertyDisabled = 506,
+                  PropertyCurrentLine = 622;
 constexpr int32_t LongestCaption = 80;
 // The large-buttons bit of a window's toolbar setting, and how much a
 // window's toolbar grows with large buttons across its side.
@@ -808,6 +809,25 @@ int16_t ToolbarControlItem::InvokeProperty(int16_t code1, int16_t code2, int16_t
         }
         return Integer(result, 1);
     }
+    case PropertyLineText:
+        // The calculation a list field shows its lines through.
+        if (c == RequestRead) {
+            if (field == nullptr)
+                return Integer(result, 0);
+            SetTextResult(result, field->LineCalculationText());
+            return 0;
+        }
+        if (c == RequestMayAssign)
+            return Integer(result, field != nullptr ? 1 : 0);
+        if (c == RequestAssign) {
+            if (field == nullptr)
+                return Integer(result, 0);
+            String255 text;
+            EvaluateCallArgumentAsText(this, 1, record, text);
+            field->LoadList(text);
+            return Integer(result, 1);
+        }
+        break;
     case PropertyTip: {
         ToolbarControl* tipped = control != nullptr ? AsToolbarControl(control) : nullptr;
         if (c == RequestRead) {

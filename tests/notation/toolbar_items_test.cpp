@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/values/value_cell.h"
+#include "fields/combo_parts.h"
 #include "fields/items/class_item_properties.h"
 #include "fields/items/toolbar_items.h"
 #include "fields/items/window_instance_items.h"
@@ -19,6 +20,7 @@
 #include "notation/core/notation_item.h"
 #include "notation/items/application_item.h"
 #include "tests/shell/native_window_fixture.h"
+#include "tests/support/field_records_fixture.h"
 #include "tests/support/resource_library_fixture.h"
 #include "tests/support/window_class_builder.h"
 #include "tests/windows/window_run_fixture.h"
@@ -432,6 +434,106 @@ TEST_F(InstalledToolbarItemsOfAWindowTest, LargeButtonsGrowTheWindowByWhatItsToo
         EXPECT_EQ(Bounds().Width(), before.Width()) << c.side;
         EXPECT_EQ(window->m_toolbarSetting & 0x80, 0);
     }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// A list field of a toolbar over a list variable of 50 lines: the line it
+// shows and the calculation its lines come through.
+
+namespace {
+
+class InstalledToolbarItemsOverAListTest : public field_records::FieldRecordsTest {
+protected:
+    void SetUp() override {
+        FieldRecordsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        FillList(50, field_records::LineName);
+        CreateToolbarGlobals();
+        auto items = std::make_unique<ToolbarItemList>(false);
+        ToolbarItem item;
+        item.InitAs(ToolbarListField, 0);
+        item.listName.AssignCText("L");
+        items->WriteItem(0, item);
+        ToolbarClassHead head;
+        head.name.AssignCText("Lists");
+        ToolbarPanel* panel =
+            ProgramToolbarHost()->ShowToolbarClass(head, std::move(items), LibraryScope().m_library, DockTop);
+        ASSERT_NE(panel, nullptr);
+        ProgramToolbarHost()->ShowToolbar(DockTop);
+        field = dynamic_cast<ToolbarField*>(panel->FirstChild());
+        ASSERT_NE(field, nullptr);
+        control.reset(MakeToolbarControlItem(ProgramToolbarHost()->ToolbarAt(DockTop), panel, 1, nullptr, 0));
+    }
+    void TearDown() override {
+        control.reset();
+        DestroyToolbarGlobals();
+        FieldRecordsTest::TearDown();
+    }
+    int32_t Ask(int16_t p, int16_t c, ValueCell* argument, FullValueCell& result) {
+        ValueCell* cells[] = {argument};
+        control->Invoke(p, c, 0, caller, NotationAnyType, NotationAnySubtype,
+                        argument != nullptr ? cells : nullptr, argument != nullptr ? -1 : 0, result, 0);
+        return result.GetInteger();
+    }
+    int32_t Integer(int16_t p, int16_t c = 0, int32_t n = 0) {
+        FullValueCell value, result;
+        value.SetInteger(n);
+        const int32_t answer = Ask(p, c, c == PropertyAssign ? &value : nullptr, result);
+        result.Release();
+        return answer;
+    }
+    int32_t AssignText(int16_t p, const std::string& text) {
+        FullValueCell value, result;
+        value.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
+        const int32_t answer = Ask(p, PropertyAssign, &value, result);
+        value.Release();
+        result.Release();
+        return answer;
+    }
+    std::string ReadText(int16_t p) {
+        FullValueCell result;
+        Ask(p, 0, nullptr, result);
+        String255 text;
+        result.FormatText(text, false);
+        result.Release();
+        return field_records::Text(text);
+    }
+    std::string Entry() {
+        String255 text;
+        field->EntryPart()->GetText(text);
+        return field_records::Text(text);
+    }
+
+    ItemAddress caller;
+    ToolbarField* field = nullptr;
+    std::unique_ptr<NotationItem> control;
+};
+
+TEST_F(InstalledToolbarItemsOverAListTest, TheLineShownAndTheCalculationOfTheLinesAreTheControls) {
+    // A button's own properties answer 0 for a list field.
+    EXPECT_EQ(Integer(250), 0);
+    EXPECT_EQ(Integer(251, PropertyAssign, 1), 0);
+
+    EXPECT_EQ(Integer(622, PropertyAssign, 12), 1);
+    m_display.Pump();
+    EXPECT_EQ(Integer(622), 12);
+    EXPECT_EQ(Entry(), field_records::LineName(12));
+
+    EXPECT_EQ(ReadText(255), "T");
+    EXPECT_EQ(AssignText(255, "con(T;'*')"), 1);
+    EXPECT_EQ(ReadText(255), "con(T;'*')");
+    String255 text;
+    field->GetChoiceText(3, text);
+    EXPECT_EQ(field_records::Text(text), field_records::LineName(3) + "*");
+
+    // The list name is kept in the line and binds the field again.
+    EXPECT_EQ(ReadText(254), "L");
+    EXPECT_EQ(AssignText(254, ""), 0);
+    EXPECT_EQ(AssignText(254, "L"), 1);
+    EXPECT_TRUE(field->IsBound());
 }
 
 } // namespace
