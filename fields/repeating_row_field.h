@@ -178,6 +178,8 @@ public:
     int32_t ChildStateChanges() const { return m_childStateChanges; }
     // In pane mode there are no lines.
     int32_t LineCount() override { return m_pane ? 0 : ListFieldBase::LineCount(); }
+    // The window class the field and its objects come from.
+    const ItemAddress& ClassAddress() const { return m_classAddress; }
 
     // --- Layout ---
     bool IsPane() const { return m_pane != 0; }

@@ -24,6 +24,8 @@ int16_t ModeOfType(int16_t type) {
     }
 }
 
+} // namespace
+
 ToolbarMethodAddress ResolveItemMethod(const ToolbarItem& item, Library* library) {
     ToolbarMethodAddress address;
     if (item.method.Length() == 0)
@@ -38,8 +40,6 @@ ToolbarMethodAddress ResolveItemMethod(const ToolbarItem& item, Library* library
     }
     return address;
 }
-
-} // namespace
 
 ToolbarButton::ToolbarButton(int16_t mode, int32_t iconId, int32_t ident, ToolbarPanel* panel, Rect rect)
     : ButtonControl(mode, 0, iconId, static_cast<int16_t>(ident), panel, rect), m_panel(panel) {

@@ -90,6 +90,10 @@ private:
     int16_t m_column = 0;
 };
 
+// What an item runs, from its method text (empty when the text names no
+// method of the library or the program).
+ToolbarMethodAddress ResolveItemMethod(const ToolbarItem& item, Library* library);
+
 // The control of one item (see ToolbarServiceTable::makeControl).
 VisualObject* MakeToolbarControl(ContainerObject& panel, const ToolbarItem& item,
                                  const ToolbarControlSetup& setup, const Rect& rect);

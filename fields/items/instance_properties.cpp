@@ -12,6 +12,7 @@
 #include "data/context/data_facade.h"
 #include "fields/items/class_item_properties.h"
 #include "fields/items/class_object_properties.h"
+#include "fields/items/grid_line_object_item.h"
 #include "fields/items/window_instance_items.h"
 #include "library/manage/colours.h"
 #include "library/store/library.h"
@@ -28,6 +29,7 @@
 #include "shell/native_windows/window_services.h"
 #include "windows/class_properties.h"
 #include "windows/object_descriptor.h"
+#include "windows/toolbar_panel.h"
 #include "windows/toolbar_part.h"
 #include "windows/window_instance.h"
 #include "windows/window_menu_bar.h"
@@ -46,6 +48,8 @@ constexpr int32_t GeometryLimitOfFields = 30000;
 constexpr int32_t WindowPlaceLimit = 30000;
 // A stored pattern of 15 reads as none.
 constexpr int16_t StoredNoPattern = 15;
+// The fields and background objects of a repeating-row field's row band.
+constexpr int16_t RowFieldsGroup = 481, RowBackgroundGroup = 484;
 
 // The property's answer an integer.
 int16_t IntegerAnswer(ValueCell& result, int32_t value) {
@@ -326,9 +330,14 @@ int16_t AnswerToolbarPosition(WindowInstance& window, NotationItem* item, int16_
             window.m_toolbarPart = part;
             window.Notify(NotifyWindowPartsMade, PartToolbar, 0);
         } else {
+            // The part keeps its toolbar, built again for the new side.
             part->m_side = static_cast<int16_t>(position);
             part->m_kind = part->m_side;
             part->SetRect(partRect);
+            int16_t along = 0;
+            for (VisualObject* child = part->FirstChild(); child != nullptr; child = child->m_nextSibling)
+                if (child->m_kindCode == ToolbarPanelKind)
+                    along = static_cast<ToolbarPanel*>(child)->Rebuild(along);
         }
     }
     if (native != nullptr) {
@@ -769,6 +778,12 @@ int16_t GetSetFieldInstanceProperty(WindowInstance& window, ClassObjectIterator&
     VisualObject* field = background ? nullptr : window.FindFieldByNumber(index);
     // Set once the live field has taken the change itself.
     bool takenLive = false;
+    if (d == 0 && c == RequestRead && (p == RowFieldsGroup || p == RowBackgroundGroup) &&
+        GetCallArgumentCount(record) == 2) {
+        // One object of the repeating-row field on one line.
+        result.SetObject(MakeClassObjectItem(&window, field, p == RowBackgroundGroup, item, record, p), true);
+        return 0;
+    }
     if (d == 0) {
         switch (p) {
         case ObjectPropertyOrder:

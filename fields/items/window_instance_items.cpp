@@ -10,6 +10,7 @@
 #include "data/context/variable_reference.h"
 #include "fields/items/class_object_properties.h"
 #include "fields/items/instance_properties.h"
+#include "fields/items/toolbar_items.h"
 #include "library/store/library.h"
 #include "method/text/class_names.h"
 #include "notation/core/call_arguments.h"
@@ -415,6 +416,8 @@ int16_t WindowInstanceItem::InvokeProperty(int16_t code1, int16_t code2, int16_t
         InstanceFieldsGroup group(window, this, code1 == GroupBackground, record);
         return AnswerMemberGroup(group, this, code1, code2, code3, record, result);
     }
+    if (code1 == MemberWindowToolbar && window != nullptr)
+        return AnswerWindowToolbar(*window, this, code2, code3, record, result);
     if (window != nullptr)
         return GetSetWindowInstanceProperty(*window, this, code1, code2, code3, record, result);
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);

@@ -12,6 +12,15 @@ void NotationItemKinds::RegisterClassChild(int16_t code, ClassChildMaker maker) 
     m_classChildren[code] = maker;
 }
 
+void NotationItemKinds::RegisterKindGroup(int32_t kind, int16_t code, RootGroupAnswer answer) {
+    m_kindGroups[(int64_t{kind} << 16) | static_cast<uint16_t>(code)] = answer;
+}
+
+RootGroupAnswer NotationItemKinds::KindGroup(int32_t kind, int16_t code) const {
+    auto found = m_kindGroups.find((int64_t{kind} << 16) | static_cast<uint16_t>(code));
+    return found != m_kindGroups.end() ? found->second : nullptr;
+}
+
 RootMemberMaker NotationItemKinds::Member(int16_t code) const {
     auto found = m_members.find(code);
     return found != m_members.end() ? found->second : nullptr;

@@ -43,15 +43,20 @@ public:
     void RegisterMember(int16_t code, RootMemberMaker maker);
     void RegisterGroup(int16_t code, RootGroupAnswer answer);
     void RegisterClassChild(int16_t code, ClassChildMaker maker);
+    // A group of an item of the kind that an upper subsystem answers (the
+    // toolbar hosts of the application item); the item is given as root.
+    void RegisterKindGroup(int32_t kind, int16_t code, RootGroupAnswer answer);
     // Null when no kind registered the code.
     RootMemberMaker Member(int16_t code) const;
     RootGroupAnswer Group(int16_t code) const;
     ClassChildMaker ClassChild(int16_t code) const;
+    RootGroupAnswer KindGroup(int32_t kind, int16_t code) const;
 
 private:
     std::unordered_map<int16_t, RootMemberMaker> m_members;
     std::unordered_map<int16_t, RootGroupAnswer> m_groups;
     std::unordered_map<int16_t, ClassChildMaker> m_classChildren;
+    std::unordered_map<int64_t, RootGroupAnswer> m_kindGroups;
 };
 
 // The registry of the running program.

@@ -124,8 +124,11 @@ int16_t ApplicationItem::InvokeToolbarHosts(int16_t code1, int16_t code2, int16_
         result.MakeIndependent();
         return 0;
     }
-    // The hosts themselves come with the toolbars of the window layer: no
-    // member is found yet, and the group's common answers apply.
+    // The hosts are the window layer's, which answers for them once the
+    // program has registered its items.
+    if (RootGroupAnswer hosts = ItemKinds().KindGroup(NotationApplicationItem, PropertyToolbarHosts))
+        if (std::optional<int16_t> answer = hosts(this, code1, code2, code3, record, result))
+            return *answer;
     return AnswerGroupAttribute(this, NotationToolbarHostItem, 0, code2 != MemberByName, 0, code1, code2,
                                 code3, record, result);
 }

@@ -20,6 +20,8 @@
 #include "method/run/method_queue.h"
 #include "method/store/class_method_table.h"
 #include "method/stored_method_line.h"
+#include "shell/native_windows/native_window.h"
+#include "shell/native_windows/visual_object.h"
 #include "tests/support/library_window_fixture.h"
 
 class WindowRunTest : public LibraryWindowTest {
@@ -85,6 +87,15 @@ protected:
         ItemAddress scope;
         scope.m_library = m_library;
         CurrentDataContext()->FindFileClassEntry(scope, GroupLibraryVariables)->SetDefinitions(definition);
+    }
+
+    // Closes a window a test opened, when it is still open.
+    static void CloseWindow(VisualObject* window) {
+        if (window == nullptr || !VisualObject::IsVisualObject(window) || window->m_nativeWindow == nullptr)
+            return;
+        NativeWindow* native = window->m_nativeWindow;
+        native->Destroy();
+        delete native;
     }
 
     MethodQueue m_queue;
