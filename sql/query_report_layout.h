@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/memory/service.h"
+
 class VariableReference;
 
 // The most columns a result report lays out.
@@ -97,7 +99,7 @@ std::vector<QueryColumnEntry> BuildColumnList(const std::vector<QueryColumnLine>
 
 // ---- Generating the result report ----
 
-struct DeviceContext;
+class DrawingPort;
 class Library;
 
 // More generation modes: a hidden column shown again, another change of a
@@ -130,7 +132,7 @@ struct QueryReportRequest {
     int32_t changedLine = -1;
     // The query window's drawing port, on which texts are measured; null
     // measures on a screen port of the program's own.
-    DeviceContext* port = nullptr;
+    DrawingPort* port = nullptr;
     // The query document: its query class (a search class), its result
     // report (a report class) and, found by name, its layout template.
     Library* document = nullptr;
@@ -149,3 +151,6 @@ struct QueryReportRequest {
 // which install it when the program starts (a call before that is a fatal
 // error naming the service).
 int16_t GenerateReport(const QueryReportRequest& request);
+
+// The generator behind GenerateReport.
+Service<int16_t(const QueryReportRequest& request)>& QueryReportGenerator();
