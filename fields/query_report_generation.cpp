@@ -39,6 +39,11 @@
 namespace {
 
 constexpr int32_t ReportLineCount = 240;
+// The query document holds no layout template (none of the name, or not a
+// report class).
+constexpr int16_t ErrorNoLayoutTemplate = 22062;
+// The name of the layout template in a query document.
+constexpr int32_t TextLayoutTemplateName = 22028;
 constexpr int16_t ObjectTypePicture = 6;
 constexpr int16_t AppearanceAlignment = 9;
 // The four appearance values a style set holds.
@@ -140,6 +145,7 @@ private:
     int32_t m_xStart = 0;
     int32_t m_gap = QueryReportDefaultGap;
     std::unique_ptr<DrawingPort> m_ownPort;
+    int32_t m_templateItem = 0;
 };
 
 std::string TextOf(const CountedString& text) {
@@ -414,13 +420,8 @@ int32_t Generation::InsertLineWithMarker(int32_t line, int32_t templateLine) {
 }
 
 int16_t Generation::PrepareFreshReport() {
-    ClassLocator source{m_request.document, 0};
+    ClassLocator source{m_request.document, m_templateItem};
     ClassLocator destination{m_request.document, m_request.reportItem};
-    int32_t item = 0, type = 0;
-    String255 name;
-    name.SetText(ResourceTextString(TextLayoutTemplateName).c_str());
-    m_request.document->FindItem(name, item, type, true, true);
-    source.item = item;
     m_report.reset();
     int16_t error = CopyClassContent(source, destination);
     if (error != 0)
@@ -658,6 +659,8 @@ int16_t Generation::BuildHorizontal(Band& band, bool values, size_t n) {
     if (sample == 0 || band.reportLine < 0)
         return 0;
     Column& column = *m_columns[n];
+    if (column.x + column.width > QueryReportRightEdge)
+        return ErrorQueryReportTooWide;
     int16_t existing = FindObjectOnLine(column, values, band.reportLine, band.reportLine);
     if (existing != 0) {
         it.SeekIndex(existing);
@@ -677,6 +680,8 @@ int16_t Generation::BuildHorizontal(Band& band, bool values, size_t n) {
 int16_t Generation::BuildVertical(Band& band, size_t n) {
     ClassObjectIterator& it = *m_report;
     Column& column = *m_columns[n];
+    if (column.x + column.width > QueryReportRightEdge)
+        return ErrorQueryReportTooWide;
     int32_t height = band.last - band.first + 1;
     bool values = band.value1 != 0;
     int16_t sample = values ? band.value1 : band.heading1;
@@ -818,11 +823,20 @@ int16_t Generation::BuildBand(Band& band) {
 int16_t Generation::Run() {
     if (m_request.document == nullptr)
         return ErrorNoLayoutTemplate;
-    int32_t templateItem = 0, type = 0;
-    String255 name;
-    name.SetText(ResourceTextString(TextLayoutTemplateName).c_str());
-    if (!m_request.document->FindItem(name, templateItem, type, true, true) || type != ClassTypeReport)
+    int32_t templateItem = m_request.templateItem;
+    if (templateItem == 0) {
+        int32_t type = 0;
+        String255 name;
+        name.SetText(ResourceTextString(TextLayoutTemplateName).c_str());
+        if (name.IsEmpty() || !m_request.document->FindItem(name, templateItem, type, true, true))
+            templateItem = 0;
+    }
+    int32_t templateType = 0;
+    if (templateItem != 0)
+        m_request.document->GetItemType(templateItem, templateType);
+    if (templateItem == 0 || templateType != ClassTypeReport)
         return ErrorNoLayoutTemplate;
+    m_templateItem = templateItem;
     if (m_request.port == nullptr)
         m_ownPort = std::make_unique<DrawingPort>();
     int16_t error = ReadColumns();

@@ -114,13 +114,6 @@ constexpr int32_t QueryLayoutAdded = 9;
 // The report was generated as far as it fits: a column would end beyond
 // x 29999.
 constexpr int16_t ErrorQueryReportTooWide = 22060;
-// The query document holds no layout template.
-constexpr int16_t ErrorNoLayoutTemplate = 22062;
-
-// The class names of a query document (resource texts).
-constexpr int32_t TextQueryClassName = 22006;
-constexpr int32_t TextQueryReportName = 22007;
-constexpr int32_t TextLayoutTemplateName = 22028;
 // A column's calculation with a display format: "$" the variable's name,
 // the second "$" the format text as a quoted literal.
 constexpr int32_t TextFormattedColumnCalculation = 22026;
@@ -134,10 +127,12 @@ struct QueryReportRequest {
     // measures on a screen port of the program's own.
     DrawingPort* port = nullptr;
     // The query document: its query class (a search class), its result
-    // report (a report class) and, found by name, its layout template.
+    // report (a report class) and its layout template (a report class; 0
+    // finds it by its name, text 22028).
     Library* document = nullptr;
     int32_t queryItem = 0;
     int32_t reportItem = 0;
+    int32_t templateItem = 0;
     // Column names: an SQL document with the qualified-names option names a
     // variable with its file-class name first.
     bool sql = false;
