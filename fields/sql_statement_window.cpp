@@ -16,14 +16,17 @@ constexpr int16_t ErrorNoWindowMemory = 1109;
 } // namespace
 
 SqlStatementWindow* SqlStatementWindow::Find() {
-    NativeWindow* window = NativeWindow::FindByKind(SqlStatementWindowKind);
-    return window != nullptr && !window->m_closed ? dynamic_cast<SqlStatementWindow*>(window->m_content) : nullptr;
+    NativeWindow* window = nullptr;
+    while (NativeWindow::NextWindow(window))
+        if (window->m_windowKind == SqlStatementWindowKind && !window->m_closed)
+            if (auto* found = dynamic_cast<SqlStatementWindow*>(window->m_content))
+                return found;
+    return nullptr;
 }
 
 int16_t SqlStatementWindow::Show(MemoryBlock& text) {
-    if (NativeWindow* old = NativeWindow::FindByKind(SqlStatementWindowKind))
-        if (!old->m_closed)
-            old->Close(false);
+    while (SqlStatementWindow* old = Find())
+        old->m_nativeWindow->Close(false);
     auto* window = new SqlStatementWindow();
     NativeWindow* native = NativeWindowDialog(window, SqlStatementTemplate, false);
     if (native == nullptr) {
@@ -45,7 +48,7 @@ int16_t SqlStatementWindow::Show(MemoryBlock& text) {
     editor->m_growsHeight = 1;
     window->m_editor = editor;
     editor->SetTextBytesAndLines(text.Data(), text.Length(), true);
-    text.Resize(0);
+    text.FreeBlock();
     window->Realise();
     native->BringToFront(true);
     return 0;
