@@ -13,6 +13,7 @@
 #include "fields/query_report_generation.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +35,7 @@
 #include "shell/drawing/drawing_port.h"
 #include "shell/native_windows/class_objects.h"
 #include "sql/query_report_layout.h"
+#include "windows/class_properties.h"
 #include "windows/object_descriptor.h"
 
 namespace {
@@ -48,10 +50,12 @@ constexpr int16_t ObjectTypePicture = 6;
 constexpr int16_t AppearanceAlignment = 9;
 // The four appearance values a style set holds.
 constexpr int16_t StyleCodes[4] = {11, 8, 1, 2};
-// Field flags of a value object: flagged column, and the one the sections
-// of kinds 3 to 12 set for unflagged columns.
-constexpr int32_t ValueFlagFlagged = 1 << 13;
-constexpr int32_t ValueFlagSection = 1 << 12;
+// Options of a report field: a flagged column is totalled; in the
+// subtotal and total sections (kinds 3 to 12) an unflagged one is hidden.
+constexpr int16_t OptionHidden = 12;
+constexpr int16_t OptionTotalled = 13;
+constexpr int32_t FirstTotalsSection = 3;
+constexpr int32_t LastTotalsSection = 12;
 constexpr int32_t CalculationKind = 1;
 constexpr int32_t TextOfTextObject = 16;
 
@@ -553,6 +557,47 @@ void Generation::ComputeWidths() {
     }
 }
 
+// The calculation of a copied value sample as text, with every reference to
+// the first hash variable ("#1", not "#10") naming the column's variable
+// instead; empty when the sample names none.
+std::string SampleCalculationFor(ClassObjectIterator& it, const std::string& name) {
+    uint8_t kind = 0;
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    it.GetObjectText(kind, bytes, length);
+    if (length <= 0)
+        return "";
+    MemoryBlock text;
+    DetokeniseMethodText(it.GetClassAddress(), CalculationKind, bytes, length, text, true);
+    std::string source(reinterpret_cast<const char*>(text.Data()), static_cast<size_t>(text.Length()));
+    std::string out;
+    bool replaced = false;
+    for (size_t n = 0; n < source.size(); ++n) {
+        bool quoted = false;
+        if (source[n] == '"' || source[n] == '\'') {
+            // Texts in quotes stay as they are.
+            size_t end = source.find(source[n], n + 1);
+            end = end == std::string::npos ? source.size() - 1 : end;
+            out.append(source, n, end - n + 1);
+            n = end;
+            quoted = true;
+        }
+        if (quoted)
+            continue;
+        bool word = source.compare(n, 2, "#1") == 0 &&
+                    (n + 2 >= source.size() || !(std::isalnum(static_cast<unsigned char>(source[n + 2])) ||
+                                                 source[n + 2] == '_'));
+        if (word) {
+            out += name;
+            ++n;
+            replaced = true;
+        } else {
+            out += source[n];
+        }
+    }
+    return replaced ? out : "";
+}
+
 int16_t Generation::FinishObject(Band& band, bool values, size_t n, bool fresh) {
     ClassObjectIterator& it = *m_report;
     Column& column = *m_columns[n];
@@ -584,6 +629,14 @@ int16_t Generation::FinishObject(Band& band, bool values, size_t n, bool fresh) 
     ObjectDescriptor descriptor;
     it.GetObjectDescriptor(descriptor, true);
     descriptor.variable.CopyFrom(column.reference);
+    if (values) {
+        if (column.flagged)
+            descriptor.on.Add(OptionTotalled);
+        else
+            descriptor.on.Remove(OptionTotalled);
+        if (band.section >= FirstTotalsSection && band.section <= LastTotalsSection && !column.flagged)
+            descriptor.on.Add(OptionHidden);
+    }
     bool redraw = false, reload = false, changed = false;
     it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, true);
     if (values) {
@@ -607,6 +660,8 @@ int16_t Generation::FinishObject(Band& band, bool values, size_t n, bool fresh) 
                     text.replace(second, 1, literal);
             }
             calculation = text;
+        } else if (it.IsCalculated()) {
+            calculation = SampleCalculationFor(it, TextOf(name));
         }
         if (!calculation.empty()) {
             MemoryBlock compiled;
@@ -620,12 +675,6 @@ int16_t Generation::FinishObject(Band& band, bool values, size_t n, bool fresh) 
                 it.SetColumn(ObjectColumnFlags, it.GetColumn(ObjectColumnFlags) | ObjectFlagCalculated);
             }
         }
-        int32_t flags = it.GetColumn(ObjectColumnFlags) & ~ValueFlagFlagged;
-        if (column.flagged)
-            flags |= ValueFlagFlagged;
-        if (band.section >= 3 && band.section <= 12 && !column.flagged)
-            flags |= ValueFlagSection;
-        it.SetColumn(ObjectColumnFlags, flags);
     } else {
         uint8_t kind = it.ValueKind();
         MemoryBlock compiled;
@@ -907,6 +956,18 @@ int16_t Generation::Run() {
             }
             changed.x = std::min(x, QueryReportWidthCap);
         }
+    }
+    if (!IsUpdate()) {
+        // The report's settings tell whether no column is totalled; it
+        // prints from the records, not from a list.
+        bool anyFlagged = false;
+        for (auto& column : m_columns)
+            anyFlagged = anyFlagged || column->flagged;
+        ReportClassSettings settings;
+        ReadClassSettings(*m_report, settings);
+        settings.flag11 = anyFlagged ? 0 : 1;
+        settings.flag12 = 0;
+        WriteClassSettings(*m_report, settings);
     }
     std::vector<Band*> order;
     for (Band& band : m_bands)

@@ -22,6 +22,7 @@
 #include "tests/library/library_fixture.h"
 #include "tests/sql/first_library.h"
 #include "tests/support/road_library.h"
+#include "windows/class_properties.h"
 #include "windows/object_descriptor.h"
 
 namespace {
@@ -186,6 +187,21 @@ protected:
         }
         return "";
     }
+    // Whether the value object of a field has the option.
+    bool ValueOption(int16_t field, int16_t option) {
+        int16_t error = 0;
+        ClassObjectIterator it(m_library, m_report, true, &error);
+        for (int16_t n = 1; n <= it.FieldCount(); ++n) {
+            it.SeekIndex(n);
+            ObjectDescriptor descriptor;
+            it.GetObjectDescriptor(descriptor, false);
+            if (it.ObjectType() == ObjectTypeEntry && descriptor.variable.m_field == field &&
+                descriptor.variable.m_group == m_group)
+                return descriptor.on.Test(option);
+        }
+        ADD_FAILURE() << "no value object of field " << field;
+        return false;
+    }
     // The width of n characters of the default report font.
     int32_t Chars(int32_t n) const { return CharacterWidth(n, m_zero, ScreenValuesOfObjects().horizontalDpi); }
 
@@ -238,6 +254,14 @@ TEST_F(QueryReportLayoutGeneration, AFreshReportLaysTheColumnsSideBySide) {
     EXPECT_EQ(markers, 5); // one line marker for each of lines 0 to 4
     EXPECT_EQ(HeadingOf(1), "Number");
     EXPECT_EQ(HeadingOf(2), "Name");
+    // The flagged NAME is totalled; so the report has totals.
+    EXPECT_FALSE(ValueOption(1, 13));
+    EXPECT_TRUE(ValueOption(2, 13));
+    int16_t error = 0;
+    ClassObjectIterator it(m_library, m_report, true, &error);
+    ReportClassSettings settings;
+    ReadClassSettings(it, settings);
+    EXPECT_EQ(settings.flag11, 0);
 }
 
 TEST_F(QueryReportLayoutGeneration, UpdatesHandleTheChangedColumnAlone) {
