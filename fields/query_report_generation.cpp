@@ -393,6 +393,19 @@ bool Generation::ObjectShowsColumn(ClassObjectIterator& it, const Column& column
         return false;
     ObjectDescriptor descriptor;
     it.GetObjectDescriptor(descriptor, false);
+    if (values && descriptor.variable.IsUnset() && it.IsCalculated()) {
+        // A formatted column: its calculation names the column's variable.
+        uint8_t token[LongReferenceLength + 1];
+        int32_t tokenLength = 0;
+        if (!column.reference.EncodeToken(static_cast<int32_t>(sizeof token), token, tokenLength) ||
+            tokenLength <= 0)
+            return false;
+        uint8_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        it.GetObjectText(kind, bytes, length);
+        return length > 0 && std::search(bytes, bytes + length, token, token + tokenLength) != bytes + length;
+    }
     return descriptor.variable.m_group == column.reference.m_group &&
            descriptor.variable.m_field == column.reference.m_field &&
            descriptor.variable.Equals(column.reference, false);
@@ -626,23 +639,16 @@ int16_t Generation::FinishObject(Band& band, bool values, size_t n, bool fresh) 
     for (int s = 0; s < 4; ++s)
         if (styles.values[s].kind != StyleNone && it.HasCapability(styles.values[s].kind))
             it.SetAppearance(styles.values[s]);
-    ObjectDescriptor descriptor;
-    it.GetObjectDescriptor(descriptor, true);
-    descriptor.variable.CopyFrom(column.reference);
+    // A value object shows its column's variable. A formatted column (or a
+    // calculated sample) shows its calculation instead, and names the
+    // variable only there: a calculated field with a variable stores its
+    // result into the variable, which would put the formatted text into the
+    // record being printed.
+    String255 name;
+    GetVariableName(column.reference, true, name, true);
+    std::string calculation;
+    bool formatted = false;
     if (values) {
-        if (column.flagged)
-            descriptor.on.Add(OptionTotalled);
-        else
-            descriptor.on.Remove(OptionTotalled);
-        if (band.section >= FirstTotalsSection && band.section <= LastTotalsSection && !column.flagged)
-            descriptor.on.Add(OptionHidden);
-    }
-    bool redraw = false, reload = false, changed = false;
-    it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, true);
-    if (values) {
-        std::string calculation;
-        String255 name;
-        GetVariableName(column.reference, true, name, true);
         if (column.reference.m_group == GroupClassVariables) {
             calculation = "[" + TextOf(name) + "]";
         } else if (!column.format.empty()) {
@@ -663,6 +669,25 @@ int16_t Generation::FinishObject(Band& band, bool values, size_t n, bool fresh) 
         } else if (it.IsCalculated()) {
             calculation = SampleCalculationFor(it, TextOf(name));
         }
+        formatted = !calculation.empty() && column.reference.m_group != GroupClassVariables;
+    }
+    ObjectDescriptor descriptor;
+    it.GetObjectDescriptor(descriptor, true);
+    if (formatted)
+        descriptor.variable.Init();
+    else
+        descriptor.variable.CopyFrom(column.reference);
+    if (values) {
+        if (column.flagged)
+            descriptor.on.Add(OptionTotalled);
+        else
+            descriptor.on.Remove(OptionTotalled);
+        if (band.section >= FirstTotalsSection && band.section <= LastTotalsSection && !column.flagged)
+            descriptor.on.Add(OptionHidden);
+    }
+    bool redraw = false, reload = false, changed = false;
+    it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, true);
+    if (values) {
         if (!calculation.empty()) {
             MemoryBlock compiled;
             int32_t errorStart = 0, errorEnd = 0;

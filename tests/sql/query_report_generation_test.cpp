@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/memory/counted_string.h"
+#include "core/memory/memory_block.h"
 #include "data/context/data_facade.h"
 #include "fields/object_order.h"
 #include "library/content/line_item_reader.h"
@@ -157,6 +158,8 @@ protected:
             ObjectDescriptor descriptor;
             it.GetObjectDescriptor(descriptor, false);
             int32_t field = descriptor.variable.m_group == m_group ? descriptor.variable.m_field : 0;
+            if (descriptor.variable.IsUnset() && it.ObjectType() == ObjectTypeEntry)
+                field = FieldOfCalculation(it);
             bool marker = it.ObjectType() == ObjectTypeSection;
             out.push_back({it.ObjectType(), it.GetColumn(ObjectColumnTop), marker ? 0 : it.GetColumn(ObjectColumnLeft),
                            marker ? 0 : it.GetColumn(ObjectColumnWidth), field});
@@ -187,6 +190,24 @@ protected:
         }
         return "";
     }
+    // The ITEMS field a formatted value object's calculation shows (it
+    // names the field only there), 0 for none.
+    static int32_t FieldOfCalculation(ClassObjectIterator& it) {
+        if (!it.IsCalculated())
+            return 0;
+        uint8_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        it.GetObjectText(kind, bytes, length);
+        MemoryBlock text;
+        DetokeniseMethodText(it.GetClassAddress(), 1, bytes, length, text, true);
+        std::string calculation(reinterpret_cast<const char*>(text.Data()), static_cast<size_t>(text.Length()));
+        const char* names[] = {"", "ID", "NAME", "AMOUNT"};
+        for (int32_t field = 1; field <= 3; ++field)
+            if (calculation.find(std::string("jst(") + names[field] + ";") == 0)
+                return field;
+        return 0;
+    }
     // Whether the value object of a field has the option.
     bool ValueOption(int16_t field, int16_t option) {
         int16_t error = 0;
@@ -195,8 +216,10 @@ protected:
             it.SeekIndex(n);
             ObjectDescriptor descriptor;
             it.GetObjectDescriptor(descriptor, false);
-            if (it.ObjectType() == ObjectTypeEntry && descriptor.variable.m_field == field &&
-                descriptor.variable.m_group == m_group)
+            bool shows = descriptor.variable.IsUnset() ? FieldOfCalculation(it) == field
+                                                       : descriptor.variable.m_field == field &&
+                                                             descriptor.variable.m_group == m_group;
+            if (it.ObjectType() == ObjectTypeEntry && shows)
                 return descriptor.on.Test(option);
         }
         ADD_FAILURE() << "no value object of field " << field;
