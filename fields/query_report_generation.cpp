@@ -69,9 +69,7 @@ struct Column {
     int32_t formatAlignment = QueryAlignmentNone;
     FieldType type;
     int32_t x = -1;
-    bool placed = false;
     int32_t width = -1;
-    int32_t advance = 0;
     Column() { reference.Init(); }
     Column(const Column&) = delete;
     Column& operator=(const Column&) = delete;
@@ -558,15 +556,12 @@ void Generation::ComputeWidths() {
     for (auto& column : m_columns)
         if (column->width < 0)
             column->width = CharactersWidth(CharactersOf(*column));
-    // Placed left to right; the last column has no gap after it.
+    // Placed left to right from the x start, each column's width and the
+    // gap apart.
     int32_t x = m_xStart;
-    for (size_t n = 0; n < m_columns.size(); ++n) {
-        Column& column = *m_columns[n];
-        column.x = std::min(x, QueryReportWidthCap);
-        column.placed = true;
-        bool last = n + 1 == m_columns.size();
-        column.advance = column.width + (last ? 0 : m_gap);
-        x = std::min(x + column.width + m_gap, QueryReportWidthCap);
+    for (auto& column : m_columns) {
+        column->x = std::min(x, QueryReportWidthCap);
+        x = std::min(x + column->width + m_gap, QueryReportWidthCap);
     }
 }
 
@@ -727,6 +722,16 @@ int16_t CopyOnto(ClassObjectIterator& report, ClassObjectIterator& source, int16
     return 0;
 }
 
+// The template line of a vertical band's column-1 sample that becomes the
+// column's object: its value sample, else its heading sample.
+int32_t SampleLineOf(const Band& band) {
+    int16_t sample = band.value1 != 0 ? band.value1 : band.heading1;
+    for (const TemplateObject& object : band.objects)
+        if (object.index == sample)
+            return object.line;
+    return band.first;
+}
+
 int16_t Generation::BuildHorizontal(Band& band, bool values, size_t n) {
     ClassObjectIterator& it = *m_report;
     int16_t sample = values ? band.value1 : band.heading1;
@@ -758,16 +763,16 @@ int16_t Generation::BuildVertical(Band& band, size_t n) {
         return ErrorQueryReportTooWide;
     int32_t height = band.last - band.first + 1;
     bool values = band.value1 != 0;
-    int16_t sample = values ? band.value1 : band.heading1;
-    int32_t sampleLine = band.first;
-    for (const TemplateObject& object : band.objects)
-        if (object.index == sample)
-            sampleLine = object.line;
+    int32_t sampleLine = SampleLineOf(band);
     // Already there: only its geometry and look are set again.
     if (FindObjectOnLine(column, values, 0, ReportLineCount - 1) != 0 && IsUpdate()) {
         for (bool kind : {true, false}) {
             int16_t found = FindObjectOnLine(column, kind, 0, ReportLineCount - 1);
-            if (found != 0 && SectionOfLine(it, (it.SeekIndex(found), it.GetColumn(ObjectColumnTop))) == band.section) {
+            if (found == 0)
+                continue;
+            it.SeekIndex(found);
+            int32_t line = it.GetColumn(ObjectColumnTop);
+            if (SectionOfLine(it, line) == band.section) {
                 it.SeekIndex(found);
                 int16_t error = FinishObject(band, kind, n, false);
                 if (error != 0)
@@ -827,11 +832,7 @@ void Generation::RemoveColumn(Band& band) {
     Column& column = *m_columns[static_cast<size_t>(m_changedIndex)];
     if (IsVerticalBand(band.kind)) {
         bool values = band.value1 != 0;
-        int16_t sample = values ? band.value1 : band.heading1;
-        int32_t sampleLine = band.first;
-        for (const TemplateObject& object : band.objects)
-            if (object.index == sample)
-                sampleLine = object.line;
+        int32_t sampleLine = SampleLineOf(band);
         int16_t found = FindObjectOnLine(column, values, 0, ReportLineCount - 1);
         if (found == 0)
             return;
@@ -941,11 +942,11 @@ int16_t Generation::Run() {
         for (Band& band : m_bands) {
             if (IsVerticalBand(band.kind) || band.reportLine < 0)
                 continue;
+            // A move lays the whole band out again (BuildBand); a column
+            // already shown keeps its place.
             bool values = band.kind == 1;
-            if (FindObjectOnLine(changed, values, band.reportLine, band.reportLine) != 0 &&
-                m_mode != QueryLayoutMoved && m_mode != QueryLayoutMovedAgain)
-                continue;
-            if (m_mode == QueryLayoutMoved || m_mode == QueryLayoutMovedAgain)
+            if (m_mode == QueryLayoutMoved || m_mode == QueryLayoutMovedAgain ||
+                FindObjectOnLine(changed, values, band.reportLine, band.reportLine) != 0)
                 continue;
             int32_t x = -1;
             for (size_t n = static_cast<size_t>(m_changedIndex) + 1; n < m_columns.size() && x < 0; ++n) {
