@@ -1,6 +1,9 @@
 // The statement window (see sql_statement_window.h).
 #include "fields/sql_statement_window.h"
 
+#include <algorithm>
+#include <string>
+
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/text/resource_text.h"
@@ -8,6 +11,7 @@
 #include "fields/text_edit_control.h"
 #include "platform/gui/window_placement.h"
 #include "shell/native_windows/native_window.h"
+#include "sql/select_statement.h"
 
 namespace {
 
@@ -52,4 +56,18 @@ int16_t SqlStatementWindow::Show(MemoryBlock& text) {
     window->Realise();
     native->BringToFront(true);
     return 0;
+}
+
+int16_t ShowSelectStatement(SelectStatementNames& names, const SelectQuery& query) {
+    std::string text;
+    int32_t maximumRows = 0;
+    int16_t error = BuildSelectStatement(names, query, text, nullptr, maximumRows, true);
+    if (error != 0)
+        return error;
+    MemoryBlock block;
+    if (!text.empty() && !block.Resize(static_cast<int32_t>(text.size())))
+        return ErrorNoWindowMemory;
+    std::copy(text.begin(), text.end(), block.Data());
+    block.SetLength(static_cast<int32_t>(text.size()));
+    return SqlStatementWindow::Show(block);
 }

@@ -10,7 +10,9 @@
 #include "windows/container_object.h"
 
 class MemoryBlock;
+class SelectStatementNames;
 class TextEditControl;
+struct SelectQuery;
 
 constexpr int32_t SqlStatementWindowKind = 7194;
 // The bare frame of the statement window and of the query window.
@@ -39,3 +41,8 @@ public:
 private:
     TextEditControl* m_editor = nullptr;
 };
+
+// The statement of the query in its layout form, shown in the statement
+// window (the one open before is closed). An error of the build ends it
+// with that error and no window; 1109 when the window cannot be made.
+int16_t ShowSelectStatement(SelectStatementNames& names, const SelectQuery& query);

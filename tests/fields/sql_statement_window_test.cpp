@@ -18,6 +18,7 @@
 #include "shell/native_windows/window_activation.h"
 #include "tests/shell/reference_picture.h"
 #include "tests/support/headless_main_window.h"
+#include "tests/sql/select_statement_fixture.h"
 #include "tests/support/resource_library_fixture.h"
 
 namespace {
@@ -114,4 +115,41 @@ TEST_F(SqlStatementWindowTest, ShowsTheStatementAndReplacesTheWindowBeforeIt) {
     GetClientRect(window->m_nativeWindow->m_window, &client);
     EXPECT_EQ(window->Editor()->m_rect.right, client.right);
     EXPECT_EQ(window->Editor()->m_rect.bottom, client.bottom);
+}
+
+TEST_F(SqlStatementWindowTest, AQueryIsShownInItsLayoutFormAndAFailedBuildShowsNone) {
+    using namespace select_test;
+    FakeNames names;
+    VariableReference id, name, items;
+    for (VariableReference* r : {&id, &name, &items})
+        r->Init();
+    id.m_group = name.m_group = items.m_group = Items;
+    id.m_field = 1;
+    name.m_field = 2;
+    Condition condition;
+    int32_t root = condition.Number(SearchGreater, Items, 3, 10);
+    SelectQuery query;
+    query.columns = {&id, &name};
+    query.fileClasses = {&items};
+    query.condition = &condition.Root(root);
+    query.sort = {{&name, false}};
+    ASSERT_EQ(ShowSelectStatement(names, query), 0);
+    SqlStatementWindow* window = SqlStatementWindow::Find();
+    ASSERT_NE(window, nullptr);
+    std::string expected;
+    int32_t rows = 0;
+    ASSERT_EQ(BuildSelectStatement(names, query, expected, nullptr, rows, true), 0);
+    EXPECT_NE(expected.find("\r\n"), std::string::npos);
+    EXPECT_EQ(TextOf(*window->Editor()), expected);
+
+    // A join the names refuse ends the build with its error; no new window
+    // is shown, the last statement's stays.
+    names.joinError = 1249;
+    query.joinConnected = 1;
+    query.fileClasses = {&items, &items};
+    EXPECT_EQ(ShowSelectStatement(names, query), 1249);
+    ASSERT_FALSE(names.joinsAsked.empty());
+    Pump();
+    EXPECT_EQ(SqlStatementWindow::Find(), window);
+    EXPECT_EQ(TextOf(*window->Editor()), expected);
 }
