@@ -609,12 +609,16 @@ std::string SampleCalculationFor(ClassObjectIterator& it, const std::string& nam
 int16_t Generation::FinishObject(Band& band, bool values, size_t n, bool fresh) {
     ClassObjectIterator& it = *m_report;
     Column& column = *m_columns[n];
+    bool moved = m_mode == QueryLayoutMoved || m_mode == QueryLayoutMovedAgain;
+    // An object already there is only laid out again by a move.
+    if (!fresh && !moved)
+        return 0;
     if (column.x + column.width > QueryReportRightEdge)
         return ErrorQueryReportTooWide;
     it.SetColumn(ObjectColumnLeft, column.x);
     it.SetColumn(ObjectColumnWidth, column.width);
     ItemAddress scope = it.GetClassAddress();
-    if (fresh || m_mode == QueryLayoutMoved || m_mode == QueryLayoutMovedAgain) {
+    {
         StyleValue alignment;
         alignment.kind = StyleInteger;
         if (values) {

@@ -324,6 +324,12 @@ TEST_F(QueryReportLayoutGeneration, UpdatesHandleTheChangedColumnAlone) {
     ASSERT_EQ(Generate(QueryLayoutRemoved, 1), 0);
     EXPECT_EQ(Objects(), table(500, name, 500 + name + 200, amount, 0, 0, {2, 3}));
 
+    // Another change of NAME's line (mode 4) with a wider format moves and
+    // widens nothing: only a move lays columns out again.
+    ASSERT_NO_FATAL_FAILURE(WriteQuery({{2, "Name", "30", 0}, {3, "Amount", "", 0}}));
+    ASSERT_EQ(Generate(QueryLayoutLineChanged, 1), 0);
+    EXPECT_EQ(Objects(), table(500, name, 500 + name + 200, amount, 0, 0, {2, 3}));
+
     // Adding it back at the end of the query (mode 9): after AMOUNT.
     ASSERT_NO_FATAL_FAILURE(WriteQuery({{2, "Name", "20", 0}, {3, "Amount", "", 0}, {1, "Number", "", 0}}));
     ASSERT_EQ(Generate(QueryLayoutAdded, 3), 0);
