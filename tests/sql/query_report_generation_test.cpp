@@ -411,3 +411,45 @@ TEST_F(QueryReportLayoutGeneration, ErrorsOfTheTemplateAndTheWidth) {
     ASSERT_GT(500 + 2 * Chars(200) + 200, QueryReportRightEdge);
     EXPECT_EQ(headings, 1);
 }
+
+TEST_F(QueryReportLayoutGeneration, ACalculatedSampleNamesEachColumnsVariable) {
+    ASSERT_NO_FATAL_FAILURE(WriteTemplate(HorizontalTemplate));
+    {
+        // The first value sample works out "#1+#10" and prints it.
+        int16_t error = 0;
+        ClassObjectIterator it(m_library, m_template, true, &error);
+        ASSERT_EQ(error, 0);
+        for (int16_t n = 1; n <= it.FieldCount(); ++n) {
+            it.SeekIndex(n);
+            ObjectDescriptor descriptor;
+            it.GetObjectDescriptor(descriptor, false);
+            if (it.ObjectType() == ObjectTypeEntry && descriptor.variable.m_field == 1)
+                break;
+        }
+        ASSERT_EQ(test_support::TypedObjectText(it, 1, "#1+#10"), 0);
+        it.SetColumn(ObjectColumnFlags, it.GetColumn(ObjectColumnFlags) | ObjectFlagCalculated);
+        ASSERT_EQ(it.Save(true), 0);
+    }
+    ASSERT_NO_FATAL_FAILURE(WriteQuery({{1, "Number", "", 0}, {3, "Amount", "", 0}}));
+    ASSERT_EQ(Generate(QueryLayoutFresh), 0);
+    std::vector<std::string> calculations;
+    int16_t error = 0;
+    ClassObjectIterator it(m_library, m_report, true, &error);
+    for (int16_t n = 1; n <= it.FieldCount(); ++n) {
+        it.SeekIndex(n);
+        ObjectDescriptor descriptor;
+        it.GetObjectDescriptor(descriptor, false);
+        if (it.ObjectType() != ObjectTypeEntry)
+            continue;
+        // The calculation names the column, not a variable of the object.
+        EXPECT_TRUE(descriptor.variable.IsUnset());
+        uint8_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        it.GetObjectText(kind, bytes, length);
+        MemoryBlock text;
+        DetokeniseMethodText(it.GetClassAddress(), 1, bytes, length, text, true);
+        calculations.emplace_back(reinterpret_cast<const char*>(text.Data()), static_cast<size_t>(text.Length()));
+    }
+    EXPECT_EQ(calculations, (std::vector<std::string>{"ID+#10", "AMOUNT+#10"}));
+}
