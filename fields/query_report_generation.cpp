@@ -1032,6 +1032,52 @@ int16_t Generate(const QueryReportRequest& request) {
 
 } // namespace
 
+namespace {
+
+// The first section marker of the record section, made current; false when
+// the class has none.
+bool SeekRecordMarker(ClassObjectIterator& it, ObjectDescriptor& descriptor) {
+    for (int16_t index = 1; index <= it.FieldCount(); ++index) {
+        it.SeekIndex(index);
+        if (it.ObjectType() != ObjectTypeSection)
+            continue;
+        it.GetObjectDescriptor(descriptor, true);
+        if (descriptor.section[0] == SectionKindRecord)
+            return true;
+    }
+    return false;
+}
+
+constexpr int16_t PositionAfterPrevious = 1;
+
+} // namespace
+
+void ReadRecordSectionSize(ClassObjectIterator& it, ReportClassSettings& settings, int32_t& size) {
+    ReadClassSettings(it, settings);
+    size = 0;
+    ObjectDescriptor descriptor;
+    if (SeekRecordMarker(it, descriptor) && descriptor.section[2] == PositionAfterPrevious)
+        size = descriptor.section[4];
+}
+
+void WriteRecordSectionSize(ClassObjectIterator& it, const ReportClassSettings& settings, int32_t size) {
+    WriteClassSettings(it, settings);
+    ObjectDescriptor descriptor;
+    if (!SeekRecordMarker(it, descriptor))
+        return;
+    if (size >= 1) {
+        descriptor.section[2] = PositionAfterPrevious;
+        descriptor.section[4] = static_cast<int16_t>(std::min(size, QueryReportWidthCap));
+    } else if (descriptor.section[2] == PositionAfterPrevious) {
+        descriptor.section[2] = 0;
+        descriptor.section[4] = 0;
+    } else {
+        return;
+    }
+    bool redraw = false, reload = false, changed = false;
+    it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, true);
+}
+
 int16_t GenerateQueryReport(const QueryReportRequest& request) {
     return Generate(request);
 }

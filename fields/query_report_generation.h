@@ -11,3 +11,14 @@ struct QueryReportRequest;
 
 int16_t GenerateQueryReport(const QueryReportRequest& request);
 void InstallQueryReportGeneration();
+
+class ClassObjectIterator;
+struct ReportClassSettings;
+
+// The settings block of a report class with the record section's size: the
+// offset of its first section marker of kind 2 when that marker places the
+// section after the one before it (position mode 1), else 0.
+void ReadRecordSectionSize(ClassObjectIterator& it, ReportClassSettings& settings, int32_t& size);
+// Writes the block, and a size of 1 or more into that marker (position mode
+// 1); a smaller size takes the marker's size away.
+void WriteRecordSectionSize(ClassObjectIterator& it, const ReportClassSettings& settings, int32_t size);

@@ -14,6 +14,7 @@
 #include "core/memory/memory_block.h"
 #include "data/context/data_facade.h"
 #include "fields/object_order.h"
+#include "fields/query_report_generation.h"
 #include "library/content/line_item_reader.h"
 #include "library/manage/open_libraries.h"
 #include "library/manage/style_value.h"
@@ -452,4 +453,30 @@ TEST_F(QueryReportLayoutGeneration, ACalculatedSampleNamesEachColumnsVariable) {
         calculations.emplace_back(reinterpret_cast<const char*>(text.Data()), static_cast<size_t>(text.Length()));
     }
     EXPECT_EQ(calculations, (std::vector<std::string>{"ID+#10", "AMOUNT+#10"}));
+}
+
+TEST_F(QueryReportLayoutGeneration, TheRecordSectionSizeTravelsWithTheSettingsBlock) {
+    int16_t error = 0;
+    ClassObjectIterator it(m_library, m_report, true, &error);
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(it.InsertObject(ObjectTypeSection, true, 1, 0, 0, 0, true), 0);
+    it.SetColumn(ObjectColumnSectionKind, SectionKindEnd);
+    ASSERT_EQ(it.InsertObject(ObjectTypeSection, true, 3, 0, 0, 0, true), 0);
+    it.SetColumn(ObjectColumnSectionKind, SectionKindRecord);
+    int32_t size = -1;
+    ReportClassSettings settings;
+    ReadRecordSectionSize(it, settings, size);
+    EXPECT_EQ(size, 0); // placed by no offset of its own
+    struct Case {
+        int32_t written;
+        int32_t read;
+    };
+    for (Case c : {Case{1500, 1500}, Case{1, 1}, Case{0, 0}, Case{-5, 0}, Case{250, 250}}) {
+        settings.values[0] = static_cast<int16_t>(c.written + 7);
+        WriteRecordSectionSize(it, settings, c.written);
+        ReportClassSettings back;
+        ReadRecordSectionSize(it, back, size);
+        EXPECT_EQ(size, c.read) << c.written;
+        EXPECT_EQ(back.values[0], c.written + 7) << c.written;
+    }
 }
