@@ -23,6 +23,7 @@
 #include "sql/query_report_layout.h"
 #include "tests/library/library_fixture.h"
 #include "tests/sql/first_library.h"
+#include "tests/sql/report_object_text.h"
 #include "tests/support/road_library.h"
 #include "windows/class_properties.h"
 #include "windows/object_descriptor.h"
@@ -196,13 +197,7 @@ protected:
     static int32_t FieldOfCalculation(ClassObjectIterator& it) {
         if (!it.IsCalculated())
             return 0;
-        uint8_t kind = 0;
-        const uint8_t* bytes = nullptr;
-        int32_t length = 0;
-        it.GetObjectText(kind, bytes, length);
-        MemoryBlock text;
-        DetokeniseMethodText(it.GetClassAddress(), 1, bytes, length, text, true);
-        std::string calculation(reinterpret_cast<const char*>(text.Data()), static_cast<size_t>(text.Length()));
+        std::string calculation = sql_tests::CalculationText(it);
         const char* names[] = {"", "ID", "NAME", "AMOUNT"};
         for (int32_t field = 1; field <= 3; ++field)
             if (calculation.find(std::string("jst(") + names[field] + ";") == 0)
@@ -444,13 +439,7 @@ TEST_F(QueryReportLayoutGeneration, ACalculatedSampleNamesEachColumnsVariable) {
             continue;
         // The calculation names the column, not a variable of the object.
         EXPECT_TRUE(descriptor.variable.IsUnset());
-        uint8_t kind = 0;
-        const uint8_t* bytes = nullptr;
-        int32_t length = 0;
-        it.GetObjectText(kind, bytes, length);
-        MemoryBlock text;
-        DetokeniseMethodText(it.GetClassAddress(), 1, bytes, length, text, true);
-        calculations.emplace_back(reinterpret_cast<const char*>(text.Data()), static_cast<size_t>(text.Length()));
+        calculations.push_back(sql_tests::CalculationText(it));
     }
     EXPECT_EQ(calculations, (std::vector<std::string>{"ID+#10", "AMOUNT+#10"}));
 }

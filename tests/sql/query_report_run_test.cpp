@@ -12,6 +12,7 @@
 #include "output/report_run.h"
 #include "sql/query_report_layout.h"
 #include "tests/output/report_fixture.h"
+#include "tests/sql/report_object_text.h"
 
 using namespace report_test;
 
@@ -84,13 +85,7 @@ protected:
                 continue;
             if (!it.IsCalculated())
                 return "";
-            uint8_t kind = 0;
-            const uint8_t* bytes = nullptr;
-            int32_t length = 0;
-            it.GetObjectText(kind, bytes, length);
-            MemoryBlock text;
-            DetokeniseMethodText(it.GetClassAddress(), 1, bytes, length, text, true);
-            return std::string(reinterpret_cast<const char*>(text.Data()), static_cast<size_t>(text.Length()));
+            return sql_tests::CalculationText(it);
         }
         return "no object";
     }
