@@ -147,3 +147,12 @@ std::vector<QueryColumnEntry> BuildColumnList(const std::vector<QueryColumnLine>
     }
     return columns;
 }
+
+Service<int16_t(const QueryReportRequest& request)>& QueryReportGenerator() {
+    static Service<int16_t(const QueryReportRequest& request)> generator{"QueryReportGenerator", "generate"};
+    return generator;
+}
+
+int16_t GenerateReport(const QueryReportRequest& request) {
+    return QueryReportGenerator()(request);
+}

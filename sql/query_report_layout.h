@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/memory/service.h"
+
 class VariableReference;
 
 // The most columns a result report lays out.
@@ -94,3 +96,56 @@ struct QueryColumnEntry {
 // it is none.
 std::vector<QueryColumnEntry> BuildColumnList(const std::vector<QueryColumnLine>& lines, int32_t& mode,
                                               int32_t changedLine, int32_t& changedIndex);
+
+// ---- Generating the result report ----
+
+class DrawingPort;
+class Library;
+
+// More generation modes: a hidden column shown again, another change of a
+// column's line, a column moved (6, 7), a column added or its reference
+// replaced.
+constexpr int32_t QueryLayoutShown = 2;
+constexpr int32_t QueryLayoutLineChanged = 4;
+constexpr int32_t QueryLayoutMoved = 6;
+constexpr int32_t QueryLayoutMovedAgain = 7;
+constexpr int32_t QueryLayoutAdded = 9;
+
+// The report was generated as far as it fits: a column would end beyond
+// x 29999.
+constexpr int16_t ErrorQueryReportTooWide = 22060;
+// A column's calculation with a display format: "$" the variable's name,
+// the second "$" the format text as a quoted literal.
+constexpr int32_t TextFormattedColumnCalculation = 22026;
+
+// One generation of a query document's result report.
+struct QueryReportRequest {
+    int32_t mode = QueryLayoutFresh;
+    // The query-class line of the column concerned (update modes); -1 none.
+    int32_t changedLine = -1;
+    // The query window's drawing port, on which texts are measured; null
+    // measures on a screen port of the program's own.
+    DrawingPort* port = nullptr;
+    // The query document: its query class (a search class), its result
+    // report (a report class) and its layout template (a report class; 0
+    // finds it by its name, text 22028).
+    Library* document = nullptr;
+    int32_t queryItem = 0;
+    int32_t reportItem = 0;
+    int32_t templateItem = 0;
+    // Column names: an SQL document with the qualified-names option names a
+    // variable with its file-class name first.
+    bool sql = false;
+    bool qualifiedNames = false;
+};
+
+// Generates (mode 1) or updates (the other modes) the result report from
+// the layout template and the query's columns. 0, 22060 (generated as far
+// as it fits), 22062 (no layout template) or an error of the library and
+// class layers. The work needs the report objects of the field classes,
+// which install it when the program starts (a call before that is a fatal
+// error naming the service).
+int16_t GenerateReport(const QueryReportRequest& request);
+
+// The generator behind GenerateReport.
+Service<int16_t(const QueryReportRequest& request)>& QueryReportGenerator();

@@ -10,6 +10,7 @@
 #include "data/records/record_buffer.h"
 #include "externals/host/external_host_installer.h"
 #include "fields/class_object_access.h"
+#include "fields/query_report_generation.h"
 #include "fields/items/field_items.h"
 #include "library/class_access.h"
 #include "library/manage/library_passes.h"
@@ -90,6 +91,7 @@ void InstallApplicationHost() {
     InstallReferenceRenumbering();
     InstallClipboardItemServices();
     InstallClassObjectAccess();
+    InstallQueryReportGeneration();
     InstallClipboardTransferServices();
     InstallOldClassConversion();
     InstallLibraryWindowServices();
