@@ -569,7 +569,8 @@ int16_t ButtonStripItem::InvokeProperty(int16_t code1, int16_t code2, int16_t co
                 return Integer(result, 1);
             changed.size = static_cast<uint8_t>(n);
         } else {
-            StyleValue style{StyleFontSizeStyle, n - 1, font.size, 0};
+            // No entry below 1: the default font.
+            StyleValue style{StyleFontSizeStyle, n > 0 ? n - 1 : -1, font.size, 0};
             style.GetFontSpec(changed, library, false);
             changed.size = font.size;
         }
