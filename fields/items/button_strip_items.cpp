@@ -163,13 +163,18 @@ public:
             m_list = ClassPaneList(Iterator());
             Changed();
         } else if (!m_design && m_part != nullptr) {
-            auto list = std::make_unique<ListObject>();
-            FieldType type{TypeInteger, 4, 0};
-            for (int16_t n = 0; n < 2; ++n) {
-                int16_t column = 0;
-                list->DefineColumn(column, nullptr, type);
-            }
-            m_part->SetPaneList(list.release(), true);
+            int16_t error = 0;
+            ListObject* list = ListObject::NewList(error, [](ListObject& made) {
+                FieldType type{TypeInteger, 4, 0};
+                for (int16_t n = 0; n < 2; ++n) {
+                    int16_t column = 0;
+                    if (int16_t failed = made.DefineColumn(column, nullptr, type); failed != 0)
+                        return failed;
+                }
+                return int16_t{0};
+            });
+            if (list != nullptr)
+                m_part->SetPaneList(list, true);
             m_list = m_part->PaneList();
         }
         return m_list;
@@ -200,8 +205,11 @@ public:
     }
     // A live strip shows its list again.
     void Relayout() {
-        if (m_part != nullptr && m_window != nullptr && m_window->m_stripHeight != 0)
-            m_part->Invalidate(true, false);
+        if (m_part == nullptr || m_window == nullptr || m_window->m_stripHeight == 0)
+            return;
+        Rect rect;
+        m_part->GetRect(rect);
+        m_part->PaintStrip(rect);
     }
 
 private:
@@ -231,7 +239,7 @@ void ResizeWindowBy(WindowInstance& window, int32_t change) {
             Rect bounds;
             native->GetBounds(bounds);
             bounds.bottom = static_cast<int16_t>(bounds.bottom + change);
-            native->MoveTo(bounds, true);
+            native->SetBoundsIfChanged(bounds);
         }
         window.SetRect(rect);
     }

@@ -267,7 +267,12 @@ TEST_F(ButtonStripItemsTest, AWindowGetsItsFirstStripAndAClosedOneRefuses) {
     window->m_stripPart->GetRect(part);
     window->GetPartRect(PartButtonStrip, expected);
     EXPECT_FALSE(part.Differs(expected));
-    ASSERT_NE(AddButton(strip), nullptr);
+    IntegerValue width(75);
+    ASSERT_NE(AddButton(strip, {&width}), nullptr);
+    auto* made = static_cast<ButtonStripPart*>(window->m_stripPart);
+    ASSERT_EQ(made->PaneCount(), 1) << "the part's own list";
+    EXPECT_EQ(made->PaneWidth(1), 75);
+    EXPECT_EQ(made->PaneFlags(1), NewPaneFlags);
     NotationItem* button = Button(strip, 1);
 
     NativeWindow* native = window->m_nativeWindow;
