@@ -222,11 +222,6 @@ private:
     bool m_changed = false;
 };
 
-int16_t Integer(ValueCell& result, int32_t n) {
-    result.SetInteger(n);
-    return 0;
-}
-
 // The window grows or shrinks by the change of its strip's height, and
 // shows itself again.
 void ResizeWindowBy(WindowInstance& window, int32_t change) {
@@ -288,7 +283,7 @@ void StripFont(StripAccess& access, FontSpec& out) {
 int16_t ChangeStripFont(StripAccess& access, const FontSpec& font, ValueCell& result) {
     if (access.Design()) {
         if (!access.ClassOpen())
-            return Integer(result, 0);
+            return SetIntegerAnswer(result, 0);
         ButtonStripSettings settings;
         GetClassButtonStripSettings(access.Iterator(), settings);
         settings.font = font;
@@ -296,12 +291,12 @@ int16_t ChangeStripFont(StripAccess& access, const FontSpec& font, ValueCell& re
             settings.helpPane = NoCurrentButton;
         SetClassButtonStripSettings(access.Iterator(), settings);
         access.Changed();
-        return Integer(result, 1);
+        return SetIntegerAnswer(result, 1);
     }
     ButtonStripPart* part = access.Part();
     WindowInstance* window = access.Window();
     if (part == nullptr || window == nullptr)
-        return Integer(result, 0);
+        return SetIntegerAnswer(result, 0);
     const int32_t before = StripFontHeight(part->m_port.m_font);
     part->SetFont(font, part->m_port.m_style);
     const int32_t after = StripFontHeight(font);
@@ -309,33 +304,33 @@ int16_t ChangeStripFont(StripAccess& access, const FontSpec& font, ValueCell& re
         SetStripHeight(*window, window->m_stripHeight + after - before);
     else
         ResizeWindowBy(*window, 0);
-    return Integer(result, 1);
+    return SetIntegerAnswer(result, 1);
 }
 
 // 804: the strip shown or hidden.
 int16_t ShowStrip(StripAccess& access, const ButtonStripItemState& state, bool wanted, ValueCell& result) {
     if (access.Design()) {
         if (!access.ClassOpen())
-            return Integer(result, 0);
+            return SetIntegerAnswer(result, 0);
         if (GetClassOption19Bit2(access.Iterator()) != wanted) {
             SetClassOption19Bit2(access.Iterator(), wanted);
             access.Changed();
         }
-        return Integer(result, 1);
+        return SetIntegerAnswer(result, 1);
     }
     WindowInstance* window = LiveWindow(state);
     if (window == nullptr)
-        return Integer(result, 0);
+        return SetIntegerAnswer(result, 0);
     if ((window->m_stripHeight != 0) == wanted)
-        return Integer(result, 1);
+        return SetIntegerAnswer(result, 1);
     if (!wanted) {
         SetStripHeight(*window, 0);
-        return Integer(result, 1);
+        return SetIntegerAnswer(result, 1);
     }
     auto* part = StripPartOf(window);
     if (part != nullptr) {
         SetStripHeight(*window, ButtonStripHeight(StripFontHeight(part->m_port.m_font)));
-        return Integer(result, 1);
+        return SetIntegerAnswer(result, 1);
     }
     // The first strip of the window: as high as its class asks, made in
     // its part Rect with the class's panes.
@@ -347,7 +342,7 @@ int16_t ShowStrip(StripAccess& access, const ButtonStripItemState& state, bool w
     window->m_stripPart = part;
     window->Notify(NotifyWindowPartsMade, PartButtonStrip, 0);
     ResizeWindowBy(*window, 0);
-    return Integer(result, 1);
+    return SetIntegerAnswer(result, 1);
 }
 
 // The item a strip hangs from by default: its window's item, else its
@@ -543,7 +538,7 @@ int16_t ButtonStripItem::InvokeProperty(int16_t code1, int16_t code2, int16_t co
         return 0;
     }
     if (p == PropertyContainer && op == RequestAvailable)
-        return Integer(result, 1);
+        return SetIntegerAnswer(result, 1);
     StripAccess access(*this);
     if (p == PropertyStripButtons) {
         StripButtonsGroup group(this, *this, access, record);
@@ -555,16 +550,16 @@ int16_t ButtonStripItem::InvokeProperty(int16_t code1, int16_t code2, int16_t co
     case PropertyStripFont:
     case PropertyStripFontSize: {
         if (op == RequestMayAssign)
-            return Integer(result, 1);
+            return SetIntegerAnswer(result, 1);
         FontSpec font{};
         StripFont(access, font);
         Library* library = LibraryState().Current();
         if (op == RequestRead) {
             if (p == PropertyStripFontSize)
-                return Integer(result, font.size);
+                return SetIntegerAnswer(result, font.size);
             StyleValue style;
             style.SetFromFont(library, false, font);
-            return Integer(result, style.a + 1);
+            return SetIntegerAnswer(result, style.a + 1);
         }
         if (op != RequestAssign)
             break;
@@ -572,9 +567,9 @@ int16_t ButtonStripItem::InvokeProperty(int16_t code1, int16_t code2, int16_t co
         FontSpec changed = font;
         if (p == PropertyStripFontSize) {
             if (n > LargestFontSize || n < 1)
-                return Integer(result, 0);
+                return SetIntegerAnswer(result, 0);
             if (n == font.size)
-                return Integer(result, 1);
+                return SetIntegerAnswer(result, 1);
             changed.size = static_cast<uint8_t>(n);
         } else {
             // No entry below 1: the default font.
@@ -586,29 +581,29 @@ int16_t ButtonStripItem::InvokeProperty(int16_t code1, int16_t code2, int16_t co
     }
     case PropertyCurrentButton:
         if (op == RequestRead)
-            return Integer(result, access.Current());
+            return SetIntegerAnswer(result, access.Current());
         if (op == RequestMayAssign)
-            return Integer(result, 1);
+            return SetIntegerAnswer(result, 1);
         if (op == RequestAssign) {
             const int32_t b = EvaluateCallArgumentAsInteger(this, 1, record);
             if (access.List() == nullptr || b < 0 || b > access.Count())
-                return Integer(result, 0);
+                return SetIntegerAnswer(result, 0);
             if (!access.Design() && access.Part() == nullptr)
-                return Integer(result, 0);
+                return SetIntegerAnswer(result, 0);
             if (b != access.Current() || access.Design())
                 access.SetCurrent(b);
-            return Integer(result, 1);
+            return SetIntegerAnswer(result, 1);
         }
         break;
     case PropertyStripShown:
         if (op == RequestRead) {
             if (access.Design())
-                return Integer(result, access.ClassOpen() && GetClassOption19Bit2(access.Iterator()) ? 1 : 0);
+                return SetIntegerAnswer(result, access.ClassOpen() && GetClassOption19Bit2(access.Iterator()) ? 1 : 0);
             WindowInstance* window = LiveWindow(*this);
-            return Integer(result, window != nullptr && window->m_stripHeight != 0 ? 1 : 0);
+            return SetIntegerAnswer(result, window != nullptr && window->m_stripHeight != 0 ? 1 : 0);
         }
         if (op == RequestMayAssign)
-            return Integer(result, 1);
+            return SetIntegerAnswer(result, 1);
         if (op == RequestAssign)
             return ShowStrip(access, *this, EvaluateCallArgumentAsInteger(this, 1, record) != 0, result);
         break;
@@ -664,9 +659,9 @@ int16_t ButtonStripButtonItem::InvokeProperty(int16_t code1, int16_t code2, int1
         return 0;
     }
     if ((p == PropertyContainer || p == PropertyNumber) && op == RequestAvailable)
-        return Integer(result, 1);
+        return SetIntegerAnswer(result, 1);
     if (p == PropertyNumber && op == RequestRead)
-        return Integer(result, m_button);
+        return SetIntegerAnswer(result, m_button);
     StripAccess access(*this);
     const bool exists = access.Exists(m_button);
     ButtonStripPart* part = access.Part();
@@ -674,12 +669,12 @@ int16_t ButtonStripButtonItem::InvokeProperty(int16_t code1, int16_t code2, int1
     switch (p) {
     case PropertyFramed:
         if (op == RequestRead)
-            return Integer(result, (StyleWord(access, m_button) & FramedBit) != 0 ? 1 : 0);
+            return SetIntegerAnswer(result, (StyleWord(access, m_button) & FramedBit) != 0 ? 1 : 0);
         if (op == RequestAssign) {
             const int32_t n = EvaluateCallArgumentAsInteger(this, 1, record);
             if (n != 0 && n != 1)
-                return Integer(result, 0);
-            return Integer(result, SetStyleBits(access, m_button, FramedBit, n != 0 ? FramedBit : 0) ? 1 : 0);
+                return SetIntegerAnswer(result, 0);
+            return SetIntegerAnswer(result, SetStyleBits(access, m_button, FramedBit, n != 0 ? FramedBit : 0) ? 1 : 0);
         }
         break;
     case PropertyFrameStyle:
@@ -689,9 +684,9 @@ int16_t ButtonStripButtonItem::InvokeProperty(int16_t code1, int16_t code2, int1
         if (op == RequestAssign) {
             const int32_t constant = ConstantArgument(this, record, FirstStyleConstant, LastStyleConstant);
             if (constant < 0)
-                return Integer(result, 0);
+                return SetIntegerAnswer(result, 0);
             const auto bits = static_cast<uint32_t>(constant - FirstStyleConstant);
-            return Integer(result, SetStyleBits(access, m_button, StyleBits, bits) ? 1 : 0);
+            return SetIntegerAnswer(result, SetStyleBits(access, m_button, StyleBits, bits) ? 1 : 0);
         }
         break;
     case PropertySizing:
@@ -705,24 +700,24 @@ int16_t ButtonStripButtonItem::InvokeProperty(int16_t code1, int16_t code2, int1
         if (op == RequestAssign) {
             const int32_t constant = ConstantArgument(this, record, std::min(clear, set), std::max(clear, set));
             if (constant != clear && constant != set)
-                return Integer(result, 0);
-            return Integer(result, SetStyleBits(access, m_button, mask, constant == set ? mask : 0) ? 1 : 0);
+                return SetIntegerAnswer(result, 0);
+            return SetIntegerAnswer(result, SetStyleBits(access, m_button, mask, constant == set ? mask : 0) ? 1 : 0);
         }
         break;
     }
     case PropertyWidth:
         if (op == RequestRead && exists)
-            return Integer(result, CellInteger(*access.List(), m_button, 2));
+            return SetIntegerAnswer(result, CellInteger(*access.List(), m_button, 2));
         if (op == RequestAssign) {
             const int32_t w = EvaluateCallArgumentAsInteger(this, 1, record);
             if (w <= MinimumButtonWidth - 1 || !exists)
-                return Integer(result, 0);
+                return SetIntegerAnswer(result, 0);
             if (CellInteger(*access.List(), m_button, 2) != w) {
                 SetCellInteger(*access.List(), m_button, 2, w);
                 access.Changed();
                 access.Relayout();
             }
-            return Integer(result, 1);
+            return SetIntegerAnswer(result, 1);
         }
         break;
     case PropertyText:
@@ -737,7 +732,7 @@ int16_t ButtonStripButtonItem::InvokeProperty(int16_t code1, int16_t code2, int1
         if (op == RequestAssign) {
             String255 text;
             EvaluateCallArgumentAsText(this, 1, record, text);
-            return Integer(result, part->SetPaneText(m_button, text) ? 1 : 0);
+            return SetIntegerAnswer(result, part->SetPaneText(m_button, text) ? 1 : 0);
         }
         break;
     case PropertyIcon:
@@ -747,10 +742,10 @@ int16_t ButtonStripButtonItem::InvokeProperty(int16_t code1, int16_t code2, int1
             break;
         if (op == RequestRead) {
             if (p == PropertyIcon)
-                return Integer(result, part->GetPaneIcon(m_button));
+                return SetIntegerAnswer(result, part->GetPaneIcon(m_button));
             if (p == PropertyAlignment)
-                return Integer(result, part->GetPaneAlignment(m_button));
-            return Integer(result, part->GetPaneColour(m_button) + 1);
+                return SetIntegerAnswer(result, part->GetPaneAlignment(m_button));
+            return SetIntegerAnswer(result, part->GetPaneColour(m_button) + 1);
         }
         if (op == RequestAssign) {
             const int32_t n = EvaluateCallArgumentAsInteger(this, 1, record);
@@ -761,7 +756,7 @@ int16_t ButtonStripButtonItem::InvokeProperty(int16_t code1, int16_t code2, int1
                 part->SetPaneAlignment(m_button, n, redraw);
             else
                 part->SetPaneColour(m_button, static_cast<int16_t>(n - 1), redraw);
-            return Integer(result, 1);
+            return SetIntegerAnswer(result, 1);
         }
         break;
     case PropertyProgressMin:
@@ -770,7 +765,7 @@ int16_t ButtonStripButtonItem::InvokeProperty(int16_t code1, int16_t code2, int1
         if (!runTime)
             break;
         if (op == RequestRead)
-            return Integer(result, p == PropertyProgressMin   ? part->GetProgressMin(m_button)
+            return SetIntegerAnswer(result, p == PropertyProgressMin   ? part->GetProgressMin(m_button)
                                    : p == PropertyProgressMax ? part->GetProgressMax(m_button)
                                                               : part->GetProgressValue(m_button));
         if (op == RequestAssign) {
@@ -778,20 +773,20 @@ int16_t ButtonStripButtonItem::InvokeProperty(int16_t code1, int16_t code2, int1
             const bool taken = p == PropertyProgressMin   ? part->SetProgressMin(m_button, n)
                                : p == PropertyProgressMax ? part->SetProgressMax(m_button, n)
                                                           : part->SetProgressValue(m_button, n);
-            return Integer(result, taken ? 1 : 0);
+            return SetIntegerAnswer(result, taken ? 1 : 0);
         }
         break;
     case PropertyProgressMode:
         if (!runTime)
             break;
         if (op == RequestRead)
-            return Integer(result, part->IsProgressPane(m_button) ? 1 : 0);
+            return SetIntegerAnswer(result, part->IsProgressPane(m_button) ? 1 : 0);
         if (op == RequestAssign) {
             const bool on = EvaluateCallArgumentAsInteger(this, 1, record) != 0;
             if (!access.Exists(m_button))
-                return Integer(result, 0);
+                return SetIntegerAnswer(result, 0);
             part->SetProgressMode(m_button, on, true);
-            return Integer(result, 1);
+            return SetIntegerAnswer(result, 1);
         }
         break;
     default:
@@ -802,7 +797,7 @@ int16_t ButtonStripButtonItem::InvokeProperty(int16_t code1, int16_t code2, int1
     const bool own = IsPartValue(p) || p == PropertyFramed || p == PropertyFrameStyle || p == PropertySizing ||
                      p == PropertySide || p == PropertyWidth;
     if (own && (op == RequestMayAssign || op == RequestAssign) && (runTime || !IsPartValue(p)))
-        return Integer(result, op == RequestMayAssign ? 1 : 0);
+        return SetIntegerAnswer(result, op == RequestMayAssign ? 1 : 0);
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }
 

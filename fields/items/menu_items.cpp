@@ -57,11 +57,6 @@ const PropertyTable& BarTable() {
     return table;
 }
 
-int16_t Integer(ValueCell& result, int32_t n) {
-    result.SetInteger(n);
-    return 0;
-}
-
 std::string Plain(const CountedString& text) {
     return std::string(reinterpret_cast<const char*>(text.Text()), static_cast<size_t>(text.Length()));
 }
@@ -261,11 +256,11 @@ std::optional<int16_t> AnswerWindowClassMenus(NotationItem* item, Library* libra
         return std::nullopt;
     ClassMenusGroup group(item, library, classItem, open, record);
     if (c == MemberAdd && (d == 0 || d == RequestAvailable))
-        return Integer(result, d == RequestAvailable ? 1 : group.AddName(record));
+        return SetIntegerAnswer(result, d == RequestAvailable ? 1 : group.AddName(record));
     // The stored list keeps no place for a name before or after another:
     // 45 and 46 add nothing.
     if ((c == MemberAddBefore || c == MemberAddAfter) && (d == 0 || d == RequestAvailable))
-        return Integer(result, 0);
+        return SetIntegerAnswer(result, 0);
     return AnswerMemberGroup(group, item, p, c, d, record, result);
 }
 
@@ -479,19 +474,19 @@ int16_t MenuItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, No
             return 0;
         }
         if (op == RequestMayAssign)
-            return Integer(result, 1);
+            return SetIntegerAnswer(result, 1);
         if (op == RequestAssign) {
             String255 name, stored;
             EvaluateCallArgumentAsText(this, 1, record, name);
             // A name no entry holds yet, this one included.
             if (!StoredMenuName(open.Iterator(), name, stored) || ListHolds(list, stored))
-                return Integer(result, 0);
+                return SetIntegerAnswer(result, 0);
             list = ListForChange(open.Iterator());
             if (list == nullptr)
-                return Integer(result, 0);
+                return SetIntegerAnswer(result, 0);
             SetEntryText(*list, m_position, stored);
             open.Save();
-            return Integer(result, 1);
+            return SetIntegerAnswer(result, 1);
         }
     }
     if (p == PropertyContainer && op == RequestRead) {
@@ -499,9 +494,9 @@ int16_t MenuItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, No
         return 0;
     }
     if ((p == PropertyContainer || p == PropertyNumber) && op == RequestAvailable)
-        return Integer(result, 1);
+        return SetIntegerAnswer(result, 1);
     if (p == PropertyNumber && op == RequestRead)
-        return Integer(result, m_position);
+        return SetIntegerAnswer(result, m_position);
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }
 
@@ -544,7 +539,7 @@ int16_t MenuBarItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
             return 0;
         }
         if (op == RequestMayAssign)
-            return Integer(result, 0);
+            return SetIntegerAnswer(result, 0);
         break;
     case PropertyClassOf:
     case PropertyLibraryOf:
@@ -564,20 +559,20 @@ int16_t MenuBarItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
             return 0;
         }
         if (op == RequestAvailable)
-            return Integer(result, 1);
+            return SetIntegerAnswer(result, 1);
         break;
     case PropertyNumber:
     case PropertyBarPosition:
         if (op == RequestRead || op == RequestAvailable)
-            return Integer(result, op == RequestRead ? c : 1);
+            return SetIntegerAnswer(result, op == RequestRead ? c : 1);
         break;
     case PropertyTitleShown:
     case PropertyTitleEnabled:
         if (op == RequestMayAssign)
-            return Integer(result, 1);
+            return SetIntegerAnswer(result, 1);
         if (op == RequestRead) {
             if (p == PropertyTitleEnabled)
-                return Integer(result, bar->IsTitleEnabled(c) ? 1 : 0);
+                return SetIntegerAnswer(result, bar->IsTitleEnabled(c) ? 1 : 0);
             String255 text;
             bar->GetTitleText(c, text);
             SetTextResult(result, text);
@@ -586,12 +581,12 @@ int16_t MenuBarItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
         if (op == RequestAssign) {
             if (p == PropertyTitleEnabled) {
                 bar->SetTitleFlag(c, EvaluateCallArgumentAsInteger(this, 1, record) != 0, true);
-                return Integer(result, 1);
+                return SetIntegerAnswer(result, 1);
             }
             String255 text;
             EvaluateCallArgumentAsText(this, 1, record, text);
             bar->SetTitleText(c, text, true);
-            return Integer(result, 1);
+            return SetIntegerAnswer(result, 1);
         }
         break;
     default:
