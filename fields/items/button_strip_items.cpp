@@ -118,8 +118,7 @@ void SetCellInteger(ListObject& list, int32_t line, int16_t column, int32_t valu
 // request ends with Changed set.
 class StripAccess {
 public:
-    explicit StripAccess(const ButtonStripItemState& state)
-        : m_state(state), m_design(IsDesignState(state)) {
+    explicit StripAccess(const ButtonStripItemState& state) : m_state(state), m_design(IsDesignState(state)) {
         if (m_design) {
             m_class = std::make_unique<OpenClass>(state.m_library, state.m_class, false);
             if (m_class->IsOpen())
@@ -384,7 +383,8 @@ public:
     }
     // A copy of the chain from the first item of code 801, or of the strip.
     NotationItem* MemberParent(NotationItem* owner, int16_t groupCode, NotationCallRecord& record) override {
-        NotationItem* group = record.head != nullptr ? record.head->FindInChain(groupCode, groupCode) : nullptr;
+        NotationItem* group =
+            record.head != nullptr ? record.head->FindInChain(groupCode, groupCode) : nullptr;
         NotationItem* copy = (group != nullptr ? group : owner)->CloneChain();
         if (copy == nullptr)
             FatalOutOfMemory();
@@ -395,7 +395,9 @@ public:
         const int32_t b = number.GetInteger();
         return m_access.Exists(b) ? Member(b) : nullptr;
     }
-    NotationItem* FindByNumber(int32_t b, NotationCallRecord&) override { return b > 0 ? Member(b) : nullptr; }
+    NotationItem* FindByNumber(int32_t b, NotationCallRecord&) override {
+        return b > 0 ? Member(b) : nullptr;
+    }
     NotationItem* First(NotationCallRecord&) override { return Member(1); }
     NotationItem* Next(NotationItem* member, NotationCallRecord&) override {
         const int32_t k = static_cast<ButtonStripButtonItem*>(member)->Button();
@@ -598,7 +600,8 @@ int16_t ButtonStripItem::InvokeProperty(int16_t code1, int16_t code2, int16_t co
     case PropertyStripShown:
         if (op == RequestRead) {
             if (access.Design())
-                return SetIntegerAnswer(result, access.ClassOpen() && GetClassOption19Bit2(access.Iterator()) ? 1 : 0);
+                return SetIntegerAnswer(
+                    result, access.ClassOpen() && GetClassOption19Bit2(access.Iterator()) ? 1 : 0);
             WindowInstance* window = LiveWindow(*this);
             return SetIntegerAnswer(result, window != nullptr && window->m_stripHeight != 0 ? 1 : 0);
         }
@@ -645,8 +648,8 @@ int16_t ButtonStripButtonItem::InvokeProperty(int16_t code1, int16_t code2, int1
     const int16_t p = code1, op = code2;
     if (p == 0 && op == 0) {
         NotationItem* parent = Parent() != nullptr ? Parent()->CloneChain() : nullptr;
-        result.SetObject(
-            MakeButtonStripButtonItem(caller, m_window, m_library, m_class, m_button, parent, 0), true);
+        result.SetObject(MakeButtonStripButtonItem(caller, m_window, m_library, m_class, m_button, parent, 0),
+                         true);
         return 0;
     }
     if (p == PropertyName && op == RequestRead && m_button != 0) {
@@ -674,13 +677,14 @@ int16_t ButtonStripButtonItem::InvokeProperty(int16_t code1, int16_t code2, int1
             const int32_t n = EvaluateCallArgumentAsInteger(this, 1, record);
             if (n != 0 && n != 1)
                 return SetIntegerAnswer(result, 0);
-            return SetIntegerAnswer(result, SetStyleBits(access, m_button, FramedBit, n != 0 ? FramedBit : 0) ? 1 : 0);
+            return SetIntegerAnswer(
+                result, SetStyleBits(access, m_button, FramedBit, n != 0 ? FramedBit : 0) ? 1 : 0);
         }
         break;
     case PropertyFrameStyle:
         if (op == RequestRead)
-            return ConstantAnswer(result,
-                                  FirstStyleConstant + static_cast<int32_t>(StyleWord(access, m_button) & StyleBits));
+            return ConstantAnswer(result, FirstStyleConstant +
+                                              static_cast<int32_t>(StyleWord(access, m_button) & StyleBits));
         if (op == RequestAssign) {
             const int32_t constant = ConstantArgument(this, record, FirstStyleConstant, LastStyleConstant);
             if (constant < 0)
@@ -698,10 +702,12 @@ int16_t ButtonStripButtonItem::InvokeProperty(int16_t code1, int16_t code2, int1
         if (op == RequestRead)
             return ConstantAnswer(result, (StyleWord(access, m_button) & mask) != 0 ? set : clear);
         if (op == RequestAssign) {
-            const int32_t constant = ConstantArgument(this, record, std::min(clear, set), std::max(clear, set));
+            const int32_t constant =
+                ConstantArgument(this, record, std::min(clear, set), std::max(clear, set));
             if (constant != clear && constant != set)
                 return SetIntegerAnswer(result, 0);
-            return SetIntegerAnswer(result, SetStyleBits(access, m_button, mask, constant == set ? mask : 0) ? 1 : 0);
+            return SetIntegerAnswer(result,
+                                    SetStyleBits(access, m_button, mask, constant == set ? mask : 0) ? 1 : 0);
         }
         break;
     }
@@ -766,8 +772,8 @@ int16_t ButtonStripButtonItem::InvokeProperty(int16_t code1, int16_t code2, int1
             break;
         if (op == RequestRead)
             return SetIntegerAnswer(result, p == PropertyProgressMin   ? part->GetProgressMin(m_button)
-                                   : p == PropertyProgressMax ? part->GetProgressMax(m_button)
-                                                              : part->GetProgressValue(m_button));
+                                            : p == PropertyProgressMax ? part->GetProgressMax(m_button)
+                                                                       : part->GetProgressValue(m_button));
         if (op == RequestAssign) {
             const int32_t n = EvaluateCallArgumentAsInteger(this, 1, record);
             const bool taken = p == PropertyProgressMin   ? part->SetProgressMin(m_button, n)
@@ -794,8 +800,8 @@ int16_t ButtonStripButtonItem::InvokeProperty(int16_t code1, int16_t code2, int1
     }
     // What the button's table holds can be assigned; an assignment not
     // taken above is refused.
-    const bool own = IsPartValue(p) || p == PropertyFramed || p == PropertyFrameStyle || p == PropertySizing ||
-                     p == PropertySide || p == PropertyWidth;
+    const bool own = IsPartValue(p) || p == PropertyFramed || p == PropertyFrameStyle ||
+                     p == PropertySizing || p == PropertySide || p == PropertyWidth;
     if (own && (op == RequestMayAssign || op == RequestAssign) && (runTime || !IsPartValue(p)))
         return SetIntegerAnswer(result, op == RequestMayAssign ? 1 : 0);
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
@@ -803,8 +809,9 @@ int16_t ButtonStripButtonItem::InvokeProperty(int16_t code1, int16_t code2, int1
 
 void RegisterButtonStripItems() {
     ItemKinds().RegisterTypedClassChild(
-        PropertyButtonStrip, [](const ItemAddress& caller, Library* library, int32_t classNumber,
-                                int32_t classType, NotationItem* classItem, int16_t code) -> NotationItem* {
+        PropertyButtonStrip,
+        [](const ItemAddress& caller, Library* library, int32_t classNumber, int32_t classType,
+           NotationItem* classItem, int16_t code) -> NotationItem* {
             if (classType != ClassTypeWindow || !IsLiveClass(library, classNumber))
                 return nullptr;
             return MakeButtonStripItem(caller, nullptr, library, classNumber, classItem, code);

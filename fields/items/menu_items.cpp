@@ -35,8 +35,7 @@ namespace {
 
 constexpr int16_t RequestRead = 0, RequestAssign = PropertyAssign, RequestMayAssign = 10,
                   RequestAvailable = 11;
-constexpr int16_t PropertyClassOf = 20, PropertyLibraryOf = 21, PropertyContainer = 24,
-                  PropertyNumber = 25;
+constexpr int16_t PropertyClassOf = 20, PropertyLibraryOf = 21, PropertyContainer = 24, PropertyNumber = 25;
 constexpr int16_t PropertyEntryText = 444;
 constexpr int16_t PropertyTitleShown = 400, PropertyTitleEnabled = 506, PropertyBarPosition = 440;
 constexpr int16_t MemberAdd = 44, MemberAddBefore = 45, MemberAddAfter = 46, MemberRemove = 49;
@@ -237,7 +236,9 @@ public:
 
 private:
     ListObject* List() { return m_open.IsOpen() ? GetClassMenuList(m_open.Iterator()) : nullptr; }
-    NotationItem* Member(int32_t position) { return NewItem<MenuItem>(MenuItemState{m_library, m_class, position}); }
+    NotationItem* Member(int32_t position) {
+        return NewItem<MenuItem>(MenuItemState{m_library, m_class, position});
+    }
 
     NotationItem* m_owner;
     Library* m_library;
@@ -335,7 +336,7 @@ public:
     bool Handles(int16_t member) const override { return member >= MemberByName && member <= MemberRemove; }
     int32_t AddArgumentCounts() const override { return InstallArgumentCounts; }
     int32_t DescriptionText(int16_t member) const override {
-        return member == MemberRemove ? TextRemoveMenuDescription
+        return member == MemberRemove                            ? TextRemoveMenuDescription
                : member >= MemberAdd && member <= MemberAddAfter ? TextInstallMenuDescription
                                                                  : 0;
     }
@@ -429,7 +430,7 @@ private:
         Library* library = nullptr;
         int32_t menu = 0;
         return h != 0 && bar != nullptr && bar->GetTitleIdentity(h, library, menu) ? Member(library, menu)
-                                                                                  : nullptr;
+                                                                                   : nullptr;
     }
     NotationItem* Member(Library* library, int32_t menu) {
         return NewItem<MenuBarItem>(MenuBarItemState{m_window, m_window->Serial(), library, menu});
@@ -503,12 +504,13 @@ int16_t MenuItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3, No
 // ---------------------------------------------------------------------------
 // Menus on a window's bar
 
-MenuBarItem::MenuBarItem(const MenuBarItemState& state) : KindedItem(NotationMenuBarItem, &BarTable(), state) {}
+MenuBarItem::MenuBarItem(const MenuBarItemState& state)
+    : KindedItem(NotationMenuBarItem, &BarTable(), state) {}
 
 NotationItem* MakeMenuBarItem(WindowInstance* window, const ItemAddress& caller, Library* library,
                               int32_t menu, NotationItem* parent, int16_t code) {
-    auto* item =
-        NewItem<MenuBarItem>(MenuBarItemState{window, window != nullptr ? window->Serial() : 0, library, menu});
+    auto* item = NewItem<MenuBarItem>(
+        MenuBarItemState{window, window != nullptr ? window->Serial() : 0, library, menu});
     item->SetCode(code);
     item->SetParent(parent != nullptr ? parent : WindowMenusGroupItem(caller, window));
     return item;
@@ -546,8 +548,9 @@ int16_t MenuBarItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
         if (op == RequestRead && m_library != nullptr && OpenLibraries::IsOpenLibrary(m_library)) {
             int32_t type = 0;
             m_library->GetItemType(m_menu, type);
-            result.SetObject(p == PropertyLibraryOf ? MakeLibraryItem(caller, m_library, nullptr, 0)
-                                                    : MakeClassItem(caller, m_library, m_menu, type, nullptr, 0),
+            result.SetObject(p == PropertyLibraryOf
+                                 ? MakeLibraryItem(caller, m_library, nullptr, 0)
+                                 : MakeClassItem(caller, m_library, m_menu, type, nullptr, 0),
                              true);
             result.MakeIndependent();
             return 0;

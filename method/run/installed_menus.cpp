@@ -11,11 +11,11 @@
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
-#include "method/store/class_method_table.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
+#include "method/store/class_method_table.h"
 
 namespace {
 

@@ -47,18 +47,21 @@ constexpr int16_t Assign = 9;
 constexpr int16_t Menus = 111, Buttons = 801;
 
 int32_t RandomValue(std::mt19937& random) {
-    static const int32_t Extremes[] = {0, 1, -1, 2, 9, 10, 19, 20, 21, 24, 25, 60, 72, 73, 170, 171, 475, 477,
-                                       681, 682, 32767, -32768, 0x40000001, 0x7FFFFFFF,
-                                       static_cast<int32_t>(0x80000000)};
+    static const int32_t Extremes[] = {
+        0,     1,      -1,         2,          9,
+        10,    19,     20,         21,         24,
+        25,    60,     72,         73,         170,
+        171,   475,    477,        681,        682,
+        32767, -32768, 0x40000001, 0x7FFFFFFF, static_cast<int32_t>(0x80000000)};
     if (random() % 2 == 0)
         return Extremes[random() % std::size(Extremes)];
     return static_cast<int32_t>(random() % 60) - 10;
 }
 
 std::string RandomMenuName(std::mt19937& random) {
-    static const char* Names[] = {"", "*", "*0", "*101", "*102", "*103", "*116", "*117", "*99999999999",
-                                  "*-1", "Menu1", "Menu7", "menu12", "Nothing", "Form", "*Edit", "**",
-                                  "Menu29", "Menu30"};
+    static const char* Names[] = {
+        "",      "*",     "*0",     "*101",    "*102", "*103",  "*116", "*117",   "*99999999999", "*-1",
+        "Menu1", "Menu7", "menu12", "Nothing", "Form", "*Edit", "**",   "Menu29", "Menu30"};
     if (random() % 5 == 0) {
         std::string text;
         const size_t length = random() % 12;
@@ -144,8 +147,9 @@ int32_t ButtonCount(Library* library, int32_t classItem) {
     if (row == nullptr || row->GetColumnInteger(ClassColumnHelpPane) == 0)
         return 0;
     ValueCell* cell = row->ColumnCell(ClassColumnPaneList, false);
-    return cell != nullptr && cell->Type() == TypeList ? static_cast<ListObject*>(cell->GetList(false))->LineCount()
-                                                       : 0;
+    return cell != nullptr && cell->Type() == TypeList
+               ? static_cast<ListObject*>(cell->GetList(false))->LineCount()
+               : 0;
 }
 
 void Round(Library* library, int32_t classItem, std::mt19937& random) {
@@ -180,7 +184,8 @@ void Round(Library* library, int32_t classItem, std::mt19937& random) {
         case 1: { // a menu found and read, assigned, walked or removed
             static const int16_t Codes[] = {40, 41, 42};
             ask(typed, Menus, Codes[random() % std::size(Codes)], {&argument});
-            NotationItem* member = HeldItem(ask.result) != nullptr ? HeldItem(ask.result)->CloneChain() : nullptr;
+            NotationItem* member =
+                HeldItem(ask.result) != nullptr ? HeldItem(ask.result)->CloneChain() : nullptr;
             if (member == nullptr)
                 break;
             ask(member, 444, 0, {});
@@ -197,7 +202,8 @@ void Round(Library* library, int32_t classItem, std::mt19937& random) {
         }
         case 2: { // a button added
             const int32_t before = ButtonCount(library, classItem);
-            ask(strip, Buttons, 44, random() % 2 ? std::vector<ValueCell*>{&second} : std::vector<ValueCell*>{});
+            ask(strip, Buttons, 44,
+                random() % 2 ? std::vector<ValueCell*>{&second} : std::vector<ValueCell*>{});
             const int32_t after = ButtonCount(library, classItem);
             if (after > before && after > 20)
                 Fail("a button added past 20");
@@ -208,11 +214,13 @@ void Round(Library* library, int32_t classItem, std::mt19937& random) {
             const int32_t current = ask(strip, 803, 0, {});
             const auto k = static_cast<int16_t>(RandomValue(random));
             FullValueCell held;
-            held.SetObject(MakeButtonStripButtonItem(caller, nullptr, library, classItem, k, nullptr, 0), true);
+            held.SetObject(MakeButtonStripButtonItem(caller, nullptr, library, classItem, k, nullptr, 0),
+                           true);
             const int32_t answer = ask(strip, Buttons, 49, {&held});
             held.Release();
             const int32_t after = ButtonCount(library, classItem);
-            if ((k < 1 || k > before) && (answer != 0 || after != before || ask(strip, 803, 0, {}) != current))
+            if ((k < 1 || k > before) &&
+                (answer != 0 || after != before || ask(strip, 803, 0, {}) != current))
                 Fail("removing a button that is not there changed the strip");
             if (answer == 1 && after != before - 1)
                 Fail("a removed button left the count");
@@ -220,7 +228,8 @@ void Round(Library* library, int32_t classItem, std::mt19937& random) {
         }
         case 4: { // a button's properties read and assigned
             ask(strip, Buttons, random() % 2 ? 41 : 40, {&second});
-            NotationItem* button = HeldItem(ask.result) != nullptr ? HeldItem(ask.result)->CloneChain() : nullptr;
+            NotationItem* button =
+                HeldItem(ask.result) != nullptr ? HeldItem(ask.result)->CloneChain() : nullptr;
             if (button == nullptr)
                 break;
             static const int16_t Properties[] = {449, 494, 802, 810, 404, 444, 250, 416, 806, 809, 1, 25};
@@ -245,8 +254,10 @@ void Round(Library* library, int32_t classItem, std::mt19937& random) {
             break;
         }
         case 6: // the attribute questions of both groups
-            ask(typed, Menus, static_cast<int16_t>(40 + random() % 10), {}, static_cast<int16_t>(random() % 12));
-            ask(strip, Buttons, static_cast<int16_t>(40 + random() % 10), {}, static_cast<int16_t>(random() % 12));
+            ask(typed, Menus, static_cast<int16_t>(40 + random() % 10), {},
+                static_cast<int16_t>(random() % 12));
+            ask(strip, Buttons, static_cast<int16_t>(40 + random() % 10), {},
+                static_cast<int16_t>(random() % 12));
             break;
         default: // adding before and after, which the menus group refuses
             ask(typed, Menus, random() % 2 ? 45 : 46, {&argument, &second});

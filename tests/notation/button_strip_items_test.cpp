@@ -41,7 +41,8 @@ class ButtonStripItemsTest : public StripAndMenuTest {
 protected:
     // The strip of the class as its typed item's child 800.
     NotationItem* ClassStrip(int32_t item) {
-        NotationItem* typed = Keep(MakeTypedClassItem(m_caller, m_library, item, ClassTypeWindow, nullptr, 0));
+        NotationItem* typed =
+            Keep(MakeTypedClassItem(m_caller, m_library, item, ClassTypeWindow, nullptr, 0));
         return typed->FindChild(m_caller, PropertyButtonStrip, false);
     }
     NotationItem* WindowStrip(WindowInstance* window) {
@@ -121,7 +122,10 @@ TEST_F(ButtonStripItemsTest, AClassStripsButtonsAreAddedStyledAndRemoved) {
         int32_t value;
         int32_t answer;
     } assigns[] = {
-        {Framed, 2, 0}, {Framed, 0, 1}, {Width, 9, 0}, {Width, 33, 1},
+        {Framed, 2, 0},
+        {Framed, 0, 1},
+        {Width, 9, 0},
+        {Width, 33, 1},
     };
     for (const auto& a : assigns)
         EXPECT_EQ(Assign(third, a.property, a.value), a.answer) << a.property << " " << a.value;

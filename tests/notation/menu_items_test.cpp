@@ -60,7 +60,9 @@ protected:
             return Member(owner, PropertyWindowMenus, MemberAdd, {&text});
         return Member(owner, PropertyWindowMenus, MemberAdd, {&text, &at});
     }
-    static WindowMenuBar* Bar(WindowInstance* window) { return static_cast<WindowMenuBar*>(window->m_menuBarPart); }
+    static WindowMenuBar* Bar(WindowInstance* window) {
+        return static_cast<WindowMenuBar*>(window->m_menuBarPart);
+    }
     static std::string TitleOn(WindowInstance* window, int32_t n) {
         String255 text;
         Bar(window)->GetTitleText(n, text);

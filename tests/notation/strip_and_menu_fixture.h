@@ -102,8 +102,8 @@ protected:
         item->Invoke(p, c, d, m_caller, NotationAnyType, NotationAnySubtype,
                      cells.empty() ? nullptr : cells.data(), -static_cast<int32_t>(cells.size()), result, 0);
     }
-    int32_t Integer(NotationItem* item, int16_t p, int16_t c = 0, std::initializer_list<ValueCell*> arguments = {},
-                    int16_t d = 0) {
+    int32_t Integer(NotationItem* item, int16_t p, int16_t c = 0,
+                    std::initializer_list<ValueCell*> arguments = {}, int16_t d = 0) {
         FullValueCell result;
         Ask(item, p, c, arguments, result, d);
         const int32_t n = result.GetInteger();
@@ -127,7 +127,8 @@ protected:
         return Integer(item, p, PropertyAssign, {&value});
     }
     // The member a request answers, copied out and kept (null for none).
-    NotationItem* Member(NotationItem* item, int16_t p, int16_t c, std::initializer_list<ValueCell*> arguments) {
+    NotationItem* Member(NotationItem* item, int16_t p, int16_t c,
+                         std::initializer_list<ValueCell*> arguments) {
         FullValueCell result;
         Ask(item, p, c, arguments, result);
         NotationItem* held = HeldItem(result);
