@@ -10,6 +10,7 @@
 #include "fields/items/menu_items.h"
 #include "fields/items/window_instance_items.h"
 #include "notation/items/class_items.h"
+#include "notation/items/library_item.h"
 #include "shell/dialogs/menu_names.h"
 #include "tests/notation/strip_and_menu_fixture.h"
 #include "windows/window_menu_bar.h"
@@ -155,7 +156,7 @@ TEST_F(MenuItemsTest, AClassListsEachMenuOnceAndAtMostTwentyFour) {
 // no window showed yet is queued once, a menu on the bar only moves, and
 // a title given on one bar shows on that bar only.
 TEST_F(MenuItemsTest, TwoWindowsInstallingOneMenuQueueItsMethodOnce) {
-    Create(m_library, "Tools", ClassTypeMenu);
+    const int32_t toolsClass = Create(m_library, "Tools", ClassTypeMenu);
     const int32_t item = WindowClass("Holder", false);
     WindowInstance* one = Open(item);
     WindowInstance* two = Open(item);
@@ -189,6 +190,22 @@ TEST_F(MenuItemsTest, TwoWindowsInstallingOneMenuQueueItsMethodOnce) {
     EXPECT_EQ(Text(tools, TitleShown), "Renamed");
     EXPECT_EQ(TitleOn(one, 1), "Renamed");
     EXPECT_EQ(TitleOn(two, 1), before) << "the other bar keeps its title";
+
+    // The title's flag, and the menu's class and library.
+    EXPECT_EQ(Integer(tools, 506), 1);
+    EXPECT_EQ(Assign(tools, 506, 0), 1);
+    EXPECT_FALSE(Bar(one)->IsTitleEnabled(1));
+    EXPECT_TRUE(Bar(two)->IsTitleEnabled(1));
+    EXPECT_EQ(Integer(tools, 506), 0);
+    NotationItem* cls = Member(tools, 20, 0, {});
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(cls->Kind(), NotationClassItem);
+    EXPECT_EQ(static_cast<ClassItem*>(cls)->ClassNumber(), toolsClass);
+    NotationItem* library = Member(tools, 21, 0, {});
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->Kind(), NotationLibraryItem);
+    NotationItem* none = Member(builtIn, 20, 0, {});
+    EXPECT_TRUE(none == nullptr || none->Kind() != NotationClassItem) << "a built-in menu has no class";
 
     NotationItem* owner = Keep(MakeWindowInstanceItem(m_caller, one, nullptr, 0));
     TextValue renamed("Renamed");
