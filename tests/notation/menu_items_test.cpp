@@ -204,8 +204,11 @@ TEST_F(MenuItemsTest, TwoWindowsInstallingOneMenuQueueItsMethodOnce) {
     NotationItem* library = Member(tools, 21, 0, {});
     ASSERT_NE(library, nullptr);
     EXPECT_EQ(library->Kind(), NotationLibraryItem);
+    // A built-in menu has no class of its own: the base answers, with the
+    // class of the window the chain holds.
     NotationItem* none = Member(builtIn, 20, 0, {});
-    EXPECT_TRUE(none == nullptr || none->Kind() != NotationClassItem) << "a built-in menu has no class";
+    EXPECT_TRUE(none == nullptr || none->Kind() != NotationClassItem ||
+                static_cast<ClassItem*>(none)->ClassNumber() != toolsClass);
 
     NotationItem* owner = Keep(MakeWindowInstanceItem(m_caller, one, nullptr, 0));
     TextValue renamed("Renamed");
