@@ -9,7 +9,7 @@
 #include "library/store/library.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/installed_menus.h"
-#include "shell/native_windows/menu_line_text.h"
+#include "core/text/menu_line_text.h"
 #include "shell/native_windows/mouse_tracking.h"
 
 bool OpenMenuByName(MenuRef& menu, Library* library, const CountedString& name) {

@@ -564,8 +564,12 @@ void ButtonStripPart::DrawSizeGrip(Rect rect) {
     }
 }
 
+// The strip is drawn by its window, not as a child of it: an invalidated
+// part would never be painted again, so the strip is painted at once.
 void ButtonStripPart::RepaintNow() {
-    Invalidate(true, false);
+    Rect rect;
+    GetRect(rect);
+    PaintStrip(rect);
 }
 
 void ButtonStripPart::RepaintPane(int32_t n) {

@@ -32,6 +32,14 @@
 
 namespace {
 
+// The text without its "&" marks.
+void StripTitleMarks(const CountedString& text, CountedString& out) {
+    out.SetLength(0);
+    for (int32_t i = 1; i <= text.Length(); ++i)
+        if (text.At(i) != '&')
+            out.AppendChar(text.At(i));
+}
+
 constexpr int16_t RasterCopy = 0;
 // System colours of the bar: its face, its text, a highlighted title, its
 // text, the shadow line and greyed text.
@@ -124,11 +132,18 @@ WindowMenuBar::~WindowMenuBar() {
 }
 
 void WindowMenuBar::AddMenu(MenuRef& menu) {
+    AddMenu(menu, nullptr, 0);
+}
+
+void WindowMenuBar::AddMenu(MenuRef& menu, Library* owner, int32_t menuNumber) {
     if (m_count >= MaxMenuBarTitles || !menu.IsSet())
         return;
     Title& title = m_titles[static_cast<size_t>(m_count)];
     const bool enabled = menu.IsLineEnabled(0);
     title.menu.Assign(menu);
+    title.owner = owner;
+    title.number = menuNumber;
+    title.ownText = false;
     ++m_count;
     SetTitleFlag(m_count, enabled, false);
     LayoutTitles();
@@ -150,6 +165,33 @@ int32_t WindowMenuBar::FindTitle(uint16_t instance) const {
     return 0;
 }
 
+bool WindowMenuBar::GetTitleIdentity(int32_t n, Library*& owner, int32_t& menuNumber) const {
+    owner = nullptr;
+    menuNumber = 0;
+    if (n < 1 || n > m_count)
+        return false;
+    const Title& title = m_titles[static_cast<size_t>(n - 1)];
+    owner = title.owner;
+    menuNumber = title.number;
+    return owner != nullptr || menuNumber != 0;
+}
+
+bool WindowMenuBar::FindTitleIdentityByText(const CountedString& text, Library*& owner,
+                                            int32_t& menuNumber) const {
+    String255 wanted;
+    StripTitleMarks(text, wanted);
+    for (int32_t n = 1; n <= m_count; ++n) {
+        String255 shown, plain;
+        GetTitleText(n, shown);
+        StripTitleMarks(shown, plain);
+        if (plain.Length() == wanted.Length() && plain.CompareNoCase(wanted) == 0)
+            return GetTitleIdentity(n, owner, menuNumber);
+    }
+    owner = nullptr;
+    menuNumber = 0;
+    return false;
+}
+
 int32_t WindowMenuBar::FindTitle(Library* owner, int32_t menuNumber) const {
     MenuRef wanted;
     if (owner != nullptr ? !wanted.FindByClass(owner, menuNumber) : !wanted.Find(menuNumber))
@@ -162,15 +204,22 @@ int32_t WindowMenuBar::FindTitle(Library* owner, int32_t menuNumber) const {
 void WindowMenuBar::SetTitleText(int32_t n, const CountedString& text, bool relayout) {
     if (n < 1 || n > m_count)
         return;
-    m_titles[static_cast<size_t>(n - 1)].menu.SetTitle(0, text, true);
+    Title& title = m_titles[static_cast<size_t>(n - 1)];
+    title.shown.Copy(text);
+    title.ownText = true;
     if (relayout)
         LayoutTitles();
 }
 
 void WindowMenuBar::GetTitleText(int32_t n, CountedString& out) const {
     out.SetLength(0);
-    if (n >= 1 && n <= m_count)
-        m_titles[static_cast<size_t>(n - 1)].menu.GetLineText(0, out, true);
+    if (n < 1 || n > m_count)
+        return;
+    const Title& title = m_titles[static_cast<size_t>(n - 1)];
+    if (title.ownText)
+        out.Copy(title.shown);
+    else
+        title.menu.GetLineText(0, out, true);
 }
 
 int16_t WindowMenuBar::TitleStart(int32_t n) const {
@@ -201,7 +250,7 @@ void WindowMenuBar::RemoveTitle(int32_t n) {
         return;
     m_titles[static_cast<size_t>(n - 1)].menu.Release();
     for (int32_t k = n; k < m_count; ++k)
-        m_titles[static_cast<size_t>(k - 1)].menu.Assign(m_titles[static_cast<size_t>(k)].menu);
+        MoveSlot(k, k + 1);
     // The bits of the later titles move down with them.
     const uint32_t below = n > 1 ? (m_disabledMask & ((1u << (n - 1)) - 1)) : 0;
     const uint32_t above = n < 32 ? (m_disabledMask >> n) << (n - 1) : 0;
@@ -221,19 +270,42 @@ bool WindowMenuBar::MoveTitle(int32_t from, int32_t to, bool relayout) {
     to = std::clamp(to, 1, m_count);
     if (from == to)
         return false;
+    Title& moved = m_titles[static_cast<size_t>(from - 1)];
     MenuRef kept;
-    kept.Assign(m_titles[static_cast<size_t>(from - 1)].menu);
+    kept.Assign(moved.menu);
+    Library* keptOwner = moved.owner;
+    const int32_t keptNumber = moved.number;
+    const bool keptOwnText = moved.ownText;
+    const String255 keptText = moved.shown;
     bool keptEnabled = IsTitleEnabled(from);
     int32_t step = from < to ? 1 : -1;
     for (int32_t k = from; k != to; k += step) {
-        m_titles[static_cast<size_t>(k - 1)].menu.Assign(m_titles[static_cast<size_t>(k + step - 1)].menu);
+        MoveSlot(k, k + step);
         SetTitleFlag(k, IsTitleEnabled(k + step), false);
     }
-    m_titles[static_cast<size_t>(to - 1)].menu.Assign(kept);
+    Title& target = m_titles[static_cast<size_t>(to - 1)];
+    target.menu.Assign(kept);
+    target.owner = keptOwner;
+    target.number = keptNumber;
+    target.ownText = keptOwnText;
+    target.shown.Copy(keptText);
     SetTitleFlag(to, keptEnabled, false);
     if (relayout)
         LayoutTitles();
     return true;
+}
+
+void WindowMenuBar::MoveSlot(int32_t to, int32_t from) {
+    Title& target = m_titles[static_cast<size_t>(to - 1)];
+    Title& source = m_titles[static_cast<size_t>(from - 1)];
+    target.menu.Assign(source.menu);
+    target.owner = source.owner;
+    target.number = source.number;
+    target.ownText = source.ownText;
+    target.shown.Copy(source.shown);
+    source.owner = nullptr;
+    source.number = 0;
+    source.ownText = false;
 }
 
 bool WindowMenuBar::SetTitleFlag(int32_t n, bool enabled, bool redraw) {

@@ -19,10 +19,10 @@
 #include <cstdint>
 
 #include "core/host/program_menus.h"
+#include "core/memory/counted_string.h"
 #include "library/store/drawing_specs.h"
 #include "shell/native_windows/visual_object.h"
 
-class CountedString;
 namespace platform {
 struct LOGFONT;
 }
@@ -63,13 +63,23 @@ public:
     // to the bar (the caller's is empty afterwards; with 24 it stays); its
     // enabled state is the menu's.
     void AddMenu(MenuRef& menu);
+    // The same, the title knowing its menu: a library's menu class (owner
+    // set) or a built-in menu's number (no owner).
+    void AddMenu(MenuRef& menu, Library* owner, int32_t menuNumber);
     void ClearTitles();
     // The title of the menu instance, or 0.
     int32_t FindTitle(uint16_t instance) const;
     // The title of a library's menu class (owner set) or of a built-in menu
     // number (no owner), or 0.
     int32_t FindTitle(Library* owner, int32_t menuNumber) const;
-    // Retitles title n's menu; lays the titles out when asked.
+    // The menu title n stands for, as it was added (false when n is no
+    // title or the title was added without its menu).
+    bool GetTitleIdentity(int32_t n, Library*& owner, int32_t& menuNumber) const;
+    // The menu of the first title whose text equals the text ignoring case
+    // and the "&" marks.
+    bool FindTitleIdentityByText(const CountedString& text, Library*& owner, int32_t& menuNumber) const;
+    // Gives title n a text of its own, on this bar only; lays the titles
+    // out when asked.
     void SetTitleText(int32_t n, const CountedString& text, bool relayout);
     void GetTitleText(int32_t n, CountedString& out) const;
     // The title's x range on the bar ((0, 0) out of range).
@@ -135,9 +145,16 @@ private:
     int32_t TitleOfKey(uint32_t key);
     bool ParentAllows(int32_t n);
     void StepTarget(int32_t step);
+    // Title from takes the place of title to, with its menu.
+    void MoveSlot(int32_t to, int32_t from);
 
     struct Title {
         MenuRef menu;
+        Library* owner = nullptr;
+        int32_t number = 0;
+        // A text given to this bar's title in place of the menu's own.
+        bool ownText = false;
+        String255 shown;
         int16_t start = 0;
         int16_t end = 0;
     };

@@ -10,6 +10,7 @@
 #include "data/context/data_facade.h"
 #include "fields/items/class_item_properties.h"
 #include "fields/items/class_object_properties.h"
+#include "fields/items/open_class.h"
 #include "fields/items/report_entry_items.h"
 #include "notation/core/call_arguments.h"
 #include "notation/core/member_groups.h"
@@ -29,30 +30,6 @@ constexpr int32_t TextRemoveObjectDescription = 907;
 // Numbers below this one are order numbers, from it up field idents.
 constexpr int32_t FirstIdentNumber = 1000;
 
-// The class of a request opened for it; not open when the class cannot be
-// loaded.
-class OpenClass {
-public:
-    OpenClass(Library* library, int32_t classItem, bool report) {
-        if (!IsLiveClass(library, classItem))
-            return;
-        int16_t error = 0;
-        m_iterator = std::make_unique<ClassObjectIterator>(library, classItem, report, &error);
-        m_open = error == 0 && m_iterator->Content() != nullptr;
-    }
-    OpenClass(const OpenClass&) = delete;
-    OpenClass& operator=(const OpenClass&) = delete;
-    ~OpenClass() { m_iterator->Close(); }
-
-    bool IsOpen() const { return m_open; }
-    ClassObjectIterator& Iterator() { return *m_iterator; }
-    void Save() { m_iterator->Save(true); }
-
-private:
-    // An empty iterator until the class is opened.
-    std::unique_ptr<ClassObjectIterator> m_iterator = std::make_unique<ClassObjectIterator>();
-    bool m_open = false;
-};
 
 int32_t IdentAt(Library* library, int32_t classItem, bool report, int16_t index) {
     OpenClass open(library, classItem, report);

@@ -8,9 +8,11 @@
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "fields/items/button_strip_items.h"
 #include "fields/items/class_object_properties.h"
 #include "fields/items/instance_properties.h"
 #include "fields/items/toolbar_items.h"
+#include "fields/items/menu_items.h"
 #include "library/store/library.h"
 #include "method/text/class_names.h"
 #include "notation/core/call_arguments.h"
@@ -367,6 +369,20 @@ NotationItem* MakeWindowInstanceItem(const ItemAddress& caller, WindowInstance* 
     return item;
 }
 
+NotationItem* WindowInstanceItem::MakeChild(const ItemAddress& caller, int16_t code) {
+    if (code != PropertyButtonStrip)
+        return NotationItem::MakeChild(caller, code);
+    WindowInstance* window = LiveWindow();
+    Library* library = nullptr;
+    int32_t classItem = 0;
+    if (window == nullptr && CallersClass(caller, library, classItem))
+        window = FindOpenWindowOfClass(library, classItem);
+    // No window: a strip of nothing, never its class's design strip.
+    library = window != nullptr ? window->ClassLibrary() : nullptr;
+    classItem = window != nullptr ? window->ClassItem() : 0;
+    return MakeButtonStripItem(caller, window, library, classItem, this, code);
+}
+
 int16_t WindowInstanceItem::InvokeProperty(int16_t code1, int16_t code2, int16_t code3,
                                            NotationCallRecord& record, ValueCell& result) {
     WindowInstance* window = LiveWindow();
@@ -412,6 +428,8 @@ int16_t WindowInstanceItem::InvokeProperty(int16_t code1, int16_t code2, int16_t
         result.MakeIndependent();
         return 0;
     }
+    if (code1 == PropertyWindowMenus)
+        return AnswerWindowMenusGroup(this, window, code1, code2, code3, record, result);
     if (code1 == GroupFields || code1 == GroupBackground) {
         InstanceFieldsGroup group(window, this, code1 == GroupBackground, record);
         return AnswerMemberGroup(group, this, code1, code2, code3, record, result);

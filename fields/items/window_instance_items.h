@@ -42,6 +42,9 @@ public:
     // The window while it is open (the same serial), else null; a closed
     // window's address is dropped.
     WindowInstance* LiveWindow();
+    // 800: the window's button strip (the first open window of the
+    // caller's class when this one is gone).
+    NotationItem* MakeChild(const ItemAddress& caller, int16_t code) override;
 };
 
 struct FieldInstanceItemState {

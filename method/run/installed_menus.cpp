@@ -4,10 +4,18 @@
 
 #include "core/host/command_state.h"
 #include "core/host/program_menus.h"
+#include "core/memory/counted_string.h"
+#include "core/text/menu_line_text.h"
+#include "core/text/resource_text.h"
+#include "core/values/value_cell.h"
+#include "core/values/value_types.h"
+#include "data/context/data_facade.h"
+#include "data/context/variable_reference.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
+#include "method/store/class_method_table.h"
 
 namespace {
 
@@ -207,6 +215,34 @@ void RebuildInstalledMenus() {
     }
 }
 
+namespace {
+
+// The value of the title method's name, a calculation of its class shown
+// as text; empty without a class or a method of that number.
+void TitleMethodText(Library* library, int32_t classItem, int32_t methodNumber, CountedString& out) {
+    out.SetLength(0);
+    if (library == nullptr || classItem == 0 || !OpenLibraries::Contains(library))
+        return;
+    int16_t error = 0;
+    ClassMethodTable methods(library, classItem, error);
+    if (error != 0 || !methods.IsOpen() || methodNumber < 0 || methodNumber >= methods.GetMethodCount())
+        return;
+    methods.SelectMethod(static_cast<int16_t>(methodNumber));
+    std::vector<uint8_t> name;
+    methods.GetMethodNameBytes(name);
+    if (name.empty())
+        return;
+    ItemAddress scope;
+    methods.GetAddress(scope);
+    FullValueCell value;
+    EvaluateCompiledCalculation(scope, MethodNameKind, name.data(), static_cast<int32_t>(name.size()),
+                                TypeCharacter, 0, value, true);
+    value.FormatText(out, false);
+    value.Release();
+}
+
+} // namespace
+
 int16_t SetTitleMethod(Library* library, int32_t classItem, int32_t methodNumber, int32_t value,
                        uint8_t flag) {
     MethodRunState& run = RunState();
@@ -222,9 +258,18 @@ int16_t SetTitleMethod(Library* library, int32_t classItem, int32_t methodNumber
         run.title.flag = flag;
     }
     // The title line is command 10's, in the first built-in menu that has
-    // one.
+    // one; it shows the title method's name as its value, else text 10.
     MenuRef menu;
-    menu.FindBuiltInWithCommand(TitleCommand);
+    if (!menu.FindBuiltInWithCommand(TitleCommand))
+        return 0;
+    String255 title;
+    TitleMethodText(run.title.method.library, run.title.method.classItem, run.title.method.methodNumber,
+                    title);
+    if (title.IsEmpty()) {
+        LoadResourceText(TextDefaultTitle, title);
+        ParseMenuLineText(title, false);
+    }
+    menu.SetTitle(TitleCommand, title, false);
     menu.Release();
     return 0;
 }

@@ -28,6 +28,10 @@ constexpr int16_t LastBuiltInMenuKey = 500;
 constexpr int16_t ReplaceableMenus[3] = {102, 103, 104};
 // The command whose line shows the title text, and its resource text.
 constexpr int32_t TitleCommand = 10;
+// The title line's text while no title method names it (a menu line).
+constexpr int32_t TextDefaultTitle = 10;
+// The kind a method's name is compiled as.
+constexpr int16_t MethodNameKind = 0;
 
 // Installs or removes a menu class; without a library the class item is a
 // built-in menu 102 to 116.

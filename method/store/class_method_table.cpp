@@ -297,6 +297,12 @@ void ClassMethodTable::GetMethodName(CountedString& out) const {
     out.SetBytes(text.Data(), text.Length());
 }
 
+void ClassMethodTable::GetMethodNameBytes(std::vector<uint8_t>& out) const {
+    out.clear();
+    if (m_methods != nullptr && m_selected >= 0)
+        RowNameBytes(*m_methods, m_selected + 1, out);
+}
+
 void ClassMethodTable::GetQualifiedMethodName(CountedString& out, bool) const {
     GetClassName(out);
     String255 name;

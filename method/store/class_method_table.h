@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 #include <memory>
 
 #include "core/memory/counted_string.h"
@@ -98,6 +99,9 @@ public:
     void GetMethodName(CountedString& out) const;
     // The class name, the library separator and the method name.
     void GetQualifiedMethodName(CountedString& out, bool convert) const;
+    // The selected method's name as stored (its compiled bytes; none when
+    // it has no name).
+    void GetMethodNameBytes(std::vector<uint8_t>& out) const;
     // Stores the name (in token form) as the selected method's name.
     void SetMethodName(const CountedString& name);
     int16_t GetMethodNumber() const;

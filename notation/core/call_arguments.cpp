@@ -199,6 +199,11 @@ void SetTextResult(ValueCell& result, const CountedString& text) {
     result.SetData(TypeCharacter, text.Text(), text.Length(), 0);
 }
 
+int16_t SetIntegerAnswer(ValueCell& result, int32_t value) {
+    result.SetInteger(value);
+    return 0;
+}
+
 void DescribeDataTypeAttribute(int32_t attribute, int32_t type, int32_t subtype, int32_t length,
                                ValueCell& result) {
     switch (attribute) {

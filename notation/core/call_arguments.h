@@ -54,6 +54,8 @@ void DescribeDataTypeAttribute(int32_t attribute, int32_t type, int32_t subtype,
 bool IsTypeQuestion(int16_t code);
 // A character result of the text.
 void SetTextResult(ValueCell& result, const CountedString& text);
+// An integer result, and the answer 0 of the request that gives it.
+int16_t SetIntegerAnswer(ValueCell& result, int32_t value);
 // A subtype given by a method back to the stored subtype.
 uint16_t ParseSubtypeConstant(int32_t type, ValueCell& value);
 

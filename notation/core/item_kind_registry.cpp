@@ -1,5 +1,14 @@
 #include "notation/core/item_kind_registry.h"
 
+namespace {
+
+template <class Map> typename Map::mapped_type Lookup(const Map& map, int16_t code) {
+    auto found = map.find(code);
+    return found != map.end() ? found->second : nullptr;
+}
+
+} // namespace
+
 void NotationItemKinds::RegisterMember(int16_t code, RootMemberMaker maker) {
     m_members[code] = maker;
 }
@@ -21,19 +30,32 @@ RootGroupAnswer NotationItemKinds::KindGroup(int32_t kind, int16_t code) const {
     return found != m_kindGroups.end() ? found->second : nullptr;
 }
 
+void NotationItemKinds::RegisterTypedClassChild(int16_t code, ClassChildMaker maker) {
+    m_typedClassChildren[code] = maker;
+}
+
+void NotationItemKinds::RegisterTypedClassGroup(int16_t code, TypedClassGroupAnswer answer) {
+    m_typedClassGroups[code] = answer;
+}
+
 RootMemberMaker NotationItemKinds::Member(int16_t code) const {
-    auto found = m_members.find(code);
-    return found != m_members.end() ? found->second : nullptr;
+    return Lookup(m_members, code);
 }
 
 RootGroupAnswer NotationItemKinds::Group(int16_t code) const {
-    auto found = m_groups.find(code);
-    return found != m_groups.end() ? found->second : nullptr;
+    return Lookup(m_groups, code);
 }
 
 ClassChildMaker NotationItemKinds::ClassChild(int16_t code) const {
-    auto found = m_classChildren.find(code);
-    return found != m_classChildren.end() ? found->second : nullptr;
+    return Lookup(m_classChildren, code);
+}
+
+ClassChildMaker NotationItemKinds::TypedClassChild(int16_t code) const {
+    return Lookup(m_typedClassChildren, code);
+}
+
+TypedClassGroupAnswer NotationItemKinds::TypedClassGroup(int16_t code) const {
+    return Lookup(m_typedClassGroups, code);
 }
 
 NotationItemKinds& ItemKinds() {

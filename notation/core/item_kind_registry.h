@@ -37,6 +37,13 @@ using RootGroupAnswer = std::optional<int16_t> (*)(NotationItem* root, int16_t c
 using ClassChildMaker = NotationItem* (*)(const ItemAddress& caller, Library* library, int32_t classNumber,
                                           int32_t classType, NotationItem* classItem, int16_t code);
 
+// Answers a group request (p, c, d) on a live class seen by its type; no
+// answer leaves the request to the item.
+using TypedClassGroupAnswer = std::optional<int16_t> (*)(NotationItem* item, Library* library,
+                                                         int32_t classNumber, int32_t classType, int16_t p,
+                                                         int16_t c, int16_t d, NotationCallRecord& record,
+                                                         ValueCell& result);
+
 class NotationItemKinds {
 public:
     // A later registration of a code replaces the earlier one.
@@ -46,17 +53,26 @@ public:
     // A group of an item of the kind that an upper subsystem answers (the
     // toolbar hosts of the application item); the item is given as root.
     void RegisterKindGroup(int32_t kind, int16_t code, RootGroupAnswer answer);
+    // The same under a class seen by its type (a window class's strip); a
+    // maker that answers null leaves the code to the base.
+    void RegisterTypedClassChild(int16_t code, ClassChildMaker maker);
+    // A group of a class seen by its type (a window class's menus).
+    void RegisterTypedClassGroup(int16_t code, TypedClassGroupAnswer answer);
     // Null when no kind registered the code.
     RootMemberMaker Member(int16_t code) const;
     RootGroupAnswer Group(int16_t code) const;
     ClassChildMaker ClassChild(int16_t code) const;
     RootGroupAnswer KindGroup(int32_t kind, int16_t code) const;
+    ClassChildMaker TypedClassChild(int16_t code) const;
+    TypedClassGroupAnswer TypedClassGroup(int16_t code) const;
 
 private:
     std::unordered_map<int16_t, RootMemberMaker> m_members;
     std::unordered_map<int16_t, RootGroupAnswer> m_groups;
     std::unordered_map<int16_t, ClassChildMaker> m_classChildren;
     std::unordered_map<int64_t, RootGroupAnswer> m_kindGroups;
+    std::unordered_map<int16_t, ClassChildMaker> m_typedClassChildren;
+    std::unordered_map<int16_t, TypedClassGroupAnswer> m_typedClassGroups;
 };
 
 // The registry of the running program.

@@ -490,6 +490,11 @@ int16_t TypedClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t cod
         DescribeDataTypeAttribute(code1, TypeObject, 0, 0, result);
         return 0;
     }
+    if (live)
+        if (TypedClassGroupAnswer answer = ItemKinds().TypedClassGroup(code1))
+            if (std::optional<int16_t> answered =
+                    answer(this, m_library, m_class, m_type, code1, code2, code3, record, result))
+                return *answered;
     if (live && m_type == ClassTypeFile && code1 == ClassGroupIndexes)
         return AnswerFileIndexes(this, m_library, m_class, code1, code2, code3, record, result);
     if (live && m_type == ClassTypeReport && code1 == ClassGroupReportEntries)
@@ -525,6 +530,13 @@ int16_t TypedClassItem::InvokeProperty(int16_t code1, int16_t code2, int16_t cod
             return answer;
     }
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
+}
+
+NotationItem* TypedClassItem::MakeChild(const ItemAddress& caller, int16_t code) {
+    if (ClassChildMaker maker = ItemKinds().TypedClassChild(code))
+        if (NotationItem* made = maker(caller, m_library, m_class, m_type, this, code))
+            return made;
+    return NotationItem::MakeChild(caller, code);
 }
 
 NotationItem* MakeVariableGroupOwner(const ItemAddress& address, int32_t group) {

@@ -78,6 +78,9 @@ public:
     TypedClassItem(int32_t type, Library* library, int32_t classNumber);
     int16_t InvokeProperty(int16_t code1, int16_t code2, int16_t code3, NotationCallRecord& record,
                            ValueCell& result) override;
+    // The children and groups the upper subsystems' kinds registered for a
+    // class seen by its type (a window class's strip 800 and menus 111).
+    NotationItem* MakeChild(const ItemAddress& caller, int16_t code) override;
 
     int32_t Type() const { return m_type; }
     Library* GetLibrary() const { return m_library; }

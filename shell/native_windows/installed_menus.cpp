@@ -30,7 +30,7 @@
 #include "shell/native_windows/deferred_context_action.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/help_bar.h"
-#include "shell/native_windows/menu_line_text.h"
+#include "core/text/menu_line_text.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_message_action.h"
 

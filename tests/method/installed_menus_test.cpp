@@ -4,6 +4,10 @@
 
 #include <vector>
 
+#include "core/memory/memory_block.h"
+#include "core/text/menu_line_text.h"
+#include "core/text/resource_text.h"
+#include "data/context/data_facade.h"
 #include "library/manage/open_libraries.h"
 #include "method/run/installed_menus.h"
 #include "method/store/class_method_table.h"
@@ -206,6 +210,69 @@ TEST_F(InstalledMenu, HookOptionTest) {
     EXPECT_EQ(TheMethodQueue()->Count(), 1u);
     TheMethodQueue()->DeleteAll();
     own->m_hookMethod = saved;
+    if (!wasOpen)
+        UnlinkOpenLibrary(own);
+}
+
+// The title line (command 10) shows the value of the title method's name,
+// a calculation of its class; without a class, or with a name that gives
+// nothing, text 10 as a menu line.
+TEST_F(InstalledMenu, TheTitleLineShowsTheTitleMethodsNameAsItsValue) {
+    Library* own = TestLibrary();
+    bool wasOpen = OpenLibraries::Contains(own);
+    if (!wasOpen)
+        AppendOpenLibrary(own);
+    {
+        int16_t error = 0;
+        ClassMethodTable methods(own, 320, error);
+        ASSERT_EQ(error, 0);
+        ItemAddress scope;
+        methods.GetAddress(scope);
+        const char* names[] = {"[2+3] open", "", "Plain"};
+        for (int16_t n = 0; n < 3; ++n) {
+            MemoryBlock compiled;
+            int32_t start = 0, end = 0;
+            const std::string text = names[n];
+            ASSERT_EQ(TokeniseMethodText(scope, MethodNameKind, reinterpret_cast<const uint8_t*>(text.data()),
+                                         static_cast<int32_t>(text.size()), compiled, start, end, false),
+                      0)
+                << text;
+            methods.SelectMethod(n);
+            String255 name;
+            name.SetBytes(compiled.Data(), compiled.Length());
+            methods.SetMethodName(name);
+        }
+        ASSERT_EQ(methods.Save(true), 0);
+    }
+    MenuRef menu;
+    ASSERT_TRUE(menu.OpenBuiltIn(102));
+    String255 original;
+    menu.GetLineText(TitleCommand, original, false);
+    ASSERT_FALSE(original.IsEmpty()) << "the menu has the title line";
+    String255 fallback;
+    LoadResourceText(TextDefaultTitle, fallback);
+    ParseMenuLineText(fallback, false);
+    ASSERT_FALSE(fallback.IsEmpty());
+    const struct {
+        Library* library;
+        int32_t classItem;
+        int32_t method;
+        std::string shown;
+    } cases[] = {
+        {own, 320, 0, "5 open"},
+        {own, 320, 2, "Plain"},
+        {own, 320, 1, std::string(fallback.CText())},
+        {own, 320, 3, std::string(fallback.CText())},
+        {own, 320, 0, "5 open"},
+        {nullptr, 0, 0, std::string(fallback.CText())},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SetTitleMethod(c.library, c.classItem, c.method, 0, 0), 0);
+        String255 shown;
+        menu.GetLineText(TitleCommand, shown, false);
+        EXPECT_EQ(std::string(shown.CText()), c.shown) << c.method;
+    }
+    menu.Release();
     if (!wasOpen)
         UnlinkOpenLibrary(own);
 }

@@ -23,7 +23,7 @@
 #include "platform/gui/window_class.h"
 #include "shell/app/program_message_box.h"
 #include "shell/native_windows/installed_menus.h"
-#include "shell/native_windows/menu_line_text.h"
+#include "core/text/menu_line_text.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/shell/reference_picture.h"
 #include "tests/support/command_state_source.h"

@@ -53,7 +53,7 @@ void InstallClassMenus(ClassObjectIterator& iterator, WindowMenuBar& bar) {
             char* end = nullptr;
             long number = std::strtol(text.c_str() + 1, &end, 10);
             if (end != nullptr && *end == 0 && number > 0 && menu.OpenBuiltIn(static_cast<int32_t>(number)))
-                bar.AddMenu(menu);
+                bar.AddMenu(menu, nullptr, static_cast<int32_t>(number));
             menu.Release();
             continue;
         }
@@ -71,7 +71,7 @@ void InstallClassMenus(ClassObjectIterator& iterator, WindowMenuBar& bar) {
         const bool open = existing.IsSet();
         existing.Release();
         if (menu.OpenNamed(found.library, found.classItem))
-            bar.AddMenu(menu);
+            bar.AddMenu(menu, found.library, found.classItem);
         menu.Release();
         if (!installed && !open)
             if (ActionQueue* methods = QueueEntry(QueueEntryMethods))

@@ -13,7 +13,7 @@
 #include "reader_support.h"
 #include "shell/app/application_host.h"
 #include "shell/native_windows/installed_menus.h"
-#include "shell/native_windows/menu_line_text.h"
+#include "core/text/menu_line_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/native_windows/menu_line_text.h"
+#include "core/text/menu_line_text.h"
 
 #include "core/memory/counted_string.h"
 
