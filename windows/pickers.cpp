@@ -48,10 +48,10 @@ int32_t& SetColourCount() {
 // pattern.
 void DrawCrossedWhite(DrawingPort& port, Rect rect) {
     port.FillRect(rect, White, White, PatternSolidFore, 0);
-    port.DrawLine(rect.left, rect.top, static_cast<int16_t>(rect.right - 1), static_cast<int16_t>(rect.bottom - 1),
-                  Black, SolidPen, 0);
-    port.DrawLine(static_cast<int16_t>(rect.right - 1), rect.top, rect.left, static_cast<int16_t>(rect.bottom - 1),
-                  Black, SolidPen, 0);
+    port.DrawLine(rect.left, rect.top, static_cast<int16_t>(rect.right - 1),
+                  static_cast<int16_t>(rect.bottom - 1), Black, SolidPen, 0);
+    port.DrawLine(static_cast<int16_t>(rect.right - 1), rect.top, rect.left,
+                  static_cast<int16_t>(rect.bottom - 1), Black, SolidPen, 0);
 }
 
 Rect Inset(Rect rect, int16_t by) {
@@ -138,8 +138,8 @@ void DrawLineChoice(DrawingPort& port, Rect rect, int32_t n, ColourValue colour)
         int16_t width = port.TextWidth(text.Text(), text.Length(), font, 0);
         int16_t height = port.LineHeight(font);
         port.DrawText(static_cast<int16_t>(rect.left + (rect.Width() - width) / 2),
-                      static_cast<int16_t>(rect.top + (rect.Height() - height) / 2), text.Text(), text.Length(),
-                      font, 0, Black);
+                      static_cast<int16_t>(rect.top + (rect.Height() - height) / 2), text.Text(),
+                      text.Length(), font, 0, Black);
         return;
     }
     StyleValue style;
@@ -148,8 +148,8 @@ void DrawLineChoice(DrawingPort& port, Rect rect, int32_t n, ColourValue colour)
     PenSpec pen{};
     style.GetPenSpec(pen);
     auto middle = static_cast<int16_t>(rect.top + rect.Height() / 2 - pen.width / 2);
-    port.DrawLine(static_cast<int16_t>(rect.left + 3), middle, static_cast<int16_t>(rect.right - 4), middle, colour,
-                  pen, 0);
+    port.DrawLine(static_cast<int16_t>(rect.left + 3), middle, static_cast<int16_t>(rect.right - 4), middle,
+                  colour, pen, 0);
 }
 
 // ---- CellGrid ----
@@ -581,8 +581,8 @@ void PickerSelector::FloatingGone(FloatingPicker* floating) {
 }
 
 CellGrid* PickerSelector::CreateGrid(bool floating) {
-    ContainerObject* window = floating ? static_cast<ContainerObject*>(m_floating)
-                                       : static_cast<ContainerObject*>(m_popup);
+    ContainerObject* window =
+        floating ? static_cast<ContainerObject*>(m_floating) : static_cast<ContainerObject*>(m_popup);
     if (window == nullptr)
         return nullptr;
     ChooseGeometry();
@@ -597,7 +597,8 @@ CellGrid* PickerSelector::CreateGrid(bool floating) {
     Rect bounds{};
     window->m_nativeWindow->GetBounds(bounds);
     bounds.right = static_cast<int16_t>(bounds.left + m_gridWidth);
-    bounds.bottom = static_cast<int16_t>(bounds.top + m_gridHeight + (floating ? FloatingPickerExtraHeight : 0));
+    bounds.bottom =
+        static_cast<int16_t>(bounds.top + m_gridHeight + (floating ? FloatingPickerExtraHeight : 0));
     window->m_nativeWindow->SetBoundsIfChanged(bounds);
     window->Realise();
     return grid;
@@ -642,7 +643,8 @@ void PickerSelector::TearOffTo(Point mainPoint) {
         m_popup->m_nativeWindow->GetBounds(m_tearRect);
     }
     Rect rect = m_tearRect;
-    rect.Offset(static_cast<int16_t>(mainPoint.x - m_tearStart.x), static_cast<int16_t>(mainPoint.y - m_tearStart.y));
+    rect.Offset(static_cast<int16_t>(mainPoint.x - m_tearStart.x),
+                static_cast<int16_t>(mainPoint.y - m_tearStart.y));
     m_popup->m_nativeWindow->SetBoundsIfChanged(rect);
 }
 
@@ -669,7 +671,8 @@ void PickerSelector::PaintSelf(const ViewCursor&, Rect, bool frameOnly) {
         m_port.FillRect(box, m_port.m_backColour, m_port.m_backColour, PatternSolidFore, 0);
     m_port.FrameRect(box, Black, SolidPen, 0);
     // The shadow: one pixel right and below, from the second pixel.
-    m_port.DrawLine(static_cast<int16_t>(box.left + 1), box.bottom, box.right, box.bottom, Black, SolidPen, 0);
+    m_port.DrawLine(static_cast<int16_t>(box.left + 1), box.bottom, box.right, box.bottom, Black, SolidPen,
+                    0);
     m_port.DrawLine(box.right, static_cast<int16_t>(box.top + 1), box.right, box.bottom, Black, SolidPen, 0);
 }
 
@@ -694,7 +697,8 @@ void PickerSelector::Notify(int16_t code, intptr_t value, int32_t value2) {
             auto n = static_cast<int32_t>(value);
             cell = PackCell(n % m_columns + 1, n / m_columns + 1);
         }
-        if (CellColumn(cell) < 1 || CellColumn(cell) > m_columns || CellRow(cell) < 1 || CellRow(cell) > m_rows)
+        if (CellColumn(cell) < 1 || CellColumn(cell) > m_columns || CellRow(cell) < 1 ||
+            CellRow(cell) > m_rows)
             return;
         m_current = cell;
         if (m_floating != nullptr && IsVisualObject(m_floating))
@@ -821,5 +825,6 @@ CellGrid* LineSelector::MakeGrid(VisualObject* parent, Rect rect) {
 }
 
 void LineSelector::DrawValue(Rect box) {
-    DrawLineChoice(m_port, box, CurrentNumber(), m_port.m_foreColour == DefaultColour ? Black : m_port.m_foreColour);
+    DrawLineChoice(m_port, box, CurrentNumber(),
+                   m_port.m_foreColour == DefaultColour ? Black : m_port.m_foreColour);
 }

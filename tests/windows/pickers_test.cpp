@@ -14,7 +14,6 @@
 
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
-#include "core/host/main_loop_values.h"
 #include "core/text/key_code.h"
 #include "library/manage/colours.h"
 #include "library/store/library.h"
@@ -23,12 +22,12 @@
 #include "platform/gui/keyboard.h"
 #include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_placement.h"
-#include "shell/app/main_loop.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
 #include "tests/shell/reference_picture.h"
 #include "tests/support/library_window_fixture.h"
 #include "tests/support/resource_library_fixture.h"
+#include "tests/support/scripted_button.h"
 #include "windows/container_object.h"
 #include "windows/pickers.h"
 
@@ -77,28 +76,7 @@ public:
     std::vector<Event> events;
 };
 
-// What a test does each time a tracking loop asks whether the button is
-// still down; past the last step the button is let go where the pointer
-// last went, so that every loop ends.
-std::vector<std::function<void()>>& Steps() {
-    static std::vector<std::function<void()>> steps;
-    return steps;
-}
-size_t g_nextStep = 0;
-POINT g_lastPoint{0, 0};
-
-void MoveOnScreen(POINT at) {
-    g_lastPoint = at;
-    InjectMouseMove(at.x, at.y);
-}
-
-bool ScriptedButtonTest(Point& point, bool primary) {
-    if (g_nextStep < Steps().size())
-        Steps()[g_nextStep++]();
-    else
-        InjectMouseButton(MouseLeft, false, g_lastPoint.x, g_lastPoint.y);
-    return IsMouseButtonStillDown(point, primary);
-}
+using scripted_button::MoveOnScreen;
 
 class Pickers : public LibraryWindowTest {
 protected:
@@ -109,10 +87,6 @@ protected:
         SetPickerDisplayColours(1 << 24);
         // The palette of a new library of a colour display.
         BuildDefaultColourMap(m_library->m_colourMap, 3);
-        m_savedButtonTest = MainLoopValues().isMouseButtonStillDown.Installation();
-        MainLoopValues().isMouseButtonStillDown = ScriptedButtonTest;
-        Steps().clear();
-        g_nextStep = 0;
         main = ProgramMainWindow();
         content = new PickerWindow();
         window = new NativeWindow(content, Rect::Make(20, 20, 620, 420), 0, true);
@@ -124,8 +98,6 @@ protected:
         InjectMouseButton(MouseLeft, false, 0, 0);
         m_display.Pump();
         SetPickerDisplayColours(0);
-        MainLoopValues().isMouseButtonStillDown = m_savedButtonTest;
-        Steps().clear();
         LibraryWindowTest::TearDown();
     }
     POINT OnScreen(const VisualObject& object, Point inWindow) const {
@@ -184,14 +156,7 @@ protected:
     // Presses at the point of the object's window and runs the steps while
     // the button is held.
     void PressWithSteps(const VisualObject& object, Point at, std::vector<std::function<void()>> steps) {
-        Steps() = std::move(steps);
-        g_nextStep = 0;
-        POINT p = OnScreen(object, at);
-        MoveOnScreen(p);
-        InjectMouseButton(MouseLeft, true, p.x, p.y);
-        m_display.Pump();
-        Steps().clear();
-        g_nextStep = 0;
+        scripted_button::PressWithSteps(OnScreen(object, at), std::move(steps), [this] { m_display.Pump(); });
         AdvanceDisplayClock(GetDoubleClickTime() + 100);
     }
 
@@ -202,7 +167,7 @@ protected:
     }
 
     test_support::ResourceLibraryScope m_texts;
-    bool (*m_savedButtonTest)(Point&, bool) = nullptr;
+    scripted_button::Guard m_button;
     HWND main = nullptr;
     PickerWindow* content = nullptr;
     NativeWindow* window = nullptr;
@@ -248,8 +213,8 @@ TEST_F(Pickers, ArrowKeysWrapAroundTheGrid) {
     for (const Case& c : cases) {
         grid->SetCurrentCell(false, c.from, false);
         Key(c.key, c.scan);
-        EXPECT_EQ(grid->CurrentCell(), c.to) << "key " << c.key << " from " << CellColumn(c.from) << ","
-                                             << CellRow(c.from);
+        EXPECT_EQ(grid->CurrentCell(), c.to)
+            << "key " << c.key << " from " << CellColumn(c.from) << "," << CellRow(c.from);
     }
 }
 
@@ -302,7 +267,8 @@ TEST_F(Pickers, AColourDraggedFromTheSourceGridGivesTheTargetsOwner34) {
     EXPECT_EQ(drop.cell, PackCell(7, 3));
     EXPECT_EQ(drop.source, source);
     EXPECT_EQ(drop.value, PackCell(4, 2));
-    EXPECT_EQ(owner.heard[owner.heard.size() - 2].code, NotifyCellChosen) << "the drop reports the cell first";
+    EXPECT_EQ(owner.heard[owner.heard.size() - 2].code, NotifyCellChosen)
+        << "the drop reports the cell first";
     // The cells passed over were reported as they were marked.
     EXPECT_NE(std::find(codes.begin(), codes.end(), NotifyCellChosen), codes.end());
     EXPECT_EQ(owner.heard.front().cell, PackCell(2, 6));
@@ -325,14 +291,14 @@ TEST_F(Pickers, ASelectorsPopUpChoosesTheCellTheDragEndsOn) {
     int16_t gridWidth = 0;
     PressWithSteps(*selector, Point{60, 50},
                    {[&] {
-                       popup = selector->Popup();
-                       ASSERT_NE(popup, nullptr);
-                       CellGrid* grid = popup->Grid();
-                       ASSERT_NE(grid, nullptr);
-                       popup->m_nativeWindow->GetBounds(bounds);
-                       gridWidth = grid->m_rect.Width();
-                       MoveOnScreen(OnScreen(*grid, Middle(*grid, 3, 2)));
-                   },
+                        popup = selector->Popup();
+                        ASSERT_NE(popup, nullptr);
+                        CellGrid* grid = popup->Grid();
+                        ASSERT_NE(grid, nullptr);
+                        popup->m_nativeWindow->GetBounds(bounds);
+                        gridWidth = grid->m_rect.Width();
+                        MoveOnScreen(OnScreen(*grid, Middle(*grid, 3, 2)));
+                    },
                     [] {}});
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(bounds.left, expected.left);
@@ -362,8 +328,8 @@ TEST_F(Pickers, TheValuesOfTheSelectorsAndTheirTextCells) {
         int32_t numberFromZero;
         int32_t value;
     } cases[] = {
-        {colour, 0, 0}, {colour, 5, 5}, {colour, 271, 271}, {pattern, 15, 15}, {pattern, 0, 0},
-        {line, 7, 7},   {line, 15, 15}, {line, 2, 2},
+        {colour, 0, 0},  {colour, 5, 5}, {colour, 271, 271}, {pattern, 15, 15},
+        {pattern, 0, 0}, {line, 7, 7},   {line, 15, 15},     {line, 2, 2},
     };
     for (const Case& c : cases) {
         c.selector->Notify(NotifyCellChosen, c.numberFromZero, 0);
@@ -379,13 +345,13 @@ TEST_F(Pickers, AColourSelectorOnADisplayWithoutColoursOffersThreeCells) {
     int16_t columns = 0, rows = 0, width = 0;
     PressWithSteps(*selector, Point{60, 50},
                    {[&] {
-                       ASSERT_NE(selector->Popup(), nullptr);
-                       CellGrid* grid = selector->Popup()->Grid();
-                       columns = grid->Columns();
-                       rows = grid->Rows();
-                       width = grid->m_rect.Width();
-                       MoveOnScreen(OnScreen(*grid, Middle(*grid, 3, 1)));
-                   },
+                        ASSERT_NE(selector->Popup(), nullptr);
+                        CellGrid* grid = selector->Popup()->Grid();
+                        columns = grid->Columns();
+                        rows = grid->Rows();
+                        width = grid->m_rect.Width();
+                        MoveOnScreen(OnScreen(*grid, Middle(*grid, 3, 1)));
+                    },
                     [] {}});
     EXPECT_EQ(columns, 3);
     EXPECT_EQ(rows, 1);
@@ -441,15 +407,14 @@ TEST_F(Pickers, ASelectorNearTheBottomRightOpensAboveAndLeft) {
     Rect bounds{};
     POINT origin{0, 0};
     ClientToScreen(main, &origin);
-    PressWithSteps(*selector, Point{250, 130},
-                   {[&] {
-                       ASSERT_NE(selector->Popup(), nullptr);
-                       selector->Popup()->m_nativeWindow->GetBounds(bounds);
-                       m_display.Pump();
-                       reference_picture::ExpectScreenMatches(
-                           "picker_popup_above_left", origin.x + bounds.left - 10, origin.y + bounds.top - 10,
-                           origin.x + selectorInMain.right + 10, origin.y + selectorInMain.bottom + 10);
-                   }});
+    PressWithSteps(*selector, Point{250, 130}, {[&] {
+        ASSERT_NE(selector->Popup(), nullptr);
+        selector->Popup()->m_nativeWindow->GetBounds(bounds);
+        m_display.Pump();
+        reference_picture::ExpectScreenMatches(
+            "picker_popup_above_left", origin.x + bounds.left - 10, origin.y + bounds.top - 10,
+            origin.x + selectorInMain.right + 10, origin.y + selectorInMain.bottom + 10);
+    }});
     EXPECT_EQ(bounds.right, selectorInMain.left - 3) << "left of the selector";
     EXPECT_EQ(bounds.bottom, selectorInMain.bottom) << "above: it ends at the selector's bottom";
     EXPECT_EQ(selector->Popup(), nullptr);
@@ -464,10 +429,14 @@ TEST_F(Pickers, APopUpDraggedAwayTearsOffAndFollowsTheSelector) {
     POINT press = OnScreen(*selector, Point{60, 50});
     PressWithSteps(*selector, Point{60, 50},
                    {[&] {
-                       CellGrid* grid = selector->Popup()->Grid();
-                       MoveOnScreen(OnScreen(*grid, Middle(*grid, 6, 4)));
-                   },
-                    [] {}, [&] { MoveOnScreen(POINT{press.x, press.y + 200}); }, [] {}});
+                        CellGrid* grid = selector->Popup()->Grid();
+                        MoveOnScreen(OnScreen(*grid, Middle(*grid, 6, 4)));
+                    },
+                    [] {},
+                    [&] {
+                        MoveOnScreen(POINT{press.x, press.y + 200});
+                    },
+                    [] {}});
     EXPECT_EQ(selector->CurrentCell(), PackCell(1, 1));
     EXPECT_EQ(selector->Floating(), nullptr);
 
@@ -477,12 +446,19 @@ TEST_F(Pickers, APopUpDraggedAwayTearsOffAndFollowsTheSelector) {
     Rect popupBounds{};
     PressWithSteps(*selector, Point{60, 50},
                    {[&] {
-                       CellGrid* grid = selector->Popup()->Grid();
-                       selector->Popup()->m_nativeWindow->GetBounds(popupBounds);
-                       MoveOnScreen(OnScreen(*grid, Middle(*grid, 6, 4)));
-                   },
-                    [] {}, [&] { MoveOnScreen(POINT{press.x + 300, press.y + 200}); }, [] {},
-                    [&] { MoveOnScreen(POINT{press.x + 320, press.y + 220}); }, [] {}});
+                        CellGrid* grid = selector->Popup()->Grid();
+                        selector->Popup()->m_nativeWindow->GetBounds(popupBounds);
+                        MoveOnScreen(OnScreen(*grid, Middle(*grid, 6, 4)));
+                    },
+                    [] {},
+                    [&] {
+                        MoveOnScreen(POINT{press.x + 300, press.y + 200});
+                    },
+                    [] {},
+                    [&] {
+                        MoveOnScreen(POINT{press.x + 320, press.y + 220});
+                    },
+                    [] {}});
     EXPECT_EQ(selector->Popup(), nullptr);
     ASSERT_NE(selector->Floating(), nullptr);
     EXPECT_EQ(selector->CurrentCell(), PackCell(6, 4));
