@@ -11,6 +11,7 @@
 #include "externals/host/external_host_installer.h"
 #include "fields/class_object_access.h"
 #include "fields/items/field_items.h"
+#include "fields/part_editors.h"
 #include "library/class_access.h"
 #include "method/method_access_installer.h"
 #include "method/run/report_method_services.h"
@@ -43,6 +44,7 @@
 #include "sql/sql_values.h"
 #include "windows/items/window_items.h"
 #include "windows/navigation.h"
+#include "windows/part_editors.h"
 
 namespace {
 
@@ -58,6 +60,8 @@ void InstallNavigationHost() {
 } // namespace
 
 void InstallApplicationHost() {
+    PartEditors().openMenuListEditor = OpenMenuListEditor;
+    PartEditors().openStripSettingsEditor = OpenStripSettingsEditor;
     // The answers of the absent parts come first: each part installs its
     // own operations over them when it starts.
     InstallContainerStandIns();
