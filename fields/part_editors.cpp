@@ -406,13 +406,25 @@ void StripSettingsEditor::HandleDialogEvent(DialogEvent event, int32_t identifie
 
 // ---- Opening ----
 
-void OpenMenuListEditor(ContainerObject& designWindow) {
-    if (BuiltInDialog* open = BuiltInDialog::Find(MenuListEditorKind)) {
+namespace {
+
+// The editor of the kind made for the design window and its window opened;
+// null when one is open already (it comes to the front) or the window
+// cannot be made.
+template <typename Editor> Editor* OpenEditor(int32_t kind, ContainerObject& designWindow) {
+    if (BuiltInDialog* open = BuiltInDialog::Find(kind)) {
         open->m_nativeWindow->BringToFront(true);
-        return;
+        return nullptr;
     }
-    auto* editor = new MenuListEditor(&designWindow, nullptr);
-    if (BuiltInDialog::OpenWindow(editor) == nullptr)
+    auto* editor = new Editor(&designWindow, nullptr);
+    return BuiltInDialog::OpenWindow(editor) != nullptr ? editor : nullptr;
+}
+
+} // namespace
+
+void OpenMenuListEditor(ContainerObject& designWindow) {
+    auto* editor = OpenEditor<MenuListEditor>(MenuListEditorKind, designWindow);
+    if (editor == nullptr)
         return;
     ListFieldBase* menus = editor->List(FieldLibraryMenus);
     if (Library* library = editor->DialogLibrary()) {
@@ -427,12 +439,8 @@ void OpenMenuListEditor(ContainerObject& designWindow) {
 }
 
 void OpenStripSettingsEditor(ContainerObject& designWindow) {
-    if (BuiltInDialog* open = BuiltInDialog::Find(StripSettingsEditorKind)) {
-        open->m_nativeWindow->BringToFront(true);
-        return;
-    }
-    auto* editor = new StripSettingsEditor(&designWindow, nullptr);
-    if (BuiltInDialog::OpenWindow(editor) == nullptr)
+    auto* editor = OpenEditor<StripSettingsEditor>(StripSettingsEditorKind, designWindow);
+    if (editor == nullptr)
         return;
     editor->FillSizeList();
     editor->LoadSettings();

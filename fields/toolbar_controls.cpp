@@ -142,26 +142,32 @@ void ToolbarField::Run() {
         m_panel->RunItem(m_fieldId, m_method);
 }
 
+namespace {
+
+// In design mode a press on a control selects and drags its item, and the
+// control's own tracking is left out; false outside design mode.
+bool TrackedInDesign(ToolbarPanel* panel, VisualObject* control, int16_t phase, Point point,
+                     ActionResult& result) {
+    if (panel == nullptr || panel->m_design == 0)
+        return false;
+    if (phase == TrackPressed || phase == TrackPressedExtending)
+        panel->DesignPress(control, control->m_fieldId, point);
+    result.SetHandled();
+    return true;
+}
+
+} // namespace
+
 void ToolbarButton::TrackMouse(int16_t phase, Point point, int32_t horizontal, int32_t vertical,
                                uint32_t keys, bool doubleClick, ActionResult& result) {
-    if (m_panel == nullptr || m_panel->m_design == 0) {
+    if (!TrackedInDesign(m_panel, this, phase, point, result))
         ButtonControl::TrackMouse(phase, point, horizontal, vertical, keys, doubleClick, result);
-        return;
-    }
-    if (phase == TrackPressed || phase == TrackPressedExtending)
-        m_panel->DesignPress(this, m_fieldId, point);
-    result.SetHandled();
 }
 
 void ToolbarField::TrackMouse(int16_t phase, Point point, int32_t horizontal, int32_t vertical, uint32_t keys,
                               bool doubleClick, ActionResult& result) {
-    if (m_panel == nullptr || m_panel->m_design == 0) {
+    if (!TrackedInDesign(m_panel, this, phase, point, result))
         ComboBoxField::TrackMouse(phase, point, horizontal, vertical, keys, doubleClick, result);
-        return;
-    }
-    if (phase == TrackPressed || phase == TrackPressedExtending)
-        m_panel->DesignPress(this, m_fieldId, point);
-    result.SetHandled();
 }
 
 void ToolbarField::UpdateCursor(Point point) {
