@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/host/toolbar_services.h"
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/field_types.h"
@@ -149,9 +150,12 @@ void MenuListEditor::Apply() {
         return;
     SetClassMenuList(*it, *lines.List());
     it->Save(true);
-    delete it;
-    if (m_designWindow->m_menuBarPart != nullptr)
+    // The design window's bar takes the class's menus again.
+    if (m_designWindow->m_menuBarPart != nullptr) {
+        ToolbarServices().installClassParts(*it, *m_designWindow, m_library, m_classItem, true);
         m_designWindow->Invalidate(true, true);
+    }
+    delete it;
 }
 
 void MenuListEditor::AddCurrentMenu() {

@@ -81,7 +81,7 @@ protected:
         SetClassMenuList(it, *lines.List());
         it.Save(true);
         m_iterator.reset();
-        for (const char* name : {"Orders", "Tools"})
+        for (const char* name : {"Orders", "Reports"})
             Create(m_library, name, ClassTypeMenu);
         window = new DesignWindow(m_library, m_class);
         window->m_nativeWindow->BringToFront(true);
@@ -275,7 +275,7 @@ TEST_F(WindowPartEditors, TheMenuListKeeps24MenusAndNoTitleTwice) {
     ASSERT_NE(editor, nullptr) << "a double click on the menu bar opens the menu list";
     ListFieldBase& library = *editor->List(FieldLibraryMenus);
     ListFieldBase& installed = *editor->List(FieldInstalledMenus);
-    EXPECT_EQ(Lines(library), (std::vector<std::string>{"Orders", "Tools"}));
+    EXPECT_EQ(Lines(library), (std::vector<std::string>{"Orders", "Reports"}));
     std::vector<std::string> builtIn = Lines(installed);
     ASSERT_EQ(builtIn.size(), 2u) << "the built-in menus by their titles";
 
@@ -287,18 +287,18 @@ TEST_F(WindowPartEditors, TheMenuListKeeps24MenusAndNoTitleTwice) {
     ClickButton(*editor, FieldAddMenu);
     library.SetCurrentLine(1, true);
     ClickButton(*editor, FieldAddMenu);
-    EXPECT_EQ(Lines(installed), (std::vector<std::string>{builtIn[0], builtIn[1], "Orders", "Tools"}));
+    EXPECT_EQ(Lines(installed), (std::vector<std::string>{builtIn[0], builtIn[1], "Orders", "Reports"}));
 
-    // Tools up, then the first line down; remove the second.
+    // Reports up, then the first line down; remove the second.
     installed.SetCurrentLine(4, true);
     ClickButton(*editor, FieldMenuUp);
     EXPECT_EQ(installed.CurrentLine(), 3);
     installed.SetCurrentLine(1, true);
     ClickButton(*editor, FieldMenuDown);
-    EXPECT_EQ(Lines(installed), (std::vector<std::string>{builtIn[1], builtIn[0], "Tools", "Orders"}));
+    EXPECT_EQ(Lines(installed), (std::vector<std::string>{builtIn[1], builtIn[0], "Reports", "Orders"}));
     installed.SetCurrentLine(2, true);
     ClickButton(*editor, FieldRemoveMenu);
-    EXPECT_EQ(Lines(installed), (std::vector<std::string>{builtIn[1], "Tools", "Orders"}));
+    EXPECT_EQ(Lines(installed), (std::vector<std::string>{builtIn[1], "Reports", "Orders"}));
     EXPECT_EQ(installed.CurrentLine(), 2) << "the line now at that place";
 
     // A 25th menu only beeps.
@@ -321,8 +321,20 @@ TEST_F(WindowPartEditors, TheMenuListKeeps24MenusAndNoTitleTwice) {
     EXPECT_EQ(BuiltInDialog::Find(MenuListEditorKind), nullptr);
     DeleteClosedWindows();
     Run();
-    EXPECT_EQ(StoredMenus(), (std::vector<std::string>{"*102", "*104", "Tools"}))
+    EXPECT_EQ(StoredMenus(), (std::vector<std::string>{"*102", "*104", "Reports"}))
         << "built-in titles go back to their numbers";
+    bar = static_cast<WindowMenuBar*>(window->m_menuBarPart);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->TitleCount(), 3) << "the design window's bar shows the menus";
+    window->Invalidate(true, true);
+    UpdateAllWindows();
+    Run();
+    Rect barRect;
+    window->GetPartRect(PartMenuBar, barRect);
+    platform::POINT corners[2] = {{barRect.left, barRect.top}, {barRect.right, barRect.bottom}};
+    platform::MapWindowPoints(window->m_nativeWindow->m_window, nullptr, corners, 2);
+    reference_picture::ExpectScreenMatches("part_editors_menu_bar", corners[0].x, corners[0].y, corners[1].x,
+                                           corners[1].y);
 }
 
 } // namespace
