@@ -90,26 +90,20 @@ bool PickerDisplayHasColours() {
 
 // ---- What the cells show ----
 
+bool ColourOfChoice(int32_t n, Library* library, const uint16_t* colourMap, uint32_t& rgb) {
+    if (n <= NoColourCell || (colourMap != nullptr && n > ColourMapCells))
+        return false;
+    auto palette = static_cast<int32_t>(colourMap != nullptr ? ProgramPaletteColour(colourMap[1 + (n - 1)])
+                                                             : PaletteColour(library, n - 1));
+    rgb = static_cast<uint32_t>(palette);
+    return palette != -1;
+}
+
 void DrawColourChoice(DrawingPort& port, Rect rect, int32_t n, Library* library, const uint16_t* colourMap) {
     uint32_t rgb = 0;
-    bool coloured = false;
-    if (n > NoColourCell) {
-        if (colourMap != nullptr) {
-            if (n <= ColourMapCells) {
-                int32_t entry = colourMap[1 + (n - 1)];
-                int32_t palette = static_cast<int32_t>(ProgramPaletteColour(entry));
-                coloured = palette != -1;
-                rgb = static_cast<uint32_t>(palette);
-            }
-        } else {
-            int32_t palette = static_cast<int32_t>(PaletteColour(library, n - 1));
-            coloured = palette != -1;
-            rgb = static_cast<uint32_t>(palette);
-        }
-    }
     if (n == NoColourCell)
         DrawCrossedWhite(port, rect);
-    else if (coloured)
+    else if (ColourOfChoice(n, library, colourMap, rgb))
         port.FillRect(rect, rgb, rgb, PatternSolidFore, 0);
     else
         port.FillRect(rect, White, White, PatternSolidFore, 0);
@@ -420,18 +414,7 @@ ColourGrid::ColourGrid(Library* library, int32_t ident, VisualObject* parent, Re
 }
 
 bool ColourGrid::CellColour(int32_t n, uint32_t& rgb) const {
-    if (n <= NoColourCell)
-        return false;
-    int32_t palette = -1;
-    if (m_colourMap != nullptr) {
-        if (n > ColourMapCells)
-            return false;
-        palette = static_cast<int32_t>(ProgramPaletteColour(m_colourMap[1 + (n - 1)]));
-    } else {
-        palette = static_cast<int32_t>(PaletteColour(m_library, n - 1));
-    }
-    rgb = static_cast<uint32_t>(palette);
-    return palette != -1;
+    return ColourOfChoice(n, m_library, m_colourMap, rgb);
 }
 
 void ColourGrid::DrawCell(uint32_t cell) {

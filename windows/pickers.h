@@ -207,6 +207,9 @@ private:
     ColourValue m_lineColour = Black;
 };
 
+// The colour of colour cell n: palette colour n - 1 of the library, or
+// colour-map entry n - 1; false for the no-colour cell and past the map.
+bool ColourOfChoice(int32_t n, Library* library, const uint16_t* colourMap, uint32_t& rgb);
 // What the grids draw in a cell's Rect, shared with the selectors that show
 // the same choice.
 void DrawColourChoice(DrawingPort& port, Rect rect, int32_t n, Library* library, const uint16_t* colourMap);
