@@ -1,13 +1,17 @@
 #include "fields/toolbar_controls.h"
 
+#include "core/host/action_result.h"
 #include "core/host/toolbar_services.h"
 #include "core/lists/list_handle.h"
 #include "core/rows/list_object.h"
+#include "core/text/cursor_shape.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
 #include "fields/combo_parts.h"
 #include "library/store/toolbar_item.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/mouse_tracking.h"
+#include "windows/toolbar_design.h"
 
 namespace {
 
@@ -136,6 +140,44 @@ void ToolbarField::PaintContents(const ViewCursor& cursor, int32_t horizontal, i
 void ToolbarField::Run() {
     if (m_panel != nullptr)
         m_panel->RunItem(m_fieldId, m_method);
+}
+
+namespace {
+
+// In design mode a press on a control selects and drags its item, and the
+// control's own tracking is left out; false outside design mode.
+bool TrackedInDesign(ToolbarPanel* panel, VisualObject* control, int16_t phase, Point point,
+                     ActionResult& result) {
+    if (panel == nullptr || panel->m_design == 0)
+        return false;
+    if (phase == TrackPressed || phase == TrackPressedExtending)
+        panel->DesignPress(control, control->m_fieldId, point);
+    result.SetHandled();
+    return true;
+}
+
+} // namespace
+
+void ToolbarButton::TrackMouse(int16_t phase, Point point, int32_t horizontal, int32_t vertical,
+                               uint32_t keys, bool doubleClick, ActionResult& result) {
+    if (!TrackedInDesign(m_panel, this, phase, point, result))
+        ButtonControl::TrackMouse(phase, point, horizontal, vertical, keys, doubleClick, result);
+}
+
+void ToolbarField::TrackMouse(int16_t phase, Point point, int32_t horizontal, int32_t vertical, uint32_t keys,
+                              bool doubleClick, ActionResult& result) {
+    if (!TrackedInDesign(m_panel, this, phase, point, result))
+        ComboBoxField::TrackMouse(phase, point, horizontal, vertical, keys, doubleClick, result);
+}
+
+void ToolbarField::UpdateCursor(Point point) {
+    if (m_panel == nullptr || m_panel->m_design == 0) {
+        ComboBoxField::UpdateCursor(point);
+        return;
+    }
+    bool onBar =
+        m_panel->m_selectedItem == m_fieldId && point.x >= m_rect.right - 3 && point.x < m_rect.right;
+    SetCursorShape(onBar ? CursorSizing : 1);
 }
 
 VisualObject* MakeToolbarControl(ContainerObject& container, const ToolbarItem& item,

@@ -36,6 +36,9 @@ public:
     void Run() override;
 
     void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
+    // In design mode a press selects and drags the item.
+    void TrackMouse(int16_t phase, Point point, int32_t horizontal, int32_t vertical, uint32_t keys,
+                    bool doubleClick, ActionResult& result) override;
 
     int32_t m_row = 0;
 
@@ -71,6 +74,12 @@ public:
     void KeepSelectedLine();
     void PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
                        Rect clip) override;
+    // In design mode a press selects the item and drags or resizes it.
+    void TrackMouse(int16_t phase, Point point, int32_t horizontal, int32_t vertical, uint32_t keys,
+                    bool doubleClick, ActionResult& result) override;
+    // In design mode the arrow, and over the sizing bar of the selected
+    // field the sizing cursor.
+    void UpdateCursor(Point point) override;
 
     void GetTip(CountedString& out) const override { out.Copy(m_tip); }
     void SetTip(const CountedString& tip) override { m_tip.Copy(tip); }

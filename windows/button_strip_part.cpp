@@ -29,6 +29,8 @@
 #include "shell/drawing/three_d.h"
 #include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/native_window.h"
+#include "windows/container_object.h"
+#include "windows/part_editors.h"
 
 namespace {
 
@@ -741,10 +743,16 @@ int32_t ButtonStripPart::ShowPaneMenu() {
                                                             0, m_nativeWindow->m_window, nullptr));
     DestroyMenu(menu);
     if (chosen == PaneMenuSettings)
-        ++m_editorRequests;
+        RequestSettingsEditor();
     else if (chosen != 0)
         ApplyPaneMenuChoice(pane, chosen);
     return chosen;
+}
+
+void ButtonStripPart::RequestSettingsEditor() {
+    ++m_editorRequests;
+    if (auto* window = dynamic_cast<ContainerObject*>(m_parent))
+        PartEditors().openStripSettingsEditor(*window);
 }
 
 void ButtonStripPart::TrackMouse(int16_t, Point point, int32_t, int32_t, uint32_t keys, bool doubleClick,
@@ -752,7 +760,7 @@ void ButtonStripPart::TrackMouse(int16_t, Point point, int32_t, int32_t, uint32_
     if (m_design == 0)
         return;
     if (doubleClick) {
-        ++m_editorRequests;
+        RequestSettingsEditor();
         return;
     }
     Rect strip = m_rect;

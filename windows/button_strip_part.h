@@ -141,7 +141,10 @@ public:
     // with Control or Alt, shows the pane menu.
     void TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys, bool doubleClick,
                     ActionResult& result) override;
+    // Design mode: how often the settings editor was asked for.
     int32_t EditorRequests() const { return m_editorRequests; }
+    // Opens the strip settings editor of the strip's window.
+    void RequestSettingsEditor();
 
     uint8_t m_design = 0;
     int16_t m_selectedPane = 0;

@@ -116,6 +116,18 @@ void ToolbarItemList::DeleteItem(int32_t row) {
         m_rows.erase(m_rows.begin() + (row - 1));
 }
 
+int32_t ToolbarItemList::MoveItem(int32_t from, int32_t to) {
+    if (Row(from) == nullptr)
+        return 0;
+    SaveUndo();
+    ToolbarItem item = m_rows[from - 1];
+    m_rows.erase(m_rows.begin() + (from - 1));
+    // The rows after the one taken out have moved up by one.
+    int32_t place = to < 1 || to > RowCount() + 1 ? RowCount() + 1 : (to > from ? to - 1 : to);
+    m_rows.insert(m_rows.begin() + (place - 1), item);
+    return place;
+}
+
 void ToolbarItemList::GetItemText(int32_t row, int16_t column, CountedString& out) const {
     out.SetLength(0);
     const ToolbarItem* item = Row(row);

@@ -108,6 +108,10 @@ public:
     void WriteItem(int32_t position, const ToolbarItem& item);
     // Removes the row when it exists.
     void DeleteItem(int32_t row);
+    // Moves the row to stand before row to of the present list (at the end
+    // when to is 0 or past the last row), one undo step for the whole move.
+    // The row it ends up in, 0 when from is no row.
+    int32_t MoveItem(int32_t from, int32_t to);
 
     // A character column (3, 4, 5, 8, 9) as text; the setter takes no undo
     // step. Other columns and missing rows read empty and store nothing.

@@ -466,6 +466,8 @@ void ToolbarPanel::ShowHelpAtPoint(VisualObject* target, Point) {
 }
 
 void ToolbarPanel::HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) {
+    if (m_design != 0 && DesignNavigation(source, action, result))
+        return;
     // A click or double click of a button or list field runs its item.
     if (m_design == 0 && action.Kind() == PendingActionEvent && source != nullptr &&
         source->m_parent == this) {

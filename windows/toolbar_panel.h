@@ -91,6 +91,36 @@ public:
     // method address).
     void RunItem(int32_t ident, const ToolbarMethodAddress& address);
 
+    // --- Design mode (toolbar_design.cpp) ---
+    // Makes the row selected (0 none), its mark and the old one redrawn,
+    // and tells the editor window that shows the panel.
+    void SelectItem(int32_t row);
+    // The row whose item Rect holds the point (window coordinates), with
+    // that Rect; 0 when none.
+    int32_t HitTestItem(Point point, Rect& rect) const;
+    // Moves the item of row from before row to; the selection follows it.
+    void MoveItem(int32_t from, int32_t to);
+    void DeleteItem(int32_t row);
+    // Inserts an item of the type (number its icon id) at the point
+    // (window coordinates); 3289 when the toolbar would no longer fit its
+    // window, else 0.
+    int16_t InsertItem(Point point, int16_t type, int16_t number);
+    // Follows a press on the row's control at the point (window
+    // coordinates) until the button is let go: resizes a list field by its
+    // right edge (allowResize), else moves the item, or deletes it when it
+    // is let go off the panel.
+    void DragItem(int32_t row, bool allowResize, Point press);
+    // A press on a control in design mode: its row selected and dragged.
+    void DesignPress(VisualObject* control, int32_t row, Point press);
+    // The width of the window that shows the panel.
+    int16_t ShowingWidth() const;
+    // Default, close and cancel in design mode reach the editor; true when
+    // the event was one of them.
+    bool DesignNavigation(VisualObject* source, PendingAction& action, ActionResult& result);
+    // The controls, then in design mode the selection mark.
+    void PaintContents(const ViewCursor& cursor, int32_t horizontal, int32_t vertical, Rect piece,
+                       Rect clip) override;
+
     // --- Visual object ---
     void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
     void HandleEvent(PendingAction& action, ActionResult& result) override;

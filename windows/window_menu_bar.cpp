@@ -29,6 +29,8 @@
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
+#include "windows/container_object.h"
+#include "windows/part_editors.h"
 
 namespace {
 
@@ -487,8 +489,11 @@ void WindowMenuBar::HandleEvent(PendingAction& action, ActionResult& result) {
 void WindowMenuBar::TrackMouse(int16_t phase, Point point, int32_t, int32_t, uint32_t keys, bool doubleClick,
                                ActionResult& result) {
     if (m_design != 0) {
-        if (doubleClick)
+        if (doubleClick) {
             ++m_editorRequests;
+            if (auto* window = dynamic_cast<ContainerObject*>(m_parent))
+                PartEditors().openMenuListEditor(*window);
+        }
         return;
     }
     if (m_storedDisabled != 0)

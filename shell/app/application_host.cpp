@@ -12,6 +12,7 @@
 #include "fields/class_object_access.h"
 #include "fields/query_report_generation.h"
 #include "fields/items/field_items.h"
+#include "fields/part_editors.h"
 #include "library/class_access.h"
 #include "library/manage/library_passes.h"
 #include "method/method_access_installer.h"
@@ -45,6 +46,7 @@
 #include "sql/sql_values.h"
 #include "windows/items/window_items.h"
 #include "windows/navigation.h"
+#include "windows/part_editors.h"
 
 namespace {
 
@@ -60,6 +62,8 @@ void InstallNavigationHost() {
 } // namespace
 
 void InstallApplicationHost() {
+    PartEditors().openMenuListEditor = OpenMenuListEditor;
+    PartEditors().openStripSettingsEditor = OpenStripSettingsEditor;
     // The answers of the absent parts come first: each part installs its
     // own operations over them when it starts.
     InstallContainerStandIns();
