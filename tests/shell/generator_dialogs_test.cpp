@@ -21,6 +21,8 @@
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
 #include "method/store/class_method_table.h"
+#include "method/text/command_group_list.h"
+#include "method/text/method_line_parser.h"
 #include "method/stored_method_line.h"
 #include "shell/app/default_fonts.h"
 #include "shell/native_windows/native_window.h"
@@ -29,6 +31,7 @@
 #include "tests/shell/current_library_fixture.h"
 #include "tests/shell/generator_default_fonts.h"
 #include "tests/shell/reference_picture.h"
+#include "tests/support/method_text_store.h"
 #include "tests/support/road_library.h"
 
 namespace {
@@ -198,6 +201,58 @@ TEST_F(GeneratorDialogsTest, TheCommandsRunInAMethodOpenTheGeneratorAfterIt) {
     SetQueueEntry(QueueEntryMethods, nullptr);
 }
 
+// The lines as a user types them: each command's name takes its line, the
+// method compiles, and running it opens the generator for the named file
+// class and class once the method has ended.
+TEST_F(GeneratorDialogsTest, TypedLinesOfBothCommandsCompileAndOpenTheirGenerators) {
+    struct CommandNames {
+        CommandNames() {
+            CommandGroupList::Release();
+            CommandGroupList::Load();
+            FreeCommandNameTables();
+        }
+        ~CommandNames() {
+            FreeCommandNameTables();
+            CommandGroupList::Release();
+        }
+    } names;
+    int32_t menu = 0;
+    ASSERT_EQ(test_support::CreateClass(m_library, "MENU1", ClassTypeMenu, menu), 0);
+    test_support::StoreCompiledMethodText(m_library, menu, 1, "Generate window {ITEMS / T_WINDOW}\r\n");
+    test_support::StoreCompiledMethodText(m_library, menu, 2, "Generate report {ITEMS}\r\n");
+    ASSERT_FALSE(HasFatalFailure());
+    MethodQueue queue;
+    SetQueueEntry(QueueEntryMethods, &queue);
+    struct Case {
+        int16_t method;
+        int32_t kind;
+        std::string className;
+        bool nameShown;
+    };
+    const Case cases[] = {{1, WindowGeneratorKind, "T_WINDOW", false},
+                          {2, ReportGeneratorKind, ResourceTextString(958) + "ITEMS", true}};
+    for (const Case& c : cases) {
+        queue.Push(std::make_unique<ExecutionContext>(m_library, menu, c.method));
+        RecoveryPoint recovery;
+        recovery.Run([&] {
+            for (int n = 0; n < 5 && BuiltInDialog::Find(c.kind) == nullptr; ++n) {
+                queue.RunReady();
+                if (ActionQueue* main = QueueEntry(QueueEntryMain))
+                    main->RunReady();
+            }
+        });
+        auto* dialog = static_cast<GeneratorDialog*>(BuiltInDialog::Find(c.kind));
+        ASSERT_NE(dialog, nullptr) << c.method;
+        EXPECT_EQ(test_support::ToText(dialog->CurrentSettings().className), c.className);
+        EXPECT_EQ(test_support::ToText(dialog->CurrentSettings().fileClassName), "ITEMS");
+        EXPECT_EQ(Shown(dialog, GeneratorNameItem), c.nameShown);
+        EXPECT_TRUE(dialog->Generation().byMethodCommand);
+        dialog->CloseDialog(false);
+    }
+    queue.DeleteAll();
+    SetQueueEntry(QueueEntryMethods, nullptr);
+}
+
 TEST_F(GeneratorDialogsTest, TheCommandsRefuseAnEmptyOrUnknownFileClass) {
     EXPECT_EQ(RunCommand(CommandWindowGenerator, ""), ErrorGeneratorNoName);
     EXPECT_EQ(RunCommand(CommandWindowGenerator, " /W"), ErrorGeneratorNoName);
@@ -341,3 +396,4 @@ TEST_F(GeneratorDialogsTest, TheMenuGeneratorLooksLikeItsReference) {
 }
 
 } // namespace
+
