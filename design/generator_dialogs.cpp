@@ -63,6 +63,9 @@ constexpr int16_t NotifyClassGenerated = 24;
 constexpr int32_t DescriptionLimit = 240;
 // The chooser's note shown while the library has no file class.
 constexpr int32_t ChooserEmptyNote = 254;
+// The chooser's OK button: the note holds the number the template gives a
+// default button, so this one is made the default when the chooser opens.
+constexpr int32_t ChooserOkButton = 252;
 
 // The new file class dialog's items.
 constexpr int32_t NewClassName = 3, NewClassDescription = 4, NewClassHidden = 10;
@@ -632,6 +635,7 @@ int16_t FileClassChooser::Make(int32_t kind, Library* library) {
     auto* chooser = new FileClassChooser(kind, library);
     if (BuiltInDialog::OpenWindow(chooser) == nullptr)
         return ErrorOutOfMemory;
+    chooser->m_defaultButton = chooser->FindChild(ChooserOkButton, true);
     chooser->FillList();
     return 0;
 }
@@ -643,7 +647,8 @@ void FileClassChooser::FillList() {
 }
 
 void FileClassChooser::HandleDialogEvent(DialogEvent event, int32_t identifier) {
-    if (event == DialogEvent::DoubleClick && identifier == ChooserList)
+    if ((event == DialogEvent::DoubleClick && identifier == ChooserList) ||
+        (event == DialogEvent::Click && identifier == ChooserOkButton))
         event = DialogEvent::Ok;
     if (event == DialogEvent::Click && identifier == ChooserNewFileClass) {
         int16_t error = NewFileClassDialog::Make(m_library);

@@ -328,8 +328,11 @@ TEST_F(GeneratorDialogsTest, TheChooserNoteIsEnabledOnlyWithoutFileClasses) {
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(chooser->List(ChooserList)->LineCount(), 1);
     EXPECT_FALSE(Enabled(chooser, 254));
-    // OK opens the window generator on the current line.
-    chooser->HandleDialogEvent(DialogEvent::Ok, 252);
+    // The OK button is the default (Return presses it), and a click on it
+    // opens the window generator on the current line.
+    ASSERT_NE(chooser->m_defaultButton, nullptr);
+    EXPECT_EQ(chooser->m_defaultButton->m_fieldId, 252);
+    chooser->HandleDialogEvent(DialogEvent::Click, 252);
     EXPECT_EQ(BuiltInDialog::Find(WindowFileClassChooser), nullptr);
     auto* window = static_cast<GeneratorDialog*>(BuiltInDialog::Find(WindowGeneratorKind));
     ASSERT_NE(window, nullptr);
