@@ -12,6 +12,7 @@
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
 #include "fields/list_field_base.h"
+#include "fields/popup_controls.h"
 #include "fields/text_button_control.h"
 #include "data/data_errors.h"
 #include "library/manage/class_management.h"
@@ -28,6 +29,7 @@
 #include "platform/gui/message_beep.h"
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
 #include "windows/class_properties.h"
@@ -66,6 +68,8 @@ constexpr int32_t ChooserEmptyNote = 254;
 // The chooser's OK button: the note holds the number the template gives a
 // default button, so this one is made the default when the chooser opens.
 constexpr int32_t ChooserOkButton = 252;
+// The number of the menu the menu generator's item 30 pops up.
+constexpr int32_t MenuLinesMenuNumber = 3950;
 
 // The new file class dialog's items.
 constexpr int32_t NewClassName = 3, NewClassDescription = 4, NewClassHidden = 10;
@@ -522,6 +526,22 @@ int16_t MenuGeneratorDialog::Make(Library* library) {
         LoadResourceText(TextMenuNameTaken, name);
     dialog->SetFieldText(MenuTitleItem, title);
     dialog->SetFieldText(MenuNameItem, name);
+    // Item 30 of the template marks the place of the pop-up menu control
+    // that shows the menu to be made.
+    VisualObject* place = dialog->FindChild(MenuLinesItem, true);
+    Rect rect;
+    place->GetRect(rect);
+    place->Invalidate(true, true);
+    if (ContainerObject* parent = AsContainer(place->m_parent))
+        parent->UnlinkChild(place);
+    delete place;
+    dialog->m_menuLines = new PopupMenuControl(static_cast<int16_t>(MenuLinesItem), dialog, rect);
+    // The face is one line high at the top of the place.
+    int16_t width = 0, height = 0;
+    dialog->m_menuLines->GetMinimumSize(width, height);
+    rect.bottom = static_cast<int16_t>(rect.top + height);
+    dialog->m_menuLines->SetRect(rect);
+    dialog->m_menuLines->Realise();
     dialog->RebuildMenuLines();
     return 0;
 }
@@ -542,21 +562,24 @@ static std::vector<std::string> SelectedNames(ListFieldBase* list) {
 void MenuGeneratorDialog::RebuildMenuLines() {
     String255 title;
     GetFieldText(MenuTitleItem, title);
-    std::vector<std::string> lines;
-    lines.emplace_back(reinterpret_cast<const char*>(title.Text()), title.Length());
+    // The menu is made again on every change, so a changed title is the
+    // new menu's own.
+    m_menuLines->Menu().Release();
+    MenuRef menu;
+    uint16_t instance = InstalledMenus().Create(0, MenuLinesMenuNumber, title, 0);
+    if (instance == 0)
+        return;
+    menu.Adopt(instance);
+    int32_t command = 0;
     for (const auto& [list, text] :
          {std::pair{MenuWindowList, TextOpenWindowLine}, std::pair{MenuReportList, TextPrintReportLine}}) {
         for (const std::string& name : SelectedNames(List(list))) {
             String255 line;
             Prefixed(text, String255(name.c_str()), line);
-            lines.emplace_back(reinterpret_cast<const char*>(line.Text()), line.Length());
+            InstalledMenus().AddLine(instance, ++command, line, 0, true, false, false);
         }
     }
-    ListFieldBase* shown = List(MenuLinesItem);
-    for (int32_t line = shown->LineCount(); line >= 1; --line)
-        shown->DeleteLine(line);
-    for (const std::string& line : lines)
-        shown->InsertLine(0, String255(line.c_str()), 0);
+    m_menuLines->SetMenu(menu);
 }
 
 void MenuGeneratorDialog::HandleDialogEvent(DialogEvent event, int32_t identifier) {

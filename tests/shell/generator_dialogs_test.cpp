@@ -14,6 +14,7 @@
 #include "design/generator_dialogs.h"
 #include "library/manage/class_management.h"
 #include "fields/list_field_base.h"
+#include "fields/popup_controls.h"
 #include "fields/text_button_control.h"
 #include "method/command_table.h"
 #include "method/method_code.h"
@@ -276,9 +277,23 @@ TEST_F(GeneratorDialogsTest, TheMenuGeneratorReplacesOnlyAMenuClass) {
     String255 suggested;
     menu->GetFieldText(MenuNameItem, suggested);
     EXPECT_EQ(test_support::ToText(suggested), ResourceTextString(995));
+    // Item 30 pops up the menu to be made: titled by item 10, a line for
+    // each selected window; a new title makes the menu again.
+    ASSERT_NE(menu->MenuLines(), nullptr);
+    EXPECT_EQ(menu->FindChild(MenuLinesItem, true), static_cast<VisualObject*>(menu->MenuLines()));
+    auto menuText = [&](int32_t command) {
+        String255 text;
+        menu->MenuLines()->Menu().GetLineText(command, text);
+        return test_support::ToText(text);
+    };
+    EXPECT_EQ(menuText(0), ResourceTextString(935));
+    EXPECT_EQ(menuText(1), "");
     menu->List(MenuWindowList)->SetLineSelected(1, true);
+    menu->SetFieldText(MenuTitleItem, String255("Shop"));
     menu->RebuildMenuLines();
-    EXPECT_EQ(menu->List(MenuLinesItem)->LineCount(), 2);
+    EXPECT_EQ(menuText(0), "Shop");
+    EXPECT_EQ(menuText(1), ResourceTextString(982) + "W_ITEMS");
+    EXPECT_EQ(menuText(2), "");
 
     // A menu named as the file class: the file class stays, nothing is
     // made.
