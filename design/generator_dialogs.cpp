@@ -78,6 +78,13 @@ void Beep() {
     platform::MessageBeep(0xFFFFFFFF);
 }
 
+// Marks a dialog's window transient. No modal owner is current while a
+// generator opens, so the dialog stays its window's owner: the window's
+// owner object is where its presses and its current field are found.
+void MarkTransient(NativeWindow* window) {
+    window->SetOwner(window->m_ownerObject, true);
+}
+
 // Removes every occurrence of the national text (text 712 after its four
 // separators: the quote of names) from the text.
 void RemoveNationalText(CountedString& text) {
@@ -244,7 +251,7 @@ bool GeneratorDialog::Open() {
     NativeWindow* window = BuiltInDialog::OpenWindow(this);
     if (window == nullptr)
         return false;
-    window->SetOwner(nullptr, true);
+    MarkTransient(window);
     return true;
 }
 
@@ -717,7 +724,7 @@ int16_t NewFileClassDialog::Make(Library* library) {
     NativeWindow* window = BuiltInDialog::OpenWindow(dialog);
     if (window == nullptr)
         return ErrorOutOfMemory;
-    window->SetOwner(nullptr, true);
+    MarkTransient(window);
     String255 caption, word;
     LoadResourceText(TextNewClassCaption, caption);
     LoadResourceText(TextFileClassWord, word);

@@ -364,6 +364,36 @@ TEST_F(GeneratorDialogsTest, TheChooserNoteIsEnabledOnlyWithoutFileClasses) {
     EXPECT_TRUE(Enabled(chooser, 254));
 }
 
+// The generators and the new file class dialog are transient windows that
+// stay their own windows' owners: the owner is where a press in the window
+// is looked for, and its field becomes current when the window does (the
+// field a press reaches first); a window without an owner drops presses.
+TEST_F(GeneratorDialogsTest, TheDialogsStayTheirWindowsOwnersSoTheyTakePresses) {
+    int16_t result = 0;
+    for (int32_t kind : {WindowGeneratorKind, ReportGeneratorKind, MenuGeneratorKind, NewFileClassDialogKind}) {
+        SCOPED_TRACE(kind);
+        if (kind == WindowGeneratorKind)
+            ASSERT_EQ(RunCommand(CommandWindowGenerator, "ITEMS"), 0);
+        else if (kind == ReportGeneratorKind)
+            ASSERT_EQ(RunCommand(CommandReportGenerator, "ITEMS"), 0);
+        else if (kind == MenuGeneratorKind)
+            ASSERT_TRUE(RunGeneratorCommand(MenuGeneratorKind, result));
+        else
+            ASSERT_EQ(NewFileClassDialog::Make(m_library), 0);
+        BuiltInDialog* dialog = BuiltInDialog::Find(kind);
+        ASSERT_NE(dialog, nullptr);
+        NativeWindow* window = dialog->m_nativeWindow;
+        EXPECT_EQ(window->m_transient, 1);
+        EXPECT_EQ(window->m_ownerObject, static_cast<VisualObject*>(dialog));
+        Pump();
+        SyncFocusWithActiveWindow(false, false);
+        ASSERT_NE(CurrentField(), nullptr);
+        EXPECT_EQ(CurrentField()->m_nativeWindow, window);
+        dialog->CloseDialog(false);
+        Pump();
+    }
+}
+
 TEST_F(GeneratorDialogsTest, TheNewFileClassDialogMakesTheClassWithItsDescription) {
     ASSERT_EQ(NewFileClassDialog::Make(m_library), 0);
     BuiltInDialog* dialog = BuiltInDialog::Find(NewFileClassDialogKind);
