@@ -35,10 +35,7 @@ TEST_F(GeneratorRoad, UnderXvfb) {
     LibraryImage before = Image(name);
 
     auto started = std::chrono::steady_clock::now();
-    Outcome run = RunProgram(Work(),
-                             {ZERVA_RUN_UNDER_XVFB, ZERVA_GENERATOR_ROAD_PROBE, (m_root / "bin/zerva7").string(),
-                              "GEN", ZERVA_APP_REFERENCE_DIR, ZERVA_SCREENSHOT_DIR},
-                             m_root / "config", m_root / "runtime", 180);
+    Outcome run = RunProbe(ZERVA_GENERATOR_ROAD_PROBE, "GEN");
     auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
     if (run.exitCode == 77)
