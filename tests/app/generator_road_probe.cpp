@@ -7,8 +7,12 @@
 //   2. the chooser's OK: the window generator opens for ITEMS;
 //   3. the generator's OK: the class W_ITEMS is made and opened as a
 //      window on ITEMS, in the main window's top left corner: that part
-//      of the main window must then show REFERENCES/generator_road_window.png;
-//   4. the main window is asked to close as the desktop asks: the program
+//      of the main window must then show REFERENCES/generator_road_window.png
+//      (the record buttons live, Edit and Delete waiting for a record, OK
+//      and Cancel for data entry);
+//   4. Next twice: the window shows the second item,
+//      REFERENCES/generator_road_next.png;
+//   5. the main window is asked to close as the desktop asks: the program
 //      ends with exit code 0.
 //
 //   generator_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS
@@ -55,6 +59,7 @@ constexpr Place DesignMenuTitle{134, 10};
 constexpr Place NewDialogWindowLine{180, 93};
 constexpr Place ChooserOk{134, 279};
 constexpr Place GeneratorOk{315, 344};
+constexpr Place NextButton{452, 62};
 // The part of the main window the generated window takes (the main
 // window's size follows the settings; the part does not).
 constexpr int WindowPartTop = 21, WindowPartWidth = 500, WindowPartHeight = 305;
@@ -173,7 +178,14 @@ int main(int argc, char** argv) {
                                screenshots + "/generator_road_window.png", 20, why))
         return stop(why);
 
-    // 4. Closing the main window ends the program.
+    // 4. The first Next finds the first item, the second the next one.
+    driver.Click(NextButton);
+    driver.Click(NextButton);
+    if (!driver.WaitForPicture(references + "/generator_road_next.png", screenshots + "/generator_road_next.png",
+                               20, why))
+        return stop(why);
+
+    // 5. Closing the main window ends the program.
     RequestClose(display, window);
     int code = WaitForExit(child, std::chrono::seconds(20));
     XCloseDisplay(display);

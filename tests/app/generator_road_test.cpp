@@ -4,7 +4,8 @@
 // real program is started on it on a private Xvfb server and driven by the
 // generator road's probe (generator_road_probe.cpp tells the steps): the
 // Design menu's chooser, its OK on ITEMS, the window generator's OK, and
-// the generated window shown on ITEMS; then the main window is closed. The
+// the generated window shown on ITEMS, and its Next button pressed twice
+// to show the second item; then the main window is closed. The
 // program ends with exit code 0 and nothing on standard error within two
 // minutes, and the library then holds the window class W_ITEMS beside the
 // classes it had, which are as the tool made them.
