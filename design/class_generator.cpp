@@ -576,8 +576,13 @@ int16_t AddButtons(ClassGeneration& generation, ClassObjectIterator& it, const L
         previousWidth = button.width;
         button.fontNumber = WindowButtonFont;
         button.buttonKind = Buttons[n].kind;
+        // The record buttons act while no data is being entered (the window
+        // opens so); OK and Cancel keep the rule of their kinds. Edit and
+        // Delete also need a current record.
+        if (Buttons[n].kind != 1 && Buttons[n].kind != 2)
+            button.options[0] = FieldOptionActiveNotEntering;
         if (Buttons[n].kind == 6 || Buttons[n].kind == 9)
-            button.options[0] = FieldOptionNeedsRecord;
+            button.options[1] = FieldOptionNeedsRecord;
         String255 text;
         LoadResourceText(Buttons[n].text, text);
         int16_t error = AddGeneratedObject(generation, it, button, &text, 14);

@@ -12,6 +12,7 @@
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
 #include "fields/list_field_base.h"
+#include "fields/popup_controls.h"
 #include "fields/text_button_control.h"
 #include "data/data_errors.h"
 #include "library/manage/class_management.h"
@@ -28,6 +29,7 @@
 #include "platform/gui/message_beep.h"
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
 #include "windows/class_properties.h"
@@ -63,12 +65,24 @@ constexpr int16_t NotifyClassGenerated = 24;
 constexpr int32_t DescriptionLimit = 240;
 // The chooser's note shown while the library has no file class.
 constexpr int32_t ChooserEmptyNote = 254;
+// The chooser's OK button: the note holds the number the template gives a
+// default button, so this one is made the default when the chooser opens.
+constexpr int32_t ChooserOkButton = 252;
+// The number of the menu the menu generator's item 30 pops up.
+constexpr int32_t MenuLinesMenuNumber = 3950;
 
 // The new file class dialog's items.
 constexpr int32_t NewClassName = 3, NewClassDescription = 4, NewClassHidden = 10;
 
 void Beep() {
     platform::MessageBeep(0xFFFFFFFF);
+}
+
+// Marks a dialog's window transient. No modal owner is current while a
+// generator opens, so the dialog stays its window's owner: the window's
+// owner object is where its presses and its current field are found.
+void MarkTransient(NativeWindow* window) {
+    window->SetOwner(window->m_ownerObject, true);
 }
 
 // Removes every occurrence of the national text (text 712 after its four
@@ -237,7 +251,7 @@ bool GeneratorDialog::Open() {
     NativeWindow* window = BuiltInDialog::OpenWindow(this);
     if (window == nullptr)
         return false;
-    window->SetOwner(nullptr, true);
+    MarkTransient(window);
     return true;
 }
 
@@ -519,6 +533,22 @@ int16_t MenuGeneratorDialog::Make(Library* library) {
         LoadResourceText(TextMenuNameTaken, name);
     dialog->SetFieldText(MenuTitleItem, title);
     dialog->SetFieldText(MenuNameItem, name);
+    // Item 30 of the template marks the place of the pop-up menu control
+    // that shows the menu to be made.
+    VisualObject* place = dialog->FindChild(MenuLinesItem, true);
+    Rect rect;
+    place->GetRect(rect);
+    place->Invalidate(true, true);
+    if (ContainerObject* parent = AsContainer(place->m_parent))
+        parent->UnlinkChild(place);
+    delete place;
+    dialog->m_menuLines = new PopupMenuControl(static_cast<int16_t>(MenuLinesItem), dialog, rect);
+    // The face is one line high at the top of the place.
+    int16_t width = 0, height = 0;
+    dialog->m_menuLines->GetMinimumSize(width, height);
+    rect.bottom = static_cast<int16_t>(rect.top + height);
+    dialog->m_menuLines->SetRect(rect);
+    dialog->m_menuLines->Realise();
     dialog->RebuildMenuLines();
     return 0;
 }
@@ -539,21 +569,24 @@ static std::vector<std::string> SelectedNames(ListFieldBase* list) {
 void MenuGeneratorDialog::RebuildMenuLines() {
     String255 title;
     GetFieldText(MenuTitleItem, title);
-    std::vector<std::string> lines;
-    lines.emplace_back(reinterpret_cast<const char*>(title.Text()), title.Length());
+    // The menu is made again on every change, so a changed title is the
+    // new menu's own.
+    m_menuLines->Menu().Release();
+    MenuRef menu;
+    uint16_t instance = InstalledMenus().Create(0, MenuLinesMenuNumber, title, 0);
+    if (instance == 0)
+        return;
+    menu.Adopt(instance);
+    int32_t command = 0;
     for (const auto& [list, text] :
          {std::pair{MenuWindowList, TextOpenWindowLine}, std::pair{MenuReportList, TextPrintReportLine}}) {
         for (const std::string& name : SelectedNames(List(list))) {
             String255 line;
             Prefixed(text, String255(name.c_str()), line);
-            lines.emplace_back(reinterpret_cast<const char*>(line.Text()), line.Length());
+            InstalledMenus().AddLine(instance, ++command, line, 0, true, false, false);
         }
     }
-    ListFieldBase* shown = List(MenuLinesItem);
-    for (int32_t line = shown->LineCount(); line >= 1; --line)
-        shown->DeleteLine(line);
-    for (const std::string& line : lines)
-        shown->InsertLine(0, String255(line.c_str()), 0);
+    m_menuLines->SetMenu(menu);
 }
 
 void MenuGeneratorDialog::HandleDialogEvent(DialogEvent event, int32_t identifier) {
@@ -632,6 +665,7 @@ int16_t FileClassChooser::Make(int32_t kind, Library* library) {
     auto* chooser = new FileClassChooser(kind, library);
     if (BuiltInDialog::OpenWindow(chooser) == nullptr)
         return ErrorOutOfMemory;
+    chooser->m_defaultButton = chooser->FindChild(ChooserOkButton, true);
     chooser->FillList();
     return 0;
 }
@@ -643,7 +677,8 @@ void FileClassChooser::FillList() {
 }
 
 void FileClassChooser::HandleDialogEvent(DialogEvent event, int32_t identifier) {
-    if (event == DialogEvent::DoubleClick && identifier == ChooserList)
+    if ((event == DialogEvent::DoubleClick && identifier == ChooserList) ||
+        (event == DialogEvent::Click && identifier == ChooserOkButton))
         event = DialogEvent::Ok;
     if (event == DialogEvent::Click && identifier == ChooserNewFileClass) {
         int16_t error = NewFileClassDialog::Make(m_library);
@@ -689,7 +724,7 @@ int16_t NewFileClassDialog::Make(Library* library) {
     NativeWindow* window = BuiltInDialog::OpenWindow(dialog);
     if (window == nullptr)
         return ErrorOutOfMemory;
-    window->SetOwner(nullptr, true);
+    MarkTransient(window);
     String255 caption, word;
     LoadResourceText(TextNewClassCaption, caption);
     LoadResourceText(TextFileClassWord, word);

@@ -23,6 +23,7 @@
 #include "method/command_table.h"
 
 class CommandLine;
+class PopupMenuControl;
 class Library;
 struct ItemAddress;
 
@@ -139,12 +140,18 @@ public:
     ZERVA_ALLOCATED_CLASS
     static int16_t Make(Library* library);
     void HandleDialogEvent(DialogEvent event, int32_t identifier) override;
-    // The lines the menu would get, as item 30 shows them.
+    // The menu item 30 pops up made again: titled by item 10, a line for
+    // each selected window and report.
     void RebuildMenuLines();
+    // Item 30, the pop-up menu control that took the template's place.
+    PopupMenuControl* MenuLines() const { return m_menuLines; }
 
 protected:
     explicit MenuGeneratorDialog(Library* library);
     bool Ok() override;
+
+private:
+    PopupMenuControl* m_menuLines = nullptr;
 };
 
 // The list of file classes from which a generator starts (3600 windows,

@@ -30,6 +30,9 @@ void RecentClasses::Update(int16_t operation, Library* library, int32_t item) {
     case Removed:
         std::erase_if(m_entries, [&](const Entry& e) { return e.library == library && e.item == item; });
         return;
+    case LibraryClosed:
+        RemoveLibrary(library);
+        return;
     default:
         return;
     }

@@ -22,6 +22,7 @@ public:
     static constexpr int16_t InstanceUsed = 2;
     static constexpr int16_t Removed = 3;
     static constexpr int16_t Renamed = 4;
+    static constexpr int16_t LibraryClosed = 5;
 
     struct Entry {
         Library* library = nullptr;
@@ -31,7 +32,8 @@ public:
     };
 
     // 0 empties the list; 1 and 2 put the class first (2 marks a window
-    // class); 3 takes every entry of the class off; 4 changes nothing.
+    // class); 3 takes every entry of the class off; 4 changes nothing; 5
+    // takes every entry of the library off (it closes).
     void Update(int16_t operation, Library* library, int32_t item);
     // Takes every entry of the library off (the library closes).
     void RemoveLibrary(Library* library);

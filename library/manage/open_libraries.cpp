@@ -44,6 +44,8 @@ constexpr CachedSettingRule CachedRulesAfterYearBase[] = {{31, Cached::Flag}, {3
 // The list variables of group 100 that the current list reference may name.
 constexpr int16_t FirstListVariable = 231, LastListVariable = 238;
 constexpr int32_t GroupHashVariables = 100;
+// The operation of the recent-classes service that drops a closed library.
+constexpr int16_t RecentClassesOfLibraryClosed = 5;
 
 int32_t SettingInteger(Library* library, int16_t setting) {
     FullValueCell cell;
@@ -601,6 +603,9 @@ void CloseLibrary(ApplicationRecord* application, Library* library, bool force) 
         state.m_lastRequested = nullptr;
     RunTimeAccess().windows.closeDdeSession(library);
     RunTimeAccess().windows.removeLibraryToolbars(library);
+    // The recently used classes of the library go with it.
+    if (ClassManagement().services.recentClasses.Installed())
+        ClassManagement().services.recentClasses(RecentClassesOfLibraryClosed, library, 0);
     library->Destroy(1);
     RefreshClassBrowsers(ClassBrowserLibraries, nullptr, 0);
     RunTimeAccess().windows.notifyAllWindows(NotifyLibraryClosed, 0);

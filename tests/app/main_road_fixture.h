@@ -125,6 +125,16 @@ protected:
         }
         return RunProgram(Work(), command, m_root / "config", m_root / "runtime", 60);
     }
+    // A probe run on a private Xvfb server in the work folder: the probe
+    // starts the program on the library itself, given the references and
+    // the folder of the pictures it takes, then the extra arguments.
+    Outcome RunProbe(const char* probe, const std::string& library, const std::vector<std::string>& extra = {},
+                     unsigned seconds = 180) {
+        std::vector<std::string> command{ZERVA_RUN_UNDER_XVFB, probe, (m_root / "bin/zerva7").string(), library,
+                                         ZERVA_APP_REFERENCE_DIR, ZERVA_SCREENSHOT_DIR};
+        command.insert(command.end(), extra.begin(), extra.end());
+        return RunProgram(Work(), command, m_root / "config", m_root / "runtime", seconds);
+    }
     Outcome Run(const std::string& argument) {
         return RunProgram(Work(), {(m_root / "bin/zerva7").string(), argument}, m_root / "config",
                           m_root / "runtime", 120);

@@ -61,10 +61,7 @@ TEST_F(RepeatingRowRoad, UnderXvfb) {
     Outcome made = MakeLibrary("ROAD.zv7", nullptr);
     ASSERT_EQ(made.exitCode, 0) << made.errors;
 
-    Outcome run = RunProgram(Work(),
-                             {ZERVA_RUN_UNDER_XVFB, ZERVA_WINDOW_ROAD_PROBE, (m_root / "bin/zerva7").string(),
-                              "ROAD", ZERVA_APP_REFERENCE_DIR, ZERVA_SCREENSHOT_DIR, "--lines"},
-                             m_root / "config", m_root / "runtime", 240);
+    Outcome run = RunProbe(ZERVA_WINDOW_ROAD_PROBE, "ROAD", {"--lines"}, 240);
     if (run.exitCode == 77)
         GTEST_SKIP() << "Xvfb is not installed";
     EXPECT_EQ(run.exitCode, 0) << run.errors;

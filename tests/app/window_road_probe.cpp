@@ -50,6 +50,7 @@
 #include <unistd.h>
 
 #include "main_window_x11.h"
+#include "xtest_program.h"
 #include "probe_pictures.h"
 #include "tests/support/road_lines_layout.h"
 #include "tests/support/road_window_layout.h"
@@ -321,23 +322,12 @@ int main(int argc, char** argv) {
         return Fail("usage: window_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS [POKER | --lines]");
     const std::string references = argv[3];
     const std::string screenshots = argv[4];
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return Fail("no X display");
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display, &event, &error, &major, &minor))
-        return Fail("the X server has no XTest extension");
-    XSetErrorHandler(IgnoreError);
-    pid_t child = fork();
-    if (child == 0) {
-        unsetenv("ZERVA_DISPLAY");
-        execl(argv[1], argv[1], argv[2], static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    Display* display = nullptr;
+    pid_t child = 0;
+    if (const char* failed = StartProbedProgram(argv[1], argv[2], display, child))
+        return Fail(failed);
     auto stop = [&](const std::string& what) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        XCloseDisplay(display);
+        StopProbedProgram(display, child);
         return Fail(what);
     };
     Window window = WaitForMainWindow(display, 30);

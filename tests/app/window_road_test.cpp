@@ -31,10 +31,7 @@ TEST_F(WindowRoad, UnderXvfb) {
     LibraryImage before = Image(name);
 
     auto started = std::chrono::steady_clock::now();
-    Outcome run = RunProgram(Work(),
-                             {ZERVA_RUN_UNDER_XVFB, ZERVA_WINDOW_ROAD_PROBE, (m_root / "bin/zerva7").string(),
-                              "ROAD", ZERVA_APP_REFERENCE_DIR, ZERVA_SCREENSHOT_DIR},
-                             m_root / "config", m_root / "runtime", 180);
+    Outcome run = RunProbe(ZERVA_WINDOW_ROAD_PROBE, "ROAD");
     auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
     if (run.exitCode == 77)
@@ -88,10 +85,7 @@ TEST_F(WindowRoad, ANamePokedByAnotherProgramShowsInItsField) {
                                     "Quit program\r\n");
     ASSERT_EQ(made.exitCode, 0) << made.errors;
 
-    Outcome run = RunProgram(Work(),
-                             {ZERVA_RUN_UNDER_XVFB, ZERVA_WINDOW_ROAD_PROBE, (m_root / "bin/zerva7").string(),
-                              "ROAD", ZERVA_APP_REFERENCE_DIR, ZERVA_SCREENSHOT_DIR, "POKER"},
-                             m_root / "config", m_root / "runtime", 180);
+    Outcome run = RunProbe(ZERVA_WINDOW_ROAD_PROBE, "ROAD", {"POKER"});
     if (run.exitCode == 77)
         GTEST_SKIP() << "Xvfb is not installed";
     EXPECT_EQ(run.exitCode, 0) << run.errors;

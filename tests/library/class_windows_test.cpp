@@ -4,6 +4,7 @@
 // selected classes into another library (replacing a class there only when
 // the developer agrees, never a protected one) and the space dialog's
 // range.
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -598,6 +599,18 @@ TEST_F(ClassWindowsTest, RecentClassesKeepTwelveTheLastFirstAndAWindowInstanceAp
     EXPECT_EQ(recent.Entries().size(), 10u) << "both entries of the class";
     recent.Update(RecentClasses::Renamed, m_library, files[3]);
     EXPECT_EQ(items().front(), files[3]);
+    // A library that closes takes its entries, and only its own, along.
+    LibraryFile* other = CreateLibrary("OTHER.LBS");
+    ASSERT_NE(other, nullptr);
+    int32_t otherFile = ClassOfType(other, "ELSEWHERE", ClassTypeFile);
+    recent.Update(RecentClasses::Used, other, otherFile);
+    recent.Update(RecentClasses::Used, m_library, menus[0]); // listed already: moved up
+    ASSERT_EQ(recent.Entries().size(), 11u);
+    recent.Update(RecentClasses::LibraryClosed, other, 0);
+    EXPECT_EQ(recent.Entries().size(), 10u);
+    EXPECT_TRUE(std::none_of(recent.Entries().begin(), recent.Entries().end(),
+                             [&](const RecentClasses::Entry& e) { return e.library == other; }));
+    EXPECT_EQ(items().front(), menus[0]);
     recent.Update(RecentClasses::Empty, nullptr, 0);
     EXPECT_TRUE(recent.Entries().empty());
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -295,6 +297,21 @@ TEST_F(LibraryCommandsTest, ClosingALibraryThatIsNotOpenClearsTheFlag) {
     EXPECT_EQ(Run(CommandCloseLibraryNamed, "other"), 0);
     EXPECT_TRUE(Flag());
     EXPECT_FALSE(OpenLibraries::Contains(other));
+}
+
+// Closing a library tells the recently used classes to drop its entries
+// (their library pointer would dangle), and no other library's.
+TEST_F(LibraryCommandsTest, ClosingALibraryDropsItsRecentClasses) {
+    static std::vector<std::pair<int16_t, Library*>> calls;
+    calls.clear();
+    ClassManagement().services.recentClasses = [](int16_t operation, Library* library, int32_t) {
+        calls.emplace_back(operation, library);
+    };
+    Library* other = OpenNamed("OTHER.LBS");
+    ASSERT_NE(other, nullptr);
+    CloseLibrary(nullptr, other, false);
+    ASSERT_FALSE(OpenLibraries::Contains(other));
+    EXPECT_EQ(calls, (std::vector<std::pair<int16_t, Library*>>{{5, other}}));
 }
 
 TEST_F(LibraryCommandsTest, OpeningALibraryKeepsTheOthersOnlyWithOption1) {

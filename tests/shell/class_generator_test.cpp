@@ -102,7 +102,7 @@ protected:
             ObjectDescriptor descriptor;
             it.GetObjectDescriptor(descriptor, false);
             object.field = descriptor.variable.GetFieldNumber();
-            for (int32_t option : {FieldOptionNeedsRecord, 2, 14, 18}) {
+            for (int32_t option : {FieldOptionNeedsRecord, FieldOptionActiveNotEntering, 2, 14, 18}) {
                 if (descriptor.on.Test(option))
                     object.options.push_back(static_cast<int16_t>(option));
             }
@@ -200,6 +200,11 @@ TEST_F(ClassGeneratorTest, AWindowOverSixFieldsPlacesEachObjectAsTheFiguresSay) 
         bool needsRecord = std::find(buttons[n].options.begin(), buttons[n].options.end(),
                                      FieldOptionNeedsRecord) != buttons[n].options.end();
         EXPECT_EQ(needsRecord, expectedButtons[n].needsRecord) << n;
+        // The record buttons act while no data is entered, as the window
+        // opens; OK and Cancel follow their own kinds.
+        bool activeNotEntering = std::find(buttons[n].options.begin(), buttons[n].options.end(),
+                                           FieldOptionActiveNotEntering) != buttons[n].options.end();
+        EXPECT_EQ(activeNotEntering, expectedButtons[n].kind > 2) << n;
     }
 
     // Labels end 10 pixels before the field column, which stands 10 past

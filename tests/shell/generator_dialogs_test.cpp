@@ -14,6 +14,7 @@
 #include "design/generator_dialogs.h"
 #include "library/manage/class_management.h"
 #include "fields/list_field_base.h"
+#include "fields/popup_controls.h"
 #include "fields/text_button_control.h"
 #include "method/command_table.h"
 #include "method/method_code.h"
@@ -21,6 +22,8 @@
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
 #include "method/store/class_method_table.h"
+#include "method/text/command_group_list.h"
+#include "method/text/method_line_parser.h"
 #include "method/stored_method_line.h"
 #include "shell/app/default_fonts.h"
 #include "shell/native_windows/native_window.h"
@@ -29,6 +32,7 @@
 #include "tests/shell/current_library_fixture.h"
 #include "tests/shell/generator_default_fonts.h"
 #include "tests/shell/reference_picture.h"
+#include "tests/support/method_text_store.h"
 #include "tests/support/road_library.h"
 
 namespace {
@@ -198,6 +202,58 @@ TEST_F(GeneratorDialogsTest, TheCommandsRunInAMethodOpenTheGeneratorAfterIt) {
     SetQueueEntry(QueueEntryMethods, nullptr);
 }
 
+// The lines as a user types them: each command's name takes its line, the
+// method compiles, and running it opens the generator for the named file
+// class and class once the method has ended.
+TEST_F(GeneratorDialogsTest, TypedLinesOfBothCommandsCompileAndOpenTheirGenerators) {
+    struct CommandNames {
+        CommandNames() {
+            CommandGroupList::Release();
+            CommandGroupList::Load();
+            FreeCommandNameTables();
+        }
+        ~CommandNames() {
+            FreeCommandNameTables();
+            CommandGroupList::Release();
+        }
+    } names;
+    int32_t menu = 0;
+    ASSERT_EQ(test_support::CreateClass(m_library, "MENU1", ClassTypeMenu, menu), 0);
+    test_support::StoreCompiledMethodText(m_library, menu, 1, "Generate window {ITEMS / T_WINDOW}\r\n");
+    test_support::StoreCompiledMethodText(m_library, menu, 2, "Generate report {ITEMS}\r\n");
+    ASSERT_FALSE(HasFatalFailure());
+    MethodQueue queue;
+    SetQueueEntry(QueueEntryMethods, &queue);
+    struct Case {
+        int16_t method;
+        int32_t kind;
+        std::string className;
+        bool nameShown;
+    };
+    const Case cases[] = {{1, WindowGeneratorKind, "T_WINDOW", false},
+                          {2, ReportGeneratorKind, ResourceTextString(958) + "ITEMS", true}};
+    for (const Case& c : cases) {
+        queue.Push(std::make_unique<ExecutionContext>(m_library, menu, c.method));
+        RecoveryPoint recovery;
+        recovery.Run([&] {
+            for (int n = 0; n < 5 && BuiltInDialog::Find(c.kind) == nullptr; ++n) {
+                queue.RunReady();
+                if (ActionQueue* main = QueueEntry(QueueEntryMain))
+                    main->RunReady();
+            }
+        });
+        auto* dialog = static_cast<GeneratorDialog*>(BuiltInDialog::Find(c.kind));
+        ASSERT_NE(dialog, nullptr) << c.method;
+        EXPECT_EQ(test_support::ToText(dialog->CurrentSettings().className), c.className);
+        EXPECT_EQ(test_support::ToText(dialog->CurrentSettings().fileClassName), "ITEMS");
+        EXPECT_EQ(Shown(dialog, GeneratorNameItem), c.nameShown);
+        EXPECT_TRUE(dialog->Generation().byMethodCommand);
+        dialog->CloseDialog(false);
+    }
+    queue.DeleteAll();
+    SetQueueEntry(QueueEntryMethods, nullptr);
+}
+
 TEST_F(GeneratorDialogsTest, TheCommandsRefuseAnEmptyOrUnknownFileClass) {
     EXPECT_EQ(RunCommand(CommandWindowGenerator, ""), ErrorGeneratorNoName);
     EXPECT_EQ(RunCommand(CommandWindowGenerator, " /W"), ErrorGeneratorNoName);
@@ -221,9 +277,23 @@ TEST_F(GeneratorDialogsTest, TheMenuGeneratorReplacesOnlyAMenuClass) {
     String255 suggested;
     menu->GetFieldText(MenuNameItem, suggested);
     EXPECT_EQ(test_support::ToText(suggested), ResourceTextString(995));
+    // Item 30 pops up the menu to be made: titled by item 10, a line for
+    // each selected window; a new title makes the menu again.
+    ASSERT_NE(menu->MenuLines(), nullptr);
+    EXPECT_EQ(menu->FindChild(MenuLinesItem, true), static_cast<VisualObject*>(menu->MenuLines()));
+    auto menuText = [&](int32_t command) {
+        String255 text;
+        menu->MenuLines()->Menu().GetLineText(command, text);
+        return test_support::ToText(text);
+    };
+    EXPECT_EQ(menuText(0), ResourceTextString(935));
+    EXPECT_EQ(menuText(1), "");
     menu->List(MenuWindowList)->SetLineSelected(1, true);
+    menu->SetFieldText(MenuTitleItem, String255("Shop"));
     menu->RebuildMenuLines();
-    EXPECT_EQ(menu->List(MenuLinesItem)->LineCount(), 2);
+    EXPECT_EQ(menuText(0), "Shop");
+    EXPECT_EQ(menuText(1), ResourceTextString(982) + "W_ITEMS");
+    EXPECT_EQ(menuText(2), "");
 
     // A menu named as the file class: the file class stays, nothing is
     // made.
@@ -273,8 +343,11 @@ TEST_F(GeneratorDialogsTest, TheChooserNoteIsEnabledOnlyWithoutFileClasses) {
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(chooser->List(ChooserList)->LineCount(), 1);
     EXPECT_FALSE(Enabled(chooser, 254));
-    // OK opens the window generator on the current line.
-    chooser->HandleDialogEvent(DialogEvent::Ok, 252);
+    // The OK button is the default (Return presses it), and a click on it
+    // opens the window generator on the current line.
+    ASSERT_NE(chooser->m_defaultButton, nullptr);
+    EXPECT_EQ(chooser->m_defaultButton->m_fieldId, 252);
+    chooser->HandleDialogEvent(DialogEvent::Click, 252);
     EXPECT_EQ(BuiltInDialog::Find(WindowFileClassChooser), nullptr);
     auto* window = static_cast<GeneratorDialog*>(BuiltInDialog::Find(WindowGeneratorKind));
     ASSERT_NE(window, nullptr);
@@ -289,6 +362,36 @@ TEST_F(GeneratorDialogsTest, TheChooserNoteIsEnabledOnlyWithoutFileClasses) {
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(chooser->List(ChooserList)->LineCount(), 0);
     EXPECT_TRUE(Enabled(chooser, 254));
+}
+
+// The generators and the new file class dialog are transient windows that
+// stay their own windows' owners: the owner is where a press in the window
+// is looked for, and its field becomes current when the window does (the
+// field a press reaches first); a window without an owner drops presses.
+TEST_F(GeneratorDialogsTest, TheDialogsStayTheirWindowsOwnersSoTheyTakePresses) {
+    int16_t result = 0;
+    for (int32_t kind : {WindowGeneratorKind, ReportGeneratorKind, MenuGeneratorKind, NewFileClassDialogKind}) {
+        SCOPED_TRACE(kind);
+        if (kind == WindowGeneratorKind)
+            ASSERT_EQ(RunCommand(CommandWindowGenerator, "ITEMS"), 0);
+        else if (kind == ReportGeneratorKind)
+            ASSERT_EQ(RunCommand(CommandReportGenerator, "ITEMS"), 0);
+        else if (kind == MenuGeneratorKind)
+            ASSERT_TRUE(RunGeneratorCommand(MenuGeneratorKind, result));
+        else
+            ASSERT_EQ(NewFileClassDialog::Make(m_library), 0);
+        BuiltInDialog* dialog = BuiltInDialog::Find(kind);
+        ASSERT_NE(dialog, nullptr);
+        NativeWindow* window = dialog->m_nativeWindow;
+        EXPECT_EQ(window->m_transient, 1);
+        EXPECT_EQ(window->m_ownerObject, static_cast<VisualObject*>(dialog));
+        Pump();
+        SyncFocusWithActiveWindow(false, false);
+        ASSERT_NE(CurrentField(), nullptr);
+        EXPECT_EQ(CurrentField()->m_nativeWindow, window);
+        dialog->CloseDialog(false);
+        Pump();
+    }
 }
 
 TEST_F(GeneratorDialogsTest, TheNewFileClassDialogMakesTheClassWithItsDescription) {
@@ -341,3 +444,4 @@ TEST_F(GeneratorDialogsTest, TheMenuGeneratorLooksLikeItsReference) {
 }
 
 } // namespace
+

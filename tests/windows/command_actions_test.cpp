@@ -237,7 +237,7 @@ TEST(CommandStates, WithoutALibraryTheRowsGreyHideAndCheckAsTheirRulesSay) {
         {70, true, false, false},    {660, true, true, false},     {4001, true, true, false},
         {4004, true, true, false},   {4007, true, false, false},   {108, false, true, false},
         {1905, false, true, false},  {1912, false, false, false},  {1942, true, false, false},
-        {3950, true, false, false},  {7105, true, false, false},   {28001, false, false, false},
+        {3950, false, false, false}, {7105, true, false, false},   {28001, false, false, false},
         {28002, false, false, true}, {28003, false, false, false}, {28009, true, false, false},
         {29062, true, false, false}, {20, false, false, false},    {52, false, false, false},
         {5900, false, false, false}, {9999, false, false, false},

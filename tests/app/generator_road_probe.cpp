@@ -1,0 +1,195 @@
+// The generator road, driven as a developer drives it: starts the program
+// on the X server that DISPLAY names with a library whose start-up method
+// only opens the road's data file, then clicks through XTest:
+//
+//   1. the Design menu's line "New dialog window": the chooser of file
+//      classes opens on ITEMS, the library's one file class;
+//   2. the chooser's OK: the window generator opens for ITEMS;
+//   3. the generator's OK: the class W_ITEMS is made and opened as a
+//      window on ITEMS, in the main window's top left corner: that part
+//      of the main window must then show REFERENCES/generator_road_window.png
+//      (the record buttons live, Edit and Delete waiting for a record, OK
+//      and Cancel for data entry);
+//   4. Next twice: the window shows the second item,
+//      REFERENCES/generator_road_next.png;
+//   5. the main window is asked to close as the desktop asks: the program
+//      ends with exit code 0.
+//
+//   generator_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS
+//
+// The points clicked are the places of the menu title, the menu line and
+// the two OK buttons in the main window, measured from its top left
+// corner. The pictures taken go to SCREENSHOTS (when one never matches, or
+// there is no reference, it is the picture to look at, or to take as the
+// reference). Exits 0 when all went well, 1 with a message on standard
+// error otherwise.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "main_window_x11.h"
+#include "xtest_program.h"
+#include "probe_pictures.h"
+
+namespace {
+
+int Fail(const std::string& what) {
+    std::fprintf(stderr, "generator_road_probe: %s\n", what.c_str());
+    return 1;
+}
+
+void Pause(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+struct Place {
+    int x;
+    int y;
+};
+// In the main window, from its top left corner.
+constexpr Place DesignMenuTitle{134, 10};
+constexpr Place NewDialogWindowLine{180, 93};
+constexpr Place ChooserOk{134, 279};
+constexpr Place GeneratorOk{315, 344};
+constexpr Place NextButton{452, 62};
+// The part of the main window the generated window takes (the main
+// window's size follows the settings; the part does not).
+constexpr int WindowPartTop = 21, WindowPartWidth = 500, WindowPartHeight = 305;
+
+Picture WindowPart(const Picture& picture) {
+    Picture part;
+    if (picture.width < WindowPartWidth || picture.height < WindowPartTop + WindowPartHeight)
+        return part;
+    part.width = WindowPartWidth;
+    part.height = WindowPartHeight;
+    part.pixels.resize(static_cast<size_t>(part.width) * part.height);
+    for (int y = 0; y < part.height; ++y)
+        for (int x = 0; x < part.width; ++x)
+            part.pixels[static_cast<size_t>(y) * part.width + x] =
+                picture.pixels[static_cast<size_t>(WindowPartTop + y) * picture.width + x];
+    return part;
+}
+
+class Driver {
+public:
+    Driver(Display* display, Window window) : m_display(display), m_window(window) {}
+
+    void Click(Place place) {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), place.x, place.y, &x, &y,
+                              &child);
+        XTestFakeMotionEvent(m_display, -1, x - 20, y - 20, CurrentTime);
+        XSync(m_display, False);
+        Pause(100);
+        XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+        XSync(m_display, False);
+        Pause(100);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XSync(m_display, False);
+        Pause(200);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XSync(m_display, False);
+        // Longer than a double click takes: the next click is one of its own.
+        Pause(800);
+    }
+    Picture Screen() const { return TakePicture(m_display, m_window); }
+    // Looks until the generated window's part of the main window shows the
+    // reference, for the seconds at most; the last picture goes to the path.
+    bool WaitForPicture(const std::string& reference, const std::string& saved, int seconds,
+                        std::string& why) const {
+        Picture expected = ReadPicture(reference.c_str());
+        Picture picture;
+        bool matched = false;
+        for (int i = 0; i < seconds * 10 && !matched; ++i) {
+            if (i > 0)
+                Pause(100);
+            picture = WindowPart(Screen());
+            matched = Same(picture, expected);
+        }
+        if (picture.width == 0 || !SavePicture(picture, saved.c_str()))
+            why = "the picture could not be taken or saved as " + saved;
+        else if (expected.width == 0)
+            why = "there is no reference " + reference + "; " + saved + " shows what the window shows";
+        else if (!matched)
+            why = "the window never showed " + reference + "; " + saved + " shows what it showed";
+        return matched;
+    }
+    // Waits until two pictures half a second apart are the same.
+    void Settle() const {
+        Picture before = Screen();
+        for (int i = 0; i < 40; ++i) {
+            Pause(500);
+            Picture now = Screen();
+            if (Same(now, before))
+                return;
+            before = now;
+        }
+    }
+
+private:
+    Display* m_display;
+    Window m_window;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5)
+        return Fail("usage: generator_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS");
+    const std::string references = argv[3];
+    const std::string screenshots = argv[4];
+    Display* display = nullptr;
+    pid_t child = 0;
+    if (const char* failed = StartProbedProgram(argv[1], argv[2], display, child))
+        return Fail(failed);
+    auto stop = [&](const std::string& what) {
+        StopProbedProgram(display, child);
+        return Fail(what);
+    };
+    Window window = WaitForMainWindow(display, 30);
+    if (window == 0)
+        return stop("the main window did not appear");
+    Driver driver(display, window);
+    driver.Settle();
+    SavePicture(driver.Screen(), (screenshots + "/generator_road_start.png").c_str());
+
+    // 1 and 2. The chooser from the Design menu, and its OK.
+    driver.Click(DesignMenuTitle);
+    driver.Click(NewDialogWindowLine);
+    driver.Settle();
+    SavePicture(driver.Screen(), (screenshots + "/generator_road_chooser.png").c_str());
+    driver.Click(ChooserOk);
+    driver.Settle();
+    SavePicture(driver.Screen(), (screenshots + "/generator_road_generator.png").c_str());
+
+    // 3. The generator's OK makes the window class and opens it.
+    driver.Click(GeneratorOk);
+    std::string why;
+    if (!driver.WaitForPicture(references + "/generator_road_window.png",
+                               screenshots + "/generator_road_window.png", 20, why))
+        return stop(why);
+
+    // 4. The first Next finds the first item, the second the next one.
+    driver.Click(NextButton);
+    driver.Click(NextButton);
+    if (!driver.WaitForPicture(references + "/generator_road_next.png", screenshots + "/generator_road_next.png",
+                               20, why))
+        return stop(why);
+
+    // 5. Closing the main window ends the program.
+    RequestClose(display, window);
+    int code = WaitForExit(child, std::chrono::seconds(20));
+    XCloseDisplay(display);
+    if (code != 0)
+        return Fail("the program ended with exit code " + std::to_string(code));
+    return 0;
+}
