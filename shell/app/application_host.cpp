@@ -40,6 +40,7 @@
 #include "shell/native_windows/library_window_installer.h"
 #include "shell/native_windows/method_window_installer.h"
 #include "sql/commands/sql_statement_building.h"
+#include "sql/query_document.h"
 #include "sql/sql_values.h"
 #include "windows/items/window_items.h"
 #include "windows/navigation.h"
@@ -74,6 +75,7 @@ void InstallApplicationHost() {
     InstallReportHostServices();
     InstallListingServices();
     InstallSqlValueServices();
+    InstallQueryDocumentServices();
     InstallSqlStatementBuilding();
     // The combo box field is not built yet: the SQL sessions' session names
     // go to the recorder.
