@@ -151,6 +151,10 @@ public:
     // The run's flags (query_run.h).
     uint8_t m_running = 0;
     uint8_t m_closeAfterRun = 0;
+    // Set when the run that waited for its destination ended (nothing
+    // chosen) while the document was still running: the run's end then
+    // deletes a marked document.
+    uint8_t m_waitEnded = 0;
     // The query class, filled when the query is read.
     ItemAddress m_queryClass;
 
