@@ -390,7 +390,6 @@ int16_t RunQueryReport(QueryDocument& document, QueryRunRequest request) {
     }
     if (kind == QueryToScreen || kind == QueryToPreview)
         reports.setScreenTarget(request.screenTarget);
-    reports.setOptions(request.option, request.ask != 0);
     if (int16_t error = reports.checkChannel(kind))
         return error;
     if (kind == QueryToPrinter && request.printerDialog != 0 && !reports.printerDialog())

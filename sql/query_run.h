@@ -139,7 +139,6 @@ struct QueryReportServices {
     Service<void(Library* library, int32_t reportItem)> readSettings{"QueryReports()", "readSettings"};
     // Screen flags and the target's serial (0 without one), kinds 1 and 7.
     Service<void(void* target)> setScreenTarget{"QueryReports()", "setScreenTarget"};
-    Service<void(int16_t option, bool ask)> setOptions{"QueryReports()", "setOptions"};
     Service<void(const SortFieldList& sort)> setSortFields{"QueryReports()", "setSortFields"};
     // Whether the kind's channel can take output: 0 or the error.
     Service<int16_t(int16_t kind)> checkChannel{"QueryReports()", "checkChannel"};

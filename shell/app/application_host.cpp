@@ -23,6 +23,7 @@
 #include "output/clipboard_items_installer.h"
 #include "output/clipboard_transfers.h"
 #include "output/listings.h"
+#include "output/query_report_output.h"
 #include "output/report_settings.h"
 #include "shell/app/action_host_install.h"
 #include "shell/app/class_management_installer.h"
@@ -73,6 +74,7 @@ void InstallApplicationHost() {
     InstallCommandHost();
     InstallOutputChannelServices();
     InstallReportHostServices();
+    InstallQueryReportOutput();
     InstallListingServices();
     InstallSqlValueServices();
     InstallQueryDocumentServices();
