@@ -44,6 +44,8 @@ void SetSortFields(const SortFieldList& sort) {
         field.reference.Assign(sort.fields[n].reference);
         field.descending = sort.fields[n].descending;
         field.upperCase = sort.fields[n].foldCase;
+        field.newPage = sort.fields[n].options[0];
+        field.subtotal = sort.fields[n].options[1];
         settings.sortCount = n;
     }
 }

@@ -93,7 +93,12 @@ int16_t ReadQueryClass(QueryDocument& document, const ItemAddress& queryClass, Q
         SortField& field = out.sort.fields[++out.sort.count];
         field.reference.Init();
         field.reference.Assign(slot.reference);
+        // The four flags of a sort line: descending, upper case, a new page
+        // and a subtotal when the value changes.
         field.descending = slot.flags[0] ? 1 : 0;
+        field.foldCase = slot.flags[1] ? 1 : 0;
+        field.options[0] = slot.flags[2] ? 1 : 0;
+        field.options[1] = slot.flags[3] ? 1 : 0;
         slot.reference.Clear();
     }
     for (int32_t n = positioned.count; n < 9; ++n)

@@ -68,8 +68,10 @@ struct QueryRunRequest {
 };
 
 // The query class read: the condition (a search block, empty when the query
-// has none), the sort fields, the three options, the columns and the file
-// classes (each with its group code and field 0).
+// has none), the sort fields (the lines placed at positions 1 to 9, whose
+// four flags are descending, upper case, a new page and a subtotal: the
+// last two in the entry's options), the three options, the columns and the
+// file classes (each with its group code and field 0).
 struct QueryClassContent {
     MemoryBlock condition;
     bool hasCondition = false;
