@@ -352,6 +352,8 @@ int16_t RunSql(QueryDocument& document, const QueryRunRequest& request, int16_t 
     error = BuildSelectStatement(names, select, text, nullptr, limit, false);
     if (error != 0)
         return error;
+    // The rows come sorted; the report's levels follow the same fields.
+    QueryReports().setSortFields(query.sort);
     error = BindSqlSessionFields(*session, BoundFieldsOf(query.columns));
     if (error == 0)
         error = ExecuteSqlSessionText(*session, text);

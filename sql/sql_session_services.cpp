@@ -243,8 +243,16 @@ int16_t FetchSqlSessionBoundCells(SqlSession& session) {
         int16_t error = Mapped(session, result);
         return error != 0 ? error : 1;
     }
-    for (size_t i = 0; i < session.boundFields.size() && i < session.rowCells.size(); ++i)
-        session.boundFields[i].value->Assign(*session.rowCells[i]);
+    // Each value takes its field's type, as a value stored into the field
+    // would (a number field keeps its places).
+    for (size_t i = 0; i < session.boundFields.size() && i < session.rowCells.size(); ++i) {
+        SqlBoundField& field = session.boundFields[i];
+        field.value->Assign(*session.rowCells[i]);
+        if (field.valueType != 0 && field.valueType != TypeAsItComes && !field.value->IsEmpty()) {
+            field.value->MakeIndependent();
+            field.value->ConvertTo(field.valueType, static_cast<uint8_t>(field.subtype));
+        }
+    }
     return 0;
 }
 

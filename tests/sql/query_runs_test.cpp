@@ -3,6 +3,7 @@
 // after its run.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,6 +23,12 @@
 #include "output/report_fields.h"
 #include "sql/query_document.h"
 #include "sql/query_run.h"
+#include "sql/sql_session_services.h"
+#include "sql/sql_session_start.h"
+#include "sql/sql_connection.h"
+#include "sql/sql_sessions.h"
+#include "method/text/calculation_words.h"
+#include "core/rows/row_services.h"
 #include "tests/output/report_fixture.h"
 #include "tests/sql/first_library.h"
 #include "tests/support/road_library.h"
@@ -455,6 +462,96 @@ TEST_F(QueryRunsRecordedTest, AMarkedDocumentGoesAfterItsRunAlsoWhenItFailed) {
         EXPECT_EQ(platform::GetFileAttributes(path.c_str()), platform::INVALID_FILE_ATTRIBUTES)
             << "the document and its file are gone";
     }
+}
+
+// ---- The same query on an SQL session ----
+
+class QueryRunsSqliteTest : public QueryRunsTest {
+protected:
+    void SetUp() override {
+        QueryRunsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        MakeDatabase(m_folder + "/items.db", 10000);
+        StartSqlLayer();
+        m_started = true;
+        ASSERT_EQ(Connect("SALES", m_folder + "/items.db"), 0);
+        // Names of the statement as SQL writes them: ITEMS.ID.
+        MethodWords& words = MethodWords::Get();
+        m_separators = {words.DecimalSeparator(), words.ThousandsSeparator(), words.Separator(),
+                        words.LibrarySeparator()};
+        words.SetSeparators(m_separators[0], m_separators[1], m_separators[2], '.');
+        m_boundValue = RowServices().references.boundColumnValue.Installation();
+        RowServices().references.boundColumnValue = ReadSqlBoundColumnValue;
+        m_document->BindSession(true, "SALES");
+    }
+    void TearDown() override {
+        if (m_started) {
+            MethodWords::Get().SetSeparators(m_separators[0], m_separators[1], m_separators[2], m_separators[3]);
+            RowServices().references.boundColumnValue = m_boundValue;
+            StopSqlLayer();
+        }
+        QueryRunsTest::TearDown();
+    }
+    static void MakeDatabase(const std::string& path, int32_t count) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+        ASSERT_EQ(SQLITE_OK, sqlite3_exec(db,
+                                          "create table ITEMS (ID integer, NAME text, AMOUNT real, KIND text);"
+                                          "begin",
+                                          nullptr, nullptr, nullptr));
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "insert into ITEMS values (?, ?, ?, ?)", -1, &insert, nullptr);
+        for (int32_t n = 1; n <= count; ++n) {
+            Item item = ItemOf(n);
+            sqlite3_bind_int(insert, 1, item.id);
+            sqlite3_bind_text(insert, 2, item.name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(insert, 3, item.amount);
+            sqlite3_bind_text(insert, 4, item.kind.c_str(), -1, SQLITE_TRANSIENT);
+            ASSERT_EQ(SQLITE_DONE, sqlite3_step(insert));
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, "commit", nullptr, nullptr, nullptr));
+        sqlite3_close(db);
+    }
+    // A session of the name on the SQLite module, logged on to the file.
+    static int16_t Connect(const std::string& name, const std::string& file) {
+        int16_t result = OpenSqlSession(false, name, false);
+        if (result != 0)
+            return result;
+        SqlSession* session = SqlSessions().current;
+        session->MakeCurrent(true);
+        std::vector<std::string> folders{ZERVA_SQL_MODULE_FOLDER};
+        if ((result = StartSqlSessionIn(*session->connection, "", &folders)) != 0)
+            return result;
+        session->connection->SetDataSourceName(file);
+        session->MakeCurrent(true);
+        return ReconnectSqlSession(SqlReconnectLogOn);
+    }
+
+    bool m_started = false;
+    std::vector<uint8_t> m_separators;
+    decltype(RowServices().references.boundColumnValue.Installation()) m_boundValue = nullptr;
+};
+
+TEST_F(QueryRunsSqliteTest, TheSameRowsFromTheSessionGiveTheSameText) {
+    MakeStandardQuery("1000");
+    int16_t result = -1;
+    std::string text = RunToFile(result);
+    EXPECT_EQ(result, 0);
+    std::string expected = ExpectedText(10000, 1000);
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected) << text.substr(0, 400);
+    EXPECT_TRUE(m_document->Session()->boundFields.empty()) << "the bound fields are released";
+}
+
+TEST_F(QueryRunsSqliteTest, ARowLimitOfFiftyPrintsFiftyRows) {
+    MakeStandardQuery("1000", 50);
+    int16_t result = -1;
+    std::string text = RunToFile(result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(text, ExpectedText(10000, 1000, 50));
 }
 
 } // namespace
