@@ -554,4 +554,77 @@ TEST_F(QueryRunsSqliteTest, ARowLimitOfFiftyPrintsFiftyRows) {
     EXPECT_EQ(text, ExpectedText(10000, 1000, 50));
 }
 
+std::string CellText(ValueCell& cell) {
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    cell.GetText(bytes, length, false);
+    return bytes != nullptr ? std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length))
+                            : std::string();
+}
+
+// The texts of the message boxes a document's open showed.
+std::vector<std::string>& OpenMessages() {
+    static std::vector<std::string> shown;
+    return shown;
+}
+
+TEST_F(QueryRunsSqliteTest, TheSavedSessionIsBoundAndCheckedWhenTheDocumentOpens) {
+    ASSERT_EQ(OpenSqlSession(false, "IDLE", false), 0);
+    auto box = UserDialogs().messageBox.Installation();
+    UserDialogs().messageBox = [](bool, bool, int16_t, bool, int32_t, const CountedString* insert) {
+        OpenMessages().push_back(insert != nullptr ? LibraryTest::Text(*insert) : std::string());
+        return false;
+    };
+    String255 folder = Folder();
+    struct Case {
+        const char* session;
+        const char* message;
+    };
+    for (Case c : {Case{"SALES", nullptr}, {"IDLE", "The SQL session IDLE is not connected."},
+                   {"GONE", "There is no SQL session named GONE."}}) {
+        SCOPED_TRACE(c.session);
+        OpenMessages().clear();
+        m_document->BindSession(true, c.session);
+        DiskFile file;
+        ASSERT_EQ(file.Create(String255("SESSION.QRY"), &folder, true), 0);
+        ASSERT_EQ(m_document->SaveInto(file), 0);
+        DiskFile saved;
+        ASSERT_EQ(saved.Open(String255("SESSION.QRY"), &folder, false, true), 0);
+        int16_t error = 0;
+        void* window = nullptr;
+        bool converted = false;
+        std::unique_ptr<QueryDocument> opened(QueryDocument::OpenSaved(saved, error, window, converted));
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(error, 0) << "a session that is not ready does not stop the open";
+        EXPECT_EQ(opened->SessionName(), c.session);
+        EXPECT_EQ(opened->Session(), FindSqlSessionByName(c.session));
+        EXPECT_EQ(opened->GetSqlSession(), opened->Session()) << "the library's copy";
+        EXPECT_EQ(OpenMessages(), c.message != nullptr ? std::vector<std::string>{c.message}
+                                                       : std::vector<std::string>{});
+        // The document's fields read the values of its own session only.
+        if (c.message == nullptr) {
+            SqlBoundField bound;
+            bound.group = m_items;
+            bound.field = FieldName;
+            bound.valueType = TypeCharacter;
+            bound.length = 10;
+            std::vector<SqlBoundField> fields;
+            fields.push_back(std::move(bound));
+            SqlSession& session = *opened->Session();
+            ASSERT_EQ(BindSqlSessionFields(session, std::move(fields)), 0);
+            FullValueCell value;
+            value.SetData(TypeCharacter, "bound", 5, 0);
+            VariableReference field = ItemsField(FieldName);
+            field.m_library = opened.get();
+            ASSERT_TRUE(SetSqlBoundColumnValue(session, field, value));
+            FullValueCell read;
+            GetVariableValue(field, TypeCharacter, 0, read, false);
+            EXPECT_EQ(CellText(read), "bound");
+            UnbindSqlSessionFields(session);
+        }
+        opened.reset();
+    }
+    UserDialogs().messageBox = box;
+}
+
 } // namespace
