@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "output/channel_file_dialogs.h"
 #include "output/channels.h"
 #include "output/output_job.h"
 #include "output/report_class_settings.h"
@@ -13,6 +14,7 @@
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/printer/printer_device.h"
+#include "sql/query_document.h"
 #include "sql/query_run.h"
 
 namespace {
@@ -63,6 +65,31 @@ bool Start(const ItemAddress& data, int16_t kind, void* owner) {
     return StartReport(&data, kind, settings, settings.mainFile, owner, &error);
 }
 
+// Saving an untitled document: the save dialog of the query documents
+// writes this document (SaveInto binds it to the chosen file).
+int16_t SaveDocumentAs(QueryDocument& document) {
+    static QueryDocument* saving = nullptr;
+    // The dialog's view of the document for the length of the call.
+    struct Installed {
+        explicit Installed(QueryDocument& document)
+            : previous(saving), check(QueryDocuments().checkSave.Installation()),
+              write(QueryDocuments().writeDocument.Installation()) {
+            saving = &document;
+            QueryDocuments().checkSave = [] { return int16_t{0}; };
+            QueryDocuments().writeDocument = [](DiskFile& file) { return saving->SaveInto(file); };
+        }
+        ~Installed() {
+            saving = previous;
+            QueryDocuments().checkSave = check;
+            QueryDocuments().writeDocument = write;
+        }
+        QueryDocument* previous;
+        decltype(QueryDocuments().checkSave.Installation()) check;
+        decltype(QueryDocuments().writeDocument.Installation()) write;
+    } installed(document);
+    return SaveQueryDocumentAs();
+}
+
 void MarkEnded() {
     if (OutputJob* job = CurrentOutputJob(); job != nullptr && job->type == OutputToPrinter)
         PrinterOutput::SetDocumentEnded(*job);
@@ -84,5 +111,6 @@ void InstallQueryReportOutput() {
     reports.markEnded = MarkEnded;
     reports.endReport = [] { EndReportCommand(); };
     reports.closeChannel = [](int16_t kind) { CloseChannel(kind); };
+    QueryWindows().saveAs = SaveDocumentAs;
     InstallQueryDestinationStandIn();
 }

@@ -3,6 +3,7 @@
 // current report run settings, filled from the document's result report.
 #pragma once
 
-// Installs the report layer's side of query runs, and the stand-in of the
-// destination dialog where the query tool installs none.
+// Installs the report layer's side of query runs, the save dialog an
+// untitled document is saved through (QueryWindows().saveAs), and the
+// stand-in of the destination dialog where the query tool installs none.
 void InstallQueryReportOutput();
