@@ -27,21 +27,17 @@
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
-#include "library/content/line_item_reader.h"
-#include "library/manage/class_management.h"
 #include "library/store/class_store.h"
 #include "output/channels.h"
-#include "output/report_instance.h"
 #include "shell/app/application_host.h"
 #include "shell/app/program_message_box.h"
-#include "shell/native_windows/class_objects.h"
 #include "sql/query_document.h"
 #include "sql/query_run.h"
 #include "sql/select_statement.h"
 #include "tests/fuzz/fuzz_environment.h"
 #include "tests/fuzz/fuzz_run.h"
+#include "tests/support/query_builder.h"
 #include "tests/support/road_library.h"
-#include "windows/object_descriptor.h"
 
 namespace {
 
@@ -50,29 +46,20 @@ using fuzz_files::Mutate;
 using fuzz_files::ReadAll;
 using fuzz_files::WriteAll;
 
-constexpr int16_t Char = 100;
-
-VariableReference Field(QueryDocument& document, int32_t items, int16_t field) {
-    VariableReference reference;
-    reference.Init();
-    reference.m_library = &document;
-    reference.m_group = items;
-    reference.m_field = field;
-    return reference;
-}
+using query_builder::ItemsField;
 
 bool WriteItems(QueryDocument& document, int32_t items) {
     for (int32_t n = 1; n <= 40; ++n) {
         FullValueCell value;
         value.SetInteger(n);
-        VariableReference id = Field(document, items, 1);
+        VariableReference id = ItemsField(document, items, 1);
         MainDataSession()->SetValue(id, value);
         std::string name = "item" + std::to_string((n * 37) % 41);
         value.SetData(TypeCharacter, name.data(), static_cast<int32_t>(name.size()), 0);
-        VariableReference text = Field(document, items, 2);
+        VariableReference text = ItemsField(document, items, 2);
         MainDataSession()->SetValue(text, value);
         value.SetNumber(n / 4.0, 2);
-        VariableReference amount = Field(document, items, 3);
+        VariableReference amount = ItemsField(document, items, 3);
         MainDataSession()->SetValue(amount, value);
         value.Release();
         if (MainDataSession()->WriteRecords(true, &id, true) != 0)
@@ -81,73 +68,18 @@ bool WriteItems(QueryDocument& document, int32_t items) {
     return MainDataSession()->EndUpdate(true, false, false) == 0;
 }
 
-bool MakeQueryClass(QueryDocument& document, int32_t items) {
-    int32_t item = 0;
-    if (test_support::CreateClass(&document, "Query", ClassTypeSearch, item) != 0)
-        return false;
-    LineItemReader reader;
-    int16_t error = 0;
-    reader.LineItemReaderForItem(&document, item, &error);
-    if (error != 0)
-        return false;
-    for (int16_t field = 1; field <= 3; ++field) {
-        reader.SetCurrentLine(0);
-        if (!reader.InsertItemLine(LineFieldCondition, LineLimit))
-            return false;
-        VariableReference reference = Field(document, items, field);
-        if (field == 3) {
-            LineItem condition;
-            condition.kind = ItemAtLeast;
-            condition.reference.Assign(reference);
-            condition.text.AssignText(255, "2");
-            reader.StoreItem(condition);
-        } else {
-            reader.SetReference(reference);
-        }
-        reader.SetColumn4Text(String255(field == 1 ? "Id" : field == 2 ? "Name" : "Amount"), false);
-        if (field == 2) {
-            bool flags[4] = {true, false, false, false};
-            reader.SetColumn6Bits(1, flags);
-        }
-    }
-    reader.SetLineListFlag();
-    reader.AddSubReference(items);
-    return reader.Save(true) == 0;
-}
-
-bool MakeReport(QueryDocument& document, int32_t items) {
-    int32_t report = 0;
-    if (test_support::CreateClass(&document, "QueryReport", ClassTypeReport, report) != 0)
-        return false;
-    ClassObjectIterator it(&document, report, true);
-    auto add = [&](int16_t type, int16_t line, int16_t left, int16_t width, int16_t section, int16_t field) {
-        if (it.InsertObject(type, true, line, left, -1, width, true) != 0)
-            return false;
-        ObjectDescriptor descriptor;
-        it.GetObjectDescriptor(descriptor, true);
-        if (type == ObjectTypeSection)
-            descriptor.section[0] = section;
-        else
-            descriptor.variable.CopyFrom(Field(document, items, field));
-        bool redraw = false, reload = false, changed = false;
-        it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, false);
-        return true;
-    };
-    bool made = add(ObjectTypeSection, 0, 0, 0, SectionRecord, 0) &&
-                add(ObjectTypeEntry, 1, 0, 8 * Char, 0, 1) && add(ObjectTypeEntry, 1, 8 * Char, 10 * Char, 0, 2) &&
-                add(ObjectTypeEntry, 1, 18 * Char, 10 * Char, 0, 3) &&
-                add(ObjectTypeSection, 2, 0, 0, SectionEndOfLayout, 0);
-    it.Save(true);
-    return made;
-}
-
 bool MakePristine(const std::string& folder) {
     int16_t error = 0;
     std::unique_ptr<QueryDocument> document(new QueryDocument(error));
     int32_t items = 0;
     if (error != 0 || test_support::AddFileClass(document.get(), "ITEMS", test_support::ItemsFields(), items) != 0)
         return false;
-    if (!WriteItems(*document, items) || !MakeQueryClass(*document, items) || !MakeReport(*document, items))
+    ItemAddress query;
+    if (!WriteItems(*document, items) ||
+        !query_builder::MakeQueryClass(*document, items,
+                                       {{1, "Id"}, {2, "Name", 1}, {3, "Amount", 0, false, "2"}},
+                                       QueryDefaultMaximumRows, query) ||
+        !query_builder::MakeRecordReport(*document, items, {{1, 0, 8}, {2, 8, 10}, {3, 18, 10}}))
         return false;
     String255 folderText((folder + "/").c_str());
     DiskFile file;

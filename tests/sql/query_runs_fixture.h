@@ -31,6 +31,7 @@
 #include "sql/sql_sessions.h"
 #include "tests/output/report_fixture.h"
 #include "tests/sql/first_library.h"
+#include "tests/support/query_builder.h"
 #include "tests/support/road_library.h"
 
 namespace query_run_test {
@@ -94,12 +95,7 @@ protected:
     }
 
     VariableReference ItemsField(int16_t field) const {
-        VariableReference reference;
-        reference.Init();
-        reference.m_library = m_document;
-        reference.m_group = m_items;
-        reference.m_field = field;
-        return reference;
+        return query_builder::ItemsField(*m_document, m_items, field);
     }
     void WriteItems(int32_t count) {
         for (int32_t n = 1; n <= count; ++n) {
@@ -126,44 +122,9 @@ protected:
 
     // The query class: a column line for each field given, the sort lines
     // (field, position, subtotal) and a condition "at least" on a field.
-    struct Column {
-        int16_t field;
-        const char* heading;
-        uint8_t position = 0;
-        bool subtotal = false;
-        const char* atLeast = nullptr;
-    };
+    using Column = query_builder::QueryLine;
     void MakeQuery(const std::vector<Column>& columns, int32_t maximumRows = QueryDefaultMaximumRows) {
-        int32_t item = 0;
-        ASSERT_EQ(test_support::CreateClass(m_document, "Query", ClassTypeSearch, item), 0);
-        LineItemReader reader;
-        int16_t error = 0;
-        reader.LineItemReaderForItem(m_document, item, &error);
-        ASSERT_EQ(error, 0);
-        for (const Column& column : columns) {
-            reader.SetCurrentLine(0);
-            ASSERT_TRUE(reader.InsertItemLine(LineFieldCondition, LineLimit));
-            VariableReference reference = ItemsField(column.field);
-            if (column.atLeast != nullptr) {
-                LineItem condition;
-                condition.kind = ItemAtLeast;
-                condition.reference.Assign(reference);
-                condition.text.AssignText(255, column.atLeast);
-                reader.StoreItem(condition);
-            } else {
-                reader.SetReference(reference);
-            }
-            reader.SetColumn4Text(String255(column.heading), false);
-            if (column.position != 0) {
-                bool flags[4] = {false, false, false, column.subtotal};
-                reader.SetColumn6Bits(column.position, flags);
-            }
-        }
-        reader.SetLineListFlag();
-        reader.SetLineOptions(false, true, maximumRows);
-        reader.AddSubReference(m_items);
-        ASSERT_EQ(reader.Save(true), 0);
-        m_query.SetFromLibraryItem(m_document, item);
+        ASSERT_TRUE(query_builder::MakeQueryClass(*m_document, m_items, columns, maximumRows, m_query));
     }
     // The result report: headings, the three columns, a subtotal of the
     // amounts at each change of the first sort level, and the total.
