@@ -27,6 +27,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_cpu_times.h"
 #include "bench/bench_goals.h"
 #include "bench/bench_paths.h"
 #include "bench/bench_size.h"
@@ -59,28 +60,6 @@ BenchGoal sqlGoal("QuerySqlRun", "sqlite3", 3.0);
 constexpr int16_t IdField = 1, NameField = 2, AmountField = 3;
 // The condition: an amount of at least this.
 constexpr const char* AtLeast = "1000";
-
-double ProcessSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-double ChildSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long CountLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    long lines = 0;
-    std::string line;
-    while (std::getline(in, line))
-        ++lines;
-    return lines;
-}
 
 std::string NameOf(int id, int count) {
     char name[16];

@@ -79,18 +79,17 @@ void WriteIntegerSetting(Library& library, int16_t n, int32_t number) {
     library.SetSetting(n, value, true);
 }
 
-// The item of the class of the text's name when it has the type, else 0.
-int32_t FindNamedClass(Library& library, int32_t textNumber, int32_t type) {
+} // namespace
+
+int32_t FindQueryDocumentClass(Library& document, int32_t textNumber, int32_t type) {
     String255 name;
     LoadResourceText(textNumber, name);
     int32_t item = 0;
     int32_t found = 0;
-    if (!library.FindItem(name, item, found, true, true) || found != type)
+    if (!document.FindItem(name, item, found, true, true) || found != type)
         return 0;
     return item;
 }
-
-} // namespace
 
 // ---- Making and opening ----
 
@@ -232,7 +231,7 @@ int16_t QueryDocument::CheckAccessLevel() {
     int16_t level = OpenLibraries::GetAccessLevel(current, nullptr);
     if (level <= 0 || level > 15)
         return 0;
-    int32_t queryItem = FindNamedClass(*this, TextQueryClassName, ClassTypeSearch);
+    int32_t queryItem = FindQueryDocumentClass(*this, TextQueryClassName, ClassTypeSearch);
     if (queryItem == 0)
         return 0;
     LineItemReader reader;
@@ -294,7 +293,7 @@ bool QueryDocument::CheckSession() const {
 int32_t QueryDocument::TitleFileClass() {
     if (DataFileLink() == nullptr)
         return 0;
-    return FindNamedClass(*this, TextQueryTitleClassName, ClassTypeFile);
+    return FindQueryDocumentClass(*this, TextQueryTitleClassName, ClassTypeFile);
 }
 
 void QueryDocument::StoreTitle() {
@@ -316,7 +315,7 @@ void QueryDocument::StoreTitle() {
 }
 
 int16_t QueryDocument::FindLayoutTemplate(ItemAddress& out) {
-    int32_t item = FindNamedClass(*this, TextQueryLayoutTemplateName, ClassTypeReport);
+    int32_t item = FindQueryDocumentClass(*this, TextQueryLayoutTemplateName, ClassTypeReport);
     if (item == 0)
         return ErrorQueryLayoutTemplateMissing;
     out.SetFromLibraryItem(this, item);

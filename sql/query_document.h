@@ -178,6 +178,10 @@ private:
     uint8_t m_qualifiedNames = 0;
 };
 
+// The item of the document's class named by the resource text when it has
+// the type, else 0.
+int32_t FindQueryDocumentClass(Library& document, int32_t textNumber, int32_t type);
+
 // Creates a file class of the name (as it is: the name rule is off for the
 // call) in the document; its file-class number, or 0 on failure with the
 // error in error.

@@ -11,7 +11,6 @@
 #include "core/memory/fatal_error.h"
 #include "core/rows/field_types.h"
 #include "core/rows/row_services.h"
-#include "core/text/resource_text.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
@@ -59,11 +58,8 @@ void DeleteQuerySelection() {
 
 int16_t ReadQueryClass(QueryDocument& document, const ItemAddress& queryClass, QueryClassContent& out) {
     out.Clear();
-    String255 name;
-    LoadResourceText(TextQueryClassName, name);
-    int32_t item = 0;
-    int32_t type = 0;
-    if (!document.FindItem(name, item, type, true, true) || type != ClassTypeSearch)
+    int32_t item = FindQueryDocumentClass(document, TextQueryClassName, ClassTypeSearch);
+    if (item == 0)
         return 0;
     document.m_queryClass.SetFromLibraryItem(&document, item);
     LineItemReader reader;
@@ -375,11 +371,8 @@ int16_t RunQueryReport(QueryDocument& document, QueryRunRequest request) {
         reports.endCurrentRun();
     DeleteQuerySelection();
 
-    String255 name;
-    LoadResourceText(TextQueryReportName, name);
-    int32_t reportItem = 0;
-    int32_t type = 0;
-    if (!document.FindItem(name, reportItem, type, true, true) || type != ClassTypeReport)
+    int32_t reportItem = FindQueryDocumentClass(document, TextQueryReportName, ClassTypeReport);
+    if (reportItem == 0)
         return 1;
     reports.readSettings(&document, reportItem);
 
