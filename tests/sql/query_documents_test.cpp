@@ -173,6 +173,8 @@ protected:
                                     : (next < shown.size() ? shown[next] : nullptr);
         };
         QueryWindows().documentOf = [](void* window) { return static_cast<QueryDocument*>(window); };
+        // The save as of an untitled document answers a cancel.
+        QueryWindows().saveAs = [](QueryDocument&) -> int16_t { return 1; };
         m_savedBox = UserDialogs().messageBox.Installation();
         UserDialogs().messageBox = [](bool, bool, int16_t, bool, int32_t, const CountedString* insert) {
             ShownMessages().push_back(insert != nullptr ? LibraryTest::Text(*insert) : std::string());
@@ -340,12 +342,27 @@ TEST_F(QueryDocumentTest, SaveAndOpenGiveTheSameClassesAndSettings) {
     AddQueryClass(*document, items, {{2, "Item"}});
     Create(document, "QueryReport", ClassTypeReport);
     document->BindSession(true, "SALES");
-    EXPECT_EQ(document->Save(), 1) << "untitled: the save as of the stand-in is cancelled";
+    EXPECT_EQ(document->Save(), 1) << "untitled: the save as is cancelled";
+    int32_t titleClass = 0;
+    ASSERT_EQ(test_support::AddFileClass(document, "QueryTitle", {{"TITLE", TypeCharacter, 0, 255, false}},
+                                         titleClass),
+              0);
+    EXPECT_EQ(document->TitleFileClass(), titleClass);
     ASSERT_EQ(SaveAs(*document, "SAVED.QRY"), 0);
     EXPECT_FALSE(document->IsUntitled());
     String255 title;
     document->GetTitle(title);
     EXPECT_EQ(Text(title), "SAVED.QRY");
+    // The title variable holds the new title.
+    VariableReference titleField = Field(*document, titleClass, 1);
+    FullValueCell stored;
+    GetVariableValue(titleField, TypeCharacter, 0, stored, false);
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    stored.GetText(bytes, length, false);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)), "SAVED.QRY");
+    stored.Release();
+    titleField.Clear();
     // A later save writes the file again.
     Create(document, "LATER", ClassTypeWindow);
     ASSERT_EQ(document->Save(), 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <cctype>
 #include <string>
 
 #include "tests/sql/query_runs_fixture.h"
@@ -19,11 +20,15 @@ protected:
         postgres_test::PostgresServer& server = postgres_test::PostgresServer::Get();
         if (!server.Ready())
             return 1;
-        // A database of its own, made afresh.
-        postgres_test::RunSql(server.Folder(), "DROP DATABASE IF EXISTS queryruns");
-        if (!postgres_test::RunSql(server.Folder(), "CREATE DATABASE queryruns"))
+        // Each test works in a database of its own, made afresh (the tests
+        // of the server may run side by side).
+        m_database = std::string("qr_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : m_database)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        postgres_test::RunSql(server.Folder(), "DROP DATABASE IF EXISTS " + m_database);
+        if (!postgres_test::RunSql(server.Folder(), "CREATE DATABASE " + m_database))
             return 1;
-        std::string source = postgres_test::DataSource(server.Folder(), "queryruns");
+        std::string source = postgres_test::DataSource(server.Folder(), m_database);
         if (!MakeItems(source + " user=" + postgres_test::Superuser + " password=" + postgres_test::Password))
             return 1;
         return Connect("SALES", "postgres", source, postgres_test::Superuser, postgres_test::Password);
@@ -31,8 +36,8 @@ protected:
     void TearDown() override {
         QueryRunsSqlTest::TearDown();
         postgres_test::PostgresServer& server = postgres_test::PostgresServer::Get();
-        if (server.Ready())
-            postgres_test::RunSql(server.Folder(), "DROP DATABASE IF EXISTS queryruns");
+        if (server.Ready() && !m_database.empty())
+            postgres_test::RunSql(server.Folder(), "DROP DATABASE IF EXISTS " + m_database);
     }
     static bool MakeItems(const std::string& source) {
         PGconn* conn = PQconnectdb(source.c_str());
@@ -59,6 +64,8 @@ protected:
         PQfinish(conn);
         return made;
     }
+
+    std::string m_database;
 };
 
 TEST_F(QueryRunsPostgresTest, TheSameRowsFromTheServerGiveTheNativeRunsText) {
