@@ -275,25 +275,6 @@ Stores& TheStores() {
     return stores;
 }
 
-// A peer's run: its children's CPU time as the iteration's time.
-template <typename Work> void TimeChild(benchmark::State& state, Work work) {
-    for (auto _ : state) {
-        double before = ChildSeconds();
-        long rows = work();
-        state.SetIterationTime(ChildSeconds() - before);
-        state.counters[BenchResultCounter] = static_cast<double>(rows);
-    }
-}
-
-template <typename Work> void TimeOurs(benchmark::State& state, Work work) {
-    for (auto _ : state) {
-        double before = ProcessSeconds();
-        long rows = work();
-        state.SetIterationTime(ProcessSeconds() - before);
-        state.counters[BenchResultCounter] = static_cast<double>(rows);
-    }
-}
-
 void Export_ours(benchmark::State& state) {
     Stores& stores = TheStores();
     if (!stores.Ok())

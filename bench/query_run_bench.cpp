@@ -225,15 +225,6 @@ QueryStores& Stores() {
     return stores;
 }
 
-template <typename Work> void TimeOurs(benchmark::State& state, Work work) {
-    for (auto _ : state) {
-        double before = ProcessSeconds();
-        long rows = work();
-        state.SetIterationTime(ProcessSeconds() - before);
-        state.counters[BenchResultCounter] = static_cast<double>(rows);
-    }
-}
-
 void QueryRun_ours(benchmark::State& state) {
     if (!Stores().Ok())
         return state.SkipWithError("no stores");
@@ -253,12 +244,7 @@ void QueryRun_sqlite3(benchmark::State& state) {
     std::string command = "sqlite3 -batch '" + Stores().Path("items.db") + "' '.output " + out +
                           "' \"select ID, NAME, printf('%.2f', AMOUNT) from ITEMS where AMOUNT >= " + AtLeast +
                           " order by NAME\"";
-    for (auto _ : state) {
-        double before = ChildSeconds();
-        long rows = std::system(command.c_str()) == 0 ? CountLines(out) : -1;
-        state.SetIterationTime(ChildSeconds() - before);
-        state.counters[BenchResultCounter] = static_cast<double>(rows);
-    }
+    TimeChild(state, [&] { return std::system(command.c_str()) == 0 ? CountLines(out) : -1L; });
 }
 
 } // namespace
