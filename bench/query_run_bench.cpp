@@ -1,5 +1,6 @@
 // Running a query against the sqlite3 shell: 100,000 items (ID, NAME,
 // AMOUNT), the query "the items of an amount of at least 1,000, by name"
+// (a hundredth of the item count)
 // printed one line a row into a text file, three ways:
 //
 //   QueryRun/ours        the query document's native run over a data file
@@ -58,8 +59,12 @@ BenchGoal nativeGoal("QueryRun", "sqlite3", 3.0);
 BenchGoal sqlGoal("QuerySqlRun", "sqlite3", 3.0);
 
 constexpr int16_t IdField = 1, NameField = 2, AmountField = 3;
-// The condition: an amount of at least this.
-constexpr const char* AtLeast = "1000";
+// The condition: an amount of at least a hundredth of the item count (1,000
+// of 100,000 items: 96% of them).
+std::string AtLeast() {
+    static const std::string text = std::to_string(BenchRecordCount(100000) / 100);
+    return text;
+}
 
 std::string NameOf(int id, int count) {
     char name[16];
@@ -148,7 +153,7 @@ private:
                test_support::AddFileClass(document.get(), "ITEMS", test_support::ItemsFields(), items) == 0 &&
                query_builder::MakeQueryClass(*document, items,
                                              {{IdField, "Id"}, {NameField, "Name", 1},
-                                              {AmountField, "Amount", 0, false, AtLeast}},
+                                              {AmountField, "Amount", 0, false, AtLeast().c_str()}},
                                              m_count, query) &&
                query_builder::MakeRecordReport(*document, items,
                                                {{IdField, 0, 9}, {NameField, 9, 10}, {AmountField, 19, 12}});
@@ -242,7 +247,7 @@ void QueryRun_sqlite3(benchmark::State& state) {
         return state.SkipWithError("no stores");
     std::string out = Stores().Path("shell.txt");
     std::string command = "sqlite3 -batch '" + Stores().Path("items.db") + "' '.output " + out +
-                          "' \"select ID, NAME, printf('%.2f', AMOUNT) from ITEMS where AMOUNT >= " + AtLeast +
+                          "' \"select ID, NAME, printf('%.2f', AMOUNT) from ITEMS where AMOUNT >= " + AtLeast() +
                           " order by NAME\"";
     TimeChild(state, [&] { return std::system(command.c_str()) == 0 ? CountLines(out) : -1L; });
 }
