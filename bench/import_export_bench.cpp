@@ -28,6 +28,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "bench/bench_cpu_times.h"
 #include "bench/bench_goals.h"
 #include "bench/bench_size.h"
 #include "core/host/user_dialogs.h"
@@ -65,19 +66,6 @@ std::string NameOf(int id) {
     return text;
 }
 
-double ProcessSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-double ChildSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 Library* BenchLibrary() {
     static char library;
     return reinterpret_cast<Library*>(&library);
@@ -85,16 +73,6 @@ Library* BenchLibrary() {
 
 bool AnswerYes(bool, bool, int16_t, bool, int32_t, const CountedString*) {
     return true;
-}
-
-// The rows of a CSV file (its line count).
-long CountLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    long lines = 0;
-    std::string line;
-    while (std::getline(in, line))
-        ++lines;
-    return lines;
 }
 
 long Run(const std::string& command) {
@@ -295,25 +273,6 @@ private:
 Stores& TheStores() {
     static Stores stores;
     return stores;
-}
-
-// A peer's run: its children's CPU time as the iteration's time.
-template <typename Work> void TimeChild(benchmark::State& state, Work work) {
-    for (auto _ : state) {
-        double before = ChildSeconds();
-        long rows = work();
-        state.SetIterationTime(ChildSeconds() - before);
-        state.counters[BenchResultCounter] = static_cast<double>(rows);
-    }
-}
-
-template <typename Work> void TimeOurs(benchmark::State& state, Work work) {
-    for (auto _ : state) {
-        double before = ProcessSeconds();
-        long rows = work();
-        state.SetIterationTime(ProcessSeconds() - before);
-        state.counters[BenchResultCounter] = static_cast<double>(rows);
-    }
 }
 
 void Export_ours(benchmark::State& state) {

@@ -27,6 +27,7 @@
 #include <cstdint>
 
 #include "core/memory/service.h"
+#include "sql/query_document.h"
 
 class CountedString;
 class DiskFile;
@@ -48,9 +49,8 @@ constexpr int32_t TextSaveQueryDocumentTitle = 22082;
 constexpr int16_t NotifyOutputFileChosen = 22;
 // The paste that follows an insertion.
 constexpr int32_t CommandActionPaste = 4;
-// The query document that is open already, and the caller codes of the
-// query tool that run a document rather than show it.
-constexpr int16_t ErrorQueryDocumentOpen = 22051;
+// The caller codes of the query tool that run a document rather than show
+// it (22051, ErrorQueryDocumentOpen, is the document's).
 constexpr int32_t QueryCallerRun = 7003;
 constexpr int32_t QueryCallerRunFlagged = 7004;
 constexpr int32_t QueryWindowRunCommand = 7112;

@@ -15,6 +15,7 @@
 #include "core/values/value_types.h"
 #include "data/context/variable_reference.h"
 #include "library/manage/open_libraries.h"
+#include "library/store/library.h"
 #include "sql/modules/protocol/sql_module_protocol.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_session_rows.h"
@@ -242,8 +243,16 @@ int16_t FetchSqlSessionBoundCells(SqlSession& session) {
         int16_t error = Mapped(session, result);
         return error != 0 ? error : 1;
     }
-    for (size_t i = 0; i < session.boundFields.size() && i < session.rowCells.size(); ++i)
-        session.boundFields[i].value->Assign(*session.rowCells[i]);
+    // Each value takes its field's type, as a value stored into the field
+    // would (a number field keeps its places).
+    for (size_t i = 0; i < session.boundFields.size() && i < session.rowCells.size(); ++i) {
+        SqlBoundField& field = session.boundFields[i];
+        field.value->Assign(*session.rowCells[i]);
+        if (field.valueType != 0 && field.valueType != TypeAsItComes && !field.value->IsEmpty()) {
+            field.value->MakeIndependent();
+            field.value->ConvertTo(field.valueType, static_cast<uint8_t>(field.subtype));
+        }
+    }
     return 0;
 }
 
@@ -272,6 +281,21 @@ bool ReadSqlBoundColumnValue(const VariableReference* reference, int32_t type, u
                              ValueCell& out) {
     if (reference == nullptr)
         return false;
+    // A field of a library bound to a session (a query document of an SQL
+    // query) reads that session's value when the session still lives.
+    Library* owner = reference->m_library;
+    if (owner != nullptr && IsLibraryObject(owner) && owner->ServesSql() && owner->GetSqlSession() != nullptr) {
+        for (SqlSession* session = NextSqlSession(nullptr); session != nullptr;
+             session = NextSqlSession(session)) {
+            if (session != owner->GetSqlSession())
+                continue;
+            const SqlBoundField* field = BoundEntryFor(*session, *reference);
+            if (field == nullptr)
+                break;
+            CopyBoundValue(*field, type, subtype, out);
+            return true;
+        }
+    }
     for (SqlSession* session = NextSqlSession(nullptr); session != nullptr; session = NextSqlSession(session)) {
         if (session->boundFields.empty())
             continue;

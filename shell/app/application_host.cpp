@@ -26,6 +26,7 @@
 #include "output/clipboard_items_installer.h"
 #include "output/clipboard_transfers.h"
 #include "output/listings.h"
+#include "output/query_report_output.h"
 #include "output/report_settings.h"
 #include "shell/app/action_host_install.h"
 #include "shell/app/class_management_installer.h"
@@ -43,6 +44,7 @@
 #include "shell/native_windows/library_window_installer.h"
 #include "shell/native_windows/method_window_installer.h"
 #include "sql/commands/sql_statement_building.h"
+#include "sql/query_document.h"
 #include "sql/sql_values.h"
 #include "windows/items/window_items.h"
 #include "windows/navigation.h"
@@ -78,8 +80,10 @@ void InstallApplicationHost() {
     InstallCommandHost();
     InstallOutputChannelServices();
     InstallReportHostServices();
+    InstallQueryReportOutput();
     InstallListingServices();
     InstallSqlValueServices();
+    InstallQueryDocumentServices();
     InstallSqlStatementBuilding();
     // The combo box field is not built yet: the SQL sessions' session names
     // go to the recorder.
