@@ -34,6 +34,7 @@
 #include "library/store/library.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/native_windows/class_objects.h"
+#include "sql/query_document.h"
 #include "sql/query_report_layout.h"
 #include "windows/class_properties.h"
 #include "windows/object_descriptor.h"
@@ -41,11 +42,6 @@
 namespace {
 
 constexpr int32_t ReportLineCount = 240;
-// The query document holds no layout template (none of the name, or not a
-// report class).
-constexpr int16_t ErrorNoLayoutTemplate = 22062;
-// The name of the layout template in a query document.
-constexpr int32_t TextLayoutTemplateName = 22028;
 constexpr int16_t ObjectTypePicture = 6;
 constexpr int16_t AppearanceAlignment = 9;
 // The four appearance values a style set holds.
@@ -901,12 +897,12 @@ int16_t Generation::BuildBand(Band& band) {
 
 int16_t Generation::Run() {
     if (m_request.document == nullptr)
-        return ErrorNoLayoutTemplate;
+        return ErrorQueryLayoutTemplateMissing;
     int32_t templateItem = m_request.templateItem;
     if (templateItem == 0) {
         int32_t type = 0;
         String255 name;
-        name.SetText(ResourceTextString(TextLayoutTemplateName).c_str());
+        name.SetText(ResourceTextString(TextQueryLayoutTemplateName).c_str());
         if (name.IsEmpty() || !m_request.document->FindItem(name, templateItem, type, true, true))
             templateItem = 0;
     }
@@ -914,7 +910,7 @@ int16_t Generation::Run() {
     if (templateItem != 0)
         m_request.document->GetItemType(templateItem, templateType);
     if (templateItem == 0 || templateType != ClassTypeReport)
-        return ErrorNoLayoutTemplate;
+        return ErrorQueryLayoutTemplateMissing;
     m_templateItem = templateItem;
     if (m_request.port == nullptr)
         m_ownPort = std::make_unique<DrawingPort>();
