@@ -9,6 +9,7 @@
 #include "core/text/key_code.h"
 #include "data/context/variable_reference.h"
 #include "fields/button_drawing.h"
+#include "fields/field_links.h"
 #include "library/store/drawing_specs.h"
 #include "platform/draw/system_metrics.h"
 #include "platform/gui/message_beep.h"
@@ -244,6 +245,11 @@ void ListFieldBase::HandleEvent(PendingAction& action, ActionResult& result) {
     auto* event = dynamic_cast<EventObject*>(&action);
     if (event != nullptr && event->Type() == EventKey) {
         HandleKey(KeyCode{event->Value2()}, result);
+        return;
+    }
+    if (event != nullptr && event->Type() == EventCommandCopy) {
+        CopyFieldLink(*this, true);
+        result.SetHandled();
         return;
     }
     if (event != nullptr && event->Type() == EventMenuOpening) {
