@@ -60,8 +60,6 @@ public:
     void SetSelectionMarks(bool on) { m_selectionMarks = on; }
     void SetReturnRaisesEvent(bool on) { m_returnRaisesEvent = on; }
     void SetBackspaceClears(bool on) { m_backspaceClears = on; }
-    // The second list kind (template controls of the second list class).
-    bool IsSecondKind() const { return m_secondKind; }
 
     // Deferred drawing: line changes invalidate their rows; no redraw: line
     // changes draw nothing; display only: line operations leave the list
@@ -184,8 +182,6 @@ public:
     void SetTipSource(int16_t helpNumber) { m_helpNumber = helpNumber; }
 
 protected:
-    bool m_secondKind = false;
-
     // The line height from the font, the horizontal range and the steps.
     void MeasureLines();
     // Event 46: the Edit menu offers Copy when the list shows data and
