@@ -60,7 +60,10 @@ int16_t Clamp16(int64_t value) {
 // ---- ListBoxControl ----
 
 ListBoxControl::ListBoxControl(int16_t identifier, VisualObject* parent, Rect rect)
-    : HeadedListField(identifier, parent, rect) {}
+    : HeadedListField(identifier, parent, rect) {
+    // The columns right of the fixed ones scroll sideways.
+    m_horizontalScrollable = 1;
+}
 
 ListBoxControl::~ListBoxControl() {
     DropCellEditor();

@@ -241,6 +241,14 @@ TEST_F(ListBoxControls, TheEditorShowsItsLinesInColumnsWithTwoFixedColumns) {
     editor->ScrollToLine(40, false, true);
     editor->SetFixedColumns(1);
     editor->LayOutColumns();
+    EXPECT_EQ(editor->ColumnAt(2).start, 0);
+    EXPECT_EQ(editor->FixedWidth(), editor->ColumnAt(1).end + 6);
+    // The view scrolls sideways.
+    ScrollView* view = editor->FirstScrollView();
+    ASSERT_NE(view, nullptr);
+    view->ScrollTo(120, view->Offset(true), true, true, false);
+    EXPECT_EQ(view->Offset(false), 120);
+    view->ScrollTo(0, view->Offset(true), true, true, false);
     content->Invalidate(true, true);
     Pump();
     RECT frame{};
