@@ -11,6 +11,7 @@
 #include "platform/ipc/dde.h"
 #include "shell/dde/dde_session.h"
 #include "shell/dde/variable_change_action.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_services.h"
 
@@ -186,4 +187,17 @@ void RemoveFieldLinks(VisualObject& field) {
     if (GetLinkableReference(field, reference) && session != nullptr)
         session->StopAdvise(reference, true, true);
     reference.ClearIfSet();
+}
+
+bool RunFieldLinkCommand(int32_t command, int16_t& result) {
+    if (command != CommandRemoveFieldLinks && command != CommandPasteFieldLink)
+        return false;
+    result = 0;
+    if (VisualObject* field = CurrentField()) {
+        if (command == CommandPasteFieldLink)
+            PasteFieldLink(*field);
+        else
+            RemoveFieldLinks(*field);
+    }
+    return true;
 }

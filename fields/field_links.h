@@ -90,3 +90,9 @@ bool StartDdeLinkToField(DdeSession& session, DdeConversation& conversation, Var
 void PasteFieldLink(VisualObject& field);
 // Remove Links of a field.
 void RemoveFieldLinks(VisualObject& field);
+
+// The commands of links: Paste Link and Remove Links of the current field
+// (nothing without one); false for other commands.
+constexpr int32_t CommandRemoveFieldLinks = 134;
+constexpr int32_t CommandPasteFieldLink = 9000;
+bool RunFieldLinkCommand(int32_t command, int16_t& result);
