@@ -27,7 +27,6 @@
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
-#include "platform/draw/system_metrics.h"
 #include "windows/port_on_paint_context.h"
 
 namespace {
@@ -492,12 +491,8 @@ void ListBoxControl::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameO
         return;
     PortOnPaintContext onPaint(*this, piece);
     DrawingPort& port = m_port;
-    auto right = static_cast<int16_t>(
-        piece.right - (m_verticalScrollBar ? platform::GetSystemMetrics(platform::SM_CXVSCROLL) : 0));
-    auto ruleY = static_cast<int16_t>(piece.top + HeadingHeight() - 1);
-    PenSpec pen{};
-    pen.SetSolid(1);
-    port.DrawLine(piece.left, ruleY, right, ruleY, port.m_foreColour, pen, 0);
+    int16_t right = 0, ruleY = 0;
+    DrawHeadingRule(piece, right, ruleY);
     Rect strip{piece.left, piece.top, right, ruleY};
     port.EraseRect(Rect{static_cast<int16_t>(piece.left + 1), static_cast<int16_t>(piece.top + 1), right, ruleY});
     port.IntersectClip(strip, false);

@@ -1222,12 +1222,8 @@ void HeadedListField::PaintSelf(const ViewCursor& cursor, Rect piece, bool frame
         return;
     PortOnPaintContext onPaint(*this, piece);
     DrawingPort& port = m_port;
-    auto right = static_cast<int16_t>(
-        piece.right - (m_verticalScrollBar ? platform::GetSystemMetrics(platform::SM_CXVSCROLL) : 0));
-    auto ruleY = static_cast<int16_t>(piece.top + m_lineHeight + 4);
-    PenSpec pen{};
-    pen.SetSolid(1);
-    port.DrawLine(piece.left, ruleY, right, ruleY, port.m_foreColour, pen, 0);
+    int16_t right = 0, ruleY = 0;
+    DrawHeadingRule(piece, right, ruleY);
     if (m_heading.IsEmpty())
         return;
     port.IntersectClip(Rect{piece.left, piece.top, right, ruleY}, false);
@@ -1242,6 +1238,15 @@ void HeadedListField::PaintSelf(const ViewCursor& cursor, Rect piece, bool frame
     else
         port.DrawText(x, y, m_heading.Text(), m_heading.Length(), port.m_font, style, port.m_textColour);
     port.RestoreClip();
+}
+
+void HeadedListField::DrawHeadingRule(Rect piece, int16_t& right, int16_t& ruleY) {
+    right = static_cast<int16_t>(
+        piece.right - (m_verticalScrollBar ? platform::GetSystemMetrics(platform::SM_CXVSCROLL) : 0));
+    ruleY = static_cast<int16_t>(piece.top + HeadingHeight() - 1);
+    PenSpec pen{};
+    pen.SetSolid(1);
+    m_port.DrawLine(piece.left, ruleY, right, ruleY, m_port.m_foreColour, pen, 0);
 }
 
 void HeadedListField::ScrollContents(const ViewCursor& cursor, Rect piece, int32_t horizontalSteps,

@@ -287,6 +287,11 @@ public:
     void SetBoldHeading(bool on) { m_boldHeading = on; }
     int16_t HeadingHeight() const { return static_cast<int16_t>(m_lineHeight + 5); }
 
+protected:
+    // The rule under the heading strip, across the piece less a vertical
+    // bar; its right end and height come back (while painting).
+    void DrawHeadingRule(Rect piece, int16_t& right, int16_t& ruleY);
+
 private:
     String255 m_heading;
     uint8_t m_boldHeading = 0;
