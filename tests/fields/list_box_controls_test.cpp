@@ -237,23 +237,23 @@ TEST_F(ListBoxControls, TheLineMenusCommandsChangeTheList) {
     EXPECT_EQ(Cell(Lines, 1), "Item " + std::to_string(Lines));
 }
 
-TEST_F(ListBoxControls, TheEditorShowsItsLinesInColumnsWithTwoFixedColumns) {
+TEST_F(ListBoxControls, TheFixedColumnsStayWhileTheOthersScroll) {
     editor->ScrollToLine(40, false, true);
     editor->SetFixedColumns(1);
     editor->LayOutColumns();
     EXPECT_EQ(editor->ColumnAt(2).start, 0);
     EXPECT_EQ(editor->FixedWidth(), editor->ColumnAt(1).end + 6);
-    // The view scrolls sideways.
+    // Scrolled sideways past the boolean and date columns: the row header
+    // and the text column stay, the numbers come next to them.
     ScrollView* view = editor->FirstScrollView();
     ASSERT_NE(view, nullptr);
     view->ScrollTo(120, view->Offset(true), true, true, false);
     EXPECT_EQ(view->Offset(false), 120);
-    view->ScrollTo(0, view->Offset(true), true, true, false);
     content->Invalidate(true, true);
     Pump();
     RECT frame{};
     GetWindowRect(window->m_window, &frame);
-    reference_picture::ExpectScreenMatches("list_editor_fixed_columns", frame.left, frame.top, frame.right,
+    reference_picture::ExpectScreenMatches("list_editor_scrolled", frame.left, frame.top, frame.right,
                                            frame.bottom, 20);
 }
 
