@@ -27,7 +27,6 @@
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
-#include "windows/port_on_paint_context.h"
 
 namespace {
 
@@ -485,19 +484,14 @@ void ListBoxControl::DrawLine(int32_t line, int32_t horizontal, Rect row, bool e
     }
 }
 
-void ListBoxControl::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) {
-    ListFieldBase::PaintSelf(cursor, piece, frameOnly);
-    if (frameOnly)
-        return;
-    PortOnPaintContext onPaint(*this, piece);
+void ListBoxControl::PaintHeading(Rect strip) {
     DrawingPort& port = m_port;
-    int16_t right = 0, ruleY = 0;
-    DrawHeadingRule(piece, right, ruleY);
-    Rect strip{piece.left, piece.top, right, ruleY};
-    port.EraseRect(Rect{static_cast<int16_t>(piece.left + 1), static_cast<int16_t>(piece.top + 1), right, ruleY});
+    port.EraseRect(Rect{static_cast<int16_t>(strip.left + 1), static_cast<int16_t>(strip.top + 1), strip.right,
+                        strip.bottom});
     port.IntersectClip(strip, false);
     ColourValue colour = ThreeDLook() ? ColourValue{0xFF000008} : port.m_foreColour;
-    Rect row{static_cast<int16_t>(piece.left + 1), static_cast<int16_t>(piece.top + 2), right, ruleY};
+    Rect row{static_cast<int16_t>(strip.left + 1), static_cast<int16_t>(strip.top + 2), strip.right,
+             strip.bottom};
     DrawCells(0, HorizontalScroll(), row, colour);
     port.RestoreClip();
 }

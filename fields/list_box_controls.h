@@ -95,7 +95,6 @@ public:
     void Realise() override;
     void SetFont(const FontSpec& font, uint8_t style) override;
     void GetMinimumSize(int16_t& width, int16_t& height) override;
-    void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
     void OnFocusGained(bool quiet) override;
     void OnFocusLost(bool quiet) override;
     void GetScrollableRect(Rect& out, Rect viewRect) override;
@@ -113,6 +112,8 @@ public:
     int32_t CurrentLine() const override;
 
 protected:
+    // The headings of the columns (the cells of line 0).
+    void PaintHeading(Rect strip) override;
     // Draws the cell's text from x, y within the column's width.
     void DrawCell(int32_t line, int16_t column, int32_t x, int16_t y, ColourValue colour);
     // The cells of a line (line 0: the headings) in a row: the fixed

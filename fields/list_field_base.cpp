@@ -1221,16 +1221,24 @@ void HeadedListField::PaintSelf(const ViewCursor& cursor, Rect piece, bool frame
     if (frameOnly)
         return;
     PortOnPaintContext onPaint(*this, piece);
-    DrawingPort& port = m_port;
-    int16_t right = 0, ruleY = 0;
-    DrawHeadingRule(piece, right, ruleY);
+    auto right = static_cast<int16_t>(
+        piece.right - (m_verticalScrollBar ? platform::GetSystemMetrics(platform::SM_CXVSCROLL) : 0));
+    auto ruleY = static_cast<int16_t>(piece.top + HeadingHeight() - 1);
+    PenSpec pen{};
+    pen.SetSolid(1);
+    m_port.DrawLine(piece.left, ruleY, right, ruleY, m_port.m_foreColour, pen, 0);
+    PaintHeading(Rect{piece.left, piece.top, right, ruleY});
+}
+
+void HeadedListField::PaintHeading(Rect strip) {
     if (m_heading.IsEmpty())
         return;
-    port.IntersectClip(Rect{piece.left, piece.top, right, ruleY}, false);
+    DrawingPort& port = m_port;
+    port.IntersectClip(strip, false);
     // The heading follows the lines' horizontal scroll.
     auto x =
-        static_cast<int16_t>(piece.left + 2 - ScrolledOriginH() * std::max<int16_t>(1, m_horizontalStep));
-    auto y = static_cast<int16_t>(piece.top + 3);
+        static_cast<int16_t>(strip.left + 2 - ScrolledOriginH() * std::max<int16_t>(1, m_horizontalStep));
+    auto y = static_cast<int16_t>(strip.top + 3);
     uint8_t style = m_boldHeading ? 1 : port.m_style;
     if (m_columns || m_columns2)
         DrawCellText(port, true, m_columns != 0, x, y, m_heading.Text(), m_heading.Length(), port.m_font,
@@ -1238,15 +1246,6 @@ void HeadedListField::PaintSelf(const ViewCursor& cursor, Rect piece, bool frame
     else
         port.DrawText(x, y, m_heading.Text(), m_heading.Length(), port.m_font, style, port.m_textColour);
     port.RestoreClip();
-}
-
-void HeadedListField::DrawHeadingRule(Rect piece, int16_t& right, int16_t& ruleY) {
-    right = static_cast<int16_t>(
-        piece.right - (m_verticalScrollBar ? platform::GetSystemMetrics(platform::SM_CXVSCROLL) : 0));
-    ruleY = static_cast<int16_t>(piece.top + HeadingHeight() - 1);
-    PenSpec pen{};
-    pen.SetSolid(1);
-    m_port.DrawLine(piece.left, ruleY, right, ruleY, m_port.m_foreColour, pen, 0);
 }
 
 void HeadedListField::ScrollContents(const ViewCursor& cursor, Rect piece, int32_t horizontalSteps,

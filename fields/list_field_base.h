@@ -274,7 +274,7 @@ public:
     void AdjustInnerRect(Rect& rect) override;
     void GetInnerRect(Rect& out) const override;
     // The frame and background, a rule below the heading strip and the
-    // heading text in it.
+    // heading in it (PaintHeading).
     void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
     // A horizontal scroll of the lines takes the heading along.
     void ScrollContents(const ViewCursor& cursor, Rect piece, int32_t horizontalSteps,
@@ -288,9 +288,9 @@ public:
     int16_t HeadingHeight() const { return static_cast<int16_t>(m_lineHeight + 5); }
 
 protected:
-    // The rule under the heading strip, across the piece less a vertical
-    // bar; its right end and height come back (while painting).
-    void DrawHeadingRule(Rect piece, int16_t& right, int16_t& ruleY);
+    // Draws the heading into the strip above the rule under it (while
+    // painting).
+    virtual void PaintHeading(Rect strip);
 
 private:
     String255 m_heading;
