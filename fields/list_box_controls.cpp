@@ -93,6 +93,15 @@ void ListBoxControl::LayOutColumns() {
         if (c == m_fixedColumns)
             m_fixedWidth = column.end + ColumnGap;
     }
+    // The lines scroll sideways as far as the columns reach (the scroll
+    // range is a 16-bit pixel count).
+    if (m_lastColumn > m_fixedColumns) {
+        int64_t reach = static_cast<int64_t>(m_fixedWidth) + m_columns[static_cast<size_t>(m_lastColumn)].end +
+                        ColumnGap;
+        m_horizontalRange = static_cast<int16_t>(std::clamp<int64_t>(reach, 1, INT16_MAX));
+        if (m_realised)
+            SetScrollRange(0, 1, m_horizontalRange, std::max(1, LineCount()));
+    }
 }
 
 int16_t ListBoxControl::ColumnAtOffset(int32_t x) const {
@@ -207,6 +216,9 @@ int16_t ListBoxControl::NextEditableColumn(int32_t line, int16_t from, int step)
 void ListBoxControl::Realise() {
     LayOutColumns();
     HeadedListField::Realise();
+    // The list's realising measured its lines anew, and its sideways range
+    // with them.
+    LayOutColumns();
 }
 
 void ListBoxControl::SetFont(const FontSpec& font, uint8_t style) {

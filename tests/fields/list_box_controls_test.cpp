@@ -294,6 +294,11 @@ TEST_F(ListBoxControls, FourHundredWideColumnsAreLaidOutWithoutWrappingAndThoseO
     ASSERT_FALSE(AskedColumns().empty());
     for (int16_t column : AskedColumns())
         EXPECT_LT(wide->ColumnAt(column).start, 32767) << column;
+    // The lines scroll sideways as far as a pixel count of the window
+    // reaches.
+    int32_t minimum = 0, maximum = 0;
+    wide->GetScrollRange(false, minimum, maximum);
+    EXPECT_EQ(maximum, 32767);
 }
 
 } // namespace
