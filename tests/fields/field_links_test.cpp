@@ -15,12 +15,15 @@
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "core/host/action_result.h"
+#include "fields/entry_field.h"
 #include "fields/field_links.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library_file.h"
 #include "method/name_resolution.h"
 #include "platform/ipc/dde.h"
 #include "shell/dde/dde_session.h"
+#include "shell/native_windows/event_object.h"
 #include "tests/data/data_management_fixture.h"
 #include "tests/fields/link_clipboard.h"
 #include "windows/container_object.h"
@@ -206,6 +209,20 @@ TEST_F(FieldLinksTest, CopyLinkNamesTheTopicTheServerAnswers) {
     EXPECT_EQ(Text(names.topic), session->TopicName());
     // A list field's link comes with a text beside it.
     EXPECT_TRUE(ClipboardHoldsText());
+}
+
+TEST_F(FieldLinksTest, TheCopyEventOfAnEntryFieldPutsItsLinkBesideTheSelection) {
+    ASSERT_NE(OpenHere("ORDERS.LBS"), nullptr);
+    ContainerObject window(ObjectKindWindowInstance);
+    auto* field = new EntryField(1001, &window, Rect::Make(10, 10, 200, 30));
+    field->Binding().SetDataName(Named("#S1"));
+    PutLinkData(std::string("old\0", 4));
+    EventObject copy(EventCommandCopy);
+    ActionResult result;
+    field->HandleEvent(copy, result);
+    // Nothing selected: the clipboard is emptied for the link alone.
+    EXPECT_EQ(LinkOnClipboard(), std::string("Zerva7\0ORDERS\0#S1\0\0\0\0\0", 22));
+    EXPECT_FALSE(ClipboardHoldsText());
 }
 
 TEST_F(FieldLinksTest, APastedLinkFetchesTheOtherProgramsValueAndFollowsItUntilRemoved) {
