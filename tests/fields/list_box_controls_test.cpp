@@ -181,8 +181,11 @@ TEST_F(ListBoxControls, ACellIsEditedInPlaceAndTabMovesOnWhileARefusedNumberKeep
     ASSERT_EQ(editor->EditingColumn(), 5);
     EXPECT_EQ(editor->CellEditor()->MaxLength(), 30);
     TypeInEditor("many");
+    uint32_t beeps = MessageBeepCount();
     Tab();
-    // Refused: the editing stays on the cell, which keeps its value.
+    // Refused with a beep: the editing stays on the cell, which keeps its
+    // value.
+    EXPECT_EQ(MessageBeepCount(), beeps + 1);
     EXPECT_EQ(editor->EditingColumn(), 5);
     EXPECT_NE(editor->CellEditor(), nullptr);
     EXPECT_EQ(Cell(5, 5), "5.25");
