@@ -8,6 +8,7 @@
 #include "core/memory/scoped_value.h"
 #include "core/text/key_code.h"
 #include "fields/button_drawing.h"
+#include "fields/field_links.h"
 #include "fields/text_button_control.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/gdi_objects.h"
@@ -551,6 +552,12 @@ void ButtonControl::HandleEvent(PendingAction& action, ActionResult& result) {
     }
     if (event->Type() == EventKey && HandleKey(event->Value2(), result))
         return;
+    if (event->Type() == EventCommandCopy && m_mode == ButtonModeCheck) {
+        // A check box copies the link of its field.
+        CopyFieldLink(*this, true);
+        result.SetHandled();
+        return;
+    }
     if (event->Type() == EventSimulatedClick) {
         VisualObject* target = event->Target();
         if (target == this && (event->TargetSerial() == 0 || event->TargetSerial() == Serial())) {

@@ -9,6 +9,7 @@
 #include "core/text/key_code.h"
 #include "data/context/variable_reference.h"
 #include "fields/button_drawing.h"
+#include "fields/field_links.h"
 #include "library/store/drawing_specs.h"
 #include "platform/draw/system_metrics.h"
 #include "platform/gui/message_beep.h"
@@ -244,6 +245,11 @@ void ListFieldBase::HandleEvent(PendingAction& action, ActionResult& result) {
     auto* event = dynamic_cast<EventObject*>(&action);
     if (event != nullptr && event->Type() == EventKey) {
         HandleKey(KeyCode{event->Value2()}, result);
+        return;
+    }
+    if (event != nullptr && event->Type() == EventCommandCopy) {
+        CopyFieldLink(*this, true);
+        result.SetHandled();
         return;
     }
     if (event != nullptr && event->Type() == EventMenuOpening) {
@@ -1215,20 +1221,24 @@ void HeadedListField::PaintSelf(const ViewCursor& cursor, Rect piece, bool frame
     if (frameOnly)
         return;
     PortOnPaintContext onPaint(*this, piece);
-    DrawingPort& port = m_port;
     auto right = static_cast<int16_t>(
         piece.right - (m_verticalScrollBar ? platform::GetSystemMetrics(platform::SM_CXVSCROLL) : 0));
-    auto ruleY = static_cast<int16_t>(piece.top + m_lineHeight + 4);
+    auto ruleY = static_cast<int16_t>(piece.top + HeadingHeight() - 1);
     PenSpec pen{};
     pen.SetSolid(1);
-    port.DrawLine(piece.left, ruleY, right, ruleY, port.m_foreColour, pen, 0);
+    m_port.DrawLine(piece.left, ruleY, right, ruleY, m_port.m_foreColour, pen, 0);
+    PaintHeading(Rect{piece.left, piece.top, right, ruleY});
+}
+
+void HeadedListField::PaintHeading(Rect strip) {
     if (m_heading.IsEmpty())
         return;
-    port.IntersectClip(Rect{piece.left, piece.top, right, ruleY}, false);
+    DrawingPort& port = m_port;
+    port.IntersectClip(strip, false);
     // The heading follows the lines' horizontal scroll.
     auto x =
-        static_cast<int16_t>(piece.left + 2 - ScrolledOriginH() * std::max<int16_t>(1, m_horizontalStep));
-    auto y = static_cast<int16_t>(piece.top + 3);
+        static_cast<int16_t>(strip.left + 2 - ScrolledOriginH() * std::max<int16_t>(1, m_horizontalStep));
+    auto y = static_cast<int16_t>(strip.top + 3);
     uint8_t style = m_boldHeading ? 1 : port.m_style;
     if (m_columns || m_columns2)
         DrawCellText(port, true, m_columns != 0, x, y, m_heading.Text(), m_heading.Length(), port.m_font,

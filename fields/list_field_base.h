@@ -60,8 +60,6 @@ public:
     void SetSelectionMarks(bool on) { m_selectionMarks = on; }
     void SetReturnRaisesEvent(bool on) { m_returnRaisesEvent = on; }
     void SetBackspaceClears(bool on) { m_backspaceClears = on; }
-    // The second list kind (template controls of the second list class).
-    bool IsSecondKind() const { return m_secondKind; }
 
     // Deferred drawing: line changes invalidate their rows; no redraw: line
     // changes draw nothing; display only: line operations leave the list
@@ -184,8 +182,6 @@ public:
     void SetTipSource(int16_t helpNumber) { m_helpNumber = helpNumber; }
 
 protected:
-    bool m_secondKind = false;
-
     // The line height from the font, the horizontal range and the steps.
     void MeasureLines();
     // Event 46: the Edit menu offers Copy when the list shows data and
@@ -278,7 +274,7 @@ public:
     void AdjustInnerRect(Rect& rect) override;
     void GetInnerRect(Rect& out) const override;
     // The frame and background, a rule below the heading strip and the
-    // heading text in it.
+    // heading in it (PaintHeading).
     void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
     // A horizontal scroll of the lines takes the heading along.
     void ScrollContents(const ViewCursor& cursor, Rect piece, int32_t horizontalSteps,
@@ -290,6 +286,11 @@ public:
     const CountedString& Heading() const { return m_heading; }
     void SetBoldHeading(bool on) { m_boldHeading = on; }
     int16_t HeadingHeight() const { return static_cast<int16_t>(m_lineHeight + 5); }
+
+protected:
+    // Draws the heading into the strip above the rule under it (while
+    // painting).
+    virtual void PaintHeading(Rect strip);
 
 private:
     String255 m_heading;

@@ -9,6 +9,7 @@
 #include "core/host/user_dialogs.h"
 #include "core/memory/memory_block.h"
 #include "data/context/variable_reference.h"
+#include "fields/field_links.h"
 #include "fields/text_edit_control.h"
 #include "library/manage/open_libraries.h"
 #include "shell/drawing/device_state.h"
@@ -248,7 +249,9 @@ void PictureControl::HandleEvent(PendingAction& action, ActionResult& result) {
         Cut();
         break;
     case EventCommandCopy:
-        Copy();
+        // The field's link goes beside the picture.
+        if (Copy())
+            CopyFieldLink(*this, false);
         break;
     case EventCommandPaste:
         Paste();

@@ -1,6 +1,6 @@
 // The field kinds a window layout made from a dialog template needs besides
-// the text and button controls and the list field (fields/list_field_base.h):
-// the second list kind and the combo box (the scroll-bar control is
+// the text and button controls and the list fields (fields/list_field_base.h,
+// and fields/list_box_controls.h for the second list kind): the combo box (the scroll-bar control is
 // fields/scroll_bar_control.h, the splitter bar fields/splitter_bar.h).
 //
 // These are the least of the fields: each keeps its kind, rectangle,
@@ -32,15 +32,6 @@ protected:
 
 private:
     String255 m_text;
-};
-
-// The list field of the second kind.
-class SecondListField : public ListFieldBase {
-public:
-    SecondListField(int16_t identifier, ContainerObject* container, Rect rect)
-        : ListFieldBase(identifier, container, rect) {
-        m_secondKind = true;
-    }
 };
 
 // The combo box of a template is the combo box field (fields/combo_fields.h)

@@ -8,6 +8,7 @@
 #include "core/host/screen_values.h"
 #include "core/memory/fatal_error.h"
 #include "core/text/resource_text.h"
+#include "fields/list_box_controls.h"
 #include "fields/scroll_bar_control.h"
 #include "fields/splitter_bar.h"
 #include "fields/template_fields.h"
@@ -216,7 +217,7 @@ void ConvertControl(TemplateBuildRecord& record, HWND dialog, HWND control) {
         if (!(style & WS_HSCROLL))
             rect.Offset(0, 1);
         ListFieldBase* list = type == ControlTypeListBox ? new ListFieldBase(identifier, container, rect)
-                                                         : new SecondListField(identifier, container, rect);
+                                                         : new CallbackListControl(identifier, container, rect);
         list->m_horizontalScrollBar = (style & WS_HSCROLL) ? 1 : 0;
         list->m_verticalScrollBar = (style & WS_VSCROLL) ? 1 : 0;
         list->SetSorted((style & LBS_SORT) != 0);

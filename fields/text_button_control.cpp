@@ -10,6 +10,7 @@
 #include "core/text/key_code.h"
 #include "core/text/resource_text.h"
 #include "fields/button_drawing.h"
+#include "fields/field_links.h"
 #include "platform/draw/device_context.h"
 #include "platform/draw/gdi_objects.h"
 #include "platform/draw/system_metrics.h"
@@ -797,6 +798,11 @@ void TextButtonControl::HandleEvent(PendingAction& action, ActionResult& result)
             return;
     } else if (event->Type() == EventSimulatedClick) {
         HandleSimulatedClick(*event, result);
+        return;
+    } else if (event->Type() == EventCommandCopy && m_style == TextButtonCheckBox) {
+        // A check box copies the link of its field.
+        CopyFieldLink(*this, true);
+        result.SetHandled();
         return;
     }
     HandleObjectEvent(*this, action, result);

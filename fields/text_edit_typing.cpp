@@ -15,6 +15,7 @@
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/text/key_code.h"
+#include "fields/field_links.h"
 #include "fields/text_edit_control.h"
 #include "platform/gui/message_beep.h"
 #include "platform/gui/message_queue.h"
@@ -574,9 +575,15 @@ void TextEditControl::HandleEvent(PendingAction& action, ActionResult& result) {
     case EventCommandCut:
         Cut();
         break;
-    case EventCommandCopy:
+    case EventCommandCopy: {
+        // The selection, then the field's link beside it (alone when
+        // nothing is selected).
+        MemoryBlock selected;
+        bool nothingSelected = CopySelection(selected) != 0 || selected.Length() == 0;
         Copy();
+        CopyFieldLink(*this, nothingSelected);
         break;
+    }
     case EventCommandPaste:
         Paste();
         break;

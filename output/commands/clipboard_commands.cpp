@@ -15,6 +15,7 @@
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
+#include "fields/field_links.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "method/run/assignment_commands.h"
@@ -35,10 +36,6 @@ namespace {
 // and in every window.
 constexpr int16_t OptionRedrawFields = 1;
 constexpr int16_t OptionAllWindows = 2;
-// The program's DDE service name, the first text of a link.
-constexpr int32_t TextDdeServiceName = 849;
-// The registered format of a link.
-constexpr const char* LinkFormatName = "Link";
 
 void SetFlag(bool on) {
     RunState().commandFlag = on ? 1 : 0;
@@ -57,43 +54,10 @@ bool ClipboardHolds(int32_t kind) {
     return kind == ClipboardKindPicture ? CanPastePicture() : CanPasteText(false);
 }
 
-// The link of the reference: the service name, the topic (the current
-// library's file name up to its first period) and the variable's name, each
-// ending in a NUL. With empty, the clipboard is emptied first.
+// The link of the reference (fields/field_links.h); with empty, the
+// clipboard is emptied first.
 bool PutReferenceLinkOnClipboard(const VariableReference& reference, bool empty) {
-    String255 service, topic, item;
-    LoadResourceText(TextDdeServiceName, service);
-    if (Library* library = LibraryState().Current()) {
-        library->GetFileName(topic, false);
-        for (int32_t i = 1; i <= topic.Length(); ++i)
-            if (topic.At(i) == '.') {
-                topic.SetLength(i - 1);
-                break;
-            }
-    }
-    GetVariableName(reference, false, item, false);
-    std::string bytes;
-    for (CountedString* part : {static_cast<CountedString*>(&service), static_cast<CountedString*>(&topic),
-                                static_cast<CountedString*>(&item)}) {
-        bytes.append(reinterpret_cast<const char*>(part->Text()), part->Length());
-        bytes.push_back('\0');
-    }
-    platform::HGLOBAL handle = platform::GlobalAlloc(platform::GHND, bytes.size());
-    if (handle == nullptr)
-        return false;
-    std::memcpy(platform::GlobalLock(handle), bytes.data(), bytes.size());
-    platform::GlobalUnlock(handle);
-    if (!platform::OpenClipboard(ProgramState().application.mainWindow())) {
-        platform::GlobalFree(handle);
-        return false;
-    }
-    bool put =
-        (!empty || platform::EmptyClipboard()) &&
-        platform::SetClipboardData(platform::RegisterClipboardFormat(LinkFormatName), handle) != nullptr;
-    if (!put)
-        platform::GlobalFree(handle);
-    platform::CloseClipboard();
-    return put;
+    return PutDdeLinkOnClipboard(reference, empty);
 }
 
 void Redraw(const VariableReference& reference, bool notify, bool allWindows) {

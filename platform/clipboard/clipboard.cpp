@@ -34,6 +34,7 @@ struct Clipboard {
     std::map<uint32_t, std::string> names;    // registered formats
     std::string desktopText;                  // the desktop's text as last seen or given
     std::string desktopPicture;               // its picture (a BMP file), the same way
+    std::string desktopLink;                  // its field link, the same way
     const DesktopClipboard* desktop = nullptr;
 };
 
@@ -165,6 +166,36 @@ ClipboardHandle DibBlock(const std::string& bmp) {
     return block;
 }
 
+// The registered format of a field's DDE link, which the desktop carries
+// between instances of the program.
+uint32_t LinkFormat() {
+    return RegisterClipboardFormat("Link");
+}
+
+// A movable block holding the bytes; null when they are empty.
+ClipboardHandle BytesBlock(const std::string& bytes) {
+    if (bytes.empty())
+        return nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    if (!block)
+        return nullptr;
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    return block;
+}
+
+// The bytes of a memory block of the clipboard (empty when the format is
+// absent or holds no memory block).
+std::string BlockBytes(uint32_t format) {
+    auto found = State().data.find(format);
+    if (found == State().data.end() || GlobalFlags(found->second) == GMEM_INVALID_HANDLE)
+        return {};
+    auto* bytes = static_cast<const char*>(GlobalLock(found->second));
+    std::string out(bytes, GlobalSize(found->second));
+    GlobalUnlock(found->second);
+    return out;
+}
+
 // Content another program put on the desktop's clipboard replaces what
 // ours held: the desktop's clipboard has one owner.
 void TakeDesktopText() {
@@ -179,10 +210,14 @@ void TakeDesktopText() {
     std::string picture;
     if (!desktop->getPicture || !desktop->getPicture(picture))
         picture.clear();
-    if (text == c.desktopText && picture == c.desktopPicture)
+    std::string link;
+    if (!desktop->getLink || !desktop->getLink(link))
+        link.clear();
+    if (text == c.desktopText && picture == c.desktopPicture && link == c.desktopLink)
         return;
     c.desktopText = text;
     c.desktopPicture = picture;
+    c.desktopLink = link;
     ReleaseAll();
     c.owner = nullptr;
     if (has && !text.empty())
@@ -190,6 +225,8 @@ void TakeDesktopText() {
             c.data[CF_TEXT] = block;
     if (ClipboardHandle block = DibBlock(picture))
         c.data[CF_DIB] = block;
+    if (ClipboardHandle block = BytesBlock(link))
+        c.data[LinkFormat()] = block;
 }
 
 void GiveDesktopText() {
@@ -216,9 +253,13 @@ void GiveDesktopText() {
         picture = BmpFromDib(bytes, GlobalSize(found->second));
         GlobalUnlock(found->second);
     }
-    if (desktop->setContent(text, picture)) {
+    std::string link = desktop->setContentWithLink ? BlockBytes(LinkFormat()) : std::string();
+    bool given = desktop->setContentWithLink ? desktop->setContentWithLink(text, picture, link)
+                                             : desktop->setContent(text, picture);
+    if (given) {
         c.desktopText = text;
         c.desktopPicture = picture;
+        c.desktopLink = link;
     }
 }
 
@@ -327,6 +368,7 @@ void SetDesktopClipboard(const DesktopClipboard* desktop) {
     State().desktop = desktop;
     State().desktopText.clear();
     State().desktopPicture.clear();
+    State().desktopLink.clear();
 }
 
 } // namespace platform

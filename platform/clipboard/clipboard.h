@@ -16,7 +16,10 @@
 // on the desktop's clipboard replaces everything the clipboard held, as
 // CF_TEXT in Windows-1252 with CR LF line ends. Where the desktop carries
 // pictures (the X11 selection), a CF_DIB goes out and comes back the same
-// way, as a BMP file. Every other format stays within the program.
+// way, as a BMP file, and the registered format "Link" (a field's DDE link)
+// the same way, under a target of the program's own, so that another
+// instance of the program pastes it. Every other format stays within the
+// program.
 #pragma once
 
 #include <cstdint>

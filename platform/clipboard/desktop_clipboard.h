@@ -16,6 +16,13 @@ struct DesktopClipboard {
     // as a BMP file (either empty) put there at once, and the picture there.
     bool (*setContent)(const std::string& utf8, const std::string& bmp) = nullptr;
     bool (*getPicture)(std::string& bmp) = nullptr; // false when it holds none
+    // Where the desktop carries the program's field links too (else null):
+    // text, a picture and the bytes of a link (any empty) put there at once,
+    // and the link there. Another instance of the program reads the link
+    // under a target of the program's own; no other program asks for it.
+    bool (*setContentWithLink)(const std::string& utf8, const std::string& bmp,
+                               const std::string& link) = nullptr;
+    bool (*getLink)(std::string& link) = nullptr; // false when it holds none
 };
 
 // Null when the program has no display that shares a clipboard.

@@ -28,15 +28,19 @@ namespace {
 
 void (*waitHook)() = nullptr;
 
+// The target under which instances of the program hand each other a field
+// link: the bytes of the "Link" format as they stand.
+[[maybe_unused]] constexpr const char* LinkTarget = "application/x-zerva7-link";
+
 #ifdef ZERVA_HAVE_X11
 
 struct Atoms {
-    Atom clipboard, targets, utf8, text, plain, bmp, png, incr, property;
+    Atom clipboard, targets, utf8, text, plain, bmp, png, link, incr, property;
     explicit Atoms(Display* d)
         : clipboard(XInternAtom(d, "CLIPBOARD", False)), targets(XInternAtom(d, "TARGETS", False)),
           utf8(XInternAtom(d, "UTF8_STRING", False)), text(XInternAtom(d, "TEXT", False)),
           plain(XInternAtom(d, "text/plain;charset=utf-8", False)), bmp(XInternAtom(d, "image/bmp", False)),
-          png(XInternAtom(d, "image/png", False)),
+          png(XInternAtom(d, "image/png", False)), link(XInternAtom(d, LinkTarget, False)),
           incr(XInternAtom(d, "INCR", False)), property(XInternAtom(d, "ZERVA_SELECTION", False)) {}
 };
 
@@ -112,12 +116,13 @@ public:
 
     // Takes the selection with the content; false when the display did not
     // give it.
-    bool Offer(const std::string& utf8, const std::string& bmp) {
+    bool Offer(const std::string& utf8, const std::string& bmp, const std::string& link) {
         if (!Available())
             return false;
         std::unique_lock lock(mutex_);
         pendingText_ = utf8;
         pendingPicture_ = bmp;
+        pendingLink_ = link;
         offerPending_ = true;
         offerDone_ = false;
         Wake();
@@ -158,6 +163,17 @@ public:
                 return true;
         }
         return Ask(askerAtoms_->bmp, bmp) && bmp.size() > 14;
+    }
+
+    bool Link(std::string& link) {
+        if (!Available())
+            return false;
+        if (OwnedHere()) {
+            std::lock_guard lock(mutex_);
+            link = link_;
+            return !link_.empty();
+        }
+        return Ask(askerAtoms_->link, link) && !link.empty();
     }
 
 private:
@@ -298,6 +314,7 @@ private:
                     text_.clear();
                     picture_.clear();
                     png_.clear();
+                    link_.clear();
                 }
             }
         }
@@ -310,6 +327,7 @@ private:
         offerPending_ = false;
         text_ = pendingText_;
         picture_ = pendingPicture_;
+        link_ = pendingLink_;
         png_ = picture_.empty() ? std::string() : PngFromBmp(picture_);
         XSetSelectionOwner(owner_, ownerAtoms_->clipboard, ownerWindow_, CurrentTime);
         offerTaken_ = XGetSelectionOwner(owner_, ownerAtoms_->clipboard) == ownerWindow_;
@@ -335,6 +353,8 @@ private:
                     list.push_back(a.png);
                 if (!picture_.empty())
                     list.push_back(a.bmp);
+                if (!link_.empty())
+                    list.push_back(a.link);
                 XChangeProperty(owner_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                                 reinterpret_cast<unsigned char*>(list.data()), static_cast<int>(list.size()));
                 answered = true;
@@ -349,6 +369,9 @@ private:
             } else if (request.target == a.png && !png_.empty()) {
                 bytes = png_;
                 type = a.png;
+            } else if (request.target == a.link && !link_.empty()) {
+                bytes = link_;
+                type = a.link;
             }
             if (type != None)
                 answered = Put(request.requestor, property, type, std::move(bytes));
@@ -457,8 +480,8 @@ private:
 
     std::mutex mutex_;
     std::condition_variable done_;
-    std::string text_, picture_, png_;         // what the thread serves while it owns the selection
-    std::string pendingText_, pendingPicture_; // an offer the thread has yet to take
+    std::string text_, picture_, png_, link_;                // what the thread serves while it owns the selection
+    std::string pendingText_, pendingPicture_, pendingLink_; // an offer the thread has yet to take
     bool offerPending_ = false;
     bool offerDone_ = false;
     bool offerTaken_ = false;
@@ -473,19 +496,25 @@ bool Available() {
     return Selection().Available();
 }
 bool SetText(const std::string& utf8) {
-    return Selection().Offer(utf8, {});
+    return Selection().Offer(utf8, {}, {});
 }
 bool GetText(std::string& utf8) {
     return Selection().Text(utf8);
 }
 bool SetContent(const std::string& utf8, const std::string& bmp) {
-    return Selection().Offer(utf8, bmp);
+    return Selection().Offer(utf8, bmp, {});
 }
 bool GetPicture(std::string& bmp) {
     return Selection().Picture(bmp);
 }
+bool SetContentWithLink(const std::string& utf8, const std::string& bmp, const std::string& link) {
+    return Selection().Offer(utf8, bmp, link);
+}
+bool GetLink(std::string& link) {
+    return Selection().Link(link);
+}
 
-const DesktopClipboard X11{Available, SetText, GetText, SetContent, GetPicture};
+const DesktopClipboard X11{Available, SetText, GetText, SetContent, GetPicture, SetContentWithLink, GetLink};
 
 #else
 

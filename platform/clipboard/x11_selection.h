@@ -6,7 +6,7 @@
 // a thread owns the selection while the program's content is there and
 // answers other clients' requests (TARGETS, UTF8_STRING, STRING, TEXT,
 // text/plain;charset=utf-8 for text, image/png and image/bmp for a
-// picture). The second asks the selection's owner for its content (a
+// picture, application/x-zerva7-link for a field link of the program). The second asks the selection's owner for its content (a
 // picture as image/png, else image/bmp), from the calling thread,
 // waiting a second at most; while it waits a hook runs, so that a display
 // library sharing the program's thread can answer when it owns the
@@ -21,7 +21,7 @@
 namespace platform {
 
 // The desktop clipboard on the display named by $DISPLAY, opened on first
-// use: text in UTF-8 and pictures as BMP files. Not available where no X11
+// use: text in UTF-8, pictures as BMP files and field links as their bytes. Not available where no X11
 // display can be opened (or the program is built without Xlib).
 const DesktopClipboard* X11DesktopClipboard();
 

@@ -7,6 +7,7 @@
 #include "data/context/variable_reference.h"
 #include "design/class_generator.h"
 #include "design/generator_dialogs.h"
+#include "fields/field_links.h"
 #include "fields/library_window.h"
 #include "library/manage/open_data_files.h"
 #include "library/manage/open_libraries.h"
@@ -96,7 +97,8 @@ void InstallCommandHost() {
     c.runOutputCommand = RunOutputCommand;
     c.runDialogCommand = [](int32_t command, int32_t value, int16_t& result) {
         return RunAboutCommand(command, result) || RunDialogCommand(command, value, result) ||
-               RunGeneratorCommand(command, result) || RunClassWindowCommand(command, result);
+               RunGeneratorCommand(command, result) || RunClassWindowCommand(command, result) ||
+               RunFieldLinkCommand(command, result);
     };
     c.outputDestination = [] { return CurrentReportDestination().type; };
     c.endEventCycle = [] { RunState().HandleCloseRequest(1); };

@@ -310,13 +310,17 @@ HDDEDATA DdeCallback(uint32_t type, uint32_t format, HCONV conversation, HSZ hsz
 
 // ---- Session lifetime ----
 
+std::string DdeTopicOfFileName(const std::string& fileName) {
+    // The topic is the file's own name: a folder in front is not part of it.
+    size_t slash = fileName.find_last_of("/\\");
+    std::string name = fileName.substr(slash == std::string::npos ? 0 : slash + 1);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
 DdeSession::DdeSession(Library* library, const CountedString& fileName)
     : m_library(library), m_fileName(reinterpret_cast<const char*>(fileName.Text()), fileName.Length()) {
-    // The topic is the file's own name: a folder in front is not part of it.
-    size_t slash = m_fileName.find_last_of("/\\");
-    std::string name = m_fileName.substr(slash == std::string::npos ? 0 : slash + 1);
-    size_t dot = name.rfind('.');
-    m_topicName = dot == std::string::npos ? name : name.substr(0, dot);
+    m_topicName = DdeTopicOfFileName(m_fileName);
     m_itemName.Resize(0);
     UpdateServer();
     AssignmentIds::Clear();

@@ -275,6 +275,10 @@ private:
     HandleArray m_statusNames{6};
 };
 
+// The topic a library file's session answers for: the file's own name
+// without what follows its last ".".
+std::string DdeTopicOfFileName(const std::string& fileName);
+
 // The DDE callback: each transaction goes to the current library's
 // session; 0 without one.
 platform::HDDEDATA DdeCallback(uint32_t type, uint32_t format, platform::HCONV conversation,

@@ -386,6 +386,30 @@ TEST_F(X11ClipboardTest, AnotherClientsTextAndPicturesArePastedHere) {
     EXPECT_EQ(text, "ours again");
 }
 
+TEST_F(X11ClipboardTest, AFieldLinkGoesOutUnderTheProgramsOwnTargetBesideTheText) {
+    // Service, topic and item, each ending in a zero byte, as a link is.
+    const std::string link("Zerva7\0TEST\0#S1\0", 16);
+    HWND window = reinterpret_cast<HWND>(0x406);
+    ASSERT_TRUE(OpenClipboard(window));
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, Block(std::string("Linked field") + '\0'));
+    SetClipboardData(RegisterClipboardFormat("Link"), Block(link));
+    CloseClipboard();
+    OtherClient other;
+    ASSERT_TRUE(other.Connected());
+    std::string targets, bytes, text;
+    ASSERT_TRUE(other.Paste("TARGETS", targets));
+    EXPECT_NE(targets.find("application/x-zerva7-link\n"), std::string::npos) << targets;
+    ASSERT_TRUE(other.Paste("application/x-zerva7-link", bytes));
+    EXPECT_EQ(bytes, link);
+    ASSERT_TRUE(other.Paste("UTF8_STRING", text));
+    EXPECT_EQ(text, "Linked field");
+    // Text alone carries no link.
+    Put("no link", {});
+    EXPECT_FALSE(other.Paste("application/x-zerva7-link", bytes));
+    EXPECT_FALSE(IsClipboardFormatAvailable(RegisterClipboardFormat("Link")));
+}
+
 // The pixels of a 24-bit DIB of width 2 and height 2 (rows bottom up, each
 // padded to 8 bytes), top row first as 0xAARRGGBB.
 std::vector<uint32_t> Pixels24(const std::string& dib) {

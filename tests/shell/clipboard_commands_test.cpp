@@ -94,8 +94,14 @@ protected:
         if (HGLOBAL handle = GetClipboardData(format)) {
             const char* data = static_cast<const char*>(GlobalLock(handle));
             size_t size = GlobalSize(handle);
-            for (size_t i = 0; i + 1 < size; ++i)
-                joined.push_back(data[i] == 0 ? '|' : data[i]);
+            // The three names as another program reads them: up to the
+            // third zero byte (the block may hold spare bytes after it).
+            int ends = 0;
+            for (size_t i = 0; i < size && ends < 3; ++i) {
+                ends += data[i] == 0;
+                if (ends < 3)
+                    joined.push_back(data[i] == 0 ? '|' : data[i]);
+            }
             GlobalUnlock(handle);
         }
         CloseClipboard();
