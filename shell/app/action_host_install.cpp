@@ -88,6 +88,10 @@ void InstallActionHost() {
             record->DeliverSystemEvent(
                 SetDebugWanted(record->m_designState, wanted, LibraryState().Current()), false);
     };
+    debugger.wanted = [] {
+        ApplicationRecord* record = Application();
+        return record != nullptr && record->m_designState.debugWanted;
+    };
 
     DebuggerDisplayServiceTable& display = DebuggerDisplay();
     display.showLine = ShowMethodEditorLine;
