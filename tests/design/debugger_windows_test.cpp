@@ -18,6 +18,8 @@
 #include "library/manage/class_management.h"
 #include "method/debug/value_popup.h"
 #include "method/debug/watch_table.h"
+#include "method/method_errors.h"
+#include "method/run/run_state.h"
 #include "platform/gui/message_beep.h"
 #include "platform/gui/window_placement.h"
 #include "shell/native_windows/native_window.h"
@@ -82,7 +84,7 @@ protected:
     // A file class GOODS of two fields, CODE and PRICE.
     int16_t AddGoods(int32_t& goods) {
         return test_support::AddFileClass(
-            m_library, "GOODS", {{"CODE", TypeInteger, 0, 4, false}, {"PRICE", TypeNumber, 2, 8, false}},
+            m_library, "GOODS", {{"CODE", TypeInteger, 0, 4, true}, {"PRICE", TypeNumber, 2, 8, false}},
             goods);
     }
     static std::string EntryText() {
@@ -220,9 +222,17 @@ TEST_F(DebuggerWindowsTest, AFileClassFieldOffersItsClassPopup) {
     ValueMenu menu = BuildValueMenu(price, 0, false, true, false);
     ASSERT_GE(menu.items.size(), 4u);
     EXPECT_EQ(menu.items[2].text, "Fields of GOODS...");
-    // Its type designs the class through the editor service.
+    // Its type designs the class through the editor service; an indexed
+    // field says so.
     EXPECT_EQ(menu.items[3].text, "Number 2dp...");
     EXPECT_TRUE(menu.items[3].enabled);
+    VariableReference code;
+    code.Init();
+    ASSERT_TRUE(ResolvePopupName(scope, "GOODS:CODE", 7, code));
+    ValueMenu codeMenu = BuildValueMenu(code, 0, false, true, false);
+    ASSERT_GE(codeMenu.items.size(), 4u);
+    EXPECT_EQ(codeMenu.items[3].text, "Long integer  Indexed...");
+    code.Clear();
 
     static std::vector<std::string> offered;
     static int32_t choice = 0;
@@ -234,21 +244,37 @@ TEST_F(DebuggerWindowsTest, AFileClassFieldOffersItsClassPopup) {
         return choice;
     };
     static bool answer = false;
+    static int32_t told = 0;
     auto savedBox = UserDialogs().messageBox.Installation();
-    UserDialogs().messageBox = [](bool, bool, int16_t, bool, int32_t, const CountedString*) {
+    UserDialogs().messageBox = [](bool, bool, int16_t, bool, int32_t number, const CountedString*) {
+        told = number;
         return answer;
     };
     choice = ClassItemRun;
     RunValueMenuItem(ValueItemScope, price);
     EXPECT_EQ(offered, (std::vector<std::string>{"3444", "3421", "3422", "3423", "3424", "3425", "3426",
-                                                 "3427 disabled", "3428", "3429", "3431", "3432", "3433",
-                                                 "3434"}));
+                                                 "3427 disabled", "3428", "3429", "3430", "3431", "3432",
+                                                 "3433", "3434"}));
     ASSERT_NE(ListWindow(ValueListWindowKind), nullptr) << "running a file class lists its fields";
     EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines().size(), 2u);
+    // The class's record becomes the current record, as the main file.
+    RunState().mainFile.Clear();
+    choice = ClassItemCurrentRecord;
+    RunValueMenuItem(ValueItemScope, price);
+    EXPECT_EQ(RunState().mainFile.m_group, goods);
+    EXPECT_EQ(RunState().mainFile.m_library, m_library);
     // The storage mode chosen is the class's, and checked the next time.
     choice = ClassItemStorageFirst + StorageModeMemory;
     RunValueMenuItem(ValueItemScope, price);
     EXPECT_EQ(GetFileClassModeOf(m_library, goods), StorageModeMemory);
+    // A class kept in memory only has no record to be current: told, and
+    // the current record stays.
+    RunState().mainFile.Clear();
+    told = 0;
+    choice = ClassItemCurrentRecord;
+    RunValueMenuItem(ValueItemScope, price);
+    EXPECT_EQ(told, ErrorNotDataFileClass);
+    EXPECT_EQ(RunState().mainFile.m_group, 0);
     std::vector<std::string> checked;
     for (const ValueMenuItem& item : BuildClassMenu(m_library, goods).items)
         if (item.checked)
