@@ -2,8 +2,8 @@
 // window, stopped in a method of a class: what the popup and the menu open,
 // an entry stored into the variable (a number, the null text, a text that
 // makes no number refused with a beep), the lists following the watches and
-// the trace, a condition set from its window, and the value window against
-// reference/value_window.png.
+// the trace, a condition set from its window, and the value window and the
+// value popup against reference/value_window.png and value_popup.png.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,7 +20,10 @@
 #include "method/debug/watch_table.h"
 #include "method/method_errors.h"
 #include "method/run/run_state.h"
+#include "platform/gui/keyboard.h"
 #include "platform/gui/message_beep.h"
+#include "platform/gui/window_class.h"
+#include "platform/gui/window_tree.h"
 #include "platform/gui/window_placement.h"
 #include "shell/native_windows/native_window.h"
 #include "tests/design/debugger_window_fixture.h"
@@ -324,6 +327,50 @@ TEST_F(DebuggerWindowsTest, TheValueWindowLooksAsItsReference) {
     GetWindowRect(TheValueWindow()->m_nativeWindow->m_window, &frame);
     reference_picture::ExpectScreenMatches("value_window", frame.left, frame.top, frame.right, frame.bottom,
                                            20);
+}
+
+// The popup is modal: the screen is taken while it waits for input (the
+// headless display runs the steps when the popup's loop finds nothing to
+// do), then Escape closes it and nothing is chosen.
+RECT ShownPopupMenu() {
+    struct Found {
+        RECT rect{};
+        bool found = false;
+    } found;
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            char name[16] = {};
+            GetClassName(window, name, sizeof name);
+            if (std::string(name) != "#32768" || !IsWindowVisible(window))
+                return true;
+            auto* out = reinterpret_cast<Found*>(parameter);
+            GetWindowRect(window, &out->rect);
+            out->found = true;
+            return false;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found.rect;
+}
+
+TEST_F(DebuggerWindowsTest, TheValuePopupLooksAsItsReference) {
+    StopInTheLoop();
+    RunValueMenuItem(WatchToggleChange, N());
+    DispatchWaiting();
+    SetCursorPos(300, 200);
+    static RECT shown;
+    shown = RECT{};
+    dialog_test::Script({[] {
+                             shown = ShownPopupMenu();
+                             if (shown.right > shown.left)
+                                 reference_picture::ExpectScreenMatches("value_popup", shown.left, shown.top,
+                                                                        shown.right, shown.bottom, 5);
+                         },
+                         [] { dialog_test::Key(VK_ESCAPE); }});
+    VariableReference n = N();
+    ShowValuePopup(n, 0);
+    n.Clear();
+    EXPECT_GT(shown.right, shown.left) << "no popup showed";
+    EXPECT_EQ(TheMethodDebugger().Watches().Count(), 1) << "Escape chose nothing";
 }
 
 // The watch list with the marks of a watch on change and on its smallest and
