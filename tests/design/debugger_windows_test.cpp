@@ -6,10 +6,12 @@
 // value popup against reference/value_window.png and value_popup.png.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/host/user_dialogs.h"
+#include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
@@ -327,6 +329,68 @@ TEST_F(DebuggerWindowsTest, TheValueWindowLooksAsItsReference) {
     GetWindowRect(TheValueWindow()->m_nativeWindow->m_window, &frame);
     reference_picture::ExpectScreenMatches("value_window", frame.left, frame.top, frame.right, frame.bottom,
                                            20);
+}
+
+// A list shows its lines in a list field in the entry's place, each cell in
+// a column, against reference/value_window_list.png; nothing typed is
+// stored from it.
+TEST_F(DebuggerWindowsTest, AListShowsItsLinesInTheValueWindow) {
+    StopInTheLoop();
+    int16_t error = 0;
+    ListObject* list = ListObject::NewList(error, nullptr);
+    ASSERT_NE(list, nullptr);
+    // A column over N, and one of its own.
+    for (int32_t type : {TypeInteger, TypeCharacter}) {
+        VariableReference column = N();
+        int16_t n = 0;
+        FieldType field;
+        field.valueType = type;
+        ASSERT_EQ(list->DefineColumn(n, type == TypeInteger ? &column : nullptr, field), 0);
+        column.Clear();
+    }
+    ASSERT_EQ(list->ColumnCount(), 2);
+    list->SetLineCount(3);
+    const char* names[] = {"Apple", "Pear", "Plum"};
+    for (int32_t line = 1; line <= 3; ++line) {
+        FullValueCell number, name;
+        number.SetInteger(line * 10);
+        name.SetData(TypeCharacter, names[line - 1], static_cast<int32_t>(std::strlen(names[line - 1])), 0);
+        list->SetCellValue(line, 1, number, false);
+        list->SetCellValue(line, 2, name, false);
+    }
+    VariableReference shown;
+    shown.Init();
+    ItemAddress scope;
+    scope.SetFromLibraryItem(m_library, m_class);
+    shown.SetAddress(scope);
+    shown.m_group = 100;
+    shown.m_field = 231; // #L1
+    ValueCell* cell = nullptr;
+    CurrentDataSession()->GetValuePointer(shown, cell, true);
+    ASSERT_NE(cell, nullptr);
+    cell->SetList(list, true);
+
+    RunValueMenuItem(ValueItemOpenWindow, shown);
+    ValueWindow* window = TheValueWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->FieldKind(), 1027);
+    ListFieldBase* lines = window->List(FieldWindowList);
+    ASSERT_EQ(lines->LineCount(), 3);
+    String255 text;
+    lines->GetLineText(2, text);
+    EXPECT_EQ(Str(text), std::string("20\t") + static_cast<char>(ListCellColumnWidth) + "Pear");
+    DispatchWaiting();
+    RECT frame{};
+    GetWindowRect(window->m_nativeWindow->m_window, &frame);
+    reference_picture::ExpectScreenMatches("value_window_list", frame.left, frame.top, frame.right, frame.bottom,
+                                           20);
+    // Leaving a field stores nothing over the list: no beep for a text
+    // that makes no list, and the list keeps its lines.
+    uint32_t beeps = MessageBeepCount();
+    window->HandleDialogEvent(DialogEvent::LeaveField, FieldWindowEntry);
+    EXPECT_EQ(MessageBeepCount(), beeps);
+    EXPECT_EQ(window->List(FieldWindowList)->LineCount(), 3);
+    shown.Clear();
 }
 
 // The popup is modal: the screen is taken while it waits for input (the
