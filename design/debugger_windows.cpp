@@ -71,6 +71,32 @@ void FillList(ListFieldBase& list, const std::vector<std::string>& lines) {
     list.RefreshAll(false);
 }
 
+// The lines of a list value, each line's cells at their tab columns.
+std::vector<std::string> ListLinesOf(FullValueCell& value) {
+    std::vector<std::string> lines;
+    auto* list = static_cast<ListObject*>(value.GetList(false));
+    if (list == nullptr)
+        return lines;
+    int16_t columns = list->ColumnCount();
+    for (int32_t line = 1; line <= list->LineCount(); ++line) {
+        std::string text;
+        for (int16_t column = 1; column <= columns; ++column) {
+            FullValueCell cell;
+            list->GetCellValue(line, column, TypeAsStored, SubtypeNotGiven, cell, false);
+            String255 shown;
+            if (cell.IsNull())
+                LoadResourceText(TextNullValue, shown);
+            else
+                StoredValueText(cell, ListValueWidth, shown);
+            if (column > 1)
+                text += std::string{'\t', static_cast<char>(std::min(255, (column - 1) * ListCellColumnWidth))};
+            text += Str(shown);
+        }
+        lines.push_back(text);
+    }
+    return lines;
+}
+
 // A line of a value list: the name, the watch marks while the debugger is
 // on and the variable is watched, and the value.
 std::string VariableLine(const std::string& name, VariableReference& reference) {
@@ -130,7 +156,19 @@ void ValueWindow::Refresh() {
     title.SubstituteDollar(Counted(name));
     SetTitle(*this, Str(title));
     SetFieldText(FieldWindowName, Counted(name));
-    SetFieldText(FieldWindowEntry, Counted(ValueTextOf(m_reference, 255)));
+    FullValueCell value;
+    GetVariableValue(m_reference, TypeAsStored, SubtypeNotGiven, value, false);
+    int16_t kind = ValueFieldKindOf(value.Type()) == ValueFieldListGrid ? ValueFieldListGrid : ValueFieldEdit;
+    if (kind != m_fieldKind) {
+        m_fieldKind = kind;
+        ShowField(FieldWindowEntry, kind == ValueFieldEdit);
+        ShowField(FieldWindowList, kind == ValueFieldListGrid);
+        List(FieldWindowList)->SetTabColumns(true);
+    }
+    if (kind == ValueFieldListGrid)
+        FillList(*List(FieldWindowList), ListLinesOf(value));
+    else
+        SetFieldText(FieldWindowEntry, Counted(ValueTextOf(m_reference, 255)));
 }
 
 bool ValueWindow::StoreEntry(const std::string& entry) {
@@ -143,7 +181,10 @@ bool ValueWindow::StoreEntry(const std::string& entry) {
 }
 
 void ValueWindow::HandleDialogEvent(DialogEvent event, int32_t identifier) {
-    if ((event == DialogEvent::LeaveField && identifier == FieldWindowEntry) || event == DialogEvent::Ok) {
+    // A list's lines are only shown: nothing is stored from them.
+    bool entry = m_fieldKind != ValueFieldListGrid;
+    if (entry &&
+        ((event == DialogEvent::LeaveField && identifier == FieldWindowEntry) || event == DialogEvent::Ok)) {
         String255 text;
         GetFieldText(FieldWindowEntry, text);
         StoreEntry(Str(text));

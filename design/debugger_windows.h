@@ -5,6 +5,8 @@
 //         entry field; what the user types replaces the value when the field
 //         is left (the null text stores a null value; a text that makes no
 //         value of the variable's type beeps and the field stays as typed).
+//         A list shows its lines in a list field in the entry's place, one
+//         cell a column, to be read only.
 //   1930  the variables of one scope (the group of a variable): one line
 //         each, its name and its value.
 //   1931  the watched variables: one line a watch, its name and its value.
@@ -46,6 +48,9 @@ constexpr int32_t TextWatchConditionTitle = 20056;
 // the tab positions of the list's cells, in units of 2 pixels.
 constexpr uint8_t ListMarksColumn = 60;
 constexpr uint8_t ListValueColumn = 75;
+// The width of each cell's column of a list the value window shows, in the
+// same units.
+constexpr uint8_t ListCellColumnWidth = 40;
 // Notifications the windows follow besides the debugger's.
 constexpr int16_t NotifyVariablesGone = 28;
 
@@ -65,13 +70,20 @@ protected:
 class ValueWindow : public VariableWindow {
 public:
     explicit ValueWindow(const VariableReference& reference) : VariableWindow(ValueWindowKind, reference) {}
-    // The value read again into the entry field, and the title.
+    // The value read again into its field (the entry field, or the list
+    // field for a list), and the title.
     void Refresh();
+    // The kind of field that shows the value: 1025 the entry field, 1027
+    // the list field.
+    int16_t FieldKind() const { return m_fieldKind; }
     // Stores an entry as the user leaves the field: false (with a beep)
     // when it makes no value of the variable's type.
     bool StoreEntry(const std::string& entry);
     void HandleDialogEvent(DialogEvent event, int32_t identifier) override;
     void Notify(int16_t code, intptr_t value, int32_t value2) override;
+
+private:
+    int16_t m_fieldKind = 0;
 };
 
 class ConditionWindow : public VariableWindow {

@@ -92,6 +92,9 @@ struct MenuCommand {
 constexpr MenuCommand MenuCommands[] = {{40, 104}, {41, 107}, {43, 105}, {45, 106},
                                         {68, 111}, {69, 109}, {73, 116}, {74, 115}};
 
+// The built-in menu of the debugger, shown and hidden by command 40.
+constexpr int32_t DebuggerMenuNumber = 104;
+
 int32_t MenuOfCommand(int32_t command) {
     for (const MenuCommand& m : MenuCommands)
         if (m.command == command)
@@ -173,10 +176,19 @@ int16_t Dispatch(CommandAction& action) {
     }
     if (command >= FirstQuietCommand && command <= LastQuietCommand)
         return 0;
+    if (command == CommandDebuggerMenu) {
+        // The line switches the debugger, and the debugger's menu shows
+        // while it is wanted: the menu may be on the bar from the start
+        // with the debugger off, and choosing the line there turns the
+        // debugger on rather than taking the menu away.
+        bool wanted = !DebuggerServices().wanted();
+        if (IsMenuOnBar(DebuggerMenuNumber) != wanted)
+            ToggleMenuOnBar(DebuggerMenuNumber);
+        DebuggerServices().debugWanted(wanted);
+        return 0;
+    }
     if (int32_t menuNumber = MenuOfCommand(command)) {
         ToggleMenuOnBar(menuNumber);
-        if (command == CommandDebuggerMenu)
-            DebuggerServices().debugWanted(IsMenuOnBar(menuNumber));
         return 0;
     }
     int16_t result = 0;

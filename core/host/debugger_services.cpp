@@ -16,7 +16,7 @@ const char* FirstMissingDebuggerService() {
     const DebuggerServiceTable& table = DebuggerServices();
     const DebuggerDisplayServiceTable& display = DebuggerDisplay();
     return FirstMissing(table.active, table.takeError, table.textCaptureOn, table.endTextCapture,
-                        table.debugWanted, display.showLine, display.tellEditor, display.peekUserBreak,
+                        table.debugWanted, table.wanted, display.showLine, display.tellEditor, display.peekUserBreak,
                         display.discardInput, display.trackPopup, display.frontDesignWindow,
                         display.notifyWindows);
 }
@@ -28,6 +28,7 @@ void InstallHeadlessDebuggerServices() {
     table.textCaptureOn = [] { return false; };
     table.endTextCapture = [] {};
     table.debugWanted = [](bool) {};
+    table.wanted = [] { return false; };
     DebuggerDisplayServiceTable& display = DebuggerDisplay();
     display.showLine = [](Library*, int32_t, int32_t, int32_t, bool) {};
     display.tellEditor = [](int32_t) {};

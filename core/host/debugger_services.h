@@ -34,9 +34,10 @@ struct DebuggerServiceTable {
     // drawing reports its text instead.
     Service<bool()> textCaptureOn{"DebuggerServices()", "textCaptureOn"};
     Service<void()> endTextCapture{"DebuggerServices()", "endTextCapture"};
-    // The debugger's menu went on the bar (true) or off it: the user wants
-    // the debugger on or off.
+    // The user wants the debugger on (true) or off; its menu follows.
     Service<void(bool wanted)> debugWanted{"DebuggerServices()", "debugWanted"};
+    // Whether the user wants the debugger on (the state debugWanted set).
+    Service<bool()> wanted{"DebuggerServices()", "wanted"};
 };
 
 // The process-wide table.

@@ -17,6 +17,8 @@
 #include "library/manage/class_management.h"
 #include "library/store/library.h"
 #include "method/debug/method_debugger.h"
+#include "method/method_errors.h"
+#include "method/run/data_run_state.h"
 #include "method/run/execution_context.h"
 #include "method/run/run_services.h"
 #include "method/run/run_state.h"
@@ -201,6 +203,8 @@ ValueMenu BuildValueMenu(VariableReference& reference, int16_t depth, bool fromV
         held.Clear();
     }
     bool fileField = FileClassOfReference(reference) != 0;
+    if (valid && fileField && FileFieldIsIndexed(reference))
+        type.text += "  " + Text(TextIndexedField);
     if (fileField)
         type.text += "...";
     type.enabled = valid && (!fileField || ClassManagement().services.openEditor.Installed());
@@ -287,6 +291,18 @@ int32_t FileClassOfReference(const VariableReference& reference) {
     return type == ClassTypeFile ? group : 0;
 }
 
+bool FileFieldIsIndexed(const VariableReference& reference) {
+    DefinitionReader reader;
+    int16_t error = 0;
+    reader.Open(reference.m_library, reference.m_group, &error);
+    if (error != 0 || reference.m_field < 1 || reference.m_field > reader.FieldCount())
+        return false;
+    reader.SelectField(reference.m_field);
+    DefinitionFieldType type;
+    reader.GetFieldType(type);
+    return type.indexed;
+}
+
 ValueMenu BuildClassMenu(Library* library, int32_t classItem) {
     ValueMenu menu;
     menu.menuNumber = ClassPopupMenu;
@@ -320,6 +336,10 @@ ValueMenu BuildClassMenu(Library* library, int32_t classItem) {
         menu.items.push_back(shown);
     }
     if (type == ClassTypeFile) {
+        ValueMenuItem current;
+        current.command = ClassItemCurrentRecord;
+        current.text = Text(TextClassItemFirst + (ClassItemCurrentRecord - ClassItemFirst));
+        menu.items.push_back(current);
         int32_t mode = GetFileClassModeOf(library, classItem);
         for (int32_t command = ClassItemStorageFirst; command <= ClassItemStorageLast; ++command) {
             ValueMenuItem storage;
@@ -369,6 +389,25 @@ void RunClassMenuItem(int32_t command, Library* library, int32_t classItem) {
         library->GetItemType(classItem, type);
         operation = static_cast<int16_t>(ClassCreate + type);
         break;
+    }
+    case ClassItemCurrentRecord: {
+        // As the main-file command: only a class whose records are kept in
+        // a data file has a record to be current.
+        int32_t mode = GetFileClassModeOf(library, classItem);
+        if (mode != StorageModeLocked && mode != StorageModeUnlocked) {
+            UserDialogs().messageBox(false, false, MessageBoxOk, true, ErrorNotDataFileClass, nullptr);
+            return;
+        }
+        ItemAddress address;
+        address.SetFromLibraryItem(library, classItem);
+        VariableReference fileClass;
+        fileClass.Init();
+        fileClass.SetAddress(address);
+        fileClass.m_group = classItem;
+        DataState().DeleteMainFileSelection();
+        RunState().SetCurrentRecordReference(fileClass);
+        fileClass.Clear();
+        return;
     }
     default:
         if (command >= ClassItemStorageFirst && command <= ClassItemStorageLast) {

@@ -66,8 +66,8 @@ constexpr int32_t TextScopeGlobal = 25014;
 // The class popup: its menu, its title, the items that run class commands
 // (3421 design, 3422 close its design windows, 3423 run it, 3424 rename,
 // 3425 copy, 3426 delete, 3427 its type, 3428 its methods, 3429 a new class
-// of the type), for a file class its storage modes, and the texts of the
-// items.
+// of the type), for a file class its record made the current one and its
+// storage modes, and the texts of the items.
 constexpr int16_t ClassPopupMenu = 1978;
 constexpr int32_t TextClassPopupTitle = 20420;
 constexpr int32_t ClassItemFirst = 3421;
@@ -80,12 +80,16 @@ constexpr int32_t ClassItemDelete = 3426;
 constexpr int32_t ClassItemType = 3427;
 constexpr int32_t ClassItemMethods = 3428;
 constexpr int32_t ClassItemNew = 3429;
+// A file class's record made the current record (the main file).
+constexpr int32_t ClassItemCurrentRecord = 3430;
 // A file class's storage mode 0 to 3 (3431 to 3434).
 constexpr int32_t ClassItemStorageFirst = 3431;
 constexpr int32_t ClassItemStorageLast = 3434;
 constexpr int32_t TextClassItemFirst = 20421;
 // The value item of a file class's field: "Fields of $...".
 constexpr int32_t TextFieldsOfClass = 20022;
+// The suffix of an indexed field's type: "Indexed".
+constexpr int32_t TextIndexedField = 20024;
 // The class type names, by type from here.
 constexpr int32_t TextClassTypeNames = 1510;
 
@@ -126,6 +130,9 @@ ValueMenu BuildClassMenu(Library* library, int32_t classItem);
 void RunClassMenuItem(int32_t command, Library* library, int32_t classItem);
 // The file class whose field the reference names, or 0.
 int32_t FileClassOfReference(const VariableReference& reference);
+// Whether the file class's definition indexes the field the reference
+// names (a reference that FileClassOfReference answers for).
+bool FileFieldIsIndexed(const VariableReference& reference);
 
 // Runs a chosen item on the reference: a refresh tells every window (16),
 // the value item writes the value to the trace window (for a reference

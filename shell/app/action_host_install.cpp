@@ -52,8 +52,10 @@ int32_t TrackDebuggerPopup(const DebuggerPopupItem* items, int32_t count) {
                    static_cast<uintptr_t>(items[i].command), items[i].text);
     POINT at{};
     GetCursorPos(&at);
-    uint32_t chosen = TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0,
-                                     ProgramState().application.mainWindow(), nullptr);
+    // The popup belongs to the window the main loop runs for: the program's
+    // main window.
+    uint32_t chosen =
+        TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, MainLoopWindow(), nullptr);
     DestroyMenu(menu);
     return static_cast<int32_t>(chosen);
 }
@@ -87,6 +89,10 @@ void InstallActionHost() {
         if (ApplicationRecord* record = Application())
             record->DeliverSystemEvent(
                 SetDebugWanted(record->m_designState, wanted, LibraryState().Current()), false);
+    };
+    debugger.wanted = [] {
+        ApplicationRecord* record = Application();
+        return record != nullptr && record->m_designState.debugWanted;
     };
 
     DebuggerDisplayServiceTable& display = DebuggerDisplay();

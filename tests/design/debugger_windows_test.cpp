@@ -2,14 +2,16 @@
 // window, stopped in a method of a class: what the popup and the menu open,
 // an entry stored into the variable (a number, the null text, a text that
 // makes no number refused with a beep), the lists following the watches and
-// the trace, a condition set from its window, and the value window against
-// reference/value_window.png.
+// the trace, a condition set from its window, and the value window and the
+// value popup against reference/value_window.png and value_popup.png.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/host/user_dialogs.h"
+#include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
@@ -18,7 +20,12 @@
 #include "library/manage/class_management.h"
 #include "method/debug/value_popup.h"
 #include "method/debug/watch_table.h"
+#include "method/method_errors.h"
+#include "method/run/run_state.h"
+#include "platform/gui/keyboard.h"
 #include "platform/gui/message_beep.h"
+#include "platform/gui/window_class.h"
+#include "platform/gui/window_tree.h"
 #include "platform/gui/window_placement.h"
 #include "shell/native_windows/native_window.h"
 #include "tests/design/debugger_window_fixture.h"
@@ -82,7 +89,7 @@ protected:
     // A file class GOODS of two fields, CODE and PRICE.
     int16_t AddGoods(int32_t& goods) {
         return test_support::AddFileClass(
-            m_library, "GOODS", {{"CODE", TypeInteger, 0, 4, false}, {"PRICE", TypeNumber, 2, 8, false}},
+            m_library, "GOODS", {{"CODE", TypeInteger, 0, 4, true}, {"PRICE", TypeNumber, 2, 8, false}},
             goods);
     }
     static std::string EntryText() {
@@ -220,9 +227,17 @@ TEST_F(DebuggerWindowsTest, AFileClassFieldOffersItsClassPopup) {
     ValueMenu menu = BuildValueMenu(price, 0, false, true, false);
     ASSERT_GE(menu.items.size(), 4u);
     EXPECT_EQ(menu.items[2].text, "Fields of GOODS...");
-    // Its type designs the class through the editor service.
+    // Its type designs the class through the editor service; an indexed
+    // field says so.
     EXPECT_EQ(menu.items[3].text, "Number 2dp...");
     EXPECT_TRUE(menu.items[3].enabled);
+    VariableReference code;
+    code.Init();
+    ASSERT_TRUE(ResolvePopupName(scope, "GOODS:CODE", 7, code));
+    ValueMenu codeMenu = BuildValueMenu(code, 0, false, true, false);
+    ASSERT_GE(codeMenu.items.size(), 4u);
+    EXPECT_EQ(codeMenu.items[3].text, "Long integer  Indexed...");
+    code.Clear();
 
     static std::vector<std::string> offered;
     static int32_t choice = 0;
@@ -234,21 +249,37 @@ TEST_F(DebuggerWindowsTest, AFileClassFieldOffersItsClassPopup) {
         return choice;
     };
     static bool answer = false;
+    static int32_t told = 0;
     auto savedBox = UserDialogs().messageBox.Installation();
-    UserDialogs().messageBox = [](bool, bool, int16_t, bool, int32_t, const CountedString*) {
+    UserDialogs().messageBox = [](bool, bool, int16_t, bool, int32_t number, const CountedString*) {
+        told = number;
         return answer;
     };
     choice = ClassItemRun;
     RunValueMenuItem(ValueItemScope, price);
     EXPECT_EQ(offered, (std::vector<std::string>{"3444", "3421", "3422", "3423", "3424", "3425", "3426",
-                                                 "3427 disabled", "3428", "3429", "3431", "3432", "3433",
-                                                 "3434"}));
+                                                 "3427 disabled", "3428", "3429", "3430", "3431", "3432",
+                                                 "3433", "3434"}));
     ASSERT_NE(ListWindow(ValueListWindowKind), nullptr) << "running a file class lists its fields";
     EXPECT_EQ(ListWindow(ValueListWindowKind)->Lines().size(), 2u);
+    // The class's record becomes the current record, as the main file.
+    RunState().mainFile.Clear();
+    choice = ClassItemCurrentRecord;
+    RunValueMenuItem(ValueItemScope, price);
+    EXPECT_EQ(RunState().mainFile.m_group, goods);
+    EXPECT_EQ(RunState().mainFile.m_library, m_library);
     // The storage mode chosen is the class's, and checked the next time.
     choice = ClassItemStorageFirst + StorageModeMemory;
     RunValueMenuItem(ValueItemScope, price);
     EXPECT_EQ(GetFileClassModeOf(m_library, goods), StorageModeMemory);
+    // A class kept in memory only has no record to be current: told, and
+    // the current record stays.
+    RunState().mainFile.Clear();
+    told = 0;
+    choice = ClassItemCurrentRecord;
+    RunValueMenuItem(ValueItemScope, price);
+    EXPECT_EQ(told, ErrorNotDataFileClass);
+    EXPECT_EQ(RunState().mainFile.m_group, 0);
     std::vector<std::string> checked;
     for (const ValueMenuItem& item : BuildClassMenu(m_library, goods).items)
         if (item.checked)
@@ -298,6 +329,112 @@ TEST_F(DebuggerWindowsTest, TheValueWindowLooksAsItsReference) {
     GetWindowRect(TheValueWindow()->m_nativeWindow->m_window, &frame);
     reference_picture::ExpectScreenMatches("value_window", frame.left, frame.top, frame.right, frame.bottom,
                                            20);
+}
+
+// A list shows its lines in a list field in the entry's place, each cell in
+// a column, against reference/value_window_list.png; nothing typed is
+// stored from it.
+TEST_F(DebuggerWindowsTest, AListShowsItsLinesInTheValueWindow) {
+    StopInTheLoop();
+    int16_t error = 0;
+    ListObject* list = ListObject::NewList(error, nullptr);
+    ASSERT_NE(list, nullptr);
+    // A column over N, and one of its own.
+    for (int32_t type : {TypeInteger, TypeCharacter}) {
+        VariableReference column = N();
+        int16_t n = 0;
+        FieldType field;
+        field.valueType = type;
+        ASSERT_EQ(list->DefineColumn(n, type == TypeInteger ? &column : nullptr, field), 0);
+        column.Clear();
+    }
+    ASSERT_EQ(list->ColumnCount(), 2);
+    list->SetLineCount(3);
+    const char* names[] = {"Apple", "Pear", "Plum"};
+    for (int32_t line = 1; line <= 3; ++line) {
+        FullValueCell number, name;
+        number.SetInteger(line * 10);
+        name.SetData(TypeCharacter, names[line - 1], static_cast<int32_t>(std::strlen(names[line - 1])), 0);
+        list->SetCellValue(line, 1, number, false);
+        list->SetCellValue(line, 2, name, false);
+    }
+    VariableReference shown;
+    shown.Init();
+    ItemAddress scope;
+    scope.SetFromLibraryItem(m_library, m_class);
+    shown.SetAddress(scope);
+    shown.m_group = 100;
+    shown.m_field = 231; // #L1
+    ValueCell* cell = nullptr;
+    CurrentDataSession()->GetValuePointer(shown, cell, true);
+    ASSERT_NE(cell, nullptr);
+    cell->SetList(list, true);
+
+    RunValueMenuItem(ValueItemOpenWindow, shown);
+    ValueWindow* window = TheValueWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->FieldKind(), 1027);
+    ListFieldBase* lines = window->List(FieldWindowList);
+    ASSERT_EQ(lines->LineCount(), 3);
+    String255 text;
+    lines->GetLineText(2, text);
+    EXPECT_EQ(Str(text), std::string("20\t") + static_cast<char>(ListCellColumnWidth) + "Pear");
+    DispatchWaiting();
+    RECT frame{};
+    GetWindowRect(window->m_nativeWindow->m_window, &frame);
+    reference_picture::ExpectScreenMatches("value_window_list", frame.left, frame.top, frame.right, frame.bottom,
+                                           20);
+    // Leaving a field stores nothing over the list: no beep for a text
+    // that makes no list, and the list keeps its lines.
+    uint32_t beeps = MessageBeepCount();
+    window->HandleDialogEvent(DialogEvent::LeaveField, FieldWindowEntry);
+    EXPECT_EQ(MessageBeepCount(), beeps);
+    EXPECT_EQ(window->List(FieldWindowList)->LineCount(), 3);
+    shown.Clear();
+}
+
+// The popup is modal: the screen is taken while it waits for input (the
+// headless display runs the steps when the popup's loop finds nothing to
+// do), then Escape closes it and nothing is chosen.
+RECT ShownPopupMenu() {
+    struct Found {
+        RECT rect{};
+        bool found = false;
+    } found;
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            char name[16] = {};
+            GetClassName(window, name, sizeof name);
+            if (std::string(name) != "#32768" || !IsWindowVisible(window))
+                return true;
+            auto* out = reinterpret_cast<Found*>(parameter);
+            GetWindowRect(window, &out->rect);
+            out->found = true;
+            return false;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found.rect;
+}
+
+TEST_F(DebuggerWindowsTest, TheValuePopupLooksAsItsReference) {
+    StopInTheLoop();
+    RunValueMenuItem(WatchToggleChange, N());
+    DispatchWaiting();
+    SetCursorPos(300, 200);
+    static RECT shown;
+    shown = RECT{};
+    dialog_test::Script({[] {
+                             shown = ShownPopupMenu();
+                             if (shown.right > shown.left)
+                                 reference_picture::ExpectScreenMatches("value_popup", shown.left, shown.top,
+                                                                        shown.right, shown.bottom, 5);
+                         },
+                         [] { dialog_test::Key(VK_ESCAPE); }});
+    VariableReference n = N();
+    ShowValuePopup(n, 0);
+    n.Clear();
+    EXPECT_GT(shown.right, shown.left) << "no popup showed";
+    EXPECT_EQ(TheMethodDebugger().Watches().Count(), 1) << "Escape chose nothing";
 }
 
 // The watch list with the marks of a watch on change and on its smallest and

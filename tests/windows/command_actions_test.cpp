@@ -13,6 +13,7 @@
 #include "core/host/command_host.h"
 #include "core/host/command_state.h"
 #include "core/host/debugger_services.h"
+#include "core/host/program_menus.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/scoped_value.h"
@@ -200,20 +201,45 @@ TEST_F(CommandActions, TheOptionCommandTogglesItsCheckMark) {
     EXPECT_EQ(checked, before);
 }
 
-TEST_F(CommandActions, TheDebuggerMenuCommandTellsWhetherTheDebuggerIsWanted) {
+// Command 40 switches the debugger, and the debugger's menu 104 shows while
+// it is wanted: the menu on the bar with the debugger off (as the standard
+// menus start) stays on when the line turns the debugger on.
+TEST_F(CommandActions, TheDebuggerLineSwitchesTheDebuggerAndItsMenuFollows) {
     SavedService<decltype(DebuggerServiceTable::debugWanted)> saved{DebuggerServices().debugWanted};
+    SavedService<decltype(DebuggerServiceTable::wanted)> savedWanted{DebuggerServices().wanted};
     static std::vector<bool> told;
+    static bool wanted;
     told.clear();
-    DebuggerServices().debugWanted = [](bool wanted) { told.push_back(wanted); };
-    Run(CommandDebuggerMenu);
-    EXPECT_TRUE(IsMenuOnBar(104));
-    Run(CommandDebuggerMenu);
-    EXPECT_FALSE(IsMenuOnBar(104));
-    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    wanted = false;
+    DebuggerServices().debugWanted = [](bool on) {
+        told.push_back(on);
+        wanted = on;
+    };
+    DebuggerServices().wanted = [] { return wanted; };
+    // The menu off the bar, then on it, each with the debugger off and
+    // then chosen three times.
+    for (bool startOnBar : {false, true}) {
+        MenuRef menu;
+        if (startOnBar && menu.OpenBuiltIn(104))
+            menu.PlaceOnMenuBar(104);
+        else if (!startOnBar && menu.Find(104))
+            menu.PlaceOnMenuBar(0);
+        menu.Release();
+        told.clear();
+        wanted = false;
+        ASSERT_EQ(IsMenuOnBar(104), startOnBar);
+        for (bool expected : {true, false, true}) {
+            Run(CommandDebuggerMenu);
+            EXPECT_EQ(wanted, expected) << startOnBar;
+            EXPECT_EQ(IsMenuOnBar(104), expected) << startOnBar;
+        }
+        EXPECT_EQ(told, (std::vector<bool>{true, false, true})) << startOnBar;
+    }
     // The other menu commands want nothing of the debugger.
+    told.clear();
     Run(45);
     Run(45);
-    EXPECT_EQ(told.size(), 2u);
+    EXPECT_TRUE(told.empty());
 }
 
 TEST(CommandStates, WithoutALibraryTheRowsGreyHideAndCheckAsTheirRulesSay) {
