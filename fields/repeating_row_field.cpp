@@ -245,6 +245,17 @@ bool RepeatingRowField::PlaceInBand(int16_t top, bool background, int32_t& band,
     return background || m_titleShown;
 }
 
+namespace {
+
+// A child starts in one of the first three live states.
+constexpr uint8_t FirstCellLiveStateReset = 3;
+void ResetLiveState(VisualObject& child) {
+    if (child.m_stateByte >= FirstCellLiveStateReset)
+        child.m_stateByte = 0;
+}
+
+} // namespace
+
 void RepeatingRowField::BuildChildren(ClassObjectIterator& iterator, const ItemAddress& classAddress) {
     void* savedOwner = iterator.OwnerObject();
     iterator.SetOwnerObject(static_cast<VisualObject*>(this));
@@ -270,6 +281,9 @@ void RepeatingRowField::BuildChildren(ClassObjectIterator& iterator, const ItemA
         bounds.Union(rect);
         child->SetRect(rect);
         child->m_rowFlags = band;
+        // A list or combo cell keeps its list's line while other rows paint.
+        if (band == RowBandRows && !m_pane)
+            child->m_storedKeepsLine = 1;
         bands[band == RowBandTitle ? 0 : band == RowBandHeading ? 1 : 2].push_back(child);
     }
     iterator.SetOwnerObject(savedOwner);
@@ -279,8 +293,10 @@ void RepeatingRowField::BuildChildren(ClassObjectIterator& iterator, const ItemA
             m_childRules.push_back({child, -1, -1});
         }
     for (auto& group : bands)
-        for (VisualObject* child : group)
+        for (VisualObject* child : group) {
             child->OnDataChanged(true);
+            ResetLiveState(*child);
+        }
 
     // Background objects of the field: those of the background list, and
     // texts kept among the fields.
@@ -1139,6 +1155,8 @@ void RepeatingRowField::ReplaceChild(VisualObject* newChild, VisualObject* oldCh
     }
     newChild->SetRect(rect);
     newChild->m_rowFlags = oldChild->m_rowFlags;
+    if ((newChild->m_rowFlags & RowBandRows) != 0 && !m_pane)
+        newChild->m_storedKeepsLine = 1;
     newChild->AttachNativeWindow(m_nativeWindow, false);
     if (m_realised)
         oldChild->Invalidate(true, true);
@@ -1159,6 +1177,7 @@ void RepeatingRowField::ReplaceChild(VisualObject* newChild, VisualObject* oldCh
         m_savedChild = newChild;
     GrowExtentsForChild(newChild);
     LoadCellData(newChild, CurrentLine());
+    ResetLiveState(*newChild);
     if (current) {
         m_cellChild = newChild;
         SetCurrentChild(newChild);

@@ -582,6 +582,8 @@ private:
     int32_t m_savedKind = SavedCellNothingFocused;
     std::vector<uint8_t> m_savedCell;
     VisualObject* m_savedChild = nullptr;
+    // Set while the window keeps the line of a list or combo cell's list.
+    uint8_t m_keptListLine = 0;
     VisualObject* m_targetChild = nullptr;
     int32_t m_targetLine = 0;
     uint8_t m_lineMoved = 0;

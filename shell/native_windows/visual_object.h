@@ -583,6 +583,14 @@ public:
     // The design-time states ApplyStoredState re-applies.
     uint8_t m_storedDisabled = 0;
     uint8_t m_storedHidden = 0;
+    // The third stored flag (property 450): a list or combo cell of a
+    // repeating-row field keeps the line of the list it shows while the
+    // other rows paint with it.
+    uint8_t m_storedKeepsLine = 0;
+    // The live state byte (property 508: 0 to 3, shown as constants 331 to
+    // 334) and the value word (509) a method keeps with the field.
+    uint8_t m_stateByte = 0;
+    int32_t m_valueWord = 0;
     // Selected in a design window (handles drawn).
     uint8_t m_selected = 0;
     // An object component's option to redraw all of itself when its

@@ -187,6 +187,10 @@ TEST_F(RowPropertiesTest, AppliedOverridesChangeTheFieldAndUndoPutsItBack) {
     std::vector<VisualObject*> children = Children(*rows);
     VisualObject* cell = children[2];
     ASSERT_EQ(cell->m_fieldId, 1000 + FirstCell);
+    // Row children keep their list's line; the heading's button is no row
+    // child.
+    EXPECT_EQ(cell->m_storedKeepsLine, 1);
+    EXPECT_EQ(children[1]->m_storedKeepsLine, 0);
     struct Case {
         int32_t property;
         int32_t value;
@@ -208,6 +212,11 @@ TEST_F(RowPropertiesTest, AppliedOverridesChangeTheFieldAndUndoPutsItBack) {
         {454, 0, [](VisualObject& o) { return static_cast<int64_t>(Entry(o).Options().negativeNumbers); }},
         {455, 1, [](VisualObject& o) { return static_cast<int64_t>(Entry(o).Options().zeroAsEmpty); }},
         {471, 1, [](VisualObject& o) { return static_cast<int64_t>(Entry(o).Options().nullText); }},
+        {453, 1, [](VisualObject& o) { return static_cast<int64_t>(Entry(o).IsUpperCase()); }},
+        // A row child keeps its list's line unless a line says otherwise.
+        {450, 0, [](VisualObject& o) { return static_cast<int64_t>(o.m_storedKeepsLine); }},
+        {508, 2, [](VisualObject& o) { return static_cast<int64_t>(o.m_stateByte); }},
+        {509, -77, [](VisualObject& o) { return static_cast<int64_t>(o.m_valueWord); }},
         // The heading band's push button.
         {456, 0, [](VisualObject& o) { return static_cast<int64_t>(Push(o).IsActiveWhileEntering()); }, 1},
         {457, 1, [](VisualObject& o) { return static_cast<int64_t>(Push(o).IsActiveWhenNotEntering()); }, 1},
@@ -255,6 +264,23 @@ TEST_F(RowPropertiesTest, AppliedOverridesChangeTheFieldAndUndoPutsItBack) {
         EXPECT_EQ(object->m_threeDFrame != before, object == cell);
         applier.Undo();
         EXPECT_EQ(object->m_threeDFrame, before);
+    }
+    // No press feedback belongs to press areas: an ordinary push button
+    // of the line's object takes none.
+    PushButtonField pressArea(TextButtonPressArea, FirstCell, nullptr, Rect::Make(0, 0, 20, 40));
+    pressArea.m_fieldId = 1000 + FirstCell;
+    auto* push = dynamic_cast<PushButtonField*>(children[1]);
+    for (PushButtonField* button : {&pressArea, push}) {
+        rows->ClearRowProperties(0, 0);
+        ASSERT_TRUE(SetN(static_cast<int16_t>(button->m_fieldId - 1000), 2, 459, 1));
+        RowPropertyCells cells;
+        rows->RowPropertiesOfLine(2, cells);
+        PropertyApplier applier(m_library, button);
+        applier.Apply(cells, true, true);
+        EXPECT_EQ(button->HasNoPressFeedback(), button == &pressArea);
+        EXPECT_EQ(applier.HasApplied(), button == &pressArea);
+        applier.Undo();
+        EXPECT_FALSE(button->HasNoPressFeedback());
     }
     // A text: shown while applied (with the text flag), the field's own
     // afterwards.
