@@ -247,8 +247,7 @@ bool RepeatingRowField::PlaceInBand(int16_t top, bool background, int32_t& band,
 
 namespace {
 
-// A child starts in one of the first three live states.
-constexpr uint8_t FirstCellLiveStateReset = 3;
+// The last two live states belong to the rows: a child starts without.
 void ResetLiveState(VisualObject& child) {
     if (child.m_stateByte >= FirstCellLiveStateReset)
         child.m_stateByte = 0;

@@ -82,6 +82,10 @@ constexpr int32_t SavedCellReload = -3;         // reload the child's data first
 constexpr int32_t SavedCellNotInRows = -2;      // the current child is no row child
 constexpr int32_t SavedCellNothing = -1;        // its data is reloaded afterwards
 
+// The first of the live states (property 508) that a row cell's rows keep
+// to themselves.
+constexpr uint8_t FirstCellLiveStateReset = 3;
+
 // A column or row rule in memory.
 struct RuleLine {
     int32_t number = 0; // 1-based index in its array
@@ -277,6 +281,11 @@ public:
     // Takes a compiled calculation (at most 255 bytes) as the row key; the
     // field never rebuilds it then.
     void SetRowKeyCalculation(const uint8_t* bytes, int32_t length);
+    // The lines shown from a line on (0 or 1: every line shown) are painted
+    // again from the list: only the cells of a member when the class index
+    // names a row-band object of the field, else the whole rows; a current
+    // cell that is the member shows its data again.
+    void RedisplayLines(int16_t memberIndex, int32_t firstLine);
     // The first and last lines the row view shows (-1 when not shown).
     int32_t FirstShownLine() const;
     int32_t LastShownLine();

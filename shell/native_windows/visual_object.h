@@ -587,8 +587,9 @@ public:
     // repeating-row field keeps the line of the list it shows while the
     // other rows paint with it.
     uint8_t m_storedKeepsLine = 0;
-    // The live state byte (property 508: 0 to 3, shown as constants 331 to
-    // 334) and the value word (509) a method keeps with the field.
+    // The live state byte (property 508: the values 1 to 4 of constants 331
+    // to 334, 0 before any) and the value word (509) a method keeps with the
+    // field.
     uint8_t m_stateByte = 0;
     int32_t m_valueWord = 0;
     // Selected in a design window (handles drawn).

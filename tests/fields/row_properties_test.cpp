@@ -539,3 +539,51 @@ TEST_F(RowPropertiesTest, FontSelectionAndFormatOverridesAreAppliedAndUndone) {
 }
 
 } // namespace
+
+namespace {
+
+// Lines painted again from a line on: a row cell's column only, or whole
+// rows for the field itself (or an object outside the row band); nothing
+// before the line.
+TEST_F(RowPropertiesTest, RedisplayedLinesArePaintedAgainFromTheirLineOn) {
+    ActionQueue methods;
+    ScopedValue<ActionQueue*> queue(Queues().entries[QueueEntryMethods], &methods);
+    window->Realise();
+    const int16_t height = rows->RowHeight();
+    const Rect rowsRect = rows->RowsRect();
+    const int16_t ownIndex = static_cast<int16_t>(rows->m_fieldId - 1000);
+    struct Case {
+        int16_t member;
+        int32_t from;
+        bool wholeRows;
+        int32_t firstLine; // the first line asked for again
+    };
+    const Case cases[] = {
+        {FirstCell, 3, false, 3},
+        {SecondCell, 0, false, 1},
+        {0, 4, true, 4},
+        {ownIndex, 1, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        methods.DeleteAll();
+        rows->FlushPendingRows();
+        rows->RedisplayLines(c.member, c.from);
+        ASSERT_TRUE(rows->HasPendingRows());
+        const Rect bounds = rows->PendingRowsBounds();
+        EXPECT_GE(bounds.top, rowsRect.top + (c.firstLine - 1) * height - 1) << Show(bounds);
+        EXPECT_LT(bounds.top, rowsRect.top + c.firstLine * height) << Show(bounds);
+        // Down into the last line.
+        EXPECT_GT(bounds.bottom, rowsRect.top + 4 * height) << Show(bounds);
+        if (c.wholeRows) {
+            EXPECT_EQ(bounds.left, rowsRect.left) << Show(bounds);
+            EXPECT_EQ(bounds.right, rowsRect.right) << Show(bounds);
+        } else {
+            EXPECT_LT(bounds.Width(), rowsRect.Width() / 2) << Show(bounds);
+        }
+        EXPECT_EQ(methods.Count(), 1u);
+    }
+    methods.DeleteAll();
+}
+
+} // namespace
