@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -490,6 +491,15 @@ public:
     void ChildRuleIndexes(const VisualObject* child, int16_t& row, int16_t& column) const;
 
 private:
+    // Asks the children of a band (the first one, then from the last child
+    // back) whose piece in the view holds the point, each visible on the
+    // line (0: no line) with that line's visibility applied; the first
+    // answer that is not null is the result.
+    VisualObject* AskChildAt(const ViewCursor& cursor, int32_t band, int32_t line, Point point, VisualObject* first,
+                             const std::function<VisualObject*(VisualObject&)>& ask);
+    // The cursor over a cell of a band view's piece: the child's under the
+    // point on the line under it, else the arrow.
+    void UpdateCellCursor(const ViewCursor& cursor, int32_t kind, int32_t vertical, Rect piece, Point point);
     struct ChildRules {
         const VisualObject* child;
         int16_t row;

@@ -1182,3 +1182,60 @@ TEST_F(RepeatingRowKeys, ARepaintKeepsTheCurrentCellsTextAndCaret) {
 }
 
 } // namespace
+
+namespace {
+
+// Over a cell the cursor is the cell's on the line under the mouse, with
+// that line's visibility: a text cell's beam, the arrow where the line hides
+// or disables it, between cells and below the last line; without cell entry
+// the rows are the list's.
+TEST_F(RepeatingRowInteraction, TheCursorOverACellIsThatCellsOnItsLine) {
+    RepeatingRowField* rows = Open(RowFlagCellEntry, 4);
+    ASSERT_NE(rows, nullptr);
+    native->BringToFront(true);
+    m_display.Pump();
+    VisualObject* second = Children(*rows)[3];
+    Hide(*rows, SecondCell, 2);
+    FullValueCell off;
+    off.SetInteger(0);
+    int16_t error = 0;
+    ASSERT_TRUE(rows->SetRowProperty(SecondCell, 3, 506, off, error));
+    rows->SetCurrentLine(1, true);
+    const Rect cells = rows->RowsRect();
+    const Point between{static_cast<int16_t>(cells.left + second->m_requestedRect.left - 4),
+                        PointOn(*rows, *second, 1).y};
+    const Point below{PointOn(*rows, *second, 1).x, static_cast<int16_t>(cells.top + 4 * rows->RowHeight() + 3)};
+    ASSERT_LT(below.y, cells.bottom);
+    struct Case {
+        Point point;
+        int32_t shape;
+    };
+    const Case cases[] = {
+        {PointOn(*rows, *second, 1), CursorCode::TextBeam}, {PointOn(*rows, *second, 2), CursorCode::Arrow},
+        {PointOn(*rows, *second, 3), CursorCode::Arrow}, {PointOn(*rows, *second, 4), CursorCode::TextBeam},
+        {between, CursorCode::Arrow},                   {below, CursorCode::Arrow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(repeating_row_test::Show(Rect::Make(c.point.y, c.point.x, c.point.y, c.point.x)));
+        SetCursorShape(c.shape == CursorCode::Arrow ? CursorCode::TextBeam : CursorCode::Arrow);
+        rows->UpdateCursor(c.point);
+        EXPECT_EQ(CurrentCursorShape(), c.shape);
+        EXPECT_EQ(rows->DraggedColumnRule(), 0);
+    }
+    // The shared cell is as it was.
+    EXPECT_TRUE(second->IsVisible());
+    EXPECT_FALSE(second->IsDisabled());
+}
+
+TEST_F(RepeatingRowInteraction, WithoutCellEntryTheCursorOverTheRowsIsTheLists) {
+    RepeatingRowField* rows = Open(0, 4);
+    ASSERT_NE(rows, nullptr);
+    native->BringToFront(true);
+    m_display.Pump();
+    VisualObject* second = Children(*rows)[3];
+    SetCursorShape(CursorCode::TextBeam);
+    rows->UpdateCursor(PointOn(*rows, *second, 2));
+    EXPECT_EQ(CurrentCursorShape(), CursorCode::Arrow);
+}
+
+} // namespace
