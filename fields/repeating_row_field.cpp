@@ -1236,6 +1236,15 @@ void RepeatingRowField::RedrawBackgroundObjectByIndex(int16_t objectIndex) {
     }
 }
 
+bool RepeatingRowField::RedrawChildOnCurrentLine(VisualObject& child, bool /*erase*/) {
+    if (!m_fromClass || m_pane || child.m_parent != this || (child.m_rowFlags & RowBandRows) == 0)
+        return false;
+    const int32_t line = CurrentLine();
+    if (line > 0 && IsChildVisibleOnLine(line, &child))
+        RedrawCell(0, child.m_fieldId, line);
+    return true;
+}
+
 void RepeatingRowField::RedrawCell(int16_t objectIndex, int32_t fieldIdent, int32_t line) {
     if (!m_realised || !IsVisible() || line < m_firstLine ||
         line > m_firstLine + m_rowsRect.Height() / RowHeight())

@@ -170,6 +170,10 @@ public:
     // target cell; it shows the current line's data. The old child leaves
     // the list and belongs to the caller.
     void ReplaceChild(VisualObject* newChild, VisualObject* oldChild) override;
+    // A row child marked for a redraw is drawn on the current line's row
+    // when the line shows it (nothing without a current line or where the
+    // line hides it); other children and a pane's are not taken.
+    bool RedrawChildOnCurrentLine(VisualObject& child, bool erase) override;
     // The object under a point for a use (repeating_row_interaction.cpp):
     // in the row view with cell entry on, the row-band child under the point
     // on the line under it; for presses the field answers in the child's

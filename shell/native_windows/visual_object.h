@@ -226,9 +226,15 @@ public:
     // invalidate.
     void Validate(bool contents, bool frame);
     // Marks the object for a redraw before the next message (see
-    // painting.h): nothing when it is not showing or not realised; a text
-    // edit control with fill pattern 15 is invalidated at once.
+    // painting.h): nothing when it is not showing or not realised; a parent
+    // that redraws the child itself is asked first
+    // (RedrawChildOnCurrentLine); a text edit control with fill pattern 15
+    // is invalidated at once.
     void InvalidateOrMark(bool contents, bool frame);
+    // Asked by a child's InvalidateOrMark: true when the parent has taken
+    // the redraw of the child on itself (a repeating-row field draws a row
+    // child on the current line's row only).
+    virtual bool RedrawChildOnCurrentLine(VisualObject& /*child*/, bool /*erase*/) { return false; }
     // Repaints what is marked, once for each piece of the object, and clears
     // the marks; a container carries it on to its marked children.
     virtual void FlushPendingRedraw();

@@ -587,3 +587,50 @@ TEST_F(RowPropertiesTest, RedisplayedLinesArePaintedAgainFromTheirLineOn) {
 }
 
 } // namespace
+
+namespace {
+
+// A row child marked for a redraw is drawn on the current line's row, by the
+// field, and not at all where that line hides it; a heading child marks
+// itself as any object does.
+TEST_F(RowPropertiesTest, ARowChildsRedrawIsTheCurrentLinesCell) {
+    ActionQueue methods;
+    ScopedValue<ActionQueue*> queue(Queues().entries[QueueEntryMethods], &methods);
+    window->Realise();
+    rows->SetCurrentLine(2, true);
+    std::vector<VisualObject*> children = Children(*rows);
+    VisualObject* cell = children[2];
+    VisualObject* button = children[1];
+    ASSERT_EQ(cell->m_fieldId, 1000 + FirstCell);
+    ASSERT_TRUE(cell->IsShowing());
+    const int16_t height = rows->RowHeight();
+    const Rect line2 = Rect::Make(rows->RowsRect().left, static_cast<int16_t>(rows->RowsRect().top + height - 1),
+                                  rows->RowsRect().right, static_cast<int16_t>(rows->RowsRect().top + 2 * height + 1));
+    rows->FlushPendingRows();
+    methods.DeleteAll();
+    cell->InvalidateOrMark(true, false);
+    EXPECT_EQ(cell->m_contentsPending, 0);
+    ASSERT_TRUE(rows->HasPendingRows());
+    Rect bounds = rows->PendingRowsBounds();
+    Rect inside = bounds;
+    inside.Intersect(line2);
+    EXPECT_TRUE(inside.Equals(bounds)) << Show(bounds) << " in " << Show(line2);
+    EXPECT_LT(bounds.Width(), rows->RowsRect().Width() / 2) << Show(bounds);
+    // Hidden on the current line: nothing to draw.
+    rows->FlushPendingRows();
+    methods.DeleteAll();
+    ASSERT_TRUE(SetN(FirstCell, 2, 446, 0));
+    rows->FlushPendingRows();
+    methods.DeleteAll();
+    cell->InvalidateOrMark(true, false);
+    EXPECT_FALSE(rows->HasPendingRows());
+    EXPECT_EQ(cell->m_contentsPending, 0);
+    // A heading child is its own.
+    button->InvalidateOrMark(true, false);
+    EXPECT_EQ(button->m_contentsPending, 1);
+    EXPECT_FALSE(rows->HasPendingRows());
+    button->FlushPendingRedraw();
+    methods.DeleteAll();
+}
+
+} // namespace
