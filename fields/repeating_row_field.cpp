@@ -1236,6 +1236,23 @@ void RepeatingRowField::RedrawBackgroundObjectByIndex(int16_t objectIndex) {
     }
 }
 
+void RepeatingRowField::BuildChildClipRegion(Region& region, const VisualObject& child) {
+    if (!m_fromClass || m_pane || child.m_parent != this) {
+        ListFieldBase::BuildChildClipRegion(region, child);
+        return;
+    }
+    const int32_t band = child.m_rowFlags & RowBandMaskBits;
+    const Rect origin = band == RowBandTitle ? m_titleRect : band == RowBandHeading ? m_headingRect : m_rowsRect;
+    const bool fixed = band == RowBandTitle || (child.m_rowFlags & RowBandFrozen) != 0;
+    int32_t dx = origin.left - (fixed ? 0 : m_horizontalPosition);
+    int32_t dy = origin.top;
+    if (band == RowBandRows)
+        dy -= m_rowOffset * RowHeight();
+    region.Offset(Small(dx), Small(dy));
+    if (m_parent != nullptr)
+        m_parent->BuildChildClipRegion(region, *this);
+}
+
 bool RepeatingRowField::RedrawChildOnCurrentLine(VisualObject& child, bool /*erase*/) {
     if (!m_fromClass || m_pane || child.m_parent != this || (child.m_rowFlags & RowBandRows) == 0)
         return false;

@@ -170,6 +170,11 @@ public:
     // target cell; it shows the current line's data. The old child leaves
     // the list and belongs to the caller.
     void ReplaceChild(VisualObject* newChild, VisualObject* oldChild) override;
+    // A child's region moves by its band's origin: the title, heading or
+    // inner Rect's top-left corner, less the horizontal position (not for
+    // the title band or the frozen column), a row child onto the current
+    // line's row; then the field's parent moves it on.
+    void BuildChildClipRegion(Region& region, const VisualObject& child) override;
     // A row child marked for a redraw is drawn on the current line's row
     // when the line shows it (nothing without a current line or where the
     // line hides it); other children and a pane's are not taken.

@@ -188,6 +188,12 @@ public:
     // Code 99 moves the region by minus the scrolled origin; any other
     // code makes it the current Rect; then the parent moves it on (99).
     virtual void BuildClipRegion(Region& region, int16_t code);
+    // A child's region moved on into this object's parent's coordinates:
+    // code 99 of this object's BuildClipRegion, unless the object places
+    // its children itself (a repeating-row field's bands).
+    virtual void BuildChildClipRegion(Region& region, const VisualObject& /*child*/) {
+        BuildClipRegion(region, ClipRegionScrolled);
+    }
     virtual void DrawChildMarker(bool) {}
     // The object's contents for one piece of one of its views (positions
     // h and v in scroll units, the piece in window coordinates), the port

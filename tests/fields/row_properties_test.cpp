@@ -21,6 +21,7 @@
 #include "fields/entry_field.h"
 #include "fields/row_properties.h"
 #include "library/manage/style_value.h"
+#include "shell/drawing/geometry.h"
 #include "shell/native_windows/event_object.h"
 #include "tests/fields/repeating_row_fixture.h"
 
@@ -631,6 +632,41 @@ TEST_F(RowPropertiesTest, ARowChildsRedrawIsTheCurrentLinesCell) {
     EXPECT_FALSE(rows->HasPendingRows());
     button->FlushPendingRedraw();
     methods.DeleteAll();
+}
+
+} // namespace
+
+namespace {
+
+// A child's clip region lies where the field shows it: a row child on the
+// current line's row, a heading child in the heading band, both moved by
+// the horizontal position.
+TEST_F(RowPropertiesTest, AChildsClipRegionLiesInItsBandOnTheCurrentRow) {
+    window->Realise();
+    std::vector<VisualObject*> children = Children(*rows);
+    VisualObject* cell = children[3];
+    VisualObject* button = children[1];
+    ASSERT_EQ(cell->m_fieldId, 1000 + SecondCell);
+    const int16_t height = rows->RowHeight();
+    for (int32_t line : {1, 3}) {
+        for (int16_t scrolled : {0, 12}) {
+            SCOPED_TRACE(std::to_string(line) + " " + std::to_string(scrolled));
+            rows->SetCurrentLine(line, true);
+            rows->SetHorizontalPosition(scrolled);
+            ASSERT_EQ(rows->RowOffset(), 1 - line);
+            Region region;
+            cell->BuildClipRegion(region, 0);
+            Rect expected = cell->m_rect;
+            expected.Offset(static_cast<int16_t>(rows->RowsRect().left - scrolled),
+                            static_cast<int16_t>(rows->RowsRect().top + (line - 1) * height));
+            EXPECT_TRUE(region.Equals(Region::FromRect(expected))) << Show(expected);
+            button->BuildClipRegion(region, 0);
+            expected = button->m_rect;
+            expected.Offset(static_cast<int16_t>(rows->HeadingRect().left - scrolled), rows->HeadingRect().top);
+            EXPECT_TRUE(region.Equals(Region::FromRect(expected))) << Show(expected);
+        }
+    }
+    rows->SetHorizontalPosition(0);
 }
 
 } // namespace
