@@ -23,7 +23,9 @@
 #include "platform/display/display.h"
 #include "platform/draw/drawing.h"
 #include "platform/gui/painting.h"
+#include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_placement.h"
+#include "shell/app/poll_for_cancel.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
@@ -1236,6 +1238,41 @@ TEST_F(RepeatingRowInteraction, WithoutCellEntryTheCursorOverTheRowsIsTheLists) 
     SetCursorShape(CursorCode::TextBeam);
     rows->UpdateCursor(PointOn(*rows, *second, 2));
     EXPECT_EQ(CurrentCursorShape(), CursorCode::Arrow);
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl+Break pressed while a type-ahead search runs through 10,000 lines
+// stops it at the next poll: no match, the current line stays; the same
+// search without the keys finds its line.
+TEST_F(RepeatingRowInteraction, CtrlBreakStopsATypeAheadSearch) {
+    HostSnapshot snapshot;
+    RepeatingRowField* rows = Open(0, 10000);
+    ASSERT_NE(rows, nullptr);
+    native->BringToFront(true);
+    m_display.Pump();
+    UserDialogs().pollForCancel = PollForCancel;
+    String255 word("9999");
+    String255 more("999900");
+    const CountedString* parts[] = {&word, &more};
+    for (bool broken : {true, false}) {
+        SCOPED_TRACE(broken);
+        rows->SetCurrentLine(1, true);
+        if (broken) {
+            platform::InjectKey(platform::VK_CONTROL, 0x1D, true);
+            platform::InjectKey(platform::VK_CANCEL, 0x46, true);
+        }
+        ActionResult result;
+        EXPECT_EQ(rows->FindByTyping(parts, 2, false, false, result), !broken);
+        EXPECT_EQ(rows->CurrentLine(), broken ? 1 : 9999);
+        if (broken) {
+            platform::InjectKey(platform::VK_CANCEL, 0x46, false);
+            platform::InjectKey(platform::VK_CONTROL, 0x1D, false);
+            m_display.Pump();
+        }
+    }
 }
 
 } // namespace
