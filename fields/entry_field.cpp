@@ -16,6 +16,7 @@
 #include "core/text/resource_text.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "core/memory/scoped_value.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/search/search_facade.h"
@@ -242,6 +243,11 @@ void EntryField::PaintRowValue(const ViewCursor& cursor, Rect piece, Rect clip) 
     // it, and where in it the caret is, belong to the current line.
     StandInText standIn(*this);
     if (HasDisplayFormat() || HasInputMask()) {
+        // A line's format may paint it in its own colour; the field keeps
+        // its own.
+        ScopedValue<ColourValue> colour(m_port.m_textColour, m_port.m_textColour);
+        ScopedValue<bool> overridden(m_colourOverridden, m_colourOverridden);
+        ScopedValue<ColourValue> saved(m_savedTextColour, m_savedTextColour);
         OnDataChanged(false);
         PaintClipped(cursor, piece, clip, false, false);
         return;

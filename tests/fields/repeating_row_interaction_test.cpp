@@ -1183,6 +1183,47 @@ TEST_F(RepeatingRowKeys, ARepaintKeepsTheCurrentCellsTextAndCaret) {
     }
 }
 
+// The other lines paint through the current cell in their format's colour
+// (negative amounts in red); the current cell keeps the colour its own line
+// gives it after them.
+TEST_F(RepeatingRowKeys, TheCurrentCellKeepsItsColourAfterLinesPaintedInAFormatsColour) {
+    RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 8);
+    ASSERT_NE(rows, nullptr);
+    {
+        VariableReference name = Variable(repeating_row_test::RowListVariable);
+        ListHandle list(&name);
+        ASSERT_NE(list.List(), nullptr);
+        for (int32_t line = 1; line <= 8; ++line) {
+            FullValueCell value;
+            value.SetNumber(line % 2 == 0 ? -line * 10 : line * 10, 0);
+            list.SetCellValue(line, 2, value, false);
+        }
+    }
+    native->BringToFront(true);
+    m_display.Pump();
+    VisualObject* second = Children(*rows)[3];
+    auto* cell = dynamic_cast<EntryField*>(second);
+    ASSERT_NE(cell, nullptr);
+    const ColourValue own = cell->m_port.m_textColour;
+    cell->SetFieldDisplayFormat(String255("#,##0.00;[Red]-0"), 0);
+    for (int32_t line : {5, 4}) {
+        SCOPED_TRACE(line);
+        ActionResult pressed;
+        rows->TrackMouse(TrackPressed, PointOn(*rows, *second, line), 0, 0, 0, false, pressed);
+        RunQueues();
+        m_display.Pump();
+        ASSERT_EQ(rows->CurrentLine(), line);
+        ASSERT_EQ(rows->CellChild(), second);
+        const ColourValue before = cell->m_port.m_textColour;
+        const bool formatted = cell->ShowsFormatted();
+        window->Invalidate(true, true);
+        m_display.Pump();
+        EXPECT_EQ(cell->m_port.m_textColour, before) << formatted;
+        // Its own line's negative amount, shown formatted, is red.
+        EXPECT_EQ(cell->m_port.m_textColour == own, line == 5 || !formatted) << formatted;
+    }
+}
+
 } // namespace
 
 namespace {
