@@ -614,6 +614,18 @@ int16_t AnswerLiveFrame(VisualObject* field, NotationItem* item, int16_t p, int1
     return 0;
 }
 
+// The value of argument 1 as one of the constants first to last; false
+// for another argument.
+bool ConstantArgument(NotationItem* item, NotationCallRecord& record, int32_t first, int32_t last,
+                      int32_t& value) {
+    FullValueCell argument;
+    EvaluateCallArgument(item, 1, record, argument);
+    bool ok = false;
+    value = argument.ConstantValueOf(first, last, ok);
+    argument.Release();
+    return ok;
+}
+
 // 508: the live field's state byte, the value of a constant 331 to 334;
 // inside a repeating-row field its rows keep the last two states (values 3
 // and 4) to themselves.
@@ -627,12 +639,8 @@ int16_t AnswerLiveStateByte(VisualObject* field, NotationItem* item, int16_t p, 
         result.SetConstantOrInteger(FirstLiveStateConstant, LastLiveStateConstant, field->m_stateByte);
         return 0;
     }
-    FullValueCell argument;
-    EvaluateCallArgument(item, 1, record, argument);
-    bool ok = false;
-    const int32_t state = argument.ConstantValueOf(FirstLiveStateConstant, LastLiveStateConstant, ok);
-    argument.Release();
-    if (!ok)
+    int32_t state = 0;
+    if (!ConstantArgument(item, record, FirstLiveStateConstant, LastLiveStateConstant, state))
         return IntegerAnswer(result, 0);
     if (state != field->m_stateByte && !(state >= FirstCellLiveStateReset && IsInsideRepeatingRow(*field)))
         field->m_stateByte = static_cast<uint8_t>(state);
@@ -737,12 +745,8 @@ constexpr int32_t DefaultButtonKind = 1;
 int16_t AnswerLiveButtonKind(WindowInstance& window, ClassObjectIterator& it, VisualObject* field,
                              NotationItem* item, int16_t index, int16_t p, int16_t c, int16_t d,
                              NotationCallRecord& record, ValueCell& result) {
-    FullValueCell argument;
-    EvaluateCallArgument(item, 1, record, argument);
-    bool ok = false;
-    const int32_t kind = argument.ConstantValueOf(FirstValue10Constant, LastValue10Constant, ok);
-    argument.Release();
-    if (!ok)
+    int32_t kind = 0;
+    if (!ConstantArgument(item, record, FirstValue10Constant, LastValue10Constant, kind))
         return IntegerAnswer(result, 0);
     const int32_t old = it.GetColumn(ObjectColumnButtonValue);
     result.SetInteger(1);
