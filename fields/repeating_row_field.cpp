@@ -1242,7 +1242,9 @@ void RepeatingRowField::BuildChildClipRegion(Region& region, const VisualObject&
         return;
     }
     const int32_t band = child.m_rowFlags & RowBandMaskBits;
-    const Rect origin = band == RowBandTitle ? m_titleRect : band == RowBandHeading ? m_headingRect : m_rowsRect;
+    const Rect origin = band == RowBandTitle     ? m_titleRect
+                        : band == RowBandHeading ? m_headingRect
+                                                 : m_rowsRect;
     const bool fixed = band == RowBandTitle || (child.m_rowFlags & RowBandFrozen) != 0;
     int32_t dx = origin.left - (fixed ? 0 : m_horizontalPosition);
     int32_t dy = origin.top;

@@ -504,8 +504,8 @@ private:
     // back) whose piece in the view holds the point, each visible on the
     // line (0: no line) with that line's visibility applied; the first
     // answer that is not null is the result.
-    VisualObject* AskChildAt(const ViewCursor& cursor, int32_t band, int32_t line, Point point, VisualObject* first,
-                             const std::function<VisualObject*(VisualObject&)>& ask);
+    VisualObject* AskChildAt(const ViewCursor& cursor, int32_t band, int32_t line, Point point,
+                             VisualObject* first, const std::function<VisualObject*(VisualObject&)>& ask);
     // The cursor over a cell of a band view's piece: the child's under the
     // point on the line under it, else the arrow.
     void UpdateCellCursor(const ViewCursor& cursor, int32_t kind, int32_t vertical, Rect piece, Point point);

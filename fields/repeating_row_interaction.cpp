@@ -279,7 +279,8 @@ VisualObject* RepeatingRowField::AskChildAt(const ViewCursor& cursor, int32_t ba
             StartPieceCursor(*child, cursor, childCursor);
             int32_t h = 0, v = 0;
             Rect childPiece, clip;
-            if (ScrollView::ComputePieceRect(childCursor, h, v, childPiece, clip) && clip.ContainsPoint(point))
+            if (ScrollView::ComputePieceRect(childCursor, h, v, childPiece, clip) &&
+                clip.ContainsPoint(point))
                 found = ask(*child);
         }
         if (line > 0)

@@ -106,7 +106,8 @@ void RepeatingRowField::UpdateCellCursor(const ViewCursor& cursor, int32_t kind,
         const int32_t line = topLine + (point.y - piece.top) / RowHeight();
         if (line <= ListFieldBase::LineCount()) {
             ScopedValue<int32_t> offset(m_rowOffset, topLine - line);
-            found = AskChildAt(cursor, RowBandRows, line, point, line == CurrentLine() ? m_cellChild : nullptr, ask);
+            found = AskChildAt(cursor, RowBandRows, line, point,
+                               line == CurrentLine() ? m_cellChild : nullptr, ask);
         }
     }
     if (found == nullptr)

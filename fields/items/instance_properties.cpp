@@ -652,8 +652,9 @@ RepeatingRowField* RowsOf(VisualObject* field) {
     if (field == nullptr)
         return nullptr;
     VisualObject* rows = field->m_kindCode == ObjectKindRepeatingRows ? field : field->m_parent;
-    return rows != nullptr && rows->m_kindCode == ObjectKindRepeatingRows ? dynamic_cast<RepeatingRowField*>(rows)
-                                                                           : nullptr;
+    return rows != nullptr && rows->m_kindCode == ObjectKindRepeatingRows
+               ? dynamic_cast<RepeatingRowField*>(rows)
+               : nullptr;
 }
 
 // 512: the repeating-row field the field is or lies in paints its lines
@@ -664,7 +665,8 @@ int16_t AnswerRedisplayRows(VisualObject* field, NotationItem* item, int16_t ind
         return c == RequestMayAssign ? IntegerAnswer(result, 0) : Base(item, p, c, d, record, result);
     RepeatingRowField* rows = RowsOf(field);
     if (rows != nullptr && c == RequestRead) {
-        const int32_t from = GetCallArgumentCount(record) >= 1 ? EvaluateCallArgumentAsInteger(item, 1, record) : 0;
+        const int32_t from =
+            GetCallArgumentCount(record) >= 1 ? EvaluateCallArgumentAsInteger(item, 1, record) : 0;
         rows->RedisplayLines(index, from);
     }
     return IntegerAnswer(result, rows != nullptr ? 1 : 0);
@@ -672,8 +674,8 @@ int16_t AnswerRedisplayRows(VisualObject* field, NotationItem* item, int16_t ind
 
 // 513: a live repeating-row field's row overrides as a list, given out and
 // taken back whole.
-int16_t AnswerRowList(ClassObjectIterator& it, VisualObject* field, NotationItem* item, NotationCallRecord& record,
-                      int16_t c, ValueCell& result) {
+int16_t AnswerRowList(ClassObjectIterator& it, VisualObject* field, NotationItem* item,
+                      NotationCallRecord& record, int16_t c, ValueCell& result) {
     auto* rows = field != nullptr && field->m_kindCode == ObjectKindRepeatingRows
                      ? dynamic_cast<RepeatingRowField*>(field)
                      : nullptr;

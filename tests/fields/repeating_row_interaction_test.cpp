@@ -1097,8 +1097,8 @@ TEST_F(RepeatingRowKeys, PagingDownShowsTheLinesOfTheNextPage) {
         EXPECT_GT(rows->TopLine(), 1);
         // The caret blinks: the rows are compared without the current line.
         Rect above = area;
-        above.bottom = static_cast<int16_t>(
-            std::min<int32_t>(area.bottom, area.top + (rows->CurrentLine() - rows->TopLine()) * rows->RowHeight()));
+        above.bottom = static_cast<int16_t>(std::min<int32_t>(
+            area.bottom, area.top + (rows->CurrentLine() - rows->TopLine()) * rows->RowHeight()));
         const std::vector<platform::COLORREF> scrolled = Pixels(*native, above);
         window->Invalidate(true, true);
         m_display.Pump();
@@ -1247,16 +1247,20 @@ TEST_F(RepeatingRowInteraction, TheCursorOverACellIsThatCellsOnItsLine) {
     const Rect cells = rows->RowsRect();
     const Point between{static_cast<int16_t>(cells.left + second->m_requestedRect.left - 4),
                         PointOn(*rows, *second, 1).y};
-    const Point below{PointOn(*rows, *second, 1).x, static_cast<int16_t>(cells.top + 4 * rows->RowHeight() + 3)};
+    const Point below{PointOn(*rows, *second, 1).x,
+                      static_cast<int16_t>(cells.top + 4 * rows->RowHeight() + 3)};
     ASSERT_LT(below.y, cells.bottom);
     struct Case {
         Point point;
         int32_t shape;
     };
     const Case cases[] = {
-        {PointOn(*rows, *second, 1), CursorCode::TextBeam}, {PointOn(*rows, *second, 2), CursorCode::Arrow},
-        {PointOn(*rows, *second, 3), CursorCode::Arrow}, {PointOn(*rows, *second, 4), CursorCode::TextBeam},
-        {between, CursorCode::Arrow},                   {below, CursorCode::Arrow},
+        {PointOn(*rows, *second, 1), CursorCode::TextBeam},
+        {PointOn(*rows, *second, 2), CursorCode::Arrow},
+        {PointOn(*rows, *second, 3), CursorCode::Arrow},
+        {PointOn(*rows, *second, 4), CursorCode::TextBeam},
+        {between, CursorCode::Arrow},
+        {below, CursorCode::Arrow},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(repeating_row_test::Show(Rect::Make(c.point.y, c.point.x, c.point.y, c.point.x)));

@@ -605,8 +605,9 @@ TEST_F(RowPropertiesTest, ARowChildsRedrawIsTheCurrentLinesCell) {
     ASSERT_EQ(cell->m_fieldId, 1000 + FirstCell);
     ASSERT_TRUE(cell->IsShowing());
     const int16_t height = rows->RowHeight();
-    const Rect line2 = Rect::Make(rows->RowsRect().left, static_cast<int16_t>(rows->RowsRect().top + height - 1),
-                                  rows->RowsRect().right, static_cast<int16_t>(rows->RowsRect().top + 2 * height + 1));
+    const Rect line2 =
+        Rect::Make(rows->RowsRect().left, static_cast<int16_t>(rows->RowsRect().top + height - 1),
+                   rows->RowsRect().right, static_cast<int16_t>(rows->RowsRect().top + 2 * height + 1));
     rows->FlushPendingRows();
     methods.DeleteAll();
     cell->InvalidateOrMark(true, false);
@@ -662,7 +663,8 @@ TEST_F(RowPropertiesTest, AChildsClipRegionLiesInItsBandOnTheCurrentRow) {
             EXPECT_TRUE(region.Equals(Region::FromRect(expected))) << Show(expected);
             button->BuildClipRegion(region, 0);
             expected = button->m_rect;
-            expected.Offset(static_cast<int16_t>(rows->HeadingRect().left - scrolled), rows->HeadingRect().top);
+            expected.Offset(static_cast<int16_t>(rows->HeadingRect().left - scrolled),
+                            rows->HeadingRect().top);
             EXPECT_TRUE(region.Equals(Region::FromRect(expected))) << Show(expected);
         }
     }

@@ -953,11 +953,16 @@ TEST_F(WindowInstanceItemsTest, AFieldKeepsItsLiveStateAndOnlyARepeatingRowField
         int16_t constant;
         int32_t answer, after;
     } states[] = {
-        {plain, 333, 1, 3}, {plain, 334, 1, 4}, {plain, 331, 1, 1},
+        {plain, 333, 1, 3},
+        {plain, 334, 1, 4},
+        {plain, 331, 1, 1},
         // A row cell's rows keep the last two states.
-        {cell, 332, 1, 2},  {cell, 334, 1, 2},  {cell, 333, 1, 2},
+        {cell, 332, 1, 2},
+        {cell, 334, 1, 2},
+        {cell, 333, 1, 2},
         // Not a state constant.
-        {plain, 335, 0, 1}, {plain, 140, 0, 1},
+        {plain, 335, 0, 1},
+        {plain, 140, 0, 1},
     };
     for (const auto& c : states) {
         EXPECT_EQ(assignState(c.field, c.constant), c.answer) << c.constant;
