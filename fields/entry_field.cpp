@@ -11,6 +11,7 @@
 #include "core/host/user_dialogs.h"
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
+#include "core/memory/scoped_value.h"
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
 #include "core/text/resource_text.h"
@@ -242,6 +243,11 @@ void EntryField::PaintRowValue(const ViewCursor& cursor, Rect piece, Rect clip) 
     // it, and where in it the caret is, belong to the current line.
     StandInText standIn(*this);
     if (HasDisplayFormat() || HasInputMask()) {
+        // A line's format may paint it in its own colour; the field keeps
+        // its own.
+        ScopedValue<ColourValue> colour(m_port.m_textColour, m_port.m_textColour);
+        ScopedValue<bool> overridden(m_colourOverridden, m_colourOverridden);
+        ScopedValue<ColourValue> saved(m_savedTextColour, m_savedTextColour);
         OnDataChanged(false);
         PaintClipped(cursor, piece, clip, false, false);
         return;

@@ -170,8 +170,16 @@ void RepeatingRowField::SaveCellState() {
         m_savedKind = bytes.Length();
         text->SetSelection(caret, caret);
     } else if (m_cellChild->m_kindCode == ObjectKindButtonControl ||
-               m_cellChild->m_kindCode == ObjectKindTextButton || m_cellChild->m_kindCode == ObjectKindList ||
-               m_cellChild->m_kindCode == ObjectKindComboBox) {
+               m_cellChild->m_kindCode == ObjectKindTextButton) {
+        m_savedKind = SavedCellNothing;
+    } else if (m_cellChild->m_kindCode == ObjectKindList || m_cellChild->m_kindCode == ObjectKindComboBox) {
+        // The window keeps the line of the list the cell shows while the
+        // other rows paint with it.
+        FieldWindow* window = FindFieldWindow(*this);
+        if (window != nullptr && m_cellChild->m_storedKeepsLine != 0 && InteractionMode() != 2) {
+            window->KeepListLine(*m_cellChild);
+            m_keptListLine = 1;
+        }
         m_savedKind = SavedCellNothing;
     } else {
         MemoryBlock bytes;
@@ -188,6 +196,11 @@ void RepeatingRowField::SaveCellState() {
 }
 
 void RepeatingRowField::RestoreCellState(bool free) {
+    if (m_keptListLine != 0) {
+        m_keptListLine = 0;
+        if (FieldWindow* window = FindFieldWindow(*this))
+            window->PutBackListLine();
+    }
     if (!m_cellEntry || m_savedChild == nullptr || m_savedChild != m_cellChild) {
         m_savedChild = nullptr;
         return;

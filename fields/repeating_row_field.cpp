@@ -245,6 +245,16 @@ bool RepeatingRowField::PlaceInBand(int16_t top, bool background, int32_t& band,
     return background || m_titleShown;
 }
 
+namespace {
+
+// The last two live states belong to the rows: a child starts without.
+void ResetLiveState(VisualObject& child) {
+    if (child.m_stateByte >= FirstCellLiveStateReset)
+        child.m_stateByte = 0;
+}
+
+} // namespace
+
 void RepeatingRowField::BuildChildren(ClassObjectIterator& iterator, const ItemAddress& classAddress) {
     void* savedOwner = iterator.OwnerObject();
     iterator.SetOwnerObject(static_cast<VisualObject*>(this));
@@ -270,6 +280,9 @@ void RepeatingRowField::BuildChildren(ClassObjectIterator& iterator, const ItemA
         bounds.Union(rect);
         child->SetRect(rect);
         child->m_rowFlags = band;
+        // A list or combo cell keeps its list's line while other rows paint.
+        if (band == RowBandRows && !m_pane)
+            child->m_storedKeepsLine = 1;
         bands[band == RowBandTitle ? 0 : band == RowBandHeading ? 1 : 2].push_back(child);
     }
     iterator.SetOwnerObject(savedOwner);
@@ -279,8 +292,10 @@ void RepeatingRowField::BuildChildren(ClassObjectIterator& iterator, const ItemA
             m_childRules.push_back({child, -1, -1});
         }
     for (auto& group : bands)
-        for (VisualObject* child : group)
+        for (VisualObject* child : group) {
             child->OnDataChanged(true);
+            ResetLiveState(*child);
+        }
 
     // Background objects of the field: those of the background list, and
     // texts kept among the fields.
@@ -1139,6 +1154,8 @@ void RepeatingRowField::ReplaceChild(VisualObject* newChild, VisualObject* oldCh
     }
     newChild->SetRect(rect);
     newChild->m_rowFlags = oldChild->m_rowFlags;
+    if ((newChild->m_rowFlags & RowBandRows) != 0 && !m_pane)
+        newChild->m_storedKeepsLine = 1;
     newChild->AttachNativeWindow(m_nativeWindow, false);
     if (m_realised)
         oldChild->Invalidate(true, true);
@@ -1159,6 +1176,7 @@ void RepeatingRowField::ReplaceChild(VisualObject* newChild, VisualObject* oldCh
         m_savedChild = newChild;
     GrowExtentsForChild(newChild);
     LoadCellData(newChild, CurrentLine());
+    ResetLiveState(*newChild);
     if (current) {
         m_cellChild = newChild;
         SetCurrentChild(newChild);
@@ -1216,6 +1234,34 @@ void RepeatingRowField::RedrawBackgroundObjectByIndex(int16_t objectIndex) {
         if (!cell.IsEmpty())
             InvalidateRows(cell);
     }
+}
+
+void RepeatingRowField::BuildChildClipRegion(Region& region, const VisualObject& child) {
+    if (!m_fromClass || m_pane || child.m_parent != this) {
+        ListFieldBase::BuildChildClipRegion(region, child);
+        return;
+    }
+    const int32_t band = child.m_rowFlags & RowBandMaskBits;
+    const Rect origin = band == RowBandTitle     ? m_titleRect
+                        : band == RowBandHeading ? m_headingRect
+                                                 : m_rowsRect;
+    const bool fixed = band == RowBandTitle || (child.m_rowFlags & RowBandFrozen) != 0;
+    int32_t dx = origin.left - (fixed ? 0 : m_horizontalPosition);
+    int32_t dy = origin.top;
+    if (band == RowBandRows)
+        dy -= m_rowOffset * RowHeight();
+    region.Offset(Small(dx), Small(dy));
+    if (m_parent != nullptr)
+        m_parent->BuildChildClipRegion(region, *this);
+}
+
+bool RepeatingRowField::RedrawChildOnCurrentLine(VisualObject& child, bool /*erase*/) {
+    if (!m_fromClass || m_pane || child.m_parent != this || (child.m_rowFlags & RowBandRows) == 0)
+        return false;
+    const int32_t line = CurrentLine();
+    if (line > 0 && IsChildVisibleOnLine(line, &child))
+        RedrawCell(0, child.m_fieldId, line);
+    return true;
 }
 
 void RepeatingRowField::RedrawCell(int16_t objectIndex, int32_t fieldIdent, int32_t line) {

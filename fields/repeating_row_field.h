@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,10 @@ constexpr int32_t SavedCellNothingFocused = -4; // the current child is not focu
 constexpr int32_t SavedCellReload = -3;         // reload the child's data first
 constexpr int32_t SavedCellNotInRows = -2;      // the current child is no row child
 constexpr int32_t SavedCellNothing = -1;        // its data is reloaded afterwards
+
+// The first of the live states (property 508) that a row cell's rows keep
+// to themselves.
+constexpr uint8_t FirstCellLiveStateReset = 3;
 
 // A column or row rule in memory.
 struct RuleLine {
@@ -165,6 +170,15 @@ public:
     // target cell; it shows the current line's data. The old child leaves
     // the list and belongs to the caller.
     void ReplaceChild(VisualObject* newChild, VisualObject* oldChild) override;
+    // A child's region moves by its band's origin: the title, heading or
+    // inner Rect's top-left corner, less the horizontal position (not for
+    // the title band or the frozen column), a row child onto the current
+    // line's row; then the field's parent moves it on.
+    void BuildChildClipRegion(Region& region, const VisualObject& child) override;
+    // A row child marked for a redraw is drawn on the current line's row
+    // when the line shows it (nothing without a current line or where the
+    // line hides it); other children and a pane's are not taken.
+    bool RedrawChildOnCurrentLine(VisualObject& child, bool erase) override;
     // The object under a point for a use (repeating_row_interaction.cpp):
     // in the row view with cell entry on, the row-band child under the point
     // on the line under it; for presses the field answers in the child's
@@ -279,6 +293,11 @@ public:
     // Takes a compiled calculation (at most 255 bytes) as the row key; the
     // field never rebuilds it then.
     void SetRowKeyCalculation(const uint8_t* bytes, int32_t length);
+    // The lines shown from a line on (0 or 1: every line shown) are painted
+    // again from the list: only the cells of a member when the class index
+    // names a row-band object of the field, else the whole rows; a current
+    // cell that is the member shows its data again.
+    void RedisplayLines(int16_t memberIndex, int32_t firstLine);
     // The first and last lines the row view shows (-1 when not shown).
     int32_t FirstShownLine() const;
     int32_t LastShownLine();
@@ -483,6 +502,15 @@ public:
     void ChildRuleIndexes(const VisualObject* child, int16_t& row, int16_t& column) const;
 
 private:
+    // Asks the children of a band (the first one, then from the last child
+    // back) whose piece in the view holds the point, each visible on the
+    // line (0: no line) with that line's visibility applied; the first
+    // answer that is not null is the result.
+    VisualObject* AskChildAt(const ViewCursor& cursor, int32_t band, int32_t line, Point point,
+                             VisualObject* first, const std::function<VisualObject*(VisualObject&)>& ask);
+    // The cursor over a cell of a band view's piece: the child's under the
+    // point on the line under it, else the arrow.
+    void UpdateCellCursor(const ViewCursor& cursor, int32_t kind, int32_t vertical, Rect piece, Point point);
     struct ChildRules {
         const VisualObject* child;
         int16_t row;
@@ -584,6 +612,8 @@ private:
     int32_t m_savedKind = SavedCellNothingFocused;
     std::vector<uint8_t> m_savedCell;
     VisualObject* m_savedChild = nullptr;
+    // Set while the window keeps the line of a list or combo cell's list.
+    uint8_t m_keptListLine = 0;
     VisualObject* m_targetChild = nullptr;
     int32_t m_targetLine = 0;
     uint8_t m_lineMoved = 0;

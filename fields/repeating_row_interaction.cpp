@@ -2,6 +2,7 @@
 // the stops of Tab from cell to cell and line to line, the visibility of a
 // child on a line, and the type-ahead search over the lines.
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "core/host/action_result.h"
@@ -254,6 +255,42 @@ void RepeatingRowField::RestoreVisibility(uint8_t visible, uint8_t disabled, Vis
     child->UpdateScrollFlags();
 }
 
+VisualObject* RepeatingRowField::AskChildAt(const ViewCursor& cursor, int32_t band, int32_t line, Point point,
+                                            VisualObject* first,
+                                            const std::function<VisualObject*(VisualObject&)>& ask) {
+    std::vector<VisualObject*> children;
+    if (first != nullptr && (first->m_rowFlags & band) != 0)
+        children.push_back(first);
+    // Topmost first: from the last child back.
+    std::vector<VisualObject*> others;
+    for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child))
+        if (child != first)
+            others.push_back(child);
+    children.insert(children.end(), others.rbegin(), others.rend());
+    for (VisualObject* child : children) {
+        if ((child->m_rowFlags & band) == 0)
+            continue;
+        uint8_t visible = 0, disabled = 0;
+        if (line > 0)
+            ApplyRowVisibility(line, child, visible, disabled);
+        VisualObject* found = nullptr;
+        if (child->IsVisible()) {
+            ViewCursor childCursor;
+            StartPieceCursor(*child, cursor, childCursor);
+            int32_t h = 0, v = 0;
+            Rect childPiece, clip;
+            if (ScrollView::ComputePieceRect(childCursor, h, v, childPiece, clip) &&
+                clip.ContainsPoint(point))
+                found = ask(*child);
+        }
+        if (line > 0)
+            RestoreVisibility(visible, disabled, child);
+        if (found != nullptr)
+            return found;
+    }
+    return nullptr;
+}
+
 VisualObject* RepeatingRowField::FindTargetByUse(Point point, int16_t use) {
     if (!m_fromClass)
         return VisualObject::FindTargetByUse(point, use);
@@ -269,34 +306,9 @@ VisualObject* RepeatingRowField::FindTargetByUse(Point point, int16_t use) {
         m_targetChild = nullptr;
         Resync();
         const int32_t kind = cursor.own != nullptr ? cursor.own->m_rowMask : RowBandRows;
-        std::vector<VisualObject*> children;
-        for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child))
-            children.push_back(child);
-        // Topmost first: from the last child back.
-        auto ask = [&](int32_t band, int32_t line) -> VisualObject* {
-            for (auto it = children.rbegin(); it != children.rend(); ++it) {
-                VisualObject* child = *it;
-                if ((child->m_rowFlags & band) == 0)
-                    continue;
-                uint8_t visible = 0, disabled = 0;
-                if (line > 0)
-                    ApplyRowVisibility(line, child, visible, disabled);
-                VisualObject* found = nullptr;
-                if (child->IsVisible()) {
-                    ViewCursor childCursor;
-                    StartPieceCursor(*child, cursor, childCursor);
-                    int32_t h = 0, v = 0;
-                    Rect childPiece, clip;
-                    if (ScrollView::ComputePieceRect(childCursor, h, v, childPiece, clip) &&
-                        clip.ContainsPoint(point))
-                        found = child->FindTargetByUse(point, use);
-                }
-                if (line > 0)
-                    RestoreVisibility(visible, disabled, child);
-                if (found != nullptr)
-                    return found;
-            }
-            return nullptr;
+        auto ask = [&](int32_t band, int32_t line) {
+            return AskChildAt(cursor, band, line, point, nullptr,
+                              [&](VisualObject& child) { return child.FindTargetByUse(point, use); });
         };
         if (m_pane || kind != RowBandRows) {
             m_targetLine = 0;

@@ -55,8 +55,10 @@ void RepeatingRowField::UpdateCursor(Point point) {
         if (!piece.ContainsPoint(point))
             continue;
         const int32_t kind = cursor.own != nullptr ? cursor.own->m_rowMask : RowBandRows;
-        if (kind != RowBandRows && kind != RowBandHeading)
-            continue;
+        if (kind != RowBandRows && kind != RowBandHeading) {
+            UpdateCellCursor(cursor, kind, vertical, piece, point);
+            return;
+        }
         for (size_t i = 0; i < m_columnRules.size(); ++i) {
             const RuleLine& rule = m_columnRules[i];
             if ((rule.bandMask & kind) == 0)
@@ -81,8 +83,35 @@ void RepeatingRowField::UpdateCursor(Point point) {
                 }
             }
         }
+        if (kind == RowBandRows && !m_pane && !m_cellEntry)
+            break; // the rows are the list's
+        UpdateCellCursor(cursor, kind, vertical, piece, point);
+        return;
     }
     ListFieldBase::UpdateCursor(point);
+}
+
+void RepeatingRowField::UpdateCellCursor(const ViewCursor& cursor, int32_t kind, int32_t vertical, Rect piece,
+                                         Point point) {
+    auto ask = [&](VisualObject& child) {
+        child.UpdateCursor(point);
+        return &child;
+    };
+    VisualObject* found = nullptr;
+    if (m_pane || kind != RowBandRows) {
+        found = AskChildAt(cursor, m_pane ? RowBandRows : kind, 0, point, nullptr, ask);
+    } else {
+        // The line under the point, as the hit test finds it.
+        const int32_t topLine = std::max(1, vertical);
+        const int32_t line = topLine + (point.y - piece.top) / RowHeight();
+        if (line <= ListFieldBase::LineCount()) {
+            ScopedValue<int32_t> offset(m_rowOffset, topLine - line);
+            found = AskChildAt(cursor, RowBandRows, line, point,
+                               line == CurrentLine() ? m_cellChild : nullptr, ask);
+        }
+    }
+    if (found == nullptr)
+        SetCursorShape(CursorCode::Arrow);
 }
 
 void RepeatingRowField::TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys,

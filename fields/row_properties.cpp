@@ -539,6 +539,37 @@ void PropertyApplier::ApplyToField(const RowPropertyRecord& record, const uint8_
             option = value != 0;
         }
         break;
+    case RowPropertyKeepsLine:
+        if (apply)
+            KeepUndo(record, field.m_storedKeepsLine, nullptr, 0);
+        field.m_storedKeepsLine = value != 0 ? 1 : 0;
+        break;
+    case RowPropertyState:
+        if (apply)
+            KeepUndo(record, field.m_stateByte, nullptr, 0);
+        field.m_stateByte = static_cast<uint8_t>(value);
+        break;
+    case RowPropertyValueWord:
+        if (apply)
+            KeepUndo(record, field.m_valueWord, nullptr, 0);
+        field.m_valueWord = value;
+        break;
+    case RowPropertyUpperCase:
+        if (auto* entry = dynamic_cast<EntryField*>(&field)) {
+            if (apply)
+                KeepUndo(record, entry->IsUpperCase() ? 1 : 0, nullptr, 0);
+            entry->SetUpperCase(value != 0);
+        }
+        break;
+    case RowPropertyNoPressFeedback:
+        // Only a press area (the text form) shows no press when asked.
+        if (auto* push = dynamic_cast<PushButtonField*>(&field);
+            push != nullptr && push->Style() == TextButtonPressArea) {
+            if (apply)
+                KeepUndo(record, push->HasNoPressFeedback() ? 1 : 0, nullptr, 0);
+            push->SetNoPressFeedback(value != 0);
+        }
+        break;
     case RowPropertyIcon:
         // An icon button's icon, not redrawn (the row paints it).
         if (auto* button = dynamic_cast<ButtonControl*>(&field)) {

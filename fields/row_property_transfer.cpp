@@ -267,3 +267,28 @@ int32_t RepeatingRowField::LastShownLine() {
         return -1;
     return std::min(ListFieldBase::LineCount(), first + m_rowsRect.Height() / RowHeight());
 }
+
+void RepeatingRowField::RedisplayLines(int16_t memberIndex, int32_t firstLine) {
+    if (m_pane || !m_fromClass)
+        return;
+    const int32_t fieldIdent = memberIndex > 0 ? FieldIdentOfObject(memberIndex) : 0;
+    VisualObject* memberChild = nullptr;
+    bool member = false;
+    for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child))
+        if (fieldIdent != 0 && child->m_fieldId == fieldIdent && (child->m_rowFlags & RowBandRows) != 0) {
+            memberChild = child;
+            member = true;
+        }
+    for (const BackgroundEntry& entry : m_background)
+        if (memberIndex > 0 && entry.objectIndex == memberIndex && (entry.bandMask & RowBandRows) != 0)
+            member = true;
+    if (memberChild != nullptr && memberChild == m_cellChild)
+        LoadCellData(memberChild, CurrentLine());
+    const int32_t last = LastShownLine();
+    for (int32_t line = std::max(firstLine, FirstShownLine()); line >= 1 && line <= last; ++line) {
+        if (member)
+            RedrawCell(memberIndex, fieldIdent, line);
+        else
+            InvalidateLine(line);
+    }
+}

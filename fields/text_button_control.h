@@ -158,6 +158,7 @@ public:
     }
     void SetDoubleClickEvents(bool on) { m_doubleClickEvents = on; }
     void SetNoPressFeedback(bool on) { m_noPressFeedback = on; }
+    bool HasNoPressFeedback() const { return m_noPressFeedback; }
     void SetStaysChecked(bool on) { m_staysChecked = on; }
     void SetImmediate(bool on) { m_immediate = on; }
     void SetLineCount(int16_t lines) { m_lineCount = lines < 1 ? 1 : lines; }

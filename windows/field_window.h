@@ -48,6 +48,12 @@ public:
     virtual void NotifyListFieldChanged(const FieldListLine& line) = 0;
     // The list-line fields after the field show their data again.
     virtual void RefreshDependentFieldsAfter(VisualObject& field) = 0;
+    // A list or combo cell of a repeating-row field keeps the line of the
+    // list its data names while the other rows paint with it: the window
+    // keeps that list's current line until it is put back (a list gone
+    // meanwhile is left alone). A window without lists keeps nothing.
+    virtual void KeepListLine(const VisualObject& /*cell*/) {}
+    virtual void PutBackListLine() {}
 };
 
 // The window of the object's top-level ancestor (the object itself when it

@@ -11,6 +11,7 @@
 #include "core/host/system_sources.h"
 #include "core/host/toolbar_services.h"
 #include "core/host/window_host.h"
+#include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/rows/list_object.h"
@@ -506,6 +507,24 @@ bool WindowInstance::GetCalculationLineReference(VisualObject& field, FieldListL
 
 void WindowInstance::NotifyListFieldChanged(const FieldListLine& line) {
     WindowHost().notifyListFieldChanged(line);
+}
+
+void WindowInstance::KeepListLine(const VisualObject& cell) {
+    HeldReference reference;
+    if (!cell.GetDataReference(reference.reference)) {
+        m_keptList.reset();
+        return;
+    }
+    m_keptList = std::make_unique<ListHandle>(&reference.reference);
+    m_keptLine = m_keptList->List() != nullptr ? m_keptList->CurrentLine() : 0;
+}
+
+void WindowInstance::PutBackListLine() {
+    if (m_keptList == nullptr)
+        return;
+    if (m_keptList->List() != nullptr && m_keptList->CurrentLine() != m_keptLine)
+        m_keptList->SetCurrentLine(m_keptLine);
+    m_keptList.reset();
 }
 
 void WindowInstance::RefreshDependentFieldsAfter(VisualObject& field) {

@@ -100,6 +100,8 @@ struct WindowEventMethod {
     bool IsSet() const { return library != nullptr; }
 };
 
+class ListHandle;
+
 class WindowInstance : public ContainerObject, public FieldWindow {
 public:
     // Opens the class's window: the native window sized as the class asks,
@@ -118,6 +120,8 @@ public:
     bool GetCalculationLineReference(VisualObject& field, FieldListLine& out) override;
     void NotifyListFieldChanged(const FieldListLine& line) override;
     void RefreshDependentFieldsAfter(VisualObject& field) override;
+    void KeepListLine(const VisualObject& cell) override;
+    void PutBackListLine() override;
 
     // --- Events ---
     // The translation with no source object, then the container's own
@@ -345,6 +349,9 @@ private:
     std::unique_ptr<ListObject> m_instanceVariables;
     int32_t m_mode = WindowModeNone;
     int32_t m_userValue = 0;
+    // The list a repeating-row cell keeps the line of, and that line.
+    std::unique_ptr<ListHandle> m_keptList;
+    int32_t m_keptLine = 0;
     int16_t m_highestIdent = 0;
     int16_t m_growthWidth = 0;
     int16_t m_growthHeight = 0;

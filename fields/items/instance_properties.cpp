@@ -14,6 +14,7 @@
 #include "fields/items/class_object_properties.h"
 #include "fields/items/grid_line_object_item.h"
 #include "fields/items/window_instance_items.h"
+#include "fields/repeating_row_field.h"
 #include "library/manage/colours.h"
 #include "library/store/library.h"
 #include "notation/core/call_arguments.h"
@@ -37,7 +38,7 @@
 
 namespace {
 
-constexpr int16_t RequestRead = 0, RequestAssign = 9, RequestMayAssign = 10;
+constexpr int16_t RequestRead = 0, RequestAssign = 9, RequestMayAssign = 10, RequestAvailable = 11;
 constexpr int32_t LastPaletteColourNumber = 272;
 constexpr int32_t FirstSystemColourNumber = 2000, LastSystemColourNumber = 2016;
 constexpr int16_t LastWindowPattern = 15;
@@ -622,6 +623,92 @@ int16_t AnswerLiveFrame(VisualObject* field, NotationItem* item, int16_t p, int1
     return 0;
 }
 
+// The value of argument 1 as one of the constants first to last; false
+// for another argument.
+bool ConstantArgument(NotationItem* item, NotationCallRecord& record, int32_t first, int32_t last,
+                      int32_t& value) {
+    FullValueCell argument;
+    EvaluateCallArgument(item, 1, record, argument);
+    bool ok = false;
+    value = argument.ConstantValueOf(first, last, ok);
+    argument.Release();
+    return ok;
+}
+
+// 508: the live field's state byte, the value of a constant 331 to 334;
+// inside a repeating-row field its rows keep the last two states (values 3
+// and 4) to themselves.
+int16_t AnswerLiveStateByte(VisualObject* field, NotationItem* item, int16_t p, int16_t c, int16_t d,
+                            NotationCallRecord& record, ValueCell& result) {
+    if (c == RequestMayAssign)
+        return IntegerAnswer(result, 1);
+    if (field == nullptr || (c != RequestRead && c != RequestAssign))
+        return Base(item, p, c, d, record, result);
+    if (c == RequestRead) {
+        result.SetConstantOrInteger(FirstLiveStateConstant, LastLiveStateConstant, field->m_stateByte);
+        return 0;
+    }
+    int32_t state = 0;
+    if (!ConstantArgument(item, record, FirstLiveStateConstant, LastLiveStateConstant, state))
+        return IntegerAnswer(result, 0);
+    if (state != field->m_stateByte && !(state >= FirstCellLiveStateReset && IsInsideRepeatingRow(*field)))
+        field->m_stateByte = static_cast<uint8_t>(state);
+    return IntegerAnswer(result, 1);
+}
+
+// The repeating-row field a field is or lies in (null for none).
+RepeatingRowField* RowsOf(VisualObject* field) {
+    if (field == nullptr)
+        return nullptr;
+    VisualObject* rows = field->m_kindCode == ObjectKindRepeatingRows ? field : field->m_parent;
+    return rows != nullptr && rows->m_kindCode == ObjectKindRepeatingRows
+               ? dynamic_cast<RepeatingRowField*>(rows)
+               : nullptr;
+}
+
+// 512: the repeating-row field the field is or lies in paints its lines
+// again from a line on (argument 1, all lines without it).
+int16_t AnswerRedisplayRows(VisualObject* field, NotationItem* item, int16_t index, int16_t p, int16_t c,
+                            int16_t d, NotationCallRecord& record, ValueCell& result) {
+    if (c != RequestRead && c != RequestAvailable)
+        return c == RequestMayAssign ? IntegerAnswer(result, 0) : Base(item, p, c, d, record, result);
+    RepeatingRowField* rows = RowsOf(field);
+    if (rows != nullptr && c == RequestRead) {
+        const int32_t from =
+            GetCallArgumentCount(record) >= 1 ? EvaluateCallArgumentAsInteger(item, 1, record) : 0;
+        rows->RedisplayLines(index, from);
+    }
+    return IntegerAnswer(result, rows != nullptr ? 1 : 0);
+}
+
+// 513: a live repeating-row field's row overrides as a list, given out and
+// taken back whole.
+int16_t AnswerRowList(ClassObjectIterator& it, VisualObject* field, NotationItem* item,
+                      NotationCallRecord& record, int16_t c, ValueCell& result) {
+    auto* rows = field != nullptr && field->m_kindCode == ObjectKindRepeatingRows
+                     ? dynamic_cast<RepeatingRowField*>(field)
+                     : nullptr;
+    switch (c) {
+    case RequestRead:
+        if (rows != nullptr)
+            rows->GetRowPropertyList(result);
+        else
+            result.SetEmptyOfType(record.valueType == NotationAnyType ? TypeList : record.valueType, 0);
+        return 0;
+    case RequestAssign: {
+        if (rows == nullptr)
+            return IntegerAnswer(result, 0);
+        FullValueCell argument;
+        EvaluateCallArgument(item, 1, record, argument);
+        const bool taken = rows->SetRowPropertyList(argument);
+        argument.Release();
+        return IntegerAnswer(result, taken ? 1 : 0);
+    }
+    default:
+        return IntegerAnswer(result, it.GetColumn(ObjectColumnType) == ObjectTypeRepeatingRow ? 1 : 0);
+    }
+}
+
 // 9 with operation 0: the field becomes a copy of a field of an open
 // window or of an object of a window class, keeping its ident and place.
 int16_t CopyFieldOver(WindowInstance& window, NotationItem* item, int16_t index, NotationCallRecord& record,
@@ -669,12 +756,8 @@ constexpr int32_t DefaultButtonKind = 1;
 int16_t AnswerLiveButtonKind(WindowInstance& window, ClassObjectIterator& it, VisualObject* field,
                              NotationItem* item, int16_t index, int16_t p, int16_t c, int16_t d,
                              NotationCallRecord& record, ValueCell& result) {
-    FullValueCell argument;
-    EvaluateCallArgument(item, 1, record, argument);
-    bool ok = false;
-    const int32_t kind = argument.ConstantValueOf(FirstValue10Constant, LastValue10Constant, ok);
-    argument.Release();
-    if (!ok)
+    int32_t kind = 0;
+    if (!ConstantArgument(item, record, FirstValue10Constant, LastValue10Constant, kind))
         return IntegerAnswer(result, 0);
     const int32_t old = it.GetColumn(ObjectColumnButtonValue);
     result.SetInteger(1);
@@ -842,6 +925,26 @@ int16_t GetSetFieldInstanceProperty(WindowInstance& window, ClassObjectIterator&
             return 0;
         case FieldPropertyFramed:
             return AnswerLiveFrame(field, item, p, c, d, record, result);
+        case FieldPropertyLiveState:
+            return AnswerLiveStateByte(field, item, p, c, d, record, result);
+        case FieldPropertyRedisplayRows:
+            return AnswerRedisplayRows(field, item, index, p, c, d, record, result);
+        case FieldPropertyRowList:
+            if (c != RequestRead && c != RequestAssign && c != RequestMayAssign && c != RequestAvailable)
+                break;
+            return AnswerRowList(it, field, item, record, c, result);
+        case FieldPropertyKeepsLine:
+        case FieldPropertyValueWord:
+            // The live field takes the value; the working copy stores it.
+            if (c == RequestAssign && field != nullptr) {
+                const int32_t value = EvaluateCallArgumentAsInteger(item, 1, record);
+                if (p == FieldPropertyKeepsLine)
+                    field->m_storedKeepsLine = value != 0 ? 1 : 0;
+                else
+                    field->m_valueWord = value;
+                takenLive = true;
+            }
+            break;
         case PropertyAssign:
             if (c != 0)
                 break;

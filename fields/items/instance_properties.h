@@ -41,6 +41,13 @@ constexpr int16_t FieldPropertyEnabled = 506;
 constexpr int16_t FieldPropertyIsCurrent = 505;
 constexpr int16_t FieldPropertyFramed = 507;
 constexpr int16_t FieldPropertyDropDownLines = 511;
+constexpr int16_t FieldPropertyKeepsLine = 450;
+constexpr int16_t FieldPropertyLiveState = 508;
+constexpr int16_t FieldPropertyValueWord = 509;
+constexpr int16_t FieldPropertyRedisplayRows = 512;
+constexpr int16_t FieldPropertyRowList = 513;
+// The constants of the live state byte's values 0 to 3.
+constexpr int32_t FirstLiveStateConstant = 331, LastLiveStateConstant = 334;
 
 int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item, int16_t code1, int16_t code2,
                                      int16_t code3, NotationCallRecord& record, ValueCell& result);

@@ -31,6 +31,8 @@ constexpr int16_t ImmediateRepaintPattern = 15;
 void VisualObject::InvalidateOrMark(bool contents, bool frame) {
     if (!IsShowing() || !m_realised)
         return;
+    if (m_parent != nullptr && m_parent->RedrawChildOnCurrentLine(*this, contents))
+        return;
     if (m_kindCode == ObjectKindTextEdit && m_port.m_fillPattern == ImmediateRepaintPattern) {
         Invalidate(contents, frame);
         return;

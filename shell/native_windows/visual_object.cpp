@@ -522,7 +522,7 @@ void VisualObject::BuildClipRegion(Region& region, int16_t code) {
     else
         region.SetRect(m_rect);
     if (m_parent != nullptr)
-        m_parent->BuildClipRegion(region, ClipRegionScrolled);
+        m_parent->BuildChildClipRegion(region, *this);
 }
 
 void VisualObject::InvalidateRectChange(Rect oldRect, Rect oldInner, Rect newRect, Rect newInner,

@@ -188,6 +188,12 @@ public:
     // Code 99 moves the region by minus the scrolled origin; any other
     // code makes it the current Rect; then the parent moves it on (99).
     virtual void BuildClipRegion(Region& region, int16_t code);
+    // A child's region moved on into this object's parent's coordinates:
+    // code 99 of this object's BuildClipRegion, unless the object places
+    // its children itself (a repeating-row field's bands).
+    virtual void BuildChildClipRegion(Region& region, const VisualObject& /*child*/) {
+        BuildClipRegion(region, ClipRegionScrolled);
+    }
     virtual void DrawChildMarker(bool) {}
     // The object's contents for one piece of one of its views (positions
     // h and v in scroll units, the piece in window coordinates), the port
@@ -226,9 +232,15 @@ public:
     // invalidate.
     void Validate(bool contents, bool frame);
     // Marks the object for a redraw before the next message (see
-    // painting.h): nothing when it is not showing or not realised; a text
-    // edit control with fill pattern 15 is invalidated at once.
+    // painting.h): nothing when it is not showing or not realised; a parent
+    // that redraws the child itself is asked first
+    // (RedrawChildOnCurrentLine); a text edit control with fill pattern 15
+    // is invalidated at once.
     void InvalidateOrMark(bool contents, bool frame);
+    // Asked by a child's InvalidateOrMark: true when the parent has taken
+    // the redraw of the child on itself (a repeating-row field draws a row
+    // child on the current line's row only).
+    virtual bool RedrawChildOnCurrentLine(VisualObject& /*child*/, bool /*erase*/) { return false; }
     // Repaints what is marked, once for each piece of the object, and clears
     // the marks; a container carries it on to its marked children.
     virtual void FlushPendingRedraw();
@@ -583,6 +595,15 @@ public:
     // The design-time states ApplyStoredState re-applies.
     uint8_t m_storedDisabled = 0;
     uint8_t m_storedHidden = 0;
+    // The third stored flag (property 450): a list or combo cell of a
+    // repeating-row field keeps the line of the list it shows while the
+    // other rows paint with it.
+    uint8_t m_storedKeepsLine = 0;
+    // The live state byte (property 508: the values 1 to 4 of constants 331
+    // to 334, 0 before any) and the value word (509) a method keeps with the
+    // field.
+    uint8_t m_stateByte = 0;
+    int32_t m_valueWord = 0;
     // Selected in a design window (handles drawn).
     uint8_t m_selected = 0;
     // An object component's option to redraw all of itself when its

@@ -23,7 +23,9 @@
 #include "platform/display/display.h"
 #include "platform/draw/drawing.h"
 #include "platform/gui/painting.h"
+#include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_placement.h"
+#include "shell/app/poll_for_cancel.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
@@ -1095,8 +1097,8 @@ TEST_F(RepeatingRowKeys, PagingDownShowsTheLinesOfTheNextPage) {
         EXPECT_GT(rows->TopLine(), 1);
         // The caret blinks: the rows are compared without the current line.
         Rect above = area;
-        above.bottom = static_cast<int16_t>(
-            std::min<int32_t>(area.bottom, area.top + (rows->CurrentLine() - rows->TopLine()) * rows->RowHeight()));
+        above.bottom = static_cast<int16_t>(std::min<int32_t>(
+            area.bottom, area.top + (rows->CurrentLine() - rows->TopLine()) * rows->RowHeight()));
         const std::vector<platform::COLORREF> scrolled = Pixels(*native, above);
         window->Invalidate(true, true);
         m_display.Pump();
@@ -1178,6 +1180,143 @@ TEST_F(RepeatingRowKeys, ARepaintKeepsTheCurrentCellsTextAndCaret) {
         EXPECT_EQ(caret, 2);
         EXPECT_FALSE(cell->SelectionShown());
         EXPECT_EQ(cell->ShowsFormatted(), formatted);
+    }
+}
+
+// The other lines paint through the current cell in their format's colour
+// (negative amounts in red); the current cell keeps the colour its own line
+// gives it after them.
+TEST_F(RepeatingRowKeys, TheCurrentCellKeepsItsColourAfterLinesPaintedInAFormatsColour) {
+    RepeatingRowField* rows = OpenFocused(RowFlagCellEntry, 8);
+    ASSERT_NE(rows, nullptr);
+    {
+        VariableReference name = Variable(repeating_row_test::RowListVariable);
+        ListHandle list(&name);
+        ASSERT_NE(list.List(), nullptr);
+        for (int32_t line = 1; line <= 8; ++line) {
+            FullValueCell value;
+            value.SetNumber(line % 2 == 0 ? -line * 10 : line * 10, 0);
+            list.SetCellValue(line, 2, value, false);
+        }
+    }
+    native->BringToFront(true);
+    m_display.Pump();
+    VisualObject* second = Children(*rows)[3];
+    auto* cell = dynamic_cast<EntryField*>(second);
+    ASSERT_NE(cell, nullptr);
+    const ColourValue own = cell->m_port.m_textColour;
+    cell->SetFieldDisplayFormat(String255("#,##0.00;[Red]-0"), 0);
+    for (int32_t line : {5, 4}) {
+        SCOPED_TRACE(line);
+        ActionResult pressed;
+        rows->TrackMouse(TrackPressed, PointOn(*rows, *second, line), 0, 0, 0, false, pressed);
+        RunQueues();
+        m_display.Pump();
+        ASSERT_EQ(rows->CurrentLine(), line);
+        ASSERT_EQ(rows->CellChild(), second);
+        const ColourValue before = cell->m_port.m_textColour;
+        const bool formatted = cell->ShowsFormatted();
+        window->Invalidate(true, true);
+        m_display.Pump();
+        EXPECT_EQ(cell->m_port.m_textColour, before) << formatted;
+        // Its own line's negative amount, shown formatted, is red.
+        EXPECT_EQ(cell->m_port.m_textColour == own, line == 5 || !formatted) << formatted;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Over a cell the cursor is the cell's on the line under the mouse, with
+// that line's visibility: a text cell's beam, the arrow where the line hides
+// or disables it, between cells and below the last line; without cell entry
+// the rows are the list's.
+TEST_F(RepeatingRowInteraction, TheCursorOverACellIsThatCellsOnItsLine) {
+    RepeatingRowField* rows = Open(RowFlagCellEntry, 4);
+    ASSERT_NE(rows, nullptr);
+    native->BringToFront(true);
+    m_display.Pump();
+    VisualObject* second = Children(*rows)[3];
+    Hide(*rows, SecondCell, 2);
+    FullValueCell off;
+    off.SetInteger(0);
+    int16_t error = 0;
+    ASSERT_TRUE(rows->SetRowProperty(SecondCell, 3, 506, off, error));
+    rows->SetCurrentLine(1, true);
+    const Rect cells = rows->RowsRect();
+    const Point between{static_cast<int16_t>(cells.left + second->m_requestedRect.left - 4),
+                        PointOn(*rows, *second, 1).y};
+    const Point below{PointOn(*rows, *second, 1).x,
+                      static_cast<int16_t>(cells.top + 4 * rows->RowHeight() + 3)};
+    ASSERT_LT(below.y, cells.bottom);
+    struct Case {
+        Point point;
+        int32_t shape;
+    };
+    const Case cases[] = {
+        {PointOn(*rows, *second, 1), CursorCode::TextBeam},
+        {PointOn(*rows, *second, 2), CursorCode::Arrow},
+        {PointOn(*rows, *second, 3), CursorCode::Arrow},
+        {PointOn(*rows, *second, 4), CursorCode::TextBeam},
+        {between, CursorCode::Arrow},
+        {below, CursorCode::Arrow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(repeating_row_test::Show(Rect::Make(c.point.y, c.point.x, c.point.y, c.point.x)));
+        SetCursorShape(c.shape == CursorCode::Arrow ? CursorCode::TextBeam : CursorCode::Arrow);
+        rows->UpdateCursor(c.point);
+        EXPECT_EQ(CurrentCursorShape(), c.shape);
+        EXPECT_EQ(rows->DraggedColumnRule(), 0);
+    }
+    // The shared cell is as it was.
+    EXPECT_TRUE(second->IsVisible());
+    EXPECT_FALSE(second->IsDisabled());
+}
+
+TEST_F(RepeatingRowInteraction, WithoutCellEntryTheCursorOverTheRowsIsTheLists) {
+    RepeatingRowField* rows = Open(0, 4);
+    ASSERT_NE(rows, nullptr);
+    native->BringToFront(true);
+    m_display.Pump();
+    VisualObject* second = Children(*rows)[3];
+    SetCursorShape(CursorCode::TextBeam);
+    rows->UpdateCursor(PointOn(*rows, *second, 2));
+    EXPECT_EQ(CurrentCursorShape(), CursorCode::Arrow);
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl+Break pressed while a type-ahead search runs through 10,000 lines
+// stops it at the next poll: no match, the current line stays; the same
+// search without the keys finds its line.
+TEST_F(RepeatingRowInteraction, CtrlBreakStopsATypeAheadSearch) {
+    HostSnapshot snapshot;
+    RepeatingRowField* rows = Open(0, 10000);
+    ASSERT_NE(rows, nullptr);
+    native->BringToFront(true);
+    m_display.Pump();
+    UserDialogs().pollForCancel = PollForCancel;
+    String255 word("9999");
+    String255 more("999900");
+    const CountedString* parts[] = {&word, &more};
+    for (bool broken : {true, false}) {
+        SCOPED_TRACE(broken);
+        rows->SetCurrentLine(1, true);
+        if (broken) {
+            platform::InjectKey(platform::VK_CONTROL, 0x1D, true);
+            platform::InjectKey(platform::VK_CANCEL, 0x46, true);
+        }
+        ActionResult result;
+        EXPECT_EQ(rows->FindByTyping(parts, 2, false, false, result), !broken);
+        EXPECT_EQ(rows->CurrentLine(), broken ? 1 : 9999);
+        if (broken) {
+            platform::InjectKey(platform::VK_CANCEL, 0x46, false);
+            platform::InjectKey(platform::VK_CONTROL, 0x1D, false);
+            m_display.Pump();
+        }
     }
 }
 

@@ -21,6 +21,7 @@
 #include "fields/entry_field.h"
 #include "fields/row_properties.h"
 #include "library/manage/style_value.h"
+#include "shell/drawing/geometry.h"
 #include "shell/native_windows/event_object.h"
 #include "tests/fields/repeating_row_fixture.h"
 
@@ -187,6 +188,10 @@ TEST_F(RowPropertiesTest, AppliedOverridesChangeTheFieldAndUndoPutsItBack) {
     std::vector<VisualObject*> children = Children(*rows);
     VisualObject* cell = children[2];
     ASSERT_EQ(cell->m_fieldId, 1000 + FirstCell);
+    // Row children keep their list's line; the heading's button is no row
+    // child.
+    EXPECT_EQ(cell->m_storedKeepsLine, 1);
+    EXPECT_EQ(children[1]->m_storedKeepsLine, 0);
     struct Case {
         int32_t property;
         int32_t value;
@@ -208,6 +213,11 @@ TEST_F(RowPropertiesTest, AppliedOverridesChangeTheFieldAndUndoPutsItBack) {
         {454, 0, [](VisualObject& o) { return static_cast<int64_t>(Entry(o).Options().negativeNumbers); }},
         {455, 1, [](VisualObject& o) { return static_cast<int64_t>(Entry(o).Options().zeroAsEmpty); }},
         {471, 1, [](VisualObject& o) { return static_cast<int64_t>(Entry(o).Options().nullText); }},
+        {453, 1, [](VisualObject& o) { return static_cast<int64_t>(Entry(o).IsUpperCase()); }},
+        // A row child keeps its list's line unless a line says otherwise.
+        {450, 0, [](VisualObject& o) { return static_cast<int64_t>(o.m_storedKeepsLine); }},
+        {508, 2, [](VisualObject& o) { return static_cast<int64_t>(o.m_stateByte); }},
+        {509, -77, [](VisualObject& o) { return static_cast<int64_t>(o.m_valueWord); }},
         // The heading band's push button.
         {456, 0, [](VisualObject& o) { return static_cast<int64_t>(Push(o).IsActiveWhileEntering()); }, 1},
         {457, 1, [](VisualObject& o) { return static_cast<int64_t>(Push(o).IsActiveWhenNotEntering()); }, 1},
@@ -255,6 +265,23 @@ TEST_F(RowPropertiesTest, AppliedOverridesChangeTheFieldAndUndoPutsItBack) {
         EXPECT_EQ(object->m_threeDFrame != before, object == cell);
         applier.Undo();
         EXPECT_EQ(object->m_threeDFrame, before);
+    }
+    // No press feedback belongs to press areas: an ordinary push button
+    // of the line's object takes none.
+    PushButtonField pressArea(TextButtonPressArea, FirstCell, nullptr, Rect::Make(0, 0, 20, 40));
+    pressArea.m_fieldId = 1000 + FirstCell;
+    auto* push = dynamic_cast<PushButtonField*>(children[1]);
+    for (PushButtonField* button : {&pressArea, push}) {
+        rows->ClearRowProperties(0, 0);
+        ASSERT_TRUE(SetN(static_cast<int16_t>(button->m_fieldId - 1000), 2, 459, 1));
+        RowPropertyCells cells;
+        rows->RowPropertiesOfLine(2, cells);
+        PropertyApplier applier(m_library, button);
+        applier.Apply(cells, true, true);
+        EXPECT_EQ(button->HasNoPressFeedback(), button == &pressArea);
+        EXPECT_EQ(applier.HasApplied(), button == &pressArea);
+        applier.Undo();
+        EXPECT_FALSE(button->HasNoPressFeedback());
     }
     // A text: shown while applied (with the text flag), the field's own
     // afterwards.
@@ -510,6 +537,138 @@ TEST_F(RowPropertiesTest, FontSelectionAndFormatOverridesAreAppliedAndUndone) {
     applier.Apply(cells, true, true);
     EXPECT_EQ(selection(*cell), "2-6");
     applier.Undo();
+}
+
+} // namespace
+
+namespace {
+
+// Lines painted again from a line on: a row cell's column only, or whole
+// rows for the field itself (or an object outside the row band); nothing
+// before the line.
+TEST_F(RowPropertiesTest, RedisplayedLinesArePaintedAgainFromTheirLineOn) {
+    ActionQueue methods;
+    ScopedValue<ActionQueue*> queue(Queues().entries[QueueEntryMethods], &methods);
+    window->Realise();
+    const int16_t height = rows->RowHeight();
+    const Rect rowsRect = rows->RowsRect();
+    const int16_t ownIndex = static_cast<int16_t>(rows->m_fieldId - 1000);
+    struct Case {
+        int16_t member;
+        int32_t from;
+        bool wholeRows;
+        int32_t firstLine; // the first line asked for again
+    };
+    const Case cases[] = {
+        {FirstCell, 3, false, 3},
+        {SecondCell, 0, false, 1},
+        {0, 4, true, 4},
+        {ownIndex, 1, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        methods.DeleteAll();
+        rows->FlushPendingRows();
+        rows->RedisplayLines(c.member, c.from);
+        ASSERT_TRUE(rows->HasPendingRows());
+        const Rect bounds = rows->PendingRowsBounds();
+        EXPECT_GE(bounds.top, rowsRect.top + (c.firstLine - 1) * height - 1) << Show(bounds);
+        EXPECT_LT(bounds.top, rowsRect.top + c.firstLine * height) << Show(bounds);
+        // Down into the last line.
+        EXPECT_GT(bounds.bottom, rowsRect.top + 4 * height) << Show(bounds);
+        if (c.wholeRows) {
+            EXPECT_EQ(bounds.left, rowsRect.left) << Show(bounds);
+            EXPECT_EQ(bounds.right, rowsRect.right) << Show(bounds);
+        } else {
+            EXPECT_LT(bounds.Width(), rowsRect.Width() / 2) << Show(bounds);
+        }
+        EXPECT_EQ(methods.Count(), 1u);
+    }
+    methods.DeleteAll();
+}
+
+} // namespace
+
+namespace {
+
+// A row child marked for a redraw is drawn on the current line's row, by the
+// field, and not at all where that line hides it; a heading child marks
+// itself as any object does.
+TEST_F(RowPropertiesTest, ARowChildsRedrawIsTheCurrentLinesCell) {
+    ActionQueue methods;
+    ScopedValue<ActionQueue*> queue(Queues().entries[QueueEntryMethods], &methods);
+    window->Realise();
+    rows->SetCurrentLine(2, true);
+    std::vector<VisualObject*> children = Children(*rows);
+    VisualObject* cell = children[2];
+    VisualObject* button = children[1];
+    ASSERT_EQ(cell->m_fieldId, 1000 + FirstCell);
+    ASSERT_TRUE(cell->IsShowing());
+    const int16_t height = rows->RowHeight();
+    const Rect line2 =
+        Rect::Make(rows->RowsRect().left, static_cast<int16_t>(rows->RowsRect().top + height - 1),
+                   rows->RowsRect().right, static_cast<int16_t>(rows->RowsRect().top + 2 * height + 1));
+    rows->FlushPendingRows();
+    methods.DeleteAll();
+    cell->InvalidateOrMark(true, false);
+    EXPECT_EQ(cell->m_contentsPending, 0);
+    ASSERT_TRUE(rows->HasPendingRows());
+    Rect bounds = rows->PendingRowsBounds();
+    Rect inside = bounds;
+    inside.Intersect(line2);
+    EXPECT_TRUE(inside.Equals(bounds)) << Show(bounds) << " in " << Show(line2);
+    EXPECT_LT(bounds.Width(), rows->RowsRect().Width() / 2) << Show(bounds);
+    // Hidden on the current line: nothing to draw.
+    rows->FlushPendingRows();
+    methods.DeleteAll();
+    ASSERT_TRUE(SetN(FirstCell, 2, 446, 0));
+    rows->FlushPendingRows();
+    methods.DeleteAll();
+    cell->InvalidateOrMark(true, false);
+    EXPECT_FALSE(rows->HasPendingRows());
+    EXPECT_EQ(cell->m_contentsPending, 0);
+    // A heading child is its own.
+    button->InvalidateOrMark(true, false);
+    EXPECT_EQ(button->m_contentsPending, 1);
+    EXPECT_FALSE(rows->HasPendingRows());
+    button->FlushPendingRedraw();
+    methods.DeleteAll();
+}
+
+} // namespace
+
+namespace {
+
+// A child's clip region lies where the field shows it: a row child on the
+// current line's row, a heading child in the heading band, both moved by
+// the horizontal position.
+TEST_F(RowPropertiesTest, AChildsClipRegionLiesInItsBandOnTheCurrentRow) {
+    window->Realise();
+    std::vector<VisualObject*> children = Children(*rows);
+    VisualObject* cell = children[3];
+    VisualObject* button = children[1];
+    ASSERT_EQ(cell->m_fieldId, 1000 + SecondCell);
+    const int16_t height = rows->RowHeight();
+    for (int32_t line : {1, 3}) {
+        for (int16_t scrolled : {0, 12}) {
+            SCOPED_TRACE(std::to_string(line) + " " + std::to_string(scrolled));
+            rows->SetCurrentLine(line, true);
+            rows->SetHorizontalPosition(scrolled);
+            ASSERT_EQ(rows->RowOffset(), 1 - line);
+            Region region;
+            cell->BuildClipRegion(region, 0);
+            Rect expected = cell->m_rect;
+            expected.Offset(static_cast<int16_t>(rows->RowsRect().left - scrolled),
+                            static_cast<int16_t>(rows->RowsRect().top + (line - 1) * height));
+            EXPECT_TRUE(region.Equals(Region::FromRect(expected))) << Show(expected);
+            button->BuildClipRegion(region, 0);
+            expected = button->m_rect;
+            expected.Offset(static_cast<int16_t>(rows->HeadingRect().left - scrolled),
+                            rows->HeadingRect().top);
+            EXPECT_TRUE(region.Equals(Region::FromRect(expected))) << Show(expected);
+        }
+    }
+    rows->SetHorizontalPosition(0);
 }
 
 } // namespace

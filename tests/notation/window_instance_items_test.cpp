@@ -900,3 +900,113 @@ TEST_F(WindowInstancePropertiesTest, TheRoadsEntryWindowTakesOnlyWhatItsProperti
 }
 
 } // namespace
+
+// The live field's state byte (508) as constants, its value word (509) and
+// keep-line flag (450) beside the working copy, and the row questions (512,
+// 513) of a repeating-row field, of a field inside one and of any other.
+TEST_F(WindowInstanceItemsTest, AFieldKeepsItsLiveStateAndOnlyARepeatingRowFieldAnswersForRows) {
+    row_layout_bytes::Layout layout;
+    layout.ends[0] = 60;
+    layout.ends[1] = 100;
+    layout.ends[2] = 140;
+    const std::vector<uint8_t> text = row_layout_bytes::LayoutBytes(layout);
+    const int32_t classItem = Create(m_library, "States", ClassTypeWindow);
+    {
+        test_support::WindowClassBuilder builder(m_library, classItem);
+        builder.Add(ObjectTypeEntry, 5, 105, 60, 16);
+        builder.Column(ObjectColumnContainer, 2);
+        builder.Add(ObjectTypeRepeatingRow, 10, 10, 300, 200);
+        builder.Text(1, std::string(text.begin(), text.end()));
+        builder.Add(ObjectTypeEntry, 10, 240, 100, 20);
+        builder.Iterator().Save(true);
+    }
+    WindowInstance* window = Open(classItem);
+    NotationItem* cell = MakeFieldInstanceItem(m_caller, window, 1, false, nullptr, 0);
+    NotationItem* rows = MakeFieldInstanceItem(m_caller, window, 2, false, nullptr, 0);
+    NotationItem* plain = MakeFieldInstanceItem(m_caller, window, 3, false, nullptr, 0);
+    VisualObject* liveCell = window->FindFieldByNumber(1);
+    VisualObject* livePlain = window->FindFieldByNumber(3);
+    ASSERT_NE(liveCell, nullptr);
+    ASSERT_NE(livePlain, nullptr);
+    ASSERT_EQ(liveCell->m_parent->m_kindCode, ObjectKindRepeatingRows);
+
+    auto state = [&](NotationItem* field) {
+        FullValueCell result;
+        Ask(field, FieldPropertyLiveState, 0, {}, result);
+        bool ok = false;
+        const int32_t value = result.ConstantValueOf(FirstLiveStateConstant, LastLiveStateConstant, ok);
+        result.Release();
+        return ok ? value : -1;
+    };
+    auto assignState = [&](NotationItem* field, int16_t constant) {
+        FullValueCell value;
+        value.SetConstant(constant);
+        const int32_t answer = Integer(field, FieldPropertyLiveState, PropertyAssign, {&value});
+        value.Release();
+        return answer;
+    };
+    // Before any state the byte is 0, no state's constant.
+    EXPECT_EQ(state(plain), -1);
+    EXPECT_EQ(Integer(plain, FieldPropertyLiveState, PropertyCanAssign), 1);
+    const struct {
+        NotationItem* field;
+        int16_t constant;
+        int32_t answer, after;
+    } states[] = {
+        {plain, 333, 1, 3},
+        {plain, 334, 1, 4},
+        {plain, 331, 1, 1},
+        // A row cell's rows keep the last two states.
+        {cell, 332, 1, 2},
+        {cell, 334, 1, 2},
+        {cell, 333, 1, 2},
+        // Not a state constant.
+        {plain, 335, 0, 1},
+        {plain, 140, 0, 1},
+    };
+    for (const auto& c : states) {
+        EXPECT_EQ(assignState(c.field, c.constant), c.answer) << c.constant;
+        EXPECT_EQ(state(c.field), c.after) << c.constant;
+        EXPECT_EQ((c.field == plain ? livePlain : liveCell)->m_stateByte, c.after) << c.constant;
+    }
+    IntegerValue seven(7);
+    EXPECT_EQ(Integer(plain, FieldPropertyLiveState, PropertyAssign, {&seven}), 0);
+
+    // The value word and the keep-line flag reach the live field and the
+    // working copy.
+    EXPECT_EQ(Assign(plain, FieldPropertyValueWord, 77), 1);
+    EXPECT_EQ(livePlain->m_valueWord, 77);
+    EXPECT_EQ(Integer(plain, FieldPropertyValueWord), 77);
+    EXPECT_EQ(window->FindFieldByNumber(3), livePlain); // not built again
+    EXPECT_EQ(Assign(plain, FieldPropertyKeepsLine, 1), 1);
+    EXPECT_EQ(livePlain->m_storedKeepsLine, 1);
+    EXPECT_EQ(Integer(plain, FieldPropertyKeepsLine), 1);
+    EXPECT_EQ(Assign(plain, FieldPropertyKeepsLine, 0), 1);
+    EXPECT_EQ(livePlain->m_storedKeepsLine, 0);
+
+    // 512: the repeating-row field and its cell answer, another field not.
+    for (NotationItem* field : {rows, cell, plain}) {
+        const int32_t expected = field == plain ? 0 : 1;
+        EXPECT_EQ(Integer(field, FieldPropertyRedisplayRows), expected);
+        EXPECT_EQ(Integer(field, FieldPropertyRedisplayRows, 11), expected);
+        EXPECT_EQ(Integer(field, FieldPropertyRedisplayRows, PropertyCanAssign), 0);
+    }
+    // 513: the rows' overrides as a list (none yet: an empty one); another
+    // field answers an empty value and takes no list.
+    FullValueCell list;
+    Ask(rows, FieldPropertyRowList, 0, {}, list);
+    EXPECT_EQ(list.Type(), TypeList);
+    list.Release();
+    FullValueCell none;
+    Ask(plain, FieldPropertyRowList, 0, {}, none);
+    EXPECT_TRUE(none.IsEmpty());
+    none.Release();
+    IntegerValue notAList(3);
+    EXPECT_EQ(Integer(rows, FieldPropertyRowList, PropertyAssign, {&notAList}), 0);
+    EXPECT_EQ(Integer(plain, FieldPropertyRowList, PropertyAssign, {&notAList}), 0);
+    EXPECT_EQ(Integer(rows, FieldPropertyRowList, PropertyCanAssign), 1);
+    EXPECT_EQ(Integer(plain, FieldPropertyRowList, PropertyCanAssign), 0);
+    delete plain;
+    delete rows;
+    delete cell;
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lists/list_handle.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/record_definition.h"
 #include "core/values/value_cell.h"
@@ -49,6 +50,24 @@ public:
     RefreshCounter(int32_t ident, Rect rect) : VisualObject(ObjectKindTextEdit, ident, nullptr, rect) {}
     void OnDataChanged(bool) override { ++refreshed; }
     int refreshed = 0;
+};
+
+// A list cell of a repeating-row field: it names a list variable.
+class ListCell : public VisualObject {
+public:
+    explicit ListCell(const VariableReference& list)
+        : VisualObject(ObjectKindList, 1001, nullptr, Rect::Make(0, 0, 20, 80)) {
+        m_list.Init();
+        m_list.CopyFrom(list);
+    }
+    ~ListCell() override { m_list.Clear(); }
+    bool GetDataReference(VariableReference& out) const override {
+        out.CopyFrom(m_list);
+        return true;
+    }
+
+private:
+    VariableReference m_list;
 };
 
 class WindowFieldsChangeTest : public WindowRunTest {
@@ -388,3 +407,48 @@ TEST(WindowFieldsKinds, ListLikeFieldsAndRepeatingRowAncestors) {
 }
 
 } // namespace
+
+// While the other rows of a repeating-row field paint with a list cell, the
+// window keeps the line of the cell's list and puts it back; a list that
+// went meanwhile is left alone, and a cell naming no list keeps nothing.
+TEST_F(WindowFieldsChangeTest, AListCellsLineIsKeptWhileOtherRowsPaint) {
+    VariableReference name;
+    OneLibraryVariable(TypeList, 0, name);
+    ListHandle list;
+    ASSERT_EQ(list.ResetList(0), 0);
+    ASSERT_EQ(list.SetLineCount(6), 0);
+    ASSERT_EQ(list.SetCurrentLine(4), 0);
+    FullValueCell held;
+    held.SetList(list.List(), true);
+    SetVariableValue(name, held, false);
+    ListHandle shown(&name);
+    ASSERT_NE(shown.List(), nullptr);
+    ASSERT_EQ(shown.CurrentLine(), 4);
+    WindowInstance* window = Open(MakeFields("Cells", 1, false));
+    ListCell cell(name);
+    window->KeepListLine(cell);
+    ASSERT_EQ(shown.SetCurrentLine(2), 0);
+    window->PutBackListLine();
+    EXPECT_EQ(shown.CurrentLine(), 4);
+    // Putting back twice does nothing more.
+    ASSERT_EQ(shown.SetCurrentLine(5), 0);
+    window->PutBackListLine();
+    EXPECT_EQ(shown.CurrentLine(), 5);
+    // The list goes while kept.
+    window->KeepListLine(cell);
+    ListHandle other;
+    ASSERT_EQ(other.ResetList(0), 0);
+    ASSERT_EQ(other.SetLineCount(3), 0);
+    ASSERT_EQ(other.SetCurrentLine(1), 0);
+    FullValueCell replaced;
+    replaced.SetList(other.List(), true);
+    SetVariableValue(name, replaced, false);
+    window->PutBackListLine();
+    ListHandle now(&name);
+    ASSERT_NE(now.List(), nullptr);
+    EXPECT_EQ(now.CurrentLine(), 1);
+    VisualObject plain(ObjectKindList, 1002, nullptr, Rect::Make(0, 0, 20, 80));
+    window->KeepListLine(plain);
+    window->PutBackListLine();
+    name.Clear();
+}
