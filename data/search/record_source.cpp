@@ -161,8 +161,13 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
         uint8_t now[256];
         size_t length = static_cast<size_t>(m_index->KeyLength());
         bool moved = true;
-        if (length == m_position.size() && buffer->IsPresent() &&
-            m_index->Key().KeyLength() == m_index->KeyLength()) {
+        if (length == m_position.size() && buffer->IsPresent() && !buffer->m_status.changed &&
+            !node->pending && node->key.size() == length) {
+            // The row holds its record as read, and its key of the index
+            // was built from it by the read.
+            moved = std::memcmp(node->key.data(), m_position.data(), length) != 0;
+        } else if (length == m_position.size() && buffer->IsPresent() &&
+                   m_index->Key().KeyLength() == m_index->KeyLength()) {
             // A record read: its key is built as its read builds it.
             BuildReadKey(m_index->Key(), *buffer, m_bufferKey);
             moved = std::memcmp(m_bufferKey.data(), m_position.data(), length) != 0;
@@ -243,7 +248,7 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
             walkKeys.emplace(buffer, m_index);
     }
     walkKeys.reset();
-    if (code == 0 && buffer->Slot()->MayKeepRecords()) {
+    if (code == 0 && m_owner->SourceRowsStored() && buffer->Slot()->MayKeepRecords()) {
         uint8_t packed[4];
         const RecordAddress& at = buffer->Record().address;
         PackBlockAddress(buffer->Slot()->File()->LayoutFlag(), at.segment, at.offset, at.block, packed);

@@ -39,6 +39,10 @@ public:
     virtual bool SourceIdleWait() = 0;
     // Whether the next SourceIdleWait gives the pump its turn.
     virtual bool SourcePumpDue() const = 0;
+    // Whether the rows the steps give are being stored, to be brought back
+    // from their entries: a file class source then keeps the records it
+    // reads.
+    virtual bool SourceRowsStored() const = 0;
 
 protected:
     ~RecordSourceOwner() = default;

@@ -716,6 +716,13 @@ int16_t SortedSelection::Sort(const SortFieldList& sort, bool forceSort) {
         return true;
     };
 
+    // The sources keep the records they read while the rows are collected
+    // and sorted: the sort and the listed steps bring them back from there.
+    struct StoringRows {
+        bool& flag;
+        explicit StoringRows(bool& on) : flag(on) { flag = true; }
+        ~StoringRows() { flag = false; }
+    } storing(m_storingRows);
     int16_t code = StepRows(StepFirst);
     while (code == 0 && m_rowCount < m_rowLimit) {
         // Room for the row and the zero row after it.

@@ -60,6 +60,7 @@ public:
     DataSession* SourceSession() const override { return Session(); }
     bool SourceIdleWait() override { return IdleWait(); }
     bool SourcePumpDue() const override { return PumpDue(); }
+    bool SourceRowsStored() const override { return m_storingRows; }
 
 private:
     int16_t AddJoinConditions(const std::vector<VariableReference>& classes);
@@ -78,6 +79,8 @@ private:
 
     bool m_hasSearch = false;
     bool m_listed = false;
+    // Set while Sort collects the rows it stores.
+    bool m_storingRows = false;
     MemoryBlock m_searchBlock;
     SortContext* m_sortContext = nullptr;
     MemoryBlock m_rowList;
