@@ -167,12 +167,12 @@ int16_t SortedSelection::Construct(const VariableReference* distinct, const Vari
     int16_t code = PlanSources(classList, sort, calculated);
     if (code != 0)
         return code;
+    // Without a search no row has a result but entry 0.
     SearchBlock opened;
-    if (OpenSearch(opened)) {
-        int32_t entries = std::min<int32_t>(opened.NodeCount() + 1, RecordSourceResultEntries);
-        for (RecordSource* source = m_first; source != nullptr; source = source->m_next)
-            source->m_resultEntries = entries;
-    }
+    int32_t entries =
+        OpenSearch(opened) ? std::min<int32_t>(opened.NodeCount() + 1, RecordSourceResultEntries) : 1;
+    for (RecordSource* source = m_first; source != nullptr; source = source->m_next)
+        source->m_resultEntries = entries;
     if (sort != nullptr && sort->count > 0) {
         code = Sort(*sort, forceSort);
         if (code != 0 && code != 1)
