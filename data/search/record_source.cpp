@@ -129,6 +129,12 @@ int16_t FileClassRecordSource::Prepare(SearchBlock* search) {
     return 0;
 }
 
+void FileClassRecordSource::KeepReadKeysPending(bool on) {
+    m_keysPending = on;
+    if (!on)
+        m_pendingKeys.reset();
+}
+
 void FileClassRecordSource::MakeEmptyRow() {
     ListObject* buffer = Buffer();
     if (buffer == nullptr)
@@ -198,11 +204,25 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
     // walked index's key alone and the one it stops on gets every key. Not
     // where testing a row runs code, nor where the pump's turn comes.
     m_testsRunNoCode = m_testsRunNoCode || TestsRunNoCode(search);
+    if (m_keysPending && m_testsRunNoCode && !buffer->HasCalculatedColumns()) {
+        if (!m_pendingKeys || m_pendingRow != buffer || m_pendingIndex != m_index) {
+            m_pendingKeys.reset();
+            m_pendingKeys.emplace(buffer, m_index);
+            m_pendingRow = buffer;
+            m_pendingIndex = m_index;
+        }
+    } else {
+        m_pendingKeys.reset();
+    }
     std::optional<WalkReadKeys> walkKeys;
     int16_t code = 0;
     for (;;) {
-        if (walkKeys && m_owner->SourcePumpDue())
-            walkKeys->Finish();
+        if ((walkKeys || m_pendingKeys) && m_owner->SourcePumpDue()) {
+            if (walkKeys)
+                walkKeys->Finish();
+            if (m_pendingKeys)
+                m_pendingKeys->Finish();
+        }
         if (m_owner->SourceIdleWait())
             return ErrorCancelled;
         bool first = m_firstStep;

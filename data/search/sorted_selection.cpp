@@ -60,6 +60,7 @@ void ReferencesOf(const ItemAddress& scope, const uint8_t* bytes, int32_t length
 SortedSelection::SortedSelection(DataSession* session) : Selection(session) {}
 
 SortedSelection::~SortedSelection() {
+    KeepReadKeysPending(false);
     if (m_session != nullptr)
         FreeSearchCondition(m_session, m_searchBlock);
     delete m_sortContext;
@@ -521,6 +522,21 @@ int16_t SortedSelection::WorkOutCalculations(SearchBlock& search, int32_t source
         node->evaluatedLength = size;
     }
     return 0;
+}
+
+void SortedSelection::KeepReadKeysPending(bool on) {
+    for (RecordSource* source = m_first; source != nullptr; source = source->m_next) {
+        if (source->m_kind != RecordSourceFileClass)
+            continue;
+        auto* file = static_cast<FileClassRecordSource*>(source);
+        ListObject* buffer = on ? file->Buffer() : nullptr;
+        bool shared = buffer == nullptr;
+        for (RecordSource* other = m_first; other != nullptr && !shared; other = other->m_next)
+            shared = other != source && other->m_kind == RecordSourceFileClass &&
+                     static_cast<FileClassRecordSource*>(other)->Buffer() == buffer;
+        file->KeepReadKeysPending(on && !shared);
+    }
+    FinishSources();
 }
 
 void SortedSelection::FinishSources() {

@@ -46,6 +46,10 @@ public:
                       const VariableReference* rowDefinition);
 
     bool IsListed() const { return m_listed; }
+    // Turns the file class sources' pending keys on or off
+    // (FileClassRecordSource::KeepReadKeysPending); a source whose record
+    // buffer another source shares stays off.
+    void KeepReadKeysPending(bool on);
     int32_t RowCount() const { return m_rowCount; }
     RecordSource* FirstSource() const { return m_first; }
     int32_t SourceCount() const;
