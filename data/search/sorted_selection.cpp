@@ -525,6 +525,9 @@ int16_t SortedSelection::WorkOutCalculations(SearchBlock& search, int32_t source
 }
 
 void SortedSelection::KeepReadKeysPending(bool on) {
+    // A calculated value source runs code between the reads of the others.
+    for (RecordSource* source = m_first; source != nullptr && on; source = source->m_next)
+        on = source->m_kind == RecordSourceFileClass;
     for (RecordSource* source = m_first; source != nullptr; source = source->m_next) {
         if (source->m_kind != RecordSourceFileClass)
             continue;

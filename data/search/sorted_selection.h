@@ -48,7 +48,8 @@ public:
     bool IsListed() const { return m_listed; }
     // Turns the file class sources' pending keys on or off
     // (FileClassRecordSource::KeepReadKeysPending); a source whose record
-    // buffer another source shares stays off.
+    // buffer another source shares stays off, and all stay off beside a
+    // calculated value source.
     void KeepReadKeysPending(bool on);
     int32_t RowCount() const { return m_rowCount; }
     RecordSource* FirstSource() const { return m_first; }

@@ -190,6 +190,20 @@ TEST_F(SearchSortedTest, ACalculatedValueSourceYieldsOneRowPerRowBeforeIt) {
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"xia", "yan", "abe", "zed"}));
     DeleteSelection(selection);
+
+    // The calculation runs between the reads: no key is left pending.
+    selection = Create(nullptr, nullptr, false, SearchClassRowLimit, false, true, &row);
+    ASSERT_NE(selection, nullptr);
+    static_cast<SortedSelection*>(selection)->KeepReadKeysPending(true);
+    int rows = 0;
+    for (int16_t code = StepSelection(m_session, selection, StepFirst); code == 0 && rows < 50;
+         code = StepSelection(m_session, selection, StepNext), ++rows)
+        for (int32_t group : {Parents, Children})
+            for (IndexNode* node = FirstKey(*Buffer(group)); node != nullptr; node = node->next)
+                EXPECT_FALSE(node->pending) << group;
+    EXPECT_EQ(rows, 4);
+    static_cast<SortedSelection*>(selection)->KeepReadKeysPending(false);
+    DeleteSelection(selection);
 }
 
 TEST_F(SearchSortedTest, AValueWorkedOutFromAnEarlierSourceIsComparedAtTheLaterOne) {
