@@ -180,25 +180,36 @@ template <typename Visit> int16_t ForEachPredicate(const SqlCondition* condition
 // The kind of method text a function call is tokenised as: a calculation.
 constexpr int16_t SqlCalculationKind = 1;
 
-// Whether an aggregate stands anywhere in the expression.
-bool HasAggregate(const SqlSum* sum) {
+// Whether the expression calls a function the test picks, anywhere in it.
+template <typename Test> bool AnyCall(const SqlSum* sum, const Test& test) {
     for (; sum != nullptr; sum = sum->left)
         for (const SqlProduct* product = sum->product; product != nullptr; product = product->left) {
             const SqlPrimary* primary = product->factor != nullptr ? product->factor->primary : nullptr;
             if (primary == nullptr)
                 continue;
-            if (primary->kind == SqlPrimaryParenthesised && HasAggregate(primary->inner))
+            if (primary->kind == SqlPrimaryParenthesised && AnyCall(primary->inner, test))
                 return true;
             if (primary->kind == SqlPrimaryFunction && primary->function != nullptr) {
-                if (primary->function->name == nullptr)
+                if (test(*primary->function))
                     return true;
                 for (const SqlSum* argument = primary->function->arguments; argument != nullptr;
                      argument = argument->next)
-                    if (HasAggregate(argument))
+                    if (AnyCall(argument, test))
                         return true;
             }
         }
     return false;
+}
+
+// Whether an aggregate stands anywhere in the expression.
+bool HasAggregate(const SqlSum* sum) {
+    return AnyCall(sum, [](const SqlFunction& function) { return function.name == nullptr; });
+}
+
+// Whether the expression calls one of the program's calculations, which
+// runs code.
+bool CallsCalculation(const SqlSum* sum) {
+    return AnyCall(sum, [](const SqlFunction& function) { return function.name != nullptr; });
 }
 
 // The separators of the program's calculations (text 712): the decimal
@@ -983,11 +994,13 @@ int16_t SqlQueryBuilder::ClassTestHolds(const SqlClassTest& test, bool& out) {
     std::unique_ptr<MemoryBlock>& search = m_classTests[&test];
     if (search == nullptr) {
         auto made = std::make_unique<MemoryBlock>();
-        int16_t error = AppendSearchToken(*made, SearchReset, nullptr, nullptr, false, SearchValueConstant, false);
+        int16_t error =
+            AppendSearchToken(*made, SearchReset, nullptr, nullptr, false, SearchValueConstant, false);
         if (error == 0)
             error = AddClassTest(test, *made);
         if (error == 0)
-            error = AppendSearchToken(*made, SearchFinish, nullptr, nullptr, false, SearchValueConstant, false);
+            error =
+                AppendSearchToken(*made, SearchFinish, nullptr, nullptr, false, SearchValueConstant, false);
         SearchBlock opened;
         if (error == 0)
             error = SearchBlock::OpenInSession(session, *made, opened);
@@ -1202,51 +1215,83 @@ int16_t SqlQueryBuilder::MakeLine() {
     return 0;
 }
 
+bool SqlQueryBuilder::PassRunsNoCode() const {
+    if (m_filter != nullptr || m_having != nullptr || !m_classTests.empty() || m_lock)
+        return false;
+    for (const Output& output : m_outputs)
+        if (CallsCalculation(output.expression))
+            return false;
+    for (const Aggregate& aggregate : m_aggregates)
+        if (CallsCalculation(aggregate.argument))
+            return false;
+    return true;
+}
+
 int16_t SqlQueryBuilder::Materialise() {
     std::set<std::string> distinctLines;
     bool grouped = Grouped();
     bool hasGroup = false;
     std::string groupKey;
     ResetAggregates();
-    int16_t code = StepFiltered(StepFirst);
-    while (code == 0) {
-        if (grouped) {
-            std::string key;
-            std::vector<std::unique_ptr<FullValueCell>> values;
-            for (VariableReference& column : m_groupColumns) {
-                auto value = std::make_unique<FullValueCell>();
-                ReadField(column, *value);
-                AppendKey(*value, key);
-                values.push_back(std::move(value));
-            }
-            if (hasGroup && key != groupKey) {
-                if (int16_t error = MakeLine())
+    // The pass reads the values of each record and changes none: where it
+    // runs no code either, a record's keys of the indexes the selection
+    // does not walk are built only for the last one read.
+    struct PendingKeys {
+        SortedSelection* selection;
+        explicit PendingKeys(SortedSelection* on) : selection(on) {
+            if (selection != nullptr)
+                selection->KeepReadKeysPending(true);
+        }
+        ~PendingKeys() {
+            if (selection != nullptr)
+                selection->KeepReadKeysPending(false);
+        }
+        PendingKeys(const PendingKeys&) = delete;
+        PendingKeys& operator=(const PendingKeys&) = delete;
+    };
+    int16_t code = 0;
+    {
+        PendingKeys pending(PassRunsNoCode() ? dynamic_cast<SortedSelection*>(m_selection) : nullptr);
+        code = StepFiltered(StepFirst);
+        while (code == 0) {
+            if (grouped) {
+                std::string key;
+                std::vector<std::unique_ptr<FullValueCell>> values;
+                for (VariableReference& column : m_groupColumns) {
+                    auto value = std::make_unique<FullValueCell>();
+                    ReadField(column, *value);
+                    AppendKey(*value, key);
+                    values.push_back(std::move(value));
+                }
+                if (hasGroup && key != groupKey) {
+                    if (int16_t error = MakeLine())
+                        return error;
+                    ResetAggregates();
+                }
+                if (!hasGroup || key != groupKey) {
+                    m_groupValues = std::move(values);
+                    groupKey = key;
+                    hasGroup = true;
+                }
+                if (int16_t error = AccumulateRecord())
                     return error;
-                ResetAggregates();
-            }
-            if (!hasGroup || key != groupKey) {
-                m_groupValues = std::move(values);
-                groupKey = key;
-                hasGroup = true;
-            }
-            if (int16_t error = AccumulateRecord())
-                return error;
-        } else {
-            if (int16_t error = WorkOutOutputs())
-                return error;
-            std::string key;
-            for (Output& output : m_outputs)
-                AppendKey(output.value, key);
-            if (distinctLines.insert(key).second) {
-                auto& line = m_lines.emplace_back();
-                for (Output& output : m_outputs) {
-                    auto cell = std::make_unique<FullValueCell>();
-                    CopyValue(output.value, *cell);
-                    line.push_back(std::move(cell));
+            } else {
+                if (int16_t error = WorkOutOutputs())
+                    return error;
+                std::string key;
+                for (Output& output : m_outputs)
+                    AppendKey(output.value, key);
+                if (distinctLines.insert(key).second) {
+                    auto& line = m_lines.emplace_back();
+                    for (Output& output : m_outputs) {
+                        auto cell = std::make_unique<FullValueCell>();
+                        CopyValue(output.value, *cell);
+                        line.push_back(std::move(cell));
+                    }
                 }
             }
+            code = StepFiltered(StepNext);
         }
-        code = StepFiltered(StepNext);
     }
     if (code != DataNotFound)
         return code;

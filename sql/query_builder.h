@@ -214,6 +214,10 @@ private:
     int16_t MakeSelection();
     void FreeSelection();
     int16_t Materialise();
+    // Whether the builder's own work in Materialise's pass between two
+    // steps runs no code and locks nothing: no calculation called, no
+    // condition of its own tested.
+    bool PassRunsNoCode() const;
     bool Grouped() const { return m_grouping || !m_aggregates.empty(); }
     void ResetAggregates();
     int16_t AccumulateRecord();

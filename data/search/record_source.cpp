@@ -129,6 +129,12 @@ int16_t FileClassRecordSource::Prepare(SearchBlock* search) {
     return 0;
 }
 
+void FileClassRecordSource::KeepReadKeysPending(bool on) {
+    m_keysPending = on;
+    if (!on)
+        m_pendingKeys.reset();
+}
+
 void FileClassRecordSource::MakeEmptyRow() {
     ListObject* buffer = Buffer();
     if (buffer == nullptr)
@@ -161,8 +167,13 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
         uint8_t now[256];
         size_t length = static_cast<size_t>(m_index->KeyLength());
         bool moved = true;
-        if (length == m_position.size() && buffer->IsPresent() &&
-            m_index->Key().KeyLength() == m_index->KeyLength()) {
+        if (length == m_position.size() && buffer->IsPresent() && !buffer->m_status.changed &&
+            !node->pending && node->key.size() == length) {
+            // The row holds its record as read, and its key of the index
+            // was built from it by the read.
+            moved = std::memcmp(node->key.data(), m_position.data(), length) != 0;
+        } else if (length == m_position.size() && buffer->IsPresent() &&
+                   m_index->Key().KeyLength() == m_index->KeyLength()) {
             // A record read: its key is built as its read builds it.
             BuildReadKey(m_index->Key(), *buffer, m_bufferKey);
             moved = std::memcmp(m_bufferKey.data(), m_position.data(), length) != 0;
@@ -193,11 +204,25 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
     // walked index's key alone and the one it stops on gets every key. Not
     // where testing a row runs code, nor where the pump's turn comes.
     m_testsRunNoCode = m_testsRunNoCode || TestsRunNoCode(search);
+    if (m_keysPending && m_testsRunNoCode && !buffer->HasCalculatedColumns()) {
+        if (!m_pendingKeys || m_pendingRow != buffer || m_pendingIndex != m_index) {
+            m_pendingKeys.reset();
+            m_pendingKeys.emplace(buffer, m_index);
+            m_pendingRow = buffer;
+            m_pendingIndex = m_index;
+        }
+    } else {
+        m_pendingKeys.reset();
+    }
     std::optional<WalkReadKeys> walkKeys;
     int16_t code = 0;
     for (;;) {
-        if (walkKeys && m_owner->SourcePumpDue())
-            walkKeys->Finish();
+        if ((walkKeys || m_pendingKeys) && m_owner->SourcePumpDue()) {
+            if (walkKeys)
+                walkKeys->Finish();
+            if (m_pendingKeys)
+                m_pendingKeys->Finish();
+        }
         if (m_owner->SourceIdleWait())
             return ErrorCancelled;
         bool first = m_firstStep;
@@ -243,7 +268,7 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
             walkKeys.emplace(buffer, m_index);
     }
     walkKeys.reset();
-    if (code == 0 && buffer->Slot()->MayKeepRecords()) {
+    if (code == 0 && m_owner->SourceRowsStored() && buffer->Slot()->MayKeepRecords()) {
         uint8_t packed[4];
         const RecordAddress& at = buffer->Record().address;
         PackBlockAddress(buffer->Slot()->File()->LayoutFlag(), at.segment, at.offset, at.block, packed);

@@ -9,10 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/memory/allocation.h"
 #include "data/context/variable_reference.h"
+#include "data/records/record_buffer.h"
 #include "data/search/kept_records.h"
 
 class DataSession;
@@ -39,6 +41,10 @@ public:
     virtual bool SourceIdleWait() = 0;
     // Whether the next SourceIdleWait gives the pump its turn.
     virtual bool SourcePumpDue() const = 0;
+    // Whether the rows the steps give are being stored, to be brought back
+    // from their entries: a file class source then keeps the records it
+    // reads.
+    virtual bool SourceRowsStored() const = 0;
 
 protected:
     ~RecordSourceOwner() = default;
@@ -127,6 +133,12 @@ public:
     int16_t LoadFromListedRow(const uint8_t* row, int32_t n) override;
     void RowsSorted(const uint8_t* rows, int32_t count, int32_t entrySize) override;
     void Finish() override { m_buffer = nullptr; }
+    // While on, and where testing a row runs no code, a record the source
+    // reads gets the walked index's key alone; the row's other keys are
+    // built when it is turned off (or before the pump's turn), for a caller
+    // that runs no code and changes no record between steps. Off builds
+    // the keys the last read left.
+    void KeepReadKeysPending(bool on);
     void MakeEmptyRow();
     ListObject* Buffer();
 
@@ -150,6 +162,12 @@ public:
     KeptRecords m_kept;
     // The same laid out in the order of the sorted rows.
     KeptSequence m_sequence;
+    // KeepReadKeysPending: the mode, and the guard it holds over the
+    // buffer for the walked index.
+    bool m_keysPending = false;
+    std::optional<WalkReadKeys> m_pendingKeys;
+    ListObject* m_pendingRow = nullptr;
+    const IndexCursor* m_pendingIndex = nullptr;
 };
 
 class NamedRecordSource : public RecordSource {

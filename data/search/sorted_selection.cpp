@@ -60,6 +60,7 @@ void ReferencesOf(const ItemAddress& scope, const uint8_t* bytes, int32_t length
 SortedSelection::SortedSelection(DataSession* session) : Selection(session) {}
 
 SortedSelection::~SortedSelection() {
+    KeepReadKeysPending(false);
     if (m_session != nullptr)
         FreeSearchCondition(m_session, m_searchBlock);
     delete m_sortContext;
@@ -167,12 +168,12 @@ int16_t SortedSelection::Construct(const VariableReference* distinct, const Vari
     int16_t code = PlanSources(classList, sort, calculated);
     if (code != 0)
         return code;
+    // Without a search no row has a result but entry 0.
     SearchBlock opened;
-    if (OpenSearch(opened)) {
-        int32_t entries = std::min<int32_t>(opened.NodeCount() + 1, RecordSourceResultEntries);
-        for (RecordSource* source = m_first; source != nullptr; source = source->m_next)
-            source->m_resultEntries = entries;
-    }
+    int32_t entries =
+        OpenSearch(opened) ? std::min<int32_t>(opened.NodeCount() + 1, RecordSourceResultEntries) : 1;
+    for (RecordSource* source = m_first; source != nullptr; source = source->m_next)
+        source->m_resultEntries = entries;
     if (sort != nullptr && sort->count > 0) {
         code = Sort(*sort, forceSort);
         if (code != 0 && code != 1)
@@ -523,6 +524,24 @@ int16_t SortedSelection::WorkOutCalculations(SearchBlock& search, int32_t source
     return 0;
 }
 
+void SortedSelection::KeepReadKeysPending(bool on) {
+    // A calculated value source runs code between the reads of the others.
+    for (RecordSource* source = m_first; source != nullptr && on; source = source->m_next)
+        on = source->m_kind == RecordSourceFileClass;
+    for (RecordSource* source = m_first; source != nullptr; source = source->m_next) {
+        if (source->m_kind != RecordSourceFileClass)
+            continue;
+        auto* file = static_cast<FileClassRecordSource*>(source);
+        ListObject* buffer = on ? file->Buffer() : nullptr;
+        bool shared = buffer == nullptr;
+        for (RecordSource* other = m_first; other != nullptr && !shared; other = other->m_next)
+            shared = other != source && other->m_kind == RecordSourceFileClass &&
+                     static_cast<FileClassRecordSource*>(other)->Buffer() == buffer;
+        file->KeepReadKeysPending(on && !shared);
+    }
+    FinishSources();
+}
+
 void SortedSelection::FinishSources() {
     for (RecordSource* source = m_first; source != nullptr; source = source->m_next)
         source->Finish();
@@ -716,6 +735,13 @@ int16_t SortedSelection::Sort(const SortFieldList& sort, bool forceSort) {
         return true;
     };
 
+    // The sources keep the records they read while the rows are collected
+    // and sorted: the sort and the listed steps bring them back from there.
+    struct StoringRows {
+        bool& flag;
+        explicit StoringRows(bool& on) : flag(on) { flag = true; }
+        ~StoringRows() { flag = false; }
+    } storing(m_storingRows);
     int16_t code = StepRows(StepFirst);
     while (code == 0 && m_rowCount < m_rowLimit) {
         // Room for the row and the zero row after it.

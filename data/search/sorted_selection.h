@@ -46,6 +46,11 @@ public:
                       const VariableReference* rowDefinition);
 
     bool IsListed() const { return m_listed; }
+    // Turns the file class sources' pending keys on or off
+    // (FileClassRecordSource::KeepReadKeysPending); a source whose record
+    // buffer another source shares stays off, and all stay off beside a
+    // calculated value source.
+    void KeepReadKeysPending(bool on);
     int32_t RowCount() const { return m_rowCount; }
     RecordSource* FirstSource() const { return m_first; }
     int32_t SourceCount() const;
@@ -60,6 +65,7 @@ public:
     DataSession* SourceSession() const override { return Session(); }
     bool SourceIdleWait() override { return IdleWait(); }
     bool SourcePumpDue() const override { return PumpDue(); }
+    bool SourceRowsStored() const override { return m_storingRows; }
 
 private:
     int16_t AddJoinConditions(const std::vector<VariableReference>& classes);
@@ -78,6 +84,8 @@ private:
 
     bool m_hasSearch = false;
     bool m_listed = false;
+    // Set while Sort collects the rows it stores.
+    bool m_storingRows = false;
     MemoryBlock m_searchBlock;
     SortContext* m_sortContext = nullptr;
     MemoryBlock m_rowList;

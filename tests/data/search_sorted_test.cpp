@@ -190,6 +190,20 @@ TEST_F(SearchSortedTest, ACalculatedValueSourceYieldsOneRowPerRowBeforeIt) {
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"xia", "yan", "abe", "zed"}));
     DeleteSelection(selection);
+
+    // The calculation runs between the reads: no key is left pending.
+    selection = Create(nullptr, nullptr, false, SearchClassRowLimit, false, true, &row);
+    ASSERT_NE(selection, nullptr);
+    static_cast<SortedSelection*>(selection)->KeepReadKeysPending(true);
+    int rows = 0;
+    for (int16_t code = StepSelection(m_session, selection, StepFirst); code == 0 && rows < 50;
+         code = StepSelection(m_session, selection, StepNext), ++rows)
+        for (int32_t group : {Parents, Children})
+            for (IndexNode* node = FirstKey(*Buffer(group)); node != nullptr; node = node->next)
+                EXPECT_FALSE(node->pending) << group;
+    EXPECT_EQ(rows, 4);
+    static_cast<SortedSelection*>(selection)->KeepReadKeysPending(false);
+    DeleteSelection(selection);
 }
 
 TEST_F(SearchSortedTest, AValueWorkedOutFromAnEarlierSourceIsComparedAtTheLaterOne) {
@@ -314,6 +328,92 @@ TEST_F(SearchSortedTest, TheRecordASourceStopsOnHoldsEveryKeyAndRewritesItsIndex
         ASSERT_TRUE(findChild(old + "2"));
         rename(old);
         EXPECT_TRUE(findChild(old));
+    }
+    EXPECT_EQ(m_link->File()->QuickCheckDataFile(m_session), 0);
+}
+
+// With pending keys on, a record a source reads gets the walked index's
+// key alone, also across steps; turning them off builds the last record's
+// other keys, so that rewriting it takes its own entries out of every
+// index and puts the new ones in. A buffer two sources share keeps every
+// key built.
+TEST_F(SearchSortedTest, PendingKeysAreBuiltWhenTurnedOffAndTheRecordRewritesItsEntries) {
+    AddFamilies();
+    auto keyStates = [&](int32_t group, int& built, int& pending) {
+        built = pending = 0;
+        ListObject* buffer = Buffer(group);
+        ASSERT_NE(buffer, nullptr);
+        for (IndexNode* node = FirstKey(*buffer); node != nullptr; node = node->next) {
+            std::vector<uint8_t> fresh;
+            BuildRowKey(node->cursor, *buffer, fresh, false);
+            if (node->pending)
+                ++pending;
+            else if (node->key == fresh)
+                ++built;
+        }
+    };
+    auto findChild = [&](const std::string& name) {
+        VariableReference childName = Field(Children, Name);
+        FullValueCell value;
+        value.SetData(TypeCharacter, name.data(), static_cast<int32_t>(name.size()), 0);
+        return m_session->FindByIndex(childName, true, &value, false) == DataFoundEqual;
+    };
+    struct Case {
+        const char* name;
+        bool sameClass;   // both sources over the children
+        bool join;        // the connection joins the classes
+        size_t rows;
+    };
+    const Case cases[] = {
+        {"joined parents and children", false, true, 4},
+        {"every parent with every child", false, false, 12},
+        {"two sources over the children", true, false, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VariableReference classes[3] = {Field(c.sameClass ? Children : Parents, 0), Field(Children, 0),
+                                        Field(GroupUnset, 0)};
+        Selection* selection = nullptr;
+        ASSERT_EQ(CreateSortedSelection(m_session, nullptr, classes, nullptr, nullptr, false, !c.join, false,
+                                        SearchClassRowLimit, selection, false, nullptr),
+                  0);
+        auto* sorted = static_cast<SortedSelection*>(selection);
+        sorted->KeepReadKeysPending(true);
+        size_t rows = 0;
+        std::string last;
+        int built = 0;
+        int pending = 0;
+        for (int16_t code = StepSelection(m_session, selection, StepFirst); code == 0 && rows < 50;
+             code = StepSelection(m_session, selection, StepNext)) {
+            ++rows;
+            last = Text(Children, Name);
+            keyStates(Children, built, pending);
+            EXPECT_GE(built, 1); // the walked index's
+            if (c.sameClass)
+                EXPECT_EQ(pending, 0);
+            else
+                EXPECT_GE(pending, 1);
+        }
+        EXPECT_EQ(rows, c.rows);
+        // The last row's child again, its keys pending; then the mode off.
+        ASSERT_EQ(StepSelection(m_session, selection, StepFirst), 0);
+        for (size_t n = 1; n < rows; ++n)
+            ASSERT_EQ(StepSelection(m_session, selection, StepNext), 0);
+        ASSERT_EQ(Text(Children, Name), last);
+        sorted->KeepReadKeysPending(false);
+        keyStates(Children, built, pending);
+        EXPECT_EQ(pending, 0);
+        EXPECT_EQ(built, KeyCount(*Buffer(Children)));
+        SetText(Children, Name, last + "2");
+        VariableReference reference = Field(Children, Name);
+        ASSERT_EQ(m_session->WriteRecords(false, &reference, true), 0);
+        Commit();
+        DeleteSelection(selection);
+        EXPECT_FALSE(findChild(last));
+        ASSERT_TRUE(findChild(last + "2"));
+        SetText(Children, Name, last);
+        ASSERT_EQ(m_session->WriteRecords(false, &reference, true), 0);
+        Commit();
     }
     EXPECT_EQ(m_link->File()->QuickCheckDataFile(m_session), 0);
 }
