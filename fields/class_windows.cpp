@@ -1,6 +1,7 @@
 #include "fields/class_windows.h"
 
 #include "core/core_errors.h"
+#include "core/host/program_state.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
@@ -254,12 +255,14 @@ void ClassBrowser::Refresh() {
     for (int32_t line = list->LineCount(); line >= 1; --line)
         list->DeleteLine(line);
     m_items.clear();
+    m_libraries.clear();
     if (m_type == ClassBrowserLibraries) {
         Library* open = nullptr;
         while (OpenLibraries::Next(open)) {
             String255 name;
             open->GetName(name);
             m_items.push_back(0);
+            m_libraries.push_back(open);
             list->InsertLine(0, name, static_cast<uint32_t>(m_items.size()));
         }
     } else if (m_type >= ClassTypeFile && m_type <= ClassTypeMenu && m_library != nullptr) {
@@ -283,6 +286,36 @@ int32_t ClassBrowser::SelectedItem() const {
     return value >= 1 && value <= m_items.size() ? m_items[value - 1] : 0;
 }
 
+Library* ClassBrowser::SelectedLibrary() const {
+    ListFieldBase* list = List(FieldBrowserClasses);
+    int32_t line = list->CurrentLine();
+    if (line < 1 || line > list->LineCount())
+        return nullptr;
+    uint32_t value = list->GetLineValue(line);
+    if (value < 1 || value > m_libraries.size() || !OpenLibraries::Contains(m_libraries[value - 1]))
+        return nullptr;
+    return m_libraries[value - 1];
+}
+
+void ClassBrowser::PressLibraryButton(int32_t button) {
+    Library* library = SelectedLibrary();
+    if (library == nullptr) {
+        Beep();
+        return;
+    }
+    ApplicationRecord* application = ProgramState().application.record();
+    if (button == ButtonBrowserMakeCurrent) {
+        SetCurrentLibrary(application, library, true);
+        Refresh();
+        return;
+    }
+    if (button != ButtonBrowserCloseLibrary)
+        return;
+    // The close lists the open libraries again in every browser (this one
+    // too, unless it went with its own library).
+    CloseLibrary(application, library, false);
+}
+
 void ClassBrowser::SelectItem(int32_t item) {
     ListFieldBase* list = List(FieldBrowserClasses);
     for (int32_t line = 1; line <= list->LineCount(); ++line) {
@@ -303,6 +336,11 @@ bool ClassBrowser::TypeForbidden() const {
 }
 
 void ClassBrowser::PressButton(int32_t button) {
+    if (m_type == ClassBrowserLibraries &&
+        (button == ButtonBrowserMakeCurrent || button == ButtonBrowserCloseLibrary)) {
+        PressLibraryButton(button);
+        return;
+    }
     if (m_type < ClassTypeFile || m_type > ClassTypeMenu || m_library == nullptr)
         return;
     bool designing = button == ButtonBrowserNew || button == ButtonBrowserRename ||
@@ -356,7 +394,7 @@ void ClassBrowser::HandleDialogEvent(DialogEvent event, int32_t identifier) {
             ShowType(type);
         return;
     }
-    if (event == DialogEvent::Click && identifier >= ButtonBrowserNew && identifier <= ButtonBrowserMethods) {
+    if (event == DialogEvent::Click && identifier >= ButtonBrowserNew && identifier <= ButtonBrowserCloseLibrary) {
         PressButton(identifier);
         return;
     }

@@ -75,6 +75,9 @@ constexpr int32_t ButtonBrowserThirdOfType = 18;
 constexpr int32_t ButtonBrowserCloseDesign = 20;
 constexpr int32_t ButtonBrowserCloseAllDesign = 21;
 constexpr int32_t ButtonBrowserMethods = 23;
+// In the libraries view.
+constexpr int32_t ButtonBrowserMakeCurrent = 30;
+constexpr int32_t ButtonBrowserCloseLibrary = 33;
 // Texts and messages.
 constexpr int32_t TextFirstBrowserType = 15020;
 constexpr int32_t MessageProtectedCopy = 1558; // "$" the class
@@ -101,6 +104,12 @@ public:
     void SelectItem(int32_t item);
     // Carries out the button on the selected class.
     void PressButton(int32_t button);
+    // The open library of the selected line of the libraries view, null
+    // when none.
+    Library* SelectedLibrary() const;
+    // Buttons 30 and 33 of the libraries view: the selected library made
+    // current, or closed.
+    void PressLibraryButton(int32_t button);
     static ClassBrowser* Find(int32_t templateNumber);
 
 protected:
@@ -111,6 +120,8 @@ private:
     bool TypeForbidden() const;
     int32_t m_type;
     std::vector<int32_t> m_items;
+    // The libraries of the lines of the libraries view.
+    std::vector<Library*> m_libraries;
 };
 
 // Command actions 1500, 1553 and 1554: the browser of the template over the

@@ -627,6 +627,37 @@ TEST_F(ClassWindowsTest, TheBrowserListsTheShownTypeAndDeletesOnlyWhenTheTypeMay
     browser->CloseDialog(false);
 }
 
+TEST_F(ClassWindowsTest, TheLibrariesViewMakesTheSelectedLibraryCurrentOrClosesIt) {
+    // Closing destroys the library object: it is not the fixture's.
+    auto* other = new LibraryFile();
+    ASSERT_EQ(OpenLibrary(other, "OTHER.LBS", true), 0);
+    AppendOpenLibrary(other);
+    ASSERT_EQ(OpenClassBrowser(WindowKindClassBrowser), 0);
+    ClassBrowser* browser = ClassBrowser::Find(WindowKindClassBrowser);
+    ASSERT_NE(browser, nullptr);
+    browser->ShowType(ClassBrowserLibraries);
+    ListFieldBase* list = browser->List(FieldBrowserClasses);
+    ASSERT_EQ(list->LineCount(), 2);
+    auto select = [&](Library* wanted) {
+        for (int32_t line = 1; line <= list->LineCount(); ++line) {
+            list->SetCurrentLine(line, true);
+            if (browser->SelectedLibrary() == wanted)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(select(other));
+    browser->HandleDialogEvent(DialogEvent::Click, ButtonBrowserMakeCurrent);
+    EXPECT_EQ(LibraryState().Current(), other);
+    ASSERT_TRUE(select(other));
+    browser->HandleDialogEvent(DialogEvent::Click, ButtonBrowserCloseLibrary);
+    EXPECT_FALSE(OpenLibraries::Contains(other));
+    EXPECT_EQ(LibraryState().Current(), m_library) << "the other open library follows";
+    EXPECT_EQ(list->LineCount(), 1) << "the view lists the libraries again";
+    EXPECT_EQ(browser->SelectedLibrary(), nullptr);
+    browser->CloseDialog(false);
+}
+
 TEST_F(ClassWindowsTest, RecentClassesKeepTwelveTheLastFirstAndAWindowInstanceApart) {
     RecentClasses recent;
     auto items = [&] {
