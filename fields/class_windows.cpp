@@ -5,10 +5,10 @@
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
+#include "data/data_errors.h"
 #include "fields/list_field_base.h"
 #include "fields/text_button_control.h"
 #include "fields/text_edit_control.h"
-#include "data/data_errors.h"
 #include "library/manage/class_management.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
@@ -394,7 +394,8 @@ void ClassBrowser::HandleDialogEvent(DialogEvent event, int32_t identifier) {
             ShowType(type);
         return;
     }
-    if (event == DialogEvent::Click && identifier >= ButtonBrowserNew && identifier <= ButtonBrowserCloseLibrary) {
+    if (event == DialogEvent::Click && identifier >= ButtonBrowserNew &&
+        identifier <= ButtonBrowserCloseLibrary) {
         PressButton(identifier);
         return;
     }

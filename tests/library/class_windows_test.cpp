@@ -2,8 +2,9 @@
 // in type order, deleting (stopping at the first refusal), protecting and
 // marking the selected classes, the rename and copy dialog, the copy of the
 // selected classes into another library (replacing a class there only when
-// the developer agrees, never a protected one) and the space dialog's
-// range.
+// the developer agrees, never a protected one), the print button and the
+// menu commands, the space dialog's range, the options window (settings 2,
+// 4 and 6 change only by their passes) and the class browser's views.
 #include <algorithm>
 #include <deque>
 #include <map>
@@ -21,10 +22,10 @@
 #include "fields/list_field_base.h"
 #include "fields/option_windows.h"
 #include "fields/text_button_control.h"
+#include "library/library_errors.h"
 #include "library/manage/class_management.h"
 #include "library/manage/library_commands.h"
 #include "library/manage/library_passes.h"
-#include "library/library_errors.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
@@ -231,7 +232,8 @@ TEST_F(ClassWindowsTest, ThePrintButtonAndTheMenuCommandsReachTheLibrary) {
     window->SelectItems({search, file, report});
     window->HandleDialogEvent(DialogEvent::Click, ButtonPrintListings);
     using Printed = std::vector<std::pair<int32_t, int32_t>>;
-    EXPECT_EQ(printed, (Printed{{ClassTypeFile, file}, {ClassTypeReport, report}, {ClassTypeSearch, search}}));
+    EXPECT_EQ(printed,
+              (Printed{{ClassTypeFile, file}, {ClassTypeReport, report}, {ClassTypeSearch, search}}));
     printed.clear();
     failAt = 2;
     EXPECT_FALSE(window->PrintSelected());
@@ -246,7 +248,8 @@ TEST_F(ClassWindowsTest, ThePrintButtonAndTheMenuCommandsReachTheLibrary) {
     EXPECT_FALSE(m_library->IsSettingsChanged());
     EXPECT_TRUE(window->RunCommand(LibraryCommandMarkSettingsChanged));
     EXPECT_TRUE(m_library->IsSettingsChanged());
-    EXPECT_EQ(Shown().numbers, (std::vector<int32_t>{MessageMarkSettingsChanged, MessageMarkSettingsChanged}));
+    EXPECT_EQ(Shown().numbers,
+              (std::vector<int32_t>{MessageMarkSettingsChanged, MessageMarkSettingsChanged}));
     Shown() = Messages{};
     EXPECT_TRUE(window->RunCommand(LibraryCommandLockFile));
     EXPECT_TRUE(Shown().numbers.empty()) << "the file of an open library locks";
