@@ -16,6 +16,7 @@
 #include "core/host/user_dialogs.h"
 #include "core/memory/scoped_value.h"
 #include "core/values/value_cell.h"
+#include "data/context/data_facade.h"
 #include "design/recent_classes.h"
 #include "fields/class_windows.h"
 #include "fields/library_window.h"
@@ -26,6 +27,7 @@
 #include "library/manage/class_management.h"
 #include "library/manage/library_commands.h"
 #include "library/manage/library_passes.h"
+#include "library/manage/open_data_files.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
@@ -659,6 +661,43 @@ TEST_F(ClassWindowsTest, TheLibrariesViewMakesTheSelectedLibraryCurrentOrClosesI
     EXPECT_EQ(list->LineCount(), 1) << "the view lists the libraries again";
     EXPECT_EQ(browser->SelectedLibrary(), nullptr);
     browser->CloseDialog(false);
+}
+
+TEST_F(ClassWindowsTest, TheDataFilesViewClosesTheSelectedFileOrMakesItCurrent) {
+    String255 where = Folder();
+    OpenDataFile* first = nullptr;
+    OpenDataFile* second = nullptr;
+    ASSERT_EQ(OpenDataFileCommand(nullptr, first, String255("FIRST.DF1"), &where, true, false, nullptr), 0);
+    ASSERT_EQ(OpenDataFileCommand(nullptr, second, String255("SECOND.DF1"), &where, true, false, nullptr), 0);
+    ASSERT_EQ(GetCurrentDataFile(), second);
+    ASSERT_EQ(OpenClassBrowser(WindowKindClassBrowser), 0);
+    ClassBrowser* browser = ClassBrowser::Find(WindowKindClassBrowser);
+    ASSERT_NE(browser, nullptr);
+    browser->ShowType(ClassBrowserDataFiles);
+    ListFieldBase* list = browser->List(FieldBrowserClasses);
+    ASSERT_EQ(list->LineCount(), 2);
+    auto select = [&](OpenDataFile* wanted) {
+        for (int32_t line = 1; line <= list->LineCount(); ++line) {
+            list->SetCurrentLine(line, true);
+            if (browser->SelectedDataFile() == wanted)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(select(first));
+    browser->HandleDialogEvent(DialogEvent::Click, ButtonBrowserCurrentDataFile);
+    EXPECT_EQ(GetCurrentDataFile(), first);
+    ASSERT_TRUE(select(first));
+    browser->HandleDialogEvent(DialogEvent::Click, ButtonBrowserCloseDataFile);
+    EXPECT_EQ(GetCurrentDataFile(), second) << "the other open file follows";
+    ASSERT_EQ(list->LineCount(), 1) << "the view lists the files again";
+    EXPECT_TRUE(select(second));
+    // No line selected: the buttons on the selected file only beep.
+    list->SetCurrentLine(0, false);
+    browser->HandleDialogEvent(DialogEvent::Click, ButtonBrowserCloseDataFile);
+    EXPECT_EQ(GetCurrentDataFile(), second);
+    browser->CloseDialog(false);
+    CloseDataFile(nullptr, nullptr);
 }
 
 TEST_F(ClassWindowsTest, RecentClassesKeepTwelveTheLastFirstAndAWindowInstanceApart) {
