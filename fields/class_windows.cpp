@@ -1,14 +1,17 @@
 #include "fields/class_windows.h"
 
 #include "core/core_errors.h"
+#include "core/host/program_state.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
+#include "data/data_errors.h"
+#include "data/files/open_data_file.h"
 #include "fields/list_field_base.h"
 #include "fields/text_button_control.h"
 #include "fields/text_edit_control.h"
-#include "data/data_errors.h"
 #include "library/manage/class_management.h"
+#include "library/manage/open_data_files.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "platform/gui/message_beep.h"
@@ -254,12 +257,24 @@ void ClassBrowser::Refresh() {
     for (int32_t line = list->LineCount(); line >= 1; --line)
         list->DeleteLine(line);
     m_items.clear();
-    if (m_type == ClassBrowserLibraries) {
+    m_libraries.clear();
+    m_dataFiles.clear();
+    if (m_type == ClassBrowserDataFiles) {
+        ApplicationRecord* application = ProgramState().application.record();
+        for (OpenDataFile* open = nullptr; OpenDataFiles::Next(application, open);) {
+            String255 name;
+            open->GetSecondName(name);
+            m_items.push_back(0);
+            m_dataFiles.push_back(open);
+            list->InsertLine(0, name, static_cast<uint32_t>(m_items.size()));
+        }
+    } else if (m_type == ClassBrowserLibraries) {
         Library* open = nullptr;
         while (OpenLibraries::Next(open)) {
             String255 name;
             open->GetName(name);
             m_items.push_back(0);
+            m_libraries.push_back(open);
             list->InsertLine(0, name, static_cast<uint32_t>(m_items.size()));
         }
     } else if (m_type >= ClassTypeFile && m_type <= ClassTypeMenu && m_library != nullptr) {
@@ -283,6 +298,71 @@ int32_t ClassBrowser::SelectedItem() const {
     return value >= 1 && value <= m_items.size() ? m_items[value - 1] : 0;
 }
 
+Library* ClassBrowser::SelectedLibrary() const {
+    ListFieldBase* list = List(FieldBrowserClasses);
+    int32_t line = list->CurrentLine();
+    if (line < 1 || line > list->LineCount())
+        return nullptr;
+    uint32_t value = list->GetLineValue(line);
+    if (value < 1 || value > m_libraries.size() || !OpenLibraries::Contains(m_libraries[value - 1]))
+        return nullptr;
+    return m_libraries[value - 1];
+}
+
+void ClassBrowser::PressLibraryButton(int32_t button) {
+    Library* library = SelectedLibrary();
+    if (library == nullptr) {
+        Beep();
+        return;
+    }
+    ApplicationRecord* application = ProgramState().application.record();
+    if (button == ButtonBrowserMakeCurrent) {
+        SetCurrentLibrary(application, library, true);
+        Refresh();
+        return;
+    }
+    if (button != ButtonBrowserCloseLibrary)
+        return;
+    // The close lists the open libraries again in every browser (this one
+    // too, unless it went with its own library).
+    CloseLibrary(application, library, false);
+}
+
+OpenDataFile* ClassBrowser::SelectedDataFile() const {
+    ListFieldBase* list = List(FieldBrowserClasses);
+    int32_t line = list->CurrentLine();
+    if (line < 1 || line > list->LineCount())
+        return nullptr;
+    uint32_t value = list->GetLineValue(line);
+    if (value < 1 || value > m_dataFiles.size())
+        return nullptr;
+    // A line of a file closed since the list was made is no file.
+    ApplicationRecord* application = ProgramState().application.record();
+    for (OpenDataFile* open = nullptr; OpenDataFiles::Next(application, open);)
+        if (open == m_dataFiles[value - 1])
+            return open;
+    return nullptr;
+}
+
+void ClassBrowser::PressDataFileButton(int32_t button) {
+    ApplicationRecord* application = ProgramState().application.record();
+    if (button == ButtonBrowserOpenDataFile) {
+        DataFileState().services.openDataFileDialog(application);
+        Refresh();
+        return;
+    }
+    OpenDataFile* file = SelectedDataFile();
+    if (file == nullptr) {
+        Beep();
+        return;
+    }
+    if (button == ButtonBrowserCloseDataFile)
+        CloseDataFile(application, file);
+    else
+        OpenDataFiles::MakeCurrent(application, file, false);
+    Refresh();
+}
+
 void ClassBrowser::SelectItem(int32_t item) {
     ListFieldBase* list = List(FieldBrowserClasses);
     for (int32_t line = 1; line <= list->LineCount(); ++line) {
@@ -303,6 +383,16 @@ bool ClassBrowser::TypeForbidden() const {
 }
 
 void ClassBrowser::PressButton(int32_t button) {
+    if (m_type == ClassBrowserLibraries &&
+        (button == ButtonBrowserMakeCurrent || button == ButtonBrowserCloseLibrary)) {
+        PressLibraryButton(button);
+        return;
+    }
+    if (m_type == ClassBrowserDataFiles && button >= ButtonBrowserOpenDataFile &&
+        button <= ButtonBrowserCurrentDataFile) {
+        PressDataFileButton(button);
+        return;
+    }
     if (m_type < ClassTypeFile || m_type > ClassTypeMenu || m_library == nullptr)
         return;
     bool designing = button == ButtonBrowserNew || button == ButtonBrowserRename ||
@@ -356,7 +446,8 @@ void ClassBrowser::HandleDialogEvent(DialogEvent event, int32_t identifier) {
             ShowType(type);
         return;
     }
-    if (event == DialogEvent::Click && identifier >= ButtonBrowserNew && identifier <= ButtonBrowserMethods) {
+    if (event == DialogEvent::Click && identifier >= ButtonBrowserNew &&
+        identifier <= ButtonBrowserCloseLibrary) {
         PressButton(identifier);
         return;
     }

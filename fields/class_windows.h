@@ -16,6 +16,8 @@
 
 #include "fields/builtin_dialog.h"
 
+class OpenDataFile;
+
 constexpr int32_t NewClassDialogKind = 1502;
 constexpr int32_t FieldClassName = 3;
 constexpr int32_t FieldClassDescription = 4;
@@ -75,6 +77,13 @@ constexpr int32_t ButtonBrowserThirdOfType = 18;
 constexpr int32_t ButtonBrowserCloseDesign = 20;
 constexpr int32_t ButtonBrowserCloseAllDesign = 21;
 constexpr int32_t ButtonBrowserMethods = 23;
+// In the libraries view.
+constexpr int32_t ButtonBrowserMakeCurrent = 30;
+constexpr int32_t ButtonBrowserCloseLibrary = 33;
+// In the data files view.
+constexpr int32_t ButtonBrowserOpenDataFile = 30;
+constexpr int32_t ButtonBrowserCloseDataFile = 31;
+constexpr int32_t ButtonBrowserCurrentDataFile = 32;
 // Texts and messages.
 constexpr int32_t TextFirstBrowserType = 15020;
 constexpr int32_t MessageProtectedCopy = 1558; // "$" the class
@@ -101,6 +110,18 @@ public:
     void SelectItem(int32_t item);
     // Carries out the button on the selected class.
     void PressButton(int32_t button);
+    // The open library of the selected line of the libraries view, null
+    // when none.
+    Library* SelectedLibrary() const;
+    // Buttons 30 and 33 of the libraries view: the selected library made
+    // current, or closed.
+    void PressLibraryButton(int32_t button);
+    // The open data file of the selected line of the data files view, null
+    // when none.
+    OpenDataFile* SelectedDataFile() const;
+    // Buttons 30-32 of the data files view: a data file opened through the
+    // open dialog, the selected one closed, or made current.
+    void PressDataFileButton(int32_t button);
     static ClassBrowser* Find(int32_t templateNumber);
 
 protected:
@@ -111,6 +132,10 @@ private:
     bool TypeForbidden() const;
     int32_t m_type;
     std::vector<int32_t> m_items;
+    // The libraries of the lines of the libraries view, the data files of
+    // those of the data files view.
+    std::vector<Library*> m_libraries;
+    std::vector<OpenDataFile*> m_dataFiles;
 };
 
 // Command actions 1500, 1553 and 1554: the browser of the template over the

@@ -13,6 +13,7 @@
 #include "fields/text_button_control.h"
 #include "fields/text_edit_control.h"
 #include "library/manage/class_management.h"
+#include "library/manage/library_commands.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/class_transfer.h"
 #include "library/store/library_file.h"
@@ -187,6 +188,33 @@ void LibraryWindow::MarkSettingsChanged() {
         m_library->MarkSettingsChanged();
 }
 
+bool LibraryWindow::PrintSelected() {
+    for (int32_t item : SelectedItems()) {
+        int32_t type = 0;
+        m_library->GetItemType(item, type);
+        if (!LibraryCommandState().printListing(type, m_library, item))
+            return false;
+    }
+    return true;
+}
+
+bool LibraryWindow::RunCommand(int32_t command) {
+    switch (command) {
+    case LibraryCommandLockFile:
+        if (m_library->LockFile() != 0)
+            ShowOkMessage(MessageLibraryLocked, nullptr);
+        return true;
+    case LibraryCommandReserveSpace:
+        ShowError(OpenSpaceDialog(m_library));
+        return true;
+    case LibraryCommandMarkSettingsChanged:
+        MarkSettingsChanged();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void LibraryWindow::HandleDialogEvent(DialogEvent event, int32_t identifier) {
     if (event != DialogEvent::Click) {
         BuiltInDialog::HandleDialogEvent(event, identifier);
@@ -221,6 +249,9 @@ void LibraryWindow::HandleDialogEvent(DialogEvent event, int32_t identifier) {
         return;
     case ButtonProtectClasses:
         ProtectSelected();
+        return;
+    case ButtonPrintListings:
+        PrintSelected();
         return;
     case ButtonSetMark:
     case ButtonClearMark:

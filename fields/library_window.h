@@ -34,6 +34,7 @@ constexpr int32_t ButtonDeleteClasses = 21;
 constexpr int32_t ButtonCopyClass = 22;
 constexpr int32_t ButtonCopyToLibrary = 23;
 constexpr int32_t ButtonProtectClasses = 24;
+constexpr int32_t ButtonPrintListings = 25;
 constexpr int32_t ButtonSetMark = 26;
 constexpr int32_t ButtonClearMark = 27;
 // Fields of the rename and copy dialog.
@@ -67,6 +68,10 @@ constexpr int32_t MessageLibraryLocked = 1277;
 constexpr int16_t NotifyClassesDeleted = 35;
 // The largest figure the space dialog takes.
 constexpr int32_t LargestSpaceFigure = 65520;
+// The window's menu commands.
+constexpr int32_t LibraryCommandLockFile = 1;
+constexpr int32_t LibraryCommandReserveSpace = 2;
+constexpr int32_t LibraryCommandMarkSettingsChanged = 4;
 
 class LibraryWindow : public BuiltInDialog {
 public:
@@ -84,8 +89,15 @@ public:
     int16_t DeleteSelected();
     void ProtectSelected();
     void MarkSelected(bool on);
+    // Button 25: the listing of each selected class by its type; false
+    // when a print failed (the rest are not printed).
+    bool PrintSelected();
     // Window command 4: asks, then marks the library's settings changed.
     void MarkSettingsChanged();
+    // A command of the window's menu: 1 locks the library file (1277 is
+    // shown when it cannot be), 2 opens the space dialog, 4 marks the
+    // settings changed. False for a command the window does not have.
+    bool RunCommand(int32_t command);
 
     static LibraryWindow* Find();
 

@@ -3,6 +3,7 @@
 #include "core/core_errors.h"
 #include "core/values/value_cell.h"
 #include "fields/text_button_control.h"
+#include "library/manage/library_passes.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "shell/native_windows/native_window.h"
@@ -25,6 +26,26 @@ void SetSettingOn(Library* library, int16_t setting, bool on) {
     value.SetInteger(on ? 1 : 0);
     library->SetSetting(setting, value, true);
     library->SetCachedSettingByte(setting, on != CachedInverted(setting) ? 1 : 0);
+}
+
+// Settings 2, 4 and 6 change only through the pass that follows them, which
+// switches the setting itself once it has run; a pass not done leaves the
+// setting as it was. False for the other settings.
+bool ChangeThroughPass(Library* library, int16_t setting) {
+    bool done = false;
+    switch (setting) {
+    case 2:
+        RunClassNameCheck(library, done, false);
+        return true;
+    case 4:
+        RunLibraryBatchPass(library, done, false);
+        return true;
+    case 6:
+        ToggleFileClassNameCase(library, false);
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -84,7 +105,8 @@ void OptionsWindow::Closing(bool store) {
         bool on = BoxChecked(b.box) != b.inverse;
         if (on == SettingOn(m_library, b.setting))
             continue;
-        SetSettingOn(m_library, b.setting, on);
+        if (!ChangeThroughPass(m_library, b.setting))
+            SetSettingOn(m_library, b.setting, on);
     }
 }
 

@@ -2,8 +2,10 @@
 // settings. Boxes 102, 104, 106, 108 and 109 show settings 7, 3, 2, 5 and
 // 6, box 107 the inverse of setting 4; 108 can be changed only while 107 is
 // checked. The boxes show the open library's cached copies of the settings;
-// OK stores each changed setting in the library and its cached copy;
-// Cancel discards.
+// OK stores each changed setting in the library and its cached copy, but
+// settings 2, 4 and 6, whose change runs its pass over the library (the
+// class name check, the library pass, the switch of the file-class name
+// case), the pass switching the setting when it ran; Cancel discards.
 #pragma once
 
 #include <cstdint>

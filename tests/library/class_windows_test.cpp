@@ -2,8 +2,9 @@
 // in type order, deleting (stopping at the first refusal), protecting and
 // marking the selected classes, the rename and copy dialog, the copy of the
 // selected classes into another library (replacing a class there only when
-// the developer agrees, never a protected one) and the space dialog's
-// range.
+// the developer agrees, never a protected one), the print button and the
+// menu commands, the space dialog's range, the options window (settings 2,
+// 4 and 6 change only by their passes) and the class browser's views.
 #include <algorithm>
 #include <deque>
 #include <map>
@@ -15,13 +16,18 @@
 #include "core/host/user_dialogs.h"
 #include "core/memory/scoped_value.h"
 #include "core/values/value_cell.h"
+#include "data/context/data_facade.h"
 #include "design/recent_classes.h"
 #include "fields/class_windows.h"
 #include "fields/library_window.h"
 #include "fields/list_field_base.h"
 #include "fields/option_windows.h"
 #include "fields/text_button_control.h"
+#include "library/library_errors.h"
 #include "library/manage/class_management.h"
+#include "library/manage/library_commands.h"
+#include "library/manage/library_passes.h"
+#include "library/manage/open_data_files.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
@@ -206,6 +212,51 @@ TEST_F(ClassWindowsTest, ProtectAndMarkSetTheirBitsOnTheSelectedClassesOnly) {
                                      "deleted.");
     EXPECT_TRUE((m_library->GetItemFlags(chosen[0]) & ItemFlagProtected) != 0)
         << "clearing the mark keeps it";
+}
+
+TEST_F(ClassWindowsTest, ThePrintButtonAndTheMenuCommandsReachTheLibrary) {
+    LibraryWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    // Button 25 prints each selected class's listing by its type, in list
+    // order, and stops at a print that fails.
+    using PrintListing = Service<bool(int32_t, Library*, int32_t)>;
+    static std::vector<std::pair<int32_t, int32_t>> printed;
+    static size_t failAt = 0;
+    printed.clear();
+    PrintListing fake{"LibraryCommands", "printListing"};
+    fake = [](int32_t type, Library*, int32_t item) {
+        printed.emplace_back(type, item);
+        return printed.size() != failAt;
+    };
+    ScopedValue<PrintListing> printing(LibraryCommandState().printListing, fake);
+    int32_t search = m_byType[ClassTypeSearch][1], file = m_byType[ClassTypeFile][2],
+            report = m_byType[ClassTypeReport][0];
+    window->SelectItems({search, file, report});
+    window->HandleDialogEvent(DialogEvent::Click, ButtonPrintListings);
+    using Printed = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(printed,
+              (Printed{{ClassTypeFile, file}, {ClassTypeReport, report}, {ClassTypeSearch, search}}));
+    printed.clear();
+    failAt = 2;
+    EXPECT_FALSE(window->PrintSelected());
+    EXPECT_EQ(printed, (Printed{{ClassTypeFile, file}, {ClassTypeReport, report}}));
+
+    // The menu: the space dialog, the settings mark only on Yes, the lock.
+    EXPECT_TRUE(window->RunCommand(LibraryCommandReserveSpace));
+    ASSERT_NE(SpaceDialog::Find(), nullptr);
+    SpaceDialog::Find()->CloseDialog(false);
+    Shown().answers = {false, true};
+    EXPECT_TRUE(window->RunCommand(LibraryCommandMarkSettingsChanged));
+    EXPECT_FALSE(m_library->IsSettingsChanged());
+    EXPECT_TRUE(window->RunCommand(LibraryCommandMarkSettingsChanged));
+    EXPECT_TRUE(m_library->IsSettingsChanged());
+    EXPECT_EQ(Shown().numbers,
+              (std::vector<int32_t>{MessageMarkSettingsChanged, MessageMarkSettingsChanged}));
+    Shown() = Messages{};
+    EXPECT_TRUE(window->RunCommand(LibraryCommandLockFile));
+    EXPECT_TRUE(Shown().numbers.empty()) << "the file of an open library locks";
+    m_library->UnlockFile(false);
+    EXPECT_FALSE(window->RunCommand(99));
 }
 
 TEST_F(ClassWindowsTest, TheRenameAndCopyDialogRefusesAnEmptyOrTakenName) {
@@ -470,17 +521,32 @@ TEST_F(ClassWindowsTest, TheOptionsWindowShowsAndStoresTheLibrarySettings) {
     ASSERT_EQ(OpenOptionsWindow(nullptr), 0);
     window = OptionsWindow::Find();
     window->SetBox(102, true);
+    window->SetBox(104, true);
     window->SetBox(106, false);
+    window->SetBox(107, false);
     window->SetBox(109, true);
+    // Settings 2, 4 and 6 change only by their passes, which switch the
+    // setting themselves: passes that do not run leave them as they were.
+    static std::vector<std::string> passes;
+    passes.clear();
+    LibraryPassOperations saved = LibraryPasses();
+    LibraryPasses().checkClassNames = [](Library*, bool) { return passes.push_back("names"), false; };
+    LibraryPasses().batchPass = [](Library*, bool) { return passes.push_back("batch"), false; };
+    LibraryPasses().toggleFileClassNameCase = [](Library*, bool) -> int16_t {
+        return passes.push_back("case"), LibraryUnknownItem;
+    };
     window->HandleDialogEvent(DialogEvent::Ok, 0);
+    LibraryPasses() = saved;
     EXPECT_EQ(OptionsWindow::Find(), nullptr);
+    EXPECT_EQ(passes, (std::vector<std::string>{"names", "batch", "case"}));
     EXPECT_EQ(m_library->CachedSettingByte(7), 0) << "on, kept inverted";
-    EXPECT_EQ(m_library->CachedSettingByte(2), 1) << "off, kept inverted";
-    EXPECT_EQ(m_library->CachedSettingByte(6), 0);
+    EXPECT_EQ(m_library->CachedSettingByte(3), 1);
     EXPECT_TRUE(stored(7));
-    EXPECT_FALSE(stored(2));
-    EXPECT_TRUE(stored(6));
-    EXPECT_EQ(m_library->CachedSettingByte(4), 1) << "unchanged box, unchanged setting";
+    EXPECT_TRUE(stored(3));
+    EXPECT_EQ(m_library->CachedSettingByte(2), 0) << "the name check did not run";
+    EXPECT_EQ(m_library->CachedSettingByte(4), 1) << "the library pass did not run";
+    EXPECT_EQ(m_library->CachedSettingByte(6), 1) << "the case was not switched";
+    EXPECT_EQ(m_library->CachedSettingByte(5), 1) << "unchanged box, unchanged setting";
 }
 
 TEST(ClassBrowserTypes, TheTypeListLinesMapToTheirTypesAndBack) {
@@ -564,6 +630,74 @@ TEST_F(ClassWindowsTest, TheBrowserListsTheShownTypeAndDeletesOnlyWhenTheTypeMay
     EXPECT_EQ(Shown().numbers, std::vector<int32_t>{MessageProtectedCopy});
     EXPECT_EQ(NewClassDialog::Find(), nullptr);
     browser->CloseDialog(false);
+}
+
+TEST_F(ClassWindowsTest, TheLibrariesViewMakesTheSelectedLibraryCurrentOrClosesIt) {
+    // Closing destroys the library object: it is not the fixture's.
+    auto* other = new LibraryFile();
+    ASSERT_EQ(OpenLibrary(other, "OTHER.LBS", true), 0);
+    AppendOpenLibrary(other);
+    ASSERT_EQ(OpenClassBrowser(WindowKindClassBrowser), 0);
+    ClassBrowser* browser = ClassBrowser::Find(WindowKindClassBrowser);
+    ASSERT_NE(browser, nullptr);
+    browser->ShowType(ClassBrowserLibraries);
+    ListFieldBase* list = browser->List(FieldBrowserClasses);
+    ASSERT_EQ(list->LineCount(), 2);
+    auto select = [&](Library* wanted) {
+        for (int32_t line = 1; line <= list->LineCount(); ++line) {
+            list->SetCurrentLine(line, true);
+            if (browser->SelectedLibrary() == wanted)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(select(other));
+    browser->HandleDialogEvent(DialogEvent::Click, ButtonBrowserMakeCurrent);
+    EXPECT_EQ(LibraryState().Current(), other);
+    ASSERT_TRUE(select(other));
+    browser->HandleDialogEvent(DialogEvent::Click, ButtonBrowserCloseLibrary);
+    EXPECT_FALSE(OpenLibraries::Contains(other));
+    EXPECT_EQ(LibraryState().Current(), m_library) << "the other open library follows";
+    EXPECT_EQ(list->LineCount(), 1) << "the view lists the libraries again";
+    EXPECT_EQ(browser->SelectedLibrary(), nullptr);
+    browser->CloseDialog(false);
+}
+
+TEST_F(ClassWindowsTest, TheDataFilesViewClosesTheSelectedFileOrMakesItCurrent) {
+    String255 where = Folder();
+    OpenDataFile* first = nullptr;
+    OpenDataFile* second = nullptr;
+    ASSERT_EQ(OpenDataFileCommand(nullptr, first, String255("FIRST.DF1"), &where, true, false, nullptr), 0);
+    ASSERT_EQ(OpenDataFileCommand(nullptr, second, String255("SECOND.DF1"), &where, true, false, nullptr), 0);
+    ASSERT_EQ(GetCurrentDataFile(), second);
+    ASSERT_EQ(OpenClassBrowser(WindowKindClassBrowser), 0);
+    ClassBrowser* browser = ClassBrowser::Find(WindowKindClassBrowser);
+    ASSERT_NE(browser, nullptr);
+    browser->ShowType(ClassBrowserDataFiles);
+    ListFieldBase* list = browser->List(FieldBrowserClasses);
+    ASSERT_EQ(list->LineCount(), 2);
+    auto select = [&](OpenDataFile* wanted) {
+        for (int32_t line = 1; line <= list->LineCount(); ++line) {
+            list->SetCurrentLine(line, true);
+            if (browser->SelectedDataFile() == wanted)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(select(first));
+    browser->HandleDialogEvent(DialogEvent::Click, ButtonBrowserCurrentDataFile);
+    EXPECT_EQ(GetCurrentDataFile(), first);
+    ASSERT_TRUE(select(first));
+    browser->HandleDialogEvent(DialogEvent::Click, ButtonBrowserCloseDataFile);
+    EXPECT_EQ(GetCurrentDataFile(), second) << "the other open file follows";
+    ASSERT_EQ(list->LineCount(), 1) << "the view lists the files again";
+    EXPECT_TRUE(select(second));
+    // No line selected: the buttons on the selected file only beep.
+    list->SetCurrentLine(0, false);
+    browser->HandleDialogEvent(DialogEvent::Click, ButtonBrowserCloseDataFile);
+    EXPECT_EQ(GetCurrentDataFile(), second);
+    browser->CloseDialog(false);
+    CloseDataFile(nullptr, nullptr);
 }
 
 TEST_F(ClassWindowsTest, RecentClassesKeepTwelveTheLastFirstAndAWindowInstanceApart) {
