@@ -24,6 +24,7 @@
 #include "tests/data/data_management_fixture.h"
 #include "tests/fields/link_clipboard.h"
 #include "tests/support/dde_program.h"
+#include "tests/support/named_variable.h"
 #include "windows/container_object.h"
 
 namespace {
@@ -78,23 +79,10 @@ protected:
         return GetCurrentDdeSession();
     }
     static VariableReference Named(const char* name) {
-        ItemAddress scope;
-        scope.m_library = LibraryState().Current();
-        VariableReference reference;
-        reference.Init();
-        reference.SetAddress(scope);
-        EXPECT_TRUE(ResolveNameInContext(scope, reinterpret_cast<const uint8_t*>(name),
-                                         static_cast<int32_t>(std::strlen(name)), reference, 0));
-        return reference;
+        return test_support::NamedVariable(LibraryState().Current(), name);
     }
     static std::string ValueOf(const char* name) {
-        VariableReference reference = Named(name);
-        FullValueCell cell;
-        GetVariableValue(reference, TypeAnyCharacter, SubtypeNotGiven, cell, false);
-        reference.Clear();
-        String255 text;
-        cell.FormatText(text, false);
-        return Text(text);
+        return test_support::NamedVariableText(LibraryState().Current(), name);
     }
 
     // The other program: zerva7 started headless on its own library

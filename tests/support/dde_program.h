@@ -24,7 +24,8 @@ inline int16_t InstallDdeProgram(const std::filesystem::path& root) {
     std::filesystem::copy_file(ZERVA_BIN_DIR "/zervares.so", root / "bin/zervares.so");
     LibraryFile library;
     String255 folder((root.string() + "/").c_str());
-    int16_t error = library.Open(nullptr, String255("TEST.LBS"), &folder, 0, false, true, false, true, nullptr);
+    int16_t error =
+        library.Open(nullptr, String255("TEST.LBS"), &folder, 0, false, true, false, true, nullptr);
     if (error == 0)
         library.Close();
     return error;
