@@ -26,7 +26,6 @@ constexpr int16_t TextLeftPlain = 5;
 // The band of a dragged line: above and below the pointer.
 constexpr int16_t LineBandAbove = 10;
 constexpr int16_t LineBandBelow = 12;
-constexpr int16_t BandThickness = 1;
 constexpr ColourValue FaceGrey = 0xC0C0C0;
 constexpr ColourValue FaceShadow = 0x808080;
 
@@ -174,19 +173,9 @@ void ItemPalette::DragLine() {
     };
     Point point{};
     MainLoopValues().mousePoint(point);
-    Rect band = bandAt(point);
-    DrawRubberBand(band, BandThickness);
-    while (MainLoopValues().isMouseButtonStillDown(point, true)) {
-        SetCursorShape(FindDropTarget(point) != nullptr ? CursorOverPanel : CursorNoPanel);
-        Rect next = bandAt(point);
-        if (!next.Differs(band))
-            continue;
-        DrawRubberBand(band, BandThickness);
-        band = next;
-        DrawRubberBand(band, BandThickness);
-    }
-    DrawRubberBand(band, BandThickness);
-    SetCursorShape(1);
+    FollowDesignBand(point, bandAt, [](Point at) {
+        return FindDropTarget(at) != nullptr ? CursorOverPanel : CursorNoPanel;
+    });
     ToolbarPanel* panel = FindDropTarget(point);
     if (panel == nullptr)
         return;

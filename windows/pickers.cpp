@@ -487,34 +487,34 @@ void LineGrid::DrawCellFrame(bool selected, uint32_t cell) {
 
 // ---- The pop-up and the floating window ----
 
-PopupPicker::PopupPicker(PickerSelector* selector, Rect mainRect)
-    : ContainerObject(ObjectKindPopupPicker), m_selector(selector), m_selectorSerial(selector->Serial()) {
-    auto* window = new NativeWindow(this, mainRect, PopupPickerKindWord, false);
+PickerWindow::PickerWindow(int32_t kindCode, uint16_t kindWord, PickerSelector* selector, Rect mainRect)
+    : ContainerObject(kindCode), m_selector(selector), m_selectorSerial(selector->Serial()) {
+    auto* window = new NativeWindow(this, mainRect, kindWord, false);
     window->SetBoundsIfChanged(mainRect);
 }
 
+bool PickerWindow::SelectorLives() const {
+    return VisualObject::IsVisualObject(m_selector, m_selectorSerial);
+}
+
+CellGrid* PickerWindow::Grid() const {
+    return dynamic_cast<CellGrid*>(FirstChild());
+}
+
+PopupPicker::PopupPicker(PickerSelector* selector, Rect mainRect)
+    : PickerWindow(ObjectKindPopupPicker, PopupPickerKindWord, selector, mainRect) {}
+
 PopupPicker::~PopupPicker() {
-    if (VisualObject::IsVisualObject(m_selector, m_selectorSerial))
+    if (SelectorLives())
         m_selector->PopupGone(this);
 }
 
-CellGrid* PopupPicker::Grid() const {
-    return dynamic_cast<CellGrid*>(FirstChild());
-}
-
 FloatingPicker::FloatingPicker(PickerSelector* selector, Rect mainRect)
-    : ContainerObject(ObjectKindFloatingPicker), m_selector(selector), m_selectorSerial(selector->Serial()) {
-    auto* window = new NativeWindow(this, mainRect, FloatingPickerKindWord, false);
-    window->SetBoundsIfChanged(mainRect);
-}
+    : PickerWindow(ObjectKindFloatingPicker, FloatingPickerKindWord, selector, mainRect) {}
 
 FloatingPicker::~FloatingPicker() {
-    if (VisualObject::IsVisualObject(m_selector, m_selectorSerial))
+    if (SelectorLives())
         m_selector->FloatingGone(this);
-}
-
-CellGrid* FloatingPicker::Grid() const {
-    return dynamic_cast<CellGrid*>(FirstChild());
 }
 
 // ---- PickerSelector ----

@@ -326,29 +326,31 @@ protected:
     void DrawValue(Rect box) override;
 };
 
-// The drop-down of a selector: it holds the selector's grid in a pop-up
-// native window (the window owns it).
-class PopupPicker : public ContainerObject {
+// A window of a selector's grid: it holds the grid in a native window of
+// its own (the window owns it) and knows whether its selector still lives.
+class PickerWindow : public ContainerObject {
 public:
-    PopupPicker(PickerSelector* selector, Rect mainRect);
-    ~PopupPicker() override;
     PickerSelector* Selector() const { return m_selector; }
     CellGrid* Grid() const;
 
-private:
+protected:
+    PickerWindow(int32_t kindCode, uint16_t kindWord, PickerSelector* selector, Rect mainRect);
+    bool SelectorLives() const;
+
     PickerSelector* m_selector;
     uint32_t m_selectorSerial;
 };
 
+// The drop-down of a selector, in a pop-up window.
+class PopupPicker : public PickerWindow {
+public:
+    PopupPicker(PickerSelector* selector, Rect mainRect);
+    ~PopupPicker() override;
+};
+
 // A torn-off grid of a selector in a floating tool window.
-class FloatingPicker : public ContainerObject {
+class FloatingPicker : public PickerWindow {
 public:
     FloatingPicker(PickerSelector* selector, Rect mainRect);
     ~FloatingPicker() override;
-    PickerSelector* Selector() const { return m_selector; }
-    CellGrid* Grid() const;
-
-private:
-    PickerSelector* m_selector;
-    uint32_t m_selectorSerial;
 };

@@ -151,6 +151,23 @@ void ToolbarPanel::DesignPress(VisualObject* control, int32_t row, Point press) 
     DragItem(row, control != nullptr && control->m_kindCode == ToolbarListFieldKind, press);
 }
 
+void FollowDesignBand(Point& point, const std::function<Rect(Point)>& bandAt,
+                      const std::function<int32_t(Point)>& cursorAt) {
+    Rect band = bandAt(point);
+    DrawRubberBand(band, BandThickness);
+    while (MainLoopValues().isMouseButtonStillDown(point, true)) {
+        SetCursorShape(cursorAt(point));
+        Rect next = bandAt(point);
+        if (!next.Differs(band))
+            continue;
+        DrawRubberBand(band, BandThickness);
+        band = next;
+        DrawRubberBand(band, BandThickness);
+    }
+    DrawRubberBand(band, BandThickness);
+    SetCursorShape(1);
+}
+
 void ToolbarPanel::DragItem(int32_t row, bool allowResize, Point press) {
     if (row < 1 || row > m_items->RowCount())
         return;
@@ -199,22 +216,10 @@ void ToolbarPanel::DragItem(int32_t row, bool allowResize, Point press) {
         return Rect::Make(at.x - item.Width() / 2, at.y - MoveBandAbove,
                           at.x - item.Width() / 2 + item.Width(), at.y - MoveBandAbove + thickness);
     };
-    Point start = press;
-    m_port.PointToMainWindow(start);
-    Rect band = bandAt(start);
-    DrawRubberBand(band, BandThickness);
-    point = start;
-    while (MainLoopValues().isMouseButtonStillDown(point, true)) {
-        SetCursorShape(PointerOverPanel(*this) ? CursorOverPanel : CursorOffPanel);
-        Rect next = bandAt(point);
-        if (!next.Differs(band))
-            continue;
-        DrawRubberBand(band, BandThickness);
-        band = next;
-        DrawRubberBand(band, BandThickness);
-    }
-    DrawRubberBand(band, BandThickness);
-    SetCursorShape(1);
+    point = press;
+    m_port.PointToMainWindow(point);
+    FollowDesignBand(point, bandAt,
+                     [this](Point) { return PointerOverPanel(*this) ? CursorOverPanel : CursorOffPanel; });
     if (!PointerOverPanel(*this)) {
         DeleteItem(row);
         return;

@@ -12,6 +12,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+#include "shell/drawing/geometry.h"
 
 // Shown when the toolbar would no longer fit in its window.
 constexpr int16_t ErrorToolbarNoLongerFits = 3289;
@@ -37,6 +40,13 @@ constexpr int32_t CursorSizing = 18;
 constexpr uint32_t DesignMarkColour = 0x0000FF;
 // The selection mark reaches this far below the panel's top.
 constexpr int16_t SelectionMarkDepth = 32;
+
+// Follows the mouse while its button stays down, from point (in main-window
+// coordinates): the band bandAt gives for the pointer is drawn as a rubber
+// band and the cursor cursorAt gives shown. At the release the band is
+// taken away and the arrow shown again; point is where the button came up.
+void FollowDesignBand(Point& point, const std::function<Rect(Point)>& bandAt,
+                      const std::function<int32_t(Point)>& cursorAt);
 
 // The editor window a design panel reports to: the row selected, and the
 // default (code 6) or close (code 10) that applies the changes, or the

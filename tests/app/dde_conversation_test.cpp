@@ -3,16 +3,14 @@
 // nothing else.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-#include "library/store/library_file.h"
 #include "platform/ipc/dde.h"
 #include "tests/data/data_management_fixture.h"
+#include "tests/support/dde_program.h"
 
 namespace {
 
@@ -53,17 +51,8 @@ protected:
         for (const char* sub : {"bin", "config", "runtime"})
             fs::create_directories(root / sub);
         fs::permissions(root / "runtime", fs::perms::owner_all);
-        fs::copy_file(ZERVA_BIN_DIR "/zerva7", root / "bin/zerva7");
-        fs::copy_file(ZERVA_BIN_DIR "/zervares.so", root / "bin/zervares.so");
-        // The test library, made here and closed again.
-        {
-            LibraryFile library;
-            String255 folder((root.string() + "/").c_str());
-            ASSERT_EQ(
-                library.Open(nullptr, String255("TEST.LBS"), &folder, 0, false, true, false, true, nullptr),
-                0);
-            library.Close();
-        }
+        // The program and its library, made here and closed again.
+        ASSERT_EQ(test_support::InstallDdeProgram(root), 0);
         setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
         client = Client();
         ASSERT_EQ(DdeInitialize(&client.instance, ClientCallback, APPCMD_CLIENTONLY, 0), DMLERR_NO_ERROR);
@@ -71,22 +60,9 @@ protected:
         // The program serves once it has opened the library; a program
         // that ends first opened none (the command line's library is opened
         // by a later part of the start-up).
-        for (int i = 0; i < 400 && !Serving(); ++i) {
-            int status = 0;
-            if (waitpid(program, &status, WNOHANG) == program) {
-                program = 0;
-                GTEST_SKIP() << "the program ended without serving its command line's library";
-            }
-            usleep(25000);
-        }
-        ASSERT_TRUE(Serving());
-    }
-    bool Serving() const {
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(root / "runtime/zerva-dde", error))
-            if (entry.path().filename().string().rfind("dde-ZERVA7-", 0) == 0)
-                return true;
-        return false;
+        if (!test_support::AwaitDdeProgram(root, program))
+            GTEST_SKIP() << "the program ended without serving its command line's library";
+        ASSERT_TRUE(test_support::DdeProgramServes(root));
     }
     void TearDown() override {
         DdeUninitialize(client.instance);
@@ -95,25 +71,8 @@ protected:
         DataManagementTest::TearDown();
     }
 
-    void StartProgram() {
-        program = fork();
-        if (program == 0) {
-            setenv("ZERVA_DISPLAY", "headless", 1);
-            setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-            alarm(60);
-            std::string path = (root / "bin/zerva7").string();
-            std::string library = (root / "TEST.LBS").string();
-            execl(path.c_str(), path.c_str(), library.c_str(), nullptr);
-            _exit(127);
-        }
-    }
-    void StopProgram() {
-        if (program > 0) {
-            kill(program, SIGKILL);
-            waitpid(program, nullptr, 0);
-        }
-        program = 0;
-    }
+    void StartProgram() { program = test_support::StartDdeProgram(root); }
+    void StopProgram() { test_support::StopDdeProgram(program); }
 
     HSZ String(const char* text) {
         HSZ handle = DdeCreateStringHandle(client.instance, text, CP_WINANSI);

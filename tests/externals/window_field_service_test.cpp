@@ -31,11 +31,7 @@ class WindowFieldService : public WindowRunTest {
 protected:
     void TearDown() override {
         for (WindowInstance* open : m_windows)
-            if (VisualObject::IsVisualObject(open) && open->m_nativeWindow != nullptr) {
-                NativeWindow* native = open->m_nativeWindow;
-                native->Destroy();
-                delete native;
-            }
+            CloseWindow(open);
         WindowRunTest::TearDown();
     }
     // A class of count entry fields, field n at left 10 and top 10 + 30 n.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/host/screen_values.h"
@@ -24,6 +25,7 @@
 #include "tests/shell/native_window_fixture.h"
 #include "tests/shell/reference_picture.h"
 #include "tests/support/host_snapshot.h"
+#include "tests/support/resource_library_fixture.h"
 #include "windows/container_object.h"
 
 namespace {
@@ -37,24 +39,21 @@ class ButtonScreensTest : public native_test::NativeWindowTest {
 protected:
     void SetUp() override {
         NativeWindowTest::SetUp();
-        m_library = LoadLibrary(ZERVA_BIN_DIR "/zervares.so");
-        ASSERT_NE(m_library, nullptr);
-        m_previousLibrary = ResourceLibrary();
-        SetResourceLibrary(m_library);
+        m_resources.emplace();
+        ASSERT_NE(m_resources->Module(), nullptr);
     }
     void TearDown() override {
         NativeWindowTest::TearDown();
         if (m_strip != nullptr)
             DeleteObject(m_strip);
-        SetResourceLibrary(m_previousLibrary);
-        FreeLibrary(m_library);
+        m_resources.reset();
     }
     // The look and the strip for the window made next.
     void UseLook(bool threeD, bool strip) {
         GraphicsSettings().threeDLook = threeD;
         if (m_strip != nullptr)
             DeleteObject(m_strip);
-        m_strip = strip ? LoadCheckMarkStrip(m_library, threeD) : nullptr;
+        m_strip = strip ? LoadCheckMarkStrip(m_resources->Module(), threeD) : nullptr;
         ASSERT_TRUE(!strip || m_strip != nullptr);
         g_strip = m_strip;
         ScreenValues().standardBitmap = [] { return g_strip; };
@@ -121,8 +120,7 @@ protected:
         Show();
     }
 
-    HMODULE m_library = nullptr;
-    ModuleRecord* m_previousLibrary = nullptr;
+    std::optional<test_support::ResourceLibraryScope> m_resources;
     HBITMAP m_strip = nullptr;
     HostSnapshot m_snapshot;
     ContainerObject* content = nullptr;

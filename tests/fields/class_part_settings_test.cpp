@@ -147,18 +147,7 @@ TEST_F(ClassPartSettingsTest, AMenuListStoresABuiltInMenuByItsNumber) {
     for (char& c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::vector<std::string> lines = {lower, "Mine", "*No such menu", "*104", ""};
-    ListHandle menus;
-    ASSERT_EQ(menus.ResetList(1), 0);
-    FieldType type{TypeCharacter, 100, 0};
-    menus.DefineColumn(1, type);
-    menus.SetLineCount(static_cast<int32_t>(lines.size()));
-    for (size_t n = 0; n < lines.size(); ++n) {
-        FullValueCell text;
-        text.SetData(TypeCharacter, lines[n].data(), static_cast<int32_t>(lines[n].size()), 0);
-        menus.SetCellValue(static_cast<int32_t>(n + 1), 1, text, false);
-    }
-    SetClassMenuList(it, *menus.List());
-    menus.DestroyList();
+    ASSERT_NO_FATAL_FAILURE(SetMenuLines(lines, 100));
     EXPECT_NE(static_cast<uint32_t>(Column(ClassColumnOptions)) & ClassOptionsMenuList, 0u);
     ListObject* stored = GetClassMenuList(it);
     ASSERT_NE(stored, nullptr);

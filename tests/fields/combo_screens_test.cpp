@@ -5,6 +5,7 @@
 // a list carrying the pop-up marker.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "core/text/resource_text.h"
@@ -19,6 +20,7 @@
 #include "shell/native_windows/popup_menu_button.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/shell/reference_picture.h"
+#include "tests/support/resource_library_fixture.h"
 #include "windows/container_object.h"
 
 namespace {
@@ -32,15 +34,12 @@ class ListScreensCombo : public native_test::NativeWindowTest {
 protected:
     void SetUp() override {
         NativeWindowTest::SetUp();
-        m_library = LoadLibrary(ZERVA_BIN_DIR "/zervares.so");
-        ASSERT_NE(m_library, nullptr);
-        m_previousLibrary = ResourceLibrary();
-        SetResourceLibrary(m_library);
+        m_resources.emplace();
+        ASSERT_NE(m_resources->Module(), nullptr);
     }
     void TearDown() override {
         NativeWindowTest::TearDown();
-        SetResourceLibrary(m_previousLibrary);
-        FreeLibrary(m_library);
+        m_resources.reset();
     }
     void MakeWindow(bool threeD) {
         GraphicsSettings().threeDLook = threeD;
@@ -110,8 +109,7 @@ protected:
         reference_picture::ExpectScreenMatches(name, frame.left, frame.top, frame.right, frame.bottom, 20);
     }
 
-    HMODULE m_library = nullptr;
-    ModuleRecord* m_previousLibrary = nullptr;
+    std::optional<test_support::ResourceLibraryScope> m_resources;
     ContainerObject* content = nullptr;
     NativeWindow* window = nullptr;
 };

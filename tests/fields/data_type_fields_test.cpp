@@ -3,6 +3,7 @@
 // fields, on the headless display with the program's resource texts.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/event_object.h"
 #include "tests/shell/native_window_fixture.h"
+#include "tests/support/resource_library_fixture.h"
 #include "windows/container_object.h"
 
 namespace {
@@ -35,18 +37,15 @@ protected:
     void SetUp() override {
         NativeWindowTest::SetUp();
         BuildCharacterSets();
-        m_library = LoadLibrary(ZERVA_BIN_DIR "/zervares.so");
-        ASSERT_NE(m_library, nullptr);
-        m_previousLibrary = ResourceLibrary();
-        SetResourceLibrary(m_library);
+        m_resources.emplace();
+        ASSERT_NE(m_resources->Module(), nullptr);
         GraphicsSettings().threeDLook = true;
         content = new ContainerObject(1);
         window = new NativeWindow(content, Rect::Make(10, 10, 610, 330), native_test::DocumentKind, true);
     }
     void TearDown() override {
         NativeWindowTest::TearDown();
-        SetResourceLibrary(m_previousLibrary);
-        FreeLibrary(m_library);
+        m_resources.reset();
     }
     // The lines the list shows.
     static std::vector<std::string> Lines(DataTypeList& list) {
@@ -71,8 +70,7 @@ protected:
         return count;
     }
 
-    HMODULE m_library = nullptr;
-    ModuleRecord* m_previousLibrary = nullptr;
+    std::optional<test_support::ResourceLibraryScope> m_resources;
     ContainerObject* content = nullptr;
     NativeWindow* window = nullptr;
 };

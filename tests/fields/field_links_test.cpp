@@ -4,11 +4,9 @@
 // changes by advise, and stops following once the links are removed.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/values/value_cell.h"
@@ -19,13 +17,14 @@
 #include "fields/entry_field.h"
 #include "fields/field_links.h"
 #include "library/manage/open_libraries.h"
-#include "library/store/library_file.h"
 #include "method/name_resolution.h"
 #include "platform/ipc/dde.h"
 #include "shell/dde/dde_session.h"
 #include "shell/native_windows/event_object.h"
 #include "tests/data/data_management_fixture.h"
 #include "tests/fields/link_clipboard.h"
+#include "tests/support/dde_program.h"
+#include "tests/support/named_variable.h"
 #include "windows/container_object.h"
 
 namespace {
@@ -80,72 +79,22 @@ protected:
         return GetCurrentDdeSession();
     }
     static VariableReference Named(const char* name) {
-        ItemAddress scope;
-        scope.m_library = LibraryState().Current();
-        VariableReference reference;
-        reference.Init();
-        reference.SetAddress(scope);
-        EXPECT_TRUE(ResolveNameInContext(scope, reinterpret_cast<const uint8_t*>(name),
-                                         static_cast<int32_t>(std::strlen(name)), reference, 0));
-        return reference;
+        return test_support::NamedVariable(LibraryState().Current(), name);
     }
     static std::string ValueOf(const char* name) {
-        VariableReference reference = Named(name);
-        FullValueCell cell;
-        GetVariableValue(reference, TypeAnyCharacter, SubtypeNotGiven, cell, false);
-        reference.Clear();
-        String255 text;
-        cell.FormatText(text, false);
-        return Text(text);
+        return test_support::NamedVariableText(LibraryState().Current(), name);
     }
 
     // The other program: zerva7 started headless on its own library
     // TEST.LBS, serving the topic TEST.
     void StartProgram() {
-        fs::copy_file(ZERVA_BIN_DIR "/zerva7", root / "bin/zerva7");
-        fs::copy_file(ZERVA_BIN_DIR "/zervares.so", root / "bin/zervares.so");
-        {
-            LibraryFile library;
-            String255 folder((root.string() + "/").c_str());
-            ASSERT_EQ(
-                library.Open(nullptr, String255("TEST.LBS"), &folder, 0, false, true, false, true, nullptr),
-                0);
-            library.Close();
-        }
-        program = fork();
-        if (program == 0) {
-            setenv("ZERVA_DISPLAY", "headless", 1);
-            setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-            alarm(60);
-            std::string path = (root / "bin/zerva7").string();
-            std::string library = (root / "TEST.LBS").string();
-            execl(path.c_str(), path.c_str(), library.c_str(), nullptr);
-            _exit(127);
-        }
-        for (int i = 0; i < 400 && !Serving(); ++i) {
-            int status = 0;
-            if (waitpid(program, &status, WNOHANG) == program) {
-                program = 0;
-                GTEST_SKIP() << "the program ended without serving its command line's library";
-            }
-            usleep(25000);
-        }
-        ASSERT_TRUE(Serving());
+        ASSERT_EQ(test_support::InstallDdeProgram(root), 0);
+        program = test_support::StartDdeProgram(root);
+        if (!test_support::AwaitDdeProgram(root, program))
+            GTEST_SKIP() << "the program ended without serving its command line's library";
+        ASSERT_TRUE(test_support::DdeProgramServes(root));
     }
-    bool Serving() const {
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(root / "runtime/zerva-dde", error))
-            if (entry.path().filename().string().rfind("dde-ZERVA7-", 0) == 0)
-                return true;
-        return false;
-    }
-    void StopProgram() {
-        if (program > 0) {
-            kill(program, SIGKILL);
-            waitpid(program, nullptr, 0);
-        }
-        program = 0;
-    }
+    void StopProgram() { test_support::StopDdeProgram(program); }
 
     fs::path root;
     pid_t program = 0;

@@ -5,6 +5,7 @@
 // scroll), and a callback list with 400 wide columns.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "shell/native_windows/scroll_view.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/shell/reference_picture.h"
+#include "tests/support/resource_library_fixture.h"
 #include "windows/container_object.h"
 
 namespace {
@@ -46,10 +48,8 @@ protected:
     void SetUp() override {
         NativeWindowTest::SetUp();
         BuildCharacterSets();
-        m_library = LoadLibrary(ZERVA_BIN_DIR "/zervares.so");
-        ASSERT_NE(m_library, nullptr);
-        m_previousLibrary = ResourceLibrary();
-        SetResourceLibrary(m_library);
+        m_resources.emplace();
+        ASSERT_NE(m_resources->Module(), nullptr);
         m_savedServices = RowServices();
         m_savedContainers = ValueContainers();
         InstallRowOperations();
@@ -70,8 +70,7 @@ protected:
         list.DestroyList();
         RowServices() = m_savedServices;
         ValueContainers() = m_savedContainers;
-        SetResourceLibrary(m_previousLibrary);
-        FreeLibrary(m_library);
+        m_resources.reset();
     }
     // Six columns: text, boolean, date, record number, number, integer.
     void BuildList() {
@@ -120,8 +119,7 @@ protected:
                                            static_cast<int32_t>(text.size()), false);
     }
 
-    HMODULE m_library = nullptr;
-    ModuleRecord* m_previousLibrary = nullptr;
+    std::optional<test_support::ResourceLibraryScope> m_resources;
     ContainerObject* content = nullptr;
     NativeWindow* window = nullptr;
     ListEditorControl* editor = nullptr;

@@ -7,6 +7,7 @@
 // colour bitmap (kind 5); a horizontal and a vertical scroll bar control.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "tests/shell/native_window_fixture.h"
 #include "tests/shell/picture_blocks.h"
 #include "tests/shell/reference_picture.h"
+#include "tests/support/resource_library_fixture.h"
 #include "windows/container_object.h"
 
 namespace {
@@ -43,15 +45,12 @@ protected:
     void SetUp() override {
         NativeWindowTest::SetUp();
         BuildCharacterSets();
-        m_library = LoadLibrary(ZERVA_BIN_DIR "/zervares.so");
-        ASSERT_NE(m_library, nullptr);
-        m_previousLibrary = ResourceLibrary();
-        SetResourceLibrary(m_library);
+        m_resources.emplace();
+        ASSERT_NE(m_resources->Module(), nullptr);
     }
     void TearDown() override {
         NativeWindowTest::TearDown();
-        SetResourceLibrary(m_previousLibrary);
-        FreeLibrary(m_library);
+        m_resources.reset();
     }
     void MakeWindow(bool threeD, Rect rect) {
         GraphicsSettings().threeDLook = threeD;
@@ -132,8 +131,7 @@ protected:
         vertical->SetPosition(40);
     }
 
-    HMODULE m_library = nullptr;
-    ModuleRecord* m_previousLibrary = nullptr;
+    std::optional<test_support::ResourceLibraryScope> m_resources;
     ContainerObject* content = nullptr;
     NativeWindow* window = nullptr;
     ColumnList* m_columns = nullptr;

@@ -61,11 +61,7 @@ protected:
         SetCurrentLibrary(nullptr, nullptr, false);
         UnlinkOpenLibrary(m_library);
         for (WindowInstance* open : m_windows)
-            if (VisualObject::IsVisualObject(open) && open->m_nativeWindow != nullptr) {
-                NativeWindow* native = open->m_nativeWindow;
-                native->Destroy();
-                delete native;
-            }
+            CloseWindow(open);
         WindowRunTest::TearDown();
     }
     // A window class; with a strip it shows one and keeps strip settings.

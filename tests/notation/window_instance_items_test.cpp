@@ -68,11 +68,7 @@ protected:
     void TearDown() override {
         delete m_root;
         for (WindowInstance* open : m_windows)
-            if (VisualObject::IsVisualObject(open) && open->m_nativeWindow != nullptr) {
-                NativeWindow* native = open->m_nativeWindow;
-                native->Destroy();
-                delete native;
-            }
+            CloseWindow(open);
         WindowRunTest::TearDown();
     }
     // A class of count entry fields, field n at left 10 and top 30 n - 20.

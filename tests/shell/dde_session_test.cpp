@@ -28,6 +28,7 @@
 #include "shell/dde/dde_data.h"
 #include "shell/dde/dde_session.h"
 #include "tests/method/method_lines_fixture.h"
+#include "tests/support/named_variable.h"
 
 using namespace method_lines_test;
 using namespace platform;
@@ -74,16 +75,7 @@ protected:
         return handle;
     }
     // The library's own variable of the name.
-    VariableReference Own(const char* name) {
-        ItemAddress scope;
-        scope.m_library = m_library;
-        VariableReference reference;
-        reference.Init();
-        reference.SetAddress(scope);
-        EXPECT_TRUE(ResolveNameInContext(scope, reinterpret_cast<const uint8_t*>(name),
-                                         static_cast<int32_t>(std::strlen(name)), reference, 0));
-        return reference;
-    }
+    VariableReference Own(const char* name) { return test_support::NamedVariable(m_library, name); }
     void SetOwn(const char* name, const std::string& text) {
         VariableReference reference = Own(name);
         FullValueCell cell;
@@ -91,15 +83,7 @@ protected:
         SetVariableValue(reference, cell, false);
         reference.Clear();
     }
-    std::string OwnValue(const char* name) {
-        VariableReference reference = Own(name);
-        FullValueCell cell;
-        GetVariableValue(reference, TypeAnyCharacter, SubtypeNotGiven, cell, false);
-        reference.Clear();
-        String255 text;
-        cell.FormatText(text, false);
-        return Text(text);
-    }
+    std::string OwnValue(const char* name) { return test_support::NamedVariableText(m_library, name); }
     HDDEDATA Serve(uint32_t type, uint32_t format, const char* topic, const char* item,
                    const std::string& data = {}, HCONV conversation = nullptr) {
         HDDEDATA handle = nullptr;

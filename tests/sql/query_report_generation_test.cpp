@@ -56,9 +56,7 @@ protected:
     void SetUp() override {
         LibraryTest::SetUp();
         String255 folder = Folder();
-        ASSERT_EQ(sql_tests::OpenFirstLibrary(m_library, folder), 0);
-        int32_t item = 0;
-        ASSERT_EQ(test_support::AddFileClass(m_library, "ITEMS", test_support::ItemsFields(), item), 0);
+        ASSERT_EQ(sql_tests::OpenItemsLibrary(m_library, folder), 0);
         SetCurrentLibrary(nullptr, m_library, false);
         ItemAddress scope;
         scope.m_library = m_library;
@@ -159,9 +157,7 @@ protected:
             }
             ObjectDescriptor descriptor;
             it.GetObjectDescriptor(descriptor, false);
-            int32_t field = descriptor.variable.m_group == m_group ? descriptor.variable.m_field : 0;
-            if (descriptor.variable.IsUnset() && it.ObjectType() == ObjectTypeEntry)
-                field = FieldOfCalculation(it);
+            int32_t field = ShownField(it, descriptor);
             bool marker = it.ObjectType() == ObjectTypeSection;
             out.push_back({it.ObjectType(), it.GetColumn(ObjectColumnTop), marker ? 0 : it.GetColumn(ObjectColumnLeft),
                            marker ? 0 : it.GetColumn(ObjectColumnWidth), field});
@@ -177,20 +173,14 @@ protected:
     std::string HeadingOf(int16_t field) {
         int16_t error = 0;
         ClassObjectIterator it(m_library, m_report, true, &error);
-        for (int16_t n = 1; n <= it.FieldCount(); ++n) {
-            it.SeekIndex(n);
-            ObjectDescriptor descriptor;
-            it.GetObjectDescriptor(descriptor, false);
-            if (it.ObjectType() == ObjectTypeText && descriptor.variable.m_field == field &&
-                descriptor.variable.m_group == m_group) {
-                uint8_t kind = 0;
-                const uint8_t* bytes = nullptr;
-                int32_t length = 0;
-                it.GetObjectText(kind, bytes, length);
-                return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-            }
-        }
-        return "";
+        ObjectDescriptor descriptor;
+        if (!SeekObjectOfField(it, ObjectTypeText, field, descriptor))
+            return "";
+        uint8_t kind = 0;
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        it.GetObjectText(kind, bytes, length);
+        return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
     }
     // The ITEMS field a formatted value object's calculation shows (it
     // names the field only there), 0 for none.
@@ -204,20 +194,33 @@ protected:
                 return field;
         return 0;
     }
+    // The ITEMS field an object shows: its variable's, or for a value
+    // object without one the field its calculation names; 0 for none.
+    int32_t ShownField(ClassObjectIterator& it, const ObjectDescriptor& descriptor) {
+        if (descriptor.variable.IsUnset() && it.ObjectType() == ObjectTypeEntry)
+            return FieldOfCalculation(it);
+        return descriptor.variable.m_group == m_group ? descriptor.variable.m_field : 0;
+    }
+    // Leaves it on the first object of the type that shows the field, with
+    // its descriptor; false where there is none.
+    bool SeekObjectOfField(ClassObjectIterator& it, int16_t type, int16_t field, ObjectDescriptor& descriptor) {
+        for (int16_t n = 1; n <= it.FieldCount(); ++n) {
+            it.SeekIndex(n);
+            if (it.ObjectType() != type)
+                continue;
+            it.GetObjectDescriptor(descriptor, false);
+            if (ShownField(it, descriptor) == field)
+                return true;
+        }
+        return false;
+    }
     // Whether the value object of a field has the option.
     bool ValueOption(int16_t field, int16_t option) {
         int16_t error = 0;
         ClassObjectIterator it(m_library, m_report, true, &error);
-        for (int16_t n = 1; n <= it.FieldCount(); ++n) {
-            it.SeekIndex(n);
-            ObjectDescriptor descriptor;
-            it.GetObjectDescriptor(descriptor, false);
-            bool shows = descriptor.variable.IsUnset() ? FieldOfCalculation(it) == field
-                                                       : descriptor.variable.m_field == field &&
-                                                             descriptor.variable.m_group == m_group;
-            if (it.ObjectType() == ObjectTypeEntry && shows)
-                return descriptor.on.Test(option);
-        }
+        ObjectDescriptor descriptor;
+        if (SeekObjectOfField(it, ObjectTypeEntry, field, descriptor))
+            return descriptor.on.Test(option);
         ADD_FAILURE() << "no value object of field " << field;
         return false;
     }

@@ -256,6 +256,18 @@ protected:
         }
         QueryRunsTest::TearDown();
     }
+    // Runs the standard query of the amounts of at least 1000 into the file,
+    // at most rows rows, and checks its text against the one worked out
+    // from the 10000 items.
+    void ExpectStandardRunText(size_t rows = SIZE_MAX) {
+        MakeStandardQuery("1000", rows == SIZE_MAX ? QueryDefaultMaximumRows : static_cast<int32_t>(rows));
+        int16_t result = -1;
+        std::string text = RunToFile(result);
+        EXPECT_EQ(result, 0);
+        std::string expected = ExpectedText(10000, 1000, rows);
+        EXPECT_EQ(text.size(), expected.size());
+        EXPECT_TRUE(text == expected) << text.substr(0, 400);
+    }
     // Makes the session "SALES" over the items: 0 or the error.
     virtual int16_t ConnectSales() = 0;
     // A session of the name on the module (an empty name: SQLite), started

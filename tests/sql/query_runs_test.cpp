@@ -244,22 +244,12 @@ protected:
 };
 
 TEST_F(QueryRunsSqliteTest, TheSameRowsFromTheSessionGiveTheSameText) {
-    MakeStandardQuery("1000");
-    int16_t result = -1;
-    std::string text = RunToFile(result);
-    EXPECT_EQ(result, 0);
-    std::string expected = ExpectedText(10000, 1000);
-    EXPECT_EQ(text.size(), expected.size());
-    EXPECT_TRUE(text == expected) << text.substr(0, 400);
+    ExpectStandardRunText();
     EXPECT_TRUE(m_document->Session()->boundFields.empty()) << "the bound fields are released";
 }
 
 TEST_F(QueryRunsSqliteTest, ARowLimitOfFiftyPrintsFiftyRows) {
-    MakeStandardQuery("1000", 50);
-    int16_t result = -1;
-    std::string text = RunToFile(result);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(text, ExpectedText(10000, 1000, 50));
+    ExpectStandardRunText(50);
 }
 
 std::string CellText(ValueCell& cell) {

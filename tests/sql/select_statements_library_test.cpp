@@ -24,9 +24,7 @@ protected:
     void SetUp() override {
         LibraryTest::SetUp();
         String255 folder = Folder();
-        ASSERT_EQ(sql_tests::OpenFirstLibrary(m_library, folder), 0);
-        int32_t item = 0;
-        ASSERT_EQ(test_support::AddFileClass(m_library, "ITEMS", test_support::ItemsFields(), item), 0);
+        ASSERT_EQ(sql_tests::OpenItemsLibrary(m_library, folder), 0);
         SetCurrentLibrary(nullptr, m_library, false);
         ItemAddress scope;
         scope.m_library = m_library;

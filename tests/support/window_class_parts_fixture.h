@@ -9,7 +9,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "core/lists/list_handle.h"
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
@@ -43,6 +46,23 @@ protected:
         FullValueCell value;
         list->GetCellValue(line, column, TypeAsStored, 0, value, false);
         return value.GetInteger();
+    }
+
+    // Gives the class the menu bar list of the lines (menu names, or "*"
+    // and a built-in menu's number), texts of at most width characters.
+    void SetMenuLines(const std::vector<std::string>& lines, int16_t width = 255) {
+        ListHandle menus;
+        ASSERT_EQ(menus.ResetList(1), 0);
+        FieldType type{TypeCharacter, width, 0};
+        ASSERT_EQ(menus.DefineColumn(1, type), 1);
+        ASSERT_EQ(menus.SetLineCount(static_cast<int32_t>(lines.size())), 0);
+        for (size_t n = 0; n < lines.size(); ++n) {
+            FullValueCell text;
+            text.SetData(TypeCharacter, lines[n].data(), static_cast<int32_t>(lines[n].size()), 0);
+            menus.SetCellValue(static_cast<int32_t>(n + 1), 1, text, false);
+        }
+        SetClassMenuList(*m_iterator, *menus.List());
+        menus.DestroyList();
     }
 
     int32_t m_class = 0;

@@ -67,18 +67,7 @@ protected:
         SetClassButtonStripSettings(it, settings);
         // A menu bar of two built-in menus.
         SetClassOption19Bit1(it, true);
-        ListHandle lines;
-        ASSERT_EQ(lines.ResetList(1), 0);
-        FieldType type{TypeCharacter, 255, 0};
-        ASSERT_EQ(lines.DefineColumn(1, type), 1);
-        ASSERT_EQ(lines.SetLineCount(2), 0);
-        const char* texts[] = {"*102", "*104"};
-        for (int32_t n = 1; n <= 2; ++n) {
-            FullValueCell text;
-            text.SetData(TypeCharacter, texts[n - 1], static_cast<int32_t>(std::strlen(texts[n - 1])), 0);
-            lines.SetCellValue(n, 1, text, false);
-        }
-        SetClassMenuList(it, *lines.List());
+        ASSERT_NO_FATAL_FAILURE(SetMenuLines({"*102", "*104"}));
         it.Save(true);
         m_iterator.reset();
         for (const char* name : {"Orders", "Reports"})

@@ -69,20 +69,11 @@ protected:
 };
 
 TEST_F(QueryRunsPostgresTest, TheSameRowsFromTheServerGiveTheNativeRunsText) {
-    MakeStandardQuery("1000");
-    int16_t result = -1;
-    std::string text = RunToFile(result);
-    EXPECT_EQ(result, 0);
-    std::string expected = ExpectedText(10000, 1000);
-    EXPECT_EQ(text.size(), expected.size());
-    EXPECT_TRUE(text == expected) << text.substr(0, 400);
+    ExpectStandardRunText();
 }
 
 TEST_F(QueryRunsPostgresTest, ARowLimitOfFiftyPrintsFiftyRows) {
-    MakeStandardQuery("1000", 50);
-    int16_t result = -1;
-    EXPECT_EQ(RunToFile(result), ExpectedText(10000, 1000, 50));
-    EXPECT_EQ(result, 0);
+    ExpectStandardRunText(50);
 }
 
 } // namespace
