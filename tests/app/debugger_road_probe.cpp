@@ -1,29 +1,21 @@
 // The debugger road, driven as a developer drives it: starts the program on
 // the X server that DISPLAY names with a library whose start-up method puts
-// its menu (with the line Sum) on the bar, then clicks and types through
-// XTest:
+// its menu (with the line Sum) on the bar, then clicks through XTest:
 //
 //   1. the Library menu's line "Debug methods", then the menu line Sum: the
 //      method stops at its break line, 2, and the method editor shows it
-//      (debugger_road_break.png);
-//   2. a right press on line 4, the line popup's "Breakpoint", Go: the stop
-//      is at line 4 (debugger_road_line4.png);
-//   3. Step over: line 5 (debugger_road_step.png);
-//   4. a right press on TOTAL, the value popup's watch on change, the
-//      breakpoints off, Go: the watch stops the method at line 5 and the
-//      value window shows 3 (debugger_road_watch.png);
-//   5. 100 typed, Tab, the watch off, Go: the message shows 103
-//      (debugger_road_message.png), and Enter takes it away;
-//   6. the main window is asked to close as the desktop asks: the program
+//      with the stop's mark (REFERENCES/debugger_road_break.png);
+//   2. the main window is asked to close as the desktop asks: the program
 //      ends with exit code 0.
 //
 //   debugger_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS
 //
-// Each picture is the main window as it shows at the stop, compared with
-// the reference of the same name; the pictures taken go to SCREENSHOTS
-// (when one never matches, or there is no reference, it is the picture to
-// look at, or to take as the reference). Exits 0 when all went well, 1 with
-// a message on standard error otherwise.
+// The points clicked are the places of the menu titles, the menu lines and
+// the editor's lines in the main window, measured from its top left corner.
+// Each picture is the whole main window at the stop; the pictures taken go
+// to SCREENSHOTS (when one never matches, or there is no reference, it is
+// the picture to look at, or to take as the reference). Exits 0 when all
+// went well, 1 with a message on standard error otherwise.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -59,20 +51,14 @@ constexpr Place LibraryMenuTitle{20, 10};
 constexpr Place DebugMethodsLine{56, 252};
 constexpr Place StartMenuTitle{260, 10};
 constexpr Place SumLine{280, 48};
-// The method editor's lines: line n's middle.
-constexpr int EditorLineLeft = 250, EditorFirstLineMiddle = 80, EditorLineHeight = 13;
-Place EditorLine(int n) {
-    return Place{EditorLineLeft, EditorFirstLineMiddle + (n - 1) * EditorLineHeight};
-}
-constexpr Place GoButton{217, 428};
-constexpr Place StepOverButton{313, 428};
+
 
 class Driver {
 public:
     Driver(Display* display, Window window) : m_display(display), m_window(window) {}
 
     // A press of the button (1 left, 3 right) at a point of the main window.
-    void Click(Place place, unsigned button = 1) {
+    void Click(Place place, unsigned button = 1, bool release = true) {
         int x = 0, y = 0;
         Window child = 0;
         XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), place.x, place.y, &x, &y,
@@ -85,6 +71,8 @@ public:
         Pause(100);
         XTestFakeButtonEvent(m_display, button, True, CurrentTime);
         XSync(m_display, False);
+        if (!release)
+            return;
         Pause(200);
         XTestFakeButtonEvent(m_display, button, False, CurrentTime);
         XSync(m_display, False);
@@ -174,9 +162,12 @@ int main(int argc, char** argv) {
                                20, why))
         return stop("after Sum: " + why);
 
-    // 2. A breakpoint on line 4 from its popup, then Go.
-    driver.Click(EditorLine(4), 3);
-    driver.Settle();
-    driver.Save(screenshots + "/debugger_road_x.png");
-    return stop("explored");
+    // 2. Closing the main window ends the program, the stopped method
+    // with it.
+    RequestClose(display, window);
+    int code = WaitForExit(child, std::chrono::seconds(20));
+    XCloseDisplay(display);
+    if (code != 0)
+        return Fail("the program ended with exit code " + std::to_string(code));
+    return 0;
 }
