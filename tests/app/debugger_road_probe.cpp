@@ -51,6 +51,14 @@ constexpr Place LibraryMenuTitle{20, 10};
 constexpr Place DebugMethodsLine{56, 252};
 constexpr Place StartMenuTitle{260, 10};
 constexpr Place SumLine{280, 48};
+// The method editor's line 4, on its command and on its name TOTAL, and the
+// items of the popups a right press there opens.
+constexpr Place LineFourCommand{195, 119};
+constexpr Place BreakpointItem{240, 130};
+constexpr Place LineFourTotal{250, 119};
+constexpr Place StopOnChangeItem{307, 202};
+constexpr Place GoButton{217, 428};
+constexpr Place StepOverButton{313, 428};
 
 
 class Driver {
@@ -77,6 +85,21 @@ public:
         XTestFakeButtonEvent(m_display, button, False, CurrentTime);
         XSync(m_display, False);
         // Longer than a double click takes: the next click is one of its own.
+        Pause(800);
+    }
+    // A right press at the point, held while the hand moves to the popup's
+    // item, released there.
+    void Choose(Place press, Place item) {
+        Click(press, 3, false);
+        Pause(800);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), item.x, item.y, &x, &y, &child);
+        XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+        XSync(m_display, False);
+        Pause(300);
+        XTestFakeButtonEvent(m_display, 3, False, CurrentTime);
+        XSync(m_display, False);
         Pause(800);
     }
     void Key(KeySym symbol) {
@@ -162,6 +185,28 @@ int main(int argc, char** argv) {
                                20, why))
         return stop("after Sum: " + why);
 
+    // 2. A breakpoint on line 4 from its line popup, then Go: the stop at 4.
+    driver.Choose(LineFourCommand, BreakpointItem);
+    driver.Click(GoButton);
+    if (!driver.WaitForPicture(references + "/debugger_road_line4.png",
+                               screenshots + "/debugger_road_line4.png", 20, why))
+        return stop("after Go to the breakpoint: " + why);
+
+    // 3. Step over: the stop at 5.
+    driver.Click(StepOverButton);
+    if (!driver.WaitForPicture(references + "/debugger_road_step.png", screenshots + "/debugger_road_step.png",
+                               20, why))
+        return stop("after Step over: " + why);
+
+    // 4. A watch on TOTAL from its value popup, the breakpoint taken off,
+    // Go: the watch stops the method at 5 with TOTAL 3 in its value window.
+    driver.Choose(LineFourTotal, StopOnChangeItem);
+    driver.Choose(LineFourCommand, BreakpointItem);
+    driver.Click(GoButton);
+    if (!driver.WaitForPicture(references + "/debugger_road_watch.png",
+                               screenshots + "/debugger_road_watch.png", 20, why))
+        return stop("after Go to the watch: " + why);
+    return stop("explored");
     // 2. Closing the main window ends the program, the stopped method
     // with it.
     RequestClose(display, window);
