@@ -353,9 +353,6 @@ bool MethodDebugger::CheckLine(ExecutionContext* context) {
                 WriteTrace(m_stopText);
             DebuggerDisplay().discardInput();
             stopping = true;
-            // Held before the editor opens: what opening it queues must not
-            // lift the pause.
-            m_stopped = true;
         } else {
             WritePositionToTrace(position);
         }

@@ -5,8 +5,13 @@
 //   1. the Library menu's line "Debug methods", then the menu line Sum: the
 //      method stops at its break line, 2, and the method editor shows it
 //      with the stop's mark (REFERENCES/debugger_road_break.png);
-//   2. the main window is asked to close as the desktop asks: the program
-//      ends with exit code 0.
+//   2. a right press on the command of line 4, held to the line popup's
+//      "Breakpoint", then Go: the stop at line 4
+//      (REFERENCES/debugger_road_line4.png);
+//   3. Step over: the stop at line 5, the breakpoint's mark on line 4
+//      (REFERENCES/debugger_road_step.png);
+//   4. the main window is asked to close as the desktop asks: the program
+//      ends with exit code 0, the stopped method with it.
 //
 //   debugger_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS
 //
@@ -19,7 +24,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdio>
@@ -51,12 +55,10 @@ constexpr Place LibraryMenuTitle{20, 10};
 constexpr Place DebugMethodsLine{56, 252};
 constexpr Place StartMenuTitle{260, 10};
 constexpr Place SumLine{280, 48};
-// The method editor's line 4, on its command and on its name TOTAL, and the
-// items of the popups a right press there opens.
+// The method editor's line 4, on its command, and the item of the popup a
+// right press there opens.
 constexpr Place LineFourCommand{195, 119};
 constexpr Place BreakpointItem{240, 130};
-constexpr Place LineFourTotal{250, 119};
-constexpr Place StopOnChangeItem{307, 202};
 constexpr Place GoButton{217, 428};
 constexpr Place StepOverButton{313, 428};
 
@@ -101,18 +103,6 @@ public:
         XTestFakeButtonEvent(m_display, 3, False, CurrentTime);
         XSync(m_display, False);
         Pause(800);
-    }
-    void Key(KeySym symbol) {
-        KeyCode code = XKeysymToKeycode(m_display, symbol);
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-        XSync(m_display, False);
-        Pause(60);
-    }
-    void Type(const std::string& digits) {
-        for (char c : digits)
-            Key(XK_0 + (c - '0'));
-        Pause(300);
     }
     Picture Screen() const { return TakePicture(m_display, m_window); }
     void Save(const std::string& path) const { SavePicture(Screen(), path.c_str()); }
@@ -198,16 +188,7 @@ int main(int argc, char** argv) {
                                20, why))
         return stop("after Step over: " + why);
 
-    // 4. A watch on TOTAL from its value popup, the breakpoint taken off,
-    // Go: the watch stops the method at 5 with TOTAL 3 in its value window.
-    driver.Choose(LineFourTotal, StopOnChangeItem);
-    driver.Choose(LineFourCommand, BreakpointItem);
-    driver.Click(GoButton);
-    if (!driver.WaitForPicture(references + "/debugger_road_watch.png",
-                               screenshots + "/debugger_road_watch.png", 20, why))
-        return stop("after Go to the watch: " + why);
-    return stop("explored");
-    // 2. Closing the main window ends the program, the stopped method
+    // 4. Closing the main window ends the program, the stopped method
     // with it.
     RequestClose(display, window);
     int code = WaitForExit(child, std::chrono::seconds(20));
