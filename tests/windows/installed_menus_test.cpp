@@ -196,12 +196,12 @@ TEST_F(InstalledMenusTest, BuiltInMenusComeFromTheirTextsAndEndAtTheFirstEmptyOn
     const InstalledMenu& menu = *Table().Instance(library);
     EXPECT_STREQ(String255(menu.title).CText(), "&Library");
     EXPECT_EQ(menu.mnemonic, 'L');
-    // Texts 101 to 114; the text after the last line is empty, well before
+    // Texts 101 to 115; the text after the last line is empty, well before
     // text 117 (the Control shortcut's character).
     std::vector<int32_t> commands;
     for (const MenuLine& line : menu.lines)
         commands.push_back(line.command);
-    EXPECT_EQ(commands, (std::vector<int32_t>{20, 23, 22, 71, 61, 0, 50, 52, 92, 0, 64, 10, 0, 9}));
+    EXPECT_EQ(commands, (std::vector<int32_t>{20, 23, 22, 71, 61, 0, 50, 52, 92, 0, 64, 10, 0, 9, 40}));
     EXPECT_EQ(menu.separatorCount, 3);
     EXPECT_EQ(LineOf(library, 20).shortcut, KeyControlBit | KeyCharacterBit | 'O');
     String255 text;
