@@ -7,6 +7,7 @@ namespace {
 
 struct RunServiceHooks {
     ReversalBlockTaker reversalBlockTaker = nullptr;
+    FrontWindowKindTaker frontWindowKind = nullptr;
 };
 
 RunServiceHooks& Hooks() {
@@ -17,7 +18,10 @@ RunServiceHooks& Hooks() {
 } // namespace
 
 int32_t FrontWindowKind() {
-    return 0;
+    return Hooks().frontWindowKind != nullptr ? Hooks().frontWindowKind() : 0;
+}
+void SetFrontWindowKindTaker(FrontWindowKindTaker taker) {
+    Hooks().frontWindowKind = taker;
 }
 bool FrontWindowEntersData() {
     return false;

@@ -19,9 +19,11 @@
 class ReversalBlock;
 
 // The kind of the front window: 0 when none is in front; 700 an application
-// window instance.
+// window instance. The window layer installs the taker; 0 without one.
 constexpr int32_t WindowKindApplicationInstance = 700;
 int32_t FrontWindowKind();
+using FrontWindowKindTaker = int32_t (*)();
+void SetFrontWindowKindTaker(FrontWindowKindTaker taker);
 // Whether the front window instance has its enter-data flag set.
 bool FrontWindowEntersData();
 // The window instances apply the current run mode.

@@ -521,9 +521,10 @@ LRESULT DocumentWindowProc(ApplicationRecord* application, HWND handle, UINT mes
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
         ClearHelpBar(application);
+        // The Alt bit of a press marks the right button.
         if (!altDown)
             Run(helpMode ? WindowEventHelpClick : WindowEventButtonDown, window, PointOf(lParam),
-                ModifiersKeyCode());
+                ModifiersKeyCode() | (message == WM_RBUTTONDOWN ? KeyAltBit : 0));
         return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:

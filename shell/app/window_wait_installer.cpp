@@ -1,12 +1,23 @@
 #include "shell/app/window_wait_installer.h"
 
 #include "core/host/window_waits.h"
+#include "method/run/run_services.h"
 #include "output/import_into_window.h"
 #include "shell/dde/dde_session.h"
+#include "shell/native_windows/native_window.h"
 #include "windows/front_window.h"
 #include "windows/window_instance.h"
 
 void InstallWindowWaits() {
+    // The front window is the front-most visible window outside the
+    // floating layer (a palette or a hidden window is never in front).
+    SetFrontWindowKindTaker([]() -> int32_t {
+        NativeWindow* cursor = nullptr;
+        while (NativeWindow::NextWindow(cursor))
+            if (cursor->IsVisible() && !cursor->IsInFloatingLayer())
+                return cursor->m_windowKind;
+        return 0;
+    });
     WindowWaitServices& w = WindowWaits();
     w.frontWindow = []() -> VisualObject* { return FrontWindowObject(); };
     w.windowMode = [](VisualObject* window) {
