@@ -35,8 +35,10 @@
 #include "method/text/command_group_list.h"
 #include "method/text/method_line_parser.h"
 #include "method/text/method_text_compiler.h"
+#include "notation/core/notation_state.h"
 #include "platform/modules/modules.h"
 #include "shell/app/application_host.h"
+#include "shell/app/platform_startup.h"
 #include "shell/app/program_message_box.h"
 #include "tests/support/road_library.h"
 
@@ -205,6 +207,9 @@ int main(int argc, char** argv) {
         return 3;
     }
     SetResourceLibrary(texts);
+    // Notation paths in the texts are read with the program's separators.
+    LoadNationalCharacters();
+    LoadNotationSeparators();
     SetMessageBoxResponder([](int32_t number, const CountedString& text) {
         std::fprintf(stderr, "message %d: %s\n", number, test_support::ToText(text).c_str());
         return true;

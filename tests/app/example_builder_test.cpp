@@ -137,6 +137,31 @@ TEST_F(ExampleBuilderTest, AMistakeInAMethodOfTheWindowClassIsToldAtItsOwnText) 
     EXPECT_TRUE(LibraryLeft());
 }
 
+// A notation path is read with the program's own separator (the fourth of
+// its national characters, ':'), as the program reads it when it compiles
+// the same text: the window's parts by their names compile, and a name that
+// is no property is told at the path.
+TEST_F(ExampleBuilderTest, ANotationPathIsReadWithTheProgramsSeparator) {
+    const struct {
+        const char* line;
+        int exitCode;
+        const char* told;
+    } cases[] = {
+        {"Calculate #1 as $cwind:$hasmenubar:$assign(1)\n", 0, ""},
+        {"Calculate #1 as $cwind:$buttonstrip:$stripshown\n", 0, ""},
+        {"Calculate #1 as $cwind:$nosuch\n", 1,
+         "ENTRY/0-Enter.txt:2:24: The object has no member or property of this name: Calculate #1 as "
+         "$cwind:$nosuch\n"},
+    };
+    for (const auto& c : cases) {
+        Outcome made = Build({{"0-Start.txt", "Open window ENTRY\n"},
+                              {"ENTRY/0-Enter.txt", std::string("Beep\n") + c.line}});
+        EXPECT_EQ(made.exitCode, c.exitCode) << c.line;
+        EXPECT_EQ(made.errors, c.told) << c.line;
+        EXPECT_EQ(LibraryLeft(), c.exitCode == 0) << c.line;
+    }
+}
+
 TEST_F(ExampleBuilderTest, AMistakeInALayoutTextIsToldAtItsFileAndLine) {
     const std::string good = "# a list\nmain ITEMS:ID\nsort ITEMS:ID subtotal\nmarker 1 record\n"
                              "field 2 0 10 ITEMS:ID right totalled\n"

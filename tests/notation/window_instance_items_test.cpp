@@ -400,6 +400,29 @@ TEST_F(WindowInstanceItemsTest, AWindowTakesAToolbarAndAMenuBarAndGrowsByThem) {
     delete item;
 }
 
+// A method of the window turns on its menu bar and its button strip by the
+// names of their properties, and reads them back the same way.
+TEST_F(WindowInstanceItemsTest, AMethodTurnsOnItsWindowsMenuBarAndStripByName) {
+    const int32_t item = Create(m_library, "Orders", ClassTypeWindow);
+    {
+        test_support::WindowClassBuilder builder(m_library, item);
+        builder.Add(0, 10, 10, 140, 20);
+        builder.Iterator().Save(true);
+    }
+    WindowInstance* window = Open(item);
+    m_caller.SetFromLibraryItem(m_library, item);
+    EXPECT_EQ(EvaluateInteger("$cwind.$hasmenubar"), 0);
+    EXPECT_TRUE(AssignInteger("$cwind.$hasmenubar", 1));
+    m_display.Pump();
+    EXPECT_NE(window->m_menuBarPart, nullptr);
+    EXPECT_EQ(EvaluateInteger("$cwind.$hasmenubar"), 1);
+    EXPECT_EQ(EvaluateInteger("$cwind.$buttonstrip.$stripshown"), 0);
+    EXPECT_TRUE(AssignInteger("$cwind.$buttonstrip.$stripshown", 1));
+    m_display.Pump();
+    EXPECT_NE(window->m_stripPart, nullptr);
+    EXPECT_EQ(EvaluateInteger("$cwind.$buttonstrip.$stripshown"), 1);
+}
+
 TEST_F(WindowInstanceItemsTest, AFieldIsReplacedByACopyAndItsValueBelongsToTheLiveField) {
     WindowInstance* window = Open(MakeFields("Orders", 2));
     const int32_t buttons = Create(m_library, "Buttons", ClassTypeWindow);
