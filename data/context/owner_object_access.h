@@ -19,6 +19,7 @@
 
 class CountedString;
 class NotationItem;
+class ValueCell;
 class VariableReference;
 struct ItemAddress;
 
@@ -47,6 +48,15 @@ struct OwnerObjectOperations {
     // ran out.
     Service<NotationItem*(const VariableReference& reference, int32_t group, int16_t field)> makeForReference{
         "OwnerObjects()", "makeForReference"};
+    // The value of a chain that stands for no variable (a property, a
+    // method's answer), of the type and subtype asked (127 and 255: as the
+    // item gives it).
+    Service<void(NotationItem* chain, const ItemAddress& caller, int32_t type, uint8_t subtype, ValueCell& out)>
+        evaluate{"OwnerObjects()", "evaluate"};
+    // Assigns value through a chain that stands for no variable; false when
+    // the item takes no assignment.
+    Service<bool(NotationItem* chain, const ItemAddress& caller, ValueCell& value)> assign{"OwnerObjects()",
+                                                                                          "assign"};
     // The chain resolved, a failure reported as an application error; false
     // when it does not resolve.
     Service<bool(NotationItem* chain, const ItemAddress& caller, NotationItem*& resolved)> resolveChain{

@@ -14,6 +14,7 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/context/method_access.h"
+#include "data/context/owner_object_access.h"
 #include "data/data_errors.h"
 #include "data/records/index_cursor.h"
 #include "data/records/record_buffer.h"
@@ -130,9 +131,12 @@ void DataSession::GetValue(VariableReference& reference, int32_t type, uint8_t s
     int16_t field = 0;
     OpenDataFile* link = nullptr;
     if (reference.m_ownerObject != nullptr && !reference.GetResolvedParts(address, group, field, link)) {
-        // The notation's values are not served yet: an owner object that
-        // names no variable reads as empty.
-        out.SetEmptyOfType(type == TypeAsStored ? 21 : type, subtype);
+        // An owner object that names no variable (a property, a method's
+        // answer) is asked for its value; one no longer live reads as empty.
+        if (reference.HasLiveOwnerObject())
+            OwnerObjects().evaluate(reference.m_ownerObject, reference, type, subtype, out);
+        else
+            out.SetEmptyOfType(type == TypeAsStored ? 21 : type, subtype);
         return;
     }
     group = reference.GetGroup();
@@ -259,8 +263,13 @@ void DataSession::SetValue(VariableReference& reference, ValueCell& value) {
     int32_t group = 0;
     int16_t field = 0;
     OpenDataFile* link = nullptr;
-    if (reference.m_ownerObject != nullptr && !reference.GetResolvedParts(address, group, field, link))
-        return; // the notation's assignments are not served yet
+    if (reference.m_ownerObject != nullptr && !reference.GetResolvedParts(address, group, field, link)) {
+        // An owner object that names no variable takes the value as its
+        // item assigns it.
+        if (reference.HasLiveOwnerObject())
+            OwnerObjects().assign(reference.m_ownerObject, reference, value);
+        return;
+    }
     MakeCurrentForRows();
     ListObject* list = nullptr;
     int32_t line = 0;

@@ -55,6 +55,11 @@ void InstallOwnerObjectAccess() {
                             int16_t& field) {
         return chain->GetAsReference(mode1, mode2, address, group, field);
     };
+    owners.evaluate = [](NotationItem* chain, const ItemAddress& caller, int32_t type, uint8_t subtype,
+                         ValueCell& out) { chain->Evaluate(caller, type, subtype, nullptr, 0, out, 0, false); };
+    owners.assign = [](NotationItem* chain, const ItemAddress& caller, ValueCell& value) {
+        return chain->AssignValue(caller, value, 0, false);
+    };
     owners.makeForReference = MakeNotationItemForReference;
     owners.resolveChain = ResolveChainWithError;
     owners.buildFromTokens = BuildNotationChainFromTokens;

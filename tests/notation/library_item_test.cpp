@@ -3,7 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "core/memory/memory_block.h"
+#include "core/rows/list_object.h"
+#include "data/context/data_facade.h"
+#include "data/context/data_session.h"
 #include "library/store/library.h"
+#include "method/eval/evaluator.h"
+#include "method/eval/parameter_evaluation.h"
+#include "method/method_services.h"
+#include "method/store/command_templates.h"
+#include "method/text/calculation_text.h"
+#include "method/text/calculation_words.h"
 #include "notation/items/class_items.h"
 #include "notation/items/library_item.h"
 #include "notation/items/method_item.h"
@@ -218,3 +231,96 @@ TEST_F(LibraryItemTest, TheHookMethodIsAssignedAndReadAsAMethodItem) {
 }
 
 } // namespace
+
+// A method's calculations reach the items through the data layer: a path
+// that stands for no variable answers its item's value, in the stored and
+// the prepared form, and a store through one assigns it.
+class LibraryItemInCalculationTest : public LibraryItemTest {
+protected:
+    using Bytes = std::vector<uint8_t>;
+    void TearDown() override {
+        // The evaluator's operand records keep the last chains they read.
+        for (int16_t d = 0; d < EvaluatorCellCount; ++d)
+            EvaluatorStack::Instance().ReferenceRecord(d).ClearIfSet();
+        LibraryItemTest::TearDown();
+    }
+    Bytes Compiled(const std::string& source) {
+        MethodWords::Get().Reload();
+        std::string text = Path(source);
+        MemoryBlock block;
+        TokenOutput out(block);
+        int32_t end = static_cast<int32_t>(text.size());
+        int32_t errorStart = 0;
+        int32_t errorEnd = 0;
+        EXPECT_EQ(CompileCalculation(m_caller, reinterpret_cast<const uint8_t*>(text.data()), 0, end, nullptr,
+                                     errorStart, errorEnd, out, false),
+                  0)
+            << source;
+        return Bytes(out.Data(), out.Data() + out.Length());
+    }
+    static std::string Shown(ValueCell& value) {
+        String255 text;
+        value.FormatText(text, false);
+        return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
+    }
+    // What the notation itself answers for the path.
+    std::string Direct(const std::string& source) {
+        NotationItem* chain = nullptr;
+        EXPECT_EQ(Parse(source, chain), 0) << source;
+        if (chain == nullptr)
+            return "<no chain>";
+        FullValueCell value;
+        chain->Evaluate(m_caller, NotationAnyType, NotationAnySubtype, nullptr, 0, value, 0, false);
+        delete chain;
+        return Shown(value);
+    }
+    std::string Stored(const std::string& source) {
+        Bytes bytes = Compiled(source);
+        FullValueCell value;
+        EvaluateParameter(CurrentDataSession(), m_caller, KindCalculation, bytes.data(),
+                          static_cast<int32_t>(bytes.size()), TypeAsStored, 255, value);
+        return Shown(value);
+    }
+    std::string Prepared(const std::string& source) {
+        Bytes bytes = Compiled(source);
+        MemoryBlock prepared;
+        int16_t kind = 0;
+        EXPECT_TRUE(PrepareParameter(KindCalculation, bytes.data(), static_cast<int32_t>(bytes.size()), kind,
+                                     prepared))
+            << source;
+        FullValueCell value;
+        EvaluateParameter(CurrentDataSession(), m_caller, kind, prepared.Data(), prepared.Length(),
+                          TypeAsStored, 255, value);
+        ReleasePreparedCalculation(kind, prepared.Data(), prepared.Length());
+        return Shown(value);
+    }
+};
+
+TEST_F(LibraryItemInCalculationTest, APathAnswersItsItemsValueAndAStoreThroughItAssigns) {
+    std::string classes = Direct("$clib.$classes.$count");
+    ASSERT_GT(std::stoi(classes), 0);
+    struct Case {
+        const char* path;
+        std::string value;
+    };
+    for (const Case& c :
+         std::initializer_list<Case>{{"$clib.$name", "$clib"},
+                                     {"$clib.$classes.$count", classes},
+                                     {"$root.$libs.$count", Direct("$root.$libs.$count")},
+                                     {"$clib.$classes.$count+1", std::to_string(std::stoi(classes) + 1)}}) {
+        EXPECT_EQ(Stored(c.path), c.value) << c.path;
+        EXPECT_EQ(Prepared(c.path), c.value) << c.path;
+    }
+
+    Bytes target = Compiled("$clib.$name");
+    VariableReference reference;
+    reference.Init();
+    int32_t end = static_cast<int32_t>(target.size());
+    ASSERT_TRUE(reference.DecodeToken(m_caller, target.data(), 0, end));
+    FullValueCell renamed;
+    renamed.SetData(TypeCharacter, "Accounts", 8, 0);
+    CurrentDataSession()->SetValue(reference, renamed);
+    renamed.Release();
+    reference.Clear();
+    EXPECT_EQ(NameOf(m_first), "Accounts");
+}
