@@ -32,6 +32,7 @@
 
 #include "main_window_x11.h"
 #include "probe_pictures.h"
+#include "probe_driver.h"
 #include "xtest_program.h"
 
 namespace {
@@ -40,15 +41,6 @@ int Fail(const std::string& what) {
     std::fprintf(stderr, "debugger_road_probe: %s\n", what.c_str());
     return 1;
 }
-
-void Pause(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-struct Place {
-    int x;
-    int y;
-};
 
 // In the main window, from its top left corner.
 constexpr Place LibraryMenuTitle{20, 10};
@@ -62,41 +54,19 @@ constexpr Place BreakpointItem{240, 130};
 constexpr Place GoButton{217, 428};
 constexpr Place StepOverButton{313, 428};
 
-
-class Driver {
+// The main window's driver with the press held while the hand moves to a
+// popup's item.
+class Driver : public MainWindowDriver {
 public:
-    Driver(Display* display, Window window) : m_display(display), m_window(window) {}
+    using MainWindowDriver::MainWindowDriver;
 
-    // A press of the button (1 left, 3 right) at a point of the main window.
-    void Click(Place place, unsigned button = 1, bool release = true) {
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), place.x, place.y, &x, &y,
-                              &child);
-        XTestFakeMotionEvent(m_display, -1, x - 20, y - 20, CurrentTime);
-        XSync(m_display, False);
-        Pause(100);
-        XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
-        XSync(m_display, False);
-        Pause(100);
-        XTestFakeButtonEvent(m_display, button, True, CurrentTime);
-        XSync(m_display, False);
-        if (!release)
-            return;
-        Pause(200);
-        XTestFakeButtonEvent(m_display, button, False, CurrentTime);
-        XSync(m_display, False);
-        // Longer than a double click takes: the next click is one of its own.
-        Pause(800);
-    }
     // A right press at the point, held while the hand moves to the popup's
     // item, released there.
     void Choose(Place press, Place item) {
         Click(press, 3, false);
         Pause(800);
         int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), item.x, item.y, &x, &y, &child);
+        RootPoint(item, x, y);
         XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
         XSync(m_display, False);
         Pause(300);
@@ -104,44 +74,6 @@ public:
         XSync(m_display, False);
         Pause(800);
     }
-    Picture Screen() const { return TakePicture(m_display, m_window); }
-    void Save(const std::string& path) const { SavePicture(Screen(), path.c_str()); }
-    // Looks until the main window shows the reference, for the seconds at
-    // most; the last picture goes to the path.
-    bool WaitForPicture(const std::string& reference, const std::string& saved, int seconds,
-                        std::string& why) const {
-        Picture expected = ReadPicture(reference.c_str());
-        Picture picture;
-        bool matched = false;
-        for (int i = 0; i < seconds * 10 && !matched; ++i) {
-            if (i > 0)
-                Pause(100);
-            picture = Screen();
-            matched = Same(picture, expected);
-        }
-        if (picture.width == 0 || !SavePicture(picture, saved.c_str()))
-            why = "the picture could not be taken or saved as " + saved;
-        else if (expected.width == 0)
-            why = "there is no reference " + reference + "; " + saved + " shows what the window shows";
-        else if (!matched)
-            why = "the window never showed " + reference + "; " + saved + " shows what it showed";
-        return matched;
-    }
-    // Waits until two pictures half a second apart are the same.
-    void Settle() const {
-        Picture before = Screen();
-        for (int i = 0; i < 40; ++i) {
-            Pause(500);
-            Picture now = Screen();
-            if (Same(now, before))
-                return;
-            before = now;
-        }
-    }
-
-private:
-    Display* m_display;
-    Window m_window;
 };
 
 } // namespace

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -92,15 +91,8 @@ TEST_F(DebuggerRoad, UnderXvfb) {
     ASSERT_EQ(made.exitCode, 0) << made.errors;
     ASSERT_EQ(WriteBreakLine(name), 0);
 
-    auto started = std::chrono::steady_clock::now();
-    Outcome run = RunProbe(ZERVA_DEBUGGER_ROAD_PROBE, "DEBUG");
-    auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-    if (run.exitCode == 77)
-        GTEST_SKIP() << "Xvfb is not installed";
-    EXPECT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_EQ(run.errors, "");
-    EXPECT_LT(seconds.count(), 120);
+    if (!ExpectCleanProbeRun(ZERVA_DEBUGGER_ROAD_PROBE, "DEBUG"))
+        return;
 }
 
 } // namespace

@@ -36,6 +36,7 @@
 #include <unistd.h>
 
 #include "main_window_x11.h"
+#include "probe_driver.h"
 #include "xtest_program.h"
 #include "probe_pictures.h"
 
@@ -46,14 +47,6 @@ int Fail(const std::string& what) {
     return 1;
 }
 
-void Pause(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-struct Place {
-    int x;
-    int y;
-};
 // In the main window, from its top left corner.
 constexpr Place DesignMenuTitle{134, 10};
 constexpr Place NewDialogWindowLine{180, 93};
@@ -78,68 +71,6 @@ Picture WindowPart(const Picture& picture) {
     return part;
 }
 
-class Driver {
-public:
-    Driver(Display* display, Window window) : m_display(display), m_window(window) {}
-
-    void Click(Place place) {
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), place.x, place.y, &x, &y,
-                              &child);
-        XTestFakeMotionEvent(m_display, -1, x - 20, y - 20, CurrentTime);
-        XSync(m_display, False);
-        Pause(100);
-        XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
-        XSync(m_display, False);
-        Pause(100);
-        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-        XSync(m_display, False);
-        Pause(200);
-        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-        XSync(m_display, False);
-        // Longer than a double click takes: the next click is one of its own.
-        Pause(800);
-    }
-    Picture Screen() const { return TakePicture(m_display, m_window); }
-    // Looks until the generated window's part of the main window shows the
-    // reference, for the seconds at most; the last picture goes to the path.
-    bool WaitForPicture(const std::string& reference, const std::string& saved, int seconds,
-                        std::string& why) const {
-        Picture expected = ReadPicture(reference.c_str());
-        Picture picture;
-        bool matched = false;
-        for (int i = 0; i < seconds * 10 && !matched; ++i) {
-            if (i > 0)
-                Pause(100);
-            picture = WindowPart(Screen());
-            matched = Same(picture, expected);
-        }
-        if (picture.width == 0 || !SavePicture(picture, saved.c_str()))
-            why = "the picture could not be taken or saved as " + saved;
-        else if (expected.width == 0)
-            why = "there is no reference " + reference + "; " + saved + " shows what the window shows";
-        else if (!matched)
-            why = "the window never showed " + reference + "; " + saved + " shows what it showed";
-        return matched;
-    }
-    // Waits until two pictures half a second apart are the same.
-    void Settle() const {
-        Picture before = Screen();
-        for (int i = 0; i < 40; ++i) {
-            Pause(500);
-            Picture now = Screen();
-            if (Same(now, before))
-                return;
-            before = now;
-        }
-    }
-
-private:
-    Display* m_display;
-    Window m_window;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -158,7 +89,7 @@ int main(int argc, char** argv) {
     Window window = WaitForMainWindow(display, 30);
     if (window == 0)
         return stop("the main window did not appear");
-    Driver driver(display, window);
+    MainWindowDriver driver(display, window, WindowPart);
     driver.Settle();
     SavePicture(driver.Screen(), (screenshots + "/generator_road_start.png").c_str());
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +135,23 @@ protected:
                                          ZERVA_APP_REFERENCE_DIR, ZERVA_SCREENSHOT_DIR};
         command.insert(command.end(), extra.begin(), extra.end());
         return RunProgram(Work(), command, m_root / "config", m_root / "runtime", seconds);
+    }
+    // Runs the probe as RunProbe does and expects it and the program to end
+    // cleanly within 120 seconds; false, the test skipped, when Xvfb is not
+    // installed.
+    bool ExpectCleanProbeRun(const char* probe, const std::string& library) {
+        auto started = std::chrono::steady_clock::now();
+        Outcome run = RunProbe(probe, library);
+        auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+        if (run.exitCode == 77) {
+            [] { GTEST_SKIP() << "Xvfb is not installed"; }();
+            return false;
+        }
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run.errors, "");
+        EXPECT_LT(seconds.count(), 120);
+        return true;
     }
     Outcome Run(const std::string& argument) {
         return RunProgram(Work(), {(m_root / "bin/zerva7").string(), argument}, m_root / "config",

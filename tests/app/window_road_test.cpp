@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 
 namespace {
@@ -30,15 +29,8 @@ TEST_F(WindowRoad, UnderXvfb) {
     ASSERT_EQ(made.exitCode, 0) << made.errors;
     LibraryImage before = Image(name);
 
-    auto started = std::chrono::steady_clock::now();
-    Outcome run = RunProbe(ZERVA_WINDOW_ROAD_PROBE, "ROAD");
-    auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-    if (run.exitCode == 77)
-        GTEST_SKIP() << "Xvfb is not installed";
-    EXPECT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_EQ(run.errors, "");
-    EXPECT_LT(seconds.count(), 120);
+    if (!ExpectCleanProbeRun(ZERVA_WINDOW_ROAD_PROBE, "ROAD"))
+        return;
 
     LibraryImage after = Image(name, "road-data");
     EXPECT_EQ(after.dataCheck, 0);

@@ -1,0 +1,102 @@
+// Clicks at points of the program's main window and watches what it shows,
+// through the XTest extension: what the road probes share.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "probe_pictures.h"
+
+inline void Pause(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// A point of the main window, from its top left corner.
+struct Place {
+    int x;
+    int y;
+};
+
+class MainWindowDriver {
+public:
+    // What part of the window a wait compares; null: the whole window.
+    using Crop = Picture (*)(const Picture&);
+
+    MainWindowDriver(Display* display, Window window, Crop crop = nullptr)
+        : m_display(display), m_window(window), m_crop(crop) {}
+
+    // The pointer to the point, from a little above and left of it.
+    void MoveTo(Place place) {
+        int x = 0, y = 0;
+        RootPoint(place, x, y);
+        XTestFakeMotionEvent(m_display, -1, x - 20, y - 20, CurrentTime);
+        XSync(m_display, False);
+        Pause(100);
+        XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+        XSync(m_display, False);
+        Pause(100);
+    }
+    // A press of the button (1 left, 3 right) at the point, released unless
+    // asked not to.
+    void Click(Place place, unsigned button = 1, bool release = true) {
+        MoveTo(place);
+        XTestFakeButtonEvent(m_display, button, True, CurrentTime);
+        XSync(m_display, False);
+        if (!release)
+            return;
+        Pause(200);
+        XTestFakeButtonEvent(m_display, button, False, CurrentTime);
+        XSync(m_display, False);
+        // Longer than a double click takes: the next click is one of its own.
+        Pause(800);
+    }
+    Picture Screen() const { return TakePicture(m_display, m_window); }
+    void Save(const std::string& path) const { SavePicture(Screen(), path.c_str()); }
+    // Looks until the window (or its part the crop takes) shows the
+    // reference, for the seconds at most; the last picture goes to the path.
+    bool WaitForPicture(const std::string& reference, const std::string& saved, int seconds,
+                        std::string& why) const {
+        Picture expected = ReadPicture(reference.c_str());
+        Picture picture;
+        bool matched = false;
+        for (int i = 0; i < seconds * 10 && !matched; ++i) {
+            if (i > 0)
+                Pause(100);
+            picture = m_crop != nullptr ? m_crop(Screen()) : Screen();
+            matched = Same(picture, expected);
+        }
+        if (picture.width == 0 || !SavePicture(picture, saved.c_str()))
+            why = "the picture could not be taken or saved as " + saved;
+        else if (expected.width == 0)
+            why = "there is no reference " + reference + "; " + saved + " shows what the window shows";
+        else if (!matched)
+            why = "the window never showed " + reference + "; " + saved + " shows what it showed";
+        return matched;
+    }
+    // Waits until two pictures half a second apart are the same.
+    void Settle() const {
+        Picture before = Screen();
+        for (int i = 0; i < 40; ++i) {
+            Pause(500);
+            Picture now = Screen();
+            if (Same(now, before))
+                return;
+            before = now;
+        }
+    }
+
+protected:
+    void RootPoint(Place place, int& x, int& y) const {
+        Window child = 0;
+        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), place.x, place.y, &x, &y,
+                              &child);
+    }
+
+    Display* m_display;
+    Window m_window;
+    Crop m_crop;
+};
