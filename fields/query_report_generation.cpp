@@ -899,13 +899,8 @@ int16_t Generation::Run() {
     if (m_request.document == nullptr)
         return ErrorQueryLayoutTemplateMissing;
     int32_t templateItem = m_request.templateItem;
-    if (templateItem == 0) {
-        int32_t type = 0;
-        String255 name;
-        name.SetText(ResourceTextString(TextQueryLayoutTemplateName).c_str());
-        if (name.IsEmpty() || !m_request.document->FindItem(name, templateItem, type, true, true))
-            templateItem = 0;
-    }
+    if (templateItem == 0)
+        templateItem = FindQueryDocumentClass(*m_request.document, TextQueryLayoutTemplateName, ClassTypeReport);
     int32_t templateType = 0;
     if (templateItem != 0)
         m_request.document->GetItemType(templateItem, templateType);
