@@ -121,6 +121,7 @@ public:
     }
     QueryDocument* Document() const { return m_document; }
     int16_t Destination() const { return m_destination; }
+    int16_t Option() const { return m_option; }
 
 private:
     QueryDocument* m_document;

@@ -26,6 +26,7 @@
 #include "output/clipboard_items_installer.h"
 #include "output/clipboard_transfers.h"
 #include "output/listings.h"
+#include "output/query_dialogs.h"
 #include "output/query_report_output.h"
 #include "output/report_settings.h"
 #include "shell/app/action_host_install.h"
@@ -81,6 +82,7 @@ void InstallApplicationHost() {
     InstallOutputChannelServices();
     InstallReportHostServices();
     InstallQueryReportOutput();
+    InstallQueryDialogs();
     InstallListingServices();
     InstallSqlValueServices();
     InstallQueryDocumentServices();

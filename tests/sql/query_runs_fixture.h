@@ -64,6 +64,9 @@ protected:
             return;
         InstallQueryDocumentServices();
         InstallQueryReportOutput();
+        // These runs have their destination chosen by the dialog's stand-in.
+        QueryReports().openDestinationDialog = nullptr;
+        InstallQueryDestinationStandIn();
         QueryDestinationStandIn() = QueryToBeChosen;
         String255 folder = Folder();
         ASSERT_EQ(sql_tests::OpenFirstLibrary(m_first, folder), 0);
