@@ -102,6 +102,14 @@ int16_t ClassInDocument(QueryDocument& document, const CountedString& name, int3
     return error;
 }
 
+// Greys a field or makes it usable again; a button is drawn dimmed while
+// it is greyed.
+void Grey(BuiltInDialog& dialog, int32_t identifier, bool greyed) {
+    if (TextButtonControl* button = dialog.Button(identifier))
+        button->SetRedrawOnEnable(true);
+    dialog.EnableField(identifier, !greyed);
+}
+
 void Shown(const CountedString& text, int32_t limit, String255& out) {
     out.Copy(text);
     if (out.Length() > limit)
@@ -267,12 +275,12 @@ void QueryTemplateDialog::Prepare() {
         m_sql = 0;
         Button(FieldOwnData)->SetChecked(true);
         ShowSessions(false, nullptr);
-        EnableField(FieldSqlData, NextSqlSession(nullptr) != nullptr);
+        Grey(*this, FieldSqlData, NextSqlSession(nullptr) == nullptr);
     } else {
         m_sql = document->IsSql() ? 1 : 0;
         Button(m_sql != 0 ? FieldSqlData : FieldOwnData)->SetChecked(true);
-        EnableField(FieldOwnData, false);
-        EnableField(FieldSqlData, false);
+        Grey(*this, FieldOwnData, true);
+        Grey(*this, FieldSqlData, true);
         std::string session = document->SessionName();
         ShowSessions(m_sql != 0, &session);
         String255 text;
@@ -679,7 +687,7 @@ void QueryDestinationDialog::Prepare() {
         list->SetCurrentLine(1, true);
     list->RefreshAll(false);
     // The DDE server data has no set-up here.
-    EnableField(FieldDestinationLast, false);
+    Grey(*this, FieldDestinationLast, true);
     m_nativeWindow->BringToFront(true);
 }
 

@@ -26,6 +26,7 @@
 #include "fields/template_layout.h"
 #include "fields/text_button_control.h"
 #include "library/manage/open_libraries.h"
+#include "library/store/class_transfer.h"
 #include "library/store/library_file.h"
 #include "output/channels.h"
 #include "output/query_dialogs.h"
@@ -37,7 +38,9 @@
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
 #include "sql/query_document.h"
+#include "sql/query_report_layout.h"
 #include "sql/query_run.h"
+#include "sql/sql_sessions.h"
 #include "tests/library/library_fixture.h"
 #include "tests/shell/reference_picture.h"
 #include "tests/sql/first_library.h"
@@ -306,6 +309,35 @@ TEST_F(QueryDialogsTest, ANewQueryStartsFromTheChosenTemplateWithItsCompanionCla
     EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(QueryDialogsTest, WithASessionOpenANewQueryMayReadIt) {
+    StartSqlLayer();
+    ASSERT_EQ(OpenSqlSession(false, "SALES", false), 0);
+    ASSERT_EQ(OpenQueryTemplateDialog(Templates().release(), nullptr), 0);
+    QueryTemplateDialog* dialog = QueryTemplateDialog::Find();
+    EXPECT_FALSE(dialog->FindChild(FieldSqlData, true)->IsDisabled());
+    dialog->Button(FieldSqlData)->SetChecked(true);
+    dialog->HandleDialogEvent(DialogEvent::Click, FieldSqlData);
+    EXPECT_EQ(dialog->SqlChoice(), 1);
+    EXPECT_TRUE(dialog->FindChild(FieldSessionLabel, true)->IsVisible());
+    EXPECT_TRUE(dialog->FindChild(FieldSessionList, true)->IsVisible());
+    dialog->SetFieldText(FieldSessionList, String255("SALES"));
+    // Back to the program's own data, and once more to the session.
+    dialog->HandleDialogEvent(DialogEvent::Click, FieldOwnData);
+    EXPECT_EQ(dialog->SqlChoice(), 0);
+    EXPECT_FALSE(dialog->FindChild(FieldSessionList, true)->IsVisible());
+    dialog->HandleDialogEvent(DialogEvent::Click, FieldSqlData);
+    dialog->SetFieldText(FieldSessionList, String255("SALES"));
+    dialog->HandleDialogEvent(DialogEvent::Ok, 0);
+    DeleteClosedWindows();
+    ASSERT_EQ(Calls().opened.size(), 1u);
+    QueryDocument& document = *Calls().opened[0];
+    EXPECT_TRUE(document.IsSql());
+    EXPECT_EQ(document.SessionName(), "SALES");
+    // The session is checked: it is not connected, which is told.
+    ASSERT_EQ(Messages().size(), 1u);
+    StopSqlLayer();
+}
+
 TEST_F(QueryDialogsTest, AnOpenQueryOffersItsOwnLayoutAndKeepsItsDataSource) {
     std::unique_ptr<LibraryFile> templates = Templates();
     QueryDocument* document = NewDocument();
@@ -330,7 +362,7 @@ TEST_F(QueryDialogsTest, AnOpenQueryOffersItsOwnLayoutAndKeepsItsDataSource) {
     EXPECT_TRUE(dialog->FindChild(FieldOwnData, true)->IsDisabled());
     EXPECT_TRUE(dialog->FindChild(FieldSqlData, true)->IsDisabled());
     EXPECT_FALSE(dialog->FindChild(FieldSessionList, true)->IsVisible());
-    EXPECT_EQ(FieldText(dialog, FieldConfirm), "&Apply");
+    EXPECT_EQ(FieldText(dialog, FieldConfirm), "Apply");
     String255 title, query;
     dialog->m_nativeWindow->GetTitle(title);
     document->GetTitle(query);
@@ -482,6 +514,7 @@ protected:
         settings.values[2] = 1000; // bottom margin
         settings.value7 = 2;       // columns
         settings.value8 = 3000;    // column width
+        settings.values[4] = 0;    // totals printed
         WriteClassSettings(it, settings);
         ASSERT_EQ(it.Save(true), 0);
         ProgramState().settings.shellFlags()->metricOption = 0;
