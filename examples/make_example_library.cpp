@@ -24,6 +24,7 @@
 
 #include "core/text/resource_text.h"
 #include "data/context/data_facade.h"
+#include "examples/example_tool_run.h"
 #include "examples/report_layout.h"
 #include "library/store/class_store.h"
 #include "library/store/library_file.h"
@@ -197,16 +198,9 @@ int main(int argc, char** argv) {
     std::string name = argv[3];
     std::filesystem::create_directories(folder);
     std::filesystem::remove(folder + "/" + name);
-    // The settings of this run stay out of the user's.
-    char pattern[] = "/tmp/zerva-example-XXXXXX";
-    std::string settings = ::mkdtemp(pattern);
-    ::setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
-    platform::HMODULE texts = platform::LoadLibrary(argv[1]);
-    if (texts == nullptr) {
-        std::fprintf(stderr, "%s: cannot load the resource library\n", argv[1]);
+    ExampleToolRun run(argv[1]);
+    if (!run.Loaded())
         return 3;
-    }
-    SetResourceLibrary(texts);
     // Notation paths in the texts are read with the program's separators.
     LoadNationalCharacters();
     LoadNotationSeparators();
@@ -276,9 +270,6 @@ int main(int argc, char** argv) {
         StopDataManagement();
     }
     SetMessageBoxResponder(nullptr);
-    SetResourceLibrary(nullptr);
-    platform::FreeLibrary(texts);
-    std::filesystem::remove_all(settings);
     if (result != 0)
         std::filesystem::remove(folder + "/" + name);
     return result;

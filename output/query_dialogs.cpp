@@ -18,8 +18,8 @@
 #include "fields/combo_fields.h"
 #include "fields/list_field_base.h"
 #include "fields/picture_control.h"
-#include "fields/template_layout.h"
 #include "fields/query_report_generation.h"
+#include "fields/template_layout.h"
 #include "fields/text_button_control.h"
 #include "library/manage/class_management.h"
 #include "library/manage/open_libraries.h"
@@ -207,7 +207,8 @@ int16_t ApplyQueryTemplate(const ClassLocator& templateClass, Library* templates
                 int32_t own = 0;
                 error = ClassInDocument(document, ownWindowName, ClassTypeWindow, own);
                 if (error == 0)
-                    error = CopyClassContent(ClassLocator{templates, windowClass}, ClassLocator{&document, own});
+                    error =
+                        CopyClassContent(ClassLocator{templates, windowClass}, ClassLocator{&document, own});
             }
         }
     }
@@ -499,8 +500,8 @@ int16_t* QueryPageSettingsDialog::MeasureSlot(int32_t identifier) {
 }
 
 void QueryPageSettingsDialog::ShowMeasures() {
-    for (int32_t field : {FieldColumnWidth, FieldRecordSize, FieldRecordSpacing, FieldLeftMargin, FieldTopMargin,
-                          FieldBottomMargin}) {
+    for (int32_t field : {FieldColumnWidth, FieldRecordSize, FieldRecordSpacing, FieldLeftMargin,
+                          FieldTopMargin, FieldBottomMargin}) {
         int16_t* slot = MeasureSlot(field);
         String255 text, shown;
         FormatMeasure(slot != nullptr ? *slot : m_recordSize, false, text, Metric());
@@ -600,7 +601,8 @@ bool QueryPageSettingsDialog::TakeField(int32_t identifier) {
 
 void QueryPageSettingsDialog::HandleDialogEvent(DialogEvent event, int32_t identifier) {
     if (event == DialogEvent::LeaveField &&
-        (identifier == FieldColumnCount || identifier == FieldRecordSize || MeasureSlot(identifier) != nullptr)) {
+        (identifier == FieldColumnCount || identifier == FieldRecordSize ||
+         MeasureSlot(identifier) != nullptr)) {
         if (!TakeField(identifier))
             if (VisualObject* field = FindChild(identifier, true))
                 SetFocusObject(field);
@@ -640,7 +642,8 @@ void QueryPageSettingsDialog::Closing(bool) {
     ReadRecordSectionSize(it, settings, size);
     for (int n = 0; n < 5; ++n)
         settings.values[n] = m_settings.values[n];
-    settings.flag6 = m_settings.flag6;
+    // The multi-column flag is the layout template's.
+    settings.flag6 = m_multiColumn;
     settings.value7 = m_settings.value7;
     settings.value8 = m_settings.value8;
     settings.flag9 = m_settings.flag9;
@@ -720,8 +723,10 @@ void QueryDestinationDialog::Choose(int16_t destination) {
 }
 
 void QueryDestinationDialog::HandleDialogEvent(DialogEvent event, int32_t identifier) {
-    if (event == DialogEvent::Click && identifier >= FieldDestinationFirst && identifier <= FieldDestinationLast) {
-        static constexpr int16_t Destinations[] = {QueryToFile, QueryToPort, QueryToClipboard, QueryToDdeServer};
+    if (event == DialogEvent::Click && identifier >= FieldDestinationFirst &&
+        identifier <= FieldDestinationLast) {
+        static constexpr int16_t Destinations[] = {QueryToFile, QueryToPort, QueryToClipboard,
+                                                   QueryToDdeServer};
         Choose(Destinations[identifier - FieldDestinationFirst]);
         return;
     }

@@ -96,7 +96,8 @@ protected:
         Calls() = WindowCalls{};
         Messages().clear();
         m_savedBox = UserDialogs().messageBox.Installation();
-        UserDialogs().messageBox = [](bool, bool, int16_t, bool, int32_t number, const CountedString* insert) {
+        UserDialogs().messageBox = [](bool, bool, int16_t, bool, int32_t number,
+                                      const CountedString* insert) {
             Messages().push_back({number, insert != nullptr ? LibraryTest::Text(*insert) : std::string()});
             return false;
         };
@@ -341,8 +342,8 @@ TEST_F(QueryDialogsTest, WithASessionOpenANewQueryMayReadIt) {
 TEST_F(QueryDialogsTest, AnOpenQueryOffersItsOwnLayoutAndKeepsItsDataSource) {
     std::unique_ptr<LibraryFile> templates = Templates();
     QueryDocument* document = NewDocument();
-    ASSERT_EQ(ApplyQueryTemplate(ClassLocator{templates.get(), ItemOf(*templates, TemplateAcross)}, templates.get(),
-                                 *document, nullptr, false, ""),
+    ASSERT_EQ(ApplyQueryTemplate(ClassLocator{templates.get(), ItemOf(*templates, TemplateAcross)},
+                                 templates.get(), *document, nullptr, false, ""),
               0);
     int32_t report = Create(document, "QueryReport", ClassTypeReport);
     ASSERT_EQ(CopyClassContent(ClassLocator{document, ItemOf(*document, "QueryTemplate")},
@@ -352,8 +353,9 @@ TEST_F(QueryDialogsTest, AnOpenQueryOffersItsOwnLayoutAndKeepsItsDataSource) {
     ASSERT_EQ(OpenQueryTemplateDialog(templates.release(), window), 0);
     QueryTemplateDialog* dialog = QueryTemplateDialog::Find();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(Lines(dialog, FieldTemplateList),
-              (std::vector<std::string>{"The query's own layout", "Columns across", TemplateBare, "Columns down"}));
+    EXPECT_EQ(
+        Lines(dialog, FieldTemplateList),
+        (std::vector<std::string>{"The query's own layout", "Columns across", TemplateBare, "Columns down"}));
     EXPECT_EQ(dialog->List(FieldTemplateList)->GetLineValue(1), OwnLayoutLineValue);
     // The own layout previews the document's template, whose first object
     // is the picture it was given.
@@ -491,7 +493,7 @@ void ShapeLayoutTemplate(QueryDocument& document, bool multiColumn, bool spacing
     ASSERT_EQ(it.Save(true), 0);
 }
 
-class QueryPageSettingsTest : public QueryDialogsTest {
+class QueryDialogsPageSettingsTest : public QueryDialogsTest {
 protected:
     void SetUp() override {
         QueryDialogsTest::SetUp();
@@ -538,7 +540,7 @@ protected:
     VisualObject* m_window = nullptr;
 };
 
-TEST_F(QueryPageSettingsTest, TheLayoutTemplateDecidesWhichControlsShow) {
+TEST_F(QueryDialogsPageSettingsTest, TheLayoutTemplateDecidesWhichControlsShow) {
     struct Case {
         const char* name;
         bool multiColumn, spacing, totals;
@@ -571,7 +573,7 @@ TEST_F(QueryPageSettingsTest, TheLayoutTemplateDecidesWhichControlsShow) {
     }
 }
 
-TEST_F(QueryPageSettingsTest, BadValuesAreRefusedAndTheSettingsWrittenBackInEitherUnit) {
+TEST_F(QueryDialogsPageSettingsTest, BadValuesAreRefusedAndTheSettingsWrittenBackInEitherUnit) {
     ASSERT_NO_FATAL_FAILURE(ShapeLayoutTemplate(*m_document, true, true, true));
     QueryPageSettingsDialog* dialog = Open();
     ASSERT_NE(dialog, nullptr);
@@ -579,8 +581,8 @@ TEST_F(QueryPageSettingsTest, BadValuesAreRefusedAndTheSettingsWrittenBackInEith
         const char* typed;
         bool taken;
     };
-    for (const Case& c : {Case{"0", false}, Case{"7", false}, Case{"x", false}, Case{"1", true}, Case{"6", true},
-                          Case{"4", true}}) {
+    for (const Case& c : {Case{"0", false}, Case{"7", false}, Case{"x", false}, Case{"1", true},
+                          Case{"6", true}, Case{"4", true}}) {
         SCOPED_TRACE(c.typed);
         Messages().clear();
         Type(dialog, FieldColumnCount, c.typed);
@@ -633,7 +635,7 @@ TEST_F(QueryPageSettingsTest, BadValuesAreRefusedAndTheSettingsWrittenBackInEith
     EXPECT_EQ(settings.values[0], 1000);
 }
 
-class QueryDestinationTest : public QueryDialogsTest {
+class QueryDialogsDestinationTest : public QueryDialogsTest {
 protected:
     // A document marked for deletion, as one opened only for printing, and
     // its run waiting in a new destination dialog.
@@ -643,7 +645,8 @@ protected:
         EXPECT_EQ(error, 0);
         m_document->MarkForDeletion();
         m_path = TemporaryPath(m_document);
-        auto action = std::make_unique<QueryRunAction>(m_document, ItemAddress{}, nullptr, nullptr, QueryToBeChosen, 0);
+        auto action =
+            std::make_unique<QueryRunAction>(m_document, ItemAddress{}, nullptr, nullptr, QueryToBeChosen, 0);
         EXPECT_EQ(OpenQueryDestinationDialog(std::move(action)), 0);
         return QueryDestinationDialog::Find();
     }
@@ -658,7 +661,7 @@ protected:
     std::string m_path;
 };
 
-TEST_F(QueryDestinationTest, TheDialogListsTheOutputOptionsAndGreysTheDdeServer) {
+TEST_F(QueryDialogsDestinationTest, TheDialogListsTheOutputOptionsAndGreysTheDdeServer) {
     QueryDestinationDialog* dialog = OpenOverMarkedDocument();
     ASSERT_NE(dialog, nullptr);
     std::vector<std::string> options;
@@ -678,7 +681,7 @@ TEST_F(QueryDestinationTest, TheDialogListsTheOutputOptionsAndGreysTheDdeServer)
     EXPECT_TRUE(m_queue.IsEmpty());
 }
 
-TEST_F(QueryDestinationTest, EachButtonHandsTheRunOnWithItsDestinationAndTheOptionLine) {
+TEST_F(QueryDialogsDestinationTest, EachButtonHandsTheRunOnWithItsDestinationAndTheOptionLine) {
     // The clipboard at once, with the list's current line.
     QueryDestinationDialog* dialog = OpenOverMarkedDocument();
     dialog->List(FieldOutputOptions)->SetCurrentLine(3, true);

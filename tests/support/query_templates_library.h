@@ -64,9 +64,9 @@ inline std::vector<uint8_t> TemplatePreviewPicture(bool across) {
 struct TemplateObject {
     int16_t type;
     int32_t line, left, width;
-    int16_t sample;     // value samples: the column (a hash variable's field)
-    const char* text;   // texts: what they say
-    int32_t section;    // markers: the section kind
+    int16_t sample;   // value samples: the column (a hash variable's field)
+    const char* text; // texts: what they say
+    int32_t section;  // markers: the section kind
 };
 
 // Writes the objects into the report class: 0 or the error.
