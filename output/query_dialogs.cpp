@@ -12,7 +12,6 @@
 #include "core/text/resource_text.h"
 #include "core/text/tick_count.h"
 #include "data/context/data_facade.h"
-#include "data/context/data_file_admin.h"
 #include "data/files/disk_file.h"
 #include "fields/class_object_painting.h"
 #include "fields/combo_fields.h"
@@ -22,6 +21,7 @@
 #include "fields/template_layout.h"
 #include "fields/text_button_control.h"
 #include "library/manage/class_management.h"
+#include "library/manage/library_nearby.h"
 #include "library/manage/open_libraries.h"
 #include "library/manage/style_value.h"
 #include "library/store/class_transfer.h"
@@ -29,9 +29,6 @@
 #include "output/channel_file_dialogs.h"
 #include "output/channels.h"
 #include "output/setup_dialogs.h"
-#include "platform/base/module_file_name.h"
-#include "platform/base/paths.h"
-#include "platform/settings/settings_files.h"
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
@@ -64,21 +61,6 @@ constexpr int32_t CountWidth = 3;
 
 std::string TextOf(const CountedString& text) {
     return std::string(reinterpret_cast<const char*>(text.Text()), static_cast<size_t>(text.Length()));
-}
-
-// The folder part of a path, with its separator; empty without one.
-void FolderOf(const CountedString& path, String255& out) {
-    out.SetLength(0);
-    int32_t end = path.Length();
-    while (end > 0 && !platform::IsFolderSeparator(static_cast<char>(path.At(end))))
-        --end;
-    out.AssignBytes(255, end, path.Text());
-}
-
-void FolderOf(const std::string& path, String255& out) {
-    String255 text;
-    text.AssignBytes(255, static_cast<int32_t>(std::min<size_t>(path.size(), 255)), path.data());
-    FolderOf(text, out);
 }
 
 // The item of the class of the name and type in the library, else 0.
@@ -120,44 +102,6 @@ void Shown(const CountedString& text, int32_t limit, String255& out) {
 
 // ---------------------------------------------------------------------------
 // The templates library
-
-int16_t OpenLibraryNearby(LibraryFile& library, const CountedString& name) {
-    std::vector<String255> folders;
-    if (OpenDataFile* current = GetCurrentDataFile()) {
-        DiskFile segment;
-        GetSegmentFile(current, 1, segment);
-        String255 folder;
-        FolderOf(segment.FullPath(), folder);
-        segment.Detach();
-        folders.push_back(folder);
-    }
-    if (Library* current = LibraryState().Current()) {
-        String255 path, folder;
-        current->GetFileName(path, true);
-        FolderOf(path, folder);
-        folders.push_back(folder);
-    }
-    char program[4096];
-    uint32_t length = platform::GetModuleFileName(nullptr, program, sizeof program);
-    if (length > 0 && length < sizeof program) {
-        String255 folder;
-        FolderOf(std::string(program, length), folder);
-        folders.push_back(folder);
-    }
-    String255 settings;
-    FolderOf(platform::SettingsFolder() + "/", settings);
-    folders.push_back(settings);
-    int16_t error = FileNotFound;
-    for (const String255& folder : folders) {
-        if (folder.IsEmpty())
-            continue;
-        error = library.Open(nullptr, name, &folder, 1, false, false, true, true, nullptr);
-        if (error == 0)
-            return 0;
-        library.Close();
-    }
-    return error;
-}
 
 std::unique_ptr<LibraryFile> OpenQueryTemplateLibrary(int16_t& error) {
     auto library = std::make_unique<LibraryFile>();

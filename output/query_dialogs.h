@@ -109,12 +109,7 @@ struct QueryDialogWindowServices {
 };
 QueryDialogWindowServices& QueryDialogWindows();
 
-// Opens the library file of the name in the folder of the current data
-// file, else of the current library's file, else of the program, else in
-// the settings folder (where win.ini is): 0 when one opened, else the error
-// of the last try.
-int16_t OpenLibraryNearby(LibraryFile& library, const CountedString& name);
-// The query templates library (text 22027), opened as above; null and the
+// The query templates library (text 22027), opened by OpenLibraryNearby; null and the
 // error when none opens.
 std::unique_ptr<LibraryFile> OpenQueryTemplateLibrary(int16_t& error);
 

@@ -310,6 +310,39 @@ TEST_F(QueryDialogsTest, ANewQueryStartsFromTheChosenTemplateWithItsCompanionCla
     EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(QueryDialogsTest, TheTemplatesLibraryBesideTheDataFileComesFirst) {
+    // Another templates library beside a data file in a folder of its own.
+    std::string other = Path("data");
+    std::filesystem::create_directories(other);
+    String255 folder((other + "/").c_str());
+    {
+        LibraryFile library;
+        String255 name;
+        LoadResourceText(TextQueryTemplatesLibrary, name);
+        ASSERT_EQ(library.Open(nullptr, name, &folder, 0, false, true, true, true, nullptr), 0);
+        Create(&library, "BESIDEDATA", ClassTypeReport);
+        library.Close();
+    }
+    ASSERT_EQ(CreateDataFile(String255("ITEMS.DF1"), &folder, 0, false, false, nullptr), 0);
+    OpenDataFile* data = nullptr;
+    ASSERT_EQ(OpenDataFileByName(data, String255("ITEMS.DF1"), &folder, false, false, false, nullptr), 0);
+    for (bool withData : {true, false}) {
+        SCOPED_TRACE(withData ? "a current data file" : "none");
+        SetCurrentDataFile(withData ? data : nullptr);
+        std::unique_ptr<LibraryFile> templates = Templates();
+        ASSERT_NE(templates, nullptr);
+        EXPECT_EQ(ItemOf(*templates, "BESIDEDATA") != 0, withData);
+        EXPECT_EQ(ItemOf(*templates, TemplateAcross) != 0, !withData) << "else the one beside the library";
+        templates->Close();
+    }
+    CloseDataFileLink(data);
+    // Where no folder holds one, none opens.
+    std::filesystem::remove(Path(ResourceTextString(TextQueryTemplatesLibrary).c_str()));
+    int16_t error = 0;
+    EXPECT_EQ(OpenQueryTemplateLibrary(error), nullptr);
+    EXPECT_NE(error, 0);
+}
+
 TEST_F(QueryDialogsTest, WithASessionOpenANewQueryMayReadIt) {
     StartSqlLayer();
     ASSERT_EQ(OpenSqlSession(false, "SALES", false), 0);
