@@ -345,6 +345,9 @@ int16_t QueryTemplateDialog::ApplyTemplate(int32_t item) {
 }
 
 bool QueryTemplateDialog::Confirm() {
+    // A message shown or a window made meanwhile takes the activation, which
+    // must not close the dialog.
+    ScopedValue<bool> confirming(m_confirming, true);
     ListFieldBase* list = List(FieldTemplateList);
     int32_t line = list->CurrentLine();
     if (line < 1 || line > list->LineCount()) {
@@ -396,7 +399,7 @@ void QueryTemplateDialog::HandleDialogEvent(DialogEvent event, int32_t identifie
 }
 
 void QueryTemplateDialog::OnActivate(bool active) {
-    if (!active)
+    if (!active && !m_confirming)
         CloseDialog(false);
 }
 
@@ -642,15 +645,15 @@ void QueryDestinationDialog::Choose(int16_t destination) {
     m_destination = destination;
     CloseChannel(ChannelOutputFile);
     CloseChannel(ChannelPort);
+    // The file dialog and a message take the activation, which must not
+    // close this dialog.
+    ScopedValue<bool> choosing(m_choosing, true);
     int16_t error = 0;
     switch (destination) {
-    case QueryToFile: {
-        // The file dialog takes the activation, which must not close this
-        // dialog; a chosen file tells it (22) and closes it.
-        ScopedValue<bool> choosing(m_choosing, true);
+    case QueryToFile:
+        // A chosen file tells this dialog (22) and closes it.
         ChooseOutputFile(this);
         return;
-    }
     case QueryToPort:
         // The port dialog tells this one (22) and closes it on its OK.
         error = OpenPortSetupDialog(this);

@@ -150,6 +150,7 @@ private:
     ItemAddress m_layout;
     int32_t m_previewed = 0;
     uint8_t m_sql = 0;
+    bool m_confirming = false;
 };
 
 // Opens the template dialog over the library (which it takes: on failure
@@ -214,9 +215,8 @@ private:
     bool m_choosing = false;
 };
 
-// Closes an open destination dialog and opens one holding the action: 0
-// (without memory the action runs with no destination, so that a marked
-// document goes, and the result is 1109).
+// Closes an open destination dialog and opens one holding the action: 0,
+// or 1109 when its window cannot be made.
 int16_t OpenQueryDestinationDialog(std::unique_ptr<QueryRunAction> action);
 
 // The query menu's open (7002: in a query window) and print commands (7003

@@ -705,13 +705,22 @@ TEST_F(QueryDialogsDestinationTest, TheDialogListsTheOutputOptionsAndGreysTheDde
     EXPECT_TRUE(dialog->FindChild(FieldDestinationLast, true)->IsDisabled());
     EXPECT_EQ(dialog->DialogKind(), QueryDestinationDialogKind);
     Screenshot(dialog, "query_destination_dialog");
-    // Closed without a choice, the document opened for printing goes.
-    EXPECT_TRUE(Exists(m_path));
-    dialog->HandleDialogEvent(DialogEvent::Cancel, 0);
-    DeleteClosedWindows();
-    EXPECT_EQ(QueryDestinationDialog::Find(), nullptr);
-    EXPECT_FALSE(Exists(m_path));
-    EXPECT_TRUE(m_queue.IsEmpty());
+    // Closed without a choice, by cancel or by another window's activation,
+    // the document opened for printing goes.
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancel" : "deactivated");
+        if (!cancel)
+            dialog = OpenOverMarkedDocument();
+        EXPECT_TRUE(Exists(m_path));
+        if (cancel)
+            dialog->HandleDialogEvent(DialogEvent::Cancel, 0);
+        else
+            dialog->OnActivate(false);
+        DeleteClosedWindows();
+        EXPECT_EQ(QueryDestinationDialog::Find(), nullptr);
+        EXPECT_FALSE(Exists(m_path));
+        EXPECT_TRUE(m_queue.IsEmpty());
+    }
 }
 
 TEST_F(QueryDialogsDestinationTest, EachButtonHandsTheRunOnWithItsDestinationAndTheOptionLine) {
