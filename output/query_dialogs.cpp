@@ -743,10 +743,15 @@ int16_t OpenQueryDestinationDialog(std::unique_ptr<QueryRunAction> action) {
 
 namespace {
 
-// The window that shows the file the open dialog chose, when it is shown.
-void*& ShowingWindow() {
-    static void* window = nullptr;
-    return window;
+// What the open of the chosen file told beside the document: the window
+// that shows the file already, and whether an older form was converted.
+struct ChosenQuery {
+    void* showingWindow = nullptr;
+    bool converted = false;
+};
+ChosenQuery& ChosenFile() {
+    static ChosenQuery chosen;
+    return chosen;
 }
 
 int16_t OpenChosenQuery(const CountedString& name, intptr_t& out) {
@@ -754,27 +759,20 @@ int16_t OpenChosenQuery(const CountedString& name, intptr_t& out) {
     if (int16_t error = file.Open(name, nullptr, false, true))
         return error;
     int16_t error = 0;
-    void* window = nullptr;
-    bool converted = false;
-    QueryDocument* document = QueryDocument::OpenSaved(file, error, window, converted);
-    ShowingWindow() = window;
+    QueryDocument* document =
+        QueryDocument::OpenSaved(file, error, ChosenFile().showingWindow, ChosenFile().converted);
     if (error != 0) {
         delete document;
         return error;
     }
     if (document == nullptr)
         return ErrorOutOfMemory;
-    // The converted flag rides along in the low bit: a document is aligned.
-    out = reinterpret_cast<intptr_t>(document) | (converted ? 1 : 0);
+    out = reinterpret_cast<intptr_t>(document);
     return 0;
 }
 
-QueryDocument* DocumentOf(intptr_t handle) {
-    return reinterpret_cast<QueryDocument*>(handle & ~static_cast<intptr_t>(1));
-}
-
 void RunChosenQuery(intptr_t handle, bool ask) {
-    QueryDocument* document = DocumentOf(handle);
+    auto* document = reinterpret_cast<QueryDocument*>(handle);
     QueryRunRequest request;
     if (int32_t item = FindQueryDocumentClass(*document, TextQueryClassName, ClassTypeSearch))
         request.queryClass.SetFromLibraryItem(document, item);
@@ -793,7 +791,8 @@ void RunChosenQuery(intptr_t handle, bool ask) {
 }
 
 void OpenChosenQueryWindow(intptr_t handle) {
-    int16_t error = QueryDialogWindows().open(DocumentOf(handle), (handle & 1) != 0);
+    int16_t error =
+        QueryDialogWindows().open(reinterpret_cast<QueryDocument*>(handle), ChosenFile().converted);
     if (error >= 100)
         ShowOkMessage(error, nullptr);
 }
@@ -810,8 +809,8 @@ int16_t OpenQueryFileDialog(int16_t command) {
               window(services.openQueryWindow.Installation()) {
             services.openDocument = OpenChosenQuery;
             services.frontOpenDocument = [](const CountedString&, int32_t) {
-                if (ShowingWindow() != nullptr)
-                    QueryDialogWindows().bringForward(ShowingWindow());
+                if (ChosenFile().showingWindow != nullptr)
+                    QueryDialogWindows().bringForward(ChosenFile().showingWindow);
             };
             services.runDocument = RunChosenQuery;
             services.openQueryWindow = OpenChosenQueryWindow;
@@ -821,7 +820,7 @@ int16_t OpenQueryFileDialog(int16_t command) {
             services.frontOpenDocument = front;
             services.runDocument = run;
             services.openQueryWindow = window;
-            ShowingWindow() = nullptr;
+            ChosenFile() = ChosenQuery{};
         }
         QueryDocumentServices& services;
         decltype(services.openDocument.Installation()) open;
