@@ -27,6 +27,7 @@
 #include "output/clipboard_transfers.h"
 #include "output/listings.h"
 #include "output/query_report_output.h"
+#include "output/query_tool.h"
 #include "output/report_settings.h"
 #include "shell/app/action_host_install.h"
 #include "shell/app/class_management_installer.h"
@@ -84,6 +85,7 @@ void InstallApplicationHost() {
     InstallListingServices();
     InstallSqlValueServices();
     InstallQueryDocumentServices();
+    InstallQueryTool();
     InstallSqlStatementBuilding();
     // The combo box field is not built yet: the SQL sessions' session names
     // go to the recorder.
