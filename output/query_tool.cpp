@@ -59,13 +59,6 @@ void CloseDocument(QueryDocument* document) {
     delete document;
 }
 
-void CloseTemplates(Library* templates) {
-    if (templates == nullptr)
-        return;
-    templates->Close();
-    delete templates;
-}
-
 // The query menu rebuilt, when it is open.
 void RebuildQueryMenu() {
     MenuRef menu;
@@ -240,7 +233,7 @@ int16_t NewQuery(VisualObject* window) {
     if (QueryToolParts().openTemplates(templates) != 0 || templates == nullptr)
         return ErrorQueryTemplatesUnopened;
     if (QueryToolParts().openTemplateDialog(templates, window) != 0) {
-        CloseTemplates(templates);
+        CloseQueryTemplates(templates);
         return static_cast<int16_t>(ErrorOutOfMemory);
     }
     return 0;
@@ -287,6 +280,13 @@ int16_t OpenSavedQueryFile(int32_t command, const CountedString& path, const Cou
     request.printerDialog = printerDialog ? 1 : 0;
     request.passDocument = passDocument ? 1 : 0;
     return RunQuery(document, request);
+}
+
+void CloseQueryTemplates(Library* templates) {
+    if (templates == nullptr)
+        return;
+    templates->Close();
+    delete templates;
 }
 
 // ---- Closing and renaming ----

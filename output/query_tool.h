@@ -136,6 +136,9 @@ void QueryMenuNotify(int32_t code, bool handled);
 // is closed and deleted).
 int16_t NewQuery(VisualObject* window);
 
+// Closes and deletes a templates library the caller holds (none: nothing).
+void CloseQueryTemplates(Library* templates);
+
 // Opens the saved query file of the path (in the folder) for the report
 // layer's print command: with command 7003 or 7004 the query runs to the
 // destination kind (a marked document unless the kind is 1 or 7); any

@@ -30,11 +30,6 @@ int32_t FindTemplate(Library& templates, const CountedString& name) {
     return 0;
 }
 
-void CloseTemplates(Library* templates) {
-    templates->Close();
-    delete templates;
-}
-
 std::string TextOf(const CountedString& text) {
     return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
 }
@@ -63,14 +58,14 @@ int16_t OpenQueryCommand(CommandLine& line, const ItemAddress& address) {
         return error != 0 ? error : ErrorQueryTemplatesUnopened;
     const int32_t found = FindTemplate(*templates, name);
     if (found == 0) {
-        CloseTemplates(templates);
+        CloseQueryTemplates(templates);
         return ErrorQueryTemplateUnknown;
     }
     int16_t error = 0;
     auto* document = new QueryDocument(error);
     if (error == 0)
         error = QueryToolParts().applyTemplate(templates, found, *document, nullptr, sql, TextOf(session));
-    CloseTemplates(templates);
+    CloseQueryTemplates(templates);
     if (error != 0) {
         document->Close();
         delete document;
