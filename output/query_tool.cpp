@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "core/core_errors.h"
 #include "core/host/action_queue.h"
 #include "core/host/command_state.h"
 #include "core/host/program_menus.h"
 #include "core/host/sql_values.h"
-#include "core/core_errors.h"
 #include "core/memory/counted_string.h"
 #include "data/context/data_facade.h"
 #include "data/files/disk_file.h"
@@ -253,9 +253,8 @@ int16_t OpenSavedQueryFile(int32_t command, const CountedString& path, const Cou
         if (auto* window = static_cast<QueryToolWindow*>(shown)) {
             window->BringForward();
             if (IsPrintCommand(command))
-                window->RunWindowCommand(command == QueryCallerRun ? QueryWindowRunCommand
-                                                                   : QueryWindowRunFlaggedCommand,
-                                         0);
+                window->RunWindowCommand(
+                    command == QueryCallerRun ? QueryWindowRunCommand : QueryWindowRunFlaggedCommand, 0);
         }
         return 0;
     }

@@ -174,7 +174,7 @@ struct QueryToolPartServices {
     // (null: a new query). 0: the dialog owns the library from then on;
     // any other result leaves it with the caller.
     Service<int16_t(Library* templates, VisualObject* window)> openTemplateDialog{"QueryToolParts()",
-                                                                                 "openTemplateDialog"};
+                                                                                  "openTemplateDialog"};
     // The open dialog of a saved query file for the command (7002, 7003,
     // 7004): 0, 1 when cancelled, or the error.
     Service<int16_t(int32_t command)> openQueryFileDialog{"QueryToolParts()", "openQueryFileDialog"};

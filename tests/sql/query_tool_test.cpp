@@ -171,8 +171,8 @@ protected:
             return Parts().templatesResult;
         };
         parts.openTemplateDialog = [](Library* templates, VisualObject* window) {
-            Parts().calls.push_back(std::string("dialog ") + (templates != nullptr ? "library" : "none") + " " +
-                                    (window != nullptr ? "window" : "new"));
+            Parts().calls.push_back(std::string("dialog ") + (templates != nullptr ? "library" : "none") +
+                                    " " + (window != nullptr ? "window" : "new"));
             return Parts().dialogResult;
         };
         parts.openQueryFileDialog = [](int32_t command) {
@@ -213,8 +213,8 @@ protected:
     StandInQueryWindow* Show(QueryDocument* document, bool owned, VisualObject* owner) {
         auto* window = new StandInQueryWindow(document, owned);
         int16_t offset = static_cast<int16_t>(10 + 4 * m_opened++ % 200);
-        auto* native =
-            new NativeWindow(window, Rect::Make(offset, offset, offset + 300, offset + 200), DocumentKind, true);
+        auto* native = new NativeWindow(window, Rect::Make(offset, offset, offset + 300, offset + 200),
+                                        DocumentKind, true);
         native->m_windowKind = QueryWindowKind;
         native->SetOwner(owner != nullptr ? owner : window, false);
         native->BringToFront(true);
@@ -552,7 +552,10 @@ TEST_F(QueryToolTest, ClosingQueryWindowsAsksEachAndStopsAtACancel) {
         std::vector<std::string> asked;
         std::vector<std::string> open;
     } cases[] = {
-        {nullptr, false, "", 0,
+        {nullptr,
+         false,
+         "",
+         0,
          {"X2 forward", "X2 confirm", "Y1 forward", "Y1 confirm", "X1 forward", "X1 confirm"},
          {}},
         {&x, false, "", 0, {"X2 forward", "X2 confirm", "X1 forward", "X1 confirm"}, {"Y1"}},
