@@ -306,6 +306,36 @@ TEST_F(QueryToolTest, QueryWindowsAreTheLiveWindowsOfKind7000FrontToBack) {
     other->Close(false);
 }
 
+// The names default that application property 658 sets goes into new
+// documents; a shown SQL document with qualified names answers the option
+// test of the open libraries (its setting 2 reads 1), any other does not.
+TEST_F(QueryToolTest, TheNamesDefaultAndTheOptionTestOfShownDocuments) {
+    const struct {
+        uint8_t namesDefault;
+        bool sql, shown, answer;
+    } cases[] = {
+        {1, true, true, true},
+        {0, true, true, false},
+        {1, false, true, false},
+        {1, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.namesDefault) + std::to_string(c.sql) + std::to_string(c.shown));
+        SqlValues().setQualifiedNamesDefault(c.namesDefault);
+        EXPECT_EQ(GetQueryQualifiedNamesDefault(), c.namesDefault);
+        QueryDocument* document = SharedDocument();
+        EXPECT_EQ(document->QualifiedNames(), c.namesDefault != 0);
+        document->BindSession(c.sql, "SALES");
+        StandInQueryWindow* window = c.shown ? OpenWindowOn(document) : nullptr;
+        EXPECT_EQ(LibraryState().isQueryDocumentWithOptions(document), c.answer);
+        EXPECT_EQ(*OpenLibraries::CachedSetting2(document), c.answer ? 1 : 0);
+        if (window != nullptr)
+            window->m_nativeWindow->Close(false);
+    }
+    SetQueryQualifiedNamesDefault(0);
+    EXPECT_EQ(SqlValues().qualifiedNamesDefault(), 0);
+}
+
 // New documents take the number after the highest untitled number of the
 // open windows, so closing the highest lets the next one reuse it.
 TEST_F(QueryToolTest, NewDocumentsAreNumberedAfterTheOpenWindows) {
