@@ -220,9 +220,9 @@ int16_t EndPrintJob() {
 int16_t PrintQueryFile(CommandLine& line, const ItemAddress& address) {
     String255 name;
     GetParameterText(line, address, name, false);
-    int16_t error = OpenSavedQueryFile(QueryCallerRun, name, nullptr,
-                                       static_cast<int16_t>(CurrentReportDestination().type), line.TestOption(1),
-                                       true);
+    int16_t error =
+        OpenSavedQueryFile(QueryCallerRun, name, nullptr,
+                           static_cast<int16_t>(CurrentReportDestination().type), line.TestOption(1), true);
     SetFlag(error == 0);
     return error >= FirstRunTimeError ? error : 0;
 }
