@@ -185,7 +185,7 @@ constexpr CommandRow CommandList[] = {
     {300, 318, NotBuilt},
     {326, 327, NotBuilt}, // ExecuteDdeCommands (shell/commands)
     {340, 348, NotBuilt}, // ExecuteWindowCommandGroup340
-    {356, 356, NotBuilt}, // ExecuteScreenReportCommand
+    {356, 356, NotBuilt}, // OpenQueryCommand (output/commands)
     {365, 367, ExecuteItemFlagCommands},
     {427, 429, NotBuilt}, // ExecuteLibraryClassCommands
     {380, 387, ExecuteLibraryClassCommands},

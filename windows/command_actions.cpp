@@ -390,7 +390,10 @@ void GetCommandState(int32_t command, bool& greyed, bool& hidden, bool& checked)
             CommandHost().debuggerCommandState(command, greyed, hidden, checked);
         else
             hidden = true;
-    } else if (command == 1942 || command == 1943 || InRange(command, 7105, 7111)) {
+    } else if (InRange(command, 7105, 7111)) {
+        // The commands of the front query window.
+        greyed = !CommandHost().frontWindowIsQueryWindow();
+    } else if (command == 1942 || command == 1943) {
         // The windows and templates that would answer for these are not
         // part of the program yet: they refuse.
         greyed = true;

@@ -15,7 +15,7 @@ const char* FirstMissingCommandHostService() {
                         c.hasCurrentRecordReference, c.mainRecordLoaded, c.mainFileInDataFile,
                         c.runMethodCommand, c.methodFlag, c.setMethodFlag, c.lastRecordError,
                         c.designWindowOpen, c.runDialogCommand, c.currentRecordClass, c.setCurrentRecordClass,
-                        c.buildLibraryPrefix);
+                        c.buildLibraryPrefix, c.frontWindowIsQueryWindow);
 }
 
 void InstallHeadlessCommandHost() {
@@ -24,6 +24,7 @@ void InstallHeadlessCommandHost() {
     c.openStartupLibraries = [] {};
     c.runOutputCommand = [](int32_t, int32_t, int16_t&) { return false; };
     c.runDialogCommand = [](int32_t, int32_t, int16_t&) { return false; };
+    c.frontWindowIsQueryWindow = [] { return false; };
     c.outputDestination = [] { return int32_t{0}; };
     c.endEventCycle = [] {};
     c.runDebuggerMenu = [](int32_t) -> int16_t { return 0; };

@@ -35,6 +35,9 @@ struct CommandHostTable {
     // its result in result.
     Service<bool(int32_t command, int32_t value, int16_t& result)> runDialogCommand{"CommandHost()",
                                                                                     "runDialogCommand"};
+    // Whether the front-most live window is an SQL query window: the query
+    // window's commands (7105 to 7111) are greyed otherwise.
+    Service<bool()> frontWindowIsQueryWindow{"CommandHost()", "frontWindowIsQueryWindow"};
     // The option byte of the output destination (0 printer, 1 screen, 2 and
     // 3 files, 4 and 5 others, 7 the clipboard), shown by commands 28001 to
     // 28009.

@@ -70,8 +70,6 @@ struct ShellFlags {
     uint8_t functionOption = 0;
     // Read by the field classes.
     uint8_t fieldOption = 0;
-    // An option byte of the SQL access settings.
-    uint8_t sqlOptionByte = 0;
     // An option byte read by the import and export formats.
     uint8_t importExportOptionByte = 0;
 };

@@ -12,7 +12,8 @@ SqlValueServices& SqlValues() {
 
 const char* FirstMissingSqlValue() {
     const SqlValueServices& s = SqlValues();
-    return FirstMissing(s.attribute, s.connectionInfo, s.nameListText);
+    return FirstMissing(s.attribute, s.connectionInfo, s.nameListText, s.qualifiedNamesDefault,
+                        s.setQualifiedNamesDefault);
 }
 
 void InstallSqlValueStandIns() {
@@ -25,4 +26,7 @@ void InstallSqlValueStandIns() {
     s.nameListText = [](int16_t, const ItemAddress&, ValueCell& value) {
         value.SetEmptyOfType(TypeCharacter, 0);
     };
+    static uint8_t namesDefault = 0;
+    s.qualifiedNamesDefault = [] { return namesDefault; };
+    s.setQualifiedNamesDefault = [](uint8_t value) { namesDefault = value; };
 }

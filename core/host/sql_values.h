@@ -7,7 +7,8 @@
 // The SQL layer installs the services (InstallSqlValueServices in
 // sql/sql_values.h, called by the application host). Without it the
 // stand-ins of InstallHeadlessHost answer as a program without sessions:
-// an empty text for every attribute, every question and every name list.
+// an empty text for every attribute, every question and every name list,
+// and a names default of their own.
 // The name-list text is installed with the SQL statement building
 // (sql/commands/sql_statement_building.h).
 #pragma once
@@ -32,6 +33,11 @@ struct SqlValueServices {
     // cell's value replaced by it.
     Service<void(int16_t code, const ItemAddress& caller, ValueCell& value)> nameListText{"SqlValues()",
                                                                                           "nameListText"};
+    // The SQL query tool's program-wide default of the qualified-names
+    // option of new query documents, which application property 658 reads
+    // and assigns.
+    Service<uint8_t()> qualifiedNamesDefault{"SqlValues()", "qualifiedNamesDefault"};
+    Service<void(uint8_t value)> setQualifiedNamesDefault{"SqlValues()", "setQualifiedNamesDefault"};
 };
 
 // The process-wide table.

@@ -242,6 +242,8 @@ int16_t Rename(ClassLocator& address, int16_t operation, CountedString* text, in
             library->GetFileClassNumber(item, number);
             if (number > 0)
                 SetFileClassName(LibraryOnly(library), number, *text, false);
+            if (library == LibraryState().Current() && services.renameInQueryDocuments.Installed())
+                services.renameInQueryDocuments(stored, *text);
         }
         if (services.classRenamed.Installed())
             services.classRenamed(library, item, stored, *text);

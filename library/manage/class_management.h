@@ -169,6 +169,11 @@ struct ClassManagementServices {
     // the class was renamed.
     Service<void(Library* library, int32_t item, const CountedString& oldName, const CountedString& newName)>
         classRenamed{"ClassManagement", "classRenamed"};
+    // Tells the open SQL query documents that a file class of the current
+    // library has a new name; no query document is open while the query
+    // tool has not installed it.
+    Service<void(const CountedString& oldName, const CountedString& newName)> renameInQueryDocuments{
+        "ClassManagement", "renameInQueryDocuments"};
     // Replaces the old name by the new one in the method texts of the
     // library: 0 or 1 success.
     Service<int16_t(Library* library, const CountedString& oldName, const CountedString& newName)>

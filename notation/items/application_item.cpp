@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/host/program_state.h"
+#include "core/host/sql_values.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
 #include "core/text/number_text.h"
@@ -41,6 +42,8 @@ constexpr int16_t PropertyDecimalSeparator = 654;
 constexpr int16_t PropertyThousandsSeparator = 655;
 constexpr int16_t PropertyParameterSeparator = 656;
 constexpr int16_t PropertyPathSeparator = 657;
+// The query tool's default of qualified names.
+constexpr int16_t PropertyQueryNamesDefault = 658;
 constexpr int16_t PropertyEventHooks = 659;
 constexpr int16_t PropertyReadsOne = 678;
 constexpr int16_t PropertyReadsZero = 679;
@@ -203,6 +206,21 @@ template <uint8_t ShellFlags::*Flag> constexpr PropertyRow<Item> ShellSwitch(int
             .flags = RowAssignable};
 }
 
+// The SQL query tool's default of qualified names for new query documents:
+// reads 1 while set, an assignment sets it to whether the argument is not 0.
+constexpr PropertyRow<Item> QueryNamesDefault(int16_t number) {
+    return {.number = number,
+            .get = [](Item&, Call& call) -> PropertyAnswer {
+                return call.Integer(SqlValues().qualifiedNamesDefault() != 0 ? 1 : 0);
+            },
+            .set = [](Item& item, Call& call) -> PropertyAnswer {
+                SqlValues().setQualifiedNamesDefault(
+                    EvaluateCallArgumentAsInteger(&item, 1, call.record) != 0 ? 1 : 0);
+                return call.Integer(1);
+            },
+            .flags = RowAssignable};
+}
+
 // Read only and always 0: an assignment leaves the result as given.
 constexpr PropertyRow<Item> Reserved(int16_t number) {
     return {.number = number,
@@ -288,7 +306,7 @@ const PropertyRows<ApplicationItem>& ApplicationItem::Rows() {
         ShellSwitch<&ShellFlags::helpBarOption>(646),
         ShellSwitch<&ShellFlags::functionOption>(648),
         ShellSwitch<&ShellFlags::fieldOption>(649),
-        ShellSwitch<&ShellFlags::sqlOptionByte>(658),
+        QueryNamesDefault(PropertyQueryNamesDefault),
         ShellSwitch<&ShellFlags::importExportOptionByte>(677),
         Reserved(PropertyReserved645),
         Reserved(PropertyReserved652),

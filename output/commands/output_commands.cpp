@@ -5,6 +5,7 @@
 #include "output/commands/clipboard_commands.h"
 #include "output/commands/report_commands.h"
 #include "output/commands/import_export_commands.h"
+#include "output/commands/query_commands.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ constexpr CommandRow Rows[] = {
     {CommandOpenImportPort, CommandOpenImportPort, ExecuteImportExportCommands},
     {CommandImportRecord, CommandCloseImport, ExecuteImportExportCommands},
     {CommandClipboardCut, CommandClipboardTest, ExecuteClipboardCommands},
+    {CommandOpenQueryFromTemplate, CommandOpenQueryFromTemplate, OpenQueryCommand},
 };
 
 } // namespace

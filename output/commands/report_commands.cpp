@@ -25,9 +25,11 @@
 #include "method/stored_method_line.h"
 #include "method/text/class_names.h"
 #include "notation/core/notation_errors.h"
+#include "output/channel_file_dialogs.h"
 #include "output/channels.h"
 #include "output/output_errors.h"
 #include "output/output_job.h"
+#include "output/query_tool.h"
 #include "output/report_destination_window.h"
 #include "output/report_run.h"
 #include "output/report_settings.h"
@@ -212,17 +214,17 @@ int16_t EndPrintJob() {
     return error >= FirstRunTimeError ? error : 0;
 }
 
-// The query tool prints saved query files; it is not part of this program
-// yet, so a query file is refused with the not-built error.
-int16_t PrintQueryFile(CommandLine& line) {
+// Prints the saved query file the parameter names to the current
+// destination, through the query tool; option 1 asks with the printer
+// dialog first.
+int16_t PrintQueryFile(CommandLine& line, const ItemAddress& address) {
     String255 name;
-    LoadResourceText(CommandNameTextBase + line.Command(), name);
-    String255 text;
-    LoadResourceText(ErrorCommandNotBuilt, text);
-    text.SubstituteDollar(name);
-    SetSharedErrorText(text, ErrorCommandNotBuilt);
-    SetFlag(false);
-    return ErrorExplained;
+    GetParameterText(line, address, name, false);
+    int16_t error =
+        OpenSavedQueryFile(QueryCallerRun, name, nullptr,
+                           static_cast<int16_t>(CurrentReportDestination().type), line.TestOption(1), true);
+    SetFlag(error == 0);
+    return error >= FirstRunTimeError ? error : 0;
 }
 
 // ---- Report runs ----
@@ -546,7 +548,7 @@ int16_t ExecuteReportCommands(CommandLine& line, const ItemAddress& address) {
     case CommandPrintQueryFile:
         if (!DataFileIsOpen())
             return RunAgainAfterOpeningDataFile(address);
-        return PrintQueryFile(line);
+        return PrintQueryFile(line, address);
     case CommandUseReportPrinterSetup:
         return UseReportPrinterSetup(address);
     case CommandSetReportName:

@@ -28,6 +28,7 @@
 #include "output/listings.h"
 #include "output/query_dialogs.h"
 #include "output/query_report_output.h"
+#include "output/query_tool.h"
 #include "output/report_settings.h"
 #include "shell/app/action_host_install.h"
 #include "shell/app/class_management_installer.h"
@@ -86,6 +87,7 @@ void InstallApplicationHost() {
     InstallListingServices();
     InstallSqlValueServices();
     InstallQueryDocumentServices();
+    InstallQueryTool();
     InstallSqlStatementBuilding();
     // The combo box field is not built yet: the SQL sessions' session names
     // go to the recorder.

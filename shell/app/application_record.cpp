@@ -12,6 +12,7 @@
 #include "library/manage/open_data_files.h"
 #include "method/application_error.h"
 #include "method/run/lookup_tables.h"
+#include "output/query_tool.h"
 #include "output/report_settings.h"
 #include "platform/base/environment.h"
 #include "shell/app/main_loop.h"
@@ -247,6 +248,7 @@ void RunLayer::HandleEvent(int16_t code, bool& handled, bool innerFirst) {
         DesignLayer::HandleEvent(code, handled, innerFirst);
     if (!handled)
         ProcessQueuedEvent(code, handled);
+    QueryMenuNotify(code, handled);
     if (!innerFirst)
         DesignLayer::HandleEvent(code, handled, innerFirst);
 }

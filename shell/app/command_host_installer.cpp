@@ -19,6 +19,7 @@
 #include "method/stored_method_line.h"
 #include "output/dialog_commands.h"
 #include "output/import_export_windows.h"
+#include "output/query_tool.h"
 #include "output/report_destination_window.h"
 #include "output/report_settings.h"
 #include "platform/gui/message_beep.h"
@@ -98,8 +99,9 @@ void InstallCommandHost() {
     c.runDialogCommand = [](int32_t command, int32_t value, int16_t& result) {
         return RunAboutCommand(command, result) || RunDialogCommand(command, value, result) ||
                RunGeneratorCommand(command, result) || RunClassWindowCommand(command, result) ||
-               RunFieldLinkCommand(command, result);
+               RunFieldLinkCommand(command, result) || RunQueryToolCommand(command, result);
     };
+    c.frontWindowIsQueryWindow = IsFrontWindowQueryWindow;
     c.outputDestination = [] { return CurrentReportDestination().type; };
     c.endEventCycle = [] { RunState().HandleCloseRequest(1); };
     // The debugger's own menu is not part of the program yet: while it is

@@ -33,6 +33,7 @@
 #include "core/text/menu_line_text.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_message_action.h"
+#include "shell/native_windows/window_services.h"
 
 using namespace platform;
 
@@ -952,6 +953,12 @@ void InstalledMenuTable::Rebuild(uint16_t instance) {
     menu = Instance(instance);
     if (menu == nullptr || menu->builtIn == 0)
         return;
+    if (menu->menuNumber == QueryMenuNumber) {
+        AppendQueryWindowList(instance);
+        menu = Instance(instance);
+        if (menu == nullptr)
+            return;
+    }
     bool usable = GetCommandState(menu->menuNumber) == CommandState::Enabled;
     if (usable && menu->menuNumber == WindowMenuNumber115) {
         // The window lines stand apart from the menu's own lines.

@@ -47,6 +47,7 @@ constexpr int32_t SystemMenuNumber = 101;        // the main window's system men
 constexpr int32_t FirstBuiltInMenuNumber = 102;  // 102 to 116: built-in menus
 constexpr int32_t EditMenuNumber = 103;          // kept by UpdateEditMenu
 constexpr int32_t RecentClassesMenuNumber = 110; // filled with the recent classes
+constexpr int32_t QueryMenuNumber = 111;         // the SQL menu: lists the query windows
 constexpr int32_t WindowMenuNumber115 = 115;     // the Window menu
 constexpr int32_t LastBuiltInMenuNumber = 116;   // always last on the bar
 constexpr int32_t RefusedSubmenuNumber = 67;     // hung in place of a submenu that closes a cycle

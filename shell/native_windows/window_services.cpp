@@ -25,6 +25,7 @@ struct ServiceState {
     int16_t interactionMode = 0;
     int32_t interactionModeChanges = 0;
     CloseQueryHandler closeQuery = nullptr;
+    QueryWindowListBuilder queryWindowList = nullptr;
     std::map<int16_t, PlacementEntry> placements;
     bool eventHooksOn = false;
     UINT nameQueryMessage = 0;
@@ -131,6 +132,13 @@ int16_t CloseQueryWindows(VisualObject* owner, bool otherOwners) {
 }
 void SetCloseQueryHandler(CloseQueryHandler handler) {
     State().closeQuery = handler;
+}
+void AppendQueryWindowList(uint16_t menuInstance) {
+    if (State().queryWindowList != nullptr)
+        State().queryWindowList(menuInstance);
+}
+void SetQueryWindowListBuilder(QueryWindowListBuilder builder) {
+    State().queryWindowList = builder;
 }
 
 LRESULT ToolWindowFrameProc(NativeWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -101,6 +101,12 @@ int32_t InteractionModeChanges();
 int16_t CloseQueryWindows(VisualObject* owner, bool otherOwners);
 using CloseQueryHandler = int16_t (*)(VisualObject* owner, bool otherOwners);
 void SetCloseQueryHandler(CloseQueryHandler handler);
+// Appends the query tool's list of query windows to the query menu's
+// instance when the menu is rebuilt; nothing is listed until the tool
+// installs its builder (no query window exists without it).
+void AppendQueryWindowList(uint16_t menuInstance);
+using QueryWindowListBuilder = void (*)(uint16_t menuInstance);
+void SetQueryWindowListBuilder(QueryWindowListBuilder builder);
 
 // --- Built-in tool windows ---
 
