@@ -409,8 +409,11 @@ int16_t OpenQueryTemplateDialog(Library* templates, VisualObject* window) {
         DeleteClosedWindows();
     }
     auto* dialog = new QueryTemplateDialog(templates, window);
-    if (BuiltInDialog::OpenWindow(dialog) == nullptr)
+    if (BuiltInDialog::OpenWindow(dialog) == nullptr) {
+        dialog->ReleaseTemplates();
+        delete dialog;
         return ErrorOutOfMemory;
+    }
     dialog->Prepare();
     return 0;
 }

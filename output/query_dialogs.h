@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/memory/service.h"
 #include "fields/builtin_dialog.h"
@@ -138,6 +139,8 @@ public:
     bool Confirm();
     uint8_t SqlChoice() const { return m_sql; }
     int32_t PreviewedLine() const { return m_previewed; }
+    // Gives the templates library back (a dialog that never opened).
+    Library* ReleaseTemplates() { return std::exchange(m_templates, nullptr); }
 
 private:
     void ShowSessions(bool shown, const std::string* selected);
@@ -153,9 +156,9 @@ private:
     bool m_confirming = false;
 };
 
-// Opens the template dialog over the library (which it takes: on failure
-// it is closed and deleted here) for the window or, with null, a new query.
-// 0 or 1109.
+// Opens the template dialog over the library for the window or, with null,
+// a new query. 0: the dialog owns the library from then on; 1109 (the
+// dialog could not be made) leaves it with the caller.
 int16_t OpenQueryTemplateDialog(Library* templates, VisualObject* window);
 
 class QueryPageSettingsDialog : public BuiltInDialog {

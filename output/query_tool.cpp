@@ -18,6 +18,7 @@
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
 #include "output/channel_file_dialogs.h"
+#include "output/query_dialogs.h"
 #include "output/report_instance.h"
 #include "platform/gui/message_beep.h"
 #include "shell/native_windows/installed_menus.h"
@@ -359,4 +360,30 @@ void InstallQueryTool() {
     ClassManagement().services.renameInQueryDocuments = RenameFileClassInQueryDocuments;
     SqlValues().qualifiedNamesDefault = GetQueryQualifiedNamesDefault;
     SqlValues().setQualifiedNamesDefault = SetQueryQualifiedNamesDefault;
+
+    // The dialogs the tool opens.
+    QueryToolPartServices& parts = QueryToolParts();
+    parts.openTemplates = [](Library*& templates) -> int16_t {
+        int16_t error = 0;
+        std::unique_ptr<LibraryFile> library = OpenQueryTemplateLibrary(error);
+        templates = library.release();
+        return templates != nullptr ? 0 : ErrorQueryTemplatesUnopened;
+    };
+    parts.openTemplateDialog = OpenQueryTemplateDialog;
+    parts.openQueryFileDialog = [](int32_t command) {
+        return OpenQueryFileDialog(static_cast<int16_t>(command));
+    };
+    parts.applyTemplate = [](Library* templates, int32_t templateItem, QueryDocument& document, VisualObject* window,
+                             bool sql, const std::string& session) {
+        return ApplyQueryTemplate(ClassLocator{templates, templateItem}, templates, document, window, sql, session);
+    };
+    // What the dialogs ask of a query window.
+    QueryDialogWindowServices& dialogs = QueryDialogWindows();
+    dialogs.open = [](QueryDocument* document, bool changed) {
+        return QueryToolParts().makeQueryWindow(document, changed);
+    };
+    dialogs.bringForward = [](void* window) {
+        if (window != nullptr)
+            static_cast<QueryToolWindow*>(window)->BringForward();
+    };
 }
