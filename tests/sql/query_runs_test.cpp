@@ -12,7 +12,10 @@ namespace {
 using namespace query_run_test;
 
 TEST_F(QueryRunsTest, TheQueryClassGivesItsColumnsConditionSortAndFileClasses) {
-    MakeQuery({{FieldId, "Id"}, {FieldKind, "Kind", 1, true}, {FieldName, "Name", 2}, {FieldAmount, "Amount", 0, false, "1000"},
+    MakeQuery({{FieldId, "Id"},
+               {FieldKind, "Kind", 1, true},
+               {FieldName, "Name", 2},
+               {FieldAmount, "Amount", 0, false, "1000"},
                {FieldId, "again"}});
     QueryClassContent content;
     ASSERT_EQ(ReadQueryClass(*m_document, m_query, content), 0);
@@ -66,16 +69,16 @@ protected:
             Recorded().closed.push_back(kind);
             CloseChannel(kind);
         };
-        QueryReports().checkChannel = [](int16_t kind) { return kind == QueryToFile ? CheckChannelOpen(kind, true) : int16_t{0}; };
+        QueryReports().checkChannel = [](int16_t kind) {
+            return kind == QueryToFile ? CheckChannelOpen(kind, true) : int16_t{0};
+        };
         UserDialogs().showWorkingMessage = [](bool, bool, bool, bool, int32_t, const CountedString*) {
             ++Recorded().working;
             return true;
         };
         UserDialogs().isWorkingMessageShown = [] { return Recorded().working > 0; };
         UserDialogs().closeWorkingMessage = [] { Recorded().working = 0; };
-        UserDialogs().pollForCancel = [](bool) {
-            return ++Recorded().polls == Recorded().stopAtPoll;
-        };
+        UserDialogs().pollForCancel = [](bool) { return ++Recorded().polls == Recorded().stopAtPoll; };
     }
     void TearDown() override {
         QueryReports().startReport = m_start;
@@ -113,6 +116,46 @@ TEST_F(QueryRunsTest, AConditionThatMatchesNothingStartsNoReport) {
     int16_t result = -1;
     EXPECT_EQ(RunToFile(result), "");
     EXPECT_EQ(result, 0);
+}
+
+TEST_F(QueryRunsTest, AnAskedRunExportsInTheFormatOfItsOutputOption) {
+    WriteItems(20);
+    MakeStandardQuery("4");
+    // The rows worked out from the data, one a line, tab between values and
+    // texts in quotes.
+    std::vector<Item> items;
+    for (int32_t n = 1; n <= 20; ++n)
+        if (Item item = ItemOf(n); item.amount >= 4)
+            items.push_back(item);
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        return a.kind != b.kind ? a.kind < b.kind : a.name < b.name;
+    });
+    std::string exported;
+    for (const Item& item : items) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%d\t\"%s\"\t%.2f\r\n", item.id, item.name.c_str(), item.amount);
+        exported += line;
+    }
+    struct Case {
+        const char* name;
+        uint8_t ask;
+        int16_t option;
+        std::string text;
+    };
+    // Line 6 of the destination dialog's formats is tab-delimited text.
+    const Case cases[] = {
+        {"asked: the rows exported", 1, 6, exported},
+        {"not asked: the report, whatever the option", 0, 6, ExpectedText(20, 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueryRunRequest request = Request(QueryToFile);
+        request.ask = c.ask;
+        request.option = c.option;
+        int16_t result = -1;
+        EXPECT_EQ(RunToFile(result, request), c.text);
+        EXPECT_EQ(result, 0);
+    }
 }
 
 TEST_F(QueryRunsTest, ADocumentWithoutItsResultReportGivesOne) {
@@ -189,7 +232,8 @@ TEST_F(QueryRunsRecordedTest, AMarkedDocumentGoesAfterItsRunAlsoWhenItFailed) {
             int16_t error = 0;
             m_document = new QueryDocument(error);
             ASSERT_EQ(error, 0);
-            ASSERT_EQ(test_support::AddFileClass(m_document, "ITEMS", test_support::ItemsFields(), m_items), 0);
+            ASSERT_EQ(test_support::AddFileClass(m_document, "ITEMS", test_support::ItemsFields(), m_items),
+                      0);
             MakeStandardQuery("0");
         }
         DiskFile segment;
@@ -223,8 +267,9 @@ protected:
         sqlite3* db = nullptr;
         if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
             return false;
-        bool made = sqlite3_exec(db, "create table ITEMS (ID integer, NAME text, AMOUNT real, KIND text); begin",
-                                 nullptr, nullptr, nullptr) == SQLITE_OK;
+        bool made =
+            sqlite3_exec(db, "create table ITEMS (ID integer, NAME text, AMOUNT real, KIND text); begin",
+                         nullptr, nullptr, nullptr) == SQLITE_OK;
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db, "insert into ITEMS values (?, ?, ?, ?)", -1, &insert, nullptr);
         for (int32_t n = 1; made && n <= count; ++n) {
@@ -278,7 +323,8 @@ TEST_F(QueryRunsSqliteTest, TheSavedSessionIsBoundAndCheckedWhenTheDocumentOpens
         const char* session;
         const char* message;
     };
-    for (Case c : {Case{"SALES", nullptr}, {"IDLE", "The SQL session IDLE is not connected."},
+    for (Case c : {Case{"SALES", nullptr},
+                   {"IDLE", "The SQL session IDLE is not connected."},
                    {"GONE", "There is no SQL session named GONE."}}) {
         SCOPED_TRACE(c.session);
         OpenMessages().clear();
@@ -297,8 +343,8 @@ TEST_F(QueryRunsSqliteTest, TheSavedSessionIsBoundAndCheckedWhenTheDocumentOpens
         EXPECT_EQ(opened->SessionName(), c.session);
         EXPECT_EQ(opened->Session(), FindSqlSessionByName(c.session));
         EXPECT_EQ(opened->GetSqlSession(), opened->Session()) << "the library's copy";
-        EXPECT_EQ(OpenMessages(), c.message != nullptr ? std::vector<std::string>{c.message}
-                                                       : std::vector<std::string>{});
+        EXPECT_EQ(OpenMessages(),
+                  c.message != nullptr ? std::vector<std::string>{c.message} : std::vector<std::string>{});
         // The document's fields read the values of its own session only.
         if (c.message == nullptr) {
             SqlBoundField bound;
