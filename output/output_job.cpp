@@ -657,7 +657,8 @@ bool OutputJob::WriteLineToChannel(uint8_t* line, int32_t length) {
 
 bool OutputJob::RenderTextPage(int32_t pageIndex) {
     const PageHeader& page = pages[pageIndex];
-    std::vector<uint8_t> buffer(static_cast<size_t>(DefaultLineWidth) + 1, ' ');
+    std::vector<uint8_t>& buffer = m_lineBuffer;
+    buffer.assign(static_cast<size_t>(DefaultLineWidth) + 1, ' ');
     int32_t length = 0;
     int32_t line = 0; // the page's next line
     const int32_t bodyEnd = topMargin + bodyHeight;

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/memory/counted_string.h"
 #include "data/files/disk_file.h"
@@ -229,6 +230,8 @@ private:
     // record or line and begin the next at once, and a page block is too
     // large for the allocator's spare small blocks.
     MemoryBlock m_spareBlock;
+    // The line a character page is rendered into, one line at a time.
+    std::vector<uint8_t> m_lineBuffer;
     std::unique_ptr<DrawingPort> m_screenPort;
     // The page PrintPages draws while it prints: a page of the store, or a
     // page read back from the page files.
