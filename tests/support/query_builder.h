@@ -128,7 +128,7 @@ inline bool MakeLayoutTemplate(QueryDocument& document) {
     ClassObjectIterator it(&document, item, true);
     auto add = [&](int16_t type, int16_t line, int16_t left, int16_t width, int16_t section,
                    int16_t hashField, const char* text) {
-        if (it.InsertObject(type, true, line, left, 0, width, true) != 0)
+        if (it.InsertObject(type, true, line, left, -1, width, true) != 0)
             return false;
         ObjectDescriptor descriptor;
         it.GetObjectDescriptor(descriptor, true);
