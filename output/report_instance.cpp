@@ -497,7 +497,7 @@ int32_t ReportInstance::ColumnOffset() const {
     return multiColumn ? static_cast<int32_t>(columnIndex) * columnWidth : 0;
 }
 
-const ReportObject& ReportInstance::Object(int16_t index) {
+const ReportObject& ReportInstance::LoadObject(int16_t index) {
     size_t at = static_cast<size_t>(std::max<int16_t>(index, 0));
     if (at >= m_objectCache.size())
         m_objectCache.resize(std::max<size_t>(at + 1, static_cast<size_t>(m_objects->FieldCount()) + 1));
