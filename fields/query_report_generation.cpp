@@ -185,8 +185,7 @@ int16_t Generation::ReadColumns() {
         texts[n].format = TextOf(text);
     }
     m_mode = m_request.mode;
-    std::vector<QueryColumnEntry> entries =
-        BuildColumnList(lines, m_mode, m_request.changedLine, m_changedIndex);
+    std::vector<QueryColumnEntry> entries = BuildColumnList(lines, m_mode, m_request.changedLine, m_changedIndex);
     DataContext* context = CurrentDataContext();
     for (const QueryColumnEntry& entry : entries) {
         auto column = std::make_unique<Column>();
@@ -223,8 +222,8 @@ void Generation::AnalyseTemplate() {
             const uint8_t* bytes = nullptr;
             int32_t length = 0;
             it.GetObjectText(kind, bytes, length);
-            object.sampleColumn = HeadingSampleColumn(
-                std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)));
+            object.sampleColumn =
+                HeadingSampleColumn(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)));
         } else if (object.type != ObjectTypeReportValue) {
             ObjectDescriptor descriptor;
             it.GetObjectDescriptor(descriptor, false);
@@ -606,8 +605,8 @@ std::string SampleCalculationFor(ClassObjectIterator& it, const std::string& nam
         if (quoted)
             continue;
         bool word = source.compare(n, 2, "#1") == 0 &&
-                    (n + 2 >= source.size() ||
-                     !(std::isalnum(static_cast<unsigned char>(source[n + 2])) || source[n + 2] == '_'));
+                    (n + 2 >= source.size() || !(std::isalnum(static_cast<unsigned char>(source[n + 2])) ||
+                                                 source[n + 2] == '_'));
         if (word) {
             out += name;
             ++n;
@@ -703,9 +702,10 @@ int16_t Generation::FinishObject(Band& band, bool values, size_t n, bool fresh) 
         if (!calculation.empty()) {
             MemoryBlock compiled;
             int32_t errorStart = 0, errorEnd = 0;
-            int16_t error = TokeniseMethodText(
-                scope, CalculationKind, reinterpret_cast<const uint8_t*>(calculation.data()),
-                static_cast<int32_t>(calculation.size()), compiled, errorStart, errorEnd, true);
+            int16_t error = TokeniseMethodText(scope, CalculationKind,
+                                               reinterpret_cast<const uint8_t*>(calculation.data()),
+                                               static_cast<int32_t>(calculation.size()), compiled, errorStart,
+                                               errorEnd, true);
             if (error == 0) {
                 it.SetObjectText(CalculationKind, compiled.Data(), compiled.Length());
                 it.SetColumn(ObjectColumnFlags, it.GetColumn(ObjectColumnFlags) | ObjectFlagCalculated);
@@ -715,9 +715,9 @@ int16_t Generation::FinishObject(Band& band, bool values, size_t n, bool fresh) 
         uint8_t kind = it.ValueKind();
         MemoryBlock compiled;
         int32_t errorStart = 0, errorEnd = 0;
-        int16_t error = TokeniseMethodText(
-            scope, kind, reinterpret_cast<const uint8_t*>(column.heading.data()),
-            static_cast<int32_t>(column.heading.size()), compiled, errorStart, errorEnd, true);
+        int16_t error =
+            TokeniseMethodText(scope, kind, reinterpret_cast<const uint8_t*>(column.heading.data()),
+                               static_cast<int32_t>(column.heading.size()), compiled, errorStart, errorEnd, true);
         if (error == 0)
             it.SetObjectText(kind, compiled.Data(), compiled.Length());
         else
@@ -827,8 +827,8 @@ int16_t Generation::BuildVertical(Band& band, size_t n) {
     for (const TemplateObject& object : band.objects) {
         if (object.type == ObjectTypeReportValue)
             continue;
-        int16_t error = CopyOnto(it, *m_template, object.index, at + object.line - band.first,
-                                 m_template->GetClassAddress());
+        int16_t error =
+            CopyOnto(it, *m_template, object.index, at + object.line - band.first, m_template->GetClassAddress());
         if (error != 0)
             return error;
         if (object.index == band.value1 || object.index == band.heading1) {
@@ -916,8 +916,7 @@ int16_t Generation::Run() {
         return ErrorQueryLayoutTemplateMissing;
     int32_t templateItem = m_request.templateItem;
     if (templateItem == 0)
-        templateItem =
-            FindQueryDocumentClass(*m_request.document, TextQueryLayoutTemplateName, ClassTypeReport);
+        templateItem = FindQueryDocumentClass(*m_request.document, TextQueryLayoutTemplateName, ClassTypeReport);
     int32_t templateType = 0;
     if (templateItem != 0)
         m_request.document->GetItemType(templateItem, templateType);
@@ -937,8 +936,7 @@ int16_t Generation::Run() {
     if (IsUpdate() && m_changedIndex < 0)
         return 0;
     if (IsUpdate()) {
-        m_report =
-            std::make_unique<ClassObjectIterator>(m_request.document, m_request.reportItem, true, &error);
+        m_report = std::make_unique<ClassObjectIterator>(m_request.document, m_request.reportItem, true, &error);
         if (error != 0)
             return error;
         FindBandsInReport();
@@ -988,9 +986,9 @@ int16_t Generation::Run() {
                         m_report->ObjectType() != ObjectTypeReportValue &&
                         m_report->ObjectType() != ObjectTypeSection &&
                         m_report->GetColumn(ObjectColumnLeft) >= x)
-                        m_report->SetColumn(
-                            ObjectColumnLeft,
-                            std::min(m_report->GetColumn(ObjectColumnLeft) + advance, QueryReportWidthCap));
+                        m_report->SetColumn(ObjectColumnLeft,
+                                            std::min(m_report->GetColumn(ObjectColumnLeft) + advance,
+                                                     QueryReportWidthCap));
                 }
             }
             changed.x = std::min(x, QueryReportWidthCap);
@@ -1011,8 +1009,7 @@ int16_t Generation::Run() {
     std::vector<Band*> order;
     for (Band& band : m_bands)
         order.push_back(&band);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Band* a, const Band* b) { return a->first < b->first; });
+    std::stable_sort(order.begin(), order.end(), [](const Band* a, const Band* b) { return a->first < b->first; });
     int32_t shift = 0;
     for (Band* band : order) {
         if (!IsUpdate()) {

@@ -381,8 +381,8 @@ int16_t RunQueryReport(QueryDocument& document, QueryRunRequest request) {
         if (request.screenTarget != nullptr) {
             kind = QueryToScreen;
         } else if (request.ask != 0) {
-            auto action = std::make_unique<QueryRunAction>(&document, request.queryClass, nullptr,
-                                                           request.dataFile, QueryToBeChosen, 0);
+            auto action = std::make_unique<QueryRunAction>(&document, request.queryClass, nullptr, request.dataFile,
+                                                           QueryToBeChosen, 0);
             return reports.openDestinationDialog(std::move(action));
         } else {
             kind = QueryToPrinter;
@@ -420,8 +420,8 @@ int16_t RunQuery(QueryDocument* document, QueryRunRequest request) {
         return result;
     }
     document->m_running = 0;
-    bool waits = request.ask != 0 && request.destination == QueryToBeChosen &&
-                 request.screenTarget == nullptr && document->m_waitEnded == 0;
+    bool waits = request.ask != 0 && request.destination == QueryToBeChosen && request.screenTarget == nullptr &&
+                 document->m_waitEnded == 0;
     if (!waits && (document->m_closeAfterRun != 0 || document->IsMarkedForDeletion())) {
         document->Close();
         delete document;
@@ -460,8 +460,8 @@ void QueryRunAction::Run() {
 }
 
 std::unique_ptr<PendingAction> QueryRunAction::Clone() const {
-    return std::make_unique<QueryRunAction>(m_document, m_queryClass, m_screenTarget, m_dataFile,
-                                            m_destination, m_option);
+    return std::make_unique<QueryRunAction>(m_document, m_queryClass, m_screenTarget, m_dataFile, m_destination,
+                                            m_option);
 }
 
 void InstallQueryDestinationStandIn() {

@@ -74,8 +74,7 @@ bool MakePristine(const std::string& folder) {
     int16_t error = 0;
     std::unique_ptr<QueryDocument> document(new QueryDocument(error));
     int32_t items = 0;
-    if (error != 0 ||
-        test_support::AddFileClass(document.get(), "ITEMS", test_support::ItemsFields(), items) != 0)
+    if (error != 0 || test_support::AddFileClass(document.get(), "ITEMS", test_support::ItemsFields(), items) != 0)
         return false;
     ItemAddress query;
     if (!WriteItems(*document, items) ||
@@ -129,8 +128,7 @@ bool UseQueryFile(const std::string& folder, OpenDataFile* data, long& runs, lon
             select.fileClasses.push_back(&fileClass);
         select.condition = content.hasCondition ? &content.condition : nullptr;
         for (int16_t n = 1; n <= content.sort.count && n <= QuerySortLimit; ++n)
-            select.sort.push_back(
-                {&content.sort.fields[n].reference, content.sort.fields[n].descending != 0});
+            select.sort.push_back({&content.sort.fields[n].reference, content.sort.fields[n].descending != 0});
         DataStatementNames names(queryClass);
         for (bool layout : {false, true}) {
             std::string text;

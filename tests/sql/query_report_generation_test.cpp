@@ -129,8 +129,7 @@ protected:
                 it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, true);
             }
             if (o.text != nullptr)
-                it.SetObjectText(16, reinterpret_cast<const uint8_t*>(o.text),
-                                 static_cast<int32_t>(strlen(o.text)));
+                it.SetObjectText(16, reinterpret_cast<const uint8_t*>(o.text), static_cast<int32_t>(strlen(o.text)));
         }
         ASSERT_EQ(it.Save(true), 0);
     }
@@ -163,8 +162,7 @@ protected:
             it.GetObjectDescriptor(descriptor, false);
             int32_t field = ShownField(it, descriptor);
             bool marker = it.ObjectType() == ObjectTypeSection;
-            out.push_back({it.ObjectType(), it.GetColumn(ObjectColumnTop),
-                           marker ? 0 : it.GetColumn(ObjectColumnLeft),
+            out.push_back({it.ObjectType(), it.GetColumn(ObjectColumnTop), marker ? 0 : it.GetColumn(ObjectColumnLeft),
                            marker ? 0 : it.GetColumn(ObjectColumnWidth), field});
         }
         std::stable_sort(out.begin(), out.end(), [](const Shown& a, const Shown& b) {
@@ -208,8 +206,7 @@ protected:
     }
     // Leaves it on the first object of the type that shows the field, with
     // its descriptor; false where there is none.
-    bool SeekObjectOfField(ClassObjectIterator& it, int16_t type, int16_t field,
-                           ObjectDescriptor& descriptor) {
+    bool SeekObjectOfField(ClassObjectIterator& it, int16_t type, int16_t field, ObjectDescriptor& descriptor) {
         for (int16_t n = 1; n <= it.FieldCount(); ++n) {
             it.SeekIndex(n);
             if (it.ObjectType() != type)
@@ -231,9 +228,7 @@ protected:
         return false;
     }
     // The width of n characters of the default report font.
-    int32_t Chars(int32_t n) const {
-        return CharacterWidth(n, m_zero, ScreenValuesOfObjects().horizontalDpi);
-    }
+    int32_t Chars(int32_t n) const { return CharacterWidth(n, m_zero, ScreenValuesOfObjects().horizontalDpi); }
 
     Library* m_library = nullptr;
     ItemAddress m_items;
@@ -251,13 +246,10 @@ constexpr int16_t Marker = ObjectTypeSection;
 // a heading section, heading samples on line 2, the record section, value
 // samples on line 4 whose gap (10) is taken as 200, and the end.
 const std::vector<TemplatePiece> HorizontalTemplate = {
-    {TextObject, 0, 100, 2000, 0, "notes", 0},
-    {Marker, 1, 0, 0, 0, nullptr, 1},
-    {TextObject, 2, 500, 800, 0, "#1", 0},
-    {TextObject, 2, 1310, 800, 0, "#2", 0},
+    {TextObject, 0, 100, 2000, 0, "notes", 0},   {Marker, 1, 0, 0, 0, nullptr, 1},
+    {TextObject, 2, 500, 800, 0, "#1", 0},       {TextObject, 2, 1310, 800, 0, "#2", 0},
     {Marker, 3, 0, 0, 0, nullptr, SectionKindRecord},
-    {Field, 4, 500, 800, 1, nullptr, 0},
-    {Field, 4, 1310, 800, 2, nullptr, 0},
+    {Field, 4, 500, 800, 1, nullptr, 0},   {Field, 4, 1310, 800, 2, nullptr, 0},
     {Marker, 5, 0, 0, 0, nullptr, SectionKindEnd},
 };
 
@@ -267,16 +259,20 @@ TEST_F(QueryReportLayoutGeneration, AFreshReportLaysTheColumnsSideBySide) {
     ASSERT_NO_FATAL_FAILURE(WriteTemplate(HorizontalTemplate));
     // ID, NAME with a format of 50 characters (past the type rule's 40), a
     // hidden AMOUNT, and ID again (one column per reference).
-    ASSERT_NO_FATAL_FAILURE(
-        WriteQuery({{1, "Number", "", 0}, {2, "Name", "50", 2}, {3, "Amount", "", 1}, {1, "Again", "", 0}}));
+    ASSERT_NO_FATAL_FAILURE(WriteQuery({{1, "Number", "", 0}, {2, "Name", "50", 2}, {3, "Amount", "", 1},
+                                        {1, "Again", "", 0}}));
     ASSERT_EQ(Generate(QueryLayoutFresh), 0);
     // ID: 11 characters; NAME: 50; the gap 200 (the samples lie 10 apart).
     int32_t id = Chars(11), name = Chars(50);
     ASSERT_GT(name, Chars(40));
     int32_t markers = 0;
     std::vector<Shown> expected = {
-        {Marker, 0, 0, 0, 0}, {TextObject, 1, 500, id, 1}, {TextObject, 1, 500 + id + 200, name, 2},
-        {Marker, 2, 0, 0, 0}, {Field, 3, 500, id, 1},      {Field, 3, 500 + id + 200, name, 2},
+        {Marker, 0, 0, 0, 0},
+        {TextObject, 1, 500, id, 1},
+        {TextObject, 1, 500 + id + 200, name, 2},
+        {Marker, 2, 0, 0, 0},
+        {Field, 3, 500, id, 1},
+        {Field, 3, 500 + id + 200, name, 2},
         {Marker, 4, 0, 0, 0},
     };
     EXPECT_EQ(Objects(&markers), expected);
@@ -347,8 +343,7 @@ TEST_F(QueryReportLayoutGeneration, UpdatesHandleTheChangedColumnAlone) {
     ASSERT_NO_FATAL_FAILURE(WriteQuery({{2, "Name", "30", 0}, {3, "Amount", "", 0}, {1, "Number", "", 0}}));
     ASSERT_EQ(Generate(QueryLayoutMoved, 1), 0);
     int32_t wide = Chars(30);
-    EXPECT_EQ(Objects(),
-              table(500, wide, 500 + wide + 200, amount, 500 + wide + 200 + amount + 200, id, {2, 3, 1}));
+    EXPECT_EQ(Objects(), table(500, wide, 500 + wide + 200, amount, 500 + wide + 200 + amount + 200, id, {2, 3, 1}));
 }
 
 TEST_F(QueryReportLayoutGeneration, AValueSampleThatKeepsItsTextInItsWidthLimitsTheColumns) {
@@ -445,11 +440,9 @@ TEST_F(QueryReportLayoutGeneration, AVerticalBandRepeatsItsLinesForEachColumn) {
         {TextObject, 1, 300, id, 1},
         {TextObject, 1, 300 + id + gap, name, 2},
         {Marker, 2, 0, 0, 0},
-        {TextObject, 3, 300, id, 1},
-        {Field, 3, 300, id, 1},
+        {TextObject, 3, 300, id, 1},   {Field, 3, 300, id, 1},
         {TextObject, 4, 100, 300, 0},
-        {TextObject, 5, 300 + id + gap, name, 2},
-        {Field, 5, 300 + id + gap, name, 2},
+        {TextObject, 5, 300 + id + gap, name, 2}, {Field, 5, 300 + id + gap, name, 2},
         {TextObject, 6, 100, 300, 0},
         {Marker, 7, 0, 0, 0},
     };

@@ -12,10 +12,7 @@ namespace {
 using namespace query_run_test;
 
 TEST_F(QueryRunsTest, TheQueryClassGivesItsColumnsConditionSortAndFileClasses) {
-    MakeQuery({{FieldId, "Id"},
-               {FieldKind, "Kind", 1, true},
-               {FieldName, "Name", 2},
-               {FieldAmount, "Amount", 0, false, "1000"},
+    MakeQuery({{FieldId, "Id"}, {FieldKind, "Kind", 1, true}, {FieldName, "Name", 2}, {FieldAmount, "Amount", 0, false, "1000"},
                {FieldId, "again"}});
     QueryClassContent content;
     ASSERT_EQ(ReadQueryClass(*m_document, m_query, content), 0);
@@ -69,16 +66,16 @@ protected:
             Recorded().closed.push_back(kind);
             CloseChannel(kind);
         };
-        QueryReports().checkChannel = [](int16_t kind) {
-            return kind == QueryToFile ? CheckChannelOpen(kind, true) : int16_t{0};
-        };
+        QueryReports().checkChannel = [](int16_t kind) { return kind == QueryToFile ? CheckChannelOpen(kind, true) : int16_t{0}; };
         UserDialogs().showWorkingMessage = [](bool, bool, bool, bool, int32_t, const CountedString*) {
             ++Recorded().working;
             return true;
         };
         UserDialogs().isWorkingMessageShown = [] { return Recorded().working > 0; };
         UserDialogs().closeWorkingMessage = [] { Recorded().working = 0; };
-        UserDialogs().pollForCancel = [](bool) { return ++Recorded().polls == Recorded().stopAtPoll; };
+        UserDialogs().pollForCancel = [](bool) {
+            return ++Recorded().polls == Recorded().stopAtPoll;
+        };
     }
     void TearDown() override {
         QueryReports().startReport = m_start;
@@ -232,8 +229,7 @@ TEST_F(QueryRunsRecordedTest, AMarkedDocumentGoesAfterItsRunAlsoWhenItFailed) {
             int16_t error = 0;
             m_document = new QueryDocument(error);
             ASSERT_EQ(error, 0);
-            ASSERT_EQ(test_support::AddFileClass(m_document, "ITEMS", test_support::ItemsFields(), m_items),
-                      0);
+            ASSERT_EQ(test_support::AddFileClass(m_document, "ITEMS", test_support::ItemsFields(), m_items), 0);
             MakeStandardQuery("0");
         }
         DiskFile segment;
@@ -267,9 +263,8 @@ protected:
         sqlite3* db = nullptr;
         if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
             return false;
-        bool made =
-            sqlite3_exec(db, "create table ITEMS (ID integer, NAME text, AMOUNT real, KIND text); begin",
-                         nullptr, nullptr, nullptr) == SQLITE_OK;
+        bool made = sqlite3_exec(db, "create table ITEMS (ID integer, NAME text, AMOUNT real, KIND text); begin",
+                                 nullptr, nullptr, nullptr) == SQLITE_OK;
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db, "insert into ITEMS values (?, ?, ?, ?)", -1, &insert, nullptr);
         for (int32_t n = 1; made && n <= count; ++n) {
@@ -323,8 +318,7 @@ TEST_F(QueryRunsSqliteTest, TheSavedSessionIsBoundAndCheckedWhenTheDocumentOpens
         const char* session;
         const char* message;
     };
-    for (Case c : {Case{"SALES", nullptr},
-                   {"IDLE", "The SQL session IDLE is not connected."},
+    for (Case c : {Case{"SALES", nullptr}, {"IDLE", "The SQL session IDLE is not connected."},
                    {"GONE", "There is no SQL session named GONE."}}) {
         SCOPED_TRACE(c.session);
         OpenMessages().clear();
@@ -343,8 +337,8 @@ TEST_F(QueryRunsSqliteTest, TheSavedSessionIsBoundAndCheckedWhenTheDocumentOpens
         EXPECT_EQ(opened->SessionName(), c.session);
         EXPECT_EQ(opened->Session(), FindSqlSessionByName(c.session));
         EXPECT_EQ(opened->GetSqlSession(), opened->Session()) << "the library's copy";
-        EXPECT_EQ(OpenMessages(),
-                  c.message != nullptr ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+        EXPECT_EQ(OpenMessages(), c.message != nullptr ? std::vector<std::string>{c.message}
+                                                       : std::vector<std::string>{});
         // The document's fields read the values of its own session only.
         if (c.message == nullptr) {
             SqlBoundField bound;

@@ -89,8 +89,7 @@ struct ReportColumn {
     int16_t column;
     int16_t width;
 };
-inline bool MakeRecordReport(QueryDocument& document, int32_t items,
-                             const std::vector<ReportColumn>& columns) {
+inline bool MakeRecordReport(QueryDocument& document, int32_t items, const std::vector<ReportColumn>& columns) {
     int32_t report = 0;
     if (test_support::CreateClass(&document, "QueryReport", ClassTypeReport, report) != 0)
         return false;
