@@ -117,6 +117,9 @@ private:
 
     int32_t TextWidth(const std::string& text);
     int32_t CharactersWidth(int32_t characters);
+    // The width of the band's first value sample when it limits its text's
+    // width, else -1.
+    int32_t SampleWidthLimit(const Band& band) const;
     int32_t CharactersOf(const Column& column) const;
     int16_t SampleAlignment(const Column& column) const;
     int32_t SectionOfLine(ClassObjectIterator& it, int32_t line) const;
@@ -334,6 +337,17 @@ int32_t Generation::CharactersWidth(int32_t characters) {
     return CharacterWidth(characters, zero, ScreenValuesOfObjects().horizontalDpi);
 }
 
+int32_t Generation::SampleWidthLimit(const Band& band) const {
+    if (band.value1 == 0)
+        return -1;
+    m_template->SeekIndex(band.value1);
+    ObjectDescriptor descriptor;
+    m_template->GetObjectDescriptor(descriptor, false);
+    // A height of -1 is one line that runs on to the body's edge; any other
+    // keeps the text inside the sample's width.
+    return descriptor.height == -1 ? -1 : m_template->GetColumn(ObjectColumnWidth);
+}
+
 int32_t Generation::CharactersOf(const Column& column) const {
     FieldType type = column.type;
     if (type.valueType == TypeInteger2)
@@ -542,6 +556,8 @@ void Generation::ComputeWidths() {
                 int32_t width = -1;
                 if (values) {
                     width = CharactersWidth(CharactersOf(column));
+                    if (int32_t limit = SampleWidthLimit(band); limit >= 0)
+                        width = std::min(width, limit);
                 }
                 if (headings)
                     width = std::max(width, TextWidth(column.heading));

@@ -150,6 +150,7 @@ void OutputJob::Unlink() {
 void OutputJob::FreePages() {
     for (PageHeader& page : pages)
         page.Clear();
+    m_pagesInUse = 0;
 }
 
 int16_t OutputJob::Finish(bool& deleteJob) {
@@ -330,12 +331,18 @@ int32_t OutputJob::AddPrintItem(const PrintItemHeader& header, const uint8_t* da
         return pageIndex;
     if (item.dataLength < 0 || data == nullptr)
         item.dataLength = 0;
+    NotePageInUse(pageIndex);
     PageHeader& page = pages[pageIndex];
     PageHeaderFields& fields = page.fields;
     if (page.IsEmpty()) {
         fields.capacity = item.dataLength + PageBlockSlack;
+        if (m_spareBlock.HasMemory())
+            page.block = std::move(m_spareBlock);
         if (!page.block.ResizeZeroed(fields.capacity))
             FatalOutOfMemory();
+        // A kept block holds the bytes of the page it was: a new page is
+        // zero-filled as if just allocated.
+        std::memset(page.block.Data(), 0, static_cast<size_t>(fields.capacity));
         fields.used = 1;
         fields.first = fields.last = 0;
         fields.piecesAcross = 1;
@@ -419,6 +426,7 @@ void OutputJob::AddContinuation(const PrintItemHeader& item, const uint8_t* data
 void OutputJob::OpenPageFrame(int32_t pageIndex, int16_t headerHeight, int16_t footerHeight) {
     if (pageIndex < 0 || pageIndex >= PageStoreCount)
         return;
+    NotePageInUse(pageIndex);
     PageHeader& page = pages[pageIndex];
     page.fields.headerHeight = headerHeight;
     page.fields.footerHeight = footerHeight;
@@ -567,17 +575,20 @@ void OutputJob::FlushPages() {
         } else {
             RenderTextPage(i);
         }
-        pages[i].Clear();
+        ReleaseHandedPage(pages[i]);
         if (stopped)
             break;
     }
     if (n > 0) {
-        for (int32_t i = 0; i + n < PageStoreCount; ++i) {
+        // Only the pages in use move up; the ones after them are clear.
+        int32_t inUse = m_pagesInUse;
+        for (int32_t i = 0; i + n < inUse; ++i) {
             pages[i].block = std::move(pages[i + n].block);
             pages[i].fields = pages[i + n].fields;
         }
-        for (int32_t i = std::max(0, PageStoreCount - n); i < PageStoreCount; ++i)
+        for (int32_t i = std::max(0, inUse - n); i < inUse; ++i)
             pages[i].Clear();
+        m_pagesInUse = std::max(0, inUse - n);
         if (!continuous) {
             position = MakePosition(PositionPage(position) - n, PositionVertical(position));
             if (PositionPage(columnRowPosition) >= n)
@@ -592,6 +603,12 @@ void OutputJob::FlushPages() {
             complete = false;
         }
     }
+}
+
+void OutputJob::ReleaseHandedPage(PageHeader& page) {
+    if (!m_spareBlock.HasMemory() && page.block.HasMemory())
+        m_spareBlock = std::move(page.block);
+    page.Clear();
 }
 
 void OutputJob::NotifyScreenWindows() {
@@ -640,7 +657,8 @@ bool OutputJob::WriteLineToChannel(uint8_t* line, int32_t length) {
 
 bool OutputJob::RenderTextPage(int32_t pageIndex) {
     const PageHeader& page = pages[pageIndex];
-    std::vector<uint8_t> buffer(static_cast<size_t>(DefaultLineWidth) + 1, ' ');
+    std::vector<uint8_t>& buffer = m_lineBuffer;
+    buffer.assign(static_cast<size_t>(DefaultLineWidth) + 1, ' ');
     int32_t length = 0;
     int32_t line = 0; // the page's next line
     const int32_t bodyEnd = topMargin + bodyHeight;

@@ -18,8 +18,10 @@
 // job, the one channel output and the print commands address.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/memory/counted_string.h"
 #include "data/files/disk_file.h"
@@ -113,7 +115,10 @@ public:
     // length for characters) less margins and the footer.
     int32_t UsableHeight(int32_t pageIndex) const;
 
-    PageHeader& Page(int32_t index) { return pages[index]; }
+    PageHeader& Page(int32_t index) {
+        NotePageInUse(index);
+        return pages[index];
+    }
     const PageHeader& Page(int32_t index) const { return pages[index]; }
     OutputJob* Older() const { return m_older; }
     OutputJob* Newer() const { return m_newer; }
@@ -211,7 +216,22 @@ private:
             channelError = error;
     }
 
+    // Takes the block of a page that was handed on, keeping its memory for
+    // the next page begun, and clears the page.
+    void ReleaseHandedPage(PageHeader& page);
+    // Widens the pages in use to the page given.
+    void NotePageInUse(int32_t index) { m_pagesInUse = std::max(m_pagesInUse, index + 1); }
+
     PageHeader pages[PageStoreCount];
+    // Every page from this one on is clear: no page after the last one
+    // written or handed out since the pages last moved up.
+    int32_t m_pagesInUse = 0;
+    // The memory of the last page handed on: most runs hand on a page per
+    // record or line and begin the next at once, and a page block is too
+    // large for the allocator's spare small blocks.
+    MemoryBlock m_spareBlock;
+    // The line a character page is rendered into, one line at a time.
+    std::vector<uint8_t> m_lineBuffer;
     std::unique_ptr<DrawingPort> m_screenPort;
     // The page PrintPages draws while it prints: a page of the store, or a
     // page read back from the page files.

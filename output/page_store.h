@@ -114,6 +114,8 @@ struct PageHeaderFields {
     int16_t headerHeight = 0;
     int16_t footerHeight = 0;
     int16_t bodyHeight = 0;
+
+    bool operator==(const PageHeaderFields&) const = default;
 };
 
 void EncodePageHeader(const PageHeaderFields& header, uint8_t* out);

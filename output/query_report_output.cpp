@@ -35,6 +35,12 @@ void SetScreenTarget(void* target) {
     settings.outputWindowSerial = target != nullptr ? static_cast<VisualObject*>(target)->Serial() : 0;
 }
 
+void SetOutputOption(uint8_t ask, int16_t option) {
+    ReportRunSettings& settings = CurrentReportRunSettings();
+    settings.exportMode = ask != 0 ? 1 : 0;
+    settings.exportType = option;
+}
+
 void SetSortFields(const SortFieldList& sort) {
     ReportRunSettings& settings = CurrentReportRunSettings();
     for (int16_t n = 1; n <= settings.sortCount; ++n)
@@ -103,6 +109,7 @@ void InstallQueryReportOutput() {
     reports.endCurrentRun = [] { EndReportCommand(); };
     reports.readSettings = ReadSettings;
     reports.setScreenTarget = SetScreenTarget;
+    reports.setOutputOption = SetOutputOption;
     reports.setSortFields = SetSortFields;
     reports.checkChannel = [](int16_t kind) { return CheckChannelOpen(kind, true); };
     reports.printerDialog = PrinterDialog;

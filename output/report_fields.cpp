@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
@@ -450,12 +451,13 @@ void LayoutReportText(ReportInstance& job, int16_t section, ClassObjectIterator&
         job.leftShift = job.rightShift = 0;
     }
     job.position += job.PointsToVertical(descriptor.lineOffset);
-    auto measure = [&](const std::string& s) {
-        return static_cast<int32_t>(job.TextWidth(reinterpret_cast<const uint8_t*>(s.data()),
-                                                  static_cast<int16_t>(std::min<size_t>(s.size(), 32000)),
-                                                  font, style));
+    auto measureBytes = [&](const char* s, size_t n) {
+        return static_cast<int32_t>(job.TextWidth(reinterpret_cast<const uint8_t*>(s),
+                                                  static_cast<int16_t>(std::min<size_t>(n, 32000)), font,
+                                                  style));
     };
-    std::string all(reinterpret_cast<const char*>(text), static_cast<size_t>(std::max(0, length)));
+    auto measure = [&](const std::string& s) { return measureBytes(s.data(), s.size()); };
+    size_t textLength = static_cast<size_t>(std::max(0, length));
     bool ellipsis = descriptor.on.Test(ReportOptionEllipsis);
     if (descriptor.height == -1 && alignment != AlignGrow) {
         // One line: widened to the body unless it ends in periods.
@@ -473,22 +475,24 @@ void LayoutReportText(ReportInstance& job, int16_t section, ClassObjectIterator&
                 boxWidth = std::max(width, body - left);
             }
         }
-        std::string line = all.substr(0, all.find(static_cast<char>(CarriageReturn)));
-        {
-            size_t fit = line.size();
-            while (fit > 0 && measure(line.substr(0, fit)) > boxWidth)
-                --fit;
-            if (fit < line.size()) {
-                line = line.substr(0, fit);
-                if (ellipsis) {
-                    for (size_t n = line.size() >= 3 ? line.size() - 3 : 0; n < line.size(); ++n)
-                        line[n] = '.';
-                    while (line.size() > 3 && measure(line) > boxWidth)
-                        line.erase(line.size() - 4, 1);
-                }
-            }
-        }
+        const void* end = textLength > 0 ? std::memchr(text, CarriageReturn, textLength) : nullptr;
+        std::string line(reinterpret_cast<const char*>(text),
+                         end != nullptr ? static_cast<const uint8_t*>(end) - text : textLength);
+        // The longest start of the line that fits the box.
+        size_t fit = line.size();
         int32_t lineWidth = measure(line);
+        while (fit > 0 && lineWidth > boxWidth)
+            lineWidth = measureBytes(line.data(), --fit);
+        if (fit < line.size()) {
+            line.resize(fit);
+            if (ellipsis) {
+                for (size_t n = line.size() >= 3 ? line.size() - 3 : 0; n < line.size(); ++n)
+                    line[n] = '.';
+                while (line.size() > 3 && measure(line) > boxWidth)
+                    line.erase(line.size() - 4, 1);
+            }
+            lineWidth = measure(line);
+        }
         int32_t unused = std::max(0, width - lineWidth);
         if (alignment == AlignRight)
             job.rightShift = static_cast<int16_t>(job.rightShift + unused);
@@ -503,12 +507,13 @@ void LayoutReportText(ReportInstance& job, int16_t section, ClassObjectIterator&
             x = boxLeft + boxWidth - lineWidth;
         else if (alignment == AlignCentre)
             x = boxLeft + (boxWidth - lineWidth) / 2;
-        TextRun run{line, style, colour};
+        TextRun run{std::move(line), style, colour};
         AddTextItem(job, section, run, x, lineWidth, font, static_cast<int16_t>(it.CurrentIndex()));
         job.position += h;
         return;
     }
     // Lines filled one after another.
+    std::string all(reinterpret_cast<const char*>(text), textLength);
     bool unsplit = IsUnsplitSection(section);
     size_t at = 0;
     int32_t widest = 0;

@@ -37,6 +37,35 @@ constexpr int16_t AppearanceAlignment = 9;
 constexpr int16_t AppearanceFont = 11;
 constexpr int16_t AppearanceColour13 = 13;
 
+// The objects of one report line, in print order. A line holds a few
+// objects, and a section is printed for every record: they are kept in the
+// list itself until it runs out of room.
+class LineObjects {
+public:
+    void push_back(int16_t index) {
+        if (m_count < LocalRoom)
+            m_local[m_count] = index;
+        else
+            Spill().push_back(index);
+        ++m_count;
+    }
+    size_t size() const { return m_count; }
+    int16_t* begin() { return m_count <= LocalRoom ? m_local : m_more.data(); }
+    int16_t* end() { return begin() + m_count; }
+    int16_t& operator[](size_t n) { return begin()[n]; }
+
+private:
+    static constexpr size_t LocalRoom = 16;
+    std::vector<int16_t>& Spill() {
+        if (m_more.empty())
+            m_more.assign(m_local, m_local + LocalRoom);
+        return m_more;
+    }
+    int16_t m_local[LocalRoom];
+    std::vector<int16_t> m_more;
+    size_t m_count = 0;
+};
+
 VariableReference HashVariable(const ItemAddress& scope, int16_t number) {
     VariableReference reference;
     reference.Init();
@@ -468,7 +497,7 @@ int32_t ReportInstance::ColumnOffset() const {
     return multiColumn ? static_cast<int32_t>(columnIndex) * columnWidth : 0;
 }
 
-const ReportObject& ReportInstance::Object(int16_t index) {
+const ReportObject& ReportInstance::LoadObject(int16_t index) {
     size_t at = static_cast<size_t>(std::max<int16_t>(index, 0));
     if (at >= m_objectCache.size())
         m_objectCache.resize(std::max<size_t>(at + 1, static_cast<size_t>(m_objects->FieldCount()) + 1));
@@ -683,7 +712,7 @@ void ReportInstance::PrintLines(int16_t section, int32_t& start) {
     bool unsplit = IsUnsplitSection(section);
     for (int16_t line = entry.firstLine; line <= entry.lastLine && line < ReportLineCount; ++line) {
         // The objects of this line, in list order (the list is sorted by line).
-        std::vector<int16_t> objects;
+        LineObjects objects;
         while (index <= count) {
             int32_t at = Object(index).line;
             if (at > line)

@@ -244,7 +244,12 @@ public:
     int16_t LineHeightOf(int16_t line) const { return m_lineHeights[line]; }
     ClassObjectIterator& Objects() { return *m_objects; }
     // Object n of the class (1 to the object count), read on first use.
-    const ReportObject& Object(int16_t index);
+    const ReportObject& Object(int16_t index) {
+        // Read once, then taken from the cache at every record.
+        if (index >= 0 && static_cast<size_t>(index) < m_objectCache.size() && m_objectCache[index])
+            return *m_objectCache[index];
+        return LoadObject(index);
+    }
     const ItemAddress& DataAddress() const { return m_dataAddress; }
     // The group of the file whose records the run prints (0 for none).
     int32_t MainFileGroup() { return m_mainFile.IsUnset() ? 0 : m_mainFile.GetGroup(); }
@@ -322,6 +327,8 @@ private:
     ItemAddress m_dataAddress;
     VariableReference m_mainFile;
     std::unique_ptr<ClassObjectIterator> m_objects;
+    // Reads an object of the class into the cache.
+    const ReportObject& LoadObject(int16_t index);
     std::vector<std::unique_ptr<ReportObject>> m_objectCache;
     ReportSection m_sections[ReportSectionCount];
     int16_t m_lineHeights[ReportLineCount] = {};

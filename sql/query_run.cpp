@@ -390,6 +390,7 @@ int16_t RunQueryReport(QueryDocument& document, QueryRunRequest request) {
     }
     if (kind == QueryToScreen || kind == QueryToPreview)
         reports.setScreenTarget(request.screenTarget);
+    reports.setOutputOption(request.ask, request.option);
     if (int16_t error = reports.checkChannel(kind))
         return error;
     if (kind == QueryToPrinter && request.printerDialog != 0 && !reports.printerDialog())

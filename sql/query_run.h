@@ -142,6 +142,10 @@ struct QueryReportServices {
     Service<void(Library* library, int32_t reportItem)> readSettings{"QueryReports()", "readSettings"};
     // Screen flags and the target's serial (0 without one), kinds 1 and 7.
     Service<void(void* target)> setScreenTarget{"QueryReports()", "setScreenTarget"};
+    // The output option and the ask flag: the destination dialog offers
+    // the export formats, so a run whose destination was asked for exports
+    // (ask flag) in the format of the option.
+    Service<void(uint8_t ask, int16_t option)> setOutputOption{"QueryReports()", "setOutputOption"};
     Service<void(const SortFieldList& sort)> setSortFields{"QueryReports()", "setSortFields"};
     // Whether the kind's channel can take output: 0 or the error.
     Service<int16_t(int16_t kind)> checkChannel{"QueryReports()", "checkChannel"};

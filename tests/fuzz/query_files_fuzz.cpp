@@ -1,9 +1,10 @@
 // Mutation harness over saved query files: a query document over a data file
 // of items (a file class, a query class with columns, a condition and a
-// sort, and a result report) is saved once; each execution changes a few
-// bytes of the saved file, opens it as a document, reads its query class,
-// writes its select statement in both forms and runs it natively into a
-// text file. Nothing may crash, hang or draw a sanitizer report, and no
+// sort, a result report and a layout template) is saved once; each execution
+// changes a few bytes of the saved file, opens it as a document, reads its
+// query class, writes its select statement in both forms, generates its
+// result report from the layout template and updates it, and runs it
+// natively into a text file. Nothing may crash, hang or draw a sanitizer report, and no
 // execution may leave a temporary file behind; a fatal error (which unwinds
 // to the recovery point) is counted, as are the opens refused.
 //
@@ -32,6 +33,7 @@
 #include "shell/app/application_host.h"
 #include "shell/app/program_message_box.h"
 #include "sql/query_document.h"
+#include "sql/query_report_layout.h"
 #include "sql/query_run.h"
 #include "sql/select_statement.h"
 #include "tests/fuzz/fuzz_environment.h"
@@ -79,7 +81,8 @@ bool MakePristine(const std::string& folder) {
         !query_builder::MakeQueryClass(*document, items,
                                        {{1, "Id"}, {2, "Name", 1}, {3, "Amount", 0, false, "2"}},
                                        QueryDefaultMaximumRows, query) ||
-        !query_builder::MakeRecordReport(*document, items, {{1, 0, 8}, {2, 8, 10}, {3, 18, 10}}))
+        !query_builder::MakeRecordReport(*document, items, {{1, 0, 8}, {2, 8, 10}, {3, 18, 10}}) ||
+        !query_builder::MakeLayoutTemplate(*document))
         return false;
     String255 folderText((folder + "/").c_str());
     DiskFile file;
@@ -99,7 +102,7 @@ size_t FilesIn(const std::string& folder) {
 
 // Everything the query tool does with a saved query file; false when the
 // open failed.
-bool UseQueryFile(const std::string& folder, OpenDataFile* data, long& runs) {
+bool UseQueryFile(const std::string& folder, OpenDataFile* data, long& runs, long& generated) {
     String255 folderText((folder + "/").c_str());
     DiskFile saved;
     if (saved.Open(String255("QUERY.QRY"), &folderText, false, true) != 0)
@@ -113,7 +116,8 @@ bool UseQueryFile(const std::string& folder, OpenDataFile* data, long& runs) {
     int32_t item = 0;
     int32_t type = 0;
     ItemAddress queryClass;
-    if (document->FindItem(String255("Query"), item, type, true, true))
+    bool hasQuery = document->FindItem(String255("Query"), item, type, true, true);
+    if (hasQuery)
         queryClass.SetFromLibraryItem(document.get(), item);
     QueryClassContent content;
     if (ReadQueryClass(*document, queryClass, content) == 0 && !content.columns.empty()) {
@@ -130,6 +134,22 @@ bool UseQueryFile(const std::string& folder, OpenDataFile* data, long& runs) {
             std::string text;
             int32_t rows = 0;
             BuildSelectStatement(names, select, text, nullptr, rows, layout);
+        }
+    }
+    // The result report generated afresh from the layout template, then a
+    // column's update as the query window asks for it after a move.
+    int32_t report = FindQueryDocumentClass(*document, TextQueryReportName, ClassTypeReport);
+    if (hasQuery && type == ClassTypeSearch && report != 0) {
+        QueryReportRequest generation;
+        generation.document = document.get();
+        generation.queryItem = item;
+        generation.reportItem = report;
+        generation.sql = document->IsSql();
+        for (int32_t mode : {QueryLayoutFresh, QueryLayoutMoved}) {
+            generation.mode = mode;
+            generation.changedLine = mode == QueryLayoutFresh ? -1 : 1;
+            if (GenerateReport(generation) == 0 && mode == QueryLayoutFresh)
+                ++generated;
         }
     }
     std::string out = folder + "/out.txt";
@@ -177,14 +197,14 @@ int main(int argc, char** argv) {
         return 4;
 
     int status = 0;
-    long executions = 0, opened = 0, fatal = 0, runs = 0;
+    long executions = 0, opened = 0, fatal = 0, runs = 0, generated = 0;
     auto execute = [&](const std::vector<uint8_t>& bytes) {
         WriteAll(workFolder + "/QUERY.QRY", bytes);
         ::alarm(30); // a hang ends the run
         ++executions;
         RecoveryPoint recovery;
         int result = recovery.Run([&] {
-            if (UseQueryFile(workFolder, data, runs))
+            if (UseQueryFile(workFolder, data, runs, generated))
                 ++opened;
         });
         if (result != 0)
@@ -195,6 +215,13 @@ int main(int argc, char** argv) {
             status = 7;
         }
     };
+    // The saved file as it is: its report is generated, or the mutations
+    // would reach no generation.
+    execute(pristine);
+    if (generated != 1) {
+        std::printf("the saved query's report was not generated\n");
+        return 5;
+    }
     if (argc > 2 && std::string(argv[1]) == "--replay") {
         execute(ReadAll(argv[2]));
     } else {
@@ -208,8 +235,8 @@ int main(int argc, char** argv) {
         }
     }
     ::alarm(0);
-    std::printf("[ figures ] %ld executions, %ld opened, %ld runs, %ld fatal errors\n", executions, opened, runs,
-                fatal);
+    std::printf("[ figures ] %ld executions, %ld opened, %ld reports generated, %ld runs, %ld fatal errors\n",
+                executions, opened, generated, runs, fatal);
     SetCurrentDataFile(nullptr);
     CloseDataFileLink(data);
     StopDataManagement();

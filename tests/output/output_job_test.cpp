@@ -311,3 +311,39 @@ TEST(OutputJob, ListAndQueries) {
     SetCurrentOutputRecordCount(1); // no job: nothing
     EXPECT_EQ(CurrentOutputRecordCount(), 40);
 }
+
+TEST(OutputJob, HandingOnPagesMovesTheRestUpAndTheNextPageStartsClean) {
+    // A screen job that keeps no page files and asks nothing: handing on a
+    // page only lets it go.
+    auto job = std::make_unique<OutputJob>();
+    int16_t error = -1;
+    job->Init(OutputJobReport, OutputToScreen, error);
+    ASSERT_EQ(error, 0);
+    job->quiet = true;
+    job->pageHeight = 1000;
+    // Items on pages 0, 1 and 3; page 2 holds only its frame.
+    for (int32_t page : {0, 1, 3}) {
+        job->position = MakePosition(page, 0);
+        ASSERT_EQ(Add(*job, Item(16, 10, 5), "page" + std::to_string(page)), 0);
+    }
+    job->OpenPageFrame(2, 100, 20);
+    // Output has reached page 2: pages 0 and 1 go.
+    job->position = MakePosition(2, 7);
+    job->FlushPages();
+    EXPECT_EQ(job->position, MakePosition(0, 7));
+    EXPECT_TRUE(job->Page(0).IsEmpty());
+    EXPECT_EQ(job->Page(0).fields.headerHeight, 100) << "the frame moved up with its page";
+    EXPECT_EQ(job->Page(0).fields.footerHeight, 20);
+    std::vector<Seen> moved = Chain(*job, 1);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].data, "page3");
+    for (int32_t n = 2; n < PageStoreCount; ++n)
+        EXPECT_TRUE(job->Page(n).IsEmpty() && job->Page(n).fields == PageHeaderFields{}) << n;
+    // The page begun next holds its own item alone.
+    ASSERT_EQ(Add(*job, Item(16, 3, 1), "next"), 0);
+    std::vector<Seen> next = Chain(*job, 0);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].data, "next");
+    EXPECT_EQ(job->Page(0).fields.capacity, 4 + PageBlockSlack);
+    EXPECT_EQ(job->Page(0).block.Data()[0], 0) << "offset 0 is never used";
+}

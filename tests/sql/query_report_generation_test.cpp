@@ -49,6 +49,9 @@ struct TemplatePiece {
     int16_t hashField;
     const char* text;
     int32_t sectionKind;
+    // -1: one line running on to the body's edge; other heights keep the
+    // text inside the width.
+    int16_t height = -1;
 };
 
 class QueryReportLayoutGeneration : public LibraryTest {
@@ -113,7 +116,7 @@ protected:
         ClassObjectIterator it(m_library, m_template, true, &error);
         ASSERT_EQ(error, 0);
         for (const TemplatePiece& o : objects) {
-            ASSERT_EQ(it.InsertObject(o.type, true, o.line, o.left, 0, o.width, true), 0);
+            ASSERT_EQ(it.InsertObject(o.type, true, o.line, o.left, o.height, o.width, true), 0);
             if (o.type == ObjectTypeSection)
                 it.SetColumn(ObjectColumnSectionKind, o.sectionKind);
             if (o.hashField != 0) {
@@ -341,6 +344,75 @@ TEST_F(QueryReportLayoutGeneration, UpdatesHandleTheChangedColumnAlone) {
     ASSERT_EQ(Generate(QueryLayoutMoved, 1), 0);
     int32_t wide = Chars(30);
     EXPECT_EQ(Objects(), table(500, wide, 500 + wide + 200, amount, 500 + wide + 200 + amount + 200, id, {2, 3, 1}));
+}
+
+TEST_F(QueryReportLayoutGeneration, AValueSampleThatKeepsItsTextInItsWidthLimitsTheColumns) {
+    // ID is 11 characters wide by its type, NAME 5 by its format; a sample
+    // box narrower than ID's characters but wider than NAME's.
+    int32_t box = Chars(11) - 100;
+    ASSERT_GT(box, Chars(5));
+    struct Case {
+        const char* name;
+        int16_t height;
+        int32_t id, nameWidth;
+    };
+    for (Case c : {Case{"one line: the characters' width", -1, Chars(11), Chars(5)},
+                   Case{"a box: at most its width", 12, box, Chars(5)}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<TemplatePiece> pieces = {
+            {Marker, 0, 0, 0, 0, nullptr, 1},
+            {TextObject, 1, 500, 100, 0, "#1", 0},
+            {TextObject, 1, 1600, 100, 0, "#2", 0},
+            {Marker, 2, 0, 0, 0, nullptr, SectionKindRecord},
+            {Field, 3, 500, box, 1, nullptr, 0, c.height},
+            {Field, 3, 1600, 300, 2, nullptr, 0},
+            {Marker, 4, 0, 0, 0, nullptr, SectionKindEnd},
+        };
+        m_template = Create(m_library, c.height == -1 ? "LineTemplate" : "BoxTemplate", ClassTypeReport);
+        ASSERT_NO_FATAL_FAILURE(WriteTemplate(pieces));
+        ASSERT_NO_FATAL_FAILURE(WriteQuery({{1, "I", "", 0}, {2, "N", "5", 0}}));
+        ASSERT_EQ(Generate(QueryLayoutFresh), 0);
+        std::vector<int32_t> widths;
+        for (const Shown& shown : Objects())
+            if (shown.type == Field)
+                widths.push_back(shown.width);
+        EXPECT_EQ(widths, (std::vector<int32_t>{c.id, c.nameWidth}));
+    }
+}
+
+TEST_F(QueryReportLayoutGeneration, AQueryOfMoreThan240ColumnsLaysOutTheFirst240) {
+    // A file class of 250 integer fields, every one a column of the query.
+    std::vector<std::string> names;
+    for (int n = 1; n <= 250; ++n)
+        names.push_back("F" + std::to_string(n));
+    std::vector<test_support::FileField> fields;
+    for (const std::string& name : names)
+        fields.push_back({name.c_str(), TypeInteger, 0, 4, false});
+    int32_t wide = 0;
+    ASSERT_EQ(test_support::AddFileClass(m_library, "WIDE", fields, wide), 0);
+    ItemAddress scope;
+    scope.m_library = m_library;
+    ASSERT_TRUE(FindFileClassByNameOrPath(scope, String255("WIDE"), m_items, m_group, true));
+    std::vector<QueryLine> lines;
+    for (int16_t n = 1; n <= 250; ++n)
+        lines.push_back({n, "", "", 0});
+    ASSERT_NO_FATAL_FAILURE(WriteQuery(lines));
+    // Value samples 50 wide in boxes, 20 apart: 250 columns would fit in
+    // the width, so only the column limit stops them.
+    ASSERT_NO_FATAL_FAILURE(WriteTemplate({
+        {Marker, 0, 0, 0, 0, nullptr, SectionKindRecord},
+        {Field, 1, 100, 50, 1, nullptr, 0, 12},
+        {Field, 1, 170, 50, 2, nullptr, 0, 12},
+        {Marker, 2, 0, 0, 0, nullptr, SectionKindEnd},
+    }));
+    ASSERT_EQ(Generate(QueryLayoutFresh), 0);
+    std::vector<Shown> values;
+    for (const Shown& shown : Objects())
+        if (shown.type == Field)
+            values.push_back(shown);
+    ASSERT_EQ(values.size(), 240u);
+    for (int32_t n = 0; n < 240; ++n)
+        EXPECT_EQ(values[static_cast<size_t>(n)], (Shown{Field, 1, 100 + 70 * n, 50, n + 1})) << n;
 }
 
 TEST_F(QueryReportLayoutGeneration, AVerticalBandRepeatsItsLinesForEachColumn) {

@@ -115,6 +115,46 @@ TEST_F(QueryRunsTest, AConditionThatMatchesNothingStartsNoReport) {
     EXPECT_EQ(result, 0);
 }
 
+TEST_F(QueryRunsTest, AnAskedRunExportsInTheFormatOfItsOutputOption) {
+    WriteItems(20);
+    MakeStandardQuery("4");
+    // The rows worked out from the data, one a line, tab between values and
+    // texts in quotes.
+    std::vector<Item> items;
+    for (int32_t n = 1; n <= 20; ++n)
+        if (Item item = ItemOf(n); item.amount >= 4)
+            items.push_back(item);
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        return a.kind != b.kind ? a.kind < b.kind : a.name < b.name;
+    });
+    std::string exported;
+    for (const Item& item : items) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%d\t\"%s\"\t%.2f\r\n", item.id, item.name.c_str(), item.amount);
+        exported += line;
+    }
+    struct Case {
+        const char* name;
+        uint8_t ask;
+        int16_t option;
+        std::string text;
+    };
+    // Line 6 of the destination dialog's formats is tab-delimited text.
+    const Case cases[] = {
+        {"asked: the rows exported", 1, 6, exported},
+        {"not asked: the report, whatever the option", 0, 6, ExpectedText(20, 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueryRunRequest request = Request(QueryToFile);
+        request.ask = c.ask;
+        request.option = c.option;
+        int16_t result = -1;
+        EXPECT_EQ(RunToFile(result, request), c.text);
+        EXPECT_EQ(result, 0);
+    }
+}
+
 TEST_F(QueryRunsTest, ADocumentWithoutItsResultReportGivesOne) {
     WriteItems(5);
     MakeQuery({{FieldId, "Id"}});

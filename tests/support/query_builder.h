@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/memory/counted_string.h"
@@ -113,6 +114,45 @@ inline bool MakeRecordReport(QueryDocument& document, int32_t items, const std::
     made = made && add(ObjectTypeSection, 2, 0, 0, SectionEndOfLayout, 0);
     it.Save(true);
     return made;
+}
+
+// A layout template (text 22028's name) whose samples lie side by side: the
+// heading samples "#1" and "#2" on line 1 under a heading section, the value
+// samples of columns 1 and 2 on line 3 in the record section, the end on
+// line 4.
+inline bool MakeLayoutTemplate(QueryDocument& document) {
+    int32_t item = 0;
+    if (test_support::CreateClass(&document, "QueryTemplate", ClassTypeReport, item) != 0)
+        return false;
+    ClassObjectIterator it(&document, item, true);
+    auto add = [&](int16_t type, int16_t line, int16_t left, int16_t width, int16_t section,
+                   int16_t hashField, const char* text) {
+        if (it.InsertObject(type, true, line, left, -1, width, true) != 0)
+            return false;
+        ObjectDescriptor descriptor;
+        it.GetObjectDescriptor(descriptor, true);
+        if (type == ObjectTypeSection) {
+            descriptor.section[0] = section;
+        } else if (hashField != 0) {
+            descriptor.variable.Init();
+            descriptor.variable.m_group = GroupHashVariables;
+            descriptor.variable.m_field = hashField;
+        }
+        bool redraw = false, reload = false, changed = false;
+        it.StoreObjectDescriptor(descriptor, false, redraw, reload, changed, true);
+        if (text != nullptr)
+            it.SetObjectText(ObjectTypeText, reinterpret_cast<const uint8_t*>(text),
+                             static_cast<int32_t>(std::char_traits<char>::length(text)));
+        return true;
+    };
+    bool made = add(ObjectTypeSection, 0, 0, 0, SectionRecordHeading, 0, nullptr) &&
+                add(ObjectTypeText, 1, 500, 800, 0, 0, "#1") &&
+                add(ObjectTypeText, 1, 1500, 800, 0, 0, "#2") &&
+                add(ObjectTypeSection, 2, 0, 0, SectionRecord, 0, nullptr) &&
+                add(ObjectTypeEntry, 3, 500, 800, 0, 1, nullptr) &&
+                add(ObjectTypeEntry, 3, 1500, 800, 0, 2, nullptr) &&
+                add(ObjectTypeSection, 4, 0, 0, SectionEndOfLayout, 0, nullptr);
+    return it.Save(true) == 0 && made;
 }
 
 } // namespace query_builder
