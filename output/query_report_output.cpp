@@ -35,9 +35,12 @@ void SetScreenTarget(void* target) {
     settings.outputWindowSerial = target != nullptr ? static_cast<VisualObject*>(target)->Serial() : 0;
 }
 
+// The destination dialog's line is an export format (texts 10001 on): a run
+// whose destination was asked for writes its rows in it. An ask without a
+// chosen line (the print command's own ask, option 0) keeps the pages.
 void SetOutputOption(uint8_t ask, int16_t option) {
     ReportRunSettings& settings = CurrentReportRunSettings();
-    settings.exportMode = ask != 0 ? 1 : 0;
+    settings.exportMode = ask != 0 && option > 0 ? 1 : 0;
     settings.exportType = option;
 }
 

@@ -143,6 +143,7 @@ TEST_F(QueryRunsTest, AnAskedRunExportsInTheFormatOfItsOutputOption) {
     const Case cases[] = {
         {"asked: the rows exported", 1, 6, exported},
         {"not asked: the report, whatever the option", 0, 6, ExpectedText(20, 4)},
+        {"asked without a chosen line: the report", 1, 0, ExpectedText(20, 4)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
