@@ -1,5 +1,6 @@
 #include "design/debugger_windows.h"
 
+#include "core/host/action_result.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
@@ -15,6 +16,7 @@
 #include "method/debug/value_popup.h"
 #include "method/debug/watch_table.h"
 #include "platform/gui/message_beep.h"
+#include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
 
 namespace {
@@ -316,6 +318,41 @@ void ValueWindow::Notify(int16_t code, intptr_t value, int32_t value2) {
     else if ((code == NotifyDebuggerPause || code == NotifyVariablesGone) && !StillThere(m_reference))
         CloseDialog(false);
     BuiltInDialog::Notify(code, value, value2);
+}
+
+VisualObject* ValueWindow::FindTargetByUse(Point point, int16_t use) {
+    bool onEditor = m_fieldKind == ValueFieldListGrid && m_listEditor->m_rect.ContainsPoint(point);
+    if (use == HitUse::ContextPress && TheMethodDebugger().Active() && IsVisible() && !onEditor)
+        return this;
+    return VariableWindow::FindTargetByUse(point, use);
+}
+
+void ValueWindow::ContextPressOnContents(VisualObject* source, const ViewCursor& cursor, Point point,
+                                         int32_t column, int32_t row, uint32_t keys, ActionResult& result) {
+    if (!TheMethodDebugger().Active() || (source != nullptr && source != m_listEditor)) {
+        VariableWindow::ContextPressOnContents(source, cursor, point, column, row, keys, result);
+        return;
+    }
+    result.SetHandled();
+    if (source == nullptr) {
+        ShowValuePopup(m_reference, 0, true);
+        return;
+    }
+    String255 refresh;
+    LoadResourceText(TextValueRefresh, refresh);
+    std::string text = Str(refresh);
+    const DebuggerPopupItem item{ValueItemRefresh, text.c_str(), true, false};
+    if (DebuggerDisplay().trackPopup(&item, 1) == ValueItemRefresh)
+        Refresh();
+}
+
+void ValueWindow::ContextPressOnFrame(const ViewCursor& cursor, Point point, uint32_t keys,
+                                      ActionResult& result) {
+    if (!TheMethodDebugger().Active()) {
+        VariableWindow::ContextPressOnFrame(cursor, point, keys, result);
+        return;
+    }
+    ContextPressOnContents(nullptr, cursor, point, 0, 0, keys, result);
 }
 
 void ReopenFieldValueWindow(const VariableReference& list, int16_t column, int32_t line) {

@@ -106,6 +106,15 @@ public:
     bool StoreList();
     void HandleDialogEvent(DialogEvent event, int32_t identifier) override;
     void Notify(int16_t code, intptr_t value, int32_t value2) override;
+    // While the debugger is on a right press anywhere in the window but
+    // on the list editor is the window's own: the value popup of its
+    // variable, refreshing in place of opening a value window. On the list
+    // editor (outside its line numbers, which have their line menu) the
+    // popup only refreshes.
+    VisualObject* FindTargetByUse(Point point, int16_t use) override;
+    void ContextPressOnContents(VisualObject* source, const ViewCursor& cursor, Point point, int32_t column,
+                                int32_t row, uint32_t keys, ActionResult& result) override;
+    void ContextPressOnFrame(const ViewCursor& cursor, Point point, uint32_t keys, ActionResult& result) override;
 
 protected:
     void Closing(bool store) override;

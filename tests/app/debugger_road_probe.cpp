@@ -14,11 +14,12 @@
 //      change", the breakpoint taken off through the line popup, Go: the
 //      watch stops the method at 5 when TOTAL becomes 3, which its value
 //      window shows in front of the editor (REFERENCES/debugger_road_watch.png);
-//   5. 100 typed over the 3 and Tab: TOTAL is 100, as TOTAL's popup shows
-//      (from line 6, with the editor in front again;
-//      REFERENCES/debugger_road_stored.png), where "Stop on change" takes
-//      the watch off; Go: the method runs to its end and its message shows
-//      103 (REFERENCES/debugger_road_message.png), which OK closes;
+//   5. 100 typed over the 3 and Tab: TOTAL is 100, as the value window's
+//      own popup (a right press on its name) shows
+//      (REFERENCES/debugger_road_stored.png), where "Stop on change" takes
+//      the watch off; the editor brought to front, Go: the method runs to
+//      its end and its message shows 103
+//      (REFERENCES/debugger_road_message.png), which OK closes;
 //   6. the main window is asked to close as the desktop asks: the program
 //      ends with exit code 0.
 //
@@ -57,14 +58,16 @@ constexpr Place LibraryMenuTitle{20, 10};
 constexpr Place DebugMethodsLine{56, 252};
 constexpr Place StartMenuTitle{260, 10};
 constexpr Place SumLine{280, 48};
-// The method editor's line 4, on its command and on its TOTAL, and TOTAL of
-// line 6, with the items of the popups a right press there opens.
+// The method editor's line 4, on its command and on its TOTAL, with the
+// items of the popups a right press there opens.
 constexpr Place LineFourCommand{195, 119};
 constexpr Place BreakpointItem{240, 130};
 constexpr Place LineFourTotal{250, 119};
 constexpr Place StopOnChangeItem{307, 202};
-constexpr Place LineSixTotal{275, 145};
-constexpr Place LineSixStopOnChangeItem{332, 228};
+// The value window's name, and the item of the popup a right press there
+// opens.
+constexpr Place ValueWindowName{30, 58};
+constexpr Place ValueWindowStopOnChangeItem{87, 141};
 // The part of the editor's title the value window leaves free.
 constexpr Place EditorTitle{550, 32};
 constexpr Place GoButton{217, 428};
@@ -172,13 +175,13 @@ int main(int argc, char** argv) {
     driver.Key(XK_BackSpace);
     driver.Type("100");
     driver.Key(XK_Tab);
-    driver.Click(EditorTitle);
-    driver.Press(LineSixTotal, LineSixStopOnChangeItem);
+    driver.Press(ValueWindowName, ValueWindowStopOnChangeItem);
     bool stored = driver.WaitForPicture(references + "/debugger_road_stored.png",
                                         screenshots + "/debugger_road_stored.png", 20, why);
     driver.Release();
     if (!stored)
         return stop("after 100 typed: " + why);
+    driver.Click(EditorTitle);
     driver.Click(GoButton);
     if (!driver.WaitForPicture(references + "/debugger_road_message.png",
                                screenshots + "/debugger_road_message.png", 20, why))

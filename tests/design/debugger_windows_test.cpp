@@ -6,6 +6,7 @@
 // value popup against reference/value_window.png and value_popup.png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@
 #include "platform/gui/window_class.h"
 #include "platform/gui/window_tree.h"
 #include "platform/gui/window_placement.h"
+#include "core/host/action_result.h"
+#include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/native_window.h"
 #include "tests/design/debugger_window_fixture.h"
 #include "tests/shell/reference_picture.h"
@@ -128,6 +132,39 @@ TEST_F(DebuggerWindowsTest, TheValueWindowShowsTheVariableAndStoresWhatIsTyped) 
     // The method goes on with the stored value: 7 is past the loop's end.
     Go();
     EXPECT_EQ(ValueOfN(), "80");
+}
+
+// A right press anywhere in the value window (on its name here) is the
+// window's own: its variable's popup, refreshing in place of opening a
+// value window, whose watch item sets the watch.
+TEST_F(DebuggerWindowsTest, ARightPressInTheValueWindowGivesItsVariablesPopup) {
+    static std::vector<int32_t> commands;
+    static int32_t chosen = 0;
+    auto saved = DebuggerDisplay().trackPopup.Installation();
+    DebuggerDisplay().trackPopup = [](const DebuggerPopupItem* items, int32_t count) {
+        commands.clear();
+        for (int32_t n = 0; n < count; ++n)
+            commands.push_back(items[n].command);
+        return chosen;
+    };
+    StopInTheLoop();
+    RunValueMenuItem(ValueItemOpenWindow, N());
+    ValueWindow* window = TheValueWindow();
+    ASSERT_NE(window, nullptr);
+    Rect name = window->FindChild(FieldWindowName, true)->m_rect;
+    Point point{static_cast<int16_t>(name.left + 4), static_cast<int16_t>((name.top + name.bottom) / 2)};
+    EXPECT_EQ(window->FindTargetByUse(point, HitUse::ContextPress), window);
+    chosen = WatchToggleChange;
+    ActionResult result;
+    window->ContextPressOnContents(nullptr, ViewCursor{}, point, 0, 0, 0, result);
+    EXPECT_TRUE(result.IsHandled());
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), ValueItemRefresh);
+    EXPECT_NE(std::find(commands.begin(), commands.end(), WatchToggleChange), commands.end());
+    VariableReference n = N();
+    EXPECT_EQ(TheMethodDebugger().Watches().Find(n), 1);
+    n.Clear();
+    DebuggerDisplay().trackPopup = saved;
 }
 
 TEST_F(DebuggerWindowsTest, TheWatchListAndTheTraceWindowFollowTheDebugger) {
@@ -469,6 +506,21 @@ TEST_F(DebuggerWindowsTest, AListIsEditedInTheValueWindowAndItsCellsInTheirOwn) 
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, of);
     EXPECT_EQ(VariableWindow::Find(ValueWindowKind, shown), window);
+
+    // On the list editor the window's popup only refreshes.
+    static int32_t offered = 0;
+    auto saved = DebuggerDisplay().trackPopup.Installation();
+    DebuggerDisplay().trackPopup = [](const DebuggerPopupItem* items, int32_t count) {
+        offered = count == 1 ? items[0].command : -count;
+        return offered;
+    };
+    Point onEditor{static_cast<int16_t>(editor->m_rect.right - 8), static_cast<int16_t>(editor->m_rect.bottom - 8)};
+    EXPECT_NE(window->FindTargetByUse(onEditor, HitUse::ContextPress), window);
+    ActionResult result;
+    window->ContextPressOnContents(editor, ViewCursor{}, onEditor, 0, 0, 0, result);
+    EXPECT_TRUE(result.IsHandled());
+    EXPECT_EQ(offered, ValueItemRefresh);
+    DebuggerDisplay().trackPopup = saved;
     shown.Clear();
 }
 
