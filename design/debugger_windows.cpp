@@ -1,5 +1,7 @@
 #include "design/debugger_windows.h"
 
+#include <cstring>
+
 #include "core/host/action_result.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
@@ -12,6 +14,7 @@
 #include "data/context/data_facade.h"
 #include "fields/list_box_controls.h"
 #include "fields/list_field_base.h"
+#include "fields/picture_control.h"
 #include "method/debug/method_debugger.h"
 #include "method/debug/value_popup.h"
 #include "method/debug/watch_table.h"
@@ -193,6 +196,7 @@ void ValueWindow::Realise() {
         m_listEditor = new ValueListEditor(*this, List(FieldWindowList)->m_rect);
         m_listEditor->m_verticalScrollBar = 1;
         m_listEditor->m_horizontalScrollBar = 1;
+        m_picture = new PictureControl(FieldWindowPicture, this, List(FieldWindowList)->m_rect);
     }
     VariableWindow::Realise();
 }
@@ -211,13 +215,25 @@ void ValueWindow::Refresh() {
     SetTitle(*this, Str(title));
     SetFieldText(FieldWindowName, Counted(name));
     // A cell's value is entered as text, whatever it holds.
-    int16_t kind = m_cellLine == 0 && ValueFieldKindOf(value.Type()) == ValueFieldListGrid ? ValueFieldListGrid
-                                                                                          : ValueFieldEdit;
+    int16_t kind = m_cellLine == 0 ? ValueFieldKindOf(value.Type()) : ValueFieldEdit;
+    if (kind != ValueFieldListGrid && kind != ValueFieldPicture)
+        kind = ValueFieldEdit;
     if (kind != m_fieldKind) {
         m_fieldKind = kind;
         ShowField(FieldWindowEntry, kind == ValueFieldEdit);
         ShowField(FieldWindowList, false);
         ShowField(FieldWindowListEditor, kind == ValueFieldListGrid);
+        ShowField(FieldWindowPicture, kind == ValueFieldPicture);
+    }
+    if (kind == ValueFieldPicture) {
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        value.GetBytes(bytes, length);
+        if (length > 0)
+            m_picture->SetTextBytes(bytes, length, true);
+        else
+            m_picture->SetTextBlock(nullptr, true);
+        return;
     }
     if (kind == ValueFieldListGrid) {
         // The editor edits a copy, stored back when it changed.
@@ -291,8 +307,33 @@ bool ValueWindow::StoreList() {
     return true;
 }
 
+bool ValueWindow::StorePicture() {
+    if (m_fieldKind != ValueFieldPicture)
+        return false;
+    const uint8_t* shown = m_picture->m_text != nullptr ? m_picture->m_text->Data() : nullptr;
+    int32_t shownLength = m_picture->m_text != nullptr ? m_picture->m_text->Length() : 0;
+    FullValueCell current;
+    GetVariableValue(m_reference, TypeAsStored, SubtypeNotGiven, current, false);
+    const uint8_t* stored = nullptr;
+    int32_t storedLength = 0;
+    current.GetBytes(stored, storedLength);
+    if (shownLength == storedLength &&
+        (shownLength == 0 || std::memcmp(shown, stored, static_cast<size_t>(shownLength)) == 0))
+        return false;
+    FullValueCell value;
+    value.SetData(TypeBinary27, shown, shownLength, 0);
+    SetVariableValue(m_reference, value, false);
+    DebuggerDisplay().notifyWindows(NotifyValuesChanged);
+    return true;
+}
+
 void ValueWindow::HandleDialogEvent(DialogEvent event, int32_t identifier) {
-    if (m_fieldKind == ValueFieldListGrid) {
+    if (m_fieldKind == ValueFieldPicture) {
+        if ((event == DialogEvent::LeaveField && identifier == FieldWindowPicture) || event == DialogEvent::Ok) {
+            StorePicture();
+            return;
+        }
+    } else if (m_fieldKind == ValueFieldListGrid) {
         if ((event == DialogEvent::LeaveField && identifier == FieldWindowListEditor) || event == DialogEvent::Ok) {
             StoreList();
             return;
@@ -307,8 +348,10 @@ void ValueWindow::HandleDialogEvent(DialogEvent event, int32_t identifier) {
 }
 
 void ValueWindow::Closing(bool store) {
-    // What the list editor changed is not lost with the window.
+    // What the list editor or the picture control changed is not lost
+    // with the window.
     StoreList();
+    StorePicture();
     VariableWindow::Closing(store);
 }
 

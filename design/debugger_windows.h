@@ -9,7 +9,9 @@
 //         column a list column, whose cells are edited in place; the list is
 //         stored back when the editor is left after a change. A double click
 //         on a cell opens the value window of that cell, which stores into
-//         the list's line and column.
+//         the list's line and column. A picture shows in a picture control
+//         (its Edit menu pastes, cuts and clears), stored back when the
+//         control is left after a change.
 //   1930  the variables of one scope (the group of a variable): one line
 //         each, its name and its value.
 //   1931  the watched variables: one line a watch, its name and its value.
@@ -43,8 +45,10 @@ constexpr int32_t ConditionWindowKind = DebuggerConditionWindow;
 constexpr int32_t FieldWindowName = 1;
 constexpr int32_t FieldWindowEntry = 2;
 constexpr int32_t FieldWindowList = 3;
-// The list editor that takes the list field's place in the value window.
+// The list editor that takes the list field's place in the value window,
+// and the picture control that takes it for a picture.
 constexpr int32_t FieldWindowListEditor = 4;
+constexpr int32_t FieldWindowPicture = 5;
 // The title of a list cell's value window: the list's name, the line
 // number and the column's name in place of its three "$".
 constexpr int32_t TextListCellTitle = 20080;
@@ -77,6 +81,7 @@ protected:
 };
 
 class ListEditorControl;
+class PictureControl;
 
 class ValueWindow : public VariableWindow {
 public:
@@ -91,12 +96,13 @@ public:
     // editor for a list), and the title.
     void Refresh();
     // The kind of field that shows the value: 1025 the entry field, 1027
-    // the list editor.
+    // the list editor, 1029 the picture control.
     int16_t FieldKind() const { return m_fieldKind; }
     // The list cell the window shows (line 0 for a whole variable).
     int32_t CellLine() const { return m_cellLine; }
     int16_t CellColumn() const { return m_cellColumn; }
     ListEditorControl* ListEditor() const { return m_listEditor; }
+    PictureControl* Picture() const { return m_picture; }
     // Stores an entry as the user leaves the field: false (with a beep)
     // when it makes no value of the variable's type (of the cell's column
     // for a list cell).
@@ -104,6 +110,9 @@ public:
     // Stores the list the editor changed back into the variable; false
     // when nothing changed.
     bool StoreList();
+    // Stores the picture the control shows when it differs from the
+    // variable's; false when it does not.
+    bool StorePicture();
     void HandleDialogEvent(DialogEvent event, int32_t identifier) override;
     void Notify(int16_t code, intptr_t value, int32_t value2) override;
     // While the debugger is on a right press anywhere in the window but
@@ -124,6 +133,7 @@ private:
     int32_t m_cellLine;
     int16_t m_cellColumn;
     ListEditorControl* m_listEditor = nullptr;
+    PictureControl* m_picture = nullptr;
     // The list the editor edits: a copy of the variable's.
     ListHandle m_list;
 };

@@ -19,6 +19,7 @@
 #include "design/debugger_windows.h"
 #include "fields/list_box_controls.h"
 #include "fields/list_field_base.h"
+#include "fields/picture_control.h"
 #include "fields/text_edit_control.h"
 #include "library/manage/class_management.h"
 #include "method/debug/value_popup.h"
@@ -521,6 +522,50 @@ TEST_F(DebuggerWindowsTest, AListIsEditedInTheValueWindowAndItsCellsInTheirOwn) 
     EXPECT_TRUE(result.IsHandled());
     EXPECT_EQ(offered, ValueItemRefresh);
     DebuggerDisplay().trackPopup = saved;
+    shown.Clear();
+}
+
+// A picture shows in a picture control in the entry's place; the picture
+// the control is given (as a paste gives it) is the variable's when the
+// control is left, and clearing it stores an empty picture.
+TEST_F(DebuggerWindowsTest, APictureShowsInAPictureControlAndIsStoredWhenLeft) {
+    StoreIn(*m_table, 3, "Pictures", "Class variable P (Picture)");
+    StopInTheLoop();
+    VariableReference shown = N();
+    shown.m_field = 2;
+    const std::string first(20, 'a');
+    FullValueCell picture;
+    picture.SetData(TypeBinary27, first.data(), static_cast<int32_t>(first.size()), 0);
+    SetVariableValue(shown, picture, false);
+    auto stored = [&] {
+        FullValueCell value;
+        GetVariableValue(shown, TypeAsStored, SubtypeNotGiven, value, false);
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        value.GetBytes(bytes, length);
+        return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    };
+    ASSERT_EQ(stored(), first);
+
+    RunValueMenuItem(ValueItemOpenWindow, shown);
+    ValueWindow* window = TheValueWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->FieldKind(), 1029);
+    PictureControl* control = window->Picture();
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(control->m_text, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(control->m_text->Data()),
+                          static_cast<size_t>(control->m_text->Length())),
+              first);
+    // Leaving it unchanged stores nothing.
+    EXPECT_FALSE(window->StorePicture());
+    const std::string next = "zz";
+    control->SetTextBytes(reinterpret_cast<const uint8_t*>(next.data()), static_cast<int32_t>(next.size()), false);
+    window->HandleDialogEvent(DialogEvent::LeaveField, FieldWindowPicture);
+    EXPECT_EQ(stored(), next);
+    ASSERT_TRUE(control->Clear());
+    window->HandleDialogEvent(DialogEvent::Ok, 0);
+    EXPECT_EQ(stored(), "");
     shown.Clear();
 }
 
