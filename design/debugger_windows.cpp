@@ -349,9 +349,11 @@ void ValueWindow::HandleDialogEvent(DialogEvent event, int32_t identifier) {
 
 void ValueWindow::Closing(bool store) {
     // What the list editor or the picture control changed is not lost
-    // with the window.
-    StoreList();
-    StorePicture();
+    // with the window, unless its variable went with it.
+    if (StillThere(m_reference)) {
+        StoreList();
+        StorePicture();
+    }
     VariableWindow::Closing(store);
 }
 
