@@ -1,5 +1,8 @@
 #include "design/debugger_windows.h"
 
+#include <cstring>
+
+#include "core/host/action_result.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
@@ -9,11 +12,14 @@
 #include "core/values/value_types.h"
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
+#include "fields/list_box_controls.h"
 #include "fields/list_field_base.h"
+#include "fields/picture_control.h"
 #include "method/debug/method_debugger.h"
 #include "method/debug/value_popup.h"
 #include "method/debug/watch_table.h"
 #include "platform/gui/message_beep.h"
+#include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
 
 namespace {
@@ -37,11 +43,8 @@ std::string NameOf(const VariableReference& reference) {
     return Str(name);
 }
 
-// The value of the variable as a value window shows it: the null text for
-// a null value.
-std::string ValueTextOf(VariableReference& reference, int32_t width) {
-    FullValueCell value;
-    GetVariableValue(reference, TypeAsStored, SubtypeNotGiven, value, false);
+// A value as a value window shows it: the null text for a null value.
+std::string ShownText(ValueCell& value, int32_t width) {
     String255 text;
     if (value.IsNull())
         LoadResourceText(TextNullValue, text);
@@ -49,6 +52,63 @@ std::string ValueTextOf(VariableReference& reference, int32_t width) {
         StoredValueText(value, width, text);
     return Str(text);
 }
+
+std::string ValueTextOf(VariableReference& reference, int32_t width) {
+    FullValueCell value;
+    GetVariableValue(reference, TypeAsStored, SubtypeNotGiven, value, false);
+    return ShownText(value, width);
+}
+
+// The list a list value holds, or null.
+ListObject* ListOf(FullValueCell& value) {
+    return value.Type() == TypeList ? static_cast<ListObject*>(value.GetList(false)) : nullptr;
+}
+
+bool HasCell(ListObject* list, int32_t line, int16_t column) {
+    return list != nullptr && line >= 1 && line <= list->LineCount() && column >= 1 &&
+           column <= list->ColumnCount();
+}
+
+// The title of a list cell's window: the list's name, the line and the
+// column's name (its number when no variable stands behind it).
+std::string CellTitle(const std::string& listName, ListObject* list, int32_t line, int16_t column) {
+    std::string columnName = std::to_string(column);
+    if (list != nullptr && column >= 1 && column <= list->ColumnCount()) {
+        VariableReference source;
+        source.Init();
+        list->GetColumnSource(column, source);
+        if (!source.IsUnset()) {
+            String255 name;
+            GetVariableBareName(source, name);
+            if (name.Length() > 0)
+                columnName = Str(name);
+        }
+        source.Clear();
+    }
+    String255 title;
+    LoadResourceText(TextListCellTitle, title);
+    title.SubstituteDollar(Counted(listName));
+    title.SubstituteDollar(Counted(std::to_string(line)));
+    title.SubstituteDollar(Counted(columnName));
+    return Str(title);
+}
+
+// The list editor of a value window: a double click on a cell opens the
+// value window of that cell.
+class ValueListEditor : public ListEditorControl {
+public:
+    ValueListEditor(ValueWindow& window, Rect rect)
+        : ListEditorControl(FieldWindowListEditor, &window, rect), m_window(window) {}
+    bool OpenCell(int32_t line, int16_t column) override {
+        if (line < 1 || line > LineCount() || column < 1)
+            return false;
+        ReopenFieldValueWindow(m_window.Reference(), column, line);
+        return true;
+    }
+
+private:
+    ValueWindow& m_window;
+};
 
 bool StillThere(VariableReference& reference) {
     if (reference.IsUnset())
@@ -69,32 +129,6 @@ void FillList(ListFieldBase& list, const std::vector<std::string>& lines) {
     for (size_t n = 0; n < lines.size(); ++n)
         list.InsertLine(0, Counted(lines[n]), static_cast<uint32_t>(n + 1));
     list.RefreshAll(false);
-}
-
-// The lines of a list value, each line's cells at their tab columns.
-std::vector<std::string> ListLinesOf(FullValueCell& value) {
-    std::vector<std::string> lines;
-    auto* list = static_cast<ListObject*>(value.GetList(false));
-    if (list == nullptr)
-        return lines;
-    int16_t columns = list->ColumnCount();
-    for (int32_t line = 1; line <= list->LineCount(); ++line) {
-        std::string text;
-        for (int16_t column = 1; column <= columns; ++column) {
-            FullValueCell cell;
-            list->GetCellValue(line, column, TypeAsStored, SubtypeNotGiven, cell, false);
-            String255 shown;
-            if (cell.IsNull())
-                LoadResourceText(TextNullValue, shown);
-            else
-                StoredValueText(cell, ListValueWidth, shown);
-            if (column > 1)
-                text += std::string{'\t', static_cast<char>(std::min(255, (column - 1) * ListCellColumnWidth))};
-            text += Str(shown);
-        }
-        lines.push_back(text);
-    }
-    return lines;
 }
 
 // A line of a value list: the name, the watch marks while the debugger is
@@ -144,35 +178,112 @@ VariableWindow* VariableWindow::Find(int32_t kind, const VariableReference& refe
     while (NativeWindow::NextWindow(window))
         if (window->m_windowKind == kind && !window->m_closed)
             if (auto* open = dynamic_cast<VariableWindow*>(window->m_content))
-                if (open->m_reference.Equals(reference, true))
-                    return open;
+                if (open->m_reference.Equals(reference, true)) {
+                    // A list cell's window is not the window of the list.
+                    auto* value = dynamic_cast<ValueWindow*>(open);
+                    if (value == nullptr || value->CellLine() == 0)
+                        return open;
+                }
     return nullptr;
+}
+
+ValueWindow::~ValueWindow() {
+    m_list.DestroyList();
+}
+
+void ValueWindow::Realise() {
+    if (m_listEditor == nullptr) {
+        m_listEditor = new ValueListEditor(*this, List(FieldWindowList)->m_rect);
+        m_listEditor->m_verticalScrollBar = 1;
+        m_listEditor->m_horizontalScrollBar = 1;
+        m_picture = new PictureControl(FieldWindowPicture, this, List(FieldWindowList)->m_rect);
+    }
+    VariableWindow::Realise();
 }
 
 void ValueWindow::Refresh() {
     std::string name = NameOf(m_reference);
-    String255 title;
-    LoadResourceText(name.empty() ? TextNoVariable : TextValueWindowTitle, title);
-    title.SubstituteDollar(Counted(name));
-    SetTitle(*this, Str(title));
-    SetFieldText(FieldWindowName, Counted(name));
     FullValueCell value;
     GetVariableValue(m_reference, TypeAsStored, SubtypeNotGiven, value, false);
-    int16_t kind = ValueFieldKindOf(value.Type()) == ValueFieldListGrid ? ValueFieldListGrid : ValueFieldEdit;
+    String255 title;
+    if (m_cellLine > 0) {
+        title = Counted(CellTitle(name, ListOf(value), m_cellLine, m_cellColumn));
+    } else {
+        LoadResourceText(name.empty() ? TextNoVariable : TextValueWindowTitle, title);
+        title.SubstituteDollar(Counted(name));
+    }
+    SetTitle(*this, Str(title));
+    SetFieldText(FieldWindowName, Counted(name));
+    // A cell's value is entered as text, whatever it holds.
+    int16_t kind = m_cellLine == 0 ? ValueFieldKindOf(value.Type()) : ValueFieldEdit;
+    if (kind != ValueFieldListGrid && kind != ValueFieldPicture)
+        kind = ValueFieldEdit;
     if (kind != m_fieldKind) {
         m_fieldKind = kind;
         ShowField(FieldWindowEntry, kind == ValueFieldEdit);
-        ShowField(FieldWindowList, kind == ValueFieldListGrid);
-        List(FieldWindowList)->SetTabColumns(true);
+        ShowField(FieldWindowList, false);
+        ShowField(FieldWindowListEditor, kind == ValueFieldListGrid);
+        ShowField(FieldWindowPicture, kind == ValueFieldPicture);
     }
-    if (kind == ValueFieldListGrid)
-        FillList(*List(FieldWindowList), ListLinesOf(value));
-    else
-        SetFieldText(FieldWindowEntry, Counted(ValueTextOf(m_reference, 255)));
+    if (kind == ValueFieldPicture) {
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        value.GetBytes(bytes, length);
+        if (length > 0)
+            m_picture->SetTextBytes(bytes, length, true);
+        else
+            m_picture->SetTextBlock(nullptr, true);
+        return;
+    }
+    if (kind == ValueFieldListGrid) {
+        // The editor edits a copy, stored back when it changed.
+        ListHandle fresh;
+        fresh.Set(static_cast<ListObject*>(value.GetList(true)));
+        m_listEditor->SetLineList(&fresh, false);
+        m_list.DestroyList();
+        m_list.Set(fresh.List());
+        if (ListObject* list = m_list.List())
+            list->SetListChanged(false);
+        return;
+    }
+    if (m_cellLine > 0) {
+        FullValueCell cell;
+        ListObject* list = ListOf(value);
+        if (HasCell(list, m_cellLine, m_cellColumn))
+            list->GetCellValue(m_cellLine, m_cellColumn, TypeAsStored, SubtypeNotGiven, cell, false);
+        SetFieldText(FieldWindowEntry, Counted(ShownText(cell, 255)));
+        return;
+    }
+    SetFieldText(FieldWindowEntry, Counted(ShownText(value, 255)));
 }
 
 bool ValueWindow::StoreEntry(const std::string& entry) {
-    if (!StoreEntryText(m_reference, entry)) {
+    bool stored = false;
+    if (m_cellLine > 0) {
+        // The cell is stored into a copy of the list, which replaces the
+        // variable's list.
+        FullValueCell value;
+        GetVariableValue(m_reference, TypeAsStored, SubtypeNotGiven, value, false);
+        ListHandle list;
+        if (ListOf(value) != nullptr)
+            list.Set(static_cast<ListObject*>(value.GetList(true)));
+        if (HasCell(list.List(), m_cellLine, m_cellColumn)) {
+            FieldType type;
+            list.ColumnType(m_cellColumn, type);
+            FullValueCell cell;
+            if (ValueFromEntryText(entry, type.valueType, type.subtype, cell)) {
+                list.List()->SetCellValue(m_cellLine, m_cellColumn, cell, true);
+                FullValueCell changed;
+                changed.SetList(list.List(), false);
+                SetVariableValue(m_reference, changed, false);
+                stored = true;
+            }
+        }
+        list.DestroyList();
+    } else {
+        stored = StoreEntryText(m_reference, entry);
+    }
+    if (!stored) {
         platform::MessageBeep(0xFFFFFFFF);
         return false;
     }
@@ -180,11 +291,54 @@ bool ValueWindow::StoreEntry(const std::string& entry) {
     return true;
 }
 
+bool ValueWindow::StoreList() {
+    ListObject* list = m_list.List();
+    if (m_fieldKind != ValueFieldListGrid || list == nullptr)
+        return false;
+    // A cell being edited is taken first; a text its column refuses keeps
+    // the editing and stores nothing.
+    if (!m_listEditor->BeginCellEdit(0, 0, true) || !list->IsListChanged())
+        return false;
+    list->SetListChanged(false);
+    FullValueCell value;
+    value.SetList(list, false);
+    SetVariableValue(m_reference, value, false);
+    DebuggerDisplay().notifyWindows(NotifyValuesChanged);
+    return true;
+}
+
+bool ValueWindow::StorePicture() {
+    if (m_fieldKind != ValueFieldPicture)
+        return false;
+    const uint8_t* shown = m_picture->m_text != nullptr ? m_picture->m_text->Data() : nullptr;
+    int32_t shownLength = m_picture->m_text != nullptr ? m_picture->m_text->Length() : 0;
+    FullValueCell current;
+    GetVariableValue(m_reference, TypeAsStored, SubtypeNotGiven, current, false);
+    const uint8_t* stored = nullptr;
+    int32_t storedLength = 0;
+    current.GetBytes(stored, storedLength);
+    if (shownLength == storedLength &&
+        (shownLength == 0 || std::memcmp(shown, stored, static_cast<size_t>(shownLength)) == 0))
+        return false;
+    FullValueCell value;
+    value.SetData(TypeBinary27, shown, shownLength, 0);
+    SetVariableValue(m_reference, value, false);
+    DebuggerDisplay().notifyWindows(NotifyValuesChanged);
+    return true;
+}
+
 void ValueWindow::HandleDialogEvent(DialogEvent event, int32_t identifier) {
-    // A list's lines are only shown: nothing is stored from them.
-    bool entry = m_fieldKind != ValueFieldListGrid;
-    if (entry &&
-        ((event == DialogEvent::LeaveField && identifier == FieldWindowEntry) || event == DialogEvent::Ok)) {
+    if (m_fieldKind == ValueFieldPicture) {
+        if ((event == DialogEvent::LeaveField && identifier == FieldWindowPicture) || event == DialogEvent::Ok) {
+            StorePicture();
+            return;
+        }
+    } else if (m_fieldKind == ValueFieldListGrid) {
+        if ((event == DialogEvent::LeaveField && identifier == FieldWindowListEditor) || event == DialogEvent::Ok) {
+            StoreList();
+            return;
+        }
+    } else if ((event == DialogEvent::LeaveField && identifier == FieldWindowEntry) || event == DialogEvent::Ok) {
         String255 text;
         GetFieldText(FieldWindowEntry, text);
         StoreEntry(Str(text));
@@ -193,12 +347,70 @@ void ValueWindow::HandleDialogEvent(DialogEvent event, int32_t identifier) {
     BuiltInDialog::HandleDialogEvent(event, identifier);
 }
 
+void ValueWindow::Closing(bool store) {
+    // What the list editor or the picture control changed is not lost
+    // with the window, unless its variable went with it.
+    if (StillThere(m_reference)) {
+        StoreList();
+        StorePicture();
+    }
+    VariableWindow::Closing(store);
+}
+
 void ValueWindow::Notify(int16_t code, intptr_t value, int32_t value2) {
     if (code == NotifyValuesChanged || code == NotifyWatchChanged)
         Refresh();
     else if ((code == NotifyDebuggerPause || code == NotifyVariablesGone) && !StillThere(m_reference))
         CloseDialog(false);
     BuiltInDialog::Notify(code, value, value2);
+}
+
+VisualObject* ValueWindow::FindTargetByUse(Point point, int16_t use) {
+    bool onEditor = m_fieldKind == ValueFieldListGrid && m_listEditor->m_rect.ContainsPoint(point);
+    if (use == HitUse::ContextPress && TheMethodDebugger().Active() && IsVisible() && !onEditor)
+        return this;
+    return VariableWindow::FindTargetByUse(point, use);
+}
+
+void ValueWindow::ContextPressOnContents(VisualObject* source, const ViewCursor& cursor, Point point,
+                                         int32_t column, int32_t row, uint32_t keys, ActionResult& result) {
+    if (!TheMethodDebugger().Active() || (source != nullptr && source != m_listEditor)) {
+        VariableWindow::ContextPressOnContents(source, cursor, point, column, row, keys, result);
+        return;
+    }
+    result.SetHandled();
+    if (source == nullptr) {
+        ShowValuePopup(m_reference, 0, true);
+        return;
+    }
+    String255 refresh;
+    LoadResourceText(TextValueRefresh, refresh);
+    std::string text = Str(refresh);
+    const DebuggerPopupItem item{ValueItemRefresh, text.c_str(), true, false};
+    if (DebuggerDisplay().trackPopup(&item, 1) == ValueItemRefresh)
+        Refresh();
+}
+
+void ValueWindow::ContextPressOnFrame(const ViewCursor& cursor, Point point, uint32_t keys,
+                                      ActionResult& result) {
+    if (!TheMethodDebugger().Active()) {
+        VariableWindow::ContextPressOnFrame(cursor, point, keys, result);
+        return;
+    }
+    ContextPressOnContents(nullptr, cursor, point, 0, 0, keys, result);
+}
+
+void ReopenFieldValueWindow(const VariableReference& list, int16_t column, int32_t line) {
+    NativeWindow* window = nullptr;
+    while (NativeWindow::NextWindow(window))
+        if (window->m_windowKind == ValueWindowKind && !window->m_closed)
+            if (auto* open = dynamic_cast<ValueWindow*>(window->m_content))
+                if (open->CellLine() == line && open->CellColumn() == column &&
+                    open->Reference().Equals(list, true))
+                    open->CloseDialog(false);
+    auto* opened = new ValueWindow(list, line, column);
+    if (BuiltInDialog::OpenWindow(opened) != nullptr)
+        opened->Refresh();
 }
 
 bool ConditionWindow::Ok() {

@@ -5,8 +5,13 @@
 //         entry field; what the user types replaces the value when the field
 //         is left (the null text stores a null value; a text that makes no
 //         value of the variable's type beeps and the field stays as typed).
-//         A list shows its lines in a list field in the entry's place, one
-//         cell a column, to be read only.
+//         A list shows its lines in a list editor in the entry's place, one
+//         column a list column, whose cells are edited in place; the list is
+//         stored back when the editor is left after a change. A double click
+//         on a cell opens the value window of that cell, which stores into
+//         the list's line and column. A picture shows in a picture control
+//         (its Edit menu pastes, cuts and clears), stored back when the
+//         control is left after a change.
 //   1930  the variables of one scope (the group of a variable): one line
 //         each, its name and its value.
 //   1931  the watched variables: one line a watch, its name and its value.
@@ -24,6 +29,7 @@
 #include <vector>
 
 #include "core/host/debugger_services.h"
+#include "core/lists/list_handle.h"
 #include "data/context/variable_reference.h"
 #include "fields/builtin_dialog.h"
 
@@ -39,6 +45,13 @@ constexpr int32_t ConditionWindowKind = DebuggerConditionWindow;
 constexpr int32_t FieldWindowName = 1;
 constexpr int32_t FieldWindowEntry = 2;
 constexpr int32_t FieldWindowList = 3;
+// The list editor that takes the list field's place in the value window,
+// and the picture control that takes it for a picture.
+constexpr int32_t FieldWindowListEditor = 4;
+constexpr int32_t FieldWindowPicture = 5;
+// The title of a list cell's value window: the list's name, the line
+// number and the column's name in place of its three "$".
+constexpr int32_t TextListCellTitle = 20080;
 // The condition window's entry field.
 constexpr int32_t FieldConditionEntry = 1;
 // The titles of the watch list and the condition window.
@@ -67,24 +80,67 @@ protected:
     VariableReference m_reference;
 };
 
+class ListEditorControl;
+class PictureControl;
+
 class ValueWindow : public VariableWindow {
 public:
-    explicit ValueWindow(const VariableReference& reference) : VariableWindow(ValueWindowKind, reference) {}
+    // The window of the variable, or of the cell at the line and column of
+    // the list the variable holds.
+    explicit ValueWindow(const VariableReference& reference, int32_t line = 0, int16_t column = 0)
+        : VariableWindow(ValueWindowKind, reference), m_cellLine(line), m_cellColumn(column) {}
+    ~ValueWindow() override;
+    // The list editor is made in the list field's place.
+    void Realise() override;
     // The value read again into its field (the entry field, or the list
-    // field for a list), and the title.
+    // editor for a list), and the title.
     void Refresh();
     // The kind of field that shows the value: 1025 the entry field, 1027
-    // the list field.
+    // the list editor, 1029 the picture control.
     int16_t FieldKind() const { return m_fieldKind; }
+    // The list cell the window shows (line 0 for a whole variable).
+    int32_t CellLine() const { return m_cellLine; }
+    int16_t CellColumn() const { return m_cellColumn; }
+    ListEditorControl* ListEditor() const { return m_listEditor; }
+    PictureControl* Picture() const { return m_picture; }
     // Stores an entry as the user leaves the field: false (with a beep)
-    // when it makes no value of the variable's type.
+    // when it makes no value of the variable's type (of the cell's column
+    // for a list cell).
     bool StoreEntry(const std::string& entry);
+    // Stores the list the editor changed back into the variable; false
+    // when nothing changed.
+    bool StoreList();
+    // Stores the picture the control shows when it differs from the
+    // variable's; false when it does not.
+    bool StorePicture();
     void HandleDialogEvent(DialogEvent event, int32_t identifier) override;
     void Notify(int16_t code, intptr_t value, int32_t value2) override;
+    // While the debugger is on a right press anywhere in the window but
+    // on the list editor is the window's own: the value popup of its
+    // variable, refreshing in place of opening a value window. On the list
+    // editor (outside its line numbers, which have their line menu) the
+    // popup only refreshes.
+    VisualObject* FindTargetByUse(Point point, int16_t use) override;
+    void ContextPressOnContents(VisualObject* source, const ViewCursor& cursor, Point point, int32_t column,
+                                int32_t row, uint32_t keys, ActionResult& result) override;
+    void ContextPressOnFrame(const ViewCursor& cursor, Point point, uint32_t keys, ActionResult& result) override;
+
+protected:
+    void Closing(bool store) override;
 
 private:
     int16_t m_fieldKind = 0;
+    int32_t m_cellLine;
+    int16_t m_cellColumn;
+    ListEditorControl* m_listEditor = nullptr;
+    PictureControl* m_picture = nullptr;
+    // The list the editor edits: a copy of the variable's.
+    ListHandle m_list;
 };
+
+// Closes the value windows of the cell at the line and column of the list
+// the reference holds, and opens a new one for it.
+void ReopenFieldValueWindow(const VariableReference& list, int16_t column, int32_t line);
 
 class ConditionWindow : public VariableWindow {
 public:

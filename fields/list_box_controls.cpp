@@ -602,8 +602,8 @@ bool ListEditorControl::SetCellValue(int32_t line, int16_t column, const MemoryB
 }
 
 bool ListEditorControl::OpenCell(int32_t, int16_t) {
-    // A value window reopens itself for the cell; no value window exists
-    // in the program yet.
+    // A value window reopens the cell's own window: its editor does that
+    // itself, so here it is only answered as taken.
     return m_parent != nullptr && m_parent->m_kindCode == ObjectKindValueWindow;
 }
 

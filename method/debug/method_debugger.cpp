@@ -338,8 +338,6 @@ bool MethodDebugger::CheckLine(ExecutionContext* context) {
             if (reason == TextStopWatch) {
                 m_stopText.Copy(watchText);
                 DebuggerDisplay().notifyWindows(NotifyWatchStop);
-                // The value that stopped the method is shown in its window.
-                DebuggerDisplay().openWindow(DebuggerValueWindow, &m_watchReference);
             } else {
                 LoadResourceText(reason, m_stopText);
             }
@@ -358,6 +356,10 @@ bool MethodDebugger::CheckLine(ExecutionContext* context) {
         }
         if (!position.IsEmpty())
             ShowPosition(position, stopping);
+        // The value that stopped the method is shown in its window, in
+        // front of the editor that shows the line.
+        if (reason == TextStopWatch)
+            DebuggerDisplay().openWindow(DebuggerValueWindow, &m_watchReference);
     }
     if (!stopping && m_redisplay) {
         m_redisplay = false;

@@ -441,8 +441,8 @@ bool ShowValuePopupForName(const std::string& line, int32_t index) {
     return true;
 }
 
-void ShowValuePopup(VariableReference& reference, int16_t depth) {
-    ValueMenu menu = BuildValueMenu(reference, depth, false, TheMethodDebugger().Active(), false);
+void ShowValuePopup(VariableReference& reference, int16_t depth, bool fromValueWindow) {
+    ValueMenu menu = BuildValueMenu(reference, depth, fromValueWindow, TheMethodDebugger().Active(), false);
     std::vector<DebuggerPopupItem> items;
     for (const ValueMenuItem& item : menu.items)
         items.push_back(DebuggerPopupItem{item.command, item.text.c_str(), item.enabled, item.checked});

@@ -141,8 +141,8 @@ bool FileFieldIsIndexed(const VariableReference& reference);
 // that show them.
 void RunValueMenuItem(int32_t command, const VariableReference& reference, int16_t depth = 0);
 // Shows the value popup of the reference at the mouse and runs the item
-// chosen.
-void ShowValuePopup(VariableReference& reference, int16_t depth);
+// chosen; the popup of a value window refreshes in place of opening one.
+void ShowValuePopup(VariableReference& reference, int16_t depth, bool fromValueWindow = false);
 
 // The popup for the name under the point of a captured line, while the
 // debugger is on: resolved in the stopped method (else the running

@@ -736,7 +736,14 @@ void EventObject::CarryOutWindowActivation(std::unique_ptr<PendingAction>& resul
         }
         return;
     }
-    if (window == NativeWindow::FrontWindow()) {
+    // A window put in front by the program (a window a method or the
+    // debugger opened) is not active yet while the current field is still
+    // in the window that was: the message would go back to that field,
+    // which hands it on as this same activation. It is activated first.
+    VisualObject* current = CurrentField();
+    bool fieldElsewhere = current != nullptr && VisualObject::IsVisualObject(current) &&
+                          current->m_nativeWindow != window && !window->IsInFloatingLayer();
+    if (window == NativeWindow::FrontWindow() && !fieldElsewhere) {
         if (message != nullptr) {
             result = std::move(message);
         } else {
@@ -751,9 +758,13 @@ void EventObject::CarryOutWindowActivation(std::unique_ptr<PendingAction>& resul
                       window == NativeWindow::FirstFloatingWindow() || WindowIsDocked(window);
     window->BringToFront(true);
     VisualObject* field = m_type == EventActivateWindow ? m_target : window->m_currentField;
-    if (field == nullptr || !VisualObject::IsVisualObject(field))
+    if (field != nullptr && !VisualObject::IsVisualObject(field))
+        field = nullptr;
+    // A window never entered before enters its first field when it takes
+    // over from another window's field.
+    if (field == nullptr && !fieldElsewhere)
         return;
-    if (!field->AcceptsEvent(*this))
+    if (field == nullptr || !field->AcceptsEvent(*this))
         field = owner != nullptr && VisualObject::IsVisualObject(owner) ? owner->FindFocusTarget(true, false)
                                                                         : nullptr;
     if (field == nullptr)

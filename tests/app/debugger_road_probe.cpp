@@ -10,8 +10,18 @@
 //      (REFERENCES/debugger_road_line4.png);
 //   3. Step over: the stop at line 5, the breakpoint's mark on line 4
 //      (REFERENCES/debugger_road_step.png);
-//   4. the main window is asked to close as the desktop asks: the program
-//      ends with exit code 0, the stopped method with it.
+//   4. a right press on TOTAL of line 4, held to the value popup's "Stop on
+//      change", the breakpoint taken off through the line popup, Go: the
+//      watch stops the method at 5 when TOTAL becomes 3, which its value
+//      window shows in front of the editor (REFERENCES/debugger_road_watch.png);
+//   5. 100 typed over the 3 and Tab: TOTAL is 100, as the value window's
+//      own popup (a right press on its name) shows
+//      (REFERENCES/debugger_road_stored.png), where "Stop on change" takes
+//      the watch off; the editor brought to front, Go: the method runs to
+//      its end and its message shows 103
+//      (REFERENCES/debugger_road_message.png), which OK closes;
+//   6. the main window is asked to close as the desktop asks: the program
+//      ends with exit code 0.
 //
 //   debugger_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS
 //
@@ -24,6 +34,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdio>
@@ -47,12 +58,24 @@ constexpr Place LibraryMenuTitle{20, 10};
 constexpr Place DebugMethodsLine{56, 252};
 constexpr Place StartMenuTitle{260, 10};
 constexpr Place SumLine{280, 48};
-// The method editor's line 4, on its command, and the item of the popup a
-// right press there opens.
+// The method editor's line 4, on its command and on its TOTAL, with the
+// items of the popups a right press there opens.
 constexpr Place LineFourCommand{195, 119};
 constexpr Place BreakpointItem{240, 130};
+constexpr Place LineFourTotal{250, 119};
+constexpr Place StopOnChangeItem{307, 202};
+// The value window's name, and the item of the popup a right press there
+// opens.
+constexpr Place ValueWindowName{30, 58};
+constexpr Place ValueWindowStopOnChangeItem{87, 141};
+// The part of the editor's title the value window leaves free.
+constexpr Place EditorTitle{550, 32};
 constexpr Place GoButton{217, 428};
 constexpr Place StepOverButton{313, 428};
+// The value window's entry, right of its text.
+constexpr Place ValueEntry{300, 80};
+// The OK button of the method's message.
+constexpr Place MessageOk{200, 686};
 
 // The main window's driver with the press held while the hand moves to a
 // popup's item.
@@ -63,6 +86,11 @@ public:
     // A right press at the point, held while the hand moves to the popup's
     // item, released there.
     void Choose(Place press, Place item) {
+        Press(press, item);
+        Release();
+    }
+    // The press held at the popup's item.
+    void Press(Place press, Place item) {
         Click(press, 3, false);
         Pause(800);
         int x = 0, y = 0;
@@ -70,9 +98,23 @@ public:
         XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
         XSync(m_display, False);
         Pause(300);
+    }
+    void Release() {
         XTestFakeButtonEvent(m_display, 3, False, CurrentTime);
         XSync(m_display, False);
         Pause(800);
+    }
+    void Key(KeySym symbol) {
+        KeyCode code = XKeysymToKeycode(m_display, symbol);
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        XSync(m_display, False);
+        Pause(60);
+    }
+    void Type(const std::string& digits) {
+        for (char c : digits)
+            Key(XK_0 + (c - '0'));
+        Pause(300);
     }
 };
 
@@ -120,8 +162,34 @@ int main(int argc, char** argv) {
                                20, why))
         return stop("after Step over: " + why);
 
-    // 4. Closing the main window ends the program, the stopped method
-    // with it.
+    // 4. A watch on TOTAL, the breakpoint off, Go: the watch's stop.
+    driver.Choose(LineFourTotal, StopOnChangeItem);
+    driver.Choose(LineFourCommand, BreakpointItem);
+    driver.Click(GoButton);
+    if (!driver.WaitForPicture(references + "/debugger_road_watch.png", screenshots + "/debugger_road_watch.png",
+                               20, why))
+        return stop("after Go to the watch: " + why);
+
+    // 5. 100 for the 3, the watch off, Go: the message of the sum.
+    driver.Click(ValueEntry);
+    driver.Key(XK_BackSpace);
+    driver.Type("100");
+    driver.Key(XK_Tab);
+    driver.Press(ValueWindowName, ValueWindowStopOnChangeItem);
+    bool stored = driver.WaitForPicture(references + "/debugger_road_stored.png",
+                                        screenshots + "/debugger_road_stored.png", 20, why);
+    driver.Release();
+    if (!stored)
+        return stop("after 100 typed: " + why);
+    driver.Click(EditorTitle);
+    driver.Click(GoButton);
+    if (!driver.WaitForPicture(references + "/debugger_road_message.png",
+                               screenshots + "/debugger_road_message.png", 20, why))
+        return stop("after Go to the end: " + why);
+    driver.Click(MessageOk);
+    driver.Settle();
+
+    // 6. Closing the main window ends the program.
     RequestClose(display, window);
     int code = WaitForExit(child, std::chrono::seconds(20));
     XCloseDisplay(display);

@@ -7,7 +7,8 @@
 // tells the steps): the debugger turned on from the Library menu, the stop
 // at the break line, a breakpoint, a step over, a watch on TOTAL with its
 // value window, a value typed in it, and the message of the sum. The program
-// ends with exit code 0 and nothing on standard error within two minutes.
+// ends with exit code 0 within two minutes, nothing on standard error but
+// the text of that message.
 #include "main_road_fixture.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,9 @@ TEST_F(DebuggerRoad, UnderXvfb) {
     ASSERT_EQ(made.exitCode, 0) << made.errors;
     ASSERT_EQ(WriteBreakLine(name), 0);
 
-    if (!ExpectCleanProbeRun(ZERVA_DEBUGGER_ROAD_PROBE, "DEBUG"))
+    // The method's message, 3 + 100, is all the program writes to standard
+    // error.
+    if (!ExpectCleanProbeRun(ZERVA_DEBUGGER_ROAD_PROBE, "DEBUG", "103\n"))
         return;
 }
 

@@ -137,9 +137,10 @@ protected:
         return RunProgram(Work(), command, m_root / "config", m_root / "runtime", seconds);
     }
     // Runs the probe as RunProbe does and expects it and the program to end
-    // cleanly within 120 seconds; false, the test skipped, when Xvfb is not
-    // installed.
-    bool ExpectCleanProbeRun(const char* probe, const std::string& library) {
+    // cleanly within 120 seconds, standard error holding only the messages
+    // the program showed (each message's text goes there too); false, the
+    // test skipped, when Xvfb is not installed.
+    bool ExpectCleanProbeRun(const char* probe, const std::string& library, const std::string& messages = "") {
         auto started = std::chrono::steady_clock::now();
         Outcome run = RunProbe(probe, library);
         auto seconds =
@@ -149,7 +150,7 @@ protected:
             return false;
         }
         EXPECT_EQ(run.exitCode, 0) << run.errors;
-        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.errors, messages);
         EXPECT_LT(seconds.count(), 120);
         return true;
     }

@@ -6,6 +6,7 @@
 // value popup against reference/value_window.png and value_popup.png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,7 +17,10 @@
 #include "data/context/data_context.h"
 #include "data/context/data_facade.h"
 #include "design/debugger_windows.h"
+#include "fields/list_box_controls.h"
 #include "fields/list_field_base.h"
+#include "fields/picture_control.h"
+#include "fields/text_edit_control.h"
 #include "library/manage/class_management.h"
 #include "method/debug/value_popup.h"
 #include "method/debug/watch_table.h"
@@ -27,6 +31,9 @@
 #include "platform/gui/window_class.h"
 #include "platform/gui/window_tree.h"
 #include "platform/gui/window_placement.h"
+#include "core/host/action_result.h"
+#include "shell/native_windows/mouse_tracking.h"
+#include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/native_window.h"
 #include "tests/design/debugger_window_fixture.h"
 #include "tests/shell/reference_picture.h"
@@ -126,6 +133,39 @@ TEST_F(DebuggerWindowsTest, TheValueWindowShowsTheVariableAndStoresWhatIsTyped) 
     // The method goes on with the stored value: 7 is past the loop's end.
     Go();
     EXPECT_EQ(ValueOfN(), "80");
+}
+
+// A right press anywhere in the value window (on its name here) is the
+// window's own: its variable's popup, refreshing in place of opening a
+// value window, whose watch item sets the watch.
+TEST_F(DebuggerWindowsTest, ARightPressInTheValueWindowGivesItsVariablesPopup) {
+    static std::vector<int32_t> commands;
+    static int32_t chosen = 0;
+    auto saved = DebuggerDisplay().trackPopup.Installation();
+    DebuggerDisplay().trackPopup = [](const DebuggerPopupItem* items, int32_t count) {
+        commands.clear();
+        for (int32_t n = 0; n < count; ++n)
+            commands.push_back(items[n].command);
+        return chosen;
+    };
+    StopInTheLoop();
+    RunValueMenuItem(ValueItemOpenWindow, N());
+    ValueWindow* window = TheValueWindow();
+    ASSERT_NE(window, nullptr);
+    Rect name = window->FindChild(FieldWindowName, true)->m_rect;
+    Point point{static_cast<int16_t>(name.left + 4), static_cast<int16_t>((name.top + name.bottom) / 2)};
+    EXPECT_EQ(window->FindTargetByUse(point, HitUse::ContextPress), window);
+    chosen = WatchToggleChange;
+    ActionResult result;
+    window->ContextPressOnContents(nullptr, ViewCursor{}, point, 0, 0, 0, result);
+    EXPECT_TRUE(result.IsHandled());
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), ValueItemRefresh);
+    EXPECT_NE(std::find(commands.begin(), commands.end(), WatchToggleChange), commands.end());
+    VariableReference n = N();
+    EXPECT_EQ(TheMethodDebugger().Watches().Find(n), 1);
+    n.Clear();
+    DebuggerDisplay().trackPopup = saved;
 }
 
 TEST_F(DebuggerWindowsTest, TheWatchListAndTheTraceWindowFollowTheDebugger) {
@@ -331,21 +371,24 @@ TEST_F(DebuggerWindowsTest, TheValueWindowLooksAsItsReference) {
                                            20);
 }
 
-// A list shows its lines in a list field in the entry's place, each cell in
-// a column, against reference/value_window_list.png; nothing typed is
-// stored from it.
-TEST_F(DebuggerWindowsTest, AListShowsItsLinesInTheValueWindow) {
+// A list shows its lines in a list editor in the entry's place, one column
+// a list column, against reference/value_window_list.png. A cell edited in
+// place goes into the variable's list when the editor is left, a text its
+// column refuses keeps the editing and stores nothing; a double click on a
+// cell opens the cell's own value window, which stores into that cell, and
+// opening it again replaces it.
+TEST_F(DebuggerWindowsTest, AListIsEditedInTheValueWindowAndItsCellsInTheirOwn) {
     StopInTheLoop();
     int16_t error = 0;
     ListObject* list = ListObject::NewList(error, nullptr);
     ASSERT_NE(list, nullptr);
     // A column over N, and one of its own.
-    for (int32_t type : {TypeInteger, TypeCharacter}) {
+    for (int32_t type : {TypeNumber, TypeCharacter}) {
         VariableReference column = N();
         int16_t n = 0;
         FieldType field;
         field.valueType = type;
-        ASSERT_EQ(list->DefineColumn(n, type == TypeInteger ? &column : nullptr, field), 0);
+        ASSERT_EQ(list->DefineColumn(n, type == TypeNumber ? &column : nullptr, field), 0);
         column.Clear();
     }
     ASSERT_EQ(list->ColumnCount(), 2);
@@ -353,7 +396,7 @@ TEST_F(DebuggerWindowsTest, AListShowsItsLinesInTheValueWindow) {
     const char* names[] = {"Apple", "Pear", "Plum"};
     for (int32_t line = 1; line <= 3; ++line) {
         FullValueCell number, name;
-        number.SetInteger(line * 10);
+        number.SetNumber(line * 10, 0);
         name.SetData(TypeCharacter, names[line - 1], static_cast<int32_t>(std::strlen(names[line - 1])), 0);
         list->SetCellValue(line, 1, number, false);
         list->SetCellValue(line, 2, name, false);
@@ -369,27 +412,160 @@ TEST_F(DebuggerWindowsTest, AListShowsItsLinesInTheValueWindow) {
     CurrentDataSession()->GetValuePointer(shown, cell, true);
     ASSERT_NE(cell, nullptr);
     cell->SetList(list, true);
+    // The variable's cell at the line and column, as text.
+    auto stored = [&](int32_t line, int16_t column) {
+        FullValueCell value;
+        GetVariableValue(shown, TypeAsStored, SubtypeNotGiven, value, false);
+        auto* held = static_cast<ListObject*>(value.GetList(false));
+        if (held == nullptr || line > held->LineCount())
+            return std::string("none");
+        FullValueCell at;
+        held->GetCellValue(line, column, TypeAsStored, SubtypeNotGiven, at, false);
+        String255 text;
+        at.FormatText(text, false);
+        return Str(text);
+    };
 
     RunValueMenuItem(ValueItemOpenWindow, shown);
     ValueWindow* window = TheValueWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->FieldKind(), 1027);
-    ListFieldBase* lines = window->List(FieldWindowList);
-    ASSERT_EQ(lines->LineCount(), 3);
+    ListEditorControl* editor = window->ListEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->LineCount(), 3);
     String255 text;
-    lines->GetLineText(2, text);
-    EXPECT_EQ(Str(text), std::string("20\t") + static_cast<char>(ListCellColumnWidth) + "Pear");
+    editor->GetCellText(2, 2, text);
+    EXPECT_EQ(Str(text), "Pear");
+    editor->GetCellText(0, 1, text);
+    EXPECT_EQ(Str(text), "N");
     DispatchWaiting();
     RECT frame{};
     GetWindowRect(window->m_nativeWindow->m_window, &frame);
     reference_picture::ExpectScreenMatches("value_window_list", frame.left, frame.top, frame.right, frame.bottom,
                                            20);
-    // Leaving a field stores nothing over the list: no beep for a text
-    // that makes no list, and the list keeps its lines.
+
+    auto type = [&](const char* typed) {
+        ASSERT_NE(editor->CellEditor(), nullptr);
+        editor->CellEditor()->SetTextBytes(reinterpret_cast<const uint8_t*>(typed),
+                                           static_cast<int32_t>(std::strlen(typed)), false);
+    };
+    // A name typed over Pear is the list's when the editor is left.
+    ASSERT_TRUE(editor->BeginCellEdit(2, 2, true));
+    type("Peach");
+    EXPECT_EQ(stored(2, 2), "Pear");
+    window->HandleDialogEvent(DialogEvent::LeaveField, FieldWindowListEditor);
+    EXPECT_EQ(stored(2, 2), "Peach");
+    // A number column refuses a text that makes no number: a beep, the
+    // editing kept, nothing stored.
+    ASSERT_TRUE(editor->BeginCellEdit(3, 1, true));
+    type("many");
     uint32_t beeps = MessageBeepCount();
-    window->HandleDialogEvent(DialogEvent::LeaveField, FieldWindowEntry);
-    EXPECT_EQ(MessageBeepCount(), beeps);
-    EXPECT_EQ(window->List(FieldWindowList)->LineCount(), 3);
+    window->HandleDialogEvent(DialogEvent::LeaveField, FieldWindowListEditor);
+    EXPECT_GT(MessageBeepCount(), beeps);
+    EXPECT_NE(editor->CellEditor(), nullptr);
+    EXPECT_EQ(stored(3, 1), "30");
+    type("35");
+    window->HandleDialogEvent(DialogEvent::LeaveField, FieldWindowListEditor);
+    EXPECT_EQ(stored(3, 1), "35");
+
+    // The cell's own window: its title names the list, the line and the
+    // column; what is typed goes into that cell.
+    ASSERT_TRUE(editor->OpenCell(1, 1));
+    auto cellWindow = [] {
+        ValueWindow* found = nullptr;
+        int32_t count = 0;
+        NativeWindow* native = nullptr;
+        while (NativeWindow::NextWindow(native))
+            if (auto* open = dynamic_cast<ValueWindow*>(native->m_content))
+                if (!native->m_closed && open->CellLine() != 0) {
+                    found = open;
+                    ++count;
+                }
+        return count == 1 ? found : nullptr;
+    };
+    ValueWindow* of = cellWindow();
+    ASSERT_NE(of, nullptr);
+    EXPECT_EQ(of->CellLine(), 1);
+    EXPECT_EQ(of->CellColumn(), 1);
+    EXPECT_EQ(of->FieldKind(), 1025);
+    String255 title;
+    of->m_nativeWindow->GetTitle(title);
+    EXPECT_EQ(Str(title), "#L1, line 1, N");
+    of->GetFieldText(FieldWindowEntry, text);
+    EXPECT_EQ(Str(text), "10");
+    EXPECT_TRUE(of->StoreEntry("12"));
+    EXPECT_EQ(stored(1, 1), "12");
+    EXPECT_FALSE(of->StoreEntry("twelve"));
+    EXPECT_EQ(stored(1, 1), "12");
+    // The list's window shows what the cell's window stored.
+    editor->GetCellText(1, 1, text);
+    EXPECT_EQ(Str(text), "12");
+    // Opening the cell again replaces its window; the list's window is
+    // still the one found for the list.
+    ReopenFieldValueWindow(shown, 1, 1);
+    ValueWindow* again = cellWindow();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, of);
+    EXPECT_EQ(VariableWindow::Find(ValueWindowKind, shown), window);
+
+    // On the list editor the window's popup only refreshes.
+    static int32_t offered = 0;
+    auto saved = DebuggerDisplay().trackPopup.Installation();
+    DebuggerDisplay().trackPopup = [](const DebuggerPopupItem* items, int32_t count) {
+        offered = count == 1 ? items[0].command : -count;
+        return offered;
+    };
+    Point onEditor{static_cast<int16_t>(editor->m_rect.right - 8), static_cast<int16_t>(editor->m_rect.bottom - 8)};
+    EXPECT_NE(window->FindTargetByUse(onEditor, HitUse::ContextPress), window);
+    ActionResult result;
+    window->ContextPressOnContents(editor, ViewCursor{}, onEditor, 0, 0, 0, result);
+    EXPECT_TRUE(result.IsHandled());
+    EXPECT_EQ(offered, ValueItemRefresh);
+    DebuggerDisplay().trackPopup = saved;
+    shown.Clear();
+}
+
+// A picture shows in a picture control in the entry's place; the picture
+// the control is given (as a paste gives it) is the variable's when the
+// control is left, and clearing it stores an empty picture.
+TEST_F(DebuggerWindowsTest, APictureShowsInAPictureControlAndIsStoredWhenLeft) {
+    StoreIn(*m_table, 3, "Pictures", "Class variable P (Picture)");
+    StopInTheLoop();
+    VariableReference shown = N();
+    shown.m_field = 2;
+    const std::string first(20, 'a');
+    FullValueCell picture;
+    picture.SetData(TypeBinary27, first.data(), static_cast<int32_t>(first.size()), 0);
+    SetVariableValue(shown, picture, false);
+    auto stored = [&] {
+        FullValueCell value;
+        GetVariableValue(shown, TypeAsStored, SubtypeNotGiven, value, false);
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        value.GetBytes(bytes, length);
+        return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    };
+    ASSERT_EQ(stored(), first);
+
+    RunValueMenuItem(ValueItemOpenWindow, shown);
+    ValueWindow* window = TheValueWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->FieldKind(), 1029);
+    PictureControl* control = window->Picture();
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(control->m_text, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(control->m_text->Data()),
+                          static_cast<size_t>(control->m_text->Length())),
+              first);
+    // Leaving it unchanged stores nothing.
+    EXPECT_FALSE(window->StorePicture());
+    const std::string next = "zz";
+    control->SetTextBytes(reinterpret_cast<const uint8_t*>(next.data()), static_cast<int32_t>(next.size()), false);
+    window->HandleDialogEvent(DialogEvent::LeaveField, FieldWindowPicture);
+    EXPECT_EQ(stored(), next);
+    ASSERT_TRUE(control->Clear());
+    window->HandleDialogEvent(DialogEvent::Ok, 0);
+    EXPECT_EQ(stored(), "");
     shown.Clear();
 }
 

@@ -751,6 +751,43 @@ TEST_F(DebuggerWatchesTest, AWatchedLocalGoesWithItsMethod) {
     EXPECT_EQ(Debugger().Watches().Count(), 0);
 }
 
+// The stop of a watch shows the line in the editor brought to front, and
+// the value that stopped it in its value window in front of that editor:
+// the window opens after the editor came forward.
+TEST_F(DebuggerWatchesTest, AWatchStopOpensTheValueWindowAfterTheEditorComesForward) {
+    static std::vector<std::string>* shown = nullptr;
+    static VariableReference* opened = nullptr;
+    std::vector<std::string> calls;
+    VariableReference openedReference;
+    openedReference.Reset();
+    shown = &calls;
+    opened = &openedReference;
+    DebuggerDisplay().showLine = [](Library*, int32_t, int32_t, int32_t, bool toFront) {
+        shown->push_back(toFront ? "editor to front" : "editor");
+    };
+    DebuggerDisplay().openWindow = [](int32_t window, const VariableReference* reference) {
+        shown->push_back("window " + std::to_string(window));
+        if (reference != nullptr)
+            opened->Assign(*reference);
+    };
+    Store(1, "Changes", ChangingMethod);
+    VariableReference x = ClassVariable(1);
+    Debugger().WatchOperation(WatchToggleChange, x);
+    RunShowingIn(m_class, 1);
+    ASSERT_EQ(Stop(), "1:3");
+    EXPECT_EQ(calls, (std::vector<std::string>{"editor to front", "window 1940"}));
+    EXPECT_TRUE(openedReference.Equals(x, true));
+    // A stop of another reason opens no value window.
+    calls.clear();
+    Debugger().Watches().Remove(0);
+    Command(DebugCommandStepOver);
+    ASSERT_EQ(Stop(), "1:4");
+    EXPECT_EQ(calls, (std::vector<std::string>{"editor to front"}));
+    openedReference.Clear();
+    shown = nullptr;
+    opened = nullptr;
+}
+
 TEST_F(DebuggerWatchesTest, TheTableHoldsThreeThousand) {
     VariableReference constant;
     constant.Init();

@@ -310,6 +310,34 @@ TEST_F(Navigation, ADoubleClickInAWindowItsFirstPressActivatedIsTakenTwice) {
                                                      EventDoubleClickOnObject}));
 }
 
+// A window the program put in front (as a method or the debugger opens one)
+// while the current field stays in the window that was: a press in it, on
+// a window never entered, activates it, its first field taking over, where
+// the press used to go round the same field for ever; the press after that
+// reaches its field.
+TEST_F(Navigation, APressInAWindowTheProgramPutInFrontActivatesItFirst) {
+    auto* second = new ContainerObject(1);
+    auto* secondWindow =
+        new NativeWindow(second, Rect::Make(450, 20, 650, 220), native_test::DocumentKind, true);
+    auto* target = new CountingField(100, *second, Rect::Make(10, 10, 100, 40));
+    second->Realise();
+    secondWindow->BringToFront(true);
+    Pump();
+    ASSERT_EQ(NativeWindow::FrontWindow(), secondWindow);
+    ASSERT_EQ(CurrentField(), fields[0]);
+    ASSERT_EQ(secondWindow->m_currentField, nullptr);
+    Click(secondWindow, 30, 20);
+    EXPECT_EQ(CurrentField(), target);
+    EXPECT_EQ(fields[0]->Types(),
+              (std::vector<int32_t>{EventRelabelledMessage, EventWindowNotDocked, EventNcClickOnWindow}));
+    while (mainQueue.RunReady()) {
+    }
+    target->seen.clear();
+    Click(secondWindow, 30, 20);
+    EXPECT_EQ(target->Types(),
+              (std::vector<int32_t>{EventRelabelledMessage, EventClickOnField, EventClickOnObject}));
+}
+
 TEST_F(Navigation, AResizeThatChangesNothingMakesNoEvent) {
     content->m_kindCode = ObjectKindWindowInstance;
     fields[11]->m_followsRight = 1;
