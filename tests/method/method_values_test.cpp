@@ -351,7 +351,7 @@ TEST_F(MethodValuesTest, ACommandNotBuiltEndsTheMethodWithItsError) {
         const char* name;
     } cases[] = {
         {"Build externals list", "Build externals list"},
-        {"Open screen report", "Open screen report"},
+        {"Restore field move", "Restore field move"},
     };
     int16_t row = 90;
     for (const char* cache : {"", "Cache this method\r\n"})
