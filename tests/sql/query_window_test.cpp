@@ -1,0 +1,332 @@
+// The query window on the headless display: building it over new and saved
+// documents (and over a document whose query class has the wrong type), its
+// commands, running into the preview with and without a data file, the
+// changed state and the query menu's lines, and its panes' pictures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/host/action_result.h"
+#include "core/text/resource_text.h"
+#include "data/files/disk_file.h"
+#include "output/query_panes.h"
+#include "output/query_window.h"
+#include "output/screen_report_native_window.h"
+#include "shell/native_windows/event_object.h"
+#include "shell/native_windows/window_services.h"
+#include "tests/shell/reference_picture.h"
+#include "tests/sql/query_window_fixture.h"
+
+namespace {
+
+using namespace query_window_test;
+
+std::string TitleOf(const QueryWindow& window) {
+    char title[256] = {};
+    platform::GetWindowText(window.m_nativeWindow->m_window, title, sizeof title);
+    return title;
+}
+
+int32_t TypeOf(Library& library, const char* name) {
+    int32_t item = 0, type = 0;
+    if (!library.FindItem(String255(name), item, type, true, true))
+        return 0;
+    return type;
+}
+
+// The pane shown: the one visible of the three, 0 when it is not exactly
+// one.
+int16_t VisiblePane(const QueryWindow& window) {
+    const VisualObject* panes[] = {window.QueryPanel(), window.LayoutPane(), window.PreviewPane()};
+    int16_t shown = 0;
+    for (int16_t n = 0; n < 3; ++n)
+        if (panes[n]->IsVisible())
+            shown = shown == 0 ? static_cast<int16_t>(n + 1) : -1;
+    return shown < 0 ? 0 : shown;
+}
+
+} // namespace
+
+TEST_F(QueryWindowTest, ANewDocumentGetsItsTwoClassesAndShowsTheQueryPane) {
+    QueryWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    QueryDocument& document = window->Document();
+    EXPECT_EQ(window->m_nativeWindow->m_windowKind, QueryWindowKind);
+    EXPECT_EQ(TypeOf(document, "Query"), ClassTypeSearch);
+    EXPECT_EQ(TypeOf(document, "QueryReport"), ClassTypeReport);
+    ClassAddress address;
+    window->GetClassAddress(address);
+    EXPECT_EQ(address.library, &document);
+    EXPECT_EQ(address.item, window->QueryItem());
+    EXPECT_EQ(window->CurrentPane(), 1);
+    EXPECT_EQ(VisiblePane(*window), 1);
+    String255 title;
+    document.GetTitle(title);
+    EXPECT_EQ(TitleOf(*window), Text(title));
+    // The report is new: generating it needs the layout template, which a
+    // bare document lacks, and the error is told.
+    EXPECT_EQ(Seen().messages, std::vector<int32_t>{ErrorQueryLayoutTemplateMissing});
+    // Untitled: it can be saved but not reverted.
+    EXPECT_TRUE(Seen().menuLines[QueryCommandSave]);
+    EXPECT_FALSE(Seen().menuLines[QueryCommandRevert]);
+    // Showing the pane posted its focus event at the head of the queue.
+    auto* event = dynamic_cast<EventObject*>(m_queue.Front());
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->Type(), EventGiveCurrentField);
+}
+
+TEST_F(QueryWindowTest, ASavedDocumentKeepsItsClassesAndListsItsLines) {
+    MakeItemsQuery();
+    int32_t query = m_query.m_word2 - 0x40000000;
+    QueryWindow* window = OpenWindow();
+    EXPECT_EQ(window->QueryItem(), query);
+    // Nothing new to generate, so nothing to tell.
+    EXPECT_TRUE(Seen().messages.empty());
+    EXPECT_EQ(QueryDefinitionPanel::LinesText(window->Document(), m_query), "Id\r\nName\r\nAmount");
+    EXPECT_FALSE(window->IsChanged());
+}
+
+TEST_F(QueryWindowTest, AQueryClassOfAnotherTypeMakesWayForANewSearchClass) {
+    // Both names taken by window classes.
+    int32_t wrongQuery = Create(m_document, "Query", ClassTypeWindow);
+    Create(m_document, "QueryReport", ClassTypeWindow);
+    QueryWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    QueryDocument& document = window->Document();
+    EXPECT_EQ(TypeOf(document, "Query"), ClassTypeSearch);
+    EXPECT_EQ(TypeOf(document, "QueryReport"), ClassTypeReport);
+    int32_t type = 0;
+    document.GetItemType(window->QueryItem(), type);
+    EXPECT_EQ(type, ClassTypeSearch);
+    EXPECT_TRUE(document.ItemExists(window->QueryItem()));
+    EXPECT_TRUE(document.ItemExists(window->ReportItem()));
+    // The window class is gone; the item number may serve the new class.
+    if (wrongQuery != window->QueryItem()) {
+        EXPECT_FALSE(document.ItemExists(wrongQuery));
+    }
+    EXPECT_EQ(QueryDefinitionPanel::LinesText(document, window->m_classAddress), "");
+    window->ExecuteCommand(QueryCommandShowLayout, 0, 0);
+    window->ExecuteCommand(QueryCommandShowQuery, 0, 0);
+    Pump();
+}
+
+TEST_F(QueryWindowTest, TheCommandsOfTheDialogsAndTheirErrors) {
+    MakeItemsQuery();
+    QueryWindow* window = OpenWindow();
+    struct Case {
+        int32_t command;
+        int16_t result;
+        std::string call;
+        std::vector<int32_t> shown;
+    };
+    const std::vector<Case> cases = {
+        {QueryCommandTemplate, 0, "newQuery", {}},
+        {QueryCommandTemplate, 22062, "newQuery", {22062}},
+        {QueryCommandPageSettings, 0, "pageSettings " + std::to_string(window->ReportItem()), {}},
+        {QueryCommandPageSettings, 150, "pageSettings " + std::to_string(window->ReportItem()), {150}},
+        {QueryCommandPrinterSetup, 0, "printerSetup", {}},
+        {QueryCommandPrinterSetup, 99, "printerSetup", {}},
+        {QueryCommandPrinterSetup, 1109, "printerSetup", {1109}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Seen().calls.clear();
+        Seen().messages.clear();
+        Seen().dialogResult = c.result;
+        window->ExecuteCommand(c.command, 0, 0);
+        EXPECT_EQ(Seen().calls, std::vector<std::string>{c.call});
+        EXPECT_EQ(Seen().messages, c.shown);
+    }
+    // Past 7193 nothing is done.
+    Seen().calls.clear();
+    window->ExecuteCommand(QueryCommandNextPane + 1, 0, 0);
+    window->ExecuteCommand(QueryCommandPrinterSetup + 90, 0, 0);
+    EXPECT_TRUE(Seen().calls.empty());
+}
+
+TEST_F(QueryWindowTest, TheTextButtonsRunTheirCommands) {
+    MakeItemsQuery();
+    QueryWindow* window = OpenWindow();
+    // Button 12 of the query pane is the layout's, 11 of the layout pane
+    // the query's.
+    VisualObject* layoutButton = window->QueryPanel()->FindChild(12, true);
+    EventObject click(EventClickOnField, 0, 0, layoutButton, window->m_nativeWindow);
+    ActionResult result;
+    window->HandleNavigation(layoutButton, click, result);
+    EXPECT_EQ(window->CurrentPane(), 2);
+    VisualObject* queryButton = window->LayoutPane()->FindChild(11, true);
+    EventObject back(EventClickOnField, 0, 0, queryButton, window->m_nativeWindow);
+    ActionResult again;
+    window->LayoutPane()->HandleNavigation(queryButton, back, again);
+    EXPECT_EQ(window->CurrentPane(), 1);
+}
+
+TEST_F(QueryWindowTest, NextPaneGoesRoundBothWays) {
+    MakeItemsQuery();
+    QueryWindow* window = OpenWindow();
+    struct Case {
+        int16_t from;
+        int32_t value;
+        int16_t to;
+    };
+    const Case cases[] = {{1, 0, 2}, {2, 0, 3}, {3, 0, 1}, {1, 1, 3}, {3, 1, 2}, {2, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " " + std::to_string(c.value));
+        window->ShowPane(c.from);
+        window->ExecuteCommand(QueryCommandNextPane, c.value, 0);
+        EXPECT_EQ(window->CurrentPane(), c.to);
+        EXPECT_EQ(VisiblePane(*window), c.to);
+    }
+}
+
+TEST_F(QueryWindowTest, ARunFillsThePreviewOnceAndSevenOOFourRunsAgain) {
+    MakeItemsQuery();
+    QueryWindow* window = OpenWindow();
+    window->ExecuteCommand(QueryCommandPreview, 0, 0);
+    Pump();
+    EXPECT_EQ(window->CurrentPane(), 3);
+    EXPECT_TRUE(Seen().messages.empty());
+    ScreenReportWindow* report = window->PreviewPane()->Report();
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->m_fieldId, QueryPaneMainChild);
+    EXPECT_TRUE(window->PreviewPane()->ShowsReport());
+    // The text buttons are usable again after the run.
+    EXPECT_FALSE(window->PreviewPane()->FindChild(13, true)->m_disabled);
+    // 7103 again only shows the pane.
+    window->ShowPane(1);
+    window->ExecuteCommand(QueryCommandPreview, 0, 0);
+    EXPECT_EQ(window->PreviewPane()->Report(), report);
+    EXPECT_EQ(window->CurrentPane(), 3);
+    // 7104 runs anyway into a new screen report.
+    window->ExecuteCommand(QueryCommandRunPreview, 0, 0);
+    Pump();
+    EXPECT_TRUE(window->PreviewPane()->ShowsReport());
+    EXPECT_FALSE(window->IsChanged());
+}
+
+TEST_F(QueryWindowTest, WithoutADataFileANativeRunWaitsForCommandFiftyTwo) {
+    MakeItemsQuery();
+    QueryWindow* window = OpenWindow();
+    SetCurrentDataFile(nullptr);
+    for (int32_t command : {QueryCommandPreview, QueryCommandRunPreview, QueryCommandPrint, QueryCommandPrintAsking}) {
+        SCOPED_TRACE(command);
+        m_queue.DeleteAll();
+        window->ExecuteCommand(command, 0, 0);
+        ASSERT_EQ(m_queue.Count(), 2u);
+        auto* first = dynamic_cast<CommandAction*>(m_queue.Front());
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->Command(), QueryCommandOpenDataFile);
+        std::unique_ptr<PendingAction> head = m_queue.Unlink(first);
+        auto* call = dynamic_cast<DeferredWindowCall*>(m_queue.Front());
+        ASSERT_NE(call, nullptr);
+        EXPECT_EQ(call->Command(), command);
+        // Nothing ran yet.
+        EXPECT_EQ(window->PreviewPane()->Report(), nullptr);
+    }
+    // The put-off call of a window that closed does nothing.
+    std::unique_ptr<PendingAction> call = m_queue.Unlink(m_queue.Front());
+    ASSERT_NE(call, nullptr);
+    CloseWindow();
+    call->Run();
+    SetCurrentDataFile(m_data);
+}
+
+TEST_F(QueryWindowTest, ThePutOffRunGoesOnOnceTheDataFileIsThere) {
+    MakeItemsQuery();
+    QueryWindow* window = OpenWindow();
+    SetCurrentDataFile(nullptr);
+    m_queue.DeleteAll();
+    window->ExecuteCommand(QueryCommandPreview, 0, 0);
+    std::unique_ptr<PendingAction> open = m_queue.Unlink(m_queue.Front());
+    std::unique_ptr<PendingAction> call = m_queue.Unlink(m_queue.Front());
+    ASSERT_NE(call, nullptr);
+    // Command 52 opened the file.
+    SetCurrentDataFile(m_data);
+    call->Run();
+    Pump();
+    EXPECT_TRUE(window->PreviewPane()->ShowsReport());
+}
+
+TEST_F(QueryWindowTest, TheMenuLinesFollowAChangeAndASave) {
+    MakeItemsQuery();
+    QueryWindow* window = OpenWindow();
+    // A titled document: saved into a file of the test's folder.
+    String255 folder = Folder();
+    DiskFile file;
+    ASSERT_EQ(file.Create(String255("ITEMS.QRY"), &folder, true), 0);
+    ASSERT_EQ(window->Document().SaveInto(file), 0);
+    ASSERT_FALSE(window->Document().IsUntitled());
+    window->SetChanged(false);
+    EXPECT_FALSE(Seen().menuLines[QueryCommandSave]);
+    EXPECT_FALSE(Seen().menuLines[QueryCommandRevert]);
+    // A change of the report class in the library.
+    window->Document().MarkItemChanged(window->ReportItem(), true);
+    window->UpdateMenuLines();
+    EXPECT_TRUE(window->IsChanged());
+    EXPECT_TRUE(Seen().menuLines[QueryCommandSave]);
+    EXPECT_TRUE(Seen().menuLines[QueryCommandRevert]);
+    // A save clears it.
+    window->ExecuteCommand(QueryCommandSave, 0, 0);
+    EXPECT_TRUE(Seen().messages.empty());
+    EXPECT_FALSE(window->IsChanged());
+    EXPECT_FALSE(Seen().menuLines[QueryCommandSave]);
+    EXPECT_FALSE(Seen().menuLines[QueryCommandRevert]);
+    EXPECT_EQ(Seen().saveAsCalls, 0);
+    // Save as goes through the dialog; cancelled, the state stays.
+    window->SetChanged(true);
+    window->ExecuteCommand(QueryCommandSaveAs, 0, 0);
+    EXPECT_EQ(Seen().saveAsCalls, 1);
+    EXPECT_TRUE(window->IsChanged());
+}
+
+TEST_F(QueryWindowTest, TheTitleNamesTheSessionOfAnSqlQuery) {
+    MakeItemsQuery();
+    QueryWindow* window = OpenWindow();
+    String255 title;
+    window->Document().GetTitle(title);
+    window->Document().BindSession(true, "SALES");
+    window->UpdateTitle();
+    String255 session;
+    LoadResourceText(TextQuerySessionTitle, session);
+    session.SubstituteDollar(String255("SALES"));
+    EXPECT_EQ(TitleOf(*window), Text(title) + Text(session));
+    EXPECT_FALSE(window->IsNativeQuery());
+    window->Document().BindSession(false, "");
+}
+
+TEST_F(QueryWindowTest, TheWindowsContextMenuChecksTheCurrentPane) {
+    MakeItemsQuery();
+    QueryWindow* window = OpenWindow();
+    window->ShowPane(2);
+    ASSERT_TRUE(window->PrepareContextMenu(QueryWindowMenu));
+    std::vector<int32_t> checked;
+    for (const auto& line : window->PreparedMenuLines())
+        if (line.checked)
+            checked.push_back(line.command);
+    EXPECT_EQ(checked, std::vector<int32_t>{QueryCommandShowLayout});
+    // No current column line: the column menu's lines are greyed.
+    ASSERT_TRUE(window->PrepareContextMenu(QueryColumnMenu));
+    for (const auto& line : window->PreparedMenuLines())
+        EXPECT_FALSE(line.enabled) << line.command;
+}
+
+TEST_F(QueryWindowTest, ThePanesPictures) {
+    MakeItemsQuery();
+    PlacementTableEntry(QueryWindowPlacementKind).rect = Rect::Make(20, 20, 520, 380);
+    QueryWindow* window = OpenWindow();
+    PlacementTableEntry(QueryWindowPlacementKind).rect = Rect{0, 0, 0, 0};
+    platform::RECT frame{};
+    platform::GetWindowRect(window->m_nativeWindow->m_window, &frame);
+    Pump();
+    reference_picture::ExpectScreenMatches("query_window_pane1", frame.left, frame.top, frame.right, frame.bottom,
+                                           20);
+    window->ExecuteCommand(QueryCommandShowLayout, 0, 0);
+    Pump();
+    reference_picture::ExpectScreenMatches("query_window_pane2", frame.left, frame.top, frame.right, frame.bottom,
+                                           20);
+    window->ExecuteCommand(QueryCommandPreview, 0, 0);
+    Pump();
+    reference_picture::ExpectScreenMatches("query_window_pane3", frame.left, frame.top, frame.right, frame.bottom,
+                                           20);
+}
