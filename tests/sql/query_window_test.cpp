@@ -151,12 +151,14 @@ TEST_F(QueryWindowTest, TheTextButtonsRunTheirCommands) {
     // Button 12 of the query pane is the layout's, 11 of the layout pane
     // the query's.
     VisualObject* layoutButton = window->QueryPanel()->FindChild(12, true);
-    EventObject click(EventClickOnField, 0, 0, layoutButton, window->m_nativeWindow);
+    EventObject click(EventField, 0, 0, layoutButton, window->m_nativeWindow);
+    click.SetSubType(FieldEventClick);
     ActionResult result;
     window->HandleNavigation(layoutButton, click, result);
     EXPECT_EQ(window->CurrentPane(), 2);
     VisualObject* queryButton = window->LayoutPane()->FindChild(11, true);
-    EventObject back(EventClickOnField, 0, 0, queryButton, window->m_nativeWindow);
+    EventObject back(EventField, 0, 0, queryButton, window->m_nativeWindow);
+    back.SetSubType(FieldEventClick);
     ActionResult again;
     window->LayoutPane()->HandleNavigation(queryButton, back, again);
     EXPECT_EQ(window->CurrentPane(), 1);
@@ -186,7 +188,7 @@ TEST_F(QueryWindowTest, ARunFillsThePreviewOnceAndSevenOOFourRunsAgain) {
     window->ExecuteCommand(QueryCommandPreview, 0, 0);
     Pump();
     EXPECT_EQ(window->CurrentPane(), 3);
-    EXPECT_TRUE(Seen().messages.empty());
+    EXPECT_EQ(Seen().messages, std::vector<int32_t>{});
     ScreenReportWindow* report = window->PreviewPane()->Report();
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->m_fieldId, QueryPaneMainChild);
