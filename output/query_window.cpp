@@ -503,8 +503,14 @@ void QueryWindow::Print(int32_t command) {
 
 void QueryWindow::HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) {
     int32_t kind = 0, code = 0, number = 0, value = 0;
+    auto* event = action.Kind() == PendingActionEvent ? static_cast<EventObject*>(&action) : nullptr;
+    bool closeRequest = event != nullptr && event->Type() == EventCloseRequest;
+    if (!result.IsSet() && closeRequest && !ConfirmSaveQuery(*this, false)) {
+        result.SetHandled();
+        return;
+    }
     if (!result.IsSet() && source != nullptr && action.GetEventInfo(source, kind, code, number, value)) {
-        if (code == CodeCloseRequest && !ConfirmSaveQuery(*this, false)) {
+        if (code == CodeCloseRequest && !closeRequest && !ConfirmSaveQuery(*this, false)) {
             result.SetHandled();
             return;
         }

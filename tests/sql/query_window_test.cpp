@@ -4,6 +4,7 @@
 // changed state and the query menu's lines, and its panes' pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "data/files/disk_file.h"
 #include "output/query_panes.h"
 #include "output/query_window.h"
+#include "output/report_instance.h"
+#include "output/report_settings.h"
 #include "output/screen_report_native_window.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/window_services.h"
@@ -331,4 +334,99 @@ TEST_F(QueryWindowTest, ThePanesPictures) {
     Pump();
     reference_picture::ExpectScreenMatches("query_window_pane3", frame.left, frame.top, frame.right, frame.bottom,
                                            20);
+}
+
+TEST_F(QueryWindowTest, PrintingGoesToTheDestinationsFieldOrAsks) {
+    MakeItemsQuery();
+    QueryWindow* window = OpenWindow();
+    // A screen destination with an output field: the run goes into it.
+    ReportDestination saved = CurrentReportDestination();
+    CurrentReportDestination().type = OutputToScreen;
+    CurrentReportRunSettings().outputWindowField = window->PreviewPane()->ScreenArea();
+    window->ExecuteCommand(QueryCommandPrint, 0, 0);
+    Pump();
+    EXPECT_TRUE(window->PreviewPane()->ShowsReport());
+    EXPECT_EQ(Seen().messages, std::vector<int32_t>{});
+    // Otherwise destination 9 without a target; 7113 asks for it first.
+    CurrentReportDestination().type = OutputToPrinter;
+    CurrentReportRunSettings().outputWindowField = nullptr;
+    static std::vector<int16_t> asked;
+    asked.clear();
+    auto savedDialog = QueryReports().openDestinationDialog.Installation();
+    QueryReports().openDestinationDialog = [](std::unique_ptr<QueryRunAction> action) -> int16_t {
+        asked.push_back(action->Destination());
+        return 0;
+    };
+    window->ExecuteCommand(QueryCommandPrintAsking, 0, 0);
+    QueryReports().openDestinationDialog = savedDialog;
+    CurrentReportDestination() = saved;
+    EXPECT_EQ(asked, std::vector<int16_t>{QueryToBeChosen});
+    EXPECT_FALSE(window->IsChanged());
+}
+
+TEST_F(QueryWindowTest, ACloseRequestOfAChangedWindowIsRefusedOnCancel) {
+    MakeItemsQuery();
+    QueryWindow* window = OpenWindow();
+    window->SetChanged(true);
+    Seen().boxAnswer = platform::IDCANCEL;
+    EventObject close(EventCloseRequest, 0, 0, window, window->m_nativeWindow);
+    ActionResult result;
+    window->HandleNavigation(window, close, result);
+    EXPECT_TRUE(result.IsSet());
+    EXPECT_FALSE(window->m_nativeWindow->m_closed);
+    EXPECT_EQ(Seen().boxTexts.size(), 1u);
+    EXPECT_FALSE(window->AskedToClose());
+}
+
+TEST_F(QueryWindowTest, RevertAsksThenReadsTheSavedQueryBack) {
+    MakeItemsQuery();
+    QueryWindow* window = OpenWindow();
+    String255 folder = Folder();
+    DiskFile file;
+    ASSERT_EQ(file.Create(String255("ITEMS.QRY"), &folder, true), 0);
+    ASSERT_EQ(window->Document().SaveInto(file), 0);
+    // A changed report; No keeps the change.
+    window->Document().MarkItemChanged(window->ReportItem(), true);
+    Seen().yesNoAnswer = false;
+    window->ExecuteCommand(QueryCommandRevert, 0, 0);
+    EXPECT_EQ(Seen().messages, std::vector<int32_t>{TextQueryRevert});
+    EXPECT_TRUE(window->IsChanged());
+    // Yes reads the saved file back: the classes again, unchanged.
+    Seen().yesNoAnswer = true;
+    Seen().messages.clear();
+    window->ExecuteCommand(QueryCommandRevert, 0, 0);
+    EXPECT_EQ(Seen().messages, std::vector<int32_t>{TextQueryRevert});
+    EXPECT_FALSE(window->m_nativeWindow->m_closed);
+    EXPECT_FALSE(window->IsChanged());
+    EXPECT_EQ(TypeOf(window->Document(), "Query"), ClassTypeSearch);
+    EXPECT_EQ(QueryDefinitionPanel::LinesText(window->Document(), window->m_classAddress), "Id\r\nName\r\nAmount");
+    window->ExecuteCommand(QueryCommandPreview, 0, 0);
+    Pump();
+    EXPECT_TRUE(window->PreviewPane()->ShowsReport());
+}
+
+TEST_F(QueryWindowTest, NoticesMarkTheWindowChangedAndTheSizeIsThePanesLargest) {
+    MakeItemsQuery();
+    QueryWindow* window = OpenWindow();
+    EXPECT_FALSE(window->IsChanged());
+    // Another library's notice leaves it alone; its own document's marks it.
+    window->Notify(QueryNotifyChanged, reinterpret_cast<intptr_t>(static_cast<Library*>(m_first)), 0);
+    EXPECT_FALSE(window->IsChanged());
+    window->Notify(QueryNotifyChangedToo, reinterpret_cast<intptr_t>(static_cast<Library*>(&window->Document())),
+                   0);
+    EXPECT_TRUE(window->IsChanged());
+    int16_t width = 0, height = 0;
+    window->GetMinimumSize(width, height);
+    int16_t largestWidth = 0, largestHeight = 0;
+    for (VisualObject* pane : {static_cast<VisualObject*>(window->QueryPanel()),
+                               static_cast<VisualObject*>(window->LayoutPane()),
+                               static_cast<VisualObject*>(window->PreviewPane())}) {
+        int16_t w = 0, h = 0;
+        pane->GetMinimumSize(w, h);
+        largestWidth = std::max(largestWidth, w);
+        largestHeight = std::max(largestHeight, h);
+    }
+    EXPECT_EQ(width, largestWidth);
+    EXPECT_EQ(height, largestHeight);
+    EXPECT_GT(height, QueryPaneLook().barHeight);
 }
