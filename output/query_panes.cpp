@@ -81,6 +81,12 @@ Rect ChildRect(const ContainerObject& pane, int32_t identifier) {
     return pane.m_rect;
 }
 
+// The pane's own text button shows pressed.
+void SetPaneButtonOn(ContainerObject& pane, int32_t identifier) {
+    if (auto* button = dynamic_cast<TextButtonControl*>(pane.FindChild(identifier, false)))
+        button->SetChecked(true);
+}
+
 // The lines of the query, kept from typing.
 class QueryLinesControl : public TextEditControl {
 public:
@@ -249,6 +255,7 @@ QueryLayoutPane::QueryLayoutPane(QueryDocument& document, int32_t reportItem, co
     ReplacePaneChild(*this, QueryPaneMainChild, m_surface);
     m_surface->m_fieldId = QueryPaneMainChild;
     m_surface->SelectTool(QueryFirstToolButton);
+    SetPaneButtonOn(*this, QueryLayoutButton);
     if (parent != nullptr && parent->m_nativeWindow != nullptr)
         Realise();
 }
@@ -308,6 +315,7 @@ QueryPreviewPane::QueryPreviewPane(VisualObject* parent, Rect rect)
         area->m_growsWidth = 1;
         area->m_growsHeight = 1;
     }
+    SetPaneButtonOn(*this, QueryPreviewButton);
     if (parent != nullptr && parent->m_nativeWindow != nullptr)
         Realise();
 }

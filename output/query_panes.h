@@ -36,6 +36,8 @@ constexpr int32_t QueryPaneRulerChild = 2;
 // The text buttons of a pane: child n runs the window's command n + 7090.
 constexpr int32_t QueryFirstButton = 11, QueryLastButton = 23;
 constexpr int32_t QueryButtonCommandOffset = 7090;
+// The buttons of the layout and the preview pane, shown on in their panes.
+constexpr int32_t QueryLayoutButton = 12, QueryPreviewButton = 13;
 // The layout pane's tool buttons.
 constexpr int32_t QueryFirstToolButton = 300, QueryLastToolButton = 306;
 // The layout pane's command that opens the colour palette.

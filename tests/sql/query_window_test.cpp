@@ -11,6 +11,7 @@
 #include "core/host/action_result.h"
 #include "core/text/resource_text.h"
 #include "data/files/disk_file.h"
+#include "fields/text_button_control.h"
 #include "output/query_panes.h"
 #include "output/query_window.h"
 #include "output/report_instance.h"
@@ -165,6 +166,16 @@ TEST_F(QueryWindowTest, TheTextButtonsRunTheirCommands) {
     ActionResult again;
     window->LayoutPane()->HandleNavigation(queryButton, back, again);
     EXPECT_EQ(window->CurrentPane(), 1);
+    // A tool button chooses the surface's tool.
+    VisualObject* tool = window->LayoutPane()->FindChild(303, true);
+    EventObject pick(EventField, 0, 0, tool, window->m_nativeWindow);
+    pick.SetSubType(FieldEventClick);
+    ActionResult picked;
+    window->LayoutPane()->HandleNavigation(tool, pick, picked);
+    EXPECT_EQ(window->LayoutPane()->Surface()->CurrentTool(), 303);
+    // Each pane shows its own button on.
+    EXPECT_TRUE(dynamic_cast<TextButtonControl*>(window->LayoutPane()->FindChild(12, true))->IsChecked());
+    EXPECT_TRUE(dynamic_cast<TextButtonControl*>(window->PreviewPane()->FindChild(13, true))->IsChecked());
 }
 
 TEST_F(QueryWindowTest, NextPaneGoesRoundBothWays) {
