@@ -47,8 +47,21 @@ bool ChildEvent(VisualObject* source, PendingAction& action, ActionResult& resul
     return !result.IsSet() && source != nullptr && action.GetEventInfo(source, kind, code, number, value);
 }
 
-// A click on one of the text buttons 11 to 23 runs its window command.
-bool RunTextButton(VisualObject& pane, VisualObject* source, int32_t kind, ActionResult& result) {
+// What the two panes do alike with an event of one of their children: a
+// double click on the child named posts the next-pane command (backwards
+// with Shift), and a click on one of the text buttons 11 to 23 runs its
+// window command. True when the event was taken; kind is the event's kind
+// (0 for an event of no child).
+bool HandlePaneEvent(VisualObject& pane, int32_t doubleClickChild, VisualObject* source, PendingAction& action,
+                     ActionResult& result, int32_t& kind) {
+    kind = 0;
+    if (!ChildEvent(source, action, result, kind))
+        return false;
+    if (kind == KindDoubleClick && source->m_fieldId == doubleClickChild) {
+        PostQueryWindowCommand(pane, QueryCommandNextPane, ShiftHeld() ? 1 : 0);
+        result.SetHandled();
+        return true;
+    }
     if (kind != KindClick || source->m_fieldId < QueryFirstButton || source->m_fieldId > QueryLastButton)
         return false;
     if (QueryWindow* window = QueryWindowOf(pane))
@@ -107,14 +120,23 @@ QueryPane::QueryPane(int32_t kindCode, VisualObject* parent, NativeWindow* windo
 
 // ---- Snapshots ----
 
-void ClassSnapshot::Take(Library* library, int32_t item) {
-    m_content.SetLength(0);
+namespace {
+
+// Opens the library's class for a snapshot: false when there is none.
+bool OpenClass(Library* library, int32_t item, ItemHandle& handle) {
     if (library == nullptr || item == 0 || !library->ItemExists(item))
-        return;
-    ItemHandle handle;
+        return false;
     int16_t error = 0;
     handle.Open(library, item, &error);
-    if (error != 0)
+    return error == 0;
+}
+
+} // namespace
+
+void ClassSnapshot::Take(Library* library, int32_t item) {
+    m_content.SetLength(0);
+    ItemHandle handle;
+    if (!OpenClass(library, item, handle))
         return;
     MemoryBlock* stored = handle.SaveToBlock();
     if (stored == nullptr || !m_content.CopyFrom(*stored))
@@ -124,12 +146,8 @@ void ClassSnapshot::Take(Library* library, int32_t item) {
 }
 
 void ClassSnapshot::Restore(Library* library, int32_t item) {
-    if (IsEmpty() || library == nullptr || item == 0 || !library->ItemExists(item))
-        return;
     ItemHandle handle;
-    int16_t error = 0;
-    handle.Open(library, item, &error);
-    if (error != 0)
+    if (IsEmpty() || !OpenClass(library, item, handle))
         return;
     // The cache takes a copy; the snapshot stays for the next restore.
     auto* copy = new MemoryBlock();
@@ -279,14 +297,9 @@ void QueryLayoutPane::ExecuteCommand(int32_t command, int32_t value, int32_t val
 
 void QueryLayoutPane::HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) {
     int32_t kind = 0;
-    if (ChildEvent(source, action, result, kind)) {
-        if (kind == KindDoubleClick && source->m_fieldId == 3) {
-            PostQueryWindowCommand(*this, QueryCommandNextPane, ShiftHeld() ? 1 : 0);
-            result.SetHandled();
-            return;
-        }
-        if (RunTextButton(*this, source, kind, result))
-            return;
+    if (HandlePaneEvent(*this, 3, source, action, result, kind))
+        return;
+    if (!result.IsSet() && source != nullptr) {
         if (kind == KindClick && source->m_fieldId >= QueryFirstToolButton &&
             source->m_fieldId <= QueryLastToolButton) {
             m_surface->SelectTool(source->m_fieldId);
@@ -368,16 +381,8 @@ void QueryPreviewPane::Notify(int16_t code, intptr_t value, int32_t value2) {
 
 void QueryPreviewPane::HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) {
     int32_t kind = 0;
-    if (ChildEvent(source, action, result, kind)) {
-        if (kind == KindDoubleClick && source->m_fieldId == 2) {
-            PostQueryWindowCommand(*this, QueryCommandNextPane, ShiftHeld() ? 1 : 0);
-            result.SetHandled();
-            return;
-        }
-        if (RunTextButton(*this, source, kind, result))
-            return;
-    }
-    ContainerObject::HandleNavigation(source, action, result);
+    if (!HandlePaneEvent(*this, 2, source, action, result, kind))
+        ContainerObject::HandleNavigation(source, action, result);
 }
 
 void QueryPreviewPane::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/text/resource_text.h"
-#include "data/files/disk_file.h"
 #include "platform/gui/message_box.h"
 #include "shell/drawing/drawing_settings.h"
 #include "tests/sql/query_window_fixture.h"
@@ -24,12 +23,6 @@ protected:
         MakeItemsQuery();
         OpenWindow();
         Seen().messages.clear();
-    }
-    void MakeTitled() {
-        String255 folder = Folder();
-        DiskFile file;
-        ASSERT_EQ(file.Create(String255("ITEMS.QRY"), &folder, true), 0);
-        ASSERT_EQ(m_window->Document().SaveInto(file), 0);
     }
     std::string ExpectedText() {
         String255 title;

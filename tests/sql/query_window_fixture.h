@@ -12,6 +12,7 @@
 
 #include "core/host/action_queue.h"
 #include "core/host/user_dialogs.h"
+#include "data/files/disk_file.h"
 #include "fields/query_report_generation.h"
 #include "output/query_window.h"
 #include "platform/gui/dialogs.h"
@@ -113,6 +114,15 @@ protected:
         EXPECT_EQ(error, 0);
         Pump();
         return m_window;
+    }
+    // The window's document saved into a file of the test's folder: a
+    // titled document.
+    void MakeTitled() {
+        String255 folder = Folder();
+        DiskFile file;
+        ASSERT_EQ(file.Create(String255("ITEMS.QRY"), &folder, true), 0);
+        ASSERT_EQ(m_window->Document().SaveInto(file), 0);
+        ASSERT_FALSE(m_window->Document().IsUntitled());
     }
     void CloseWindow() {
         if (m_window != nullptr) {

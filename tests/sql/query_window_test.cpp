@@ -10,7 +10,6 @@
 
 #include "core/host/action_result.h"
 #include "core/text/resource_text.h"
-#include "data/files/disk_file.h"
 #include "fields/text_button_control.h"
 #include "output/query_panes.h"
 #include "output/query_window.h"
@@ -267,12 +266,7 @@ TEST_F(QueryWindowTest, ThePutOffRunGoesOnOnceTheDataFileIsThere) {
 TEST_F(QueryWindowTest, TheMenuLinesFollowAChangeAndASave) {
     MakeItemsQuery();
     QueryWindow* window = OpenWindow();
-    // A titled document: saved into a file of the test's folder.
-    String255 folder = Folder();
-    DiskFile file;
-    ASSERT_EQ(file.Create(String255("ITEMS.QRY"), &folder, true), 0);
-    ASSERT_EQ(window->Document().SaveInto(file), 0);
-    ASSERT_FALSE(window->Document().IsUntitled());
+    ASSERT_NO_FATAL_FAILURE(MakeTitled());
     window->SetChanged(false);
     EXPECT_FALSE(Seen().menuLines[QueryCommandSave]);
     EXPECT_FALSE(Seen().menuLines[QueryCommandRevert]);
@@ -392,10 +386,7 @@ TEST_F(QueryWindowTest, ACloseRequestOfAChangedWindowIsRefusedOnCancel) {
 TEST_F(QueryWindowTest, RevertAsksThenReadsTheSavedQueryBack) {
     MakeItemsQuery();
     QueryWindow* window = OpenWindow();
-    String255 folder = Folder();
-    DiskFile file;
-    ASSERT_EQ(file.Create(String255("ITEMS.QRY"), &folder, true), 0);
-    ASSERT_EQ(window->Document().SaveInto(file), 0);
+    ASSERT_NO_FATAL_FAILURE(MakeTitled());
     // A changed report; No keeps the change.
     window->Document().MarkItemChanged(window->ReportItem(), true);
     Seen().yesNoAnswer = false;
