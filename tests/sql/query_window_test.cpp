@@ -432,3 +432,36 @@ TEST_F(QueryWindowTest, NoticesMarkTheWindowChangedAndTheSizeIsThePanesLargest) 
     EXPECT_EQ(height, largestHeight);
     EXPECT_GT(height, QueryPaneLook().barHeight);
 }
+
+TEST_F(QueryWindowTest, SnapshotsPutBothClassesBackAsTheyWere) {
+    MakeItemsQuery();
+    m_it.reset();
+    QueryWindow* window = OpenWindow();
+    QueryDocument& document = window->Document();
+    auto reportObjects = [&] {
+        ClassObjectIterator it(&document, window->ReportItem(), true);
+        return it.ObjectCount();
+    };
+    int32_t objects = reportObjects();
+    ASSERT_GT(objects, 0);
+    // 7105 snapshots both classes before the template dialog.
+    window->ExecuteCommand(QueryCommandTemplate, 0, 0);
+    {
+        int16_t error = 0;
+        LineItemReader reader;
+        reader.LineItemReaderForItem(&document, window->QueryItem(), &error);
+        ASSERT_EQ(error, 0);
+        reader.DeleteAllLines();
+        ASSERT_EQ(reader.Save(true), 0);
+        ClassObjectIterator it(&document, window->ReportItem(), true);
+        it.SeekIndex(0);
+        ASSERT_TRUE(it.Next());
+        ASSERT_EQ(it.InsertObject(ObjectTypeEntry, true, 9, 0, 0, 500, true), 0);
+        ASSERT_EQ(it.Save(true), 0);
+    }
+    ASSERT_EQ(QueryDefinitionPanel::LinesText(document, window->m_classAddress), "");
+    ASSERT_EQ(reportObjects(), objects + 1);
+    window->RestoreSnapshot();
+    EXPECT_EQ(QueryDefinitionPanel::LinesText(document, window->m_classAddress), "Id\r\nName\r\nAmount");
+    EXPECT_EQ(reportObjects(), objects);
+}
