@@ -10,12 +10,15 @@
 
 #include "core/host/action_result.h"
 #include "core/text/resource_text.h"
+#include "fields/sql_statement_window.h"
 #include "fields/text_button_control.h"
+#include "fields/text_edit_control.h"
 #include "output/query_panes.h"
 #include "output/query_window.h"
 #include "output/report_instance.h"
 #include "output/report_settings.h"
 #include "output/screen_report_native_window.h"
+#include "platform/gui/keyboard.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/window_services.h"
 #include "tests/shell/reference_picture.h"
@@ -464,4 +467,30 @@ TEST_F(QueryWindowTest, SnapshotsPutBothClassesBackAsTheyWere) {
     window->RestoreSnapshot();
     EXPECT_EQ(QueryDefinitionPanel::LinesText(document, window->m_classAddress), "Id\r\nName\r\nAmount");
     EXPECT_EQ(reportObjects(), objects);
+}
+
+TEST_F(QueryWindowTest, ControlWithPreviewShowsTheStatementOfAnSqlQueryAndRunsNothing) {
+    MakeItemsQuery();
+    QueryWindow* window = OpenWindow();
+    window->Document().BindSession(true, "SALES");
+    uint8_t keys[256] = {};
+    keys[0x11] = 0x80;
+    ASSERT_TRUE(platform::SetKeyboardState(keys));
+    window->ExecuteCommand(QueryCommandPreview, 0, 0);
+    keys[0x11] = 0;
+    platform::SetKeyboardState(keys);
+    Pump();
+    SqlStatementWindow* statement = SqlStatementWindow::Find();
+    ASSERT_NE(statement, nullptr);
+    std::vector<uint8_t> bytes(static_cast<size_t>(statement->Editor()->TextLength()) + 1);
+    int32_t length = 0;
+    statement->Editor()->CopyTextBytes(bytes.data(), static_cast<int32_t>(bytes.size()), length);
+    std::string text(bytes.begin(), bytes.begin() + length);
+    // The statement as a run builds it, in its layout form.
+    for (const char* part : {"Select all", "ITEMS:NAME", "from", "ITEMS:AMOUNT>=1", "order by"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+    EXPECT_EQ(window->PreviewPane()->Report(), nullptr);
+    EXPECT_EQ(window->CurrentPane(), 1);
+    statement->m_nativeWindow->Close(false);
+    window->Document().BindSession(false, "");
 }
