@@ -7,9 +7,11 @@
 #include "core/host/action_result.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
+#include "fields/popup_controls.h"
 #include "fields/template_layout.h"
 #include "fields/text_button_control.h"
 #include "fields/text_edit_control.h"
+#include "library/manage/font_tables.h"
 #include "library/store/item_handle.h"
 #include "library/store/library.h"
 #include "output/query_window.h"
@@ -19,6 +21,7 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/native_windows/class_objects.h"
+#include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/native_window.h"
 #include "sql/query_document.h"
 #include "sql/query_run.h"
@@ -273,9 +276,71 @@ QueryLayoutPane::QueryLayoutPane(QueryDocument& document, int32_t reportItem, co
     ReplacePaneChild(*this, QueryPaneMainChild, m_surface);
     m_surface->m_fieldId = QueryPaneMainChild;
     m_surface->SelectTool(QueryFirstToolButton);
+    BuildMenus();
     SetPaneButtonOn(*this, QueryLayoutButton);
     if (parent != nullptr && parent->m_nativeWindow != nullptr)
         Realise();
+}
+
+void QueryLayoutPane::BuildMenus() {
+    PlacePaneMenuButton(*this, QueryFirstMenuButton, QueryLayoutMenu, TextQueryLayoutMenu);
+    PopupMenuControl* format = PlacePaneMenuButton(*this, QuerySecondMenuButton, QueryFormatMenu, TextQueryFormatMenu);
+    if (!format->Menu().IsSet())
+        return;
+    InstalledMenuTable& menus = InstalledMenus();
+    uint16_t instance = format->Menu().Instance();
+    menus.AddLine(instance, 0, String255(), 0, true, false, false);
+    menus.AddLinesFromTexts(instance, TextQueryFormatLines, false);
+    RouteMenuLinesTo(format->Menu(), *this);
+    struct Submenu {
+        MenuRef& ref;
+        int32_t number, title, line;
+    };
+    Submenu submenus[] = {{m_fontMenu, QueryFontMenu, TextQueryFontMenu, QueryFontMenuLine},
+                          {m_sizeMenu, QuerySizeMenu, TextQuerySizeMenu, QuerySizeMenuLine},
+                          {m_alignMenu, QueryAlignMenu, TextQueryAlignMenu, QueryAlignMenuLine}};
+    for (Submenu& sub : submenus)
+        if (sub.ref.OpenBuiltIn(sub.number, sub.title)) {
+            RouteMenuLinesTo(sub.ref, *this);
+            menus.AttachSubmenu(instance, sub.line, sub.ref.Instance());
+        }
+    RebuildFontMenu();
+}
+
+QueryLayoutPane::~QueryLayoutPane() {
+    m_fontMenu.Release();
+    m_sizeMenu.Release();
+    m_alignMenu.Release();
+}
+
+void QueryLayoutPane::RebuildFontMenu() {
+    if (!m_fontMenu.IsSet())
+        return;
+    InstalledMenuTable& menus = InstalledMenus();
+    uint16_t instance = m_fontMenu.Instance();
+    menus.ClearLines(instance);
+    for (int n = 0; n < 16; ++n) {
+        String255 face;
+        FontMapping::GetPlatformFontName(&m_document, true, n, face);
+        if (!face.IsEmpty())
+            menus.AddLine(instance, QueryFirstFontCommand + n, face, 0, true, false, false);
+    }
+    menus.AddLine(instance, 0, String255(), 0, true, false, false);
+    menus.AddLinesFromTexts(instance, TextQueryFontLines, false);
+    RouteMenuLinesTo(m_fontMenu, *this);
+}
+
+void QueryLayoutPane::Notify(int16_t code, intptr_t value, int32_t value2) {
+    if (code == QueryNotifyChanged && value == reinterpret_cast<intptr_t>(static_cast<Library*>(&m_document)))
+        RebuildFontMenu();
+    QueryPane::Notify(code, value, value2);
+}
+
+bool QueryLayoutPane::PrepareContextMenu(int16_t code) {
+    if (code == QueryWindowMenu)
+        if (QueryWindow* window = QueryWindowOf(*this))
+            return window->PrepareContextMenu(code);
+    return QueryPane::PrepareContextMenu(code);
 }
 
 void QueryLayoutPane::GetMinimumSize(int16_t& width, int16_t& height) {
@@ -328,6 +393,7 @@ QueryPreviewPane::QueryPreviewPane(VisualObject* parent, Rect rect)
         area->m_growsWidth = 1;
         area->m_growsHeight = 1;
     }
+    PlacePaneMenuButton(*this, QueryFirstMenuButton, QueryPreviewMenu, TextQueryPreviewMenu)->SetVisible(false, false);
     SetPaneButtonOn(*this, QueryPreviewButton);
     if (parent != nullptr && parent->m_nativeWindow != nullptr)
         Realise();
@@ -357,6 +423,15 @@ void QueryPreviewPane::Clear() {
         }
     }
     report->Detach();
+}
+
+bool QueryPreviewPane::PrepareContextMenu(int16_t code) {
+    if (code == QueryWindowMenu)
+        if (QueryWindow* window = QueryWindowOf(*this))
+            return window->PrepareContextMenu(code);
+    if (code == QueryPreviewMenu && ShowsReport())
+        return Report()->PrepareContextMenu(code);
+    return ContainerObject::PrepareContextMenu(code);
 }
 
 void QueryPreviewPane::GetMinimumSize(int16_t& width, int16_t& height) {
@@ -406,6 +481,40 @@ void PaintPaneSeparator(ContainerObject& pane, const ViewCursor&) {
     ColourValue colour = ThreeDLook() ? SystemButtonFaceColour : LightGreyColour;
     PortOnPaintContext onPaint(pane, line);
     pane.m_port.FillRect(line, colour, colour, PatternSolidBack, 0);
+}
+
+PopupMenuControl* PlacePaneMenuButton(ContainerObject& pane, int32_t identifier, int32_t menuNumber,
+                                      int32_t titleText) {
+    VisualObject* place = pane.FindChild(identifier, false);
+    Rect rect = place != nullptr ? place->m_rect
+                                 : Rect::Make(pane.m_rect.left, pane.m_rect.top, static_cast<int16_t>(pane.m_rect.left + 60),
+                                              static_cast<int16_t>(pane.m_rect.top + 16));
+    auto* button = new PopupMenuControl(static_cast<int16_t>(identifier), &pane, rect);
+    if (place != nullptr && place->m_parent == &pane) {
+        button->SetFont(place->m_port.m_font, place->m_port.m_style);
+        pane.ReplaceChild(button, place);
+        delete place;
+    }
+    button->m_fieldId = identifier;
+    MenuRef menu;
+    if (menu.OpenBuiltIn(menuNumber, titleText)) {
+        RouteMenuLinesTo(menu, pane);
+        button->SetMenu(menu);
+    }
+    return button;
+}
+
+void RouteMenuLinesTo(const MenuRef& menu, VisualObject& target) {
+    if (!menu.IsSet())
+        return;
+    InstalledMenuTable& menus = InstalledMenus();
+    uint16_t instance = menu.Instance();
+    int32_t command = 0;
+    while (menus.NextLineCommand(instance, command)) {
+        if (menus.GetLineSubmenu(instance, command) != 0)
+            continue;
+        menus.SetLineAction(instance, command, std::make_unique<DeferredWindowCall>(target, command, 0));
+    }
 }
 
 void PostQueryWindowCommand(VisualObject& pane, int32_t command, int32_t value) {

@@ -15,11 +15,13 @@
 
 #include <cstdint>
 
+#include "core/host/program_menus.h"
 #include "core/memory/memory_block.h"
 #include "data/context/variable_reference.h"
 #include "windows/container_object.h"
 
 class ListObject;
+class PopupMenuControl;
 class QueryDocument;
 class ScreenReportWindow;
 
@@ -42,6 +44,17 @@ constexpr int32_t QueryLayoutButton = 12, QueryPreviewButton = 13;
 constexpr int32_t QueryFirstToolButton = 300, QueryLastToolButton = 306;
 // The layout pane's command that opens the colour palette.
 constexpr int32_t QueryCommandPalette = 7691;
+// The pop-up menu buttons of the layout pane (31, 32) and of the preview
+// (31, hidden), their menus and titles, and the submenus of 7683 with the
+// lines they hang on.
+constexpr int32_t QueryFirstMenuButton = 31, QuerySecondMenuButton = 32;
+constexpr int32_t QueryLayoutMenu = 7600, TextQueryLayoutMenu = 23600;
+constexpr int32_t QueryFormatMenu = 7683, TextQueryFormatMenu = 28120, TextQueryFormatLines = 23691;
+constexpr int32_t QueryFontMenu = 7680, TextQueryFontMenu = 4269, QueryFontMenuLine = 5150;
+constexpr int32_t TextQueryFontLines = 5151, QueryFirstFontCommand = 4500;
+constexpr int32_t QuerySizeMenu = 7681, TextQuerySizeMenu = 28160, QuerySizeMenuLine = 28160;
+constexpr int32_t QueryAlignMenu = 7682, TextQueryAlignMenu = 28200, QueryAlignMenuLine = 28200;
+constexpr int32_t QueryPreviewMenu = 7700, TextQueryPreviewMenu = 23700;
 
 class QueryPane : public ContainerObject {
 public:
@@ -139,18 +152,33 @@ class QueryLayoutPane : public QueryPane {
 public:
     QueryLayoutPane(QueryDocument& document, int32_t reportItem, const ItemAddress& queryClass,
                     VisualObject* parent, Rect rect);
+    ~QueryLayoutPane() override;
 
     QueryReportSurface* Surface() const { return m_surface; }
 
     void TakeSnapshot() override { m_surface->TakeSnapshot(); }
     void RestoreSnapshot() override { m_surface->RestoreSnapshot(); }
 
+    // The font submenu: the document's report fonts from line 4500, a
+    // blank line, then the lines of the texts from 5151.
+    void RebuildFontMenu();
+    const MenuRef& FontMenu() const { return m_fontMenu; }
+
     void GetMinimumSize(int16_t& width, int16_t& height) override;
     void ExecuteCommand(int32_t command, int32_t value, int32_t value2) override;
+    void Notify(int16_t code, intptr_t value, int32_t value2) override;
+    // The window's menu (7100) is the window's to prepare.
+    bool PrepareContextMenu(int16_t code) override;
     void HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) override;
     void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
 
 private:
+    void BuildMenus();
+
+    // The submenus the format menu hangs (the buttons hold their menus).
+    MenuRef m_fontMenu;
+    MenuRef m_sizeMenu;
+    MenuRef m_alignMenu;
     QueryDocument& m_document;
     ItemAddress m_queryClass;
     QueryReportSurface* m_surface = nullptr;
@@ -176,6 +204,9 @@ public:
     void GetMinimumSize(int16_t& width, int16_t& height) override;
     void ExecuteCommand(int32_t command, int32_t value, int32_t value2) override;
     void Notify(int16_t code, intptr_t value, int32_t value2) override;
+    // The window's menu (7100) is the window's to prepare, the report menu
+    // (7700) the screen report's while one shows.
+    bool PrepareContextMenu(int16_t code) override;
     void HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) override;
     void PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) override;
 };
@@ -188,6 +219,15 @@ struct QueryPaneLookSettings {
     int16_t barHeight = 22;
 };
 QueryPaneLookSettings& QueryPaneLook();
+
+// Puts a pop-up menu button with the built-in menu (its title text given)
+// in the place of the pane's child of the identifier, in the template's
+// font; the lines of the menu are sent to the pane as commands.
+PopupMenuControl* PlacePaneMenuButton(ContainerObject& pane, int32_t identifier, int32_t menuNumber,
+                                      int32_t titleText);
+// Sends the lines of the menu (and of its submenus) to the object as
+// commands.
+void RouteMenuLinesTo(const MenuRef& menu, VisualObject& target);
 
 // The separator line along the bottom of a pane's child 1, when the
 // program's separator option is on.

@@ -10,9 +10,11 @@
 
 #include "core/host/action_result.h"
 #include "core/text/resource_text.h"
+#include "fields/popup_controls.h"
 #include "fields/sql_statement_window.h"
 #include "fields/text_button_control.h"
 #include "fields/text_edit_control.h"
+#include "library/manage/font_tables.h"
 #include "output/query_panes.h"
 #include "output/query_window.h"
 #include "output/report_instance.h"
@@ -20,6 +22,7 @@
 #include "output/screen_report_native_window.h"
 #include "platform/gui/keyboard.h"
 #include "shell/native_windows/event_object.h"
+#include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/window_services.h"
 #include "tests/shell/reference_picture.h"
 #include "tests/sql/query_window_fixture.h"
@@ -326,6 +329,8 @@ TEST_F(QueryWindowTest, TheWindowsContextMenuChecksTheCurrentPane) {
 
 TEST_F(QueryWindowTest, ThePanesPictures) {
     MakeItemsQuery();
+    ProgramMenuServices saved = ProgramMenus();
+    InstallInstalledMenus();
     PlacementTableEntry(QueryWindowPlacementKind).rect = Rect::Make(20, 20, 520, 380);
     QueryWindow* window = OpenWindow();
     PlacementTableEntry(QueryWindowPlacementKind).rect = Rect{0, 0, 0, 0};
@@ -342,6 +347,8 @@ TEST_F(QueryWindowTest, ThePanesPictures) {
     Pump();
     reference_picture::ExpectScreenMatches("query_window_pane3", frame.left, frame.top, frame.right, frame.bottom,
                                            20);
+    CloseWindow();
+    ProgramMenus() = saved;
 }
 
 TEST_F(QueryWindowTest, PrintingGoesToTheDestinationsFieldOrAsks) {
@@ -493,4 +500,54 @@ TEST_F(QueryWindowTest, ControlWithPreviewShowsTheStatementOfAnSqlQueryAndRunsNo
     EXPECT_EQ(window->CurrentPane(), 1);
     statement->m_nativeWindow->Close(false);
     window->Document().BindSession(false, "");
+}
+
+TEST_F(QueryWindowTest, TheLayoutPanesMenusHangTheirSubmenusAndSendTheirLinesToThePane) {
+    MakeItemsQuery();
+    ProgramMenuServices saved = ProgramMenus();
+    InstallInstalledMenus();
+    QueryWindow* window = OpenWindow();
+    InstalledMenuTable& menus = InstalledMenus();
+    auto* layout = dynamic_cast<PopupMenuControl*>(window->LayoutPane()->FindChild(QueryFirstMenuButton, true));
+    auto* format = dynamic_cast<PopupMenuControl*>(window->LayoutPane()->FindChild(QuerySecondMenuButton, true));
+    auto* report = dynamic_cast<PopupMenuControl*>(window->PreviewPane()->FindChild(QueryFirstMenuButton, true));
+    ASSERT_NE(layout, nullptr);
+    ASSERT_NE(format, nullptr);
+    ASSERT_NE(report, nullptr);
+    EXPECT_FALSE(report->IsVisible());
+    String255 title;
+    menus.GetLineText(layout->Menu().Instance(), 0, title, true);
+    EXPECT_EQ(Text(title), ResourceTextString(TextQueryLayoutMenu));
+    uint16_t formatMenu = format->Menu().Instance();
+    ASSERT_NE(formatMenu, 0);
+    // The submenus hang on their lines.
+    const std::pair<int32_t, int32_t> hung[] = {
+        {QueryFontMenuLine, QueryFontMenu}, {QuerySizeMenuLine, QuerySizeMenu}, {QueryAlignMenuLine, QueryAlignMenu}};
+    for (const auto& [line, number] : hung) {
+        uint16_t submenu = menus.GetLineSubmenu(formatMenu, line);
+        ASSERT_NE(submenu, 0) << line;
+        EXPECT_EQ(menus.GetLineCommand(submenu, 0), number);
+    }
+    // The font submenu: each named font of the document's report fonts
+    // from line 4500.
+    uint16_t fonts = menus.GetLineSubmenu(formatMenu, QueryFontMenuLine);
+    int named = 0;
+    for (int n = 0; n < 16; ++n) {
+        String255 face, line;
+        FontMapping::GetPlatformFontName(&window->Document(), true, n, face);
+        menus.GetLineText(fonts, QueryFirstFontCommand + n, line, false);
+        EXPECT_EQ(Text(line), Text(face)) << n;
+        named += face.IsEmpty() ? 0 : 1;
+    }
+    EXPECT_GT(named, 0);
+    // The palette line goes to the pane, which opens the palette and marks
+    // the report changed.
+    PendingAction* action = menus.GetLineAction(formatMenu, QueryCommandPalette);
+    ASSERT_NE(action, nullptr);
+    std::unique_ptr<PendingAction> palette = action->Clone();
+    palette->Run();
+    EXPECT_EQ(Seen().calls, std::vector<std::string>{"openPalette"});
+    EXPECT_TRUE(window->Document().IsItemChanged(window->ReportItem()));
+    CloseWindow();
+    ProgramMenus() = saved;
 }
