@@ -55,8 +55,8 @@ bool ChildEvent(VisualObject* source, PendingAction& action, ActionResult& resul
 // with Shift), and a click on one of the text buttons 11 to 23 runs its
 // window command. True when the event was taken; kind is the event's kind
 // (0 for an event of no child).
-bool HandlePaneEvent(VisualObject& pane, int32_t doubleClickChild, VisualObject* source, PendingAction& action,
-                     ActionResult& result, int32_t& kind) {
+bool HandlePaneEvent(VisualObject& pane, int32_t doubleClickChild, VisualObject* source,
+                     PendingAction& action, ActionResult& result, int32_t& kind) {
     kind = 0;
     if (!ChildEvent(source, action, result, kind))
         return false;
@@ -106,7 +106,8 @@ void SetPaneButtonOn(ContainerObject& pane, int32_t identifier) {
 // The lines of the query, kept from typing.
 class QueryLinesControl : public TextEditControl {
 public:
-    QueryLinesControl(ContainerObject* parent, Rect rect) : TextEditControl(QueryPaneMainChild, parent, rect) {}
+    QueryLinesControl(ContainerObject* parent, Rect rect)
+        : TextEditControl(QueryPaneMainChild, parent, rect) {}
     void UpdateScrollFlags() override {
         TextEditControl::UpdateScrollFlags();
         m_noKeys = 1;
@@ -200,8 +201,8 @@ void QueryDefinitionPanel::Refresh() {
     if (lines == nullptr)
         return;
     std::string text = m_item != 0 ? LinesText(m_document, m_classAddress) : std::string();
-    lines->SetTextBytesAndLines(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()),
-                                IsRealised());
+    lines->SetTextBytesAndLines(reinterpret_cast<const uint8_t*>(text.data()),
+                                static_cast<int32_t>(text.size()), IsRealised());
 }
 
 void QueryDefinitionPanel::TakeSnapshot() {
@@ -237,7 +238,8 @@ QueryReportSurface::QueryReportSurface(Library* document, int32_t reportItem, Vi
 }
 
 void QueryReportSurface::SaveClass() {
-    if (m_library != nullptr && m_item != 0 && m_library->ItemExists(m_item) && m_library->IsItemChanged(m_item))
+    if (m_library != nullptr && m_item != 0 && m_library->ItemExists(m_item) &&
+        m_library->IsItemChanged(m_item))
         m_library->SaveItem(m_item, nullptr);
 }
 
@@ -284,7 +286,8 @@ QueryLayoutPane::QueryLayoutPane(QueryDocument& document, int32_t reportItem, co
 
 void QueryLayoutPane::BuildMenus() {
     PlacePaneMenuButton(*this, QueryFirstMenuButton, QueryLayoutMenu, TextQueryLayoutMenu);
-    PopupMenuControl* format = PlacePaneMenuButton(*this, QuerySecondMenuButton, QueryFormatMenu, TextQueryFormatMenu);
+    PopupMenuControl* format =
+        PlacePaneMenuButton(*this, QuerySecondMenuButton, QueryFormatMenu, TextQueryFormatMenu);
     if (!format->Menu().IsSet())
         return;
     InstalledMenuTable& menus = InstalledMenus();
@@ -393,7 +396,8 @@ QueryPreviewPane::QueryPreviewPane(VisualObject* parent, Rect rect)
         area->m_growsWidth = 1;
         area->m_growsHeight = 1;
     }
-    PlacePaneMenuButton(*this, QueryFirstMenuButton, QueryPreviewMenu, TextQueryPreviewMenu)->SetVisible(false, false);
+    PlacePaneMenuButton(*this, QueryFirstMenuButton, QueryPreviewMenu, TextQueryPreviewMenu)
+        ->SetVisible(false, false);
     SetPaneButtonOn(*this, QueryPreviewButton);
     if (parent != nullptr && parent->m_nativeWindow != nullptr)
         Realise();
@@ -487,7 +491,8 @@ PopupMenuControl* PlacePaneMenuButton(ContainerObject& pane, int32_t identifier,
                                       int32_t titleText) {
     VisualObject* place = pane.FindChild(identifier, false);
     Rect rect = place != nullptr ? place->m_rect
-                                 : Rect::Make(pane.m_rect.left, pane.m_rect.top, static_cast<int16_t>(pane.m_rect.left + 60),
+                                 : Rect::Make(pane.m_rect.left, pane.m_rect.top,
+                                              static_cast<int16_t>(pane.m_rect.left + 60),
                                               static_cast<int16_t>(pane.m_rect.top + 16));
     auto* button = new PopupMenuControl(static_cast<int16_t>(identifier), &pane, rect);
     if (place != nullptr && place->m_parent == &pane) {

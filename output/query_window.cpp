@@ -5,18 +5,18 @@
 
 #include "core/host/action_result.h"
 #include "core/host/user_dialogs.h"
-#include "core/rows/list_object.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/live_objects.h"
+#include "core/rows/list_object.h"
 #include "core/text/resource_text.h"
 #include "data/context/data_facade.h"
 #include "fields/sql_statement_window.h"
+#include "fields/template_layout.h"
 #include "fields/text_button_control.h"
 #include "library/store/class_content.h"
 #include "library/store/library.h"
 #include "output/report_instance.h"
 #include "output/report_settings.h"
-#include "fields/template_layout.h"
 #include "platform/gui/cursors.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/keyboard.h"
@@ -134,8 +134,9 @@ QueryWindow::QueryWindow(QueryDocument* document, bool changed, int16_t& error)
 
     m_layoutPane = new QueryLayoutPane(*m_document, m_reportItem, m_classAddress, this, area);
     m_previewPane = new QueryPreviewPane(this, area);
-    for (VisualObject* pane : {static_cast<VisualObject*>(m_queryPane), static_cast<VisualObject*>(m_layoutPane),
-                               static_cast<VisualObject*>(m_previewPane)}) {
+    for (VisualObject* pane :
+         {static_cast<VisualObject*>(m_queryPane), static_cast<VisualObject*>(m_layoutPane),
+          static_cast<VisualObject*>(m_previewPane)}) {
         pane->m_growsWidth = 1;
         pane->m_growsHeight = 1;
     }
@@ -455,7 +456,8 @@ void QueryWindow::RunIntoPreview(int32_t command) {
         return;
     m_previewPane->Clear();
     UserDialogs().showWorkingMessage(false, false, true, true,
-                                     m_document->IsSql() ? TextQueryReadingSql : TextQueryReadingNative, nullptr);
+                                     m_document->IsSql() ? TextQueryReadingSql : TextQueryReadingNative,
+                                     nullptr);
     ShowPane(3);
     EnablePreviewButtons(false);
     bool wasChanged = IsChanged();
@@ -483,7 +485,8 @@ void QueryWindow::Print(int32_t command) {
     request.queryClass = m_classAddress;
     const ReportDestination& destination = CurrentReportDestination();
     void* field = CurrentReportRunSettings().outputWindowField;
-    if ((destination.type == DestinationScreen || destination.type == DestinationPreview) && field != nullptr) {
+    if ((destination.type == DestinationScreen || destination.type == DestinationPreview) &&
+        field != nullptr) {
         request.destination = static_cast<int16_t>(destination.type);
         request.screenTarget = field;
     } else {
@@ -514,7 +517,8 @@ void QueryWindow::HandleNavigation(VisualObject* source, PendingAction& action, 
             result.SetHandled();
             return;
         }
-        if (kind == KindClick && source->m_fieldId >= QueryFirstButton && source->m_fieldId <= QueryLastButton) {
+        if (kind == KindClick && source->m_fieldId >= QueryFirstButton &&
+            source->m_fieldId <= QueryLastButton) {
             ExecuteCommand(source->m_fieldId + QueryButtonCommandOffset, 0, 0);
             result.SetHandled();
             return;
@@ -562,8 +566,9 @@ void QueryWindow::OnOwnWindowClosed(NativeWindow* window) {
 void QueryWindow::GetMinimumSize(int16_t& width, int16_t& height) {
     width = 0;
     height = 0;
-    for (VisualObject* pane : {static_cast<VisualObject*>(m_queryPane), static_cast<VisualObject*>(m_layoutPane),
-                               static_cast<VisualObject*>(m_previewPane)}) {
+    for (VisualObject* pane :
+         {static_cast<VisualObject*>(m_queryPane), static_cast<VisualObject*>(m_layoutPane),
+          static_cast<VisualObject*>(m_previewPane)}) {
         if (pane == nullptr)
             continue;
         int16_t w = 0, h = 0;
@@ -646,8 +651,8 @@ QueryWindow* QueryWindowOf(VisualObject& object) {
 // ---- The deferred call ----
 
 DeferredWindowCall::DeferredWindowCall(VisualObject& window, int32_t command, int32_t value)
-    : PendingAction(PendingActionWindowCall),
-      m_window(LiveObjectIdOf(&window, LiveObjectKind::VisualObject)), m_command(command), m_value(value) {}
+    : PendingAction(PendingActionWindowCall), m_window(LiveObjectIdOf(&window, LiveObjectKind::VisualObject)),
+      m_command(command), m_value(value) {}
 
 void DeferredWindowCall::Run() {
     // The window may have closed while the call waited.
@@ -716,10 +721,10 @@ struct Nudge {
 };
 
 constexpr Nudge DefinitionNudges[] = {
-    {31, 3, 0, -3},  {32, 5, 1, -1},  {33, 7, 2, 0},   {161, 4, 0, 0}, {162, 5, 0, 0}, {163, 6, 0, 0},
-    {12, 1, 0, 0},   {13, 2, 0, 0},   {14, 3, 0, 0},   {22, 4, 0, 0},  {23, 5, 0, 0},  {102, 1, 0, 0},
-    {103, 2, 0, 0},  {104, 3, 0, 0},  {109, 4, 0, 0},  {107, 1, 0, 0}, {108, 2, 0, 0}, {105, 3, 0, 0},
-    {110, 4, 0, 0},  {2, 4, 0, 0},
+    {31, 3, 0, -3}, {32, 5, 1, -1}, {33, 7, 2, 0},  {161, 4, 0, 0}, {162, 5, 0, 0},
+    {163, 6, 0, 0}, {12, 1, 0, 0},  {13, 2, 0, 0},  {14, 3, 0, 0},  {22, 4, 0, 0},
+    {23, 5, 0, 0},  {102, 1, 0, 0}, {103, 2, 0, 0}, {104, 3, 0, 0}, {109, 4, 0, 0},
+    {107, 1, 0, 0}, {108, 2, 0, 0}, {105, 3, 0, 0}, {110, 4, 0, 0}, {2, 4, 0, 0},
 };
 constexpr Nudge LayoutNudges[] = {
     {302, 1, 0, 0}, {304, 2, 0, 0}, {300, 3, 0, 0}, {301, 4, 0, 0}, {303, 5, 0, 0},

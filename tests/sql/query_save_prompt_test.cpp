@@ -50,25 +50,25 @@ TEST_F(QuerySavePromptTest, TheAnswersOfAChangedWindow) {
         bool titled;
         bool quitting;
         int32_t answer;
-        int16_t saveAs;        // what the save-as dialog answers
-        uint32_t type;         // the box asked
+        int16_t saveAs; // what the save-as dialog answers
+        uint32_t type;  // the box asked
         bool mayClose;
         bool changedAfter;
         int32_t saveAsCalls;
         bool askedAfter;
     };
     const Case cases[] = {
-        {"cancel keeps the window", false, false, IDCANCEL, 0, MB_TASKMODAL | MB_YESNOCANCEL | MB_ICONQUESTION,
-         false, true, 0, false},
-        {"no closes without saving", false, false, IDNO, 0, MB_TASKMODAL | MB_YESNOCANCEL | MB_ICONQUESTION, true,
-         true, 0, true},
+        {"cancel keeps the window", false, false, IDCANCEL, 0,
+         MB_TASKMODAL | MB_YESNOCANCEL | MB_ICONQUESTION, false, true, 0, false},
+        {"no closes without saving", false, false, IDNO, 0, MB_TASKMODAL | MB_YESNOCANCEL | MB_ICONQUESTION,
+         true, true, 0, true},
         {"quitting offers yes and no", false, true, IDNO, 0, MB_TASKMODAL | MB_YESNO, true, true, 0, true},
         {"yes saves an untitled query as", false, false, IDYES, 0,
          MB_TASKMODAL | MB_YESNOCANCEL | MB_ICONQUESTION, true, false, 1, true},
         {"a cancelled save as keeps it open", false, false, IDYES, 1,
          MB_TASKMODAL | MB_YESNOCANCEL | MB_ICONQUESTION, false, true, 1, true},
-        {"yes saves a titled query to its file", true, true, IDYES, 0, MB_TASKMODAL | MB_YESNO, true, false, 0,
-         true},
+        {"yes saves a titled query to its file", true, true, IDYES, 0, MB_TASKMODAL | MB_YESNO, true, false,
+         0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,20 +142,32 @@ std::ostream& operator<<(std::ostream& out, const Moved& m) {
 
 TEST_F(QuerySavePromptNudge, TheThreeDLookMovesTheControlsOfEachTemplate) {
     GraphicsSettings().threeDLook = true;
-    EXPECT_EQ(Nudged(2210, {31, 32, 33, 161, 162, 163, 12, 13, 14, 22, 23, 102, 103, 104, 109, 107, 108, 105, 110, 2,
-                            99}),
-              (std::vector<Moved>{{31, 103, 110}, {32, 106, 114}, {33, 109, 117}, {161, 104, 114}, {162, 105, 115},
-                                  {163, 106, 116}, {12, 101, 111},  {13, 102, 112},  {14, 103, 113},
-                                  {22, 104, 114},  {23, 105, 115},  {102, 101, 111}, {103, 102, 112},
-                                  {104, 103, 113}, {109, 104, 114}, {107, 101, 111}, {108, 102, 112},
-                                  {105, 103, 113}, {110, 104, 114}, {2, 104, 114},   {99, 100, 110}}));
+    EXPECT_EQ(Nudged(2210, {31,  32,  33,  161, 162, 163, 12,  13,  14, 22, 23,
+                            102, 103, 104, 109, 107, 108, 105, 110, 2,  99}),
+              (std::vector<Moved>{{31, 103, 110},  {32, 106, 114},  {33, 109, 117},  {161, 104, 114},
+                                  {162, 105, 115}, {163, 106, 116}, {12, 101, 111},  {13, 102, 112},
+                                  {14, 103, 113},  {22, 104, 114},  {23, 105, 115},  {102, 101, 111},
+                                  {103, 102, 112}, {104, 103, 113}, {109, 104, 114}, {107, 101, 111},
+                                  {108, 102, 112}, {105, 103, 113}, {110, 104, 114}, {2, 104, 114},
+                                  {99, 100, 110}}));
     EXPECT_EQ(Nudged(2211, {302, 304, 300, 301, 303, 12, 13, 14, 22, 23, 31}),
-              (std::vector<Moved>{{302, 101, 111}, {304, 102, 112}, {300, 103, 113}, {301, 104, 114},
-                                  {303, 105, 115}, {12, 101, 111},  {13, 102, 112},  {14, 103, 113},
-                                  {22, 104, 114},  {23, 105, 115},  {31, 100, 110}}));
-    EXPECT_EQ(Nudged(2212, {12, 13, 14, 22, 23, 300}),
-              (std::vector<Moved>{{12, 101, 111}, {13, 102, 112}, {14, 103, 113}, {22, 104, 114}, {23, 105, 115},
-                                  {300, 100, 110}}));
+              (std::vector<Moved>{{302, 101, 111},
+                                  {304, 102, 112},
+                                  {300, 103, 113},
+                                  {301, 104, 114},
+                                  {303, 105, 115},
+                                  {12, 101, 111},
+                                  {13, 102, 112},
+                                  {14, 103, 113},
+                                  {22, 104, 114},
+                                  {23, 105, 115},
+                                  {31, 100, 110}}));
+    EXPECT_EQ(Nudged(2212, {12, 13, 14, 22, 23, 300}), (std::vector<Moved>{{12, 101, 111},
+                                                                           {13, 102, 112},
+                                                                           {14, 103, 113},
+                                                                           {22, 104, 114},
+                                                                           {23, 105, 115},
+                                                                           {300, 100, 110}}));
     // Another template, and missing controls, change nothing.
     EXPECT_EQ(Nudged(2200, {12, 31}), (std::vector<Moved>{{12, 100, 110}, {31, 100, 110}}));
     EXPECT_TRUE(Nudged(2210, {}).empty());
@@ -163,6 +175,7 @@ TEST_F(QuerySavePromptNudge, TheThreeDLookMovesTheControlsOfEachTemplate) {
 
 TEST_F(QuerySavePromptNudge, TheFlatLookLeavesTheTemplatesAsTheyAre) {
     GraphicsSettings().threeDLook = false;
-    EXPECT_EQ(Nudged(2210, {31, 32, 12}), (std::vector<Moved>{{31, 100, 110}, {32, 100, 110}, {12, 100, 110}}));
+    EXPECT_EQ(Nudged(2210, {31, 32, 12}),
+              (std::vector<Moved>{{31, 100, 110}, {32, 100, 110}, {12, 100, 110}}));
     EXPECT_EQ(Nudged(2211, {302}), (std::vector<Moved>{{302, 100, 110}}));
 }

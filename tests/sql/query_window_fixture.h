@@ -27,16 +27,16 @@ namespace query_window_test {
 
 // What the stand-ins saw.
 struct Record {
-    std::vector<std::string> calls;       // "newQuery", "pageSettings 12", ...
-    std::map<int32_t, bool> menuLines;    // the query menu's lines as last set
+    std::vector<std::string> calls;    // "newQuery", "pageSettings 12", ...
+    std::map<int32_t, bool> menuLines; // the query menu's lines as last set
     int32_t menuRebuilds = 0;
-    std::vector<int32_t> messages;        // message numbers shown
-    std::vector<std::string> boxTexts;    // texts of the platform boxes
+    std::vector<int32_t> messages;     // message numbers shown
+    std::vector<std::string> boxTexts; // texts of the platform boxes
     std::vector<uint32_t> boxTypes;
-    int32_t boxAnswer = platform::IDNO;   // the answer of the next platform box
-    bool yesNoAnswer = false;             // the answer of the program's boxes
-    int16_t dialogResult = 0;             // what the dialogs answer
-    int16_t saveAsResult = 1;             // 1: the save-as dialog is cancelled
+    int32_t boxAnswer = platform::IDNO; // the answer of the next platform box
+    bool yesNoAnswer = false;           // the answer of the program's boxes
+    int16_t dialogResult = 0;           // what the dialogs answer
+    int16_t saveAsResult = 1;           // 1: the save-as dialog is cancelled
     int32_t saveAsCalls = 0;
 };
 inline Record& Seen() {

@@ -230,7 +230,8 @@ TEST_F(QueryWindowTest, WithoutADataFileANativeRunWaitsForCommandFiftyTwo) {
     MakeItemsQuery();
     QueryWindow* window = OpenWindow();
     SetCurrentDataFile(nullptr);
-    for (int32_t command : {QueryCommandPreview, QueryCommandRunPreview, QueryCommandPrint, QueryCommandPrintAsking}) {
+    for (int32_t command :
+         {QueryCommandPreview, QueryCommandRunPreview, QueryCommandPrint, QueryCommandPrintAsking}) {
         SCOPED_TRACE(command);
         m_queue.DeleteAll();
         window->ExecuteCommand(command, 0, 0);
@@ -337,16 +338,16 @@ TEST_F(QueryWindowTest, ThePanesPictures) {
     platform::RECT frame{};
     platform::GetWindowRect(window->m_nativeWindow->m_window, &frame);
     Pump();
-    reference_picture::ExpectScreenMatches("query_window_pane1", frame.left, frame.top, frame.right, frame.bottom,
-                                           20);
+    reference_picture::ExpectScreenMatches("query_window_pane1", frame.left, frame.top, frame.right,
+                                           frame.bottom, 20);
     window->ExecuteCommand(QueryCommandShowLayout, 0, 0);
     Pump();
-    reference_picture::ExpectScreenMatches("query_window_pane2", frame.left, frame.top, frame.right, frame.bottom,
-                                           20);
+    reference_picture::ExpectScreenMatches("query_window_pane2", frame.left, frame.top, frame.right,
+                                           frame.bottom, 20);
     window->ExecuteCommand(QueryCommandPreview, 0, 0);
     Pump();
-    reference_picture::ExpectScreenMatches("query_window_pane3", frame.left, frame.top, frame.right, frame.bottom,
-                                           20);
+    reference_picture::ExpectScreenMatches("query_window_pane3", frame.left, frame.top, frame.right,
+                                           frame.bottom, 20);
     CloseWindow();
     ProgramMenus() = saved;
 }
@@ -411,7 +412,8 @@ TEST_F(QueryWindowTest, RevertAsksThenReadsTheSavedQueryBack) {
     EXPECT_FALSE(window->m_nativeWindow->m_closed);
     EXPECT_FALSE(window->IsChanged());
     EXPECT_EQ(TypeOf(window->Document(), "Query"), ClassTypeSearch);
-    EXPECT_EQ(QueryDefinitionPanel::LinesText(window->Document(), window->m_classAddress), "Id\r\nName\r\nAmount");
+    EXPECT_EQ(QueryDefinitionPanel::LinesText(window->Document(), window->m_classAddress),
+              "Id\r\nName\r\nAmount");
     window->ExecuteCommand(QueryCommandPreview, 0, 0);
     Pump();
     EXPECT_TRUE(window->PreviewPane()->ShowsReport());
@@ -424,15 +426,15 @@ TEST_F(QueryWindowTest, NoticesMarkTheWindowChangedAndTheSizeIsThePanesLargest) 
     // Another library's notice leaves it alone; its own document's marks it.
     window->Notify(QueryNotifyChanged, reinterpret_cast<intptr_t>(static_cast<Library*>(m_first)), 0);
     EXPECT_FALSE(window->IsChanged());
-    window->Notify(QueryNotifyChangedToo, reinterpret_cast<intptr_t>(static_cast<Library*>(&window->Document())),
-                   0);
+    window->Notify(QueryNotifyChangedToo,
+                   reinterpret_cast<intptr_t>(static_cast<Library*>(&window->Document())), 0);
     EXPECT_TRUE(window->IsChanged());
     int16_t width = 0, height = 0;
     window->GetMinimumSize(width, height);
     int16_t largestWidth = 0, largestHeight = 0;
-    for (VisualObject* pane : {static_cast<VisualObject*>(window->QueryPanel()),
-                               static_cast<VisualObject*>(window->LayoutPane()),
-                               static_cast<VisualObject*>(window->PreviewPane())}) {
+    for (VisualObject* pane :
+         {static_cast<VisualObject*>(window->QueryPanel()), static_cast<VisualObject*>(window->LayoutPane()),
+          static_cast<VisualObject*>(window->PreviewPane())}) {
         int16_t w = 0, h = 0;
         pane->GetMinimumSize(w, h);
         largestWidth = std::max(largestWidth, w);
@@ -508,9 +510,12 @@ TEST_F(QueryWindowTest, TheLayoutPanesMenusHangTheirSubmenusAndSendTheirLinesToT
     InstallInstalledMenus();
     QueryWindow* window = OpenWindow();
     InstalledMenuTable& menus = InstalledMenus();
-    auto* layout = dynamic_cast<PopupMenuControl*>(window->LayoutPane()->FindChild(QueryFirstMenuButton, true));
-    auto* format = dynamic_cast<PopupMenuControl*>(window->LayoutPane()->FindChild(QuerySecondMenuButton, true));
-    auto* report = dynamic_cast<PopupMenuControl*>(window->PreviewPane()->FindChild(QueryFirstMenuButton, true));
+    auto* layout =
+        dynamic_cast<PopupMenuControl*>(window->LayoutPane()->FindChild(QueryFirstMenuButton, true));
+    auto* format =
+        dynamic_cast<PopupMenuControl*>(window->LayoutPane()->FindChild(QuerySecondMenuButton, true));
+    auto* report =
+        dynamic_cast<PopupMenuControl*>(window->PreviewPane()->FindChild(QueryFirstMenuButton, true));
     ASSERT_NE(layout, nullptr);
     ASSERT_NE(format, nullptr);
     ASSERT_NE(report, nullptr);
@@ -521,8 +526,9 @@ TEST_F(QueryWindowTest, TheLayoutPanesMenusHangTheirSubmenusAndSendTheirLinesToT
     uint16_t formatMenu = format->Menu().Instance();
     ASSERT_NE(formatMenu, 0);
     // The submenus hang on their lines.
-    const std::pair<int32_t, int32_t> hung[] = {
-        {QueryFontMenuLine, QueryFontMenu}, {QuerySizeMenuLine, QuerySizeMenu}, {QueryAlignMenuLine, QueryAlignMenu}};
+    const std::pair<int32_t, int32_t> hung[] = {{QueryFontMenuLine, QueryFontMenu},
+                                                {QuerySizeMenuLine, QuerySizeMenu},
+                                                {QueryAlignMenuLine, QueryAlignMenu}};
     for (const auto& [line, number] : hung) {
         uint16_t submenu = menus.GetLineSubmenu(formatMenu, line);
         ASSERT_NE(submenu, 0) << line;
