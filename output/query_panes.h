@@ -165,6 +165,9 @@ public:
     const MenuRef& FontMenu() const { return m_fontMenu; }
 
     void GetMinimumSize(int16_t& width, int16_t& height) override;
+    // Activation and the closing of the pane's window go to the surface.
+    void OnActivate(bool active) override { m_surface->OnActivate(active); }
+    void OnOwnWindowClosed(NativeWindow* window) override { m_surface->OnOwnWindowClosed(window); }
     void ExecuteCommand(int32_t command, int32_t value, int32_t value2) override;
     void Notify(int16_t code, intptr_t value, int32_t value2) override;
     // The window's menu (7100) is the window's to prepare.

@@ -10,6 +10,7 @@
 
 #include "core/host/action_result.h"
 #include "core/text/resource_text.h"
+#include "data/files/disk_file.h"
 #include "fields/popup_controls.h"
 #include "fields/sql_statement_window.h"
 #include "fields/text_button_control.h"
@@ -96,12 +97,28 @@ TEST_F(QueryWindowTest, ASavedDocumentKeepsItsClassesAndListsItsLines) {
     EXPECT_FALSE(window->IsChanged());
 }
 
-TEST_F(QueryWindowTest, AQueryClassOfAnotherTypeMakesWayForANewSearchClass) {
-    // Both names taken by window classes.
+TEST_F(QueryWindowTest, AQueryFileWhoseClassesHaveAnotherTypeOpensOnNewEmptyOnes) {
+    // A query file whose two names are taken by window classes.
     int32_t wrongQuery = Create(m_document, "Query", ClassTypeWindow);
     Create(m_document, "QueryReport", ClassTypeWindow);
-    QueryWindow* window = OpenWindow();
-    ASSERT_NE(window, nullptr);
+    String255 folder = Folder();
+    {
+        DiskFile file;
+        ASSERT_EQ(file.Create(String255("WRONG.QRY"), &folder, true), 0);
+        ASSERT_EQ(m_document->SaveInto(file), 0);
+    }
+    DiskFile saved;
+    ASSERT_EQ(saved.Open(String255("WRONG.QRY"), &folder, false, true), 0);
+    int16_t error = 0;
+    void* shown = nullptr;
+    bool converted = false;
+    QueryDocument* reopened = QueryDocument::OpenSaved(saved, error, shown, converted);
+    ASSERT_EQ(error, 0);
+    ASSERT_NE(reopened, nullptr);
+    m_window = new QueryWindow(reopened, converted, error);
+    ASSERT_EQ(error, 0);
+    Pump();
+    QueryWindow* window = m_window;
     QueryDocument& document = window->Document();
     EXPECT_EQ(TypeOf(document, "Query"), ClassTypeSearch);
     EXPECT_EQ(TypeOf(document, "QueryReport"), ClassTypeReport);
