@@ -12,6 +12,7 @@
 #include "output/report_run.h"
 #include "output/report_settings.h"
 #include "shell/native_windows/class_objects.h"
+#include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/printer/printer_device.h"
 #include "sql/query_document.h"
@@ -32,7 +33,16 @@ void SetScreenTarget(void* target) {
     ReportRunSettings& settings = CurrentReportRunSettings();
     ResetScreenOptions(settings, false);
     settings.outputWindowField = target;
-    settings.outputWindowSerial = target != nullptr ? static_cast<VisualObject*>(target)->Serial() : 0;
+    // The output checks the field is still in the window it was chosen in:
+    // the serial is the window's.
+    auto* field = static_cast<VisualObject*>(target);
+    settings.outputWindowSerial =
+        field != nullptr && field->m_nativeWindow != nullptr ? static_cast<uint32_t>(field->m_nativeWindow->m_serial)
+                                                             : 0;
+    // Output into a field ends with the run, as the window field command's
+    // does: the field's window keeps the pages.
+    if (field != nullptr)
+        settings.continueOption = 1;
 }
 
 // The destination dialog's line is an export format (texts 10001 on): a run

@@ -23,9 +23,31 @@
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
 #include "shell/printer/printer_device.h"
+#include "windows/container_object.h"
 #include "windows/window_instance.h"
 
 namespace {
+
+// The output takes the place of a field of a built-in window (no window
+// instance): in the field's container, under the field's identifier.
+bool ReplaceInContainer(void* target, VisualObject* object) {
+    auto* field = static_cast<VisualObject*>(target);
+    ContainerObject* parent = AsContainer(field->m_parent);
+    if (parent == nullptr)
+        return false;
+    Rect rect;
+    field->GetRect(rect);
+    bool visible = field->m_visible != 0;
+    field->Invalidate(true, true);
+    parent->ReplaceChild(object, field);
+    object->m_fieldId = field->m_fieldId;
+    delete field;
+    object->m_visible = visible ? 1 : 0;
+    object->SetRect(rect);
+    object->Realise();
+    object->Invalidate(true, true);
+    return true;
+}
 
 // The working messages of printing one page and every page.
 constexpr int32_t TextPrintingAllPages = 9102;
@@ -450,7 +472,7 @@ int16_t OpenScreenOutput(OutputJob& job, const ScreenReportRequest& request) {
                                     ? AsWindowInstance(field->m_nativeWindow->m_ownerObject)
                                     : nullptr;
         auto* content = new ScreenReportWindow(request);
-        if (owner == nullptr || !owner->ReplaceFieldObject(field, content)) {
+        if (owner != nullptr ? !owner->ReplaceFieldObject(field, content) : !ReplaceInContainer(field, content)) {
             delete content;
             return ErrorOutputFieldGone;
         }

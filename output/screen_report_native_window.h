@@ -61,6 +61,10 @@ public:
     // Shows the job (null: none) in the window's mode, laid out over the
     // window's present size and scrolled to the request's first page.
     void SetJob(OutputJob* job, bool force = false);
+    // Whether the window shows no job.
+    bool IsEmpty() const { return m_view.job == nullptr; }
+    // Lets go of the job; the window stays.
+    void Detach() { SetJob(nullptr); }
     // The layout again after the window's size or the job's pages changed.
     void LayOut();
     // Shows the window when its job has enough pages (screen_report_window.h).

@@ -320,6 +320,23 @@ int16_t RunNative(QueryDocument& document, const QueryRunRequest& request, int16
     return result;
 }
 
+} // namespace
+
+void FillSelectQuery(QueryClassContent& query, SelectQuery& out) {
+    for (VariableReference& column : query.columns)
+        out.columns.push_back(&column);
+    for (VariableReference& fileClass : query.fileClasses)
+        out.fileClasses.push_back(&fileClass);
+    out.distinct = query.distinct;
+    out.joinConnected = query.joinConnected;
+    out.maximumRows = query.maximumRows;
+    out.condition = query.hasCondition ? &query.condition : nullptr;
+    for (int16_t n = 1; n <= query.sort.count && n <= QuerySortLimit; ++n)
+        out.sort.push_back({&query.sort.fields[n].reference, query.sort.fields[n].descending != 0});
+}
+
+namespace {
+
 int16_t RunSql(QueryDocument& document, const QueryRunRequest& request, int16_t kind) {
     SqlSession* session = document.Session();
     bool live = false;
@@ -332,16 +349,7 @@ int16_t RunSql(QueryDocument& document, const QueryRunRequest& request, int16_t 
     if (error != 0)
         return error;
     SelectQuery select;
-    for (VariableReference& column : query.columns)
-        select.columns.push_back(&column);
-    for (VariableReference& fileClass : query.fileClasses)
-        select.fileClasses.push_back(&fileClass);
-    select.distinct = query.distinct;
-    select.joinConnected = query.joinConnected;
-    select.maximumRows = query.maximumRows;
-    select.condition = query.hasCondition ? &query.condition : nullptr;
-    for (int16_t n = 1; n <= query.sort.count && n <= QuerySortLimit; ++n)
-        select.sort.push_back({&query.sort.fields[n].reference, query.sort.fields[n].descending != 0});
+    FillSelectQuery(query, select);
     DataStatementNames names(request.queryClass);
     std::string text;
     int32_t limit = 0;

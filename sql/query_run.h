@@ -29,6 +29,7 @@
 class Library;
 class OpenDataFile;
 class QueryDocument;
+struct SelectQuery;
 
 // The destination kinds of a run.
 constexpr int16_t QueryToPrinter = 0;
@@ -94,6 +95,11 @@ struct QueryClassContent {
 // no file class, 1109 without memory. A document without the class gives 0
 // and nothing.
 int16_t ReadQueryClass(QueryDocument& document, const ItemAddress& queryClass, QueryClassContent& out);
+
+// The select statement's parts from the query class read: the query's
+// columns, file classes, options, condition and sort levels, pointing into
+// the content (which outlives the statement).
+void FillSelectQuery(QueryClassContent& query, SelectQuery& out);
 
 // Runs the query (the running flag set for the run); the document is closed
 // and deleted afterwards when it is marked for it or to close after the run,
