@@ -3,18 +3,22 @@
 
 #include <algorithm>
 
+#include "core/core_errors.h"
 #include "core/host/action_result.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/memory/live_objects.h"
 #include "core/rows/list_object.h"
+#include "core/host/program_menus.h"
 #include "core/text/resource_text.h"
 #include "data/context/data_facade.h"
 #include "fields/sql_statement_window.h"
 #include "fields/template_layout.h"
 #include "fields/text_button_control.h"
 #include "library/store/class_content.h"
+#include "method/method_errors.h"
 #include "library/store/library.h"
+#include "output/query_dialogs.h"
 #include "output/report_instance.h"
 #include "output/report_settings.h"
 #include "platform/gui/cursors.h"
@@ -29,6 +33,7 @@
 #include "shell/native_windows/window_activation.h"
 #include "shell/native_windows/window_message_action.h"
 #include "shell/native_windows/window_services.h"
+#include "shell/printer/printer_device.h"
 #include "sql/query_document.h"
 #include "sql/query_report_layout.h"
 #include "sql/query_run.h"
@@ -225,8 +230,7 @@ void QueryWindow::ShowPane(int16_t pane) {
     }
 }
 
-void QueryWindow::UpdateTitle() {
-    String255 title;
+void QueryWindow::GetTitle(CountedString& title) const {
     m_document->GetTitle(title);
     if (m_document->IsSql()) {
         String255 session;
@@ -236,6 +240,26 @@ void QueryWindow::UpdateTitle() {
         session.SubstituteDollar(name);
         title.Append(session);
     }
+}
+
+bool QueryWindow::IsUntitled() const {
+    return m_document->IsUntitled();
+}
+
+bool QueryWindow::ConfirmSaveQuery(bool noCancel) {
+    return ::ConfirmSaveQuery(*this, noCancel);
+}
+
+void QueryWindow::BringForward() {
+    if (m_nativeWindow == nullptr)
+        return;
+    m_nativeWindow->BringToFront(true);
+    m_nativeWindow->Update();
+}
+
+void QueryWindow::UpdateTitle() {
+    String255 title;
+    GetTitle(title);
     if (m_nativeWindow != nullptr)
         m_nativeWindow->SetTitle(title);
     QueryMenus().rebuild();
@@ -337,7 +361,7 @@ void QueryWindow::ExecuteCommand(int32_t command, int32_t value, int32_t) {
         ShowError(QueryWindowDialogs().pageSettings(*this, m_reportItem));
         break;
     case QueryCommandClose:
-        if (ConfirmSaveQuery(*this, false) && m_nativeWindow != nullptr)
+        if (::ConfirmSaveQuery(*this, false) && m_nativeWindow != nullptr)
             m_nativeWindow->Close(false);
         break;
     case QueryCommandSave:
@@ -508,12 +532,12 @@ void QueryWindow::HandleNavigation(VisualObject* source, PendingAction& action, 
     int32_t kind = 0, code = 0, number = 0, value = 0;
     auto* event = action.Kind() == PendingActionEvent ? static_cast<EventObject*>(&action) : nullptr;
     bool closeRequest = event != nullptr && event->Type() == EventCloseRequest;
-    if (!result.IsSet() && closeRequest && !ConfirmSaveQuery(*this, false)) {
+    if (!result.IsSet() && closeRequest && !::ConfirmSaveQuery(*this, false)) {
         result.SetHandled();
         return;
     }
     if (!result.IsSet() && source != nullptr && action.GetEventInfo(source, kind, code, number, value)) {
-        if (code == CodeCloseRequest && !closeRequest && !ConfirmSaveQuery(*this, false)) {
+        if (code == CodeCloseRequest && !closeRequest && !::ConfirmSaveQuery(*this, false)) {
             result.SetHandled();
             return;
         }
@@ -557,7 +581,7 @@ void QueryWindow::OnActivate(bool active) {
 
 void QueryWindow::OnOwnWindowClosed(NativeWindow* window) {
     if (m_askedToClose == 0)
-        ConfirmSaveQuery(*this, true);
+        ::ConfirmSaveQuery(*this, true);
     for (VisualObject* child = FirstChild(); child != nullptr; child = child->m_nextSibling)
         child->OnOwnWindowClosed(window);
     m_document->DetachEverywhere(this);
@@ -758,4 +782,67 @@ void AdjustQueryDialogLayout(ContainerObject& pane, int32_t templateNumber) {
         ApplyNudges(pane, LayoutNudges);
     else if (templateNumber == QueryPreviewTemplate)
         ApplyNudges(pane, PreviewNudges);
+}
+
+void InstallQueryWindow() {
+    QueryToolParts().makeQueryWindow = [](QueryDocument* document, bool changed) -> int16_t {
+        int16_t error = 0;
+        auto* window = new QueryWindow(document, changed, error);
+        if (error != 0)
+            delete window;
+        return error;
+    };
+
+    QueryWindowDialogServices& dialogs = QueryWindowDialogs();
+    dialogs.newQuery = [](QueryWindow& window) { return NewQuery(&window); };
+    dialogs.pageSettings = [](QueryWindow& window, int32_t reportItem) {
+        return OpenQueryPageSettings(&window.Document(), reportItem, &window);
+    };
+    dialogs.printerSetup = []() -> int16_t {
+        std::vector<uint8_t> setup;
+        std::string printer;
+        return RunPrintSetupDialog(setup, printer) ? 0 : ErrorCancelled;
+    };
+    // The document's colour palette window is not there yet: the user is
+    // told so.
+    dialogs.openPalette = [](QueryDocument&) -> int16_t {
+        String255 name;
+        LoadResourceText(TextQueryFormatLines, name);
+        name.TakeTrailingNumber();
+        name.StripMenuMarkers();
+        while (name.Length() > 0 && name.At(name.Length()) == '.')
+            name.Delete(name.Length(), 1);
+        ShowOkMessage(ErrorCommandNotBuilt, &name);
+        return 0;
+    };
+
+    QueryMenuServices& menus = QueryMenus();
+    menus.rebuild = [] {
+        MenuRef menu;
+        if (menu.Find(QueryMenuNumber))
+            menu.Rebuild();
+        menu.Release();
+    };
+    menus.enableLine = [](int32_t command, bool enabled) {
+        MenuRef menu;
+        if (menu.Find(QueryMenuNumber))
+            menu.EnableLine(command, enabled);
+        menu.Release();
+    };
+
+    QueryDialogWindowServices& asked = QueryDialogWindows();
+    asked.regenerate = [](VisualObject* object, int32_t mode) -> int16_t {
+        auto* window = dynamic_cast<QueryWindow*>(object);
+        return window != nullptr ? window->RegenerateReport(mode, 0) : 0;
+    };
+    asked.restoreSnapshots = [](VisualObject* object) {
+        if (auto* window = dynamic_cast<QueryWindow*>(object))
+            window->RestoreSnapshot();
+    };
+    asked.changedAndRetitled = [](VisualObject* object) {
+        if (auto* window = dynamic_cast<QueryWindow*>(object)) {
+            window->SetChanged(true);
+            window->UpdateTitle();
+        }
+    };
 }

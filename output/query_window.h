@@ -22,11 +22,11 @@
 #include "core/memory/allocation.h"
 #include "core/memory/service.h"
 #include "output/query_panes.h"
+#include "output/query_tool.h"
 
 class QueryDocument;
 class QueryWindow;
 
-constexpr int32_t QueryWindowKind = 7000;
 // The placement kind of the window's stored position.
 constexpr int16_t QueryWindowPlacementKind = 15;
 
@@ -38,9 +38,7 @@ constexpr int32_t QueryCommandRunPreview = 7104; // run always
 constexpr int32_t QueryCommandTemplate = 7105;
 constexpr int32_t QueryCommandPageSettings = 7106;
 constexpr int32_t QueryCommandClose = 7107;
-constexpr int32_t QueryCommandSave = 7108;
 constexpr int32_t QueryCommandSaveAs = 7109;
-constexpr int32_t QueryCommandRevert = 7110;
 constexpr int32_t QueryCommandPrinterSetup = 7111;
 constexpr int32_t QueryCommandPrint = 7112;
 constexpr int32_t QueryCommandPrintAsking = 7113;
@@ -96,7 +94,7 @@ struct QueryMenuServices {
 };
 QueryMenuServices& QueryMenus();
 
-class QueryWindow : public QueryPane {
+class QueryWindow : public QueryPane, public QueryToolWindow {
 public:
     // Builds the window over the document, which it owns from now on; the
     // changed flag is the caller's (1 for a converted query file). On an
@@ -105,6 +103,7 @@ public:
     ~QueryWindow() override;
 
     QueryDocument& Document() const { return *m_document; }
+    QueryDocument& Document() override { return *m_document; }
     int32_t QueryItem() const { return m_queryItem; }
     int32_t ReportItem() const { return m_reportItem; }
     int16_t CurrentPane() const { return m_currentPane; }
@@ -113,15 +112,21 @@ public:
     QueryPreviewPane* PreviewPane() const { return m_previewPane; }
     bool IsNativeQuery() const;
 
-    int32_t MenuCommand() const { return m_menuCommand; }
-    void SetMenuCommand(int32_t command) { m_menuCommand = command; }
+    int32_t MenuCommand() const override { return m_menuCommand; }
+    void SetMenuCommand(int32_t command) override { m_menuCommand = command; }
     bool AskedToClose() const { return m_askedToClose != 0; }
     void SetAskedToClose(bool asked) { m_askedToClose = asked ? 1 : 0; }
 
     void ShowPane(int16_t pane);
     void UpdateTitle();
+    // The document's title, and for an SQL query its session (text 24502).
+    void GetTitle(CountedString& out) const override;
+    bool IsUntitled() const override;
+    bool ConfirmSaveQuery(bool noCancel) override;
+    void RunWindowCommand(int32_t command, int32_t value) override { ExecuteCommand(command, value, 0); }
+    void BringForward() override;
     void RefreshPanes();
-    bool IsChanged();
+    bool IsChanged() override;
     void SetChanged(bool changed);
     void StoreEdits(bool flag, bool endEditing = true);
     int16_t RegenerateReport(int32_t mode, int32_t changedLine);
@@ -214,6 +219,10 @@ private:
 // goes on, Cancel (offered unless noCancel, the program quitting) refuses.
 // True when the window may close.
 bool ConfirmSaveQuery(QueryWindow& window, bool noCancel);
+
+// Installs the query window behind the query tool and the query dialogs,
+// and what the window asks of them and of the query menu.
+void InstallQueryWindow();
 
 // Moves the controls of a query pane's template a few pixels for the 3-D
 // look (the templates are laid out for the flat look); nothing in the flat

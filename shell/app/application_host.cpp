@@ -29,6 +29,7 @@
 #include "output/query_dialogs.h"
 #include "output/query_report_output.h"
 #include "output/query_tool.h"
+#include "output/query_window.h"
 #include "output/report_settings.h"
 #include "shell/app/action_host_install.h"
 #include "shell/app/class_management_installer.h"
@@ -88,6 +89,7 @@ void InstallApplicationHost() {
     InstallSqlValueServices();
     InstallQueryDocumentServices();
     InstallQueryTool();
+    InstallQueryWindow();
     InstallSqlStatementBuilding();
     // The combo box field is not built yet: the SQL sessions' session names
     // go to the recorder.
