@@ -28,6 +28,7 @@
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
+#include "method/run/run_services.h"
 #include "method/run/saved_state_action.h"
 #include "method/store/class_method_table.h"
 #include "method/stored_method_line.h"
@@ -378,6 +379,33 @@ TEST_F(WindowInstanceTest, TheModeEnablesTheEntryFieldWhileEnteringData) {
     EXPECT_FALSE(Field(1)->IsDisabled());
     window->ApplyMode(WindowModeComputed, true, false);
     EXPECT_EQ(window->FieldWindowMode(), WindowModeNone);
+}
+
+// A button that needs a current record (Edit, Delete of a generated
+// window) sleeps while none is loaded and wakes when the windows are told
+// to apply the run mode after one was, as the idle after the record
+// commands tells them.
+TEST_F(WindowInstanceTest, AButtonThatNeedsARecordFollowsItWhenTheWindowsApplyTheRunMode) {
+    int32_t item = Create(m_library, "Records", ClassTypeWindow);
+    {
+        WindowClassBuilder builder(m_library, item);
+        builder.Add(3, 10, 10, 100, 24);
+        builder.TypedText(14, "Edit");
+        builder.Options({FieldOptionActiveNotEntering, FieldOptionNeedsRecord});
+        builder.Iterator().Save(true);
+    }
+    static bool loaded;
+    loaded = false;
+    WindowHostServices saved = WindowHost();
+    WindowHost().hasCurrentRecord = [] { return loaded; };
+    Open(item, true);
+    EXPECT_TRUE(Field(1)->IsDisabled());
+    for (bool record : {true, false, true}) {
+        loaded = record;
+        ApplyRunModeToWindowInstances();
+        EXPECT_EQ(Field(1)->IsDisabled(), !record) << "record loaded " << record;
+    }
+    WindowHost().hasCurrentRecord = saved.hasCurrentRecord;
 }
 
 TEST_F(WindowInstanceTest, RunTimeChangesGoToTheWorkingCopyAndClosingLeavesTheClass) {
