@@ -10,8 +10,8 @@
 //      of the main window must then show REFERENCES/generator_road_window.png
 //      (the record buttons live, Edit and Delete waiting for a record, OK
 //      and Cancel for data entry);
-//   4. Next twice: the window shows the second item,
-//      REFERENCES/generator_road_next.png;
+//   4. Next twice: the window shows the second item, and Edit and Delete
+//      are live with a record loaded, REFERENCES/generator_road_next.png;
 //   5. the main window is asked to close as the desktop asks: the program
 //      ends with exit code 0.
 //
