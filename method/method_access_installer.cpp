@@ -159,7 +159,9 @@ void InstallRunTimeAccess() {
     run.setCommandFlag = [](bool on) { RunState().commandFlag = on ? 1 : 0; };
     // Installing a menu enters it in the table and places its instance on
     // the menu bar; removing one takes the instance off the bar too.
-    run.installMenu = [](Library* library, int32_t item) { UpdateInstalledMenus(ClassRef{library, item}, true); };
+    run.installMenu = [](Library* library, int32_t item) {
+        UpdateInstalledMenus(ClassRef{library, item}, true);
+    };
     run.removeMenuInstances = [](Library* library, int32_t item) {
         for (int16_t n = FindInstalledMenu(library, item); n >= 0; n = FindInstalledMenu(library, item))
             RemoveInstalledMenuAt(n);

@@ -37,8 +37,8 @@
 
 #include "main_window_x11.h"
 #include "probe_driver.h"
-#include "xtest_program.h"
 #include "probe_pictures.h"
+#include "xtest_program.h"
 
 namespace {
 
@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
     // 4. The first Next finds the first item, the second the next one.
     driver.Click(NextButton);
     driver.Click(NextButton);
-    if (!driver.WaitForPicture(references + "/generator_road_next.png", screenshots + "/generator_road_next.png",
-                               20, why))
+    if (!driver.WaitForPicture(references + "/generator_road_next.png",
+                               screenshots + "/generator_road_next.png", 20, why))
         return stop(why);
 
     // 5. Closing the main window ends the program.

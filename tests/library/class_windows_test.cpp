@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/host/command_host.h"
+#include "core/host/program_menus.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/scoped_value.h"
 #include "core/values/value_cell.h"
@@ -36,9 +37,11 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/window_placement.h"
 #include "shell/dialogs/program_file_dialogs.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
 #include "tests/shell/current_library_fixture.h"
 #include "tests/shell/reference_picture.h"
+#include "windows/command_actions.h"
 
 namespace {
 
@@ -257,6 +260,47 @@ TEST_F(ClassWindowsTest, ThePrintButtonAndTheMenuCommandsReachTheLibrary) {
     EXPECT_TRUE(Shown().numbers.empty()) << "the file of an open library locks";
     m_library->UnlockFile(false);
     EXPECT_FALSE(window->RunCommand(99));
+}
+
+// The window's menu stands on the menu bar while the window is active, and
+// its lines run the window's commands; the line of the settings mark shows
+// the mark.
+TEST_F(ClassWindowsTest, TheMenuStandsOnTheBarWhileTheWindowIsActiveAndItsLinesReachTheWindow) {
+    LibraryWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    auto barPosition = [] {
+        MenuRef menu;
+        int16_t position = menu.Find(LibraryWindowMenu) ? menu.BarPosition() : -1;
+        menu.Release();
+        return position;
+    };
+    auto checked = [] {
+        MenuRef menu;
+        bool on = menu.Find(LibraryWindowMenu) &&
+                  menu.IsLineChecked(LibraryMenuCommandBase + LibraryCommandMarkSettingsChanged);
+        menu.Release();
+        return on;
+    };
+    SetCurrentWindow(window);
+    EXPECT_EQ(barPosition(), LibraryMenuBarPosition);
+    EXPECT_FALSE(checked());
+
+    CommandAction(LibraryMenuCommandBase + LibraryCommandReserveSpace).Run();
+    ASSERT_NE(SpaceDialog::Find(), nullptr) << "the line opens the space dialog";
+    SpaceDialog::Find()->CloseDialog(false);
+    SetCurrentWindow(window);
+    Shown().answers = {true};
+    CommandAction(LibraryMenuCommandBase + LibraryCommandMarkSettingsChanged).Run();
+    EXPECT_TRUE(m_library->IsSettingsChanged());
+    EXPECT_TRUE(checked());
+
+    SetCurrentWindow(nullptr);
+    EXPECT_EQ(barPosition(), -1) << "off the bar with the window inactive";
+    CommandAction(LibraryMenuCommandBase + LibraryCommandReserveSpace).Run();
+    EXPECT_EQ(SpaceDialog::Find(), nullptr) << "a line reaches only the current library window";
+    SetCurrentWindow(window);
+    window->CloseDialog(false);
+    EXPECT_EQ(barPosition(), -1) << "closing takes the menu away";
 }
 
 TEST_F(ClassWindowsTest, TheRenameAndCopyDialogRefusesAnEmptyOrTakenName) {

@@ -190,10 +190,10 @@ TEST_F(ClassGeneratorTest, AWindowOverSixFieldsPlacesEachObjectAsTheFiguresSay) 
         // the captions of OK and Cancel.
         const char* caption;
     };
-    const ButtonRow expectedButtons[] = {
-        {4083, 3, false, "Next"}, {4084, 4, false, "Previous"}, {4085, 5, false, "Find"},
-        {4086, 6, true, "Edit"},  {4087, 7, false, "Insert"},   {4089, 9, true, "Delete"},
-        {4041, 1, false, "OK"},   {4042, 2, false, "Cancel"}};
+    const ButtonRow expectedButtons[] = {{4083, 3, false, "Next"},   {4084, 4, false, "Previous"},
+                                         {4085, 5, false, "Find"},   {4086, 6, true, "Edit"},
+                                         {4087, 7, false, "Insert"}, {4089, 9, true, "Delete"},
+                                         {4041, 1, false, "OK"},     {4042, 2, false, "Cancel"}};
     ASSERT_EQ(buttons.size(), 8u);
     for (size_t n = 0; n < buttons.size(); ++n) {
         EXPECT_EQ(buttons[n].left, 412) << n;
