@@ -744,6 +744,72 @@ TEST_F(ClassWindowsTest, TheDataFilesViewClosesTheSelectedFileOrMakesItCurrent) 
     CloseDataFile(nullptr, nullptr);
 }
 
+// In the views of the open libraries and data files the run button and the
+// first button of the type carry the view's actions under its captions; a
+// double click on a line runs the run button.
+TEST_F(ClassWindowsTest, TheViewsOfLibrariesAndDataFilesCaptionTheirButtonsAndRunThem) {
+    auto* other = new LibraryFile();
+    ASSERT_EQ(OpenLibrary(other, "OTHER.LBS", true), 0);
+    AppendOpenLibrary(other);
+    String255 where = Folder();
+    OpenDataFile* first = nullptr;
+    OpenDataFile* second = nullptr;
+    ASSERT_EQ(OpenDataFileCommand(nullptr, first, String255("FIRST.DF1"), &where, true, false, nullptr), 0);
+    ASSERT_EQ(OpenDataFileCommand(nullptr, second, String255("SECOND.DF1"), &where, true, false, nullptr), 0);
+    ASSERT_EQ(OpenClassBrowser(WindowKindClassBrowser), 0);
+    ClassBrowser* browser = ClassBrowser::Find(WindowKindClassBrowser);
+    ASSERT_NE(browser, nullptr);
+
+    const struct {
+        int32_t view;
+        int32_t button;
+        int32_t caption; // 0: hidden
+    } cases[] = {
+        {ClassBrowserLibraries, ButtonBrowserRun, TextMakeLibraryCurrent},
+        {ClassBrowserLibraries, ButtonBrowserFirstOfType, TextCloseLibrary},
+        {ClassBrowserLibraries, ButtonBrowserSecondOfType, 0},
+        {ClassBrowserDataFiles, ButtonBrowserRun, TextMakeDataFileCurrent},
+        {ClassBrowserDataFiles, ButtonBrowserFirstOfType, 0},
+    };
+    for (const auto& c : cases) {
+        browser->ShowType(c.view);
+        EXPECT_EQ(browser->FindChild(c.button, true)->IsVisible(), c.caption != 0)
+            << c.view << " " << c.button;
+        if (c.caption == 0)
+            continue;
+        String255 shown, wanted;
+        browser->GetFieldText(c.button, shown);
+        LoadResourceText(c.caption, wanted);
+        EXPECT_FALSE(wanted.IsEmpty()) << c.caption;
+        EXPECT_EQ(shown.Compare(wanted), 0) << c.view << " " << c.button;
+    }
+
+    ListFieldBase* list = browser->List(FieldBrowserClasses);
+    auto selectLine = [&](auto selected, auto wanted) {
+        for (int32_t line = 1; line <= list->LineCount(); ++line) {
+            list->SetCurrentLine(line, true);
+            if (selected() == wanted)
+                return true;
+        }
+        return false;
+    };
+    browser->ShowType(ClassBrowserDataFiles);
+    ASSERT_TRUE(selectLine([&] { return browser->SelectedDataFile(); }, first));
+    browser->HandleDialogEvent(DialogEvent::Click, ButtonBrowserRun);
+    EXPECT_EQ(GetCurrentDataFile(), first);
+
+    browser->ShowType(ClassBrowserLibraries);
+    ASSERT_TRUE(selectLine([&] { return browser->SelectedLibrary(); }, static_cast<Library*>(other)));
+    browser->HandleDialogEvent(DialogEvent::DoubleClick, FieldBrowserClasses);
+    EXPECT_EQ(LibraryState().Current(), other);
+    ASSERT_TRUE(selectLine([&] { return browser->SelectedLibrary(); }, static_cast<Library*>(other)));
+    browser->HandleDialogEvent(DialogEvent::Click, ButtonBrowserFirstOfType);
+    EXPECT_FALSE(OpenLibraries::Contains(other));
+    browser->CloseDialog(false);
+    CloseDataFile(nullptr, nullptr);
+    CloseDataFile(nullptr, nullptr);
+}
+
 TEST_F(ClassWindowsTest, RecentClassesKeepTwelveTheLastFirstAndAWindowInstanceApart) {
     RecentClasses recent;
     auto items = [&] {
