@@ -242,6 +242,9 @@ bool LibraryWindow::RunCommand(int32_t command) {
     case LibraryCommandReserveSpace:
         ShowError(OpenSpaceDialog(m_library));
         return true;
+    case LibraryCommandPrintList:
+        LibraryCommandState().printClassList(m_library);
+        return true;
     case LibraryCommandMarkSettingsChanged:
         MarkSettingsChanged();
         return true;

@@ -72,6 +72,7 @@ constexpr int32_t LargestSpaceFigure = 65520;
 // The window's menu commands.
 constexpr int32_t LibraryCommandLockFile = 1;
 constexpr int32_t LibraryCommandReserveSpace = 2;
+constexpr int32_t LibraryCommandPrintList = 3;
 constexpr int32_t LibraryCommandMarkSettingsChanged = 4;
 // The window's menu, on the menu bar while the window is active: its lines
 // run the window's commands, command n as line command 3300 + n; the line
@@ -103,8 +104,9 @@ public:
     // Window command 4: asks, then marks the library's settings changed.
     void MarkSettingsChanged();
     // A command of the window's menu: 1 locks the library file (1277 is
-    // shown when it cannot be), 2 opens the space dialog, 4 marks the
-    // settings changed. False for a command the window does not have.
+    // shown when it cannot be), 2 opens the space dialog, 3 prints the
+    // list of the classes, 4 marks the settings changed. False for a
+    // command the window does not have.
     bool RunCommand(int32_t command);
 
     // The window's menu goes on the menu bar while the window is active.

@@ -259,6 +259,18 @@ TEST_F(ClassWindowsTest, ThePrintButtonAndTheMenuCommandsReachTheLibrary) {
     EXPECT_TRUE(window->RunCommand(LibraryCommandLockFile));
     EXPECT_TRUE(Shown().numbers.empty()) << "the file of an open library locks";
     m_library->UnlockFile(false);
+    // The list of the library's classes goes to the print.
+    using PrintList = Service<bool(Library*)>;
+    static Library* listed;
+    listed = nullptr;
+    PrintList fakeList{"LibraryCommands", "printClassList"};
+    fakeList = [](Library* library) {
+        listed = library;
+        return true;
+    };
+    ScopedValue<PrintList> listing(LibraryCommandState().printClassList, fakeList);
+    EXPECT_TRUE(window->RunCommand(LibraryCommandPrintList));
+    EXPECT_EQ(listed, m_library);
     EXPECT_FALSE(window->RunCommand(99));
 }
 
