@@ -11,6 +11,7 @@
 
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
+#include "core/host/program_state.h"
 #include "core/host/system_sources.h"
 #include "core/host/window_host.h"
 #include "core/lists/list_handle.h"
@@ -279,6 +280,46 @@ TEST_F(WindowInstanceTest, APushButtonClickRunsTheRecordThenTheButtonsMethod) {
     RunQueue();
     ASSERT_FALSE(Trace().empty());
     EXPECT_EQ(Trace().front(), "2/2");
+}
+
+// The code a push button sets for its click goes with that click's event
+// only: the window's next event is reported with its own code.
+TEST_F(WindowInstanceTest, APushButtonsCodeGoesWithItsOwnEventOnly) {
+    static int32_t value;
+    value = 5003;
+    ApplicationRecordServices saved = ProgramState().application;
+    ProgramState().application.eventCodeValue = [] { return value; };
+    ProgramState().application.setEventCodeValue = [](int32_t v) { value = v; };
+    Open(MakeClass("Codes", Pack(0, 0), Pack(300, 200)), true);
+    window->ApplyMode(WindowModeEnterData, true, false);
+    VisualObject* button = Field(2);
+    Point inside{static_cast<int16_t>(button->m_rect.left + 5), static_cast<int16_t>(button->m_rect.top + 5)};
+    auto click = [&] {
+        ActionResult pressed, released;
+        button->TrackMouse(TrackPressed, inside, 0, 0, 0, false, pressed);
+        button->TrackMouse(TrackReleasedInside, inside, 0, 0, 0, false, released);
+        for (ActionResult* step : {&pressed, &released})
+            if (std::unique_ptr<PendingAction> event = step->Take()) {
+                ActionResult next;
+                button->HandleEvent(*event, next);
+                if (!next.IsSet())
+                    HandleObjectEvent(*button, *event, next);
+            }
+        PendingAction* front = m_queue.Front();
+        EXPECT_NE(front, nullptr);
+        int32_t code = front != nullptr && front->Kind() == PendingActionEventRecord
+                           ? static_cast<EventRecordAction*>(front)->Info().m_currentCode
+                           : -1;
+        m_queue.DeleteAll();
+        return code;
+    };
+    EXPECT_EQ(click(), 5003);
+    EXPECT_EQ(value, 0) << "taken, the code is spent";
+    int32_t own = click();
+    EXPECT_NE(own, 5003);
+    EXPECT_NE(own, -1);
+    ProgramState().application.eventCodeValue = saved.eventCodeValue;
+    ProgramState().application.setEventCodeValue = saved.setEventCodeValue;
 }
 
 // A click on a push button of a window with an event method (3) and a
