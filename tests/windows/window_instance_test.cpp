@@ -170,6 +170,22 @@ protected:
             child = window->NextChild(child);
         return child;
     }
+    // A press and release inside the button: the button's own handling,
+    // then the way up to its window that the program's delivery takes.
+    static void Click(VisualObject& button) {
+        Point inside{static_cast<int16_t>(button.m_rect.left + 5),
+                     static_cast<int16_t>(button.m_rect.top + 5)};
+        ActionResult pressed, released;
+        button.TrackMouse(TrackPressed, inside, 0, 0, 0, false, pressed);
+        button.TrackMouse(TrackReleasedInside, inside, 0, 0, 0, false, released);
+        for (ActionResult* step : {&pressed, &released})
+            if (std::unique_ptr<PendingAction> event = step->Take()) {
+                ActionResult next;
+                button.HandleEvent(*event, next);
+                if (!next.IsSet())
+                    HandleObjectEvent(button, *event, next);
+            }
+    }
     platform::RECT Client() const {
         platform::RECT client{};
         platform::GetClientRect(window->m_nativeWindow->m_window, &client);
@@ -262,19 +278,7 @@ TEST_F(WindowInstanceTest, APushButtonClickRunsTheRecordThenTheButtonsMethod) {
     Open(MakeClass("Click", Pack(0, 0), Pack(300, 200)), true);
     window->ApplyMode(WindowModeEnterData, true, false);
     VisualObject* button = Field(2);
-    Point inside{static_cast<int16_t>(button->m_rect.left + 5), static_cast<int16_t>(button->m_rect.top + 5)};
-    ActionResult pressed, released;
-    button->TrackMouse(TrackPressed, inside, 0, 0, 0, false, pressed);
-    button->TrackMouse(TrackReleasedInside, inside, 0, 0, 0, false, released);
-    // The button's own handling, then the way up to its window that the
-    // program's delivery takes.
-    for (ActionResult* step : {&pressed, &released})
-        if (std::unique_ptr<PendingAction> event = step->Take()) {
-            ActionResult next;
-            button->HandleEvent(*event, next);
-            if (!next.IsSet())
-                HandleObjectEvent(*button, *event, next);
-        }
+    Click(*button);
     ASSERT_FALSE(QueueContents().empty());
     EXPECT_EQ(QueueContents().front(), "17");
     RunQueue();
@@ -293,18 +297,8 @@ TEST_F(WindowInstanceTest, APushButtonsCodeGoesWithItsOwnEventOnly) {
     Open(MakeClass("Codes", Pack(0, 0), Pack(300, 200)), true);
     window->ApplyMode(WindowModeEnterData, true, false);
     VisualObject* button = Field(2);
-    Point inside{static_cast<int16_t>(button->m_rect.left + 5), static_cast<int16_t>(button->m_rect.top + 5)};
     auto click = [&] {
-        ActionResult pressed, released;
-        button->TrackMouse(TrackPressed, inside, 0, 0, 0, false, pressed);
-        button->TrackMouse(TrackReleasedInside, inside, 0, 0, 0, false, released);
-        for (ActionResult* step : {&pressed, &released})
-            if (std::unique_ptr<PendingAction> event = step->Take()) {
-                ActionResult next;
-                button->HandleEvent(*event, next);
-                if (!next.IsSet())
-                    HandleObjectEvent(*button, *event, next);
-            }
+        Click(*button);
         PendingAction* front = m_queue.Front();
         EXPECT_NE(front, nullptr);
         int32_t code = front != nullptr && front->Kind() == PendingActionEventRecord
@@ -341,17 +335,7 @@ TEST_F(WindowInstanceTest, AClickOnAPushButtonRunsItsMethodThenTheWindowsThenThe
     window->ApplyMode(WindowModeEnterData, true, false);
 
     VisualObject* button = Field(2);
-    Point inside{static_cast<int16_t>(button->m_rect.left + 5), static_cast<int16_t>(button->m_rect.top + 5)};
-    ActionResult pressed, released;
-    button->TrackMouse(TrackPressed, inside, 0, 0, 0, false, pressed);
-    button->TrackMouse(TrackReleasedInside, inside, 0, 0, 0, false, released);
-    for (ActionResult* step : {&pressed, &released})
-        if (std::unique_ptr<PendingAction> event = step->Take()) {
-            ActionResult next;
-            button->HandleEvent(*event, next);
-            if (!next.IsSet())
-                HandleObjectEvent(*button, *event, next);
-        }
+    Click(*button);
     EXPECT_EQ(QueueContents(), (std::vector<std::string>{"17", "9:2", "9:3", "9:4", "1:701"}));
     EXPECT_TRUE(Trace().empty()) << "nothing runs inside the delivery";
     RunQueue();
