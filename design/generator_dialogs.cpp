@@ -523,6 +523,9 @@ int16_t MenuGeneratorDialog::Make(Library* library) {
     auto* dialog = new MenuGeneratorDialog(library);
     if (!dialog->Open())
         return ErrorOutOfMemory;
+    // The developer picks any number of windows and reports.
+    for (int32_t list : {MenuWindowList, MenuReportList})
+        dialog->List(list)->SetMultipleSelection(true);
     FillWithNames(dialog->List(MenuWindowList), ClassesOfType(library, ClassTypeWindow));
     FillWithNames(dialog->List(MenuReportList), ClassesOfType(library, ClassTypeReport));
     String255 title, name;

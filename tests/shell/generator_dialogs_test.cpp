@@ -287,7 +287,13 @@ TEST_F(GeneratorDialogsTest, TheMenuGeneratorReplacesOnlyAMenuClass) {
         menu->MenuLines()->Menu().GetLineText(command, text);
         return test_support::ToText(text);
     };
+    // The lists take any number of lines, the first one current and so
+    // chosen as the dialog opens.
+    EXPECT_TRUE(menu->List(MenuWindowList)->HasMultipleSelection());
     EXPECT_EQ(menuText(0), ResourceTextString(935));
+    EXPECT_EQ(menuText(1), ResourceTextString(982) + "W_ITEMS");
+    menu->List(MenuWindowList)->SetLineSelected(1, false);
+    menu->RebuildMenuLines();
     EXPECT_EQ(menuText(1), "");
     menu->List(MenuWindowList)->SetLineSelected(1, true);
     menu->SetFieldText(MenuTitleItem, String255("Shop"));
