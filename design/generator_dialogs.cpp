@@ -11,10 +11,10 @@
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
+#include "data/data_errors.h"
 #include "fields/list_field_base.h"
 #include "fields/popup_controls.h"
 #include "fields/text_button_control.h"
-#include "data/data_errors.h"
 #include "library/manage/class_management.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
@@ -523,6 +523,9 @@ int16_t MenuGeneratorDialog::Make(Library* library) {
     auto* dialog = new MenuGeneratorDialog(library);
     if (!dialog->Open())
         return ErrorOutOfMemory;
+    // The developer picks any number of windows and reports.
+    for (int32_t list : {MenuWindowList, MenuReportList})
+        dialog->List(list)->SetMultipleSelection(true);
     FillWithNames(dialog->List(MenuWindowList), ClassesOfType(library, ClassTypeWindow));
     FillWithNames(dialog->List(MenuReportList), ClassesOfType(library, ClassTypeReport));
     String255 title, name;
@@ -623,30 +626,34 @@ bool MenuGeneratorDialog::Ok() {
     if (CreateGeneratedClass(m_generation, GeneratedMenuKind, name) != 0)
         return true;
     int16_t error = 0;
-    ClassMethodTable table(m_library, m_generation.classItem, error);
-    if (error == 0)
-        error = StoreGeneratedMethod(table, 0, 0, title);
-    int16_t row = 1;
-    auto store = [&](const std::vector<std::string>& names, int32_t nameText, int32_t linesText) {
-        for (const std::string& className : names) {
-            if (error != 0)
-                return;
-            String255 classText(className.c_str());
-            String255 methodName;
-            Prefixed(nameText, classText, methodName);
-            error = StoreGeneratedMethod(table, row++, linesText, methodName,
-                                         [this, &classText](EditableCommandLine& line, uint8_t kind) {
-                                             return CompileGeneratedParameter(m_generation, line, kind,
-                                                                              classText);
-                                         });
-        }
-    };
-    store(windows, TextOpenWindowLine, TextWindowLines);
-    if (!windows.empty())
-        ++row;
-    store(reports, TextPrintReportLine, TextReportLines);
-    if (error == 0)
-        error = table.Save(true);
+    {
+        // The table is closed before the menu runs, so that the menu is
+        // built from the methods as stored.
+        ClassMethodTable table(m_library, m_generation.classItem, error);
+        if (error == 0)
+            error = StoreGeneratedMethod(table, 0, 0, title);
+        int16_t row = 1;
+        auto store = [&](const std::vector<std::string>& names, int32_t nameText, int32_t linesText) {
+            for (const std::string& className : names) {
+                if (error != 0)
+                    return;
+                String255 classText(className.c_str());
+                String255 methodName;
+                Prefixed(nameText, classText, methodName);
+                error = StoreGeneratedMethod(table, row++, linesText, methodName,
+                                             [this, &classText](EditableCommandLine& line, uint8_t kind) {
+                                                 return CompileGeneratedParameter(m_generation, line, kind,
+                                                                                  classText);
+                                             });
+            }
+        };
+        store(windows, TextOpenWindowLine, TextWindowLines);
+        if (!windows.empty())
+            ++row;
+        store(reports, TextPrintReportLine, TextReportLines);
+        if (error == 0)
+            error = table.Save(true);
+    }
     if (error != 0) {
         ShowOkMessage(error, nullptr);
         return true;

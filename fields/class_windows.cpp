@@ -231,6 +231,8 @@ void ClassBrowser::ShowType(int32_t type) {
         {ClassTypeReport, {1529, 1525, 1526, 1556}},
         {ClassTypeSearch, {1556, 1539, 0, 0}},
         {ClassTypeMenu, {1531, 1534, 1535, 1536}},
+        {ClassBrowserLibraries, {TextMakeLibraryCurrent, TextCloseLibrary, 0, 0}},
+        {ClassBrowserDataFiles, {TextMakeDataFileCurrent, 0, 0, 0}},
     };
     static constexpr int32_t Buttons[] = {ButtonBrowserRun, ButtonBrowserFirstOfType,
                                           ButtonBrowserSecondOfType, ButtonBrowserThirdOfType};
@@ -383,6 +385,14 @@ bool ClassBrowser::TypeForbidden() const {
 }
 
 void ClassBrowser::PressButton(int32_t button) {
+    // In the views of the open libraries and data files, the run button and
+    // the first button of the type carry their actions.
+    if (m_type == ClassBrowserLibraries && button == ButtonBrowserRun)
+        button = ButtonBrowserMakeCurrent;
+    else if (m_type == ClassBrowserLibraries && button == ButtonBrowserFirstOfType)
+        button = ButtonBrowserCloseLibrary;
+    else if (m_type == ClassBrowserDataFiles && button == ButtonBrowserRun)
+        button = ButtonBrowserCurrentDataFile;
     if (m_type == ClassBrowserLibraries &&
         (button == ButtonBrowserMakeCurrent || button == ButtonBrowserCloseLibrary)) {
         PressLibraryButton(button);

@@ -86,6 +86,12 @@ constexpr int32_t ButtonBrowserCloseDataFile = 31;
 constexpr int32_t ButtonBrowserCurrentDataFile = 32;
 // Texts and messages.
 constexpr int32_t TextFirstBrowserType = 15020;
+// The captions of the run button and the first button of the type in the
+// libraries view (make current, close) and the data files view (make
+// current).
+constexpr int32_t TextMakeLibraryCurrent = 15070;
+constexpr int32_t TextCloseLibrary = 15071;
+constexpr int32_t TextMakeDataFileCurrent = 15072;
 constexpr int32_t MessageProtectedCopy = 1558; // "$" the class
 constexpr int32_t MaximumBrowserTypes = 100;
 

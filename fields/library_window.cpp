@@ -72,6 +72,10 @@ uint32_t ItemFlags(Library* library, int32_t item) {
 
 LibraryWindow::LibraryWindow(Library* library) : BuiltInDialog(LibraryWindowKind, library) {}
 
+LibraryWindow::~LibraryWindow() {
+    TakeMenuOff();
+}
+
 LibraryWindow* LibraryWindow::Find() {
     return dynamic_cast<LibraryWindow*>(BuiltInDialog::Find(LibraryWindowKind));
 }
@@ -184,8 +188,39 @@ void LibraryWindow::MarkSelected(bool on) {
 }
 
 void LibraryWindow::MarkSettingsChanged() {
-    if (AskYesNo(MessageMarkSettingsChanged, nullptr))
+    if (AskYesNo(MessageMarkSettingsChanged, nullptr)) {
         m_library->MarkSettingsChanged();
+        ShowSettingsChanged();
+    }
+}
+
+void LibraryWindow::ShowSettingsChanged() {
+    if (m_menu.IsSet())
+        m_menu.CheckLine(LibraryMenuCommandBase + LibraryCommandMarkSettingsChanged,
+                         m_library->IsSettingsChanged());
+}
+
+void LibraryWindow::OnActivate(bool active) {
+    if (!active) {
+        TakeMenuOff();
+        return;
+    }
+    if (m_menu.OpenBuiltIn(LibraryWindowMenu, LibraryWindowMenu)) {
+        m_menu.PlaceOnMenuBar(LibraryMenuBarPosition);
+        ShowSettingsChanged();
+    }
+}
+
+void LibraryWindow::TakeMenuOff() {
+    if (!m_menu.IsSet())
+        return;
+    m_menu.PlaceOnMenuBar(0);
+    m_menu.Release();
+}
+
+void LibraryWindow::Closing(bool store) {
+    TakeMenuOff();
+    BuiltInDialog::Closing(store);
 }
 
 bool LibraryWindow::PrintSelected() {
@@ -206,6 +241,9 @@ bool LibraryWindow::RunCommand(int32_t command) {
         return true;
     case LibraryCommandReserveSpace:
         ShowError(OpenSpaceDialog(m_library));
+        return true;
+    case LibraryCommandPrintList:
+        LibraryCommandState().printClassList(m_library);
         return true;
     case LibraryCommandMarkSettingsChanged:
         MarkSettingsChanged();
@@ -567,6 +605,15 @@ int16_t OpenSpaceDialog(Library* library) {
 }
 
 bool RunClassWindowCommand(int32_t command, int16_t& result) {
+    if (command > LibraryMenuCommandBase && command < LibraryMenuCommandBase + 100) {
+        // A line of the library window's menu reaches the window while it
+        // is the current one.
+        auto* window = dynamic_cast<LibraryWindow*>(CurrentWindow());
+        if (window != nullptr && window->RunCommand(command - LibraryMenuCommandBase)) {
+            result = 0;
+            return true;
+        }
+    }
     switch (command) {
     case LibraryWindowKind:
     case OptionsWindowKind: {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/host/program_menus.h"
 #include "fields/builtin_dialog.h"
 #include "library/store/library.h"
 
@@ -71,10 +72,18 @@ constexpr int32_t LargestSpaceFigure = 65520;
 // The window's menu commands.
 constexpr int32_t LibraryCommandLockFile = 1;
 constexpr int32_t LibraryCommandReserveSpace = 2;
+constexpr int32_t LibraryCommandPrintList = 3;
 constexpr int32_t LibraryCommandMarkSettingsChanged = 4;
+// The window's menu, on the menu bar while the window is active: its lines
+// run the window's commands, command n as line command 3300 + n; the line
+// of command 4 is checked while the library's settings are marked changed.
+constexpr int32_t LibraryWindowMenu = 13300;
+constexpr int32_t LibraryMenuCommandBase = 3300;
+constexpr int16_t LibraryMenuBarPosition = 300;
 
 class LibraryWindow : public BuiltInDialog {
 public:
+    ~LibraryWindow() override;
     void HandleDialogEvent(DialogEvent event, int32_t identifier) override;
 
     // Lists the classes again; keeps no selection.
@@ -95,18 +104,29 @@ public:
     // Window command 4: asks, then marks the library's settings changed.
     void MarkSettingsChanged();
     // A command of the window's menu: 1 locks the library file (1277 is
-    // shown when it cannot be), 2 opens the space dialog, 4 marks the
-    // settings changed. False for a command the window does not have.
+    // shown when it cannot be), 2 opens the space dialog, 3 prints the
+    // list of the classes, 4 marks the settings changed. False for a
+    // command the window does not have.
     bool RunCommand(int32_t command);
+
+    // The window's menu goes on the menu bar while the window is active.
+    void OnActivate(bool active) override;
 
     static LibraryWindow* Find();
 
 protected:
     explicit LibraryWindow(Library* library);
     friend int16_t OpenLibraryWindow(Library* library);
+    void Closing(bool store) override;
 
 private:
+    // The menu's line of command 4 shows whether the settings are marked
+    // changed.
+    void ShowSettingsChanged();
+    void TakeMenuOff();
+
     std::vector<int32_t> m_items;
+    MenuRef m_menu;
 };
 
 enum class RenameCopyMode { Rename, Copy, CopyToLibrary };
@@ -174,6 +194,7 @@ int16_t ChooseTargetLibraryWithDialog(LibraryWindow& window, uint8_t option, Lib
                                       TargetFileChooser chooser = nullptr);
 
 // The command actions of the class windows (1300, 4000, and 1500, 1553
-// and 1554): true when the
-// command is one of them, its result in result.
+// and 1554), and the lines of the library window's menu while that window
+// is the current one: true when the command is one of them, its result in
+// result.
 bool RunClassWindowCommand(int32_t command, int16_t& result);

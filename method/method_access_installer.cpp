@@ -20,6 +20,7 @@
 #include "method/parameter_text.h"
 #include "method/run/execution_context.h"
 #include "method/run/hash_variables.h"
+#include "method/run/installed_menus.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_services.h"
 #include "method/run/run_state.h"
@@ -83,8 +84,16 @@ int16_t FindInstalledMenu(Library* library, int32_t item) {
     return -1;
 }
 
+// Takes entry n of the table off, its instance off the menu bar and the
+// later entries one place down.
 void RemoveInstalledMenuAt(int16_t n) {
     MethodRunState& state = RunState();
+    int16_t before = state.installedMenuCount;
+    UpdateInstalledMenus(state.installedMenus[n], false);
+    if (state.installedMenuCount != before)
+        return;
+    // A class that also stands for a standard menu is not taken off the
+    // table by the removal above.
     for (int16_t k = n; k + 1 < state.installedMenuCount; ++k)
         state.installedMenus[k] = state.installedMenus[k + 1];
     --state.installedMenuCount;
@@ -148,11 +157,10 @@ void InstallRunTimeAccess() {
 
     RunStateOperations& run = RunTimeAccess().runState;
     run.setCommandFlag = [](bool on) { RunState().commandFlag = on ? 1 : 0; };
+    // Installing a menu enters it in the table and places its instance on
+    // the menu bar; removing one takes the instance off the bar too.
     run.installMenu = [](Library* library, int32_t item) {
-        MethodRunState& state = RunState();
-        if (state.installedMenuCount >= static_cast<int16_t>(std::size(state.installedMenus)))
-            return;
-        state.installedMenus[state.installedMenuCount++] = ClassRef{library, item};
+        UpdateInstalledMenus(ClassRef{library, item}, true);
     };
     run.removeMenuInstances = [](Library* library, int32_t item) {
         for (int16_t n = FindInstalledMenu(library, item); n >= 0; n = FindInstalledMenu(library, item))

@@ -16,6 +16,7 @@
 #include "library/manage/library_commands.h"
 #include "library/store/library.h"
 #include "output/listing_definitions.h"
+#include "output/listing_files.h"
 #include "output/listing_job.h"
 #include "output/report_settings.h"
 
@@ -343,5 +344,8 @@ bool PrintClassListing(int32_t type, Library* library, int32_t item) {
 
 void InstallListingServices() {
     LibraryCommandState().printListing = PrintClassListing;
+    LibraryCommandState().printClassList = [](Library* library) {
+        return PrintLibraryListing(CurrentReportDestination().type, library);
+    };
     ListingHost().printProfilerReport = PrintProfilerReport;
 }

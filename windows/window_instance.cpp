@@ -829,9 +829,14 @@ void WindowInstance::TranslateDelivered(VisualObject* field, PendingAction& acti
     WindowEvent event;
     event.kind = kind;
     event.code = code;
+    // A push button's code stands for the one event it was set for: taken,
+    // it is spent, so that a later event of the window (a menu line chosen
+    // with the window in front) keeps its own code.
     int32_t kept = ProgramState().application.eventCodeValue();
-    if (kept >= FirstEventCodeValue && kept <= LastEventCodeValue)
+    if (kept >= FirstEventCodeValue && kept <= LastEventCodeValue) {
         event.code = kept;
+        ProgramState().application.setEventCodeValue(0);
+    }
     event.fieldNumber = fieldNumber;
     event.keyCode = static_cast<uint32_t>(value);
     event.window = this;

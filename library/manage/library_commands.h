@@ -104,6 +104,8 @@ struct LibraryCommandStateRecord {
     // Prints the listing of a class of the type; the print's result.
     Service<bool(int32_t type, Library* library, int32_t item)> printListing{"LibraryCommands",
                                                                              "printListing"};
+    // Prints the list of the library's classes; the print's result.
+    Service<bool(Library* library)> printClassList{"LibraryCommands", "printClassList"};
     // Tells an open design window of the class the notification.
     Service<void(Library* library, int32_t item, int32_t code)> notifyDesignWindow{"LibraryCommands",
                                                                                    "notifyDesignWindow"};

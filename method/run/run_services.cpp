@@ -8,6 +8,7 @@ namespace {
 struct RunServiceHooks {
     ReversalBlockTaker reversalBlockTaker = nullptr;
     FrontWindowKindTaker frontWindowKind = nullptr;
+    RunModeApplier runModeApplier = nullptr;
 };
 
 RunServiceHooks& Hooks() {
@@ -26,7 +27,15 @@ void SetFrontWindowKindTaker(FrontWindowKindTaker taker) {
 bool FrontWindowEntersData() {
     return false;
 }
-void ApplyRunModeToWindowInstances() {}
+void ApplyRunModeToWindowInstances() {
+    if (Hooks().runModeApplier != nullptr)
+        Hooks().runModeApplier();
+}
+RunModeApplier SetRunModeApplier(RunModeApplier applier) {
+    RunModeApplier previous = Hooks().runModeApplier;
+    Hooks().runModeApplier = applier;
+    return previous;
+}
 void NotifyAllWindows(int32_t, int32_t) {}
 void TellInstalledMenuManager(int32_t) {}
 void ReleaseExternalLibraries() {

@@ -26,8 +26,14 @@ using FrontWindowKindTaker = int32_t (*)();
 void SetFrontWindowKindTaker(FrontWindowKindTaker taker);
 // Whether the front window instance has its enter-data flag set.
 bool FrontWindowEntersData();
-// The window instances apply the current run mode.
+// The window instances apply the current run mode (each takes its computed
+// mode, and a record loaded or gone since it last looked wakes or puts to
+// sleep the buttons that wait for one). The window layer installs the
+// applier; without one there is no window instance to tell.
 void ApplyRunModeToWindowInstances();
+using RunModeApplier = void (*)();
+// Installs the applier; answers the one it replaces.
+RunModeApplier SetRunModeApplier(RunModeApplier applier);
 void NotifyAllWindows(int32_t code, int32_t value);
 
 // Installed menus and the standard menus.

@@ -14,6 +14,7 @@
 #include "method/run/installed_menus.h"
 #include "method/run/method_queue.h"
 #include "method/run/method_window_services.h"
+#include "method/run/record_commands.h"
 #include "method/run/run_services.h"
 #include "platform/gui/message_box.h"
 
@@ -369,9 +370,12 @@ void MethodRunState::ProcessQueuedEvent(int16_t code, bool& handled) {
                 SetDebuggerPauseState(0, 0);
             if (!ExternalStateForbidsClose())
                 HandleCloseRequest(0);
+            uint8_t loaded = IsCurrentRecordLoaded() ? 1 : 0;
+            bool loadChanged = loaded != mainRecordLoadedSeen;
+            mainRecordLoadedSeen = loaded;
             int32_t before = interactionMode;
             SetInteractionMode(InteractionModeComputed);
-            if (interactionMode != before)
+            if (interactionMode != before || loadChanged)
                 ApplyInteractionMode();
             if (!paused) {
                 PollDdeServer();

@@ -139,6 +139,9 @@ public:
     ClassRef searchClass;
     uint8_t modeBytes[7] = {};
     int32_t interactionModeApplied = 0;
+    // Whether the main file's record was loaded at the last idle: a change
+    // has the windows apply their mode again (buttons wait for a record).
+    uint8_t mainRecordLoadedSeen = 0;
     // Marks of the event cycle; the third is the value-changed flag that
     // code 93 of the system information function reads.
     uint8_t cycleMarks[3] = {};

@@ -18,6 +18,14 @@ void InstallWindowWaits() {
                 return cursor->m_windowKind;
         return 0;
     });
+    // Every open window instance applies the run mode, as the end of an
+    // event cycle and a change of the interaction mode ask.
+    SetRunModeApplier([] {
+        NativeWindow* cursor = nullptr;
+        while (NativeWindow::NextWindow(cursor))
+            if (WindowInstance* instance = AsWindowInstance(cursor->m_ownerObject))
+                instance->ApplyMode(WindowModeComputed, true, false);
+    });
     WindowWaitServices& w = WindowWaits();
     w.frontWindow = []() -> VisualObject* { return FrontWindowObject(); };
     w.windowMode = [](VisualObject* window) {

@@ -10,9 +10,13 @@
 //      of the main window must then show REFERENCES/generator_road_window.png
 //      (the record buttons live, Edit and Delete waiting for a record, OK
 //      and Cancel for data entry);
-//   4. Next twice: the window shows the second item,
-//      REFERENCES/generator_road_next.png;
-//   5. the main window is asked to close as the desktop asks: the program
+//   4. Next twice: the window shows the second item, and Edit and Delete
+//      are live with a record loaded, REFERENCES/generator_road_next.png;
+//   5. the window closed, the Design menu's "New window": the menu
+//      generator's OK on W_ITEMS places the menu it made on the menu bar,
+//      and its line "Open W_ITEMS" opens the window again,
+//      REFERENCES/generator_road_menu.png;
+//   6. the main window is asked to close as the desktop asks: the program
 //      ends with exit code 0.
 //
 //   generator_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS
@@ -37,8 +41,8 @@
 
 #include "main_window_x11.h"
 #include "probe_driver.h"
-#include "xtest_program.h"
 #include "probe_pictures.h"
+#include "xtest_program.h"
 
 namespace {
 
@@ -53,6 +57,12 @@ constexpr Place NewDialogWindowLine{180, 93};
 constexpr Place ChooserOk{134, 279};
 constexpr Place GeneratorOk{315, 344};
 constexpr Place NextButton{452, 62};
+constexpr Place WindowCloseBox{482, 30};
+constexpr Place NewWindowLine{180, 111};
+constexpr Place WindowsListThirdLine{40, 103};
+constexpr Place MenuGeneratorOk{314, 343};
+constexpr Place MadeMenuTitle{275, 10};
+constexpr Place OpenWindowLine{290, 30};
 // The part of the main window the generated window takes (the main
 // window's size follows the settings; the part does not).
 constexpr int WindowPartTop = 21, WindowPartWidth = 500, WindowPartHeight = 305;
@@ -112,11 +122,32 @@ int main(int argc, char** argv) {
     // 4. The first Next finds the first item, the second the next one.
     driver.Click(NextButton);
     driver.Click(NextButton);
-    if (!driver.WaitForPicture(references + "/generator_road_next.png", screenshots + "/generator_road_next.png",
-                               20, why))
+    if (!driver.WaitForPicture(references + "/generator_road_next.png",
+                               screenshots + "/generator_road_next.png", 20, why))
         return stop(why);
 
-    // 5. Closing the main window ends the program.
+    // 5. With the window closed, the Design menu's "New window" makes a
+    // menu of W_ITEMS (the line clicked) and ITEMLIST (the report list's
+    // first line), placed on the menu bar; its line "Open W_ITEMS" opens
+    // the window again on the second item.
+    driver.Click(WindowCloseBox);
+    driver.Settle();
+    driver.Click(DesignMenuTitle);
+    driver.Click(NewWindowLine);
+    driver.Settle();
+    SavePicture(driver.Screen(), (screenshots + "/generator_road_menu_generator.png").c_str());
+    driver.Click(WindowsListThirdLine);
+    driver.Click(MenuGeneratorOk);
+    driver.Settle();
+    driver.Click(MadeMenuTitle);
+    driver.Settle();
+    SavePicture(driver.Screen(), (screenshots + "/generator_road_made_menu.png").c_str());
+    driver.Click(OpenWindowLine);
+    if (!driver.WaitForPicture(references + "/generator_road_menu.png",
+                               screenshots + "/generator_road_menu.png", 20, why))
+        return stop(why);
+
+    // 6. Closing the main window ends the program.
     RequestClose(display, window);
     int code = WaitForExit(child, std::chrono::seconds(20));
     XCloseDisplay(display);

@@ -5,10 +5,12 @@
 // generator road's probe (generator_road_probe.cpp tells the steps): the
 // Design menu's chooser, its OK on ITEMS, the window generator's OK, and
 // the generated window shown on ITEMS, and its Next button pressed twice
-// to show the second item; then the main window is closed. The
+// to show the second item; the menu generator's menu of W_ITEMS, whose line
+// opens the window again; then the main window is closed. The
 // program ends with exit code 0 and nothing on standard error within two
-// minutes, and the library then holds the window class W_ITEMS beside the
-// classes it had, which are as the tool made them.
+// minutes, and the library then holds the window class W_ITEMS and the
+// menu class MAIN_MENU beside the classes it had, which are as the tool
+// made them.
 #include "main_road_fixture.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +44,10 @@ TEST_F(GeneratorRoad, UnderXvfb) {
         return std::find_if(after.classes.begin(), after.classes.end(),
                             [&](const auto& entry) { return entry.first == className; });
     };
-    ASSERT_NE(held("W_ITEMS"), after.classes.end());
-    EXPECT_FALSE(held("W_ITEMS")->second.empty());
+    for (const char* made : {"W_ITEMS", "MAIN_MENU"}) {
+        ASSERT_NE(held(made), after.classes.end()) << made;
+        EXPECT_FALSE(held(made)->second.empty()) << made;
+    }
     for (const auto& [className, bytes] : before.classes) {
         auto kept = held(className);
         ASSERT_NE(kept, after.classes.end()) << className;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/host/command_host.h"
+#include "core/host/program_menus.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/scoped_value.h"
 #include "core/values/value_cell.h"
@@ -36,9 +37,11 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/window_placement.h"
 #include "shell/dialogs/program_file_dialogs.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
 #include "tests/shell/current_library_fixture.h"
 #include "tests/shell/reference_picture.h"
+#include "windows/command_actions.h"
 
 namespace {
 
@@ -256,7 +259,60 @@ TEST_F(ClassWindowsTest, ThePrintButtonAndTheMenuCommandsReachTheLibrary) {
     EXPECT_TRUE(window->RunCommand(LibraryCommandLockFile));
     EXPECT_TRUE(Shown().numbers.empty()) << "the file of an open library locks";
     m_library->UnlockFile(false);
+    // The list of the library's classes goes to the print.
+    using PrintList = Service<bool(Library*)>;
+    static Library* listed;
+    listed = nullptr;
+    PrintList fakeList{"LibraryCommands", "printClassList"};
+    fakeList = [](Library* library) {
+        listed = library;
+        return true;
+    };
+    ScopedValue<PrintList> listing(LibraryCommandState().printClassList, fakeList);
+    EXPECT_TRUE(window->RunCommand(LibraryCommandPrintList));
+    EXPECT_EQ(listed, m_library);
     EXPECT_FALSE(window->RunCommand(99));
+}
+
+// The window's menu stands on the menu bar while the window is active, and
+// its lines run the window's commands; the line of the settings mark shows
+// the mark.
+TEST_F(ClassWindowsTest, TheMenuStandsOnTheBarWhileTheWindowIsActiveAndItsLinesReachTheWindow) {
+    LibraryWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    auto barPosition = [] {
+        MenuRef menu;
+        int16_t position = menu.Find(LibraryWindowMenu) ? menu.BarPosition() : -1;
+        menu.Release();
+        return position;
+    };
+    auto checked = [] {
+        MenuRef menu;
+        bool on = menu.Find(LibraryWindowMenu) &&
+                  menu.IsLineChecked(LibraryMenuCommandBase + LibraryCommandMarkSettingsChanged);
+        menu.Release();
+        return on;
+    };
+    SetCurrentWindow(window);
+    EXPECT_EQ(barPosition(), LibraryMenuBarPosition);
+    EXPECT_FALSE(checked());
+
+    CommandAction(LibraryMenuCommandBase + LibraryCommandReserveSpace).Run();
+    ASSERT_NE(SpaceDialog::Find(), nullptr) << "the line opens the space dialog";
+    SpaceDialog::Find()->CloseDialog(false);
+    SetCurrentWindow(window);
+    Shown().answers = {true};
+    CommandAction(LibraryMenuCommandBase + LibraryCommandMarkSettingsChanged).Run();
+    EXPECT_TRUE(m_library->IsSettingsChanged());
+    EXPECT_TRUE(checked());
+
+    SetCurrentWindow(nullptr);
+    EXPECT_EQ(barPosition(), -1) << "off the bar with the window inactive";
+    CommandAction(LibraryMenuCommandBase + LibraryCommandReserveSpace).Run();
+    EXPECT_EQ(SpaceDialog::Find(), nullptr) << "a line reaches only the current library window";
+    SetCurrentWindow(window);
+    window->CloseDialog(false);
+    EXPECT_EQ(barPosition(), -1) << "closing takes the menu away";
 }
 
 TEST_F(ClassWindowsTest, TheRenameAndCopyDialogRefusesAnEmptyOrTakenName) {
@@ -697,6 +753,72 @@ TEST_F(ClassWindowsTest, TheDataFilesViewClosesTheSelectedFileOrMakesItCurrent) 
     browser->HandleDialogEvent(DialogEvent::Click, ButtonBrowserCloseDataFile);
     EXPECT_EQ(GetCurrentDataFile(), second);
     browser->CloseDialog(false);
+    CloseDataFile(nullptr, nullptr);
+}
+
+// In the views of the open libraries and data files the run button and the
+// first button of the type carry the view's actions under its captions; a
+// double click on a line runs the run button.
+TEST_F(ClassWindowsTest, TheViewsOfLibrariesAndDataFilesCaptionTheirButtonsAndRunThem) {
+    auto* other = new LibraryFile();
+    ASSERT_EQ(OpenLibrary(other, "OTHER.LBS", true), 0);
+    AppendOpenLibrary(other);
+    String255 where = Folder();
+    OpenDataFile* first = nullptr;
+    OpenDataFile* second = nullptr;
+    ASSERT_EQ(OpenDataFileCommand(nullptr, first, String255("FIRST.DF1"), &where, true, false, nullptr), 0);
+    ASSERT_EQ(OpenDataFileCommand(nullptr, second, String255("SECOND.DF1"), &where, true, false, nullptr), 0);
+    ASSERT_EQ(OpenClassBrowser(WindowKindClassBrowser), 0);
+    ClassBrowser* browser = ClassBrowser::Find(WindowKindClassBrowser);
+    ASSERT_NE(browser, nullptr);
+
+    const struct {
+        int32_t view;
+        int32_t button;
+        int32_t caption; // 0: hidden
+    } cases[] = {
+        {ClassBrowserLibraries, ButtonBrowserRun, TextMakeLibraryCurrent},
+        {ClassBrowserLibraries, ButtonBrowserFirstOfType, TextCloseLibrary},
+        {ClassBrowserLibraries, ButtonBrowserSecondOfType, 0},
+        {ClassBrowserDataFiles, ButtonBrowserRun, TextMakeDataFileCurrent},
+        {ClassBrowserDataFiles, ButtonBrowserFirstOfType, 0},
+    };
+    for (const auto& c : cases) {
+        browser->ShowType(c.view);
+        EXPECT_EQ(browser->FindChild(c.button, true)->IsVisible(), c.caption != 0)
+            << c.view << " " << c.button;
+        if (c.caption == 0)
+            continue;
+        String255 shown, wanted;
+        browser->GetFieldText(c.button, shown);
+        LoadResourceText(c.caption, wanted);
+        EXPECT_FALSE(wanted.IsEmpty()) << c.caption;
+        EXPECT_EQ(shown.Compare(wanted), 0) << c.view << " " << c.button;
+    }
+
+    ListFieldBase* list = browser->List(FieldBrowserClasses);
+    auto selectLine = [&](auto selected, auto wanted) {
+        for (int32_t line = 1; line <= list->LineCount(); ++line) {
+            list->SetCurrentLine(line, true);
+            if (selected() == wanted)
+                return true;
+        }
+        return false;
+    };
+    browser->ShowType(ClassBrowserDataFiles);
+    ASSERT_TRUE(selectLine([&] { return browser->SelectedDataFile(); }, first));
+    browser->HandleDialogEvent(DialogEvent::Click, ButtonBrowserRun);
+    EXPECT_EQ(GetCurrentDataFile(), first);
+
+    browser->ShowType(ClassBrowserLibraries);
+    ASSERT_TRUE(selectLine([&] { return browser->SelectedLibrary(); }, static_cast<Library*>(other)));
+    browser->HandleDialogEvent(DialogEvent::DoubleClick, FieldBrowserClasses);
+    EXPECT_EQ(LibraryState().Current(), other);
+    ASSERT_TRUE(selectLine([&] { return browser->SelectedLibrary(); }, static_cast<Library*>(other)));
+    browser->HandleDialogEvent(DialogEvent::Click, ButtonBrowserFirstOfType);
+    EXPECT_FALSE(OpenLibraries::Contains(other));
+    browser->CloseDialog(false);
+    CloseDataFile(nullptr, nullptr);
     CloseDataFile(nullptr, nullptr);
 }
 

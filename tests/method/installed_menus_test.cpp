@@ -9,6 +9,7 @@
 #include "core/text/resource_text.h"
 #include "data/context/data_facade.h"
 #include "library/manage/open_libraries.h"
+#include "library/manage/run_time_access.h"
 #include "method/run/installed_menus.h"
 #include "method/store/class_method_table.h"
 #include "shell/app/startup_services.h"
@@ -123,6 +124,29 @@ TEST_F(InstalledMenu, BuiltInMenusAndTheInstalledTest) {
     SetCommandStateSource(previous);
     UpdateInstalledMenus(ClassRef{nullptr, 117}, true);
     EXPECT_FALSE(TestMenuInstalled(nullptr, 117));
+}
+
+// The class operations that install and remove menus (running a menu
+// class installs it) reach the menu bar, not only the table.
+TEST_F(InstalledMenu, TheClassOperationsPlaceTheMenuOnTheBarAndTakeItOff) {
+    RunStateOperations& run = RunTimeAccess().runState;
+    run.installMenu(TestLibrary(), 301);
+    run.installMenu(TestLibrary(), 302);
+    run.installMenu(TestLibrary(), 303);
+    EXPECT_TRUE(TestMenuInstalled(TestLibrary(), 301));
+    EXPECT_EQ(PlacedMenuClassKeys(), (std::vector<int16_t>{201, 202, 203}));
+
+    run.removeMenuInstances(TestLibrary(), 301);
+    EXPECT_FALSE(TestMenuInstalled(TestLibrary(), 301));
+    EXPECT_EQ(KeyOf(302), 201) << "the later menus move up";
+    EXPECT_EQ(KeyOf(303), 202);
+
+    EXPECT_TRUE(run.removeLastMenu());
+    EXPECT_FALSE(TestMenuInstalled(TestLibrary(), 303));
+    EXPECT_TRUE(run.removeLastMenu());
+    EXPECT_FALSE(TestMenuInstalled(TestLibrary(), 302));
+    EXPECT_FALSE(run.removeLastMenu());
+    EXPECT_EQ(RunState().installedMenuCount, 0);
 }
 
 TEST_F(InstalledMenu, AMenuClassShowsItsMethodNamesAsLinesUpToTwoEmptyNamesInARow) {

@@ -2,6 +2,8 @@
 
 #include "tests/method/record_commands_fixture.h"
 
+#include "method/run/run_services.h"
+#include "method/run/run_state.h"
 #include "shell/app/program_message_box.h"
 #include "sql/statement_operation.h"
 
@@ -186,6 +188,31 @@ TEST_F(RecordCommandTest, ClearingBuffers) {
     ASSERT_EQ(Call({CommandClearAllFiles}), 0);
     EXPECT_EQ(Order(), "");
     EXPECT_EQ(Call({CommandLoadConnected, "'Nowhere'"}), ErrorConnectedClassNotFound);
+}
+
+// The idle after the main record was loaded or cleared has the window
+// instances apply their mode again (buttons that wait for a record wake);
+// an idle that finds the record as before leaves them.
+TEST_F(RecordCommandTest, AnIdleAfterTheRecordLoadsOrGoesHasTheWindowsApplyTheirMode) {
+    static int applied;
+    applied = 0;
+    RunModeApplier previous = SetRunModeApplier([] { ++applied; });
+    auto idle = [] {
+        bool handled = false;
+        RunState().ProcessQueuedEvent(RunEventIdle, handled);
+        int count = applied;
+        applied = 0;
+        return count;
+    };
+    idle();
+    EXPECT_EQ(idle(), 0) << "nothing changed";
+    ASSERT_EQ(Call({CommandFirstRecord, "", Calculation, "NAME"}), 0);
+    EXPECT_EQ(idle(), 1) << "a record came";
+    ASSERT_EQ(Call({CommandNextRecord, "", Calculation, "NAME"}), 0);
+    EXPECT_EQ(idle(), 0) << "another record, still one loaded";
+    ASSERT_EQ(Call({CommandClearMainFile}), 0);
+    EXPECT_EQ(idle(), 1) << "the record went";
+    SetRunModeApplier(previous);
 }
 
 TEST_F(RecordCommandTest, ClearRangeClearsExactlyTheFieldsOfTheRange) {

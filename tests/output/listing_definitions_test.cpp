@@ -5,6 +5,7 @@
 #include "tests/output/listing_fixture.h"
 
 #include <filesystem>
+#include <regex>
 
 #include "core/values/item_kinds.h"
 #include "library/content/line_item_reader.h"
@@ -116,9 +117,9 @@ TEST_F(ClassListingTest, TheEntryWindowClassListing) {
         L("1    Bordered entry ITEMS:ID           12     90                                    Left") + L() +
         L("2    Bordered entry ITEMS:NAME         42     90                                    Left") + L() +
         L("3    Bordered entry ITEMS:AMOUNT       72     90     D                              Left") + L() +
-        L("4    Push button    Default button     110    90     J                              Centre") +
+        L("4    Push button    OK                 110    90     J                              Centre") +
         L("                                       Variable OK") + L("  Beep") + L() +
-        L("5    Push button    Cancel button      110    182    J                              Centre") +
+        L("5    Push button    Cancel             110    182    J                              Centre") +
         L("                                       Variable Cancel") + L() +
         L("6    Push button    Push button        110    274    J                              Centre") +
         L("                                       Variable Find") + L() +
@@ -267,9 +268,11 @@ TEST_F(ClassListingTest, TheWindowClassListingOnThePrinter) {
     }
     std::string text = RunPrintTool("pdftotext -layout '" + printed[0] + "' -");
     std::filesystem::remove_all(home);
-    for (const char* shown : {"Window class ENTRY", "ITEMS:AMOUNT", "Default button", "Variable Cancel",
-                              "Extra", "Repeat is not ended.", "Methods", "1 errors found."})
+    for (const char* shown : {"Window class ENTRY", "ITEMS:AMOUNT", "Variable Cancel", "Extra",
+                              "Repeat is not ended.", "Methods", "1 errors found."})
         EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+    // The default button is named by its kind.
+    EXPECT_TRUE(std::regex_search(text, std::regex("Push button +OK +110"))) << text;
     EXPECT_NE(text.find(std::string(200, '-')), std::string::npos) << text;
 }
 

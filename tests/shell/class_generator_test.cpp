@@ -186,10 +186,14 @@ TEST_F(ClassGeneratorTest, AWindowOverSixFieldsPlacesEachObjectAsTheFiguresSay) 
         int32_t text;
         int32_t kind;
         bool needsRecord;
+        // What the button reads: the names of button kinds 1 and 2 serve as
+        // the captions of OK and Cancel.
+        const char* caption;
     };
-    const ButtonRow expectedButtons[] = {{4083, 3, false}, {4084, 4, false}, {4085, 5, false},
-                                         {4086, 6, true},  {4087, 7, false}, {4089, 9, true},
-                                         {4041, 1, false}, {4042, 2, false}};
+    const ButtonRow expectedButtons[] = {{4083, 3, false, "Next"},   {4084, 4, false, "Previous"},
+                                         {4085, 5, false, "Find"},   {4086, 6, true, "Edit"},
+                                         {4087, 7, false, "Insert"}, {4089, 9, true, "Delete"},
+                                         {4041, 1, false, "OK"},     {4042, 2, false, "Cancel"}};
     ASSERT_EQ(buttons.size(), 8u);
     for (size_t n = 0; n < buttons.size(); ++n) {
         EXPECT_EQ(buttons[n].left, 412) << n;
@@ -197,6 +201,7 @@ TEST_F(ClassGeneratorTest, AWindowOverSixFieldsPlacesEachObjectAsTheFiguresSay) 
         EXPECT_EQ(buttons[n].width, 68) << n;
         EXPECT_EQ(buttons[n].button, expectedButtons[n].kind) << n;
         EXPECT_EQ(buttons[n].text, ResourceTextString(expectedButtons[n].text)) << n;
+        EXPECT_EQ(buttons[n].text, expectedButtons[n].caption) << n;
         bool needsRecord = std::find(buttons[n].options.begin(), buttons[n].options.end(),
                                      FieldOptionNeedsRecord) != buttons[n].options.end();
         EXPECT_EQ(needsRecord, expectedButtons[n].needsRecord) << n;

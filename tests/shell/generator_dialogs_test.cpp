@@ -12,19 +12,20 @@
 #include "core/text/resource_text.h"
 #include "design/class_generator.h"
 #include "design/generator_dialogs.h"
-#include "library/manage/class_management.h"
 #include "fields/list_field_base.h"
 #include "fields/popup_controls.h"
 #include "fields/text_button_control.h"
+#include "library/manage/class_management.h"
 #include "method/command_table.h"
 #include "method/method_code.h"
 #include "method/run/execution_context.h"
+#include "method/run/installed_menus.h"
 #include "method/run/method_queue.h"
 #include "method/run/run_state.h"
 #include "method/store/class_method_table.h"
+#include "method/stored_method_line.h"
 #include "method/text/command_group_list.h"
 #include "method/text/method_line_parser.h"
-#include "method/stored_method_line.h"
 #include "shell/app/default_fonts.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
@@ -286,7 +287,13 @@ TEST_F(GeneratorDialogsTest, TheMenuGeneratorReplacesOnlyAMenuClass) {
         menu->MenuLines()->Menu().GetLineText(command, text);
         return test_support::ToText(text);
     };
+    // The lists take any number of lines, the first one current and so
+    // chosen as the dialog opens.
+    EXPECT_TRUE(menu->List(MenuWindowList)->HasMultipleSelection());
     EXPECT_EQ(menuText(0), ResourceTextString(935));
+    EXPECT_EQ(menuText(1), ResourceTextString(982) + "W_ITEMS");
+    menu->List(MenuWindowList)->SetLineSelected(1, false);
+    menu->RebuildMenuLines();
     EXPECT_EQ(menuText(1), "");
     menu->List(MenuWindowList)->SetLineSelected(1, true);
     menu->SetFieldText(MenuTitleItem, String255("Shop"));
@@ -318,6 +325,11 @@ TEST_F(GeneratorDialogsTest, TheMenuGeneratorReplacesOnlyAMenuClass) {
     }
     int32_t item = 0, type = 0;
     ASSERT_TRUE(m_library->FindItem(String255("MAIN"), item, type, false, true));
+    // The menu made runs: it stands on the menu bar, once.
+    EXPECT_TRUE(TestMenuInstalled(m_library, item));
+    EXPECT_EQ(RunState().installedMenuCount, 1);
+    UpdateInstalledMenus(ClassRef{m_library, item}, false);
+    EXPECT_FALSE(TestMenuInstalled(m_library, item));
     int16_t error = 0;
     ClassMethodTable table(m_library, item, error);
     ASSERT_EQ(error, 0);
@@ -370,7 +382,8 @@ TEST_F(GeneratorDialogsTest, TheChooserNoteIsEnabledOnlyWithoutFileClasses) {
 // field a press reaches first); a window without an owner drops presses.
 TEST_F(GeneratorDialogsTest, TheDialogsStayTheirWindowsOwnersSoTheyTakePresses) {
     int16_t result = 0;
-    for (int32_t kind : {WindowGeneratorKind, ReportGeneratorKind, MenuGeneratorKind, NewFileClassDialogKind}) {
+    for (int32_t kind :
+         {WindowGeneratorKind, ReportGeneratorKind, MenuGeneratorKind, NewFileClassDialogKind}) {
         SCOPED_TRACE(kind);
         if (kind == WindowGeneratorKind)
             ASSERT_EQ(RunCommand(CommandWindowGenerator, "ITEMS"), 0);
@@ -444,4 +457,3 @@ TEST_F(GeneratorDialogsTest, TheMenuGeneratorLooksLikeItsReference) {
 }
 
 } // namespace
-

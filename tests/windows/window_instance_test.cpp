@@ -11,6 +11,7 @@
 
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
+#include "core/host/program_state.h"
 #include "core/host/system_sources.h"
 #include "core/host/window_host.h"
 #include "core/lists/list_handle.h"
@@ -27,6 +28,7 @@
 #include "method/run/event_info.h"
 #include "method/run/execution_context.h"
 #include "method/run/method_queue.h"
+#include "method/run/run_services.h"
 #include "method/run/run_state.h"
 #include "method/run/saved_state_action.h"
 #include "method/store/class_method_table.h"
@@ -168,6 +170,22 @@ protected:
             child = window->NextChild(child);
         return child;
     }
+    // A press and release inside the button: the button's own handling,
+    // then the way up to its window that the program's delivery takes.
+    static void Click(VisualObject& button) {
+        Point inside{static_cast<int16_t>(button.m_rect.left + 5),
+                     static_cast<int16_t>(button.m_rect.top + 5)};
+        ActionResult pressed, released;
+        button.TrackMouse(TrackPressed, inside, 0, 0, 0, false, pressed);
+        button.TrackMouse(TrackReleasedInside, inside, 0, 0, 0, false, released);
+        for (ActionResult* step : {&pressed, &released})
+            if (std::unique_ptr<PendingAction> event = step->Take()) {
+                ActionResult next;
+                button.HandleEvent(*event, next);
+                if (!next.IsSet())
+                    HandleObjectEvent(button, *event, next);
+            }
+    }
     platform::RECT Client() const {
         platform::RECT client{};
         platform::GetClientRect(window->m_nativeWindow->m_window, &client);
@@ -260,24 +278,42 @@ TEST_F(WindowInstanceTest, APushButtonClickRunsTheRecordThenTheButtonsMethod) {
     Open(MakeClass("Click", Pack(0, 0), Pack(300, 200)), true);
     window->ApplyMode(WindowModeEnterData, true, false);
     VisualObject* button = Field(2);
-    Point inside{static_cast<int16_t>(button->m_rect.left + 5), static_cast<int16_t>(button->m_rect.top + 5)};
-    ActionResult pressed, released;
-    button->TrackMouse(TrackPressed, inside, 0, 0, 0, false, pressed);
-    button->TrackMouse(TrackReleasedInside, inside, 0, 0, 0, false, released);
-    // The button's own handling, then the way up to its window that the
-    // program's delivery takes.
-    for (ActionResult* step : {&pressed, &released})
-        if (std::unique_ptr<PendingAction> event = step->Take()) {
-            ActionResult next;
-            button->HandleEvent(*event, next);
-            if (!next.IsSet())
-                HandleObjectEvent(*button, *event, next);
-        }
+    Click(*button);
     ASSERT_FALSE(QueueContents().empty());
     EXPECT_EQ(QueueContents().front(), "17");
     RunQueue();
     ASSERT_FALSE(Trace().empty());
     EXPECT_EQ(Trace().front(), "2/2");
+}
+
+// The code a push button sets for its click goes with that click's event
+// only: the window's next event is reported with its own code.
+TEST_F(WindowInstanceTest, APushButtonsCodeGoesWithItsOwnEventOnly) {
+    static int32_t value;
+    value = 5003;
+    ApplicationRecordServices saved = ProgramState().application;
+    ProgramState().application.eventCodeValue = [] { return value; };
+    ProgramState().application.setEventCodeValue = [](int32_t v) { value = v; };
+    Open(MakeClass("Codes", Pack(0, 0), Pack(300, 200)), true);
+    window->ApplyMode(WindowModeEnterData, true, false);
+    VisualObject* button = Field(2);
+    auto click = [&] {
+        Click(*button);
+        PendingAction* front = m_queue.Front();
+        EXPECT_NE(front, nullptr);
+        int32_t code = front != nullptr && front->Kind() == PendingActionEventRecord
+                           ? static_cast<EventRecordAction*>(front)->Info().m_currentCode
+                           : -1;
+        m_queue.DeleteAll();
+        return code;
+    };
+    EXPECT_EQ(click(), 5003);
+    EXPECT_EQ(value, 0) << "taken, the code is spent";
+    int32_t own = click();
+    EXPECT_NE(own, 5003);
+    EXPECT_NE(own, -1);
+    ProgramState().application.eventCodeValue = saved.eventCodeValue;
+    ProgramState().application.setEventCodeValue = saved.setEventCodeValue;
 }
 
 // A click on a push button of a window with an event method (3) and a
@@ -299,17 +335,7 @@ TEST_F(WindowInstanceTest, AClickOnAPushButtonRunsItsMethodThenTheWindowsThenThe
     window->ApplyMode(WindowModeEnterData, true, false);
 
     VisualObject* button = Field(2);
-    Point inside{static_cast<int16_t>(button->m_rect.left + 5), static_cast<int16_t>(button->m_rect.top + 5)};
-    ActionResult pressed, released;
-    button->TrackMouse(TrackPressed, inside, 0, 0, 0, false, pressed);
-    button->TrackMouse(TrackReleasedInside, inside, 0, 0, 0, false, released);
-    for (ActionResult* step : {&pressed, &released})
-        if (std::unique_ptr<PendingAction> event = step->Take()) {
-            ActionResult next;
-            button->HandleEvent(*event, next);
-            if (!next.IsSet())
-                HandleObjectEvent(*button, *event, next);
-        }
+    Click(*button);
     EXPECT_EQ(QueueContents(), (std::vector<std::string>{"17", "9:2", "9:3", "9:4", "1:701"}));
     EXPECT_TRUE(Trace().empty()) << "nothing runs inside the delivery";
     RunQueue();
@@ -378,6 +404,33 @@ TEST_F(WindowInstanceTest, TheModeEnablesTheEntryFieldWhileEnteringData) {
     EXPECT_FALSE(Field(1)->IsDisabled());
     window->ApplyMode(WindowModeComputed, true, false);
     EXPECT_EQ(window->FieldWindowMode(), WindowModeNone);
+}
+
+// A button that needs a current record (Edit, Delete of a generated
+// window) sleeps while none is loaded and wakes when the windows are told
+// to apply the run mode after one was, as the idle after the record
+// commands tells them.
+TEST_F(WindowInstanceTest, AButtonThatNeedsARecordFollowsItWhenTheWindowsApplyTheRunMode) {
+    int32_t item = Create(m_library, "Records", ClassTypeWindow);
+    {
+        WindowClassBuilder builder(m_library, item);
+        builder.Add(3, 10, 10, 100, 24);
+        builder.TypedText(14, "Edit");
+        builder.Options({FieldOptionActiveNotEntering, FieldOptionNeedsRecord});
+        builder.Iterator().Save(true);
+    }
+    static bool loaded;
+    loaded = false;
+    WindowHostServices saved = WindowHost();
+    WindowHost().hasCurrentRecord = [] { return loaded; };
+    Open(item, true);
+    EXPECT_TRUE(Field(1)->IsDisabled());
+    for (bool record : {true, false, true}) {
+        loaded = record;
+        ApplyRunModeToWindowInstances();
+        EXPECT_EQ(Field(1)->IsDisabled(), !record) << "record loaded " << record;
+    }
+    WindowHost().hasCurrentRecord = saved.hasCurrentRecord;
 }
 
 TEST_F(WindowInstanceTest, RunTimeChangesGoToTheWorkingCopyAndClosingLeavesTheClass) {
