@@ -16,7 +16,6 @@
 #include "fields/template_layout.h"
 #include "fields/text_button_control.h"
 #include "library/store/class_content.h"
-#include "method/method_errors.h"
 #include "library/store/library.h"
 #include "output/query_dialogs.h"
 #include "output/report_instance.h"
@@ -803,19 +802,6 @@ void InstallQueryWindow() {
         std::string printer;
         return RunPrintSetupDialog(setup, printer) ? 0 : ErrorCancelled;
     };
-    // The document's colour palette window is not there yet: the user is
-    // told so.
-    dialogs.openPalette = [](QueryDocument&) -> int16_t {
-        String255 name;
-        LoadResourceText(TextQueryFormatLines, name);
-        name.TakeTrailingNumber();
-        name.StripMenuMarkers();
-        while (name.Length() > 0 && name.At(name.Length()) == '.')
-            name.Delete(name.Length(), 1);
-        ShowOkMessage(ErrorCommandNotBuilt, &name);
-        return 0;
-    };
-
     QueryMenuServices& menus = QueryMenus();
     menus.rebuild = [] {
         MenuRef menu;

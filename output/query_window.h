@@ -221,7 +221,8 @@ private:
 bool ConfirmSaveQuery(QueryWindow& window, bool noCancel);
 
 // Installs the query window behind the query tool and the query dialogs,
-// and what the window asks of them and of the query menu.
+// and what the window asks of them, of the printer setup and of the query
+// menu (the colour palette is installed by the application).
 void InstallQueryWindow();
 
 // Moves the controls of a query pane's template a few pixels for the 3-D

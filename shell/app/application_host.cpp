@@ -3,7 +3,10 @@
 #include "core/host/combo_lines.h"
 #include "core/host/host.h"
 #include "core/host/program_state.h"
+#include "core/host/user_dialogs.h"
+#include "core/memory/counted_string.h"
 #include "core/rows/row_stand_ins.h"
+#include "core/text/resource_text.h"
 #include "core/values/container_stand_ins.h"
 #include "data/context/context_stand_ins.h"
 #include "data/context/data_session.h"
@@ -16,6 +19,7 @@
 #include "library/class_access.h"
 #include "library/manage/library_passes.h"
 #include "method/method_access_installer.h"
+#include "method/method_errors.h"
 #include "method/run/report_method_services.h"
 #include "method/run/run_state.h"
 #include "method/store/renumbering_installer.h"
@@ -90,6 +94,18 @@ void InstallApplicationHost() {
     InstallQueryDocumentServices();
     InstallQueryTool();
     InstallQueryWindow();
+    // The document's colour palette window is not there yet: the query
+    // window's palette line tells the user so.
+    QueryWindowDialogs().openPalette = [](QueryDocument&) -> int16_t {
+        String255 name;
+        LoadResourceText(TextQueryFormatLines, name);
+        name.TakeTrailingNumber();
+        name.StripMenuMarkers();
+        while (name.Length() > 0 && name.At(name.Length()) == '.')
+            name.Delete(name.Length(), 1);
+        ShowOkMessage(ErrorCommandNotBuilt, &name);
+        return 0;
+    };
     InstallSqlStatementBuilding();
     // The combo box field is not built yet: the SQL sessions' session names
     // go to the recorder.
