@@ -40,7 +40,10 @@ bool RepeatingRowField::CellAreaHolds(VisualObject& child, Point point) {
         StartPieceCursor(child, cursor, childCursor);
         int32_t h = 0, v = 0;
         Rect childPiece, clip;
-        if (ScrollView::ComputePieceRect(childCursor, h, v, childPiece, clip) && clip.ContainsPoint(point))
+        // The child's whole place in the piece: a dropped list reaches past
+        // the cell it is clipped to while closed.
+        if (ScrollView::ComputePieceRect(childCursor, h, v, childPiece, clip) && childPiece.Intersect(piece) &&
+            childPiece.ContainsPoint(point))
             return true;
     }
     return false;
