@@ -30,13 +30,6 @@ namespace {
 
 using repeating_row_test::BothBands;
 
-// Rules at 80 and 160; bands ending at 20, 40 and 62 (rows 22 high).
-repeating_row_test::Layout PopupLayout() {
-    repeating_row_test::Layout layout = repeating_row_test::SampleLayout();
-    layout.rows.erase(layout.rows.begin());
-    return layout;
-}
-
 // A field of its own class: a title check box, an entry cell in the first
 // column and a combo cell in the second, over a list of 6 lines.
 class RepeatingRowComboCell : public repeating_row_test::RowsOverListTest {
@@ -46,19 +39,14 @@ protected:
         const int16_t field = builder->Add(12, 10, 10, 300, 200);
         builder->Column(ObjectColumnFlags, flags);
         builder->Column(ObjectColumnOptions, BothBands);
-        builder->Text(1, repeating_row_test::AsText(repeating_row_test::LayoutBytes(PopupLayout())));
+        builder->Text(1, repeating_row_test::AsText(repeating_row_test::LayoutBytes(repeating_row_test::CellLayout())));
         builder->Add(1, 5, 3, 60, 14);
         builder->Column(ObjectColumnContainer, field);
         builder->Add(0, 5, 44, 60, 16);
         builder->Column(ObjectColumnContainer, field);
         builder->Add(8, 90, 44, 60, 16);
         builder->Column(ObjectColumnContainer, field);
-        ClassObjectIterator& it = builder->Iterator();
-        int16_t index = 0;
-        for (int32_t n = 1; n <= it.FieldCount(); ++n)
-            if (it.SeekIndex(n) && it.IsRepeatingRowField())
-                index = static_cast<int16_t>(n);
-        RepeatingRowField* rows = Build(index);
+        RepeatingRowField* rows = Build(RowsFieldIndex());
         if (rows == nullptr)
             return nullptr;
         rows->Binding().SetDataName(Variable(repeating_row_test::RowListVariable));

@@ -47,6 +47,23 @@ protected:
         reference_picture::ExpectScreenMatches(name, frame.left, frame.top, frame.left + 340, frame.top + 240,
                                                20);
     }
+    // The field over 12 lines, 220 by 200 with a horizontal scroll bar,
+    // shown in the 3-D look.
+    RepeatingRowField* OpenScrollable(int32_t flags) {
+        GraphicsSettings().threeDLook = true;
+        texts = {"Tens"};
+        FillList(12);
+        RepeatingRowField* rows = BuildOverList(flags, BothBands, ScreenLayout());
+        if (rows == nullptr)
+            return nullptr;
+        rows->m_horizontalScrollBar = 1;
+        rows->SetRect(Rect::Make(11, 11, 231, 211));
+        window->m_port.m_backColour = 0xFF00000F;
+        window->Realise();
+        native->BringToFront(true);
+        m_display.Pump();
+        return rows;
+    }
 };
 
 TEST_F(RepeatingRowScreens, BandsRulesAndRowsOfTheListInBothLooks) {
@@ -107,17 +124,8 @@ namespace {
 // Scrolled sideways by 40 pixels: the first column and its rule stay, the
 // other columns and the heading move under them.
 TEST_F(RepeatingRowScreens, AFrozenFirstColumnStaysWhileTheOthersScroll) {
-    GraphicsSettings().threeDLook = true;
-    texts = {"Tens"};
-    FillList(12);
-    RepeatingRowField* rows = BuildOverList(RowFlagFrozenFirstColumn, BothBands, ScreenLayout());
+    RepeatingRowField* rows = OpenScrollable(RowFlagFrozenFirstColumn);
     ASSERT_NE(rows, nullptr);
-    rows->m_horizontalScrollBar = 1;
-    rows->SetRect(Rect::Make(11, 11, 231, 211));
-    window->m_port.m_backColour = 0xFF00000F;
-    window->Realise();
-    native->BringToFront(true);
-    m_display.Pump();
     rows->FirstScrollView()->ScrollTo(40, 1, true, false, false);
     m_display.Pump();
     EXPECT_EQ(rows->HorizontalPosition(), 40);
@@ -170,20 +178,11 @@ std::vector<uint32_t> ScreenPixels(int left, int top, int width, int height) {
 // makes: rules, separators, the frame's edges and a frozen first column
 // included.
 TEST_F(RepeatingRowScreens, ScrollingSidewaysStepByStepPaintsWhatAWholeRepaintDoes) {
-    GraphicsSettings().threeDLook = true;
-    texts = {"Tens"};
     for (bool frozen : {false, true}) {
         SCOPED_TRACE(frozen ? "frozen first column" : "all columns scroll");
         builder->Iterator().DeleteAllObjects();
-        FillList(12);
-        RepeatingRowField* rows =
-            BuildOverList(frozen ? RowFlagFrozenFirstColumn : 0, BothBands, ScreenLayout());
+        RepeatingRowField* rows = OpenScrollable(frozen ? RowFlagFrozenFirstColumn : 0);
         ASSERT_NE(rows, nullptr);
-        rows->m_horizontalScrollBar = 1;
-        rows->SetRect(Rect::Make(11, 11, 231, 211));
-        window->m_port.m_backColour = 0xFF00000F;
-        window->Realise();
-        native->BringToFront(true);
         window->Invalidate(true, true);
         m_display.Pump();
         rows->SetCurrentLine(3, true);
