@@ -128,13 +128,19 @@ void RepeatingRowField::SyncCurrentChild(bool focus) {
         if (!IsFocusableOnLine(child, line, false) &&
             (!NextCell(found, line, false, true) || line != CurrentLine()))
             found = nullptr;
-        if (found != nullptr && found != this)
-            Post(QueueEntryMethods, NewCellEvent(EventGoToCell, found, nullptr, line));
+        if (found != nullptr && found != this) {
+            std::unique_ptr<EventObject> go = NewCellEvent(EventGoToCell, found, nullptr, line);
+            go->SetPoint(m_lastClickPoint);
+            Post(QueueEntryMethods, std::move(go));
+        }
     }
     if (!focus)
         return;
     if (m_cellChild != nullptr && m_cellChild->m_kindCode == ObjectKindTextEdit)
         m_cellChild->NotifyTyping();
+    else if (m_cellChild != nullptr && m_cellChild->m_kindCode == ObjectKindComboEntry)
+        if (auto* combo = dynamic_cast<ComboControl*>(m_cellChild); combo != nullptr && combo->EntryPart())
+            combo->EntryPart()->NotifyTyping();
     MoveFocusToChild(CellChild(), false);
 }
 
@@ -327,6 +333,19 @@ void RepeatingRowField::HandleEvent(PendingAction& action, ActionResult& result)
     if (target != nullptr && target != this && target->m_parent != this)
         target = nullptr;
     switch (type) {
+    case EventClickOnField:
+    case EventDoubleClickOnField:
+    case EventMnemonic:
+    case EventNcClickOnWindow:
+    case EventNcDoubleClickOnWindow:
+    case EventActivateWindow:
+    case EventClickInWindow:
+    case EventDoubleClickInWindow:
+        // A click elsewhere: a dropped combo cell the click left closes.
+        if (type != EventMnemonic && type != EventActivateWindow)
+            m_lastClickPoint = event->GetPoint();
+        PopupChildAtPoint(m_lastClickPoint);
+        break;
     case EventRowsInvalidated:
         if (m_rowsPending)
             FlushPendingRows();
@@ -438,16 +457,16 @@ void RepeatingRowField::HandleEvent(PendingAction& action, ActionResult& result)
         VisualObject* child = CellChild();
         int32_t line = InRows(child) ? CurrentLine() : 0;
         if (!KeyCode{event->Value2()}.HasControl() && NextCell(child, line, backward, false)) {
-            if (child == this) {
-                result.Replace(NewCellEvent(EventGoToRowField, this, event, 0));
-                return;
-            }
-            if (InRows(child) && line != CurrentLine()) {
+            if (InRows(child) && child != this && line != CurrentLine()) {
                 SetCurrentLine(line, true);
                 m_lineMoved = 1;
                 SelectCellChild(m_cellChild, true);
             }
-            result.Replace(NewCellEvent(EventGoToCell, child, event, line));
+            // The move carries the last click point.
+            std::unique_ptr<EventObject> go =
+                NewCellEvent(child == this ? EventGoToRowField : EventGoToCell, child, event, child == this ? 0 : line);
+            go->SetPoint(m_lastClickPoint);
+            result.Replace(std::move(go));
             return;
         }
         // No stop left in the field: the window goes on to its next (or

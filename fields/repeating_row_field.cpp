@@ -510,10 +510,15 @@ void RepeatingRowField::GetScrollBarRect(Rect& rect, bool vertical, bool otherBa
     VisualObject::GetScrollBarRect(rect, vertical, otherBar);
     if (!m_fromClass || !vertical || (!m_titleShown && !m_headingShown))
         return;
-    // The vertical bar runs beside the rows only.
-    Rect title, heading, rows;
-    ComputeBands(m_rect, title, heading, rows);
-    rect.top = std::max(rect.top, rows.top);
+    // The vertical bar runs beside the rows only, below the separator of
+    // the band above them (drawn as PaintSelf draws it).
+    const int16_t insetY = m_port.m_pen.height;
+    int32_t below = 0;
+    if (m_headingShown)
+        below = m_rect.top + insetY + m_headingEnd - (m_titleShown ? 0 : m_titleEnd) + m_headingPen.height;
+    else
+        below = m_rect.top + insetY + m_titleEnd + m_titlePen.height;
+    rect.top = std::max<int16_t>(rect.top, Small(below));
 }
 
 void RepeatingRowField::RuleIndexesAt(int32_t bandMask, int16_t x, int16_t y, int16_t& row,
@@ -695,7 +700,10 @@ void RepeatingRowField::ScrollContents(const ViewCursor& cursor, Rect piece, int
     Rect above = clip, below = clip;
     above.bottom = above.top;
     below.top = below.bottom;
-    if (verticalSteps != 0 && kind == RowBandRows) {
+    // A sideways scroll leaves them in place, but what lies over them (a
+    // scroll bar beside the rows redrawn at its new position) is painted
+    // again below them as a whole repaint would.
+    if ((verticalSteps != 0 || horizontalSteps != 0) && kind == RowBandRows) {
         const int16_t frame = std::max<int16_t>(1, m_port.m_pen.height);
         const int16_t band = m_headingShown ? m_headingPen.height : m_titleShown ? m_titlePen.height : frame;
         above.bottom = Small(std::min<int32_t>(clip.bottom, clip.top + std::max<int16_t>(1, band)));
@@ -713,7 +721,10 @@ void RepeatingRowField::ScrollContents(const ViewCursor& cursor, Rect piece, int
                 m_port.InvalidateRect(edge);
         }
     };
-    if (!m_frozenFirstColumn || m_columnRules.empty() || horizontalSteps == 0) {
+    // The first column stays only in a view whose band its rule is drawn
+    // in (its cells elsewhere belong to the next rule of their band).
+    if (!m_frozenFirstColumn || m_columnRules.empty() || horizontalSteps == 0 ||
+        (m_columnRules.front().bandMask & kind) == 0) {
         VisualObject::ScrollContents(cursor, piece, horizontalSteps, verticalSteps);
         drawEdgesAgain();
         return;

@@ -37,6 +37,7 @@ class ActionResult;
 class MemoryBlock;
 struct FieldType;
 class ClassObjectIterator;
+class ComboControl;
 class PropertyApplier;
 class PendingAction;
 class Region;
@@ -457,6 +458,26 @@ public:
     void MoveColumnRule(int32_t number, int16_t distance);
     void MoveRowRule(int32_t number, int16_t distance);
 
+    // --- A combo cell and scrolling a cell into view (repeating_row_popup.cpp) ---
+    // The point of the last press on the field, or of the last click the
+    // field heard of (window coordinates).
+    Point LastClickPoint() const { return m_lastClickPoint; }
+    // A combo current cell (1030 or 1034) with its list dropped keeps it
+    // while the point lies in the cell's area on the current line (the
+    // list's included) and closes it once the point has left; true when it
+    // closed.
+    bool PopupChildAtPoint(Point point);
+    // The window's children have painted: a combo current cell is painted
+    // again in every piece of its band's view that meets the update
+    // rectangle, so that its list lies over the rows.
+    void PaintPopupChild(const ViewCursor& cursor, Rect update) override;
+    // Scrolls the row view so that a child's horizontal range (band
+    // coordinates) shows and, vertically, the child (pane mode) or the
+    // current line (a row child): title-band children, those below the rows
+    // and those of the frozen first column never scroll (false); true when
+    // the view moved.
+    bool ScrollChildIntoView(VisualObject& child, int32_t left, int32_t right) override;
+
     // --- Row invalidation ---
     // Adds a rectangle (window coordinates) to the rows waiting to be
     // repainted; the first one posts one event 85 for the field to the
@@ -502,6 +523,11 @@ public:
     void ChildRuleIndexes(const VisualObject* child, int16_t& row, int16_t& column) const;
 
 private:
+    // The current child when it is a combo.
+    ComboControl* PopupCell() const;
+    // Whether a point (window coordinates) lies in a child's area as its
+    // band's view shows it (a row child on the current line).
+    bool CellAreaHolds(VisualObject& child, Point point);
     // Asks the children of a band (the first one, then from the last child
     // back) whose piece in the view holds the point, each visible on the
     // line (0: no line) with that line's visibility applied; the first
@@ -617,4 +643,5 @@ private:
     VisualObject* m_targetChild = nullptr;
     int32_t m_targetLine = 0;
     uint8_t m_lineMoved = 0;
+    Point m_lastClickPoint{0, 0};
 };

@@ -144,8 +144,14 @@ void RepeatingRowField::SetCurrentChild(VisualObject* child) {
     // The rows' vertical position is a line number, not the child's place
     // in its band: a row child shows by its line showing, and the heading
     // and title children keep the view where it is.
+    // Neither do the title band, the objects below the rows and the frozen
+    // first column scroll sideways.
+    const int32_t band = child != nullptr ? child->m_rowFlags & RowBandMaskBits : 0;
+    const bool fixed = child != nullptr && child->m_parent == this &&
+                       (band == RowBandTitle || band == RowBandBelow || (child->m_rowFlags & RowBandFrozen) != 0);
     {
         ScopedValue<uint8_t> keepLine(m_verticalScrollable, uint8_t{0});
+        ScopedValue<uint8_t> keepSideways(m_horizontalScrollable, fixed ? uint8_t{0} : m_horizontalScrollable);
         ContainerObject::SetCurrentChild(child);
     }
     if (InRows(child) && CurrentLine() > 0)

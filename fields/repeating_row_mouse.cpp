@@ -116,6 +116,12 @@ void RepeatingRowField::UpdateCellCursor(const ViewCursor& cursor, int32_t kind,
 
 void RepeatingRowField::TrackMouse(int16_t phase, Point point, int32_t column, int32_t row, uint32_t keys,
                                    bool doubleClick, ActionResult& result) {
+    if (m_fromClass && (phase == TrackPressed || phase == TrackPressedExtending)) {
+        m_lastClickPoint = point;
+        // A press outside a dropped combo cell closes its list; one inside
+        // it is the combo's.
+        PopupChildAtPoint(point);
+    }
     if (m_fromClass && (m_draggedColumnRule != 0 || m_draggedRowRule != 0) &&
         (phase == TrackPressed || phase == TrackPressedExtending)) {
         ViewCursor cursor;

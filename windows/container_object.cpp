@@ -427,6 +427,10 @@ void ContainerObject::PaintChildren(const ViewCursor& cursor, Rect update) {
     // inside a child container is that container's to paint.
     if (m_currentChild != nullptr && m_currentChild->m_parent == this)
         paint(m_currentChild);
+    // Pop-up parts of a repeating-row field's cells lie over everything.
+    for (VisualObject* child = m_firstChild; child != nullptr; child = child->m_nextSibling)
+        if (child->m_kindCode == ObjectKindRepeatingRows && child->IsVisible())
+            child->PaintPopupChild(cursor, update);
 }
 
 void ContainerObject::FlushPendingRedraw() {

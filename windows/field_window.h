@@ -54,6 +54,13 @@ public:
     // meanwhile is left alone). A window without lists keeps nothing.
     virtual void KeepListLine(const VisualObject& /*cell*/) {}
     virtual void PutBackListLine() {}
+    // The live state byte (property 508) of the field of the window read
+    // last.
+    uint8_t LastStateByte() const { return m_lastStateByte; }
+    void SetLastStateByte(uint8_t state) { m_lastStateByte = state; }
+
+private:
+    uint8_t m_lastStateByte = 0;
 };
 
 // The window of the object's top-level ancestor (the object itself when it

@@ -29,6 +29,7 @@
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_services.h"
 #include "windows/class_properties.h"
+#include "windows/field_window.h"
 #include "windows/object_descriptor.h"
 #include "windows/toolbar_panel.h"
 #include "windows/toolbar_part.h"
@@ -646,6 +647,9 @@ int16_t AnswerLiveStateByte(VisualObject* field, NotationItem* item, int16_t p, 
         return Base(item, p, c, d, record, result);
     if (c == RequestRead) {
         result.SetConstantOrInteger(FirstLiveStateConstant, LastLiveStateConstant, field->m_stateByte);
+        // The window keeps the state read last.
+        if (FieldWindow* window = FindFieldWindow(*field))
+            window->SetLastStateByte(field->m_stateByte);
         return 0;
     }
     int32_t state = 0;

@@ -107,6 +107,17 @@ void AddLine(Stroke& stroke, POINT a, POINT b, int width, int style) {
     int error = dx - dy;
     int x = a.x, y = a.y;
     int steps = std::max(dx, dy);
+    // A solid straight line across or down is one rectangle: the union of
+    // the squares the steps below would give.
+    if (!total && steps > 0 && (dx == 0 || dy == 0)) {
+        const int lastX = b.x - (dx == 0 ? 0 : sx), lastY = b.y - (dy == 0 ? 0 : sy);
+        const int left = std::min(x, lastX), top = std::min(y, lastY);
+        stroke.on.push_back(cairo_rectangle_int_t{left - half, top - half, std::abs(lastX - x) + width,
+                                                  std::abs(lastY - y) + width});
+        return;
+    }
+    if (!total)
+        stroke.on.reserve(stroke.on.size() + static_cast<size_t>(steps));
     for (int i = 0; i < steps; ++i) {
         bool drawn = true;
         if (total) {

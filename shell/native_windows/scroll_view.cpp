@@ -328,6 +328,13 @@ void ScrollView::ScrollIntoView(int32_t left, int32_t top, int32_t right, int32_
     int32_t pStepH = StepOf(*parent, false), pStepV = StepOf(*parent, true);
     auto toParentH = [&](int32_t unit) { return (m_rect.left + (unit - m_offset[0]) * hStep) / pStepH; };
     auto toParentV = [&](int32_t unit) { return (m_rect.top + (unit - m_offset[1]) * vStep) / pStepV; };
+    // A parent that places its children itself (a repeating-row field's
+    // bands) scrolls them its own way.
+    if (parent->m_kindCode == ObjectKindRepeatingRows) {
+        parent->ScrollChildIntoView(owner, left == KeepScrollPosition ? KeepScrollPosition : toParentH(left),
+                                    left == KeepScrollPosition ? 0 : toParentH(right));
+        return;
+    }
     parentView->ScrollIntoView(left == KeepScrollPosition ? KeepScrollPosition : toParentH(left),
                                toParentV(top), left == KeepScrollPosition ? 0 : toParentH(right),
                                toParentV(bottom), climb);

@@ -195,6 +195,17 @@ public:
         BuildClipRegion(region, ClipRegionScrolled);
     }
     virtual void DrawChildMarker(bool) {}
+    // A child that shows pop-up parts of its own children over its other
+    // contents (a repeating-row field's combo cell) paints them again once
+    // its parent's children have painted; nothing here.
+    virtual void PaintPopupChild(const ViewCursor& /*cursor*/, Rect /*update*/) {}
+    // A child's view asks its parent to scroll a horizontal range of the
+    // child (the parent's units) into view: an object that places its
+    // children itself answers (true when it scrolled); false here, and the
+    // parent's own view scrolls.
+    virtual bool ScrollChildIntoView(VisualObject& /*child*/, int32_t /*left*/, int32_t /*right*/) {
+        return false;
+    }
     // The object's contents for one piece of one of its views (positions
     // h and v in scroll units, the piece in window coordinates), the port
     // clipped to the clip; an object without views of its own paints its

@@ -57,6 +57,14 @@ inline Layout SampleLayout() {
     return layout;
 }
 
+// The sample layout without its row rule in the row band, so that the
+// cells are a whole row high.
+inline Layout CellLayout() {
+    Layout layout = SampleLayout();
+    layout.rows.erase(layout.rows.begin());
+    return layout;
+}
+
 inline std::string AsText(const std::vector<uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
@@ -104,11 +112,16 @@ protected:
                 builder->TypedText(14, texts[nextText - 1]);
         }
         // The field's index may have moved with the background objects.
+        return RowsFieldIndex();
+    }
+    // The index of the class's (last) repeating-row field; 0 without one.
+    int16_t RowsFieldIndex() {
         ClassObjectIterator& it = builder->Iterator();
+        int16_t found = 0;
         for (int32_t index = 1; index <= it.FieldCount(); ++index)
             if (it.SeekIndex(index) && it.IsRepeatingRowField())
-                return static_cast<int16_t>(index);
-        return 0;
+                found = static_cast<int16_t>(index);
+        return found;
     }
     RepeatingRowField* Build(int16_t index) {
         ClassObjectIterator& it = builder->Iterator();

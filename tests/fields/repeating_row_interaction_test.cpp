@@ -39,17 +39,11 @@
 namespace {
 
 using repeating_row_test::BothBands;
+using repeating_row_test::CellLayout;
 using repeating_row_test::SampleLayout;
 
 constexpr int16_t SecondCell = 5;
 
-// The sample layout without its row rule in the row band, so that the
-// cells are a whole row high.
-repeating_row_test::Layout CellLayout() {
-    repeating_row_test::Layout layout = SampleLayout();
-    layout.rows.erase(layout.rows.begin());
-    return layout;
-}
 
 class RepeatingRowInteraction : public repeating_row_test::RowsOverListTest {
 protected:
@@ -845,12 +839,7 @@ protected:
             builder->Column(ObjectColumnContainer, field);
             builder->Variable(choice);
         }
-        ClassObjectIterator& it = builder->Iterator();
-        int16_t index = 0;
-        for (int32_t n = 1; n <= it.FieldCount(); ++n)
-            if (it.SeekIndex(n) && it.IsRepeatingRowField())
-                index = static_cast<int16_t>(n);
-        RepeatingRowField* rows = Build(index);
+        RepeatingRowField* rows = Build(RowsFieldIndex());
         if (rows == nullptr)
             return nullptr;
         rows->Binding().SetDataName(Variable(repeating_row_test::RowListVariable));

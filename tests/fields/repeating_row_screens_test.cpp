@@ -5,6 +5,8 @@
 // and one line's overrides (a red amount, a hidden cell).
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "library/manage/colours.h"
 #include "platform/draw/drawing.h"
 #include "platform/gui/painting.h"
@@ -44,6 +46,23 @@ protected:
         GetWindowRect(native->m_window, &frame);
         reference_picture::ExpectScreenMatches(name, frame.left, frame.top, frame.left + 340, frame.top + 240,
                                                20);
+    }
+    // The field over 12 lines, 220 by 200 with a horizontal scroll bar,
+    // shown in the 3-D look.
+    RepeatingRowField* OpenScrollable(int32_t flags) {
+        GraphicsSettings().threeDLook = true;
+        texts = {"Tens"};
+        FillList(12);
+        RepeatingRowField* rows = BuildOverList(flags, BothBands, ScreenLayout());
+        if (rows == nullptr)
+            return nullptr;
+        rows->m_horizontalScrollBar = 1;
+        rows->SetRect(Rect::Make(11, 11, 231, 211));
+        window->m_port.m_backColour = 0xFF00000F;
+        window->Realise();
+        native->BringToFront(true);
+        m_display.Pump();
+        return rows;
     }
 };
 
@@ -105,17 +124,8 @@ namespace {
 // Scrolled sideways by 40 pixels: the first column and its rule stay, the
 // other columns and the heading move under them.
 TEST_F(RepeatingRowScreens, AFrozenFirstColumnStaysWhileTheOthersScroll) {
-    GraphicsSettings().threeDLook = true;
-    texts = {"Tens"};
-    FillList(12);
-    RepeatingRowField* rows = BuildOverList(RowFlagFrozenFirstColumn, BothBands, ScreenLayout());
+    RepeatingRowField* rows = OpenScrollable(RowFlagFrozenFirstColumn);
     ASSERT_NE(rows, nullptr);
-    rows->m_horizontalScrollBar = 1;
-    rows->SetRect(Rect::Make(11, 11, 231, 211));
-    window->m_port.m_backColour = 0xFF00000F;
-    window->Realise();
-    native->BringToFront(true);
-    m_display.Pump();
     rows->FirstScrollView()->ScrollTo(40, 1, true, false, false);
     m_display.Pump();
     EXPECT_EQ(rows->HorizontalPosition(), 40);
@@ -147,6 +157,60 @@ TEST_F(RepeatingRowScreens, APaneShowsItsChildrenOnce) {
     m_display.Pump();
     EXPECT_EQ(rows->LineCount(), 0);
     Expect("repeating_rows_pane");
+}
+
+} // namespace
+
+namespace {
+
+// The pixels of the screen from left, top, width by height.
+std::vector<uint32_t> ScreenPixels(int left, int top, int width, int height) {
+    std::vector<uint32_t> pixels;
+    pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x)
+            pixels.push_back(platform::ScreenPixel(x, y) & 0xFFFFFF);
+    return pixels;
+}
+
+// Scrolled sideways a few steps at a time, the moved pixels and the strips
+// drawn anew beside them make the picture a whole repaint at the new place
+// makes: rules, separators, the frame's edges and a frozen first column
+// included.
+TEST_F(RepeatingRowScreens, ScrollingSidewaysStepByStepPaintsWhatAWholeRepaintDoes) {
+    for (bool frozen : {false, true}) {
+        SCOPED_TRACE(frozen ? "frozen first column" : "all columns scroll");
+        builder->Iterator().DeleteAllObjects();
+        RepeatingRowField* rows = OpenScrollable(frozen ? RowFlagFrozenFirstColumn : 0);
+        ASSERT_NE(rows, nullptr);
+        window->Invalidate(true, true);
+        m_display.Pump();
+        rows->SetCurrentLine(3, true);
+        m_display.Pump();
+        for (int32_t at : {6, 14, 26, 40, 32}) {
+            rows->FirstScrollView()->ScrollTo(at, 1, true, false, false);
+            m_display.Pump();
+        }
+        EXPECT_EQ(rows->HorizontalPosition(), 32);
+        RECT frame{};
+        GetWindowRect(native->m_window, &frame);
+        const std::vector<uint32_t> scrolled = ScreenPixels(frame.left, frame.top, 260, 240);
+        window->Invalidate(true, true);
+        m_display.Pump();
+        const std::vector<uint32_t> repainted = ScreenPixels(frame.left, frame.top, 260, 240);
+        ASSERT_EQ(scrolled.size(), repainted.size());
+        int differing = 0;
+        int firstX = -1, firstY = -1;
+        for (size_t i = 0; i < scrolled.size(); ++i)
+            if (scrolled[i] != repainted[i]) {
+                if (differing++ == 0) {
+                    firstX = static_cast<int>(i % 260);
+                    firstY = static_cast<int>(i / 260);
+                }
+            }
+        EXPECT_EQ(differing, 0) << "first at " << firstX << "," << firstY;
+        delete rows;
+    }
 }
 
 } // namespace

@@ -987,6 +987,8 @@ TEST_F(WindowInstanceItemsTest, AFieldKeepsItsLiveStateAndOnlyARepeatingRowField
         EXPECT_EQ(assignState(c.field, c.constant), c.answer) << c.constant;
         EXPECT_EQ(state(c.field), c.after) << c.constant;
         EXPECT_EQ((c.field == plain ? livePlain : liveCell)->m_stateByte, c.after) << c.constant;
+        // The read left the state in the window's last-state byte.
+        EXPECT_EQ(window->LastStateByte(), c.after) << c.constant;
     }
     IntegerValue seven(7);
     EXPECT_EQ(Integer(plain, FieldPropertyLiveState, PropertyAssign, {&seven}), 0);

@@ -1,0 +1,105 @@
+// A combo as the current cell of a repeating-row field: its dropped list
+// lies over the rows below its line, so the field closes it when a click
+// lands outside it and paints it again over whatever was painted after
+// the rows. And the scrolling of a cell into view, which knows that the
+// title band, the objects below the rows and the frozen first column never
+// scroll.
+#include "core/memory/scoped_value.h"
+#include "fields/combo_control.h"
+#include "fields/repeating_row_field.h"
+#include "shell/native_windows/scroll_view.h"
+#include "shell/native_windows/view_cursor.h"
+
+namespace {
+
+// The view kind of a piece of the field: its view's row mask (the rows'
+// without a view of its own).
+int32_t ViewKind(const ViewCursor& cursor) {
+    return cursor.own != nullptr ? cursor.own->m_rowMask : RowBandRows;
+}
+
+} // namespace
+
+ComboControl* RepeatingRowField::PopupCell() const {
+    if (!m_fromClass || m_cellChild == nullptr || m_cellChild->m_parent != this)
+        return nullptr;
+    if (m_cellChild->m_kindCode != ObjectKindComboBox && m_cellChild->m_kindCode != ObjectKindComboEntry)
+        return nullptr;
+    return dynamic_cast<ComboControl*>(m_cellChild);
+}
+
+bool RepeatingRowField::CellAreaHolds(VisualObject& child, Point point) {
+    const int32_t band = child.m_rowFlags & RowBandMaskBits;
+    ViewCursor cursor;
+    int32_t horizontal = 0, vertical = 0;
+    Rect piece;
+    while (NextVisiblePiece(cursor, horizontal, vertical, piece)) {
+        if ((ViewKind(cursor) & band) == 0 || !piece.ContainsPoint(point))
+            continue;
+        ViewCursor childCursor;
+        StartPieceCursor(child, cursor, childCursor);
+        int32_t h = 0, v = 0;
+        Rect childPiece, clip;
+        // The child's whole place in the piece: a dropped list reaches past
+        // the cell it is clipped to while closed.
+        if (ScrollView::ComputePieceRect(childCursor, h, v, childPiece, clip) && childPiece.Intersect(piece) &&
+            childPiece.ContainsPoint(point))
+            return true;
+    }
+    return false;
+}
+
+bool RepeatingRowField::PopupChildAtPoint(Point point) {
+    ComboControl* combo = PopupCell();
+    if (combo == nullptr || !combo->IsDropped())
+        return false;
+    if (CellAreaHolds(*combo, point))
+        return false;
+    combo->SetDropped(false);
+    return true;
+}
+
+void RepeatingRowField::PaintPopupChild(const ViewCursor& /*cursor*/, Rect update) {
+    ComboControl* combo = PopupCell();
+    if (combo == nullptr || !combo->IsVisible() || !IsVisible())
+        return;
+    const int32_t band = combo->m_rowFlags & RowBandMaskBits;
+    ViewCursor own;
+    int32_t horizontal = 0, vertical = 0;
+    Rect piece;
+    while (NextVisiblePiece(own, horizontal, vertical, piece)) {
+        Rect shown = piece;
+        if ((ViewKind(own) & band) == 0 || !shown.Intersect(update))
+            continue;
+        PaintBandChild(own, combo, shown);
+    }
+}
+
+bool RepeatingRowField::ScrollChildIntoView(VisualObject& child, int32_t left, int32_t right) {
+    if (!m_fromClass || child.m_parent != this)
+        return false;
+    const int32_t band = child.m_rowFlags & RowBandMaskBits;
+    if (band == RowBandTitle || band == RowBandBelow || (child.m_rowFlags & RowBandFrozen) != 0)
+        return false;
+    // The heading scrolls sideways with the rows: the row view moves for
+    // both.
+    ScrollView* view = PrimaryScrollView();
+    if (view == nullptr || !IsShowing())
+        return false;
+    const int32_t beforeH = view->Offset(false), beforeV = view->Offset(true);
+    int32_t top = beforeV, bottom = beforeV;
+    if (m_pane) {
+        top = child.m_requestedRect.top;
+        bottom = child.m_requestedRect.bottom;
+    } else if (band == RowBandRows && CurrentLine() > 0) {
+        top = CurrentLine();
+        bottom = CurrentLine() + 1;
+    }
+    {
+        // The row view's vertical units are lines outside pane mode; a
+        // heading child leaves them where they are.
+        ScopedValue<uint8_t> keep(m_verticalScrollable, band == RowBandHeading ? uint8_t{0} : m_verticalScrollable);
+        view->ScrollIntoView(m_horizontalScrollable ? left : KeepScrollPosition, top, right, bottom, false);
+    }
+    return view->Offset(false) != beforeH || view->Offset(true) != beforeV;
+}
