@@ -129,11 +129,12 @@ void ToolbarPanel::BuildControls() {
 }
 
 Point ToolbarPanel::PartOrigin() const {
-    if (m_currentPart == nullptr || !m_currentPart->IsWindowPart())
+    if (m_currentPart == nullptr || !m_currentPart->IsWindowPart() || m_currentPart->m_parent == nullptr)
         return Point{0, 0};
-    Rect part;
+    Rect part, window;
     m_currentPart->GetRect(part);
-    return Point{part.left, part.top};
+    m_currentPart->m_parent->GetRect(window);
+    return Point{static_cast<int16_t>(part.left - window.left), static_cast<int16_t>(part.top - window.top)};
 }
 
 Rect ToolbarPanel::Extent(int16_t side) const {
