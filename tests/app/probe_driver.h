@@ -18,6 +18,22 @@ inline void Pause(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+// The part of the picture width by height from left, top; empty when the
+// picture does not hold it all.
+inline Picture CropPicture(const Picture& picture, int left, int top, int width, int height) {
+    Picture part;
+    if (left < 0 || top < 0 || left + width > picture.width || top + height > picture.height)
+        return part;
+    part.width = width;
+    part.height = height;
+    part.pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            part.pixels[static_cast<size_t>(y) * width + x] =
+                picture.pixels[static_cast<size_t>(top + y) * picture.width + left + x];
+    return part;
+}
+
 // A point of the main window, from its top left corner.
 struct Place {
     int x;

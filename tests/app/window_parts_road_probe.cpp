@@ -63,17 +63,7 @@ constexpr Place MarkLine{75, 77};
 constexpr int WindowPartLeft = 30, WindowPartTop = 24, WindowPartWidth = 410, WindowPartHeight = 290;
 
 Picture WindowPart(const Picture& picture) {
-    Picture part;
-    if (picture.width < WindowPartLeft + WindowPartWidth || picture.height < WindowPartTop + WindowPartHeight)
-        return part;
-    part.width = WindowPartWidth;
-    part.height = WindowPartHeight;
-    part.pixels.resize(static_cast<size_t>(part.width) * part.height);
-    for (int y = 0; y < part.height; ++y)
-        for (int x = 0; x < part.width; ++x)
-            part.pixels[static_cast<size_t>(y) * part.width + x] =
-                picture.pixels[static_cast<size_t>(WindowPartTop + y) * picture.width + WindowPartLeft + x];
-    return part;
+    return CropPicture(picture, WindowPartLeft, WindowPartTop, WindowPartWidth, WindowPartHeight);
 }
 
 } // namespace
