@@ -9,6 +9,9 @@
 #include <string>
 
 #include "core/host/action_queue.h"
+#include "core/host/program_menus.h"
+#include "shell/native_windows/installed_menus.h"
+#include "core/text/key_code.h"
 #include "core/host/action_result.h"
 #include "shell/native_windows/window_message_action.h"
 #include "shell/native_windows/current_objects.h"
@@ -505,6 +508,48 @@ TEST_F(WindowPartsClassTest, APressOnTheMenuBarIsTheWindowsOwnWhileAFieldIsCurre
         }
     }
     SetCurrentField(nullptr);
+    CloseAllWindows();
+    m_display.Pump();
+}
+
+// A key without Alt that is the shortcut of a line of one of the bar's
+// menus makes the bar the key's target, and the key gives that line's
+// command; a disabled title's lines, and a key no line has, give nothing.
+TEST_F(WindowPartsClassTest, AShortcutWithoutAltRunsTheLineOfATitlesMenu) {
+    ClassObjectIterator& it = *m_iterator;
+    ClassDefinition::SetWindowRect(it, 20 | (20u << 16), 420 | (260u << 16));
+    SetClassOption19Bit1(it, true);
+    ASSERT_NO_FATAL_FAILURE(SetMenuLines({"*102", "*104"}));
+    it.Save(true);
+    m_iterator.reset();
+    SetCommandStateSource(AllAvailable);
+    auto* window = new WindowInstance(m_library, m_class, true, nullptr);
+    m_display.Pump();
+    auto* bar = static_cast<WindowMenuBar*>(window->m_menuBarPart);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->TitleCount(), 2);
+    const uint32_t key = KeyControlBit | KeyCharacterBit | 'J';
+    MenuRef second;
+    ASSERT_TRUE(second.Find(104));
+    ASSERT_NE(InstalledMenus().AddLine(second.Instance(), 777, String255("Jump"), key, true, false, false), 0);
+    auto commandOf = [&](uint32_t pressed) {
+        WindowMessageAction message(WindowEventKey, window->m_nativeWindow, Point{0, 0}, pressed);
+        ActionResult result;
+        bar->HandleEvent(message, result);
+        auto* command = dynamic_cast<CommandAction*>(result.Action());
+        return command != nullptr ? command->Command() : 0;
+    };
+    EXPECT_EQ(bar->FindKeyTarget(key), bar);
+    EXPECT_EQ(commandOf(key), 777);
+    const uint32_t other = KeyCharacterBit | 'z';
+    EXPECT_EQ(bar->FindKeyTarget(other), nullptr);
+    EXPECT_EQ(commandOf(other), 0);
+    ASSERT_TRUE(bar->SetTitleFlag(2, false, false));
+    EXPECT_EQ(bar->FindKeyTarget(key), nullptr);
+    EXPECT_EQ(commandOf(key), 0);
+    InstalledMenus().RemoveLine(second.Instance(), 777);
+    second.Release();
+    SetCommandStateSource(nullptr);
     CloseAllWindows();
     m_display.Pump();
 }
