@@ -3,9 +3,11 @@
 // from the text files named "<number>-<name>.txt", the window class ENTRY
 // when texts in a folder ENTRY/ give its methods (its layout is the table of
 // tests/support/road_window_layout.h), the window class LINES when texts in
-// a folder LINES/ give its methods (tests/support/road_lines_layout.h), and
-// a report class for each layout
-// text "<name>.report" (its format is in report_layout.h).
+// a folder LINES/ give its methods (tests/support/road_lines_layout.h), a
+// menu class NAME for each folder menus/NAME/ of texts (its method 0 the
+// construction method and title, each other one a line), and a report
+// class for each layout text "<name>.report" (its format is in
+// report_layout.h).
 //
 //   make_example_library <resource library> <folder> <library file> <text>...
 //
@@ -13,6 +15,7 @@
 // a block that is not closed or closes none, or a layout line the reader
 // cannot take stops the build with its message, told as
 // "<text>:<line>:[<column>:] <message>".
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -178,6 +181,13 @@ int main(int argc, char** argv) {
     std::vector<test_support::MethodText> linesMethods;
     std::vector<std::string> linesPaths;
     std::vector<std::string> layouts;
+    // The menu classes of folders menus/NAME/, in the order first named.
+    struct MenuClassTexts {
+        std::string name;
+        std::vector<test_support::MethodText> methods;
+        std::vector<std::string> paths;
+    };
+    std::vector<MenuClassTexts> menus;
     for (int i = 4; i < argc; ++i) {
         if (std::filesystem::path(argv[i]).extension() == ".report") {
             layouts.push_back(argv[i]);
@@ -189,6 +199,15 @@ int main(int argc, char** argv) {
             return 2;
         }
         std::string owner = std::filesystem::path(argv[i]).parent_path().filename().string();
+        if (std::filesystem::path(argv[i]).parent_path().parent_path().filename() == "menus") {
+            auto menu = std::find_if(menus.begin(), menus.end(),
+                                     [&](const MenuClassTexts& texts) { return texts.name == owner; });
+            if (menu == menus.end())
+                menu = menus.insert(menus.end(), MenuClassTexts{owner, {}, {}});
+            menu->methods.push_back(method);
+            menu->paths.push_back(argv[i]);
+            continue;
+        }
         bool entry = owner == test_support::RoadWindowClass;
         bool lines = owner == test_support::RoadLinesClass;
         (entry ? entryMethods : lines ? linesMethods : methods).push_back(method);
@@ -229,8 +248,20 @@ int main(int argc, char** argv) {
             if (error == 0)
                 error = test_support::BuildRoadLibrary(&library, methods, message, &failed, entryMethods,
                                                        &failedClass, linesMethods);
+            const std::vector<std::string>* menuPaths = nullptr;
+            for (const MenuClassTexts& menu : menus) {
+                if (error != 0)
+                    break;
+                int32_t item = 0;
+                failed = test_support::MethodTextError{};
+                error = test_support::AddMethodClass(&library, menu.name, ClassTypeMenu, menu.methods, item,
+                                                     message, &failed);
+                if (error != 0)
+                    menuPaths = &menu.paths;
+            }
             const std::vector<std::string>& failedPaths =
-                failedClass == test_support::RoadClass::Entry   ? entryPaths
+                menuPaths != nullptr                            ? *menuPaths
+                : failedClass == test_support::RoadClass::Entry ? entryPaths
                 : failedClass == test_support::RoadClass::Lines ? linesPaths
                                                                 : paths;
             if (error != 0 && failed.method >= 0 && failed.where.textLine > 0) {
@@ -263,6 +294,9 @@ int main(int argc, char** argv) {
                                     linesPaths)) {
                 result = 1;
             }
+            for (const MenuClassTexts& menu : menus)
+                if (result == 0 && !CheckBlocks(library, ClassItem(library, menu.name), menu.methods, menu.paths))
+                    result = 1;
             library.Close();
         }
         FreeCommandNameTables();

@@ -178,6 +178,9 @@ public:
     // container is going or its window changes).
     void EndToolbarDragFor();
     // A press offered to the parts: the menu bar, the toolbar, the strip.
+    // Whether the point lies on the menu bar or the strip part of a
+    // top-level container.
+    bool OnMenuBarOrStrip(Point point) const;
     bool OfferToWindowParts(Rect piece, Point point, uint32_t keys, bool doubleClick,
                             ActionResult& result) override;
     // The settings: the toolbar's side (low 7 bits) and large buttons (bit

@@ -20,7 +20,9 @@
 #include "shell/native_windows/window_layers.h"
 #include "shell/native_windows/window_message_action.h"
 #include "shell/native_windows/window_services.h"
+#include "windows/button_strip_part.h"
 #include "windows/container_object.h"
+#include "windows/window_parts.h"
 
 namespace {
 
@@ -524,13 +526,20 @@ void ContainerObject::HandleCloseRequest(PendingAction& action, ActionResult& re
 namespace {
 
 // The help bar names the object under the pointer while it shows and the
-// container's window is visible and holds the focus; null otherwise.
+// container's window is visible and holds the focus, or, while it is
+// hidden, for a window that is not floating whose button strip has a help
+// pane (the pane shows what the bar would); null otherwise.
 HelpBar* HelpBarReporting(const ContainerObject& container) {
     HelpBar* bar = ProgramState().application.helpBar();
-    if (bar == nullptr || !bar->IsShown())
+    if (bar == nullptr)
         return nullptr;
     const NativeWindow* window = container.m_nativeWindow;
     if (window == nullptr || window->m_window == nullptr || !platform::IsWindowVisible(window->m_window))
+        return nullptr;
+    const auto* strip = static_cast<const ButtonStripPart*>(container.m_stripPart);
+    if (strip != nullptr && strip->HelpPane() >= 1 && !window->IsInFloatingLayer())
+        return bar;
+    if (!bar->IsShown())
         return nullptr;
     platform::HWND focus = platform::GetFocus();
     if (focus != window->m_window && !platform::IsChild(window->m_window, focus))
@@ -576,6 +585,23 @@ void ContainerObject::HandlePointerMove(Point point, ActionResult& result) {
             MouseEnteredField(target, result);
     }
     result.SetHandled();
+}
+
+bool ContainerObject::OnMenuBarOrStrip(Point point) const {
+    if (m_parent != nullptr)
+        return false;
+    Rect rect;
+    if (m_menuBarPart != nullptr) {
+        GetPartRect(PartMenuBar, rect);
+        if (rect.ContainsPoint(point))
+            return true;
+    }
+    if (m_stripPart != nullptr) {
+        GetPartRect(PartButtonStrip, rect);
+        if (rect.ContainsPoint(point))
+            return true;
+    }
+    return false;
 }
 
 void ContainerObject::HandleMessage(WindowMessageAction& action, ActionResult& result) {
@@ -717,10 +743,18 @@ void ContainerObject::HandleMessage(WindowMessageAction& action, ActionResult& r
                 result.SetHandled();
                 break;
             }
-            if (target == this)
-                result.Replace(NewEvent(doubleClick ? EventDoubleClickOnObject : EventClickOnObject, nullptr,
-                                        point, keys.code));
-            else
+            if (target == this) {
+                auto event =
+                    NewEvent(doubleClick ? EventDoubleClickOnObject : EventClickOnObject, nullptr, point, keys.code);
+                // A press on the menu bar or the strip is the container's
+                // own (its tracking offers it to the part), not the current
+                // field's.
+                if (OnMenuBarOrStrip(point)) {
+                    event->SetTarget(this, true);
+                    event->SetDirect(true);
+                }
+                result.Replace(std::move(event));
+            } else
                 result.Replace(NewEvent(doubleClick ? EventDoubleClickOnField : EventClickOnField, target,
                                         point, keys.code));
         }

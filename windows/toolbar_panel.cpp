@@ -123,9 +123,32 @@ void ToolbarPanel::BuildControls() {
         if (!makes)
             continue;
         setup.ident = setup.design ? row : number;
-        ToolbarServices().makeControl(*this, item, setup, m_items->GetItemRect(side, row));
+        ToolbarServices().makeControl(*this, item, setup, ItemRect(side, row));
     }
     m_length = m_items->GetToolbarLength(side);
+}
+
+Point ToolbarPanel::PartOrigin() const {
+    if (m_currentPart == nullptr || !m_currentPart->IsWindowPart() || m_currentPart->m_parent == nullptr)
+        return Point{0, 0};
+    Rect part, window;
+    m_currentPart->GetRect(part);
+    m_currentPart->m_parent->GetRect(window);
+    return Point{static_cast<int16_t>(part.left - window.left), static_cast<int16_t>(part.top - window.top)};
+}
+
+Rect ToolbarPanel::Extent(int16_t side) const {
+    Rect extent = m_items->GetToolbarExtent(side);
+    Point origin = PartOrigin();
+    extent.Offset(origin.x, origin.y);
+    return extent;
+}
+
+Rect ToolbarPanel::ItemRect(int16_t side, int32_t row) const {
+    Rect rect = m_items->GetItemRect(side, row);
+    Point origin = PartOrigin();
+    rect.Offset(origin.x, origin.y);
+    return rect;
 }
 
 void ToolbarPanel::LayoutControls() {
@@ -137,7 +160,7 @@ void ToolbarPanel::LayoutControls() {
         ++row;
         while (m_design == 0 && row <= m_items->RowCount() && m_items->GetItemType(row) == ToolbarSeparator)
             ++row;
-        control->SetRect(m_items->GetItemRect(side, row));
+        control->SetRect(ItemRect(side, row));
         if (control->m_kindCode == ToolbarListFieldKind)
             control->SetVisible(!IsVerticalToolbarSide(side), true);
     }
@@ -159,7 +182,7 @@ int16_t ToolbarPanel::Rebuild(int16_t position) {
     m_port.InvalidateRect(area);
     BuildControls();
     int16_t side = m_currentPart != nullptr ? m_currentPart->Side() : ToolbarSideTop;
-    Rect extent = m_items->GetToolbarExtent(side);
+    Rect extent = Extent(side);
     int16_t next = position;
     if (position >= 0 && !IsFloating()) {
         if (IsVerticalToolbarSide(side)) {
@@ -336,6 +359,9 @@ void ToolbarPanel::RunItem(int32_t ident, const ToolbarMethodAddress& address) {
         m_pendingIdent = ident;
         auto event = std::make_unique<EventObject>(EventRelabelledMessage, ident, 0, this, m_nativeWindow);
         event->SetSubType(DeferredRunSubType);
+        // The event is the panel's own: it goes to the panel, not to the
+        // current field.
+        event->SetDirect(true);
         methods->PushFront(std::move(event));
         return;
     }

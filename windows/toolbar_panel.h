@@ -64,6 +64,13 @@ public:
 
     // Deletes the controls and builds them again from the list.
     void BuildControls();
+    // The extent and the item Rects for the side where the panel draws: a
+    // window's toolbar part shares its window's coordinates, so they move
+    // by the part's place in the window (below a menu bar, right of a
+    // ruler); in a part of its own window they lie from 0, 0.
+    Point PartOrigin() const;
+    Rect Extent(int16_t side) const;
+    Rect ItemRect(int16_t side, int32_t row) const;
     // Moves each control to its item's Rect for the current side; list
     // fields show only on horizontal docks and floating parts.
     void LayoutControls();

@@ -405,6 +405,16 @@ void WindowMenuBar::StepTarget(int32_t step) {
     CloseOpenMenu();
 }
 
+std::unique_ptr<PendingAction> WindowMenuBar::CommandOfKey(uint32_t key) {
+    for (int32_t n = 1; n <= m_count; ++n) {
+        if (!IsTitleEnabled(n) || !ParentAllows(n))
+            continue;
+        if (std::unique_ptr<PendingAction> action = m_titles[static_cast<size_t>(n - 1)].menu.HandleCommand(key))
+            return action;
+    }
+    return nullptr;
+}
+
 int32_t WindowMenuBar::TitleOfKey(uint32_t key) {
     KeyCode code{key};
     if (!code.IsCharacter())
@@ -475,8 +485,14 @@ void WindowMenuBar::HandleEvent(PendingAction& action, ActionResult& result) {
         result.SetHandled();
         return;
     }
-    if (m_storedDisabled != 0 || !code.HasAlt())
+    if (m_storedDisabled != 0)
         return;
+    if (!code.HasAlt()) {
+        // A shortcut of a line of one of the titles' menus.
+        if (std::unique_ptr<PendingAction> action = CommandOfKey(key))
+            result.Replace(std::move(action));
+        return;
+    }
     if (int32_t n = TitleOfKey(key)) {
         OpenTitle(n, result);
         if (!result.IsSet())
@@ -535,8 +551,10 @@ void WindowMenuBar::TrackMouse(int16_t phase, Point point, int32_t, int32_t, uin
 
 VisualObject* WindowMenuBar::FindKeyTarget(uint32_t key) {
     KeyCode code{key};
-    if (!code.HasAlt() || m_storedDisabled != 0)
+    if (m_storedDisabled != 0)
         return nullptr;
+    if (!code.HasAlt())
+        return CommandOfKey(key) != nullptr ? this : nullptr;
     return TitleOfKey(key) != 0 ? this : nullptr;
 }
 

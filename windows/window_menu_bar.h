@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "core/host/program_menus.h"
 #include "core/memory/counted_string.h"
@@ -143,6 +144,9 @@ private:
     // The first enabled title, allowed by the parent, whose first character
     // is the key's; 0 for none.
     int32_t TitleOfKey(uint32_t key);
+    // The action of the first line, over the titles the parent allows and
+    // that are enabled, whose shortcut is the key; null when none.
+    std::unique_ptr<PendingAction> CommandOfKey(uint32_t key);
     bool ParentAllows(int32_t n);
     void StepTarget(int32_t step);
     // Title from takes the place of title to, with its menu.

@@ -308,6 +308,7 @@ void InstallProgramMenuStandIns() {
     menus.popUp = [](uint16_t, platform::HWND, const platform::RECT&, int32_t, uint32_t) {
         return std::unique_ptr<PendingAction>();
     };
+    menus.handleCommand = [](uint16_t, uint32_t) { return std::unique_ptr<PendingAction>(); };
     menus.installedStandardMenus = [] { return std::vector<int16_t>(); };
 }
 

@@ -93,7 +93,7 @@ const char* FirstMissingProgramMenu() {
     return FirstMissing(m.find, m.findByClass, m.openBuiltIn, m.openNamed, m.findBuiltInWithCommand,
                         m.release, m.placeOnMenuBar, m.barPosition, m.rebuild, m.lineText, m.setTitle,
                         m.checkLine, m.isLineChecked, m.enableLine, m.isLineEnabled, m.popUp,
-                        m.installedStandardMenus);
+                        m.handleCommand, m.installedStandardMenus);
 }
 
 } // namespace

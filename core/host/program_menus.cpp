@@ -120,6 +120,12 @@ void MenuRef::EnableLine(int32_t command, bool enable) {
         ProgramMenus().enableLine(m_instance, command, enable);
 }
 
+std::unique_ptr<PendingAction> MenuRef::HandleCommand(uint32_t key) const {
+    if (m_instance == 0)
+        return nullptr;
+    return ProgramMenus().handleCommand(m_instance, key);
+}
+
 bool MenuRef::IsLineEnabled(int32_t command) const {
     return m_instance != 0 && ProgramMenus().isLineEnabled(m_instance, command);
 }

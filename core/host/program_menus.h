@@ -78,6 +78,9 @@ public:
     // the chosen line's action; null when nothing was chosen.
     std::unique_ptr<PendingAction> PopUp(platform::HWND window, const platform::RECT& anchor,
                                          int32_t highlighted, uint32_t modifiers) const;
+    // The action of the usable line of this menu or its submenus whose
+    // shortcut is the key; null when none has it.
+    std::unique_ptr<PendingAction> HandleCommand(uint32_t key) const;
 
     // Whether the reference names an instance, and its number.
     bool IsSet() const { return m_instance != 0; }
@@ -121,6 +124,8 @@ struct ProgramMenuServices {
                                            const platform::RECT& anchor, int32_t highlighted,
                                            uint32_t modifiers)>
         popUp{"ProgramMenus()", "popUp"};
+    Service<std::unique_ptr<PendingAction>(uint16_t instance, uint32_t key)> handleCommand{"ProgramMenus()",
+                                                                                           "handleCommand"};
     // The built-in menus (102 to 116) on the menu bar, in bar order.
     Service<std::vector<int16_t>()> installedStandardMenus{"ProgramMenus()", "installedStandardMenus"};
 };

@@ -1637,6 +1637,7 @@ void InstallInstalledMenus() {
                  uint32_t modifiers) {
         return InstalledMenus().PopUp(instance, window, anchor, modifiers, highlighted);
     };
+    s.handleCommand = [](uint16_t instance, uint32_t key) { return InstalledMenus().HandleCommand(instance, key); };
     s.installedStandardMenus = [] {
         std::vector<int16_t> numbers;
         InstalledMenuTable& table = InstalledMenus();

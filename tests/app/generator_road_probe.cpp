@@ -68,17 +68,7 @@ constexpr Place OpenWindowLine{290, 30};
 constexpr int WindowPartTop = 21, WindowPartWidth = 500, WindowPartHeight = 305;
 
 Picture WindowPart(const Picture& picture) {
-    Picture part;
-    if (picture.width < WindowPartWidth || picture.height < WindowPartTop + WindowPartHeight)
-        return part;
-    part.width = WindowPartWidth;
-    part.height = WindowPartHeight;
-    part.pixels.resize(static_cast<size_t>(part.width) * part.height);
-    for (int y = 0; y < part.height; ++y)
-        for (int x = 0; x < part.width; ++x)
-            part.pixels[static_cast<size_t>(y) * part.width + x] =
-                picture.pixels[static_cast<size_t>(WindowPartTop + y) * picture.width + x];
-    return part;
+    return CropPicture(picture, 0, WindowPartTop, WindowPartWidth, WindowPartHeight);
 }
 
 } // namespace

@@ -108,21 +108,41 @@ protected:
     fs::path Work() const { return m_root / "work"; }
     fs::path Pdf() const { return m_root / "pdf"; }
 
+    // A text of the example's library given by a test: its path under
+    // examples/road/ ("ENTRY/0-Enter.txt", "menus/NAME/1-Line.txt") and
+    // what it holds.
+    struct ExtraText {
+        std::string path;
+        std::string text;
+    };
     // The example's library from its texts; with a start of its own (the
     // road's by default: method 0 runs the figures method and quits), in
     // place of the example's, which then opens a window; null keeps the
-    // example's.
-    Outcome MakeLibrary(const std::string& name, const char* start = RoadStartText) {
+    // example's. An extra text takes the place of the example's text of
+    // its path, or is added.
+    Outcome MakeLibrary(const std::string& name, const char* start = RoadStartText,
+                        const std::vector<ExtraText>& extra = {}) {
         std::vector<std::string> command{ZERVA_EXAMPLE_TOOL, (m_root / "bin/zervares.so").string(),
                                          Work().string(), name};
-        for (const auto& entry : fs::recursive_directory_iterator(ZERVA_EXAMPLES_DIR "/road"))
+        const fs::path examples(ZERVA_EXAMPLES_DIR "/road");
+        auto replaced = [&](const fs::path& path) {
+            return std::any_of(extra.begin(), extra.end(),
+                               [&](const ExtraText& text) { return examples / text.path == path; });
+        };
+        for (const auto& entry : fs::recursive_directory_iterator(examples))
             if ((entry.path().extension() == ".txt" || entry.path().extension() == ".report") &&
-                !(start != nullptr && entry.path() == fs::path(ZERVA_EXAMPLES_DIR "/road/0-Start.txt")))
+                !(start != nullptr && entry.path() == examples / "0-Start.txt") && !replaced(entry.path()))
                 command.push_back(entry.path().string());
         if (start != nullptr) {
             fs::path text = m_root / "0-Start.txt";
             std::ofstream(text, std::ios::binary) << start;
             command.push_back(text.string());
+        }
+        for (const ExtraText& text : extra) {
+            fs::path path = m_root / "texts" / text.path;
+            fs::create_directories(path.parent_path());
+            std::ofstream(path, std::ios::binary) << text.text;
+            command.push_back(path.string());
         }
         return RunProgram(Work(), command, m_root / "config", m_root / "runtime", 60);
     }

@@ -5,6 +5,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <X11/keysym.h>
+
+#include <cctype>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -13,6 +16,22 @@
 
 inline void Pause(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// The part of the picture width by height from left, top; empty when the
+// picture does not hold it all.
+inline Picture CropPicture(const Picture& picture, int left, int top, int width, int height) {
+    Picture part;
+    if (left < 0 || top < 0 || left + width > picture.width || top + height > picture.height)
+        return part;
+    part.width = width;
+    part.height = height;
+    part.pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            part.pixels[static_cast<size_t>(y) * width + x] =
+                picture.pixels[static_cast<size_t>(top + y) * picture.width + left + x];
+    return part;
 }
 
 // A point of the main window, from its top left corner.
@@ -53,6 +72,45 @@ public:
         XSync(m_display, False);
         // Longer than a double click takes: the next click is one of its own.
         Pause(800);
+    }
+    // Lets the button go where the pointer is.
+    void Release(unsigned button = 1) {
+        XTestFakeButtonEvent(m_display, button, False, CurrentTime);
+        XSync(m_display, False);
+        Pause(800);
+    }
+    // A press and release of the key, with Shift held when asked.
+    void Key(KeySym symbol, bool shift = false) {
+        KeyCode shiftCode = XKeysymToKeycode(m_display, XK_Shift_L);
+        KeyCode code = XKeysymToKeycode(m_display, symbol);
+        if (shift)
+            XTestFakeKeyEvent(m_display, shiftCode, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        if (shift)
+            XTestFakeKeyEvent(m_display, shiftCode, False, CurrentTime);
+        XSync(m_display, False);
+        Pause(40);
+    }
+    // Types the digits and letters (capitals with Shift) and full stops.
+    void Type(const std::string& text) {
+        for (char c : text) {
+            if (c == '.')
+                Key(XK_period);
+            else if (std::isupper(static_cast<unsigned char>(c)))
+                Key(XK_a + (std::tolower(static_cast<unsigned char>(c)) - 'a'), true);
+            else if (std::isdigit(static_cast<unsigned char>(c)))
+                Key(XK_0 + (c - '0'));
+            else
+                Key(XK_a + (c - 'a'));
+        }
+        Pause(300);
+    }
+    // Gives the main window the keyboard.
+    void Focus() {
+        XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
+        XSync(m_display, False);
+        Pause(200);
     }
     Picture Screen() const { return TakePicture(m_display, m_window); }
     void Save(const std::string& path) const { SavePicture(Screen(), path.c_str()); }

@@ -50,6 +50,7 @@
 #include <unistd.h>
 
 #include "main_window_x11.h"
+#include "probe_driver.h"
 #include "xtest_program.h"
 #include "probe_pictures.h"
 #include "tests/support/road_lines_layout.h"
@@ -62,10 +63,6 @@ using namespace test_support;
 int Fail(const std::string& what) {
     std::fprintf(stderr, "window_road_probe: %s\n", what.c_str());
     return 1;
-}
-
-void Pause(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 // The colour of an active window's caption.
@@ -105,22 +102,12 @@ Point FindClient(const Picture& picture, int width) {
 }
 
 Picture Crop(const Picture& picture, Point origin, int width, int height) {
-    Picture part;
-    if (origin.x < 0 || origin.x + width > picture.width || origin.y + height > picture.height)
-        return part;
-    part.width = width;
-    part.height = height;
-    part.pixels.resize(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            part.pixels[static_cast<size_t>(y) * width + x] =
-                picture.pixels[static_cast<size_t>(origin.y + y) * picture.width + origin.x + x];
-    return part;
+    return CropPicture(picture, origin.x, origin.y, width, height);
 }
 
 class Driver {
 public:
-    Driver(Display* display, Window window) : m_display(display), m_window(window) {}
+    Driver(Display* display, Window window) : m_display(display), m_window(window), m_keys(display, window) {}
 
     Picture Client() const {
         return Crop(TakePicture(m_display, m_window), m_client, RoadWindowWidth, RoadWindowHeight);
@@ -200,36 +187,10 @@ public:
         // Longer than a double click takes: the next click is one of its own.
         Pause(800);
     }
-    void Key(KeySym symbol, bool shift = false) {
-        KeyCode shiftCode = XKeysymToKeycode(m_display, XK_Shift_L);
-        KeyCode code = XKeysymToKeycode(m_display, symbol);
-        if (shift)
-            XTestFakeKeyEvent(m_display, shiftCode, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-        if (shift)
-            XTestFakeKeyEvent(m_display, shiftCode, False, CurrentTime);
-        XSync(m_display, False);
-        Pause(40);
-    }
-    void Type(const std::string& text) {
-        for (char c : text) {
-            if (c == '.')
-                Key(XK_period);
-            else if (std::isupper(static_cast<unsigned char>(c)))
-                Key(XK_a + (std::tolower(static_cast<unsigned char>(c)) - 'a'), true);
-            else if (std::isdigit(static_cast<unsigned char>(c)))
-                Key(XK_0 + (c - '0'));
-            else
-                Key(XK_a + (c - 'a'));
-        }
-        Pause(300);
-    }
-    void Focus() {
-        XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
-        XSync(m_display, False);
-        Pause(200);
-    }
+    // Keys as MainWindowDriver gives them.
+    void Key(KeySym symbol, bool shift = false) { m_keys.Key(symbol, shift); }
+    void Type(const std::string& text) { m_keys.Type(text); }
+    void Focus() { m_keys.Focus(); }
 
 private:
     bool WaitForWindow(int width, int seconds, Point& client) {
@@ -247,6 +208,7 @@ private:
 
     Display* m_display;
     Window m_window;
+    MainWindowDriver m_keys;
     Point m_client;
     Point m_lines;
 };

@@ -244,6 +244,7 @@ TEST_F(ToolbarPartsTest, AMethodRunsBehindItsEventRecordAndADeferredRunWaitsForI
     auto* deferred = static_cast<EventObject*>(methodQueue.Front());
     EXPECT_EQ(deferred->Type(), EventRelabelledMessage);
     EXPECT_EQ(deferred->SubType(), 86);
+    EXPECT_TRUE(deferred->IsDirect()) << "the event is the panel's own, not the current field's";
     EXPECT_EQ(contextsMade().size(), 1u) << "nothing made before the event arrives";
     std::unique_ptr<PendingAction> event = methodQueue.Unlink(methodQueue.Front());
     ActionResult result;

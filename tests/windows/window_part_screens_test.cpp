@@ -9,6 +9,15 @@
 #include <string>
 
 #include "core/host/action_queue.h"
+#include "core/host/program_menus.h"
+#include "shell/native_windows/installed_menus.h"
+#include "core/text/key_code.h"
+#include "core/host/action_result.h"
+#include "shell/native_windows/window_message_action.h"
+#include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/help_bar.h"
+#include "core/host/window_host.h"
+#include "core/host/program_state.h"
 #include "core/lists/list_handle.h"
 #include "core/rows/list_object.h"
 #include "core/values/value_cell.h"
@@ -353,6 +362,194 @@ TEST_F(WindowPartsClassTest, AClickOnTheWindowsMenuBarOpensTheTitleAndTheChosenL
     SetCommandStateSource(nullptr);
     platform::InjectMouseMove(before.x, before.y);
     m_display.Pump();
+    CloseAllWindows();
+    m_display.Pump();
+}
+
+// Under a menu bar the toolbar part starts below it: the class's panel and
+// its buttons lie inside the part (they share the window's coordinates),
+// in both looks.
+TEST_F(WindowWithPartsTest, UnderAMenuBarTheToolbarsPanelAndButtonsLieInTheToolbarPart) {
+    m_iterator = std::make_unique<ClassObjectIterator>(m_library, m_class, false);
+    SetClassOption19Bit1(*m_iterator, true);
+    ASSERT_NO_FATAL_FAILURE(SetMenuLines({"*102"}));
+    m_iterator->Save(true);
+    m_iterator.reset();
+    for (bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3-D" : "flat");
+        GraphicsSettings().threeDLook = threeD;
+        auto* window = new WindowInstance(m_library, m_class, true, nullptr);
+        m_display.Pump();
+        ASSERT_NE(window->m_menuBarPart, nullptr);
+        ASSERT_NE(window->m_toolbarPart, nullptr);
+        Rect part, bar;
+        window->m_toolbarPart->GetRect(part);
+        window->GetPartRect(PartMenuBar, bar);
+        EXPECT_GT(part.top, bar.top);
+        auto* panel = static_cast<ToolbarPanel*>(static_cast<ToolbarPart*>(window->m_toolbarPart)->FirstChild());
+        ASSERT_NE(panel, nullptr);
+        auto inside = [&](VisualObject* object) {
+            Rect rect;
+            object->GetRect(rect);
+            EXPECT_GE(rect.top, part.top);
+            EXPECT_LT(rect.top, part.bottom);
+            EXPECT_GE(rect.left, part.left);
+        };
+        inside(panel);
+        int controls = 0;
+        for (VisualObject* control = panel->FirstChild(); control != nullptr; control = control->m_nextSibling, ++controls)
+            inside(control);
+        EXPECT_EQ(controls, 2);
+        CloseAllWindows();
+        m_display.Pump();
+    }
+}
+
+HelpBar*& PartsTestBar() {
+    static HelpBar* bar = nullptr;
+    return bar;
+}
+HelpBar* AnswerPartsTestBar() {
+    return PartsTestBar();
+}
+
+// While the help bar is hidden, the pointer over a toolbar button of a
+// window whose strip has a help pane still names the button's method: the
+// help pane shows what the bar would. A window without a help pane
+// reports nothing then.
+TEST_F(WindowWithPartsTest, WithTheHelpBarHiddenTheHelpPaneStillHearsOfTheObjectUnderThePointer) {
+    auto savedBar = ProgramState().application.helpBar.Installation();
+    auto savedLine = WindowHost().methodHelpLine;
+    auto bar = std::make_unique<HelpBar>();
+    PartsTestBar() = bar.get();
+    ProgramState().application.helpBar = &AnswerPartsTestBar;
+    bar->SetMethodHelpEvaluator([](const MethodHelpLine& line, bool) {
+        return std::string(reinterpret_cast<const char*>(line.calculation), static_cast<size_t>(line.length));
+    });
+    WindowHost().methodHelpLine = [](Library*, int32_t, int16_t method, uint32_t, CountedString& out) {
+        out.AssignCText(("Help of " + std::to_string(method)).c_str());
+        return true;
+    };
+    for (int32_t helpPane : {2, 0}) {
+        SCOPED_TRACE(helpPane);
+        bar->Clear();
+        auto* window = new WindowInstance(m_library, m_class, true, nullptr);
+        window->m_nativeWindow->BringToFront(true);
+        m_display.Pump();
+        auto* strip = static_cast<ButtonStripPart*>(window->m_stripPart);
+        ASSERT_NE(strip, nullptr);
+        strip->SetHelpPane(helpPane, false);
+        auto* panel = static_cast<ToolbarPanel*>(static_cast<ToolbarPart*>(window->m_toolbarPart)->FirstChild());
+        ASSERT_NE(panel, nullptr);
+        VisualObject* button = panel->FirstChild();
+        ASSERT_NE(button, nullptr);
+        ToolbarMethodAddress address;
+        address.library = m_library;
+        address.classItem = m_class;
+        address.method = 4;
+        AsToolbarControl(button)->SetMethodAddress(address);
+        Rect rect;
+        button->GetRect(rect);
+        const int32_t updates = bar->ButtonStripUpdates();
+        WindowMessageAction move(WindowEventMouseMove, window->m_nativeWindow,
+                                 Point{static_cast<int16_t>((rect.left + rect.right) / 2),
+                                       static_cast<int16_t>((rect.top + rect.bottom) / 2)},
+                                 0);
+        ActionResult result;
+        window->HandleMessage(move, result);
+        if (helpPane != 0) {
+            EXPECT_EQ(bar->ShownText(), "Help of 4");
+            EXPECT_GT(bar->ButtonStripUpdates(), updates);
+        } else {
+            EXPECT_EQ(bar->ShownText(), "");
+        }
+        CloseAllWindows();
+        m_display.Pump();
+    }
+    WindowHost().methodHelpLine = savedLine;
+    ProgramState().application.helpBar = savedBar;
+    PartsTestBar() = nullptr;
+}
+
+// A press on the window's menu bar while one of its fields is current is
+// the window's own (its tracking offers it to the bar), not the field's; a
+// press on the window's background stays the current field's.
+TEST_F(WindowPartsClassTest, APressOnTheMenuBarIsTheWindowsOwnWhileAFieldIsCurrent) {
+    ClassObjectIterator& it = *m_iterator;
+    ClassDefinition::SetWindowRect(it, 20 | (20u << 16), 420 | (260u << 16));
+    SetClassOption19Bit1(it, true);
+    ASSERT_NO_FATAL_FAILURE(SetMenuLines({"*102"}));
+    ASSERT_EQ(it.InsertObject(0, true, 60, 10, 20, 140, true), 0);
+    it.Save(true);
+    m_iterator.reset();
+    auto* window = new WindowInstance(m_library, m_class, true, nullptr);
+    m_display.Pump();
+    VisualObject* field = window->FindFieldByNumber(1);
+    ASSERT_NE(field, nullptr);
+    SetCurrentField(field);
+    Rect bar;
+    window->GetPartRect(PartMenuBar, bar);
+    struct Case {
+        Point point;
+        bool windowsOwn;
+    } cases[] = {{Point{static_cast<int16_t>(bar.left + 8), static_cast<int16_t>((bar.top + bar.bottom) / 2)}, true},
+                 {Point{300, 150}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point.y);
+        WindowMessageAction press(WindowEventButtonDown, window->m_nativeWindow, c.point, 0);
+        ActionResult result;
+        window->HandleMessage(press, result);
+        auto* click = dynamic_cast<EventObject*>(result.Action());
+        ASSERT_NE(click, nullptr);
+        EXPECT_EQ(click->IsDirect(), c.windowsOwn);
+        if (c.windowsOwn) {
+            EXPECT_EQ(click->Type(), EventClickOnObject);
+            EXPECT_EQ(click->Target(), window);
+        }
+    }
+    SetCurrentField(nullptr);
+    CloseAllWindows();
+    m_display.Pump();
+}
+
+// A key without Alt that is the shortcut of a line of one of the bar's
+// menus makes the bar the key's target, and the key gives that line's
+// command; a disabled title's lines, and a key no line has, give nothing.
+TEST_F(WindowPartsClassTest, AShortcutWithoutAltRunsTheLineOfATitlesMenu) {
+    ClassObjectIterator& it = *m_iterator;
+    ClassDefinition::SetWindowRect(it, 20 | (20u << 16), 420 | (260u << 16));
+    SetClassOption19Bit1(it, true);
+    ASSERT_NO_FATAL_FAILURE(SetMenuLines({"*102", "*104"}));
+    it.Save(true);
+    m_iterator.reset();
+    SetCommandStateSource(AllAvailable);
+    auto* window = new WindowInstance(m_library, m_class, true, nullptr);
+    m_display.Pump();
+    auto* bar = static_cast<WindowMenuBar*>(window->m_menuBarPart);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->TitleCount(), 2);
+    const uint32_t key = KeyControlBit | KeyCharacterBit | 'J';
+    MenuRef second;
+    ASSERT_TRUE(second.Find(104));
+    ASSERT_NE(InstalledMenus().AddLine(second.Instance(), 777, String255("Jump"), key, true, false, false), 0);
+    auto commandOf = [&](uint32_t pressed) {
+        WindowMessageAction message(WindowEventKey, window->m_nativeWindow, Point{0, 0}, pressed);
+        ActionResult result;
+        bar->HandleEvent(message, result);
+        auto* command = dynamic_cast<CommandAction*>(result.Action());
+        return command != nullptr ? command->Command() : 0;
+    };
+    EXPECT_EQ(bar->FindKeyTarget(key), bar);
+    EXPECT_EQ(commandOf(key), 777);
+    const uint32_t other = KeyCharacterBit | 'z';
+    EXPECT_EQ(bar->FindKeyTarget(other), nullptr);
+    EXPECT_EQ(commandOf(other), 0);
+    ASSERT_TRUE(bar->SetTitleFlag(2, false, false));
+    EXPECT_EQ(bar->FindKeyTarget(key), nullptr);
+    EXPECT_EQ(commandOf(key), 0);
+    InstalledMenus().RemoveLine(second.Instance(), 777);
+    second.Release();
+    SetCommandStateSource(nullptr);
     CloseAllWindows();
     m_display.Pump();
 }

@@ -26,10 +26,11 @@ ToolbarPanel* InstallClassToolbar(ContainerObject& window, Library* library, int
         part->UnlinkChild(old);
         delete old;
     }
-    // The panel lies at the start of the part, in the part's coordinates.
-    Rect rect = items->GetToolbarExtent(part->Side());
+    // The panel lies at the start of the part (which shares the window's
+    // coordinates).
     auto* panel =
-        new ToolbarPanel(std::move(items), WindowPartPanelIdent, part, rect, design, library, &window);
+        new ToolbarPanel(std::move(items), WindowPartPanelIdent, part, Rect{}, design, library, &window);
+    panel->SetRect(panel->Extent(part->Side()));
     panel->SetName(head.name);
     panel->m_classItem = classItem;
     if (design)
