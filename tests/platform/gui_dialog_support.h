@@ -54,9 +54,27 @@ inline void Script(std::initializer_list<std::function<void()>> steps) {
     SetHeadlessIdleHandler(RunNextStep);
 }
 
+// The scan code a keyboard gives with the keys whose characters are control
+// characters (the program tells Backspace, Tab, Return and Escape from
+// Control with a letter by it); 0 for the others.
+inline int ScanCodeOf(uint32_t key) {
+    switch (key) {
+    case VK_ESCAPE:
+        return 0x01;
+    case VK_BACK:
+        return 0x0E;
+    case VK_TAB:
+        return 0x0F;
+    case VK_RETURN:
+        return 0x1C;
+    default:
+        return 0;
+    }
+}
+
 inline void Key(uint32_t key) {
-    InjectKey(static_cast<int>(key), 0, true);
-    InjectKey(static_cast<int>(key), 0, false);
+    InjectKey(static_cast<int>(key), ScanCodeOf(key), true);
+    InjectKey(static_cast<int>(key), ScanCodeOf(key), false);
 }
 // Types the path into the name of the front file dialog and presses Return.
 inline void ChooseFile(const std::string& path) {
@@ -68,8 +86,8 @@ inline void KeyWith(uint32_t modifier, uint32_t key) {
     Key(key);
     InjectKey(static_cast<int>(modifier), 0, false);
 }
-// Types letters, digits, ".", "/" and spaces as key presses (capitals with
-// Shift).
+// Types letters, digits, ".", "-" and spaces as key presses (capitals with
+// Shift), other characters as text input.
 inline void Type(const std::string& text) {
     for (char c : text) {
         if (c >= 'A' && c <= 'Z')
@@ -80,6 +98,8 @@ inline void Type(const std::string& text) {
             Key(static_cast<uint32_t>(c));
         else if (c == '.')
             Key(VK_OEM_PERIOD);
+        else if (c == '-')
+            Key(VK_OEM_MINUS);
         else if (c == ' ')
             Key(VK_SPACE);
         else {

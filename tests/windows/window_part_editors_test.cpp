@@ -1,7 +1,8 @@
-// The editors of a design window's parts on the headless display: a double
-// click on the design window's strip opens the strip settings editor
-// (dialog 6003) and one on its menu bar the menu-list editor (dialog 6002);
-// the numbers typed are kept within their limits, the lists keep at most 24
+// The editors of a design window's parts on the headless display, driven by
+// injected input as a user drives them: a double click on the design
+// window's strip opens the strip settings editor (dialog 6003) and one on
+// its menu bar the menu-list editor (dialog 6002); the numbers typed are kept
+// within their limits, the lists keep at most 24
 // menus and no title twice, OK writes the class's part columns once and the
 // design window shows the change.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
+#include "core/host/main_loop_values.h"
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
@@ -23,6 +25,9 @@
 #include "platform/gui/keyboard.h"
 #include "platform/gui/message_beep.h"
 #include "platform/gui/window_placement.h"
+#include "shell/app/main_loop.h"
+#include "shell/app/startup.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
 #include "tests/platform/gui_dialog_support.h"
@@ -57,6 +62,9 @@ protected:
         ASSERT_NE(m_texts.Module(), nullptr);
         m_savedMain = QueueEntry(QueueEntryMain);
         SetQueueEntry(QueueEntryMain, &m_queue);
+        // The main loop's work as the program puts it in: among it, the
+        // focus follows the window in front.
+        InstallProgramLoopHooks();
         ClassObjectIterator& it = *m_iterator;
         ClassDefinition::SetWindowRect(it, Pack(20, 20), Pack(420, 260));
         SetClassOption19Bit2(it, true);
@@ -73,8 +81,11 @@ protected:
         for (const char* name : {"Orders", "Reports"})
             Create(m_library, name, ClassTypeMenu);
         window = new DesignWindow(m_library, m_class);
+        // The design surface makes the window it opens current (it has no
+        // field to take the focus).
         window->m_nativeWindow->BringToFront(true);
-        m_display.Pump();
+        SetCurrentField(window);
+        Run();
         strip = static_cast<ButtonStripPart*>(window->m_stripPart);
         bar = static_cast<WindowMenuBar*>(window->m_menuBarPart);
         ASSERT_NE(strip, nullptr);
@@ -92,42 +103,56 @@ protected:
         SetQueueEntry(QueueEntryMain, m_savedMain);
         WindowClassPartsTest::TearDown();
     }
-    // The display's messages and the main queue's actions they made, as
-    // the main loop runs them.
+    // The display's messages (taken and translated by the main loop's
+    // pump, so that key presses give characters), the main queue's actions
+    // they made and the focus work, as the main loop's rounds run them.
     void Run() {
         for (int turn = 0; turn < 10; ++turn) {
-            m_display.Pump();
+            while (PumpOneMessage(false, false)) {
+            }
             m_queue.RunReady();
+            MainLoopHooks().syncFocusWithActiveWindow();
         }
+    }
+    // A press and a release at the point of the window's client area; with
+    // twice, a second press and release that the display reports as a
+    // double click. The clock then moves past the double-click time, so
+    // that the next press is a click of its own.
+    void ClickAt(platform::HWND window, Rect rect, bool twice) {
+        platform::POINT at{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        platform::ClientToScreen(window, &at);
+        dialog_test::ClickAt(at, twice);
+        Run();
+        platform::AdvanceDisplayClock(platform::GetDoubleClickTime() + 100);
     }
     static uint32_t Pack(int16_t low, int16_t high) {
         return static_cast<uint16_t>(low) | (static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
     }
-    // A double click on a part of the design window, as the window hands a
-    // press on its frame to its parts.
+    // A double click on a part of the design window (on the strip, left of
+    // its panes).
     void DoubleClickOnPart(int16_t part) {
         Rect rect;
         window->GetPartRect(part, rect);
-        Point at{
-            static_cast<int16_t>(part == PartButtonStrip ? rect.left + 20 : (rect.left + rect.right) / 2),
-            static_cast<int16_t>((rect.top + rect.bottom) / 2)};
-        ActionResult result;
-        window->OfferToWindowParts(window->m_rect, at, 0, true, result);
-        Run();
+        if (part == PartButtonStrip)
+            rect.right = static_cast<int16_t>(rect.left + 40);
+        ClickAt(window->m_nativeWindow->m_window, rect, true);
     }
     void ClickButton(BuiltInDialog& dialog, int32_t identifier) {
         Rect rect;
         dialog.FindChild(identifier, true)->GetRect(rect);
-        platform::POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-        platform::ClientToScreen(dialog.m_nativeWindow->m_window, &centre);
-        dialog_test::ClickAt(centre);
-        Run();
-        platform::AdvanceDisplayClock(platform::GetDoubleClickTime() + 100);
+        ClickAt(dialog.m_nativeWindow->m_window, rect, false);
     }
-    // The text typed into a field, then the focus leaving it.
-    static void Type(BuiltInDialog& dialog, int32_t field, const char* text) {
-        dialog.SetFieldText(field, String255(text));
-        dialog.HandleDialogEvent(DialogEvent::LeaveField, field);
+    // A click into the field, its text taken away and the text typed, then
+    // (with leave) Tab to the next field.
+    void Type(BuiltInDialog& dialog, int32_t field, const char* text, bool leave = true) {
+        ClickButton(dialog, field);
+        dialog_test::Key(platform::VK_END);
+        for (int n = 0; n < 8; ++n)
+            dialog_test::Key(platform::VK_BACK);
+        dialog_test::Type(text);
+        if (leave)
+            dialog_test::Key(platform::VK_TAB);
+        Run();
     }
     static std::string Text(BuiltInDialog& dialog, int32_t field) {
         String255 text;
@@ -202,10 +227,12 @@ TEST_F(WindowPartEditors, TheStripEditorKeepsItsNumbersWithinTheirLimitsAndOkApp
     }
     EXPECT_EQ(StoredStrip().paneCount, 3) << "nothing is stored before OK";
 
-    // OK with a field that holds no number beeps and stores nothing.
-    editor->SetFieldText(FieldHelpPane, String255("none"));
+    // OK (Return in the field) with a field that holds no number beeps and
+    // stores nothing.
+    Type(*editor, FieldHelpPane, "none", false);
     uint32_t beeps = platform::MessageBeepCount();
-    ClickButton(*editor, DefaultButtonIdentifier);
+    dialog_test::Key(platform::VK_RETURN);
+    Run();
     EXPECT_EQ(platform::MessageBeepCount(), beeps + 1);
     ASSERT_NE(BuiltInDialog::Find(StripSettingsEditorKind), nullptr) << "it stays open";
     EXPECT_EQ(StoredStrip().paneCount, 3);
