@@ -142,6 +142,13 @@ protected:
         dialog.FindChild(identifier, true)->GetRect(rect);
         ClickAt(dialog.m_nativeWindow->m_window, rect, false);
     }
+    // A click on a line of a list of the dialog (twice: a double click).
+    void ClickLine(BuiltInDialog& dialog, ListFieldBase& list, int32_t line, bool twice = false) {
+        Rect rect = list.m_innerRect;
+        rect.top = static_cast<int16_t>(rect.top + (line - list.TopLine()) * list.LineHeight());
+        rect.bottom = static_cast<int16_t>(rect.top + list.LineHeight());
+        ClickAt(dialog.m_nativeWindow->m_window, rect, twice);
+    }
     // A click into the field, its text taken away and the text typed, then
     // (with leave) Tab to the next field.
     void Type(BuiltInDialog& dialog, int32_t field, const char* text, bool leave = true) {
@@ -297,22 +304,22 @@ TEST_F(WindowPartEditors, TheMenuListKeeps24MenusAndNoTitleTwice) {
 
     // Add the library's first menu, then the second; the first again adds
     // nothing.
-    library.SetCurrentLine(1, true);
+    ClickLine(*editor, library, 1);
     ClickButton(*editor, FieldAddMenu);
-    library.SetCurrentLine(2, true);
+    ClickLine(*editor, library, 2);
     ClickButton(*editor, FieldAddMenu);
-    library.SetCurrentLine(1, true);
+    ClickLine(*editor, library, 1);
     ClickButton(*editor, FieldAddMenu);
     EXPECT_EQ(Lines(installed), (std::vector<std::string>{builtIn[0], builtIn[1], "Orders", "Reports"}));
 
     // Reports up, then the first line down; remove the second.
-    installed.SetCurrentLine(4, true);
+    ClickLine(*editor, installed, 4);
     ClickButton(*editor, FieldMenuUp);
     EXPECT_EQ(installed.CurrentLine(), 3);
-    installed.SetCurrentLine(1, true);
+    ClickLine(*editor, installed, 1);
     ClickButton(*editor, FieldMenuDown);
     EXPECT_EQ(Lines(installed), (std::vector<std::string>{builtIn[1], builtIn[0], "Reports", "Orders"}));
-    installed.SetCurrentLine(2, true);
+    ClickLine(*editor, installed, 2);
     ClickButton(*editor, FieldRemoveMenu);
     EXPECT_EQ(Lines(installed), (std::vector<std::string>{builtIn[1], "Reports", "Orders"}));
     EXPECT_EQ(installed.CurrentLine(), 2) << "the line now at that place";
@@ -322,7 +329,7 @@ TEST_F(WindowPartEditors, TheMenuListKeeps24MenusAndNoTitleTwice) {
         installed.InsertLine(0, String255(("M" + std::to_string(n)).c_str()), 0);
     ASSERT_EQ(installed.LineCount(), 24);
     uint32_t beeps = platform::MessageBeepCount();
-    editor->HandleDialogEvent(DialogEvent::DoubleClick, FieldLibraryMenus);
+    ClickLine(*editor, library, 1, true);
     EXPECT_EQ(installed.LineCount(), 24);
     EXPECT_EQ(platform::MessageBeepCount(), beeps + 1);
     for (int32_t line = 24; line >= 4; --line)
@@ -331,7 +338,7 @@ TEST_F(WindowPartEditors, TheMenuListKeeps24MenusAndNoTitleTwice) {
     // Revert reads the class again; OK stores the lines.
     ClickButton(*editor, FieldRevertMenus);
     EXPECT_EQ(Lines(installed), builtIn);
-    library.SetCurrentLine(2, true);
+    ClickLine(*editor, library, 2);
     ClickButton(*editor, FieldAddMenu);
     ClickButton(*editor, DefaultButtonIdentifier);
     EXPECT_EQ(BuiltInDialog::Find(MenuListEditorKind), nullptr);
