@@ -13,7 +13,6 @@
 
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
-#include "core/host/main_loop_values.h"
 #include "core/lists/list_handle.h"
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
@@ -26,7 +25,6 @@
 #include "platform/gui/message_beep.h"
 #include "platform/gui/window_placement.h"
 #include "shell/app/main_loop.h"
-#include "shell/app/startup.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
@@ -62,9 +60,6 @@ protected:
         ASSERT_NE(m_texts.Module(), nullptr);
         m_savedMain = QueueEntry(QueueEntryMain);
         SetQueueEntry(QueueEntryMain, &m_queue);
-        // The main loop's work as the program puts it in: among it, the
-        // focus follows the window in front.
-        InstallProgramLoopHooks();
         ClassObjectIterator& it = *m_iterator;
         ClassDefinition::SetWindowRect(it, Pack(20, 20), Pack(420, 260));
         SetClassOption19Bit2(it, true);
@@ -105,13 +100,14 @@ protected:
     }
     // The display's messages (taken and translated by the main loop's
     // pump, so that key presses give characters), the main queue's actions
-    // they made and the focus work, as the main loop's rounds run them.
+    // they made and the focus work that makes the front window's field
+    // current, as the main loop's rounds run them.
     void Run() {
         for (int turn = 0; turn < 10; ++turn) {
             while (PumpOneMessage(false, false)) {
             }
             m_queue.RunReady();
-            MainLoopHooks().syncFocusWithActiveWindow();
+            SyncFocusWithActiveWindow(true, false);
         }
     }
     // A press and a release at the point of the window's client area; with
