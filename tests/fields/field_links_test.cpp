@@ -11,11 +11,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/host/action_result.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
-#include "core/host/action_result.h"
 #include "fields/button_fields.h"
 #include "fields/entry_field.h"
 #include "fields/field_binding.h"
@@ -124,9 +124,9 @@ TEST(FieldLinkData, EachNameMustEndInsideTheData) {
         {"only a service", std::string("A\0", 2), false, "", "", ""},
         {"no terminator at all", "ABC", false, "", "", ""},
         {"nothing", "", false, "", "", ""},
-        {"a name of 256 characters", "A" + std::string(1, '\0') + longName + std::string(1, '\0') + "C" +
-                                         std::string(1, '\0'),
-         false, "", "", ""},
+        {"a name of 256 characters",
+         "A" + std::string(1, '\0') + longName + std::string(1, '\0') + "C" + std::string(1, '\0'), false, "",
+         "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -204,9 +204,9 @@ TEST_F(FieldLinksTest, TheCopyEventOfListsCheckBoxesAndPicturesPutsTheirLinkTher
         {"list field", [&] { return bound(new ListBoxField(1001, &window, rect)); }, true, true},
         {"check box", [&] { return bound(new CheckBoxField(1002, &window, rect)); }, true, true},
         {"icon check box", [&] { return bound(new IconCheckBoxField(1003, &window, rect, 0)); }, true, false},
-        {"picture control", [&] { return bound(new PictureField(1004, &window, rect)); }, true,
-         false},
-        {"push button", [&] { return bound(new PushButtonField(TextButtonPush, 1005, &window, rect)); }, false, false},
+        {"picture control", [&] { return bound(new PictureField(1004, &window, rect)); }, true, false},
+        {"push button", [&] { return bound(new PushButtonField(TextButtonPush, 1005, &window, rect)); },
+         false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -235,11 +235,14 @@ TEST_F(FieldLinksTest, APastedLinkFetchesTheOtherProgramsValueAndFollowsItUntilR
     // own.
     uint32_t client = 0;
     ASSERT_EQ(platform::DdeInitialize(
-                  &client, [](uint32_t, uint32_t, platform::HCONV, platform::HSZ, platform::HSZ, platform::HDDEDATA,
-                              uintptr_t, uintptr_t) -> platform::HDDEDATA { return nullptr; },
+                  &client,
+                  [](uint32_t, uint32_t, platform::HCONV, platform::HSZ, platform::HSZ, platform::HDDEDATA,
+                     uintptr_t, uintptr_t) -> platform::HDDEDATA { return nullptr; },
                   platform::APPCMD_CLIENTONLY, 0),
               platform::DMLERR_NO_ERROR);
-    auto handle = [&](const char* text) { return platform::DdeCreateStringHandle(client, text, platform::CP_WINANSI); };
+    auto handle = [&](const char* text) {
+        return platform::DdeCreateStringHandle(client, text, platform::CP_WINANSI);
+    };
     platform::HCONV poker = nullptr;
     for (int i = 0; i < 200 && poker == nullptr; ++i) {
         poker = platform::DdeConnect(client, handle("Zerva7"), handle("TEST"), nullptr);
