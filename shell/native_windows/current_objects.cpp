@@ -207,17 +207,23 @@ bool SyncFocusWithActiveWindow(bool setFocus, bool windowsOnly) {
             }
         }
         VisualObject* field = CurrentField();
+        VisualObject* next = nullptr;
         if (front != nullptr && (field == nullptr || field->m_nativeWindow != front)) {
+            next = front->m_currentField;
+            if (next == nullptr || !VisualObject::IsVisualObject(next) || !next->IsShowing() ||
+                next->m_noFocus)
+                next = owner != nullptr ? owner->FindFocusTarget(true, false) : nullptr;
+        }
+        // A front window with nothing to focus, or whose focus target draws
+        // elsewhere, would leave the same field current: no work to do, or
+        // the main loop would come back here every round.
+        if (front != nullptr && (field == nullptr || field->m_nativeWindow != front) && next != field) {
             VisualObject* previous = field;
             bool previousInFront = previous != nullptr && previous->m_nativeWindow != nullptr &&
                                    (previous->m_nativeWindow == NativeWindow::FirstNormalWindow() ||
                                     previous->m_nativeWindow == NativeWindow::FirstFloatingWindow() ||
                                     IsDockedWindow(previous->m_nativeWindow->m_window));
             SetCurrentWindow(front->IsInFloatingLayer() ? nullptr : owner);
-            VisualObject* next = front->m_currentField;
-            if (next == nullptr || !VisualObject::IsVisualObject(next) || !next->IsShowing() ||
-                next->m_noFocus)
-                next = owner != nullptr ? owner->FindFocusTarget(true, false) : nullptr;
             SetCurrentField(next);
             if (front == NativeWindow::FirstNormalWindow())
                 SetLastActivatedWindow(front);

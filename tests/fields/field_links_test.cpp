@@ -6,16 +6,22 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
+#include "core/host/action_result.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "data/context/variable_reference.h"
-#include "core/host/action_result.h"
+#include "fields/button_fields.h"
 #include "fields/entry_field.h"
+#include "fields/field_binding.h"
 #include "fields/field_links.h"
+#include "fields/list_fields.h"
+#include "fields/picture_field.h"
 #include "library/manage/open_libraries.h"
 #include "method/name_resolution.h"
 #include "platform/ipc/dde.h"
@@ -118,9 +124,9 @@ TEST(FieldLinkData, EachNameMustEndInsideTheData) {
         {"only a service", std::string("A\0", 2), false, "", "", ""},
         {"no terminator at all", "ABC", false, "", "", ""},
         {"nothing", "", false, "", "", ""},
-        {"a name of 256 characters", "A" + std::string(1, '\0') + longName + std::string(1, '\0') + "C" +
-                                         std::string(1, '\0'),
-         false, "", "", ""},
+        {"a name of 256 characters",
+         "A" + std::string(1, '\0') + longName + std::string(1, '\0') + "C" + std::string(1, '\0'), false, "",
+         "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,6 +180,46 @@ TEST_F(FieldLinksTest, TheCopyEventOfAnEntryFieldPutsItsLinkBesideTheSelection) 
     EXPECT_FALSE(ClipboardHoldsText());
 }
 
+// The copy event of the other controls that show a variable: a list field,
+// a check box (drawn as text or as an icon) and a picture control put the
+// link on the clipboard; a list and a text check box put a text beside it,
+// and a picture control puts the link beside its picture without emptying
+// the clipboard. A push button has no link to copy.
+TEST_F(FieldLinksTest, TheCopyEventOfListsCheckBoxesAndPicturesPutsTheirLinkThere) {
+    ASSERT_NE(OpenHere("ORDERS.LBS"), nullptr);
+    ContainerObject window(ObjectKindWindowInstance);
+    Rect rect = Rect::Make(10, 10, 200, 30);
+    auto bound = [](auto* control) {
+        control->Binding().SetDataName(Named("#S1"));
+        return static_cast<VisualObject*>(control);
+    };
+    const std::string link("Zerva7\0ORDERS\0#S1\0\0\0\0\0", 22);
+    const std::string old("old\0", 4);
+    struct Case {
+        const char* what;
+        std::function<VisualObject*()> make;
+        bool copies;
+        bool text;
+    } cases[] = {
+        {"list field", [&] { return bound(new ListBoxField(1001, &window, rect)); }, true, true},
+        {"check box", [&] { return bound(new CheckBoxField(1002, &window, rect)); }, true, true},
+        {"icon check box", [&] { return bound(new IconCheckBoxField(1003, &window, rect, 0)); }, true, false},
+        {"picture control", [&] { return bound(new PictureField(1004, &window, rect)); }, true, false},
+        {"push button", [&] { return bound(new PushButtonField(TextButtonPush, 1005, &window, rect)); },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<VisualObject> control(c.make());
+        PutLinkData(old);
+        EventObject copy(EventCommandCopy);
+        ActionResult result;
+        control->HandleEvent(copy, result);
+        EXPECT_EQ(LinkOnClipboard(), c.copies ? link : old);
+        EXPECT_EQ(ClipboardHoldsText(), c.text);
+    }
+}
+
 TEST_F(FieldLinksTest, APastedLinkFetchesTheOtherProgramsValueAndFollowsItUntilRemoved) {
     StartProgram();
     if (IsSkipped() || HasFatalFailure())
@@ -189,11 +235,14 @@ TEST_F(FieldLinksTest, APastedLinkFetchesTheOtherProgramsValueAndFollowsItUntilR
     // own.
     uint32_t client = 0;
     ASSERT_EQ(platform::DdeInitialize(
-                  &client, [](uint32_t, uint32_t, platform::HCONV, platform::HSZ, platform::HSZ, platform::HDDEDATA,
-                              uintptr_t, uintptr_t) -> platform::HDDEDATA { return nullptr; },
+                  &client,
+                  [](uint32_t, uint32_t, platform::HCONV, platform::HSZ, platform::HSZ, platform::HDDEDATA,
+                     uintptr_t, uintptr_t) -> platform::HDDEDATA { return nullptr; },
                   platform::APPCMD_CLIENTONLY, 0),
               platform::DMLERR_NO_ERROR);
-    auto handle = [&](const char* text) { return platform::DdeCreateStringHandle(client, text, platform::CP_WINANSI); };
+    auto handle = [&](const char* text) {
+        return platform::DdeCreateStringHandle(client, text, platform::CP_WINANSI);
+    };
     platform::HCONV poker = nullptr;
     for (int i = 0; i < 200 && poker == nullptr; ++i) {
         poker = platform::DdeConnect(client, handle("Zerva7"), handle("TEST"), nullptr);

@@ -54,9 +54,27 @@ inline void Script(std::initializer_list<std::function<void()>> steps) {
     SetHeadlessIdleHandler(RunNextStep);
 }
 
+// The scan code a keyboard gives with the keys whose characters are control
+// characters (the program tells Backspace, Tab, Return and Escape from
+// Control with a letter by it); 0 for the others.
+inline int ScanCodeOf(uint32_t key) {
+    switch (key) {
+    case VK_ESCAPE:
+        return 0x01;
+    case VK_BACK:
+        return 0x0E;
+    case VK_TAB:
+        return 0x0F;
+    case VK_RETURN:
+        return 0x1C;
+    default:
+        return 0;
+    }
+}
+
 inline void Key(uint32_t key) {
-    InjectKey(static_cast<int>(key), 0, true);
-    InjectKey(static_cast<int>(key), 0, false);
+    InjectKey(static_cast<int>(key), ScanCodeOf(key), true);
+    InjectKey(static_cast<int>(key), ScanCodeOf(key), false);
 }
 // Types the path into the name of the front file dialog and presses Return.
 inline void ChooseFile(const std::string& path) {
@@ -68,23 +86,63 @@ inline void KeyWith(uint32_t modifier, uint32_t key) {
     Key(key);
     InjectKey(static_cast<int>(modifier), 0, false);
 }
-// Types letters, digits, ".", "/" and spaces as key presses (capitals with
-// Shift).
+// The key of a printable character on the keyboard and whether Shift goes
+// with it: what the user presses to type it. False for the characters no
+// key makes, which arrive as text input.
+inline bool KeyOfCharacter(char c, uint32_t& key, bool& shift) {
+    static const char ShiftedDigits[] = ")!@#$%^&*(";
+    struct Punctuation {
+        uint32_t key;
+        char plain;
+        char shifted;
+    };
+    static const Punctuation Table[] = {
+        {VK_OEM_1, ';', ':'},     {VK_OEM_PLUS, '=', '+'},   {VK_OEM_COMMA, ',', '<'},
+        {VK_OEM_MINUS, '-', '_'}, {VK_OEM_PERIOD, '.', '>'}, {VK_OEM_2, '/', '?'},
+        {VK_OEM_3, '`', '~'},     {VK_OEM_4, '[', '{'},      {VK_OEM_5, '\\', '|'},
+        {VK_OEM_6, ']', '}'},     {VK_OEM_7, '\'', '"'},
+    };
+    shift = false;
+    if (c >= 'A' && c <= 'Z') {
+        key = static_cast<uint32_t>(c);
+        shift = true;
+    } else if (c >= 'a' && c <= 'z') {
+        key = static_cast<uint32_t>(c - 'a' + 'A');
+    } else if (c >= '0' && c <= '9') {
+        key = static_cast<uint32_t>(c);
+    } else if (c == ' ') {
+        key = VK_SPACE;
+    } else {
+        for (int digit = 0; digit < 10; ++digit)
+            if (ShiftedDigits[digit] == c) {
+                key = static_cast<uint32_t>('0' + digit);
+                shift = true;
+                return true;
+            }
+        for (const Punctuation& p : Table)
+            if (p.plain == c || p.shifted == c) {
+                key = p.key;
+                shift = p.shifted == c;
+                return true;
+            }
+        return false;
+    }
+    return true;
+}
+
+// Types the text as key presses (Shift held where the character needs it);
+// characters no key makes go as text input.
 inline void Type(const std::string& text) {
     for (char c : text) {
-        if (c >= 'A' && c <= 'Z')
-            KeyWith(VK_SHIFT, static_cast<uint32_t>(c));
-        else if (c >= 'a' && c <= 'z')
-            Key(static_cast<uint32_t>(c - 'a' + 'A'));
-        else if (c >= '0' && c <= '9')
-            Key(static_cast<uint32_t>(c));
-        else if (c == '.')
-            Key(VK_OEM_PERIOD);
-        else if (c == ' ')
-            Key(VK_SPACE);
-        else {
+        uint32_t key = 0;
+        bool shift = false;
+        if (!KeyOfCharacter(c, key, shift)) {
             char one[2] = {c, 0};
             InjectText(one);
+        } else if (shift) {
+            KeyWith(VK_SHIFT, key);
+        } else {
+            Key(key);
         }
     }
 }

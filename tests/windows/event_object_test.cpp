@@ -631,6 +631,23 @@ TEST_F(EventObjectActivation, AWindowsFirstActivationIsKind11AndLaterOnesKind12)
     EXPECT_EQ(second->kinds, (std::vector<int32_t>{11}));
 }
 
+// The main loop does this work every round until it answers false: a front
+// window with nothing to take the focus is no work once its field is gone.
+TEST_F(EventObjectActivation, AFrontWindowWithNothingToFocusIsNoWorkOnceItsFieldIsGone) {
+    ActivationField* field = nullptr;
+    Window(Rect::Make(20, 20, 220, 160), field);
+    EXPECT_TRUE(SyncFocusWithActiveWindow(true, false));
+    ASSERT_EQ(CurrentField(), field);
+    auto* empty = new ContainerObject(1);
+    auto* window = new NativeWindow(empty, Rect::Make(60, 60, 260, 200), native_test::DocumentKind, true);
+    window->BringToFront(true);
+    Pump();
+    EXPECT_TRUE(SyncFocusWithActiveWindow(true, false)) << "the field of the window behind goes";
+    EXPECT_EQ(CurrentField(), nullptr);
+    EXPECT_FALSE(SyncFocusWithActiveWindow(true, false));
+    EXPECT_FALSE(SyncFocusWithActiveWindow(true, false));
+}
+
 } // namespace
 
 namespace {

@@ -1,7 +1,8 @@
-// The editors of a design window's parts on the headless display: a double
-// click on the design window's strip opens the strip settings editor
-// (dialog 6003) and one on its menu bar the menu-list editor (dialog 6002);
-// the numbers typed are kept within their limits, the lists keep at most 24
+// The editors of a design window's parts on the headless display, driven by
+// injected input as a user drives them: a double click on the design
+// window's strip opens the strip settings editor (dialog 6003) and one on
+// its menu bar the menu-list editor (dialog 6002); the numbers typed are kept
+// within their limits, the lists keep at most 24
 // menus and no title twice, OK writes the class's part columns once and the
 // design window shows the change.
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@
 #include "platform/gui/keyboard.h"
 #include "platform/gui/message_beep.h"
 #include "platform/gui/window_placement.h"
+#include "shell/app/main_loop.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
 #include "tests/platform/gui_dialog_support.h"
@@ -73,8 +76,11 @@ protected:
         for (const char* name : {"Orders", "Reports"})
             Create(m_library, name, ClassTypeMenu);
         window = new DesignWindow(m_library, m_class);
+        // The design surface makes the window it opens current (it has no
+        // field to take the focus).
         window->m_nativeWindow->BringToFront(true);
-        m_display.Pump();
+        SetCurrentField(window);
+        Run();
         strip = static_cast<ButtonStripPart*>(window->m_stripPart);
         bar = static_cast<WindowMenuBar*>(window->m_menuBarPart);
         ASSERT_NE(strip, nullptr);
@@ -92,42 +98,64 @@ protected:
         SetQueueEntry(QueueEntryMain, m_savedMain);
         WindowClassPartsTest::TearDown();
     }
-    // The display's messages and the main queue's actions they made, as
-    // the main loop runs them.
+    // The display's messages (taken and translated by the main loop's
+    // pump, so that key presses give characters), the main queue's actions
+    // they made and the focus work that makes the front window's field
+    // current, as the main loop's rounds run them.
     void Run() {
         for (int turn = 0; turn < 10; ++turn) {
-            m_display.Pump();
+            while (PumpOneMessage(false, false)) {
+            }
             m_queue.RunReady();
+            SyncFocusWithActiveWindow(true, false);
         }
+    }
+    // A press and a release at the point of the window's client area; with
+    // twice, a second press and release that the display reports as a
+    // double click. The clock then moves past the double-click time, so
+    // that the next press is a click of its own.
+    void ClickAt(platform::HWND window, Rect rect, bool twice) {
+        platform::POINT at{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        platform::ClientToScreen(window, &at);
+        dialog_test::ClickAt(at, twice);
+        Run();
+        platform::AdvanceDisplayClock(platform::GetDoubleClickTime() + 100);
     }
     static uint32_t Pack(int16_t low, int16_t high) {
         return static_cast<uint16_t>(low) | (static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
     }
-    // A double click on a part of the design window, as the window hands a
-    // press on its frame to its parts.
+    // A double click on a part of the design window (on the strip, left of
+    // its panes).
     void DoubleClickOnPart(int16_t part) {
         Rect rect;
         window->GetPartRect(part, rect);
-        Point at{
-            static_cast<int16_t>(part == PartButtonStrip ? rect.left + 20 : (rect.left + rect.right) / 2),
-            static_cast<int16_t>((rect.top + rect.bottom) / 2)};
-        ActionResult result;
-        window->OfferToWindowParts(window->m_rect, at, 0, true, result);
-        Run();
+        if (part == PartButtonStrip)
+            rect.right = static_cast<int16_t>(rect.left + 40);
+        ClickAt(window->m_nativeWindow->m_window, rect, true);
     }
     void ClickButton(BuiltInDialog& dialog, int32_t identifier) {
         Rect rect;
         dialog.FindChild(identifier, true)->GetRect(rect);
-        platform::POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-        platform::ClientToScreen(dialog.m_nativeWindow->m_window, &centre);
-        dialog_test::ClickAt(centre);
-        Run();
-        platform::AdvanceDisplayClock(platform::GetDoubleClickTime() + 100);
+        ClickAt(dialog.m_nativeWindow->m_window, rect, false);
     }
-    // The text typed into a field, then the focus leaving it.
-    static void Type(BuiltInDialog& dialog, int32_t field, const char* text) {
-        dialog.SetFieldText(field, String255(text));
-        dialog.HandleDialogEvent(DialogEvent::LeaveField, field);
+    // A click on a line of a list of the dialog (twice: a double click).
+    void ClickLine(BuiltInDialog& dialog, ListFieldBase& list, int32_t line, bool twice = false) {
+        Rect rect = list.m_innerRect;
+        rect.top = static_cast<int16_t>(rect.top + (line - list.TopLine()) * list.LineHeight());
+        rect.bottom = static_cast<int16_t>(rect.top + list.LineHeight());
+        ClickAt(dialog.m_nativeWindow->m_window, rect, twice);
+    }
+    // A click into the field, its text taken away and the text typed, then
+    // (with leave) Tab to the next field.
+    void Type(BuiltInDialog& dialog, int32_t field, const char* text, bool leave = true) {
+        ClickButton(dialog, field);
+        dialog_test::Key(platform::VK_END);
+        for (int n = 0; n < 8; ++n)
+            dialog_test::Key(platform::VK_BACK);
+        dialog_test::Type(text);
+        if (leave)
+            dialog_test::Key(platform::VK_TAB);
+        Run();
     }
     static std::string Text(BuiltInDialog& dialog, int32_t field) {
         String255 text;
@@ -202,10 +230,12 @@ TEST_F(WindowPartEditors, TheStripEditorKeepsItsNumbersWithinTheirLimitsAndOkApp
     }
     EXPECT_EQ(StoredStrip().paneCount, 3) << "nothing is stored before OK";
 
-    // OK with a field that holds no number beeps and stores nothing.
-    editor->SetFieldText(FieldHelpPane, String255("none"));
+    // OK (Return in the field) with a field that holds no number beeps and
+    // stores nothing.
+    Type(*editor, FieldHelpPane, "none", false);
     uint32_t beeps = platform::MessageBeepCount();
-    ClickButton(*editor, DefaultButtonIdentifier);
+    dialog_test::Key(platform::VK_RETURN);
+    Run();
     EXPECT_EQ(platform::MessageBeepCount(), beeps + 1);
     ASSERT_NE(BuiltInDialog::Find(StripSettingsEditorKind), nullptr) << "it stays open";
     EXPECT_EQ(StoredStrip().paneCount, 3);
@@ -270,22 +300,22 @@ TEST_F(WindowPartEditors, TheMenuListKeeps24MenusAndNoTitleTwice) {
 
     // Add the library's first menu, then the second; the first again adds
     // nothing.
-    library.SetCurrentLine(1, true);
+    ClickLine(*editor, library, 1);
     ClickButton(*editor, FieldAddMenu);
-    library.SetCurrentLine(2, true);
+    ClickLine(*editor, library, 2);
     ClickButton(*editor, FieldAddMenu);
-    library.SetCurrentLine(1, true);
+    ClickLine(*editor, library, 1);
     ClickButton(*editor, FieldAddMenu);
     EXPECT_EQ(Lines(installed), (std::vector<std::string>{builtIn[0], builtIn[1], "Orders", "Reports"}));
 
     // Reports up, then the first line down; remove the second.
-    installed.SetCurrentLine(4, true);
+    ClickLine(*editor, installed, 4);
     ClickButton(*editor, FieldMenuUp);
     EXPECT_EQ(installed.CurrentLine(), 3);
-    installed.SetCurrentLine(1, true);
+    ClickLine(*editor, installed, 1);
     ClickButton(*editor, FieldMenuDown);
     EXPECT_EQ(Lines(installed), (std::vector<std::string>{builtIn[1], builtIn[0], "Reports", "Orders"}));
-    installed.SetCurrentLine(2, true);
+    ClickLine(*editor, installed, 2);
     ClickButton(*editor, FieldRemoveMenu);
     EXPECT_EQ(Lines(installed), (std::vector<std::string>{builtIn[1], "Reports", "Orders"}));
     EXPECT_EQ(installed.CurrentLine(), 2) << "the line now at that place";
@@ -295,7 +325,7 @@ TEST_F(WindowPartEditors, TheMenuListKeeps24MenusAndNoTitleTwice) {
         installed.InsertLine(0, String255(("M" + std::to_string(n)).c_str()), 0);
     ASSERT_EQ(installed.LineCount(), 24);
     uint32_t beeps = platform::MessageBeepCount();
-    editor->HandleDialogEvent(DialogEvent::DoubleClick, FieldLibraryMenus);
+    ClickLine(*editor, library, 1, true);
     EXPECT_EQ(installed.LineCount(), 24);
     EXPECT_EQ(platform::MessageBeepCount(), beeps + 1);
     for (int32_t line = 24; line >= 4; --line)
@@ -304,7 +334,7 @@ TEST_F(WindowPartEditors, TheMenuListKeeps24MenusAndNoTitleTwice) {
     // Revert reads the class again; OK stores the lines.
     ClickButton(*editor, FieldRevertMenus);
     EXPECT_EQ(Lines(installed), builtIn);
-    library.SetCurrentLine(2, true);
+    ClickLine(*editor, library, 2);
     ClickButton(*editor, FieldAddMenu);
     ClickButton(*editor, DefaultButtonIdentifier);
     EXPECT_EQ(BuiltInDialog::Find(MenuListEditorKind), nullptr);
