@@ -161,6 +161,7 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
     bool wasFirst = m_firstStep;
     if (wasFirst) {
         m_position.clear();
+        m_keyBound.Forget();
     } else if (!m_position.empty()) {
         // Another source over the same class may have moved the buffer: the
         // walk goes on from this source's own record.
@@ -195,7 +196,7 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
         SearchBlock* search;
         bool Reached(const uint8_t* key) override {
             return search->KeyPastEnd(source->m_session, source->m_index, key, source->m_descending,
-                                      source->m_results, source->m_link);
+                                      source->m_results, source->m_link, &source->m_keyBound);
         }
     } end;
     end.source = this;
@@ -243,8 +244,12 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
                 break;
         }
         if ((!first || startJump) && search != nullptr) {
+            // From the walked index's key of the record, where the read built
+            // it and the row holds the record as read.
+            const bool keyHeld = buffer->IsPresent() && !buffer->m_status.changed && !node->pending &&
+                                 node->key.size() == static_cast<size_t>(m_index->KeyLength());
             code = search->PositionIndex(m_session, buffer, node, m_descending, m_results, m_link,
-                                         startJump ? node->key.data() : nullptr);
+                                         startJump || keyHeld ? node->key.data() : nullptr, &m_keyBound);
             if (code == 0)
                 jumped = true;
             else if (code != 1)

@@ -16,6 +16,7 @@
 #include "data/context/variable_reference.h"
 #include "data/records/record_buffer.h"
 #include "data/search/kept_records.h"
+#include "data/search/search_block.h"
 
 class DataSession;
 class FileClassEntry;
@@ -162,6 +163,9 @@ public:
     KeptRecords m_kept;
     // The same laid out in the order of the sorted rows.
     KeptSequence m_sequence;
+    // The search's bound kept for the walk's last key (forgotten at each
+    // restart: the results the walk passes are then others).
+    IndexKeyBound m_keyBound;
     // KeepReadKeysPending: the mode, and the guard it holds over the
     // buffer for the walked index.
     bool m_keysPending = false;
