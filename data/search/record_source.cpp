@@ -40,15 +40,15 @@ void RecordSource::Restart(SearchBlock* search) {
     Prepare(search);
 }
 
-bool RecordSource::TestConditions(SearchBlock* search) {
+bool RecordSource::TestConditions(SearchBlock* search, const WalkedKey* walked) {
     if (search == nullptr)
         return true;
     if (m_hasCalculations)
         m_owner->WorkOutCalculations(*search, m_number);
     if (!m_hasConditions)
         return true;
-    return search->Evaluate(m_owner->SourceSession(), nullptr, m_results, static_cast<uint16_t>(m_number)) !=
-           ResultFalse;
+    return search->Evaluate(m_owner->SourceSession(), nullptr, m_results, static_cast<uint16_t>(m_number),
+                            walked) != ResultFalse;
 }
 
 bool RecordSource::TestsRunNoCode(SearchBlock* search) const {
@@ -267,7 +267,15 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
             continue;
         if (code != 0)
             break;
-        if (TestConditions(search))
+        // Where testing runs no code, the walked index's key the read built
+        // from the record decides what it holds whole.
+        WalkedKey walked;
+        const bool keyBuilt = m_testsRunNoCode && buffer->IsPresent() && !buffer->m_status.changed &&
+                              !buffer->HasCalculatedColumns() && !node->pending &&
+                              node->key.size() == static_cast<size_t>(m_index->KeyLength());
+        if (keyBuilt)
+            walked = WalkedKey{m_index, node->key.data(), static_cast<int32_t>(node->key.size())};
+        if (TestConditions(search, keyBuilt ? &walked : nullptr))
             break;
         if (m_testsRunNoCode && !walkKeys)
             walkKeys.emplace(buffer, m_index);

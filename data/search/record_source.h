@@ -85,7 +85,7 @@ public:
     void ResetResults();
     // Works out the search values of this source and tests its
     // conditions; false when the row is rejected.
-    bool TestConditions(SearchBlock* search);
+    bool TestConditions(SearchBlock* search, const WalkedKey* walked = nullptr);
     // Whether testing this source's rows runs no code: no calculation is
     // worked out per row and every leaf is a field, connection or constant
     // test whose value is known.

@@ -184,6 +184,14 @@ struct IndexKeyBound {
     std::vector<uint8_t> jump;
 };
 
+// The key of a record in the index its walk follows, as the record's read
+// built it.
+struct WalkedKey {
+    IndexCursor* cursor = nullptr;
+    const uint8_t* key = nullptr;
+    int32_t length = 0;
+};
+
 class SearchBlock {
 public:
     SearchBlock() = default;
@@ -224,8 +232,13 @@ public:
     // 0 when the current records satisfy the condition, else 1.
     int16_t TestRecords(DataSession* session, OpenDataFile* link);
     // The root's entry: 0 unknown, 1 false, 2 true. Leaves of other sources
-    // than a non-zero filter are left alone.
-    int32_t Evaluate(DataSession* session, OpenDataFile* link, int32_t* results, uint16_t sourceFilter);
+    // than a non-zero filter are left alone. With the walked index's key of
+    // the filter's record (built from the record as the row holds it), a
+    // comparison of an integer field with a constant that the key's first
+    // segment holds whole is decided on those bytes, as testing the field
+    // decides it.
+    int32_t Evaluate(DataSession* session, OpenDataFile* link, int32_t* results, uint16_t sourceFilter,
+                     const WalkedKey* walked = nullptr);
     void PropagateResult(int32_t node, bool holds, int32_t* results);
     // Bytes of a result array for the block's nodes.
     int32_t ResultArraySize() const;

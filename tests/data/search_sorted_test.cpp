@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -440,15 +441,26 @@ namespace {
 
 // People of repeated ages with gaps between them, each with a note that
 // orders them otherwise: the walks along the age index pass runs of one
-// age and jump over the gaps.
+// age and jump over the gaps. Two have no age (NoAge): a null, which
+// counts lowest.
 class SearchSortedWalkTest : public SearchSortedTest {
 protected:
-    static constexpr int32_t Ages[] = {5, 5, 5, 7, 9, 9, 12, 12, 12, 12, 20, 31, 31};
+    static constexpr int32_t NoAge = std::numeric_limits<int32_t>::min();
+    static constexpr int32_t Ages[] = {5, 5, 5, 7, 9, 9, 12, 12, 12, 12, 20, 31, 31, -3, NoAge, -3, NoAge};
     void AddPeople() {
         int n = 0;
         for (int32_t age : Ages) {
             std::string name = "p" + std::to_string(n);
-            AddPerson(name, age, "note" + std::to_string((n * 7) % 13 + 10));
+            AddPerson(name, age == NoAge ? 0 : age, "note" + std::to_string((n * 7) % 17 + 10));
+            if (age == NoAge) {
+                // The record written again with its age null.
+                VariableReference reference = Field(People, Age);
+                FullValueCell null;
+                null.SetNullOfType(TypeInteger, 0);
+                m_session->SetValue(reference, null);
+                VariableReference name = Field(People, Name);
+                EXPECT_EQ(m_session->WriteRecords(false, &name, true), 0);
+            }
             ++n;
         }
         Commit();
@@ -485,8 +497,8 @@ protected:
     }
 };
 
-// Conditions on the age index that a walk bounds and jumps through; each
-// gives the people a test of every record gives, in the index's order.
+// Conditions on the age index that a walk bounds and jumps through, on
+// values and nulls; each gives the people a test of every record gives.
 TEST_F(SearchSortedWalkTest, WalksThroughRunsOfOneValueAndGapsGiveWhatEveryRecordsTestGives) {
     AddPeople();
     struct Leaf {
@@ -497,9 +509,16 @@ TEST_F(SearchSortedWalkTest, WalksThroughRunsOfOneValueAndGapsGiveWhatEveryRecor
         const char* name;
         std::vector<Leaf> leaves; // joined by the connective
         int32_t connective;
-        bool (*holds)(int32_t age);
+        bool (*holds)(int32_t age); // a null age as NoAge
+        bool negated = false;       // the leaves in a negated group
     };
     const Case cases[] = {
+        {"below a value, the nulls with it", {{SearchLess, 7}}, SearchAnd, [](int32_t a) { return a < 7; }},
+        {"not a value", {{SearchNotEqual, 12}}, SearchAnd, [](int32_t a) { return a != 12; }},
+        {"negative values", {{SearchGreaterOrEqual, -3}, {SearchLessOrEqual, 5}}, SearchAnd,
+         [](int32_t a) { return a >= -3 && a <= 5; }},
+        {"not in a range", {{SearchGreater, 5}, {SearchLessOrEqual, 12}}, SearchAnd,
+         [](int32_t a) { return !(a > 5 && a <= 12); }, true},
         {"a range", {{SearchGreaterOrEqual, 7}, {SearchLess, 20}}, SearchAnd,
          [](int32_t a) { return a >= 7 && a < 20; }},
         {"values with gaps", {{SearchEqual, 5}, {SearchEqual, 12}, {SearchEqual, 31}}, SearchOr,
@@ -515,24 +534,55 @@ TEST_F(SearchSortedWalkTest, WalksThroughRunsOfOneValueAndGapsGiveWhatEveryRecor
         SCOPED_TRACE(c.name);
         MemoryBlock search;
         Token(search, SearchReset);
+        if (c.negated)
+            Token(search, SearchOpenNegatedGroup);
         for (size_t n = 0; n < c.leaves.size(); ++n) {
             if (n > 0)
                 Token(search, c.connective);
             IntegerLeaf(search, c.leaves[n].code, People, Age, c.leaves[n].age);
         }
+        if (c.negated)
+            Token(search, SearchCloseGroup);
         Token(search, SearchFinish);
-        // What a test of every record gives, in the order of age and then
-        // record number (the index's).
+        // What a test of every record gives, in the order of age (the nulls
+        // first) and then record number (the index's).
+        std::vector<int32_t> ages(std::begin(Ages), std::end(Ages));
+        std::sort(ages.begin(), ages.end());
+        ages.erase(std::unique(ages.begin(), ages.end()), ages.end());
         Rows expected;
-        for (int32_t age = 0; age <= 40; ++age)
+        for (int32_t age : ages)
             for (size_t n = 0; n < std::size(Ages); ++n)
                 if (Ages[n] == age && c.holds(age))
                     expected.push_back("p" + std::to_string(n));
         Selection* selection = Select(&search, nullptr);
         ASSERT_NE(selection, nullptr);
-        EXPECT_EQ(Names(selection), expected);
+        Rows names = Names(selection);
         DeleteSelection(selection);
+        // A walk along the age index gives them in its order; a condition
+        // no index serves, in the records' order.
+        if (c.leaves.front().code == SearchNotEqual) {
+            std::sort(names.begin(), names.end());
+            std::sort(expected.begin(), expected.end());
+        }
+        EXPECT_EQ(names, expected);
     }
+    // The records a walk reaches for one side of an OR are tested on the
+    // other side's leaves too: the twelves that "age = 12 and the note"
+    // reaches, on "age > 12".
+    MemoryBlock search;
+    Token(search, SearchReset);
+    IntegerLeaf(search, SearchGreater, People, Age, 12);
+    Token(search, SearchOr);
+    Token(search, SearchOpenGroup);
+    IntegerLeaf(search, SearchEqual, People, Age, 12);
+    Token(search, SearchAnd);
+    TextLeaf(search, SearchEqual, People, Note, "note25"); // p7's
+    Token(search, SearchCloseGroup);
+    Token(search, SearchFinish);
+    Selection* selection = Select(&search, nullptr);
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(Names(selection), (Rows{"p7", "p10", "p11", "p12"}));
+    DeleteSelection(selection);
 }
 
 // A sort that collects rows along the age index and orders them by the
