@@ -270,7 +270,8 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
         // Where testing runs no code, the walked index's key the read built
         // from the record decides what it holds whole.
         WalkedKey walked;
-        const bool keyBuilt = m_testsRunNoCode && buffer->IsPresent() && !buffer->m_status.changed &&
+        const bool keyBuilt = search != nullptr && m_hasConditions && m_testsRunNoCode &&
+                              buffer->IsPresent() && !buffer->m_status.changed &&
                               !buffer->HasCalculatedColumns() && !node->pending &&
                               node->key.size() == static_cast<size_t>(m_index->KeyLength());
         if (keyBuilt)
