@@ -252,15 +252,8 @@ TEST_F(SearchSortedTest, TheRecordASourceStopsOnHoldsEveryKeyAndRewritesItsIndex
         for (int32_t group : {Parents, Children}) {
             ListObject* buffer = Buffer(group);
             ASSERT_NE(buffer, nullptr);
-            if (!IsLoaded(*buffer))
-                continue;
-            int keys = 0;
-            for (IndexNode* node = FirstKey(*buffer); node != nullptr; node = node->next, ++keys) {
-                std::vector<uint8_t> built;
-                BuildRowKey(node->cursor, *buffer, built, false);
-                EXPECT_EQ(node->key, built) << group << " index " << node->cursor->FirstFieldNumber();
-            }
-            EXPECT_GE(keys, 2) << group; // name, record number
+            if (IsLoaded(*buffer))
+                ExpectKeysAsBuilt(group, 2); // name, record number
         }
     };
     auto findChild = [&](const std::string& name) {
@@ -481,20 +474,6 @@ protected:
             rows.push_back(Text(People, Name));
         return rows;
     }
-    // Whether every key of the people's buffer is the one its record gives.
-    void ExpectKeysAsBuilt(const char* where) {
-        SCOPED_TRACE(where);
-        ListObject* buffer = Buffer(People);
-        ASSERT_NE(buffer, nullptr);
-        int keys = 0;
-        for (IndexNode* node = FirstKey(*buffer); node != nullptr; node = node->next, ++keys) {
-            std::vector<uint8_t> built;
-            BuildRowKey(node->cursor, *buffer, built, false);
-            EXPECT_FALSE(node->pending);
-            EXPECT_EQ(node->key, built) << "index " << node->cursor->FirstFieldNumber();
-        }
-        EXPECT_GE(keys, 3); // name, age, record number
-    }
 };
 
 // Conditions on the age index that a walk bounds and jumps through, on
@@ -604,14 +583,18 @@ TEST_F(SearchSortedWalkTest, ARowOfASortByAnotherFieldHoldsEveryKeyAndRewritesIt
         sort.fields[1].descending = descending ? 1 : 0;
         Selection* selection = Select(&search, &sort);
         ASSERT_NE(selection, nullptr);
-        ExpectKeysAsBuilt("rows collected");
+        {
+            SCOPED_TRACE("rows collected");
+            ExpectKeysAsBuilt(People, 3); // name, age, record number
+        }
         Rows notes;
         std::string lastName;
         for (int16_t code = StepSelection(m_session, selection, StepFirst); code == 0 && notes.size() < 50;
              code = StepSelection(m_session, selection, StepNext)) {
             notes.push_back(Text(People, Note));
             lastName = Text(People, Name);
-            ExpectKeysAsBuilt("listed row");
+            SCOPED_TRACE("listed row");
+            ExpectKeysAsBuilt(People, 3);
         }
         ASSERT_EQ(notes.size(), 8u); // the ages 7 to 20
         Rows sorted = notes;
