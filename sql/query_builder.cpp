@@ -1238,7 +1238,8 @@ int16_t SqlQueryBuilder::Materialise() {
     // does not walk are built only for the last one read.
     int16_t code = 0;
     {
-        SortedSelection::PendingReadKeys pending(dynamic_cast<SortedSelection*>(m_selection), PassRunsNoCode());
+        SortedSelection::PendingReadKeys pending(dynamic_cast<SortedSelection*>(m_selection),
+                                                 PassRunsNoCode());
         code = StepFiltered(StepFirst);
         while (code == 0) {
             if (grouped) {

@@ -134,8 +134,9 @@ void SortContext::BuildKey(uint8_t* key) {
 }
 
 bool SortContext::BuildsKeyWithoutCode() const {
-    return std::none_of(m_buffers.begin(), m_buffers.end(),
-                        [](const ListObject* buffer) { return buffer == nullptr || buffer->HasCalculatedColumns(); });
+    return std::none_of(m_buffers.begin(), m_buffers.end(), [](const ListObject* buffer) {
+        return buffer == nullptr || buffer->HasCalculatedColumns();
+    });
 }
 
 bool SortContext::FindIndex(ListObject* selectedBuffer, bool sameKey, bool searchUsesIndex,

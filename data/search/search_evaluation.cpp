@@ -171,8 +171,8 @@ bool DecidedOnWalkedKey(DataSession* session, const SearchNode& node, const Walk
 
 } // namespace
 
-int32_t SearchBlock::Evaluate(DataSession* session, OpenDataFile* link, int32_t* results, uint16_t sourceFilter,
-                              const WalkedKey* walked) {
+int32_t SearchBlock::Evaluate(DataSession* session, OpenDataFile* link, int32_t* results,
+                              uint16_t sourceFilter, const WalkedKey* walked) {
     SearchNode* root = Node(Header().root);
     if (root == nullptr)
         return ResultUnknown;

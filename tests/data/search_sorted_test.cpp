@@ -271,8 +271,8 @@ TEST_F(SearchSortedTest, TheRecordASourceStopsOnHoldsEveryKeyAndRewritesItsIndex
     struct Case {
         const char* name;
         bool join;
-        const char* notChild;  // the child's name is not this one, or after its parent's
-        const char* parent;    // the parent's name asked for, or none
+        const char* notChild; // the child's name is not this one, or after its parent's
+        const char* parent;   // the parent's name asked for, or none
         Rows rows;
     };
     // Each passes over children it rejects on its way.
@@ -354,8 +354,8 @@ TEST_F(SearchSortedTest, PendingKeysAreBuiltWhenTurnedOffAndTheRecordRewritesIts
     };
     struct Case {
         const char* name;
-        bool sameClass;   // both sources over the children
-        bool join;        // the connection joins the classes
+        bool sameClass; // both sources over the children
+        bool join;      // the connection joins the classes
         size_t rows;
     };
     const Case cases[] = {
@@ -494,20 +494,32 @@ TEST_F(SearchSortedWalkTest, WalksThroughRunsOfOneValueAndGapsGiveWhatEveryRecor
     const Case cases[] = {
         {"below a value, the nulls with it", {{SearchLess, 7}}, SearchAnd, [](int32_t a) { return a < 7; }},
         {"not a value", {{SearchNotEqual, 12}}, SearchAnd, [](int32_t a) { return a != 12; }},
-        {"negative values", {{SearchGreaterOrEqual, -3}, {SearchLessOrEqual, 5}}, SearchAnd,
+        {"negative values",
+         {{SearchGreaterOrEqual, -3}, {SearchLessOrEqual, 5}},
+         SearchAnd,
          [](int32_t a) { return a >= -3 && a <= 5; }},
-        {"not in a range", {{SearchGreater, 5}, {SearchLessOrEqual, 12}}, SearchAnd,
-         [](int32_t a) { return !(a > 5 && a <= 12); }, true},
-        {"a range", {{SearchGreaterOrEqual, 7}, {SearchLess, 20}}, SearchAnd,
+        {"not in a range",
+         {{SearchGreater, 5}, {SearchLessOrEqual, 12}},
+         SearchAnd,
+         [](int32_t a) { return !(a > 5 && a <= 12); },
+         true},
+        {"a range",
+         {{SearchGreaterOrEqual, 7}, {SearchLess, 20}},
+         SearchAnd,
          [](int32_t a) { return a >= 7 && a < 20; }},
-        {"values with gaps", {{SearchEqual, 5}, {SearchEqual, 12}, {SearchEqual, 31}}, SearchOr,
+        {"values with gaps",
+         {{SearchEqual, 5}, {SearchEqual, 12}, {SearchEqual, 31}},
+         SearchOr,
          [](int32_t a) { return a == 5 || a == 12 || a == 31; }},
-        {"a value and a range after a gap", {{SearchEqual, 7}, {SearchGreater, 12}}, SearchOr,
+        {"a value and a range after a gap",
+         {{SearchEqual, 7}, {SearchGreater, 12}},
+         SearchOr,
          [](int32_t a) { return a == 7 || a > 12; }},
-        {"values between the stored ones", {{SearchEqual, 6}, {SearchEqual, 9}, {SearchEqual, 30}}, SearchOr,
+        {"values between the stored ones",
+         {{SearchEqual, 6}, {SearchEqual, 9}, {SearchEqual, 30}},
+         SearchOr,
          [](int32_t a) { return a == 6 || a == 9 || a == 30; }},
-        {"an empty range", {{SearchGreater, 12}, {SearchLess, 20}}, SearchAnd,
-         [](int32_t) { return false; }},
+        {"an empty range", {{SearchGreater, 12}, {SearchLess, 20}}, SearchAnd, [](int32_t) { return false; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
