@@ -1236,22 +1236,10 @@ int16_t SqlQueryBuilder::Materialise() {
     // The pass reads the values of each record and changes none: where it
     // runs no code either, a record's keys of the indexes the selection
     // does not walk are built only for the last one read.
-    struct PendingKeys {
-        SortedSelection* selection;
-        explicit PendingKeys(SortedSelection* on) : selection(on) {
-            if (selection != nullptr)
-                selection->KeepReadKeysPending(true);
-        }
-        ~PendingKeys() {
-            if (selection != nullptr)
-                selection->KeepReadKeysPending(false);
-        }
-        PendingKeys(const PendingKeys&) = delete;
-        PendingKeys& operator=(const PendingKeys&) = delete;
-    };
     int16_t code = 0;
     {
-        PendingKeys pending(PassRunsNoCode() ? dynamic_cast<SortedSelection*>(m_selection) : nullptr);
+        SortedSelection::PendingReadKeys pending(dynamic_cast<SortedSelection*>(m_selection),
+                                                 PassRunsNoCode());
         code = StepFiltered(StepFirst);
         while (code == 0) {
             if (grouped) {

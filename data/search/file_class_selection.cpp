@@ -438,21 +438,74 @@ bool SearchBlock::LinksIndex(const IndexCursor* cursor) const {
     return false;
 }
 
+namespace {
+
+// Whether a leaf names the index; a walk that keeps bounds looks at the
+// leaves once for it, and tells too whether each has a constant value: no
+// calculation (worked out again for other records) and no connection test
+// (whose value the other class's record gives).
+bool LinksIndexFor(const SearchBlock& search, const IndexCursor* cursor, IndexKeyBound* kept) {
+    if (kept == nullptr)
+        return search.LinksIndex(cursor);
+    if (kept->cursor != cursor) {
+        kept->Forget();
+        kept->links = false;
+        kept->keepable = true;
+        for (int32_t at = search.NodeCount() > 0 ? search.FirstNode() : 0; at != 0;
+             at = search.Node(at)->next) {
+            const SearchNode* node = search.Node(at);
+            if (!node->IsLeaf() || node->indexLink != cursor)
+                continue;
+            kept->links = true;
+            if (node->calculation || node->code == SearchConnected || node->code == SearchConnectedFrom)
+                kept->keepable = false;
+        }
+        kept->cursor = cursor;
+    }
+    return kept->links;
+}
+
+// The search's bound for the key, the one kept when it is for the same
+// first segment; else worked out, and kept where it may be.
+Bound BoundOf(SearchBlock& search, const JumpContext& context, IndexCursor* cursor, const uint8_t* current,
+              bool backward, const int32_t* results, IndexKeyBound* kept) {
+    const KeyDescriptor& descriptor = cursor->Key();
+    const bool keep = kept != nullptr && kept->keepable && kept->cursor == cursor &&
+                      descriptor.SegmentCount() > 0 && descriptor.Segment(0).offset == 0;
+    const size_t length = keep ? static_cast<size_t>(std::max<int32_t>(descriptor.Segment(0).length, 0)) : 0;
+    if (keep && kept->kept && kept->backward == backward && kept->segment.size() == length &&
+        std::memcmp(kept->segment.data(), current, length) == 0)
+        return Bound{static_cast<BoundKind>(kept->kind), kept->jump, kept->lowPad};
+    Bound bound = CollectStartKey(search, context, search.Root(), cursor, current, backward, results);
+    if (keep) {
+        kept->kept = true;
+        kept->backward = backward;
+        kept->kind = static_cast<uint8_t>(bound.kind);
+        kept->lowPad = bound.lowPad;
+        kept->segment.assign(current, current + length);
+        kept->jump = bound.key;
+    }
+    return bound;
+}
+
+} // namespace
+
 bool SearchBlock::KeyPastEnd(DataSession* session, IndexCursor* cursor, const uint8_t* key, bool backward,
-                             const int32_t* results, OpenDataFile* link) {
-    if (cursor == nullptr || !LinksIndex(cursor))
+                             const int32_t* results, OpenDataFile* link, IndexKeyBound* kept) {
+    if (cursor == nullptr || !LinksIndexFor(*this, cursor, kept))
         return false;
-    return CollectStartKey(*this, JumpContext{session, link}, Root(), cursor, key, backward, results).kind ==
+    return BoundOf(*this, JumpContext{session, link}, cursor, key, backward, results, kept).kind ==
            BoundKind::NoFurther;
 }
 
 int16_t SearchBlock::PositionIndex(DataSession* session, ListObject* buffer, IndexNode* node, bool backward,
-                                   const int32_t* results, OpenDataFile* link, const uint8_t* from) {
+                                   const int32_t* results, OpenDataFile* link, const uint8_t* from,
+                                   IndexKeyBound* kept) {
     if (node == nullptr || node->cursor == nullptr || buffer->Slot() == nullptr)
         return 1;
     IndexCursor* cursor = node->cursor;
     // Only a leaf on this index can move it: without one no key is built.
-    if (!LinksIndex(cursor))
+    if (!LinksIndexFor(*this, cursor, kept))
         return 1;
     // The keys live on the stack: an index key is at most 255 bytes.
     uint8_t current[IndexKeyRoom];
@@ -469,8 +522,7 @@ int16_t SearchBlock::PositionIndex(DataSession* session, ListObject* buffer, Ind
         std::memset(current, 0, IndexKeyRoom);
         BuildReadFirstSegment(cursor->Key(), *buffer, current);
     }
-    Bound bound =
-        CollectStartKey(*this, JumpContext{session, link}, Root(), cursor, current, backward, results);
+    Bound bound = BoundOf(*this, JumpContext{session, link}, cursor, current, backward, results, kept);
     if (bound.kind == BoundKind::NoFurther)
         return DataNotFound;
     if (bound.kind == BoundKind::NoJump)

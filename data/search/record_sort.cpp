@@ -133,6 +133,12 @@ void SortContext::BuildKey(uint8_t* key) {
     m_key.BuildKey(source, key, false, false);
 }
 
+bool SortContext::BuildsKeyWithoutCode() const {
+    return std::none_of(m_buffers.begin(), m_buffers.end(), [](const ListObject* buffer) {
+        return buffer == nullptr || buffer->HasCalculatedColumns();
+    });
+}
+
 bool SortContext::FindIndex(ListObject* selectedBuffer, bool sameKey, bool searchUsesIndex,
                             IndexCursor* currentIndex, int32_t recordCount, ListObject*& indexBuffer,
                             int16_t& connection, IndexCursor*& index, bool& descending) {

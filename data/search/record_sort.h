@@ -106,6 +106,9 @@ public:
     void Free() { m_key.Free(); }
     // The key of the current records into key.
     void BuildKey(uint8_t* key);
+    // Whether building a key runs no code: every segment reads a field of
+    // a buffer without calculated columns.
+    bool BuildsKeyWithoutCode() const;
     // The order of two keys: straight from their bytes where the key's
     // segments allow it, which gives what CompareKeys gives.
     int Compare(const uint8_t* a, const uint8_t* b) const {

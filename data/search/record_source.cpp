@@ -40,15 +40,15 @@ void RecordSource::Restart(SearchBlock* search) {
     Prepare(search);
 }
 
-bool RecordSource::TestConditions(SearchBlock* search) {
+bool RecordSource::TestConditions(SearchBlock* search, const WalkedKey* walked) {
     if (search == nullptr)
         return true;
     if (m_hasCalculations)
         m_owner->WorkOutCalculations(*search, m_number);
     if (!m_hasConditions)
         return true;
-    return search->Evaluate(m_owner->SourceSession(), nullptr, m_results, static_cast<uint16_t>(m_number)) !=
-           ResultFalse;
+    return search->Evaluate(m_owner->SourceSession(), nullptr, m_results, static_cast<uint16_t>(m_number),
+                            walked) != ResultFalse;
 }
 
 bool RecordSource::TestsRunNoCode(SearchBlock* search) const {
@@ -161,6 +161,7 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
     bool wasFirst = m_firstStep;
     if (wasFirst) {
         m_position.clear();
+        m_keyBound.Forget();
     } else if (!m_position.empty()) {
         // Another source over the same class may have moved the buffer: the
         // walk goes on from this source's own record.
@@ -195,7 +196,7 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
         SearchBlock* search;
         bool Reached(const uint8_t* key) override {
             return search->KeyPastEnd(source->m_session, source->m_index, key, source->m_descending,
-                                      source->m_results, source->m_link);
+                                      source->m_results, source->m_link, &source->m_keyBound);
         }
     } end;
     end.source = this;
@@ -243,8 +244,12 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
                 break;
         }
         if ((!first || startJump) && search != nullptr) {
+            // From the walked index's key of the record, where the read built
+            // it and the row holds the record as read.
+            const bool keyHeld = buffer->IsPresent() && !buffer->m_status.changed && !node->pending &&
+                                 node->key.size() == static_cast<size_t>(m_index->KeyLength());
             code = search->PositionIndex(m_session, buffer, node, m_descending, m_results, m_link,
-                                         startJump ? node->key.data() : nullptr);
+                                         startJump || keyHeld ? node->key.data() : nullptr, &m_keyBound);
             if (code == 0)
                 jumped = true;
             else if (code != 1)
@@ -262,7 +267,16 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
             continue;
         if (code != 0)
             break;
-        if (TestConditions(search))
+        // Where testing runs no code, the walked index's key the read built
+        // from the record decides what it holds whole.
+        WalkedKey walked;
+        const bool keyBuilt = search != nullptr && m_hasConditions && m_testsRunNoCode &&
+                              buffer->IsPresent() && !buffer->m_status.changed &&
+                              !buffer->HasCalculatedColumns() && !node->pending &&
+                              node->key.size() == static_cast<size_t>(m_index->KeyLength());
+        if (keyBuilt)
+            walked = WalkedKey{m_index, node->key.data(), static_cast<int32_t>(node->key.size())};
+        if (TestConditions(search, keyBuilt ? &walked : nullptr))
             break;
         if (m_testsRunNoCode && !walkKeys)
             walkKeys.emplace(buffer, m_index);

@@ -16,6 +16,7 @@
 #include "data/context/variable_reference.h"
 #include "data/records/record_buffer.h"
 #include "data/search/kept_records.h"
+#include "data/search/search_block.h"
 
 class DataSession;
 class FileClassEntry;
@@ -84,7 +85,7 @@ public:
     void ResetResults();
     // Works out the search values of this source and tests its
     // conditions; false when the row is rejected.
-    bool TestConditions(SearchBlock* search);
+    bool TestConditions(SearchBlock* search, const WalkedKey* walked = nullptr);
     // Whether testing this source's rows runs no code: no calculation is
     // worked out per row and every leaf is a field, connection or constant
     // test whose value is known.
@@ -162,6 +163,9 @@ public:
     KeptRecords m_kept;
     // The same laid out in the order of the sorted rows.
     KeptSequence m_sequence;
+    // The search's bound kept for the walk's last key (forgotten at each
+    // restart: the results the walk passes are then others).
+    IndexKeyBound m_keyBound;
     // KeepReadKeysPending: the mode, and the guard it holds over the
     // buffer for the walked index.
     bool m_keysPending = false;

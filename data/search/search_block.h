@@ -39,6 +39,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "data/context/variable_reference.h"
 
@@ -154,6 +155,43 @@ constexpr int32_t SearchEmptyFormSize = SearchHeaderSize + SearchBlockGrowth;
 int32_t SearchPartnerCode(int32_t code);
 
 // The cursor over a search block.
+// What a walk along an index keeps of the search's bound for the key it
+// last worked one out for: the step that starts from a key of the same
+// first segment then takes the bound kept. Only where every leaf that names
+// the index has a constant value, neither a calculation nor a connection
+// test (the bounds then hang on those values and the key alone), and only
+// while the results the walk passes stay as they were: whoever keeps it
+// forgets it when they change (a restart).
+struct IndexKeyBound {
+    void Forget() {
+        kept = false;
+        cursor = nullptr;
+    }
+
+    // The index the leaves were looked at for: whether a leaf names it and
+    // whether its bounds may be kept.
+    const IndexCursor* cursor = nullptr;
+    bool links = false;
+    bool keepable = false;
+    // The bound kept (its kind as the search's walk code has it, the key
+    // of a jump and the jump's pad), and the first segment of the key it
+    // is for.
+    bool kept = false;
+    bool backward = false;
+    uint8_t kind = 0;
+    bool lowPad = true;
+    std::vector<uint8_t> segment;
+    std::vector<uint8_t> jump;
+};
+
+// The key of a record in the index its walk follows, as the record's read
+// built it.
+struct WalkedKey {
+    IndexCursor* cursor = nullptr;
+    const uint8_t* key = nullptr;
+    int32_t length = 0;
+};
+
 class SearchBlock {
 public:
     SearchBlock() = default;
@@ -194,8 +232,13 @@ public:
     // 0 when the current records satisfy the condition, else 1.
     int16_t TestRecords(DataSession* session, OpenDataFile* link);
     // The root's entry: 0 unknown, 1 false, 2 true. Leaves of other sources
-    // than a non-zero filter are left alone.
-    int32_t Evaluate(DataSession* session, OpenDataFile* link, int32_t* results, uint16_t sourceFilter);
+    // than a non-zero filter are left alone. With the walked index's key of
+    // the filter's record (built from the record as the row holds it), a
+    // comparison of an integer field with a constant that the key's first
+    // segment holds whole is decided on those bytes, as testing the field
+    // decides it.
+    int32_t Evaluate(DataSession* session, OpenDataFile* link, int32_t* results, uint16_t sourceFilter,
+                     const WalkedKey* walked = nullptr);
     void PropagateResult(int32_t node, bool holds, int32_t* results);
     // Bytes of a result array for the block's nodes.
     int32_t ResultArraySize() const;
@@ -229,14 +272,17 @@ public:
     // the key the other class's record names.
     // The jump starts from the key given (null: the key of the buffer's
     // record).
+    // A walk that gives its IndexKeyBound has the bound it kept taken, and
+    // the one worked out kept.
     int16_t PositionIndex(DataSession* session, ListObject* buffer, IndexNode* node, bool backward,
-                          const int32_t* results, OpenDataFile* link, const uint8_t* from = nullptr);
+                          const int32_t* results, OpenDataFile* link, const uint8_t* from = nullptr,
+                          IndexKeyBound* kept = nullptr);
     // Whether a leaf of the search names the index.
     bool LinksIndex(const IndexCursor* cursor) const;
     // Whether no record at or after the key (before it, backward) in the
     // index can satisfy the search: the walk ends there.
     bool KeyPastEnd(DataSession* session, IndexCursor* cursor, const uint8_t* key, bool backward,
-                    const int32_t* results, OpenDataFile* link);
+                    const int32_t* results, OpenDataFile* link, IndexKeyBound* kept = nullptr);
 
 private:
     int16_t Reset(DataSession* session);

@@ -19,6 +19,7 @@
 #include "data/context/data_session.h"
 #include "data/context/stored_calculation.h"
 #include "data/data_errors.h"
+#include "data/records/index_cursor.h"
 #include "data/records/key_values.h"
 #include "data/records/record_buffer.h"
 #include "data/search/search_block.h"
@@ -112,8 +113,66 @@ int16_t SearchBlock::TestRecords(DataSession* session, OpenDataFile* link) {
     return Evaluate(session, link, results, 0) == ResultTrue ? 0 : 1;
 }
 
+namespace {
+
+// The leaf decided on the walked key where the key's first segment is the
+// leaf's integer field whole: its bytes are those the test makes of the
+// field (a lead byte and the value, as the record's read builds them) and
+// are compared with the constant as the test compares them.
+bool DecidedOnWalkedKey(DataSession* session, const SearchNode& node, const WalkedKey& walked, bool& holds) {
+    if (node.indexLink != walked.cursor || node.wholeValue || node.fieldType != FieldTypeInteger ||
+        !NamesField(&node))
+        return false;
+    const int32_t code = node.code;
+    if (code != SearchGreater && code != SearchGreaterOrEqual && code != SearchLess &&
+        code != SearchLessOrEqual && code != SearchNotEqual && code != SearchEqual)
+        return false;
+    const KeyDescriptor& key = walked.cursor->Key();
+    if (key.SegmentCount() == 0)
+        return false;
+    const KeySegment& segment = key.Segment(0);
+    if (segment.offset != 0 || segment.fieldNumber != node.reference.m_field ||
+        segment.fieldType != FieldTypeInteger || segment.noLeadByte || segment.descending || segment.binary ||
+        segment.fold || segment.start != 0 || segment.calculation != nullptr || segment.source != nullptr ||
+        segment.length < 5 || segment.length > walked.length)
+        return false;
+    // A field of a list line in scope is read from the line.
+    if (session->LastListLine() != nullptr)
+        return false;
+    const uint8_t* value = nullptr;
+    int32_t valueLength = 0;
+    bool isCalculation = false;
+    node.GetValueBytes(value, valueLength, isCalculation);
+    if (isCalculation)
+        return false;
+    const int r = CompareTypedValues(FieldTypeInteger, false, value, valueLength, walked.key, segment.length);
+    switch (code) {
+    case SearchGreater:
+        holds = r < 0;
+        break;
+    case SearchGreaterOrEqual:
+        holds = r <= 0;
+        break;
+    case SearchLess:
+        holds = r > 0;
+        break;
+    case SearchLessOrEqual:
+        holds = r >= 0;
+        break;
+    case SearchNotEqual:
+        holds = r != 0;
+        break;
+    default:
+        holds = r == 0;
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
 int32_t SearchBlock::Evaluate(DataSession* session, OpenDataFile* link, int32_t* results,
-                              uint16_t sourceFilter) {
+                              uint16_t sourceFilter, const WalkedKey* walked) {
     SearchNode* root = Node(Header().root);
     if (root == nullptr)
         return ResultUnknown;
@@ -123,7 +182,9 @@ int32_t SearchBlock::Evaluate(DataSession* session, OpenDataFile* link, int32_t*
         int32_t next = node->next;
         if (node->code < SearchAnd && (sourceFilter == 0 || node->sourceNumber == sourceFilter) &&
             results[node->number] == ResultUnknown) {
-            bool holds = TestLeaf(session, link, node);
+            bool holds = false;
+            if (walked == nullptr || !DecidedOnWalkedKey(session, *node, *walked, holds))
+                holds = TestLeaf(session, link, node);
             node = Node(at);
             if (node->negated)
                 holds = !holds;

@@ -742,6 +742,11 @@ int16_t SortedSelection::Sort(const SortFieldList& sort, bool forceSort) {
         explicit StoringRows(bool& on) : flag(on) { flag = true; }
         ~StoringRows() { flag = false; }
     } storing(m_storingRows);
+    // The collection reads records and changes none: where their sort keys
+    // are built without code too, a record's keys of the indexes the walk
+    // does not follow are built for the last one read alone, before the
+    // rows are sorted.
+    PendingReadKeys pending(this, context->BuildsKeyWithoutCode());
     int16_t code = StepRows(StepFirst);
     while (code == 0 && m_rowCount < m_rowLimit) {
         // Room for the row and the zero row after it.
@@ -790,6 +795,7 @@ int16_t SortedSelection::Sort(const SortFieldList& sort, bool forceSort) {
         if (m_rowCount < m_rowLimit)
             code = StepRows(StepNext);
     }
+    pending.End();
     FinishSources();
     if (code != 0 && code != DataNotFound) {
         m_rowList.Resize(0);

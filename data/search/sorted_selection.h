@@ -51,6 +51,27 @@ public:
     // buffer another source shares stays off, and all stay off beside a
     // calculated value source.
     void KeepReadKeysPending(bool on);
+    // KeepReadKeysPending on while it lives (none where it is made with
+    // false, or for no selection), off again at its end.
+    class PendingReadKeys {
+    public:
+        PendingReadKeys(SortedSelection* selection, bool on) : m_selection(on ? selection : nullptr) {
+            if (m_selection != nullptr)
+                m_selection->KeepReadKeysPending(true);
+        }
+        ~PendingReadKeys() { End(); }
+        PendingReadKeys(const PendingReadKeys&) = delete;
+        PendingReadKeys& operator=(const PendingReadKeys&) = delete;
+        // Turns them off before the end.
+        void End() {
+            if (m_selection != nullptr)
+                m_selection->KeepReadKeysPending(false);
+            m_selection = nullptr;
+        }
+
+    private:
+        SortedSelection* m_selection;
+    };
     int32_t RowCount() const { return m_rowCount; }
     RecordSource* FirstSource() const { return m_first; }
     int32_t SourceCount() const;

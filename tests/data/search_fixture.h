@@ -26,6 +26,8 @@
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
 #include "data/data_errors.h"
+#include "data/records/index_cursor.h"
+#include "data/records/record_buffer.h"
 #include "data/search/search_block.h"
 #include "data/search/search_calculations.h"
 #include "tests/data/data_management_fixture.h"
@@ -296,6 +298,20 @@ protected:
         ListObject* buffer = nullptr;
         m_session->GetRecordBuffer(m_address, nullptr, group, buffer, false, false, false);
         return buffer;
+    }
+    // Every key of the class's buffer built (none left pending) and the one
+    // its record gives; at least that many keys.
+    void ExpectKeysAsBuilt(int32_t group, int minimumKeys) {
+        ListObject* buffer = Buffer(group);
+        ASSERT_NE(buffer, nullptr);
+        int keys = 0;
+        for (IndexNode* node = FirstKey(*buffer); node != nullptr; node = node->next, ++keys) {
+            std::vector<uint8_t> built;
+            BuildRowKey(node->cursor, *buffer, built, false);
+            EXPECT_FALSE(node->pending) << group << " index " << node->cursor->FirstFieldNumber();
+            EXPECT_EQ(node->key, built) << group << " index " << node->cursor->FirstFieldNumber();
+        }
+        EXPECT_GE(keys, minimumKeys) << group;
     }
 
     // Search tokens.

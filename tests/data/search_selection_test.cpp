@@ -361,15 +361,7 @@ TEST_F(SearchSelectionTest, TheRecordAWalkStopsOnHoldsEveryKeyAndRewritesItsInde
     AddPeople();
     auto keysAsBuilt = [&](const char* where) {
         SCOPED_TRACE(where);
-        ListObject* buffer = Buffer(People);
-        ASSERT_NE(buffer, nullptr);
-        int keys = 0;
-        for (IndexNode* node = FirstKey(*buffer); node != nullptr; node = node->next, ++keys) {
-            std::vector<uint8_t> built;
-            BuildRowKey(node->cursor, *buffer, built, false);
-            EXPECT_EQ(node->key, built) << "index " << node->cursor->FirstFieldNumber();
-        }
-        EXPECT_GE(keys, 3); // name, age, record number
+        ExpectKeysAsBuilt(People, 3); // name, age, record number
     };
     struct Case {
         const char* name;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -251,15 +252,8 @@ TEST_F(SearchSortedTest, TheRecordASourceStopsOnHoldsEveryKeyAndRewritesItsIndex
         for (int32_t group : {Parents, Children}) {
             ListObject* buffer = Buffer(group);
             ASSERT_NE(buffer, nullptr);
-            if (!IsLoaded(*buffer))
-                continue;
-            int keys = 0;
-            for (IndexNode* node = FirstKey(*buffer); node != nullptr; node = node->next, ++keys) {
-                std::vector<uint8_t> built;
-                BuildRowKey(node->cursor, *buffer, built, false);
-                EXPECT_EQ(node->key, built) << group << " index " << node->cursor->FirstFieldNumber();
-            }
-            EXPECT_GE(keys, 2) << group; // name, record number
+            if (IsLoaded(*buffer))
+                ExpectKeysAsBuilt(group, 2); // name, record number
         }
     };
     auto findChild = [&](const std::string& name) {
@@ -277,8 +271,8 @@ TEST_F(SearchSortedTest, TheRecordASourceStopsOnHoldsEveryKeyAndRewritesItsIndex
     struct Case {
         const char* name;
         bool join;
-        const char* notChild;  // the child's name is not this one, or after its parent's
-        const char* parent;    // the parent's name asked for, or none
+        const char* notChild; // the child's name is not this one, or after its parent's
+        const char* parent;   // the parent's name asked for, or none
         Rows rows;
     };
     // Each passes over children it rejects on its way.
@@ -360,8 +354,8 @@ TEST_F(SearchSortedTest, PendingKeysAreBuiltWhenTurnedOffAndTheRecordRewritesIts
     };
     struct Case {
         const char* name;
-        bool sameClass;   // both sources over the children
-        bool join;        // the connection joins the classes
+        bool sameClass; // both sources over the children
+        bool join;      // the connection joins the classes
         size_t rows;
     };
     const Case cases[] = {
@@ -432,6 +426,222 @@ TEST_F(SearchSortedTest, MoreThan255SourcesGive22066) {
               0);
     DeleteSelection(selection);
     EXPECT_EQ(FirstSelection(m_session), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// People of repeated ages with gaps between them, each with a note that
+// orders them otherwise: the walks along the age index pass runs of one
+// age and jump over the gaps. Two have no age (NoAge): a null, which
+// counts lowest.
+class SearchSortedWalkTest : public SearchSortedTest {
+protected:
+    static constexpr int32_t NoAge = std::numeric_limits<int32_t>::min();
+    static constexpr int32_t Ages[] = {5, 5, 5, 7, 9, 9, 12, 12, 12, 12, 20, 31, 31, -3, NoAge, -3, NoAge};
+    void AddPeople() {
+        int n = 0;
+        for (int32_t age : Ages) {
+            std::string name = "p" + std::to_string(n);
+            AddPerson(name, age == NoAge ? 0 : age, "note" + std::to_string((n * 7) % 17 + 10));
+            if (age == NoAge) {
+                // The record written again with its age null.
+                VariableReference reference = Field(People, Age);
+                FullValueCell null;
+                null.SetNullOfType(TypeInteger, 0);
+                m_session->SetValue(reference, null);
+                VariableReference name = Field(People, Name);
+                EXPECT_EQ(m_session->WriteRecords(false, &name, true), 0);
+            }
+            ++n;
+        }
+        Commit();
+    }
+    Selection* Select(MemoryBlock* search, const SortFieldList* sort) {
+        VariableReference classes[2] = {Field(People, 0), Field(GroupUnset, 0)};
+        Selection* selection = nullptr;
+        EXPECT_EQ(CreateSortedSelection(m_session, nullptr, classes, search, sort, false, true, false,
+                                        SearchClassRowLimit, selection, false, nullptr),
+                  0);
+        return selection;
+    }
+    // The people's names the selection gives, in its order.
+    Rows Names(Selection* selection) {
+        Rows rows;
+        for (int16_t code = StepSelection(m_session, selection, StepFirst); code == 0 && rows.size() < 50;
+             code = StepSelection(m_session, selection, StepNext))
+            rows.push_back(Text(People, Name));
+        return rows;
+    }
+};
+
+// Conditions on the age index that a walk bounds and jumps through, on
+// values and nulls; each gives the people a test of every record gives.
+TEST_F(SearchSortedWalkTest, WalksThroughRunsOfOneValueAndGapsGiveWhatEveryRecordsTestGives) {
+    AddPeople();
+    struct Leaf {
+        int32_t code;
+        int32_t age;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Leaf> leaves; // joined by the connective
+        int32_t connective;
+        bool (*holds)(int32_t age); // a null age as NoAge
+        bool negated = false;       // the leaves in a negated group
+    };
+    const Case cases[] = {
+        {"below a value, the nulls with it", {{SearchLess, 7}}, SearchAnd, [](int32_t a) { return a < 7; }},
+        {"not a value", {{SearchNotEqual, 12}}, SearchAnd, [](int32_t a) { return a != 12; }},
+        {"negative values",
+         {{SearchGreaterOrEqual, -3}, {SearchLessOrEqual, 5}},
+         SearchAnd,
+         [](int32_t a) { return a >= -3 && a <= 5; }},
+        {"not in a range",
+         {{SearchGreater, 5}, {SearchLessOrEqual, 12}},
+         SearchAnd,
+         [](int32_t a) { return !(a > 5 && a <= 12); },
+         true},
+        {"a range",
+         {{SearchGreaterOrEqual, 7}, {SearchLess, 20}},
+         SearchAnd,
+         [](int32_t a) { return a >= 7 && a < 20; }},
+        {"values with gaps",
+         {{SearchEqual, 5}, {SearchEqual, 12}, {SearchEqual, 31}},
+         SearchOr,
+         [](int32_t a) { return a == 5 || a == 12 || a == 31; }},
+        {"a value and a range after a gap",
+         {{SearchEqual, 7}, {SearchGreater, 12}},
+         SearchOr,
+         [](int32_t a) { return a == 7 || a > 12; }},
+        {"values between the stored ones",
+         {{SearchEqual, 6}, {SearchEqual, 9}, {SearchEqual, 30}},
+         SearchOr,
+         [](int32_t a) { return a == 6 || a == 9 || a == 30; }},
+        {"an empty range", {{SearchGreater, 12}, {SearchLess, 20}}, SearchAnd, [](int32_t) { return false; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryBlock search;
+        Token(search, SearchReset);
+        if (c.negated)
+            Token(search, SearchOpenNegatedGroup);
+        for (size_t n = 0; n < c.leaves.size(); ++n) {
+            if (n > 0)
+                Token(search, c.connective);
+            IntegerLeaf(search, c.leaves[n].code, People, Age, c.leaves[n].age);
+        }
+        if (c.negated)
+            Token(search, SearchCloseGroup);
+        Token(search, SearchFinish);
+        // What a test of every record gives, in the order of age (the nulls
+        // first) and then record number (the index's).
+        std::vector<int32_t> ages(std::begin(Ages), std::end(Ages));
+        std::sort(ages.begin(), ages.end());
+        ages.erase(std::unique(ages.begin(), ages.end()), ages.end());
+        Rows expected;
+        for (int32_t age : ages)
+            for (size_t n = 0; n < std::size(Ages); ++n)
+                if (Ages[n] == age && c.holds(age))
+                    expected.push_back("p" + std::to_string(n));
+        Selection* selection = Select(&search, nullptr);
+        ASSERT_NE(selection, nullptr);
+        Rows names = Names(selection);
+        DeleteSelection(selection);
+        // A walk along the age index gives them in its order; a condition
+        // no index serves, in the records' order.
+        if (c.leaves.front().code == SearchNotEqual) {
+            std::sort(names.begin(), names.end());
+            std::sort(expected.begin(), expected.end());
+        }
+        EXPECT_EQ(names, expected);
+    }
+    // The records a walk reaches for one side of an OR are tested on the
+    // other side's leaves too: the twelves that "age = 12 and the note"
+    // reaches, on "age > 12".
+    MemoryBlock search;
+    Token(search, SearchReset);
+    IntegerLeaf(search, SearchGreater, People, Age, 12);
+    Token(search, SearchOr);
+    Token(search, SearchOpenGroup);
+    IntegerLeaf(search, SearchEqual, People, Age, 12);
+    Token(search, SearchAnd);
+    TextLeaf(search, SearchEqual, People, Note, "note25"); // p7's
+    Token(search, SearchCloseGroup);
+    Token(search, SearchFinish);
+    Selection* selection = Select(&search, nullptr);
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(Names(selection), (Rows{"p7", "p10", "p11", "p12"}));
+    DeleteSelection(selection);
+}
+
+// A sort that collects rows along the age index and orders them by the
+// note: the record each listed row brings back holds every key as its
+// record gives it, and rewriting it moves its own entries.
+TEST_F(SearchSortedWalkTest, ARowOfASortByAnotherFieldHoldsEveryKeyAndRewritesItsEntries) {
+    AddPeople();
+    for (bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "descending" : "ascending");
+        MemoryBlock search;
+        Token(search, SearchReset);
+        IntegerLeaf(search, SearchGreaterOrEqual, People, Age, 7);
+        Token(search, SearchAnd);
+        IntegerLeaf(search, SearchLess, People, Age, 31);
+        Token(search, SearchFinish);
+        SortFieldList sort;
+        sort.count = 1;
+        sort.fields[1].reference = Field(People, Note);
+        sort.fields[1].descending = descending ? 1 : 0;
+        Selection* selection = Select(&search, &sort);
+        ASSERT_NE(selection, nullptr);
+        {
+            SCOPED_TRACE("rows collected");
+            ExpectKeysAsBuilt(People, 3); // name, age, record number
+        }
+        Rows notes;
+        std::string lastName;
+        for (int16_t code = StepSelection(m_session, selection, StepFirst); code == 0 && notes.size() < 50;
+             code = StepSelection(m_session, selection, StepNext)) {
+            notes.push_back(Text(People, Note));
+            lastName = Text(People, Name);
+            SCOPED_TRACE("listed row");
+            ExpectKeysAsBuilt(People, 3);
+        }
+        ASSERT_EQ(notes.size(), 8u); // the ages 7 to 20
+        Rows sorted = notes;
+        if (descending)
+            std::sort(sorted.rbegin(), sorted.rend());
+        else
+            std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(notes, sorted);
+        // The last row's person, renamed and aged.
+        ASSERT_EQ(StepSelection(m_session, selection, StepLast), 0);
+        ASSERT_EQ(Text(People, Name), lastName);
+        int32_t age = Integer(People, Age);
+        SetText(People, Name, lastName + "x");
+        SetInteger(People, Age, age + 100);
+        VariableReference reference = Field(People, Name);
+        ASSERT_EQ(m_session->WriteRecords(false, &reference, true), 0);
+        Commit();
+        DeleteSelection(selection);
+        auto found = [&](int16_t field, FullValueCell& value) {
+            VariableReference key = Field(People, field);
+            return m_session->FindByIndex(key, true, &value, false) == DataFoundEqual;
+        };
+        FullValueCell oldName;
+        oldName.SetData(TypeCharacter, lastName.data(), static_cast<int32_t>(lastName.size()), 0);
+        EXPECT_FALSE(found(Name, oldName));
+        FullValueCell newAge;
+        newAge.SetInteger(age + 100);
+        ASSERT_TRUE(found(Age, newAge));
+        EXPECT_EQ(Text(People, Name), lastName + "x");
+        SetText(People, Name, lastName);
+        SetInteger(People, Age, age);
+        ASSERT_EQ(m_session->WriteRecords(false, &reference, true), 0);
+        Commit();
+    }
+    EXPECT_EQ(m_link->File()->QuickCheckDataFile(m_session), 0);
 }
 
 } // namespace
