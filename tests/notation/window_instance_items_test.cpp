@@ -32,6 +32,7 @@
 #include "tests/support/road_library.h"
 #include "tests/support/window_class_builder.h"
 #include "tests/windows/window_run_fixture.h"
+#include "windows/button_strip_part.h"
 #include "windows/class_properties.h"
 #include "windows/window_instance.h"
 
@@ -421,6 +422,26 @@ TEST_F(WindowInstanceItemsTest, AMethodTurnsOnItsWindowsMenuBarAndStripByName) {
     m_display.Pump();
     EXPECT_NE(window->m_stripPart, nullptr);
     EXPECT_EQ(EvaluateInteger("$cwind.$buttonstrip.$stripshown"), 1);
+}
+
+// The panes of a strip shown without any are counted as none, and a pane
+// added is counted.
+TEST_F(WindowInstanceItemsTest, AStripShownWithoutPanesCountsNoneUntilOneIsAdded) {
+    const int32_t item = Create(m_library, "Orders", ClassTypeWindow);
+    {
+        test_support::WindowClassBuilder builder(m_library, item);
+        builder.Add(0, 10, 10, 140, 20);
+        builder.Iterator().Save(true);
+    }
+    WindowInstance* window = Open(item);
+    m_caller.SetFromLibraryItem(m_library, item);
+    ASSERT_TRUE(AssignInteger("$cwind.$buttonstrip.$stripshown", 1));
+    m_display.Pump();
+    ASSERT_NE(window->m_stripPart, nullptr);
+    EXPECT_EQ(EvaluateInteger("$cwind.$buttonstrip.$panes.$count"), 0);
+    EvaluateInteger("$cwind.$buttonstrip.$panes.$add()");
+    EXPECT_EQ(static_cast<ButtonStripPart*>(window->m_stripPart)->PaneCount(), 1);
+    EXPECT_EQ(EvaluateInteger("$cwind.$buttonstrip.$panes.$count"), 1);
 }
 
 TEST_F(WindowInstanceItemsTest, AFieldIsReplacedByACopyAndItsValueBelongsToTheLiveField) {
