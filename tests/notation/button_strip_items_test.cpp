@@ -289,10 +289,6 @@ TEST_F(ButtonStripItemsTest, AWindowGetsItsFirstStripAndAClosedOneRefuses) {
     EXPECT_EQ(Integer(strip, StripShown), 0);
 }
 
-} // namespace
-
-namespace {
-
 // A strip without buttons has no first button, whether the strip is a
 // class's or an open window's.
 TEST_F(ButtonStripItemsTest, AStripWithoutButtonsHasNoFirstButton) {
