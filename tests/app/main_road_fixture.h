@@ -111,12 +111,18 @@ protected:
     // The example's library from its texts; with a start of its own (the
     // road's by default: method 0 runs the figures method and quits), in
     // place of the example's, which then opens a window; null keeps the
-    // example's.
-    Outcome MakeLibrary(const std::string& name, const char* start = RoadStartText) {
+    // example's. With queries the example's query files are made beside
+    // it, from the query templates library the build puts beside the
+    // program (copied beside the test's program).
+    Outcome MakeLibrary(const std::string& name, const char* start = RoadStartText, bool queries = false) {
         std::vector<std::string> command{ZERVA_EXAMPLE_TOOL, (m_root / "bin/zervares.so").string(),
                                          Work().string(), name};
+        if (queries)
+            fs::copy_file(ZERVA_BIN_DIR "/QTEMPL.zv7", m_root / "bin/QTEMPL.zv7",
+                          fs::copy_options::overwrite_existing);
         for (const auto& entry : fs::recursive_directory_iterator(ZERVA_EXAMPLES_DIR "/road"))
-            if ((entry.path().extension() == ".txt" || entry.path().extension() == ".report") &&
+            if ((entry.path().extension() == ".txt" || entry.path().extension() == ".report" ||
+                 (queries && entry.path().extension() == ".query")) &&
                 !(start != nullptr && entry.path() == fs::path(ZERVA_EXAMPLES_DIR "/road/0-Start.txt")))
                 command.push_back(entry.path().string());
         if (start != nullptr) {

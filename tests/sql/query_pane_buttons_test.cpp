@@ -1,0 +1,36 @@
+// The text buttons of the query pane as a click reaches them in the
+// program: the button hands its click event to its parent, the pane.
+#include "tests/sql/query_window_fixture.h"
+
+#include "core/host/action_result.h"
+#include "fields/text_button_control.h"
+#include "output/query_panes.h"
+#include "shell/native_windows/event_object.h"
+
+namespace query_window_test {
+namespace {
+
+TEST_F(QueryWindowTest, TheQueryPanesButtonsReachTheWindowThroughThePane) {
+    MakeItemsQuery();
+    QueryWindow* window = OpenWindow();
+    struct Case {
+        int32_t button;
+        int16_t pane;
+    };
+    // Layout (12), then Query (11) again.
+    for (const Case& c : {Case{12, 2}, Case{11, 1}}) {
+        SCOPED_TRACE(c.button);
+        VisualObject* button = window->QueryPanel()->FindChild(c.button, true);
+        ASSERT_NE(button, nullptr);
+        ASSERT_EQ(button->m_parent, static_cast<VisualObject*>(window->QueryPanel()));
+        EventObject click(EventField, 0, 0, button, window->m_nativeWindow);
+        click.SetSubType(FieldEventClick);
+        ActionResult result;
+        button->m_parent->HandleNavigation(button, click, result);
+        EXPECT_TRUE(result.IsSet());
+        EXPECT_EQ(window->CurrentPane(), c.pane);
+    }
+}
+
+} // namespace
+} // namespace query_window_test
