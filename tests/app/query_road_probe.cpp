@@ -51,9 +51,22 @@ int Fail(const std::string& what) {
 // In the main window, from its top left corner.
 constexpr Place SqlMenuTitle{226, 10};
 constexpr Place OpenQueryLine{250, 48};
+constexpr Place PrintQueryToLine{250, 84};
+constexpr Place PageSettingsLine{250, 128};
+constexpr Place CloseQueryLine{250, 146};
+// The No of the question whether to save the query's changes.
+constexpr Place SaveNoButton{634, 520};
+// The page settings dialog's left margin and OK.
+constexpr Place LeftMarginEntry{160, 65};
+constexpr Place PageSettingsOk{280, 233};
+// The destination dialog's File button; the first click on the dialog
+// shows it again one step down and right, where File is clicked.
+constexpr Place FileButton{250, 64};
+constexpr Place ShownAgainFileButton{253, 86};
 // The query window's buttons.
 constexpr Place LayoutButton{101, 56};
 constexpr Place PreviewButton{164, 56};
+constexpr Place PrintToButton{293, 56};
 
 class Driver : public MainWindowDriver {
 public:
@@ -134,8 +147,46 @@ int main(int argc, char** argv) {
     driver.Click(LayoutButton);
     if (!expect("query_road_layout", 20))
         return stop("after Layout: " + why);
+
+    // 4. The page settings: a left margin of 1.
     driver.Click(SqlMenuTitle);
-    driver.Save(screenshots + "/query_road_menu.png");
+    driver.Click(PageSettingsLine);
+    if (!expect("query_road_page_settings", 20))
+        return stop("after Page settings: " + why);
+    driver.Click(LeftMarginEntry);
+    driver.Key(XK_End);
+    for (int i = 0; i < 6; ++i)
+        driver.Key(XK_BackSpace);
+    driver.Type("1");
+    if (!expect("query_road_left_margin", 20))
+        return stop("after the left margin typed: " + why);
+    driver.Click(PageSettingsOk);
+
+    // 5. Print to: the destination dialog.
+    driver.Click(PrintToButton);
+    Pause(2000);
+    if (!expect("query_road_destination", 20))
+        return stop("after Print to: " + why);
+    driver.Click(FileButton);
+    driver.Settle();
+    driver.Click(ShownAgainFileButton);
+    // The file dialog shows the test's own folder: its picture is kept, not
+    // compared.
+    driver.Settle();
+    driver.Save(screenshots + "/query_road_file.png");
+    driver.Type("road-query.txt");
+    driver.Key(XK_Return);
+    driver.Settle();
+
+    // 6. The window closed, its changes not saved.
+    driver.Click(SqlMenuTitle);
+    driver.Click(CloseQueryLine);
+    if (!expect("query_road_save_prompt", 20))
+        return stop("after Close query: " + why);
+    driver.Click(SaveNoButton);
+    driver.Settle();
+
+    // 7. Closing the main window ends the program.
 
     RequestClose(display, window);
     int code = WaitForExit(child, std::chrono::seconds(20));

@@ -6,7 +6,7 @@
 // query opened from the SQL menu, its preview and layout, its page settings
 // changed, the query printed to the text file road-query.txt and the window
 // closed without saving. The program ends with exit code 0 within two
-// minutes and nothing on standard error; the text file holds the items the
+// minutes and nothing on standard error; the file holds the items the
 // query selects, in its order.
 #include "main_road_fixture.h"
 
@@ -57,17 +57,44 @@ std::vector<Row> ExpectedRows() {
     return rows;
 }
 
-// The record lines of the printed text: each line of the words ID, "Item",
-// the number and the amount.
+// The rows of the printed file, which is in the data interchange form (the
+// destination dialog's first form): after DATA each row opens with "-1,0"
+// and BOT, then each value is a pair of lines, "0,<number>" and V, or "1,0"
+// and the quoted text; EOD ends the rows.
 std::vector<Row> PrintedRows(const std::string& text) {
-    std::vector<Row> rows;
-    std::istringstream lines(text);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
     std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string id, item, number, amount, more;
-        if (words >> id >> item >> number >> amount && !(words >> more) && item == "Item")
-            rows.push_back({id, item + " " + number, amount});
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    std::vector<Row> rows;
+    std::vector<std::string> values;
+    auto flush = [&] {
+        if (values.size() == 3)
+            rows.push_back({values[0], values[1], values[2]});
+        else if (!values.empty())
+            rows.push_back({"?", "?", std::to_string(values.size()) + " values"});
+        values.clear();
+    };
+    auto data = std::find(lines.begin(), lines.end(), "DATA");
+    for (size_t n = data == lines.end() ? lines.size() : static_cast<size_t>(data - lines.begin()) + 3;
+         n + 1 < lines.size(); n += 2) {
+        const std::string& kind = lines[n];
+        const std::string& value = lines[n + 1];
+        if (kind == "-1,0") {
+            flush();
+            if (value == "EOD")
+                break;
+        } else if (kind.rfind("0,", 0) == 0 && value == "V") {
+            values.push_back(kind.substr(2));
+        } else if (kind == "1,0" && value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            values.push_back(value.substr(1, value.size() - 2));
+        } else {
+            values.push_back("unreadable " + kind + " " + value);
+        }
     }
     return rows;
 }
