@@ -1,9 +1,11 @@
-// The text buttons of the query pane as a click reaches them in the
-// program: the button hands its click event to its parent, the pane.
+// The query window's parts as the program's events reach them: a text
+// button hands its click to its parent, the pane; a dialog's window passes
+// what its current field does not take to the window's owner object.
 #include "tests/sql/query_window_fixture.h"
 
 #include "core/host/action_result.h"
 #include "fields/text_button_control.h"
+#include "output/query_dialogs.h"
 #include "output/query_panes.h"
 #include "shell/native_windows/event_object.h"
 
@@ -30,6 +32,19 @@ TEST_F(QueryWindowTest, TheQueryPanesButtonsReachTheWindowThroughThePane) {
         EXPECT_TRUE(result.IsSet());
         EXPECT_EQ(window->CurrentPane(), c.pane);
     }
+}
+
+TEST_F(QueryWindowTest, ThePageSettingsDialogOwnsItsWindow) {
+    MakeItemsQuery();
+    QueryWindow* window = OpenWindow();
+    ASSERT_EQ(OpenQueryPageSettings(&window->Document(), window->LayoutPane()->Surface()->ReportItem(), window), 0);
+    QueryPageSettingsDialog* dialog = QueryPageSettingsDialog::Find();
+    ASSERT_NE(dialog, nullptr);
+    // Its window's events go to the dialog, not to the query window.
+    EXPECT_EQ(dialog->m_nativeWindow->m_ownerObject, static_cast<VisualObject*>(dialog));
+    dialog->HandleDialogEvent(DialogEvent::Cancel, 0);
+    Pump();
+    EXPECT_EQ(QueryPageSettingsDialog::Find(), nullptr);
 }
 
 } // namespace
