@@ -10,10 +10,15 @@
 //      (REFERENCES/query_road_preview.png);
 //   3. the window's Layout: the result report's layout
 //      (REFERENCES/query_road_layout.png);
-//   4. the SQL menu's "Page settings...": 1 typed for the left margin, OK;
-//   5. the SQL menu's "Print query to...", File, road-query.txt typed for
-//      the file, OK: the query runs into that file;
-//   6. the SQL menu's "Close query", No for saving the changes;
+//   4. the SQL menu's "Page settings..." (REFERENCES/query_road_page_settings.png):
+//      1 typed for the left margin (REFERENCES/query_road_left_margin.png), OK;
+//   5. the window's Print to: the destination dialog
+//      (REFERENCES/query_road_destination.png), File (clicked twice: the
+//      first click shows the dialog again a step down and right),
+//      road-query.txt typed for the file, Enter: the query runs into that
+//      file in the dialog's first form, DIF;
+//   6. the SQL menu's "Close query": the question whether to save the
+//      changes (REFERENCES/query_road_save_prompt.png), No;
 //   7. the main window is asked to close as the desktop asks: the program
 //      ends with exit code 0.
 //
