@@ -514,8 +514,8 @@ void QueryPageSettingsDialog::Prepare() {
         title.SubstituteDollar(query);
         m_nativeWindow->SetTitle(title);
     }
-    if (m_owner != nullptr)
-        m_nativeWindow->SetOwner(m_owner, false);
+    // The dialog stays the owner of its own window, so that its fields get
+    // the clicks and keys; it goes with its document (BelongsToLibrary).
 }
 
 bool QueryPageSettingsDialog::TakeField(int32_t identifier) {

@@ -176,6 +176,13 @@ QueryDefinitionPanel::QueryDefinitionPanel(QueryDocument& document, int32_t quer
     Refresh();
 }
 
+void QueryDefinitionPanel::HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) {
+    int32_t kind = 0;
+    // No child of this pane goes to the next pane on a double click.
+    if (!HandlePaneEvent(*this, -1, source, action, result, kind))
+        QueryPane::HandleNavigation(source, action, result);
+}
+
 std::string QueryDefinitionPanel::LinesText(QueryDocument& document, const ItemAddress& queryClass) {
     QueryClassContent content;
     if (ReadQueryClass(document, queryClass, content) != 0)
