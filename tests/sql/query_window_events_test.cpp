@@ -8,6 +8,7 @@
 #include "output/query_dialogs.h"
 #include "output/query_panes.h"
 #include "shell/native_windows/event_object.h"
+#include "tests/support/query_templates_library.h"
 
 namespace query_window_test {
 namespace {
@@ -45,6 +46,26 @@ TEST_F(QueryWindowTest, ThePageSettingsDialogOwnsItsWindow) {
     dialog->HandleDialogEvent(DialogEvent::Cancel, 0);
     Pump();
     EXPECT_EQ(QueryPageSettingsDialog::Find(), nullptr);
+}
+
+// The template dialog opened for a query window takes its own events, and
+// a confirm after that window has gone applies nothing and closes it.
+TEST_F(QueryWindowTest, TheTemplateDialogOwnsItsWindowAndOutlivesTheQueryWindowSafely) {
+    MakeItemsQuery();
+    QueryWindow* window = OpenWindow();
+    auto templates = std::make_unique<LibraryFile>();
+    String255 folder = Folder();
+    ASSERT_EQ(templates->Open(nullptr, String255("QTEMPL.zv7"), &folder, 0, false, true, true, true, nullptr), 0);
+    ASSERT_EQ(test_support::BuildQueryTemplates(templates.get()), 0);
+    ASSERT_EQ(OpenQueryTemplateDialog(templates.release(), window), 0);
+    QueryTemplateDialog* dialog = QueryTemplateDialog::Find();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->m_nativeWindow->m_ownerObject, static_cast<VisualObject*>(dialog));
+    CloseWindow();
+    ASSERT_EQ(QueryTemplateDialog::Find(), dialog);
+    dialog->HandleDialogEvent(DialogEvent::Ok, 0);
+    Pump();
+    EXPECT_EQ(QueryTemplateDialog::Find(), nullptr);
 }
 
 } // namespace
