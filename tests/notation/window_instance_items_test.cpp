@@ -87,6 +87,19 @@ protected:
         m_display.Pump();
         return window;
     }
+    // A window class Orders of one field, open, with the calling method
+    // its own.
+    WindowInstance* OpenOrdersWithOneField() {
+        const int32_t item = Create(m_library, "Orders", ClassTypeWindow);
+        {
+            test_support::WindowClassBuilder builder(m_library, item);
+            builder.Add(0, 10, 10, 140, 20);
+            builder.Iterator().Save(true);
+        }
+        WindowInstance* window = Open(item);
+        m_caller.SetFromLibraryItem(m_library, item);
+        return window;
+    }
     void Ask(NotationItem* item, int16_t p, int16_t c, std::initializer_list<ValueCell*> arguments,
              FullValueCell& result) {
         std::vector<ValueCell*> cells(arguments);
@@ -404,14 +417,7 @@ TEST_F(WindowInstanceItemsTest, AWindowTakesAToolbarAndAMenuBarAndGrowsByThem) {
 // A method of the window turns on its menu bar and its button strip by the
 // names of their properties, and reads them back the same way.
 TEST_F(WindowInstanceItemsTest, AMethodTurnsOnItsWindowsMenuBarAndStripByName) {
-    const int32_t item = Create(m_library, "Orders", ClassTypeWindow);
-    {
-        test_support::WindowClassBuilder builder(m_library, item);
-        builder.Add(0, 10, 10, 140, 20);
-        builder.Iterator().Save(true);
-    }
-    WindowInstance* window = Open(item);
-    m_caller.SetFromLibraryItem(m_library, item);
+    WindowInstance* window = OpenOrdersWithOneField();
     EXPECT_EQ(EvaluateInteger("$cwind.$hasmenubar"), 0);
     EXPECT_TRUE(AssignInteger("$cwind.$hasmenubar", 1));
     m_display.Pump();
@@ -427,14 +433,7 @@ TEST_F(WindowInstanceItemsTest, AMethodTurnsOnItsWindowsMenuBarAndStripByName) {
 // The panes of a strip shown without any are counted as none, and a pane
 // added is counted.
 TEST_F(WindowInstanceItemsTest, AStripShownWithoutPanesCountsNoneUntilOneIsAdded) {
-    const int32_t item = Create(m_library, "Orders", ClassTypeWindow);
-    {
-        test_support::WindowClassBuilder builder(m_library, item);
-        builder.Add(0, 10, 10, 140, 20);
-        builder.Iterator().Save(true);
-    }
-    WindowInstance* window = Open(item);
-    m_caller.SetFromLibraryItem(m_library, item);
+    WindowInstance* window = OpenOrdersWithOneField();
     ASSERT_TRUE(AssignInteger("$cwind.$buttonstrip.$stripshown", 1));
     m_display.Pump();
     ASSERT_NE(window->m_stripPart, nullptr);
