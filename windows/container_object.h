@@ -183,6 +183,10 @@ public:
     bool OnMenuBarOrStrip(Point point) const;
     bool OfferToWindowParts(Rect piece, Point point, uint32_t keys, bool doubleClick,
                             ActionResult& result) override;
+    // The help of the part under the pointer: over the menu bar of a
+    // top-level container the bar tells the help of the title there; false
+    // when the point lies on no such part.
+    bool ShowPartHelpAtPoint(Point point);
     // The settings: the toolbar's side (low 7 bits) and large buttons (bit
     // 7), the menu bar, the strip height (0: none).
     uint8_t m_toolbarSetting = 0;

@@ -554,13 +554,17 @@ void ContainerObject::HandlePointerMove(Point point, ActionResult& result) {
     VisualObject* target = FindTargetByUse(point, TargetUses::DropTarget);
     if (HelpBar* bar = HelpBarReporting(*this)) {
         // An object is told by its parent, which knows it as a part of
-        // itself; nothing under the pointer empties the bar.
-        if (target == nullptr)
+        // itself; nothing under the pointer empties the bar. A part of the
+        // window tells its own.
+        if (ShowPartHelpAtPoint(point)) {
+            // Told by the part.
+        } else if (target == nullptr) {
             bar->ShowObjectReference(0, 0, 0, 0, 0, 0);
-        else if (target->m_parent != nullptr)
+        } else if (target->m_parent != nullptr) {
             target->m_parent->ShowHelpAtPoint(target, point);
-        else
+        } else {
             target->ShowHelpAtPoint(nullptr, point);
+        }
     }
     if (!m_tracking) {
         // The size box of a top-level container in the 3-D look sizes the
@@ -782,10 +786,13 @@ void ContainerObject::HandleMessage(WindowMessageAction& action, ActionResult& r
             break;
         // Context help of the object at the point, told by its parent.
         VisualObject* target = FindTargetByUse(point, TargetUses::ContextHelp);
-        if (target != nullptr && target->m_parent != nullptr)
+        if (ShowPartHelpAtPoint(point)) {
+            // Told by the part.
+        } else if (target != nullptr && target->m_parent != nullptr) {
             target->m_parent->ShowHelpAtPoint(target, point);
-        else
+        } else {
             (target != nullptr ? target : this)->ShowHelpAtPoint(nullptr, point);
+        }
         SetContextHelpMode(nullptr);
         HandlePointerMove(point, result);
         break;

@@ -26,6 +26,8 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/native_windows/event_object.h"
+#include "shell/native_windows/help_bar.h"
+#include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
@@ -381,6 +383,13 @@ MenuBarOpening WindowMenuBar::OpenTitle(int32_t n, ActionResult& result) {
     return outcome;
 }
 
+bool WindowMenuBar::OpenTitleHasSubmenu(int32_t command) const {
+    if (m_openTitle < 1 || m_openTitle > m_count)
+        return false;
+    const MenuRef& menu = m_titles[static_cast<size_t>(m_openTitle - 1)].menu;
+    return menu.IsSet() && InstalledMenus().GetLineSubmenu(menu.Instance(), command) != 0;
+}
+
 void WindowMenuBar::CloseOpenMenu() {
     if (!m_menuOpen)
         return;
@@ -558,6 +567,17 @@ VisualObject* WindowMenuBar::FindKeyTarget(uint32_t key) {
     return TitleOfKey(key) != 0 ? this : nullptr;
 }
 
+void WindowMenuBar::ShowHelpAtPoint(VisualObject*, Point point) {
+    HelpBar* bar = TheHelpBar();
+    if (bar == nullptr || !m_barRect.ContainsPoint(point))
+        return;
+    const int32_t n = m_design != 0 ? 0 : TitleAt(static_cast<int16_t>(point.x - m_barRect.left));
+    if (n != 0 && m_titles[static_cast<size_t>(n - 1)].menu.IsSet())
+        InstalledMenus().ShowMenuHelp(m_titles[static_cast<size_t>(n - 1)].menu.Instance());
+    else
+        bar->Clear();
+}
+
 void WindowMenuBar::PaintSelf(const ViewCursor&, Rect, bool) {}
 
 void WindowMenuBar::GetMinimumSize(int16_t& width, int16_t& height) {
@@ -595,10 +615,13 @@ void WindowMenuBar::DrawTitle(Rect bar, int32_t n, bool highlighted) {
         return;
     }
     if (!threeD) {
-        // Greyed in grey; on the highlight a white highlight text reads as
-        // light grey.
-        ColourValue grey = highlighted ? (highlightText == White ? LightGrey : highlightText) : 0x808080;
-        m_port.DrawText(x, y, shown.Text(), length, m_port.m_font, m_port.m_style, grey);
+        // Greyed through the off-screen text buffer, its grey mask keeping
+        // every other pixel of the text; on the highlight a white (or no)
+        // highlight text colour reads as light grey.
+        const ColourValue onHighlight =
+            highlightText == White || highlightText == DefaultColour ? LightGrey : highlightText;
+        m_port.DrawGreyedText(x, y, shown.Text(), length, m_port.m_font, m_port.m_style,
+                              highlighted ? onHighlight : colour);
         return;
     }
     const bool greyIsHighlight =

@@ -103,6 +103,9 @@ public:
     MenuBarOpening OpenTitle(int32_t n, ActionResult& result);
     int32_t OpenedTitle() const { return m_openTitle; }
     int32_t TargetTitle() const { return m_targetTitle; }
+    // Whether the line of the command in the open title's menu hangs a
+    // submenu (false while no title is open).
+    bool OpenTitleHasSubmenu(int32_t command) const;
     // Ends the tracked menu of the bar (WM_CANCELMODE to its window).
     void CloseOpenMenu();
     bool IsInMenuMode() const override { return m_menuOpen; }
@@ -124,6 +127,11 @@ public:
                     ActionResult& result) override;
     // With Alt, the bar when an enabled title's first character is the key's.
     VisualObject* FindKeyTarget(uint32_t key) override;
+    // Outside the design surface the title under the point tells its menu's
+    // help (a menu class's through the class, a built-in menu its title
+    // text); past every title, and on the design surface, the help bar is
+    // cleared.
+    void ShowHelpAtPoint(VisualObject* target, Point point) override;
     // The menu loop's idle message (the pointer moved while the menu shows)
     // and the arrow keys it hands on; Alt and a title's first character
     // opens that title.

@@ -289,6 +289,13 @@ bool ContainerObject::OfferToWindowParts(Rect piece, Point point, uint32_t keys,
     return false;
 }
 
+bool ContainerObject::ShowPartHelpAtPoint(Point point) {
+    if (m_parent != nullptr || m_menuBarPart == nullptr || !PartHolds(*this, PartMenuBar, point))
+        return false;
+    m_menuBarPart->ShowHelpAtPoint(nullptr, point);
+    return true;
+}
+
 void UpdateFrontWindowButtonStrip() {
     auto repaint = [](VisualObject* owner) {
         ContainerObject* container = AsContainer(owner);

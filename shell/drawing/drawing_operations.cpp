@@ -382,12 +382,19 @@ void DrawingPort::DrawGreyedText(int16_t x, int16_t y, const uint8_t* text, int1
         return;
     }
     int16_t width = TextWidth(text, length, font, style);
-    if (width <= 0 || !dc)
+    if (width <= 0)
+        return;
+    // Outside a drawing bracket the port's window is drawn on, as plain
+    // text is.
+    DcAccess access;
+    access.Acquire(dc, m_window);
+    if (!access.dc)
         return;
     OffscreenTextBuffer buffer;
-    buffer.Begin(dc, x, y, width, font, style, ResolveDefaultColour(colour), m_window, 1);
+    buffer.Begin(access.dc, x, y, width, font, style, ResolveDefaultColour(colour), m_window, 1);
     TextOut(buffer.MemoryDc(), x, y, reinterpret_cast<const char*>(text), length);
     buffer.End();
+    access.Release();
 }
 
 void DrawingPort::DrawFocusRect(Rect rect, ColourValue backColour) {

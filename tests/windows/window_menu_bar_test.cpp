@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,11 +14,13 @@
 #include "core/host/action_result.h"
 #include "core/host/main_loop_values.h"
 #include "core/host/program_menus.h"
+#include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "core/text/key_code.h"
 #include "platform/display/display.h"
 #include "platform/draw/gdi_types.h"
 #include "platform/draw/system_metrics.h"
+#include "platform/gui/focus.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_placement.h"
@@ -25,6 +28,8 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/native_windows/event_object.h"
+#include "shell/native_windows/help_bar.h"
+#include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
@@ -454,6 +459,196 @@ TEST_F(MenuBarPopUpTest, ATitleIsFoundByItsMenuAndRetitled) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(now.Text()), now.Length()), "A much longer title");
     EXPECT_GT(menuBar->TitleEnd(2), end);
     EXPECT_EQ(menuBar->TitleStart(3), menuBar->TitleEnd(2));
+}
+
+HelpBar*& TitleHelpBar() {
+    static HelpBar* bar = nullptr;
+    return bar;
+}
+HelpBar* AnswerTitleHelpBar() {
+    return TitleHelpBar();
+}
+
+// The window's help bar shown, the window focused: the pointer moving over
+// the window tells the bar what lies under it.
+class MenuBarHelpTest : public MenuBarPopUpTest {
+protected:
+    void SetUp() override {
+        MenuBarPopUpTest::SetUp();
+        savedBar = ProgramState().application.helpBar.Installation();
+        helpBar = std::make_unique<HelpBar>();
+        TitleHelpBar() = helpBar.get();
+        ProgramState().application.helpBar = &AnswerTitleHelpBar;
+        helpBar->SetEnabled(true);
+        helpBar->ShowStrip();
+        // Without a help data file a reference shows as its code.
+        helpBar->SetNumericCodes(true);
+        platform::SetFocus(window->m_window);
+    }
+    void TearDown() override {
+        MenuBarPopUpTest::TearDown();
+        ProgramState().application.helpBar = savedBar;
+        TitleHelpBar() = nullptr;
+        helpBar.reset();
+    }
+    void MoveTo(Point point) {
+        WindowMessageAction move(WindowEventMouseMove, window, point, 0);
+        ActionResult result;
+        content->HandleMessage(move, result);
+    }
+
+    HelpBar* (*savedBar)() = nullptr;
+    std::unique_ptr<HelpBar> helpBar;
+};
+
+// The pointer over a title shows its menu's help (a built-in menu's: its
+// title text), a disabled title's too; past the last title, and over any
+// title on the design surface, the bar is emptied.
+TEST_F(MenuBarHelpTest, ThePointerOverATitleShowsItsMenusHelp) {
+    AddTitles(3);
+    menuBar->SetTitleFlag(3, false, false);
+    const Point past{static_cast<int16_t>(barRect.left + menuBar->TitleEnd(3) + 10), OnTitle(1).y};
+    struct Case {
+        Point point;
+        uint8_t design;
+        int32_t menuNumber; // 0: the bar is empty
+    };
+    const Case cases[] = {
+        {OnTitle(1), 0, 102}, {OnTitle(2), 0, 103}, {OnTitle(3), 0, 104},
+        {past, 0, 0},         {OnTitle(2), 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "x " << c.point.x << ", design " << int(c.design));
+        // Something else on show first, which the pointer over the bar
+        // replaces.
+        helpBar->SetText("before");
+        menuBar->m_design = c.design;
+        MoveTo(c.point);
+        if (c.menuNumber == 0) {
+            EXPECT_EQ(helpBar->ShownText(), "");
+            continue;
+        }
+        const int32_t textId = BuiltInMenuTextId(c.menuNumber);
+        ASSERT_NE(textId, 0);
+        const std::string expected = helpBar->BuildReferenceText(HelpReferenceHelp, textId, 0, 0, nullptr);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(helpBar->ShownKind(), HelpReferenceHelp);
+        EXPECT_EQ(helpBar->ShownText(), expected);
+    }
+    menuBar->m_design = 0;
+}
+
+// A bar that asks, while a title's menu shows (the menu loop's idle
+// message), which of the commands hang a submenu in the open title's menu.
+class SubmenuAskingBar : public WindowMenuBar {
+public:
+    using WindowMenuBar::WindowMenuBar;
+    void HandleEvent(PendingAction& action, ActionResult& result) override {
+        auto* message = dynamic_cast<WindowMessageAction*>(&action);
+        if (message != nullptr && message->Code() == WindowEventMenuIdle && answers.empty()) {
+            for (int32_t command : asked)
+                answers[command] = OpenTitleHasSubmenu(command);
+        }
+        WindowMenuBar::HandleEvent(action, result);
+    }
+    std::vector<int32_t> asked;
+    std::map<int32_t, bool> answers;
+};
+
+TEST_F(MenuBarPopUpTest, TheOpenTitlesLineTellsWhetherItHangsASubmenu) {
+    Rect rect;
+    content->GetPartRect(PartMenuBar, rect);
+    delete content->m_menuBarPart;
+    auto* asking = new SubmenuAskingBar(MenuBarPartIdent, content, rect);
+    content->m_menuBarPart = asking;
+    menuBar = asking;
+    AddTitles(2);
+    InstalledMenuTable& table = InstalledMenus();
+    // The titles took the references; the menus by their numbers.
+    MenuRef firstMenu, secondMenu;
+    ASSERT_TRUE(firstMenu.Find(102));
+    ASSERT_TRUE(secondMenu.Find(103));
+    const uint16_t first = firstMenu.Instance(), second = secondMenu.Instance();
+    // The first two commands of the first title's menu.
+    int32_t hanging = 0, plain = 0;
+    ASSERT_TRUE(table.NextLineCommand(first, hanging));
+    plain = hanging;
+    ASSERT_TRUE(table.NextLineCommand(first, plain));
+    table.AttachSubmenu(first, hanging, second);
+    ASSERT_EQ(table.GetLineSubmenu(first, hanging), second);
+    asking->asked = {hanging, plain, 0};
+    // Nothing is open: no line of any title hangs one.
+    EXPECT_FALSE(asking->OpenTitleHasSubmenu(hanging));
+
+    // The pointer moves while the first title's menu shows, then Escape.
+    platform::POINT below{OnTitle(1).x, barRect.bottom + 30};
+    platform::ClientToScreen(window->m_window, &below);
+    platform::InjectMouseMove(below.x, below.y);
+    Press(platform::VK_ESCAPE);
+    ActionResult result;
+    asking->TrackMouse(3, OnTitle(1), 0, 0, 0, false, result);
+    ASSERT_EQ(asking->answers.size(), 3u) << "the menu loop never went idle";
+    EXPECT_TRUE(asking->answers[hanging]);
+    EXPECT_FALSE(asking->answers[plain]);
+    EXPECT_FALSE(asking->answers[0]);
+    EXPECT_FALSE(asking->OpenTitleHasSubmenu(hanging)) << "closed again";
+    table.AttachSubmenu(first, hanging, 0);
+    firstMenu.Release();
+    secondMenu.Release();
+}
+
+// The classic look greys a disabled title through the off-screen text
+// buffer: the text keeps about every other pixel in its own colour (on the
+// highlight a white highlight text becomes light grey), and no other
+// colour than the text's and the face's appears in the title.
+TEST_F(MenuBarPopUpTest, TheClassicLookGreysADisabledTitleThroughItsMask) {
+    GraphicsSettings().threeDLook = false;
+    AddTitles(3);
+    platform::POINT origin{0, 0};
+    platform::ClientToScreen(window->m_window, &origin);
+    // The colours of title 2 (inside the bar's two lines), by count.
+    auto colours = [&] {
+        std::map<uint32_t, int> seen;
+        for (int y = barRect.top + 1; y < barRect.bottom - 1; ++y)
+            for (int x = barRect.left + menuBar->TitleStart(2); x < barRect.left + menuBar->TitleEnd(2); ++x)
+                ++seen[platform::ScreenPixel(origin.x + x, origin.y + y)];
+        return seen;
+    };
+    auto paint = [&](bool enabled, bool highlighted) {
+        menuBar->SetTitleFlag(2, enabled, false);
+        if (highlighted) {
+            menuBar->DrawTitleHighlighted(2);
+        } else {
+            menuBar->DrawTitleNormal(2);
+            content->Invalidate(true, true);
+            UpdateAllWindows();
+        }
+        Pump();
+        return colours();
+    };
+    struct Case {
+        bool highlighted;
+        uint32_t plainText;  // the text's colour while the title is enabled
+        uint32_t greyedText; // while it is disabled
+    };
+    const Case cases[] = {{false, 0x000000, 0x000000}, {true, 0xFFFFFF, 0xC0C0C0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.highlighted ? "highlighted" : "normal");
+        std::map<uint32_t, int> plain = paint(true, c.highlighted);
+        std::map<uint32_t, int> greyed = paint(false, c.highlighted);
+        const int plainCount = plain[c.plainText];
+        const int greyedCount = greyed[c.greyedText];
+        EXPECT_GT(plainCount, 20);
+        EXPECT_GT(greyedCount, plainCount / 3);
+        EXPECT_LT(greyedCount, plainCount * 2 / 3);
+        // The face fills the title's inset left of the text.
+        const uint32_t face = platform::ScreenPixel(origin.x + barRect.left + menuBar->TitleStart(2) + 2,
+                                                    origin.y + (barRect.top + barRect.bottom) / 2);
+        EXPECT_NE(face, c.greyedText);
+        for (const auto& [colour, count] : greyed)
+            EXPECT_TRUE(colour == face || colour == c.greyedText)
+                << std::hex << colour << " appears " << std::dec << count << " times";
+    }
 }
 
 TEST(MenuBarFontTest, ASystemFontBecomesAFontSpecInPoints) {
