@@ -14,7 +14,6 @@
 #include "core/host/action_result.h"
 #include "core/host/main_loop_values.h"
 #include "core/host/program_menus.h"
-#include "core/host/program_state.h"
 #include "core/memory/counted_string.h"
 #include "core/text/key_code.h"
 #include "platform/display/display.h"
@@ -33,6 +32,7 @@
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
+#include "tests/fields/help_bar_fixture.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/shell/reference_picture.h"
 #include "tests/support/command_state_source.h"
@@ -461,35 +461,20 @@ TEST_F(MenuBarPopUpTest, ATitleIsFoundByItsMenuAndRetitled) {
     EXPECT_EQ(menuBar->TitleStart(3), menuBar->TitleEnd(2));
 }
 
-HelpBar*& TitleHelpBar() {
-    static HelpBar* bar = nullptr;
-    return bar;
-}
-HelpBar* AnswerTitleHelpBar() {
-    return TitleHelpBar();
-}
-
 // The window's help bar shown, the window focused: the pointer moving over
 // the window tells the bar what lies under it.
 class MenuBarHelpTest : public MenuBarPopUpTest {
 protected:
     void SetUp() override {
         MenuBarPopUpTest::SetUp();
-        savedBar = ProgramState().application.helpBar.Installation();
-        helpBar = std::make_unique<HelpBar>();
-        TitleHelpBar() = helpBar.get();
-        ProgramState().application.helpBar = &AnswerTitleHelpBar;
-        helpBar->SetEnabled(true);
+        help = std::make_unique<field_test::HelpBarHere>();
+        helpBar = &help->Bar();
         helpBar->ShowStrip();
-        // Without a help data file a reference shows as its code.
-        helpBar->SetNumericCodes(true);
         platform::SetFocus(window->m_window);
     }
     void TearDown() override {
         MenuBarPopUpTest::TearDown();
-        ProgramState().application.helpBar = savedBar;
-        TitleHelpBar() = nullptr;
-        helpBar.reset();
+        help.reset();
     }
     void MoveTo(Point point) {
         WindowMessageAction move(WindowEventMouseMove, window, point, 0);
@@ -497,8 +482,8 @@ protected:
         content->HandleMessage(move, result);
     }
 
-    HelpBar* (*savedBar)() = nullptr;
-    std::unique_ptr<HelpBar> helpBar;
+    std::unique_ptr<field_test::HelpBarHere> help;
+    HelpBar* helpBar = nullptr;
 };
 
 // The pointer over a title shows its menu's help (a built-in menu's: its
