@@ -418,7 +418,8 @@ std::unique_ptr<PendingAction> WindowMenuBar::CommandOfKey(uint32_t key) {
     for (int32_t n = 1; n <= m_count; ++n) {
         if (!IsTitleEnabled(n) || !ParentAllows(n))
             continue;
-        if (std::unique_ptr<PendingAction> action = m_titles[static_cast<size_t>(n - 1)].menu.HandleCommand(key))
+        if (std::unique_ptr<PendingAction> action =
+                m_titles[static_cast<size_t>(n - 1)].menu.HandleCommand(key))
             return action;
     }
     return nullptr;

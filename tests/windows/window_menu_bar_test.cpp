@@ -499,8 +499,7 @@ TEST_F(MenuBarHelpTest, ThePointerOverATitleShowsItsMenusHelp) {
         int32_t menuNumber; // 0: the bar is empty
     };
     const Case cases[] = {
-        {OnTitle(1), 0, 102}, {OnTitle(2), 0, 103}, {OnTitle(3), 0, 104},
-        {past, 0, 0},         {OnTitle(2), 1, 0},
+        {OnTitle(1), 0, 102}, {OnTitle(2), 0, 103}, {OnTitle(3), 0, 104}, {past, 0, 0}, {OnTitle(2), 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "x " << c.point.x << ", design " << int(c.design));
