@@ -34,6 +34,23 @@ SqlConnection::~SqlConnection() {
     ForgetPassword();
 }
 
+SqlConnection* SqlConnection::Find(LiveObjectId id) {
+    return static_cast<SqlConnection*>(FindLiveObject(id, LiveObjectKind::Other));
+}
+
+SqlCallContextScope::SqlCallContextScope(SqlConnection* connection, const ItemAddress* context) {
+    if (connection == nullptr)
+        return;
+    m_connection = connection->LiveId();
+    m_previous = connection->callContext;
+    connection->callContext = context;
+}
+
+SqlCallContextScope::~SqlCallContextScope() {
+    if (SqlConnection* connection = SqlConnection::Find(m_connection))
+        connection->callContext = m_previous;
+}
+
 void ZeroSecret(void* bytes, size_t count) {
     volatile uint8_t* p = static_cast<volatile uint8_t*>(bytes);
     for (size_t i = 0; i < count; ++i)

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "core/memory/live_objects.h"
 #include "sql/modules/protocol/sql_module_protocol.h"
 #include "sql/sql_module_loader.h"
 #include "sql/sql_type_table.h"
@@ -87,14 +88,39 @@ public:
     // 1 when request 31 answered above 0, 2 otherwise; 0 until asked.
     int16_t longValueMode = 0;
     std::string shortName;
-    // The method context recorded by the frames of the module calls.
+    // The method context recorded by the frames of the module calls; set
+    // for a command through SqlCallContextScope.
     const ItemAddress* callContext = nullptr;
     SqlTypeTable typeTable;
 
+    // The connection's serial number, by which a scope that outlives it
+    // finds that it has gone.
+    LiveObjectId LiveId() const { return m_live.Id(); }
+    // The connection of a serial number while it is open, else null.
+    static SqlConnection* Find(LiveObjectId id);
+
 private:
+    LiveObjectEntry m_live{this, LiveObjectKind::Other, LiveObjectLookup::ByNumber};
     char m_dataSource[SqlConnectTextSize] = {};
     char m_userName[SqlConnectTextSize] = {};
     char m_password[SqlConnectTextSize] = {};
+};
+
+// Sets the connection's call context for the length of a scope (nothing
+// without a connection). The command run in the scope may close its own
+// session and destroy the connection with it, so the scope holds the
+// connection's serial number, not its address, and puts the previous
+// context back only into a connection that is still open.
+class SqlCallContextScope {
+public:
+    SqlCallContextScope(SqlConnection* connection, const ItemAddress* context);
+    ~SqlCallContextScope();
+    SqlCallContextScope(const SqlCallContextScope&) = delete;
+    SqlCallContextScope& operator=(const SqlCallContextScope&) = delete;
+
+private:
+    LiveObjectId m_connection = 0;
+    const ItemAddress* m_previous = nullptr;
 };
 
 // Zeroes bytes so that the compiler keeps the stores.

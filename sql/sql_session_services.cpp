@@ -144,9 +144,8 @@ void CopyBoundValue(const SqlBoundField& field, int32_t type, uint8_t subtype, V
 void EnterSqlSessionFor(SqlSession& session, SqlSavedSession& saved) {
     SqlSessionRegistry& registry = SqlSessions();
     saved.name = registry.current != nullptr ? registry.current->name : std::string();
-    saved.connection = registry.current != nullptr ? registry.current->connection : nullptr;
     saved.active = registry.active;
-    saved.activeConnection = registry.activeConnection;
+    saved.activeConnection = registry.activeConnection != nullptr ? registry.activeConnection->LiveId() : 0;
     if (OpenSqlSession(false, session.name, true) == 0 && registry.current != nullptr)
         registry.current->MakeCurrent(true);
     (void)OpenKindEnter;
@@ -157,8 +156,11 @@ int16_t LeaveSqlSessionFor(const SqlSavedSession& saved) {
     int16_t result = 0;
     if (!saved.name.empty())
         result = OpenSqlSession(false, saved.name, true);
-    registry.active = saved.active;
-    registry.activeConnection = saved.activeConnection;
+    // The work done in the session may have closed the session that was
+    // active before, and its connection with it: neither comes back then.
+    bool live = saved.active == nullptr || IsLiveSqlSession(saved.active);
+    registry.active = live ? saved.active : nullptr;
+    registry.activeConnection = live ? SqlConnection::Find(saved.activeConnection) : nullptr;
     return result;
 }
 
@@ -215,7 +217,8 @@ int16_t ExecuteSqlSessionText(SqlSession& session, const std::string& text) {
     std::string translated = text;
     StoredToWindowsTable().TranslateBytes(translated.data(), static_cast<int32_t>(translated.size()));
     int16_t result = RunSqlTextCommand(scope, translated.data(), static_cast<int32_t>(translated.size()));
-    if (result != 0)
+    // A keyword statement that closes the session ends the run with it.
+    if (result != 0 || !IsLiveSqlSession(&session))
         return result;
     session.listAll = false;
     session.listConnection = false;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory/live_objects.h"
 #include "sql/sql_sessions.h"
 
 class ComboBoxField;
@@ -42,13 +43,14 @@ constexpr int32_t TextSqlNotConnected = 24501;
 // name, length, subtype, null text, display length and description.
 constexpr int32_t SqlListingNameWidth = 256;
 
-// The current session before EnterSqlSessionFor: its name (empty for none)
-// and its connection.
+// The current session before EnterSqlSessionFor, by its name (empty for
+// none), and the active session and connection then. The work in between
+// may close that session and its connection, so the connection is known by
+// its serial number.
 struct SqlSavedSession {
     std::string name;
-    SqlConnection* connection = nullptr;
     SqlSession* active = nullptr;
-    SqlConnection* activeConnection = nullptr;
+    LiveObjectId activeConnection = 0;
 };
 
 void EnterSqlSessionFor(SqlSession& session, SqlSavedSession& saved);

@@ -72,9 +72,7 @@ int16_t RunSqlTextCommand(const ItemAddress& caller, const char* text, int32_t l
     ScopedValue<const ItemAddress*> scope(registry.nameScope, &caller);
     ScopedValue<bool> inCommand(registry.inSqlCommand, true);
     ScopedSeparators separators(*session);
-    const ItemAddress* noContext = nullptr;
-    ScopedValue<const ItemAddress*> callContext(connection != nullptr ? connection->callContext : noContext,
-                                                &caller);
+    SqlCallContextScope callContext(connection, &caller);
     int16_t result = 0;
     if (SqlTextSteps().keywordStatement(*session, statement, result))
         return result;

@@ -101,6 +101,7 @@ void MethodRunState::Init() {
     Interpreter().lineReadings = nullptr;
     keptMethodLoads.Clear();
     Interpreter().keptMethodLoads = nullptr;
+    breakTestsUnread = 0;
 }
 
 void MethodRunState::Release() {

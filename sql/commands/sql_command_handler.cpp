@@ -652,10 +652,7 @@ int16_t ExecuteSqlCommands(CommandLine& line, const ItemAddress& caller) {
             result = BindNameList(line, caller, *registry.active, true, false);
         std::string text =
             command == CommandSqlBindColumns ? std::string() : TextOperand(line, caller, command);
-        const ItemAddress* noContext = nullptr;
-        SqlConnection* connection = registry.activeConnection;
-        ScopedValue<const ItemAddress*> callContext(
-            connection != nullptr ? connection->callContext : noContext, &caller);
+        SqlCallContextScope callContext(registry.activeConnection, &caller);
         if (result == 0)
             result = Dispatch(line, caller, command, text);
     }

@@ -41,17 +41,10 @@
 #include <string>
 #include <thread>
 
-#include "main_window_x11.h"
-#include "probe_pictures.h"
 #include "probe_driver.h"
-#include "xtest_program.h"
+#include "probe_pictures.h"
 
 namespace {
-
-int Fail(const std::string& what) {
-    std::fprintf(stderr, "debugger_road_probe: %s\n", what.c_str());
-    return 1;
-}
 
 // In the main window, from its top left corner.
 constexpr Place LibraryMenuTitle{20, 10};
@@ -121,22 +114,12 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5)
-        return Fail("usage: debugger_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS");
-    const std::string references = argv[3];
-    const std::string screenshots = argv[4];
-    Display* display = nullptr;
-    pid_t child = 0;
-    if (const char* failed = StartProbedProgram(argv[1], argv[2], display, child))
-        return Fail(failed);
-    auto stop = [&](const std::string& what) {
-        StopProbedProgram(display, child);
-        return Fail(what);
-    };
-    Window window = WaitForMainWindow(display, 30);
-    if (window == 0)
-        return stop("the main window did not appear");
-    Driver driver(display, window);
+    RoadProbe probe("debugger_road_probe");
+    if (int failed = probe.Start(argc, argv))
+        return failed;
+    const std::string& references = probe.references;
+    const std::string& screenshots = probe.screenshots;
+    Driver driver(probe.display, probe.window);
     driver.Settle();
     driver.Save(screenshots + "/debugger_road_start.png");
     std::string why;
@@ -145,30 +128,30 @@ int main(int argc, char** argv) {
     driver.Click(DebugMethodsLine);
     driver.Click(StartMenuTitle);
     driver.Click(SumLine);
-    if (!driver.WaitForPicture(references + "/debugger_road_break.png", screenshots + "/debugger_road_break.png",
-                               20, why))
-        return stop("after Sum: " + why);
+    if (!driver.WaitForPicture(references + "/debugger_road_break.png",
+                               screenshots + "/debugger_road_break.png", 20, why))
+        return probe.Fail("after Sum: " + why);
 
     // 2. A breakpoint on line 4 from its line popup, then Go: the stop at 4.
     driver.Choose(LineFourCommand, BreakpointItem);
     driver.Click(GoButton);
     if (!driver.WaitForPicture(references + "/debugger_road_line4.png",
                                screenshots + "/debugger_road_line4.png", 20, why))
-        return stop("after Go to the breakpoint: " + why);
+        return probe.Fail("after Go to the breakpoint: " + why);
 
     // 3. Step over: the stop at 5.
     driver.Click(StepOverButton);
-    if (!driver.WaitForPicture(references + "/debugger_road_step.png", screenshots + "/debugger_road_step.png",
-                               20, why))
-        return stop("after Step over: " + why);
+    if (!driver.WaitForPicture(references + "/debugger_road_step.png",
+                               screenshots + "/debugger_road_step.png", 20, why))
+        return probe.Fail("after Step over: " + why);
 
     // 4. A watch on TOTAL, the breakpoint off, Go: the watch's stop.
     driver.Choose(LineFourTotal, StopOnChangeItem);
     driver.Choose(LineFourCommand, BreakpointItem);
     driver.Click(GoButton);
-    if (!driver.WaitForPicture(references + "/debugger_road_watch.png", screenshots + "/debugger_road_watch.png",
-                               20, why))
-        return stop("after Go to the watch: " + why);
+    if (!driver.WaitForPicture(references + "/debugger_road_watch.png",
+                               screenshots + "/debugger_road_watch.png", 20, why))
+        return probe.Fail("after Go to the watch: " + why);
 
     // 5. 100 for the 3, the watch off, Go: the message of the sum.
     driver.Click(ValueEntry);
@@ -180,20 +163,15 @@ int main(int argc, char** argv) {
                                         screenshots + "/debugger_road_stored.png", 20, why);
     driver.Release();
     if (!stored)
-        return stop("after 100 typed: " + why);
+        return probe.Fail("after 100 typed: " + why);
     driver.Click(EditorTitle);
     driver.Click(GoButton);
     if (!driver.WaitForPicture(references + "/debugger_road_message.png",
                                screenshots + "/debugger_road_message.png", 20, why))
-        return stop("after Go to the end: " + why);
+        return probe.Fail("after Go to the end: " + why);
     driver.Click(MessageOk);
     driver.Settle();
 
     // 6. Closing the main window ends the program.
-    RequestClose(display, window);
-    int code = WaitForExit(child, std::chrono::seconds(20));
-    XCloseDisplay(display);
-    if (code != 0)
-        return Fail("the program ended with exit code " + std::to_string(code));
-    return 0;
+    return probe.End();
 }

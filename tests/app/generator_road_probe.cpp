@@ -39,17 +39,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "main_window_x11.h"
 #include "probe_driver.h"
 #include "probe_pictures.h"
-#include "xtest_program.h"
 
 namespace {
-
-int Fail(const std::string& what) {
-    std::fprintf(stderr, "generator_road_probe: %s\n", what.c_str());
-    return 1;
-}
 
 // In the main window, from its top left corner.
 constexpr Place DesignMenuTitle{134, 10};
@@ -74,22 +67,12 @@ Picture WindowPart(const Picture& picture) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5)
-        return Fail("usage: generator_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS");
-    const std::string references = argv[3];
-    const std::string screenshots = argv[4];
-    Display* display = nullptr;
-    pid_t child = 0;
-    if (const char* failed = StartProbedProgram(argv[1], argv[2], display, child))
-        return Fail(failed);
-    auto stop = [&](const std::string& what) {
-        StopProbedProgram(display, child);
-        return Fail(what);
-    };
-    Window window = WaitForMainWindow(display, 30);
-    if (window == 0)
-        return stop("the main window did not appear");
-    MainWindowDriver driver(display, window, WindowPart);
+    RoadProbe probe("generator_road_probe");
+    if (int failed = probe.Start(argc, argv))
+        return failed;
+    const std::string& references = probe.references;
+    const std::string& screenshots = probe.screenshots;
+    MainWindowDriver driver(probe.display, probe.window, WindowPart);
     driver.Settle();
     SavePicture(driver.Screen(), (screenshots + "/generator_road_start.png").c_str());
 
@@ -107,14 +90,14 @@ int main(int argc, char** argv) {
     std::string why;
     if (!driver.WaitForPicture(references + "/generator_road_window.png",
                                screenshots + "/generator_road_window.png", 20, why))
-        return stop(why);
+        return probe.Fail(why);
 
     // 4. The first Next finds the first item, the second the next one.
     driver.Click(NextButton);
     driver.Click(NextButton);
     if (!driver.WaitForPicture(references + "/generator_road_next.png",
                                screenshots + "/generator_road_next.png", 20, why))
-        return stop(why);
+        return probe.Fail(why);
 
     // 5. With the window closed, the Design menu's "New window" makes a
     // menu of W_ITEMS (the line clicked) and ITEMLIST (the report list's
@@ -135,13 +118,8 @@ int main(int argc, char** argv) {
     driver.Click(OpenWindowLine);
     if (!driver.WaitForPicture(references + "/generator_road_menu.png",
                                screenshots + "/generator_road_menu.png", 20, why))
-        return stop(why);
+        return probe.Fail(why);
 
     // 6. Closing the main window ends the program.
-    RequestClose(display, window);
-    int code = WaitForExit(child, std::chrono::seconds(20));
-    XCloseDisplay(display);
-    if (code != 0)
-        return Fail("the program ended with exit code " + std::to_string(code));
-    return 0;
+    return probe.End();
 }

@@ -1,5 +1,6 @@
 // Clicks at points of the program's main window and watches what it shows,
-// through the XTest extension: what the road probes share.
+// through the XTest extension, and the start and end of a road probe's run
+// of the program: what the road probes share.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -9,10 +10,13 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
+#include "main_window_x11.h"
 #include "probe_pictures.h"
+#include "xtest_program.h"
 
 inline void Pause(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -157,4 +161,69 @@ protected:
     Display* m_display;
     Window m_window;
     Crop m_crop;
+};
+
+// A road probe's run of the program. Start reads the probe's arguments
+// (PROGRAM LIBRARY REFERENCES SCREENSHOTS, and the one optional argument the
+// usage names after them), starts the program on the X display with the
+// library and waits for its main window; the probe then drives its own
+// road, tells a failure through Fail (which stops the program while it
+// runs) and ends with End, which closes the main window as the desktop asks
+// and wants the program to end with exit code 0. Each answers the probe's
+// exit code.
+class RoadProbe {
+public:
+    explicit RoadProbe(const char* name) : m_name(name) {}
+    RoadProbe(const RoadProbe&) = delete;
+    RoadProbe& operator=(const RoadProbe&) = delete;
+
+    // 0 once the main window stands; optional is the usage of the one
+    // argument the probe may take after the four, null for none.
+    int Start(int argc, char** argv, const char* optional = nullptr) {
+        if (argc != 5 && !(optional != nullptr && argc == 6))
+            return Fail(std::string("usage: ") + m_name + " PROGRAM LIBRARY REFERENCES SCREENSHOTS" +
+                        (optional != nullptr ? std::string(" ") + optional : std::string()));
+        references = argv[3];
+        screenshots = argv[4];
+        if (const char* failed = StartProbedProgram(argv[1], argv[2], display, child)) {
+            display = nullptr;
+            child = 0;
+            return Fail(failed);
+        }
+        window = WaitForMainWindow(display, 30);
+        if (window == 0)
+            return Fail("the main window did not appear");
+        return 0;
+    }
+    // Tells what went wrong, the program stopped first while it runs: 1.
+    int Fail(const std::string& what) {
+        if (child != 0) {
+            StopProbedProgram(display, child);
+            child = 0;
+            display = nullptr;
+        }
+        std::fprintf(stderr, "%s: %s\n", m_name, what.c_str());
+        return 1;
+    }
+    // Closing the main window ends the program: 0 when it ended with exit
+    // code 0.
+    int End() {
+        RequestClose(display, window);
+        int code = WaitForExit(child, std::chrono::seconds(20));
+        XCloseDisplay(display);
+        child = 0;
+        display = nullptr;
+        if (code != 0)
+            return Fail("the program ended with exit code " + std::to_string(code));
+        return 0;
+    }
+
+    std::string references;
+    std::string screenshots;
+    Display* display = nullptr;
+    Window window = 0;
+    pid_t child = 0;
+
+private:
+    const char* m_name;
 };

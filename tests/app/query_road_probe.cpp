@@ -41,17 +41,10 @@
 #include <cstdio>
 #include <string>
 
-#include "main_window_x11.h"
 #include "probe_driver.h"
 #include "probe_pictures.h"
-#include "xtest_program.h"
 
 namespace {
-
-int Fail(const std::string& what) {
-    std::fprintf(stderr, "query_road_probe: %s\n", what.c_str());
-    return 1;
-}
 
 // In the main window, from its top left corner.
 constexpr Place SqlMenuTitle{226, 10};
@@ -110,22 +103,12 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5)
-        return Fail("usage: query_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS");
-    const std::string references = argv[3];
-    const std::string screenshots = argv[4];
-    Display* display = nullptr;
-    pid_t child = 0;
-    if (const char* failed = StartProbedProgram(argv[1], argv[2], display, child))
-        return Fail(failed);
-    auto stop = [&](const std::string& what) {
-        StopProbedProgram(display, child);
-        return Fail(what);
-    };
-    Window window = WaitForMainWindow(display, 30);
-    if (window == 0)
-        return stop("the main window did not appear");
-    Driver driver(display, window);
+    RoadProbe probe("query_road_probe");
+    if (int failed = probe.Start(argc, argv))
+        return failed;
+    const std::string& references = probe.references;
+    const std::string& screenshots = probe.screenshots;
+    Driver driver(probe.display, probe.window);
     driver.Settle();
     driver.Save(screenshots + "/query_road_start.png");
     std::string why;
@@ -142,36 +125,36 @@ int main(int argc, char** argv) {
     driver.Type("ITEMS.QRY");
     driver.Key(XK_Return);
     if (!expect("query_road_query", 20))
-        return stop("after ITEMS.QRY opened: " + why);
+        return probe.Fail("after ITEMS.QRY opened: " + why);
 
     // 2. The preview: the screen report of the run.
     driver.Click(PreviewButton);
     if (!expect("query_road_preview", 30))
-        return stop("after Preview: " + why);
+        return probe.Fail("after Preview: " + why);
     // 3. The layout.
     driver.Click(LayoutButton);
     if (!expect("query_road_layout", 20))
-        return stop("after Layout: " + why);
+        return probe.Fail("after Layout: " + why);
 
     // 4. The page settings: a left margin of 1.
     driver.Click(SqlMenuTitle);
     driver.Click(PageSettingsLine);
     if (!expect("query_road_page_settings", 20))
-        return stop("after Page settings: " + why);
+        return probe.Fail("after Page settings: " + why);
     driver.Click(LeftMarginEntry);
     driver.Key(XK_End);
     for (int i = 0; i < 6; ++i)
         driver.Key(XK_BackSpace);
     driver.Type("1");
     if (!expect("query_road_left_margin", 20))
-        return stop("after the left margin typed: " + why);
+        return probe.Fail("after the left margin typed: " + why);
     driver.Click(PageSettingsOk);
 
     // 5. Print to: the destination dialog.
     driver.Click(PrintToButton);
     Pause(2000);
     if (!expect("query_road_destination", 20))
-        return stop("after Print to: " + why);
+        return probe.Fail("after Print to: " + why);
     driver.Click(FileButton);
     driver.Settle();
     driver.Click(ShownAgainFileButton);
@@ -187,16 +170,11 @@ int main(int argc, char** argv) {
     driver.Click(SqlMenuTitle);
     driver.Click(CloseQueryLine);
     if (!expect("query_road_save_prompt", 20))
-        return stop("after Close query: " + why);
+        return probe.Fail("after Close query: " + why);
     driver.Click(SaveNoButton);
     driver.Settle();
 
     // 7. Closing the main window ends the program.
 
-    RequestClose(display, window);
-    int code = WaitForExit(child, std::chrono::seconds(20));
-    XCloseDisplay(display);
-    if (code != 0)
-        return Fail("the program ended with exit code " + std::to_string(code));
-    return 0;
+    return probe.End();
 }

@@ -39,17 +39,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "main_window_x11.h"
 #include "probe_driver.h"
 #include "probe_pictures.h"
-#include "xtest_program.h"
 
 namespace {
-
-int Fail(const std::string& what) {
-    std::fprintf(stderr, "window_parts_road_probe: %s\n", what.c_str());
-    return 1;
-}
 
 // In the main window, from its top left corner.
 constexpr Place IdField{180, 127};
@@ -69,25 +62,16 @@ Picture WindowPart(const Picture& picture) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5)
-        return Fail("usage: window_parts_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS");
-    const std::string references = argv[3];
-    const std::string screenshots = argv[4];
-    Display* display = nullptr;
-    pid_t child = 0;
-    if (const char* failed = StartProbedProgram(argv[1], argv[2], display, child))
-        return Fail(failed);
-    auto stop = [&](const std::string& what) {
-        StopProbedProgram(display, child);
-        return Fail(what);
-    };
-    Window window = WaitForMainWindow(display, 30);
-    if (window == 0)
-        return stop("the main window did not appear");
-    MainWindowDriver driver(display, window, WindowPart);
+    RoadProbe probe("window_parts_road_probe");
+    if (int failed = probe.Start(argc, argv))
+        return failed;
+    const std::string& references = probe.references;
+    const std::string& screenshots = probe.screenshots;
+    MainWindowDriver driver(probe.display, probe.window, WindowPart);
     std::string why;
     auto expect = [&](const char* picture, int seconds) {
-        bool matched = driver.WaitForPicture(references + "/" + picture, screenshots + "/" + picture, seconds, why);
+        bool matched =
+            driver.WaitForPicture(references + "/" + picture, screenshots + "/" + picture, seconds, why);
         if (!matched)
             driver.Save(screenshots + "/window_parts_screen.png");
         return matched;
@@ -95,13 +79,13 @@ int main(int argc, char** argv) {
 
     // 1. The window with its parts, the count of items in the strip.
     if (!expect("window_parts_open.png", 60))
-        return stop(why);
+        return probe.Fail(why);
     driver.Focus();
 
     // 2. The tip of the toolbar's Find.
     driver.MoveTo(ToolbarFind);
     if (!expect("window_parts_tip.png", 10))
-        return stop("resting on the toolbar's Find: " + why);
+        return probe.Fail("resting on the toolbar's Find: " + why);
 
     // 3. The toolbar's Find finds the item of the ID typed.
     driver.Click(IdField);
@@ -110,12 +94,12 @@ int main(int argc, char** argv) {
     // (A field without a help line empties the help pane.)
     driver.MoveTo(NameField);
     if (!expect("window_parts_found.png", 10))
-        return stop("after the toolbar's Find: " + why);
+        return probe.Fail("after the toolbar's Find: " + why);
 
     // 4. The help pane shows the help line of the button under the pointer.
     driver.MoveTo(FindButton);
     if (!expect("window_parts_help.png", 10))
-        return stop("on the Find button: " + why);
+        return probe.Fail("on the Find button: " + why);
 
     // 5. The menu class's line writes the third pane.
     driver.Click(RoadTitle, 1, false);
@@ -124,15 +108,10 @@ int main(int argc, char** argv) {
     driver.Release();
     driver.MoveTo(Place{ToolbarFind.x, WindowPartTop + WindowPartHeight + 40});
     if (!expect("window_parts_marked.png", 10))
-        return stop("after the line Mark: " + why);
+        return probe.Fail("after the line Mark: " + why);
 
     // 6. Cancel closes the window; closing the main window ends the program.
     driver.Click(CancelButton);
     driver.Settle();
-    RequestClose(display, window);
-    int code = WaitForExit(child, std::chrono::seconds(20));
-    XCloseDisplay(display);
-    if (code != 0)
-        return Fail("the program ended with exit code " + std::to_string(code));
-    return 0;
+    return probe.End();
 }

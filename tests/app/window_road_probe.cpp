@@ -49,9 +49,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "main_window_x11.h"
 #include "probe_driver.h"
-#include "xtest_program.h"
 #include "probe_pictures.h"
 #include "tests/support/road_lines_layout.h"
 #include "tests/support/road_window_layout.h"
@@ -59,11 +57,6 @@
 namespace {
 
 using namespace test_support;
-
-int Fail(const std::string& what) {
-    std::fprintf(stderr, "window_road_probe: %s\n", what.c_str());
-    return 1;
-}
 
 // The colour of an active window's caption.
 constexpr uint32_t ActiveCaption = 0x000080;
@@ -112,7 +105,9 @@ public:
     Picture Client() const {
         return Crop(TakePicture(m_display, m_window), m_client, RoadWindowWidth, RoadWindowHeight);
     }
-    void SaveScreen(const std::string& path) const { SavePicture(TakePicture(m_display, m_window), path.c_str()); }
+    void SaveScreen(const std::string& path) const {
+        SavePicture(TakePicture(m_display, m_window), path.c_str());
+    }
     Picture LinesClient() const {
         return Crop(TakePicture(m_display, m_window), m_lines, RoadLinesWidth, RoadLinesHeight);
     }
@@ -237,10 +232,11 @@ bool LinesRoad(Driver& driver, const std::string& references, const std::string&
                                true))
         return false;
     const RoadWindowObject& amount = RoadLinesObjects[RoadLinesFieldAmount - 1];
-    driver.ClickLines(static_cast<int16_t>(RoadLinesFieldLeft + amount.left + amount.width / 2),
-                      static_cast<int16_t>(RoadLinesFieldTop + RoadLinesHeadingEnd +
-                                           (RoadLinesEditedLine - RoadLinesPagedTopLine) * RoadLinesRowHeight +
-                                           RoadLinesRowHeight / 2));
+    driver.ClickLines(
+        static_cast<int16_t>(RoadLinesFieldLeft + amount.left + amount.width / 2),
+        static_cast<int16_t>(RoadLinesFieldTop + RoadLinesHeadingEnd +
+                             (RoadLinesEditedLine - RoadLinesPagedTopLine) * RoadLinesRowHeight +
+                             RoadLinesRowHeight / 2));
     // The cell shows 11.25: taken out from its end.
     driver.Key(XK_End);
     for (int i = 0; i < 5; ++i)
@@ -280,33 +276,23 @@ int RunSecondProgram(const char* program, const char* library) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 5 && argc != 6)
-        return Fail("usage: window_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS [POKER | --lines]");
-    const std::string references = argv[3];
-    const std::string screenshots = argv[4];
-    Display* display = nullptr;
-    pid_t child = 0;
-    if (const char* failed = StartProbedProgram(argv[1], argv[2], display, child))
-        return Fail(failed);
-    auto stop = [&](const std::string& what) {
-        StopProbedProgram(display, child);
-        return Fail(what);
-    };
-    Window window = WaitForMainWindow(display, 30);
-    if (window == 0)
-        return stop("the main window did not appear");
-    Driver driver(display, window);
+    RoadProbe probe("window_road_probe");
+    if (int failed = probe.Start(argc, argv, "[POKER | --lines]"))
+        return failed;
+    const std::string& references = probe.references;
+    const std::string& screenshots = probe.screenshots;
+    Driver driver(probe.display, probe.window);
     // The start-up method makes and sums the items and prints the report
     // before it opens the window.
     if (!driver.WaitForEntry(90))
-        return stop("the window " + std::string(RoadWindowClass) + " did not appear");
+        return probe.Fail("the window " + std::string(RoadWindowClass) + " did not appear");
     std::string why;
     if (argc == 6 && std::string(argv[5]) == "--lines") {
         driver.Focus();
         if (!LinesRoad(driver, references, screenshots, why))
-            return stop(why);
+            return probe.Fail(why);
         if (!driver.WaitForEntry(10))
-            return stop("the window " + std::string(RoadWindowClass) + " is not in front after LINES");
+            return probe.Fail("the window " + std::string(RoadWindowClass) + " is not in front after LINES");
     } else if (argc == 6) {
         // Only the field NAME is looked at: it shows nothing until the
         // poked name is stored, then the name.
@@ -314,19 +300,19 @@ int main(int argc, char** argv) {
         driver.Settle();
         if (Same(driver.Field(RoadFieldName),
                  ReadPicture((references + "/variable_change_poked.png").c_str())))
-            return stop("the field NAME showed the poked name before the poke");
+            return probe.Fail("the field NAME showed the poked name before the poke");
 
         int poker = RunSecondProgram(argv[1], argv[5]);
         if (poker != 0)
-            return stop("the program on " + std::string(argv[5]) + " ended with exit code " +
-                        std::to_string(poker));
+            return probe.Fail("the program on " + std::string(argv[5]) + " ended with exit code " +
+                              std::to_string(poker));
         if (!driver.WaitForPicture(references + "/variable_change_poked.png",
                                    screenshots + "/variable_change_poked.png", 20, why, RoadFieldName))
-            return stop("after the poke: " + why);
+            return probe.Fail("after the poke: " + why);
     } else {
         if (!driver.WaitForPicture(references + "/window_road_open.png",
                                    screenshots + "/window_road_open.png", 10, why))
-            return stop(why);
+            return probe.Fail(why);
         driver.Focus();
 
         // 1. An amount that is not a number is refused: the letters as they are
@@ -342,7 +328,7 @@ int main(int argc, char** argv) {
         driver.Settle();
         if (!Same(driver.Field(RoadFieldAmount), entered)) {
             SavePicture(driver.Client(), (screenshots + "/window_road_letters.png").c_str());
-            return stop("the amount took the letters abc; see window_road_letters.png");
+            return probe.Fail("the amount took the letters abc; see window_road_letters.png");
         }
         driver.Key(XK_End);
         for (int i = 0; i < 8; ++i)
@@ -354,10 +340,11 @@ int main(int argc, char** argv) {
         driver.Click(RoadFieldOk);
         driver.Settle();
         if (!driver.EntryShows())
-            return stop("after OK with the amount 1.2.3 the window is no longer in front");
+            return probe.Fail("after OK with the amount 1.2.3 the window is no longer in front");
         if (!Same(driver.Field(RoadFieldAmount), typedAmount) || !Same(driver.Field(RoadFieldId), typedId)) {
             SavePicture(driver.Client(), (screenshots + "/window_road_refused.png").c_str());
-            return stop("OK with the amount 1.2.3 did not keep what was typed; see window_road_refused.png");
+            return probe.Fail(
+                "OK with the amount 1.2.3 did not keep what was typed; see window_road_refused.png");
         }
 
         // 2. A good amount in its place: the item is stored and the fields are
@@ -369,7 +356,7 @@ int main(int argc, char** argv) {
         driver.Click(RoadFieldOk);
         if (!driver.WaitForPicture(references + "/window_road_open.png",
                                    screenshots + "/window_road_stored.png", 10, why))
-            return stop("after OK with the amount 12.5: " + why);
+            return probe.Fail("after OK with the amount 12.5: " + why);
 
         // 3. Find shows the stored item.
         driver.Click(RoadFieldId);
@@ -377,7 +364,7 @@ int main(int argc, char** argv) {
         driver.Click(RoadFieldFind);
         if (!driver.WaitForPicture(references + "/window_road_found.png",
                                    screenshots + "/window_road_found.png", 10, why))
-            return stop("after Find: " + why);
+            return probe.Fail("after Find: " + why);
     }
 
     // 4. Cancel closes the window.
@@ -388,13 +375,8 @@ int main(int argc, char** argv) {
         closed = !driver.EntryShows();
     }
     if (!closed)
-        return stop("Cancel did not close the window");
+        return probe.Fail("Cancel did not close the window");
 
     // 5. Closing the main window ends the program.
-    RequestClose(display, window);
-    int code = WaitForExit(child, std::chrono::seconds(20));
-    XCloseDisplay(display);
-    if (code != 0)
-        return Fail("the program ended with exit code " + std::to_string(code));
-    return 0;
+    return probe.End();
 }

@@ -58,6 +58,9 @@ TEST_F(RunStateTest, StartValues) {
     run.commandFlag = 0;
     run.interactionMode = 3;
     run.modeBytes[1] = 0;
+    // Break tests a loop left to pass unread under the core's clock: the
+    // next run's loops test from their first turn, whatever clock it has.
+    run.breakTestsUnread = 7;
     run.Init();
     EXPECT_EQ(run.commandFlag, 1);
     EXPECT_EQ(run.stopOnBreak, 1);
@@ -73,6 +76,7 @@ TEST_F(RunStateTest, StartValues) {
         EXPECT_EQ(run.modeBytes[i], modes[i]) << i;
     EXPECT_EQ(run.eventInfo.m_currentCode, EventCodeNone);
     EXPECT_TRUE(run.runningHandlers.IsEmpty());
+    EXPECT_EQ(run.breakTestsUnread, 0);
 }
 
 TEST_F(RunStateTest, AnApplicationStartLeavesTheCommandFlagFalseAndStopOnBreakSet) {

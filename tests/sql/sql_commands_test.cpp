@@ -1,7 +1,8 @@
 // The SQL command handlers over the recording fake module: each command's
 // request and the result the method sees, the session a command finds or
 // makes, the errors of bad operands, the separators put back after every
-// command, and the statement commands that build and run SQL text.
+// command, the call context of a command that closes its own session, and
+// the statement commands that build and run SQL text.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "sql/sql_bind_text.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_session_services.h"
+#include "sql/sql_session_start.h"
 #include "sql/sql_sessions.h"
 #include "sql/sql_statement_execution.h"
 #include "sql/sql_text_command.h"
@@ -304,6 +306,38 @@ TEST_F(SqlCommands, StatementCommandsBuildAndRunSqlText) {
     EXPECT_EQ(Run({CommandSqlCloseNamed, "'ONE'"}), 0);
     EXPECT_EQ(FindSqlSessionByName("ONE"), nullptr);
     EXPECT_EQ(SqlSessions().current, other);
+}
+
+// A command sets its connection's call context for its run and puts the one
+// before back at its end, but only into a connection still open: these
+// commands close the session they run in, and its connection goes with it.
+// The next session's connection starts without a context, and the one that
+// is still open has its own back.
+TEST_F(SqlCommands, ACommandThatClosesItsOwnSessionLeavesNoCallContextBehind) {
+    const Line closings[] = {
+        {CommandSqlCloseSessions, "", SqlScopeCurrent},
+        {CommandSqlCloseSessions, "", SqlScopeConnection},
+        {CommandSqlCloseSessions, "", SqlScopeAll},
+        {CommandSqlCloseNamed, "'ONE'"},
+    };
+    const ItemAddress outer{};
+    for (const Line& closing : closings) {
+        SCOPED_TRACE(closing.command * 100 + closing.number);
+        SqlSession* kept = Connected("KEPT");
+        kept->connection->callContext = &outer;
+        Connected("ONE");
+        EXPECT_EQ(Run(closing), 0);
+        EXPECT_EQ(FindSqlSessionByName("ONE"), nullptr);
+        if (closing.number != SqlScopeAll)
+            EXPECT_EQ(kept->connection->callContext, &outer);
+        EXPECT_EQ(Connected("NEXT")->connection->callContext, nullptr);
+        CloseSqlSessions(SqlCloseAll, true);
+    }
+    // A command that leaves its session open puts the context back.
+    SqlSession* session = Connected("ONE");
+    session->connection->callContext = &outer;
+    EXPECT_EQ(Run({CommandSqlCommit}), 0);
+    EXPECT_EQ(session->connection->callContext, &outer);
 }
 
 } // namespace

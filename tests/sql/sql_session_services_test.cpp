@@ -187,6 +187,27 @@ TEST_F(SessionServices, RowsOfATextComeIntoBoundFields) {
     EXPECT_EQ(ListSqlSessionTables(*data, false), 1);
 }
 
+// A text run on a session may close it (the close keyword): the run ends
+// there, the session that was current before is current again, and the
+// session that was active before the run is active again only while it is
+// open.
+TEST_F(SessionServices, ATextThatClosesItsSessionEndsTheRun) {
+    SqlSession* data = Connect("DATA");
+    SqlSession* other = Connect("OTHER");
+    ASSERT_EQ(SqlSessions().current, other);
+    EXPECT_EQ(ExecuteSqlSessionText(*data, "<CLOSE>"), 0);
+    EXPECT_EQ(FindSqlSessionByName("DATA"), nullptr);
+    EXPECT_EQ(SqlSessions().current, other);
+    EXPECT_EQ(SqlSessions().active, nullptr);
+    // The session active while its own text closes it.
+    other->MakeCurrent(true);
+    ASSERT_EQ(SqlSessions().active, other);
+    EXPECT_EQ(ExecuteSqlSessionText(*other, "<CLOSE>"), 0);
+    EXPECT_EQ(SqlSessions().newest, nullptr);
+    EXPECT_EQ(SqlSessions().active, nullptr);
+    EXPECT_EQ(SqlSessions().activeConnection, nullptr);
+}
+
 // While a session binds a field, every read of the field through the data
 // context (a calculation, a variable read) answers the session's value of
 // the column; the record buffer's own value is untouched and answers again

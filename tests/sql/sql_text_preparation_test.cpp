@@ -146,6 +146,22 @@ TEST_F(KeywordStatements, OperandsAreEvaluatedAndBadWordsRefused) {
     EXPECT_EQ(session->connection->commitMode, 1);
 }
 
+// The close keyword ends the session the statement runs in, and with it the
+// connection whose call context the statement set: nothing of the statement's
+// context reaches the next session's connection.
+TEST_F(KeywordStatements, CloseEndsTheSessionTheStatementRunsIn) {
+    for (const char* text : {"<CLOSE>", "<CLOSE>CONNECTION", "<CLOSE>ALL"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Run(text), 0);
+        EXPECT_EQ(FindSqlSessionByName("ONE"), nullptr);
+        ASSERT_EQ(OpenSqlSession(false, "ONE", false), 0);
+        session = SqlSessions().current;
+        EXPECT_EQ(session->connection->callContext, nullptr);
+        fake.Attach(*session->connection, true);
+        session->connection->connected = true;
+    }
+}
+
 TEST_F(KeywordStatements, OrdinaryStatementsArePrepared) {
     // No closing bracket, a comparison and a directive keyword: statement
     // text, the directive's keyword expanded.
