@@ -20,6 +20,26 @@ int32_t ViewKind(const ViewCursor& cursor) {
     return cursor.own != nullptr ? cursor.own->m_rowMask : RowBandRows;
 }
 
+// Visits the field's pieces in the views of a band (the row mask meets the
+// band's), with each piece's cursor and Rect.
+template <typename Visit> void ForEachBandPiece(const RepeatingRowField& field, int32_t band, Visit visit) {
+    ViewCursor own;
+    int32_t horizontal = 0, vertical = 0;
+    Rect piece;
+    while (field.NextVisiblePiece(own, horizontal, vertical, piece))
+        if ((ViewKind(own) & band) != 0)
+            visit(own, piece);
+}
+
+// Where a child shows in one of its parent's pieces.
+bool ChildPieceIn(const VisualObject& parent, VisualObject& child, const ViewCursor& own, Rect& area) {
+    ViewCursor childCursor;
+    parent.StartPieceCursor(child, own, childCursor);
+    int32_t h = 0, v = 0;
+    Rect clip;
+    return ScrollView::ComputePieceRect(childCursor, h, v, area, clip);
+}
+
 } // namespace
 
 ComboControl* RepeatingRowField::PopupCell() const {
@@ -31,24 +51,16 @@ ComboControl* RepeatingRowField::PopupCell() const {
 }
 
 bool RepeatingRowField::CellAreaHolds(VisualObject& child, Point point) {
-    const int32_t band = child.m_rowFlags & RowBandMaskBits;
-    ViewCursor cursor;
-    int32_t horizontal = 0, vertical = 0;
-    Rect piece;
-    while (NextVisiblePiece(cursor, horizontal, vertical, piece)) {
-        if ((ViewKind(cursor) & band) == 0 || !piece.ContainsPoint(point))
-            continue;
-        ViewCursor childCursor;
-        StartPieceCursor(child, cursor, childCursor);
-        int32_t h = 0, v = 0;
-        Rect childPiece, clip;
+    bool held = false;
+    ForEachBandPiece(*this, child.m_rowFlags & RowBandMaskBits, [&](const ViewCursor& own, Rect piece) {
         // The child's whole place in the piece: a dropped list reaches past
         // the cell it is clipped to while closed.
-        if (ScrollView::ComputePieceRect(childCursor, h, v, childPiece, clip) &&
-            childPiece.Intersect(piece) && childPiece.ContainsPoint(point))
-            return true;
-    }
-    return false;
+        Rect area;
+        if (piece.ContainsPoint(point) && ChildPieceIn(*this, child, own, area) && area.Intersect(piece) &&
+            area.ContainsPoint(point))
+            held = true;
+    });
+    return held;
 }
 
 bool RepeatingRowField::PopupChildAtPoint(Point point) {
@@ -67,19 +79,12 @@ void RepeatingRowField::PaintPopupChild(const ViewCursor& /*cursor*/, Rect updat
     ComboControl* combo = PopupCell();
     if (combo == nullptr || !combo->IsVisible() || !IsVisible())
         return;
-    const int32_t band = combo->m_rowFlags & RowBandMaskBits;
-    ViewCursor own;
-    int32_t horizontal = 0, vertical = 0;
-    Rect piece;
-    while (NextVisiblePiece(own, horizontal, vertical, piece)) {
-        if ((ViewKind(own) & band) == 0)
-            continue;
+    ForEachBandPiece(*this, combo->m_rowFlags & RowBandMaskBits, [&](const ViewCursor& own, Rect piece) {
         // A dropped list lies past its band's view, over the rows.
         Rect shown = update;
-        if (!combo->IsDropped() && !shown.Intersect(piece))
-            continue;
-        PaintBandChild(own, combo, shown);
-    }
+        if (combo->IsDropped() || shown.Intersect(piece))
+            PaintBandChild(own, combo, shown);
+    });
 }
 
 bool RepeatingRowField::ScrollChildIntoView(VisualObject& child, int32_t left, int32_t right) {
@@ -133,22 +138,14 @@ void RepeatingRowField::DrawCellMarker(VisualObject& child, bool useTargetLine) 
     // A row child is placed on the marker line's row meanwhile.
     ScopedValue<int32_t> row(m_rowOffset, rowCell ? m_firstLine - m_markerLine : m_rowOffset);
     const PenSpec pen{1, 1, 0, 0};
-    ViewCursor own;
-    int32_t horizontal = 0, vertical = 0;
-    Rect piece;
-    while (NextVisiblePiece(own, horizontal, vertical, piece)) {
-        if ((ViewKind(own) & band) == 0)
-            continue;
-        ViewCursor childCursor;
-        StartPieceCursor(child, own, childCursor);
-        int32_t h = 0, v = 0;
-        Rect area, clip;
-        if (!ScrollView::ComputePieceRect(childCursor, h, v, area, clip))
-            continue;
+    ForEachBandPiece(*this, band, [&](const ViewCursor& own, Rect piece) {
+        Rect area;
+        if (!ChildPieceIn(*this, child, own, area))
+            return;
         Rect reach = area;
         reach.Inset(-3, -3);
         if (!reach.Intersect(piece))
-            continue;
+            return;
         m_port.SetClipRect(piece);
         for (int16_t outside : {int16_t{3}, int16_t{2}}) {
             Rect outline = area;
@@ -156,5 +153,5 @@ void RepeatingRowField::DrawCellMarker(VisualObject& child, bool useTargetLine) 
             m_port.FrameRect(outline, 0, pen, RasterNotXor);
         }
         m_port.ReleaseContext();
-    }
+    });
 }
