@@ -117,7 +117,7 @@ void ComboDropButton::TrackMouse(int16_t phase, Point point, int32_t horizontal,
         // drop-down area's in pop-up mode).
         Point inList = point;
         if (combo->IsDropped() && list->IsVisible() && PointerInListWindow(*list, inList) &&
-            list->m_rect.ContainsPoint(inList)) {
+            ComboControl::PartShowsAt(*list, inList)) {
             combo->SetEventPart(list);
             list->ModalTrackingLoop(TrackingModePress, inList, keys, result);
             return;
@@ -139,6 +139,9 @@ ComboControl::ComboControl(int16_t identifier, VisualObject* parent, Rect rect, 
                           : ObjectKindComboEntry,
                       identifier, parent, rect) {
     m_popUpMode = entryKind == ComboEntryPopUp ? 1 : 0;
+    // The parts share the combo's coordinates: whatever view shows the
+    // combo (a band of a repeating-row field, a scrolled pane) shows them.
+    m_viewsPassThrough = 1;
     bool threeD = ThreeDLook();
     int16_t buttonWidth = DropButtonWidth();
     m_closedHeight = ClosedComboHeight();
@@ -216,6 +219,32 @@ void ComboControl::SetDropped(bool dropped) {
         dropped ? DropIntoArea() : CloseArea();
     else
         dropped ? DropInPlace() : CloseInPlace();
+}
+
+void ComboControl::SetRect(Rect rect) {
+    const Rect before = m_rect;
+    ContainerObject::SetRect(rect);
+    const auto dx = static_cast<int16_t>(m_rect.left - before.left);
+    const auto dy = static_cast<int16_t>(m_rect.top - before.top);
+    if ((dx == 0 && dy == 0) || m_placingParts || m_listPart == nullptr)
+        return;
+    for (VisualObject* part :
+         {static_cast<VisualObject*>(m_entryPart), static_cast<VisualObject*>(m_dropButton),
+          static_cast<VisualObject*>(m_listPart)})
+        if (part != nullptr && part->m_parent == this)
+            part->MoveBy(dx, dy);
+    m_closedRect.Offset(dx, dy);
+    for (Rect& saved : m_savedPartRects)
+        saved.Offset(dx, dy);
+}
+
+bool ComboControl::PartShowsAt(const VisualObject& part, Point point) {
+    ViewCursor cursor;
+    Rect piece, clip;
+    while (part.NextPaintClip(cursor, piece, clip))
+        if (clip.ContainsPoint(point))
+            return true;
+    return false;
 }
 
 void ComboControl::LayOutParts() {
@@ -317,10 +346,24 @@ void ComboControl::DropInPlace() {
     if (!IsEntryCombo())
         SetEntryShowsOpen(true);
 
-    // Downwards unless only upwards fits inside the parent's inner area.
+    // Downwards unless only upwards fits inside the parent's inner area,
+    // both where they show (a band of a repeating-row field places the
+    // combo on its line's row, scrolled).
     Rect area = m_parent != nullptr ? m_parent->m_innerRect : m_rect;
-    bool fitsBelow = m_rect.top + m_droppedHeight <= area.bottom;
-    bool fitsAbove = m_rect.bottom - m_droppedHeight >= area.top;
+    Rect shown = m_rect;
+    {
+        ViewCursor cursor;
+        Rect clip;
+        if (NextPaintClip(cursor, shown, clip) && m_parent != nullptr) {
+            ViewCursor parentCursor;
+            Rect parentPiece;
+            if (m_parent->NextPaintClip(parentCursor, parentPiece, clip))
+                area.Offset(static_cast<int16_t>(parentPiece.left - m_parent->m_rect.left),
+                            static_cast<int16_t>(parentPiece.top - m_parent->m_rect.top));
+        }
+    }
+    bool fitsBelow = shown.top + m_droppedHeight <= area.bottom;
+    bool fitsAbove = shown.bottom - m_droppedHeight >= area.top;
     m_droppedUp = !fitsBelow && fitsAbove ? 1 : 0;
     Rect grown = m_rect;
     Rect listRect{};
@@ -334,7 +377,10 @@ void ComboControl::DropInPlace() {
             Rect::Make(m_rect.left + m_indent, m_rect.top + m_closedHeight, m_rect.right, grown.bottom);
     }
     m_dropped = 1;
-    SetRect(grown);
+    {
+        ScopedValue<uint8_t> placing(m_placingParts, uint8_t{1});
+        SetRect(grown);
+    }
     m_listPart->SetRect(listRect);
     m_listPart->UpdateScrollRange();
     SetPartShown(m_listPart, true);
@@ -358,7 +404,10 @@ void ComboControl::CloseInPlace() {
     m_dropButton->SetRect(m_savedPartRects[1]);
     if (!IsEntryCombo())
         SetEntryShowsOpen(false);
-    SetRect(m_closedRect);
+    {
+        ScopedValue<uint8_t> placing(m_placingParts, uint8_t{1});
+        SetRect(m_closedRect);
+    }
     m_droppedUp = 0;
     Invalidate(true, true);
     // The tracking that followed the open list is over.
@@ -743,11 +792,11 @@ bool ComboControl::PartEvent(VisualObject* part, EventObject& event, ActionResul
 
 VisualObject* ComboControl::PartAt(Point point) const {
     // A list in the drop-down area is in that window, not under the combo.
-    if (!m_popUpMode && m_listPart->IsVisible() && m_listPart->m_rect.ContainsPoint(point))
+    if (!m_popUpMode && m_listPart->IsVisible() && PartShowsAt(*m_listPart, point))
         return m_listPart;
-    if (m_dropButton->IsVisible() && m_dropButton->m_rect.ContainsPoint(point))
+    if (m_dropButton->IsVisible() && PartShowsAt(*m_dropButton, point))
         return m_dropButton;
-    if (m_entryPart->IsVisible() && m_entryPart->m_rect.ContainsPoint(point))
+    if (m_entryPart->IsVisible() && PartShowsAt(*m_entryPart, point))
         return m_entryPart;
     return nullptr;
 }

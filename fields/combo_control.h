@@ -101,6 +101,8 @@ public:
     void LayOutParts();
 
     // --- Overrides ---
+    // The parts lie in the combo's coordinates and move with it.
+    void SetRect(Rect rect) override;
     void SetForeColour(ColourValue colour, int16_t companion) override;
     void SetBackColour(ColourValue colour, int16_t fillPattern) override;
     void SetFrameColour(ColourValue colour) override;
@@ -142,6 +144,10 @@ public:
     // 3-D look, unless the application turned it off.
     bool FollowsDropTracking() const;
 
+    // Whether a part shows at a point of its window (in any of the places
+    // the views show it).
+    static bool PartShowsAt(const VisualObject& part, Point point);
+
     bool IsDropped() const { return m_dropped != 0; }
     bool IsEntryCombo() const { return m_kindCode == ObjectKindComboEntry; }
     bool IsPopUpMode() const { return m_popUpMode != 0; }
@@ -152,6 +158,8 @@ public:
     VisualObject* FocusedPart() const { return m_focusedPart; }
     int32_t LastCopiedLine() const { return m_lastCopiedLine; }
     int16_t ClosedHeight() const { return m_closedHeight; }
+    // The combo's Rect as it is closed (while dropped, the one it had).
+    Rect ClosedRect() const { return m_dropped ? m_closedRect : m_requestedRect; }
     int16_t DroppedHeight() const { return m_droppedHeight; }
     bool DroppedUpwards() const { return m_droppedUp != 0; }
     // Setting 16 of the window's library, taken at construction.
@@ -208,6 +216,8 @@ private:
     uint8_t m_plainDropTracking = 0;
     uint8_t m_entryShowsOpen = 0;
     uint8_t m_droppedUp = 0;
+    // Set while dropping or closing places the parts itself.
+    uint8_t m_placingParts = 0;
     int16_t m_indent = 0;
     // The closed rectangles of the combo, the entry part, the drop button
     // and the list part, kept while dropped.

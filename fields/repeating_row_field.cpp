@@ -9,6 +9,7 @@
 #include "core/memory/scoped_value.h"
 #include "core/values/value_cell.h"
 #include "core/values/value_types.h"
+#include "fields/combo_control.h"
 #include "fields/entry_field.h"
 #include "fields/field_factory.h"
 #include "fields/font_scaling.h"
@@ -644,9 +645,10 @@ void RepeatingRowField::UpdateExtents() {
     for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child)) {
         if (RulesOf(child) == nullptr)
             continue;
-        m_horizontalExtent = std::max<int32_t>(m_horizontalExtent, child->m_bandRect.right + 1);
+        const Rect cell = RulesOf(child)->cell;
+        m_horizontalExtent = std::max<int32_t>(m_horizontalExtent, cell.right + 1);
         if (m_pane)
-            m_verticalExtent = std::max<int32_t>(m_verticalExtent, child->m_bandRect.bottom + 1);
+            m_verticalExtent = std::max<int32_t>(m_verticalExtent, cell.bottom + 1);
     }
     for (const BackgroundEntry& entry : m_background) {
         m_horizontalExtent = std::max<int32_t>(m_horizontalExtent, entry.cellRect.right);
@@ -658,13 +660,12 @@ void RepeatingRowField::UpdateExtents() {
 
 void RepeatingRowField::UpdateCellRects() {
     for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child)) {
-        const ChildRules* rules = RulesOf(child);
+        ChildRules* rules = RulesOf(child);
         if (rules == nullptr)
             continue;
         if (m_frozenFirstColumn && rules->column == 0)
             child->m_rowFlags |= RowBandFrozen;
-        child->m_bandRect =
-            CellRect(child->m_rowFlags, rules->row, rules->column, child->m_requestedRect, false);
+        GiveCell(*child, *rules);
     }
     for (BackgroundEntry& entry : m_background) {
         if (m_frozenFirstColumn && entry.columnRule == 0)
@@ -862,7 +863,8 @@ void RepeatingRowField::PaintBandChildren(const ViewCursor& cursor, int32_t band
         StartPieceCursor(*child, cursor, childCursor);
         int32_t h = 0, v = 0;
         Rect piece, clip;
-        if (!ScrollView::ComputePieceRect(childCursor, h, v, piece, clip) || !clip.Intersect(update))
+        if (!ScrollView::ComputePieceRect(childCursor, h, v, piece, clip) || !clip.Intersect(update) ||
+            !ClipToCell(*child, piece, clip))
             continue;
         if (rowValues && child->m_kindCode == ObjectKindTextEdit) {
             if (auto* entry = dynamic_cast<EntryField*>(child)) {
@@ -1201,14 +1203,15 @@ void RepeatingRowField::GrowExtentsForChild(VisualObject* child) {
     ChildRules* rules = RulesOf(child);
     if (rules == nullptr)
         return;
-    child->m_bandRect = CellRect(child->m_rowFlags, rules->row, rules->column, child->m_requestedRect, false);
+    GiveCell(*child, *rules);
+    const Rect cell = rules->cell;
     bool grew = false;
-    if (child->m_bandRect.right + RuleExtentMargin > m_horizontalExtent) {
-        m_horizontalExtent = child->m_bandRect.right + RuleExtentMargin;
+    if (cell.right + RuleExtentMargin > m_horizontalExtent) {
+        m_horizontalExtent = cell.right + RuleExtentMargin;
         grew = true;
     }
-    if (m_pane && child->m_bandRect.bottom + RuleExtentMargin > m_verticalExtent) {
-        m_verticalExtent = child->m_bandRect.bottom + RuleExtentMargin;
+    if (m_pane && cell.bottom + RuleExtentMargin > m_verticalExtent) {
+        m_verticalExtent = cell.bottom + RuleExtentMargin;
         grew = true;
     }
     if (grew && m_realised)
@@ -1295,8 +1298,9 @@ void RepeatingRowField::RedrawCell(int16_t objectIndex, int32_t fieldIdent, int3
         }
     if (!background) {
         for (VisualObject* child = NextChild(nullptr); child != nullptr; child = NextChild(child))
-            if (child->m_fieldId == fieldIdent && (child->m_rowFlags & RowBandRows) != 0) {
-                cell = child->m_bandRect;
+            if (child->m_fieldId == fieldIdent && (child->m_rowFlags & RowBandRows) != 0 &&
+                RulesOf(child) != nullptr) {
+                cell = RulesOf(child)->cell;
                 frozen = (child->m_rowFlags & RowBandFrozen) != 0;
             }
     }
@@ -1313,6 +1317,24 @@ bool RepeatingRowField::InCurrentRow(int32_t current, int32_t topLine, int32_t l
             current <= last && m_cellChild->IsVisible());
 }
 
+void RepeatingRowField::GiveCell(VisualObject& child, ChildRules& rules) {
+    auto* combo = dynamic_cast<ComboControl*>(&child);
+    const Rect rect = combo != nullptr ? combo->ClosedRect() : child.m_requestedRect;
+    rules.cell = CellRect(child.m_rowFlags, rules.row, rules.column, rect, false);
+    child.m_bandRect = rules.cell;
+    if (combo != nullptr)
+        combo->LayOutParts();
+}
+
+bool RepeatingRowField::ClipToCell(const VisualObject& child, Rect piece, Rect& clip) const {
+    const ChildRules* rules = RulesOf(&child);
+    if (rules == nullptr || !child.m_bandRect.IsEmpty() || rules->cell.IsEmpty())
+        return !clip.IsEmpty(); // the band Rect has cut the clip already
+    Rect cell = rules->cell;
+    cell.Offset(Small(piece.left - child.m_rect.left), Small(piece.top - child.m_rect.top));
+    return clip.Intersect(cell);
+}
+
 void RepeatingRowField::PaintBandChild(const ViewCursor& cursor, VisualObject* child, Rect update) {
     child->AttachNativeWindow(m_nativeWindow, false);
     ViewCursor childCursor;
@@ -1321,6 +1343,10 @@ void RepeatingRowField::PaintBandChild(const ViewCursor& cursor, VisualObject* c
     Rect piece, clip;
     const bool ok = ScrollView::ComputePieceRect(childCursor, h, v, piece, clip);
     if (!ok || !clip.Intersect(update))
+        return;
+    // A combo with its list dropped reaches past its cell.
+    ComboControl* dropped = PopupCell();
+    if ((dropped != child || !dropped->IsDropped()) && !ClipToCell(*child, piece, clip))
         return;
     child->PaintClipped(childCursor, piece, clip, false, false);
 }

@@ -471,6 +471,14 @@ public:
     // again in every piece of its band's view that meets the update
     // rectangle, so that its list lies over the rows.
     void PaintPopupChild(const ViewCursor& cursor, Rect update) override;
+    // The drop marker of a child on the marker line (with use target line,
+    // the line the last hit test found becomes it first): two inverted
+    // outlines, 3 and 2 pixels outside the child where its band's view
+    // shows it, a row child on that line's row; nothing where the line
+    // hides the child. Other objects get the container's marker.
+    void DrawChildMarker(VisualObject* child, bool show) override;
+    void DrawCellMarker(VisualObject& child, bool useTargetLine);
+    int32_t MarkerLine() const { return m_markerLine; }
     // Scrolls the row view so that a child's horizontal range (band
     // coordinates) shows and, vertically, the child (pane mode) or the
     // current line (a row child): title-band children, those below the rows
@@ -541,8 +549,21 @@ private:
         const VisualObject* child;
         int16_t row;
         int16_t column;
+        // The cell (band coordinates): the child's band Rect, also once a
+        // combo has handed it on to its parts.
+        Rect cell{0, 0, 0, 0};
     };
     ChildRules* RulesOf(const VisualObject* child);
+    const ChildRules* RulesOf(const VisualObject* child) const {
+        return const_cast<RepeatingRowField*>(this)->RulesOf(child);
+    }
+    // A child takes its cell from its rules and its Rect (a combo its
+    // closed one) and clips to it; a combo hands it on to its entry part
+    // and drop button, so that its list may drop past it.
+    void GiveCell(VisualObject& child, ChildRules& rules);
+    // Cuts a clip (window coordinates) to a child's cell where a piece
+    // shows it; false when nothing is left.
+    bool ClipToCell(const VisualObject& child, Rect piece, Rect& clip) const;
     // Reads the pens, band ends and rules of the layout.
     void TakeLayout(const RowLayout& layout, Library* library);
     // Builds the children and background entries of the class.
@@ -644,4 +665,5 @@ private:
     int32_t m_targetLine = 0;
     uint8_t m_lineMoved = 0;
     Point m_lastClickPoint{0, 0};
+    int32_t m_markerLine = 0;
 };

@@ -8,7 +8,9 @@
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
 #include "platform/gui/painting.h"
+#include "platform/gui/window_placement.h"
 #include "shell/drawing/device_state.h"
+#include "shell/drawing/drawing_tools.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
@@ -405,6 +407,35 @@ VisualObject* ContainerObject::FindTargetByUse(Point point, int16_t use) {
 
 void ContainerObject::PaintContents(const ViewCursor& cursor, int32_t, int32_t, Rect, Rect clip) {
     PaintChildren(cursor, clip);
+}
+
+void ContainerObject::DrawChildMarker(VisualObject* child, bool /*show*/) {
+    if (child == nullptr || m_nativeWindow == nullptr || m_nativeWindow->m_window == nullptr)
+        return;
+    const PenSpec pen{2, 2, 0, 0};
+    auto frame = [&](Rect rect) {
+        Rect reach = rect;
+        reach.Inset(-pen.width, -pen.height);
+        m_port.SetClipRect(reach);
+        m_port.FrameRect(rect, 0, pen, RasterNotXor);
+        m_port.ReleaseContext();
+    };
+    if (child == this) {
+        platform::RECT client{};
+        platform::GetClientRect(m_nativeWindow->m_window, &client);
+        Rect inside = Rect::Make(client.left, client.top, client.right, client.bottom);
+        inside.Inset(3, 3);
+        frame(inside);
+        return;
+    }
+    if (!child->IsVisible())
+        return;
+    ViewCursor cursor;
+    Rect piece, clip;
+    while (child->NextPaintClip(cursor, piece, clip)) {
+        piece.Inset(-3, -3);
+        frame(piece);
+    }
 }
 
 void ContainerObject::PaintChildren(const ViewCursor& cursor, Rect update) {

@@ -112,6 +112,10 @@ public:
     // another window has come to the front; 8 stays here; every other
     // notice reaches every child in order.
     void Notify(int16_t code, intptr_t value, int32_t value2) override;
+    // A frame of a 2 by 2 pen, 3 pixels outside each visible piece of the
+    // child (for the container itself, 3 pixels inside its window's client
+    // Rect), drawn inverted.
+    void DrawChildMarker(VisualObject* child, bool show) override;
     // The first child in order whose mnemonic the key is.
     VisualObject* FindKeyTarget(uint32_t key) override;
     // With allow, a visible container answers the first child (from the

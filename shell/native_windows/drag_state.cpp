@@ -389,7 +389,7 @@ void DragState::DrawMarker(VisualObject* candidate, bool show) {
     if (!show && candidate != m_markedTarget)
         return;
     VisualObject* marking = candidate->m_parent != nullptr ? candidate->m_parent : candidate;
-    marking->DrawChildMarker(show);
+    marking->DrawChildMarker(candidate, show);
     m_markedTarget = show ? candidate : nullptr;
 }
 

@@ -365,6 +365,10 @@ bool ScrollView::ComputePieceRect(const ViewCursor& cursor, int32_t& horizontal,
             break;
         VisualObject& owner = *view->m_owner;
         int32_t h = view->m_offset[0], v = view->m_offset[1];
+        // What a container whose views pass through holds shows as that
+        // container does.
+        while (shown->m_parent != nullptr && shown->m_parent != &owner && shown->m_parent->m_viewsPassThrough)
+            shown = shown->m_parent;
         if (view->m_rowMask != 0) {
             int32_t flags = shown->m_rowFlags | owner.m_rowFlags |
                             (owner.m_parent != nullptr ? owner.m_parent->m_rowFlags : 0);

@@ -8,10 +8,10 @@
 
 namespace {
 
-// The ancestor an entry of the cursor belongs to (entry 1 the parent).
-const VisualObject* AncestorAt(const VisualObject& object, int entry) {
-    const VisualObject* ancestor = &object;
-    for (int i = 0; i < entry && ancestor != nullptr; ++i)
+// The nearest ancestor at or above an object whose views place what it
+// holds: a container whose views pass through is skipped.
+const VisualObject* PlacingAncestor(const VisualObject* ancestor) {
+    while (ancestor != nullptr && ancestor->m_viewsPassThrough && ancestor->FirstScrollView() == nullptr)
         ancestor = ancestor->m_parent;
     return ancestor;
 }
@@ -21,14 +21,17 @@ const VisualObject* AncestorAt(const VisualObject& object, int entry) {
 // without views.
 void FillAncestors(const VisualObject& object, ViewCursor& cursor, int fromEntry, bool primary) {
     bool ended = false;
-    for (int entry = fromEntry; entry <= ViewCursorAncestors; ++entry) {
-        const VisualObject* ancestor = ended ? nullptr : AncestorAt(object, entry);
+    const VisualObject* ancestor = PlacingAncestor(object.m_parent);
+    for (int entry = 1; entry <= ViewCursorAncestors; ++entry) {
         ScrollView* view = nullptr;
-        if (ancestor != nullptr)
+        if (!ended && ancestor != nullptr)
             view = primary ? ancestor->PrimaryScrollView() : ancestor->FirstScrollView();
         if (view == nullptr)
             ended = true;
-        cursor.ancestors[entry - 1] = view;
+        if (entry >= fromEntry)
+            cursor.ancestors[entry - 1] = view;
+        if (ancestor != nullptr)
+            ancestor = PlacingAncestor(ancestor->m_parent);
     }
 }
 
@@ -73,7 +76,7 @@ bool VisualObject::StepAncestors(ViewCursor& cursor) const {
             cursor.ancestors[entry - 1] = next;
             // The nearer entries start again from their first views.
             for (int nearer = 1; nearer < entry; ++nearer)
-                cursor.ancestors[nearer - 1] = AncestorAt(*this, nearer)->FirstScrollView();
+                cursor.ancestors[nearer - 1] = cursor.ancestors[nearer - 1]->m_owner->FirstScrollView();
             return true;
         }
     }
@@ -163,6 +166,13 @@ void VisualObject::StartPieceCursor(const VisualObject& child, const ViewCursor&
     out = ViewCursor{};
     out.ownRect = true;
     out.object = const_cast<VisualObject*>(&child);
+    if (parentCursor.ownRect && m_viewsPassThrough && FirstScrollView() == nullptr) {
+        // The child lies in this object's coordinates: the views that show
+        // this object show it.
+        std::copy(std::begin(parentCursor.ancestors), std::end(parentCursor.ancestors),
+                  std::begin(out.ancestors));
+        return;
+    }
     out.ancestors[0] = parentCursor.ownRect ? nullptr : parentCursor.own;
     if (out.ancestors[0] != nullptr)
         for (int entry = 1; entry < ViewCursorAncestors; ++entry)

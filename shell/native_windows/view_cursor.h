@@ -6,7 +6,8 @@
 // views, or the own-Rect marker (the object's current Rect itself);
 // entries 1 to 5 are the current views of the parent, the grandparent and
 // so on, null after the last ancestor (or the first ancestor without
-// views); entry 6 is the object. The stepping operations of the window
+// views; a container whose views pass through to its children is skipped);
+// entry 6 is the object. The stepping operations of the window
 // objects (NextPaintPiece, NextVisiblePiece, NextOwnViewPiece) run a cursor
 // through the occurrences like an odometer, the nearest entry fastest.
 #pragma once

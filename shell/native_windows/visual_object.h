@@ -194,7 +194,9 @@ public:
     virtual void BuildChildClipRegion(Region& region, const VisualObject& /*child*/) {
         BuildClipRegion(region, ClipRegionScrolled);
     }
-    virtual void DrawChildMarker(bool) {}
+    // The drop marker of a child (or of the object itself) drawn on or taken
+    // away: drawn inverted, so a second drawing takes it away; nothing here.
+    virtual void DrawChildMarker(VisualObject* /*child*/, bool /*show*/) {}
     // A child that shows pop-up parts of its own children over its other
     // contents (a repeating-row field's combo cell) paints them again once
     // its parent's children have painted; nothing here.
@@ -579,6 +581,9 @@ public:
     // The row flags a view's row mask is compared with (repeating rows).
     int32_t m_rowFlags = 0;
     uint8_t m_clipFlags = 0;
+    // A container without views of its own whose children lie in its own
+    // coordinates: the views that show it show them (a combo's parts).
+    uint8_t m_viewsPassThrough = 0;
     // 0 frames with the frame pen; any other value is a 3-D frame style.
     uint8_t m_threeDFrame = 0;
     uint8_t m_verticalRuler = 0;

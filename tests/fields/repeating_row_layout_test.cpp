@@ -11,6 +11,8 @@
 
 #include "core/host/action_queue.h"
 #include "core/memory/scoped_value.h"
+#include "fields/combo_control.h"
+#include "fields/popup_controls.h"
 #include "platform/draw/system_metrics.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/scroll_view.h"
@@ -498,6 +500,61 @@ TEST_F(RepeatingRowLayoutTest, BandEndsAndRulesScaleWithTheClass) {
     for (VisualObject* child : Children(*rows))
         rowChildren += (child->m_rowFlags & RowBandRows) != 0 ? 1 : 0;
     EXPECT_EQ(rowChildren, 3);
+}
+
+} // namespace
+
+namespace {
+
+// Every field kind but another repeating-row field is built into the rows
+// by the field factory, as the class its kind names; a combo's parts come
+// into the row band with it.
+TEST_F(RepeatingRowLayoutTest, EveryFieldKindButAnotherRepeatingRowFieldIsACellOfTheRows) {
+    struct Case {
+        const char* group;
+        int16_t kind;
+        int32_t kindCode; // 0: nothing is built
+    };
+    const Case cases[] = {
+        {"text: an entry field", 0, ObjectKindTextEdit},
+        {"buttons: a check box", 1, ObjectKindTextButton},
+        {"buttons: a radio button", 2, ObjectKindTextButton},
+        {"buttons: a push button", 3, ObjectKindTextButton},
+        {"buttons: a press area", 4, ObjectKindTextButton},
+        {"lists: a list box", 5, ObjectKindList},
+        {"lists: a pop-up menu", 7, ObjectKindPopupMenu},
+        {"lists: a pop-up list", 9, ObjectKindPopupList},
+        {"combos: a combo box", 8, ObjectKindComboBox},
+        {"combos: an entry combo box", 11, ObjectKindComboEntry},
+        {"pictures: a picture", 6, ObjectKindSubWindow},
+        {"another repeating-row field", 12, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        builder->Iterator().DeleteAllObjects();
+        const int16_t field = builder->Add(12, 10, 10, 300, 200);
+        builder->Column(ObjectColumnOptions, BothBands);
+        builder->Text(1, AsText(LayoutBytes(SampleLayout())));
+        builder->Add(c.kind, 90, 44, 60, 16);
+        builder->Column(ObjectColumnContainer, field);
+        RepeatingRowField* rows = Build(field);
+        ASSERT_NE(rows, nullptr);
+        std::vector<VisualObject*> children = Children(*rows);
+        ASSERT_EQ(children.size(), c.kindCode != 0 ? 1u : 0u);
+        if (c.kindCode != 0) {
+            VisualObject& cell = *children[0];
+            EXPECT_EQ(cell.m_kindCode, c.kindCode);
+            EXPECT_EQ(cell.m_rowFlags & RowBandMaskBits, RowBandRows);
+            // Moved up into the row band.
+            EXPECT_GE(cell.m_requestedRect.top, 0);
+            EXPECT_LT(cell.m_requestedRect.top, rows->RowHeight());
+            if (auto* combo = dynamic_cast<ComboControl*>(&cell)) {
+                EXPECT_EQ(combo->EntryPart()->m_rect.top, cell.m_rect.top);
+                EXPECT_EQ(combo->DropButton()->m_rect.bottom, cell.m_rect.bottom - (ThreeDLook() ? 1 : 0));
+            }
+        }
+        delete rows;
+    }
 }
 
 } // namespace

@@ -13,17 +13,18 @@
 #include "core/host/action_result.h"
 #include "fields/combo_control.h"
 #include "fields/combo_fields.h"
+#include "fields/combo_parts.h"
 #include "fields/field_factory.h"
 #include "platform/display/display.h"
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_objects.h"
 #include "platform/gui/painting.h"
 #include "platform/gui/window_placement.h"
-#include "shell/native_windows/view_cursor.h"
 #include "shell/drawing/device_state.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/scroll_view.h"
+#include "shell/native_windows/view_cursor.h"
 #include "tests/fields/repeating_row_fixture.h"
 
 namespace {
@@ -34,33 +35,41 @@ using repeating_row_test::BothBands;
 // column and a combo cell in the second, over a list of 6 lines.
 class RepeatingRowComboCell : public repeating_row_test::RowsOverListTest {
 protected:
-    RepeatingRowField* OpenWithCombo(int32_t flags) {
-        FillList(6);
+    // With a heading combo the heading band holds a second combo cell
+    // (over the combo column; the children's order changes).
+    RepeatingRowField* OpenWithCombo(int32_t flags, bool headingCombo = false, int32_t lines = 6) {
+        FillList(lines);
         const int16_t field = builder->Add(12, 10, 10, 300, 200);
         builder->Column(ObjectColumnFlags, flags);
         builder->Column(ObjectColumnOptions, BothBands);
-        builder->Text(1, repeating_row_test::AsText(repeating_row_test::LayoutBytes(repeating_row_test::CellLayout())));
+        builder->Text(
+            1, repeating_row_test::AsText(repeating_row_test::LayoutBytes(repeating_row_test::CellLayout())));
         builder->Add(1, 5, 3, 60, 14);
         builder->Column(ObjectColumnContainer, field);
         builder->Add(0, 5, 44, 60, 16);
         builder->Column(ObjectColumnContainer, field);
         builder->Add(8, 90, 44, 60, 16);
         builder->Column(ObjectColumnContainer, field);
+        if (headingCombo) {
+            builder->Add(8, 90, 22, 60, 16);
+            builder->Column(ObjectColumnContainer, field);
+        }
         RepeatingRowField* rows = Build(RowsFieldIndex());
         if (rows == nullptr)
             return nullptr;
         rows->Binding().SetDataName(Variable(repeating_row_test::RowListVariable));
         rows->OnDataChanged(true);
-        combo = nullptr;
+        combo = headerCombo = nullptr;
         for (VisualObject* child : Children(*rows))
             if (auto* found = dynamic_cast<ComboBoxField*>(child))
-                combo = found;
+                ((child->m_rowFlags & RowBandRows) != 0 ? combo : headerCombo) = found;
         EXPECT_NE(combo, nullptr);
-        if (combo != nullptr)
-            for (const char* text : {"North", "South", "East", "West"}) {
-                String255 line(text);
-                combo->AddLine(line);
-            }
+        for (ComboBoxField* each : {combo, headerCombo})
+            if (each != nullptr)
+                for (const char* text : {"North", "South", "East", "West"}) {
+                    String255 line(text);
+                    each->AddLine(line);
+                }
         window->Realise();
         native->BringToFront(true);
         m_display.Pump();
@@ -87,6 +96,7 @@ protected:
     }
 
     ComboBoxField* combo = nullptr;
+    ComboBoxField* headerCombo = nullptr;
 };
 
 TEST_F(RepeatingRowComboCell, ADroppedComboCellClosesOnAClickOutsideIt) {
@@ -136,7 +146,7 @@ TEST_F(RepeatingRowComboCell, ClicksTheWindowTellsOfCloseTheListTheyLeft) {
     const Point away{400, 300};
     struct Case {
         int32_t type;
-        Point point; // what the event carries
+        Point point;     // what the event carries
         Point lastClick; // the field's last click point before
         bool closes;
     };
@@ -252,6 +262,186 @@ TEST_F(RepeatingRowComboCell, ACellScrollsIntoViewByItsBand) {
     view->ScrollTo(0, 1, true, false, false);
     EXPECT_TRUE(rows->ScrollChildIntoView(*combo, 90, 100));
     EXPECT_GT(view->Offset(true), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The list a combo cell drops shows right under the cell as the rows show
+// it: on the current line's row, scrolled down and sideways with the rows,
+// and under a heading cell over the rows; over the cell where only that
+// fits in the rows. The list covers the drop button of the row combo cell
+// on the next row (the one above when it drops upwards).
+TEST_F(RepeatingRowComboCell, ADroppedListShowsUnderItsCellWhereverTheRowsAreScrolled) {
+    RepeatingRowField* rows = OpenWithCombo(RowFlagCellEntry, true, 12);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_NE(headerCombo, nullptr);
+    rows->m_horizontalScrollBar = 1;
+    rows->SetRect(Rect::Make(11, 11, 211, 211));
+    window->Realise();
+    m_display.Pump();
+    ScrollView* view = rows->FirstScrollView();
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* name;
+        bool heading;
+        int32_t topLine, horizontal, line;
+        bool upwards;
+    };
+    const Case cases[] = {
+        {"a row cell, the rows unscrolled", false, 1, 0, 2, false},
+        {"a row cell, the rows scrolled down", false, 3, 0, 4, false},
+        {"a row cell, the rows scrolled sideways", false, 1, 40, 2, false},
+        {"a row cell, the rows scrolled both ways", false, 2, 40, 3, false},
+        {"a row cell low in the rows", false, 3, 40, 8, true},
+        {"a heading cell", true, 1, 0, 1, false},
+        {"a heading cell, scrolled sideways", true, 1, 40, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComboBoxField* cell = c.heading ? headerCombo : combo;
+        rows->SetCurrentLine(c.line, true);
+        view->ScrollTo(c.horizontal, c.topLine, true, false, false);
+        ASSERT_EQ(view->Offset(true), c.topLine);
+        ASSERT_EQ(view->Offset(false), c.horizontal);
+        rows->SelectCellChild(cell, true);
+        // Where the cell shows: its band's origin, less the sideways
+        // scroll, a row cell on its line's row.
+        const Rect band = c.heading ? rows->HeadingRect() : rows->RowsRect();
+        const Rect closed = cell->m_rect;
+        const int16_t left = static_cast<int16_t>(band.left + closed.left - c.horizontal);
+        const int16_t top = static_cast<int16_t>(band.top + closed.top +
+                                                 (c.heading ? 0 : (c.line - c.topLine) * rows->RowHeight()));
+        // The drop button of the row combo cell on the next row (the top
+        // line's, under the heading).
+        const int16_t rowBelow = c.heading   ? static_cast<int16_t>(rows->RowsRect().top + combo->m_rect.top)
+                                 : c.upwards ? static_cast<int16_t>(top - rows->RowHeight())
+                                             : static_cast<int16_t>(top + rows->RowHeight());
+        const Point below{static_cast<int16_t>(left + closed.Width() - 6),
+                          static_cast<int16_t>(rowBelow + combo->m_rect.Height() / 2)};
+        window->Invalidate(true, true);
+        m_display.Pump();
+        const uint32_t beforeDrop = Pixel(below);
+
+        cell->SetDropped(true);
+        ASSERT_TRUE(cell->IsDropped());
+        ASSERT_EQ(cell->DroppedUpwards(), c.upwards);
+        window->Invalidate(true, true);
+        m_display.Pump();
+        ViewCursor cursor;
+        Rect piece, clip;
+        ASSERT_TRUE(cell->ListPart()->NextPaintClip(cursor, piece, clip));
+        EXPECT_EQ(piece.left, left);
+        if (c.upwards)
+            EXPECT_EQ(piece.bottom, top);
+        else
+            EXPECT_EQ(piece.top, top + cell->ClosedHeight());
+        EXPECT_EQ(piece.Width(), closed.Width());
+        EXPECT_TRUE(ComboControl::PartShowsAt(*cell->ListPart(), below));
+        EXPECT_NE(Pixel(below), beforeDrop);
+        EXPECT_EQ(Pixel(below), 0xFFFFFFu);
+        // A click there is the list's: the combo stays dropped.
+        EXPECT_FALSE(rows->PopupChildAtPoint(below));
+        cell->SetDropped(false);
+        window->Invalidate(true, true);
+        m_display.Pump();
+        EXPECT_EQ(Pixel(below), beforeDrop);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The drop marker of a cell: two inverted outlines, 3 and 2 pixels outside
+// the cell, on the line the drop's hit test found (none where the line
+// hides the cell), and of the field in its window a frame 3 pixels outside
+// it; drawing a marker again takes it away.
+class RepeatingRowDropMarker : public RepeatingRowComboCell {};
+
+TEST_F(RepeatingRowDropMarker, AMarkerLiesOnTheTargetLineAndASecondDrawingTakesItAway) {
+    RepeatingRowField* rows = OpenWithCombo(RowFlagCellEntry);
+    ASSERT_NE(rows, nullptr);
+    std::vector<VisualObject*> children = Children(*rows);
+    ASSERT_EQ(children.size(), 3u);
+    VisualObject* title = children[0];
+    VisualObject* entry = children[1];
+    // The entry cell is hidden on line 4.
+    ClassObjectIterator& it = builder->Iterator();
+    int16_t entryIndex = 0;
+    for (int32_t index = 1; index <= it.FieldCount(); ++index)
+        if (it.SeekIndex(index) && it.CurrentFieldIdent() == entry->m_fieldId)
+            entryIndex = static_cast<int16_t>(index);
+    FullValueCell hidden;
+    hidden.SetInteger(0);
+    int16_t error = 0;
+    ASSERT_TRUE(rows->SetRowProperty(entryIndex, 4, 446, hidden, error));
+    rows->SetCurrentLine(1, true);
+    window->Invalidate(true, true);
+    m_display.Pump();
+
+    ViewCursor cursor;
+    Rect titlePiece, clip;
+    ASSERT_TRUE(title->NextPaintClip(cursor, titlePiece, clip));
+    const Rect view = rows->RowsRect();
+    auto onLine = [&](int32_t line) {
+        Rect r = entry->m_rect;
+        r.Offset(view.left, static_cast<int16_t>(view.top + (line - 1) * rows->RowHeight()));
+        return r;
+    };
+    struct Case {
+        const char* name;
+        VisualObject* child;
+        Rect area; // where the child shows
+        int32_t line;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"a row cell on the line under the drop", entry, onLine(3), 3, true},
+        {"a row cell on a line that hides it", entry, onLine(4), 4, false},
+        {"a title cell", title, titlePiece, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Point inside{static_cast<int16_t>(c.area.left + 4), static_cast<int16_t>(c.area.top + 4)};
+        rows->FindTargetByUse(inside, 11);
+        EXPECT_EQ(rows->TargetLine(), c.line);
+        const int16_t middle = static_cast<int16_t>((c.area.top + c.area.bottom) / 2);
+        std::vector<Point> ring, near;
+        for (int16_t outside : {3, 2})
+            ring.push_back(Point{static_cast<int16_t>(c.area.left - outside), middle});
+        near.push_back(Point{static_cast<int16_t>(c.area.left - 1), middle});
+        near.push_back(Point{static_cast<int16_t>(c.area.left - 4), middle});
+        std::vector<uint32_t> before;
+        for (const std::vector<Point>* points : {&ring, &near})
+            for (Point p : *points)
+                before.push_back(Pixel(p));
+        rows->DrawChildMarker(c.child, true);
+        EXPECT_EQ(rows->MarkerLine(), c.line);
+        size_t n = 0;
+        for (Point p : ring)
+            EXPECT_EQ(Pixel(p), c.marked ? (~before[n++] & 0xFFFFFFu) : before[n++]);
+        for (Point p : near)
+            EXPECT_EQ(Pixel(p), before[n++]);
+        rows->DrawChildMarker(c.child, false);
+        n = 0;
+        for (const std::vector<Point>* points : {&ring, &near})
+            for (Point p : *points)
+                EXPECT_EQ(Pixel(p), before[n++]);
+    }
+    // The window marks the field itself: a frame outside it, taken away
+    // again.
+    Rect field;
+    ViewCursor fieldCursor;
+    ASSERT_TRUE(rows->NextPaintClip(fieldCursor, field, clip));
+    const Point left{static_cast<int16_t>(field.left - 3),
+                     static_cast<int16_t>((field.top + field.bottom) / 2)};
+    const uint32_t shown = Pixel(left);
+    window->DrawChildMarker(rows, true);
+    EXPECT_EQ(Pixel(left), ~shown & 0xFFFFFFu);
+    window->DrawChildMarker(rows, false);
+    EXPECT_EQ(Pixel(left), shown);
 }
 
 } // namespace

@@ -38,7 +38,7 @@ public:
         m_rect.right = static_cast<int16_t>(m_rect.right + dx);
         m_rect.bottom = static_cast<int16_t>(m_rect.bottom + dy);
     }
-    void DrawChildMarker(bool show) override { markers += show ? 1 : -1; }
+    void DrawChildMarker(VisualObject*, bool show) override { markers += show ? 1 : -1; }
     int32_t RowAtPoint(Point& point, bool) const override { return 1 + (point.y - m_rect.top) / 10; }
     int markers = 0;
 };
@@ -56,7 +56,7 @@ public:
         }
         return this;
     }
-    void DrawChildMarker(bool show) override { markers += show ? 1 : -1; }
+    void DrawChildMarker(VisualObject*, bool show) override { markers += show ? 1 : -1; }
     DragField* Add(int16_t kindCode, Rect rect) {
         auto* field = new DragField(kindCode, rect);
         field->m_parent = this;
