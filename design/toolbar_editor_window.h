@@ -1,50 +1,111 @@
-// The toolbar editor: the toolbar class editor's window over the toolbar of
-// a class. It shows the class's items in its design panel (window kind
-// 5000), edited there by the mouse, and writes them back to the class as
-// items 1 to n with the count n:
+// The toolbar editor: the window (kind and dialog template 5000) that edits
+// the toolbar of a class. Along its top the class's items show in a design
+// panel, edited there by the mouse (toolbar design editing); below it the
+// item palette, and the fields of the toolbar and of the panel's current
+// item:
 //
-//   - the panel's default or close request: the items are written once and
-//     the window closes;
-//   - the panel's cancel: the window closes and nothing is written, not
-//     even when it then stops being the active window;
-//   - the window stops being the active one (the user clicks elsewhere)
-//     while nothing was cancelled: the items are written and it closes.
+//   3   the toolbar's name (an empty name is refused: the stored one, or
+//       the class's name, comes back)
+//   80  its number (the dock area it is installed in), from text 3286
+//   84  option A (it can float), 8 option B (it shows tips)
+//   4, 5, 7  the item's first, second and third texts (columns 3, 4, 9);
+//       5 is for kinds 2 to 4
+//   6   the data name of a list field (kind 5), shown only
+//   10  the method reference: a number from 1 to 500 becomes a method of
+//       the edited class; any other text stays as typed
+//   86 to 89  the item's kind, 2 to 5, with its default width (3289, and
+//       nothing changed, when the toolbar would no longer fit the window)
+//   92 to 94  option bits 0 to 2 of the item (93 for kind 3, 94 for kind 4)
+//   100 undo (and redo): the item list exchanged with its undo copy
+//   2   the palette: a double click gives the current item the icon of
+//       its line
 //
-// It keeps a copy of the opener's accessor of the class's toolbar, and the
-// library that was current when it was opened.
+// The header's settings are written to the class at once; the items only
+// as the editor goes: by OK, by the panel's default or close request, or
+// when another window comes to the front; its Cancel (or the panel's)
+// writes none of them. The items are written as items 1 to n, then the
+// count n.
 #pragma once
 
 #include <cstdint>
 
-#include "fields/toolbar_design_editor.h"
+#include "fields/builtin_dialog.h"
 #include "method/store/class_method_table.h"
+#include "windows/toolbar_design.h"
 
+class ItemPalette;
 class Library;
+class ToolbarPanel;
+class ToolbarPart;
 
-class ToolbarEditorWindow : public ToolbarClassEditor {
+constexpr int32_t ToolbarEditorKind = 5000;
+
+// The fields of template 5000.
+constexpr int32_t ToolbarFieldPalette = 2;
+constexpr int32_t ToolbarFieldName = 3;
+constexpr int32_t ToolbarFieldFirstText = 4;
+constexpr int32_t ToolbarFieldSecondText = 5;
+constexpr int32_t ToolbarFieldDataName = 6;
+constexpr int32_t ToolbarFieldThirdText = 7;
+constexpr int32_t ToolbarFieldOptionB = 8;
+constexpr int32_t ToolbarFieldMethod = 10;
+constexpr int32_t ToolbarFieldPreview = 57;
+constexpr int32_t ToolbarFieldNumber = 80;
+constexpr int32_t ToolbarFieldOptionA = 84;
+constexpr int32_t ToolbarFieldFirstKind = 86; // 86 to 89: kinds 2 to 5
+constexpr int32_t ToolbarFieldFirstBit = 92;  // 92 to 94: option bits 0 to 2
+constexpr int32_t ToolbarFieldUndo = 100;
+// The captions of fields 5, 6, 10 and 7.
+constexpr int32_t ToolbarCaptionSecondText = 929;
+constexpr int32_t ToolbarCaptionDataName = 930;
+constexpr int32_t ToolbarCaptionMethod = 932;
+constexpr int32_t ToolbarCaptionThirdText = 934;
+
+// The numbers a toolbar can have, separated by "+".
+constexpr int32_t TextToolbarNumbers = 3286;
+
+class ToolbarEditorWindow : public BuiltInDialog, public ToolbarDesignOwner {
 public:
-    // The items of the class the accessor has open, shown along the top of
-    // the Rect; error receives 0 or what kept the accessor from being
-    // copied (the editor then has no items and writes none).
-    ToolbarEditorWindow(ClassMethodTable& component, Library* library, Rect rect, int16_t& error);
+    // Opens the editor over the toolbar of the class the accessor has open
+    // (a copy of the accessor is kept); null when the window cannot be
+    // made.
+    static ToolbarEditorWindow* Open(const ClassMethodTable& component, Library* library);
 
-    bool BelongsToLibrary(Library* library) const override { return library == m_library; }
-    // Losing the front: the items are written back unless cancelled, and
-    // the window closes.
+    ToolbarPanel* Panel() const;
+    ItemPalette* Palette() const { return m_palette; }
+    // The panel's current item, 0 when none.
+    int32_t CurrentItem() const;
+
+    void DesignRowSelected(int32_t row) override;
+    void ApplyDesign() override { CloseDialog(true); }
+    void DiscardDesign() override { CloseDialog(false); }
+    void HandleDialogEvent(DialogEvent event, int32_t identifier) override;
+    // Losing the front closes the editor, writing the items unless it was
+    // cancelled.
     void OnActivate(bool active) override;
-    void ApplyDesign() override;
-    void DiscardDesign() override;
 
-    // Every item of the panel, in order, as the class's items 1 to n, then
-    // the count n; the class is saved. Nothing more is written on close.
+    // Every item of the panel, in order, as the class's items, and the
+    // class saved.
     void SaveItems();
 
-    bool SavesOnClose() const { return m_saveOnClose != 0; }
+protected:
+    void Closing(bool store) override;
 
 private:
-    void CloseWindow();
+    ToolbarEditorWindow(const ClassMethodTable& component, Library* library);
+    // The preview and the palette in place of their placeholders, the
+    // header and the items shown.
+    void Build();
+    void ShowHeader();
+    void ShowDetails();
+    void AcceptName();
+    void AcceptItemText(int32_t field);
+    void AcceptMethod();
+    void ChooseKind(int16_t kind);
+    void Rebuild();
+    void SaveHeader() { m_component.Save(true); }
 
     ClassMethodTable m_component;
-    Library* m_library;
-    uint8_t m_saveOnClose = 1;
+    ToolbarPart* m_part = nullptr;
+    ItemPalette* m_palette = nullptr;
 };

@@ -72,6 +72,13 @@ private:
     int32_t m_pressedLine = 0;
 };
 
+// A toolbar part of ident 57 in the parent at the Rect (its height the
+// button thickness of the items), shown from the start, holding the items
+// as a design panel that tells the owner of its selection and its default,
+// close and cancel requests.
+ToolbarPart* MakeDesignToolbarPart(ContainerObject& parent, std::unique_ptr<ToolbarItemList> items,
+                                   Library* library, VisualObject& owner, Rect rect);
+
 class ToolbarClassEditor : public ContainerObject, public ToolbarDesignOwner {
 public:
     // The panel shows the items in design mode along the top of the Rect,
