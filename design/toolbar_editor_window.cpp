@@ -6,7 +6,12 @@
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
 #include "core/text/number_text.h"
+#include "core/rows/field_types.h"
 #include "core/text/resource_text.h"
+#include "core/values/value_types.h"
+#include "data/context/data_facade.h"
+#include "data/context/data_session.h"
+#include "data/context/variable_reference.h"
 #include "fields/combo_fields.h"
 #include "fields/text_button_control.h"
 #include "fields/toolbar_design_editor.h"
@@ -34,6 +39,9 @@ constexpr int32_t FirstTypedMethod = 1;
 constexpr int16_t FirstChosenKind = ToolbarPushButton;
 constexpr int16_t ChosenKindCount = 4;
 constexpr int16_t OptionBitCount = 3;
+// The "#" variables that hold lists.
+constexpr int16_t FirstHashList = 231;
+constexpr int16_t LastHashList = 238;
 
 std::unique_ptr<ToolbarItemList> ItemsOf(ClassMethodTable& component) {
     auto items = std::make_unique<ToolbarItemList>(false);
@@ -119,10 +127,8 @@ void ToolbarEditorWindow::ShowDetails() {
     ToolbarPanel* panel = Panel();
     int16_t kind = row != 0 ? panel->Items().GetItemType(row) : 0;
     bool details = row != 0 && kind != ToolbarSeparator;
-    for (int32_t field : {ToolbarFieldFirstText, ToolbarFieldSecondText, ToolbarFieldMethod})
+    for (int32_t field : {ToolbarFieldFirstText, ToolbarFieldSecondText, ToolbarFieldDataName, ToolbarFieldMethod})
         EnableField(field, details);
-    // The data name is shown, not edited here.
-    EnableField(ToolbarFieldDataName, false);
     for (int32_t n = 0; n < ChosenKindCount; ++n) {
         EnableField(ToolbarFieldFirstKind + n, details);
         if (TextButtonControl* radio = Button(ToolbarFieldFirstKind + n))
@@ -164,6 +170,7 @@ void ToolbarEditorWindow::ShowDetails() {
         SetFieldText(ToolbarFieldDataName, text);
     } else {
         SetFieldText(ToolbarFieldDataName, empty);
+        EnableField(ToolbarFieldDataName, false);
         items.GetItemText(row, ToolbarItemColumnText1, text);
         SetFieldText(ToolbarFieldSecondText, text);
     }
@@ -208,6 +215,49 @@ void ToolbarEditorWindow::AcceptItemText(int32_t field) {
     String255 text;
     GetFieldText(field, text);
     Panel()->Items().SetItemText(row, column, text);
+}
+
+bool ToolbarEditorWindow::ListVariableName(CountedString& name) {
+    String255 trimmed;
+    int32_t first = 0, last = name.Length();
+    while (first < last && name.Text()[first] == ' ')
+        ++first;
+    while (last > first && name.Text()[last - 1] == ' ')
+        --last;
+    for (int32_t i = first; i < last; ++i)
+        trimmed.AppendChar(name.Text()[i]);
+    ItemAddress scope;
+    scope.SetFromLibraryItem(m_component.GetLibrary(), m_component.Item());
+    VariableReference reference;
+    // (Not 0: the name resolved.)
+    bool found = ResolveVariableName(scope, trimmed, reference, 0, true) != 0;
+    bool list = false;
+    if (found && reference.m_group == GroupHashVariables)
+        list = reference.m_field >= FirstHashList && reference.m_field <= LastHashList;
+    else if (found && reference.m_group == GroupLibraryVariables && CurrentDataSession() != nullptr) {
+        FieldType type;
+        CurrentDataSession()->GetFieldType(reference, type);
+        list = type.valueType == TypeList;
+    }
+    if (list)
+        GetVariableName(reference, false, name, true);
+    reference.ClearIfSet();
+    return list;
+}
+
+void ToolbarEditorWindow::AcceptDataName() {
+    int32_t row = CurrentItem();
+    if (row == 0)
+        return;
+    ToolbarItemList& items = Panel()->Items();
+    String255 text;
+    GetFieldText(ToolbarFieldDataName, text);
+    if (ListVariableName(text))
+        items.SetItemText(row, ToolbarItemColumnText2, text);
+    else
+        ShowOkMessage(ErrorToolbarDataNameNoList, nullptr);
+    items.GetItemText(row, ToolbarItemColumnText2, text);
+    SetFieldText(ToolbarFieldDataName, text);
 }
 
 void ToolbarEditorWindow::AcceptMethod() {
@@ -266,6 +316,8 @@ void ToolbarEditorWindow::HandleDialogEvent(DialogEvent event, int32_t identifie
             AcceptItemText(identifier);
         else if (identifier == ToolbarFieldMethod)
             AcceptMethod();
+        else if (identifier == ToolbarFieldDataName)
+            AcceptDataName();
         return;
     }
     if (event == DialogEvent::Click) {

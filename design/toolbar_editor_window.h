@@ -10,7 +10,9 @@
 //   84  option A (it can float), 8 option B (it shows tips)
 //   4, 5, 7  the item's first, second and third texts (columns 3, 4, 9);
 //       5 is for kinds 2 to 4
-//   6   the data name of a list field (kind 5), shown only
+//   6   the data name of a list field (kind 5): it must name a list, a
+//       "#" list or a list variable of the library (else 3285 and the
+//       name is kept); its own name is stored
 //   10  the method reference: a number from 1 to 500 becomes a method of
 //       the edited class; any other text stays as typed
 //   86 to 89  the item's kind, 2 to 5, with its default width (3289, and
@@ -61,6 +63,8 @@ constexpr int32_t ToolbarCaptionDataName = 930;
 constexpr int32_t ToolbarCaptionMethod = 932;
 constexpr int32_t ToolbarCaptionThirdText = 934;
 
+// A list field's data name that names no list.
+constexpr int16_t ErrorToolbarDataNameNoList = 3285;
 // The numbers a toolbar can have, separated by "+".
 constexpr int32_t TextToolbarNumbers = 3286;
 
@@ -101,6 +105,10 @@ private:
     void AcceptName();
     void AcceptItemText(int32_t field);
     void AcceptMethod();
+    void AcceptDataName();
+    // The name, trimmed, names a list variable: true, with the name as
+    // the variable's own.
+    bool ListVariableName(CountedString& name);
     void ChooseKind(int16_t kind);
     void Rebuild();
     void SaveHeader() { m_component.Save(true); }

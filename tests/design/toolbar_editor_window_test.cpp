@@ -3,9 +3,9 @@
 // button dragged off the toolbar by an injected drag, and what the class
 // holds after each way of leaving the editor (another window brought to
 // the front, OK, Cancel, the panel's own default and cancel); the current
-// item's fields typed into and clicked: its texts, its method reference,
-// its kind (refused with 3289 when the toolbar would no longer fit), its
-// option bits, the header's name, and undo.
+// item's fields typed into and clicked: its texts, its data name, its
+// method reference, its kind (refused with 3289 when the toolbar would no
+// longer fit), its option bits, the header's name, and undo.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -298,6 +298,24 @@ TEST_F(ToolbarEditorWindowTest, TheCurrentItemsFieldsChangeItAndTheHeaderIsWritt
     EXPECT_EQ(items.GetItemWidth(2), ToolbarListFieldWidth);
     EXPECT_TRUE(editor->FindChild(ToolbarFieldDataName, true)->IsVisible());
     EXPECT_FALSE(editor->FindChild(ToolbarFieldSecondText, true)->IsVisible());
+    // Its data name must name a list: kept as the list's own name, or
+    // refused with 3285 and the one before kept.
+    struct DataNameCase {
+        const char* typed;
+        const char* kept;
+        bool refused;
+    } names[] = {{" #l3 ", "#L3", false}, {"#S1", "#L3", true}, {"NOSUCH", "#L3", true}, {"#L8", "#L8", false}};
+    for (const DataNameCase& n : names) {
+        MessagesShown().clear();
+        TypeInto(ToolbarFieldDataName, n.typed);
+        String255 name;
+        items.GetItemText(2, ToolbarItemColumnText2, name);
+        EXPECT_EQ(std::string(name.CText()), n.kept) << n.typed;
+        EXPECT_EQ(FieldText(ToolbarFieldDataName), n.kept) << n.typed;
+        EXPECT_EQ(MessagesShown(), n.refused ? std::vector<int32_t>{ErrorToolbarDataNameNoList}
+                                             : std::vector<int32_t>{})
+            << n.typed;
+    }
 
     // An empty name is refused; another is stored at once.
     TypeInto(ToolbarFieldName, "");
