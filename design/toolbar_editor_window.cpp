@@ -23,6 +23,8 @@
 #include "shell/dialogs/menu_names.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/toolbar_drag.h"
+#include "windows/toolbar_host.h"
 #include "windows/toolbar_item_list.h"
 #include "windows/toolbar_panel.h"
 #include "windows/toolbar_part.h"
@@ -118,8 +120,16 @@ void ToolbarEditorWindow::ShowHeader() {
         SaveHeader();
     }
     SetFieldText(ToolbarFieldName, header.name);
+    ShowTips(header.tips != 0);
     if (auto* numbers = dynamic_cast<ComboBoxField*>(FindChild(ToolbarFieldNumber, true)))
         numbers->SelectLine(header.number == 0 ? 1 : header.number);
+}
+
+void ToolbarEditorWindow::ShowTips(bool tips) {
+    if (ToolbarPanel* panel = Panel())
+        panel->m_tips = tips ? 1 : 0;
+    if (tips)
+        StartHoverTimer();
 }
 
 void ToolbarEditorWindow::ShowDetails() {
@@ -195,6 +205,9 @@ void ToolbarEditorWindow::AcceptName() {
     if (name.Length() != 0) {
         SetToolbarName(m_component, name);
         SaveHeader();
+        // The panels shown of this toolbar take the name.
+        if (ToolbarHost* host = ProgramToolbarHost())
+            host->FindToolbarControl(m_component.GetLibrary(), m_component.Item(), name);
         return;
     }
     // An empty name is refused: the stored one (or the class's) comes back.
@@ -329,6 +342,7 @@ void ToolbarEditorWindow::HandleDialogEvent(DialogEvent event, int32_t identifie
         } else if (identifier == ToolbarFieldOptionB) {
             SetToolbarFlagB(m_component, checked ? 1 : 0);
             SaveHeader();
+            ShowTips(checked);
         } else if (identifier == ToolbarFieldNumber) {
             auto* numbers = dynamic_cast<ComboBoxField*>(FindChild(ToolbarFieldNumber, true));
             int32_t line = 0;

@@ -4,10 +4,12 @@
 // item palette, and the fields of the toolbar and of the panel's current
 // item:
 //
-//   3   the toolbar's name (an empty name is refused: the stored one, or
-//       the class's name, comes back)
+//   3   the toolbar's name, which the shown panels of the toolbar take
+//       (an empty name is refused: the stored one, or the class's name,
+//       comes back)
 //   80  its number (the dock area it is installed in), from text 3286
-//   84  option A (it can float), 8 option B (it shows tips)
+//   84  option A (it can float), 8 option B (it shows tips; the preview
+//       shows them too)
 //   4, 5, 7  the item's first, second and third texts (columns 3, 4, 9);
 //       5 is for kinds 2 to 4
 //   6   the data name of a list field (kind 5): it must name a list, a
@@ -102,6 +104,8 @@ private:
     void Build();
     void ShowHeader();
     void ShowDetails();
+    // The preview shows tips (the hover timer then runs) or none.
+    void ShowTips(bool tips);
     void AcceptName();
     void AcceptItemText(int32_t field);
     void AcceptMethod();

@@ -32,12 +32,14 @@
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/toolbar_drag.h"
 #include "tests/platform/gui_dialog_support.h"
 #include "tests/support/library_window_fixture.h"
 #include "tests/support/resource_library_fixture.h"
 #include "tests/support/scripted_button.h"
 #include "windows/container_object.h"
 #include "windows/toolbar_design.h"
+#include "windows/toolbar_host.h"
 #include "windows/toolbar_item_list.h"
 #include "windows/toolbar_panel.h"
 
@@ -362,6 +364,46 @@ TEST_F(ToolbarEditorWindowTest, AKindThatNoLongerFitsIsRefusedAndUndoTakesADelet
     ClickField(ToolbarFieldUndo);
     EXPECT_EQ(editor->Panel()->Items().RowCount(), 19);
     EXPECT_EQ(editor->Panel()->Items().GetItemNumber(3), 13);
+}
+
+TEST_F(ToolbarEditorWindowTest, TheNameRenamesTheShownToolbarAndTipsShowInThePreview) {
+    CreateToolbarGlobals();
+    ToolbarHost* host = ProgramToolbarHost();
+    ASSERT_NE(host, nullptr);
+    ToolbarClassHead head;
+    head.name.AssignCText("Tools");
+    auto list = std::make_unique<ToolbarItemList>(false);
+    ToolbarItem item;
+    item.InitAs(ToolbarPushButton, 11);
+    list->WriteItem(0, item);
+    ToolbarPanel* shown = host->ShowToolbarClass(head, std::move(list), m_library, DockTop);
+    ASSERT_NE(shown, nullptr);
+    shown->m_classItem = m_class;
+
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_FALSE(editor->Panel()->ShowsTips());
+    TypeInto(ToolbarFieldName, "Finder");
+    ToolbarPart* part = nullptr;
+    ToolbarPanel* panel = nullptr;
+    EXPECT_TRUE(host->FindPanelByName(String255("Finder"), part, panel));
+    EXPECT_EQ(panel, shown);
+
+    ClickField(ToolbarFieldOptionB);
+    EXPECT_TRUE(editor->Panel()->ShowsTips());
+    EXPECT_TRUE(IsHoverTimerRunning());
+    int16_t error = 0;
+    {
+        ClassMethodTable table(m_library, m_class, error);
+        ToolbarClassHeader header;
+        ReadToolbarClassHeader(table, header);
+        EXPECT_EQ(header.tips, 1);
+    }
+    ClickField(ToolbarFieldOptionB);
+    EXPECT_FALSE(editor->Panel()->ShowsTips());
+    StopHoverTimer();
+    CloseAllWindows();
+    Run();
+    DestroyToolbarGlobals();
 }
 
 } // namespace
