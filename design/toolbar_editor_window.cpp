@@ -41,6 +41,16 @@ constexpr int32_t FirstTypedMethod = 1;
 constexpr int16_t FirstChosenKind = ToolbarPushButton;
 constexpr int16_t ChosenKindCount = 4;
 constexpr int16_t OptionBitCount = 3;
+// The palette's first lines: the pseudo-icons of the separator and the
+// list field, written after five blanks, and the divider of 25 asterisks
+// with no icon.
+constexpr uint32_t SeparatorIcon = 220;
+constexpr uint32_t ListFieldIcon = 221;
+constexpr uint32_t NoIcon = 0xFFFFFFFF;
+constexpr const char* PaletteIndent = "     ";
+constexpr int PaletteDividerLength = 25;
+constexpr int32_t TextPaletteSeparator = 3287;
+constexpr int32_t TextPaletteListField = 3288;
 // The "#" variables that hold lists.
 constexpr int16_t FirstHashList = 231;
 constexpr int16_t LastHashList = 238;
@@ -92,10 +102,30 @@ void ToolbarEditorWindow::Build() {
         LoadResourceText(TextToolbarNumbers, text);
         numbers->SetLinesFromText(text);
     }
+    FillPalette();
     ShowHeader();
     ShowDetails();
     Realise();
     Invalidate(true, true);
+}
+
+void ToolbarEditorWindow::FillPalette() {
+    if (m_palette == nullptr)
+        return;
+    // The separator and the list field, each written from the sixth
+    // column, then the divider before the icons.
+    for (int32_t line = 1; line <= 2; ++line) {
+        String255 name, text;
+        LoadResourceText(line == 1 ? TextPaletteSeparator : TextPaletteListField, name);
+        text.AssignCText(PaletteIndent);
+        text.Append(name);
+        m_palette->InsertLine(0, text, line == 1 ? SeparatorIcon : ListFieldIcon);
+    }
+    String255 divider;
+    for (int n = 0; n < PaletteDividerLength; ++n)
+        divider.AppendChar('*');
+    m_palette->InsertLine(0, divider, NoIcon);
+    m_palette->SetCurrentLine(1, false);
 }
 
 ToolbarPanel* ToolbarEditorWindow::Panel() const {

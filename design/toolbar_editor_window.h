@@ -21,8 +21,10 @@
 //       nothing changed, when the toolbar would no longer fit the window)
 //   92 to 94  option bits 0 to 2 of the item (93 for kind 3, 94 for kind 4)
 //   100 undo (and redo): the item list exchanged with its undo copy
-//   2   the palette: a double click gives the current item the icon of
-//       its line
+//   2   the palette: its first lines the separator (3287) and the list
+//       field (3288), then a divider; a line dragged onto the preview
+//       inserts its item, a double click gives the current item the icon
+//       of its line
 //
 // The header's settings are written to the class at once; the items only
 // as the editor goes: by OK, by the panel's default or close request, or
@@ -102,6 +104,7 @@ private:
     // The preview and the palette in place of their placeholders, the
     // header and the items shown.
     void Build();
+    void FillPalette();
     void ShowHeader();
     void ShowDetails();
     // The preview shows tips (the hover timer then runs) or none.

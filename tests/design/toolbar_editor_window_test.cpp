@@ -20,6 +20,7 @@
 #include "fields/template_layout.h"
 #include "fields/text_button_control.h"
 #include "fields/text_edit_control.h"
+#include "fields/toolbar_design_editor.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/toolbar_item.h"
 #include "method/run/method_cache.h"
@@ -404,6 +405,48 @@ TEST_F(ToolbarEditorWindowTest, TheNameRenamesTheShownToolbarAndTipsShowInThePre
     CloseAllWindows();
     Run();
     DestroyToolbarGlobals();
+}
+
+TEST_F(ToolbarEditorWindowTest, ThePalettesLinesDroppedOnThePreviewInsertTheirItems) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ItemPalette* palette = editor->Palette();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_EQ(palette->LineCount(), 3);
+    String255 text;
+    palette->GetLineText(2, text);
+    EXPECT_EQ(std::string(text.CText()), "     List field");
+    EXPECT_EQ(palette->GetLineValue(3), 0xFFFFFFFFu);
+    // A press on a line of the palette, moved onto the preview's row and
+    // let go past its middle: the line's item after it.
+    auto onLine = [&](int32_t line) {
+        Rect inner;
+        palette->GetInnerRect(inner);
+        POINT p{inner.left + 40, inner.top + (line - 1) * PaletteLineHeight + PaletteLineHeight / 2};
+        ClientToScreen(window->m_window, &p);
+        return p;
+    };
+    auto dragLine = [&](int32_t line, int32_t row) {
+        POINT from = onLine(line), to = OnRow(row);
+        to.x += 8;
+        std::vector<std::function<void()>> steps;
+        for (POINT at : {POINT{from.x + 5, from.y - 5}, POINT{to.x, to.y + 20}, to}) {
+            steps.push_back([at] { MoveOnScreen(at); });
+            steps.push_back([] {});
+        }
+        scripted_button::PressWithSteps(from, std::move(steps), [this] { Run(); });
+        AdvanceDisplayClock(GetDoubleClickTime() + 100);
+        Run();
+    };
+    dragLine(2, 1);
+    ASSERT_EQ(editor->Panel()->Items().RowCount(), 4);
+    EXPECT_EQ(editor->Panel()->Items().GetItemType(2), ToolbarListField);
+    EXPECT_EQ(editor->Panel()->Items().GetItemWidth(2), ToolbarListFieldWidth);
+    dragLine(1, 4);
+    ASSERT_EQ(editor->Panel()->Items().RowCount(), 5);
+    EXPECT_EQ(editor->Panel()->Items().GetItemType(5), ToolbarSeparator);
+    // The divider inserts nothing.
+    dragLine(3, 1);
+    EXPECT_EQ(editor->Panel()->Items().RowCount(), 5);
 }
 
 } // namespace
