@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@
 #include "shell/native_windows/toolbar_drag.h"
 #include "tests/platform/gui_dialog_support.h"
 #include "tests/support/library_window_fixture.h"
+#include "tests/support/recorded_messages.h"
 #include "tests/support/resource_library_fixture.h"
 #include "tests/support/scripted_button.h"
 #include "windows/container_object.h"
@@ -49,16 +51,6 @@ namespace {
 using namespace platform;
 using scripted_button::MoveOnScreen;
 
-std::vector<int32_t>& MessagesShown() {
-    static std::vector<int32_t> shown;
-    return shown;
-}
-
-bool RecordMessage(bool, bool, int16_t, bool, int32_t number, const CountedString*) {
-    MessagesShown().push_back(number);
-    return true;
-}
-
 class ToolbarEditorWindowTest : public LibraryWindowTest {
 protected:
     void SetUp() override {
@@ -67,9 +59,7 @@ protected:
             return;
         ASSERT_NE(m_texts.Module(), nullptr);
         MethodCache::Destroy();
-        m_savedMessages = UserDialogs().messageBox.Installation();
-        UserDialogs().messageBox = RecordMessage;
-        MessagesShown().clear();
+        m_messages.emplace();
         m_savedMain = QueueEntry(QueueEntryMain);
         SetQueueEntry(QueueEntryMain, &m_queue);
         m_class = Create(m_library, "Tools", ClassTypeWindow);
@@ -80,7 +70,7 @@ protected:
         Run();
         m_queue.DeleteAll();
         SetQueueEntry(QueueEntryMain, m_savedMain);
-        UserDialogs().messageBox = m_savedMessages;
+        m_messages.reset();
         MethodCache::Destroy();
         LibraryWindowTest::TearDown();
     }
@@ -203,7 +193,7 @@ protected:
     ContainerObject* other = nullptr;
     NativeWindow* window = nullptr;
     NativeWindow* otherWindow = nullptr;
-    decltype(UserDialogs().messageBox.Installation()) m_savedMessages{};
+    std::optional<RecordedMessages> m_messages;
 };
 
 using Rows = std::vector<std::string>;
@@ -309,13 +299,13 @@ TEST_F(ToolbarEditorWindowTest, TheCurrentItemsFieldsChangeItAndTheHeaderIsWritt
         bool refused;
     } names[] = {{" #l3 ", "#L3", false}, {"#S1", "#L3", true}, {"NOSUCH", "#L3", true}, {"#L8", "#L8", false}};
     for (const DataNameCase& n : names) {
-        MessagesShown().clear();
+        RecordedMessages::Shown().clear();
         TypeInto(ToolbarFieldDataName, n.typed);
         String255 name;
         items.GetItemText(2, ToolbarItemColumnText2, name);
         EXPECT_EQ(std::string(name.CText()), n.kept) << n.typed;
         EXPECT_EQ(FieldText(ToolbarFieldDataName), n.kept) << n.typed;
-        EXPECT_EQ(MessagesShown(), n.refused ? std::vector<int32_t>{ErrorToolbarDataNameNoList}
+        EXPECT_EQ(RecordedMessages::Shown(), n.refused ? std::vector<int32_t>{ErrorToolbarDataNameNoList}
                                              : std::vector<int32_t>{})
             << n.typed;
     }
@@ -357,7 +347,7 @@ TEST_F(ToolbarEditorWindowTest, AKindThatNoLongerFitsIsRefusedAndUndoTakesADelet
     SelectRow(1);
     ClickField(ToolbarFieldFirstKind + 3);
     EXPECT_EQ(items.GetItemType(1), ToolbarPushButton);
-    EXPECT_EQ(MessagesShown(), std::vector<int32_t>{ErrorToolbarNoLongerFits});
+    EXPECT_EQ(RecordedMessages::Shown(), std::vector<int32_t>{ErrorToolbarNoLongerFits});
     EXPECT_TRUE(editor->Button(ToolbarFieldFirstKind)->IsChecked());
 
     DragOff(3);
