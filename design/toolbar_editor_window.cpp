@@ -65,7 +65,7 @@ std::unique_ptr<ToolbarItemList> ItemsOf(ClassMethodTable& component) {
 } // namespace
 
 ToolbarEditorWindow::ToolbarEditorWindow(const ClassMethodTable& component, Library* library)
-    : BuiltInDialog(ToolbarEditorKind, library) {
+    : BuiltInDialog(ToolbarEditorKind, library, ToolbarClassEditorKind) {
     m_component.CopyFrom(component);
     // The items are written as the editor goes unless it was cancelled.
     SetStoreOnClose(true);

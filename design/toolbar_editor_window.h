@@ -44,7 +44,8 @@ class Library;
 class ToolbarPanel;
 class ToolbarPart;
 
-constexpr int32_t ToolbarEditorKind = 5000;
+// The window kind and template number (the container's kind is the same).
+constexpr int32_t ToolbarEditorKind = ToolbarClassEditorKind;
 
 // The fields of template 5000.
 constexpr int32_t ToolbarFieldPalette = 2;

@@ -27,8 +27,6 @@ class ToolbarItemList;
 class ToolbarPanel;
 class ToolbarPart;
 
-constexpr int32_t ToolbarClassEditorKind = 5000;
-constexpr int32_t EditorToolbarPartIdent = 57;
 constexpr int32_t EditorPanelIdent = 1;
 constexpr int32_t ItemPaletteIdent = 2;
 

@@ -45,6 +45,7 @@
 #include "windows/toolbar_host.h"
 #include "windows/toolbar_item_list.h"
 #include "windows/toolbar_panel.h"
+#include "windows/toolbar_part.h"
 
 namespace {
 
@@ -357,7 +358,7 @@ TEST_F(ToolbarEditorWindowTest, AKindThatNoLongerFitsIsRefusedAndUndoTakesADelet
     EXPECT_EQ(editor->Panel()->Items().GetItemNumber(3), 13);
 }
 
-TEST_F(ToolbarEditorWindowTest, TheNameRenamesTheShownToolbarAndTipsShowInThePreview) {
+TEST_F(ToolbarEditorWindowTest, TheNameRenamesTheShownToolbarAndThePreviewShowsItsTips) {
     CreateToolbarGlobals();
     ToolbarHost* host = ProgramToolbarHost();
     ASSERT_NE(host, nullptr);
@@ -382,6 +383,18 @@ TEST_F(ToolbarEditorWindowTest, TheNameRenamesTheShownToolbarAndTipsShowInThePre
     ClickField(ToolbarFieldOptionB);
     EXPECT_TRUE(editor->Panel()->ShowsTips());
     EXPECT_TRUE(IsHoverTimerRunning());
+    // The pointer rests on the preview's first button: its tip shows.
+    POINT first = OnRow(1);
+    InjectMouseMove(first.x, first.y);
+    Run();
+    for (int tick = 0; tick < 6; ++tick) {
+        AdvanceDisplayClock(HoverTimerInterval);
+        Run();
+    }
+    EXPECT_TRUE(host->ToolbarAt(ToolbarSideTip)->IsShown());
+    String255 tip;
+    tip.Copy(host->TipText());
+    EXPECT_EQ(std::string(tip.CText()), "Tip 11");
     int16_t error = 0;
     {
         ClassMethodTable table(m_library, m_class, error);
