@@ -168,6 +168,10 @@ void ComboBoxField::ListLineChanged(VariableReference& reference, int32_t line) 
 }
 
 void ComboBoxField::PlaceParts(bool threeDLook) {
+    FitPartsInFrame(threeDLook ? 2 : 1);
+}
+
+void ComboBoxField::FitPartsInFrame(int16_t buttonLeftOut) {
     TextEditControl* entry = EntryPart();
     Rect rect = entry->m_requestedRect;
     rect.Inset(2, 2);
@@ -179,7 +183,7 @@ void ComboBoxField::PlaceParts(bool threeDLook) {
     face.top = static_cast<int16_t>(face.top + 1);
     face.right = static_cast<int16_t>(face.right - 1);
     face.bottom = static_cast<int16_t>(face.bottom - 1);
-    face.left = static_cast<int16_t>(face.left - (threeDLook ? 2 : 1));
+    face.left = static_cast<int16_t>(face.left - buttonLeftOut);
     button->SetRect(face);
 }
 

@@ -90,6 +90,9 @@ public:
     // button moves 1 pixel down and in at the right and bottom, and 1 pixel
     // out at the left (2 in the 3-D look).
     void PlaceParts(bool threeDLook);
+    // The same with the drop button moved out at the left by the pixels
+    // given.
+    void FitPartsInFrame(int16_t buttonLeftOut);
     int32_t LineShown() const { return m_lineShown; }
     const ItemAddress& ClassAddressOfLines() const { return m_classAddress; }
     // The numbered properties (fields/list_entry_properties.cpp).

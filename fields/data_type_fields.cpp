@@ -10,6 +10,7 @@
 #include "core/values/value_types.h"
 #include "fields/combo_parts.h"
 #include "library/content/definition_reader.h"
+#include "library/store/drawing_specs.h"
 #include "library/manage/format_tables.h"
 #include "library/manage/open_libraries.h"
 #include "shell/native_windows/event_object.h"
@@ -28,6 +29,21 @@ Library* OrCurrent(Library* library) {
 
 void LineTextOf(int32_t number, CountedString& out) {
     LoadResourceText(number, out);
+}
+
+// The subtype combo in a three-dimensional frame (frame style 1): the frame
+// takes 2 pixels on every side and the parts go inside it. An entry part
+// that takes typing draws the same frame itself.
+void FitIntoThreeDFrame(ComboBoxField& combo) {
+    PenSpec frame;
+    frame.Set(2, 2, 0);
+    combo.SetFramePen(frame);
+    if (combo.IsEntryCombo()) {
+        combo.EntryPart()->m_threeDFrame = combo.m_threeDFrame;
+        combo.EntryPart()->SetFramePen(frame);
+    } else {
+        combo.FitPartsInFrame(0);
+    }
 }
 
 // The entries of the data type walk: type, subtype and level (1 for the
@@ -280,6 +296,8 @@ DataTypeChooser::DataTypeChooser(int16_t identifier, int32_t subtypeIdent, int32
     if (VisualObject* old = Companion(subtypeIdent)) {
         auto* combo = new ComboBoxField(static_cast<int16_t>(subtypeIdent), nullptr, old->m_rect);
         combo->CopyPropertiesFrom(*old);
+        if (combo->m_threeDFrame == 1)
+            FitIntoThreeDFrame(*combo);
         auto* container = static_cast<ContainerObject*>(old->m_parent);
         container->ReplaceChild(combo, old);
         delete old;

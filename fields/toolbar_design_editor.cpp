@@ -186,19 +186,26 @@ void ItemPalette::DragLine() {
 
 // ---- ToolbarClassEditor ----
 
+ToolbarPart* MakeDesignToolbarPart(ContainerObject& parent, std::unique_ptr<ToolbarItemList> items,
+                                   Library* library, VisualObject& owner, Rect rect) {
+    int16_t thickness = ToolbarHorizontalThickness(items->LargeButtons());
+    auto* part = new ToolbarPart(EditorToolbarPartIdent, &parent,
+                                 Rect::Make(rect.left, rect.top, rect.right, rect.top + thickness));
+    part->m_largeButtons = items->LargeButtons() ? 1 : 0;
+    // The part is an ordinary child of the editor, shown from the start.
+    part->m_windowPart = 0;
+    part->m_hidden = false;
+    Rect extent = items->GetToolbarExtent(ToolbarSideTop);
+    auto* panel = new ToolbarPanel(std::move(items), EditorPanelIdent, part, extent, true, library, &owner);
+    part->LinkChild(panel, nullptr);
+    panel->SetParent(part);
+    return part;
+}
+
 ToolbarClassEditor::ToolbarClassEditor(std::unique_ptr<ToolbarItemList> items, Library* library, Rect rect)
     : ContainerObject(ToolbarClassEditorKind) {
     int16_t thickness = ToolbarHorizontalThickness(items->LargeButtons());
-    m_part = new ToolbarPart(EditorToolbarPartIdent, this,
-                             Rect::Make(rect.left, rect.top, rect.right, rect.top + thickness));
-    m_part->m_largeButtons = items->LargeButtons() ? 1 : 0;
-    // The part is an ordinary child of the editor, shown from the start.
-    m_part->m_windowPart = 0;
-    m_part->m_hidden = false;
-    Rect extent = items->GetToolbarExtent(ToolbarSideTop);
-    auto* panel = new ToolbarPanel(std::move(items), EditorPanelIdent, m_part, extent, true, library, this);
-    m_part->LinkChild(panel, nullptr);
-    panel->SetParent(m_part);
+    m_part = MakeDesignToolbarPart(*this, std::move(items), library, *this, rect);
     m_palette =
         new ItemPalette(ItemPaletteIdent, this,
                         Rect::Make(rect.left + 10, rect.top + thickness + 10, rect.left + 210, rect.bottom));

@@ -27,8 +27,6 @@ class ToolbarItemList;
 class ToolbarPanel;
 class ToolbarPart;
 
-constexpr int32_t ToolbarClassEditorKind = 5000;
-constexpr int32_t EditorToolbarPartIdent = 57;
 constexpr int32_t EditorPanelIdent = 1;
 constexpr int32_t ItemPaletteIdent = 2;
 
@@ -71,6 +69,13 @@ private:
     // The line under the press being tracked.
     int32_t m_pressedLine = 0;
 };
+
+// A toolbar part of ident 57 in the parent at the Rect (its height the
+// button thickness of the items), shown from the start, holding the items
+// as a design panel that tells the owner of its selection and its default,
+// close and cancel requests.
+ToolbarPart* MakeDesignToolbarPart(ContainerObject& parent, std::unique_ptr<ToolbarItemList> items,
+                                   Library* library, VisualObject& owner, Rect rect);
 
 class ToolbarClassEditor : public ContainerObject, public ToolbarDesignOwner {
 public:

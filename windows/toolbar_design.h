@@ -48,6 +48,11 @@ constexpr int16_t SelectionMarkDepth = 32;
 void FollowDesignBand(Point& point, const std::function<Rect(Point)>& bandAt,
                       const std::function<int32_t(Point)>& cursorAt);
 
+// The toolbar class editor's window kind, and the ident of the toolbar
+// part in it that holds the edited panel.
+constexpr int32_t ToolbarClassEditorKind = 5000;
+constexpr int32_t EditorToolbarPartIdent = 57;
+
 // The editor window a design panel reports to: the row selected, and the
 // default (code 6) or close (code 10) that applies the changes, or the
 // cancel (code 7) that discards them.

@@ -8,6 +8,7 @@
 #include "shell/drawing/icon_store.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/toolbar_drag.h"
+#include "windows/toolbar_design.h"
 #include "windows/toolbar_item_list.h"
 #include "windows/toolbar_panel.h"
 #include "windows/toolbar_part.h"
@@ -578,11 +579,15 @@ void ToolbarHost::TipTick() {
     HWND under = WindowFromPoint(cursor);
     NativeWindow* native = under != nullptr ? NativeWindowFromHandle(under, false) : nullptr;
     VisualObject* owner = native != nullptr && NativeWindow::Exists(native) ? native->m_ownerObject : nullptr;
-    // The tip sources: a toolbar part's own window, or a window whose
-    // container has a toolbar part (that part is searched).
+    // The tip sources: a toolbar part's own window, the toolbar class
+    // editor (its part of the edited panel), or a window whose container
+    // has a toolbar part (that part is searched).
     ToolbarPart* part = nullptr;
     if (owner != nullptr && owner->m_kindCode == ObjectKindToolbar)
         part = static_cast<ToolbarPart*>(owner);
+    else if (ContainerObject* editor = AsContainer(owner);
+             editor != nullptr && editor->m_kindCode == ToolbarClassEditorKind)
+        part = dynamic_cast<ToolbarPart*>(editor->FindChild(EditorToolbarPartIdent, false));
     else if (ContainerObject* container = AsContainer(owner);
              container != nullptr && container->m_toolbarPart != nullptr)
         part = static_cast<ToolbarPart*>(container->m_toolbarPart);

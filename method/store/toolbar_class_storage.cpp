@@ -1,5 +1,7 @@
 #include "method/store/toolbar_class_storage.h"
 
+#include <algorithm>
+
 #include "core/memory/fatal_error.h"
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
@@ -289,4 +291,23 @@ void DeleteToolbarItem(ItemHandle& handle, int32_t n) {
     if (items != nullptr && n >= 1 && n <= items->LineCount() && items->DeleteLine(n) != 0)
         FatalOutOfMemory();
     handle.MarkChanged(ContentToolbar);
+}
+
+std::vector<ToolbarItem> ReadToolbarClassItems(ItemHandle& handle) {
+    std::vector<ToolbarItem> items;
+    int32_t count = std::min(GetToolbarClassItemCount(handle), GetToolbarClassItemLineCount(handle));
+    for (int32_t n = 1; n <= count; ++n) {
+        ToolbarItem item;
+        item.Init();
+        ReadToolbarClassItem(handle, n, item);
+        items.push_back(item);
+    }
+    return items;
+}
+
+void WriteToolbarClassItems(ItemHandle& handle, const std::vector<ToolbarItem>& items) {
+    int32_t n = 0;
+    for (const ToolbarItem& item : items)
+        WriteToolbarClassItem(handle, ++n, item);
+    SetToolbarItemCount(handle, n);
 }

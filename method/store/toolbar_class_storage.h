@@ -35,12 +35,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/memory/counted_string.h"
+#include "library/store/toolbar_item.h"
 
 class ItemHandle;
 class ListObject;
-struct ToolbarItem;
 
 // Lines of the toolbar property list.
 constexpr int32_t ToolbarLineNumber = 1;
@@ -96,6 +97,11 @@ int32_t GetToolbarClassItemLineCount(ItemHandle& handle);
 // Fills the record from item n when 1 <= n <= the item list's line count;
 // otherwise the record is left as it was (callers empty it first).
 void ReadToolbarClassItem(ItemHandle& handle, int32_t n, ToolbarItem& out);
+// The items the count says the class has, as far as the item list holds
+// them (none for a negative count), in order.
+std::vector<ToolbarItem> ReadToolbarClassItems(ItemHandle& handle);
+// Writes the items as items 1 to n, then the count n.
+void WriteToolbarClassItems(ItemHandle& handle, const std::vector<ToolbarItem>& items);
 // Writes item n (n >= 1); an item list shorter than n lines is extended to
 // n + 1 lines (out of memory is fatal; a damaged item list that cannot take
 // them is replaced by a new one). The count is not changed.

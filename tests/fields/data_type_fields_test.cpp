@@ -32,6 +32,10 @@ std::string Text(const CountedString& text) {
     return std::string(reinterpret_cast<const char*>(text.Text()), text.Length());
 }
 
+std::vector<int> Edges(const Rect& rect) {
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
 class DataTypeFields : public native_test::NativeWindowTest {
 protected:
     void SetUp() override {
@@ -245,6 +249,43 @@ TEST_F(DataTypeFields, TheChooserShowsTheCompanionOfTheChosenType) {
     EXPECT_EQ(chooser->ListPart()->GetLineList().LineCount(), count);
     chooser->SetType(FieldType{TypeList, 0, 0, 0});
     EXPECT_EQ(chooser->CurrentCode(), 8);
+}
+
+// The subtype field's frame style decides how its replacement's parts sit:
+// in a three-dimensional frame of style 1 the frame takes 2 pixels on every
+// side, the display part loses its own frame and lies inside, and the drop
+// button gives up a pixel at the top, the bottom and the right, keeping its
+// left; any other style leaves the parts where the combo put them.
+TEST_F(DataTypeFields, TheSubtypeComboFitsItsPartsInsideAThreeDimensionalFrame) {
+    struct Case {
+        uint8_t frameStyle;
+        bool fitted;
+    } cases[] = {{0, false}, {1, true}, {2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.frameStyle));
+        auto* box = new ContainerObject(2);
+        auto* old = new TextEditControl(601, box, Rect::Make(110, 40, 300, 62));
+        old->m_threeDFrame = c.frameStyle;
+        // The parts of a combo of the same place that nobody fitted.
+        ComboBoxField plain(700, nullptr, Rect::Make(110, 40, 300, 62));
+        Rect entry = plain.EntryPart()->m_requestedRect, button = plain.DropButton()->m_requestedRect;
+
+        auto* chooser = new DataTypeChooser(600, 601, 602, box, Rect::Make(10, 10, 300, 30), nullptr);
+        ComboBoxField* combo = chooser->SubtypeCombo();
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->m_threeDFrame, c.frameStyle);
+        Rect entryNow = combo->EntryPart()->m_requestedRect, buttonNow = combo->DropButton()->m_requestedRect;
+        if (c.fitted) {
+            EXPECT_EQ(combo->m_port.m_pen.width, 2);
+            EXPECT_EQ(combo->m_port.m_pen.height, 2);
+            entry.Inset(2, 2);
+            EXPECT_EQ(combo->EntryPart()->m_framed, 0);
+            button = Rect::Make(button.left, button.top + 1, button.right - 1, button.bottom - 1);
+        }
+        EXPECT_EQ(Edges(entryNow), Edges(entry));
+        EXPECT_EQ(Edges(buttonNow), Edges(button));
+        delete box;
+    }
 }
 
 } // namespace

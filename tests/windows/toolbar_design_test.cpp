@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
 #include "tests/support/library_window_fixture.h"
+#include "tests/support/recorded_messages.h"
 #include "tests/support/scripted_button.h"
 #include "windows/toolbar_design.h"
 #include "windows/toolbar_item_list.h"
@@ -31,16 +33,6 @@ namespace {
 
 using namespace platform;
 using scripted_button::MoveOnScreen;
-
-std::vector<int32_t>& MessagesShown() {
-    static std::vector<int32_t> shown;
-    return shown;
-}
-
-bool RecordMessage(bool, bool, int16_t, bool, int32_t number, const CountedString*) {
-    MessagesShown().push_back(number);
-    return true;
-}
 
 ToolbarItem Button(int16_t icon) {
     ToolbarItem item;
@@ -65,12 +57,10 @@ protected:
         LibraryWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_savedMessages = UserDialogs().messageBox.Installation();
-        UserDialogs().messageBox = RecordMessage;
-        MessagesShown().clear();
+        m_messages.emplace();
     }
     void TearDown() override {
-        UserDialogs().messageBox = m_savedMessages;
+        m_messages.reset();
         LibraryWindowTest::TearDown();
     }
     // The editor of the items in a window whose client is width wide.
@@ -149,7 +139,7 @@ protected:
     NativeWindow* window = nullptr;
 
 private:
-    decltype(UserDialogs().messageBox.Installation()) m_savedMessages{};
+    std::optional<RecordedMessages> m_messages;
 };
 
 TEST_F(ToolbarDesign, DraggedItemsMoveStayOrLeaveTheToolbar) {
@@ -174,7 +164,7 @@ TEST_F(ToolbarDesign, DraggedItemsMoveStayOrLeaveTheToolbar) {
     // Let go below the toolbar, over the palette: the item is deleted.
     Drag({OnRow(2), Shifted(OnRow(2), 0, 40), OnPaletteLine(3)});
     EXPECT_EQ(Rows(), (Names{"B14", "B13", "B11", "S"}));
-    EXPECT_TRUE(MessagesShown().empty());
+    EXPECT_TRUE(RecordedMessages::Shown().empty());
 
     // Undo puts the deleted button back; undo again (redo) takes it away.
     editor->SwapWithUndo();
@@ -199,11 +189,11 @@ TEST_F(ToolbarDesign, AListFieldIsResizedByItsRightEdgeWithinItsLimits) {
     };
     for (const Case& c : cases) {
         Open({Button(11), Field(100), Button(12)}, c.windowWidth);
-        MessagesShown().clear();
+        RecordedMessages::Shown().clear();
         POINT edge = OnRow(2, 0.99);
         Drag({edge, Shifted(edge, c.dx / 2), Shifted(edge, c.dx)});
         EXPECT_EQ(Rows(), (std::vector<std::string>{"B11", c.width, "B12"})) << "dx " << c.dx;
-        EXPECT_EQ(MessagesShown(),
+        EXPECT_EQ(RecordedMessages::Shown(),
                   c.refused ? std::vector<int32_t>{ErrorToolbarNoLongerFits} : std::vector<int32_t>{})
             << "dx " << c.dx;
         window->Close(true);
@@ -229,7 +219,7 @@ TEST_F(ToolbarDesign, PaletteLinesDroppedOnTheToolbarInsertTheirItems) {
     // Dropped off the toolbar: nothing.
     Drag({OnPaletteLine(4), Shifted(OnPaletteLine(4), 5, -5), Shifted(OnPaletteLine(4), 20, 10)});
     EXPECT_EQ(Rows(), (Names{"B32", "B11", "B12", "L70", "S"}));
-    EXPECT_TRUE(MessagesShown().empty());
+    EXPECT_TRUE(RecordedMessages::Shown().empty());
     // Undo takes the last insert back.
     editor->SwapWithUndo();
     EXPECT_EQ(Rows(), (Names{"B32", "B11", "B12", "L70"}));
@@ -239,7 +229,7 @@ TEST_F(ToolbarDesign, AnItemThatNoLongerFitsIsRefusedWith3289) {
     Open({Button(11), Button(12), Button(13)}, 100);
     Drag({OnPaletteLine(2), Shifted(OnPaletteLine(2), 5, -5), OnRow(2)});
     EXPECT_EQ(Rows(), (std::vector<std::string>{"B11", "B12", "B13"}));
-    EXPECT_EQ(MessagesShown(), std::vector<int32_t>{ErrorToolbarNoLongerFits});
+    EXPECT_EQ(RecordedMessages::Shown(), std::vector<int32_t>{ErrorToolbarNoLongerFits});
 }
 
 TEST_F(ToolbarDesign, DefaultAndCloseApplyCancelDiscards) {

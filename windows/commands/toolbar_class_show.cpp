@@ -1,7 +1,5 @@
 #include "windows/commands/toolbar_class_show.h"
 
-#include <algorithm>
-
 #include "library/store/item_handle.h"
 #include "library/store/toolbar_item.h"
 #include "method/store/toolbar_class_storage.h"
@@ -18,13 +16,8 @@ std::unique_ptr<ToolbarItemList> ReadToolbarClass(ItemHandle& handle, ToolbarCla
     head.canFloat = header.canFloat;
     head.tips = header.tips;
     auto items = std::make_unique<ToolbarItemList>(largeButtons);
-    int32_t count = std::min(GetToolbarClassItemCount(handle), GetToolbarClassItemLineCount(handle));
-    for (int32_t n = 1; n <= count; ++n) {
-        ToolbarItem item;
-        item.Init();
-        ReadToolbarClassItem(handle, n, item);
+    for (const ToolbarItem& item : ReadToolbarClassItems(handle))
         items->WriteItem(0, item);
-    }
     return items;
 }
 
