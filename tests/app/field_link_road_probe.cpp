@@ -43,11 +43,6 @@ namespace {
 
 using namespace test_support;
 
-int Fail(const std::string& what) {
-    std::fprintf(stderr, "field_link_road_probe: %s\n", what.c_str());
-    return 1;
-}
-
 // The main window's own caption and menu bar above its client area.
 constexpr int MainClientTop = 22;
 // The colour of an active window's caption, and its last row above the
@@ -166,24 +161,16 @@ void ControlKey(Display* display, KeySym symbol) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 8)
-        return Fail("usage: field_link_road_probe PROGRAM LIBRARY REFERENCES SCREENSHOTS SERVICE TOPIC ITEM");
-    const std::string screenshots = argv[4];
+    RoadProbe probe("field_link_road_probe");
+    if (int failed = probe.StartWith(argc, argv, 3, "SERVICE TOPIC ITEM"))
+        return failed;
     const std::vector<std::string> expected{argv[5], argv[6], argv[7]};
-    Display* display = nullptr;
-    pid_t child = 0;
-    if (const char* failed = StartProbedProgram(argv[1], argv[2], display, child))
-        return Fail(failed);
-    Window window = WaitForMainWindow(display, 30);
-    MainWindowDriver driver(display, window);
+    Display* display = probe.display;
+    MainWindowDriver driver(display, probe.window);
     auto stop = [&](const std::string& what) {
-        if (window != 0)
-            driver.Save(screenshots + "/field_link_screen.png");
-        StopProbedProgram(display, child);
-        return Fail(what);
+        driver.Save(probe.screenshots + "/field_link_screen.png");
+        return probe.Fail(what);
     };
-    if (window == 0)
-        return stop("the main window did not appear");
     bool shows = false;
     for (int i = 0; i < 600 && !shows; ++i) {
         Pause(100);
@@ -247,10 +234,5 @@ int main(int argc, char** argv) {
     // 3. Cancel closes the window; closing the main window ends the program.
     driver.Click(InEntry(RoadFieldCancel));
     driver.Settle();
-    RequestClose(display, window);
-    int code = WaitForExit(child, std::chrono::seconds(20));
-    XCloseDisplay(display);
-    if (code != 0)
-        return Fail("the program ended with exit code " + std::to_string(code));
-    return 0;
+    return probe.End();
 }

@@ -181,19 +181,15 @@ public:
     // argument the probe may take after the four, null for none.
     int Start(int argc, char** argv, const char* optional = nullptr) {
         if (argc != 5 && !(optional != nullptr && argc == 6))
-            return Fail(std::string("usage: ") + m_name + " PROGRAM LIBRARY REFERENCES SCREENSHOTS" +
-                        (optional != nullptr ? std::string(" ") + optional : std::string()));
-        references = argv[3];
-        screenshots = argv[4];
-        if (const char* failed = StartProbedProgram(argv[1], argv[2], display, child)) {
-            display = nullptr;
-            child = 0;
-            return Fail(failed);
-        }
-        window = WaitForMainWindow(display, 30);
-        if (window == 0)
-            return Fail("the main window did not appear");
-        return 0;
+            return Usage(optional);
+        return StartProgram(argv);
+    }
+    // The same for a probe that takes exactly `count` arguments after the
+    // four, named in `usage`.
+    int StartWith(int argc, char** argv, int count, const char* usage) {
+        if (argc != 5 + count)
+            return Usage(usage);
+        return StartProgram(argv);
     }
     // Tells what went wrong, the program stopped first while it runs: 1.
     int Fail(const std::string& what) {
@@ -225,5 +221,23 @@ public:
     pid_t child = 0;
 
 private:
+    int Usage(const char* more) {
+        return Fail(std::string("usage: ") + m_name + " PROGRAM LIBRARY REFERENCES SCREENSHOTS" +
+                    (more != nullptr ? std::string(" ") + more : std::string()));
+    }
+    int StartProgram(char** argv) {
+        references = argv[3];
+        screenshots = argv[4];
+        if (const char* failed = StartProbedProgram(argv[1], argv[2], display, child)) {
+            display = nullptr;
+            child = 0;
+            return Fail(failed);
+        }
+        window = WaitForMainWindow(display, 30);
+        if (window == 0)
+            return Fail("the main window did not appear");
+        return 0;
+    }
+
     const char* m_name;
 };
