@@ -6,9 +6,20 @@
 #include "library/manage/library_passes.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
+#include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/native_window.h"
 
 namespace {
+
+bool IsChecked(const BuiltInDialog& dialog, int32_t box) {
+    TextButtonControl* button = dialog.Button(box);
+    return button != nullptr && button->IsChecked();
+}
+
+void Check(BuiltInDialog& dialog, int32_t box, bool checked) {
+    if (TextButtonControl* button = dialog.Button(box))
+        button->SetChecked(checked);
+}
 
 // The settings whose cached copy the open library keeps inverted.
 bool CachedInverted(int16_t setting) {
@@ -69,20 +80,17 @@ OptionsWindow* OptionsWindow::Find() {
 }
 
 bool OptionsWindow::BoxChecked(int32_t box) const {
-    auto* button = dynamic_cast<TextButtonControl*>(FindChild(box, true));
-    return button != nullptr && button->IsChecked();
+    return IsChecked(*this, box);
 }
 
 void OptionsWindow::SetBox(int32_t box, bool checked) {
-    if (auto* button = dynamic_cast<TextButtonControl*>(FindChild(box, true)))
-        button->SetChecked(checked);
+    Check(*this, box, checked);
     EnableDependentBoxes();
 }
 
 void OptionsWindow::ShowSettings() {
     for (const LibrarySettingBox& b : LibrarySettingBoxes)
-        if (auto* button = dynamic_cast<TextButtonControl*>(FindChild(b.box, true)))
-            button->SetChecked(SettingOn(m_library, b.setting) != b.inverse);
+        Check(*this, b.box, SettingOn(m_library, b.setting) != b.inverse);
     EnableDependentBoxes();
 }
 
@@ -121,5 +129,50 @@ int16_t OpenOptionsWindow(Library* library) {
     if (BuiltInDialog::OpenWindow(window) == nullptr)
         return ErrorOutOfMemory;
     window->ShowSettings();
+    return 0;
+}
+
+// ---- The help-bar options ----
+
+HelpBarOptionsWindow::HelpBarOptionsWindow(Library* library)
+    : BuiltInDialog(HelpBarOptionsWindowKind, library) {}
+
+HelpBarOptionsWindow* HelpBarOptionsWindow::Find() {
+    return dynamic_cast<HelpBarOptionsWindow*>(BuiltInDialog::Find(HelpBarOptionsWindowKind));
+}
+
+bool HelpBarOptionsWindow::BoxChecked(int32_t box) const {
+    return IsChecked(*this, box);
+}
+
+void HelpBarOptionsWindow::SetBox(int32_t box, bool checked) {
+    Check(*this, box, checked);
+}
+
+void HelpBarOptionsWindow::Closing(bool store) {
+    HelpBar* bar = TheHelpBar();
+    if (!store || bar == nullptr)
+        return;
+    bar->SetNumericCodes(BoxChecked(BoxHelpBarNumericCodes));
+    // The bar is closed and comes back as the options now say.
+    bar->SetEnabled(false);
+    bar->ApplyVisibility();
+    bar->SetEnabled(BoxChecked(BoxHelpBarShown));
+    bar->ApplyVisibility();
+}
+
+int16_t OpenHelpBarOptionsWindow(Library* library) {
+    if (library == nullptr)
+        library = LibraryState().Current();
+    HelpBar* bar = TheHelpBar();
+    if (library == nullptr || !OpenLibraries::Contains(library) || bar == nullptr)
+        return 1;
+    if (FrontOpenDialogOfLibrary(HelpBarOptionsWindowKind, library, false))
+        return 0;
+    auto* window = new HelpBarOptionsWindow(library);
+    if (BuiltInDialog::OpenWindow(window) == nullptr)
+        return ErrorOutOfMemory;
+    window->SetBox(BoxHelpBarShown, bar->IsEnabled());
+    window->SetBox(BoxHelpBarNumericCodes, bar->NumericCodes());
     return 0;
 }
