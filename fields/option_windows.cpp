@@ -11,16 +11,6 @@
 
 namespace {
 
-bool IsChecked(const BuiltInDialog& dialog, int32_t box) {
-    TextButtonControl* button = dialog.Button(box);
-    return button != nullptr && button->IsChecked();
-}
-
-void Check(BuiltInDialog& dialog, int32_t box, bool checked) {
-    if (TextButtonControl* button = dialog.Button(box))
-        button->SetChecked(checked);
-}
-
 // The settings whose cached copy the open library keeps inverted.
 bool CachedInverted(int16_t setting) {
     return setting == 2 || setting == 4 || setting == 6 || setting == 7;
@@ -73,24 +63,30 @@ bool FrontOpenDialogOfLibrary(int32_t kind, Library* library, bool store) {
     return false;
 }
 
-OptionsWindow::OptionsWindow(Library* library) : BuiltInDialog(OptionsWindowKind, library) {}
+bool CheckBoxWindow::BoxChecked(int32_t box) const {
+    TextButtonControl* button = Button(box);
+    return button != nullptr && button->IsChecked();
+}
+
+void CheckBoxWindow::SetBox(int32_t box, bool checked) {
+    if (TextButtonControl* button = Button(box))
+        button->SetChecked(checked);
+}
+
+OptionsWindow::OptionsWindow(Library* library) : CheckBoxWindow(OptionsWindowKind, library) {}
 
 OptionsWindow* OptionsWindow::Find() {
     return dynamic_cast<OptionsWindow*>(BuiltInDialog::Find(OptionsWindowKind));
 }
 
-bool OptionsWindow::BoxChecked(int32_t box) const {
-    return IsChecked(*this, box);
-}
-
 void OptionsWindow::SetBox(int32_t box, bool checked) {
-    Check(*this, box, checked);
+    CheckBoxWindow::SetBox(box, checked);
     EnableDependentBoxes();
 }
 
 void OptionsWindow::ShowSettings() {
     for (const LibrarySettingBox& b : LibrarySettingBoxes)
-        Check(*this, b.box, SettingOn(m_library, b.setting) != b.inverse);
+        CheckBoxWindow::SetBox(b.box, SettingOn(m_library, b.setting) != b.inverse);
     EnableDependentBoxes();
 }
 
@@ -135,18 +131,10 @@ int16_t OpenOptionsWindow(Library* library) {
 // ---- The help-bar options ----
 
 HelpBarOptionsWindow::HelpBarOptionsWindow(Library* library)
-    : BuiltInDialog(HelpBarOptionsWindowKind, library) {}
+    : CheckBoxWindow(HelpBarOptionsWindowKind, library) {}
 
 HelpBarOptionsWindow* HelpBarOptionsWindow::Find() {
     return dynamic_cast<HelpBarOptionsWindow*>(BuiltInDialog::Find(HelpBarOptionsWindowKind));
-}
-
-bool HelpBarOptionsWindow::BoxChecked(int32_t box) const {
-    return IsChecked(*this, box);
-}
-
-void HelpBarOptionsWindow::SetBox(int32_t box, bool checked) {
-    Check(*this, box, checked);
 }
 
 void HelpBarOptionsWindow::Closing(bool store) {

@@ -32,12 +32,21 @@ constexpr LibrarySettingBox LibrarySettingBoxes[] = {
 constexpr int32_t BoxNameCase = 107;
 constexpr int32_t BoxNameCaseDependent = 108;
 
-class OptionsWindow : public BuiltInDialog {
+// A window of check boxes.
+class CheckBoxWindow : public BuiltInDialog {
+public:
+    bool BoxChecked(int32_t box) const;
+    virtual void SetBox(int32_t box, bool checked);
+
+protected:
+    CheckBoxWindow(int32_t kind, Library* library) : BuiltInDialog(kind, library) {}
+};
+
+class OptionsWindow : public CheckBoxWindow {
 public:
     void HandleDialogEvent(DialogEvent event, int32_t identifier) override;
     static OptionsWindow* Find();
-    bool BoxChecked(int32_t box) const;
-    void SetBox(int32_t box, bool checked);
+    void SetBox(int32_t box, bool checked) override;
 
 protected:
     explicit OptionsWindow(Library* library);
@@ -58,11 +67,9 @@ bool FrontOpenDialogOfLibrary(int32_t kind, Library* library, bool store);
 // another library is closed first. 1 when no library is open.
 int16_t OpenOptionsWindow(Library* library);
 
-class HelpBarOptionsWindow : public BuiltInDialog {
+class HelpBarOptionsWindow : public CheckBoxWindow {
 public:
     static HelpBarOptionsWindow* Find();
-    bool BoxChecked(int32_t box) const;
-    void SetBox(int32_t box, bool checked);
 
 protected:
     explicit HelpBarOptionsWindow(Library* library);

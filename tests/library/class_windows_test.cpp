@@ -42,8 +42,8 @@
 #include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/native_window.h"
 #include "tests/shell/current_library_fixture.h"
-#include "tests/support/host_snapshot.h"
 #include "tests/shell/reference_picture.h"
+#include "tests/support/host_snapshot.h"
 #include "windows/command_actions.h"
 
 namespace {
