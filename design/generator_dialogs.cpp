@@ -85,6 +85,15 @@ void MarkTransient(NativeWindow* window) {
     window->SetOwner(window->m_ownerObject, true);
 }
 
+// A dialog made from a menu line takes the current field as it opens, as
+// the window it now is in front of gave it up: a field of a window instance
+// left current would take the dialog's first press as a click that only
+// activates the dialog.
+int16_t TakeCurrentField() {
+    SyncFocusWithActiveWindow(false, false);
+    return 0;
+}
+
 // Removes every occurrence of the national text (text 712 after its four
 // separators: the quote of names) from the text.
 void RemoveNationalText(CountedString& text) {
@@ -373,7 +382,7 @@ int16_t WindowGeneratorDialog::Make(Library* library, bool byMethodCommand, cons
         }
     }
     dialog->UpdateItemStates();
-    return 0;
+    return TakeCurrentField();
 }
 
 void WindowGeneratorDialog::ReadItems() {
@@ -465,7 +474,7 @@ int16_t ReportGeneratorDialog::Make(Library* library, bool byMethodCommand, cons
     for (int n = 0; n < 4; ++n)
         dialog->SetBox(Boxes[n], dialog->m_current->options[n] != 0);
     dialog->UpdateItemStates();
-    return 0;
+    return TakeCurrentField();
 }
 
 void ReportGeneratorDialog::ReadItems() {
@@ -553,7 +562,7 @@ int16_t MenuGeneratorDialog::Make(Library* library) {
     dialog->m_menuLines->SetRect(rect);
     dialog->m_menuLines->Realise();
     dialog->RebuildMenuLines();
-    return 0;
+    return TakeCurrentField();
 }
 
 // The classes of the selected lines of a list.
@@ -674,7 +683,7 @@ int16_t FileClassChooser::Make(int32_t kind, Library* library) {
         return ErrorOutOfMemory;
     chooser->m_defaultButton = chooser->FindChild(ChooserOkButton, true);
     chooser->FillList();
-    return 0;
+    return TakeCurrentField();
 }
 
 void FileClassChooser::FillList() {
@@ -738,7 +747,7 @@ int16_t NewFileClassDialog::Make(Library* library) {
     caption.SubstituteDollar(word);
     window->SetTitle(caption);
     dialog->ShowField(NewClassHidden, false);
-    return 0;
+    return TakeCurrentField();
 }
 
 bool NewFileClassDialog::Ok() {

@@ -616,9 +616,11 @@ bool RunClassWindowCommand(int32_t command, int16_t& result) {
     }
     switch (command) {
     case LibraryWindowKind:
-    case OptionsWindowKind: {
-        int16_t opened =
-            command == LibraryWindowKind ? OpenLibraryWindow(nullptr) : OpenOptionsWindow(nullptr);
+    case OptionsWindowKind:
+    case CommandHelpBarOptions: {
+        int16_t opened = command == LibraryWindowKind   ? OpenLibraryWindow(nullptr)
+                         : command == OptionsWindowKind ? OpenOptionsWindow(nullptr)
+                                                        : OpenHelpBarOptionsWindow(nullptr);
         result = opened == ErrorOutOfMemory ? ErrorOutOfMemory : 0;
         return true;
     }

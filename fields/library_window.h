@@ -27,6 +27,8 @@ class LibraryFile;
 constexpr int32_t LibraryWindowKind = 1300;
 constexpr int32_t RenameCopyDialogKind = 1310;
 constexpr int32_t SpaceDialogKind = 1320;
+// The command action that opens the help-bar options window.
+constexpr int32_t CommandHelpBarOptions = 53;
 
 // Fields of the library window.
 constexpr int32_t FieldLibraryClasses = 1;

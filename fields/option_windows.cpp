@@ -6,6 +6,7 @@
 #include "library/manage/library_passes.h"
 #include "library/manage/open_libraries.h"
 #include "library/store/library.h"
+#include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/native_window.h"
 
 namespace {
@@ -62,27 +63,30 @@ bool FrontOpenDialogOfLibrary(int32_t kind, Library* library, bool store) {
     return false;
 }
 
-OptionsWindow::OptionsWindow(Library* library) : BuiltInDialog(OptionsWindowKind, library) {}
+bool CheckBoxWindow::BoxChecked(int32_t box) const {
+    TextButtonControl* button = Button(box);
+    return button != nullptr && button->IsChecked();
+}
+
+void CheckBoxWindow::SetBox(int32_t box, bool checked) {
+    if (TextButtonControl* button = Button(box))
+        button->SetChecked(checked);
+}
+
+OptionsWindow::OptionsWindow(Library* library) : CheckBoxWindow(OptionsWindowKind, library) {}
 
 OptionsWindow* OptionsWindow::Find() {
     return dynamic_cast<OptionsWindow*>(BuiltInDialog::Find(OptionsWindowKind));
 }
 
-bool OptionsWindow::BoxChecked(int32_t box) const {
-    auto* button = dynamic_cast<TextButtonControl*>(FindChild(box, true));
-    return button != nullptr && button->IsChecked();
-}
-
 void OptionsWindow::SetBox(int32_t box, bool checked) {
-    if (auto* button = dynamic_cast<TextButtonControl*>(FindChild(box, true)))
-        button->SetChecked(checked);
+    CheckBoxWindow::SetBox(box, checked);
     EnableDependentBoxes();
 }
 
 void OptionsWindow::ShowSettings() {
     for (const LibrarySettingBox& b : LibrarySettingBoxes)
-        if (auto* button = dynamic_cast<TextButtonControl*>(FindChild(b.box, true)))
-            button->SetChecked(SettingOn(m_library, b.setting) != b.inverse);
+        CheckBoxWindow::SetBox(b.box, SettingOn(m_library, b.setting) != b.inverse);
     EnableDependentBoxes();
 }
 
@@ -121,5 +125,42 @@ int16_t OpenOptionsWindow(Library* library) {
     if (BuiltInDialog::OpenWindow(window) == nullptr)
         return ErrorOutOfMemory;
     window->ShowSettings();
+    return 0;
+}
+
+// ---- The help-bar options ----
+
+HelpBarOptionsWindow::HelpBarOptionsWindow(Library* library)
+    : CheckBoxWindow(HelpBarOptionsWindowKind, library) {}
+
+HelpBarOptionsWindow* HelpBarOptionsWindow::Find() {
+    return dynamic_cast<HelpBarOptionsWindow*>(BuiltInDialog::Find(HelpBarOptionsWindowKind));
+}
+
+void HelpBarOptionsWindow::Closing(bool store) {
+    HelpBar* bar = TheHelpBar();
+    if (!store || bar == nullptr)
+        return;
+    bar->SetNumericCodes(BoxChecked(BoxHelpBarNumericCodes));
+    // The bar is closed and comes back as the options now say.
+    bar->SetEnabled(false);
+    bar->ApplyVisibility();
+    bar->SetEnabled(BoxChecked(BoxHelpBarShown));
+    bar->ApplyVisibility();
+}
+
+int16_t OpenHelpBarOptionsWindow(Library* library) {
+    if (library == nullptr)
+        library = LibraryState().Current();
+    HelpBar* bar = TheHelpBar();
+    if (library == nullptr || !OpenLibraries::Contains(library) || bar == nullptr)
+        return 1;
+    if (FrontOpenDialogOfLibrary(HelpBarOptionsWindowKind, library, false))
+        return 0;
+    auto* window = new HelpBarOptionsWindow(library);
+    if (BuiltInDialog::OpenWindow(window) == nullptr)
+        return ErrorOutOfMemory;
+    window->SetBox(BoxHelpBarShown, bar->IsEnabled());
+    window->SetBox(BoxHelpBarNumericCodes, bar->NumericCodes());
     return 0;
 }

@@ -6,6 +6,10 @@
 // settings 2, 4 and 6, whose change runs its pass over the library (the
 // class name check, the library pass, the switch of the file-class name
 // case), the pass switching the setting when it ran; Cancel discards.
+//
+// The help-bar options window (29000): box 98 shows whether the help bar
+// is wanted, box 100 whether it shows help codes as numbers; OK stores
+// both and closes the bar, which comes back as they say.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +17,9 @@
 #include "fields/builtin_dialog.h"
 
 constexpr int32_t OptionsWindowKind = 4000;
+constexpr int32_t HelpBarOptionsWindowKind = 29000;
+constexpr int32_t BoxHelpBarShown = 98;
+constexpr int32_t BoxHelpBarNumericCodes = 100;
 
 struct LibrarySettingBox {
     int32_t box;
@@ -25,12 +32,21 @@ constexpr LibrarySettingBox LibrarySettingBoxes[] = {
 constexpr int32_t BoxNameCase = 107;
 constexpr int32_t BoxNameCaseDependent = 108;
 
-class OptionsWindow : public BuiltInDialog {
+// A window of check boxes.
+class CheckBoxWindow : public BuiltInDialog {
+public:
+    bool BoxChecked(int32_t box) const;
+    virtual void SetBox(int32_t box, bool checked);
+
+protected:
+    CheckBoxWindow(int32_t kind, Library* library) : BuiltInDialog(kind, library) {}
+};
+
+class OptionsWindow : public CheckBoxWindow {
 public:
     void HandleDialogEvent(DialogEvent event, int32_t identifier) override;
     static OptionsWindow* Find();
-    bool BoxChecked(int32_t box) const;
-    void SetBox(int32_t box, bool checked);
+    void SetBox(int32_t box, bool checked) override;
 
 protected:
     explicit OptionsWindow(Library* library);
@@ -50,3 +66,18 @@ bool FrontOpenDialogOfLibrary(int32_t kind, Library* library, bool store);
 // current one); an open one of the same library comes to the front, one of
 // another library is closed first. 1 when no library is open.
 int16_t OpenOptionsWindow(Library* library);
+
+class HelpBarOptionsWindow : public CheckBoxWindow {
+public:
+    static HelpBarOptionsWindow* Find();
+
+protected:
+    explicit HelpBarOptionsWindow(Library* library);
+    void Closing(bool store) override;
+    friend int16_t OpenHelpBarOptionsWindow(Library* library);
+};
+
+// Command action 53: the help-bar options window for the library (null:
+// the current one), kept to one as the options window is. 1 when no
+// library is open or the program has no help bar.
+int16_t OpenHelpBarOptionsWindow(Library* library);

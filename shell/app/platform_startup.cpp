@@ -52,6 +52,7 @@
 #include "shell/dialogs/program_file_dialogs.h"
 #include "shell/dialogs/template_dialog.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_events.h"
@@ -603,6 +604,9 @@ void HandlePlatformEvent(PlatformLayer& layer, int16_t code, bool& handled) {
         break;
     case SystemEventIdlePlatform:
         HandleIdleHover(layer);
+        // The program's idle comes here without passing the menus' step
+        // of the window messages: the bar's upkeep is done here too.
+        InstalledMenus().FollowIdle();
         break;
     default:
         if (code >= FirstHelpModeEvent && code <= LastHelpModeEvent) {

@@ -175,6 +175,7 @@ public:
     void SetMethodHelpEvaluator(MethodHelpEvaluator evaluator) { m_evaluator = evaluator; }
     // The numeric-codes option: texts show the reference and its context.
     void SetNumericCodes(bool on) { m_numericCodes = on; }
+    bool NumericCodes() const { return m_numericCodes; }
 
     // --- Font ---
     void SetDefaultFont();

@@ -1172,6 +1172,11 @@ void InstalledMenuTable::RedrawMenuBar(bool force) {
         DrawMenuBar(main);
 }
 
+void InstalledMenuTable::FollowIdle() {
+    FollowRecordLoaded();
+    RedrawMenuBar(false);
+}
+
 void InstalledMenuTable::ToggleBuiltInMenu(uint8_t character) {
     for (const BuiltInMenu& m : BuiltInMenus) {
         if (m.toggle == 0 || m.toggle != character)
@@ -1387,8 +1392,7 @@ void InstalledMenuTable::HandleMenuMessage(WindowMessageAction& message, ActionR
         SetCursorShape(CursorCode::Arrow);
         return;
     case 44:
-        FollowRecordLoaded();
-        RedrawMenuBar(false);
+        FollowIdle();
         break;
     case 45:
     case 46:

@@ -221,6 +221,10 @@ public:
     // Brings the titles' states up to date and draws the bar when forced or
     // when something changed.
     void RedrawMenuBar(bool force);
+    // The idle upkeep: the lines that need a record follow whether one is
+    // loaded, and a bar that changed since it was last drawn (a title
+    // placed or taken off, a title's state) is drawn again.
+    void FollowIdle();
     // Takes the built-in menu of the toggle character off the bar, or
     // opens and places it.
     void ToggleBuiltInMenu(uint8_t character);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "core/memory/counted_string.h"
 #include "core/text/cursor_shape.h"
 #include "core/text/resource_text.h"
 #include "data/context/data_facade.h"
@@ -17,11 +18,14 @@
 #include "method/text/command_group_list.h"
 #include "platform/base/atoms.h"
 #include "platform/display/display.h"
+#include "platform/draw/drawing.h"
+#include "platform/draw/system_metrics.h"
 #include "platform/gui/cursors.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
+#include "platform/gui/painting.h"
 #include "platform/gui/window_class.h"
 #include "platform/gui/window_placement.h"
 #include "platform/gui/window_styles.h"
@@ -35,6 +39,7 @@
 #include "shell/app/standard_menus.h"
 #include "shell/app/startup.h"
 #include "shell/app/startup_services.h"
+#include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/native_window.h"
 #include "windows/toolbar_host.h"
 #include "windows/toolbar_part.h"
@@ -289,6 +294,35 @@ TEST_F(StartedApplication, IdleSetsTheFrameCursorUnderTheMouse) {
     SetCursorShape(CursorCode::Wait);
     record->DeliverSystemEvent(SystemEventIdle, false);
     EXPECT_EQ(CurrentCursorShape(), CursorCode::Arrow);
+}
+
+// A menu placed on the bar by a method (a menu class run, a menu made by
+// the menu generator) shows its title when the program next idles, without
+// waiting for something else to draw the bar.
+TEST_F(StartedApplication, IdleDrawsABarThatATitleWasPlacedOn) {
+    Start();
+    HDC dc = GetWindowDC(record->m_mainWindow);
+    ASSERT_NE(dc, nullptr);
+    RECT frame;
+    GetWindowRect(record->m_mainWindow, &frame);
+    auto bar = [&] {
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < GetSystemMetrics(SM_CYMENU) + 40; ++y)
+            for (int x = 0; x < frame.right - frame.left; ++x)
+                pixels.push_back(GetPixel(dc, x, y));
+        return pixels;
+    };
+    record->DeliverSystemEvent(SystemEventIdle, false);
+    std::vector<COLORREF> before = bar();
+    InstalledMenuTable& menus = InstalledMenus();
+    uint16_t instance = menus.Create(0, 0, String255("Zebra"), 0);
+    menus.AddLine(instance, 1, String255("Line"), 0, true, false, false);
+    menus.PlaceOnMenuBar(instance, 300);
+    record->DeliverSystemEvent(SystemEventIdle, false);
+    EXPECT_NE(bar(), before);
+    menus.PlaceOnMenuBar(instance, 0);
+    menus.Release(instance, false);
+    ReleaseDC(record->m_mainWindow, dc);
 }
 
 TEST_F(StartedApplication, StartUpMadeThePlatformObjects) {

@@ -165,10 +165,12 @@ protected:
     // Runs the probe as RunProbe does and expects it and the program to end
     // cleanly within 120 seconds, standard error holding only the messages
     // the program showed (each message's text goes there too); false, the
-    // test skipped, when Xvfb is not installed.
-    bool ExpectCleanProbeRun(const char* probe, const std::string& library, const std::string& messages = "") {
+    // test skipped, when Xvfb is not installed. The extra arguments follow
+    // the probe's own.
+    bool ExpectCleanProbeRun(const char* probe, const std::string& library, const std::string& messages = "",
+                             const std::vector<std::string>& extra = {}) {
         auto started = std::chrono::steady_clock::now();
-        Outcome run = RunProbe(probe, library);
+        Outcome run = RunProbe(probe, library, extra);
         auto seconds =
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
         if (run.exitCode == 77) {

@@ -203,9 +203,9 @@ public:
     }
     // Closing the main window ends the program: 0 when it ended with exit
     // code 0.
-    int End() {
+    int End(std::chrono::seconds wait = std::chrono::seconds(20)) {
         RequestClose(display, window);
-        int code = WaitForExit(child, std::chrono::seconds(20));
+        int code = WaitForExit(child, wait);
         XCloseDisplay(display);
         child = 0;
         display = nullptr;

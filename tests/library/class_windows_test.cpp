@@ -14,6 +14,7 @@
 
 #include "core/host/command_host.h"
 #include "core/host/program_menus.h"
+#include "core/host/program_state.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/scoped_value.h"
 #include "core/values/value_cell.h"
@@ -38,9 +39,11 @@
 #include "platform/gui/window_placement.h"
 #include "shell/dialogs/program_file_dialogs.h"
 #include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/help_bar.h"
 #include "shell/native_windows/native_window.h"
 #include "tests/shell/current_library_fixture.h"
 #include "tests/shell/reference_picture.h"
+#include "tests/support/host_snapshot.h"
 #include "windows/command_actions.h"
 
 namespace {
@@ -603,6 +606,57 @@ TEST_F(ClassWindowsTest, TheOptionsWindowShowsAndStoresTheLibrarySettings) {
     EXPECT_EQ(m_library->CachedSettingByte(4), 1) << "the library pass did not run";
     EXPECT_EQ(m_library->CachedSettingByte(6), 1) << "the case was not switched";
     EXPECT_EQ(m_library->CachedSettingByte(5), 1) << "unchanged box, unchanged setting";
+}
+
+HelpBar*& OptionsTestBar() {
+    static HelpBar* bar = nullptr;
+    return bar;
+}
+
+// Command 53: the help-bar options window shows whether the bar is wanted
+// and whether it shows numeric codes; Cancel keeps both, OK stores them and
+// the bar comes back as they say (hidden when no longer wanted). One window
+// at a time.
+TEST_F(ClassWindowsTest, TheHelpBarOptionsWindowShowsAndStoresTheHelpBarsOptions) {
+    HostSnapshot snapshot;
+    int16_t result = -1;
+    ProgramState().application.helpBar = [] { return static_cast<HelpBar*>(nullptr); };
+    ASSERT_TRUE(CommandHost().runDialogCommand(CommandHelpBarOptions, 0, result));
+    EXPECT_EQ(HelpBarOptionsWindow::Find(), nullptr) << "no help bar: nothing opens";
+
+    HelpBar bar;
+    OptionsTestBar() = &bar;
+    ProgramState().application.helpBar = [] { return OptionsTestBar(); };
+    bar.SetEnabled(true);
+    bar.ShowStrip();
+    struct Case {
+        bool shown, numeric;
+        DialogEvent close;
+        bool storedShown, storedNumeric;
+    };
+    const Case cases[] = {
+        {false, true, DialogEvent::Cancel, true, false},
+        {false, true, DialogEvent::Ok, false, true},
+        {true, false, DialogEvent::Ok, true, false},
+    };
+    for (const Case& c : cases) {
+        bool wasShown = bar.IsEnabled(), wasNumeric = bar.NumericCodes();
+        ASSERT_TRUE(CommandHost().runDialogCommand(CommandHelpBarOptions, 0, result));
+        EXPECT_EQ(result, 0);
+        ASSERT_EQ(OpenHelpBarOptionsWindow(nullptr), 0);
+        HelpBarOptionsWindow* window = HelpBarOptionsWindow::Find();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->BoxChecked(BoxHelpBarShown), wasShown);
+        EXPECT_EQ(window->BoxChecked(BoxHelpBarNumericCodes), wasNumeric);
+        window->SetBox(BoxHelpBarShown, c.shown);
+        window->SetBox(BoxHelpBarNumericCodes, c.numeric);
+        window->HandleDialogEvent(c.close, 0);
+        DeleteClosedWindows();
+        EXPECT_EQ(HelpBarOptionsWindow::Find(), nullptr);
+        EXPECT_EQ(bar.IsEnabled(), c.storedShown);
+        EXPECT_EQ(bar.IsShown(), c.storedShown);
+        EXPECT_EQ(bar.NumericCodes(), c.storedNumeric);
+    }
 }
 
 TEST(ClassBrowserTypes, TheTypeListLinesMapToTheirTypesAndBack) {

@@ -380,11 +380,20 @@ TEST_F(GeneratorDialogsTest, TheChooserNoteIsEnabledOnlyWithoutFileClasses) {
 // stay their own windows' owners: the owner is where a press in the window
 // is looked for, and its field becomes current when the window does (the
 // field a press reaches first); a window without an owner drops presses.
-TEST_F(GeneratorDialogsTest, TheDialogsStayTheirWindowsOwnersSoTheyTakePresses) {
+// Each dialog is its window's owner and takes the current field as it
+// opens, from the field of the window it comes in front of (the chooser's
+// here; in the program a window instance's), which would otherwise take the
+// dialog's first press as a click that only activates it.
+TEST_F(GeneratorDialogsTest, TheDialogsStayTheirWindowsOwnersAndTakeTheCurrentFieldAsTheyOpen) {
     int16_t result = 0;
     for (int32_t kind :
          {WindowGeneratorKind, ReportGeneratorKind, MenuGeneratorKind, NewFileClassDialogKind}) {
         SCOPED_TRACE(kind);
+        ASSERT_TRUE(RunGeneratorCommand(WindowFileClassChooser, result));
+        BuiltInDialog* chooser = BuiltInDialog::Find(WindowFileClassChooser);
+        ASSERT_NE(chooser, nullptr);
+        ASSERT_NE(CurrentField(), nullptr);
+        EXPECT_EQ(CurrentField()->m_nativeWindow, chooser->m_nativeWindow);
         if (kind == WindowGeneratorKind)
             ASSERT_EQ(RunCommand(CommandWindowGenerator, "ITEMS"), 0);
         else if (kind == ReportGeneratorKind)
@@ -398,11 +407,10 @@ TEST_F(GeneratorDialogsTest, TheDialogsStayTheirWindowsOwnersSoTheyTakePresses) 
         NativeWindow* window = dialog->m_nativeWindow;
         EXPECT_EQ(window->m_transient, 1);
         EXPECT_EQ(window->m_ownerObject, static_cast<VisualObject*>(dialog));
-        Pump();
-        SyncFocusWithActiveWindow(false, false);
         ASSERT_NE(CurrentField(), nullptr);
         EXPECT_EQ(CurrentField()->m_nativeWindow, window);
         dialog->CloseDialog(false);
+        chooser->CloseDialog(false);
         Pump();
     }
 }
