@@ -60,6 +60,14 @@ std::string TextOf(ValueCell& value, bool blankZero) {
                                            : std::string(reinterpret_cast<const char*>(bytes), length);
 }
 
+// Whether the value's text is empty, without copying it.
+bool HasNoText(ValueCell& value) {
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    value.GetText(bytes, length, false);
+    return bytes == nullptr || length <= 0;
+}
+
 void SetText(ValueCell& out, const std::string& text) {
     out.SetData(TypeCharacter, text.data(), static_cast<int32_t>(text.size()), 0);
 }
@@ -80,7 +88,7 @@ bool IsZeroOrEmpty(ValueCell& value) {
         return value.GetInteger() == 0;
     case TypeCharacter:
     case TypeBinary:
-        return TextOf(value, false).empty();
+        return HasNoText(value);
     default:
         return value.IsEmpty();
     }
@@ -136,7 +144,7 @@ SqlSession* BindingSqlSession(const VariableReference& reference) {
 
 } // namespace
 
-void GetReportVariable(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out) {
+void PeekReportVariable(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out) {
     if (SqlSession* session = BindingSqlSession(reference);
         session != nullptr && GetSqlBoundColumnValue(*session, reference, type, subtype, out))
         return;
@@ -145,6 +153,10 @@ void GetReportVariable(VariableReference& reference, int32_t type, uint8_t subty
         return;
     }
     GetVariableValue(reference, type, subtype, out, true);
+}
+
+void GetReportVariable(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out) {
+    PeekReportVariable(reference, type, subtype, out);
     // A value that shares the storage of its record buffer is copied: the
     // run keeps values while it sets the variables they came from.
     if (out.Kind() > 3)
@@ -242,7 +254,7 @@ int16_t EvaluateReportField(ReportInstance& job, ClassObjectIterator& it, const 
     variable.Clear();
     if (job.exportMode)
         return 0;
-    if (out.Type() == TypeEmpty || (out.Type() == TypeCharacter && TextOf(out, false).empty())) {
+    if (out.Type() == TypeEmpty || (out.Type() == TypeCharacter && HasNoText(out))) {
         if (descriptor.on.Test(ReportOptionEmptyText)) {
             String255 text;
             LoadResourceText(TextNullValue, text);

@@ -62,6 +62,9 @@ void LayoutReportText(ReportInstance& job, int16_t section, ClassObjectIterator&
 // SQL session reads and takes the session's value, any other the data
 // session's.
 void GetReportVariable(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out);
+// The same read for a value used at once and let go, before anything else
+// is read or set: it may share its record buffer's storage.
+void PeekReportVariable(VariableReference& reference, int32_t type, uint8_t subtype, ValueCell& out);
 void SetReportVariable(VariableReference& reference, ValueCell& value);
 
 // Inserts the thousands separator every three digits left of the decimal

@@ -67,7 +67,7 @@ bool IsDataFileClassGroup(int32_t group) {
 
 void ReportInstance::SortValueText(int16_t level, CountedString& out) {
     FullValueCell value;
-    GetReportVariable(m_levels[level].reference, TypeAsStored, SubtypeNotGiven, value);
+    PeekReportVariable(m_levels[level].reference, TypeAsStored, SubtypeNotGiven, value);
     String255 text;
     if (value.Type() == TypeEmpty)
         text.Init(255);

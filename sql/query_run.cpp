@@ -11,6 +11,7 @@
 #include "core/memory/fatal_error.h"
 #include "core/rows/field_types.h"
 #include "core/rows/row_services.h"
+#include "core/text/tick_count.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
@@ -250,6 +251,48 @@ private:
     int32_t m_rows = 0;
 };
 
+// Ticks between two polls of the run's own (the report polls at each line
+// it prints): a sixtieth of a second.
+constexpr int32_t RowPollTicks = 0;
+
+// While a run prints: whether a poll answered that the user stops, the
+// report's own polls among them (a report stopped so ends its record with
+// false, as any end of output does). The poll in place before is the one
+// asked, and is put back however the run ends.
+class StopWatch {
+public:
+    StopWatch() : m_outer(Watching()), m_poll(UserDialogs().pollForCancel.Installation()) {
+        // A run inside a run (started from an event of the first) asks the
+        // poll the outer one asks.
+        if (m_poll == Poll && m_outer != nullptr)
+            m_poll = m_outer->m_poll;
+        Watching() = this;
+        UserDialogs().pollForCancel = Poll;
+    }
+    ~StopWatch() {
+        UserDialogs().pollForCancel = m_poll;
+        Watching() = m_outer;
+    }
+    StopWatch(const StopWatch&) = delete;
+    StopWatch& operator=(const StopWatch&) = delete;
+    bool Stopped() const { return m_stopped; }
+
+private:
+    static StopWatch*& Watching() {
+        static StopWatch* watching = nullptr;
+        return watching;
+    }
+    static bool Poll(bool quiet) {
+        StopWatch* watch = Watching();
+        bool stop = watch->m_poll != nullptr && watch->m_poll(quiet);
+        watch->m_stopped = watch->m_stopped || stop;
+        return stop;
+    }
+    StopWatch* m_outer;
+    Service<bool(bool)>::Function m_poll;
+    bool m_stopped = false;
+};
+
 // Prints the report once a row; the result of the printing (0, 3 when the
 // user stopped it, 1 when the report did not start, or a fetch's error).
 int16_t PrintRows(QueryDocument& document, const QueryRunRequest& request, int16_t kind, QueryRows& rows) {
@@ -262,12 +305,20 @@ int16_t PrintRows(QueryDocument& document, const QueryRunRequest& request, int16
     if (!reports.startReport(request.queryClass, kind, request.passDocument != 0 ? &document : nullptr))
         return 1;
     int32_t printed = 0;
+    StopWatch watch;
     while (code == 0) {
         if (++printed % 10 == 0 && kind != QueryToScreen)
             UserDialogs().setWorkingMessageProgress(0, 10, true);
-        if (!reports.printRecord() || rows.Ended())
+        if (!reports.printRecord()) {
+            if (watch.Stopped()) {
+                reports.markEnded();
+                code = ErrorCancelled;
+            }
             break;
-        if (UserDialogs().pollForCancel(false)) {
+        }
+        if (rows.Ended())
+            break;
+        if (IdleWait(false, RowPollTicks)) {
             reports.markEnded();
             code = ErrorCancelled;
             break;

@@ -145,6 +145,13 @@ int16_t OpenSqlSession(bool share, const std::string& givenName, bool mustExist)
     SqlSession* remembered = registry.current;
     registry.active = nullptr;
     registry.activeConnection = nullptr;
+    // The current session by its own name (a stored name is upper case and
+    // passed the check; no two sessions share one): it stays current, as the
+    // search by name below would find it.
+    if (!share && remembered != nullptr && remembered->name == givenName) {
+        remembered->MakeCurrent(true);
+        return 0;
+    }
     std::string name = UpperAscii(givenName);
 
     SqlSession* shared = nullptr;

@@ -141,15 +141,6 @@ int16_t SearchBlock::Open(MemoryBlock& block, SearchBlock& out) {
     return 0;
 }
 
-SearchHeader& SearchBlock::Header() const {
-    return *reinterpret_cast<SearchHeader*>(m_block->Data());
-}
-
-SearchNode* SearchBlock::Node(int32_t offset) const {
-    if (offset <= 0)
-        return nullptr;
-    return reinterpret_cast<SearchNode*>(m_block->Data() + offset);
-}
 
 // ---------------------------------------------------------------------------
 // Tokens

@@ -41,11 +41,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/memory/memory_block.h"
 #include "data/context/variable_reference.h"
 
 class DataSession;
 class IndexCursor;
-class MemoryBlock;
 class OpenDataFile;
 class ValueCell;
 class FileClassSelection;
@@ -203,8 +203,11 @@ public:
     static int16_t OpenInSession(DataSession* session, MemoryBlock& block, SearchBlock& out);
 
     MemoryBlock* Block() const { return m_block; }
-    SearchHeader& Header() const;
-    SearchNode* Node(int32_t offset) const;
+    // Inline: an evaluation reaches every node through these.
+    SearchHeader& Header() const { return *reinterpret_cast<SearchHeader*>(m_block->Data()); }
+    SearchNode* Node(int32_t offset) const {
+        return offset <= 0 ? nullptr : reinterpret_cast<SearchNode*>(m_block->Data() + offset);
+    }
     int32_t NodeCount() const { return Header().nodeCount; }
     int32_t Root() const { return Header().root; }
     int32_t FirstNode() const { return Header().firstNode; }

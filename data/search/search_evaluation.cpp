@@ -209,12 +209,18 @@ void SearchBlock::MarkUndecided(int32_t offset, int32_t* results) {
 
 void SearchBlock::PropagateResult(int32_t offset, bool holds, int32_t* results) {
     int32_t root = Header().root;
+    // The operand the result came up from: its subtree was marked a turn
+    // before.
+    int32_t marked = 0;
     for (;;) {
         SearchNode* node = Node(offset);
         results[node->number] = holds ? ResultTrue : ResultFalse;
         // The undecided part of the subtree is no longer needed.
-        MarkUndecided(node->firstOperand, results);
-        MarkUndecided(node->secondOperand, results);
+        if (node->firstOperand != marked)
+            MarkUndecided(node->firstOperand, results);
+        if (node->secondOperand != marked)
+            MarkUndecided(node->secondOperand, results);
+        marked = offset;
         if (offset == root || node->parent == 0)
             return;
         int32_t p = node->parent;

@@ -69,33 +69,43 @@ bool TakePosted(QueueState& queue, size_t from, MSG* out, HWND filter, UINT firs
     return false;
 }
 
-// What Peek looks at after the posted messages.
-bool PeekBeyondPosted(QueueState& queue, MSG* out, HWND filter, UINT first, UINT last, bool remove);
+// What Peek looks at after the posted messages; with pump, the display and
+// DDE are asked first (a peek over a second range has had them asked).
+bool PeekBeyondPosted(QueueState& queue, MSG* out, HWND filter, UINT first, UINT last, bool remove, bool pump);
 
 // Posted messages come first; the rest is looked at only when none of them
-// passes the filter.
-bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
+// passes the filter. Over two ranges, the first range is looked through
+// whole before the second, as two peeks one after the other would; the
+// display and DDE are pumped once for both.
+bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove, const UINT* second = nullptr) {
     QueueState& queue = Queue();
-    if (TakePosted(queue, 0, out, filter, first, last, remove))
+    if (TakePosted(queue, 0, out, filter, first, last, remove) ||
+        PeekBeyondPosted(queue, out, filter, first, last, remove, true))
         return true;
-    return PeekBeyondPosted(queue, out, filter, first, last, remove);
+    if (second != nullptr && (TakePosted(queue, 0, out, filter, second[0], second[1], remove) ||
+                              PeekBeyondPosted(queue, out, filter, second[0], second[1], remove, false)))
+        return true;
+    PresentScreen();
+    return false;
 }
 
 [[gnu::noinline]] bool PeekBeyondPosted(QueueState& queue, MSG* out, HWND filter, UINT first, UINT last,
-                                        bool remove) {
+                                        bool remove, bool pump) {
     auto takePosted = [&](size_t from) { return TakePosted(queue, from, out, filter, first, last, remove); };
-    // Posted messages come before input, so the display is asked only now;
-    // what its events post (the desktop's requests) comes next.
-    size_t seen = queue.posted.Size();
-    PumpDisplayEvents();
-    // DDE transactions are served here, inside the program's pump; what
-    // they did is followed by a message, so that a loop waiting in
-    // GetMessage comes round to the work they left (values to store).
-    if (DdeServe(0))
-        PostMessage(nullptr, WM_NULL, 0, 0);
-    CaretTick();
-    if (queue.posted.Size() > seen && takePosted(seen))
-        return true;
+    if (pump) {
+        // Posted messages come before input, so the display is asked only
+        // now; what its events post (the desktop's requests) comes next.
+        size_t seen = queue.posted.Size();
+        PumpDisplayEvents();
+        // DDE transactions are served here, inside the program's pump; what
+        // they did is followed by a message, so that a loop waiting in
+        // GetMessage comes round to the work they left (values to store).
+        if (DdeServe(0))
+            PostMessage(nullptr, WM_NULL, 0, 0);
+        CaretTick();
+        if (queue.posted.Size() > seen && takePosted(seen))
+            return true;
+    }
     if (TakeInputMessage(filter, first, last, remove, *out)) {
         if (remove)
             NoteTaken(*out);
@@ -132,7 +142,6 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
             NoteTaken(*out);
         return true;
     }
-    PresentScreen();
     return false;
 }
 
@@ -260,6 +269,13 @@ bool PeekMessage(MSG* message, HWND window, UINT first, UINT last, UINT flags) {
         return gui::Peek(message, window, first, last, (flags & PM_REMOVE) != 0);
     MSG scratch;
     return gui::Peek(&scratch, window, first, last, (flags & PM_REMOVE) != 0);
+}
+
+bool PeekMessageInEither(MSG* message, HWND window, UINT first, UINT last, UINT secondFirst, UINT secondLast,
+                        UINT flags) {
+    const UINT second[2] = {secondFirst, secondLast};
+    MSG scratch;
+    return gui::Peek(message != nullptr ? message : &scratch, window, first, last, (flags & PM_REMOVE) != 0, second);
 }
 
 bool WaitMessage() {

@@ -36,6 +36,11 @@ int GetMessage(MSG* message, HWND window, UINT first, UINT last);
 // takes it (WM_PAINT stays until the window is validated). PM_NOYIELD is
 // accepted and changes nothing: there is no other thread to yield to.
 bool PeekMessage(MSG* message, HWND window, UINT first, UINT last, UINT flags);
+// PeekMessage over two ranges: a message of the first range when there is
+// one, else one of the second, as PeekMessage over the one and then the
+// other finds them; the display and DDE are asked once for both.
+bool PeekMessageInEither(MSG* message, HWND window, UINT first, UINT last, UINT secondFirst, UINT secondLast,
+                        UINT flags);
 // Waits until a message might be there (input, or a timer due).
 bool WaitMessage();
 

@@ -52,8 +52,7 @@ bool CursorInMainWindow() {
 // Takes at most one message; the left-button release and double-click and
 // all right-button messages stay in the queue for the tracking code.
 bool TakeOneMessage(MSG& message) {
-    return PeekMessage(&message, nullptr, 0, WM_LBUTTONDOWN, PM_REMOVE) ||
-           PeekMessage(&message, nullptr, WM_MBUTTONDOWN, 0xFFFF, PM_REMOVE);
+    return PeekMessageInEither(&message, nullptr, 0, WM_LBUTTONDOWN, WM_MBUTTONDOWN, 0xFFFF, PM_REMOVE);
 }
 
 // What a poll does with a message that does not cancel.

@@ -114,6 +114,36 @@ TEST_F(QueueTest, InputWaitsWhileAFilterSkipsIt) {
     Pump();
 }
 
+// The take of the cancel poll: the first range whole (posted, then input),
+// then the second; what lies between the ranges stays for the next peek.
+TEST_F(QueueTest, APeekOverTwoRangesTakesTheFirstRangeFirstAndLeavesTheGapWaiting) {
+    Pump();
+    ValidateEverything();
+    SetFocus(doc1);
+    POINT p = Screen(doc1, 5, 5);
+    InjectMouseButton(MouseRight, true, p.x, p.y);
+    PostMessage(doc1, WM_USER, 0, 0);
+    InjectKey('Q', 0x10, true);
+    PostMessage(doc1, WM_USER + 1, 0, 0);
+    PostMessage(doc1, WM_COMMAND, 7, 0);
+    auto take = [] {
+        MSG message{};
+        return PeekMessageInEither(&message, nullptr, 0, WM_LBUTTONDOWN, WM_MBUTTONDOWN, 0xFFFF, PM_REMOVE)
+                   ? message.message
+                   : UINT{0};
+    };
+    std::vector<UINT> taken;
+    for (UINT message = take(); message != 0; message = take())
+        taken.push_back(message);
+    EXPECT_EQ(taken, (std::vector<UINT>{WM_COMMAND, WM_KEYDOWN, WM_USER, WM_USER + 1}));
+    MSG message;
+    ASSERT_TRUE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, WM_RBUTTONDOWN);
+    InjectMouseButton(MouseRight, false, p.x, p.y);
+    InjectKey('Q', 0x10, false);
+    Pump();
+}
+
 TEST_F(QueueTest, QuitComesOncePostedMessagesAreGoneAndBeforePaint) {
     ValidateEverything();
     InvalidateRect(doc1, nullptr, true);

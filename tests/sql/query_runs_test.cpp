@@ -164,22 +164,28 @@ TEST_F(QueryRunsTest, ADocumentWithoutItsResultReportGivesOne) {
     EXPECT_EQ(result, 1);
 }
 
+// The report polls at each line it prints and the run between records:
+// whichever poll sees the stop, the run ends with 3.
 TEST_F(QueryRunsRecordedTest, AStopEndsTheRunAndStillClosesTheChannelAndTheWorkingMessage) {
     WriteItems(100);
     MakeStandardQuery("0");
-    Recorded().stopAtPoll = 30;
-    int16_t result = -1;
-    std::string text = RunToFile(result);
-    EXPECT_EQ(result, ErrorCancelled);
-    EXPECT_EQ(Recorded().closed, (std::vector<int16_t>{QueryToFile}));
-    EXPECT_EQ(Recorded().working, 0) << "the working message is closed";
-    EXPECT_NE(CheckChannelOpen(ChannelOutputFile, true), 0) << "the file channel was closed";
-    // The rows printed before the stop, then the report's end with its totals.
     std::string whole = ExpectedText(100, 0);
-    std::string rows = text.substr(0, text.find("subtotal"));
-    EXPECT_GT(rows.size(), 30u);
-    EXPECT_LT(rows.size(), whole.find("subtotal"));
-    EXPECT_EQ(whole.substr(0, rows.size()), rows);
+    for (int stopAt : {1, 2, 9}) {
+        SCOPED_TRACE(stopAt);
+        Recorded() = RecordedRun{};
+        Recorded().stopAtPoll = stopAt;
+        int16_t result = -1;
+        std::string text = RunToFile(result);
+        EXPECT_EQ(result, ErrorCancelled);
+        EXPECT_EQ(Recorded().closed, (std::vector<int16_t>{QueryToFile}));
+        EXPECT_EQ(Recorded().working, 0) << "the working message is closed";
+        EXPECT_NE(CheckChannelOpen(ChannelOutputFile, true), 0) << "the file channel was closed";
+        // The rows printed before the stop (none when the first heading's
+        // poll saw it), then the report's end with its totals.
+        std::string rows = text.substr(0, text.find("subtotal"));
+        EXPECT_LT(rows.size(), whole.find("subtotal"));
+        EXPECT_EQ(whole.substr(0, rows.size()), rows);
+    }
 }
 
 TEST_F(QueryRunsRecordedTest, DestinationNineIsResolvedBeforeTheRun) {
