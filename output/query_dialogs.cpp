@@ -633,8 +633,12 @@ void GiveCurrentFieldTo(VisualObject& object) {
     if (main == nullptr)
         return;
     VisualObject* target = object.FindFocusTarget(true, false);
-    main->PushFront(std::make_unique<EventObject>(EventGiveCurrentField, 0, 0,
-                                                  target != nullptr ? target : &object, object.m_nativeWindow));
+    // The window may close before the queue gets to it: the event then
+    // finds its target gone and does nothing.
+    auto event = std::make_unique<EventObject>(EventGiveCurrentField, 0, 0, nullptr, nullptr);
+    event->SetTarget(target != nullptr ? target : &object, true);
+    event->SetWindow(object.m_nativeWindow, true);
+    main->PushFront(std::move(event));
 }
 
 // ---------------------------------------------------------------------------
