@@ -23,6 +23,7 @@
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "platform/modules/modules.h"
+#include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/native_windows/native_window.h"
@@ -194,6 +195,13 @@ void ConvertControl(TemplateBuildRecord& record, HWND dialog, HWND control) {
                 return; // pictures and frames are no text
         }
         auto* textField = new TextEditControl(identifier, container, rect);
+        if (edit) {
+            // An entry field keeps a field's own colours, not the dialog
+            // face the control took from its container.
+            DrawingPort plain;
+            textField->m_port.m_backColour = plain.m_backColour;
+            textField->m_port.m_textColour = plain.m_textColour;
+        }
         SetTextOptions(*textField, style, edit);
         if (!edit) {
             textField->SetJustification(justification);

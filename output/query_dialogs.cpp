@@ -33,6 +33,7 @@
 #include "output/setup_dialogs.h"
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/current_objects.h"
+#include "shell/native_windows/event_object.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_activation.h"
@@ -425,6 +426,7 @@ int16_t OpenQueryTemplateDialog(Library* templates, VisualObject* window) {
         return ErrorOutOfMemory;
     }
     dialog->Prepare();
+    GiveCurrentFieldTo(*dialog);
     return 0;
 }
 
@@ -622,7 +624,21 @@ int16_t OpenQueryPageSettings(Library* library, int32_t reportItem, VisualObject
     if (BuiltInDialog::OpenWindow(dialog) == nullptr)
         return ErrorOutOfMemory;
     dialog->Prepare();
+    GiveCurrentFieldTo(*dialog);
     return 0;
+}
+
+void GiveCurrentFieldTo(VisualObject& object) {
+    ActionQueue* main = QueueEntry(QueueEntryMain);
+    if (main == nullptr)
+        return;
+    VisualObject* target = object.FindFocusTarget(true, false);
+    // The window may close before the queue gets to it: the event then
+    // finds its target gone and does nothing.
+    auto event = std::make_unique<EventObject>(EventGiveCurrentField, 0, 0, nullptr, nullptr);
+    event->SetTarget(target != nullptr ? target : &object, true);
+    event->SetWindow(object.m_nativeWindow, true);
+    main->PushFront(std::move(event));
 }
 
 // ---------------------------------------------------------------------------
@@ -748,6 +764,7 @@ int16_t OpenQueryDestinationDialog(std::unique_ptr<QueryRunAction> action) {
     window->m_windowKind = QueryDestinationDialogKind;
     dialog->Realise();
     dialog->Prepare();
+    GiveCurrentFieldTo(*dialog);
     return 0;
 }
 

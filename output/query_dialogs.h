@@ -223,6 +223,12 @@ private:
 // or 1109 when its window cannot be made.
 int16_t OpenQueryDestinationDialog(std::unique_ptr<QueryRunAction> action);
 
+// Makes the object's first field (or the object) the current field once
+// the main queue gets to it: a window the program opens while the current
+// field is in another window gets the presses on its fields from the first
+// (without it the first press only brings the window forward).
+void GiveCurrentFieldTo(VisualObject& object);
+
 // The query menu's open (7002: in a query window) and print commands (7003
 // to the printer, 7004 to a destination asked for): asks for a query file
 // and opens it for exclusive reading and writing; the file shown in a

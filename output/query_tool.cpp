@@ -28,6 +28,7 @@
 #include "sql/query_document.h"
 #include "sql/query_run.h"
 #include "windows/command_actions.h"
+#include "windows/navigation.h"
 
 namespace {
 
@@ -365,6 +366,10 @@ void InstallQueryTool() {
         return closed ? 0 : 1;
     });
     SetQueryWindowListBuilder(BuildQueryWindowList);
+    NavigationQueries().isNativeQuery = [](const VisualObject& object) {
+        QueryToolWindow* window = QueryWindowOfObject(const_cast<VisualObject*>(&object));
+        return window != nullptr && IsNativeQuery(*window);
+    };
     LibraryState().isQueryDocumentWithOptions = IsQueryDocumentWithOptions;
     ClassManagement().services.renameInQueryDocuments = RenameFileClassInQueryDocuments;
     SqlValues().qualifiedNamesDefault = GetQueryQualifiedNamesDefault;

@@ -25,14 +25,13 @@
 
 #include "core/memory/counted_string.h"
 #include "core/memory/service.h"
+#include "sql/query_document.h"
 
 class Library;
 class NativeWindow;
 class QueryDocument;
 class VisualObject;
 
-// The window kind of query windows.
-constexpr int32_t QueryWindowKind = 7000;
 // The query menu's commands (7003 and 7004, printing a saved query file to
 // the printer and to a destination that is asked for, are QueryCallerRun
 // and QueryCallerRunFlagged of output/channel_file_dialogs.h).

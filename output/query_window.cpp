@@ -222,11 +222,7 @@ void QueryWindow::ShowPane(int16_t pane) {
     if (shown == nullptr)
         return;
     shown->SetVisible(true, true);
-    if (ActionQueue* main = QueueEntry(QueueEntryMain)) {
-        VisualObject* target = shown->FindFocusTarget(true, false);
-        main->PushFront(std::make_unique<EventObject>(EventGiveCurrentField, 0, 0,
-                                                      target != nullptr ? target : shown, m_nativeWindow));
-    }
+    GiveCurrentFieldTo(*shown);
 }
 
 void QueryWindow::GetTitle(CountedString& title) const {

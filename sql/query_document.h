@@ -79,6 +79,9 @@ struct QueryToolState {
 };
 QueryToolState& QueryTool();
 
+// The window kind of the query windows.
+constexpr int32_t QueryWindowKind = 7000;
+
 // The query windows, as the documents see them. The query tool installs
 // them; until it does, the stand-in (InstallQueryDocumentServices) finds no
 // window.

@@ -20,6 +20,7 @@
 #include "shell/native_windows/window_layers.h"
 #include "shell/native_windows/window_message_action.h"
 #include "shell/native_windows/window_services.h"
+#include "sql/query_document.h"
 #include "windows/button_strip_part.h"
 #include "windows/container_object.h"
 #include "windows/window_parts.h"
@@ -264,6 +265,27 @@ NavigationHostServices& NavigationHost() {
     static NavigationHostServices services;
     return services;
 }
+
+NavigationQueryServices& NavigationQueries() {
+    static NavigationQueryServices services;
+    return services;
+}
+
+namespace {
+
+// Whether a right press in the container is a context press: not in a
+// window instance whose library leaves the right button to its methods,
+// nor in a query window over an SQL session.
+bool TakesContextPress(const ContainerObject& container) {
+    if (DrawsInWindowInstance(container) && LibrarySettingOn(container, LibrarySettingRightButton))
+        return false;
+    const NativeWindow* window = container.m_nativeWindow;
+    if (window != nullptr && window->m_windowKind == QueryWindowKind && window->m_content == &container)
+        return NavigationQueries().isNativeQuery(container);
+    return true;
+}
+
+} // namespace
 
 bool DrawsInWindowInstance(const VisualObject& object) {
     VisualObject* owner = WindowOwnerOf(object);
@@ -659,8 +681,7 @@ void ContainerObject::HandleMessage(WindowMessageAction& action, ActionResult& r
     case WindowEventDoubleClick: {
         bool doubleClick = code == WindowEventDoubleClick;
         // 1. The context press.
-        if (!doubleClick && right &&
-            !(DrawsInWindowInstance(*this) && LibrarySettingOn(*this, LibrarySettingRightButton))) {
+        if (!doubleClick && right && TakesContextPress(*this)) {
             if (VisualObject* target = FindTargetByUse(point, TargetUses::ContextPress)) {
                 target->ModalTrackingLoop(TrackContextPress, point, keys.code, result);
                 if (result.IsSet())

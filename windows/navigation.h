@@ -102,6 +102,15 @@ struct NavigationHostServices {
 };
 NavigationHostServices& NavigationHost();
 
+// What the handling asks of the query tool, which installs it.
+struct NavigationQueryServices {
+    // Whether the query window (the content of a window of QueryWindowKind)
+    // reads the program's own data, not an SQL session's: only then does a
+    // right press in it give the context press.
+    Service<bool(const VisualObject& window)> isNativeQuery{"NavigationQueries()", "isNativeQuery"};
+};
+NavigationQueryServices& NavigationQueries();
+
 // The rule every object shares for an action delivered to it: a key
 // message becomes a field key or an event; a context-help click is
 // reported; a click on the object itself is tracked; simulated input for a

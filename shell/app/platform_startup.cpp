@@ -199,11 +199,13 @@ void ReadWindowColours() {
 }
 
 // The resource library's standard bitmap: 3000 in the 3-D look, 26567 in
-// the old one; none when the library has no such bitmap.
+// the old one; none when the library has no such bitmap. The strip is the
+// one of the look the check marks are drawn in (the cells of the two are
+// laid out differently).
 void RemakeStandardBitmap(PlatformLayer& layer) {
     HBITMAP made = nullptr;
     if (layer.m_resourceLibrary != nullptr)
-        made = LoadCheckMarkStrip(layer.m_resourceLibrary, IsRegistryStore());
+        made = LoadCheckMarkStrip(layer.m_resourceLibrary, GraphicsSettings().threeDLook);
     if (Objects().standardBitmap != nullptr)
         DeleteObject(Objects().standardBitmap);
     Objects().standardBitmap = made;

@@ -13,8 +13,7 @@
 //   4. the SQL menu's "Page settings..." (REFERENCES/query_road_page_settings.png):
 //      1 typed for the left margin (REFERENCES/query_road_left_margin.png), OK;
 //   5. the window's Print to: the destination dialog
-//      (REFERENCES/query_road_destination.png), File (clicked twice: the
-//      first click shows the dialog again a step down and right),
+//      (REFERENCES/query_road_destination.png), File,
 //      road-query.txt typed for the file, Enter: the query runs into that
 //      file in the dialog's first form, DIF;
 //   6. the SQL menu's "Close query": the question whether to save the
@@ -57,10 +56,8 @@ constexpr Place SaveNoButton{634, 520};
 // The page settings dialog's left margin and OK.
 constexpr Place LeftMarginEntry{160, 65};
 constexpr Place PageSettingsOk{280, 233};
-// The destination dialog's File button; the first click on the dialog
-// shows it again one step down and right, where File is clicked.
+// The destination dialog's File button.
 constexpr Place FileButton{250, 64};
-constexpr Place ShownAgainFileButton{253, 86};
 // The query window's buttons.
 constexpr Place LayoutButton{101, 56};
 constexpr Place PreviewButton{164, 56};
@@ -156,8 +153,6 @@ int main(int argc, char** argv) {
     if (!expect("query_road_destination", 20))
         return probe.Fail("after Print to: " + why);
     driver.Click(FileButton);
-    driver.Settle();
-    driver.Click(ShownAgainFileButton);
     // The file dialog shows the test's own folder: its picture is kept, not
     // compared.
     driver.Settle();

@@ -223,7 +223,7 @@ TEST_F(FileDialogRoutinesTest, InsertingATextOrABitmapFilePutsItOnTheClipboardAn
 }
 
 TEST_F(FileDialogRoutinesTest, AQueryDocumentIsSavedAgainAfterAFailedWriteAndTheReplacedFileComesBack) {
-    std::string path = Path("query.zqd");
+    std::string path = Path("query.qry");
     std::ofstream(path) << "old document";
     InstallRecordingQueryDocuments();
     Query().refusal = 22060;
@@ -246,8 +246,38 @@ TEST_F(FileDialogRoutinesTest, AQueryDocumentIsSavedAgainAfterAFailedWriteAndThe
     EXPECT_EQ(ReadFile(path), "half");
 }
 
+// The save dialog gives a query document the type the open dialog lists,
+// which is the type of the query files beside the example library.
+TEST_F(FileDialogRoutinesTest, TheOpenDialogListsTheQueryDocumentsTheSaveDialogWrites) {
+    std::string folder = std::filesystem::path(Path("ITEMS.QRY")).parent_path().string();
+    std::ofstream(Path("ITEMS.QRY")) << "example";
+    std::ofstream(Path("notes.txt")) << "not a query";
+    InstallRecordingQueryDocuments();
+    Query().writes = 1; // the stand-in's first write fails; this is its second
+    Script({[&] { ChooseFile(folder + "/made"); }});
+    ASSERT_EQ(SaveQueryDocumentAs(), 0);
+    EXPECT_TRUE(std::filesystem::exists(Path("made.qry")));
+    std::vector<std::string> listed;
+    Script({[&] {
+                SetDlgItemText(Front(), FileDialogNameEditId, folder.c_str());
+                Key(VK_RETURN);
+            },
+            [&] {
+                HWND list = GetDlgItem(Front(), FileDialogFileListId);
+                LRESULT count = SendMessage(list, LB_GETCOUNT, 0, 0);
+                for (LRESULT i = 0; i < count; ++i) {
+                    char text[300] = {};
+                    SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+                    listed.push_back(text);
+                }
+                Key(VK_ESCAPE);
+            }});
+    EXPECT_EQ(OpenQueryDocumentWithDialog(0), 1);
+    EXPECT_EQ(listed, (std::vector<std::string>{"ITEMS.QRY", "made.qry"}));
+}
+
 TEST_F(FileDialogRoutinesTest, AnOpenedQueryDocumentIsShownOrRunByTheCallersCode) {
-    std::string path = Path("query.zqd");
+    std::string path = Path("query.qry");
     std::ofstream(path) << "document";
     InstallRecordingQueryDocuments();
     struct Case {

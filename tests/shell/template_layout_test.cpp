@@ -3,10 +3,13 @@
 // rectangles, texts, states and colours.
 #include <gtest/gtest.h>
 
+#include "fields/button_drawing.h"
 #include "fields/template_fields.h"
 #include "fields/template_layout.h"
 #include "fields/text_button_control.h"
 #include "fields/text_edit_control.h"
+#include "platform/draw/gdi_objects.h"
+#include "platform/draw/images.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/window_class.h"
@@ -15,6 +18,9 @@
 #include "platform/gui/window_tree.h"
 #include "shell/app/application_record.h"
 #include "shell/app/platform_startup.h"
+#include "shell/app/settings_store.h"
+#include "shell/drawing/drawing_port.h"
+#include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/drawing_values.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_geometry.h"
@@ -292,15 +298,42 @@ TEST_F(TemplateLayoutTest, ANativeWindowFromATemplateWithCaptionAndSystemMenu) {
     EXPECT_EQ(window->m_content, content);
     EXPECT_EQ(content->m_nativeWindow, window);
     EXPECT_EQ(content->ChildCount(), 1);
-    // The background of the button face comes only with the control bitmap.
+    // The background of the button face comes only with the control bitmap;
+    // the entry field keeps a field's own background, not that face.
     if (StandardBitmap() != nullptr) {
         EXPECT_EQ(content->m_port.m_backColour, SystemButtonFaceColour);
+        EXPECT_EQ(content->FindChild(4, true)->m_port.m_backColour, DrawingPort().m_backColour);
+        EXPECT_NE(content->FindChild(4, true)->m_port.m_backColour, SystemButtonFaceColour);
     }
     String255 title;
     window->GetTitle(title);
     EXPECT_STREQ(title.CText(), "Find");
     EXPECT_EQ(GetParent(window->m_window), m_main);
     DestroyAndRelease(window);
+}
+
+// The check marks are cut from the strip by the cells of the look they are
+// drawn in, so the strip is that look's whichever store the settings use.
+TEST_F(TemplateLayoutTest, TheCheckMarkStripIsTheOneOfTheLookDrawn) {
+    SettingsStoreConfig config;
+    config.registryMode = true;
+    ConfigureSettingsStore(config);
+    for (bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD);
+        GraphicsSettings().threeDLook = threeD;
+        CreateStartupGraphics(*m_layer, 0);
+        ASSERT_NE(StandardBitmap(), nullptr);
+        HBITMAP expected =
+            LoadBitmap(m_layer->m_resourceLibrary, threeD ? CheckMarkStrip3D : CheckMarkStripClassic);
+        ASSERT_NE(expected, nullptr);
+        BITMAP made{}, wanted{};
+        GetObject(StandardBitmap(), sizeof made, &made);
+        GetObject(expected, sizeof wanted, &wanted);
+        DeleteObject(expected);
+        EXPECT_EQ(made.bmHeight, wanted.bmHeight);
+        EXPECT_EQ(made.bmWidth, wanted.bmWidth);
+    }
+    GraphicsSettings().threeDLook = true;
 }
 
 } // namespace

@@ -36,6 +36,7 @@
 #include "platform/gui/file_dialogs.h"
 #include "platform/gui/window_tree.h"
 #include "shell/native_windows/class_objects.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
 #include "sql/query_document.h"
@@ -236,6 +237,17 @@ protected:
         platform::RECT frame{};
         platform::GetWindowRect(dialog->m_nativeWindow->m_window, &frame);
         reference_picture::ExpectScreenMatches(name, frame.left, frame.top, frame.right, frame.bottom);
+    }
+    // What the dialog queued when it opened: its first field becomes the
+    // current field, taken from the window that held it, so that the first
+    // press on the dialog reaches its fields.
+    void ExpectItTakesTheCurrentField(BuiltInDialog& dialog) {
+        ASSERT_FALSE(m_queue.IsEmpty());
+        while (m_queue.RunReady()) {
+        }
+        ASSERT_NE(CurrentField(), nullptr);
+        EXPECT_EQ(CurrentField()->m_nativeWindow, dialog.m_nativeWindow);
+        EXPECT_TRUE(m_queue.IsEmpty());
     }
     // The run waiting at the head of the main queue, taken off it.
     std::unique_ptr<QueryRunAction> TakeWaitingRun() {
@@ -559,7 +571,10 @@ protected:
     }
     QueryPageSettingsDialog* Open() {
         EXPECT_EQ(OpenQueryPageSettings(m_document, m_report, m_window), 0);
-        return QueryPageSettingsDialog::Find();
+        QueryPageSettingsDialog* dialog = QueryPageSettingsDialog::Find();
+        if (dialog != nullptr)
+            ExpectItTakesTheCurrentField(*dialog);
+        return dialog;
     }
     void Type(QueryPageSettingsDialog* dialog, int32_t field, const char* text) {
         dialog->SetFieldText(field, String255(text));
@@ -683,7 +698,10 @@ protected:
         auto action =
             std::make_unique<QueryRunAction>(m_document, ItemAddress{}, nullptr, nullptr, QueryToBeChosen, 0);
         EXPECT_EQ(OpenQueryDestinationDialog(std::move(action)), 0);
-        return QueryDestinationDialog::Find();
+        QueryDestinationDialog* dialog = QueryDestinationDialog::Find();
+        if (dialog != nullptr)
+            ExpectItTakesTheCurrentField(*dialog);
+        return dialog;
     }
     // Lets the waiting run end unchosen, which deletes the document.
     void EndWaitingRun(std::unique_ptr<QueryRunAction> run) {

@@ -6,6 +6,7 @@
 
 #include "output/query_dialogs.h"
 #include "output/query_tool.h"
+#include "windows/navigation.h"
 
 namespace query_window_test {
 namespace {
@@ -60,6 +61,12 @@ TEST_F(QueryToolWiringTest, TheToolFindsTheWindowAndPassesItTheMenusCommands) {
     // saves its untitled document through the save-as dialog.
     EXPECT_EQ(QueryMenuCommand(QueryCommandSave), 1);
     EXPECT_EQ(Seen().saveAsCalls, 1);
+    // The window handling asks the tool whether the window reads the
+    // program's own data.
+    EXPECT_TRUE(NavigationQueries().isNativeQuery(*window));
+    window->Document().BindSession(true, "SESSION");
+    EXPECT_FALSE(NavigationQueries().isNativeQuery(*window));
+    window->Document().BindSession(false, "");
     // The template dialog's apply marks the window changed and titles it.
     EXPECT_FALSE(window->IsChanged());
     QueryDialogWindows().changedAndRetitled(window);

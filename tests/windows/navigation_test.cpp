@@ -6,6 +6,7 @@
 // changes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "tests/windows/counting_field.h"
 #include "windows/container_object.h"
 #include "windows/navigation.h"
+#include "sql/query_document.h"
+#include "shell/native_windows/window_message_action.h"
 
 namespace {
 
@@ -402,6 +405,50 @@ TEST_F(Navigation, ReturnAndEscapeInAWindowInstanceWaitForTheKeySwitch) {
         EXPECT_EQ(fields[0]->Types(), c.seen);
     }
     NavigationHost().returnKeyOption = saved;
+}
+
+// A container that notes the uses it was asked to find a target for.
+class AskedContainer : public ContainerObject {
+public:
+    AskedContainer() : ContainerObject(1) {}
+    VisualObject* FindTargetByUse(Point point, int16_t use) override {
+        uses.push_back(use);
+        return use == TargetUses::ContextPress ? nullptr : ContainerObject::FindTargetByUse(point, use);
+    }
+    std::vector<int16_t> uses;
+};
+
+bool g_nativeQuery = false;
+
+// A right press in a query window is a context press only when the query
+// tool says the window reads the program's own data; other windows are not
+// asked about.
+TEST_F(Navigation, ARightPressInAQueryWindowIsAContextPressOnlyForANativeQuery) {
+    auto saved = NavigationQueries().isNativeQuery.Installation();
+    NavigationQueries().isNativeQuery = [](const VisualObject&) { return g_nativeQuery; };
+    struct Case {
+        const char* name;
+        int32_t kind;
+        bool native, context;
+    };
+    for (const Case& c : {Case{"native query", QueryWindowKind, true, true},
+                          Case{"SQL query", QueryWindowKind, false, false},
+                          Case{"other window", native_test::DocumentKind, false, true}}) {
+        SCOPED_TRACE(c.name);
+        g_nativeQuery = c.native;
+        auto* asked = new AskedContainer();
+        auto* queryWindow = new NativeWindow(asked, Rect::Make(450, 20, 650, 220), native_test::DocumentKind, true);
+        queryWindow->m_windowKind = c.kind;
+        asked->Realise();
+        WindowMessageAction press(WindowEventButtonDown, queryWindow, Point{40, 40}, KeyAltBit);
+        ActionResult result;
+        asked->HandleMessage(press, result);
+        bool context = std::find(asked->uses.begin(), asked->uses.end(), TargetUses::ContextPress) !=
+                       asked->uses.end();
+        EXPECT_EQ(context, c.context);
+        mainQueue.DeleteAll();
+    }
+    NavigationQueries().isNativeQuery = saved;
 }
 
 TEST_F(Navigation, ACloseRequestClosesTheWindowThroughItsOwner) {
