@@ -702,7 +702,11 @@ void ContainerObject::HandleMessage(WindowMessageAction& action, ActionResult& r
                 event = NewEvent(doubleClick ? EventDoubleClickInWindow : EventClickInWindow, nullptr, point,
                                  keys.code);
             } else {
-                event = NewEvent(EventNcClickOnWindow, nullptr, point, keys.code);
+                // Made with where the mouse is now: the press's own point is
+                // in the pressed window's client area, which the activation
+                // would read as the main window's, taking a press near the
+                // window's top for its caption.
+                event = NewEvent(EventNcClickOnWindow, nullptr, PresentMousePoint(), keys.code);
                 flags.rememberedWindow = window;
                 flags.rememberedWindowSerial = window->m_serial;
             }

@@ -69,15 +69,6 @@ bool OfOneButtonGroup(VisualObject* a, VisualObject* b) {
     return false;
 }
 
-// The present mouse point in the main window's client area.
-Point PresentMousePoint() {
-    platform::POINT point{0, 0};
-    platform::GetCursorPos(&point);
-    if (platform::HWND main = ProgramMainWindow())
-        platform::ScreenToClient(main, &point);
-    return Point{static_cast<int16_t>(point.x), static_cast<int16_t>(point.y)};
-}
-
 bool WindowIsDocked(const NativeWindow* window) {
     return window != nullptr && NativeWindow::IsLive(window) && IsDockedWindow(window->m_window);
 }
@@ -124,6 +115,14 @@ private:
 };
 
 } // namespace
+
+Point PresentMousePoint() {
+    platform::POINT point{0, 0};
+    platform::GetCursorPos(&point);
+    if (platform::HWND main = ProgramMainWindow())
+        platform::ScreenToClient(main, &point);
+    return Point{static_cast<int16_t>(point.x), static_cast<int16_t>(point.y)};
+}
 
 EventObject::EventObject(int32_t type)
     : PendingAction(PendingActionEvent), m_type(type), m_value2(PresentModifiers()) {}

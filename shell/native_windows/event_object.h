@@ -229,3 +229,6 @@ std::unique_ptr<EventObject> NewFieldEvent22WithValue(VisualObject* target, int3
 // The field number the method language knows the object by: its field
 // ident (the order number once window instances number their fields).
 int32_t FieldNumberOf(const VisualObject* object);
+
+// The present mouse point in the main window's client area.
+Point PresentMousePoint();

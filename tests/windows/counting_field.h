@@ -50,6 +50,7 @@ public:
     void HandleEvent(PendingAction& action, ActionResult& result) override {
         if (EventObject* event = AsEvent(action)) {
             seen.push_back(NoteOf(*event));
+            points.push_back(event->GetPoint());
             if (event->Type() == consumes) {
                 result.SetHandled();
                 return;
@@ -73,6 +74,7 @@ public:
     }
 
     std::vector<Seen> seen;
+    std::vector<Point> points; // each event's point, as seen
     int32_t consumes = -1;
     uint8_t mnemonic = 0;
 };

@@ -20,6 +20,7 @@
 #include "platform/gui/keyboard.h"
 #include "platform/gui/virtual_keys.h"
 #include "shell/drawing/drawing_settings.h"
+#include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_events.h"
 #include "tests/shell/native_window_fixture.h"
 #include "tests/windows/counting_field.h"
@@ -289,6 +290,13 @@ TEST_F(Navigation, ADoubleClickInAWindowItsFirstPressActivatedIsTakenTwice) {
     // activation itself.
     EXPECT_EQ(fields[0]->Types(),
               (std::vector<int32_t>{EventRelabelledMessage, EventWindowNotDocked, EventNcClickOnWindow}));
+    // The activation carries where the mouse is in the main window's
+    // client area, not the press's point in the other window's.
+    POINT mouse = p;
+    if (HWND main = ProgramMainWindow())
+        ScreenToClient(main, &mouse);
+    EXPECT_EQ(fields[0]->points.back().Packed(),
+              (Point{static_cast<int16_t>(mouse.x), static_cast<int16_t>(mouse.y)}.Packed()));
     EXPECT_EQ(CurrentField(), target);
     EXPECT_EQ(NavigationFlags().rememberedWindow, secondWindow);
     // The second press is the double click: a press now, and the double
