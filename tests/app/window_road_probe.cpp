@@ -260,8 +260,10 @@ bool LinesRoad(Driver& driver, const std::string& references, const std::string&
         Pause(100);
         closed = !driver.LinesShows();
     }
-    if (!closed)
-        why = "OK did not close the window " + std::string(RoadLinesClass);
+    if (!closed) {
+        driver.SaveScreen(screenshots + "/lines_ok.png");
+        why = "OK did not close the window " + std::string(RoadLinesClass) + "; see lines_ok.png";
+    }
     return closed;
 }
 

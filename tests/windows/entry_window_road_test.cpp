@@ -166,14 +166,7 @@ protected:
         // What the program does next, before its main loop begins.
         SetMainLoopWindow(m_record->m_mainWindow);
         ConnectKeyboardQueries();
-        MainLoopHookServices& hooks = MainLoopHooks();
-        hooks.deliverSystemEvent = [](int16_t code) {
-            if (Application() != nullptr)
-                Application()->DeliverSystemEvent(code, false);
-        };
-        hooks.deleteClosedWindows = DeleteClosedWindows;
-        hooks.frontCancelTarget = FrontWorkingMessageCancelTarget;
-        hooks.clickOnCancelButton = ClickOnWorkingMessageButton;
+        InstallProgramLoopHooks();
         m_record->DeliverSystemEvent(SystemEventStartup, true);
         // A message the program shows is the test's failure.
         SetMessageBoxResponder([](int32_t number, const CountedString& text) {
