@@ -213,6 +213,11 @@ bool SyncFocusWithActiveWindow(bool setFocus, bool windowsOnly) {
             if (next == nullptr || !VisualObject::IsVisualObject(next) || !next->IsShowing() ||
                 next->m_noFocus)
                 next = owner != nullptr ? owner->FindFocusTarget(true, false) : nullptr;
+            // A cell of a repeating-row field is never the current field
+            // itself: its row field is, and hands the focus on to the cell.
+            if (next != nullptr && next->m_parent != nullptr &&
+                next->m_parent->m_kindCode == ObjectKindRepeatingRows)
+                next = next->m_parent;
         }
         // A front window with nothing to focus, or whose focus target draws
         // elsewhere, would leave the same field current: no work to do, or

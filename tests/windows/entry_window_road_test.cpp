@@ -71,10 +71,10 @@ std::string ReadText(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The example's methods of ENTRY, from their texts.
-std::vector<test_support::MethodText> EntryMethods() {
+// The example's methods of a window class (ENTRY, LINES), from their texts.
+std::vector<test_support::MethodText> ClassMethods(const char* className) {
     std::vector<test_support::MethodText> methods;
-    for (const auto& entry : fs::directory_iterator(ZERVA_EXAMPLES_DIR "/road/ENTRY")) {
+    for (const auto& entry : fs::directory_iterator(fs::path(ZERVA_EXAMPLES_DIR "/road") / className)) {
         std::string stem = entry.path().stem().string();
         size_t dash = stem.find('-');
         if (entry.path().extension() != ".txt" || dash == std::string::npos)
@@ -133,7 +133,7 @@ protected:
     // The road library of the start-up method and the example's ENTRY, made
     // the way the example's tool makes it.
     void MakeLibrary(const std::string& name, const std::string& start,
-                     const std::vector<test_support::MethodText>& more = {}) {
+                     const std::vector<test_support::MethodText>& more = {}, bool withLines = false) {
         ASSERT_EQ(StartDataManagement(), 0);
         ClassStore().SetConvertedContent(true);
         MethodWords::Get().Reload();
@@ -147,7 +147,11 @@ protected:
             std::string message;
             std::vector<test_support::MethodText> startup = {{0, "Start", start}};
             startup.insert(startup.end(), more.begin(), more.end());
-            EXPECT_EQ(test_support::BuildRoadLibrary(&library, startup, message, nullptr, EntryMethods()), 0)
+            EXPECT_EQ(test_support::BuildRoadLibrary(&library, startup, message, nullptr, ClassMethods("ENTRY"),
+                                                    nullptr,
+                                                    withLines ? ClassMethods("LINES")
+                                                              : std::vector<test_support::MethodText>{}),
+                      0)
                 << message;
             library.Close();
         }
@@ -202,15 +206,15 @@ protected:
             idled = true;
             DeliverSystemEvent(SystemEventIdle);
         }
-        ADD_FAILURE() << "the program never came to wait for the user";
+        ADD_FAILURE() << "the program never came to wait for the user ";
     }
 
-    // The open window of ENTRY; null when none is.
-    static WindowInstance* EntryWindow() {
+    // The open window of ENTRY (or of another class); null when none is.
+    static WindowInstance* EntryWindow(const char* className = test_support::RoadWindowClass) {
         Library* library = nullptr;
         while (OpenLibraries::Next(library)) {
             int32_t item = 0, type = 0;
-            if (library->FindItem(String255(test_support::RoadWindowClass), item, type, true, true))
+            if (library->FindItem(String255(className), item, type, true, true))
                 return FindOpenWindowOfClass(library, item);
         }
         return nullptr;
@@ -232,8 +236,10 @@ protected:
     // then the display's clock moved on by more than a double click takes,
     // so that the next click is one of its own (a second press at the same
     // place would otherwise come as a double click).
-    void Click(int16_t n) {
-        POINT at{test_support::RoadFieldMiddleX(n), test_support::RoadFieldMiddleY(n)};
+    void Click(int16_t n) { ClickAt(test_support::RoadFieldMiddleX(n), test_support::RoadFieldMiddleY(n)); }
+    // The same at a point of the window's client area.
+    void ClickAt(int x, int y) {
+        POINT at{x, y};
         ClientToScreen(m_window->m_nativeWindow->m_window, &at);
         InjectMouseMove(at.x, at.y);
         InjectMouseButton(MouseLeft, true, at.x, at.y);
@@ -507,6 +513,50 @@ TEST_F(WindowInstanceRoad, AChangePokedIntoNameShowsInItsFieldAfterTheNextIdle) 
     EXPECT_EQ(Value("ITEMS:NAME"), "Gadget");
     EXPECT_EQ(Shown(RoadFieldName), "Gadget");
     name.Clear();
+}
+
+// LINES over a few items: the window's first stop is a cell of its
+// repeating-row field, so the row field becomes the current field and holds
+// the focus, and the main loop comes to rest (a cell taken for the current
+// field itself would never become current, and the loop would try again
+// every round). A click on the amount cell of line 2 enters it, typing
+// changes it, and Tab takes the cell of line 3.
+TEST_F(WindowInstanceRoad, LinesOpenWithTheirRowFieldCurrentAndTheirCellsTakeTyping) {
+    using namespace test_support;
+    MakeLibrary("LINESROAD.zv7",
+                "Local variable I (Long integer)\r\nSet main file {ITEMS}\r\nCreate data file {" +
+                    (m_folder / "lines-data").string() +
+                    "}\r\nFor I from 1 to 5 step 1\r\nPrepare for insert\r\nCalculate ITEMS:ID as {I}\r\n"
+                    "Calculate ITEMS:NAME as {con('Item ';I)}\r\nCalculate ITEMS:AMOUNT as {I/4}\r\n"
+                    "Update files\r\nEnd for\r\nOpen window LINES\r\n",
+                {}, true);
+    ASSERT_FALSE(HasFailure());
+    Start("LINESROAD.zv7");
+    Settle();
+    ASSERT_FALSE(HasFailure());
+    m_window = EntryWindow(RoadLinesClass);
+    ASSERT_NE(m_window, nullptr);
+    ASSERT_NE(m_window->m_nativeWindow, nullptr);
+    EXPECT_EQ(m_window->Mode(), WindowModeEnterData);
+    VisualObject* rows = m_window->FindFieldByNumber(RoadLinesFieldRows);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(CurrentField(), rows);
+    EXPECT_EQ(FocusObject(), rows);
+
+    const RoadWindowObject& amount = RoadLinesObjects[RoadLinesFieldAmount - 1];
+    ClickAt(RoadLinesFieldLeft + amount.left + amount.width / 2,
+            RoadLinesFieldTop + RoadLinesHeadingEnd + RoadLinesRowHeight + RoadLinesRowHeight / 2);
+    EXPECT_EQ(Shown(RoadLinesFieldAmount), "0.50");
+    // The cell's text taken out from its end, and the new amount typed.
+    Key(VK_END, 0x4F);
+    for (int i = 0; i < 5; ++i)
+        Key(VK_BACK, 0x0E);
+    Type("7.5");
+    EXPECT_EQ(Shown(RoadLinesFieldAmount), "7.5");
+    Key(VK_TAB, 0x0F);
+    EXPECT_EQ(Shown(RoadLinesFieldAmount), "0.75");
+    EXPECT_EQ(CurrentField(), rows);
+    EXPECT_FALSE(HasFailure());
 }
 
 } // namespace
