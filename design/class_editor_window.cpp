@@ -2,6 +2,7 @@
 
 #include "core/memory/counted_string.h"
 #include "core/text/resource_text.h"
+#include "library/store/class_transfer.h"
 #include "library/store/item_handle.h"
 #include "library/store/library.h"
 #include "shell/native_windows/native_window.h"
@@ -48,14 +49,8 @@ void ClassEditorWindow::RevertToSnapshot() {
         return;
     ItemHandle handle;
     handle.Open(m_library, m_item, nullptr);
-    // The cache takes a copy; the snapshot stays for the next undo.
-    auto* copy = new MemoryBlock();
-    if (copy->CopyFrom(m_snapshot)) {
-        MemoryBlock* given = copy;
-        m_library->RestoreItemFromBlock(m_item, given);
-        copy = given;
-    }
-    delete copy;
+    // The snapshot stays for the next undo.
+    RestoreClassFromCopy(m_library, m_item, m_snapshot);
     handle.Close();
     Invalidate(true, false);
 }

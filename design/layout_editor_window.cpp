@@ -168,13 +168,7 @@ void LayoutEditorWindow::PaintContents(const ViewCursor& cursor, int32_t horizon
     {
         PortOnPaintContext onPaint(*this, clip);
         int16_t current = it.CurrentIndex();
-        it.SeekIndex(0);
-        while (it.Next()) {
-            Rect rect{};
-            it.GetRectangle(rect);
-            rect.Offset(origin.x, origin.y);
-            it.PaintObject(&m_port, rect, clip, false, false);
-        }
+        it.PaintAllObjects(&m_port, origin, clip);
         if (!m_hideMarks) {
             PenSpec pen{};
             pen.SetSolid(1);

@@ -5,9 +5,11 @@
 // tests/support/road_window_layout.h), the window class LINES when texts in
 // a folder LINES/ give its methods (tests/support/road_lines_layout.h), a
 // menu class NAME for each folder menus/NAME/ of texts (its method 0 the
-// construction method and title, each other one a line), and a report
-// class for each layout text "<name>.report" (its format is in
-// report_layout.h).
+// construction method and title, each other one a line), a report class
+// for each layout text "<name>.report" (its format is in report_layout.h),
+// and beside the library a query file "<name>.QRY" for each text
+// "<name>.query" (its format is in query_file.h; its report's template is
+// taken from the query templates library beside the resource library).
 //
 //   make_example_library <resource library> <folder> <library file> <text>...
 //
@@ -28,6 +30,7 @@
 #include "core/text/resource_text.h"
 #include "data/context/data_facade.h"
 #include "examples/example_tool_run.h"
+#include "examples/query_file.h"
 #include "examples/report_layout.h"
 #include "library/store/class_store.h"
 #include "library/store/library_file.h"
@@ -188,9 +191,14 @@ int main(int argc, char** argv) {
         std::vector<std::string> paths;
     };
     std::vector<MenuClassTexts> menus;
+    std::vector<std::string> queries;
     for (int i = 4; i < argc; ++i) {
         if (std::filesystem::path(argv[i]).extension() == ".report") {
             layouts.push_back(argv[i]);
+            continue;
+        }
+        if (std::filesystem::path(argv[i]).extension() == ".query") {
+            queries.push_back(argv[i]);
             continue;
         }
         test_support::MethodText method;
@@ -298,6 +306,19 @@ int main(int argc, char** argv) {
                 if (result == 0 && !CheckBlocks(library, ClassItem(library, menu.name), menu.methods, menu.paths))
                     result = 1;
             library.Close();
+        }
+        for (size_t q = 0; q < queries.size() && result == 0; ++q) {
+            int line = 0;
+            std::string message;
+            std::string templates = std::filesystem::path(argv[1]).parent_path().string();
+            if (WriteExampleQueryFile(queries[q], folder, templates.empty() ? "." : templates, line, message) !=
+                0) {
+                if (line > 0)
+                    TellTextMistake(queries[q], line, 0, message);
+                else
+                    std::fprintf(stderr, "%s: %s\n", queries[q].c_str(), message.c_str());
+                result = 1;
+            }
         }
         FreeCommandNameTables();
         CommandGroupList::Release();

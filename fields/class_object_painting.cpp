@@ -233,6 +233,16 @@ void PaintSectionMarker(ClassObjectIterator& it, DrawingPort& port, Rect rect, b
 
 } // namespace
 
+void ClassObjectIterator::PaintAllObjects(DrawingPort* port, Point origin, Rect clip) {
+    SeekIndex(0);
+    while (Next()) {
+        Rect rect{};
+        GetRectangle(rect);
+        rect.Offset(origin.x, origin.y);
+        PaintObject(port, rect, clip, false, false);
+    }
+}
+
 void ClassObjectIterator::PaintObject(DrawingPort* port, Rect objectRect, Rect clip, bool inside,
                                       bool showValues) {
     if (!HasObject())

@@ -619,22 +619,6 @@ void ComboControl::HandleEvent(PendingAction& action, ActionResult& result) {
                 return;
         }
         break;
-    case EventClickOnField:
-    case EventDoubleClickOnField:
-    case EventMnemonic:
-    case EventNcClickOnWindow:
-    case EventNcDoubleClickOnWindow:
-    case EventActivateWindow:
-    case EventClickInWindow:
-    case EventDoubleClickInWindow:
-    case EventClickNotEnterable:
-        if (m_dropped && PartAt(event->GetPoint()) == nullptr) {
-            FocusPart(m_entryPart, false);
-            m_eventPart = m_entryPart;
-            EndDropTracking();
-            SetDropped(false);
-        }
-        break;
     case EventFieldDisabled:
         if (m_dropped) {
             FocusPart(m_entryPart, false);
@@ -643,6 +627,13 @@ void ComboControl::HandleEvent(PendingAction& action, ActionResult& result) {
         }
         break;
     default:
+        if ((IsPressOrActivation(type) || type == EventClickNotEnterable) && m_dropped &&
+            PartAt(event->GetPoint()) == nullptr) {
+            FocusPart(m_entryPart, false);
+            m_eventPart = m_entryPart;
+            EndDropTracking();
+            SetDropped(false);
+        }
         break;
     }
     ContainerObject::HandleEvent(action, result);

@@ -333,19 +333,6 @@ void RepeatingRowField::HandleEvent(PendingAction& action, ActionResult& result)
     if (target != nullptr && target != this && target->m_parent != this)
         target = nullptr;
     switch (type) {
-    case EventClickOnField:
-    case EventDoubleClickOnField:
-    case EventMnemonic:
-    case EventNcClickOnWindow:
-    case EventNcDoubleClickOnWindow:
-    case EventActivateWindow:
-    case EventClickInWindow:
-    case EventDoubleClickInWindow:
-        // A click elsewhere: a dropped combo cell the click left closes.
-        if (type != EventMnemonic && type != EventActivateWindow)
-            m_lastClickPoint = event->GetPoint();
-        PopupChildAtPoint(m_lastClickPoint);
-        break;
     case EventRowsInvalidated:
         if (m_rowsPending)
             FlushPendingRows();
@@ -567,6 +554,13 @@ void RepeatingRowField::HandleEvent(PendingAction& action, ActionResult& result)
             event->SetSubType(FieldEventClick);
         break;
     default:
+        if (IsPressOrActivation(type)) {
+            // A click elsewhere: a dropped combo cell the click left closes.
+            if (type != EventMnemonic && type != EventActivateWindow)
+                m_lastClickPoint = event->GetPoint();
+            PopupChildAtPoint(m_lastClickPoint);
+            break;
+        }
         if (IsChildKeyEvent(type) && CellChild() != this) {
             PassToCell(m_cellChild, action, result);
             return;

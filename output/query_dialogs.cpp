@@ -7,6 +7,7 @@
 #include "core/host/program_state.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/counted_string.h"
+#include "core/memory/live_objects.h"
 #include "core/memory/memory_block.h"
 #include "core/memory/scoped_value.h"
 #include "core/text/resource_text.h"
@@ -177,7 +178,13 @@ int16_t ApplyQueryTemplate(const ClassLocator& templateClass, Library* templates
 // The template dialog
 
 QueryTemplateDialog::QueryTemplateDialog(Library* templates, VisualObject* window)
-    : BuiltInDialog(QueryTemplateDialogKind, nullptr), m_templates(templates), m_window(window) {}
+    : BuiltInDialog(QueryTemplateDialogKind, nullptr), m_templates(templates),
+      m_window(window != nullptr ? LiveObjectIdOf(window, LiveObjectKind::VisualObject) : 0) {}
+
+VisualObject* QueryTemplateDialog::Window() const {
+    return m_window != 0 ? static_cast<VisualObject*>(FindLiveObject(m_window, LiveObjectKind::VisualObject))
+                         : nullptr;
+}
 
 QueryTemplateDialog::~QueryTemplateDialog() {
     if (m_templates != nullptr) {
@@ -214,8 +221,8 @@ void QueryTemplateDialog::Prepare() {
         picture->SetDisabled(true);
         picture->Realise();
     }
-    QueryDocument* document =
-        m_window == nullptr ? nullptr : QueryWindows().documentOf(static_cast<void*>(m_window));
+    VisualObject* window = Window();
+    QueryDocument* document = window == nullptr ? nullptr : QueryWindows().documentOf(window);
     if (document == nullptr) {
         m_sql = 0;
         Button(FieldOwnData)->SetChecked(true);
@@ -254,8 +261,6 @@ void QueryTemplateDialog::Prepare() {
     }
     list->RefreshAll(false);
     Preview(1);
-    if (m_window != nullptr)
-        m_nativeWindow->SetOwner(m_window, false);
     m_nativeWindow->BringToFront(true);
 }
 
@@ -303,7 +308,7 @@ int16_t QueryTemplateDialog::ApplyOwnLayout(QueryDocument& document) {
             return error;
         ReadRecordSectionSize(it, settings, size);
     }
-    QueryDialogWindows().regenerate(m_window, QueryLayoutFresh);
+    QueryDialogWindows().regenerate(Window(), QueryLayoutFresh);
     {
         int16_t error = 0;
         ClassObjectIterator it(&document, report, true, &error);
@@ -315,13 +320,13 @@ int16_t QueryTemplateDialog::ApplyOwnLayout(QueryDocument& document) {
     }
     if (m_sql != 0)
         document.BindSession(true, ChosenSession());
-    QueryDialogWindows().changedAndRetitled(m_window);
+    QueryDialogWindows().changedAndRetitled(Window());
     return 0;
 }
 
 int16_t QueryTemplateDialog::ApplyTemplate(int32_t item) {
-    QueryDocument* document =
-        m_window == nullptr ? nullptr : QueryWindows().documentOf(static_cast<void*>(m_window));
+    VisualObject* window = Window();
+    QueryDocument* document = window == nullptr ? nullptr : QueryWindows().documentOf(window);
     bool fresh = document == nullptr;
     if (fresh) {
         int16_t error = 0;
@@ -332,7 +337,7 @@ int16_t QueryTemplateDialog::ApplyTemplate(int32_t item) {
         }
     }
     int16_t error = ApplyQueryTemplate(ClassLocator{m_templates, item}, m_templates, *document,
-                                       fresh ? nullptr : m_window, m_sql != 0, ChosenSession());
+                                       fresh ? nullptr : window, m_sql != 0, ChosenSession());
     if (!fresh)
         return error;
     if (error != 0) {
@@ -348,6 +353,9 @@ bool QueryTemplateDialog::Confirm() {
     // A message shown or a window made meanwhile takes the activation, which
     // must not close the dialog.
     ScopedValue<bool> confirming(m_confirming, true);
+    // The query window it was opened for has closed: nothing to apply to.
+    if (m_window != 0 && Window() == nullptr)
+        return true;
     ListFieldBase* list = List(FieldTemplateList);
     int32_t line = list->CurrentLine();
     if (line < 1 || line > list->LineCount()) {
@@ -361,7 +369,8 @@ bool QueryTemplateDialog::Confirm() {
     uint32_t value = list->GetLineValue(line);
     int16_t error = 0;
     if (value == OwnLayoutLineValue) {
-        QueryDocument* document = QueryWindows().documentOf(static_cast<void*>(m_window));
+        VisualObject* window = Window();
+        QueryDocument* document = window == nullptr ? nullptr : QueryWindows().documentOf(window);
         error = document == nullptr ? ErrorQueryLayoutTemplateMissing : ApplyOwnLayout(*document);
     } else {
         error = ApplyTemplate(static_cast<int32_t>(value));
@@ -514,8 +523,8 @@ void QueryPageSettingsDialog::Prepare() {
         title.SubstituteDollar(query);
         m_nativeWindow->SetTitle(title);
     }
-    if (m_owner != nullptr)
-        m_nativeWindow->SetOwner(m_owner, false);
+    // The dialog stays the owner of its own window, so that its fields get
+    // the clicks and keys; it goes with its document (BelongsToLibrary).
 }
 
 bool QueryPageSettingsDialog::TakeField(int32_t identifier) {

@@ -149,7 +149,10 @@ private:
     int16_t ApplyTemplate(int32_t item);
 
     Library* m_templates;
-    VisualObject* m_window;
+    // The query window, or null for a new query; held by its live-object
+    // id, so a window gone meanwhile reads as none.
+    VisualObject* Window() const;
+    uint32_t m_window;
     ItemAddress m_layout;
     int32_t m_previewed = 0;
     uint8_t m_sql = 0;

@@ -12,6 +12,7 @@
 #include "fields/text_button_control.h"
 #include "fields/text_edit_control.h"
 #include "library/manage/font_tables.h"
+#include "library/store/class_transfer.h"
 #include "library/store/item_handle.h"
 #include "library/store/library.h"
 #include "output/query_window.h"
@@ -153,14 +154,8 @@ void ClassSnapshot::Restore(Library* library, int32_t item) {
     ItemHandle handle;
     if (IsEmpty() || !OpenClass(library, item, handle))
         return;
-    // The cache takes a copy; the snapshot stays for the next restore.
-    auto* copy = new MemoryBlock();
-    if (copy->CopyFrom(m_content)) {
-        MemoryBlock* given = copy;
-        library->RestoreItemFromBlock(item, given);
-        copy = given;
-    }
-    delete copy;
+    // The snapshot stays for the next restore.
+    RestoreClassFromCopy(library, item, m_content);
     handle.Close();
 }
 
@@ -179,6 +174,13 @@ QueryDefinitionPanel::QueryDefinitionPanel(QueryDocument& document, int32_t quer
     ReplacePaneChild(*this, QueryPaneMainChild, lines);
     lines->m_fieldId = QueryPaneMainChild;
     Refresh();
+}
+
+void QueryDefinitionPanel::HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) {
+    int32_t kind = 0;
+    // No child of this pane goes to the next pane on a double click.
+    if (!HandlePaneEvent(*this, -1, source, action, result, kind))
+        QueryPane::HandleNavigation(source, action, result);
 }
 
 std::string QueryDefinitionPanel::LinesText(QueryDocument& document, const ItemAddress& queryClass) {
@@ -258,13 +260,7 @@ void QueryReportSurface::PaintContents(const ViewCursor&, int32_t, int32_t, Rect
     PortOnPaintContext onPaint(*this, clip);
     Point origin{static_cast<int16_t>(piece.left - m_innerRect.left + m_innerRect.left),
                  static_cast<int16_t>(piece.top - m_innerRect.top + m_innerRect.top)};
-    it.SeekIndex(0);
-    while (it.Next()) {
-        Rect rect{};
-        it.GetRectangle(rect);
-        rect.Offset(origin.x, origin.y);
-        it.PaintObject(&m_port, rect, clip, false, false);
-    }
+    it.PaintAllObjects(&m_port, origin, clip);
 }
 
 // ---- The layout pane ----

@@ -109,6 +109,9 @@ public:
 
     void TakeSnapshot() override;
     void RestoreSnapshot() override;
+    // A click on one of its text buttons runs the window's command, as in
+    // the other panes.
+    void HandleNavigation(VisualObject* source, PendingAction& action, ActionResult& result) override;
     // Lets go of the class (before a revert) and takes it up again.
     void ReleaseClass();
     void TakeUpClass(int32_t queryItem);

@@ -48,6 +48,11 @@ std::vector<QueryToolWindow*> QueryWindowsInOrder() {
     return windows;
 }
 
+// The query window of a window object as the layers below know it.
+QueryToolWindow* QueryWindowOfObject(void* object) {
+    return object != nullptr ? dynamic_cast<QueryToolWindow*>(static_cast<VisualObject*>(object)) : nullptr;
+}
+
 QueryToolWindow* FrontQueryWindow() {
     QueryToolWindow* window = nullptr;
     return FindNextQueryWindow(window) ? window : nullptr;
@@ -251,7 +256,7 @@ int16_t OpenSavedQueryFile(int32_t command, const CountedString& path, const Cou
     QueryDocument* document = QueryDocument::OpenSaved(file, error, shown, converted);
     if (error == ErrorQueryDocumentOpen) {
         CloseDocument(document);
-        if (auto* window = static_cast<QueryToolWindow*>(shown)) {
+        if (QueryToolWindow* window = QueryWindowOfObject(shown)) {
             window->BringForward();
             if (IsPrintCommand(command))
                 window->RunWindowCommand(
@@ -344,12 +349,16 @@ QueryToolPartServices& QueryToolParts() {
 
 void InstallQueryTool() {
     QueryWindowServices& windows = QueryWindows();
+    // Below the window layers a query window is known by its window object.
     windows.findNext = [](void* after) -> void* {
-        auto* window = static_cast<QueryToolWindow*>(after);
-        return FindNextQueryWindow(window) ? window : nullptr;
+        QueryToolWindow* window = QueryWindowOfObject(after);
+        if (after != nullptr && window == nullptr)
+            return nullptr;
+        return FindNextQueryWindow(window) ? QueryWindowObject(*window) : nullptr;
     };
-    windows.documentOf = [](void* window) -> QueryDocument* {
-        return window != nullptr ? &static_cast<QueryToolWindow*>(window)->Document() : nullptr;
+    windows.documentOf = [](void* object) -> QueryDocument* {
+        QueryToolWindow* window = QueryWindowOfObject(object);
+        return window != nullptr ? &window->Document() : nullptr;
     };
     SetCloseQueryHandler([](VisualObject* owner, bool otherOwners) -> int16_t {
         bool closed = otherOwners ? CloseQueryWindows(nullptr, owner) : CloseQueryWindows(owner, nullptr);
@@ -382,8 +391,8 @@ void InstallQueryTool() {
     dialogs.open = [](QueryDocument* document, bool changed) {
         return QueryToolParts().makeQueryWindow(document, changed);
     };
-    dialogs.bringForward = [](void* window) {
-        if (window != nullptr)
-            static_cast<QueryToolWindow*>(window)->BringForward();
+    dialogs.bringForward = [](void* object) {
+        if (QueryToolWindow* window = QueryWindowOfObject(object))
+            window->BringForward();
     };
 }

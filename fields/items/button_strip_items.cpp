@@ -398,7 +398,8 @@ public:
     NotationItem* FindByNumber(int32_t b, NotationCallRecord&) override {
         return b > 0 ? Member(b) : nullptr;
     }
-    NotationItem* First(NotationCallRecord&) override { return Member(1); }
+    // A strip without buttons has no first one: its buttons count as none.
+    NotationItem* First(NotationCallRecord&) override { return m_access.Exists(1) ? Member(1) : nullptr; }
     NotationItem* Next(NotationItem* member, NotationCallRecord&) override {
         const int32_t k = static_cast<ButtonStripButtonItem*>(member)->Button();
         return k >= 0 && k < m_access.Count() ? Member(k + 1) : nullptr;

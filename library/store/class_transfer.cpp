@@ -561,6 +561,16 @@ bool FormatClassListLine(const ClassLocator& locator, const ClassListColumns& co
     return year != 1900;
 }
 
+void RestoreClassFromCopy(Library* library, int32_t item, const MemoryBlock& content) {
+    auto* copy = new MemoryBlock();
+    if (copy->CopyFrom(content)) {
+        MemoryBlock* given = copy;
+        library->RestoreItemFromBlock(item, given);
+        copy = given;
+    }
+    delete copy; // the content it replaced, or the copy not taken
+}
+
 void FlushClassEditor(Library* library, int32_t item) {
     ClassManagementServices& services = ClassManagement().services;
     if (!services.openDesignWindows.Installed() || services.openDesignWindows(library, item) == 0)

@@ -104,3 +104,8 @@ bool FormatClassListLine(const ClassLocator& locator, const ClassListColumns& co
 // its edits back to the class, before the class is read. Without class
 // editors no design window is ever open and nothing is asked.
 void FlushClassEditor(Library* library, int32_t item);
+
+// Puts a copy of the content back as the loaded class's (the cache takes
+// the copy); the content stays the caller's, for a later restore. Nothing
+// changes when the copy cannot be made.
+void RestoreClassFromCopy(Library* library, int32_t item, const MemoryBlock& content);

@@ -383,6 +383,10 @@ public:
     // is set (its container paints it); with show values (run-time
     // windows) a text object shows its evaluated text, else its source.
     void PaintObject(DrawingPort* port, Rect objectRect, Rect clip, bool inside, bool showValues);
+    // Paints every object from the first as PaintObject does (not inside,
+    // source texts), each at its rectangle moved by origin; leaves the
+    // iterator past the last.
+    void PaintAllObjects(DrawingPort* port, Point origin, Rect clip);
     // The background shapes (types 17 and 20 to 24); scale multiplies pen
     // sizes and frame offsets (1 on the screen).
     void PaintShape(DrawingPort& port, Library* library, Rect objectRect, Rect clip, int16_t scale,

@@ -112,6 +112,12 @@ constexpr int32_t EventDirectSubType = 86;
 // The repeating-row field's sub type of a click on the field that is already
 // current.
 constexpr int32_t EventRowFieldClick = 88;
+// A press on a field or its mnemonic, a press on a window's frame or
+// inside it, or a window's activation: the events after which a dropped
+// part a press left closes.
+constexpr bool IsPressOrActivation(int32_t type) {
+    return type >= EventClickOnField && type <= EventDoubleClickInWindow;
+}
 // Field event details.
 constexpr int32_t FieldEventClick = 2;
 constexpr int32_t FieldEventDoubleClick = 4;

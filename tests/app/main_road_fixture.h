@@ -119,18 +119,24 @@ protected:
     // road's by default: method 0 runs the figures method and quits), in
     // place of the example's, which then opens a window; null keeps the
     // example's. An extra text takes the place of the example's text of
-    // its path, or is added.
+    // its path, or is added. With queries the example's query files are
+    // made beside it, from the query templates library the build puts
+    // beside the program (copied beside the test's program).
     Outcome MakeLibrary(const std::string& name, const char* start = RoadStartText,
-                        const std::vector<ExtraText>& extra = {}) {
+                        const std::vector<ExtraText>& extra = {}, bool queries = false) {
         std::vector<std::string> command{ZERVA_EXAMPLE_TOOL, (m_root / "bin/zervares.so").string(),
                                          Work().string(), name};
+        if (queries)
+            fs::copy_file(ZERVA_BIN_DIR "/QTEMPL.zv7", m_root / "bin/QTEMPL.zv7",
+                          fs::copy_options::overwrite_existing);
         const fs::path examples(ZERVA_EXAMPLES_DIR "/road");
         auto replaced = [&](const fs::path& path) {
             return std::any_of(extra.begin(), extra.end(),
                                [&](const ExtraText& text) { return examples / text.path == path; });
         };
         for (const auto& entry : fs::recursive_directory_iterator(examples))
-            if ((entry.path().extension() == ".txt" || entry.path().extension() == ".report") &&
+            if ((entry.path().extension() == ".txt" || entry.path().extension() == ".report" ||
+                 (queries && entry.path().extension() == ".query")) &&
                 !(start != nullptr && entry.path() == examples / "0-Start.txt") && !replaced(entry.path()))
                 command.push_back(entry.path().string());
         if (start != nullptr) {

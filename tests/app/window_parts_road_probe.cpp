@@ -14,8 +14,8 @@
 //   4. the pointer on the window's Find button: the help pane shows the
 //      help line of its method (window_parts_help.png);
 //   5. the menu bar's title Road pressed, the pointer down to its line
-//      Mark and let go: the line's method writes the count pane
-//      (window_parts_marked.png);
+//      Mark and let go: the line's method writes the empty third pane,
+//      the count pane keeps its count (window_parts_marked.png);
 //   6. Cancel closes the window, and the main window is asked to close as
 //      the desktop asks: the program ends with exit code 0.
 //
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     if (!expect("window_parts_help.png", 10))
         return stop("on the Find button: " + why);
 
-    // 5. The menu class's line writes the count pane.
+    // 5. The menu class's line writes the third pane.
     driver.Click(RoadTitle, 1, false);
     Pause(500);
     driver.MoveTo(MarkLine);

@@ -6,8 +6,8 @@
 // text) and the built-in Edit menu; the toolbar TOOLS at the top, whose
 // button Find runs ENTRY's find method and whose second button a built-in
 // command; and a button strip of three panes: the help pane, the pane its
-// method 0 sets to the count of items (Mark writes over it), and an empty
-// one. The
+// method 0 sets to the count of items, and one left empty until Mark
+// writes it. The
 // real program is started on it on a private Xvfb server and driven by the
 // window parts road's probe (window_parts_road_probe.cpp tells the steps).
 // The program ends with exit code 0 and nothing on standard error within
@@ -186,7 +186,7 @@ TEST_F(WindowPartsRoad, UnderXvfb) {
                         {"ENTRY/6-Find.txt", HelpedFind},
                         {"menus/ROADMENU/0-Road.txt", "Calculate #S1 as {''}\r\n"},
                         {"menus/ROADMENU/1-Mark.txt",
-                         "Calculate $iwindows:ENTRY:$buttonstrip:$panes:2:$valuetext as {'Marked'}\r\n"}});
+                         "Calculate $iwindows:ENTRY:$buttonstrip:$panes:3:$valuetext as {'Marked'}\r\n"}});
     ASSERT_EQ(made.exitCode, 0) << made.errors;
     ASSERT_TRUE(GiveEntryItsParts(name));
 

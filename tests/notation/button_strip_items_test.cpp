@@ -289,4 +289,25 @@ TEST_F(ButtonStripItemsTest, AWindowGetsItsFirstStripAndAClosedOneRefuses) {
     EXPECT_EQ(Integer(strip, StripShown), 0);
 }
 
+// A strip without buttons has no first button, whether the strip is a
+// class's or an open window's.
+TEST_F(ButtonStripItemsTest, AStripWithoutButtonsHasNoFirstButton) {
+    constexpr int16_t MemberFirstCode = 42;
+    const int32_t classItem = WindowClass("Empty", false);
+    WindowInstance* window = Open(WindowClass("Bare", false));
+    NotationItem* windowStrip = WindowStrip(window);
+    ASSERT_EQ(Assign(windowStrip, StripShown, 1), 1);
+    ASSERT_NE(window->m_stripPart, nullptr);
+    const struct {
+        const char* name;
+        NotationItem* strip;
+    } cases[] = {{"a class's strip", ClassStrip(classItem)}, {"a window's strip", windowStrip}};
+    for (const auto& c : cases) {
+        ASSERT_NE(c.strip, nullptr) << c.name;
+        EXPECT_EQ(Member(c.strip, GroupButtons, MemberFirstCode, {}), nullptr) << c.name;
+        ASSERT_NE(AddButton(c.strip), nullptr) << c.name;
+        EXPECT_NE(Member(c.strip, GroupButtons, MemberFirstCode, {}), nullptr) << c.name;
+    }
+}
+
 } // namespace

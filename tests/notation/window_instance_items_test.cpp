@@ -32,6 +32,7 @@
 #include "tests/support/road_library.h"
 #include "tests/support/window_class_builder.h"
 #include "tests/windows/window_run_fixture.h"
+#include "windows/button_strip_part.h"
 #include "windows/class_properties.h"
 #include "windows/window_instance.h"
 
@@ -84,6 +85,19 @@ protected:
         auto* window = new WindowInstance(m_library, item, true, nullptr);
         m_windows.push_back(window);
         m_display.Pump();
+        return window;
+    }
+    // A window class Orders of one field, open, with the calling method
+    // its own.
+    WindowInstance* OpenOrdersWithOneField() {
+        const int32_t item = Create(m_library, "Orders", ClassTypeWindow);
+        {
+            test_support::WindowClassBuilder builder(m_library, item);
+            builder.Add(0, 10, 10, 140, 20);
+            builder.Iterator().Save(true);
+        }
+        WindowInstance* window = Open(item);
+        m_caller.SetFromLibraryItem(m_library, item);
         return window;
     }
     void Ask(NotationItem* item, int16_t p, int16_t c, std::initializer_list<ValueCell*> arguments,
@@ -403,14 +417,7 @@ TEST_F(WindowInstanceItemsTest, AWindowTakesAToolbarAndAMenuBarAndGrowsByThem) {
 // A method of the window turns on its menu bar and its button strip by the
 // names of their properties, and reads them back the same way.
 TEST_F(WindowInstanceItemsTest, AMethodTurnsOnItsWindowsMenuBarAndStripByName) {
-    const int32_t item = Create(m_library, "Orders", ClassTypeWindow);
-    {
-        test_support::WindowClassBuilder builder(m_library, item);
-        builder.Add(0, 10, 10, 140, 20);
-        builder.Iterator().Save(true);
-    }
-    WindowInstance* window = Open(item);
-    m_caller.SetFromLibraryItem(m_library, item);
+    WindowInstance* window = OpenOrdersWithOneField();
     EXPECT_EQ(EvaluateInteger("$cwind.$hasmenubar"), 0);
     EXPECT_TRUE(AssignInteger("$cwind.$hasmenubar", 1));
     m_display.Pump();
@@ -421,6 +428,19 @@ TEST_F(WindowInstanceItemsTest, AMethodTurnsOnItsWindowsMenuBarAndStripByName) {
     m_display.Pump();
     EXPECT_NE(window->m_stripPart, nullptr);
     EXPECT_EQ(EvaluateInteger("$cwind.$buttonstrip.$stripshown"), 1);
+}
+
+// The panes of a strip shown without any are counted as none, and a pane
+// added is counted.
+TEST_F(WindowInstanceItemsTest, AStripShownWithoutPanesCountsNoneUntilOneIsAdded) {
+    WindowInstance* window = OpenOrdersWithOneField();
+    ASSERT_TRUE(AssignInteger("$cwind.$buttonstrip.$stripshown", 1));
+    m_display.Pump();
+    ASSERT_NE(window->m_stripPart, nullptr);
+    EXPECT_EQ(EvaluateInteger("$cwind.$buttonstrip.$panes.$count"), 0);
+    EvaluateInteger("$cwind.$buttonstrip.$panes.$add()");
+    EXPECT_EQ(static_cast<ButtonStripPart*>(window->m_stripPart)->PaneCount(), 1);
+    EXPECT_EQ(EvaluateInteger("$cwind.$buttonstrip.$panes.$count"), 1);
 }
 
 TEST_F(WindowInstanceItemsTest, AFieldIsReplacedByACopyAndItsValueBelongsToTheLiveField) {

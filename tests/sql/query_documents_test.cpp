@@ -31,6 +31,7 @@
 #include "sql/query_document.h"
 #include "tests/library/library_fixture.h"
 #include "tests/sql/first_library.h"
+#include "tests/sql/saved_query_file.h"
 #include "tests/support/road_library.h"
 
 namespace {
@@ -223,13 +224,10 @@ protected:
         EXPECT_EQ(error, 0);
         return document;
     }
+    // Saves a document into the file of the test's folder, which binds the
+    // document to it.
     int16_t SaveAs(QueryDocument& document, const char* name) {
-        String255 folder = Folder();
-        DiskFile file;
-        int16_t error = file.Create(String255(name), &folder, true);
-        if (error != 0)
-            return error;
-        return document.SaveInto(file);
+        return sql_tests::SaveQueryAs(document, Folder(), name);
     }
     // The documents' temporary files (each with the side files of its
     // data file while it is open); once no document is open, every file.

@@ -35,6 +35,7 @@
 #include "sql/query_document.h"
 #include "tests/library/library_fixture.h"
 #include "tests/sql/first_library.h"
+#include "tests/sql/saved_query_file.h"
 #include "tests/support/command_state_source.h"
 #include "tests/support/field_records_fixture.h"
 #include "tests/support/road_library.h"
@@ -245,14 +246,7 @@ protected:
     // Saves a document into the file of the test's folder, which binds the
     // document to it.
     int16_t SaveAs(QueryDocument& document, const char* name) {
-        String255 folder = Folder();
-        DiskFile file;
-        int16_t error = file.Create(String255(name), &folder, true);
-        if (error != 0)
-            return error;
-        error = document.SaveInto(file);
-        file.Close();
-        return error;
+        return sql_tests::SaveQueryAs(document, Folder(), name);
     }
 
     static constexpr uint16_t DocumentKind = KindSystemMenu | KindSizingFrame | KindMaximizeBox;

@@ -52,7 +52,10 @@ TEST_F(QueryToolWiringTest, TheToolFindsTheWindowAndPassesItTheMenusCommands) {
     QueryWindow* window = OpenWindow();
     ASSERT_EQ(Listed(), std::vector<QueryToolWindow*>{window});
     EXPECT_TRUE(IsFrontWindowQueryWindow());
-    EXPECT_EQ(QueryWindows().documentOf(static_cast<QueryToolWindow*>(window)), &window->Document());
+    // Below the window layers a window is known by its window object.
+    EXPECT_EQ(QueryWindows().findNext(nullptr), static_cast<VisualObject*>(window));
+    EXPECT_EQ(QueryWindows().findNext(static_cast<VisualObject*>(window)), nullptr);
+    EXPECT_EQ(QueryWindows().documentOf(static_cast<VisualObject*>(window)), &window->Document());
     // The save command of the query menu goes to the front window, which
     // saves its untitled document through the save-as dialog.
     EXPECT_EQ(QueryMenuCommand(QueryCommandSave), 1);
@@ -80,7 +83,7 @@ TEST_F(QueryToolWiringTest, ANewDocumentGetsAWindowInFrontOfTheOthers) {
     EXPECT_EQ(&m_second->Document(), document);
     EXPECT_EQ(m_second->CurrentPane(), 1);
     // Bringing the first forward puts it before the new one.
-    QueryDialogWindows().bringForward(static_cast<QueryToolWindow*>(window));
+    QueryDialogWindows().bringForward(static_cast<VisualObject*>(window));
     EXPECT_EQ(Listed()[0], static_cast<QueryToolWindow*>(window));
 }
 

@@ -216,6 +216,7 @@ TEST_F(CommandActions, TheDebuggerLineSwitchesTheDebuggerAndItsMenuFollows) {
         wanted = on;
     };
     DebuggerServices().wanted = [] { return wanted; };
+    const bool wasOnBar = IsMenuOnBar(104);
     // The menu off the bar, then on it, each with the debugger off and
     // then chosen three times.
     for (bool startOnBar : {false, true}) {
@@ -240,6 +241,13 @@ TEST_F(CommandActions, TheDebuggerLineSwitchesTheDebuggerAndItsMenuFollows) {
     Run(45);
     Run(45);
     EXPECT_TRUE(told.empty());
+    // The menu bar as the test found it, for the tests after it.
+    MenuRef menu;
+    if (wasOnBar && menu.OpenBuiltIn(104))
+        menu.PlaceOnMenuBar(104);
+    else if (!wasOnBar && menu.Find(104))
+        menu.PlaceOnMenuBar(0);
+    menu.Release();
 }
 
 TEST(CommandStates, WithoutALibraryTheRowsGreyHideAndCheckAsTheirRulesSay) {

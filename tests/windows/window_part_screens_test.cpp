@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/host/action_queue.h"
 #include "core/host/program_menus.h"
@@ -57,7 +58,17 @@
 
 namespace {
 
-class WindowPartsClassTest : public WindowClassPartsTest {};
+class WindowPartsClassTest : public WindowClassPartsTest {
+protected:
+    // Puts the class's windows at 20,20 to 420,260 under a menu bar of the
+    // lines; the caller saves the class.
+    void SetMenuBarClass(const std::vector<std::string>& lines) {
+        ClassObjectIterator& it = *m_iterator;
+        ClassDefinition::SetWindowRect(it, 20 | (20u << 16), 420 | (260u << 16));
+        SetClassOption19Bit1(it, true);
+        SetMenuLines(lines);
+    }
+};
 
 // Every icon a 10 x 10 picture: a dark frame around a light square.
 class FramedSquareIcons : public IconStore {
@@ -312,11 +323,8 @@ TEST_F(WindowPartsClassTest, TheClassMenusFillTheBarAndAMenuClassIsConstructedOn
 // menu up; the line chosen with the keys comes back for the window as the
 // event that carries a menu line, and no title stays open.
 TEST_F(WindowPartsClassTest, AClickOnTheWindowsMenuBarOpensTheTitleAndTheChosenLineReachesTheWindow) {
-    ClassObjectIterator& it = *m_iterator;
-    ClassDefinition::SetWindowRect(it, 20 | (20u << 16), 420 | (260u << 16));
-    SetClassOption19Bit1(it, true);
-    ASSERT_NO_FATAL_FAILURE(SetMenuLines({"*102", "*104"}));
-    it.Save(true);
+    ASSERT_NO_FATAL_FAILURE(SetMenuBarClass({"*102", "*104"}));
+    m_iterator->Save(true);
     m_iterator.reset();
     platform::POINT before{};
     platform::GetCursorPos(&before);
@@ -475,10 +483,8 @@ TEST_F(WindowWithPartsTest, WithTheHelpBarHiddenTheHelpPaneStillHearsOfTheObject
 // the window's own (its tracking offers it to the bar), not the field's; a
 // press on the window's background stays the current field's.
 TEST_F(WindowPartsClassTest, APressOnTheMenuBarIsTheWindowsOwnWhileAFieldIsCurrent) {
+    ASSERT_NO_FATAL_FAILURE(SetMenuBarClass({"*102"}));
     ClassObjectIterator& it = *m_iterator;
-    ClassDefinition::SetWindowRect(it, 20 | (20u << 16), 420 | (260u << 16));
-    SetClassOption19Bit1(it, true);
-    ASSERT_NO_FATAL_FAILURE(SetMenuLines({"*102"}));
     ASSERT_EQ(it.InsertObject(0, true, 60, 10, 20, 140, true), 0);
     it.Save(true);
     m_iterator.reset();
@@ -516,11 +522,8 @@ TEST_F(WindowPartsClassTest, APressOnTheMenuBarIsTheWindowsOwnWhileAFieldIsCurre
 // menus makes the bar the key's target, and the key gives that line's
 // command; a disabled title's lines, and a key no line has, give nothing.
 TEST_F(WindowPartsClassTest, AShortcutWithoutAltRunsTheLineOfATitlesMenu) {
-    ClassObjectIterator& it = *m_iterator;
-    ClassDefinition::SetWindowRect(it, 20 | (20u << 16), 420 | (260u << 16));
-    SetClassOption19Bit1(it, true);
-    ASSERT_NO_FATAL_FAILURE(SetMenuLines({"*102", "*104"}));
-    it.Save(true);
+    ASSERT_NO_FATAL_FAILURE(SetMenuBarClass({"*102", "*104"}));
+    m_iterator->Save(true);
     m_iterator.reset();
     SetCommandStateSource(AllAvailable);
     auto* window = new WindowInstance(m_library, m_class, true, nullptr);
