@@ -29,6 +29,7 @@
 #include "library/store/library_file.h"
 #include "output/channel_file_dialogs.h"
 #include "output/channels.h"
+#include "output/query_tool.h"
 #include "output/setup_dialogs.h"
 #include "shell/native_windows/class_objects.h"
 #include "shell/native_windows/current_objects.h"
@@ -346,7 +347,7 @@ int16_t QueryTemplateDialog::ApplyTemplate(int32_t item) {
         return error;
     }
     // The window takes the document; an error leaves neither.
-    return QueryDialogWindows().open(document, false);
+    return QueryToolParts().makeQueryWindow(document, false);
 }
 
 bool QueryTemplateDialog::Confirm() {
@@ -804,7 +805,7 @@ void RunChosenQuery(intptr_t handle, bool ask) {
 
 void OpenChosenQueryWindow(intptr_t handle) {
     int16_t error =
-        QueryDialogWindows().open(reinterpret_cast<QueryDocument*>(handle), ChosenFile().converted);
+        QueryToolParts().makeQueryWindow(reinterpret_cast<QueryDocument*>(handle), ChosenFile().converted);
     if (error >= 100)
         ShowOkMessage(error, nullptr);
 }

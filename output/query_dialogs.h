@@ -94,11 +94,9 @@ constexpr int32_t FieldOutputOptions = 10;
 // The notice that hands the waiting run on.
 constexpr int16_t NotifyDestinationChosen = 22;
 
-// What the dialogs ask of the query windows.
+// What the dialogs ask of the query windows (a new window is made through
+// the query tool's QueryToolParts().makeQueryWindow).
 struct QueryDialogWindowServices {
-    // Makes a query window on the document, which the window then owns; on
-    // an error the window and the document are gone. 0 or the error.
-    Service<int16_t(QueryDocument* document, bool changed)> open{"QueryDialogWindows()", "open"};
     // Regenerates the window's result report in the mode: the result.
     Service<int16_t(VisualObject* window, int32_t mode)> regenerate{"QueryDialogWindows()", "regenerate"};
     // Puts the window's classes back from its snapshots.

@@ -388,9 +388,6 @@ void InstallQueryTool() {
     };
     // What the dialogs ask of a query window.
     QueryDialogWindowServices& dialogs = QueryDialogWindows();
-    dialogs.open = [](QueryDocument* document, bool changed) {
-        return QueryToolParts().makeQueryWindow(document, changed);
-    };
     dialogs.bringForward = [](void* object) {
         if (QueryToolWindow* window = QueryWindowOfObject(object))
             window->BringForward();

@@ -30,6 +30,7 @@
 #include "library/store/library_file.h"
 #include "output/channels.h"
 #include "output/query_dialogs.h"
+#include "output/query_tool.h"
 #include "output/setup_dialogs.h"
 #include "platform/base/files.h"
 #include "platform/gui/file_dialogs.h"
@@ -102,7 +103,7 @@ protected:
             return false;
         };
         QueryDialogWindowServices& windows = QueryDialogWindows();
-        windows.open = [](QueryDocument* document, bool changed) -> int16_t {
+        QueryToolParts().makeQueryWindow = [](QueryDocument* document, bool changed) -> int16_t {
             Calls().opened.push_back(document);
             Calls().openedChanged.push_back(changed);
             return 0;
@@ -149,6 +150,7 @@ protected:
         m_documents.clear();
         Calls() = WindowCalls{};
         QueryDialogWindows() = QueryDialogWindowServices{};
+        QueryToolParts().makeQueryWindow = nullptr;
         QueryWindows() = QueryWindowServices{};
         InstallQueryDocumentServices();
         UserDialogs().messageBox = m_savedBox;

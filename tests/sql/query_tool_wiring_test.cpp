@@ -72,8 +72,7 @@ TEST_F(QueryToolWiringTest, ANewDocumentGetsAWindowInFrontOfTheOthers) {
     int16_t error = 0;
     auto* document = new QueryDocument(error);
     ASSERT_EQ(error, 0);
-    // Through the dialogs' way in, which goes through the tool.
-    ASSERT_EQ(QueryDialogWindows().open(document, false), 0);
+    ASSERT_EQ(QueryToolParts().makeQueryWindow(document, false), 0);
     Pump();
     std::vector<QueryToolWindow*> listed = Listed();
     ASSERT_EQ(listed.size(), 2u);
