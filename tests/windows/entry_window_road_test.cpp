@@ -14,7 +14,9 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "core/host/action_queue.h"
@@ -39,6 +41,7 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_placement.h"
+#include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "shell/app/application_record.h"
 #include "shell/app/keyboard_connection.h"
@@ -160,12 +163,13 @@ protected:
         StopDataManagement();
     }
 
-    // Starts the application with the library on its command line.
-    void Start(const std::string& name) {
+    // Starts the application with the library on its command line, its
+    // main window shown as the show command says.
+    void Start(const std::string& name, int showCommand = SW_SHOWNORMAL) {
         m_commandLine = (m_folder / name).string();
         m_record = std::make_unique<ApplicationRecord>(&m_status);
         m_record->m_resourceLibrary = LoadLibrary(ZERVA_BIN_DIR "/zervares.so");
-        StartArguments arguments{&programInstance, nullptr, m_commandLine.c_str(), 1};
+        StartArguments arguments{&programInstance, nullptr, m_commandLine.c_str(), showCommand};
         ASSERT_EQ(m_record->Start(arguments), 0);
         // What the program does next, before its main loop begins.
         SetMainLoopWindow(m_record->m_mainWindow);
@@ -276,10 +280,14 @@ protected:
     }
     // The value of the file field, as text.
     std::string Value(const char* name) const {
+        return Value(name, m_window->ClassLibrary(), m_window->ClassItem());
+    }
+    // The same as a method of the class item of the library sees it.
+    static std::string Value(const char* name, Library* library, int32_t item) {
         VariableReference reference;
         reference.Init();
         ItemAddress scope;
-        scope.SetFromLibraryItem(m_window->ClassLibrary(), m_window->ClassItem());
+        scope.SetFromLibraryItem(library, item);
         EXPECT_TRUE(FindFieldByName(reference, scope, String255(name), false)) << name;
         FullValueCell cell;
         GetVariableValue(reference, TypeCharacter, 0, cell, false);
@@ -515,25 +523,43 @@ TEST_F(WindowInstanceRoad, AChangePokedIntoNameShowsInItsFieldAfterTheNextIdle) 
     name.Clear();
 }
 
-// LINES over a few items: the window's first stop is a cell of its
-// repeating-row field, so the row field becomes the current field and holds
-// the focus, and the main loop comes to rest (a cell taken for the current
-// field itself would never become current, and the loop would try again
-// every round). A click on the amount cell of line 2 enters it, typing
-// changes it, and Tab takes the cell of line 3.
-TEST_F(WindowInstanceRoad, LinesOpenWithTheirRowFieldCurrentAndTheirCellsTakeTyping) {
+// LINES over a few items, opened by the start method or, as the example
+// opens it, by ENTRY's button Lines while ENTRY waits in enter data. The
+// window's first stop is a cell of its repeating-row field, so the row
+// field becomes the current field and holds the focus, and the main loop
+// comes to rest (a cell taken for the current field itself would never
+// become current, and the loop would try again every round). A click on
+// the amount cell of line 2 enters it, typing changes it, and Tab takes the
+// cell of line 3. OK, which takes the focus from the cell as it is pressed,
+// ends LINES' own enter data: the method writes the changed amount back and
+// closes the window, and ENTRY waits on for its item, nothing stored.
+class LinesRoad : public WindowInstanceRoad, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LinesRoad, RowFieldCurrentCellsTakeTypingAndOkWritesBack) {
     using namespace test_support;
+    const bool fromEntry = GetParam();
     MakeLibrary("LINESROAD.zv7",
                 "Local variable I (Long integer)\r\nSet main file {ITEMS}\r\nCreate data file {" +
                     (m_folder / "lines-data").string() +
                     "}\r\nFor I from 1 to 5 step 1\r\nPrepare for insert\r\nCalculate ITEMS:ID as {I}\r\n"
                     "Calculate ITEMS:NAME as {con('Item ';I)}\r\nCalculate ITEMS:AMOUNT as {I/4}\r\n"
-                    "Update files\r\nEnd for\r\nOpen window LINES\r\n",
-                {}, true);
+                    "Update files\r\nEnd for\r\nOpen window " +
+                    (fromEntry ? RoadWindowClass : RoadLinesClass) + "\r\n",
+                {{1, "Second", "Find by index on ITEMS:ID {2}\r\n"},
+                 {2, "Third", "Find by index on ITEMS:ID {3}\r\n"},
+                 {3, "First", "Find first on ITEMS:ID\r\n"}},
+                true);
     ASSERT_FALSE(HasFailure());
-    Start("LINESROAD.zv7");
+    // Maximized, so that the main window shows the whole of LINES.
+    Start("LINESROAD.zv7", SW_SHOWMAXIMIZED);
     Settle();
     ASSERT_FALSE(HasFailure());
+    WindowInstance* entry = nullptr;
+    if (fromEntry) {
+        entry = m_window = EntryWindow();
+        ASSERT_NE(m_window, nullptr);
+        Click(RoadFieldLines);
+    }
     m_window = EntryWindow(RoadLinesClass);
     ASSERT_NE(m_window, nullptr);
     ASSERT_NE(m_window->m_nativeWindow, nullptr);
@@ -556,7 +582,36 @@ TEST_F(WindowInstanceRoad, LinesOpenWithTheirRowFieldCurrentAndTheirCellsTakeTyp
     Key(VK_TAB, 0x0F);
     EXPECT_EQ(Shown(RoadLinesFieldAmount), "0.75");
     EXPECT_EQ(CurrentField(), rows);
-    EXPECT_FALSE(HasFailure());
+
+    Library* library = m_window->ClassLibrary();
+    const RoadWindowObject& ok = RoadLinesObjects[RoadLinesFieldOk - 1];
+    ClickAt(ok.left + ok.width / 2, ok.top + ok.height / 2);
+    EXPECT_EQ(EntryWindow(RoadLinesClass), nullptr);
+    if (fromEntry) {
+        EXPECT_EQ(EntryWindow(), entry);
+        m_window = entry;
+        EXPECT_EQ(m_window->Mode(), WindowModeEnterData);
+        EXPECT_EQ(Shown(RoadFieldId), "");
+    }
+    String255 startName;
+    LoadResourceText(test_support::TextStartupClassName, startName);
+    int32_t item = 0, type = 0;
+    ASSERT_TRUE(library->FindItem(startName, item, type, true, true));
+    // Items 2 and 3 found: only the typed amount changed; and the first
+    // item is still item 1 (no empty item was stored).
+    for (const auto& [method, name, stored] :
+         {std::tuple{1, "ITEMS:AMOUNT", "7.50"}, std::tuple{2, "ITEMS:AMOUNT", "0.75"},
+          std::tuple{3, "ITEMS:ID", "1"}}) {
+        main_loop_state::State().methods->Push(
+            std::make_unique<ExecutionContext>(library, item, static_cast<int16_t>(method)));
+        Settle();
+        EXPECT_EQ(Value(name, library, item), stored) << method;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(OpenedBy, LinesRoad, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "EntrysButton" : "TheStartMethod";
+                         });
 
 } // namespace
