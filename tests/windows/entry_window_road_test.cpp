@@ -588,10 +588,14 @@ TEST_P(LinesRoad, RowFieldCurrentCellsTakeTypingAndOkWritesBack) {
     ClickAt(ok.left + ok.width / 2, ok.top + ok.height / 2);
     EXPECT_EQ(EntryWindow(RoadLinesClass), nullptr);
     if (fromEntry) {
-        EXPECT_EQ(EntryWindow(), entry);
+        // ENTRY is in front again with its button Lines current, and its
+        // enter data waits on; Cancel ends it and closes the window.
+        ASSERT_EQ(EntryWindow(), entry);
+        EXPECT_EQ(CurrentField(), entry->FindFieldByNumber(RoadFieldLines));
+        EXPECT_EQ(entry->Mode(), WindowModeEnterData);
         m_window = entry;
-        EXPECT_EQ(m_window->Mode(), WindowModeEnterData);
-        EXPECT_EQ(Shown(RoadFieldId), "");
+        Click(RoadFieldCancel);
+        EXPECT_EQ(EntryWindow(), nullptr);
     }
     String255 startName;
     LoadResourceText(test_support::TextStartupClassName, startName);
