@@ -167,6 +167,8 @@ VisualObject* CurrentWindowObject(int32_t n) {
             object = front->m_ownerObject;
     if (n <= 0 || object == nullptr)
         return object;
+    if (object->m_kindCode == ObjectKindWindowInstance)
+        return object->FieldOfNumber(n);
     return FindFieldByNumber(object, n);
 }
 

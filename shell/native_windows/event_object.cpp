@@ -199,7 +199,17 @@ std::unique_ptr<EventObject> NewFieldEvent22WithValue(VisualObject* target, int3
 }
 
 int32_t FieldNumberOf(const VisualObject* object) {
-    return object != nullptr ? object->m_fieldId : 0;
+    if (object == nullptr)
+        return 0;
+    // A field of a window instance is known by its order number in the
+    // window's class; its ident (1000 and above) would read as another
+    // event's code once added to a code's base.
+    NativeWindow* window = object->m_nativeWindow;
+    VisualObject* owner = window != nullptr && NativeWindow::IsLive(window) ? window->m_ownerObject : nullptr;
+    if (owner != nullptr && owner != object && VisualObject::IsVisualObject(owner))
+        if (int32_t number = owner->FieldNumberOfChild(*object); number > 0)
+            return number;
+    return object->m_fieldId;
 }
 
 // ---- Re-labelling ----
