@@ -204,10 +204,11 @@ int32_t FieldNumberOf(const VisualObject* object) {
     // A field of a window instance is known by its order number in the
     // window's class; its ident (1000 and above) would read as another
     // event's code once added to a code's base.
-    NativeWindow* window = object->m_nativeWindow;
-    VisualObject* owner = window != nullptr && NativeWindow::IsLive(window) ? window->m_ownerObject : nullptr;
-    if (owner != nullptr && owner != object && VisualObject::IsVisualObject(owner))
-        if (int32_t number = owner->FieldNumberOfChild(*object); number > 0)
+    const VisualObject* top = object;
+    while (top->m_parent != nullptr && VisualObject::IsVisualObject(top->m_parent))
+        top = top->m_parent;
+    if (top != object)
+        if (int32_t number = top->FieldNumberOfChild(*object); number > 0)
             return number;
     return object->m_fieldId;
 }
