@@ -263,5 +263,9 @@ bool SyncFocusWithActiveWindow(bool setFocus, bool windowsOnly) {
             changed = true;
         }
     }
+    // A current repeating-row field keeps its current cell on its current
+    // line (a method may have moved the line).
+    if (VisualObject* field = CurrentField(); field != nullptr && field->m_kindCode == ObjectKindRepeatingRows)
+        field->SyncCurrentChild(setFocus);
     return changed;
 }

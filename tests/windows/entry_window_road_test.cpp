@@ -136,7 +136,8 @@ protected:
     // The road library of the start-up method and the example's ENTRY, made
     // the way the example's tool makes it.
     void MakeLibrary(const std::string& name, const std::string& start,
-                     const std::vector<test_support::MethodText>& more = {}, bool withLines = false) {
+                     const std::vector<test_support::MethodText>& more = {}, bool withLines = false,
+                     const std::vector<test_support::MethodText>& linesMore = {}) {
         ASSERT_EQ(StartDataManagement(), 0);
         ClassStore().SetConvertedContent(true);
         MethodWords::Get().Reload();
@@ -150,10 +151,13 @@ protected:
             std::string message;
             std::vector<test_support::MethodText> startup = {{0, "Start", start}};
             startup.insert(startup.end(), more.begin(), more.end());
+            std::vector<test_support::MethodText> lines;
+            if (withLines) {
+                lines = ClassMethods("LINES");
+                lines.insert(lines.end(), linesMore.begin(), linesMore.end());
+            }
             EXPECT_EQ(test_support::BuildRoadLibrary(&library, startup, message, nullptr, ClassMethods("ENTRY"),
-                                                    nullptr,
-                                                    withLines ? ClassMethods("LINES")
-                                                              : std::vector<test_support::MethodText>{}),
+                                                    nullptr, lines),
                       0)
                 << message;
             library.Close();
@@ -357,6 +361,44 @@ protected:
         EXPECT_EQ(Shown(RoadFieldAmount), "12.50");
     }
 
+    // LINES over five items (amounts of a quarter of their IDs), opened by
+    // the start method or by ENTRY's button Lines, with the main window
+    // maximized so that it shows the whole of LINES; m_window is LINES.
+    // Methods 1 to 3 of the start class find items 2, 3 and the first.
+    void StartLines(bool fromEntry, const std::vector<test_support::MethodText>& linesMore = {}) {
+        using namespace test_support;
+        MakeLibrary("LINESROAD.zv7",
+                    "Local variable I (Long integer)\r\nSet main file {ITEMS}\r\nCreate data file {" +
+                        (m_folder / "lines-data").string() +
+                        "}\r\nFor I from 1 to 5 step 1\r\nPrepare for insert\r\nCalculate ITEMS:ID as {I}\r\n"
+                        "Calculate ITEMS:NAME as {con('Item ';I)}\r\nCalculate ITEMS:AMOUNT as {I/4}\r\n"
+                        "Update files\r\nEnd for\r\nOpen window " +
+                        (fromEntry ? RoadWindowClass : RoadLinesClass) + "\r\n",
+                    {{1, "Second", "Find by index on ITEMS:ID {2}\r\n"},
+                     {2, "Third", "Find by index on ITEMS:ID {3}\r\n"},
+                     {3, "First", "Find first on ITEMS:ID\r\n"}},
+                    true, linesMore);
+        ASSERT_FALSE(HasFailure());
+        Start("LINESROAD.zv7", SW_SHOWMAXIMIZED);
+        Settle();
+        ASSERT_FALSE(HasFailure());
+        if (fromEntry) {
+            m_window = EntryWindow();
+            ASSERT_NE(m_window, nullptr);
+            Click(RoadFieldLines);
+        }
+        m_window = EntryWindow(RoadLinesClass);
+        ASSERT_NE(m_window, nullptr);
+        ASSERT_NE(m_window->m_nativeWindow, nullptr);
+    }
+    // A click on the amount cell of a line the field shows from line 1.
+    void ClickAmountOfLine(int line) {
+        using namespace test_support;
+        const RoadWindowObject& amount = RoadLinesObjects[RoadLinesFieldAmount - 1];
+        ClickAt(RoadLinesFieldLeft + amount.left + amount.width / 2,
+                RoadLinesFieldTop + RoadLinesHeadingEnd + (line - 1) * RoadLinesRowHeight + RoadLinesRowHeight / 2);
+    }
+
     // The program's start measures the screen; the tests after this one
     // draw with the measures they had before it.
     ScreenMeasuresGuard m_screenMeasures;
@@ -538,40 +580,16 @@ class LinesRoad : public WindowInstanceRoad, public ::testing::WithParamInterfac
 TEST_P(LinesRoad, RowFieldCurrentCellsTakeTypingAndOkWritesBack) {
     using namespace test_support;
     const bool fromEntry = GetParam();
-    MakeLibrary("LINESROAD.zv7",
-                "Local variable I (Long integer)\r\nSet main file {ITEMS}\r\nCreate data file {" +
-                    (m_folder / "lines-data").string() +
-                    "}\r\nFor I from 1 to 5 step 1\r\nPrepare for insert\r\nCalculate ITEMS:ID as {I}\r\n"
-                    "Calculate ITEMS:NAME as {con('Item ';I)}\r\nCalculate ITEMS:AMOUNT as {I/4}\r\n"
-                    "Update files\r\nEnd for\r\nOpen window " +
-                    (fromEntry ? RoadWindowClass : RoadLinesClass) + "\r\n",
-                {{1, "Second", "Find by index on ITEMS:ID {2}\r\n"},
-                 {2, "Third", "Find by index on ITEMS:ID {3}\r\n"},
-                 {3, "First", "Find first on ITEMS:ID\r\n"}},
-                true);
-    ASSERT_FALSE(HasFailure());
-    // Maximized, so that the main window shows the whole of LINES.
-    Start("LINESROAD.zv7", SW_SHOWMAXIMIZED);
-    Settle();
-    ASSERT_FALSE(HasFailure());
-    WindowInstance* entry = nullptr;
-    if (fromEntry) {
-        entry = m_window = EntryWindow();
-        ASSERT_NE(m_window, nullptr);
-        Click(RoadFieldLines);
-    }
-    m_window = EntryWindow(RoadLinesClass);
-    ASSERT_NE(m_window, nullptr);
-    ASSERT_NE(m_window->m_nativeWindow, nullptr);
+    StartLines(fromEntry);
+    ASSERT_FALSE(HasFatalFailure());
+    WindowInstance* entry = fromEntry ? EntryWindow() : nullptr;
     EXPECT_EQ(m_window->Mode(), WindowModeEnterData);
     VisualObject* rows = m_window->FindFieldByNumber(RoadLinesFieldRows);
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(CurrentField(), rows);
     EXPECT_EQ(FocusObject(), rows);
 
-    const RoadWindowObject& amount = RoadLinesObjects[RoadLinesFieldAmount - 1];
-    ClickAt(RoadLinesFieldLeft + amount.left + amount.width / 2,
-            RoadLinesFieldTop + RoadLinesHeadingEnd + RoadLinesRowHeight + RoadLinesRowHeight / 2);
+    ClickAmountOfLine(2);
     EXPECT_EQ(Shown(RoadLinesFieldAmount), "0.50");
     // The cell's text taken out from its end, and the new amount typed.
     Key(VK_END, 0x4F);
@@ -617,5 +635,23 @@ INSTANTIATE_TEST_SUITE_P(OpenedBy, LinesRoad, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "EntrysButton" : "TheStartMethod";
                          });
+
+// A method that moves the list's current line while a cell of LINES is
+// being entered: the main loop's focus work takes the current cell along to
+// the new line, and the cell shows that line's amount.
+TEST_F(WindowInstanceRoad, TheCurrentCellFollowsTheLineAMethodMakesCurrent) {
+    using namespace test_support;
+    StartLines(false, {{20, "Fourth", "Set current list ROWS\r\nCalculate #L as {4}\r\n"}});
+    ASSERT_FALSE(HasFatalFailure());
+    VisualObject* rows = m_window->FindFieldByNumber(RoadLinesFieldRows);
+    ClickAmountOfLine(2);
+    ASSERT_EQ(Shown(RoadLinesFieldAmount), "0.50");
+    main_loop_state::State().methods->Push(
+        std::make_unique<ExecutionContext>(m_window->ClassLibrary(), m_window->ClassItem(), 20));
+    Settle();
+    EXPECT_EQ(Shown(RoadLinesFieldAmount), "1.00");
+    EXPECT_EQ(CurrentField(), rows);
+    EXPECT_EQ(FocusObject(), rows);
+}
 
 } // namespace
