@@ -119,6 +119,9 @@ void RepeatingRowField::MoveFocusToChild(VisualObject* child, bool quiet) {
 }
 
 void RepeatingRowField::SyncCurrentChild(bool focus) {
+    // The least form of the field has no cells of its own.
+    if (!m_fromClass)
+        return;
     SyncTopLine();
     if (!m_pane && CurrentLine() != m_appliedLine && InRows(m_cellChild)) {
         VisualObject* child = m_cellChild;

@@ -410,7 +410,7 @@ public:
     // After the current line changed: a row child current on another line
     // is looked for on the current one (else the next stop on it); with
     // focus the focus follows the current child.
-    void SyncCurrentChild(bool focus);
+    void SyncCurrentChild(bool focus) override;
     // Around painting the other lines with the shared children: the current
     // child's editing state (a text field's text, selection and colour, any
     // other's text) is saved and its overrides undone, then put back.

@@ -182,6 +182,9 @@ public:
     // The field's order number in the window's class (its method number);
     // 0 when the field is not one of the class's.
     int16_t OrderNumberOfField(const VisualObject& field) const;
+    // Events number the window's fields by their order numbers.
+    int32_t FieldNumberOfChild(const VisualObject& field) const override { return OrderNumberOfField(field); }
+    VisualObject* FieldOfNumber(int32_t number) const override { return FindFieldByNumber(number); }
     // Whether the field shows a column of the current line of a list (the
     // list-line option of its class object).
     bool IsListLineField(const VisualObject& field) const;

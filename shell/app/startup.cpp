@@ -29,6 +29,7 @@
 #include "shell/app/settings_store.h"
 #include "shell/app/single_instance.h"
 #include "shell/app/startup_services.h"
+#include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/window_activation.h"
 
 using namespace platform;
@@ -128,14 +129,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
         StoreRunningInstance(record.m_mainWindow);
     SetMainLoopWindow(record.m_mainWindow);
     ConnectKeyboardQueries();
-    MainLoopHookServices& hooks = MainLoopHooks();
-    hooks.deliverSystemEvent = [](int16_t code) {
-        if (Application() != nullptr)
-            Application()->DeliverSystemEvent(code, false);
-    };
-    hooks.deleteClosedWindows = DeleteClosedWindows;
-    hooks.frontCancelTarget = FrontWorkingMessageCancelTarget;
-    hooks.clickOnCancelButton = ClickOnWorkingMessageButton;
+    InstallProgramLoopHooks();
     record.DeliverSystemEvent(SystemEventStartup, true);
     SetCursorShape(CursorCode::Arrow);
     int32_t result = RunMainLoop(nullptr);
@@ -148,6 +142,18 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
         StoreRunningInstance(nullptr);
     FinalCleanup();
     return result;
+}
+
+void InstallProgramLoopHooks() {
+    MainLoopHookServices& hooks = MainLoopHooks();
+    hooks.deliverSystemEvent = [](int16_t code) {
+        if (Application() != nullptr)
+            Application()->DeliverSystemEvent(code, false);
+    };
+    hooks.deleteClosedWindows = DeleteClosedWindows;
+    hooks.syncFocusWithActiveWindow = [] { return SyncFocusWithActiveWindow(true, false); };
+    hooks.frontCancelTarget = FrontWorkingMessageCancelTarget;
+    hooks.clickOnCancelButton = ClickOnWorkingMessageButton;
 }
 
 int16_t ShutDown() {

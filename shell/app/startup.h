@@ -49,6 +49,13 @@ platform::ModuleRecord* LoadResourceLibrary();
 // The text of the start-up failure box for a status of 100 or more.
 std::string StartupFailureText(int16_t status, bool haveResourceLibrary);
 
+// Puts the windows' work into the main loop, as the program does once its
+// main window is the loop's: system events to the application's layers,
+// closed windows freed, the focus following the active window (the front
+// window's field made current, so that presses and keys reach the window
+// the user sees in front), and the working message's cancel button.
+void InstallProgramLoopHooks();
+
 // Ends the program in order: the shutdown event to the layers, the main
 // window's position saved, the main window destroyed and messages taken
 // until the quit flag is set.

@@ -167,6 +167,8 @@ VisualObject* CurrentWindowObject(int32_t n) {
             object = front->m_ownerObject;
     if (n <= 0 || object == nullptr)
         return object;
+    if (object->m_kindCode == ObjectKindWindowInstance)
+        return object->FieldOfNumber(n);
     return FindFieldByNumber(object, n);
 }
 
@@ -213,6 +215,11 @@ bool SyncFocusWithActiveWindow(bool setFocus, bool windowsOnly) {
             if (next == nullptr || !VisualObject::IsVisualObject(next) || !next->IsShowing() ||
                 next->m_noFocus)
                 next = owner != nullptr ? owner->FindFocusTarget(true, false) : nullptr;
+            // A cell of a repeating-row field is never the current field
+            // itself: its row field is, and hands the focus on to the cell.
+            if (next != nullptr && next->m_parent != nullptr &&
+                next->m_parent->m_kindCode == ObjectKindRepeatingRows)
+                next = next->m_parent;
         }
         // A front window with nothing to focus, or whose focus target draws
         // elsewhere, would leave the same field current: no work to do, or
@@ -256,5 +263,9 @@ bool SyncFocusWithActiveWindow(bool setFocus, bool windowsOnly) {
             changed = true;
         }
     }
+    // A current repeating-row field keeps its current cell on its current
+    // line (a method may have moved the line).
+    if (VisualObject* field = CurrentField(); field != nullptr && field->m_kindCode == ObjectKindRepeatingRows)
+        field->SyncCurrentChild(setFocus);
     return changed;
 }

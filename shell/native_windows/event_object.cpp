@@ -198,7 +198,18 @@ std::unique_ptr<EventObject> NewFieldEvent22WithValue(VisualObject* target, int3
 }
 
 int32_t FieldNumberOf(const VisualObject* object) {
-    return object != nullptr ? object->m_fieldId : 0;
+    if (object == nullptr)
+        return 0;
+    // A field of a window instance is known by its order number in the
+    // window's class; its ident (1000 and above) would read as another
+    // event's code once added to a code's base.
+    const VisualObject* top = object;
+    while (top->m_parent != nullptr && VisualObject::IsVisualObject(top->m_parent))
+        top = top->m_parent;
+    if (top != object)
+        if (int32_t number = top->FieldNumberOfChild(*object); number > 0)
+            return number;
+    return object->m_fieldId;
 }
 
 // ---- Re-labelling ----

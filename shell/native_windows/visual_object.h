@@ -295,6 +295,16 @@ public:
     virtual VisualObject* FindTargetByUse(Point point, int16_t use);
     // Self when visible and not skipped by focus searches.
     virtual VisualObject* FindFocusTarget(bool allow, bool backwards);
+    // How the events of the method language number the fields of a window
+    // object (FieldNumberOf, CurrentWindowObject): the number of one of its
+    // fields, 0 when the object numbers its fields by their idents; and the
+    // field of a number, null when it numbers none.
+    virtual int32_t FieldNumberOfChild(const VisualObject& /*field*/) const { return 0; }
+    virtual VisualObject* FieldOfNumber(int32_t /*number*/) const { return nullptr; }
+    // A field with a current child of its own (a repeating-row field's
+    // cell) brings the child in line with the field's current line; with
+    // focus the keyboard focus follows the child.
+    virtual void SyncCurrentChild(bool /*focus*/) {}
     // Whether the event may make the object current: a top-level object, or
     // an event of no type, unless the object takes neither focus nor keys;
     // never an invisible object; a click unless the object takes no keys or

@@ -48,6 +48,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "probe_driver.h"
 #include "probe_pictures.h"
@@ -115,6 +117,21 @@ public:
     Picture Field(int16_t n) const {
         const RoadWindowObject& object = RoadWindowObjects[n - 1];
         return Crop(Client(), Point{object.left, object.top}, object.width, object.height);
+    }
+    // Whether the fields show the pictures together within the seconds: the
+    // caret blinks in the field that has the focus, so a picture taken of it
+    // matches only while the caret is as it was then.
+    bool FieldsShow(const std::vector<std::pair<int16_t, Picture>>& pictures, int seconds) const {
+        for (int i = 0; i < seconds * 20; ++i) {
+            if (i > 0)
+                Pause(50);
+            bool all = true;
+            for (const auto& [field, picture] : pictures)
+                all = all && Same(Field(field), picture);
+            if (all)
+                return true;
+        }
+        return false;
     }
 
     // Waits until ENTRY's caption shows and stands for half a second.
@@ -256,8 +273,10 @@ bool LinesRoad(Driver& driver, const std::string& references, const std::string&
         Pause(100);
         closed = !driver.LinesShows();
     }
-    if (!closed)
-        why = "OK did not close the window " + std::string(RoadLinesClass);
+    if (!closed) {
+        driver.SaveScreen(screenshots + "/lines_ok.png");
+        why = "OK did not close the window " + std::string(RoadLinesClass) + "; see lines_ok.png";
+    }
     return closed;
 }
 
@@ -326,7 +345,7 @@ int main(int argc, char** argv) {
         Picture entered = driver.Field(RoadFieldAmount);
         driver.Type("abc");
         driver.Settle();
-        if (!Same(driver.Field(RoadFieldAmount), entered)) {
+        if (!driver.FieldsShow({{RoadFieldAmount, entered}}, 3)) {
             SavePicture(driver.Client(), (screenshots + "/window_road_letters.png").c_str());
             return probe.Fail("the amount took the letters abc; see window_road_letters.png");
         }
@@ -341,7 +360,7 @@ int main(int argc, char** argv) {
         driver.Settle();
         if (!driver.EntryShows())
             return probe.Fail("after OK with the amount 1.2.3 the window is no longer in front");
-        if (!Same(driver.Field(RoadFieldAmount), typedAmount) || !Same(driver.Field(RoadFieldId), typedId)) {
+        if (!driver.FieldsShow({{RoadFieldAmount, typedAmount}, {RoadFieldId, typedId}}, 3)) {
             SavePicture(driver.Client(), (screenshots + "/window_road_refused.png").c_str());
             return probe.Fail(
                 "OK with the amount 1.2.3 did not keep what was typed; see window_road_refused.png");

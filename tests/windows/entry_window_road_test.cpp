@@ -14,7 +14,9 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "core/host/action_queue.h"
@@ -39,6 +41,7 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/virtual_keys.h"
 #include "platform/gui/window_placement.h"
+#include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
 #include "shell/app/application_record.h"
 #include "shell/app/keyboard_connection.h"
@@ -71,10 +74,10 @@ std::string ReadText(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The example's methods of ENTRY, from their texts.
-std::vector<test_support::MethodText> EntryMethods() {
+// The example's methods of a window class (ENTRY, LINES), from their texts.
+std::vector<test_support::MethodText> ClassMethods(const char* className) {
     std::vector<test_support::MethodText> methods;
-    for (const auto& entry : fs::directory_iterator(ZERVA_EXAMPLES_DIR "/road/ENTRY")) {
+    for (const auto& entry : fs::directory_iterator(fs::path(ZERVA_EXAMPLES_DIR "/road") / className)) {
         std::string stem = entry.path().stem().string();
         size_t dash = stem.find('-');
         if (entry.path().extension() != ".txt" || dash == std::string::npos)
@@ -133,7 +136,8 @@ protected:
     // The road library of the start-up method and the example's ENTRY, made
     // the way the example's tool makes it.
     void MakeLibrary(const std::string& name, const std::string& start,
-                     const std::vector<test_support::MethodText>& more = {}) {
+                     const std::vector<test_support::MethodText>& more = {}, bool withLines = false,
+                     const std::vector<test_support::MethodText>& linesMore = {}) {
         ASSERT_EQ(StartDataManagement(), 0);
         ClassStore().SetConvertedContent(true);
         MethodWords::Get().Reload();
@@ -147,7 +151,14 @@ protected:
             std::string message;
             std::vector<test_support::MethodText> startup = {{0, "Start", start}};
             startup.insert(startup.end(), more.begin(), more.end());
-            EXPECT_EQ(test_support::BuildRoadLibrary(&library, startup, message, nullptr, EntryMethods()), 0)
+            std::vector<test_support::MethodText> lines;
+            if (withLines) {
+                lines = ClassMethods("LINES");
+                lines.insert(lines.end(), linesMore.begin(), linesMore.end());
+            }
+            EXPECT_EQ(test_support::BuildRoadLibrary(&library, startup, message, nullptr, ClassMethods("ENTRY"),
+                                                    nullptr, lines),
+                      0)
                 << message;
             library.Close();
         }
@@ -156,24 +167,18 @@ protected:
         StopDataManagement();
     }
 
-    // Starts the application with the library on its command line.
-    void Start(const std::string& name) {
+    // Starts the application with the library on its command line, its
+    // main window shown as the show command says.
+    void Start(const std::string& name, int showCommand = SW_SHOWNORMAL) {
         m_commandLine = (m_folder / name).string();
         m_record = std::make_unique<ApplicationRecord>(&m_status);
         m_record->m_resourceLibrary = LoadLibrary(ZERVA_BIN_DIR "/zervares.so");
-        StartArguments arguments{&programInstance, nullptr, m_commandLine.c_str(), 1};
+        StartArguments arguments{&programInstance, nullptr, m_commandLine.c_str(), showCommand};
         ASSERT_EQ(m_record->Start(arguments), 0);
         // What the program does next, before its main loop begins.
         SetMainLoopWindow(m_record->m_mainWindow);
         ConnectKeyboardQueries();
-        MainLoopHookServices& hooks = MainLoopHooks();
-        hooks.deliverSystemEvent = [](int16_t code) {
-            if (Application() != nullptr)
-                Application()->DeliverSystemEvent(code, false);
-        };
-        hooks.deleteClosedWindows = DeleteClosedWindows;
-        hooks.frontCancelTarget = FrontWorkingMessageCancelTarget;
-        hooks.clickOnCancelButton = ClickOnWorkingMessageButton;
+        InstallProgramLoopHooks();
         m_record->DeliverSystemEvent(SystemEventStartup, true);
         // A message the program shows is the test's failure.
         SetMessageBoxResponder([](int32_t number, const CountedString& text) {
@@ -209,15 +214,15 @@ protected:
             idled = true;
             DeliverSystemEvent(SystemEventIdle);
         }
-        ADD_FAILURE() << "the program never came to wait for the user";
+        ADD_FAILURE() << "the program never came to wait for the user ";
     }
 
-    // The open window of ENTRY; null when none is.
-    static WindowInstance* EntryWindow() {
+    // The open window of ENTRY (or of another class); null when none is.
+    static WindowInstance* EntryWindow(const char* className = test_support::RoadWindowClass) {
         Library* library = nullptr;
         while (OpenLibraries::Next(library)) {
             int32_t item = 0, type = 0;
-            if (library->FindItem(String255(test_support::RoadWindowClass), item, type, true, true))
+            if (library->FindItem(String255(className), item, type, true, true))
                 return FindOpenWindowOfClass(library, item);
         }
         return nullptr;
@@ -239,8 +244,10 @@ protected:
     // then the display's clock moved on by more than a double click takes,
     // so that the next click is one of its own (a second press at the same
     // place would otherwise come as a double click).
-    void Click(int16_t n) {
-        POINT at{test_support::RoadFieldMiddleX(n), test_support::RoadFieldMiddleY(n)};
+    void Click(int16_t n) { ClickAt(test_support::RoadFieldMiddleX(n), test_support::RoadFieldMiddleY(n)); }
+    // The same at a point of the window's client area.
+    void ClickAt(int x, int y) {
+        POINT at{x, y};
         ClientToScreen(m_window->m_nativeWindow->m_window, &at);
         InjectMouseMove(at.x, at.y);
         InjectMouseButton(MouseLeft, true, at.x, at.y);
@@ -277,10 +284,14 @@ protected:
     }
     // The value of the file field, as text.
     std::string Value(const char* name) const {
+        return Value(name, m_window->ClassLibrary(), m_window->ClassItem());
+    }
+    // The same as a method of the class item of the library sees it.
+    static std::string Value(const char* name, Library* library, int32_t item) {
         VariableReference reference;
         reference.Init();
         ItemAddress scope;
-        scope.SetFromLibraryItem(m_window->ClassLibrary(), m_window->ClassItem());
+        scope.SetFromLibraryItem(library, item);
         EXPECT_TRUE(FindFieldByName(reference, scope, String255(name), false)) << name;
         FullValueCell cell;
         GetVariableValue(reference, TypeCharacter, 0, cell, false);
@@ -348,6 +359,44 @@ protected:
         EXPECT_EQ(Value("ITEMS:ID"), "10002");
         EXPECT_EQ(Shown(RoadFieldName), "Widget");
         EXPECT_EQ(Shown(RoadFieldAmount), "12.50");
+    }
+
+    // LINES over five items (amounts of a quarter of their IDs), opened by
+    // the start method or by ENTRY's button Lines, with the main window
+    // maximized so that it shows the whole of LINES; m_window is LINES.
+    // Methods 1 to 3 of the start class find items 2, 3 and the first.
+    void StartLines(bool fromEntry, const std::vector<test_support::MethodText>& linesMore = {}) {
+        using namespace test_support;
+        MakeLibrary("LINESROAD.zv7",
+                    "Local variable I (Long integer)\r\nSet main file {ITEMS}\r\nCreate data file {" +
+                        (m_folder / "lines-data").string() +
+                        "}\r\nFor I from 1 to 5 step 1\r\nPrepare for insert\r\nCalculate ITEMS:ID as {I}\r\n"
+                        "Calculate ITEMS:NAME as {con('Item ';I)}\r\nCalculate ITEMS:AMOUNT as {I/4}\r\n"
+                        "Update files\r\nEnd for\r\nOpen window " +
+                        (fromEntry ? RoadWindowClass : RoadLinesClass) + "\r\n",
+                    {{1, "Second", "Find by index on ITEMS:ID {2}\r\n"},
+                     {2, "Third", "Find by index on ITEMS:ID {3}\r\n"},
+                     {3, "First", "Find first on ITEMS:ID\r\n"}},
+                    true, linesMore);
+        ASSERT_FALSE(HasFailure());
+        Start("LINESROAD.zv7", SW_SHOWMAXIMIZED);
+        Settle();
+        ASSERT_FALSE(HasFailure());
+        if (fromEntry) {
+            m_window = EntryWindow();
+            ASSERT_NE(m_window, nullptr);
+            Click(RoadFieldLines);
+        }
+        m_window = EntryWindow(RoadLinesClass);
+        ASSERT_NE(m_window, nullptr);
+        ASSERT_NE(m_window->m_nativeWindow, nullptr);
+    }
+    // A click on the amount cell of a line the field shows from line 1.
+    void ClickAmountOfLine(int line) {
+        using namespace test_support;
+        const RoadWindowObject& amount = RoadLinesObjects[RoadLinesFieldAmount - 1];
+        ClickAt(RoadLinesFieldLeft + amount.left + amount.width / 2,
+                RoadLinesFieldTop + RoadLinesHeadingEnd + (line - 1) * RoadLinesRowHeight + RoadLinesRowHeight / 2);
     }
 
     // The program's start measures the screen; the tests after this one
@@ -514,6 +563,95 @@ TEST_F(WindowInstanceRoad, AChangePokedIntoNameShowsInItsFieldAfterTheNextIdle) 
     EXPECT_EQ(Value("ITEMS:NAME"), "Gadget");
     EXPECT_EQ(Shown(RoadFieldName), "Gadget");
     name.Clear();
+}
+
+// LINES over a few items, opened by the start method or, as the example
+// opens it, by ENTRY's button Lines while ENTRY waits in enter data. The
+// window's first stop is a cell of its repeating-row field, so the row
+// field becomes the current field and holds the focus, and the main loop
+// comes to rest (a cell taken for the current field itself would never
+// become current, and the loop would try again every round). A click on
+// the amount cell of line 2 enters it, typing changes it, and Tab takes the
+// cell of line 3. OK, which takes the focus from the cell as it is pressed,
+// ends LINES' own enter data: the method writes the changed amount back and
+// closes the window, and ENTRY waits on for its item, nothing stored.
+class LinesRoad : public WindowInstanceRoad, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LinesRoad, RowFieldCurrentCellsTakeTypingAndOkWritesBack) {
+    using namespace test_support;
+    const bool fromEntry = GetParam();
+    StartLines(fromEntry);
+    ASSERT_FALSE(HasFatalFailure());
+    WindowInstance* entry = fromEntry ? EntryWindow() : nullptr;
+    EXPECT_EQ(m_window->Mode(), WindowModeEnterData);
+    VisualObject* rows = m_window->FindFieldByNumber(RoadLinesFieldRows);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(CurrentField(), rows);
+    EXPECT_EQ(FocusObject(), rows);
+
+    ClickAmountOfLine(2);
+    EXPECT_EQ(Shown(RoadLinesFieldAmount), "0.50");
+    // The cell's text taken out from its end, and the new amount typed.
+    Key(VK_END, 0x4F);
+    for (int i = 0; i < 5; ++i)
+        Key(VK_BACK, 0x0E);
+    Type("7.5");
+    EXPECT_EQ(Shown(RoadLinesFieldAmount), "7.5");
+    Key(VK_TAB, 0x0F);
+    EXPECT_EQ(Shown(RoadLinesFieldAmount), "0.75");
+    EXPECT_EQ(CurrentField(), rows);
+
+    Library* library = m_window->ClassLibrary();
+    const RoadWindowObject& ok = RoadLinesObjects[RoadLinesFieldOk - 1];
+    ClickAt(ok.left + ok.width / 2, ok.top + ok.height / 2);
+    EXPECT_EQ(EntryWindow(RoadLinesClass), nullptr);
+    if (fromEntry) {
+        // ENTRY is in front again with its button Lines current, and its
+        // enter data waits on; Cancel ends it and closes the window.
+        ASSERT_EQ(EntryWindow(), entry);
+        EXPECT_EQ(CurrentField(), entry->FindFieldByNumber(RoadFieldLines));
+        EXPECT_EQ(entry->Mode(), WindowModeEnterData);
+        m_window = entry;
+        Click(RoadFieldCancel);
+        EXPECT_EQ(EntryWindow(), nullptr);
+    }
+    String255 startName;
+    LoadResourceText(test_support::TextStartupClassName, startName);
+    int32_t item = 0, type = 0;
+    ASSERT_TRUE(library->FindItem(startName, item, type, true, true));
+    // Items 2 and 3 found: only the typed amount changed; and the first
+    // item is still item 1 (no empty item was stored).
+    for (const auto& [method, name, stored] :
+         {std::tuple{1, "ITEMS:AMOUNT", "7.50"}, std::tuple{2, "ITEMS:AMOUNT", "0.75"},
+          std::tuple{3, "ITEMS:ID", "1"}}) {
+        main_loop_state::State().methods->Push(
+            std::make_unique<ExecutionContext>(library, item, static_cast<int16_t>(method)));
+        Settle();
+        EXPECT_EQ(Value(name, library, item), stored) << method;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenedBy, LinesRoad, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "EntrysButton" : "TheStartMethod";
+                         });
+
+// A method that moves the list's current line while a cell of LINES is
+// being entered: the main loop's focus work takes the current cell along to
+// the new line, and the cell shows that line's amount.
+TEST_F(WindowInstanceRoad, TheCurrentCellFollowsTheLineAMethodMakesCurrent) {
+    using namespace test_support;
+    StartLines(false, {{20, "Fourth", "Set current list ROWS\r\nCalculate #L as {4}\r\n"}});
+    ASSERT_FALSE(HasFatalFailure());
+    VisualObject* rows = m_window->FindFieldByNumber(RoadLinesFieldRows);
+    ClickAmountOfLine(2);
+    ASSERT_EQ(Shown(RoadLinesFieldAmount), "0.50");
+    main_loop_state::State().methods->Push(
+        std::make_unique<ExecutionContext>(m_window->ClassLibrary(), m_window->ClassItem(), 20));
+    Settle();
+    EXPECT_EQ(Shown(RoadLinesFieldAmount), "1.00");
+    EXPECT_EQ(CurrentField(), rows);
+    EXPECT_EQ(FocusObject(), rows);
 }
 
 } // namespace

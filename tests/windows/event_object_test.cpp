@@ -10,7 +10,11 @@
 
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
+#include "core/host/main_loop_values.h"
 #include "core/host/program_state.h"
+#include "platform/gui/message_queue.h"
+#include "shell/app/main_loop.h"
+#include "shell/app/startup.h"
 #include "shell/events/event_hooks.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/drag_state.h"
@@ -629,6 +633,25 @@ TEST_F(EventObjectActivation, AWindowsFirstActivationIsKind11AndLaterOnesKind12)
     EXPECT_EQ(CurrentField(), first);
     EXPECT_EQ(first->kinds, (std::vector<int32_t>{11, 12}));
     EXPECT_EQ(second->kinds, (std::vector<int32_t>{11}));
+}
+
+// The program's main loop does the focus work itself: a window just opened
+// in front gets its field made current and focused by the time the loop is
+// idle, so presses and keys reach the window the user sees.
+TEST_F(EventObjectActivation, TheProgramsMainLoopMakesTheFieldOfAWindowJustOpenedCurrent) {
+    InstallProgramLoopHooks();
+    MainLoopHooks().deliverSystemEvent = [](int16_t code) {
+        if (code == SystemEventIdle)
+            platform::PostQuitMessage(0);
+    };
+    ActivationField* field = nullptr;
+    NativeWindow* window = Window(Rect::Make(20, 20, 220, 160), field);
+    ASSERT_EQ(CurrentField(), nullptr);
+    EXPECT_EQ(RunMainLoop(nullptr), 0);
+    EXPECT_EQ(CurrentField(), field);
+    EXPECT_EQ(FocusObject(), field);
+    EXPECT_EQ(CurrentWindow(), window->m_ownerObject);
+    EXPECT_EQ(field->kinds, (std::vector<int32_t>{11}));
 }
 
 // The main loop does this work every round until it answers false: a front

@@ -394,6 +394,41 @@ TEST_F(WindowInstanceTest, TheSameFieldTakingTheFocusTwicePostsOnce) {
     EXPECT_EQ(QueueContents().size(), posted);
 }
 
+// Events name a window instance's fields by their order numbers, as the
+// window's methods number them: a base of 1000, 2000 or 3000 added to a
+// field's ident (1001 and on) would read as another event's code, the
+// activation of field 2 as a click on it. A code names its field back.
+TEST_F(WindowInstanceTest, EventCodesNameTheFieldsByTheirOrderNumbers) {
+    Open(MakeClass("Numbers", Pack(0, 0), Pack(300, 200)), true);
+    VisualObject* entry = Field(1);
+    VisualObject* button = Field(2);
+    ASSERT_GE(button->m_fieldId, 1000);
+    // The codes name the fields of the current field's window.
+    SetCurrentField(entry);
+    struct Case {
+        VisualObject* target;
+        int32_t type;
+        int32_t relabelled;
+        int32_t code;
+    };
+    for (const Case& c : {Case{entry, EventGiveCurrentField, EventFirstActivation, 1001},
+                          Case{button, EventGiveCurrentField, EventReactivation, 1002},
+                          Case{button, EventClickOnField, EventRelabelledMessage, 2002},
+                          Case{button, EventClickNotEnterable, EventRelabelledMessage, 3002}}) {
+        std::unique_ptr<PendingAction> slot = std::make_unique<EventObject>(c.type, 0, 0, c.target, nullptr);
+        static_cast<EventObject&>(*slot).SetTarget(c.target, true);
+        EventObject::RetypeAction(c.relabelled, slot);
+        int32_t kind = 0, code = 0, number = 0, value = 0;
+        ASSERT_TRUE(slot->GetEventInfo(c.target, kind, code, number, value)) << c.code;
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(number, window->OrderNumberOfField(*c.target)) << c.code;
+        EventObject back(EventRelabelledMessage);
+        back.SetEventCode(c.code);
+        EXPECT_EQ(back.Target(), c.target) << c.code;
+    }
+    SetCurrentField(nullptr);
+}
+
 TEST_F(WindowInstanceTest, TheModeEnablesTheEntryFieldWhileEnteringData) {
     Open(MakeClass("Modes", Pack(0, 0), Pack(300, 200)), true);
     window->ApplyMode(WindowModeNone, true, true);
