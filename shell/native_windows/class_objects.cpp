@@ -156,10 +156,13 @@ ClassObjectIterator::ClassObjectIterator(ListObject* content, bool owns, Library
 int16_t ClassObjectIterator::CopyFrom(const ClassObjectIterator& other) {
     int16_t error = ClassMethodTable::CopyFrom(other);
     m_report = other.m_report;
-    m_address = other.m_address;
     m_ownerObject = other.m_ownerObject;
     m_display = other.m_display;
     Init();
+    // The copy names the class the other names (a working copy names the
+    // class it was copied from, not its own content), set after Init,
+    // which takes the content's own address.
+    m_address = other.m_address;
     m_index = other.m_index;
     return error;
 }
