@@ -756,7 +756,7 @@ int16_t AnswerText(ObjectRequest& r) {
     }
     if (r.c != RequestAssign)
         return r.Base();
-    const uint8_t kind = r.it.ValueKind();
+    const uint8_t kind = ClassObjectIterator::ValueKindOf(type, r.it.GetColumn(ObjectColumnFlags));
     MemoryBlock compiled;
     if (type == ObjectTypeSlashText) {
         const std::string typed = EvaluateCallArgumentAsString(r.item, 1, r.record);
