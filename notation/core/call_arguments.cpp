@@ -1,7 +1,6 @@
 #include "notation/core/call_arguments.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/memory/counted_string.h"
 #include "core/memory/fatal_error.h"
@@ -142,19 +141,6 @@ bool IsKeptFor(const KeptCompiledArgument& kept, const NotationItem* item, int32
            kept.scopeWord2 == scope.m_word2;
 }
 
-// Copies the bytes of a block into another (out of memory is fatal).
-void CopyBlock(const MemoryBlock& from, MemoryBlock& to) {
-    const int32_t length = from.Length();
-    if (length == 0) {
-        to.Resize(0);
-        return;
-    }
-    if (!to.Resize(length))
-        FatalOutOfMemory();
-    std::memcpy(to.Data(), from.Data(), static_cast<size_t>(length));
-    to.SetLength(length);
-}
-
 int16_t CompileArgumentText(NotationItem* item, int32_t n, NotationCallRecord& record,
                             const ItemAddress& caller, int16_t kind, MemoryBlock& out, bool allowEmpty,
                             bool* emptyText = nullptr);
@@ -188,7 +174,8 @@ int16_t CompileCallArgument(NotationItem* item, int32_t n, NotationCallRecord& r
         kept->scopeWord2 = caller.m_word2;
         kept->held = true;
     }
-    CopyBlock(kept->bytes, out);
+    if (!out.CopyFrom(kept->bytes))
+        FatalOutOfMemory();
     return kept->error;
 }
 
