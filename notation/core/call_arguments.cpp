@@ -131,14 +131,13 @@ int16_t EvaluateCallArgumentAsReference(NotationItem* item, int32_t n, NotationC
 
 namespace {
 
-bool IsKeptFor(const KeptCompiledArgument& kept, const NotationItem* item, int32_t n, const ItemAddress& scope,
-               int16_t kind, bool allowEmpty) {
+bool IsKeptFor(const KeptCompiledArgument& kept, const NotationItem* item, int32_t n,
+               const ItemAddress& scope, int16_t kind, bool allowEmpty) {
     // Whether an empty text is compiled makes no difference to a text that
     // is not empty.
     return kept.held && kept.item == item && kept.n == n && kept.kind == kind &&
-           (kept.allowEmpty == allowEmpty || !kept.emptyText) &&
-           kept.scopeLibrary == scope.m_library && kept.scopeWord1 == scope.m_word1 &&
-           kept.scopeWord2 == scope.m_word2;
+           (kept.allowEmpty == allowEmpty || !kept.emptyText) && kept.scopeLibrary == scope.m_library &&
+           kept.scopeWord1 == scope.m_word1 && kept.scopeWord2 == scope.m_word2;
 }
 
 int16_t CompileArgumentText(NotationItem* item, int32_t n, NotationCallRecord& record,
