@@ -76,7 +76,9 @@ bool WindowInstance::IsInsideWindow(const VisualObject* object) const {
     // Each step up must be a link of its container's list: an object that
     // only names a container as its parent is none of its children.
     for (const VisualObject* child = object; child->m_parent != nullptr; child = child->m_parent) {
-        const ContainerObject* holder = AsContainer(child->m_parent);
+        // Most fields lie on the window itself, known without a cast.
+        const ContainerObject* holder =
+            child->m_parent == static_cast<const VisualObject*>(this) ? this : AsContainer(child->m_parent);
         if (holder == nullptr || (child != holder->FirstChild() && child->m_previousSibling == nullptr))
             return false;
         if (holder == this)

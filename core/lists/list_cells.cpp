@@ -118,7 +118,20 @@ bool ListObject::PlainCellInteger(int32_t line, int16_t column, int32_t& value) 
     if (line != m_lineState.loaded)
         LoadLine(line, false);
     ValueCell* cell = PlainColumnCell(column);
-    if (cell == nullptr || cell->Type() != TypeInteger)
+    if (cell == nullptr) {
+        // A cell of an integer column that holds nothing reads as 0, as
+        // GetCellValue gives it.
+        if (column > m_columnState.count || m_columnState.calculated ||
+            (m_record.Head().slot != nullptr && !m_status.current))
+            return false;
+        const ColumnDefinition& definition = m_columnState.columns[column];
+        if (definition.reload || definition.valueType != TypeInteger ||
+            m_columnState.cells[column].Kind() != KindEmpty)
+            return false;
+        value = 0;
+        return true;
+    }
+    if (cell->Type() != TypeInteger)
         return false;
     value = cell->InlineInteger();
     return true;

@@ -155,6 +155,37 @@ constexpr ColumnProperty ColumnProperties[] = {
     {ObjectPropertyColumn30, ObjectColumn30},
 };
 
+// The lowest and highest property of a table: a property outside them is
+// answered without a walk through it.
+struct PropertySpan {
+    int16_t low;
+    int16_t high;
+    bool Holds(int16_t p) const { return p >= low && p <= high; }
+};
+template <class Entry, size_t N> constexpr PropertySpan SpanOf(const Entry (&table)[N]) {
+    PropertySpan span{table[0].property, table[0].property};
+    for (const Entry& entry : table) {
+        span.low = std::min(span.low, entry.property);
+        span.high = std::max(span.high, entry.property);
+    }
+    return span;
+}
+// The entry of the table for the property, or null.
+template <class Entry, size_t N>
+const Entry* FindProperty(const Entry (&table)[N], const PropertySpan& span, int16_t p) {
+    if (!span.Holds(p))
+        return nullptr;
+    for (const Entry& entry : table)
+        if (entry.property == p)
+            return &entry;
+    return nullptr;
+}
+constexpr PropertySpan OptionFlagSpan = SpanOf(OptionFlags);
+constexpr PropertySpan SectionValueSpan = SpanOf(SectionValues);
+constexpr PropertySpan ColourPropertySpan = SpanOf(ColourProperties);
+constexpr PropertySpan IndexedAppearanceSpan = SpanOf(IndexedAppearances);
+constexpr PropertySpan ColumnPropertySpan = SpanOf(ColumnProperties);
+
 // What every branch of the handler works with.
 struct ObjectRequest {
     ClassObjectIterator& it;
@@ -756,7 +787,7 @@ int16_t AnswerText(ObjectRequest& r) {
     }
     if (r.c != RequestAssign)
         return r.Base();
-    const uint8_t kind = r.it.ValueKind();
+    const uint8_t kind = ClassObjectIterator::ValueKindOf(type, r.it.GetColumn(ObjectColumnFlags));
     MemoryBlock compiled;
     if (type == ObjectTypeSlashText) {
         const std::string typed = EvaluateCallArgumentAsString(r.item, 1, r.record);
@@ -1235,21 +1266,16 @@ int16_t AnswerFormatKind(ObjectRequest& r) {
 }
 
 int16_t Dispatch(ObjectRequest& r) {
-    for (const OptionFlag& flag : OptionFlags)
-        if (flag.property == r.p)
-            return AnswerOptionFlag(r, flag);
-    for (const SectionValue& value : SectionValues)
-        if (value.property == r.p)
-            return AnswerSectionValue(r, value);
-    for (const ColourProperty& colour : ColourProperties)
-        if (colour.property == r.p)
-            return AnswerColour(r, colour.code);
-    for (const IndexedAppearance& indexed : IndexedAppearances)
-        if (indexed.property == r.p)
-            return AnswerIndexedAppearance(r, indexed.code);
-    for (const ColumnProperty& column : ColumnProperties)
-        if (column.property == r.p)
-            return AnswerColumn(r, column.column);
+    if (const OptionFlag* flag = FindProperty(OptionFlags, OptionFlagSpan, r.p))
+        return AnswerOptionFlag(r, *flag);
+    if (const SectionValue* value = FindProperty(SectionValues, SectionValueSpan, r.p))
+        return AnswerSectionValue(r, *value);
+    if (const ColourProperty* colour = FindProperty(ColourProperties, ColourPropertySpan, r.p))
+        return AnswerColour(r, colour->code);
+    if (const IndexedAppearance* indexed = FindProperty(IndexedAppearances, IndexedAppearanceSpan, r.p))
+        return AnswerIndexedAppearance(r, indexed->code);
+    if (const ColumnProperty* column = FindProperty(ColumnProperties, ColumnPropertySpan, r.p))
+        return AnswerColumn(r, column->column);
     switch (r.p) {
     case PropertyName:
         return AnswerName(r);

@@ -862,7 +862,14 @@ int16_t GetSetFieldInstanceProperty(WindowInstance& window, ClassObjectIterator&
     if (it.Content() == nullptr || !it.SeekIndex(index))
         return Base(item, p, c, d, record, result);
     const bool background = index > BackgroundIndexBase;
-    VisualObject* field = background ? nullptr : window.FindFieldByNumber(index);
+    // The iterator stands on the field: the live field is found by its
+    // ident (a damaged one that reads as an order number by the number).
+    const int32_t ident = background ? 0 : it.CurrentFieldIdent();
+    VisualObject* field =
+        background ? nullptr : window.FindFieldByNumber(ident >= FieldIdentBase ? ident : index);
+    // An assignment offered to the live field and then stored in the
+    // working copy compiles its text once.
+    ScopedArgumentCompilation compilation(record);
     // Set once the live field has taken the change itself.
     bool takenLive = false;
     if (d == 0 && c == RequestRead && (p == RowFieldsGroup || p == RowBackgroundGroup) &&

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/memory/counted_string.h"
+#include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/field_types.h"
 #include "core/rows/list_object.h"
@@ -128,13 +129,67 @@ int16_t EvaluateCallArgumentAsReference(NotationItem* item, int32_t n, NotationC
     return error;
 }
 
+namespace {
+
+bool IsKeptFor(const KeptCompiledArgument& kept, const NotationItem* item, int32_t n,
+               const ItemAddress& scope, int16_t kind, bool allowEmpty) {
+    // Whether an empty text is compiled makes no difference to a text that
+    // is not empty.
+    return kept.held && kept.item == item && kept.n == n && kept.kind == kind &&
+           (kept.allowEmpty == allowEmpty || !kept.emptyText) && kept.scopeLibrary == scope.m_library &&
+           kept.scopeWord1 == scope.m_word1 && kept.scopeWord2 == scope.m_word2;
+}
+
+int16_t CompileArgumentText(NotationItem* item, int32_t n, NotationCallRecord& record,
+                            const ItemAddress& caller, int16_t kind, MemoryBlock& out, bool allowEmpty,
+                            bool* emptyText = nullptr);
+
+} // namespace
+
+ScopedArgumentCompilation::ScopedArgumentCompilation(NotationCallRecord& record)
+    : m_record(record), m_previous(record.compiled) {
+    record.compiled = &m_kept;
+}
+
+ScopedArgumentCompilation::~ScopedArgumentCompilation() {
+    m_record.compiled = m_previous;
+}
+
 int16_t CompileCallArgument(NotationItem* item, int32_t n, NotationCallRecord& record,
                             const ItemAddress& caller, int16_t kind, MemoryBlock& out, bool allowEmpty) {
+    KeptCompiledArgument* kept = record.compiled;
+    if (kept == nullptr)
+        return CompileArgumentText(item, n, record, caller, kind, out, allowEmpty);
+    if (!IsKeptFor(*kept, item, n, caller, kind, allowEmpty)) {
+        kept->held = false;
+        kept->error =
+            CompileArgumentText(item, n, record, caller, kind, kept->bytes, allowEmpty, &kept->emptyText);
+        kept->item = item;
+        kept->n = n;
+        kept->kind = kind;
+        kept->allowEmpty = allowEmpty;
+        kept->scopeLibrary = caller.m_library;
+        kept->scopeWord1 = caller.m_word1;
+        kept->scopeWord2 = caller.m_word2;
+        kept->held = true;
+    }
+    if (!out.CopyFrom(kept->bytes))
+        FatalOutOfMemory();
+    return kept->error;
+}
+
+namespace {
+
+int16_t CompileArgumentText(NotationItem* item, int32_t n, NotationCallRecord& record,
+                            const ItemAddress& caller, int16_t kind, MemoryBlock& out, bool allowEmpty,
+                            bool* emptyText) {
     FullValueCell text;
     ArgumentText(item, n, record, text);
     const uint8_t* bytes = nullptr;
     int32_t length = 0;
     text.GetText(bytes, length, false);
+    if (emptyText != nullptr)
+        *emptyText = length == 0;
     int16_t error = 0;
     if (length > 0 || allowEmpty) {
         ScopedCallItem call(item);
@@ -149,6 +204,8 @@ int16_t CompileCallArgument(NotationItem* item, int32_t n, NotationCallRecord& r
     text.Release();
     return error;
 }
+
+} // namespace
 
 bool CompileCallArgumentAsName(NotationItem* item, int32_t n, NotationCallRecord& record,
                                const ItemAddress& caller, CountedString& name) {

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <string>
 
+#include "core/memory/memory_block.h"
+
 class CountedString;
-class MemoryBlock;
+class Library;
 class NotationItem;
 class ValueCell;
 class VariableReference;
@@ -34,13 +36,47 @@ std::string EvaluateCallArgumentAsString(NotationItem* item, int32_t n, Notation
 // Argument n as text parsed into a reference; 0 or the parser's error.
 int16_t EvaluateCallArgumentAsReference(NotationItem* item, int32_t n, NotationCallRecord& record,
                                         const ItemAddress& caller, VariableReference& out);
-// Argument n as text compiled as a parameter of the kind.
+// Argument n as text compiled as a parameter of the kind. Under a
+// ScopedArgumentCompilation the text is compiled once for each argument,
+// kind and scope, and asked again it is given the same bytes.
 int16_t CompileCallArgument(NotationItem* item, int32_t n, NotationCallRecord& record,
                             const ItemAddress& caller, int16_t kind, MemoryBlock& out, bool allowEmpty);
 // Argument n compiled as a name parameter and cut to the longest name (255
 // characters); false when it does not compile.
 bool CompileCallArgumentAsName(NotationItem* item, int32_t n, NotationCallRecord& record,
                                const ItemAddress& caller, CountedString& name);
+// An argument compiled once for a request, and what it was compiled for.
+struct KeptCompiledArgument {
+    bool held = false;
+    const NotationItem* item = nullptr;
+    int32_t n = 0;
+    int16_t kind = 0;
+    bool allowEmpty = false;
+    bool emptyText = false;
+    const Library* scopeLibrary = nullptr;
+    uint32_t scopeWord1 = 0;
+    uint32_t scopeWord2 = 0;
+    int16_t error = 0;
+    MemoryBlock bytes;
+};
+
+// For the length of one request: a handler that offers its argument to a
+// live object (which compiles it) and then stores it in a class (which
+// compiles it again) has the text compiled once. What the record kept
+// before is restored at the end.
+class ScopedArgumentCompilation {
+public:
+    explicit ScopedArgumentCompilation(NotationCallRecord& record);
+    ~ScopedArgumentCompilation();
+    ScopedArgumentCompilation(const ScopedArgumentCompilation&) = delete;
+    ScopedArgumentCompilation& operator=(const ScopedArgumentCompilation&) = delete;
+
+private:
+    NotationCallRecord& m_record;
+    KeptCompiledArgument* m_previous;
+    KeptCompiledArgument m_kept;
+};
+
 // Argument n as a reference without evaluating it.
 bool EvaluateCallArgumentAsReferenceRecord(NotationItem* item, int32_t n, NotationCallRecord& record,
                                            VariableReference& out);

@@ -34,6 +34,7 @@ class Library;
 class ValueCell;
 class VariableReference;
 struct ItemAddress;
+struct KeptCompiledArgument;
 template <class Item> class PropertyRows;
 
 // Item kinds.
@@ -128,6 +129,9 @@ struct NotationCallRecord {
     // a copy of that whole chain takes it instead (TakeOrCloneChain) and
     // nulls the pointer, and the requester no longer deletes it.
     NotationItem** donated = nullptr;
+    // The argument compiled once for the request, when its handler asked
+    // for that (ScopedArgumentCompilation, call_arguments.h).
+    KeptCompiledArgument* compiled = nullptr;
 };
 
 // The chain ending at item, for a member made under it: the requester's own

@@ -156,11 +156,20 @@ ClassObjectIterator::ClassObjectIterator(ListObject* content, bool owns, Library
 int16_t ClassObjectIterator::CopyFrom(const ClassObjectIterator& other) {
     int16_t error = ClassMethodTable::CopyFrom(other);
     m_report = other.m_report;
-    m_address = other.m_address;
     m_ownerObject = other.m_ownerObject;
     m_display = other.m_display;
-    Init();
+    // The other gave the content its defaults when it took it: the copy
+    // takes the lists only. It names the class the other names (a working
+    // copy names the class it was copied from, not its own content).
+    m_address = other.m_address;
     m_index = other.m_index;
+    m_fields = nullptr;
+    m_background = nullptr;
+    if (Content() != nullptr) {
+        m_fields = ObjectList(ContentItemLines);
+        if (!m_report)
+            m_background = ObjectList(ContentSecondObjects);
+    }
     return error;
 }
 

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/memory/counted_string.h"
 #include "core/rows/list_object.h"
@@ -486,4 +488,58 @@ TEST_F(NotationItemTest, TheConstantsGroupGivesConstantsByNumber) {
     result.Release();
     delete type;
     delete group;
+}
+
+TEST_F(NotationItemTest, AnArgumentCompiledOnceForARequestIsGivenAgainOnlyForWhatItWasCompiledFor) {
+    // Two texts and an empty one, compiled as names (0) and calculations (1)
+    // in two scopes, with and without empty texts compiled: under one
+    // kept compilation each gives what it gives alone, in any order.
+    FullValueCell texts[3];
+    texts[0].SetData(TypeCharacter, "left+1", 6, 0);
+    texts[1].SetData(TypeCharacter, "Second", 6, 0);
+    ValueCell* cells[] = {&texts[0], &texts[1], &texts[2]};
+    NotationCallRecord record;
+    record.caller = &m_caller;
+    record.arguments = cells;
+    record.argumentCount = -3;
+    RecordingItem item;
+    ItemAddress other;
+    other.SetFromLibraryItem(nullptr, 7);
+    struct Case {
+        int32_t n;
+        int16_t kind;
+        bool allowEmpty;
+        const ItemAddress* scope;
+    };
+    const Case cases[] = {{1, 0, false, &m_caller}, {1, 1, false, &m_caller}, {2, 0, true, &m_caller},
+                          {2, 0, false, &m_caller}, {2, 1, true, &other},     {3, 0, true, &m_caller},
+                          {3, 0, false, &m_caller}, {1, 1, false, &other}};
+    auto compile = [&](const Case& c, std::string& bytes) {
+        MemoryBlock out;
+        const int16_t error = CompileCallArgument(&item, c.n, record, *c.scope, c.kind, out, c.allowEmpty);
+        bytes.assign(reinterpret_cast<const char*>(out.Data()), static_cast<size_t>(out.Length()));
+        return error;
+    };
+    std::vector<std::pair<int16_t, std::string>> alone;
+    for (const Case& c : cases) {
+        std::string bytes;
+        const int16_t error = compile(c, bytes);
+        alone.emplace_back(error, bytes);
+    }
+    {
+        ScopedArgumentCompilation once(record);
+        for (int round = 0; round < 2; ++round)
+            for (size_t i = 0; i < std::size(cases); ++i) {
+                const size_t at = round == 0 ? i : std::size(cases) - 1 - i;
+                for (int again = 0; again < 2; ++again) {
+                    std::string bytes;
+                    const int16_t error = compile(cases[at], bytes);
+                    EXPECT_EQ(error, alone[at].first) << at;
+                    EXPECT_EQ(bytes, alone[at].second) << at;
+                }
+            }
+    }
+    EXPECT_EQ(record.compiled, nullptr);
+    for (FullValueCell& text : texts)
+        text.Release();
 }

@@ -152,6 +152,21 @@ TEST_F(WindowFieldsChangeTest, AFieldCopiedInFrontMovesTheOrderNumbersButNotTheI
     EXPECT_EQ(window->FindFieldByNumber(1), window->FirstChild());
 }
 
+TEST_F(WindowFieldsChangeTest, AnIteratorCopiedFromTheWorkingCopyNamesTheWindowsClass) {
+    // Texts of the window's objects are compiled in the scope the iterator
+    // names: the class, never the working copy's own content.
+    WindowInstance* window = Open(MakeFields("Scope", 2, false));
+    ItemAddress expected;
+    expected.SetFromLibraryItem(m_library, window->ClassItem());
+    ClassObjectIterator copy;
+    ASSERT_EQ(copy.CopyFrom(window->WorkingCopy()), 0);
+    for (const ItemAddress* address : {&window->WorkingCopy().GetClassAddress(), &copy.GetClassAddress()}) {
+        EXPECT_EQ(address->m_library, expected.m_library);
+        EXPECT_EQ(address->m_word1, expected.m_word1);
+        EXPECT_EQ(address->m_word2, expected.m_word2);
+    }
+}
+
 TEST_F(WindowFieldsChangeTest, AReplacedFieldKeepsItsIdentSoReferencesFindTheNewOne) {
     WindowInstance* window = Open(MakeFields("Replace", 4));
     int32_t ident = Child(window, 2)->m_fieldId;
