@@ -88,13 +88,24 @@ void TakeTerminationRequest(LoopState& s) {
     PostMessage(s.mainWindow, WM_CLOSE, 0, 0);
 }
 
+// A close of the main window that waited for a long operation goes back to
+// the main window from here, where nothing runs beneath the loop.
+void PostDeferredClose(LoopState& s) {
+    if (!s.closeDeferred || s.deferredClosePosted || s.mainWindow == nullptr)
+        return;
+    s.deferredClosePosted = true;
+    PostMessage(s.mainWindow, WM_CLOSE, 0, 0);
+}
+
 // Runs one round of the loop; answers false with result set when the loop ends.
 bool RunRound(const PendingAction* awaited, int32_t& result) {
     LoopState& s = State();
     if (EndsBeforeWork(s, awaited, result))
         return false;
-    if (awaited == nullptr)
+    if (awaited == nullptr) {
         TakeTerminationRequest(s);
+        PostDeferredClose(s);
+    }
     bool ended = false;
     if (RunDueWork(s, awaited, ended, result))
         return !ended;
@@ -159,6 +170,19 @@ int32_t RunMainLoop(const PendingAction* awaitedItem) {
                 running = RunRound(nullptr, result);
         });
     return result;
+}
+
+void DeferMainWindowClose() {
+    State().closeDeferred = true;
+}
+
+bool IsMainWindowCloseDeferred() {
+    return State().closeDeferred;
+}
+
+void ClearDeferredMainWindowClose() {
+    State().closeDeferred = false;
+    State().deferredClosePosted = false;
 }
 
 bool IsQuitFlagSet() {

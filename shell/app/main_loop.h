@@ -69,6 +69,16 @@ void SetQuitFlag(bool set);
 // The exit code the quit message carried.
 int QuitExitCode();
 
+// A close of the main window that came while a long operation polled (the
+// desktop's close button dispatched by the poll): tearing the program down
+// there would free the data under the running operation, so the close
+// waits. Until the outermost loop takes it, every cancel poll answers that
+// the operation is to stop; the outermost loop then posts the main window's
+// close once, and the main window clears the deferral when it runs it.
+void DeferMainWindowClose();
+bool IsMainWindowCloseDeferred();
+void ClearDeferredMainWindowClose();
+
 // Break pending: a Ctrl+Break came with nothing to cancel.
 bool IsBreakPending();
 void ClearBreakPending();

@@ -33,6 +33,10 @@ struct LoopState {
     bool messageBoxShowing = false;
     // A termination signal has been turned into the main window's close.
     bool terminationTaken = false;
+    // A close of the main window waits for the running operation to stop;
+    // posted once by the outermost loop.
+    bool closeDeferred = false;
+    bool deferredClosePosted = false;
     uintptr_t mainTimer = 0;
     int16_t typeAheadCount = 0;
     std::array<TypedCharacter, TypeAheadCapacity> typeAhead{};

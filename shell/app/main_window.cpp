@@ -37,6 +37,7 @@
 #include "shell/app/field_caret.h"
 #include "shell/app/main_loop.h"
 #include "shell/app/platform_startup.h"
+#include "shell/app/poll_for_cancel.h"
 #include "shell/app/program_message_box.h"
 #include "shell/app/single_instance.h"
 #include "shell/app/startup.h"
@@ -447,6 +448,14 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         return result;
     }
     case WM_CLOSE:
+        // Inside the cancel poll of a long operation (a report printing,
+        // a sort) the shutdown would free the data under it: the operation
+        // is stopped first and the outermost loop brings the close back.
+        if (IsPollRunning()) {
+            DeferMainWindowClose();
+            return 0;
+        }
+        ClearDeferredMainWindowClose();
         // The close request is the menu command that makes the quit
         // command, run at once; it ends in ShutDown.
         if (std::unique_ptr<PendingAction> action = MenuCommandAction(MenuCommandClose, 0)) {

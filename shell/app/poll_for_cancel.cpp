@@ -92,9 +92,9 @@ bool PollForCancel(bool quiet) {
     if (s.busy)
         return false;
     BusyMark busy;
-    // The system asked the program to end: the operation stops first, and
-    // the main loop then closes the main window.
-    if (TerminationRequested())
+    // The system or the user asked the program to end: the operation stops
+    // first, and the main loop then closes the main window.
+    if (TerminationRequested() || IsMainWindowCloseDeferred())
         return true;
     bool answer = false;
     if (s.reportOutput && s.reportOutput(quiet, answer))

@@ -15,6 +15,7 @@
 #include "core/text/resource_text.h"
 #include "data/context/data_facade.h"
 #include "data/files/storage_manager.h"
+#include "library/manage/open_libraries.h"
 #include "method/text/command_group_list.h"
 #include "platform/base/atoms.h"
 #include "platform/display/display.h"
@@ -35,6 +36,7 @@
 #include "shell/app/main_loop.h"
 #include "shell/app/main_window.h"
 #include "shell/app/platform_startup.h"
+#include "shell/app/poll_for_cancel.h"
 #include "shell/app/settings_store.h"
 #include "shell/app/standard_menus.h"
 #include "shell/app/startup.h"
@@ -232,6 +234,50 @@ TEST_F(StartedApplication, TheSessionsEndShutsTheProgramDown) {
     EXPECT_TRUE(IsSessionEnding());
     EXPECT_FALSE(IsWindow(main));
     EXPECT_TRUE(IsQuitFlagSet());
+}
+
+// The desktop's close button while a long operation (a report printing its
+// records) polls: the shutdown must not free the data under the operation.
+// The operation is told to stop, and every later poll of the run says so
+// too; the outermost loop then closes the program in order. A close with
+// nothing running still ends the program at once.
+TEST_F(StartedApplication, AClosePolledDuringALongOperationStopsItAndEndsTheProgramAfterwards) {
+    Start();
+    SetMainLoopWindow(mainWindow); // as the program's start does
+    DataContext* data = CurrentDataContext();
+    ASSERT_NE(data, nullptr);
+    PostMessage(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+    bool stopped = false;
+    for (int poll = 0; poll < 64 && !stopped; ++poll) {
+        stopped = PollForCancel(true);
+        ASSERT_TRUE(IsWindow(mainWindow)) << "shut down inside poll " << poll;
+        ASSERT_EQ(CurrentDataContext(), data) << "data freed inside poll " << poll;
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(PollForCancel(false));
+    EXPECT_TRUE(PollForCancel(true));
+    EXPECT_NE(TheStorageManager(), nullptr);
+    EXPECT_FALSE(IsQuitFlagSet());
+
+    // The loop also takes up the library opens that the start left waiting,
+    // which stays for the tests after this one unless put back.
+    struct PendingOpensGuard {
+        bool before = LibraryState().PendingTakenUp();
+        ~PendingOpensGuard() { LibraryState().SetPendingTakenUp(before); }
+    } pendingOpens;
+    EXPECT_EQ(RunMainLoop(nullptr), MainLoopQuit);
+    EXPECT_FALSE(IsWindow(mainWindow));
+    EXPECT_EQ(CurrentDataContext(), nullptr);
+    EXPECT_EQ(TheStorageManager(), nullptr);
+    EXPECT_FALSE(IsMainWindowCloseDeferred());
+}
+
+TEST_F(StartedApplication, ACloseWithNothingRunningEndsTheProgramAtOnce) {
+    Start();
+    SendMessage(mainWindow, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(mainWindow));
+    EXPECT_EQ(CurrentDataContext(), nullptr);
+    EXPECT_FALSE(IsMainWindowCloseDeferred());
 }
 
 TEST_F(StartedApplication, PrivateRequestsOfTheMainWindow) {

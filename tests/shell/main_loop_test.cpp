@@ -277,6 +277,26 @@ TEST_F(MainLoopTest, PollDispatchesPaintAndOtherWindowsButKeepsDocumentsAndTheMa
     EXPECT_TRUE(IsWindow(main));
 }
 
+// A close of the main window put off while an operation polls: every poll
+// of the run answers stop, nested loops leave it alone, and the outermost
+// loop posts it to the main window once; taken up, polls go on as before.
+TEST_F(MainLoopTest, ADeferredCloseStopsEveryPollAndTheOutermostLoopPostsItOnce) {
+    DeferMainWindowClose();
+    for (bool quiet : {false, true})
+        EXPECT_TRUE(PollForCancel(quiet)) << quiet;
+    auto awaited = std::make_unique<NamedAction>("awaited");
+    const PendingAction* awaitedItem = awaited.get();
+    methods.PushBack(std::move(awaited));
+    EXPECT_EQ(RunMainLoop(awaitedItem), MainLoopReturned);
+    Drain();
+    EXPECT_EQ(Trace(), std::vector<std::string>{});
+    EXPECT_EQ(RunMainLoop(nullptr), MainLoopQuit);
+    EXPECT_EQ(TraceWithout("event"), (std::vector<std::string>{"awaited", "close"}));
+    EXPECT_TRUE(IsMainWindowCloseDeferred()); // until the main window takes it
+    ClearDeferredMainWindowClose();
+    EXPECT_FALSE(PollForCancel(false));
+}
+
 POINT g_clickSeen{-1, -1};
 
 TEST_F(MainLoopTest, ClickOnTheCancelButtonCancelsAndOtherClicksAreIgnored) {
