@@ -182,6 +182,7 @@ const Glyph& FontInstance::GlyphOf(uint8_t character) {
     if (!face)
         return glyph;
     FT_UInt index = FT_Get_Char_Index(face, Windows1252ToUnicode(character));
+    glyph.index = index;
     if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
         return glyph;
     FT_GlyphSlot slot = face->glyph;

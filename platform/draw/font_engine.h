@@ -17,7 +17,8 @@ namespace platform {
 
 struct Glyph {
     bool loaded = false;
-    int advance = 0; // whole pixels
+    unsigned index = 0; // the glyph of the face that the character maps to
+    int advance = 0;    // whole pixels
     int left = 0;    // bitmap position relative to the pen on the baseline
     int top = 0;     // rows above the baseline
     int width = 0;
