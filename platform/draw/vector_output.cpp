@@ -465,10 +465,13 @@ BOOL VectorText(HDC dc, int x, int y, UINT options, const RECT* rect, const char
             FcPatternDestroy(pattern);
         }
         // The face and its size are set only where they change, so that
-        // Cairo keeps its scaled font from one text to the next.
+        // Cairo keeps its scaled font from one text to the next. Where the
+        // glyphs' own advances are the ones the text is laid out with (a
+        // fixed-pitch face at the width of its cells), a PDF places a text
+        // as one string; other advances take a correction between glyphs.
         cairo_set_font_face(cr, font->vectorFace);
         cairo_matrix_t size;
-        cairo_matrix_init_scale(&size, font->em, font->em);
+        cairo_matrix_init_scale(&size, font->OutlineEmWidth(), font->em);
         cairo_set_font_matrix(cr, &size);
         // Printable ASCII maps back from its glyphs through the embedded
         // font's character map, so a PDF recovers such text from the glyphs
