@@ -518,7 +518,18 @@ DrawingPort& OutputJob::MeasuringPort() {
 }
 
 int16_t OutputJob::LineHeight(const FontSpec& font, uint8_t) {
-    return type <= OutputToScreen ? MeasuringPort().LineHeight(font) : 1;
+    if (type > OutputToScreen)
+        return 1;
+    DrawingPort& port = MeasuringPort();
+    MeasuredLineHeight& last = m_lastLineHeight;
+    if (last.port != &port || last.dc != port.ContextDc() ||
+        std::memcmp(&last.font, &font, sizeof font) != 0) {
+        last.height = port.LineHeight(font);
+        last.port = &port;
+        last.dc = port.ContextDc();
+        std::memcpy(&last.font, &font, sizeof font);
+    }
+    return last.height;
 }
 
 int16_t OutputJob::TextWidth(const uint8_t* text, int16_t length, const FontSpec& font, uint8_t style) {

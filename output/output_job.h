@@ -233,6 +233,14 @@ private:
     // The line a character page is rendered into, one line at a time.
     std::vector<uint8_t> m_lineBuffer;
     std::unique_ptr<DrawingPort> m_screenPort;
+    // The line height measured last, with the port, context and font it was
+    // measured for: a run measures the few fonts of its layout over and over.
+    struct MeasuredLineHeight {
+        const DrawingPort* port = nullptr;
+        platform::HDC dc = nullptr;
+        FontSpec font{};
+        int16_t height = 0;
+    } m_lastLineHeight;
     // The page PrintPages draws while it prints: a page of the store, or a
     // page read back from the page files.
     int32_t m_printingPage = 0;

@@ -13,9 +13,20 @@ namespace platform {
 
 namespace {
 
-std::unordered_set<DeviceContext*>& LiveDcs() {
-    static std::unordered_set<DeviceContext*> live;
+// The live contexts, and the one found last: drawing asks about the same
+// context call after call, so that one is answered without the lookup.
+struct LiveContexts {
+    std::unordered_set<DeviceContext*> all;
+    DeviceContext* last = nullptr;
+};
+
+LiveContexts& Live() {
+    static LiveContexts live;
     return live;
+}
+
+std::unordered_set<DeviceContext*>& LiveDcs() {
+    return Live().all;
 }
 
 cairo_region_t* CopyRegion(const cairo_region_t* region) {
@@ -105,7 +116,13 @@ cairo_region_t* ClipToNarrow(HDC dc) {
 } // namespace
 
 bool IsLiveDc(HDC dc) {
-    return dc && LiveDcs().count(dc) != 0;
+    LiveContexts& live = Live();
+    if (dc == live.last)
+        return dc != nullptr;
+    if (!dc || live.all.count(dc) == 0)
+        return false;
+    live.last = dc;
+    return true;
 }
 
 bool GetTarget(HDC dc, Target& target) {
@@ -266,6 +283,8 @@ BOOL DeleteDC(HDC dc) {
     if (dc->kind == DcKind::Printer && dc->printer.release)
         dc->printer.release(dc);
     LiveDcs().erase(dc);
+    if (Live().last == dc)
+        Live().last = nullptr;
     if (dc->state.bitmap && dc->state.bitmap->selectedIn == dc)
         dc->state.bitmap->selectedIn = nullptr;
     if (dc->state.clip)

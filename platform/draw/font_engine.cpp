@@ -182,10 +182,12 @@ const Glyph& FontInstance::GlyphOf(uint8_t character) {
     if (!face)
         return glyph;
     FT_UInt index = FT_Get_Char_Index(face, Windows1252ToUnicode(character));
+    glyph.index = index;
     if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
         return glyph;
     FT_GlyphSlot slot = face->glyph;
     glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    glyph.exactAdvance = slot->linearHoriAdvance / 65536.0;
     const FT_Bitmap& bitmap = slot->bitmap;
     glyph.left = slot->bitmap_left;
     glyph.top = slot->bitmap_top;
@@ -201,6 +203,13 @@ const Glyph& FontInstance::GlyphOf(uint8_t character) {
         }
     }
     return glyph;
+}
+
+double FontInstance::OutlineEmWidth() {
+    if (!fixedPitch)
+        return em;
+    const Glyph& cell = GlyphOf('0');
+    return cell.advance > 0 && cell.exactAdvance > 0 ? em * cell.advance / cell.exactAdvance : em;
 }
 
 int FontInstance::TextWidth(const char* text, int count) {

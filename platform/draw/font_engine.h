@@ -17,9 +17,11 @@ namespace platform {
 
 struct Glyph {
     bool loaded = false;
-    int advance = 0; // whole pixels
-    int left = 0;    // bitmap position relative to the pen on the baseline
-    int top = 0;     // rows above the baseline
+    unsigned index = 0;      // the glyph of the face that the character maps to
+    int advance = 0;         // whole pixels
+    double exactAdvance = 0; // in pixels, as the outline has it before hinting
+    int left = 0;            // bitmap position relative to the pen on the baseline
+    int top = 0;             // rows above the baseline
     int width = 0;
     int height = 0;
     std::vector<uint8_t> bits; // one byte per pixel, 1 = ink
@@ -57,6 +59,11 @@ struct FontInstance {
     const Glyph& GlyphOf(uint8_t character);
     int Advance(uint8_t character) { return GlyphOf(character).advance; }
     int TextWidth(const char* text, int count);
+    // The width of the em for drawing outlines (vector output): the em for
+    // most faces; for a fixed-pitch face, the em scaled across so that each
+    // glyph is as wide as the whole-pixel cell the text is laid out in, so
+    // that the glyphs fill their cells as on the screen.
+    double OutlineEmWidth();
 };
 
 // The instance that a logical font maps onto (shared between equal fonts);

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/base/code_pages.h"
 #include "platform/draw/font_engine.h"
@@ -371,6 +372,26 @@ BOOL VectorFill(HDC dc, const RECT& rect, HBRUSH brush, DWORD rop) {
     return 1;
 }
 
+namespace {
+
+// Whether drawing that inks only inside the box (device pixels) must be
+// clipped to the context's clip region: not when the box lies wholly in it.
+bool ClipNeeded(HDC dc, const DeviceBox& box) {
+    if (!dc->state.clip)
+        return false;
+    cairo_rectangle_int_t r{static_cast<int>(std::floor(box.left)), static_cast<int>(std::floor(box.top)),
+                            static_cast<int>(std::ceil(box.right - std::floor(box.left))),
+                            static_cast<int>(std::ceil(box.bottom - std::floor(box.top)))};
+    return cairo_region_contains_rectangle(dc->state.clip, &r) != CAIRO_REGION_OVERLAP_IN;
+}
+
+bool Holds(const DeviceBox& outer, const DeviceBox& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+} // namespace
+
 BOOL VectorText(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, int count,
                 const int* advances) {
     FontInstance* font = InstanceOf(SelectedFont(dc));
@@ -386,7 +407,7 @@ BOOL VectorText(HDC dc, int x, int y, UINT options, const RECT* rect, const char
         width += advances ? advances[i] : font->Advance(static_cast<uint8_t>(text[i]));
     if (align & TA_UPDATECP)
         dc->state.position.x += width;
-    cairo_t* cr = BeginDrawing(dc);
+    cairo_t* cr = dc->printer.page;
     if (!cr)
         return 1;
     POINT p = ToDevice(dc, x, y);
@@ -401,14 +422,29 @@ BOOL VectorText(HDC dc, int x, int y, UINT options, const RECT* rect, const char
     else if (align & TA_BOTTOM)
         top -= font->height;
     bool mono = !dc->printer.colour;
+    // What the text can ink: its cell widened by an em on every side (for
+    // overhangs, accents and slanted faces), and the opaque rectangle. Where
+    // that lies inside the clip there is nothing to clip, and the page's
+    // state is left as the text sets it: each drawing sets what it uses.
+    DeviceBox ink{left - font->em, top - font->em, left + width + font->em, top + font->height + font->em};
+    DeviceBox box{};
+    if (rect)
+        box = BoxOf(dc, rect->left, rect->top, rect->right, rect->bottom);
+    DeviceBox painted = ink;
+    if (rect && (options & ETO_OPAQUE))
+        painted = {std::min(ink.left, box.left), std::min(ink.top, box.top), std::max(ink.right, box.right),
+                   std::max(ink.bottom, box.bottom)};
+    bool clipToRect = rect && (options & ETO_CLIPPED) && !Holds(box, ink);
+    bool clipped = clipToRect || ClipNeeded(dc, painted);
+    if (clipped)
+        BeginDrawing(dc);
     if (rect) {
-        DeviceBox box = BoxOf(dc, rect->left, rect->top, rect->right, rect->bottom);
         if (options & ETO_OPAQUE) {
             SetColour(cr, ResolveColour(dc, dc->state.backColour, mono));
             cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
             cairo_fill(cr);
         }
-        if (options & ETO_CLIPPED) {
+        if (clipToRect) {
             cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
             cairo_clip(cr);
         }
@@ -428,8 +464,15 @@ BOOL VectorText(HDC dc, int x, int y, UINT options, const RECT* rect, const char
             font->vectorFace = cairo_ft_font_face_create_for_pattern(pattern);
             FcPatternDestroy(pattern);
         }
+        // The face and its size are set only where they change, so that
+        // Cairo keeps its scaled font from one text to the next. Where the
+        // glyphs' own advances are the ones the text is laid out with (a
+        // fixed-pitch face at the width of its cells), a PDF places a text
+        // as one string; other advances take a correction between glyphs.
         cairo_set_font_face(cr, font->vectorFace);
-        cairo_set_font_size(cr, font->em);
+        cairo_matrix_t size;
+        cairo_matrix_init_scale(&size, font->OutlineEmWidth(), font->em);
+        cairo_set_font_matrix(cr, &size);
         // Printable ASCII maps back from its glyphs through the embedded
         // font's character map, so a PDF recovers such text from the glyphs
         // alone; any other byte goes with its text and the cluster mapping,
@@ -437,21 +480,22 @@ BOOL VectorText(HDC dc, int x, int y, UINT options, const RECT* rect, const char
         bool plain = true;
         for (int i = 0; i < count && plain; ++i)
             plain = text[i] >= 0x20 && text[i] < 0x7F;
-        std::vector<cairo_glyph_t> glyphs;
+        thread_local std::vector<cairo_glyph_t> glyphs;
         std::vector<cairo_text_cluster_t> clusters;
         std::string utf8;
-        glyphs.reserve(static_cast<size_t>(count));
+        glyphs.clear();
         double pen = left;
         double baseline = top + font->ascent;
         for (int i = 0; i < count; ++i) {
             auto c = static_cast<uint8_t>(text[i]);
-            glyphs.push_back({FT_Get_Char_Index(font->face, Windows1252ToUnicode(c)), pen, baseline});
+            const Glyph& glyph = font->GlyphOf(c);
+            glyphs.push_back({glyph.index, pen, baseline});
             if (!plain) {
                 std::string one = Windows1252ToUtf8(&c, 1);
                 clusters.push_back({static_cast<int>(one.size()), 1});
                 utf8 += one;
             }
-            pen += advances ? advances[i] : font->Advance(c);
+            pen += advances ? advances[i] : glyph.advance;
         }
         SetColour(cr, ResolveColour(dc, dc->state.textColour, mono));
         if (plain)
@@ -474,7 +518,8 @@ BOOL VectorText(HDC dc, int x, int y, UINT options, const RECT* rect, const char
             cairo_stroke(cr);
         }
     }
-    EndDrawing(cr);
+    if (clipped)
+        EndDrawing(cr);
     return 1;
 }
 

@@ -1,10 +1,12 @@
 // Drawing on a printer page as on the screen: hatched brushes, styled pens,
-// rounded rectangles and mirrored blits. The page is drawn on an image
+// rounded rectangles, mirrored blits and clipped text. The page is drawn on an image
 // surface instead of a PDF page so its pixels can be read; at 96 dots per
 // inch a page pixel is a screen pixel and the two must agree pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "platform/draw/drawing.h"
 #include "platform/draw/gdi_internal.h"
 #include "platform/draw/gdi_objects.h"
+#include "platform/draw/text.h"
 
 using namespace platform;
 
@@ -267,5 +270,105 @@ TEST(PrinterPageDrawingTest, MirroredBlitsAsOnTheScreen) {
                           c.sourceHeight, bits, &info, DIB_RGB_COLORS, SRCCOPY);
         EXPECT_EQ(Differences(printer, screen), std::vector<std::string>{});
         EXPECT_NE(printer.Pixel(c.width < 0 ? 25 : 10, c.height < 0 ? 17 : 10), White);
+    }
+}
+
+// Text on a page is cut by the context's clip region and by an ETO_CLIPPED
+// rectangle wherever they cut through it, and drawn whole where they hold
+// it; a text cut by either leaves the next one uncut.
+TEST(PrinterPageDrawingTest, TextIsCutWhereTheClipCutsItAndOnlyThere) {
+    enum Clip { NoClip, HoldingRegion, CuttingRegion, CuttingRectangle };
+    struct Case {
+        const char* name;
+        Clip clip;
+        bool inkLeft, inkRight;
+    } cases[] = {
+        {"no clip", NoClip, true, true},
+        {"a clip region holding the text", HoldingRegion, true, true},
+        {"a clip region cutting it at 50", CuttingRegion, false, true},
+        {"a clipping rectangle cutting it at 50", CuttingRectangle, true, false},
+    };
+    // The ink of a band of rows left and right of column 50.
+    auto ink = [](const PrinterPicture& page, int top, int bottom, int left, int right) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (page.Pixel(x, y) != White)
+                    return true;
+        return false;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrinterPicture page(96);
+        LOGFONT font{};
+        font.lfHeight = -20;
+        std::strcpy(font.lfFaceName, "Courier New");
+        HFONT handle = CreateFontIndirect(&font);
+        HGDIOBJ old = SelectObject(page.dc(), handle);
+        SetBkMode(page.dc(), TRANSPARENT);
+        const char text[] = "MMMMMMM";
+        const int count = static_cast<int>(sizeof text - 1);
+        SIZE size{};
+        ASSERT_TRUE(GetTextExtentPoint32(page.dc(), text, count, &size));
+        ASSERT_GT(size.cx, 60);
+        ASSERT_LT(size.cx, Width - 5);
+        if (c.clip == HoldingRegion)
+            IntersectClipRect(page.dc(), 0, 0, Width, Height);
+        if (c.clip == CuttingRegion)
+            IntersectClipRect(page.dc(), 50, 0, Width, Height);
+        RECT cut{0, 0, 50, Height};
+        ExtTextOut(page.dc(), 5, 2, c.clip == CuttingRectangle ? ETO_CLIPPED : 0,
+                   c.clip == CuttingRectangle ? &cut : nullptr, text, count, nullptr);
+        SelectClipRgn(page.dc(), nullptr);
+        TextOut(page.dc(), 5, 32, text, count);
+        EXPECT_EQ(ink(page, 0, 30, 0, 50), c.inkLeft);
+        EXPECT_EQ(ink(page, 0, 30, 50, Width), c.inkRight);
+        EXPECT_TRUE(ink(page, 30, Height, 0, 50));
+        EXPECT_TRUE(ink(page, 30, Height, 50, Width));
+        SelectObject(page.dc(), old);
+        DeleteObject(handle);
+    }
+}
+
+// Printed text spans the columns the screen's text does, in a fixed-pitch
+// face (whose outlines are drawn at the width of the whole-pixel cells the
+// text is laid out in) as in a proportional one.
+TEST(PrinterPageDrawingTest, PrintedTextSpansTheColumnsOfTheScreensText) {
+    struct Case {
+        const char* face;
+        int height;
+    } cases[] = {{"Courier New", -23}, {"Courier New", -17}, {"Arial", -23}};
+    // The first and last columns with ink in either picture.
+    auto span = [](auto& picture, int& first, int& last) {
+        first = Width;
+        last = -1;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x)
+                if (picture.Pixel(x, y) != White) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face + std::to_string(c.height));
+        LOGFONT font{};
+        font.lfHeight = c.height;
+        std::strcpy(font.lfFaceName, c.face);
+        HFONT handle = CreateFontIndirect(&font);
+        PrinterPicture printer(96);
+        ScreenPicture screen;
+        const char text[] = "MiMiMi";
+        for (HDC dc : {printer.dc(), screen.dc()}) {
+            HGDIOBJ old = SelectObject(dc, handle);
+            SetBkMode(dc, TRANSPARENT);
+            TextOut(dc, 3, 10, text, static_cast<int>(sizeof text - 1));
+            SelectObject(dc, old);
+        }
+        int printedFirst = 0, printedLast = 0, shownFirst = 0, shownLast = 0;
+        span(printer, printedFirst, printedLast);
+        span(screen, shownFirst, shownLast);
+        ASSERT_GT(shownLast, shownFirst + 40);
+        EXPECT_NEAR(printedFirst, shownFirst, 1);
+        EXPECT_NEAR(printedLast, shownLast, 1);
+        DeleteObject(handle);
     }
 }
