@@ -839,6 +839,10 @@ bool AltReleasedAlone(UINT message, WPARAM key) {
 
 namespace platform {
 
+bool IsMenuLoopRunning() {
+    return gui::MenuLoopRunning();
+}
+
 uint32_t TrackPopupMenu(HMENU menu, uint32_t flags, int32_t x, int32_t y, int32_t, HWND owner, const RECT*) {
     return TrackPopupMenuHighlighting(menu, flags, x, y, owner, 0);
 }

@@ -126,5 +126,7 @@ uint32_t TrackPopupMenu(HMENU menu, uint32_t flags, int32_t x, int32_t y, int32_
 // none), as a pop-up list shows its current line.
 uint32_t TrackPopupMenuHighlighting(HMENU menu, uint32_t flags, int32_t x, int32_t y, HWND owner,
                                     uint32_t highlightedId);
+// Whether a menu loop (a bar's menu or a pop-up) runs now.
+bool IsMenuLoopRunning();
 
 } // namespace platform

@@ -607,8 +607,11 @@ void HandlePlatformEvent(PlatformLayer& layer, int16_t code, bool& handled) {
     case SystemEventIdlePlatform:
         HandleIdleHover(layer);
         // The program's idle comes here without passing the menus' step
-        // of the window messages: the bar's upkeep is done here too.
-        InstalledMenus().FollowIdle();
+        // of the window messages: the bar's upkeep is done here too, but
+        // never under a menu loop, whose open menu drawing the bar again
+        // would take away.
+        if (!IsMenuLoopRunning())
+            InstalledMenus().FollowIdle();
         break;
     default:
         if (code >= FirstHelpModeEvent && code <= LastHelpModeEvent) {

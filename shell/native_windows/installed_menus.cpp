@@ -6,7 +6,7 @@
 
 #include "core/host/action_result.h"
 #include "core/host/command_state.h"
-#include "core/host/debugger_services.h"
+#include "core/host/window_host.h"
 #include "core/host/program_menus.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/fatal_error.h"
@@ -1116,7 +1116,7 @@ int16_t InstalledMenuTable::BarEnableState(uint16_t instance, bool ignoreCancelP
     const InstalledMenu* menu = Instance(instance);
     if (menu == nullptr)
         return 0;
-    if (DebuggerServices().active() && menu->menuNumber != EditMenuNumber &&
+    if (WindowHost().pauseState() && menu->menuNumber != EditMenuNumber &&
         menu->menuNumber != SystemMenuNumber)
         return 1;
     if (!ignoreCancelPoll && UserDialogs().pollRunning() && menu->menuNumber != SystemMenuNumber &&
@@ -1332,7 +1332,7 @@ void InstalledMenuTable::ShowLineHelp(uint16_t itemOrMenu, bool isMenu) {
 }
 
 void InstalledMenuTable::GreyDebuggerLines() {
-    bool off = DebuggerServices().active() || UserDialogs().pollRunning();
+    bool off = WindowHost().pauseState() || UserDialogs().pollRunning();
     MenuRef menu;
     if (menu.FindBuiltInWithCommand(CommandRunApplication))
         EnableLine(menu.Instance(), CommandRunApplication, !off);

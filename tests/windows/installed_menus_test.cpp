@@ -10,6 +10,7 @@
 #include "core/host/action_result.h"
 #include "core/host/debugger_services.h"
 #include "core/host/user_dialogs.h"
+#include "core/host/window_host.h"
 #include "core/memory/fatal_error.h"
 #include "core/text/resource_text.h"
 #include "platform/base/global_memory.h"
@@ -330,12 +331,19 @@ TEST_F(InstalledMenusTest, AChosenItemGivesTheActionOfItsLineOrOfItsSpecialId) {
     EXPECT_EQ(CommandOf(chosen), 123);
 }
 
+// The debugger's state is the application paused in the debugger; the
+// debugger merely on leaves the menus as they are.
 TEST_F(InstalledMenusTest, TheDebuggerStateGreysTheRunLineAndTheMainWindowsCloseItem) {
     HostSnapshot snapshot;
+    struct PauseStateBack {
+        decltype(WindowHost().pauseState.Installation()) saved = WindowHost().pauseState.Installation();
+        ~PauseStateBack() { WindowHost().pauseState = saved; }
+    } pauseBack;
     bool debugging = true;
     static bool* state;
     state = &debugging;
-    DebuggerServices().active = [] { return *state; };
+    WindowHost().pauseState = [] { return *state; };
+    DebuggerServices().active = [] { return true; };
     uint16_t library = OpenBuiltIn(102);
     Table().PlaceOnMenuBar(library, 102);
     HMENU system = GetSystemMenu(main, false);
@@ -356,6 +364,7 @@ TEST_F(InstalledMenusTest, TheDebuggerStateGreysTheRunLineAndTheMainWindowsClose
         Table().HandleMenuMessage(off, after);
         EXPECT_TRUE(Table().IsLineEnabled(library, 10));
         EXPECT_EQ(GetMenuState(system, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+        EXPECT_EQ(Table().BarEnableState(library), 0) << "the debugger on but not paused";
     }
 }
 
