@@ -80,7 +80,7 @@ public:
     // item, released there.
     void Choose(Place press, Place item) {
         Press(press, item);
-        Release();
+        Release(3);
     }
     // The press held at the popup's item.
     void Press(Place press, Place item) {
@@ -90,23 +90,6 @@ public:
         RootPoint(item, x, y);
         XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
         XSync(m_display, False);
-        Pause(300);
-    }
-    void Release() {
-        XTestFakeButtonEvent(m_display, 3, False, CurrentTime);
-        XSync(m_display, False);
-        Pause(800);
-    }
-    void Key(KeySym symbol) {
-        KeyCode code = XKeysymToKeycode(m_display, symbol);
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-        XSync(m_display, False);
-        Pause(60);
-    }
-    void Type(const std::string& digits) {
-        for (char c : digits)
-            Key(XK_0 + (c - '0'));
         Pause(300);
     }
 };
@@ -161,7 +144,7 @@ int main(int argc, char** argv) {
     driver.Press(ValueWindowName, ValueWindowStopOnChangeItem);
     bool stored = driver.WaitForPicture(references + "/debugger_road_stored.png",
                                         screenshots + "/debugger_road_stored.png", 20, why);
-    driver.Release();
+    driver.Release(3);
     if (!stored)
         return probe.Fail("after 100 typed: " + why);
     driver.Click(EditorTitle);

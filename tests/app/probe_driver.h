@@ -96,11 +96,14 @@ public:
         XSync(m_display, False);
         Pause(40);
     }
-    // Types the digits and letters (capitals with Shift) and full stops.
+    // Types the digits and letters (capitals with Shift), full stops and
+    // hyphens.
     void Type(const std::string& text) {
         for (char c : text) {
             if (c == '.')
                 Key(XK_period);
+            else if (c == '-')
+                Key(XK_minus);
             else if (std::isupper(static_cast<unsigned char>(c)))
                 Key(XK_a + (std::tolower(static_cast<unsigned char>(c)) - 'a'), true);
             else if (std::isdigit(static_cast<unsigned char>(c)))

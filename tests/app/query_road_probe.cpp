@@ -35,7 +35,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -63,40 +62,6 @@ constexpr Place LayoutButton{101, 56};
 constexpr Place PreviewButton{164, 56};
 constexpr Place PrintToButton{293, 56};
 
-class Driver : public MainWindowDriver {
-public:
-    using MainWindowDriver::MainWindowDriver;
-
-    void Key(KeySym symbol, bool shifted = false) {
-        KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
-        if (shifted)
-            XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
-        KeyCode code = XKeysymToKeycode(m_display, symbol);
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-        if (shifted)
-            XTestFakeKeyEvent(m_display, shift, False, CurrentTime);
-        XSync(m_display, False);
-        Pause(60);
-    }
-    // Letters (capitals with the shift key), digits, '.' and '-'.
-    void Type(const std::string& text) {
-        for (char c : text) {
-            if (std::isupper(static_cast<unsigned char>(c)))
-                Key(XK_a + (c - 'A'), true);
-            else if (std::islower(static_cast<unsigned char>(c)))
-                Key(XK_a + (c - 'a'));
-            else if (std::isdigit(static_cast<unsigned char>(c)))
-                Key(XK_0 + (c - '0'));
-            else if (c == '.')
-                Key(XK_period);
-            else if (c == '-')
-                Key(XK_minus);
-        }
-        Pause(300);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -105,7 +70,7 @@ int main(int argc, char** argv) {
         return failed;
     const std::string& references = probe.references;
     const std::string& screenshots = probe.screenshots;
-    Driver driver(probe.display, probe.window);
+    MainWindowDriver driver(probe.display, probe.window);
     driver.Settle();
     driver.Save(screenshots + "/query_road_start.png");
     std::string why;
