@@ -28,6 +28,7 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/installed_menus.h"
+#include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/window_activation.h"
 #include "shell/native_windows/window_message_action.h"
@@ -595,6 +596,19 @@ void QueryWindow::GetMinimumSize(int16_t& width, int16_t& height) {
         width = std::max(width, w);
         height = std::max(height, h);
     }
+}
+
+// The program's own click at the last mouse point is for the object it was
+// made for; any other point is for the object under it.
+void QueryWindow::ShowHelpAtPoint(VisualObject* target, Point point) {
+    VisualObject* to = PendingClickObjectAt(point);
+    if (to == nullptr)
+        to = FindTargetByUse(point, HitUse::UnderPointer);
+    if (to != nullptr && to != this) {
+        to->ShowHelpAtPoint(nullptr, point);
+        return;
+    }
+    QueryPane::ShowHelpAtPoint(to == this ? nullptr : target, point);
 }
 
 bool QueryWindow::PrepareContextMenu(int16_t code) {

@@ -141,6 +141,7 @@ public:
     void OnActivate(bool active) override;
     void OnOwnWindowClosed(NativeWindow* window) override;
     void GetMinimumSize(int16_t& width, int16_t& height) override;
+    void ShowHelpAtPoint(VisualObject* target, Point point) override;
     bool PrepareContextMenu(int16_t code) override;
     void GetClassAddress(ClassAddress& out) const override;
 

@@ -39,6 +39,18 @@ MouseTrackingState& MouseTracking() {
 
 void RecordMousePoint(Point point) {
     MouseTracking().lastMousePoint = point;
+    MouseTracking().pendingClickObject = 0;
+}
+
+void RememberPendingClick(VisualObject* object) {
+    MouseTracking().pendingClickObject = object != nullptr ? object->LiveId() : 0;
+}
+
+VisualObject* PendingClickObjectAt(Point point) {
+    const MouseTrackingState& state = MouseTracking();
+    if (state.pendingClickObject == 0 || point.Differs(state.lastMousePoint))
+        return nullptr;
+    return static_cast<VisualObject*>(FindLiveObject(state.pendingClickObject, LiveObjectKind::VisualObject));
 }
 
 int16_t DragCursorKind(int16_t dragKind) {

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 
+#include "core/memory/live_objects.h"
 #include "shell/drawing/geometry.h"
 
 class VisualObject;
@@ -91,6 +92,10 @@ struct MouseTrackingState {
     // window it was seen in); a press the program makes at it carries the
     // queued bit of its key code.
     Point lastMousePoint{-32767, -32767};
+    // The object a click the program makes at the last mouse point is for,
+    // by its live-object id; 0 while the point is the pointer's own. Kept
+    // by id so that an object deleted meanwhile is never reached.
+    LiveObjectId pendingClickObject = 0;
     // Set to stop the running tracking loop at its next turn; cleared when
     // the loop ends.
     bool cancelled = false;
@@ -99,5 +104,15 @@ struct MouseTrackingState {
 };
 MouseTrackingState& MouseTracking();
 
-// Notes a point of a pointer message as the last mouse point.
+// Notes a point of a pointer message as the last mouse point; a pointer's
+// point is for no object.
 void RecordMousePoint(Point point);
+
+// Notes that the program makes a click at the last mouse point for the
+// object (none: for no object).
+void RememberPendingClick(VisualObject* object);
+
+// The live object remembered for the program's click when the point is the
+// last mouse point; null for any other point, for a pointer's point and
+// once the object has gone.
+VisualObject* PendingClickObjectAt(Point point);

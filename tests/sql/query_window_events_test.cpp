@@ -1,6 +1,8 @@
 // The query window's parts as the program's events reach them: a text
 // button hands its click to its parent, the pane; a dialog's window passes
-// what its current field does not take to the window's owner object.
+// what its current field does not take to the window's owner object; a
+// help click goes to the object the program made it for or to the object
+// under it.
 #include "tests/sql/query_window_fixture.h"
 
 #include "core/host/action_result.h"
@@ -8,6 +10,7 @@
 #include "output/query_dialogs.h"
 #include "output/query_panes.h"
 #include "shell/native_windows/event_object.h"
+#include "shell/native_windows/mouse_tracking.h"
 #include "tests/support/query_templates_library.h"
 
 namespace query_window_test {
@@ -66,6 +69,60 @@ TEST_F(QueryWindowTest, TheTemplateDialogOwnsItsWindowAndOutlivesTheQueryWindowS
     dialog->HandleDialogEvent(DialogEvent::Ok, 0);
     Pump();
     EXPECT_EQ(QueryTemplateDialog::Find(), nullptr);
+}
+
+// An object in a pane that notes the help clicks it answers.
+class HelpNotingObject : public VisualObject {
+public:
+    HelpNotingObject(ContainerObject& parent, Rect rect, std::vector<VisualObject*>& noted)
+        : VisualObject(1, 0, nullptr, rect), m_noted(noted) {
+        parent.LinkChild(this, nullptr);
+        SetRect(rect);
+    }
+    void ShowHelpAtPoint(VisualObject*, Point) override { m_noted.push_back(this); }
+
+private:
+    std::vector<VisualObject*>& m_noted;
+};
+
+// The program's click at the last mouse point reaches the object it was
+// made for, even one that is not under the point; a click at another point,
+// the pointer's own point, or one whose object has been deleted reaches the
+// object under the point.
+TEST_F(QueryWindowTest, AHelpClickReachesTheObjectTheProgramMadeItForElseTheObjectUnderIt) {
+    MakeItemsQuery();
+    QueryWindow* window = OpenWindow();
+    QueryDefinitionPanel* pane = window->QueryPanel();
+    ASSERT_TRUE(pane->IsVisible());
+    std::vector<VisualObject*> noted;
+    const Point at{14, 14}, elsewhere{200, 150};
+    auto* under = new HelpNotingObject(*pane, Rect::Make(4, 4, 24, 24), noted);
+    auto* aside = new HelpNotingObject(*pane, Rect::Make(4, 60, 24, 80), noted);
+    ASSERT_EQ(window->FindTargetByUse(at, HitUse::UnderPointer), under);
+    const MouseTrackingState saved = MouseTracking();
+    enum class Made { ForAside, ForAsideAtAnotherPoint, ThenThePointerMoved, ForADeletedObject };
+    struct Case {
+        Made made;
+        VisualObject* reached;
+    };
+    for (const Case& c : {Case{Made::ForAside, aside}, Case{Made::ForAsideAtAnotherPoint, under},
+                          Case{Made::ThenThePointerMoved, under}, Case{Made::ForADeletedObject, under}}) {
+        SCOPED_TRACE(static_cast<int>(c.made));
+        noted.clear();
+        RecordMousePoint(c.made == Made::ForAsideAtAnotherPoint ? elsewhere : at);
+        if (c.made == Made::ForADeletedObject) {
+            auto* doomed = new HelpNotingObject(*pane, Rect::Make(4, 100, 24, 120), noted);
+            RememberPendingClick(doomed);
+            delete doomed;
+        } else {
+            RememberPendingClick(aside);
+        }
+        if (c.made == Made::ThenThePointerMoved)
+            RecordMousePoint(at);
+        window->ShowHelpAtPoint(nullptr, at);
+        EXPECT_EQ(noted, std::vector<VisualObject*>{c.reached});
+    }
+    MouseTracking() = saved;
 }
 
 } // namespace

@@ -202,6 +202,8 @@ void QueueFocusEvent(VisualObject* field, bool cellForm) {
     event->SetTarget(field, true);
     Append(std::move(event));
     AppendRunEnd();
+    // The event is the program's click at the last mouse point, for the field.
+    RememberPendingClick(field);
 }
 
 VisualObject* QueueFieldFocusEvents(const ItemAddress&, const CountedString& fieldName) {
