@@ -141,6 +141,8 @@ public:
     void OnActivate(bool active) override;
     void OnOwnWindowClosed(NativeWindow* window) override;
     void GetMinimumSize(int16_t& width, int16_t& height) override;
+    // A help click at the point of the program's own click goes to the
+    // object that click was made for; any other to the object under it.
     void ShowHelpAtPoint(VisualObject* target, Point point) override;
     bool PrepareContextMenu(int16_t code) override;
     void GetClassAddress(ClassAddress& out) const override;

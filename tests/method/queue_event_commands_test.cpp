@@ -61,13 +61,13 @@ protected:
         CommandGroupList::Load();
         FreeCommandNameTables();
         m_savedPoint = MouseTracking().lastMousePoint;
-        MouseTracking().lastMousePoint = Point{12, 34};
+        RecordMousePoint(Point{12, 34});
     }
     void TearDown() override {
         m_queue.DeleteAll();
         CloseAllWindows();
         m_display.Pump();
-        MouseTracking().lastMousePoint = m_savedPoint;
+        RecordMousePoint(m_savedPoint);
         RunState().Init();
         FreeCommandNameTables();
         CommandGroupList::Release();
@@ -273,6 +273,15 @@ TEST_F(QueueEventCommands, AFieldThatCannotTakeTheFocusGetsNoFocusEventsAndIsNoT
     EXPECT_EQ(Queue("Queue click {2(4)}"),
               (std::vector<std::string>{"wait 5", Event(47, 4, Character(1), "-"),
                                         Event(48, 0, Character(0), "-")}));
+}
+
+// A focus event is the program's own click at the last mouse point: the
+// mouse tracking remembers its field with the point.
+TEST_F(QueueEventCommands, AFocusEventIsTheProgramsClickForItsFieldAtTheLastMousePoint) {
+    OpenFields(3);
+    Queue("Queue click {2}");
+    EXPECT_EQ(PendingClickObjectAt(Point{12, 34}), Field(2));
+    EXPECT_EQ(PendingClickObjectAt(Point{13, 34}), nullptr);
 }
 
 TEST_F(QueueEventCommands, AFieldInARepeatingRowFieldHasTheRowsFocusedFirstAndItsOwnEventInTheCellForm) {
