@@ -37,30 +37,42 @@ using repeating_row_test::BothBands;
 // column and a combo cell in the second, over a list of 6 lines.
 class RepeatingRowComboCell : public repeating_row_test::RowsOverListTest {
 protected:
-    // With a heading combo the heading band holds a second combo cell
-    // (over the combo column; the children's order changes).
-    RepeatingRowField* OpenWithCombo(int32_t flags, bool headingCombo = false, int32_t lines = 6) {
-        FillList(lines);
-        const int16_t field = builder->Add(12, 10, 10, 300, 200);
+    // The field's object at (10, 10), 200 high, with both bands and the
+    // cell layout; answers its index.
+    int16_t AddField(int32_t flags, int16_t width) {
+        const int16_t field = builder->Add(12, 10, 10, width, 200);
         builder->Column(ObjectColumnFlags, flags);
         builder->Column(ObjectColumnOptions, BothBands);
         builder->Text(
             1, repeating_row_test::AsText(repeating_row_test::LayoutBytes(repeating_row_test::CellLayout())));
-        builder->Add(1, 5, 3, 60, 14);
+        return field;
+    }
+    void AddChild(int16_t field, int16_t kind, int16_t left, int16_t top, int16_t width, int16_t height) {
+        builder->Add(kind, left, top, width, height);
         builder->Column(ObjectColumnContainer, field);
-        builder->Add(0, 5, 44, 60, 16);
-        builder->Column(ObjectColumnContainer, field);
-        builder->Add(8, 90, 44, 60, 16);
-        builder->Column(ObjectColumnContainer, field);
-        if (headingCombo) {
-            builder->Add(8, 90, 22, 60, 16);
-            builder->Column(ObjectColumnContainer, field);
-        }
+    }
+    // The class's field built over the list.
+    RepeatingRowField* BuildOverRows() {
         RepeatingRowField* rows = Build(RowsFieldIndex());
+        if (rows != nullptr) {
+            rows->Binding().SetDataName(Variable(repeating_row_test::RowListVariable));
+            rows->OnDataChanged(true);
+        }
+        return rows;
+    }
+    // With a heading combo the heading band holds a second combo cell
+    // (over the combo column; the children's order changes).
+    RepeatingRowField* OpenWithCombo(int32_t flags, bool headingCombo = false, int32_t lines = 6) {
+        FillList(lines);
+        const int16_t field = AddField(flags, 300);
+        AddChild(field, 1, 5, 3, 60, 14);
+        AddChild(field, 0, 5, 44, 60, 16);
+        AddChild(field, 8, 90, 44, 60, 16);
+        if (headingCombo)
+            AddChild(field, 8, 90, 22, 60, 16);
+        RepeatingRowField* rows = BuildOverRows();
         if (rows == nullptr)
             return nullptr;
-        rows->Binding().SetDataName(Variable(repeating_row_test::RowListVariable));
-        rows->OnDataChanged(true);
         combo = headerCombo = nullptr;
         for (VisualObject* child : Children(*rows))
             if (auto* found = dynamic_cast<ComboBoxField*>(child))
@@ -104,21 +116,13 @@ protected:
     RepeatingRowField* OpenWide(int32_t band, bool frozen, uint8_t frameStyle) {
         builder->Iterator().DeleteAllObjects();
         FillList(6);
-        const int16_t field = builder->Add(12, 10, 10, 240, 200);
-        builder->Column(ObjectColumnFlags, RowFlagCellEntry | (frozen ? RowFlagFrozenFirstColumn : 0));
-        builder->Column(ObjectColumnOptions, BothBands);
-        builder->Text(
-            1, repeating_row_test::AsText(repeating_row_test::LayoutBytes(repeating_row_test::CellLayout())));
-        builder->Add(0, 5, 44, 60, 16);
-        builder->Column(ObjectColumnContainer, field);
+        const int16_t field = AddField(RowFlagCellEntry | (frozen ? RowFlagFrozenFirstColumn : 0), 240);
+        AddChild(field, 0, 5, 44, 60, 16);
         const int16_t top = band == RowBandTitle ? 3 : band == RowBandHeading ? 22 : 44;
-        builder->Add(8, 90, top, 90, band == RowBandTitle ? 14 : 16);
-        builder->Column(ObjectColumnContainer, field);
-        RepeatingRowField* rows = Build(RowsFieldIndex());
+        AddChild(field, 8, 90, top, 90, band == RowBandTitle ? 14 : 16);
+        RepeatingRowField* rows = BuildOverRows();
         if (rows == nullptr)
             return nullptr;
-        rows->Binding().SetDataName(Variable(repeating_row_test::RowListVariable));
-        rows->OnDataChanged(true);
         wide = nullptr;
         for (VisualObject* child : Children(*rows))
             if (auto* found = dynamic_cast<ComboBoxField*>(child))
