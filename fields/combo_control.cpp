@@ -13,6 +13,8 @@
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/window_placement.h"
+#include "shell/drawing/device_state.h"
+#include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/three_d.h"
 #include "shell/native_windows/current_objects.h"
@@ -489,8 +491,18 @@ void ComboControl::PaintContents(const ViewCursor& cursor, int32_t horizontal, i
 
 void ComboControl::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnly) {
     ContainerObject::PaintSelf(cursor, piece, frameOnly);
-    if ((m_threeDFrame == 1 || m_threeDFrame == 2) && (!IsEntryCombo() || ThreeDLook()))
+    if ((m_threeDFrame != 1 && m_threeDFrame != 2) || (IsEntryCombo() && !ThreeDLook()))
+        return;
+    // On the paint's own context, inside the clip it was given (a cell of a
+    // repeating-row field cuts a combo wider than its column): the combo's
+    // port would draw on a fresh context of the window.
+    if (m_nativeWindow == nullptr || m_nativeWindow->m_deviceState == nullptr ||
+        m_nativeWindow->m_deviceState->m_dc == nullptr) {
         Draw3dFrame(m_port, piece, m_threeDFrame, 0, false);
+        return;
+    }
+    DrawingPort port(m_nativeWindow->m_deviceState->m_dc);
+    Draw3dFrame(port, piece, m_threeDFrame, 0, false);
 }
 
 // --- Focus ---

@@ -37,6 +37,7 @@ class ActionResult;
 class MemoryBlock;
 struct FieldType;
 class ClassObjectIterator;
+class CharacterTable;
 class ComboControl;
 class PropertyApplier;
 class PendingAction;
@@ -284,6 +285,11 @@ public:
     // holds no list, no trailer, not two binary columns, a line whose
     // records or data do not fit, or a data name not of 6 bytes.
     bool SetRowPropertyList(ValueCell& value);
+    // Swaps (when asked) the records of the lines into this machine's order
+    // and translates the texts of their data through the table, every line;
+    // false when a record's data runs past its line's data.
+    static bool ConvertRowPropertyList(std::vector<RowPropertyCells>& lines, const CharacterTable& table,
+                                       bool swap);
 
     // The field's own numbered properties: the data name (443), the row key
     // calculation (444), multiple selection (463), the list (500), the

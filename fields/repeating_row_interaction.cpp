@@ -147,11 +147,13 @@ void RepeatingRowField::SetCurrentChild(VisualObject* child) {
     // Neither do the title band, the objects below the rows and the frozen
     // first column scroll sideways.
     const int32_t band = child != nullptr ? child->m_rowFlags & RowBandMaskBits : 0;
-    const bool fixed = child != nullptr && child->m_parent == this &&
-                       (band == RowBandTitle || band == RowBandBelow || (child->m_rowFlags & RowBandFrozen) != 0);
+    const bool fixed =
+        child != nullptr && child->m_parent == this &&
+        (band == RowBandTitle || band == RowBandBelow || (child->m_rowFlags & RowBandFrozen) != 0);
     {
         ScopedValue<uint8_t> keepLine(m_verticalScrollable, uint8_t{0});
-        ScopedValue<uint8_t> keepSideways(m_horizontalScrollable, fixed ? uint8_t{0} : m_horizontalScrollable);
+        ScopedValue<uint8_t> keepSideways(m_horizontalScrollable,
+                                          fixed ? uint8_t{0} : m_horizontalScrollable);
         ContainerObject::SetCurrentChild(child);
     }
     if (InRows(child) && CurrentLine() > 0)
@@ -181,7 +183,7 @@ bool RepeatingRowField::IsChildVisibleOnLine(int32_t line, VisualObject* child) 
     RowPropertyCells cells;
     RowPropertiesOfLine(line, cells);
     int32_t offset = 0;
-    int32_t at = cells.Find(child->m_fieldId, RowPropertyVisible, false, offset);
+    int32_t at = cells.FindRowPropertyRecord(child->m_fieldId, RowPropertyVisible, false, offset);
     if (at < 0)
         return child->IsVisible();
     return RowPropertyRecord::Read(cells.records.data() + at).value != 0;
@@ -214,7 +216,7 @@ bool RepeatingRowField::FindRowPropertyForChild(int32_t line, VisualObject* chil
     RowPropertyCells cells;
     RowPropertiesOfLine(line, cells);
     int32_t offset = 0;
-    int32_t at = cells.Find(child->m_fieldId, property, data, offset);
+    int32_t at = cells.FindRowPropertyRecord(child->m_fieldId, property, data, offset);
     if (at >= 0) {
         out = RowPropertyRecord::Read(cells.records.data() + at);
         return true;
@@ -222,7 +224,7 @@ bool RepeatingRowField::FindRowPropertyForChild(int32_t line, VisualObject* chil
     if (child != m_cellChild || m_applier == nullptr)
         return false;
     const RowPropertyCells& undo = m_applier->UndoCells();
-    at = undo.Find(child->m_fieldId, property, data, offset);
+    at = undo.FindRowPropertyRecord(child->m_fieldId, property, data, offset);
     if (at < 0)
         return false;
     out = RowPropertyRecord::Read(undo.records.data() + at);
@@ -239,12 +241,12 @@ void RepeatingRowField::ApplyRowVisibility(int32_t line, VisualObject* child, ui
         return;
     bool applied = false;
     int32_t offset = 0;
-    int32_t at = cells.Find(child->m_fieldId, RowPropertyEnabled, false, offset);
+    int32_t at = cells.FindRowPropertyRecord(child->m_fieldId, RowPropertyEnabled, false, offset);
     if (at >= 0 && !IsDisabled()) {
         child->m_disabled = RowPropertyRecord::Read(cells.records.data() + at).value != 0 ? 0 : 1;
         applied = true;
     }
-    at = cells.Find(child->m_fieldId, RowPropertyVisible, false, offset);
+    at = cells.FindRowPropertyRecord(child->m_fieldId, RowPropertyVisible, false, offset);
     if (at >= 0) {
         child->m_visible = RowPropertyRecord::Read(cells.records.data() + at).value != 0 ? 1 : 0;
         applied = true;

@@ -130,7 +130,8 @@ bool RowPropertyCells::IsConsistent() const {
     return offset == static_cast<int64_t>(data.size());
 }
 
-int32_t RowPropertyCells::Find(int32_t fieldIdent, int32_t property, bool isData, int32_t& dataOffset) const {
+int32_t RowPropertyCells::FindRowPropertyRecord(int32_t fieldIdent, int32_t property, bool isData,
+                                                int32_t& dataOffset) const {
     const int32_t wanted = isData ? -property : property;
     int64_t offset = 0;
     for (int32_t n = 0; n < RecordCount(); ++n) {
@@ -148,9 +149,10 @@ int32_t RowPropertyCells::Find(int32_t fieldIdent, int32_t property, bool isData
     return -1;
 }
 
-void RowPropertyCells::Store(int32_t fieldIdent, int16_t objectIndex, int32_t property, int32_t value) {
+void RowPropertyCells::StoreRowProperty(int32_t fieldIdent, int16_t objectIndex, int32_t property,
+                                        int32_t value) {
     int32_t dataOffset = 0;
-    int32_t at = Find(fieldIdent, property, false, dataOffset);
+    int32_t at = FindRowPropertyRecord(fieldIdent, property, false, dataOffset);
     RowPropertyRecord record{fieldIdent, property, objectIndex, value};
     if (at < 0) {
         at = static_cast<int32_t>(records.size());
@@ -159,11 +161,11 @@ void RowPropertyCells::Store(int32_t fieldIdent, int16_t objectIndex, int32_t pr
     record.Write(records.data() + at);
 }
 
-void RowPropertyCells::StoreData(int32_t fieldIdent, int16_t objectIndex, int32_t property,
-                                 const uint8_t* bytes, int32_t length) {
+void RowPropertyCells::StoreRowProperty(int32_t fieldIdent, int16_t objectIndex, int32_t property,
+                                        const uint8_t* bytes, int32_t length) {
     length = std::max(0, length);
     int32_t dataOffset = 0;
-    int32_t at = Find(fieldIdent, property, true, dataOffset);
+    int32_t at = FindRowPropertyRecord(fieldIdent, property, true, dataOffset);
     RowPropertyRecord record{fieldIdent, -property, objectIndex, length};
     if (at < 0) {
         records.resize(records.size() + RowPropertyRecordSize);
@@ -884,9 +886,9 @@ bool RepeatingRowField::SetRowProperty(int16_t objectIndex, int32_t line, int32_
     RowPropertyCells cells;
     m_rowProperties->Read(line, cells);
     if (IsDataRowProperty(property))
-        cells.StoreData(ident, objectIndex, property, data.data(), static_cast<int32_t>(data.size()));
+        cells.StoreRowProperty(ident, objectIndex, property, data.data(), static_cast<int32_t>(data.size()));
     else
-        cells.Store(ident, objectIndex, property, stored);
+        cells.StoreRowProperty(ident, objectIndex, property, stored);
     m_rowProperties->Write(line, cells);
     RedrawCell(objectIndex, ident, line);
     return true;
@@ -901,7 +903,7 @@ bool RepeatingRowField::GetRowProperty(int16_t objectIndex, int32_t line, int32_
     m_rowProperties->Read(line, cells);
     const bool isData = IsDataRowProperty(property);
     int32_t dataOffset = 0;
-    int32_t at = cells.Find(ident, property, isData, dataOffset);
+    int32_t at = cells.FindRowPropertyRecord(ident, property, isData, dataOffset);
     if (at < 0)
         return false;
     RowPropertyRecord record = RowPropertyRecord::Read(cells.records.data() + at);

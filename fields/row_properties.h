@@ -110,11 +110,11 @@ struct RowPropertyCells {
     // The offset of the record of the ident and (signed) property, and where
     // its data starts; -1 when there is none or its data runs past the
     // data.
-    int32_t Find(int32_t fieldIdent, int32_t property, bool data, int32_t& dataOffset) const;
+    int32_t FindRowPropertyRecord(int32_t fieldIdent, int32_t property, bool data, int32_t& dataOffset) const;
     // Stores a record: an integer value, or the bytes as data.
-    void Store(int32_t fieldIdent, int16_t objectIndex, int32_t property, int32_t value);
-    void StoreData(int32_t fieldIdent, int16_t objectIndex, int32_t property, const uint8_t* bytes,
-                   int32_t length);
+    void StoreRowProperty(int32_t fieldIdent, int16_t objectIndex, int32_t property, int32_t value);
+    void StoreRowProperty(int32_t fieldIdent, int16_t objectIndex, int32_t property, const uint8_t* bytes,
+                          int32_t length);
     // Removes the records of the ident (and their data); whether any was
     // removed.
     bool RemoveIdent(int32_t fieldIdent);

@@ -43,10 +43,8 @@ void Swap16(uint8_t* bytes) {
     std::swap(bytes[0], bytes[1]);
 }
 
-// Swaps (when asked) the records of one line into this machine's order and
-// translates their texts through the table; false when a record's data
-// runs past the data.
-bool ConvertCells(RowPropertyCells& cells, const CharacterTable& table, bool swap) {
+// One line of a row property list.
+bool ConvertLine(RowPropertyCells& cells, const CharacterTable& table, bool swap) {
     if (cells.records.size() % RowPropertyRecordSize != 0)
         return false;
     int64_t offset = 0;
@@ -85,6 +83,14 @@ bool IsBinaryColumn(ListHandle& list, int16_t column) {
 
 } // namespace
 
+bool RepeatingRowField::ConvertRowPropertyList(std::vector<RowPropertyCells>& lines,
+                                               const CharacterTable& table, bool swap) {
+    bool converted = true;
+    for (RowPropertyCells& cells : lines)
+        converted = ConvertLine(cells, table, swap) && converted;
+    return converted;
+}
+
 void RepeatingRowField::GetRowPropertyList(ValueCell& out) {
     out.SetEmptyOfType(TypeList, 0);
     if (!HasRowProperties() || m_rowProperties->List()->LineCount() < 1)
@@ -101,10 +107,12 @@ void RepeatingRowField::GetRowPropertyList(ValueCell& out) {
         copy.DestroyList();
         return;
     }
+    std::vector<RowPropertyCells> lines(static_cast<size_t>(count));
+    for (int32_t line = 1; line <= count; ++line)
+        m_rowProperties->Read(line, lines[static_cast<size_t>(line - 1)]);
+    ConvertRowPropertyList(lines, WindowsToStoredTable(), false);
     for (int32_t line = 1; line <= count; ++line) {
-        RowPropertyCells cells;
-        m_rowProperties->Read(line, cells);
-        ConvertCells(cells, WindowsToStoredTable(), false);
+        RowPropertyCells& cells = lines[static_cast<size_t>(line - 1)];
         if (line == 1) {
             cells.records.push_back(TrailerMarker);
             cells.records.insert(cells.records.end(), TrailerTag, TrailerTag + 5);
@@ -140,8 +148,10 @@ bool RepeatingRowField::SetRowPropertyList(ValueCell& value) {
         return false;
     const bool swap = (first[first.size() - TrailerSize] & TrailerOtherOrder) != 0;
     first.resize(first.size() - TrailerSize);
-    for (RowPropertyCells& cells : lines)
-        if (!ConvertCells(cells, StoredToWindowsTable(), swap) || !cells.IsConsistent())
+    if (!ConvertRowPropertyList(lines, StoredToWindowsTable(), swap))
+        return false;
+    for (const RowPropertyCells& cells : lines)
+        if (!cells.IsConsistent())
             return false;
 
     if (m_lines.List() == nullptr || EnsureRowProperties() != 0)

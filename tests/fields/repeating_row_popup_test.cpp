@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/host/action_result.h"
+#include "core/memory/scoped_value.h"
 #include "fields/combo_control.h"
 #include "fields/combo_fields.h"
 #include "fields/combo_parts.h"
@@ -21,6 +22,7 @@
 #include "platform/gui/painting.h"
 #include "platform/gui/window_placement.h"
 #include "shell/drawing/device_state.h"
+#include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/scroll_view.h"
@@ -35,30 +37,42 @@ using repeating_row_test::BothBands;
 // column and a combo cell in the second, over a list of 6 lines.
 class RepeatingRowComboCell : public repeating_row_test::RowsOverListTest {
 protected:
-    // With a heading combo the heading band holds a second combo cell
-    // (over the combo column; the children's order changes).
-    RepeatingRowField* OpenWithCombo(int32_t flags, bool headingCombo = false, int32_t lines = 6) {
-        FillList(lines);
-        const int16_t field = builder->Add(12, 10, 10, 300, 200);
+    // The field's object at (10, 10), 200 high, with both bands and the
+    // cell layout; answers its index.
+    int16_t AddField(int32_t flags, int16_t width) {
+        const int16_t field = builder->Add(12, 10, 10, width, 200);
         builder->Column(ObjectColumnFlags, flags);
         builder->Column(ObjectColumnOptions, BothBands);
         builder->Text(
             1, repeating_row_test::AsText(repeating_row_test::LayoutBytes(repeating_row_test::CellLayout())));
-        builder->Add(1, 5, 3, 60, 14);
+        return field;
+    }
+    void AddChild(int16_t field, int16_t kind, int16_t left, int16_t top, int16_t width, int16_t height) {
+        builder->Add(kind, left, top, width, height);
         builder->Column(ObjectColumnContainer, field);
-        builder->Add(0, 5, 44, 60, 16);
-        builder->Column(ObjectColumnContainer, field);
-        builder->Add(8, 90, 44, 60, 16);
-        builder->Column(ObjectColumnContainer, field);
-        if (headingCombo) {
-            builder->Add(8, 90, 22, 60, 16);
-            builder->Column(ObjectColumnContainer, field);
-        }
+    }
+    // The class's field built over the list.
+    RepeatingRowField* BuildOverRows() {
         RepeatingRowField* rows = Build(RowsFieldIndex());
+        if (rows != nullptr) {
+            rows->Binding().SetDataName(Variable(repeating_row_test::RowListVariable));
+            rows->OnDataChanged(true);
+        }
+        return rows;
+    }
+    // With a heading combo the heading band holds a second combo cell
+    // (over the combo column; the children's order changes).
+    RepeatingRowField* OpenWithCombo(int32_t flags, bool headingCombo = false, int32_t lines = 6) {
+        FillList(lines);
+        const int16_t field = AddField(flags, 300);
+        AddChild(field, 1, 5, 3, 60, 14);
+        AddChild(field, 0, 5, 44, 60, 16);
+        AddChild(field, 8, 90, 44, 60, 16);
+        if (headingCombo)
+            AddChild(field, 8, 90, 22, 60, 16);
+        RepeatingRowField* rows = BuildOverRows();
         if (rows == nullptr)
             return nullptr;
-        rows->Binding().SetDataName(Variable(repeating_row_test::RowListVariable));
-        rows->OnDataChanged(true);
         combo = headerCombo = nullptr;
         for (VisualObject* child : Children(*rows))
             if (auto* found = dynamic_cast<ComboBoxField*>(child))
@@ -95,8 +109,47 @@ protected:
         return platform::ScreenPixel(at.x, at.y) & 0xFFFFFF;
     }
 
+    // The field over 6 lines, 240 by 200 with a horizontal scroll bar: an
+    // entry cell in the first column and a combo 90 wide from x 90 in the
+    // band, past the rule at 160 (and under the band's row rule in the
+    // title and heading bands).
+    RepeatingRowField* OpenWide(int32_t band, bool frozen, uint8_t frameStyle) {
+        builder->Iterator().DeleteAllObjects();
+        FillList(6);
+        const int16_t field = AddField(RowFlagCellEntry | (frozen ? RowFlagFrozenFirstColumn : 0), 240);
+        AddChild(field, 0, 5, 44, 60, 16);
+        const int16_t top = band == RowBandTitle ? 3 : band == RowBandHeading ? 22 : 44;
+        AddChild(field, 8, 90, top, 90, band == RowBandTitle ? 14 : 16);
+        RepeatingRowField* rows = BuildOverRows();
+        if (rows == nullptr)
+            return nullptr;
+        wide = nullptr;
+        for (VisualObject* child : Children(*rows))
+            if (auto* found = dynamic_cast<ComboBoxField*>(child))
+                wide = found;
+        if (wide != nullptr)
+            wide->m_threeDFrame = frameStyle;
+        rows->m_horizontalScrollBar = 1;
+        rows->SetRect(Rect::Make(11, 11, 251, 211));
+        window->Realise();
+        native->BringToFront(true);
+        m_display.Pump();
+        return rows;
+    }
+    // The pixels of an area (window coordinates), painted anew.
+    std::vector<uint32_t> Painted(Rect area) {
+        window->Invalidate(true, true);
+        m_display.Pump();
+        std::vector<uint32_t> pixels;
+        for (int16_t y = area.top; y < area.bottom; ++y)
+            for (int16_t x = area.left; x < area.right; ++x)
+                pixels.push_back(Pixel(Point{x, y}));
+        return pixels;
+    }
+
     ComboBoxField* combo = nullptr;
     ComboBoxField* headerCombo = nullptr;
+    ComboBoxField* wide = nullptr;
 };
 
 TEST_F(RepeatingRowComboCell, ADroppedComboCellClosesOnAClickOutsideIt) {
@@ -442,6 +495,105 @@ TEST_F(RepeatingRowDropMarker, AMarkerLiesOnTheTargetLineAndASecondDrawingTakesI
     EXPECT_EQ(Pixel(left), ~shown & 0xFFFFFFu);
     window->DrawChildMarker(rows, false);
     EXPECT_EQ(Pixel(left), shown);
+}
+
+} // namespace
+
+namespace {
+
+// A closed combo cell wider than its column is cut to its cell in every
+// band, however the rows are scrolled, with a plain or a 3-D frame: past
+// the cell's edge the field shows what it shows with the combo hidden,
+// inside it the combo.
+TEST_F(RepeatingRowComboCell, AClosedComboWiderThanItsColumnIsCutToItsCellInEveryBand) {
+    // The cells in band coordinates, from the layout: the title band has no
+    // columns and a row rule at 10; the heading band the rule at 160 (3
+    // pixels) and a row rule at 9; the rows the rules at 80 (2 pixels) and
+    // 160, with a frozen first column the cell starting right of the first
+    // rule as it stays.
+    const Rect titleCell = Rect::Make(88, 0, 184, 9);
+    const Rect headingCell = Rect::Make(88, -1, 159, 9);
+    const Rect rowCell = Rect::Make(81, 1, 159, 21);
+    struct Case {
+        const char* name;
+        int32_t band;
+        bool frozen;
+        int32_t horizontal, topLine;
+        bool current; // the combo is the current cell
+        Rect cell;
+    };
+    const Case cases[] = {
+        {"the title band", RowBandTitle, false, 0, 1, false, titleCell},
+        {"the title band, the rows scrolled", RowBandTitle, false, 30, 2, false, titleCell},
+        {"the title band, a frozen column scrolled", RowBandTitle, true, 30, 1, false, titleCell},
+        {"the title band, the current cell", RowBandTitle, false, 0, 1, true, titleCell},
+        {"the heading band", RowBandHeading, false, 0, 1, false, headingCell},
+        {"the heading band scrolled sideways", RowBandHeading, false, 30, 1, false, headingCell},
+        {"the heading band, a frozen column", RowBandHeading, true, 0, 1, false, headingCell},
+        {"the heading band scrolled, a frozen column", RowBandHeading, true, 30, 2, false, headingCell},
+        {"the heading band, the current cell", RowBandHeading, false, 30, 1, true, headingCell},
+        {"the rows", RowBandRows, false, 0, 1, false, rowCell},
+        {"the rows scrolled both ways", RowBandRows, false, 30, 2, false, rowCell},
+        {"the rows scrolled, a frozen column", RowBandRows, true, 30, 2, false, Rect::Make(111, 1, 159, 21)},
+        {"the rows, the current cell", RowBandRows, false, 30, 2, true, rowCell},
+    };
+    struct Look {
+        const char* name;
+        uint8_t frameStyle;
+        bool threeD;
+    };
+    const Look looks[] = {
+        {", plain", 0, false},
+        {", a 3-D frame", 1, false},
+        {", the 3-D look", 0, true},
+        {", a 3-D frame in the 3-D look", 1, true},
+    };
+    for (const Case& c : cases)
+        for (const Look& look : looks) {
+            SCOPED_TRACE(std::string(c.name) + look.name);
+            ScopedValue<bool> inLook(GraphicsSettings().threeDLook, look.threeD);
+            RepeatingRowField* rows = OpenWide(c.band, c.frozen, look.frameStyle);
+            ASSERT_NE(rows, nullptr);
+            ASSERT_NE(wide, nullptr);
+            ASSERT_EQ(wide->m_rowFlags & RowBandMaskBits, c.band);
+            ScrollView* view = rows->FirstScrollView();
+            ASSERT_NE(view, nullptr);
+            rows->SetCurrentLine(c.topLine, true);
+            if (c.current)
+                rows->SelectCellChild(wide, true);
+            view->ScrollTo(c.horizontal, c.topLine, true, false, false);
+            ASSERT_EQ(view->Offset(false), c.horizontal);
+            // Band coordinates to window ones: the band's origin, less the
+            // sideways scroll unless the band stays; a row cell on the top
+            // line's row, the current one.
+            const Rect band = c.band == RowBandTitle     ? rows->TitleRect()
+                              : c.band == RowBandHeading ? rows->HeadingRect()
+                                                         : rows->RowsRect();
+            const auto dx = static_cast<int16_t>(band.left - (c.band == RowBandTitle ? 0 : c.horizontal));
+            Rect area = wide->ClosedRect(), cell = c.cell;
+            area.Offset(dx, band.top);
+            cell.Offset(dx, band.top);
+            ASSERT_TRUE(area.Intersect(band));
+            const std::vector<uint32_t> shown = Painted(area);
+            wide->m_visible = 0;
+            const std::vector<uint32_t> hidden = Painted(area);
+            // Inside the cell the combo shows; outside it what the field
+            // shows without it.
+            int inside = 0, outside = 0;
+            size_t n = 0;
+            for (int16_t y = area.top; y < area.bottom; ++y)
+                for (int16_t x = area.left; x < area.right; ++x, ++n) {
+                    if (shown[n] == hidden[n])
+                        continue;
+                    if (cell.ContainsPoint(Point{x, y}))
+                        ++inside;
+                    else if (outside++ == 0)
+                        ADD_FAILURE() << "the combo shows at " << x - dx << "," << y - band.top;
+                }
+            EXPECT_GT(inside, 0);
+            EXPECT_EQ(outside, 0);
+            delete rows;
+        }
 }
 
 } // namespace

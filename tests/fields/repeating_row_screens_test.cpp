@@ -5,8 +5,10 @@
 // and one line's overrides (a red amount, a hidden cell).
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "fields/entry_field.h"
 #include "library/manage/colours.h"
 #include "platform/draw/drawing.h"
 #include "platform/gui/painting.h"
@@ -115,6 +117,37 @@ TEST_F(RepeatingRowScreens, OverridesOfOneLineShowOnThatLineOnly) {
     // Painting undid the overrides: the shared fields are as they were.
     std::vector<VisualObject*> children = Children(*rows);
     EXPECT_TRUE(children[3]->IsVisible());
+}
+
+} // namespace
+
+namespace {
+
+// With cell entry, line 3's second cell is being edited: it shows the text
+// typed into it, the other lines their own values, painted around it.
+TEST_F(RepeatingRowScreens, TheCellBeingEditedShowsItsTypingWhileTheOtherLinesPaint) {
+    GraphicsSettings().threeDLook = true;
+    FillList(12);
+    RepeatingRowField* rows = BuildOverList(RowFlagCellEntry, BothBands, ScreenLayout());
+    ASSERT_NE(rows, nullptr);
+    window->m_port.m_backColour = 0xFF00000F;
+    window->Realise();
+    native->BringToFront(true);
+    m_display.Pump();
+    VisualObject* second = nullptr;
+    int found = 0;
+    for (VisualObject* child : Children(*rows))
+        if ((child->m_rowFlags & RowBandRows) != 0 && dynamic_cast<EntryField*>(child) != nullptr &&
+            ++found == 2)
+            second = child;
+    ASSERT_NE(second, nullptr);
+    rows->SetCurrentLine(3, true);
+    rows->SelectCellChild(second, true);
+    const std::string typed = "7777";
+    ASSERT_TRUE(second->SetTextBytes(reinterpret_cast<const uint8_t*>(typed.data()),
+                                     static_cast<int32_t>(typed.size()), false));
+    Expect("repeating_rows_editing");
+    delete rows;
 }
 
 } // namespace

@@ -58,7 +58,8 @@ protected:
         RowPropertyCells cells;
         rows->RowPropertiesOfLine(line, cells);
         int32_t offset = 0;
-        int32_t at = cells.Find(1000 + object, property, IsDataRowProperty(property), offset);
+        int32_t at =
+            cells.FindRowPropertyRecord(1000 + object, property, IsDataRowProperty(property), offset);
         return at < 0 ? -1 : RowPropertyRecord::Read(cells.records.data() + at).value;
     }
 };
