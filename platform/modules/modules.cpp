@@ -156,6 +156,17 @@ HMODULE LoadLibrary(const char* path) {
     return LoadedModules().back().get();
 }
 
+HMODULE AddLibraryReference(HMODULE module) {
+    if (module == nullptr)
+        return nullptr;
+    for (auto& loaded : LoadedModules())
+        if (loaded.get() == module) {
+            ++module->references;
+            return module;
+        }
+    return nullptr;
+}
+
 bool FreeLibrary(HMODULE module) {
     auto& modules = LoadedModules();
     for (auto it = modules.begin(); it != modules.end(); ++it) {
