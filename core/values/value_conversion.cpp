@@ -241,8 +241,20 @@ bool ValueCell::ConvertToNumber(uint8_t decimals) {
     }
     if (m_type == TypeCharacter && (decimals == SubtypeNotGiven || decimals == 0)) {
         CountedString* text = nullptr;
+        if (!TextPointer(text)) {
+            // The text would be a copy of the cell's bytes: an empty text and
+            // a digit are read from them as they stand.
+            const uint8_t* bytes = nullptr;
+            int32_t length = 0;
+            GetBytes(bytes, length);
+            if (length == 0 || (length == 1 && IsDigit(bytes[0]))) {
+                SetInteger(length == 0 ? 0 : bytes[0] - '0');
+                return true;
+            }
+        }
         String255 scratch;
-        TextSource(text, scratch);
+        if (text == nullptr)
+            TextSource(text, scratch);
         int32_t value;
         if (TextAsInteger(*text, value)) {
             SetInteger(value);
