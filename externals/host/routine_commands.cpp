@@ -43,9 +43,19 @@ bool SameIgnoringCase(const CountedString& name, const uint8_t* text, int32_t le
     return true;
 }
 
+// The tags "7FNC" to "7OBJ" of the component kinds.
 bool IsComponentTag(uint32_t tag) {
-    int16_t index = ComponentKindIndex(tag);
-    return index >= KindIndex7FNC && index <= KindIndex7OBJ;
+    switch (tag) {
+    case KindTag7FNC:
+    case KindTag7CMD:
+    case KindTag7EXT:
+    case KindTag7EVH:
+    case KindTag7FLD:
+    case KindTag7OBJ:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Undoes a load of command 52 or 54: the routine is sent message 2.
@@ -274,8 +284,8 @@ int16_t CallExternalFunctionById(const ItemAddress& address, uint32_t entryId) {
         text.AssignCText(name.c_str());
         return CallExternalFunction(address, text);
     }
+    // The call gives the entry the context itself.
     ExternalCallFrame info;
-    info.context.Copy(address);
     return manager->CallRoutineEntry(*routine, ComponentMessageCall, &address, &info, EntryKindFunction,
                                      nullptr);
 }

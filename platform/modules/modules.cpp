@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <dlfcn.h>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -159,8 +160,11 @@ HMODULE LoadLibrary(const char* path) {
 HMODULE AddLibraryReference(HMODULE module) {
     if (module == nullptr)
         return nullptr;
-    for (auto& loaded : LoadedModules())
-        if (loaded.get() == module) {
+    // The library loaded last is looked at first: it is the one most often
+    // called.
+    auto& modules = LoadedModules();
+    for (auto it = modules.rbegin(); it != modules.rend(); ++it)
+        if (it->get() == module) {
             ++module->references;
             return module;
         }
@@ -169,13 +173,13 @@ HMODULE AddLibraryReference(HMODULE module) {
 
 bool FreeLibrary(HMODULE module) {
     auto& modules = LoadedModules();
-    for (auto it = modules.begin(); it != modules.end(); ++it) {
+    for (auto it = modules.rbegin(); it != modules.rend(); ++it) {
         if (it->get() != module)
             continue;
         void* library = module->library;
         if (--module->references > 0)
             return true;
-        modules.erase(it);
+        modules.erase(std::next(it).base());
         if (library != nullptr)
             dlclose(library);
         return true;
