@@ -134,14 +134,17 @@ int16_t ExternalManager::CallRoutineByReference(const RoutineCallRequest& reques
 int16_t ExternalManager::CallRoutineEntry(ExternalEntry& entry, ComponentWord message,
                                           const ItemAddress* context, ExternalCallFrame* callInfo,
                                           int16_t kind, ComponentWord* request) {
+    if (callInfo == nullptr) {
+        ExternalCallFrame none;
+        return CallRoutineEntry(entry, message, context, &none, kind, request);
+    }
     int16_t position = 0;
     if (IsComponentTag(entry.m_kindTag))
         position = entry.m_position;
     else if (kind != RoutineKindUnchanged)
         entry.m_kind = kind;
 
-    ExternalCallFrame none;
-    ExternalCallFrame& caller = callInfo != nullptr ? *callInfo : none;
+    ExternalCallFrame& caller = *callInfo;
     caller.functionId = position;
     if (position != 0 && entry.m_loadState != EntryLoaded) {
         if (entry.Load() == 0)
