@@ -226,7 +226,7 @@ void InstallProgramStateStandIns() {
     // Without the component host an external routine command or function
     // does no work.
     e.runRoutineCommand = [](CommandLine&, const ItemAddress&) -> int16_t { return 0; };
-    e.callFunction = [](const ItemAddress&, const CountedString&) -> int16_t { return 0; };
+    e.callFunction = [](const ItemAddress&, uint32_t) -> int16_t { return 0; };
     e.describeCommand = [](uint32_t, uint8_t&, int32_t*) {};
 }
 

@@ -251,10 +251,11 @@ struct ExternalEntryServices {
     // 0, or the error of the call.
     Service<int16_t(CommandLine& line, const ItemAddress& address)> runRoutineCommand{
         "ProgramState().externals", "runRoutineCommand"};
-    // Calls the external function of the name from a calculation; its
-    // arguments and its result cell are the evaluator's external call. 0, or
-    // the error of the call.
-    Service<int16_t(const ItemAddress& address, const CountedString& name)> callFunction{
+    // Calls the external function of the entry id (key space 2) from a
+    // calculation, by the id's entry name; its arguments and its result cell
+    // are the evaluator's external call. 0, 1 when nothing was called (no
+    // entry has the id), or the error of the call.
+    Service<int16_t(const ItemAddress& address, uint32_t entryId)> callFunction{
         "ProgramState().externals", "callFunction"};
     // Lets the component of the external command of the id describe its
     // line: the template's valid byte and its first twenty slots, which the

@@ -369,6 +369,12 @@ bool ListObject::SetPlainColumnValue(int16_t column, ValueCell& value) {
     int32_t type = definition.valueType;
     if (definition.reload || (type != TypeNumber && type != TypeInteger))
         return false;
+    // A text is converted as PrepareStoredValue converts it (with nothing
+    // for MakeCellUsable to do, the row cannot change under it); the figure
+    // it becomes is stored as any other, anything else is left to
+    // SetColumnValue, which then finds it converted.
+    if (value.Type() == TypeCharacter)
+        value.ConvertTo(type, definition.subtype);
     if (value.Kind() == KindInline) {
         if (!PreparePlainFigure(type, definition.subtype, value))
             return false;

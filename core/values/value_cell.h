@@ -282,6 +282,9 @@ private:
     void* BuildContainer(int32_t type, int32_t kind, bool copy, void* built);
     bool IsCharacterSide() const;
     void TextSource(CountedString*& text, String255& scratch);
+    // Whether the character value's text reads as an integer (empty is 0,
+    // one character its digit, longer texts TextToInteger), and which.
+    bool TextReadAsInteger(int32_t& value);
     int32_t InlineIntegerOrBlock() const;
     void StoreAsHeapText(const uint8_t* bytes, int32_t length);
 

@@ -234,17 +234,35 @@ bool ValueCell::ConvertToCharacter(uint8_t subtype, bool blankZero) {
     return true;
 }
 
+bool ValueCell::TextReadAsInteger(int32_t& value) {
+    CountedString* text = nullptr;
+    if (!TextPointer(text)) {
+        // The text would be a copy of the cell's bytes: an empty text and a
+        // digit are read from them as they stand.
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        GetBytes(bytes, length);
+        if (length == 0 || (length == 1 && IsDigit(bytes[0]))) {
+            value = length == 0 ? 0 : bytes[0] - '0';
+            return true;
+        }
+    }
+    String255 scratch;
+    if (text == nullptr)
+        TextSource(text, scratch);
+    return TextAsInteger(*text, value);
+}
+
 bool ValueCell::ConvertToNumber(uint8_t decimals) {
     if (m_type == TypeEmpty) {
         SetEmptyOfType(TypeInteger, 0);
         return true;
     }
     if (m_type == TypeCharacter && (decimals == SubtypeNotGiven || decimals == 0)) {
-        CountedString* text = nullptr;
-        String255 scratch;
-        TextSource(text, scratch);
-        int32_t value;
-        if (TextAsInteger(*text, value)) {
+        // An empty text without a cached form reads as 0 as it stands.
+        FullValueCell* full = Full();
+        int32_t value = 0;
+        if ((m_kind == KindEmpty && (full == nullptr || !full->TextValid())) || TextReadAsInteger(value)) {
             SetInteger(value);
             return true;
         }

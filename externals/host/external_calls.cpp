@@ -115,10 +115,11 @@ bool ExternalEntry::LoadOnce(bool append) {
     platform::HMODULE module = nullptr;
     void* entryPoint = nullptr;
     // The library is mapped and its file known: the load takes a reference
-    // and the entry point found before.
+    // of the mapping (what loading its file again answers) and the entry
+    // point found before.
     if (head->m_mapping != nullptr && m_mappedFrom == head->m_mapping && m_mappedEntryPoint != nullptr &&
         !head->m_openPath.empty()) {
-        module = platform::LoadLibrary(head->m_openPath.c_str());
+        module = platform::AddLibraryReference(head->m_mapping);
         if (module == head->m_mapping) {
             m_module = module;
             m_entryPoint = m_mappedEntryPoint;

@@ -119,7 +119,7 @@ void InstallExternalComponentHost() {
         return registry != nullptr && PaintActiveObjectOf(*registry, content, kept);
     };
     e.runRoutineCommand = ExecuteRoutineCommand;
-    e.callFunction = CallExternalFunction;
+    e.callFunction = CallExternalFunctionById;
     e.describeCommand = [](uint32_t entryId, uint8_t& valid, int32_t* slots) {
         ExternalManager* manager = CurrentExternalManager();
         ExternalEntry* entry =

@@ -258,6 +258,7 @@ int16_t ExternalManager::RegisterEntry(const EntryRegistration& registration) {
     entry->m_manager = this;
     entry->m_next = m_entries;
     m_entries = entry;
+    EntriesChanged();
     if (registration.made != nullptr)
         *registration.made = entry;
     return 0;
@@ -272,6 +273,7 @@ void ExternalManager::Shutdown() {
     for (auto& [head, module] : modules)
         for (; head->m_loadCount > 0; --head->m_loadCount)
             platform::FreeLibrary(module);
+    EntriesChanged();
     while (m_entries != nullptr) {
         ExternalEntry* next = m_entries->m_next;
         if (m_entries->m_mapping != nullptr)
@@ -330,6 +332,7 @@ uint32_t ExternalManager::NumberNextEntry(uint32_t kindTag, int16_t keySpace, in
         if (entry->m_kindTag == kindTag && entry->m_keySpace == KeySpaceNone) {
             entry->m_keySpace = keySpace;
             entry->m_key = key;
+            EntriesChanged();
             return entry->m_entryId;
         }
     return 0;

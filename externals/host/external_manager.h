@@ -116,6 +116,25 @@ public:
     ExternalEntry* FindRoutine(const std::string& text) const {
         return FindRoutine(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
     }
+    // The routine a calculation's external function of the entry id calls:
+    // the entry that the id's entry name (key space 2) finds as a routine
+    // text (FindRoutine); null when no entry has the id. A compiled
+    // calculation names its function by id at every evaluation, so the
+    // answer is kept per id until the entries change.
+    ExternalEntry* FunctionRoutineById(uint32_t entryId);
+    // The call of a found routine: the entry takes the kind asked for
+    // (RoutineKindUnchanged: its own; a component's entry always keeps its
+    // own and gives its position as function id to the caller's call
+    // information), is loaded and sent message 0 first when it is a
+    // component's entry not loaded, and is sent the message with the request
+    // block; the caller's call information (null: none) is copied into the
+    // entry. 1 when the load failed, else the entry's answer.
+    int16_t CallRoutineEntry(ExternalEntry& entry, ComponentWord message, const ItemAddress* context,
+                             ExternalCallFrame* callInfo, int16_t kind, ComponentWord* request);
+    // Tells the manager that an entry's names, library, id or key space were
+    // changed other than by the manager's own registering and numbering, so
+    // that the routines kept for ids are looked up again.
+    void EntriesChanged() { ++m_entriesStamp; }
     // The external command: the entry of the id in key space 1, loaded and
     // sent message 0 first when it is not loaded; 1 when there is none.
     int16_t CallEntryById(uint32_t entryId, ComponentWord message, const ItemAddress* context,
@@ -156,6 +175,17 @@ private:
     ExternalCallFrame m_frameStore[ExternalFrameSlots];
     int16_t m_frameTop = 0;
     ExternalEntry* m_entries = nullptr;
+    // Counts the changes of the entries; a routine kept for an id holds the
+    // count it was found under.
+    uint32_t m_entriesStamp = 1;
+    struct KeptFunctionRoutine {
+        uint32_t entryId = 0;
+        uint32_t stamp = 0;
+        ExternalEntry* routine = nullptr;
+    };
+    // The routines of the function ids called last, by the id's low bits.
+    static constexpr uint32_t KeptFunctionRoutines = 8;
+    KeptFunctionRoutine m_keptFunctionRoutines[KeptFunctionRoutines];
     ComponentCatalogue m_catalogue;
     bool m_scanned = false;
     // The thunk library and its entries; absent here.

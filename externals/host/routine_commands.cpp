@@ -43,9 +43,19 @@ bool SameIgnoringCase(const CountedString& name, const uint8_t* text, int32_t le
     return true;
 }
 
+// The tags "7FNC" to "7OBJ" of the component kinds.
 bool IsComponentTag(uint32_t tag) {
-    int16_t index = ComponentKindIndex(tag);
-    return index >= KindIndex7FNC && index <= KindIndex7OBJ;
+    switch (tag) {
+    case KindTag7FNC:
+    case KindTag7CMD:
+    case KindTag7EXT:
+    case KindTag7EVH:
+    case KindTag7FLD:
+    case KindTag7OBJ:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Undoes a load of command 52 or 54: the routine is sent message 2.
@@ -117,27 +127,49 @@ int16_t ExternalManager::CallRoutineByReference(const RoutineCallRequest& reques
     }
     if (entry == nullptr)
         return 1;
-    int16_t position = 0;
-    if (IsComponentTag(entry->m_kindTag))
-        position = entry->m_position;
-    else if (request.kind != RoutineKindUnchanged)
-        entry->m_kind = request.kind;
+    return CallRoutineEntry(*entry, request.message, request.context, request.callInfo, request.kind,
+                            request.request);
+}
 
-    ExternalCallFrame none;
-    ExternalCallFrame& caller = request.callInfo != nullptr ? *request.callInfo : none;
+int16_t ExternalManager::CallRoutineEntry(ExternalEntry& entry, ComponentWord message,
+                                          const ItemAddress* context, ExternalCallFrame* callInfo,
+                                          int16_t kind, ComponentWord* request) {
+    if (callInfo == nullptr) {
+        ExternalCallFrame none;
+        return CallRoutineEntry(entry, message, context, &none, kind, request);
+    }
+    int16_t position = 0;
+    if (IsComponentTag(entry.m_kindTag))
+        position = entry.m_position;
+    else if (kind != RoutineKindUnchanged)
+        entry.m_kind = kind;
+
+    ExternalCallFrame& caller = *callInfo;
     caller.functionId = position;
-    if (position != 0 && entry->m_loadState != EntryLoaded) {
-        if (entry->Load() == 0)
+    if (position != 0 && entry.m_loadState != EntryLoaded) {
+        if (entry.Load() == 0)
             return 1;
-        entry->m_callInfo = caller;
-        entry->m_callInfo.entry = entry;
-        if (int16_t result = entry->Call(*this, ComponentMessageLoaded, request.context, nullptr);
-            result != 0)
+        entry.m_callInfo = caller;
+        entry.m_callInfo.entry = &entry;
+        if (int16_t result = entry.Call(*this, ComponentMessageLoaded, context, nullptr); result != 0)
             return result;
     }
-    entry->m_callInfo = caller;
-    entry->m_callInfo.entry = entry;
-    return entry->Call(*this, request.message, request.context, request.request);
+    entry.m_callInfo = caller;
+    entry.m_callInfo.entry = &entry;
+    return entry.Call(*this, message, context, request);
+}
+
+ExternalEntry* ExternalManager::FunctionRoutineById(uint32_t entryId) {
+    KeptFunctionRoutine& kept = m_keptFunctionRoutines[entryId % KeptFunctionRoutines];
+    if (kept.stamp == m_entriesStamp && kept.entryId == entryId && kept.routine != nullptr)
+        return kept.routine;
+    ExternalEntry* named = FindEntryById(entryId, KeySpaceFunctions);
+    if (named == nullptr || named->m_entryName.IsEmpty())
+        return nullptr;
+    ExternalEntry* routine = FindRoutine(named->m_entryName.Text(), named->m_entryName.Length());
+    if (routine != nullptr)
+        kept = KeptFunctionRoutine{entryId, m_entriesStamp, routine};
+    return routine;
 }
 
 // ---- The commands ----
@@ -238,6 +270,27 @@ int16_t CallExternalFunction(const ItemAddress& address, const CountedString& na
     request.registerRoutine = true;
     request.kind = EntryKindFunction;
     return manager->CallRoutineByReference(request);
+}
+
+int16_t CallExternalFunctionById(const ItemAddress& address, uint32_t entryId) {
+    ExternalManager* manager = CurrentExternalManager();
+    if (manager == nullptr)
+        return 1;
+    ExternalEntry* routine = manager->FunctionRoutineById(entryId);
+    if (routine == nullptr) {
+        // An id whose entry name finds no routine is called by its name, as
+        // a routine text may register what it names.
+        std::string name = manager->EntryNameById(entryId, KeySpaceFunctions);
+        if (name.empty())
+            return 1;
+        CountedText<255> text;
+        text.AssignCText(name.c_str());
+        return CallExternalFunction(address, text);
+    }
+    // The call gives the entry the context itself.
+    ExternalCallFrame info;
+    return manager->CallRoutineEntry(*routine, ComponentMessageCall, &address, &info, EntryKindFunction,
+                                     nullptr);
 }
 
 int16_t CallExternalRoutineByName(const ItemAddress* context, const char* name, ComponentWord message,

@@ -62,6 +62,12 @@ int16_t ExecuteRoutineCommand(CommandLine& line, const ItemAddress& address);
 // when nothing could be called.
 int16_t CallExternalFunction(const ItemAddress& address, const CountedString& name);
 
+// Calls the external function of a compiled calculation, named by its entry
+// id in key space 2: as CallExternalFunction with the id's entry name, the
+// routine found for the id kept until the entries change. 1 when no entry
+// has the id or nothing could be called.
+int16_t CallExternalFunctionById(const ItemAddress& address, uint32_t entryId);
+
 // Sends the message to the routine of the name, with the kind of an
 // extension and without registering: the component's own answer comes
 // back. The call information is kept for service 49 to hand to the

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/memory/byte_order.h"
+#include "core/memory/scoped_value.h"
 #include "core/rows/list_object.h"
 #include "core/text/number_text.h"
 #include "core/text/resource_text.h"
@@ -1102,17 +1103,54 @@ bool DecodedCalculation::Run(DataSession* session, const ItemAddress& address, V
     return true;
 }
 
-void DecodedCalculation::RunFunction(const Step& step, int16_t first, DataSession* session,
-                                     const ItemAddress& address) {
+namespace {
+
+// The frames of the functions decoded calculations run, one for each
+// function running at once (a function may run calculations of its own),
+// made once: a whole frame is far larger than what a call sets of it.
+constexpr int16_t KeptFunctionFrames = 16;
+struct FunctionFrameStore {
+    EvaluationFrame frames[KeptFunctionFrames];
+    int16_t inUse = 0;
+};
+
+FunctionFrameStore& FunctionFrames() {
+    static FunctionFrameStore store;
+    return store;
+}
+
+void RunFunctionInFrame(EvaluationFrame& frame, uint8_t code, bool atEnd, int16_t first, DataSession* session,
+                        const ItemAddress& address) {
     // A plain function reads of the frame only its entry, the session and
-    // the address.
-    EvaluationFrame frame;
+    // the address; the rest starts as a new frame has it.
+    frame.count = 1;
+    frame.heldLine = nullptr;
     frame.address.SetAddress(address);
     frame.session = session;
-    frame.count = 1;
+    frame.rescan = false;
+    frame.prepared = false;
+    frame.bytes = nullptr;
+    frame.end = 0;
     OperatorEntry& entry = frame.entries[1];
-    entry.code = step.code;
+    entry = OperatorEntry{};
+    entry.code = code;
     entry.firstCell = first;
     int32_t position = 0;
-    ExecuteFunctionCode(frame, 1, step.kind == StepKind::Function, position);
+    ExecuteFunctionCode(frame, 1, atEnd, position);
+}
+
+} // namespace
+
+void DecodedCalculation::RunFunction(const Step& step, int16_t first, DataSession* session,
+                                     const ItemAddress& address) {
+    bool atEnd = step.kind == StepKind::Function;
+    FunctionFrameStore& store = FunctionFrames();
+    if (store.inUse >= KeptFunctionFrames) {
+        EvaluationFrame frame;
+        RunFunctionInFrame(frame, step.code, atEnd, first, session, address);
+        return;
+    }
+    EvaluationFrame& frame = store.frames[store.inUse];
+    ScopedValue<int16_t> running(store.inUse, static_cast<int16_t>(store.inUse + 1));
+    RunFunctionInFrame(frame, step.code, atEnd, first, session, address);
 }

@@ -667,20 +667,17 @@ void ClassDifferenceFunction(Arguments& a, bool apply) {
 // An external function (84): argument 1 is the entry id of the function,
 // the others are its arguments, and the result cell is the one the id came
 // in. The function reads them and writes its value through the component
-// host while the external call is set.
+// host while the external call is set; the host finds it by the id's entry
+// name (an id no entry has calls nothing).
 int16_t ExternalFunction(Arguments& a) {
     ValueCell& x = a.Result();
-    String255 name;
     int32_t id = x.GetInteger();
-    ProgramState().externals.entryNameById(static_cast<uint32_t>(id), ExternalFunctionKeySpace, name);
     x.SetEmptyOfType(TypeCharacter, 0);
-    if (name.IsEmpty())
-        return 0;
     int16_t count = static_cast<int16_t>(a.Count() - 1);
     ExternalCallContext call{static_cast<int16_t>(a.first + 1), count > 0 ? count : int16_t{0}, &a.frame,
                              a.first};
     ScopedValue<ExternalCallContext> running(a.stack.ExternalCall(), call);
-    int16_t answer = ProgramState().externals.callFunction(a.frame.address, name);
+    int16_t answer = ProgramState().externals.callFunction(a.frame.address, static_cast<uint32_t>(id));
     // Only the component's errors end the calculation; a function that
     // could not be called leaves its empty value.
     return answer >= FirstRunTimeError ? answer : 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <dlfcn.h>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -156,15 +157,29 @@ HMODULE LoadLibrary(const char* path) {
     return LoadedModules().back().get();
 }
 
+HMODULE AddLibraryReference(HMODULE module) {
+    if (module == nullptr)
+        return nullptr;
+    // The library loaded last is looked at first: it is the one most often
+    // called.
+    auto& modules = LoadedModules();
+    for (auto it = modules.rbegin(); it != modules.rend(); ++it)
+        if (it->get() == module) {
+            ++module->references;
+            return module;
+        }
+    return nullptr;
+}
+
 bool FreeLibrary(HMODULE module) {
     auto& modules = LoadedModules();
-    for (auto it = modules.begin(); it != modules.end(); ++it) {
+    for (auto it = modules.rbegin(); it != modules.rend(); ++it) {
         if (it->get() != module)
             continue;
         void* library = module->library;
         if (--module->references > 0)
             return true;
-        modules.erase(it);
+        modules.erase(std::next(it).base());
         if (library != nullptr)
             dlclose(library);
         return true;

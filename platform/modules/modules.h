@@ -38,6 +38,11 @@ constexpr const char* RT_CURSOR = "CURSOR";
 // platform's.
 HMODULE LoadLibrary(const char* path);
 
+// Takes one more reference of a loaded library, as loading it again by the
+// path it was loaded under does; null (and no reference) when the handle is
+// not a loaded library.
+HMODULE AddLibraryReference(HMODULE module);
+
 // Drops one reference; the library is unloaded with the last. False for a
 // handle that is not loaded (the program's own handle is never freed).
 bool FreeLibrary(HMODULE module);

@@ -358,10 +358,11 @@ TEST_F(ColumnAccessTest, AFigureStoredInPlaceIsStoredAsSetColumnValueStoresIt) {
 // A call's value or a returned value stored by SetPlainColumnValue is
 // stored as SetColumnValue stores it, whatever the cell held before (never
 // stored, a figure, a text, an entry still packed in the row): the same
-// value, type, subtype, packed entry and change marks. Values of another
-// kind, columns of another type or not loaded are left to SetColumnValue.
+// value, type, subtype, packed entry and change marks. A text is converted
+// for the column as SetColumnValue converts it. Values of another kind,
+// columns of another type or not loaded are left to SetColumnValue.
 TEST_F(ColumnAccessTest, AValueStoredPlainlyIsStoredAsSetColumnValueStoresIt) {
-    enum class Given { Number, Integer, Empty, EmptyText, Null, Boolean, Text };
+    enum class Given { Number, Integer, Empty, EmptyText, Null, Boolean, Text, Digit, DecimalText, Word };
     enum class Before { Nothing, Figure, Text, Packed };
     struct Case {
         int32_t columnType;
@@ -397,15 +398,30 @@ TEST_F(ColumnAccessTest, AValueStoredPlainlyIsStoredAsSetColumnValueStoresIt) {
         {TypeInteger, 0x22, Given::Empty, 0, 0, Before::Text, true},
         {TypeInteger, SubtypeNotGiven, Given::Empty, 0, 0, Before::Figure, true},
         {TypeNumber, SubtypeNotGiven, Given::Empty, 0, 0, Before::Nothing, true},
+        // Texts, such as the empty text of an external function's value.
+        {TypeNumber, 0, Given::EmptyText, 0, 0, Before::Figure, true},
+        {TypeNumber, 2, Given::EmptyText, 0, 0, Before::Text, true},
+        {TypeInteger, 0x22, Given::EmptyText, 0, 0, Before::Nothing, true},
+        {TypeNumber, 0, Given::Text, 0, 0, Before::Figure, true},
+        {TypeInteger, 0x20, Given::Text, 0, 0, Before::Text, true},
+        {TypeNumber, 0, Given::Digit, 0, 0, Before::Text, true},
+        {TypeInteger, 0, Given::Digit, 0, 0, Before::Figure, true},
+        {TypeNumber, 0, Given::DecimalText, 0, 0, Before::Figure, true},
+        {TypeNumber, 1, Given::DecimalText, 0, 0, Before::Nothing, true},
+        {TypeNumber, SubtypeFloating, Given::DecimalText, 0, 0, Before::Text, true},
+        {TypeInteger, 0, Given::DecimalText, 0, 0, Before::Figure, true},
+        {TypeNumber, 2, Given::Word, 0, 0, Before::Figure, true},
+        {TypeInteger, 0, Given::Word, 0, 0, Before::Text, true},
         // Left to SetColumnValue: a row whose cells wait to be rebuilt
         // from its packed bytes, values of other kinds, other columns.
         {TypeNumber, 0, Given::Number, 2.5, SubtypeFloating, Before::Packed, false},
         {TypeInteger, 0, Given::Empty, 0, 0, Before::Packed, false},
         {TypeInteger, 0, Given::Number, 2.5, 0, Before::Figure, false},
-        {TypeNumber, 0, Given::EmptyText, 0, 0, Before::Figure, false},
+        {TypeNumber, 0, Given::EmptyText, 0, 0, Before::Packed, false},
+        {TypeNumber, 0, Given::Text, 0, 0, Before::Packed, false},
         {TypeNumber, 0, Given::Null, 0, 0, Before::Figure, false},
         {TypeNumber, 0, Given::Boolean, 1, 0, Before::Figure, false},
-        {TypeNumber, 0, Given::Text, 0, 0, Before::Figure, false},
+        {TypeCharacter, 0, Given::Text, 0, 0, Before::Text, false},
         {TypeCharacter, 0, Given::Number, 2.5, 0, Before::Text, false},
         {TypeCharacter, 0, Given::Empty, 0, 0, Before::Text, false},
     };
@@ -431,6 +447,15 @@ TEST_F(ColumnAccessTest, AValueStoredPlainlyIsStoredAsSetColumnValueStoresIt) {
             break;
         case Given::Text:
             cell.SetData(TypeCharacter, "12", 2, 0);
+            break;
+        case Given::Digit:
+            cell.SetData(TypeCharacter, "7", 1, 0);
+            break;
+        case Given::DecimalText:
+            cell.SetData(TypeCharacter, "-2.75", 5, 0);
+            break;
+        case Given::Word:
+            cell.SetData(TypeCharacter, "x", 1, 0);
             break;
         }
     };

@@ -198,6 +198,50 @@ TEST_F(RoutineCommands, AFunctionInACalculationReturnsTheSumOfItsArguments) {
     EXPECT_EQ(EvaluatorStack::Instance().ExternalCall().frame, nullptr);
 }
 
+// A compiled calculation names its function by entry id; the routine the
+// id's name finds follows the entries as they change: a newer entry of the
+// same name, a library released, the libraries scanned afresh.
+TEST_F(RoutineCommands, AFunctionInACalculationCallsWhatItsNameFindsAsTheEntriesChange) {
+    Compiled compiled = Compile(1, "addtwo(2;3)");
+    ASSERT_EQ(compiled.error, 0);
+    auto evaluate = [&] {
+        FullValueCell out;
+        EvaluateParameter(CurrentDataSession(), Address(), 1, compiled.bytes.data(),
+                          static_cast<int32_t>(compiled.bytes.size()), TypeAsStored, SubtypeNotGiven, out);
+        if (out.Type() == TypeCharacter)
+            return std::string("text ") + std::to_string(out.TextAsCountedString(false).Length());
+        double value = 0;
+        int16_t decimals = 0;
+        bool ok = false;
+        out.GetNumber(value, decimals, ok);
+        return std::to_string(static_cast<int>(value));
+    };
+    ASSERT_EQ(evaluate(), "5");
+    ASSERT_EQ(evaluate(), "5");
+
+    // Released between two calls: the next call loads the library again.
+    m_manager.ReleaseEntries(nullptr, nullptr, true, true, true);
+    EXPECT_EQ(evaluate(), "5");
+
+    // A newer entry of the name, whose library is missing, is found first:
+    // nothing is called and the value is an empty text.
+    EntryRegistration other;
+    other.exportName = "addtwo";
+    other.libraryPath = "NOSUCHLIBRARY";
+    other.entryName = "ADDTWO";
+    other.kindTag = KindTagK7ER;
+    ASSERT_EQ(m_manager.RegisterEntry(other), 0);
+    EXPECT_EQ(evaluate(), "text 0");
+
+    // Every entry made afresh: the id is the function's again.
+    m_manager.Shutdown();
+    m_manager.ScanFolder(m_folder.Path());
+    m_manager.NumberNextEntry(KindTag7FNC, KeySpaceFunctions, FirstExternalFunctionKey);
+    EXPECT_EQ(evaluate(), "5");
+    m_manager.Shutdown();
+    EXPECT_EQ(evaluate(), "text 0");
+}
+
 } // namespace
 
 namespace {

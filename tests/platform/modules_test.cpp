@@ -51,7 +51,10 @@ TEST_F(ResourceLibrary, LoadStringCopiesAtMostSizeLessOne) {
 TEST_F(ResourceLibrary, LoadingTwiceCountsReferences) {
     platform::HMODULE again = platform::LoadLibrary(ResourceLibraryPath().c_str());
     EXPECT_EQ(again, m_module);
+    // A reference taken by the handle counts as a load by the path does.
+    EXPECT_EQ(platform::AddLibraryReference(m_module), m_module);
     EXPECT_TRUE(platform::FreeLibrary(again));
+    EXPECT_TRUE(platform::FreeLibrary(m_module));
     EXPECT_TRUE(platform::IsModuleLoaded(m_module));
     EXPECT_EQ(platform::GetModuleHandle("zervares.so"), m_module);
 }
@@ -87,7 +90,11 @@ TEST(Modules, MissingLibraryAndUnknownHandles) {
     EXPECT_EQ(platform::LoadLibrary("/nonexistent/zervares.so"), nullptr);
     EXPECT_EQ(platform::LoadLibrary(""), nullptr);
     EXPECT_FALSE(platform::FreeLibrary(nullptr));
+    EXPECT_EQ(platform::AddLibraryReference(nullptr), nullptr);
     char buffer[8] = "x";
+    auto* notLoaded = reinterpret_cast<platform::HMODULE>(buffer);
+    EXPECT_EQ(platform::AddLibraryReference(notLoaded), nullptr);
+    EXPECT_FALSE(platform::FreeLibrary(notLoaded));
     EXPECT_EQ(platform::LoadString(nullptr, 1, buffer, sizeof buffer), 0);
     EXPECT_EQ(platform::FindResource(nullptr, 1, "CHARCONV"), nullptr);
 }
