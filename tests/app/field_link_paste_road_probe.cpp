@@ -120,50 +120,57 @@ int main(int argc, char** argv) {
         return stop("the window ENTRY did not show in the second run");
     inB.Settle();
 
-    // 2. Paste link into B's ID field.
     std::string why;
-    inB.Focus();
-    inB.Click(InEntry(RoadFieldId));
-    inB.Click(EditMenuTitle);
+    // Whether the driver's part of its window shows REFERENCES/<name>.png
+    // within the seconds, the last picture going to SCREENSHOTS/<saved>.png
+    // (by default the same name); why tells the step otherwise.
+    auto shows = [&](const MainWindowDriver& driver, const std::string& name, int seconds,
+                     const std::string& step, const std::string& saved = "") {
+        if (driver.WaitForPicture(a.references + "/" + name + ".png",
+                                  a.screenshots + "/" + (saved.empty() ? name : saved) + ".png", seconds, why))
+            return true;
+        why = step + ": " + why;
+        return false;
+    };
+    // B's ID field made current, and B's Edit menu opened over it.
     MainWindowDriver linesOfB(b.display, b.window, LinkLines);
-    if (!linesOfB.WaitForPicture(a.references + "/field_link_paste_to_paste.png",
-                                 a.screenshots + "/field_link_paste_to_paste.png", 5, why))
-        return stop("the Edit menu opened over the ID field: " + why);
+    auto openEditMenuOfB = [&] {
+        inB.Focus();
+        inB.Click(InEntry(RoadFieldId));
+        inB.Click(EditMenuTitle);
+    };
+
+    // 2. Paste link into B's ID field.
+    openEditMenuOfB();
+    if (!shows(linesOfB, "field_link_paste_to_paste", 5, "the Edit menu opened over the ID field"))
+        return stop(why);
     inB.Click(PasteLinkLine);
-    if (!fieldOfB.WaitForPicture(a.references + "/field_link_paste_42.png",
-                                 a.screenshots + "/field_link_paste_42.png", 20, why))
-        return stop("the link pasted: " + why);
+    if (!shows(fieldOfB, "field_link_paste_42", 20, "the link pasted"))
+        return stop(why);
 
     // 3. A's next record: B follows.
     FindById(inA, "77");
-    if (!fieldOfB.WaitForPicture(a.references + "/field_link_paste_77.png",
-                                 a.screenshots + "/field_link_paste_77.png", 20, why))
-        return stop("A found 77: " + why);
+    if (!shows(fieldOfB, "field_link_paste_77", 20, "A found 77"))
+        return stop(why);
 
     // 4. Remove links in B.
-    inB.Focus();
-    inB.Click(InEntry(RoadFieldId));
-    inB.Click(EditMenuTitle);
-    if (!linesOfB.WaitForPicture(a.references + "/field_link_paste_to_remove.png",
-                                 a.screenshots + "/field_link_paste_to_remove.png", 5, why))
-        return stop("the Edit menu opened over the linked ID field: " + why);
+    openEditMenuOfB();
+    if (!shows(linesOfB, "field_link_paste_to_remove", 5, "the Edit menu opened over the linked ID field"))
+        return stop(why);
     inB.Click(RemoveLinksLine);
     // B's ID field left for the next: it shows its 77 unselected.
     inB.Click(InEntry(RoadFieldName));
-    if (!fieldOfB.WaitForPicture(a.references + "/field_link_paste_kept.png",
-                                 a.screenshots + "/field_link_paste_kept.png", 20, why))
-        return stop("the links removed: " + why);
+    if (!shows(fieldOfB, "field_link_paste_kept", 20, "the links removed"))
+        return stop(why);
 
     // 5. A's next record: B keeps 77.
     FindById(inA, "99");
-    if (!fieldOfA.WaitForPicture(a.references + "/field_link_paste_99.png",
-                                 a.screenshots + "/field_link_paste_99_A.png", 20, why))
-        return stop("A found 99: " + why);
+    if (!shows(fieldOfA, "field_link_paste_99", 20, "A found 99", "field_link_paste_99_A"))
+        return stop(why);
     // Time for an advise that should not come to arrive.
     inB.Settle();
-    if (!fieldOfB.WaitForPicture(a.references + "/field_link_paste_kept.png",
-                                 a.screenshots + "/field_link_paste_removed.png", 1, why))
-        return stop("the links removed, A found 99: " + why);
+    if (!shows(fieldOfB, "field_link_paste_kept", 1, "the links removed, A found 99", "field_link_paste_removed"))
+        return stop(why);
 
     // 6. Both runs end.
     if (int failed = b.End()) {
