@@ -45,6 +45,7 @@
 #include "shell/drawing/drawing_settings.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/event_object.h"
+#include "shell/native_windows/installed_menus.h"
 #include "shell/native_windows/native_window.h"
 #include "shell/native_windows/visual_object.h"
 #include "shell/native_windows/window_activation.h"
@@ -553,6 +554,14 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             return 0;
         }
         break;
+    case WM_INITMENU: {
+        // The Edit menu by what the program holds, then by the current
+        // field's own state.
+        UpdateEditMenu(nullptr);
+        EventObject opening(EventMenuOpening);
+        opening.Run();
+        return 0;
+    }
     case WM_MENUSELECT: {
         LRESULT result = DefWindowProc(window, message, wParam, lParam);
         RunAction(MenuSelectAction(wParam, lParam));

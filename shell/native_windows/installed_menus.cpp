@@ -25,6 +25,7 @@
 #include "platform/gui/menus.h"
 #include "platform/gui/window_styles.h"
 #include "platform/gui/window_tree.h"
+#include "shell/dde/dde_link_frame.h"
 #include "shell/dialogs/window_menu_lines.h"
 #include "shell/native_windows/current_objects.h"
 #include "shell/native_windows/deferred_context_action.h"
@@ -1520,17 +1521,19 @@ void UpdateEditMenu(const EditMenuState* state) {
         all.Init(1);
         state = &all;
         // A link is pasted into the current field's variable; links are
-        // removed only from a variable that a conversation advises, which
-        // nothing here does yet.
+        // removed from a variable that follows an item of another program.
         VisualObject* field = CurrentField();
         VariableReference variable;
-        bool linkable = LibraryState().Current() != nullptr && field != nullptr &&
-                        field->GetDataReference(variable) && CanPasteLink(field);
+        bool named = LibraryState().Current() != nullptr && field != nullptr && field->GetDataReference(variable);
+        bool linkable = named && CanPasteLink(field);
+        bool hot = false;
+        bool linked = named && IsReferenceDdeLinked(hot, variable) && hot;
+        variable.ClearIfSet();
         for (MenuLine& line : menu->lines) {
             if (line.command == CommandPasteLink)
                 line.editGreyed = linkable ? 0 : 1;
             else if (line.command == CommandRemoveLinks)
-                line.editGreyed = 1;
+                line.editGreyed = linked ? 0 : 1;
         }
     }
     if (state->objectVerbs != 0) {

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "entry_window_probe.h"
 #include "main_window_x11.h"
 #include "probe_driver.h"
 #include "probe_pictures.h"
@@ -42,30 +43,6 @@
 namespace {
 
 using namespace test_support;
-
-// The main window's own caption and menu bar above its client area.
-constexpr int MainClientTop = 22;
-// The colour of an active window's caption, and its last row above the
-// client area of ENTRY.
-constexpr uint32_t ActiveCaption = 0x000080;
-constexpr int CaptionAboveClient = 3;
-
-Place InEntry(int16_t field) {
-    const RoadWindowObject& object = RoadWindowObjects[field - 1];
-    return Place{RoadWindowLeft + object.left + object.width / 2,
-                 MainClientTop + RoadWindowTop + object.top + object.height / 2};
-}
-
-// ENTRY's caption shows active across the window's width.
-bool EntryShows(const Picture& picture) {
-    int y = MainClientTop + RoadWindowTop - CaptionAboveClient;
-    if (y < 0 || y >= picture.height || RoadWindowLeft + RoadWindowWidth > picture.width)
-        return false;
-    for (int x = RoadWindowLeft + 2; x < RoadWindowLeft + RoadWindowWidth - 2; x += 8)
-        if (picture.pixels[static_cast<size_t>(y) * picture.width + x] != ActiveCaption)
-            return false;
-    return true;
-}
 
 // Another program's view of the desktop's clipboard (its window goes with
 // the display's connection).
@@ -146,18 +123,6 @@ std::vector<std::string> LinkNames(const std::string& bytes) {
     return names;
 }
 
-// Control held with the key.
-void ControlKey(Display* display, KeySym symbol) {
-    KeyCode control = XKeysymToKeycode(display, XK_Control_L);
-    KeyCode code = XKeysymToKeycode(display, symbol);
-    XTestFakeKeyEvent(display, control, True, CurrentTime);
-    XTestFakeKeyEvent(display, code, True, CurrentTime);
-    XTestFakeKeyEvent(display, code, False, CurrentTime);
-    XTestFakeKeyEvent(display, control, False, CurrentTime);
-    XSync(display, False);
-    Pause(300);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -171,12 +136,7 @@ int main(int argc, char** argv) {
         driver.Save(probe.screenshots + "/field_link_screen.png");
         return probe.Fail(what);
     };
-    bool shows = false;
-    for (int i = 0; i < 600 && !shows; ++i) {
-        Pause(100);
-        shows = EntryShows(driver.Screen());
-    }
-    if (!shows)
+    if (!WaitForEntry(driver))
         return stop("the window ENTRY did not show");
     driver.Settle();
     driver.Focus();
@@ -212,7 +172,7 @@ int main(int argc, char** argv) {
 
     // 1. The field's link alone.
     driver.Click(InEntry(RoadFieldId));
-    ControlKey(display, XK_c);
+    driver.ControlKey(XK_c);
     if (!expectLink("the ID field copied with nothing selected", why))
         return stop(why);
     std::string text;
@@ -225,7 +185,7 @@ int main(int argc, char** argv) {
         driver.Key(XK_BackSpace);
     driver.Type("42");
     driver.Key(XK_Home, true);
-    ControlKey(display, XK_c);
+    driver.ControlKey(XK_c);
     if (!expectLink("42 selected and copied", why))
         return stop(why);
     if (!reader.Read("UTF8_STRING", text) || text != "42")

@@ -32,4 +32,22 @@ TEST_F(FieldLinkRoad, UnderXvfb) {
     EXPECT_EQ(run.errors, "");
 }
 
+// The second road (field_link_paste_road_probe.cpp tells the steps): the
+// link copied in one run of the program on ROAD.zv7 is pasted through the
+// Edit menu into the ID field of a second run on a library of its own,
+// LINKED.zv7 (its start-up makes an empty data file and opens ENTRY); the
+// second run's field shows the first run's value and follows its changes
+// over DDE until its links are removed. Both runs end with exit code 0 and
+// nothing on standard error.
+TEST_F(FieldLinkRoad, PastedIntoASecondRunUnderXvfb) {
+    if (std::string(ZERVA_FIELD_LINK_PASTE_ROAD_PROBE).empty())
+        GTEST_SKIP() << "the field link road's probe needs X11 with XTest and cairo";
+    Outcome made = MakeLibrary("ROAD.zv7", nullptr);
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    made = MakeLibrary("LINKED.zv7", "Create data file {linked-data}\r\nOpen window ENTRY\r\n");
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+
+    ExpectCleanProbeRun(ZERVA_FIELD_LINK_PASTE_ROAD_PROBE, "ROAD", "", {"LINKED"});
+}
+
 } // namespace

@@ -32,8 +32,9 @@ inline bool HasTitle(Display* display, Window window) {
     return found;
 }
 
-// The first mapped window below parent with the main window's title.
-inline Window FindMainWindow(Display* display, Window parent) {
+// The first mapped window below parent with the main window's title, other
+// than besides (the main window of another run of the program).
+inline Window FindMainWindow(Display* display, Window parent, Window besides = 0) {
     Window root, up, *children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(display, parent, &root, &up, &children, &count))
@@ -41,25 +42,27 @@ inline Window FindMainWindow(Display* display, Window parent) {
     Window found = 0;
     for (unsigned int i = 0; i < count && found == 0; ++i) {
         XWindowAttributes attributes;
+        if (children[i] == besides)
+            continue;
         if (HasTitle(display, children[i]) && XGetWindowAttributes(display, children[i], &attributes) &&
             attributes.map_state == IsViewable)
             found = children[i];
         else
-            found = FindMainWindow(display, children[i]);
+            found = FindMainWindow(display, children[i], besides);
     }
     if (children != nullptr)
         XFree(children);
     return found;
 }
 
-// The main window once the same one has stood for half a second; 0 when
-// none did within the seconds.
-inline Window WaitForMainWindow(Display* display, int seconds) {
+// The main window (not besides) once the same one has stood for half a
+// second; 0 when none did within the seconds.
+inline Window WaitForMainWindow(Display* display, int seconds, Window besides = 0) {
     Window window = 0;
     int steady = 0;
     for (int i = 0; i < seconds * 20 && steady < 10; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        Window now = FindMainWindow(display, DefaultRootWindow(display));
+        Window now = FindMainWindow(display, DefaultRootWindow(display), besides);
         steady = now != 0 && now == window ? steady + 1 : 0;
         window = now;
     }

@@ -96,6 +96,15 @@ public:
         XSync(m_display, False);
         Pause(40);
     }
+    // A press and release of the key with Control held.
+    void ControlKey(KeySym symbol) {
+        KeyCode control = XKeysymToKeycode(m_display, XK_Control_L);
+        XTestFakeKeyEvent(m_display, control, True, CurrentTime);
+        Key(symbol);
+        XTestFakeKeyEvent(m_display, control, False, CurrentTime);
+        XSync(m_display, False);
+        Pause(300);
+    }
     // Types the digits and letters (capitals with Shift), full stops and
     // hyphens.
     void Type(const std::string& text) {
@@ -194,13 +203,25 @@ public:
             return Usage(usage);
         return StartProgram(argv);
     }
-    // Tells what went wrong, the program stopped first while it runs: 1.
-    int Fail(const std::string& what) {
+    // Another run of the program on the same display, on the library, for
+    // a probe that drives two: 0 once its main window, another than the
+    // first run's, stands.
+    int StartBeside(const RoadProbe& first, const char* program, const char* library) {
+        references = first.references;
+        screenshots = first.screenshots;
+        return Launch(program, library, first.window);
+    }
+    // Stops the program while it runs.
+    void Stop() {
         if (child != 0) {
             StopProbedProgram(display, child);
             child = 0;
             display = nullptr;
         }
+    }
+    // Tells what went wrong, the program stopped first while it runs: 1.
+    int Fail(const std::string& what) {
+        Stop();
         std::fprintf(stderr, "%s: %s\n", m_name, what.c_str());
         return 1;
     }
@@ -231,12 +252,15 @@ private:
     int StartProgram(char** argv) {
         references = argv[3];
         screenshots = argv[4];
-        if (const char* failed = StartProbedProgram(argv[1], argv[2], display, child)) {
+        return Launch(argv[1], argv[2], 0);
+    }
+    int Launch(const char* program, const char* library, Window besides) {
+        if (const char* failed = StartProbedProgram(program, library, display, child)) {
             display = nullptr;
             child = 0;
             return Fail(failed);
         }
-        window = WaitForMainWindow(display, 30);
+        window = WaitForMainWindow(display, 30, besides);
         if (window == 0)
             return Fail("the main window did not appear");
         return 0;

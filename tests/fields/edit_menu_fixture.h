@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "core/host/action_result.h"
 #include "platform/gui/menus.h"
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/installed_menus.h"
+#include "shell/native_windows/window_events.h"
 
 namespace field_test {
 
@@ -41,9 +43,14 @@ public:
         ActionResult result;
         target.HandleEvent(event, result);
         EXPECT_TRUE(result.IsHandled());
+        return UsableLines({1, 2, 3, 4, 5, 6, 65});
+    }
+    // The commands of the list whose lines are usable as the menu stands,
+    // each followed by a space.
+    std::string UsableLines(std::initializer_list<int32_t> commands) const {
         InstalledMenu* menu = InstalledMenus().Instance(m_edit);
         std::string usable;
-        for (int32_t command : {1, 2, 3, 4, 5, 6, 65}) {
+        for (int32_t command : commands) {
             int16_t line = menu->LineOfCommand(command);
             if (line > 0 && menu->Line(line)->IsUsable())
                 usable += std::to_string(command) + " ";

@@ -29,6 +29,7 @@
 #include "shell/native_windows/event_object.h"
 #include "tests/data/data_management_fixture.h"
 #include "tests/fields/link_clipboard.h"
+#include "tests/fields/link_edit_menu.h"
 #include "tests/support/dde_program.h"
 #include "tests/support/named_variable.h"
 #include "windows/container_object.h"
@@ -271,6 +272,10 @@ TEST_F(FieldLinksTest, APastedLinkFetchesTheOtherProgramsValueAndFollowsItUntilR
     PutLinkData(std::string("Zerva7\0TEST\0#S1\0", 16));
     NamedField field;
     field.reference.Assign(Named("#S2"));
+    // The Edit menu offers to paste the link into the field, and nothing
+    // to remove yet.
+    LinkEditMenu menu;
+    EXPECT_EQ(menu.UsableLinkLines(field), "9000 ");
     for (int i = 0; i < 50 && ValueOf("#S2") != "first"; ++i) {
         PasteFieldLink(field);
         usleep(20000);
@@ -284,9 +289,16 @@ TEST_F(FieldLinksTest, APastedLinkFetchesTheOtherProgramsValueAndFollowsItUntilR
 
     ASSERT_TRUE(poke("second"));
     EXPECT_EQ(waitFor("second"), "second");
+    // A field that follows a link offers Remove links; another field on a
+    // variable without a link does not.
+    EXPECT_EQ(menu.UsableLinkLines(field), "9000 134 ");
+    NamedField unlinked;
+    unlinked.reference.Assign(Named("#S3"));
+    EXPECT_EQ(menu.UsableLinkLines(unlinked), "9000 ");
 
     RemoveFieldLinks(field);
     EXPECT_TRUE(session->clientLinks.IsEmpty());
+    EXPECT_EQ(menu.UsableLinkLines(field), "9000 ");
     ASSERT_TRUE(poke("third"));
     for (int i = 0; i < 25; ++i) {
         platform::DdeServe(20);

@@ -352,4 +352,26 @@ TEST_F(TextEditEditMenu, EventFortySixSetsTheEditMenuByTheControl) {
     EXPECT_EQ(Usable(edit), "1 3 6 ");
 }
 
+// Opening the menu bar (the main window's WM_INITMENU) sets the Edit menu
+// by what the program holds, then by the current field's own state: a
+// control with text but no selection leaves only Select all and the
+// further line of its own commands; Paste link is offered only for a field
+// whose variable a link can be pasted into, which a control without a
+// library is not, so it goes grey even where a link waits.
+TEST_F(TextEditEditMenu, OpeningTheMenuBarSetsTheEditMenuByTheCurrentField) {
+    TextEditControl& edit = Make("", false);
+    edit.SetText(String255("words"), false);
+    edit.SetSelection(0, 0);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(RegisterClipboardFormat("Link"), GlobalAlloc(GMEM_MOVEABLE, 16));
+    CloseClipboard();
+    const std::initializer_list<int32_t> lines{1, 2, 3, 4, 5, 6, 65, 9000};
+    EXPECT_EQ(m_menu.UsableLines(lines), "1 2 3 4 5 6 65 9000 ");
+    SetCurrentField(&edit);
+    SendMessage(main, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(main)), 0);
+    EXPECT_EQ(m_menu.UsableLines(lines), "6 65 ");
+    SetCurrentField(nullptr);
+}
+
 } // namespace
