@@ -49,6 +49,7 @@ void BreakpointTable::Clear() {
 
 void BreakpointTable::BuildIndex() const {
     m_index.clear();
+    m_lastKnown = false;
     for (const DebugPosition& entry : m_entries)
         m_index[MethodKey{entry.library, entry.classItem, entry.methodNumber}].push_back(entry.lineOffset);
     m_indexBuilt = true;
@@ -60,6 +61,12 @@ const std::vector<int32_t>* BreakpointTable::OffsetsOfMethod(Library* library, i
         return nullptr;
     if (!m_indexBuilt)
         BuildIndex();
-    auto found = m_index.find(MethodKey{library, classItem, method});
-    return found == m_index.end() ? nullptr : &found->second;
+    MethodKey key{library, classItem, method};
+    if (m_lastKnown && key == m_lastMethod)
+        return m_lastOffsets;
+    auto found = m_index.find(key);
+    m_lastMethod = key;
+    m_lastOffsets = found == m_index.end() ? nullptr : &found->second;
+    m_lastKnown = true;
+    return m_lastOffsets;
 }

@@ -93,4 +93,9 @@ private:
     uint32_t m_version = 1;
     mutable bool m_indexBuilt = false;
     mutable std::unordered_map<MethodKey, std::vector<int32_t>, MethodKeyHash> m_index;
+    // The method asked about last and its answer, while the index stands:
+    // the lines of one method follow one another.
+    mutable bool m_lastKnown = false;
+    mutable MethodKey m_lastMethod{};
+    mutable const std::vector<int32_t>* m_lastOffsets = nullptr;
 };
