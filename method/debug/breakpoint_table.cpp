@@ -55,15 +55,13 @@ void BreakpointTable::BuildIndex() const {
     m_indexBuilt = true;
 }
 
-const std::vector<int32_t>* BreakpointTable::OffsetsOfMethod(Library* library, int32_t classItem,
-                                                             int32_t method) const {
+const std::vector<int32_t>* BreakpointTable::FindOffsetsOfMethod(Library* library, int32_t classItem,
+                                                                 int32_t method) const {
     if (m_entries.empty())
         return nullptr;
     if (!m_indexBuilt)
         BuildIndex();
     MethodKey key{library, classItem, method};
-    if (m_lastKnown && key == m_lastMethod)
-        return m_lastOffsets;
     auto found = m_index.find(key);
     m_lastMethod = key;
     m_lastOffsets = found == m_index.end() ? nullptr : &found->second;

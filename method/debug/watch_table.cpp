@@ -204,7 +204,7 @@ void SeenValue::Take(const ValueCell& held) {
     subtype = held.Subtype();
     number = 0;
     integer = 0;
-    if (kind != KindInline || (type != TypeNumber && type != TypeInteger && type != TypeBoolean))
+    if (kind > KindInline || (kind == KindInline && type != TypeNumber && type != TypeInteger && type != TypeBoolean))
         kind = -1;
     if (kind == KindInline) {
         if (type == TypeNumber)
@@ -218,7 +218,8 @@ namespace {
 
 // The buffer that holds watched variables where a read as stored takes
 // each value from its cell without any other step (reached directly,
-// without calculated columns, loaded), and its columns from the first.
+// without calculated columns, loaded, in its own layout), and its columns
+// from the first.
 class HoldingBuffer {
 public:
     // Found for the entry's reference; false when its value is read
@@ -228,8 +229,10 @@ public:
         if (session == nullptr)
             return false;
         ListObject* buffer = session->DirectBuffer(entry.reference, entry.way);
+        // Calculated columns are computed on access, a record not current
+        // is read first, and an empty cell of an older layout is loaded.
         if (buffer == nullptr || buffer->HasCalculatedColumns() ||
-            (buffer->Slot() != nullptr && !buffer->IsCurrent()))
+            (buffer->Slot() != nullptr && !buffer->IsCurrent()) || buffer->InAlternateMode())
             return false;
         m_buffer = buffer;
         TakeColumns();
@@ -245,27 +248,29 @@ public:
         if (field < 1 || field > m_count)
             return nullptr;
         if (HoldsItself(field))
-            return &m_cells[field - 1];
+            return &m_cells[field];
         m_buffer->ColumnCell(field, false);
         TakeColumns();
-        return field <= m_count && HoldsItself(field) ? &m_cells[field - 1] : nullptr;
+        return field <= m_count && HoldsItself(field) ? &m_cells[field] : nullptr;
     }
 
 private:
+    // The arrays of the columns, numbered from 1 (the first slot is there,
+    // unused).
     void TakeColumns() {
         m_count = m_buffer->RowColumnCount();
-        m_definitions = m_count > 0 ? &m_buffer->ColumnDefinitionOf(1) : nullptr;
-        m_cells = m_count > 0 ? &m_buffer->RawCell(1) : nullptr;
+        m_definitions = m_count > 0 ? &m_buffer->ColumnDefinitionOf(0) : nullptr;
+        m_cells = m_count > 0 ? &m_buffer->RawCell(0) : nullptr;
     }
-    // Whether the column's cell holds its value inline, as the column
-    // declares it: the cell ListObject::PlainColumnCell gives, which a read
-    // through a way shares. (Tested here, in line, as it is for every watch
-    // before every line.)
+    // Whether the column's cell holds its value itself (empty, null or
+    // inline) as the column declares it, so that ListObject::GetColumnValue
+    // as stored shares the cell as it stands. (Tested here, in line, as it
+    // is for every watch before every line.)
     bool HoldsItself(int16_t field) const {
-        const ColumnDefinition& definition = m_definitions[field - 1];
+        const ColumnDefinition& definition = m_definitions[field];
         return !definition.reload && definition.valueType != TypeInteger2 &&
                definition.valueType != TypeVariableReference && definition.valueType != TypeObject &&
-               m_cells[field - 1].Kind() == KindInline;
+               m_cells[field].Kind() <= KindInline;
     }
 
     ListObject* m_buffer = nullptr;

@@ -64,11 +64,12 @@ constexpr int32_t TextWatchMarks = 20020;
 // A mark that is off.
 constexpr uint8_t WatchMarkOff = 160;
 
-// What a check saw of a watched value where it is held: an inline number,
-// integer or flag, its type and subtype. A cell that holds the same is the
-// same value.
+// What a check saw of a watched value where it is held: the kind, type
+// and subtype of its cell and, for an inline number, integer or flag, the
+// payload (an empty or null value has none). A cell that holds the same is
+// the same value.
 struct SeenValue {
-    // The kind of the cell seen (inline); -1 when nothing is.
+    // The kind of the cell seen (empty, null or inline); -1 when nothing is.
     int32_t kind = -1;
     int32_t type = 0;
     uint8_t subtype = 0;
@@ -81,6 +82,8 @@ struct SeenValue {
     bool Matches(const ValueCell& held) const {
         if (held.Kind() != kind || held.Type() != type || held.Subtype() != subtype)
             return false;
+        if (kind != KindInline)
+            return true;
         if (type == TypeNumber)
             return held.InlineNumber() == number;
         return (type == TypeInteger ? held.InlineInteger() : held.InlineBoolean()) == integer;
