@@ -224,8 +224,9 @@ class HoldingBuffer {
 public:
     // Found for the entry's reference; false when its value is read
     // otherwise.
-    bool Find(DataSession* session, WatchEntry& entry) {
+    bool Find(WatchEntry& entry) {
         m_buffer = nullptr;
+        DataSession* session = CurrentDataSession();
         if (session == nullptr)
             return false;
         ListObject* buffer = session->DirectBuffer(entry.reference, entry.way);
@@ -240,6 +241,29 @@ public:
     }
     void Forget() { m_buffer = nullptr; }
     bool IsFound() const { return m_buffer != nullptr; }
+
+    // The number of the first entry from the one given on that the check
+    // has to look at: the entries passed share the buffer's owner, read
+    // their values, test no condition and find their values in their cells
+    // as they saw them last, so that there is nothing to do for them.
+    int32_t PassUnchanged(const std::vector<std::unique_ptr<WatchEntry>>& entries, int32_t from,
+                          int32_t count) const {
+        const int16_t columns = m_count;
+        const ColumnDefinition* definitions = m_definitions;
+        const ValueCell* cells = m_cells;
+        int32_t n = from;
+        for (; n <= count; ++n) {
+            const WatchEntry& entry = *entries[static_cast<size_t>(n - 1)];
+            if (!entry.sharesOwner || entry.condition || entry.reference.m_group == GroupMethodLocals ||
+                !entry.ReadsValue())
+                break;
+            int16_t field = entry.reference.m_field;
+            if (field < 1 || field > columns || !HoldsItself(definitions[field], cells[field]) ||
+                !entry.seen.Matches(cells[field]))
+                break;
+        }
+        return n;
+    }
 
     // The cell that holds the field's value where it stands, or null. A
     // value still packed in its row is taken into its cell once, as a read
@@ -262,15 +286,15 @@ private:
         m_definitions = m_count > 0 ? &m_buffer->ColumnDefinitionOf(0) : nullptr;
         m_cells = m_count > 0 ? &m_buffer->RawCell(0) : nullptr;
     }
+    bool HoldsItself(int16_t field) const { return HoldsItself(m_definitions[field], m_cells[field]); }
     // Whether the column's cell holds its value itself (empty, null or
     // inline) as the column declares it, so that ListObject::GetColumnValue
     // as stored shares the cell as it stands. (Tested here, in line, as it
     // is for every watch before every line.)
-    bool HoldsItself(int16_t field) const {
-        const ColumnDefinition& definition = m_definitions[field];
+    static bool HoldsItself(const ColumnDefinition& definition, const ValueCell& cell) {
         return !definition.reload && definition.valueType != TypeInteger2 &&
                definition.valueType != TypeVariableReference && definition.valueType != TypeObject &&
-               m_cells[field].Kind() <= KindInline;
+               cell.Kind() <= KindInline;
     }
 
     ListObject* m_buffer = nullptr;
@@ -353,7 +377,6 @@ struct CheckPass {
 bool WatchTable::Check(bool resuming, const ItemAddress& scope, CountedString& out,
                        VariableReference& fired) {
     CheckPass pass{resuming, out, fired};
-    DataSession* session = CurrentDataSession();
     // The buffer found for the entry before, while nothing ran since that
     // could change the buffers (a value read the ordinary way, a condition
     // evaluated).
@@ -374,7 +397,7 @@ bool WatchTable::Check(bool resuming, const ItemAddress& scope, CountedString& o
         if (entry.ReadsValue()) {
             // Most lines leave a watched value as it was: that is seen in
             // the cell that holds it, without a copy.
-            ValueCell* held = holding.IsFound() || holding.Find(session, entry)
+            ValueCell* held = holding.IsFound() || holding.Find(entry)
                                   ? holding.HeldCell(entry.reference.m_field)
                                   : nullptr;
             if (held == nullptr || !entry.seen.Matches(*held)) {
@@ -385,6 +408,11 @@ bool WatchTable::Check(bool resuming, const ItemAddress& scope, CountedString& o
                 count = Count();
                 if (!kept)
                     continue;
+            } else if (!entry.condition) {
+                // The entries after it with nothing to do are passed in one
+                // go; the check goes on at the first one that has.
+                n = holding.PassUnchanged(m_entries, n + 1, count) - 1;
+                continue;
             }
         }
         if (entry.condition && !entry.conditionText.empty()) {
