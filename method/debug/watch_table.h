@@ -107,6 +107,14 @@ struct WatchEntry {
     bool minMax = false;
     bool armed = false;
     bool keep = false;
+    // The reference names the same owner and group as the entry before it,
+    // so the buffer found for that one holds this one's variable too.
+    bool sharesOwner = false;
+    // The value the last check saw in the variable's cell, after which
+    // nothing changed the entry: while the cell holds the same, the last
+    // value, the smallest and the largest already account for it. (Kept
+    // beside the options, which each check reads too.)
+    SeenValue seen;
     FullValueCell lastValue;
     FullValueCell minimum;
     FullValueCell maximum;
@@ -115,13 +123,6 @@ struct WatchEntry {
     // The way to the buffer that holds the variable, kept from one check to
     // the next.
     DirectValueSlot way;
-    // The value the last check saw in the variable's cell, after which
-    // nothing changed the entry: while the cell holds the same, the last
-    // value, the smallest and the largest already account for it.
-    SeenValue seen;
-    // The reference names the same owner and group as the entry before it,
-    // so the buffer found for that one holds this one's variable too.
-    bool sharesOwner = false;
 };
 
 // One item of the watch part of a value popup.
