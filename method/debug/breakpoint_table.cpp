@@ -49,17 +49,22 @@ void BreakpointTable::Clear() {
 
 void BreakpointTable::BuildIndex() const {
     m_index.clear();
+    m_lastKnown = false;
     for (const DebugPosition& entry : m_entries)
         m_index[MethodKey{entry.library, entry.classItem, entry.methodNumber}].push_back(entry.lineOffset);
     m_indexBuilt = true;
 }
 
-const std::vector<int32_t>* BreakpointTable::OffsetsOfMethod(Library* library, int32_t classItem,
-                                                             int32_t method) const {
+const std::vector<int32_t>* BreakpointTable::FindOffsetsOfMethod(Library* library, int32_t classItem,
+                                                                 int32_t method) const {
     if (m_entries.empty())
         return nullptr;
     if (!m_indexBuilt)
         BuildIndex();
-    auto found = m_index.find(MethodKey{library, classItem, method});
-    return found == m_index.end() ? nullptr : &found->second;
+    MethodKey key{library, classItem, method};
+    auto found = m_index.find(key);
+    m_lastMethod = key;
+    m_lastOffsets = found == m_index.end() ? nullptr : &found->second;
+    m_lastKnown = true;
+    return m_lastOffsets;
 }

@@ -64,7 +64,11 @@ public:
 
     // The offsets of the method's breakpoints in the table's order; null
     // when it has none. Valid until the table changes.
-    const std::vector<int32_t>* OffsetsOfMethod(Library* library, int32_t classItem, int32_t method) const;
+    const std::vector<int32_t>* OffsetsOfMethod(Library* library, int32_t classItem, int32_t method) const {
+        if (m_indexBuilt && m_lastKnown && m_lastMethod == MethodKey{library, classItem, method})
+            return m_lastOffsets;
+        return FindOffsetsOfMethod(library, classItem, method);
+    }
     // Changes each time an entry is added, removed or changed.
     uint32_t Version() const { return m_version; }
 
@@ -87,10 +91,16 @@ private:
         m_indexBuilt = false;
     }
     void BuildIndex() const;
+    const std::vector<int32_t>* FindOffsetsOfMethod(Library* library, int32_t classItem, int32_t method) const;
 
     std::vector<DebugPosition> m_entries;
     int32_t m_room = BreakpointTableStartRoom;
     uint32_t m_version = 1;
     mutable bool m_indexBuilt = false;
     mutable std::unordered_map<MethodKey, std::vector<int32_t>, MethodKeyHash> m_index;
+    // The method asked about last and its answer, while the index stands:
+    // the lines of one method follow one another.
+    mutable bool m_lastKnown = false;
+    mutable MethodKey m_lastMethod{};
+    mutable const std::vector<int32_t>* m_lastOffsets = nullptr;
 };

@@ -182,11 +182,14 @@ void WatchTable::Operation(int32_t code, const std::vector<uint8_t>& text, const
     default:
         break;
     }
+    // What the entry keeps may have changed: its next check reads the value.
+    entry.seen.Forget();
     if (made) {
         if ((made->HasOption() || !made->conditionText.empty()) && Count() < WatchLimit) {
             if ((Count() + 1) * WatchEntrySize > m_room)
                 m_room = (Count() + 1) * WatchEntrySize + WatchTableStartRoom;
             m_entries.push_back(std::move(made));
+            LinkOwners();
             Refresh(Count());
         }
     } else {
@@ -195,94 +198,177 @@ void WatchTable::Operation(int32_t code, const std::vector<uint8_t>& text, const
     DebuggerDisplay().notifyWindows(NotifyWatchChanged);
 }
 
-namespace {
-
-// The cell of the column when it holds its value itself (empty, null or
-// inline), read as stored without any other step; null otherwise.
-ValueCell* SelfContainedCell(ListObject& buffer, int16_t field) {
-    if (field > buffer.RowColumnCount())
-        return nullptr;
-    const ColumnDefinition& definition = buffer.ColumnDefinitionOf(field);
-    if (definition.reload || definition.valueType == TypeInteger2 ||
-        definition.valueType == TypeVariableReference || definition.valueType == TypeObject)
-        return nullptr;
-    ValueCell& cell = buffer.RawCell(field);
-    return cell.Kind() <= KindInline ? &cell : nullptr;
+void SeenValue::Take(const ValueCell& held) {
+    kind = held.Kind();
+    type = held.Type();
+    subtype = held.Subtype();
+    number = 0;
+    integer = 0;
+    if (kind > KindInline || (kind == KindInline && type != TypeNumber && type != TypeInteger && type != TypeBoolean))
+        kind = -1;
+    if (kind == KindInline) {
+        if (type == TypeNumber)
+            number = held.InlineNumber();
+        else
+            integer = type == TypeInteger ? held.InlineInteger() : held.InlineBoolean();
+    }
 }
 
-// The buffers the watches of one check reach: the buffer found for one
-// variable serves the next variable of the same owner and group, as long as
-// nothing ran in between that could change the buffers (a value read the
-// ordinary way, a condition evaluated).
-class CheckBuffers {
+namespace {
+
+// The buffer that holds watched variables where a read as stored takes
+// each value from its cell without any other step (reached directly,
+// without calculated columns, loaded, in its own layout), and its columns
+// from the first.
+class HoldingBuffer {
 public:
-    explicit CheckBuffers(DataSession* session) : m_session(session) {}
+    // Found for the entry's reference; false when its value is read
+    // otherwise.
+    bool Find(WatchEntry& entry) {
+        m_buffer = nullptr;
+        DataSession* session = CurrentDataSession();
+        if (session == nullptr)
+            return false;
+        ListObject* buffer = session->DirectBuffer(entry.reference, entry.way);
+        // Calculated columns are computed on access, a record not current
+        // is read first, and an empty cell of an older layout is loaded.
+        if (buffer == nullptr || buffer->HasCalculatedColumns() ||
+            (buffer->Slot() != nullptr && !buffer->IsCurrent()) || buffer->InAlternateMode())
+            return false;
+        m_buffer = buffer;
+        TakeColumns();
+        return true;
+    }
     void Forget() { m_buffer = nullptr; }
-    // The cell that holds the watched value where it stands, when the
-    // variable is reached directly and its value is held in its cell; null
-    // when it is read otherwise.
-    ValueCell* HeldCell(WatchEntry& entry) {
-        const VariableReference& reference = entry.reference;
-        int16_t field = reference.m_field;
-        if (m_session == nullptr || field < 1)
+    bool IsFound() const { return m_buffer != nullptr; }
+
+    // The number of the first entry from the one given on that the check
+    // has to look at: the entries passed share the buffer's owner, read
+    // their values, test no condition and find their values in their cells
+    // as they saw them last, so that there is nothing to do for them.
+    int32_t PassUnchanged(const std::vector<std::unique_ptr<WatchEntry>>& entries, int32_t from,
+                          int32_t count) const {
+        const int16_t columns = m_count;
+        const ColumnDefinition* definitions = m_definitions;
+        const ValueCell* cells = m_cells;
+        int32_t n = from;
+        for (; n <= count; ++n) {
+            const WatchEntry& entry = *entries[static_cast<size_t>(n - 1)];
+            if (!entry.sharesOwner || entry.condition || entry.reference.m_group == GroupMethodLocals ||
+                !entry.ReadsValue())
+                break;
+            int16_t field = entry.reference.m_field;
+            if (field < 1 || field > columns || !HoldsItself(definitions[field], cells[field]) ||
+                !entry.seen.Matches(cells[field]))
+                break;
+        }
+        return n;
+    }
+
+    // The cell that holds the field's value where it stands, or null. A
+    // value still packed in its row is taken into its cell once, as a read
+    // through the value's pointer takes it.
+    ValueCell* HeldCell(int16_t field) {
+        if (field < 1 || field > m_count)
             return nullptr;
-        ListObject* buffer = nullptr;
-        if (m_buffer != nullptr && reference.m_group == m_group &&
-            reference.m_library == m_address.m_library && reference.m_word1 == m_address.m_word1 &&
-            reference.m_word2 == m_address.m_word2 && reference.m_ownerObject == nullptr &&
-            reference.m_dataFile == nullptr) {
-            buffer = m_buffer;
-        } else {
-            buffer = m_session->DirectBuffer(entry.reference, entry.way);
-            if (buffer == nullptr || buffer->HasCalculatedColumns()) {
-                m_buffer = nullptr;
-                return nullptr;
-            }
-            m_buffer = buffer;
-            m_address.Copy(reference);
-            m_group = reference.m_group;
-        }
-        ValueCell* cell = SelfContainedCell(*buffer, field);
-        // A value still packed in its row is taken into its cell once, as a
-        // read through the value's pointer takes it.
-        if (cell == nullptr) {
-            buffer->ColumnCell(field, false);
-            cell = SelfContainedCell(*buffer, field);
-        }
-        return cell;
+        if (HoldsItself(field))
+            return &m_cells[field];
+        m_buffer->ColumnCell(field, false);
+        TakeColumns();
+        return field <= m_count && HoldsItself(field) ? &m_cells[field] : nullptr;
     }
 
 private:
-    DataSession* m_session;
+    // The arrays of the columns, numbered from 1 (the first slot is there,
+    // unused).
+    void TakeColumns() {
+        m_count = m_buffer->RowColumnCount();
+        m_definitions = m_count > 0 ? &m_buffer->ColumnDefinitionOf(0) : nullptr;
+        m_cells = m_count > 0 ? &m_buffer->RawCell(0) : nullptr;
+    }
+    bool HoldsItself(int16_t field) const { return HoldsItself(m_definitions[field], m_cells[field]); }
+    // Whether the column's cell holds its value itself (empty, null or
+    // inline) as the column declares it, so that ListObject::GetColumnValue
+    // as stored shares the cell as it stands. (Tested here, in line, as it
+    // is for every watch before every line.)
+    static bool HoldsItself(const ColumnDefinition& definition, const ValueCell& cell) {
+        return !definition.reload && definition.valueType != TypeInteger2 &&
+               definition.valueType != TypeVariableReference && definition.valueType != TypeObject &&
+               cell.Kind() <= KindInline;
+    }
+
     ListObject* m_buffer = nullptr;
-    ItemAddress m_address;
-    int32_t m_group = 0;
+    int16_t m_count = 0;
+    ColumnDefinition* m_definitions = nullptr;
+    ValueCell* m_cells = nullptr;
 };
 
-// Whether the value is exactly the one the entry saw at its last check, so
-// that neither a change nor the smallest and largest value can have moved.
-// Only values held whole in their cells are told apart so; any other goes
-// the ordinary way.
-bool SeenBefore(WatchEntry& entry, ValueCell& held) {
-    const ValueCell& last = entry.lastValue;
-    if (!(entry.change || entry.once) || IsEmptyValue(last))
+// What one pass of the checks has found: whether a watch fired, its text
+// and its reference.
+struct CheckPass {
+    bool resuming;
+    CountedString& out;
+    VariableReference& fired;
+    bool anyFired = false;
+};
+
+// Takes the entry's current value, from its cell when held is given (what
+// the cell holds is then what the entry saw), and compares it with the
+// last value and the range; false when the variable is gone.
+[[gnu::noinline]] bool TakeCurrentValue(WatchEntry& entry, ValueCell* held, CheckPass& pass) {
+    FullValueCell current;
+    SeenValue now;
+    if (held != nullptr) {
+        now.Take(*held);
+        current.Assign(*held);
+    } else {
+        ReadValue(entry.reference, current);
+    }
+    // The variable is gone (a local of a method that ended).
+    if (IsEmptyValue(current))
         return false;
-    if (entry.minMax && (IsEmptyValue(entry.minimum) || IsEmptyValue(entry.maximum)))
-        return false;
-    if (held.Kind() != last.Kind() || held.Type() != last.Type() || held.Subtype() != last.Subtype())
-        return false;
-    // An empty or null value of the type is all there is to it.
-    if (held.Kind() != KindInline)
-        return true;
-    switch (held.Type()) {
-    case TypeNumber:
-        return held.InlineNumber() == last.InlineNumber();
-    case TypeInteger:
-        return held.InlineInteger() == last.InlineInteger();
-    case TypeBoolean:
-        return held.InlineBoolean() == last.InlineBoolean();
-    default:
-        return false;
+    if (entry.change || entry.once) {
+        if (!IsEmptyValue(entry.lastValue) && !pass.resuming && current.Compare(entry.lastValue) != 0 &&
+            !pass.anyFired) {
+            TextWithName(TextWatchChanged, entry.reference, pass.out);
+            pass.fired.Assign(entry.reference);
+            entry.once = false;
+            pass.anyFired = true;
+        }
+        entry.lastValue.Assign(current);
+    }
+    if (entry.minMax) {
+        if (IsEmptyValue(entry.minimum) || current.Compare(entry.minimum) < 0)
+            entry.minimum.Assign(current);
+        if (IsEmptyValue(entry.maximum) || current.Compare(entry.maximum) > 0)
+            entry.maximum.Assign(current);
+    }
+    // What the cell held is now in the last value and the range; a value
+    // read otherwise is compared the ordinary way again.
+    entry.seen = now;
+    return true;
+}
+
+// Evaluates the entry's condition in the scope; it fires when it turned
+// true.
+[[gnu::noinline]] void TestCondition(WatchEntry& entry, const ItemAddress& scope, CheckPass& pass) {
+    FullValueCell result;
+    EvaluateCompiledCalculation(scope, 1, entry.conditionText.data(), static_cast<int32_t>(entry.conditionText.size()),
+                                TypeAsStored, SubtypeNotGiven, result, false);
+    double number = 0;
+    int16_t decimals = 0;
+    bool ok = false;
+    result.GetNumber(number, decimals, ok);
+    bool isTrue = ok && number != 0;
+    if (entry.armed && isTrue) {
+        if (!pass.resuming && !pass.anyFired) {
+            TextWithName(TextWatchConditionTrue, entry.reference, pass.out);
+            entry.armed = false;
+            pass.fired.Assign(entry.reference);
+            pass.anyFired = true;
+        }
+    } else if (!entry.armed && !isTrue) {
+        entry.armed = true;
     }
 }
 
@@ -290,74 +376,52 @@ bool SeenBefore(WatchEntry& entry, ValueCell& held) {
 
 bool WatchTable::Check(bool resuming, const ItemAddress& scope, CountedString& out,
                        VariableReference& fired) {
-    bool anyFired = false;
-    CheckBuffers buffers(CurrentDataSession());
-    for (int32_t n = 1; n <= Count(); ++n) {
+    CheckPass pass{resuming, out, fired};
+    // The buffer found for the entry before, while nothing ran since that
+    // could change the buffers (a value read the ordinary way, a condition
+    // evaluated).
+    HoldingBuffer holding;
+    // The count is taken again after anything that could change the table.
+    for (int32_t n = 1, count = Count(); n <= count; ++n) {
         WatchEntry& entry = Entry(n);
+        if (!entry.sharesOwner)
+            holding.Forget();
         // A local of a method that ended: its context's id names nothing.
         if (entry.reference.m_group == GroupMethodLocals &&
             !ExecutionContext::IsExecutionContext(entry.reference.m_word1)) {
             Remove(n--);
+            count = Count();
+            holding.Forget();
             continue;
         }
-        if (entry.change || entry.once || entry.minMax) {
+        if (entry.ReadsValue()) {
             // Most lines leave a watched value as it was: that is seen in
             // the cell that holds it, without a copy.
-            ValueCell* held = buffers.HeldCell(entry);
-            if (held == nullptr || !SeenBefore(entry, *held)) {
-                buffers.Forget();
-                FullValueCell current;
-                if (held != nullptr)
-                    current.Assign(*held);
-                else
-                    ReadValue(entry.reference, current);
-                // The variable is gone (a local of a method that ended).
-                if (IsEmptyValue(current)) {
+            ValueCell* held = holding.IsFound() || holding.Find(entry)
+                                  ? holding.HeldCell(entry.reference.m_field)
+                                  : nullptr;
+            if (held == nullptr || !entry.seen.Matches(*held)) {
+                holding.Forget();
+                bool kept = TakeCurrentValue(entry, held, pass);
+                if (!kept)
                     Remove(n--);
+                count = Count();
+                if (!kept)
                     continue;
-                }
-                if (entry.change || entry.once) {
-                    if (!IsEmptyValue(entry.lastValue) && !resuming &&
-                        current.Compare(entry.lastValue) != 0 && !anyFired) {
-                        TextWithName(TextWatchChanged, entry.reference, out);
-                        fired.Assign(entry.reference);
-                        entry.once = false;
-                        anyFired = true;
-                    }
-                    entry.lastValue.Assign(current);
-                }
-                if (entry.minMax) {
-                    if (IsEmptyValue(entry.minimum) || current.Compare(entry.minimum) < 0)
-                        entry.minimum.Assign(current);
-                    if (IsEmptyValue(entry.maximum) || current.Compare(entry.maximum) > 0)
-                        entry.maximum.Assign(current);
-                }
+            } else if (!entry.condition) {
+                // The entries after it with nothing to do are passed in one
+                // go; the check goes on at the first one that has.
+                n = holding.PassUnchanged(m_entries, n + 1, count) - 1;
+                continue;
             }
         }
         if (entry.condition && !entry.conditionText.empty()) {
-            buffers.Forget();
-            FullValueCell result;
-            EvaluateCompiledCalculation(scope, 1, entry.conditionText.data(),
-                                        static_cast<int32_t>(entry.conditionText.size()), TypeAsStored,
-                                        SubtypeNotGiven, result, false);
-            double number = 0;
-            int16_t decimals = 0;
-            bool ok = false;
-            result.GetNumber(number, decimals, ok);
-            bool isTrue = ok && number != 0;
-            if (entry.armed && isTrue) {
-                if (!resuming && !anyFired) {
-                    TextWithName(TextWatchConditionTrue, entry.reference, out);
-                    entry.armed = false;
-                    fired.Assign(entry.reference);
-                    anyFired = true;
-                }
-            } else if (!entry.armed && !isTrue) {
-                entry.armed = true;
-            }
+            holding.Forget();
+            TestCondition(entry, scope, pass);
+            count = Count();
         }
     }
-    return anyFired;
+    return pass.anyFired;
 }
 
 void WatchTable::Refresh(int32_t n) {
@@ -371,6 +435,7 @@ void WatchTable::Refresh(int32_t n) {
             Remove(i);
             continue;
         }
+        entry.seen.Forget();
         if (!entry.change && !entry.once)
             Empty(entry.lastValue);
         if (!entry.minMax) {
@@ -387,6 +452,19 @@ void WatchTable::Remove(int32_t n) {
         return;
     }
     m_entries.erase(m_entries.begin() + (n - 1));
+    LinkOwners();
+}
+
+void WatchTable::LinkOwners() {
+    const VariableReference* before = nullptr;
+    for (auto& entry : m_entries) {
+        const VariableReference& reference = entry->reference;
+        bool plain = reference.m_ownerObject == nullptr && reference.m_dataFile == nullptr;
+        entry->sharesOwner = plain && before != nullptr && reference.m_group == before->m_group &&
+                             reference.m_library == before->m_library && reference.m_word1 == before->m_word1 &&
+                             reference.m_word2 == before->m_word2;
+        before = plain ? &reference : nullptr;
+    }
 }
 
 void WatchTable::ClearStops() {

@@ -64,6 +64,32 @@ constexpr int32_t TextWatchMarks = 20020;
 // A mark that is off.
 constexpr uint8_t WatchMarkOff = 160;
 
+// What a check saw of a watched value where it is held: the kind, type
+// and subtype of its cell and, for an inline number, integer or flag, the
+// payload (an empty or null value has none). A cell that holds the same is
+// the same value.
+struct SeenValue {
+    // The kind of the cell seen (empty, null or inline); -1 when nothing is.
+    int32_t kind = -1;
+    int32_t type = 0;
+    uint8_t subtype = 0;
+    double number = 0;
+    int32_t integer = 0;
+
+    // Takes the value when its cell tells it whole; forgets otherwise.
+    void Take(const ValueCell& held);
+    void Forget() { kind = -1; }
+    bool Matches(const ValueCell& held) const {
+        if (held.Kind() != kind || held.Type() != type || held.Subtype() != subtype)
+            return false;
+        if (kind != KindInline)
+            return true;
+        if (type == TypeNumber)
+            return held.InlineNumber() == number;
+        return (type == TypeInteger ? held.InlineInteger() : held.InlineBoolean()) == integer;
+    }
+};
+
 struct WatchEntry {
     WatchEntry() { reference.Reset(); }
     ~WatchEntry() { reference.Clear(); }
@@ -71,6 +97,8 @@ struct WatchEntry {
     WatchEntry& operator=(const WatchEntry&) = delete;
 
     bool HasOption() const { return change || once || condition || minMax || keep; }
+    // Whether a check reads the value.
+    bool ReadsValue() const { return change || once || minMax; }
 
     VariableReference reference;
     bool change = false;
@@ -79,6 +107,14 @@ struct WatchEntry {
     bool minMax = false;
     bool armed = false;
     bool keep = false;
+    // The reference names the same owner and group as the entry before it,
+    // so the buffer found for that one holds this one's variable too.
+    bool sharesOwner = false;
+    // The value the last check saw in the variable's cell, after which
+    // nothing changed the entry: while the cell holds the same, the last
+    // value, the smallest and the largest already account for it. (Kept
+    // beside the options, which each check reads too.)
+    SeenValue seen;
     FullValueCell lastValue;
     FullValueCell minimum;
     FullValueCell maximum;
@@ -143,6 +179,10 @@ public:
     std::vector<WatchMenuItem> BuildMenu(const VariableReference& reference, bool conditionsDisabled);
 
 private:
+    // Marks which entries share the owner of the entry before them, after
+    // the entries changed.
+    void LinkOwners();
+
     std::vector<std::unique_ptr<WatchEntry>> m_entries;
     int32_t m_room = WatchTableStartRoom;
 };

@@ -697,6 +697,45 @@ TEST_F(DebuggerWatchesTest, AChangeIsSeenInEveryKindOfValue) {
     }
 }
 
+// Whichever way a method sets a watched variable, the change is seen at the
+// next line: the watches of one class share the buffer found for the first,
+// a list (whose value is read the ordinary way) stands between them, and the
+// ones before the changed one keep their values.
+TEST_F(DebuggerWatchesTest, AChangeIsSeenWhicheverWayTheVariableIsSet) {
+    // Lines 1 to 4 declare.
+    const std::string declarations = "Class variable A (Number 0dp)\r\nClass variable L (List)\r\n"
+                                     "Class variable X (Number 0dp)\r\nClass variable B (Number 0dp)\r\n";
+    struct Case {
+        const char* name;
+        const char* lines;
+        std::vector<std::string> stops;
+    };
+    const Case cases[] = {
+        {"assigned", "Calculate X as {7}\r\nCalculate A as {A}", {"1:6 X changed"}},
+        {"the loop's variable", "For X from 1 to 2 step 1\r\nCalculate A as {A}\r\nEnd for\r\nCalculate A as {A}",
+         {"1:6 X changed", "1:6 X changed", "1:8 X changed"}},
+        {"returned into it", "Call method Callee (X) returning X\r\nCalculate A as {A}", {"1:6 X changed"}},
+        {"set by another method", "Call method Setter\r\nCalculate A as {A}", {"3:2 X changed"}},
+        {"the last watched one assigned", "Calculate B as {2}\r\nCalculate X as {X}\r\nCalculate B as {2}",
+         {"1:6 B changed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every variable back to its first value, unwatched.
+        Debugger().Watches().Remove(0);
+        Store(1, "Reset", declarations + "Calculate A as {0}\r\nCalculate B as {0}\r\nCalculate X as {0}\r\n"
+                                         "Set current list L\r\nClear list");
+        ASSERT_TRUE(RunThrough().empty());
+        Store(1, "Changes", declarations + c.lines);
+        Store(2, "Callee", "Parameter P (Number 0dp)\r\nEnd of parameters\r\nSet return value {P+5}");
+        Store(3, "Setter", "Calculate X as {3}\r\nCalculate B as {B}");
+        for (int16_t field = 1; field <= 4; ++field)
+            Debugger().WatchOperation(WatchChangeOn, ClassVariable(field));
+        ASSERT_EQ(Debugger().Watches().Count(), 4);
+        EXPECT_EQ(RunThrough(), c.stops);
+    }
+}
+
 TEST_F(DebuggerWatchesTest, AConditionFiresEachTimeItTurnsTrue) {
     Store(
         1, "Rises",
