@@ -789,6 +789,9 @@ int16_t AnswerText(ObjectRequest& r) {
         return r.Base();
     const uint8_t kind = ClassObjectIterator::ValueKindOf(type, r.it.GetColumn(ObjectColumnFlags));
     MemoryBlock compiled;
+    // The bytes to store: built here for a "/" text, else the argument's
+    // compiled bytes as the request keeps them.
+    const MemoryBlock* stored = &compiled;
     if (type == ObjectTypeSlashText) {
         const std::string typed = EvaluateCallArgumentAsString(r.item, 1, r.record);
         const auto* bytes = reinterpret_cast<const uint8_t*>(typed.data());
@@ -803,14 +806,17 @@ int16_t AnswerText(ObjectRequest& r) {
             return r.Base();
         AppendBytes(compiled, bytes, literal);
         AppendBytes(compiled, rest.Data(), rest.Length());
-    } else if (CompileCallArgument(r.item, 1, r.record, scope, kind, compiled, true) != 0) {
-        return r.Base();
+    } else {
+        int16_t error = 0;
+        stored = &CompiledCallArgument(r.item, 1, r.record, scope, kind, true, compiled, error);
+        if (error != 0)
+            return r.Base();
     }
     if (type == ObjectTypeRepeatingRow) {
         bool redraw = false, changed = false;
-        r.it.ReplaceTextPart(kind, compiled.Data(), compiled.Length(), redraw, changed);
+        r.it.ReplaceTextPart(kind, stored->Data(), stored->Length(), redraw, changed);
     } else {
-        r.it.SetObjectText(kind, compiled.Data(), compiled.Length());
+        r.it.SetObjectText(kind, stored->Data(), stored->Length());
     }
     if (type == ObjectTypePushButton) {
         const int32_t lines = LineCount(EvaluateCallArgumentAsString(r.item, 1, r.record));

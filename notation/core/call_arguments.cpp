@@ -155,11 +155,14 @@ ScopedArgumentCompilation::~ScopedArgumentCompilation() {
     m_record.compiled = m_previous;
 }
 
-int16_t CompileCallArgument(NotationItem* item, int32_t n, NotationCallRecord& record,
-                            const ItemAddress& caller, int16_t kind, MemoryBlock& out, bool allowEmpty) {
+const MemoryBlock& CompiledCallArgument(NotationItem* item, int32_t n, NotationCallRecord& record,
+                                        const ItemAddress& caller, int16_t kind, bool allowEmpty,
+                                        MemoryBlock& scratch, int16_t& error) {
     KeptCompiledArgument* kept = record.compiled;
-    if (kept == nullptr)
-        return CompileArgumentText(item, n, record, caller, kind, out, allowEmpty);
+    if (kept == nullptr) {
+        error = CompileArgumentText(item, n, record, caller, kind, scratch, allowEmpty);
+        return scratch;
+    }
     if (!IsKeptFor(*kept, item, n, caller, kind, allowEmpty)) {
         kept->held = false;
         kept->error =
@@ -173,9 +176,17 @@ int16_t CompileCallArgument(NotationItem* item, int32_t n, NotationCallRecord& r
         kept->scopeWord2 = caller.m_word2;
         kept->held = true;
     }
-    if (!out.CopyFrom(kept->bytes))
+    error = kept->error;
+    return kept->bytes;
+}
+
+int16_t CompileCallArgument(NotationItem* item, int32_t n, NotationCallRecord& record,
+                            const ItemAddress& caller, int16_t kind, MemoryBlock& out, bool allowEmpty) {
+    int16_t error = 0;
+    const MemoryBlock& bytes = CompiledCallArgument(item, n, record, caller, kind, allowEmpty, out, error);
+    if (&bytes != &out && !out.CopyFrom(bytes))
         FatalOutOfMemory();
-    return kept->error;
+    return error;
 }
 
 namespace {
