@@ -110,9 +110,7 @@ void ListObject::GetCellValue(int32_t line, int16_t column, int32_t type, uint8_
 }
 
 bool ListObject::PlainCellInteger(int32_t line, int16_t column, int32_t& value) {
-    // A list without a record definition counts its own columns.
-    const int16_t columns = m_columnState.definition == nullptr ? m_columnState.count : ColumnCount();
-    if (IsAttribute(column) || line < 1 || line > m_lines.count || column < 1 || column > columns ||
+    if (IsAttribute(column) || line < 1 || line > m_lines.count || column < 1 || column > ColumnCount() ||
         m_lines.storageKind == 2)
         return false;
     if (line != m_lineState.loaded && PackedLineInteger(line, column, value))

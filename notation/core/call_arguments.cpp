@@ -194,11 +194,17 @@ namespace {
 int16_t CompileArgumentText(NotationItem* item, int32_t n, NotationCallRecord& record,
                             const ItemAddress& caller, int16_t kind, MemoryBlock& out, bool allowEmpty,
                             bool* emptyText) {
+    // An evaluated argument that is text already is read where it is.
     FullValueCell text;
-    ArgumentText(item, n, record, text);
     const uint8_t* bytes = nullptr;
     int32_t length = 0;
-    text.GetText(bytes, length, false);
+    if (ValueCell* argument = EvaluatedArgument(record, n);
+        argument != nullptr && argument->Type() == TypeCharacter) {
+        argument->GetText(bytes, length, false);
+    } else {
+        ArgumentText(item, n, record, text);
+        text.GetText(bytes, length, false);
+    }
     if (emptyText != nullptr)
         *emptyText = length == 0;
     int16_t error = 0;
