@@ -191,20 +191,9 @@ int16_t CompileCallArgument(NotationItem* item, int32_t n, NotationCallRecord& r
 
 namespace {
 
-int16_t CompileArgumentText(NotationItem* item, int32_t n, NotationCallRecord& record,
-                            const ItemAddress& caller, int16_t kind, MemoryBlock& out, bool allowEmpty,
-                            bool* emptyText) {
-    // An evaluated argument that is text already is read where it is.
-    FullValueCell text;
-    const uint8_t* bytes = nullptr;
-    int32_t length = 0;
-    if (ValueCell* argument = EvaluatedArgument(record, n);
-        argument != nullptr && argument->Type() == TypeCharacter) {
-        argument->GetText(bytes, length, false);
-    } else {
-        ArgumentText(item, n, record, text);
-        text.GetText(bytes, length, false);
-    }
+// The text's bytes compiled into out (emptied when they do not compile).
+int16_t CompileTextBytes(NotationItem* item, const ItemAddress& caller, int16_t kind, const uint8_t* bytes,
+                         int32_t length, MemoryBlock& out, bool allowEmpty, bool* emptyText) {
     if (emptyText != nullptr)
         *emptyText = length == 0;
     int16_t error = 0;
@@ -218,6 +207,24 @@ int16_t CompileArgumentText(NotationItem* item, int32_t n, NotationCallRecord& r
     } else {
         out.Resize(0);
     }
+    return error;
+}
+
+int16_t CompileArgumentText(NotationItem* item, int32_t n, NotationCallRecord& record,
+                            const ItemAddress& caller, int16_t kind, MemoryBlock& out, bool allowEmpty,
+                            bool* emptyText) {
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    // An evaluated argument that is text already is read where it is.
+    if (ValueCell* argument = EvaluatedArgument(record, n);
+        argument != nullptr && argument->Type() == TypeCharacter) {
+        argument->GetText(bytes, length, false);
+        return CompileTextBytes(item, caller, kind, bytes, length, out, allowEmpty, emptyText);
+    }
+    FullValueCell text;
+    ArgumentText(item, n, record, text);
+    text.GetText(bytes, length, false);
+    const int16_t error = CompileTextBytes(item, caller, kind, bytes, length, out, allowEmpty, emptyText);
     text.Release();
     return error;
 }
