@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
@@ -71,15 +72,25 @@ EntryField::EntryField(int16_t identifier, ContainerObject* parent, Rect rect)
     : DataField<TextEditControl>(identifier, parent, rect) {}
 
 void EntryField::SetCalculation(int16_t kind, const uint8_t* bytes, int32_t length) {
+    MemoryBlock copy;
+    if (bytes != nullptr && length > 0) {
+        if (!copy.Resize(length))
+            FatalOutOfMemory();
+        std::memcpy(copy.Data(), bytes, static_cast<size_t>(length));
+        copy.SetLength(length);
+    }
+    SetCalculation(kind, std::move(copy));
+}
+
+void EntryField::SetCalculation(int16_t kind, MemoryBlock&& bytes) {
     FieldCalculation& calculation = m_binding.Calculation();
-    calculation.Clear();
     calculation.kind = kind;
-    if (bytes == nullptr || length <= 0)
+    if (bytes.Length() <= 0) {
+        // Empty bytes hold no calculation, nor a block.
+        calculation.Clear();
         return;
-    if (!calculation.bytes.Resize(length))
-        FatalOutOfMemory();
-    std::memcpy(calculation.bytes.Data(), bytes, static_cast<size_t>(length));
-    calculation.bytes.SetLength(length);
+    }
+    calculation.bytes = std::move(bytes);
 }
 
 void EntryField::SetFieldDisplayFormat(const CountedString& format, int16_t kind) {

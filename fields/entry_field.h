@@ -64,6 +64,8 @@ public:
     // The compiled calculation (replacing the one held); none for empty
     // bytes.
     void SetCalculation(int16_t kind, const uint8_t* bytes, int32_t length);
+    // The same, taking the block of compiled bytes over.
+    void SetCalculation(int16_t kind, MemoryBlock&& bytes);
     bool HasCalculation() { return !m_binding.Calculation().IsEmpty(); }
     // The display format (its first 80 characters; empty for none) and the
     // picture kind it is read in.

@@ -87,7 +87,7 @@ bool EntryCalculation(EntryField& field, FieldPropertyCall& call) {
     MemoryBlock compiled;
     if (!call.CompiledArgument(kind, compiled))
         return false;
-    field.SetCalculation(kind, compiled.Data(), compiled.Length());
+    field.SetCalculation(kind, std::move(compiled));
     return Answer(call, 1);
 }
 

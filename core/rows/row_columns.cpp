@@ -94,9 +94,8 @@ double DecimalScale(int places) {
 // Cells
 
 void ListObject::MakeCellUsable(int16_t column) {
-    const DataFileOperations& files = RowServices().dataFiles;
     if (m_record.Head().slot != nullptr && !m_status.current)
-        files.ensureRecordLoaded(m_record.Head().session, this);
+        RowServices().dataFiles.ensureRecordLoaded(m_record.Head().session, this);
     if (column > m_columnState.count)
         GrowColumns(column);
     if (column <= m_columnState.count && m_columnState.columns[column].reload)

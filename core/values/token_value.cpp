@@ -106,10 +106,19 @@ void ValueCell::SetTokenBytes(uint8_t kind, const uint8_t* bytes, int32_t length
         SetEmptyOfType(TypeReferenceToken, SubtypeNotGiven);
         return;
     }
-    std::vector<uint8_t> token(static_cast<size_t>(length) + 1);
+    // The kind byte goes before the bytes; a short token is put together
+    // on the stack.
+    constexpr int32_t ShortToken = 256;
+    uint8_t near[ShortToken];
+    std::vector<uint8_t> far;
+    uint8_t* token = near;
+    if (length + 1 > ShortToken) {
+        far.resize(static_cast<size_t>(length) + 1);
+        token = far.data();
+    }
     token[0] = kind;
-    std::copy(bytes, bytes + length, token.begin() + 1);
-    SetData(TypeReferenceToken, token.data(), length + 1, 0);
+    std::copy(bytes, bytes + length, token + 1);
+    SetData(TypeReferenceToken, token, length + 1, 0);
 }
 
 void ValueCell::SetReferenceToken(const ItemAddress&, const VariableReference& reference) {

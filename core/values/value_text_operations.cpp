@@ -302,11 +302,11 @@ void* ValueCell::BuildContainer(int32_t type, int32_t kind, bool copy, void* bui
 }
 
 void* ValueCell::GetList(bool copy) {
+    if (m_kind == KindList && m_payload.ref.pointer != nullptr && !copy)
+        return m_payload.ref.pointer;
     ContainerOperations& lists = ValueContainers().lists;
     int16_t error = 0;
     if (m_kind == KindList && m_payload.ref.pointer != nullptr) {
-        if (!copy)
-            return m_payload.ref.pointer;
         return BuiltOrAbsent(lists.copy(m_payload.ref.pointer, &error), error);
     }
     void* list = nullptr;

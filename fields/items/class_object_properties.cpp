@@ -1,9 +1,12 @@
 #include "fields/items/class_object_properties.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/memory/counted_string.h"
@@ -156,7 +159,7 @@ constexpr ColumnProperty ColumnProperties[] = {
 };
 
 // The lowest and highest property of a table: a property outside them is
-// answered without a walk through it.
+// answered without a look into it.
 struct PropertySpan {
     int16_t low;
     int16_t high;
@@ -170,21 +173,27 @@ template <class Entry, size_t N> constexpr PropertySpan SpanOf(const Entry (&tab
     }
     return span;
 }
+// A table's entries by property over its span, built when compiled: the
+// place of the first entry for each property, -1 for none.
+template <const auto& Table> struct PropertyIndex {
+    static constexpr PropertySpan span = SpanOf(Table);
+    static constexpr auto places = [] {
+        std::array<int16_t, static_cast<size_t>(span.high - span.low + 1)> at{};
+        at.fill(-1);
+        for (size_t n = std::size(Table); n-- > 0;)
+            at[static_cast<size_t>(Table[n].property - span.low)] = static_cast<int16_t>(n);
+        return at;
+    }();
+};
 // The entry of the table for the property, or null.
-template <class Entry, size_t N>
-const Entry* FindProperty(const Entry (&table)[N], const PropertySpan& span, int16_t p) {
-    if (!span.Holds(p))
-        return nullptr;
-    for (const Entry& entry : table)
-        if (entry.property == p)
-            return &entry;
-    return nullptr;
+template <const auto& Table> const auto* FindProperty(int16_t p) {
+    using Index = PropertyIndex<Table>;
+    using Entry = std::remove_reference_t<decltype(Table[0])>;
+    if (!Index::span.Holds(p))
+        return static_cast<Entry*>(nullptr);
+    const int16_t place = Index::places[static_cast<size_t>(p - Index::span.low)];
+    return place < 0 ? static_cast<Entry*>(nullptr) : &Table[place];
 }
-constexpr PropertySpan OptionFlagSpan = SpanOf(OptionFlags);
-constexpr PropertySpan SectionValueSpan = SpanOf(SectionValues);
-constexpr PropertySpan ColourPropertySpan = SpanOf(ColourProperties);
-constexpr PropertySpan IndexedAppearanceSpan = SpanOf(IndexedAppearances);
-constexpr PropertySpan ColumnPropertySpan = SpanOf(ColumnProperties);
 
 // What every branch of the handler works with.
 struct ObjectRequest {
@@ -789,6 +798,9 @@ int16_t AnswerText(ObjectRequest& r) {
         return r.Base();
     const uint8_t kind = ClassObjectIterator::ValueKindOf(type, r.it.GetColumn(ObjectColumnFlags));
     MemoryBlock compiled;
+    // The bytes to store: built here for a "/" text, else the argument's
+    // compiled bytes as the request keeps them.
+    const MemoryBlock* stored = &compiled;
     if (type == ObjectTypeSlashText) {
         const std::string typed = EvaluateCallArgumentAsString(r.item, 1, r.record);
         const auto* bytes = reinterpret_cast<const uint8_t*>(typed.data());
@@ -803,14 +815,17 @@ int16_t AnswerText(ObjectRequest& r) {
             return r.Base();
         AppendBytes(compiled, bytes, literal);
         AppendBytes(compiled, rest.Data(), rest.Length());
-    } else if (CompileCallArgument(r.item, 1, r.record, scope, kind, compiled, true) != 0) {
-        return r.Base();
+    } else {
+        int16_t error = 0;
+        stored = &CompiledCallArgument(r.item, 1, r.record, scope, kind, true, compiled, error);
+        if (error != 0)
+            return r.Base();
     }
     if (type == ObjectTypeRepeatingRow) {
         bool redraw = false, changed = false;
-        r.it.ReplaceTextPart(kind, compiled.Data(), compiled.Length(), redraw, changed);
+        r.it.ReplaceTextPart(kind, stored->Data(), stored->Length(), redraw, changed);
     } else {
-        r.it.SetObjectText(kind, compiled.Data(), compiled.Length());
+        r.it.SetObjectText(kind, stored->Data(), stored->Length());
     }
     if (type == ObjectTypePushButton) {
         const int32_t lines = LineCount(EvaluateCallArgumentAsString(r.item, 1, r.record));
@@ -1266,15 +1281,15 @@ int16_t AnswerFormatKind(ObjectRequest& r) {
 }
 
 int16_t Dispatch(ObjectRequest& r) {
-    if (const OptionFlag* flag = FindProperty(OptionFlags, OptionFlagSpan, r.p))
+    if (const OptionFlag* flag = FindProperty<OptionFlags>(r.p))
         return AnswerOptionFlag(r, *flag);
-    if (const SectionValue* value = FindProperty(SectionValues, SectionValueSpan, r.p))
+    if (const SectionValue* value = FindProperty<SectionValues>(r.p))
         return AnswerSectionValue(r, *value);
-    if (const ColourProperty* colour = FindProperty(ColourProperties, ColourPropertySpan, r.p))
+    if (const ColourProperty* colour = FindProperty<ColourProperties>(r.p))
         return AnswerColour(r, colour->code);
-    if (const IndexedAppearance* indexed = FindProperty(IndexedAppearances, IndexedAppearanceSpan, r.p))
+    if (const IndexedAppearance* indexed = FindProperty<IndexedAppearances>(r.p))
         return AnswerIndexedAppearance(r, indexed->code);
-    if (const ColumnProperty* column = FindProperty(ColumnProperties, ColumnPropertySpan, r.p))
+    if (const ColumnProperty* column = FindProperty<ColumnProperties>(r.p))
         return AnswerColumn(r, column->column);
     switch (r.p) {
     case PropertyName:

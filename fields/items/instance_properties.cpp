@@ -857,14 +857,14 @@ bool IsTextProperty(int16_t p) {
 } // namespace
 
 int16_t GetSetFieldInstanceProperty(WindowInstance& window, ClassObjectIterator& it, NotationItem* item,
-                                    int16_t index, int16_t p, int16_t c, int16_t d,
+                                    int16_t index, int32_t knownIdent, int16_t p, int16_t c, int16_t d,
                                     NotationCallRecord& record, ValueCell& result) {
     if (it.Content() == nullptr || !it.SeekIndex(index))
         return Base(item, p, c, d, record, result);
     const bool background = index > BackgroundIndexBase;
     // The iterator stands on the field: the live field is found by its
     // ident (a damaged one that reads as an order number by the number).
-    const int32_t ident = background ? 0 : it.CurrentFieldIdent();
+    const int32_t ident = background ? 0 : knownIdent != 0 ? knownIdent : it.CurrentFieldIdent();
     VisualObject* field =
         background ? nullptr : window.FindFieldByNumber(ident >= FieldIdentBase ? ident : index);
     // An assignment offered to the live field and then stored in the

@@ -52,7 +52,8 @@ constexpr int32_t FirstLiveStateConstant = 331, LastLiveStateConstant = 334;
 int16_t GetSetWindowInstanceProperty(WindowInstance& window, NotationItem* item, int16_t code1, int16_t code2,
                                      int16_t code3, NotationCallRecord& record, ValueCell& result);
 // The iterator walks the window's working copy (the caller's, which found
-// the field's index with it); its place is the handler's to change.
+// the field's index with it); its place is the handler's to change. ident
+// is the field's ident as the caller read it at index (0: read it here).
 int16_t GetSetFieldInstanceProperty(WindowInstance& window, ClassObjectIterator& it, NotationItem* item,
-                                    int16_t index, int16_t code1, int16_t code2, int16_t code3,
-                                    NotationCallRecord& record, ValueCell& result);
+                                    int16_t index, int32_t ident, int16_t code1, int16_t code2,
+                                    int16_t code3, NotationCallRecord& record, ValueCell& result);

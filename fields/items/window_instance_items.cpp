@@ -588,12 +588,13 @@ int16_t FieldInstanceItem::InvokeProperty(int16_t code1, int16_t code2, int16_t 
         return 0;
     }
     if (window != nullptr) {
-        // One iterator over the working copy finds the field and answers.
+        // One iterator over the working copy finds the field and answers;
+        // the field found at the index carries the item's ident.
         WorkingCopyIterator copy(*window);
         const int16_t index = copy.IsOpen() ? CurrentIndexIn(copy.Iterator()) : 0;
         if (index != 0)
-            return GetSetFieldInstanceProperty(*window, copy.Iterator(), this, index, p, c, d, record,
-                                               result);
+            return GetSetFieldInstanceProperty(*window, copy.Iterator(), this, index, m_ident, p, c, d,
+                                               record, result);
     }
     return NotationItem::InvokeProperty(code1, code2, code3, record, result);
 }

@@ -155,11 +155,14 @@ ScopedArgumentCompilation::~ScopedArgumentCompilation() {
     m_record.compiled = m_previous;
 }
 
-int16_t CompileCallArgument(NotationItem* item, int32_t n, NotationCallRecord& record,
-                            const ItemAddress& caller, int16_t kind, MemoryBlock& out, bool allowEmpty) {
+const MemoryBlock& CompiledCallArgument(NotationItem* item, int32_t n, NotationCallRecord& record,
+                                        const ItemAddress& caller, int16_t kind, bool allowEmpty,
+                                        MemoryBlock& scratch, int16_t& error) {
     KeptCompiledArgument* kept = record.compiled;
-    if (kept == nullptr)
-        return CompileArgumentText(item, n, record, caller, kind, out, allowEmpty);
+    if (kept == nullptr) {
+        error = CompileArgumentText(item, n, record, caller, kind, scratch, allowEmpty);
+        return scratch;
+    }
     if (!IsKeptFor(*kept, item, n, caller, kind, allowEmpty)) {
         kept->held = false;
         kept->error =
@@ -173,21 +176,24 @@ int16_t CompileCallArgument(NotationItem* item, int32_t n, NotationCallRecord& r
         kept->scopeWord2 = caller.m_word2;
         kept->held = true;
     }
-    if (!out.CopyFrom(kept->bytes))
+    error = kept->error;
+    return kept->bytes;
+}
+
+int16_t CompileCallArgument(NotationItem* item, int32_t n, NotationCallRecord& record,
+                            const ItemAddress& caller, int16_t kind, MemoryBlock& out, bool allowEmpty) {
+    int16_t error = 0;
+    const MemoryBlock& bytes = CompiledCallArgument(item, n, record, caller, kind, allowEmpty, out, error);
+    if (&bytes != &out && !out.CopyFrom(bytes))
         FatalOutOfMemory();
-    return kept->error;
+    return error;
 }
 
 namespace {
 
-int16_t CompileArgumentText(NotationItem* item, int32_t n, NotationCallRecord& record,
-                            const ItemAddress& caller, int16_t kind, MemoryBlock& out, bool allowEmpty,
-                            bool* emptyText) {
-    FullValueCell text;
-    ArgumentText(item, n, record, text);
-    const uint8_t* bytes = nullptr;
-    int32_t length = 0;
-    text.GetText(bytes, length, false);
+// The text's bytes compiled into out (emptied when they do not compile).
+int16_t CompileTextBytes(NotationItem* item, const ItemAddress& caller, int16_t kind, const uint8_t* bytes,
+                         int32_t length, MemoryBlock& out, bool allowEmpty, bool* emptyText) {
     if (emptyText != nullptr)
         *emptyText = length == 0;
     int16_t error = 0;
@@ -201,6 +207,24 @@ int16_t CompileArgumentText(NotationItem* item, int32_t n, NotationCallRecord& r
     } else {
         out.Resize(0);
     }
+    return error;
+}
+
+int16_t CompileArgumentText(NotationItem* item, int32_t n, NotationCallRecord& record,
+                            const ItemAddress& caller, int16_t kind, MemoryBlock& out, bool allowEmpty,
+                            bool* emptyText) {
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    // An evaluated argument that is text already is read where it is.
+    if (ValueCell* argument = EvaluatedArgument(record, n);
+        argument != nullptr && argument->Type() == TypeCharacter) {
+        argument->GetText(bytes, length, false);
+        return CompileTextBytes(item, caller, kind, bytes, length, out, allowEmpty, emptyText);
+    }
+    FullValueCell text;
+    ArgumentText(item, n, record, text);
+    text.GetText(bytes, length, false);
+    const int16_t error = CompileTextBytes(item, caller, kind, bytes, length, out, allowEmpty, emptyText);
     text.Release();
     return error;
 }

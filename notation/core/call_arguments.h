@@ -41,6 +41,13 @@ int16_t EvaluateCallArgumentAsReference(NotationItem* item, int32_t n, NotationC
 // kind and scope, and asked again it is given the same bytes.
 int16_t CompileCallArgument(NotationItem* item, int32_t n, NotationCallRecord& record,
                             const ItemAddress& caller, int16_t kind, MemoryBlock& out, bool allowEmpty);
+// The same bytes without a copy of their own: under a
+// ScopedArgumentCompilation the block kept for the request (valid until the
+// next argument is compiled or the request ends), otherwise scratch, which
+// the text is compiled into. error is 0 or the compiler's.
+const MemoryBlock& CompiledCallArgument(NotationItem* item, int32_t n, NotationCallRecord& record,
+                                        const ItemAddress& caller, int16_t kind, bool allowEmpty,
+                                        MemoryBlock& scratch, int16_t& error);
 // Argument n compiled as a name parameter and cut to the longest name (255
 // characters); false when it does not compile.
 bool CompileCallArgumentAsName(NotationItem* item, int32_t n, NotationCallRecord& record,

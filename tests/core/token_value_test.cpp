@@ -108,6 +108,30 @@ TEST_F(TokenValueTest, WhatIsNoReferenceClearsIt) {
     EXPECT_EQ(kind, 1);
 }
 
+TEST_F(TokenValueTest, TokenBytesOfEveryLengthComeBackWithTheirKind) {
+    // Lengths either side of the short token a full cell holds inline, and
+    // a long one, into a full cell and a plain one, new and written over.
+    for (int32_t length : {1, 254, 255, 256, 1000}) {
+        Bytes bytes(static_cast<size_t>(length));
+        for (int32_t i = 0; i < length; ++i)
+            bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7 + 3);
+        FullValueCell full;
+        ValueCell plain;
+        full.SetData(TypeCharacter, "before", 6, 0);
+        for (ValueCell* cell : {static_cast<ValueCell*>(&full), &plain}) {
+            for (int round = 0; round < 2; ++round) {
+                cell->SetTokenBytes(static_cast<uint8_t>(9 + round), bytes.data(), length);
+                uint8_t kind = 0;
+                EXPECT_EQ(cell->Type(), TypeReferenceToken) << length;
+                EXPECT_EQ(TokenOf(*cell, kind), bytes) << length << " " << round;
+                EXPECT_EQ(kind, 9 + round) << length;
+            }
+        }
+        full.Release();
+        plain.Release();
+    }
+}
+
 TEST_F(TokenValueTest, CopyBytes) {
     FullValueCell cell;
     const uint8_t bytes[] = {1, 2, 3, 4, 5};

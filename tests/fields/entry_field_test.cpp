@@ -6,12 +6,15 @@
 // text.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/host/action_queue.h"
 #include "core/host/action_result.h"
 #include "core/host/user_dialogs.h"
+#include "core/memory/memory_block.h"
 #include "core/memory/scoped_value.h"
 #include "core/text/resource_text.h"
 #include "fields/entry_field.h"
@@ -122,6 +125,45 @@ protected:
     EntryField* field = nullptr;
     int32_t refusedTo = -1;
 };
+
+TEST_F(EntryFieldTest, AValidationTakenOverAsABlockRefusesAsOneCopiedAndAnEmptyBlockHoldsNone) {
+    // "N<10" as the field's validation, given as bytes and as a block taken
+    // over: 20 is refused and 5 taken either way; a block with room but no
+    // bytes leaves no validation.
+    Compiled compiled = Compile(1, "N<10");
+    ASSERT_EQ(compiled.error, 0);
+    const auto length = static_cast<int32_t>(compiled.bytes.size());
+    for (bool taken : {false, true}) {
+        SCOPED_TRACE(taken);
+        SetText(Variable("N"), "3");
+        Bind(Variable("N"));
+        field->Options().formula = true;
+        if (taken) {
+            MemoryBlock block;
+            ASSERT_TRUE(block.Resize(length));
+            std::memcpy(block.Data(), compiled.bytes.data(), compiled.bytes.size());
+            block.SetLength(length);
+            field->SetCalculation(1, std::move(block));
+        } else {
+            field->SetCalculation(1, compiled.bytes.data(), length);
+        }
+        EXPECT_TRUE(field->HasCalculation());
+        Type("20");
+        EXPECT_FALSE(Leave());
+        EXPECT_EQ(GetText(Variable("N")), "3.00");
+        Type("5");
+        EXPECT_TRUE(Leave());
+        EXPECT_EQ(GetText(Variable("N")), "5.00");
+    }
+    MemoryBlock empty;
+    ASSERT_TRUE(empty.Resize(8));
+    empty.SetLength(0);
+    field->SetCalculation(1, std::move(empty));
+    EXPECT_FALSE(field->HasCalculation());
+    Type("20");
+    EXPECT_TRUE(Leave());
+    EXPECT_EQ(GetText(Variable("N")), "20.00");
+}
 
 TEST_F(EntryFieldTest, TheMaximumLengthIsATextFieldsLengthAndThirtyForOtherTypes) {
     for (auto [name, length] : {std::pair{"T", 10}, {"N", 30}, {"K", 30}, {"D", 30}, {"W", 300}}) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -542,4 +543,52 @@ TEST_F(NotationItemTest, AnArgumentCompiledOnceForARequestIsGivenAgainOnlyForWha
     EXPECT_EQ(record.compiled, nullptr);
     for (FullValueCell& text : texts)
         text.Release();
+}
+
+TEST_F(NotationItemTest, AnEvaluatedArgumentCompilesAsItsTextAndStaysAsItWas) {
+    // Arguments given as values, text or not: each compiles (as a name and
+    // as a calculation) to what its text alone compiles to, and is left as
+    // it was given.
+    FullValueCell values[4];
+    values[0].SetData(TypeCharacter, "left+1", 6, 0);
+    values[1].SetInteger(42);
+    values[2].SetData(TypeCharacter, "Second", 6, 0);
+    values[3].SetData(TypeCharacter, "", 0, 0);
+    const char* texts[] = {"left+1", "42", "Second", ""};
+    ValueCell* cells[] = {&values[0], &values[1], &values[2], &values[3]};
+    NotationCallRecord record;
+    record.caller = &m_caller;
+    record.arguments = cells;
+    record.argumentCount = -4;
+    RecordingItem item;
+    auto bytesOf = [](const MemoryBlock& block) {
+        return std::string(reinterpret_cast<const char*>(block.Data()), static_cast<size_t>(block.Length()));
+    };
+    for (int32_t n = 1; n <= 4; ++n)
+        for (int16_t kind : {int16_t{0}, int16_t{1}}) {
+            FullValueCell text;
+            text.SetData(TypeCharacter, texts[n - 1], static_cast<int32_t>(std::strlen(texts[n - 1])), 0);
+            ValueCell* alone[] = {&text};
+            NotationCallRecord single;
+            single.caller = &m_caller;
+            single.arguments = alone;
+            single.argumentCount = -1;
+            MemoryBlock expected, compiled;
+            const int16_t expectedError = CompileCallArgument(&item, 1, single, m_caller, kind, expected, true);
+            EXPECT_EQ(CompileCallArgument(&item, n, record, m_caller, kind, compiled, true), expectedError)
+                << n << " " << kind;
+            EXPECT_EQ(bytesOf(compiled), bytesOf(expected)) << n << " " << kind;
+            text.Release();
+        }
+    EXPECT_EQ(values[1].Type(), TypeInteger);
+    EXPECT_EQ(values[1].GetInteger(), 42);
+    for (int n : {0, 2, 3}) {
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        EXPECT_EQ(values[n].Type(), TypeCharacter);
+        values[n].GetText(bytes, length, false);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)), texts[n]);
+    }
+    for (FullValueCell& value : values)
+        value.Release();
 }
