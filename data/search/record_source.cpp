@@ -162,6 +162,7 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
     if (wasFirst) {
         m_position.clear();
         m_keyBound.Forget();
+        m_keyBound.source = m_number;
     } else if (!m_position.empty()) {
         // Another source over the same class may have moved the buffer: the
         // walk goes on from this source's own record.
