@@ -396,6 +396,68 @@ void DataSession::GetValue(VariableReference& reference, DirectValueSlot& slot, 
         buffer->GetColumnValue(reference.m_field, TypeAsStored, 255, out, false);
 }
 
+namespace {
+
+// The buffer ValueBuffer finds for a field of a file class, through the way
+// while it holds: the buffer is the first of the session in the class's
+// chain (so no other of the session's buffers can come to be found before
+// it), and the generation is the present one (no buffer was added to a
+// chain or went since). What may change while the buffer stays is looked
+// at on every read: the session, the link, a rebuild it waits for and its
+// kind.
+ListObject* FieldBuffer(DataSession& session, VariableReference& reference, int32_t group,
+                        DirectValueSlot& slot) {
+    if (slot.session != &session || slot.generation != ListObject::BufferGeneration() ||
+        slot.group != group || !SameAddress(slot.address, reference)) {
+        slot.session = nullptr;
+        DataContext* context = session.Context();
+        FileClassEntry* entry = context != nullptr ? context->FindFileClassEntry(reference, group) : nullptr;
+        if (entry == nullptr)
+            return nullptr;
+        ListObject* buffer = entry->m_firstBuffer;
+        while (buffer != nullptr && buffer->Record().session != &session)
+            buffer = buffer->Record().nextInClass;
+        if (buffer == nullptr)
+            return nullptr;
+        slot.address.SetAddress(reference);
+        slot.group = group;
+        slot.session = &session;
+        slot.entry = entry;
+        slot.buffer = buffer;
+        slot.generation = ListObject::BufferGeneration();
+    }
+    ListObject* buffer = slot.buffer;
+    const OpenDataFile* link = reference.m_dataFile != nullptr ? reference.m_dataFile : slot.entry->m_defaultFile;
+    const auto& record = buffer->Record();
+    if (record.session != &session || (record.openDataFile != link && record.openDataFile != nullptr) ||
+        record.rebuildNeeded || record.bufferKind == StorageModeUnavailable)
+        return nullptr;
+    return buffer;
+}
+
+} // namespace
+
+void DataSession::GetFieldValue(VariableReference& reference, DirectValueSlot& slot, ValueCell& out) {
+    if (reference.m_ownerObject != nullptr || m_lastLine != nullptr) {
+        GetValue(reference, TypeAsStored, SubtypeNotGiven, out);
+        return;
+    }
+    const int32_t group = reference.GetGroup();
+    if (group == GroupConstants || IsHashGroup(group) || ReachedDirectly(group)) {
+        GetValue(reference, TypeAsStored, SubtypeNotGiven, out);
+        return;
+    }
+    if (ReadSqlBoundValue(reference, TypeAsStored, SubtypeNotGiven, out))
+        return;
+    ListObject* buffer = FieldBuffer(*this, reference, group, slot);
+    if (buffer == nullptr) {
+        GetValue(reference, TypeAsStored, SubtypeNotGiven, out);
+        return;
+    }
+    MakeCurrentForRows();
+    buffer->GetColumnValue(reference.GetFieldNumber(), TypeAsStored, SubtypeNotGiven, out, false);
+}
+
 void DataSession::SetValue(VariableReference& reference, DirectValueSlot& slot, ValueCell& value) {
     ListObject* buffer = DirectBuffer(reference, slot);
     if (buffer == nullptr) {
