@@ -333,13 +333,14 @@ bool HoldsLocalsOf(const DirectValueSlot& slot, const ItemAddress& reference) {
 // The search of ValueBuffer, for a way that does not hold the buffer: the
 // first buffer of the session in the class's chain, which GetRecordBuffer's
 // search meets first too, kept in the way. Out of line, so that a way that
-// holds it is followed without the search's cost.
+// holds it is followed without the search's cost. A class bound to a
+// default data file only where the caller looks at the buffer's link.
 [[gnu::noinline]] ListObject* FindDirectBuffer(DataSession& session, const ItemAddress& reference,
-                                               int32_t group, DirectValueSlot& slot) {
+                                               int32_t group, DirectValueSlot& slot, bool linked = false) {
     slot.session = nullptr;
     DataContext* context = session.Context();
     FileClassEntry* entry = context != nullptr ? context->FindFileClassEntry(reference, group) : nullptr;
-    if (entry == nullptr || entry->m_defaultFile != nullptr)
+    if (entry == nullptr || (!linked && entry->m_defaultFile != nullptr))
         return nullptr;
     ListObject* buffer = entry->m_firstBuffer;
     while (buffer != nullptr && buffer->Record().session != &session)
@@ -407,25 +408,10 @@ namespace {
 // kind.
 ListObject* FieldBuffer(DataSession& session, VariableReference& reference, int32_t group,
                         DirectValueSlot& slot) {
-    if (slot.session != &session || slot.generation != ListObject::BufferGeneration() ||
-        slot.group != group || !SameAddress(slot.address, reference)) {
-        slot.session = nullptr;
-        DataContext* context = session.Context();
-        FileClassEntry* entry = context != nullptr ? context->FindFileClassEntry(reference, group) : nullptr;
-        if (entry == nullptr)
-            return nullptr;
-        ListObject* buffer = entry->m_firstBuffer;
-        while (buffer != nullptr && buffer->Record().session != &session)
-            buffer = buffer->Record().nextInClass;
-        if (buffer == nullptr)
-            return nullptr;
-        slot.address.SetAddress(reference);
-        slot.group = group;
-        slot.session = &session;
-        slot.entry = entry;
-        slot.buffer = buffer;
-        slot.generation = ListObject::BufferGeneration();
-    }
+    if ((slot.session != &session || slot.generation != ListObject::BufferGeneration() ||
+         slot.group != group || !SameAddress(slot.address, reference)) &&
+        FindDirectBuffer(session, reference, group, slot, true) == nullptr)
+        return nullptr;
     ListObject* buffer = slot.buffer;
     const OpenDataFile* link = reference.m_dataFile != nullptr ? reference.m_dataFile : slot.entry->m_defaultFile;
     const auto& record = buffer->Record();
