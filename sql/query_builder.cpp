@@ -78,6 +78,19 @@ void ReadField(VariableReference& reference, ValueCell& out) {
     CopyValue(value, out);
 }
 
+// The same through a way to the field's record buffer, for a field read
+// again at every step.
+void ReadField(VariableReference& reference, DirectValueSlot& way, ValueCell& out) {
+    DataSession* session = CurrentDataSession();
+    if (session == nullptr) {
+        ReadField(reference, out);
+        return;
+    }
+    ValueCell value;
+    session->GetFieldValue(reference, way, value);
+    CopyValue(value, out);
+}
+
 bool IsNumeric(const ValueCell& cell) {
     int32_t type = cell.Type();
     return type == TypeNumber || type == TypeInteger || type == TypeInteger2 || type == TypeBoolean;
@@ -1310,7 +1323,7 @@ int16_t SqlQueryBuilder::WorkOutOutputs() {
             if (int16_t error = Evaluate(output.expression, output.value))
                 return error;
         } else {
-            ReadField(output.reference, output.value);
+            ReadField(output.reference, output.way, output.value);
         }
     }
     return 0;

@@ -54,6 +54,7 @@
 #include "core/memory/memory_block.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
+#include "data/context/data_session.h"
 #include "data/context/variable_reference.h"
 #include "data/files/data_file_format.h"
 #include "sql/modules/protocol/sql_module_protocol.h"
@@ -159,6 +160,8 @@ private:
         VariableReference reference;
         const SqlSum* expression = nullptr;
         FullValueCell value;
+        // The way to the record buffer the field is read from.
+        DirectValueSlot way;
     };
     // A column a SET list changes: where its value goes and the expression
     // it comes from.

@@ -200,6 +200,11 @@ public:
     // remembered way: the same values, changes and notices, without the
     // search for the buffer while the way holds.
     void GetValue(VariableReference& reference, DirectValueSlot& slot, ValueCell& out);
+    // GetValue as stored (type 127, subtype 255) of a field of a file class
+    // through a remembered way to the record buffer the general read finds:
+    // the same value, bound values and list lines in use answering first as
+    // they do there, without the search for the buffer while the way holds.
+    void GetFieldValue(VariableReference& reference, DirectValueSlot& slot, ValueCell& out);
     void SetValue(VariableReference& reference, DirectValueSlot& slot, ValueCell& value);
     // SetValue through a way for a caller that has the buffer the way leads
     // to now (DirectBuffer gave it, and nothing has changed since).

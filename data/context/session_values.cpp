@@ -333,13 +333,14 @@ bool HoldsLocalsOf(const DirectValueSlot& slot, const ItemAddress& reference) {
 // The search of ValueBuffer, for a way that does not hold the buffer: the
 // first buffer of the session in the class's chain, which GetRecordBuffer's
 // search meets first too, kept in the way. Out of line, so that a way that
-// holds it is followed without the search's cost.
+// holds it is followed without the search's cost. A class bound to a
+// default data file only where the caller looks at the buffer's link.
 [[gnu::noinline]] ListObject* FindDirectBuffer(DataSession& session, const ItemAddress& reference,
-                                               int32_t group, DirectValueSlot& slot) {
+                                               int32_t group, DirectValueSlot& slot, bool linked = false) {
     slot.session = nullptr;
     DataContext* context = session.Context();
     FileClassEntry* entry = context != nullptr ? context->FindFileClassEntry(reference, group) : nullptr;
-    if (entry == nullptr || entry->m_defaultFile != nullptr)
+    if (entry == nullptr || (!linked && entry->m_defaultFile != nullptr))
         return nullptr;
     ListObject* buffer = entry->m_firstBuffer;
     while (buffer != nullptr && buffer->Record().session != &session)
@@ -394,6 +395,53 @@ void DataSession::GetValue(VariableReference& reference, DirectValueSlot& slot, 
         out.AssignShared(*cell);
     else
         buffer->GetColumnValue(reference.m_field, TypeAsStored, 255, out, false);
+}
+
+namespace {
+
+// The buffer ValueBuffer finds for a field of a file class, through the way
+// while it holds: the buffer is the first of the session in the class's
+// chain (so no other of the session's buffers can come to be found before
+// it), and the generation is the present one (no buffer was added to a
+// chain or went since). What may change while the buffer stays is looked
+// at on every read: the session, the link, a rebuild it waits for and its
+// kind.
+ListObject* FieldBuffer(DataSession& session, VariableReference& reference, int32_t group,
+                        DirectValueSlot& slot) {
+    if ((slot.session != &session || slot.generation != ListObject::BufferGeneration() ||
+         slot.group != group || !SameAddress(slot.address, reference)) &&
+        FindDirectBuffer(session, reference, group, slot, true) == nullptr)
+        return nullptr;
+    ListObject* buffer = slot.buffer;
+    const OpenDataFile* link = reference.m_dataFile != nullptr ? reference.m_dataFile : slot.entry->m_defaultFile;
+    const auto& record = buffer->Record();
+    if (record.session != &session || (record.openDataFile != link && record.openDataFile != nullptr) ||
+        record.rebuildNeeded || record.bufferKind == StorageModeUnavailable)
+        return nullptr;
+    return buffer;
+}
+
+} // namespace
+
+void DataSession::GetFieldValue(VariableReference& reference, DirectValueSlot& slot, ValueCell& out) {
+    if (reference.m_ownerObject != nullptr || m_lastLine != nullptr) {
+        GetValue(reference, TypeAsStored, SubtypeNotGiven, out);
+        return;
+    }
+    const int32_t group = reference.GetGroup();
+    if (group == GroupConstants || IsHashGroup(group) || ReachedDirectly(group)) {
+        GetValue(reference, TypeAsStored, SubtypeNotGiven, out);
+        return;
+    }
+    if (ReadSqlBoundValue(reference, TypeAsStored, SubtypeNotGiven, out))
+        return;
+    ListObject* buffer = FieldBuffer(*this, reference, group, slot);
+    if (buffer == nullptr) {
+        GetValue(reference, TypeAsStored, SubtypeNotGiven, out);
+        return;
+    }
+    MakeCurrentForRows();
+    buffer->GetColumnValue(reference.GetFieldNumber(), TypeAsStored, SubtypeNotGiven, out, false);
 }
 
 void DataSession::SetValue(VariableReference& reference, DirectValueSlot& slot, ValueCell& value) {

@@ -441,9 +441,11 @@ bool SearchBlock::LinksIndex(const IndexCursor* cursor) const {
 namespace {
 
 // Whether a leaf names the index; a walk that keeps bounds looks at the
-// leaves once for it, and tells too whether each has a constant value: no
-// calculation (worked out again for other records) and no connection test
-// (whose value the other class's record gives).
+// leaves once for it, and tells too whether each has a value that stays
+// while the walk goes on: no calculation worked out again for other records
+// of the walking source (one an earlier source worked out stays until the
+// walk restarts) and no connection test (whose value the other class's
+// record gives).
 bool LinksIndexFor(const SearchBlock& search, const IndexCursor* cursor, IndexKeyBound* kept) {
     if (kept == nullptr)
         return search.LinksIndex(cursor);
@@ -457,7 +459,9 @@ bool LinksIndexFor(const SearchBlock& search, const IndexCursor* cursor, IndexKe
             if (!node->IsLeaf() || node->indexLink != cursor)
                 continue;
             kept->links = true;
-            if (node->calculation || node->code == SearchConnected || node->code == SearchConnectedFrom)
+            const bool staying = !node->calculation || (node->evaluatedValue != nullptr &&
+                                                        node->valueSource < kept->source);
+            if (!staying || node->code == SearchConnected || node->code == SearchConnectedFrom)
                 kept->keepable = false;
         }
         kept->cursor = cursor;

@@ -101,10 +101,39 @@ void FileClassRecordSource::GetReference(VariableReference& out) const {
 }
 
 ListObject* FileClassRecordSource::Buffer() {
-    if (m_buffer == nullptr &&
-        !m_session->GetRecordBuffer(m_reference, m_link, m_reference.m_group, m_buffer, false, false, false))
+    if (m_buffer != nullptr)
+        return m_buffer;
+    if (m_found != nullptr && m_foundGeneration == ListObject::BufferGeneration() && FoundBufferHolds()) {
+        m_session->MakeCurrentForRows();
+        m_buffer = m_found;
+        return m_buffer;
+    }
+    m_found = nullptr;
+    if (!m_session->GetRecordBuffer(m_reference, m_link, m_reference.m_group, m_buffer, false, false, false)) {
         m_buffer = nullptr;
+        return nullptr;
+    }
+    m_found = m_buffer;
+    m_foundGeneration = ListObject::BufferGeneration();
     return m_buffer;
+}
+
+// Whether the search for the buffer would find the one found before: no
+// buffer was added to a chain or went since (the caller compares the
+// generation), it is still the session's first in its class's chain (so it
+// is the search's first pick), bound to the link, and waits for no rebuild
+// (which the search would do).
+bool FileClassRecordSource::FoundBufferHolds() const {
+    if (m_fileClass == nullptr)
+        return false;
+    const ListObject* first = m_fileClass->m_firstBuffer;
+    while (first != nullptr && first->Record().session != m_session)
+        first = first->Record().nextInClass;
+    if (first != m_found)
+        return false;
+    const auto& record = m_found->Record();
+    const OpenDataFile* link = m_link != nullptr ? m_link : m_fileClass->m_defaultFile;
+    return (record.openDataFile == link || record.openDataFile == nullptr) && !record.rebuildNeeded;
 }
 
 int16_t FileClassRecordSource::Prepare(SearchBlock* search) {
@@ -162,6 +191,7 @@ int16_t FileClassRecordSource::Step(SearchBlock* search) {
     if (wasFirst) {
         m_position.clear();
         m_keyBound.Forget();
+        m_keyBound.source = m_number;
     } else if (!m_position.empty()) {
         // Another source over the same class may have moved the buffer: the
         // walk goes on from this source's own record.

@@ -142,6 +142,7 @@ public:
     void KeepReadKeysPending(bool on);
     void MakeEmptyRow();
     ListObject* Buffer();
+    bool FoundBufferHolds() const;
 
     int32_t Group() const { return m_reference.m_group; }
     DataSession* m_session;
@@ -149,6 +150,11 @@ public:
     VariableReference m_reference;
     FileClassEntry* m_fileClass = nullptr;
     ListObject* m_buffer = nullptr;
+    // The buffer the last search found, and the buffer generation then: the
+    // next step takes it again without the search while the search would
+    // find it (FoundBufferHolds).
+    ListObject* m_found = nullptr;
+    uint64_t m_foundGeneration = 0;
     IndexCursor* m_index = nullptr;
     bool m_descending = false;
     bool m_indexFixed = false;

@@ -158,10 +158,13 @@ int32_t SearchPartnerCode(int32_t code);
 // What a walk along an index keeps of the search's bound for the key it
 // last worked one out for: the step that starts from a key of the same
 // first segment then takes the bound kept. Only where every leaf that names
-// the index has a constant value, neither a calculation nor a connection
-// test (the bounds then hang on those values and the key alone), and only
-// while the results the walk passes stay as they were: whoever keeps it
-// forgets it when they change (a restart).
+// the index has a value that stays while the walk goes on: a constant, or a
+// calculation worked out by an earlier source than the walking one (a
+// walk restarts after each step of an earlier source); never a calculation
+// of the walking source nor a connection test (whose value the other
+// class's record gives). The bounds then hang on those values and the key
+// alone, and only while the results the walk passes stay as they were:
+// whoever keeps it forgets it when they change (a restart).
 struct IndexKeyBound {
     void Forget() {
         kept = false;
@@ -171,6 +174,9 @@ struct IndexKeyBound {
     // The index the leaves were looked at for: whether a leaf names it and
     // whether its bounds may be kept.
     const IndexCursor* cursor = nullptr;
+    // The number of the walking source (0: not known, no calculated value
+    // is then taken as staying).
+    int32_t source = 0;
     bool links = false;
     bool keepable = false;
     // The bound kept (its kind as the search's walk code has it, the key

@@ -224,6 +224,59 @@ TEST_F(SearchSortedTest, AValueWorkedOutFromAnEarlierSourceIsComparedAtTheLaterO
     DeleteSelection(selection);
 }
 
+// Without the join, every parent meets every child, and the children's walk
+// along their name index is bounded by a value the parent's record gives: a
+// bound worked out for one parent's name must not serve the next parent's
+// walk over the same keys. Parents whose names lie past either end of the
+// children's come between others, so that a walk that ends on the first
+// entry comes just before one that starts there.
+TEST_F(SearchSortedTest, AWalkBoundedByAnEarlierSourcesValueGivesEveryPairThatHolds) {
+    const std::vector<std::string> parents{"cal", "zzz", "aaa", "ben", "amy"};
+    for (const std::string& parent : parents) {
+        SetText(Parents, Name, parent.c_str());
+        Write(Parents);
+    }
+    const std::vector<std::string> children{"abe", "amy", "ben", "bob", "xia", "yan", "zed"};
+    for (const std::string& child : children) {
+        SetText(Children, Name, child.c_str());
+        Write(Children);
+    }
+    Commit();
+    struct Case {
+        int32_t code;
+        bool (*holds)(const std::string& child, const std::string& parent);
+    };
+    const Case cases[] = {
+        {SearchGreater, [](const std::string& c, const std::string& p) { return c > p; }},
+        {SearchGreaterOrEqual, [](const std::string& c, const std::string& p) { return c >= p; }},
+        {SearchLess, [](const std::string& c, const std::string& p) { return c < p; }},
+        {SearchLessOrEqual, [](const std::string& c, const std::string& p) { return c <= p; }},
+        {SearchEqual, [](const std::string& c, const std::string& p) { return c == p; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        MemoryBlock search;
+        Token(search, SearchReset);
+        VariableReference child = Field(Children, Name);
+        FullValueCell value;
+        Calc().Ref(Field(Parents, Name)).Into(value);
+        Token(search, c.code, &child, &value, false, SearchValueCalculation);
+        Token(search, SearchFinish);
+        Rows expected;
+        for (const std::string& parent : parents)
+            for (const std::string& name : children)
+                if (c.holds(name, parent))
+                    expected.push_back(parent + "/" + name);
+        Selection* selection = Create(&search, nullptr, true);
+        ASSERT_NE(selection, nullptr);
+        Rows rows = Walk(selection);
+        DeleteSelection(selection);
+        std::sort(rows.begin(), rows.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(rows, expected);
+    }
+}
+
 TEST_F(SearchSortedTest, TwoSourcesOverOneClassEachKeepTheirOwnPlace) {
     AddFamilies();
     // Both sources step the one record buffer of the class: each goes on
