@@ -256,12 +256,11 @@ int16_t EvaluateReportField(ReportInstance& job, ClassObjectIterator& it, const 
     variable.Clear();
     if (job.exportMode)
         return 0;
-    if (out.Type() == TypeEmpty || (out.Type() == TypeCharacter && HasNoText(out))) {
-        if (descriptor.on.Test(ReportOptionEmptyText)) {
-            String255 text;
-            LoadResourceText(TextNullValue, text);
-            out.SetData(TypeCharacter, text.Text(), text.Length(), 0);
-        }
+    if (descriptor.on.Test(ReportOptionEmptyText) &&
+        (out.Type() == TypeEmpty || (out.Type() == TypeCharacter && HasNoText(out)))) {
+        String255 text;
+        LoadResourceText(TextNullValue, text);
+        out.SetData(TypeCharacter, text.Text(), text.Length(), 0);
     }
     bool skip17 = descriptor.on.Test(ReportOptionSkipEmpty);
     bool skip18 = descriptor.on.Test(ReportOptionSkipRest);
