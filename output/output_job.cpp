@@ -298,19 +298,8 @@ int32_t OutputJob::VerticalResolution() const {
     return linesPerInch;
 }
 
-int32_t OutputJob::HorizontalResolution() const {
-    if (type == OutputToPrinter)
-        return dpiX;
-    if (type == OutputToScreen)
-        return screenDpiX;
-    return charsPerInch;
-}
-
 int32_t OutputJob::ThousandthsToVertical(int32_t value) const {
     return (VerticalResolution() * value + 500) / 1000;
-}
-int32_t OutputJob::ThousandthsToHorizontal(int32_t value) const {
-    return (HorizontalResolution() * value + 500) / 1000;
 }
 int32_t OutputJob::PointsToVertical(int32_t value) const {
     return value == 0 ? 0 : (value * VerticalResolution() + 36) / 72;
@@ -669,7 +658,10 @@ bool OutputJob::WriteLineToChannel(uint8_t* line, int32_t length) {
 bool OutputJob::RenderTextPage(int32_t pageIndex) {
     const PageHeader& page = pages[pageIndex];
     std::vector<uint8_t>& buffer = m_lineBuffer;
-    buffer.assign(static_cast<size_t>(DefaultLineWidth) + 1, ' ');
+    // Every line fills the gaps before its items itself: the buffer only
+    // needs its size.
+    if (buffer.size() < static_cast<size_t>(DefaultLineWidth) + 1)
+        buffer.assign(static_cast<size_t>(DefaultLineWidth) + 1, ' ');
     int32_t length = 0;
     int32_t line = 0; // the page's next line
     const int32_t bodyEnd = topMargin + bodyHeight;

@@ -105,7 +105,7 @@ public:
 
     // Conversions to device units.
     int32_t ThousandthsToVertical(int32_t value) const;
-    int32_t ThousandthsToHorizontal(int32_t value) const;
+    int32_t ThousandthsToHorizontal(int32_t value) const { return (HorizontalResolution() * value + 500) / 1000; }
     int32_t PointsToVertical(int32_t value) const;
 
     bool IsCharacterDestination() const { return type >= OutputToFile; }
@@ -204,7 +204,13 @@ private:
     // Adds a continuation of item (top already reduced) to the next page.
     void AddContinuation(const PrintItemHeader& item, const uint8_t* data, int32_t pageIndex);
     int32_t VerticalResolution() const;
-    int32_t HorizontalResolution() const;
+    int32_t HorizontalResolution() const {
+        if (type == OutputToPrinter)
+            return dpiX;
+        if (type == OutputToScreen)
+            return screenDpiX;
+        return charsPerInch;
+    }
     void Unlink();
     void FreePages();
 

@@ -133,7 +133,7 @@ namespace {
 // variable, null when none binds it (nor when the reference names no
 // variable, unless it is a class variable).
 SqlSession* BindingSqlSession(const VariableReference& reference) {
-    if (reference.IsUnset() && reference.m_group != GroupClassVariables)
+    if (!SqlSessionsHoldBoundFields() || (reference.IsUnset() && reference.m_group != GroupClassVariables))
         return nullptr;
     for (SqlSession* session = NextSqlSession(nullptr); session != nullptr; session = NextSqlSession(session))
         for (const SqlBoundField& field : session->boundFields)
@@ -236,30 +236,31 @@ int16_t EvaluateReportField(ReportInstance& job, ClassObjectIterator& it, const 
         } else {
             EvaluateObjectText(job, it, out);
         }
+    } else if (!HasObjectText(job, it)) {
+        // Every caller uses the value at once and lets it go, and no code
+        // runs before: it may share its record buffer's storage.
+        PeekReportVariable(variable, TypeAsStored, SubtypeNotGiven, out);
     } else {
         GetReportVariable(variable, TypeAsStored, SubtypeNotGiven, out);
-        if (HasObjectText(job, it)) {
-            FullValueCell map;
-            EvaluateObjectText(job, it, map);
-            std::string mapText = TextOf(map, false);
-            map.Release();
-            bool mapped = false;
-            std::string label = MapValue(mapText, TextOf(out, false), mapped);
-            if (!mapped || !label.empty())
-                SetText(out, label);
-            else if (mapped)
-                SetText(out, std::string());
-        }
+        FullValueCell map;
+        EvaluateObjectText(job, it, map);
+        std::string mapText = TextOf(map, false);
+        map.Release();
+        bool mapped = false;
+        std::string label = MapValue(mapText, TextOf(out, false), mapped);
+        if (!mapped || !label.empty())
+            SetText(out, label);
+        else if (mapped)
+            SetText(out, std::string());
     }
     variable.Clear();
     if (job.exportMode)
         return 0;
-    if (out.Type() == TypeEmpty || (out.Type() == TypeCharacter && HasNoText(out))) {
-        if (descriptor.on.Test(ReportOptionEmptyText)) {
-            String255 text;
-            LoadResourceText(TextNullValue, text);
-            out.SetData(TypeCharacter, text.Text(), text.Length(), 0);
-        }
+    if (descriptor.on.Test(ReportOptionEmptyText) &&
+        (out.Type() == TypeEmpty || (out.Type() == TypeCharacter && HasNoText(out)))) {
+        String255 text;
+        LoadResourceText(TextNullValue, text);
+        out.SetData(TypeCharacter, text.Text(), text.Length(), 0);
     }
     bool skip17 = descriptor.on.Test(ReportOptionSkipEmpty);
     bool skip18 = descriptor.on.Test(ReportOptionSkipRest);

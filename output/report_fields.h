@@ -44,6 +44,7 @@ constexpr int16_t SuppressRest = 2;
 // The field's value into out: 0, or the suppression code (1 skip the line,
 // 2 or 3 the rest of the section too). With format the value is the text to
 // print, styled when its picture made styled text, colour the picture's.
+// The value may share its record buffer's storage: it is used at once.
 int16_t EvaluateReportField(ReportInstance& job, ClassObjectIterator& it, const ObjectDescriptor& descriptor,
                             bool format, ValueCell& out, bool& styled, uint32_t& colour);
 

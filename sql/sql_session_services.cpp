@@ -286,10 +286,7 @@ bool ReadSqlBoundColumnValue(const VariableReference* reference, int32_t type, u
         return false;
     // Only a session's bound fields answer here: while no session holds any
     // (every read outside an SQL query's run), the field reads its record.
-    bool bound = false;
-    for (const SqlSession* s = SqlSessions().newest; s != nullptr && !bound; s = s->older)
-        bound = !s->boundFields.empty();
-    if (!bound)
+    if (!SqlSessionsHoldBoundFields())
         return false;
     // A field of a library bound to a session (a query document of an SQL
     // query) reads that session's value when the session still lives.

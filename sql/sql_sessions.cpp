@@ -104,8 +104,13 @@ void SqlSessionRegistry::Clear() {
     fetchDepth = 0;
 }
 
+namespace sql_sessions_detail {
+SqlSessionRegistry* made = nullptr;
+} // namespace sql_sessions_detail
+
 SqlSessionRegistry& SqlSessions() {
     static SqlSessionRegistry registry;
+    sql_sessions_detail::made = &registry;
     return registry;
 }
 
@@ -118,10 +123,6 @@ int16_t CheckSqlSessionName(const std::string& name) {
     if (static_cast<uint8_t>(name[0]) < 'A')
         return -ErrorSqlSessionNameCharacter;
     return 0;
-}
-
-SqlSession* NextSqlSession(const SqlSession* session) {
-    return session == nullptr ? SqlSessions().newest : session->older;
 }
 
 bool IsLiveSqlSession(const SqlSession* session) {

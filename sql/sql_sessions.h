@@ -201,6 +201,12 @@ public:
 
 // The program's registry.
 SqlSessionRegistry& SqlSessions();
+namespace sql_sessions_detail {
+// The registry once made, for the walks every field read makes (no guard
+// to pass on each call); null before: no session exists then.
+extern SqlSessionRegistry* made;
+inline SqlSession* Newest() { return made != nullptr ? made->newest : nullptr; }
+} // namespace sql_sessions_detail
 
 // Finds the named session and makes it current, or makes a new one (sharing
 // the current session's connection with the share flag): 0, -8728 for an
@@ -214,7 +220,16 @@ int16_t OpenSqlSession(bool share, const std::string& name, bool mustExist);
 int16_t CheckSqlSessionName(const std::string& name);
 
 // The next older session, or the newest for null.
-SqlSession* NextSqlSession(const SqlSession* session);
+inline SqlSession* NextSqlSession(const SqlSession* session) {
+    return session == nullptr ? sql_sessions_detail::Newest() : session->older;
+}
+// Whether some session holds bound fields (an SQL query's run does).
+inline bool SqlSessionsHoldBoundFields() {
+    for (const SqlSession* s = sql_sessions_detail::Newest(); s != nullptr; s = s->older)
+        if (!s->boundFields.empty())
+            return true;
+    return false;
+}
 bool IsLiveSqlSession(const SqlSession* session);
 SqlSession* FindSqlSessionByName(const std::string& name);
 

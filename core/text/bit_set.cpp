@@ -53,12 +53,6 @@ void BitSet::InitFromList(const int16_t* numbers) {
     ForEachListed(numbers, [this](int32_t member) { Add(member); });
 }
 
-bool BitSet::Test(int32_t member) const {
-    if (member < 0 || member >= 32 * LargeSetWords)
-        return false;
-    return (m_words[member / 32] & (1u << (member % 32))) != 0;
-}
-
 void BitSet::Add(int32_t member) {
     if (member >= 0 && member < 32 * LargeSetWords)
         m_words[member / 32] |= 1u << (member % 32);

@@ -31,7 +31,11 @@ public:
     void InitFromList(const int16_t* numbers);
 
     // Members beyond the set's storage are never members and cannot be added.
-    bool Test(int32_t member) const;
+    bool Test(int32_t member) const {
+        if (member < 0 || member >= 32 * LargeSetWords)
+            return false;
+        return (m_words[member / 32] & (1u << (member % 32))) != 0;
+    }
     void Add(int32_t member);
     void Remove(int32_t member);
 

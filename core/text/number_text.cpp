@@ -40,6 +40,36 @@ double PowerOfTen(int exponent) {
     return std::pow(10.0, exponent);
 }
 
+// The scaled whole numbers whose digits are the fixed form's: below 10^15
+// the value they stand for, scaled back, is off by less than a fifth of
+// its last decimal place.
+constexpr double ExactFixedDigitsLimit = 1e15;
+
+// The fixed form of whole / 10^decimals (whole an integer below
+// ExactFixedDigitsLimit): its digits, a point before the last decimals of
+// them, at least one digit before the point, and the sign of whole (also
+// of a negative zero), zero-terminated.
+void WriteFixedDigits(double whole, int16_t decimals, char* text) {
+    auto n = static_cast<uint64_t>(std::fabs(whole));
+    char digits[40];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (count <= decimals)
+        digits[count++] = '0';
+    char* at = text;
+    if (std::signbit(whole))
+        *at++ = '-';
+    for (int i = count - 1; i >= 0; --i) {
+        *at++ = digits[i];
+        if (i == decimals && decimals > 0)
+            *at++ = '.';
+    }
+    *at = 0;
+}
+
 // Replaces the first '.' by the decimal separator in a zero-terminated text.
 void ApplyDecimalSeparator(char* text) {
     if (g_decimalSeparator == '.')
@@ -155,16 +185,22 @@ void NumberToText(double value, int16_t decimals, CountedString& out, int16_t di
             return;
         }
         double scale = PowerOfTen(decimals);
-        double rounded = RoundNumber(value * scale);
-        rounded = decimals <= 14 ? rounded * InversePowersOfTen[decimals] : rounded / scale;
+        double whole = RoundNumber(value * scale);
+        double rounded = decimals <= 14 ? whole * InversePowersOfTen[decimals] : whole / scale;
         // The digits printf's fixed form gives ("%-.*Lf"), by the shortest
-        // route: to_chars with a precision prints as printf does.
-        std::to_chars_result printed =
-            std::to_chars(text, text + sizeof text - 1, rounded, std::chars_format::fixed, decimals);
-        if (printed.ec == std::errc())
-            *printed.ptr = 0;
-        else
-            PrintNumberWithFormat(text, sizeof text, "%-.*Lf", rounded, decimals);
+        // route: those of the scaled whole number where it is small enough
+        // for the scaling back to stay within a fifth of the last place,
+        // else to_chars, which with a precision prints as printf does.
+        if (std::fabs(whole) < ExactFixedDigitsLimit) {
+            WriteFixedDigits(whole, decimals, text);
+        } else {
+            std::to_chars_result printed =
+                std::to_chars(text, text + sizeof text - 1, rounded, std::chars_format::fixed, decimals);
+            if (printed.ec == std::errc())
+                *printed.ptr = 0;
+            else
+                PrintNumberWithFormat(text, sizeof text, "%-.*Lf", rounded, decimals);
+        }
     } else if (digits < 0) {
         PrintNumberWithFormat(text, sizeof text, "%-.*Le", value, static_cast<int16_t>(-digits - 1));
         // An exponent of one digit gets a leading zero.

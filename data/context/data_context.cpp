@@ -352,6 +352,13 @@ FileClassEntry* DataContext::FindEntry(Library* owner, uint32_t number) const {
 
 FileClassEntry* DataContext::FindFileClassEntry(const ItemAddress& address, int32_t group) {
     g_lastClassAddress.SetAddress(address);
+    // Every field read asks here: the same file class is asked for again
+    // and again.
+    bool plain = group > 0 && !IsHashGroup(group) && group != GroupLibraryVariables &&
+                 group != GroupClassVariables && group != GroupMethodLocals;
+    if (plain && m_lastFound.entry != nullptr && m_lastFound.owner == address.m_library &&
+        m_lastFound.number == static_cast<uint32_t>(group))
+        return m_lastFound.entry;
     Library* owner = nullptr;
     uint32_t number = 0;
     bool create = false;
@@ -363,6 +370,8 @@ FileClassEntry* DataContext::FindFileClassEntry(const ItemAddress& address, int3
             return nullptr;
         entry->m_defined = true;
     }
+    if (plain && entry != nullptr)
+        m_lastFound = {owner, number, entry};
     return entry;
 }
 
@@ -375,6 +384,7 @@ int16_t DataContext::CreateFileClassEntry(Library* owner, uint32_t number, FileC
 }
 
 void DataContext::LinkEntry(FileClassEntry* entry) {
+    m_lastFound = {};
     FileClassEntry*& head = m_buckets[entry->m_number & 63];
     entry->m_previous = nullptr;
     entry->m_next = head;
@@ -384,6 +394,7 @@ void DataContext::LinkEntry(FileClassEntry* entry) {
 }
 
 void DataContext::UnlinkEntry(FileClassEntry* entry) {
+    m_lastFound = {};
     if (entry->m_previous != nullptr)
         entry->m_previous->m_next = entry->m_next;
     else

@@ -337,6 +337,14 @@ private:
 
     FileClassEntry* m_buckets[RegistryBuckets] = {};
     FileClassEntry* m_readingEntry = nullptr; // whose definitions are being read
+    // The entry last found for a file class's own number (the plain groups,
+    // whose key is the owner and the number alone), forgotten whenever an
+    // entry joins or leaves the registry.
+    struct LastFound {
+        Library* owner = nullptr;
+        uint32_t number = 0;
+        FileClassEntry* entry = nullptr;
+    } m_lastFound;
     // Locals entries kept by ParkMethodLocals, outside the registry, oldest
     // first.
     struct ParkedLocals {

@@ -1211,7 +1211,7 @@ int16_t FileClassSelection::Sort(const SortFieldList& fields) {
             return scratch;
         };
         result = QuickSortRecordIds(*context, m_recordList.Data(), collected, SortEntrySize,
-                                    SortKeyFetcher(fetch), this);
+                                    fetch, this);
     }
     if (result == 0) {
         uint8_t* data = m_recordList.Data();

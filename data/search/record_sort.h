@@ -17,13 +17,18 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "core/core_errors.h"
+#include "core/host/user_dialogs.h"
 #include "core/memory/allocation.h"
 #include "core/rows/key_descriptor.h"
 #include "data/records/index_cursor.h"
+#include "data/search/selection.h"
 
 class DataSession;
 class IndexCursor;
@@ -133,27 +138,128 @@ public:
     ListObject* m_firstBuffer = nullptr;
 };
 
-// Gives the key of entry n (1-based) into scratch (or in place) and
-// answers where it is: a reference to the caller's function object, called
-// once for each key a comparison needs, with no copy of the function.
-class SortKeyFetcher {
-public:
-    template <typename Function>
-    explicit SortKeyFetcher(Function& function)
-        : m_object(&function), m_call([](void* object, int32_t n, const uint8_t* entry, uint8_t* scratch) {
-              return static_cast<const uint8_t*>((*static_cast<Function*>(object))(n, entry, scratch));
-          }) {}
-    const uint8_t* operator()(int32_t n, const uint8_t* entry, uint8_t* scratch) const {
-        return m_call(m_object, n, entry, scratch);
-    }
-
-private:
-    void* m_object;
-    const uint8_t* (*m_call)(void*, int32_t, const uint8_t*, uint8_t*);
-};
-
 // Sorts count entries of entrySize bytes by their keys: median-of-three
 // quicksort with a stack of 29 ranges, ranges of at most 10 entries left
-// to one insertion pass. 0, or 3 when the user broke off.
+// to one insertion pass. 0, or 3 when the user broke off. fetch(n, entry,
+// scratch) gives the key of entry n (1-based) into scratch (or in place)
+// and answers where it is; it is called once for each key a comparison
+// needs.
+template <typename Fetch>
 int16_t QuickSortRecordIds(SortContext& context, uint8_t* entries, int32_t count, int32_t entrySize,
-                           const SortKeyFetcher& fetch, Selection* pump);
+                           Fetch& fetch, Selection* pump) {
+    if (count < 2)
+        return 0;
+    context.m_comparisons = 0;
+    context.m_threshold = SortProgressThreshold;
+    std::vector<uint8_t> pivot(SortKeyBufferSize);
+    std::vector<uint8_t> first(SortKeyBufferSize);
+    std::vector<uint8_t> second(SortKeyBufferSize);
+    std::vector<uint8_t> keys[3] = {std::vector<uint8_t>(SortKeyBufferSize),
+                                    std::vector<uint8_t>(SortKeyBufferSize),
+                                    std::vector<uint8_t>(SortKeyBufferSize)};
+    std::vector<uint8_t> held(static_cast<size_t>(entrySize));
+    size_t keyLength = static_cast<size_t>(context.m_keyLength);
+    bool cancelled = false;
+    int32_t sinceTurn = 0;
+    auto entry = [&](int32_t n) {
+        return entries + static_cast<size_t>(n - 1) * static_cast<size_t>(entrySize);
+    };
+    auto key = [&](int32_t n, std::vector<uint8_t>& scratch) { return fetch(n, entry(n), scratch.data()); };
+    auto compare = [&](const uint8_t* a, const uint8_t* b) {
+        ++context.m_comparisons;
+        if (++sinceTurn >= 16) {
+            sinceTurn = 0;
+            if (pump != nullptr && pump->IdleWait())
+                cancelled = true;
+        }
+        if (context.m_comparisons > context.m_threshold) {
+            UserDialogs().setWorkingMessageProgress(0, count / 100, false);
+            context.m_threshold = SortProgressThreshold;
+            context.m_comparisons = static_cast<int16_t>(context.m_comparisons % 100);
+        }
+        return context.Compare(a, b);
+    };
+    auto swap = [&](int32_t a, int32_t b) {
+        std::memcpy(held.data(), entry(a), held.size());
+        std::memcpy(entry(a), entry(b), held.size());
+        std::memcpy(entry(b), held.data(), held.size());
+    };
+
+    std::pair<int32_t, int32_t> stack[SortRangeStack];
+    int depth = 0;
+    int32_t low = 1;
+    int32_t high = count;
+    for (;;) {
+        if (cancelled)
+            return ErrorCancelled;
+        if (low + SortSmallRange - 1 >= high) {
+            if (depth == 0)
+                break;
+            --depth;
+            low = stack[depth].first;
+            high = stack[depth].second;
+            continue;
+        }
+        int32_t q = (high - low) / 4;
+        int32_t at[3] = {low + q, low + 2 * q, low + 3 * q};
+        for (int k = 0; k < 3; ++k)
+            std::memcpy(keys[k].data(), key(at[k], keys[k]), keyLength);
+        const uint8_t* a = keys[0].data();
+        const uint8_t* b = keys[1].data();
+        const uint8_t* c = keys[2].data();
+        const uint8_t* median = nullptr;
+        if (compare(a, b) < 0)
+            median = compare(b, c) < 0 ? b : (compare(a, c) < 0 ? c : a);
+        else
+            median = compare(a, c) < 0 ? a : (compare(b, c) < 0 ? c : b);
+        std::memcpy(pivot.data(), median, keyLength);
+
+        int32_t i = low;
+        int32_t j = high;
+        do {
+            while (!cancelled && compare(key(i, first), pivot.data()) < 0)
+                ++i;
+            while (!cancelled && compare(key(j, second), pivot.data()) > 0)
+                --j;
+            if (j >= i) {
+                if (i != j)
+                    swap(i, j);
+                ++i;
+                --j;
+            }
+        } while (j >= i && !cancelled);
+        if (cancelled)
+            return ErrorCancelled;
+        // The larger part waits; the smaller is sorted next.
+        bool leftLarger = j - low >= high - i;
+        if (depth < SortRangeStack) {
+            stack[depth++] = leftLarger ? std::make_pair(low, j) : std::make_pair(i, high);
+            if (leftLarger)
+                low = i;
+            else
+                high = j;
+        } else {
+            // Never reached for counts below 2^29: the smaller part first
+            // keeps the stack within log2 of the count.
+            high = j;
+        }
+    }
+
+    // The final pass puts the short ranges in order.
+    for (int32_t k = 2; k <= count; ++k) {
+        if (cancelled)
+            return ErrorCancelled;
+        std::memcpy(pivot.data(), key(k, pivot), keyLength);
+        int32_t m = k;
+        if (compare(key(m - 1, first), pivot.data()) <= 0)
+            continue;
+        std::memcpy(held.data(), entry(k), held.size());
+        while (m > 1 && compare(key(m - 1, first), pivot.data()) > 0) {
+            std::memcpy(entry(m), entry(m - 1), static_cast<size_t>(entrySize));
+            --m;
+        }
+        std::memcpy(entry(m), held.data(), held.size());
+    }
+    return cancelled ? ErrorCancelled : 0;
+}
+

@@ -817,7 +817,7 @@ int16_t SortedSelection::Sort(const SortFieldList& sort, bool forceSort) {
         return scratch;
     };
     int16_t result =
-        QuickSortRecordIds(*context, m_rowList.Data(), m_rowCount, m_entrySize, SortKeyFetcher(fetch), this);
+        QuickSortRecordIds(*context, m_rowList.Data(), m_rowCount, m_entrySize, fetch, this);
     FinishSources();
     if (result != 0) {
         m_rowList.Resize(0);

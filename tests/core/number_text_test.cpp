@@ -221,6 +221,40 @@ TEST(NumberToText, FixedFormDigitsAreThoseOfPrintf) {
     EXPECT_EQ(Text(-2.5, 0), "-3");
 }
 
+// The fixed form's text is printf's "%.*f" of the value rounded to its
+// decimals, whether its digits are written directly or by to_chars: over
+// magnitudes on both sides of 10^15 scaled, every decimal count, leading
+// zeros after the point and negative values that round to zero.
+TEST(NumberToText, FixedFormTextIsPrintfOfTheRoundedValue) {
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> exponent(-25.0, 20.0);
+    std::uniform_int_distribution<int> decimals(0, 22);
+    for (int n = 0; n < 200000; ++n) {
+        double value = std::pow(10.0, exponent(random)) * (random() % 2 ? -1.0 : 1.0);
+        int16_t d = static_cast<int16_t>(decimals(random));
+        // The rounding's scale and the multiplier that undoes it: the
+        // doubles nearest the powers of ten.
+        double scale = std::stod("1e" + std::to_string(d));
+        double whole = RoundNumber(value * scale);
+        double rounded = d <= 14 ? whole * std::stod("1e-" + std::to_string(d)) : whole / scale;
+        char printed[512];
+        std::snprintf(printed, sizeof printed, "%.*f", d, rounded);
+        ASSERT_EQ(Text(value, d), printed) << value << " to " << d;
+    }
+    struct Case {
+        double value;
+        int16_t decimals;
+        const char* text;
+    } cases[] = {
+        {4763.0, 2, "4763.00"},  {0.05, 2, "0.05"},          {-0.004, 2, "-0.00"},
+        {-0.4, 0, "-0"},         {7, 0, "7"},                {0.000123, 6, "0.000123"},
+        {-12.5, 1, "-12.5"},     {999999999999999.0, 0, "999999999999999"},
+        {1e15, 0, "1000000000000000"}, {99999999999.994, 3, "99999999999.994"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text(c.value, c.decimals), c.text) << c.value << " with " << c.decimals;
+}
+
 // Rounding scales by powers of ten from a table up to 10^22; each is the
 // power pow gives, so the digits of every decimal count stay as they were.
 TEST(NumberToText, EveryDecimalCountRoundsAsByPow) {

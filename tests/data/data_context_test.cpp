@@ -133,6 +133,24 @@ TEST_F(DataContextTest, RegistryNumbersOfTheGroups) {
               m_context->FindFileClassEntry(Address(nullptr), 124));
 }
 
+// A file class asked for again gets the entry the registry holds now: one
+// registered for its own library after an ownerless one, the ownerless one
+// again when that goes, none when both have gone.
+TEST_F(DataContextTest, AFileClassAskedForAgainGetsTheEntryTheRegistryHoldsNow) {
+    Library* library = FakeLibrary(1);
+    FileClassEntry* shared = nullptr;
+    ASSERT_EQ(m_context->CreateFileClassEntry(nullptr, 9, shared), 0);
+    EXPECT_EQ(m_context->FindFileClassEntry(Address(library), 9), shared);
+    FileClassEntry* own = nullptr;
+    ASSERT_EQ(m_context->CreateFileClassEntry(library, 9, own), 0);
+    EXPECT_EQ(m_context->FindFileClassEntry(Address(library), 9), own);
+    EXPECT_EQ(m_context->FindFileClassEntry(Address(nullptr), 9), shared);
+    m_context->DeleteFileClassEntry(own);
+    EXPECT_EQ(m_context->FindFileClassEntry(Address(library), 9), shared);
+    m_context->DeleteFileClassEntry(shared);
+    EXPECT_EQ(m_context->FindFileClassEntry(Address(library), 9), nullptr);
+}
+
 TEST_F(DataContextTest, LocalsOfTwoMethodsAreTwoEntriesAndGoOneByOne) {
     Library* library = FakeLibrary(0);
     FileClassEntry* first = m_context->FindFileClassEntry(Address(library, 11), GroupMethodLocals);
