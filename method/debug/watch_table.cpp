@@ -4,7 +4,10 @@
 
 #include "core/host/debugger_services.h"
 #include "core/memory/counted_string.h"
+#include "core/rows/field_types.h"
+#include "core/rows/key_descriptor.h"
 #include "core/rows/list_object.h"
+#include "core/rows/row_services.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_types.h"
 #include "data/context/data_context.h"
@@ -312,6 +315,72 @@ struct CheckPass {
     bool anyFired = false;
 };
 
+bool IsListOrRow(const ValueCell& value) {
+    return value.Type() == TypeList || value.Type() == TypeRow;
+}
+
+bool SameWatchedValue(ValueCell& a, ValueCell& b);
+
+// Whether two lists, or two rows, hold the same: as many lines (a list) and
+// columns, columns of the same names and types, and the same value in each
+// cell. A cell is read through its list, so that a line still packed is
+// loaded as any read loads it.
+bool SameContents(ValueCell& a, ValueCell& b) {
+    if (a.Type() != b.Type())
+        return false;
+    bool isList = a.Type() == TypeList;
+    auto contents = [isList](ValueCell& value) {
+        return static_cast<ListObject*>(isList ? value.GetList(false) : value.GetRow(false));
+    };
+    ListObject* x = contents(a);
+    ListObject* y = contents(b);
+    if (x == nullptr || y == nullptr || x == y)
+        return x == y;
+    int16_t columns = x->ColumnCount();
+    if (columns != y->ColumnCount() || (isList && x->LineCount() != y->LineCount()))
+        return false;
+    const DefinitionOperations& definitions = RowServices().definitions;
+    for (int16_t column = 1; column <= columns; ++column) {
+        FieldType first, second;
+        x->ColumnType(column, first);
+        y->ColumnType(column, second);
+        if (first.valueType != second.valueType || first.subtype != second.subtype || first.length != second.length)
+            return false;
+        if (x->Definition() != nullptr && y->Definition() != nullptr) {
+            String255 firstName, secondName;
+            definitions.fieldName(x->Definition(), column, firstName);
+            definitions.fieldName(y->Definition(), column, secondName);
+            if (!NamesEqual(firstName, secondName, false))
+                return false;
+        }
+    }
+    int32_t lines = isList ? x->LineCount() : 1;
+    for (int32_t line = 1; line <= lines; ++line) {
+        for (int16_t column = 1; column <= columns; ++column) {
+            FullValueCell first, second;
+            if (isList) {
+                x->GetCellValue(line, column, TypeAsStored, SubtypeNotGiven, first, false);
+                y->GetCellValue(line, column, TypeAsStored, SubtypeNotGiven, second, false);
+            } else {
+                x->GetColumnValue(column, TypeAsStored, 0, first, false);
+                y->GetColumnValue(column, TypeAsStored, 0, second, false);
+            }
+            if (!SameWatchedValue(first, second))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Whether a watch takes the two values as the same: lists and rows by their
+// contents (ValueCell::Compare orders them as numbers, which tells no list
+// from another), any other values by their order.
+bool SameWatchedValue(ValueCell& a, ValueCell& b) {
+    if (IsListOrRow(a) || IsListOrRow(b))
+        return IsListOrRow(a) && IsListOrRow(b) && SameContents(a, b);
+    return a.Compare(b) == 0;
+}
+
 // Takes the entry's current value, from its cell when held is given (what
 // the cell holds is then what the entry saw), and compares it with the
 // last value and the range; false when the variable is gone.
@@ -328,7 +397,12 @@ struct CheckPass {
     if (IsEmptyValue(current))
         return false;
     if (entry.change || entry.once) {
-        if (!IsEmptyValue(entry.lastValue) && !pass.resuming && current.Compare(entry.lastValue) != 0 &&
+        // A list or row read as stored may be the variable's own: the copy
+        // the last value keeps is made now, so that the comparison reads
+        // the copy and leaves the variable's list as it stands.
+        if (IsListOrRow(current))
+            current.MakeIndependent();
+        if (!IsEmptyValue(entry.lastValue) && !pass.resuming && !SameWatchedValue(current, entry.lastValue) &&
             !pass.anyFired) {
             TextWithName(TextWatchChanged, entry.reference, pass.out);
             pass.fired.Assign(entry.reference);

@@ -67,7 +67,9 @@ constexpr uint8_t WatchMarkOff = 160;
 // What a check saw of a watched value where it is held: the kind, type
 // and subtype of its cell and, for an inline number, integer or flag, the
 // payload (an empty or null value has none). A cell that holds the same is
-// the same value.
+// the same value. A list or row that holds anything is held through a
+// pointer, so it is never taken as seen: its contents are compared at
+// every check.
 struct SeenValue {
     // The kind of the cell seen (empty, null or inline); -1 when nothing is.
     int32_t kind = -1;

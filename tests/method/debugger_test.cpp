@@ -4,12 +4,15 @@
 #include "tests/method/compiled_run_fixture.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/host/debugger_services.h"
 #include "core/memory/live_objects.h"
 #include "core/memory/memory_block.h"
+#include "core/rows/field_types.h"
+#include "core/rows/list_object.h"
 #include "core/values/value_types.h"
 #include "data/context/data_facade.h"
 #include "library/manage/system_tables.h"
@@ -734,6 +737,122 @@ TEST_F(DebuggerWatchesTest, AChangeIsSeenWhicheverWayTheVariableIsSet) {
         ASSERT_EQ(Debugger().Watches().Count(), 4);
         EXPECT_EQ(RunThrough(), c.stops);
     }
+}
+
+// A list watched on change stops after each change of its contents: lines,
+// cells and columns; an equal list put in its place is no change. Each case fills the lists in a
+// method run unwatched, then runs its change with L watched.
+TEST_F(DebuggerWatchesTest, AListChangesWithItsContents) {
+    // Lines 1 to 5 declare; line 6 makes L current.
+    const std::string declarations = "Class variable L (List)\r\nClass variable K (List)\r\n"
+                                     "Class variable M (List)\r\nClass variable A (Long integer)\r\n"
+                                     "Class variable B (Long integer)\r\n";
+    const std::string twoLines = "Set current list L\r\nDefine list {A}\r\nCalculate A as {1}\r\n"
+                                 "Add line to list\r\nCalculate A as {2}\r\nAdd line to list";
+    const std::string noLines = "Set current list L\r\nDefine list {A}";
+    struct Case {
+        const char* name;
+        std::string fill;
+        std::string change;
+        bool once;
+        std::vector<std::string> stops;
+    };
+    const Case cases[] = {
+        {"lines added", twoLines, "Add line to list\r\nAdd line to list", false,
+         {"1:8 L changed", "1:9 L changed"}},
+        {"lines added, once", twoLines, "Add line to list\r\nAdd line to list", true, {"1:8 L changed"}},
+        {"a cell changed", twoLines, "Calculate A as {9}\r\nReplace line in list {1}", false, {"1:9 L changed"}},
+        {"a cell stored again", twoLines, "Calculate A as {1}\r\nReplace line in list {1}", false, {}},
+        {"a column added", noLines, "Define list {A;B}", false, {"1:8 L changed"}},
+        {"defined the same again", noLines, "Define list {A}", false, {}},
+        {"a line deleted", twoLines, "Delete line in list {1}", false, {"1:8 L changed"}},
+        {"an equal copy assigned", twoLines, "Calculate K as {L}\r\nCalculate L as {K}", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Debugger().Watches().Remove(0);
+        Store(1, "Fill", declarations + c.fill);
+        ASSERT_TRUE(RunThrough().empty());
+        Store(1, "Changes", declarations + "Set current list L\r\n" + c.change + "\r\nCalculate B as {B}");
+        Debugger().WatchOperation(c.once ? WatchToggleOnce : WatchChangeOn, ClassVariable(1));
+        ASSERT_EQ(Debugger().Watches().Count(), 1);
+        EXPECT_EQ(RunThrough(), c.stops);
+    }
+}
+
+// A list held in a cell of a watched list is compared by its contents too:
+// a changed cell of the inner list is a change of the outer one.
+TEST_F(DebuggerWatchesTest, AListInACellChangesWithItsContents) {
+    const std::string declarations = "Class variable L (List)\r\nClass variable M (List)\r\n"
+                                     "Class variable A (Long integer)\r\n";
+    Store(1, "Fill", declarations + "Set current list M\r\nDefine list {A}\r\nCalculate A as {1}\r\n"
+                                    "Add line to list\r\nSet current list L\r\nDefine list {A}");
+    ASSERT_TRUE(RunThrough().empty());
+    // L is changed on a copy of its own, stored back: the variable's list
+    // may be rebuilt between runs.
+    VariableReference l = ClassVariable(1);
+    auto change = [&](const std::function<void(ListObject&)>& make) {
+        FullValueCell value;
+        ClassValueIn(m_class, 1, value);
+        value.MakeIndependent();
+        auto* list = static_cast<ListObject*>(value.GetList(false));
+        ASSERT_NE(list, nullptr);
+        make(*list);
+        SetVariableValue(l, value, false);
+    };
+    // L, in packed lines of any length, gets a second column, of lists, and
+    // one line that holds M there.
+    change([&](ListObject& list) {
+        list.SetLineStorageKind(1);
+        int16_t column = 0;
+        FieldType listType;
+        listType.valueType = TypeList;
+        ASSERT_EQ(list.DefineColumn(column, nullptr, listType), 0);
+        ASSERT_EQ(column, 2);
+        int32_t line = 0;
+        ASSERT_EQ(list.AddLine(line), 0);
+        FullValueCell inner;
+        ClassValueIn(m_class, 2, inner);
+        list.SetCellValue(line, column, inner, false);
+    });
+    // The inner list's only cell set to the value given.
+    auto setInner = [&](int32_t value) {
+        change([&](ListObject& list) {
+            FullValueCell cell;
+            list.GetCellValue(1, 2, TypeAsStored, SubtypeNotGiven, cell, false);
+            ASSERT_EQ(cell.Type(), TypeList);
+            auto* held = static_cast<ListObject*>(cell.GetList(true));
+            ASSERT_NE(held, nullptr);
+            FullValueCell number;
+            number.SetInteger(value);
+            held->SetCellValue(1, 1, number, false);
+            FullValueCell changed;
+            changed.SetList(held, true);
+            list.SetCellValue(1, 2, changed, false);
+        });
+    };
+
+    // The table checked as before a line of the class.
+    auto fires = [&] {
+        ItemAddress scope;
+        scope.SetFromLibraryItem(m_library, m_class);
+        String255 text;
+        VariableReference fired;
+        fired.Init();
+        bool any = Debugger().Watches().Check(false, scope, text, fired);
+        EXPECT_EQ(any ? Str(text) : "", any ? "L changed" : "");
+        return any;
+    };
+
+    Debugger().WatchOperation(WatchChangeOn, l);
+    // The first check takes the value; the inner cell stored again as it
+    // was is no change; changed, it is, once.
+    EXPECT_FALSE(fires());
+    setInner(1);
+    EXPECT_FALSE(fires());
+    setInner(5);
+    EXPECT_TRUE(fires());
+    EXPECT_FALSE(fires());
 }
 
 TEST_F(DebuggerWatchesTest, AConditionFiresEachTimeItTurnsTrue) {
