@@ -13,7 +13,6 @@
 #include "platform/gui/message_queue.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/window_placement.h"
-#include "shell/drawing/device_state.h"
 #include "shell/drawing/drawing_port.h"
 #include "shell/drawing/drawing_settings.h"
 #include "shell/drawing/three_d.h"
@@ -21,6 +20,7 @@
 #include "shell/native_windows/event_object.h"
 #include "shell/native_windows/mouse_tracking.h"
 #include "shell/native_windows/native_window.h"
+#include "shell/native_windows/painting.h"
 #include "shell/native_windows/view_cursor.h"
 #include "shell/native_windows/window_events.h"
 #include "shell/native_windows/window_message_action.h"
@@ -496,12 +496,12 @@ void ComboControl::PaintSelf(const ViewCursor& cursor, Rect piece, bool frameOnl
     // On the paint's own context, inside the clip it was given (a cell of a
     // repeating-row field cuts a combo wider than its column): the combo's
     // port would draw on a fresh context of the window.
-    if (m_nativeWindow == nullptr || m_nativeWindow->m_deviceState == nullptr ||
-        m_nativeWindow->m_deviceState->m_dc == nullptr) {
+    platform::HDC dc = PaintContext(*this);
+    if (dc == nullptr) {
         Draw3dFrame(m_port, piece, m_threeDFrame, 0, false);
         return;
     }
-    DrawingPort port(m_nativeWindow->m_deviceState->m_dc);
+    DrawingPort port(dc);
     Draw3dFrame(port, piece, m_threeDFrame, 0, false);
 }
 

@@ -251,8 +251,9 @@ private:
     int32_t m_rows = 0;
 };
 
-// Ticks between two polls of the run's own (the report polls at each line
-// it prints): a sixtieth of a second.
+// The interval of the run's own poll between rows (the report polls at
+// each line it prints): 0, at most one poll a tick (a sixtieth of a
+// second).
 constexpr int32_t RowPollTicks = 0;
 
 // While a run prints: whether a poll answered that the user stops, the

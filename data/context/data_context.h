@@ -131,6 +131,9 @@ public:
     bool CreateRecordBuffer(DataSession* session, ListObject*& out, OpenDataFile* link, int32_t mode,
                             ListObject* replace);
     void AddRecordBuffer(ListObject* buffer);
+    // The session's first buffer in the class's chain (the one a search of
+    // the session's own buffers meets first), or null.
+    ListObject* FirstBufferOf(const DataSession* session) const;
     // Frees a buffer (with a session only one of that session), unless
     // another session's search arrives at it: that session takes it over.
     void FreeRecordBuffer(DataSession* session, ListObject* buffer);

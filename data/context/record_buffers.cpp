@@ -98,6 +98,13 @@ ListObject* PrivateCopy(FileClassEntry* entry, DataSession* session, ListObject&
 
 } // namespace
 
+ListObject* FileClassEntry::FirstBufferOf(const DataSession* session) const {
+    ListObject* buffer = m_firstBuffer;
+    while (buffer != nullptr && buffer->Record().session != session)
+        buffer = buffer->Record().nextInClass;
+    return buffer;
+}
+
 void FileClassEntry::AddRecordBuffer(ListObject* buffer) {
     ListObject::AdvanceBufferGeneration();
     RecordBuffer(*buffer).JoinClassChain(m_firstBuffer);

@@ -342,9 +342,7 @@ bool HoldsLocalsOf(const DirectValueSlot& slot, const ItemAddress& reference) {
     FileClassEntry* entry = context != nullptr ? context->FindFileClassEntry(reference, group) : nullptr;
     if (entry == nullptr || (!linked && entry->m_defaultFile != nullptr))
         return nullptr;
-    ListObject* buffer = entry->m_firstBuffer;
-    while (buffer != nullptr && buffer->Record().session != &session)
-        buffer = buffer->Record().nextInClass;
+    ListObject* buffer = entry->FirstBufferOf(&session);
     if (buffer == nullptr)
         return nullptr;
     slot.address.SetAddress(reference);

@@ -126,10 +126,7 @@ ListObject* FileClassRecordSource::Buffer() {
 bool FileClassRecordSource::FoundBufferHolds() const {
     if (m_fileClass == nullptr)
         return false;
-    const ListObject* first = m_fileClass->m_firstBuffer;
-    while (first != nullptr && first->Record().session != m_session)
-        first = first->Record().nextInClass;
-    if (first != m_found)
+    if (m_fileClass->FirstBufferOf(m_session) != m_found)
         return false;
     const auto& record = m_found->Record();
     const OpenDataFile* link = m_link != nullptr ? m_link : m_fileClass->m_defaultFile;

@@ -141,7 +141,6 @@ int16_t SearchBlock::Open(MemoryBlock& block, SearchBlock& out) {
     return 0;
 }
 
-
 // ---------------------------------------------------------------------------
 // Tokens
 

@@ -1123,16 +1123,11 @@ void RunFunctionInFrame(EvaluationFrame& frame, uint8_t code, bool atEnd, int16_
                         const ItemAddress& address) {
     // A plain function reads of the frame only its entry, the session and
     // the address; the rest starts as a new frame has it.
+    frame.StartAgain();
     frame.count = 1;
-    frame.heldLine = nullptr;
     frame.address.SetAddress(address);
     frame.session = session;
-    frame.rescan = false;
-    frame.prepared = false;
-    frame.bytes = nullptr;
-    frame.end = 0;
     OperatorEntry& entry = frame.entries[1];
-    entry = OperatorEntry{};
     entry.code = code;
     entry.firstCell = first;
     int32_t position = 0;

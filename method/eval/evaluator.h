@@ -116,6 +116,20 @@ struct EvaluationFrame {
     bool prepared = false;
     const uint8_t* bytes = nullptr;
     int32_t end = 0;
+
+    // Back to how a new frame starts, for one operator entry: the fields
+    // above but the address (the caller's to set) and entries past the
+    // first, which a frame of count 1 does not read.
+    void StartAgain() {
+        count = 0;
+        entries[1] = OperatorEntry{};
+        heldLine = nullptr;
+        session = nullptr;
+        rescan = false;
+        prepared = false;
+        bytes = nullptr;
+        end = 0;
+    }
 };
 
 // The external function that runs: its first argument cell, its frame and

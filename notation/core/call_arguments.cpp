@@ -140,9 +140,43 @@ bool IsKeptFor(const KeptCompiledArgument& kept, const NotationItem* item, int32
            kept.scopeWord1 == scope.m_word1 && kept.scopeWord2 == scope.m_word2;
 }
 
+// The text's bytes compiled into out (emptied when they do not compile).
+int16_t CompileTextBytes(NotationItem* item, const ItemAddress& caller, int16_t kind, const uint8_t* bytes,
+                         int32_t length, MemoryBlock& out, bool allowEmpty, bool* emptyText) {
+    if (emptyText != nullptr)
+        *emptyText = length == 0;
+    int16_t error = 0;
+    if (length > 0 || allowEmpty) {
+        ScopedCallItem call(item);
+        int32_t errorStart = 0, errorEnd = 0;
+        error = MethodAccess().compileParameter(CurrentDataContext(), caller, kind, bytes, length, out,
+                                                errorStart, errorEnd);
+        if (error != 0)
+            out.Resize(0);
+    } else {
+        out.Resize(0);
+    }
+    return error;
+}
+
 int16_t CompileArgumentText(NotationItem* item, int32_t n, NotationCallRecord& record,
                             const ItemAddress& caller, int16_t kind, MemoryBlock& out, bool allowEmpty,
-                            bool* emptyText = nullptr);
+                            bool* emptyText = nullptr) {
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    // An evaluated argument that is text already is read where it is.
+    if (ValueCell* argument = EvaluatedArgument(record, n);
+        argument != nullptr && argument->Type() == TypeCharacter) {
+        argument->GetText(bytes, length, false);
+        return CompileTextBytes(item, caller, kind, bytes, length, out, allowEmpty, emptyText);
+    }
+    FullValueCell text;
+    ArgumentText(item, n, record, text);
+    text.GetText(bytes, length, false);
+    const int16_t error = CompileTextBytes(item, caller, kind, bytes, length, out, allowEmpty, emptyText);
+    text.Release();
+    return error;
+}
 
 } // namespace
 
@@ -188,48 +222,6 @@ int16_t CompileCallArgument(NotationItem* item, int32_t n, NotationCallRecord& r
         FatalOutOfMemory();
     return error;
 }
-
-namespace {
-
-// The text's bytes compiled into out (emptied when they do not compile).
-int16_t CompileTextBytes(NotationItem* item, const ItemAddress& caller, int16_t kind, const uint8_t* bytes,
-                         int32_t length, MemoryBlock& out, bool allowEmpty, bool* emptyText) {
-    if (emptyText != nullptr)
-        *emptyText = length == 0;
-    int16_t error = 0;
-    if (length > 0 || allowEmpty) {
-        ScopedCallItem call(item);
-        int32_t errorStart = 0, errorEnd = 0;
-        error = MethodAccess().compileParameter(CurrentDataContext(), caller, kind, bytes, length, out,
-                                                errorStart, errorEnd);
-        if (error != 0)
-            out.Resize(0);
-    } else {
-        out.Resize(0);
-    }
-    return error;
-}
-
-int16_t CompileArgumentText(NotationItem* item, int32_t n, NotationCallRecord& record,
-                            const ItemAddress& caller, int16_t kind, MemoryBlock& out, bool allowEmpty,
-                            bool* emptyText) {
-    const uint8_t* bytes = nullptr;
-    int32_t length = 0;
-    // An evaluated argument that is text already is read where it is.
-    if (ValueCell* argument = EvaluatedArgument(record, n);
-        argument != nullptr && argument->Type() == TypeCharacter) {
-        argument->GetText(bytes, length, false);
-        return CompileTextBytes(item, caller, kind, bytes, length, out, allowEmpty, emptyText);
-    }
-    FullValueCell text;
-    ArgumentText(item, n, record, text);
-    text.GetText(bytes, length, false);
-    const int16_t error = CompileTextBytes(item, caller, kind, bytes, length, out, allowEmpty, emptyText);
-    text.Release();
-    return error;
-}
-
-} // namespace
 
 bool CompileCallArgumentAsName(NotationItem* item, int32_t n, NotationCallRecord& record,
                                const ItemAddress& caller, CountedString& name) {

@@ -109,6 +109,13 @@ void FlushAllPendingRedraws() {
         }
 }
 
+platform::HDC PaintContext(const VisualObject& object) {
+    NativeWindow* window = object.m_nativeWindow;
+    if (window == nullptr || window->m_deviceState == nullptr)
+        return nullptr;
+    return window->m_deviceState->m_dc;
+}
+
 // --- Painting an object's self ---
 
 namespace {
@@ -117,13 +124,6 @@ constexpr ColourValue RulerCornerFace = LightGrey;
 constexpr ColourValue RulerCornerShadow = 0x404040;
 // The size of a selection handle.
 constexpr int16_t HandleSize = 4;
-
-platform::HDC PaintContext(const VisualObject& object) {
-    NativeWindow* window = object.m_nativeWindow;
-    if (window == nullptr || window->m_deviceState == nullptr)
-        return nullptr;
-    return window->m_deviceState->m_dc;
-}
 
 uint32_t Rgb(ColourValue colour) {
     ResolveSystemColour(colour);

@@ -18,9 +18,14 @@
 // window system instead (VisualObject::Invalidate).
 #pragma once
 
+#include "platform/draw/gdi_types.h"
 #include "shell/drawing/geometry.h"
 
 class VisualObject;
+
+// The device context the object's window paints on, or null outside a
+// paint.
+platform::HDC PaintContext(const VisualObject& object);
 
 // Hides the caret an object owns for the time of a paint.
 class CaretHiddenForPaint {
