@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/display/display.h"
 
 // A test binary names its own folder of references; the shell's by default.
@@ -47,11 +49,16 @@ inline bool ChannelsDiffer(uint32_t a, uint32_t b) {
 // allowedPerThousand of its pixels may differ.
 inline void ExpectScreenMatches(const std::string& name, int left, int top, int right, int bottom,
                                 int allowedPerThousand = 10) {
+    // Two tests run side by side may save the same part under one name: each
+    // saves and reads its own file, then moves it into place whole.
     std::string actualPath = OutputPath(name + "_headless.png");
-    ASSERT_TRUE(platform::SaveScreenshot(actualPath.c_str(), left, top, right, bottom));
+    std::string ownPath = actualPath + "." + std::to_string(getpid()) + ".part";
+    ASSERT_TRUE(platform::SaveScreenshot(ownPath.c_str(), left, top, right, bottom));
     std::string reference = std::string(ZERVA_REFERENCE_DIR) + "/" + name + ".png";
     cairo_surface_t* expected = cairo_image_surface_create_from_png(reference.c_str());
-    cairo_surface_t* actual = cairo_image_surface_create_from_png(actualPath.c_str());
+    cairo_surface_t* actual = cairo_image_surface_create_from_png(ownPath.c_str());
+    std::error_code moved;
+    std::filesystem::rename(ownPath, actualPath, moved);
     ASSERT_EQ(cairo_surface_status(actual), CAIRO_STATUS_SUCCESS);
     if (cairo_surface_status(expected) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(expected);
@@ -86,7 +93,10 @@ inline void ExpectScreenMatches(const std::string& name, int left, int top, int 
         cairo_surface_mark_dirty(difference);
         if (differing > width * height * allowedPerThousand / 1000) {
             std::string differencePath = OutputPath(name + "_difference.png");
-            cairo_surface_write_to_png(difference, differencePath.c_str());
+            std::string ownDifference = differencePath + "." + std::to_string(getpid()) + ".part";
+            cairo_surface_write_to_png(difference, ownDifference.c_str());
+            std::error_code movedDifference;
+            std::filesystem::rename(ownDifference, differencePath, movedDifference);
             ADD_FAILURE() << differing << " pixels differ from " << reference << "; see " << actualPath
                           << " and " << differencePath;
         }
