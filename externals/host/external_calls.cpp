@@ -112,34 +112,33 @@ int16_t LoadLibraryEntryPoint(platform::HMODULE& module, const std::string& path
 
 bool ExternalEntry::LoadOnce(bool append) {
     ExternalEntry* head = Head();
-    platform::HMODULE module = nullptr;
-    void* entryPoint = nullptr;
-    // The library is mapped and its file known: the load takes a reference
-    // of the mapping (what loading its file again answers) and the entry
-    // point found before.
+    // The library is mapped and its file known: the mapping's reference,
+    // which the library head holds until the library is released, holds the
+    // load too, and the entry point found in it serves again. A release
+    // (MarkLibraryUnloaded) or a rescan (new entries) clears what this
+    // reads, so the next load finds the library afresh.
     if (head->m_mapping != nullptr && m_mappedFrom == head->m_mapping && m_mappedEntryPoint != nullptr &&
         !head->m_openPath.empty()) {
-        module = platform::AddLibraryReference(head->m_mapping);
-        if (module == head->m_mapping) {
-            m_module = module;
-            m_entryPoint = m_mappedEntryPoint;
-            m_loadState = EntryLoaded;
-            ++LoadCount();
-            return true;
-        }
-        if (module != nullptr)
-            platform::FreeLibrary(module);
-        module = nullptr;
+        m_module = head->m_mapping;
+        m_entryPoint = m_mappedEntryPoint;
+        m_loadState = EntryLoaded;
+        ++LoadCount();
+        return true;
     }
+    platform::HMODULE module = nullptr;
+    void* entryPoint = nullptr;
     // The path is read only until the library's file was found.
     std::string path = head->m_openPath.empty() ? LibraryPath() : std::string();
     if (LoadLibraryEntryPoint(module, path, m_exportName.CText(), m_ordinal, entryPoint, m_formatFlags,
                               append, &head->m_openPath) != 0)
         return false;
     // The platform keeps the library mapped between the loads of its calls,
-    // until the library is released.
+    // until the library is released: the first load's reference becomes the
+    // mapping's, a later load of the same mapping gives its own back at once.
     if (head->m_mapping == nullptr)
-        head->m_mapping = platform::LoadLibrary(head->m_openPath.c_str());
+        head->m_mapping = module;
+    else if (module == head->m_mapping)
+        platform::FreeLibrary(module);
     m_module = module;
     m_entryPoint = entryPoint;
     if (module == head->m_mapping) {
@@ -201,16 +200,21 @@ void ExternalEntry::MarkLibraryUnloaded() {
             clear(other);
 }
 
+bool ExternalEntry::HoldsOwnReference() {
+    return m_module != nullptr && m_module != Head()->m_mapping;
+}
+
 void ExternalEntry::Unload() {
     if (m_module == nullptr)
         return;
-    if (platform::FreeLibrary(m_module) && LoadCount() > 0)
+    // A load of the mapping took no reference of its own.
+    if ((!HoldsOwnReference() || platform::FreeLibrary(m_module)) && LoadCount() > 0)
         --LoadCount();
 }
 
 void ExternalEntry::Release() {
     while (LoadCount() > 0 && m_module != nullptr) {
-        if (!platform::FreeLibrary(m_module))
+        if (HoldsOwnReference() && !platform::FreeLibrary(m_module))
             break;
         --LoadCount();
     }

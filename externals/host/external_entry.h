@@ -6,8 +6,10 @@
 // one library share its first registered entry, the library head, whose load
 // count and instance slot serve them all. A library is loaded when one of
 // its entries is called and unloaded after the call, except event handlers
-// and object libraries, which stay loaded until they are released; the
-// entry point is always looked up in the current load.
+// and object libraries, which stay loaded until they are released. Between
+// the calls the library head keeps the library mapped (one reference of the
+// platform's) until it is released; a load of that mapping is counted on
+// the head and reuses the entry point found in it.
 #pragma once
 
 #include <cstdint>
@@ -108,6 +110,10 @@ public:
 private:
     int16_t& LoadCount() { return *Head()->m_loadCounter; }
     bool LoadOnce(bool append);
+    // Whether the entry's load holds a reference of its own: one of
+    // another module than the mapping the library head holds, whose
+    // reference holds every load of the mapping.
+    bool HoldsOwnReference();
 };
 
 // Loads the library at the path and finds its entry: the export by name,

@@ -270,9 +270,11 @@ void ExternalManager::Shutdown() {
     for (ExternalEntry* entry = m_entries; entry != nullptr; entry = entry->m_next)
         if (entry->m_module != nullptr)
             modules[entry->Head()] = entry->m_module;
+    // (A load of the mapping the head holds took no reference of its own.)
     for (auto& [head, module] : modules)
         for (; head->m_loadCount > 0; --head->m_loadCount)
-            platform::FreeLibrary(module);
+            if (module != head->m_mapping)
+                platform::FreeLibrary(module);
     EntriesChanged();
     while (m_entries != nullptr) {
         ExternalEntry* next = m_entries->m_next;

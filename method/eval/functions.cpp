@@ -55,6 +55,8 @@ constexpr int32_t ExternalFieldFirstArgument = 211;
 constexpr int32_t ExternalValueReference = 240;
 // The countdown of choose when it has nothing more to choose.
 constexpr int16_t ChooseNone = 255;
+// The code of an external function.
+constexpr uint8_t FunctionExternal = 84;
 
 struct Arguments {
     EvaluatorStack& stack;
@@ -755,38 +757,17 @@ double RemainderFunction(double x, double y) {
     return Clamp(EvaluateMathFunction(MathRemainder, x, y));
 }
 
-int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entryNumber, bool atEnd, int32_t& position) {
-    EvaluatorStack& stack = EvaluatorStack::Instance();
-    OperatorEntry& entry = frame.entries[entryNumber];
-    uint8_t code = static_cast<uint8_t>(entry.code);
-    if (entry.firstCell < 0 || entry.firstCell >= EvaluatorCellCount)
-        return 0;
-    Arguments a{stack, frame, entry, entry.firstCell};
-    if (!atEnd) {
-        switch (code) {
-        case 21:
-        case 33:
-            JoinArgument(a);
-            return 0;
-        case 38:
-            return FormatPairStep(frame, entry, false);
-        case 69:
-            Choose(a, false);
-            return 0;
-        case 70:
-        case 71:
-            return 0;
-        case 79:
-            return ListSum(a, false, position);
-        default:
-            return 0;
-        }
-    }
-    // A function called without arguments sees an empty text.
-    if (stack.depth < a.first)
-        stack.Cell(a.first).SetEmptyOfType(TypeCharacter, 0);
+namespace {
+
+// The functions at the end of their arguments, in the evaluator's own
+// switch; apart from ExecuteFunctionCode, whose calls of an external
+// function go to the component host without it. keepReference tells that
+// the result keeps its cell's operand reference; over is false when the
+// function's stack is left as it stands (a list sum that goes on).
+[[gnu::noinline]] int16_t RunFunctionAtEnd(Arguments& a, uint8_t code, int32_t& position, bool& keepReference,
+                                           bool& over) {
     ValueCell& x = a.Result();
-    bool keepReference = false;
+    EvaluationFrame& frame = a.frame;
     int16_t result = 0;
     switch (code) {
     case 15:
@@ -911,7 +892,7 @@ int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entryNumber, bool at
         RoundToText(a);
         break;
     case 38:
-        result = FormatPairStep(frame, entry, true);
+        result = FormatPairStep(frame, a.entry, true);
         break;
     case 40:
         ListCell(a);
@@ -991,7 +972,7 @@ int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entryNumber, bool at
     case 79:
         result = ListSum(a, true, position);
         if (result == -1)
-            return -1;
+            over = false;
         break;
     case 80:
         result = LookupFunction(a);
@@ -1036,13 +1017,55 @@ int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entryNumber, bool at
     case 100:
         SqlValues().nameListText(static_cast<int16_t>(code), frame.address, x);
         break;
-    case 84:
-        result = ExternalFunction(a);
-        break;
     default:
         // 92 answers an empty text until its service exists.
         x.SetEmptyOfType(TypeCharacter, 0);
         break;
+    }
+    return result;
+}
+
+} // namespace
+
+int16_t ExecuteFunctionCode(EvaluationFrame& frame, int16_t entryNumber, bool atEnd, int32_t& position) {
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    OperatorEntry& entry = frame.entries[entryNumber];
+    uint8_t code = static_cast<uint8_t>(entry.code);
+    if (entry.firstCell < 0 || entry.firstCell >= EvaluatorCellCount)
+        return 0;
+    Arguments a{stack, frame, entry, entry.firstCell};
+    if (!atEnd) {
+        switch (code) {
+        case 21:
+        case 33:
+            JoinArgument(a);
+            return 0;
+        case 38:
+            return FormatPairStep(frame, entry, false);
+        case 69:
+            Choose(a, false);
+            return 0;
+        case 70:
+        case 71:
+            return 0;
+        case 79:
+            return ListSum(a, false, position);
+        default:
+            return 0;
+        }
+    }
+    // A function called without arguments sees an empty text.
+    if (stack.depth < a.first)
+        stack.Cell(a.first).SetEmptyOfType(TypeCharacter, 0);
+    bool keepReference = false;
+    int16_t result = 0;
+    if (code == FunctionExternal) {
+        result = ExternalFunction(a);
+    } else {
+        bool over = true;
+        result = RunFunctionAtEnd(a, code, position, keepReference, over);
+        if (!over)
+            return result;
     }
     stack.depth = a.first;
     if (!keepReference)
