@@ -348,6 +348,9 @@ public:
     // only + - * / and operands, a cell that holds no inline number, no
     // room on the stack.
     bool EvaluateFromCells(DataSession* session, ValueCell* const* cells, ValueCell*& result);
+    // Whether the calculation is only + - * / and operands, as decoded now:
+    // where it is not, EvaluateFromCells never takes the figures.
+    bool OnlyArithmetic() const { return m_arithmetic; }
     // The steps of the figures, for a caller that works them out itself
     // from figures it keeps, as EvaluateFromCells would work them out from
     // cells that hold them: in order, operand read into figure cell (code

@@ -105,7 +105,10 @@ Taken TakeBodyLine(CachedCommandLine& line, DataSession& session, const ItemAddr
     // found now serve every turn until a poll.
     DecodedCalculation& calculation = body.decoded->calculation;
     int16_t count = calculation.OperandCount();
-    body.fromCells = body.decoded->state == DecodedCalculated && count <= MostOperands;
+    // (A calculation of more than arithmetic, a function say, is never
+    // worked out from the cells: its turns take the ordinary evaluation.)
+    body.fromCells =
+        body.decoded->state == DecodedCalculated && count <= MostOperands && calculation.OnlyArithmetic();
     for (int16_t n = 0; body.fromCells && n < count; ++n) {
         body.cells[n] = calculation.FindOperandCell(n, &session, address);
         body.fromCells = body.cells[n] != nullptr;
