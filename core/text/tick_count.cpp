@@ -40,10 +40,21 @@ int32_t TicksFrom(int32_t start) {
     return TicksBetween(start, Ticks());
 }
 
-// Whether the clock and the busy flag are the core's own.
+// Whether the clock (installed as clock) and the busy flag are the core's
+// own.
+bool CoreTimeInstalled(TimeSourceServices& time, Service<int64_t()>::Function clock) {
+    return clock == TimeDefaults::Milliseconds && time.methodRanSincePump.Installation() == TimeDefaults::NotBusy;
+}
+
 bool CoreTimeInstalled() {
-    return Time().milliseconds.Installation() == TimeDefaults::Milliseconds &&
-           Time().methodRanSincePump.Installation() == TimeDefaults::NotBusy;
+    return CoreTimeInstalled(Time(), Time().milliseconds.Installation());
+}
+
+// The coarse clock's milliseconds (TimeDefaults::Milliseconds).
+[[gnu::always_inline]] inline int64_t CoarseMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 } // namespace
@@ -53,9 +64,7 @@ bool CoreTimeInstalled() {
 // without asking the hardware: loops that test for the break key read it
 // at every turn.
 int64_t TimeDefaults::Milliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return CoarseMilliseconds();
 }
 
 bool TimeDefaults::NotBusy() {
@@ -87,19 +96,20 @@ int32_t DoubleClickTicks() {
 IdleWaitDue IdleWaitTest(bool allowPoll, int32_t interval) {
     // The last poll was timed by a clock given up: the new one may stand
     // anywhere, so the next idle wait polls as the first one did.
-    Service<int64_t()>::Function clock = Time().milliseconds.Installation();
+    TimeSourceServices& time = Time();
+    Service<int64_t()>::Function clock = time.milliseconds.Installation();
     if (clock != g_lastClock) {
         g_lastClock = clock;
         g_lastIdlePoll = 0;
     }
     // The core's own answers are never busy and read the clock without a
     // call through the service.
-    bool own = CoreTimeInstalled();
-    if (!own && Time().methodRanSincePump() && allowPoll)
+    bool own = CoreTimeInstalled(time, clock);
+    if (!own && time.methodRanSincePump() && allowPoll)
         return IdleWaitDue::Busy;
     if (interval < 0)
         return IdleWaitDue::No;
-    int32_t now = own ? TicksOf(TimeDefaults::Milliseconds()) : Ticks();
+    int32_t now = own ? TicksOf(CoarseMilliseconds()) : Ticks();
     return TicksBetween(g_lastIdlePoll, now) > interval ? IdleWaitDue::ByTime : IdleWaitDue::No;
 }
 

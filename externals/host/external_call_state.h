@@ -30,8 +30,13 @@ ExternalCallState& ExternalCalls();
 // Counts one call in progress for its lifetime.
 class ExternalCallInProgress {
 public:
-    ExternalCallInProgress() { ++ExternalCalls().callsInProgress; }
-    ~ExternalCallInProgress() { --ExternalCalls().callsInProgress; }
+    explicit ExternalCallInProgress(ExternalCallState& state = ExternalCalls()) : m_state(state) {
+        ++m_state.callsInProgress;
+    }
+    ~ExternalCallInProgress() { --m_state.callsInProgress; }
     ExternalCallInProgress(const ExternalCallInProgress&) = delete;
     ExternalCallInProgress& operator=(const ExternalCallInProgress&) = delete;
+
+private:
+    ExternalCallState& m_state;
 };

@@ -125,6 +125,11 @@ bool ExternalEntry::LoadOnce(bool append) {
         ++LoadCount();
         return true;
     }
+    return LoadFromFile(append);
+}
+
+bool ExternalEntry::LoadFromFile(bool append) {
+    ExternalEntry* head = Head();
     platform::HMODULE module = nullptr;
     void* entryPoint = nullptr;
     // The path is read only until the library's file was found.
@@ -200,10 +205,6 @@ void ExternalEntry::MarkLibraryUnloaded() {
             clear(other);
 }
 
-bool ExternalEntry::HoldsOwnReference() {
-    return m_module != nullptr && m_module != Head()->m_mapping;
-}
-
 void ExternalEntry::Unload() {
     if (m_module == nullptr)
         return;
@@ -228,8 +229,8 @@ void ExternalEntry::Release() {
 
 int16_t ExternalEntry::Call(ExternalManager& manager, ComponentWord message, const ItemAddress* context,
                             ComponentWord* request) {
-    ExternalCallInProgress inProgress;
     ExternalCallState& state = ExternalCalls();
+    ExternalCallInProgress inProgress(state);
     int16_t result = 0;
     bool done = false;
     void* entryPoint = nullptr;

@@ -110,10 +110,13 @@ public:
 private:
     int16_t& LoadCount() { return *Head()->m_loadCounter; }
     bool LoadOnce(bool append);
+    // LoadOnce's load of the library's file, apart from the load of the
+    // mapping held.
+    [[gnu::noinline]] bool LoadFromFile(bool append);
     // Whether the entry's load holds a reference of its own: one of
     // another module than the mapping the library head holds, whose
     // reference holds every load of the mapping.
-    bool HoldsOwnReference();
+    bool HoldsOwnReference() { return m_module != nullptr && m_module != Head()->m_mapping; }
 };
 
 // Loads the library at the path and finds its entry: the export by name,
