@@ -43,7 +43,8 @@ int32_t TicksFrom(int32_t start) {
 // Whether the clock (installed as clock) and the busy flag are the core's
 // own.
 bool CoreTimeInstalled(TimeSourceServices& time, Service<int64_t()>::Function clock) {
-    return clock == TimeDefaults::Milliseconds && time.methodRanSincePump.Installation() == TimeDefaults::NotBusy;
+    return clock == TimeDefaults::Milliseconds &&
+           time.methodRanSincePump.Installation() == TimeDefaults::NotBusy;
 }
 
 bool CoreTimeInstalled() {

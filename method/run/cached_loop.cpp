@@ -476,6 +476,24 @@ private:
     return CommandContinue;
 }
 
+// The loop variable's step after a turn that may have changed anything: as
+// StepNumberInCell takes it, its column looked at again; while the column is
+// the one of numbers or integers found at the run's start (found), the rule
+// worked out then serves.
+bool StepAfterAnyTurn(VariableReference& reference, DirectValueSlot& way, ListObject& buffer, ValueCell& cell,
+                      bool found, int32_t type, uint8_t subtype, const PlainFigureRule& rule, double step,
+                      double& value) {
+    DataSession* session = CurrentDataSession();
+    int32_t nowType = 0;
+    uint8_t nowSubtype = 0;
+    if (found && session != nullptr &&
+        buffer.PlainFigureColumn(reference.m_field, nowType, nowSubtype) == &cell && nowType == type &&
+        nowSubtype == subtype &&
+        StepNumberInKnownCell(*session, reference, buffer, cell, type, subtype, rule, step, value))
+        return true;
+    return StepNumberInCell(reference, way, buffer, cell, step, value);
+}
+
 // The run of RunCachedLoopTurns for a loop not yet known to be left to the
 // interpreter, apart (and not inlined) so that the End for of a loop left
 // to it (its body calls a method, say) makes only the test.
@@ -517,12 +535,14 @@ private:
     FigureTurns figures;
     bool figured = figures.Plan(body, count, loopBuffer, loopReference);
     // A body of text appends prepared for the run (and lines passed over)
-    // makes short turns that run nothing else: turns that the clock cannot
-    // tell apart share one break test, as the figures' turns do.
+    // makes short turns that run nothing else.
     bool appendsOnly = true;
     for (int32_t k = 0; appendsOnly && k < count; ++k)
         appendsOnly = body[k].passedOver || body[k].append.buffer != nullptr;
-    const int32_t sharedTests = appendsOnly ? IdleWaitTestsSkipped() : 0;
+    // The End for's break test reads the clock at one turn in every
+    // IdleWaitTestsSkipped() + 1, the first turn's read, whatever the body:
+    // the ordinary End for's LoopBreakTest shares its reads so too.
+    const int32_t sharedTests = IdleWaitTestsSkipped();
     int32_t unread = 0;
     // Such appends made in place change no column's definition nor the
     // row's state: the loop variable's column, when none of them appends to
@@ -530,9 +550,10 @@ private:
     // taken after the turns whose lines all appended in place.
     int32_t loopType = 0;
     uint8_t loopSubtype = 0;
-    bool loopColumnKnown =
-        appendsOnly && loopCell != nullptr &&
+    const bool loopColumnFound =
+        loopCell != nullptr &&
         loopBuffer->PlainFigureColumn(loopReference.m_field, loopType, loopSubtype) == loopCell;
+    bool loopColumnKnown = appendsOnly && loopColumnFound;
     for (int32_t k = 0; loopColumnKnown && k < count; ++k)
         loopColumnKnown = body[k].passedOver || body[k].append.buffer != loopBuffer ||
                           body[k].target.m_field != loopReference.m_field;
@@ -639,8 +660,9 @@ private:
                        (loopColumnKnown && allAppended
                             ? StepNumberInKnownCell(*session, loopReference, *loopBuffer, *loopCell, loopType,
                                                     loopSubtype, loopRule, loopStep, value)
-                            : StepNumberInCell(loopReference, endDecoded->target, *loopBuffer, *loopCell,
-                                               loopStep, value));
+                            : StepAfterAnyTurn(loopReference, endDecoded->target, *loopBuffer, *loopCell,
+                                               loopColumnFound, loopType, loopSubtype, loopRule, loopStep,
+                                               value));
         bool goOn = stepped ? FinishNumberLoopTurn(context, level, value)
                             : EndNumberLoopTurn(context, level, endLine);
         if (!goOn || polled || state.pendingErrorCode != 0 || session->PendingError() != 0)
