@@ -155,20 +155,6 @@ bool ExternalEntry::LoadFromFile(bool append) {
     return true;
 }
 
-bool ExternalEntry::EnsureLoaded() {
-    if (m_kind == EntryKindEventHandler && m_loadState == EntryLoaded && m_entryPoint != nullptr)
-        return true;
-    return LoadOnce(true);
-}
-
-bool ExternalEntry::GetEntryPoint(void*& entryPoint) {
-    entryPoint = nullptr;
-    if (!EnsureLoaded())
-        return false;
-    entryPoint = m_entryPoint;
-    return entryPoint != nullptr;
-}
-
 int16_t ExternalEntry::Load() {
     if (!LoadOnce(false))
         return 0;
@@ -205,11 +191,8 @@ void ExternalEntry::MarkLibraryUnloaded() {
             clear(other);
 }
 
-void ExternalEntry::Unload() {
-    if (m_module == nullptr)
-        return;
-    // A load of the mapping took no reference of its own.
-    if ((!HoldsOwnReference() || platform::FreeLibrary(m_module)) && LoadCount() > 0)
+void ExternalEntry::UnloadOwnReference() {
+    if (platform::FreeLibrary(m_module) && LoadCount() > 0)
         --LoadCount();
 }
 

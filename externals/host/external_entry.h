@@ -18,6 +18,7 @@
 #include "core/memory/allocation.h"
 #include "core/memory/counted_string.h"
 #include "externals/components/common/component_protocol.h"
+#include "externals/host/component_kinds.h"
 #include "externals/host/external_call_frame.h"
 #include "platform/modules/modules.h"
 
@@ -48,14 +49,32 @@ public:
 
     // Loads the library unless it is a loaded event handler; false when the
     // library or its export cannot be found.
-    bool EnsureLoaded();
+    bool EnsureLoaded() {
+        if (m_kind == EntryKindEventHandler && m_loadState == EntryLoaded && m_entryPoint != nullptr)
+            return true;
+        return LoadOnce(true);
+    }
     // EnsureLoaded and the entry point of the load.
-    bool GetEntryPoint(void*& entryPoint);
+    bool GetEntryPoint(void*& entryPoint) {
+        entryPoint = nullptr;
+        if (!EnsureLoaded())
+            return false;
+        entryPoint = m_entryPoint;
+        return entryPoint != nullptr;
+    }
     // Loads the library and gives the load to every entry of the library;
     // 1 on success, 0 on failure.
     int16_t Load();
     // Undoes one load.
-    void Unload();
+    void Unload() {
+        if (m_module == nullptr)
+            return;
+        // A load of the mapping took no reference of its own.
+        if (HoldsOwnReference())
+            UnloadOwnReference();
+        else if (LoadCount() > 0)
+            --LoadCount();
+    }
     // Undoes every load: the library is released and every entry of it
     // marked not loaded.
     void Release();
@@ -113,6 +132,8 @@ private:
     // LoadOnce's load of the library's file, apart from the load of the
     // mapping held.
     [[gnu::noinline]] bool LoadFromFile(bool append);
+    // Unload's give-back of a reference of the entry's own.
+    void UnloadOwnReference();
     // Whether the entry's load holds a reference of its own: one of
     // another module than the mapping the library head holds, whose
     // reference holds every load of the mapping.
