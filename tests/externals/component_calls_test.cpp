@@ -104,6 +104,50 @@ TEST_F(ComponentCallsTest, FunctionIsLoadedAndUnloadedAroundEachCall) {
     EXPECT_TRUE(other.Messages().empty());
 }
 
+// Between calls the library is mapped by the one reference its head holds:
+// a reference taken from outside is then the only other one, whichever way
+// the library is let go of (a release, or the host's shutdown with a load
+// still counted).
+TEST_F(ComponentCallsTest, ALibraryStaysMappedByOneReferenceBetweenItsCalls) {
+    enum class LetGo { Release, Shutdown };
+    for (LetGo letGo : {LetGo::Release, LetGo::Shutdown}) {
+        SCOPED_TRACE(letGo == LetGo::Release ? "release" : "shutdown");
+        if (letGo == LetGo::Release)
+            Scan({"FNCPLAIN"});
+        else
+            m_manager.ScanFolder(m_folder.Path());
+        ExternalEntry* entry = Entry("dadd");
+        ASSERT_NE(entry, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(entry->Call(m_manager, ComponentMessageCall, nullptr, nullptr), 0);
+            EXPECT_EQ(entry->Head()->m_loadCount, 0);
+            EXPECT_TRUE(Mapped("FNCPLAIN"));
+        }
+        // A load that stays (as command 54 makes it) is counted over the
+        // calls' loads and unloads.
+        ASSERT_EQ(entry->Load(), 1);
+        EXPECT_EQ(entry->Call(m_manager, ComponentMessageCall, nullptr, nullptr), 0);
+        EXPECT_EQ(entry->Head()->m_loadCount, 1);
+        std::string path = m_folder.Path() + "/FNCPLAIN.so";
+        platform::HMODULE outside = platform::LoadLibrary(path.c_str());
+        ASSERT_NE(outside, nullptr);
+        if (letGo == LetGo::Release)
+            entry->Release();
+        else
+            m_manager.Shutdown();
+        EXPECT_TRUE(Mapped("FNCPLAIN"));
+        EXPECT_TRUE(platform::FreeLibrary(outside));
+        EXPECT_FALSE(Mapped("FNCPLAIN"));
+        if (letGo == LetGo::Release) {
+            // Released, the next call maps the library again.
+            EXPECT_EQ(entry->Call(m_manager, ComponentMessageCall, nullptr, nullptr), 0);
+            EXPECT_TRUE(Mapped("FNCPLAIN"));
+            m_manager.Shutdown();
+            EXPECT_FALSE(Mapped("FNCPLAIN"));
+        }
+    }
+}
+
 TEST_F(ComponentCallsTest, EventHandlerIsInitialisedOnceUntilReleased) {
     Scan({"EVENTS"});
     ExternalEntry* handler = Entry("EventEntry");
