@@ -1115,6 +1115,14 @@ TEST_F(CachedLoopTest, ACachedLoopRunsItsTurnsAsTheDecodedLoop) {
         {"a short text joined", "Long integer", "1 to 40 step 1", "Calculate R as {con(R;I)}", "Character 30",
          "''"},
         {"a number as text", "Long integer", "1 to 6 step 1", "Calculate R as {I*1.5}", "Character 10", "''"},
+        // Bodies of more than arithmetic: the variable is stepped in its
+        // cell after each turn, its column looked at again.
+        {"a function in a number loop", "Number 2dp", "0 to 2 step 0.25", "Calculate R as {con(R;I)}",
+         "Character 100", "''"},
+        {"a function in a short integer loop", "Short integer (0 to 255)", "240 to 252 step 4",
+         "Calculate R as {con(R;I)}", "Character 100", "''"},
+        {"the loop variable set from a function", "Long integer", "1 to 20 step 1", "Calculate I as {con(I+2)}",
+         "Number 0dp", "0"},
         {"comparisons", "Long integer", "1 to 10 step 1", "Calculate R as {R+(I>5)+(I=3|I=4)}", "Number 0dp",
          "0"},
         {"several lines", "Long integer", "1 to 25 step 2",
