@@ -8,6 +8,7 @@
 #include "data/data_errors.h"
 #include "method/command_numbers.h"
 #include "method/command_table.h"
+#include "method/debug/method_debugger.h"
 #include "method/debugger.h"
 #include "method/execution_context.h"
 #include "method/method_code.h"
@@ -175,6 +176,8 @@ int16_t RunCachedMethodLines(CachedMethod& cached, ExecutionContext* context, Ac
     }
     CommandTable& table = CommandTable::Instance();
     InterpreterState& state = Interpreter();
+    // Asked before every line whether it is on.
+    MethodDebugger& debugger = TheMethodDebugger();
     for (;;) {
         int16_t n = static_cast<int16_t>(context->LineNumber());
         if (n > cached.LineCount() || n < 1)
@@ -187,7 +190,7 @@ int16_t RunCachedMethodLines(CachedMethod& cached, ExecutionContext* context, Ac
             context->SetNextLineOffset(cached.LineOffset(static_cast<int16_t>(n + 1)));
             continue;
         }
-        if (DebuggerActive() && DebuggerCheckLine(context)) {
+        if (debugger.Active() && debugger.CheckLine(context)) {
             if (cached.IsStale())
                 context->ReleaseMethodCode();
             return cached.IsStale() ? CommandContinue : CommandStop;
@@ -226,6 +229,8 @@ int16_t RunMethodLines(ExecutionContext* context, ValueCell* runData) {
     uint32_t serial = context->Serial();
     if (CachedMethod* cached = context->HeldCachedMethod())
         return RunCachedMethodLines(*cached, context, queue, serial);
+    // Asked before every line whether it is on.
+    MethodDebugger& debugger = TheMethodDebugger();
     for (;;) {
         if (!context->IsPrepared()) {
             int16_t result = context->PrepareMethod();
@@ -234,7 +239,7 @@ int16_t RunMethodLines(ExecutionContext* context, ValueCell* runData) {
             if (context->HoldsCachedMethod())
                 return CommandContinue;
         }
-        if (DebuggerActive() && DebuggerCheckLine(context))
+        if (debugger.Active() && debugger.CheckLine(context))
             return CommandStop;
         const MethodCode& code = *context->GetMethodCode();
         int32_t offset = context->NextLineOffset();
