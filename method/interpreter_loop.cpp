@@ -109,8 +109,9 @@ QueuePlace PlaceInQueue(const ActionQueue* queue, const ExecutionContext* contex
 // Steps 8 to 11 after a line's handler answered: whether the context is
 // still where it was, the answer, a recorded error, a session error.
 // Answers true with the run's answer in result when the run ends here.
-bool EndsAfterLine(ExecutionContext* context, const ItemAddress& address, ActionQueue* queue, uint32_t serial,
-                   int16_t& result) {
+// (Made in line: it runs after every line.)
+[[gnu::always_inline]] inline bool EndsAfterLine(ExecutionContext* context, const ItemAddress& address,
+                                                 ActionQueue* queue, uint32_t serial, int16_t& result) {
     InterpreterState& state = Interpreter();
     // A callee run in place that did not end: the runner acts on its
     // answer, as it would have after running it from the queue; the caller

@@ -772,7 +772,7 @@ TEST_F(DebuggerWatchesTest, WatchesPassedTogetherStillSeeEachChange) {
         {"stored again as it was", "Calculate D as {0}\r\nCalculate A as {A}", {}},
         {"two in turn", "Calculate C as {1}\r\nCalculate A as {A}\r\nCalculate D as {1}\r\nCalculate A as {A}",
          {"1:9 C changed", "1:11 D changed"}},
-        {"two on one line", "Calculate C as {1}\r\nCalculate A as {A}\r\nCalculate A as {A}\r\n"
+        {"one changed again, then the last", "Calculate C as {1}\r\nCalculate A as {A}\r\nCalculate A as {A}\r\n"
                             "Calculate C as {2}\r\nCalculate E as {2}\r\nCalculate A as {A}",
          {"1:9 C changed", "1:12 C changed", "1:13 E changed"}},
     };
