@@ -8,6 +8,7 @@
 #include "data/data_errors.h"
 #include "method/command_numbers.h"
 #include "method/command_table.h"
+#include "method/debug/method_debugger.h"
 #include "method/debugger.h"
 #include "method/execution_context.h"
 #include "method/method_code.h"
@@ -108,8 +109,9 @@ QueuePlace PlaceInQueue(const ActionQueue* queue, const ExecutionContext* contex
 // Steps 8 to 11 after a line's handler answered: whether the context is
 // still where it was, the answer, a recorded error, a session error.
 // Answers true with the run's answer in result when the run ends here.
-bool EndsAfterLine(ExecutionContext* context, const ItemAddress& address, ActionQueue* queue, uint32_t serial,
-                   int16_t& result) {
+// (Made in line: it runs after every line.)
+[[gnu::always_inline]] inline bool EndsAfterLine(ExecutionContext* context, const ItemAddress& address,
+                                                 ActionQueue* queue, uint32_t serial, int16_t& result) {
     InterpreterState& state = Interpreter();
     // A callee run in place that did not end: the runner acts on its
     // answer, as it would have after running it from the queue; the caller
@@ -175,6 +177,8 @@ int16_t RunCachedMethodLines(CachedMethod& cached, ExecutionContext* context, Ac
     }
     CommandTable& table = CommandTable::Instance();
     InterpreterState& state = Interpreter();
+    // Asked before every line whether it is on.
+    MethodDebugger& debugger = TheMethodDebugger();
     for (;;) {
         int16_t n = static_cast<int16_t>(context->LineNumber());
         if (n > cached.LineCount() || n < 1)
@@ -187,7 +191,7 @@ int16_t RunCachedMethodLines(CachedMethod& cached, ExecutionContext* context, Ac
             context->SetNextLineOffset(cached.LineOffset(static_cast<int16_t>(n + 1)));
             continue;
         }
-        if (DebuggerActive() && DebuggerCheckLine(context)) {
+        if (debugger.Active() && debugger.CheckLine(context)) {
             if (cached.IsStale())
                 context->ReleaseMethodCode();
             return cached.IsStale() ? CommandContinue : CommandStop;
@@ -226,6 +230,8 @@ int16_t RunMethodLines(ExecutionContext* context, ValueCell* runData) {
     uint32_t serial = context->Serial();
     if (CachedMethod* cached = context->HeldCachedMethod())
         return RunCachedMethodLines(*cached, context, queue, serial);
+    // Asked before every line whether it is on.
+    MethodDebugger& debugger = TheMethodDebugger();
     for (;;) {
         if (!context->IsPrepared()) {
             int16_t result = context->PrepareMethod();
@@ -234,7 +240,7 @@ int16_t RunMethodLines(ExecutionContext* context, ValueCell* runData) {
             if (context->HoldsCachedMethod())
                 return CommandContinue;
         }
-        if (DebuggerActive() && DebuggerCheckLine(context))
+        if (debugger.Active() && debugger.CheckLine(context))
             return CommandStop;
         const MethodCode& code = *context->GetMethodCode();
         int32_t offset = context->NextLineOffset();

@@ -1,6 +1,7 @@
 #include "method/debug/watch_table.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/host/debugger_services.h"
 #include "core/memory/counted_string.h"
@@ -187,6 +188,7 @@ void WatchTable::Operation(int32_t code, const std::vector<uint8_t>& text, const
     }
     // What the entry keeps may have changed: its next check reads the value.
     entry.seen.Forget();
+    m_runs.clear();
     if (made) {
         if ((made->HasOption() || !made->conditionText.empty()) && Count() < WatchLimit) {
             if ((Count() + 1) * WatchEntrySize > m_room)
@@ -205,15 +207,22 @@ void SeenValue::Take(const ValueCell& held) {
     kind = held.Kind();
     type = held.Type();
     subtype = held.Subtype();
-    number = 0;
-    integer = 0;
-    if (kind > KindInline || (kind == KindInline && type != TypeNumber && type != TypeInteger && type != TypeBoolean))
+    passes = false;
+    payload = 0;
+    mask = 0;
+    if (kind > KindInline ||
+        (kind == KindInline && type != TypeNumber && type != TypeInteger && type != TypeBoolean))
         kind = -1;
     if (kind == KindInline) {
-        if (type == TypeNumber)
-            number = held.InlineNumber();
-        else
-            integer = type == TypeInteger ? held.InlineInteger() : held.InlineBoolean();
+        // The bytes of the payload's member that holds the value, in the
+        // order the cell keeps them.
+        size_t told = type == TypeNumber    ? sizeof(double)
+                      : type == TypeInteger ? sizeof(int32_t)
+                                            : sizeof(int16_t);
+        uint8_t bytes[sizeof(uint64_t)] = {};
+        std::fill(bytes, bytes + told, uint8_t{0xFF});
+        std::memcpy(&mask, bytes, sizeof mask);
+        payload = PayloadBits(held) & mask;
     }
 }
 
@@ -248,22 +257,44 @@ public:
     // The number of the first entry from the one given on that the check
     // has to look at: the entries passed share the buffer's owner, read
     // their values, test no condition and find their values in their cells
-    // as they saw them last, so that there is nothing to do for them.
+    // as they saw them last, so that there is nothing to do for them. A run
+    // passed before from the same entry is passed again at once while the
+    // buffer holds the same bytes in its fields' cells and definitions; a
+    // run of two or more passed one by one is kept so.
     int32_t PassUnchanged(const std::vector<std::unique_ptr<WatchEntry>>& entries, int32_t from,
-                          int32_t count) const {
+                          int32_t count, std::vector<PassedRun>& runs) const {
+        PassedRun* kept = nullptr;
+        for (PassedRun& run : runs)
+            if (run.first == from)
+                kept = &run;
+        if (kept != nullptr && kept->last <= count && kept->high <= m_count && HoldsAsKept(*kept))
+            return kept->last + 1;
         const int16_t columns = m_count;
         const ColumnDefinition* definitions = m_definitions;
         const ValueCell* cells = m_cells;
         int32_t n = from;
+        int16_t low = columns;
+        int16_t high = 1;
         for (; n <= count; ++n) {
             const WatchEntry& entry = *entries[static_cast<size_t>(n - 1)];
-            if (!entry.sharesOwner || entry.condition || entry.reference.m_group == GroupMethodLocals ||
-                !entry.ReadsValue())
-                break;
+            // A value seen is one its cell held itself (empty, null or
+            // inline), so a cell that matches holds its value itself too.
             int16_t field = entry.reference.m_field;
-            if (field < 1 || field > columns || !HoldsItself(definitions[field], cells[field]) ||
-                !entry.seen.Matches(cells[field]))
+            if (!entry.seen.passes || field < 1 || field > columns ||
+                !ColumnHoldsItself(definitions[field]) || !entry.seen.Matches(cells[field]))
                 break;
+            low = std::min(low, field);
+            high = std::max(high, field);
+        }
+        // A run over a few fields spread far apart is not kept: its bytes
+        // would cost more than its entries.
+        int32_t passed = n - from;
+        if (passed >= 2 && high - low < 4 * passed) {
+            if (kept == nullptr) {
+                runs.emplace_back();
+                kept = &runs.back();
+            }
+            Keep(*kept, from, n - 1, low, high);
         }
         return n;
     }
@@ -282,6 +313,30 @@ public:
     }
 
 private:
+    // The bytes of the cells and definitions of the fields low to high.
+    const uint8_t* CellBytes(int16_t low) const { return reinterpret_cast<const uint8_t*>(&m_cells[low]); }
+    const uint8_t* DefinitionBytes(int16_t low) const {
+        return reinterpret_cast<const uint8_t*>(&m_definitions[low]);
+    }
+    static size_t CellSpan(int16_t low, int16_t high) {
+        return sizeof(ValueCell) * static_cast<size_t>(high - low + 1);
+    }
+    static size_t DefinitionSpan(int16_t low, int16_t high) {
+        return sizeof(ColumnDefinition) * static_cast<size_t>(high - low + 1);
+    }
+    bool HoldsAsKept(const PassedRun& run) const {
+        return std::memcmp(CellBytes(run.low), run.cells.data(), run.cells.size()) == 0 &&
+               std::memcmp(DefinitionBytes(run.low), run.definitions.data(), run.definitions.size()) == 0;
+    }
+    void Keep(PassedRun& run, int32_t first, int32_t last, int16_t low, int16_t high) const {
+        run.first = first;
+        run.last = last;
+        run.low = low;
+        run.high = high;
+        run.cells.assign(CellBytes(low), CellBytes(low) + CellSpan(low, high));
+        run.definitions.assign(DefinitionBytes(low), DefinitionBytes(low) + DefinitionSpan(low, high));
+    }
+
     // The arrays of the columns, numbered from 1 (the first slot is there,
     // unused).
     void TakeColumns() {
@@ -295,9 +350,14 @@ private:
     // as stored shares the cell as it stands. (Tested here, in line, as it
     // is for every watch before every line.)
     static bool HoldsItself(const ColumnDefinition& definition, const ValueCell& cell) {
+        return ColumnHoldsItself(definition) && cell.Kind() <= KindInline;
+    }
+    // Whether the column keeps a value that its cell holds itself as it
+    // stands: not rebuilt from the packed row, nor of a type read another
+    // way.
+    static bool ColumnHoldsItself(const ColumnDefinition& definition) {
         return !definition.reload && definition.valueType != TypeInteger2 &&
-               definition.valueType != TypeVariableReference && definition.valueType != TypeObject &&
-               cell.Kind() <= KindInline;
+               definition.valueType != TypeVariableReference && definition.valueType != TypeObject;
     }
 
     ListObject* m_buffer = nullptr;
@@ -344,7 +404,8 @@ bool SameContents(ValueCell& a, ValueCell& b) {
         FieldType first, second;
         x->ColumnType(column, first);
         y->ColumnType(column, second);
-        if (first.valueType != second.valueType || first.subtype != second.subtype || first.length != second.length)
+        if (first.valueType != second.valueType || first.subtype != second.subtype ||
+            first.length != second.length)
             return false;
         if (x->Definition() != nullptr && y->Definition() != nullptr) {
             String255 firstName, secondName;
@@ -419,6 +480,8 @@ bool SameWatchedValue(ValueCell& a, ValueCell& b) {
     }
     // What the cell held is now in the last value and the range; a value
     // read otherwise is compared the ordinary way again.
+    now.passes = now.kind >= 0 && entry.sharesOwner && !entry.condition &&
+                 entry.reference.m_group != GroupMethodLocals;
     entry.seen = now;
     return true;
 }
@@ -427,8 +490,9 @@ bool SameWatchedValue(ValueCell& a, ValueCell& b) {
 // true.
 [[gnu::noinline]] void TestCondition(WatchEntry& entry, const ItemAddress& scope, CheckPass& pass) {
     FullValueCell result;
-    EvaluateCompiledCalculation(scope, 1, entry.conditionText.data(), static_cast<int32_t>(entry.conditionText.size()),
-                                TypeAsStored, SubtypeNotGiven, result, false);
+    EvaluateCompiledCalculation(scope, 1, entry.conditionText.data(),
+                                static_cast<int32_t>(entry.conditionText.size()), TypeAsStored,
+                                SubtypeNotGiven, result, false);
     double number = 0;
     int16_t decimals = 0;
     bool ok = false;
@@ -476,6 +540,7 @@ bool WatchTable::Check(bool resuming, const ItemAddress& scope, CountedString& o
                                   : nullptr;
             if (held == nullptr || !entry.seen.Matches(*held)) {
                 holding.Forget();
+                ForgetRunsWith(n);
                 bool kept = TakeCurrentValue(entry, held, pass);
                 if (!kept)
                     Remove(n--);
@@ -485,7 +550,7 @@ bool WatchTable::Check(bool resuming, const ItemAddress& scope, CountedString& o
             } else if (!entry.condition) {
                 // The entries after it with nothing to do are passed in one
                 // go; the check goes on at the first one that has.
-                n = holding.PassUnchanged(m_entries, n + 1, count) - 1;
+                n = holding.PassUnchanged(m_entries, n + 1, count, m_runs) - 1;
                 continue;
             }
         }
@@ -499,6 +564,7 @@ bool WatchTable::Check(bool resuming, const ItemAddress& scope, CountedString& o
 }
 
 void WatchTable::Refresh(int32_t n) {
+    m_runs.clear();
     int32_t first = n == 0 ? 1 : n;
     int32_t last = n == 0 ? Count() : n;
     DataContext* context = CurrentDataContext();
@@ -522,6 +588,7 @@ void WatchTable::Refresh(int32_t n) {
 void WatchTable::Remove(int32_t n) {
     if (n == 0) {
         m_entries.clear();
+        m_runs.clear();
         m_room = WatchTableStartRoom;
         return;
     }
@@ -529,15 +596,23 @@ void WatchTable::Remove(int32_t n) {
     LinkOwners();
 }
 
+void WatchTable::ForgetRunsWith(int32_t n) {
+    std::erase_if(m_runs, [n](const PassedRun& run) { return run.first <= n && n <= run.last; });
+}
+
 void WatchTable::LinkOwners() {
+    m_runs.clear();
     const VariableReference* before = nullptr;
     for (auto& entry : m_entries) {
         const VariableReference& reference = entry->reference;
         bool plain = reference.m_ownerObject == nullptr && reference.m_dataFile == nullptr;
         entry->sharesOwner = plain && before != nullptr && reference.m_group == before->m_group &&
-                             reference.m_library == before->m_library && reference.m_word1 == before->m_word1 &&
-                             reference.m_word2 == before->m_word2;
+                             reference.m_library == before->m_library &&
+                             reference.m_word1 == before->m_word1 && reference.m_word2 == before->m_word2;
         before = plain ? &reference : nullptr;
+        // Whether the entry is passed with those before it was taken with
+        // its value.
+        entry->seen.Forget();
     }
 }
 

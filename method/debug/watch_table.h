@@ -4,6 +4,7 @@
 // value seen. The debugger checks every watch before each line.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,20 +76,30 @@ struct SeenValue {
     int32_t kind = -1;
     int32_t type = 0;
     uint8_t subtype = 0;
-    double number = 0;
-    int32_t integer = 0;
+    // The entry may be passed together with the entries before it while its
+    // value stands as seen: it shares their owner, tests no condition and
+    // is no local. Set when the value is taken, so that whatever changes
+    // the entry forgets it with the value.
+    bool passes = false;
+    // The payload's bytes as the cell holds them, and which of them tell
+    // the value (all of a number, the first four of an integer, the first
+    // two of a flag, none of an empty or null value).
+    uint64_t payload = 0;
+    uint64_t mask = 0;
 
     // Takes the value when its cell tells it whole; forgets otherwise.
     void Take(const ValueCell& held);
-    void Forget() { kind = -1; }
+    void Forget() {
+        kind = -1;
+        passes = false;
+    }
     bool Matches(const ValueCell& held) const {
-        if (held.Kind() != kind || held.Type() != type || held.Subtype() != subtype)
-            return false;
-        if (kind != KindInline)
-            return true;
-        if (type == TypeNumber)
-            return held.InlineNumber() == number;
-        return (type == TypeInteger ? held.InlineInteger() : held.InlineBoolean()) == integer;
+        return held.Kind() == kind && held.Type() == type && held.Subtype() == subtype &&
+               ((PayloadBits(held) ^ payload) & mask) == 0;
+    }
+    // The payload's first eight bytes, whatever the cell holds.
+    static uint64_t PayloadBits(const ValueCell& held) {
+        return std::bit_cast<uint64_t>(held.InlineNumber());
     }
 };
 
@@ -125,6 +136,21 @@ struct WatchEntry {
     // The way to the buffer that holds the variable, kept from one check to
     // the next.
     DirectValueSlot way;
+};
+
+// A run of entries that the check passed together, the entries first to
+// last: they share one owner's buffer, and every one found its value in its
+// cell as it saw it last. Kept with the bytes of the cells and column
+// definitions of their fields (low to high) as they stood then: while the
+// buffer holds the same bytes there, each of them would find the same
+// again. Any change of an entry forgets the runs that hold it.
+struct PassedRun {
+    int32_t first = 0;
+    int32_t last = 0;
+    int16_t low = 0;
+    int16_t high = 0;
+    std::vector<uint8_t> cells;
+    std::vector<uint8_t> definitions;
 };
 
 // One item of the watch part of a value popup.
@@ -184,8 +210,11 @@ private:
     // Marks which entries share the owner of the entry before them, after
     // the entries changed.
     void LinkOwners();
+    // Forgets the runs passed together that hold entry n.
+    void ForgetRunsWith(int32_t n);
 
     std::vector<std::unique_ptr<WatchEntry>> m_entries;
+    std::vector<PassedRun> m_runs;
     int32_t m_room = WatchTableStartRoom;
 };
 

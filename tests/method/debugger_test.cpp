@@ -739,6 +739,100 @@ TEST_F(DebuggerWatchesTest, AChangeIsSeenWhicheverWayTheVariableIsSet) {
     }
 }
 
+// Watches of one class whose values stand are passed together from one
+// line to the next: a change of any one of them is still seen at the next
+// line, and a watch changed between two runs is checked as it now stands.
+TEST_F(DebuggerWatchesTest, WatchesPassedTogetherStillSeeEachChange) {
+    // Lines 1 to 5 declare; lines 6 and 7 change nothing, so that the
+    // watches have been passed together before line 8 changes one.
+    const std::string declarations = "Class variable A (Number 0dp)\r\nClass variable B (Number 0dp)\r\n"
+                                     "Class variable C (Number 0dp)\r\nClass variable D (Number 0dp)\r\n"
+                                     "Class variable E (Number 0dp)\r\n";
+    const std::string standing = declarations + "Calculate A as {A}\r\nCalculate A as {A}\r\n";
+    auto reset = [&] {
+        Debugger().Watches().Remove(0);
+        Store(1, "Reset", declarations + "Calculate A as {0}\r\nCalculate B as {0}\r\nCalculate C as {0}\r\n"
+                                         "Calculate D as {0}\r\nCalculate E as {0}");
+        ASSERT_TRUE(RunThrough().empty());
+    };
+    auto watchAll = [&] {
+        for (int16_t field = 1; field <= 5; ++field)
+            Debugger().WatchOperation(WatchChangeOn, ClassVariable(field));
+        ASSERT_EQ(Debugger().Watches().Count(), 5);
+    };
+    struct Case {
+        const char* name;
+        const char* lines;
+        std::vector<std::string> stops;
+    };
+    const Case cases[] = {
+        {"the first passed", "Calculate B as {1}\r\nCalculate A as {A}", {"1:9 B changed"}},
+        {"one in the middle", "Calculate C as {-1}\r\nCalculate A as {A}", {"1:9 C changed"}},
+        {"the last", "Calculate E as {1}\r\nCalculate A as {A}", {"1:9 E changed"}},
+        {"stored again as it was", "Calculate D as {0}\r\nCalculate A as {A}", {}},
+        {"two in turn", "Calculate C as {1}\r\nCalculate A as {A}\r\nCalculate D as {1}\r\nCalculate A as {A}",
+         {"1:9 C changed", "1:11 D changed"}},
+        {"one changed again, then the last", "Calculate C as {1}\r\nCalculate A as {A}\r\nCalculate A as {A}\r\n"
+                            "Calculate C as {2}\r\nCalculate E as {2}\r\nCalculate A as {A}",
+         {"1:9 C changed", "1:12 C changed", "1:13 E changed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        Store(1, "Changes", standing + c.lines);
+        watchAll();
+        EXPECT_EQ(RunThrough(), c.stops);
+    }
+
+    // B to E are passed together until A changes; at that stop C turns to
+    // a condition on A, which the lines after test.
+    reset();
+    Store(1, "Changes",
+          standing + "Calculate A as {1}\r\nCalculate A as {6}\r\nCalculate B as {B}\r\nCalculate B as {B}");
+    watchAll();
+    RunShowingIn(m_class, 1);
+    ASSERT_FALSE(m_queue.IsEmpty());
+    EXPECT_EQ(Stop() + " " + Str(Debugger().StopText()), "1:9 A changed");
+    VariableReference c = ClassVariable(3);
+    Debugger().WatchOperation(WatchChangeOff, c);
+    Debugger().WatchOperation(WatchSetCondition, c, Calculation("A>5"));
+    Debugger().WatchOperation(WatchConditionOn, c);
+    ASSERT_EQ(Debugger().Watches().Count(), 5);
+    std::vector<std::string> stops;
+    Command(DebugCommandGo);
+    while (!m_queue.IsEmpty() && stops.size() < 5) {
+        stops.push_back(Stop() + " " + Str(Debugger().StopText()));
+        Command(DebugCommandGo);
+    }
+    EXPECT_EQ(stops, (std::vector<std::string>{"1:10 A changed", "1:11 The condition of C became true"}));
+
+    // Checked as before the lines of the class, without a pause between:
+    // C, D and E pass together behind B until C tests a condition on A,
+    // which no watch reads.
+    reset();
+    for (int16_t field = 2; field <= 5; ++field)
+        Debugger().WatchOperation(WatchChangeOn, ClassVariable(field));
+    auto check = [&] {
+        ItemAddress scope;
+        scope.SetFromLibraryItem(m_library, m_class);
+        String255 text;
+        VariableReference fired;
+        fired.Init();
+        return Debugger().Watches().Check(false, scope, text, fired) ? Str(text) : std::string();
+    };
+    for (int turn = 0; turn < 3; ++turn)
+        EXPECT_EQ(check(), "");
+    Debugger().WatchOperation(WatchChangeOff, c);
+    Debugger().WatchOperation(WatchSetCondition, c, Calculation("A>5"));
+    Debugger().WatchOperation(WatchConditionOn, c);
+    EXPECT_EQ(check(), "");
+    FullValueCell six;
+    six.SetNumber(6, 0);
+    VariableReference a = ClassVariable(1);
+    SetVariableValue(a, six, false);
+    EXPECT_EQ(check(), "The condition of C became true");
+}
+
 // A list watched on change stops after each change of its contents: lines,
 // cells and columns; an equal list put in its place is no change. Each case fills the lists in a
 // method run unwatched, then runs its change with L watched.
