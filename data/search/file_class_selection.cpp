@@ -477,7 +477,11 @@ Bound BoundOf(SearchBlock& search, const JumpContext& context, IndexCursor* curs
     const bool keep = kept != nullptr && kept->keepable && kept->cursor == cursor &&
                       descriptor.SegmentCount() > 0 && descriptor.Segment(0).offset == 0;
     const size_t length = keep ? static_cast<size_t>(std::max<int32_t>(descriptor.Segment(0).length, 0)) : 0;
+    // A jump kept from before the index's definition was read again may
+    // have another length: it is worked out again.
     if (keep && kept->kept && kept->backward == backward && kept->segment.size() == length &&
+        (kept->kind != static_cast<uint8_t>(BoundKind::Jump) ||
+         kept->jump.size() == static_cast<size_t>(cursor->KeyLength())) &&
         std::memcmp(kept->segment.data(), current, length) == 0)
         return Bound{static_cast<BoundKind>(kept->kind), kept->jump, kept->lowPad};
     Bound bound = CollectStartKey(search, context, search.Root(), cursor, current, backward, results);
@@ -738,12 +742,27 @@ int16_t FileClassSelection::LoadAndTest() {
     SearchBlock search;
     if (!OpenSearch(search))
         return ErrorOutOfMemory;
-    int16_t tested = search.TestRecords(m_session, m_link);
+    WalkedKey walked;
+    const bool keyDecides = WalkedKeyOfRecord(walked);
+    int16_t tested = search.TestRecords(m_session, m_link, keyDecides ? &walked : nullptr);
     if (tested == 0 && m_parentsPending && !m_collecting) {
         m_parentsPending = false;
         AfterLoad();
     }
     return tested;
+}
+
+bool FileClassSelection::WalkedKeyOfRecord(WalkedKey& out) {
+    if (m_connection != 0 || !m_walkRunsNoCode)
+        return false;
+    ListObject* buffer = IndexBuffer();
+    if (buffer == nullptr || !buffer->IsPresent() || buffer->m_status.changed || buffer->HasCalculatedColumns())
+        return false;
+    IndexNode* node = RecordBuffer(*buffer).FindIndexNode(m_index);
+    if (node == nullptr || node->pending || node->key.size() != static_cast<size_t>(m_index->KeyLength()))
+        return false;
+    out = WalkedKey{m_index, node->key.data(), static_cast<int32_t>(node->key.size())};
+    return true;
 }
 
 void FileClassSelection::LoadPendingParents() {
@@ -879,6 +898,7 @@ int16_t FileClassSelection::WalkIndex(int16_t step) {
             return code;
     }
     if (step == StepFirst || step == StepLast || step == StepFirstFromValues || step == StepLastFromValues) {
+        m_keptBound.Forget();
         int16_t code = FindOnIndex(step, indexBuffer);
         if (code != 0 && code != DataFoundEqual)
             return code;
@@ -911,7 +931,9 @@ int16_t FileClassSelection::WalkIndex(int16_t step) {
         if (m_hasSearch) {
             SearchBlock search;
             if (OpenSearch(search)) {
-                int16_t code = search.PositionIndex(m_session, indexBuffer, node, backward, nullptr, m_link);
+                int16_t code =
+                    search.PositionIndex(m_session, indexBuffer, node, backward, nullptr, m_link, nullptr,
+                                         m_connection == 0 ? &m_keptBound : nullptr);
                 if (code == 0)
                     jumped = true;
                 else if (code != 1)

@@ -83,6 +83,11 @@ private:
     int16_t WalkIndex(int16_t step);
     // 0 accepted, 1 rejected, or an error.
     int16_t LoadAndTest();
+    // The walked index's key of the record the walk read, as the read
+    // built it, where it tells what the record holds: the walk follows the
+    // selected class's own index, testing runs no code and the row is as
+    // read.
+    bool WalkedKeyOfRecord(WalkedKey& out);
     // Whether every leaf of the search reads the selected record alone (no
     // connected record, no calculation), so that the records it connects to
     // need loading only for a record the search accepts.
@@ -130,6 +135,9 @@ private:
     bool m_sameKey = false;
     std::vector<uint8_t> m_sameKeyValue;
     IndexCursor* m_index = nullptr;
+    // The search's bound for the keys of the walk's last first segment
+    // (the search's values are constants of the selection).
+    IndexKeyBound m_keptBound;
     int16_t m_connection = 0;
     bool m_descending = false;
     bool m_usesMainIndex = false;
