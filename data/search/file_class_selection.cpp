@@ -703,7 +703,7 @@ int16_t FileClassSelection::StepListed(int16_t step) {
         code = buffer->Slot()->ReadRecordAt(m_session, *buffer, &address, true);
     if (code != 0)
         return code;
-    AfterLoad();
+    LoadInto(buffer);
     return 0;
 }
 
@@ -720,16 +720,16 @@ int16_t FileClassSelection::FindOnIndex(int mode, ListObject* buffer) {
     return buffer->Slot()->FindWithBufferKey(mode, m_session, *buffer, *node, true, nullptr, 0);
 }
 
-int16_t FileClassSelection::LoadAndTest() {
+int16_t FileClassSelection::LoadAndTest(ListObject* selected) {
+    ListObject* buffer = selected != nullptr ? selected : SelectedBuffer();
     bool defer = m_connection == 0 && (m_collecting ? m_collectDefersParents : m_searchDefersParents);
     if (!defer) {
         m_parentsPending = false;
-        AfterLoad();
+        LoadInto(buffer);
     } else {
-        ListObject* buffer = SelectedBuffer();
         if (buffer == nullptr || buffer->Slot() == nullptr) {
             m_parentsPending = false;
-            AfterLoad();
+            LoadInto(buffer);
         } else {
             buffer->Slot()->EnsureRecordLoaded(m_session, *buffer, false);
             m_parentsPending = true;
@@ -743,19 +743,19 @@ int16_t FileClassSelection::LoadAndTest() {
     if (!OpenSearch(search))
         return ErrorOutOfMemory;
     WalkedKey walked;
-    const bool keyDecides = WalkedKeyOfRecord(walked);
+    const bool keyDecides = WalkedKeyOfRecord(buffer, walked);
     int16_t tested = search.TestRecords(m_session, m_link, keyDecides ? &walked : nullptr);
     if (tested == 0 && m_parentsPending && !m_collecting) {
         m_parentsPending = false;
-        AfterLoad();
+        // Code the test ran may have changed the buffers.
+        LoadInto(m_walkRunsNoCode ? buffer : SelectedBuffer());
     }
     return tested;
 }
 
-bool FileClassSelection::WalkedKeyOfRecord(WalkedKey& out) {
+bool FileClassSelection::WalkedKeyOfRecord(ListObject* buffer, WalkedKey& out) {
     if (m_connection != 0 || !m_walkRunsNoCode)
         return false;
-    ListObject* buffer = IndexBuffer();
     if (buffer == nullptr || !buffer->IsPresent() || buffer->m_status.changed || buffer->HasCalculatedColumns())
         return false;
     IndexNode* node = RecordBuffer(*buffer).FindIndexNode(m_index);
@@ -891,6 +891,9 @@ int16_t FileClassSelection::WalkIndex(int16_t step) {
     // the one it stops on gets every key. Not where code of the search's
     // own runs between reads, nor where the pump's turn comes.
     WalkReadKeys walkKeys(m_connection == 0 && m_walkRunsNoCode ? indexBuffer : nullptr, m_index);
+    // Where no code of the search's runs, the selected buffer stays the one
+    // looked up here while the walk goes on.
+    ListObject* selected = m_walkRunsNoCode ? child : nullptr;
 
     if ((step == StepNext || step == StepPrevious) && m_connection != 0) {
         int16_t code = NextChild(indexBuffer, child, step == StepPrevious);
@@ -908,7 +911,7 @@ int16_t FileClassSelection::WalkIndex(int16_t step) {
             BuildRowKey(m_index, *indexBuffer, m_sameKeyValue, true);
         bool found = m_connection == 0 || FirstChild(indexBuffer, child, step == StepLast);
         if (found) {
-            int16_t tested = LoadAndTest();
+            int16_t tested = LoadAndTest(selected);
             if (tested != 1)
                 return tested;
             if (m_connection != 0) {
@@ -953,7 +956,7 @@ int16_t FileClassSelection::WalkIndex(int16_t step) {
         }
         if (m_connection != 0 && !FirstChild(indexBuffer, child, backward))
             continue;
-        int16_t tested = LoadAndTest();
+        int16_t tested = LoadAndTest(selected);
         if (tested != 1)
             return tested;
         if (m_connection != 0) {
@@ -965,7 +968,10 @@ int16_t FileClassSelection::WalkIndex(int16_t step) {
 }
 
 void FileClassSelection::AfterLoad() {
-    ListObject* buffer = SelectedBuffer();
+    LoadInto(SelectedBuffer());
+}
+
+void FileClassSelection::LoadInto(ListObject* buffer) {
     if (buffer == nullptr || buffer->Slot() == nullptr)
         return;
     buffer->Slot()->EnsureRecordLoaded(m_session, *buffer, false);
@@ -1025,6 +1031,12 @@ void FileClassSelection::LoadParents(ListObject* buffer, const int32_t* words) {
             !other->Record().rebuildNeeded && last.buffer == other && last.number == word &&
             last.stamp != 0 && last.stamp == other->Slot()->KeptRecordStamp())
             continue;
+        // A kept copy is loaded over the record the buffer holds, as a read
+        // loads one; a buffer that is changed, locked or in its other mode
+        // is first named by the number.
+        if (word != 0 && !other->IsChanged() && !other->IsLocked() && !other->InAlternateMode() &&
+            !m_session->IsLockingBuffer(other) && LoadKeptConnected(n, other, word))
+            continue;
         NameRecordByNumber(*other, word);
         if (m_session->IsLockingBuffer(other) &&
             !RecordBuffer(*other).CheckRecordNotHeldElsewhere(m_session, true))
@@ -1034,7 +1046,25 @@ void FileClassSelection::LoadParents(ListObject* buffer, const int32_t* words) {
     }
 }
 
+bool FileClassSelection::LoadKeptConnected(int n, ListObject* other, int32_t number) {
+    DataFileSlot* slot = other->Slot();
+    const std::unique_ptr<KeptRecords>& kept = m_keptConnected[n - 1];
+    const uint64_t stamp = slot->KeptRecordStamp();
+    KeptRecords::Record record;
+    if (kept == nullptr || stamp == 0 || !kept->Find(stamp, static_cast<uint32_t>(number), record))
+        return false;
+    ConnectedLoad& last = m_connectedLoads[n - 1];
+    last = ConnectedLoad();
+    // The number index gives this address while the file is unchanged.
+    if (slot->ReadKeptRecordAt(m_session, *other, record.address, true, record.bytes, record.length) == 0 &&
+        IsLoaded(*other) && BufferRecordNumber(*other) == number)
+        last = ConnectedLoad{other, number, stamp};
+    return true;
+}
+
 void FileClassSelection::LoadConnected(int n, ListObject* other, int32_t number) {
+    if (LoadKeptConnected(n, other, number))
+        return;
     DataFileSlot* slot = other->Slot();
     ConnectedLoad& last = m_connectedLoads[n - 1];
     last = ConnectedLoad();
@@ -1042,17 +1072,10 @@ void FileClassSelection::LoadConnected(int n, ListObject* other, int32_t number)
     if (kept == nullptr && slot->MayKeepRecords())
         kept = std::make_unique<KeptRecords>(KeptConnectedRoom);
     const uint64_t stamp = slot->KeptRecordStamp();
-    KeptRecords::Record record;
-    if (kept != nullptr && stamp != 0 && kept->Find(stamp, static_cast<uint32_t>(number), record)) {
-        // The number index gives this address while the file is unchanged.
-        if (slot->ReadKeptRecordAt(m_session, *other, record.address, true, record.bytes, record.length) != 0)
-            return;
-    } else {
-        if (slot->EnsureRecordLoaded(m_session, *other, false) != 0)
-            return;
-        if (kept != nullptr && stamp != 0 && BufferRecordNumber(*other) == number)
-            kept->Keep(stamp, static_cast<uint32_t>(number), *other);
-    }
+    if (slot->EnsureRecordLoaded(m_session, *other, false) != 0)
+        return;
+    if (kept != nullptr && stamp != 0 && BufferRecordNumber(*other) == number)
+        kept->Keep(stamp, static_cast<uint32_t>(number), *other);
     if (stamp != 0 && IsLoaded(*other) && BufferRecordNumber(*other) == number)
         last = ConnectedLoad{other, number, stamp};
 }
