@@ -934,9 +934,14 @@ int16_t FileClassSelection::WalkIndex(int16_t step) {
         if (m_hasSearch) {
             SearchBlock search;
             if (OpenSearch(search)) {
-                int16_t code =
-                    search.PositionIndex(m_session, indexBuffer, node, backward, nullptr, m_link, nullptr,
-                                         m_connection == 0 ? &m_keptBound : nullptr);
+                // From the walked index's key of the record, where the read
+                // built it and the row holds the record as read.
+                const bool keyHeld = node != nullptr && indexBuffer->IsPresent() &&
+                                     !indexBuffer->m_status.changed && !node->pending &&
+                                     node->key.size() == static_cast<size_t>(m_index->KeyLength());
+                int16_t code = search.PositionIndex(m_session, indexBuffer, node, backward, nullptr, m_link,
+                                                    keyHeld ? node->key.data() : nullptr,
+                                                    m_connection == 0 ? &m_keptBound : nullptr);
                 if (code == 0)
                     jumped = true;
                 else if (code != 1)
