@@ -331,6 +331,8 @@ public:
     // number, the key's last four bytes; its values are not loaded.
     static void StandOnEntry(ListObject& buffer, BufferKey& bufferKey, const RecordAddress& address,
                              const std::vector<uint8_t>& entryKey);
+    static void StandOnEntry(ListObject& buffer, BufferKey& bufferKey, const RecordAddress& address,
+                             const uint8_t* entryKey, size_t length);
 
     // ---- Records in older storage (older_record_transfer.cpp) ----
 

@@ -540,17 +540,22 @@ int16_t DataFileSlot::FindByIndexNumber(int mode, FileSession* session, ListObje
 
 void DataFileSlot::StandOnEntry(ListObject& buffer, BufferKey& bufferKey, const RecordAddress& address,
                                 const std::vector<uint8_t>& entryKey) {
+    StandOnEntry(buffer, bufferKey, address, entryKey.data(), entryKey.size());
+}
+
+void DataFileSlot::StandOnEntry(ListObject& buffer, BufferKey& bufferKey, const RecordAddress& address,
+                                const uint8_t* entryKey, size_t length) {
     // An index key ends with the record number, big-endian.
     int32_t number = 0;
-    if (entryKey.size() >= 4) {
-        const uint8_t* last = entryKey.data() + entryKey.size() - 4;
+    if (length >= 4) {
+        const uint8_t* last = entryKey + length - 4;
         number = static_cast<int32_t>((uint32_t(last[0]) << 24) | (uint32_t(last[1]) << 16) |
                                       (uint32_t(last[2]) << 8) | uint32_t(last[3]));
     }
     NameRecordByNumber(buffer, number);
     SetBufferAddress(buffer, address);
-    bufferKey.key = entryKey;
-    bufferKey.keyLength = static_cast<int32_t>(entryKey.size());
+    bufferKey.key.assign(entryKey, entryKey + length);
+    bufferKey.keyLength = static_cast<int32_t>(length);
 }
 
 int16_t DataFileSlot::FindWithBufferKey(int mode, FileSession* session, ListObject& buffer,
@@ -596,7 +601,7 @@ int16_t DataFileSlot::FindWithBufferKey(int mode, FileSession* session, ListObje
         if (keyOnly || past) {
             // The buffer stands on the entry: its record is read only when
             // a value is asked for that the key does not hold.
-            StandOnEntry(buffer, bufferKey, address, std::vector<uint8_t>(found, found + length));
+            StandOnEntry(buffer, bufferKey, address, found, static_cast<size_t>(length));
             return past ? DataNotFound : code;
         }
         bool keysBuilt = false;

@@ -906,10 +906,16 @@ void DataFileSlot::WriteIndexDamage(FileSession* session, IndexCursor* cursor, b
 bool DataFileSlot::FindClassEntry(OpenDataFile* file, DataContext* context, Library* library,
                                   FileClassEntry*& out) const {
     out = nullptr;
-    String255 name(m_name.c_str());
+    // The slot's name as a class name holds it (up to its first zero, at
+    // most 255 characters), compared byte for byte without making one.
+    const char* name = m_name.c_str();
+    int32_t length = 0;
+    while (length < 255 && name[length] != 0)
+        ++length;
     auto serves = [&](FileClassEntry* entry) {
         return entry != nullptr && entry->m_owner == library &&
-               (file == nullptr || entry->m_defaultFile == file) && entry->m_name.Compare(name) == 0;
+               (file == nullptr || entry->m_defaultFile == file) && entry->m_name.Length() == length &&
+               std::memcmp(entry->m_name.Text(), name, static_cast<size_t>(length)) == 0;
     };
     for (ListObject* buffer = m_firstBuffer; buffer != nullptr; buffer = buffer->Record().nextInSlot)
         if (serves(buffer->Record().fileClass)) {

@@ -477,7 +477,11 @@ Bound BoundOf(SearchBlock& search, const JumpContext& context, IndexCursor* curs
     const bool keep = kept != nullptr && kept->keepable && kept->cursor == cursor &&
                       descriptor.SegmentCount() > 0 && descriptor.Segment(0).offset == 0;
     const size_t length = keep ? static_cast<size_t>(std::max<int32_t>(descriptor.Segment(0).length, 0)) : 0;
+    // A jump kept from before the index's definition was read again may
+    // have another length: it is worked out again.
     if (keep && kept->kept && kept->backward == backward && kept->segment.size() == length &&
+        (kept->kind != static_cast<uint8_t>(BoundKind::Jump) ||
+         kept->jump.size() == static_cast<size_t>(cursor->KeyLength())) &&
         std::memcmp(kept->segment.data(), current, length) == 0)
         return Bound{static_cast<BoundKind>(kept->kind), kept->jump, kept->lowPad};
     Bound bound = CollectStartKey(search, context, search.Root(), cursor, current, backward, results);
@@ -699,7 +703,7 @@ int16_t FileClassSelection::StepListed(int16_t step) {
         code = buffer->Slot()->ReadRecordAt(m_session, *buffer, &address, true);
     if (code != 0)
         return code;
-    AfterLoad();
+    LoadInto(buffer);
     return 0;
 }
 
@@ -716,16 +720,16 @@ int16_t FileClassSelection::FindOnIndex(int mode, ListObject* buffer) {
     return buffer->Slot()->FindWithBufferKey(mode, m_session, *buffer, *node, true, nullptr, 0);
 }
 
-int16_t FileClassSelection::LoadAndTest() {
+int16_t FileClassSelection::LoadAndTest(ListObject* selected) {
+    ListObject* buffer = selected != nullptr ? selected : SelectedBuffer();
     bool defer = m_connection == 0 && (m_collecting ? m_collectDefersParents : m_searchDefersParents);
     if (!defer) {
         m_parentsPending = false;
-        AfterLoad();
+        LoadInto(buffer);
     } else {
-        ListObject* buffer = SelectedBuffer();
         if (buffer == nullptr || buffer->Slot() == nullptr) {
             m_parentsPending = false;
-            AfterLoad();
+            LoadInto(buffer);
         } else {
             buffer->Slot()->EnsureRecordLoaded(m_session, *buffer, false);
             m_parentsPending = true;
@@ -738,12 +742,27 @@ int16_t FileClassSelection::LoadAndTest() {
     SearchBlock search;
     if (!OpenSearch(search))
         return ErrorOutOfMemory;
-    int16_t tested = search.TestRecords(m_session, m_link);
+    WalkedKey walked;
+    const bool keyDecides = WalkedKeyOfRecord(buffer, walked);
+    int16_t tested = search.TestRecords(m_session, m_link, keyDecides ? &walked : nullptr);
     if (tested == 0 && m_parentsPending && !m_collecting) {
         m_parentsPending = false;
-        AfterLoad();
+        // Code the test ran may have changed the buffers.
+        LoadInto(m_walkRunsNoCode ? buffer : SelectedBuffer());
     }
     return tested;
+}
+
+bool FileClassSelection::WalkedKeyOfRecord(ListObject* buffer, WalkedKey& out) {
+    if (m_connection != 0 || !m_walkRunsNoCode)
+        return false;
+    if (buffer == nullptr || !buffer->IsPresent() || buffer->m_status.changed || buffer->HasCalculatedColumns())
+        return false;
+    IndexNode* node = RecordBuffer(*buffer).FindIndexNode(m_index);
+    if (node == nullptr || node->pending || node->key.size() != static_cast<size_t>(m_index->KeyLength()))
+        return false;
+    out = WalkedKey{m_index, node->key.data(), static_cast<int32_t>(node->key.size())};
+    return true;
 }
 
 void FileClassSelection::LoadPendingParents() {
@@ -872,6 +891,9 @@ int16_t FileClassSelection::WalkIndex(int16_t step) {
     // the one it stops on gets every key. Not where code of the search's
     // own runs between reads, nor where the pump's turn comes.
     WalkReadKeys walkKeys(m_connection == 0 && m_walkRunsNoCode ? indexBuffer : nullptr, m_index);
+    // Where no code of the search's runs, the selected buffer stays the one
+    // looked up here while the walk goes on.
+    ListObject* selected = m_walkRunsNoCode ? child : nullptr;
 
     if ((step == StepNext || step == StepPrevious) && m_connection != 0) {
         int16_t code = NextChild(indexBuffer, child, step == StepPrevious);
@@ -879,6 +901,7 @@ int16_t FileClassSelection::WalkIndex(int16_t step) {
             return code;
     }
     if (step == StepFirst || step == StepLast || step == StepFirstFromValues || step == StepLastFromValues) {
+        m_keptBound.Forget();
         int16_t code = FindOnIndex(step, indexBuffer);
         if (code != 0 && code != DataFoundEqual)
             return code;
@@ -888,7 +911,7 @@ int16_t FileClassSelection::WalkIndex(int16_t step) {
             BuildRowKey(m_index, *indexBuffer, m_sameKeyValue, true);
         bool found = m_connection == 0 || FirstChild(indexBuffer, child, step == StepLast);
         if (found) {
-            int16_t tested = LoadAndTest();
+            int16_t tested = LoadAndTest(selected);
             if (tested != 1)
                 return tested;
             if (m_connection != 0) {
@@ -911,7 +934,14 @@ int16_t FileClassSelection::WalkIndex(int16_t step) {
         if (m_hasSearch) {
             SearchBlock search;
             if (OpenSearch(search)) {
-                int16_t code = search.PositionIndex(m_session, indexBuffer, node, backward, nullptr, m_link);
+                // From the walked index's key of the record, where the read
+                // built it and the row holds the record as read.
+                const bool keyHeld = node != nullptr && indexBuffer->IsPresent() &&
+                                     !indexBuffer->m_status.changed && !node->pending &&
+                                     node->key.size() == static_cast<size_t>(m_index->KeyLength());
+                int16_t code = search.PositionIndex(m_session, indexBuffer, node, backward, nullptr, m_link,
+                                                    keyHeld ? node->key.data() : nullptr,
+                                                    m_connection == 0 ? &m_keptBound : nullptr);
                 if (code == 0)
                     jumped = true;
                 else if (code != 1)
@@ -931,7 +961,7 @@ int16_t FileClassSelection::WalkIndex(int16_t step) {
         }
         if (m_connection != 0 && !FirstChild(indexBuffer, child, backward))
             continue;
-        int16_t tested = LoadAndTest();
+        int16_t tested = LoadAndTest(selected);
         if (tested != 1)
             return tested;
         if (m_connection != 0) {
@@ -943,7 +973,10 @@ int16_t FileClassSelection::WalkIndex(int16_t step) {
 }
 
 void FileClassSelection::AfterLoad() {
-    ListObject* buffer = SelectedBuffer();
+    LoadInto(SelectedBuffer());
+}
+
+void FileClassSelection::LoadInto(ListObject* buffer) {
     if (buffer == nullptr || buffer->Slot() == nullptr)
         return;
     buffer->Slot()->EnsureRecordLoaded(m_session, *buffer, false);
@@ -1003,6 +1036,12 @@ void FileClassSelection::LoadParents(ListObject* buffer, const int32_t* words) {
             !other->Record().rebuildNeeded && last.buffer == other && last.number == word &&
             last.stamp != 0 && last.stamp == other->Slot()->KeptRecordStamp())
             continue;
+        // A kept copy is loaded over the record the buffer holds, as a read
+        // loads one; a buffer that is changed, locked or in its other mode
+        // is first named by the number.
+        if (word != 0 && !other->IsChanged() && !other->IsLocked() && !other->InAlternateMode() &&
+            !m_session->IsLockingBuffer(other) && LoadKeptConnected(n, other, word))
+            continue;
         NameRecordByNumber(*other, word);
         if (m_session->IsLockingBuffer(other) &&
             !RecordBuffer(*other).CheckRecordNotHeldElsewhere(m_session, true))
@@ -1012,7 +1051,25 @@ void FileClassSelection::LoadParents(ListObject* buffer, const int32_t* words) {
     }
 }
 
+bool FileClassSelection::LoadKeptConnected(int n, ListObject* other, int32_t number) {
+    DataFileSlot* slot = other->Slot();
+    const std::unique_ptr<KeptRecords>& kept = m_keptConnected[n - 1];
+    const uint64_t stamp = slot->KeptRecordStamp();
+    KeptRecords::Record record;
+    if (kept == nullptr || stamp == 0 || !kept->Find(stamp, static_cast<uint32_t>(number), record))
+        return false;
+    ConnectedLoad& last = m_connectedLoads[n - 1];
+    last = ConnectedLoad();
+    // The number index gives this address while the file is unchanged.
+    if (slot->ReadKeptRecordAt(m_session, *other, record.address, true, record.bytes, record.length) == 0 &&
+        IsLoaded(*other) && BufferRecordNumber(*other) == number)
+        last = ConnectedLoad{other, number, stamp};
+    return true;
+}
+
 void FileClassSelection::LoadConnected(int n, ListObject* other, int32_t number) {
+    if (LoadKeptConnected(n, other, number))
+        return;
     DataFileSlot* slot = other->Slot();
     ConnectedLoad& last = m_connectedLoads[n - 1];
     last = ConnectedLoad();
@@ -1020,17 +1077,10 @@ void FileClassSelection::LoadConnected(int n, ListObject* other, int32_t number)
     if (kept == nullptr && slot->MayKeepRecords())
         kept = std::make_unique<KeptRecords>(KeptConnectedRoom);
     const uint64_t stamp = slot->KeptRecordStamp();
-    KeptRecords::Record record;
-    if (kept != nullptr && stamp != 0 && kept->Find(stamp, static_cast<uint32_t>(number), record)) {
-        // The number index gives this address while the file is unchanged.
-        if (slot->ReadKeptRecordAt(m_session, *other, record.address, true, record.bytes, record.length) != 0)
-            return;
-    } else {
-        if (slot->EnsureRecordLoaded(m_session, *other, false) != 0)
-            return;
-        if (kept != nullptr && stamp != 0 && BufferRecordNumber(*other) == number)
-            kept->Keep(stamp, static_cast<uint32_t>(number), *other);
-    }
+    if (slot->EnsureRecordLoaded(m_session, *other, false) != 0)
+        return;
+    if (kept != nullptr && stamp != 0 && BufferRecordNumber(*other) == number)
+        kept->Keep(stamp, static_cast<uint32_t>(number), *other);
     if (stamp != 0 && IsLoaded(*other) && BufferRecordNumber(*other) == number)
         last = ConnectedLoad{other, number, stamp};
 }

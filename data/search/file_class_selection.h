@@ -81,8 +81,17 @@ private:
     int16_t StepListed(int16_t step);
     int16_t StepIndex(int16_t step);
     int16_t WalkIndex(int16_t step);
-    // 0 accepted, 1 rejected, or an error.
-    int16_t LoadAndTest();
+    // 0 accepted, 1 rejected, or an error. The selected buffer when the
+    // caller has it (none: looked up).
+    int16_t LoadAndTest(ListObject* selected = nullptr);
+    // Loads the connected records of the record in the selected buffer
+    // (AfterLoad with the buffer at hand).
+    void LoadInto(ListObject* buffer);
+    // The walked index's key of the record the walk read, as the read
+    // built it, where it tells what the record holds: the walk follows the
+    // selected class's own index, testing runs no code and the row is as
+    // read.
+    bool WalkedKeyOfRecord(ListObject* buffer, WalkedKey& out);
     // Whether every leaf of the search reads the selected record alone (no
     // connected record, no calculation), so that the records it connects to
     // need loading only for a record the search accepts.
@@ -112,6 +121,9 @@ private:
     // Loads the record named by number into the buffer of a connected
     // class (connection n), from its kept copy when one stands.
     void LoadConnected(int n, ListObject* other, int32_t number);
+    // The same from the kept copy alone: false when none stands (nothing
+    // is then done).
+    bool LoadKeptConnected(int n, ListObject* other, int32_t number);
     bool OpenSearch(SearchBlock& out);
 
     OpenDataFile* m_link;
@@ -130,6 +142,9 @@ private:
     bool m_sameKey = false;
     std::vector<uint8_t> m_sameKeyValue;
     IndexCursor* m_index = nullptr;
+    // The search's bound for the keys of the walk's last first segment
+    // (the search's values are constants of the selection).
+    IndexKeyBound m_keptBound;
     int16_t m_connection = 0;
     bool m_descending = false;
     bool m_usesMainIndex = false;

@@ -238,14 +238,17 @@ public:
 
     // ---- Testing the current records (search_evaluation.cpp) ----
 
-    // 0 when the current records satisfy the condition, else 1.
-    int16_t TestRecords(DataSession* session, OpenDataFile* link);
+    // 0 when the current records satisfy the condition, else 1. With the
+    // walked index's key of the record, the leaves its key decides (see
+    // Evaluate) are decided on it.
+    int16_t TestRecords(DataSession* session, OpenDataFile* link, const WalkedKey* walked = nullptr);
     // The root's entry: 0 unknown, 1 false, 2 true. Leaves of other sources
     // than a non-zero filter are left alone. With the walked index's key of
     // the filter's record (built from the record as the row holds it), a
     // comparison of an integer field with a constant that the key's first
-    // segment holds whole is decided on those bytes, as testing the field
-    // decides it.
+    // segment holds whole, and a plain prefix pattern ("abc%") on a
+    // character field whose key holds the prefix unfolded, are decided on
+    // those bytes, as testing the field decides them.
     int32_t Evaluate(DataSession* session, OpenDataFile* link, int32_t* results, uint16_t sourceFilter,
                      const WalkedKey* walked = nullptr);
     void PropagateResult(int32_t node, bool holds, int32_t* results);

@@ -104,48 +104,49 @@ uint8_t* SearchBlock::EnsureKeyBuffer(int32_t size) {
     return header.keyBuffer;
 }
 
-int16_t SearchBlock::TestRecords(DataSession* session, OpenDataFile* link) {
+int16_t SearchBlock::TestRecords(DataSession* session, OpenDataFile* link, const WalkedKey* walked) {
     int32_t results[StackResultEntries];
     int32_t count = Header().nodeCount + 1;
     std::memset(results, 0,
                 sizeof(int32_t) *
                     static_cast<size_t>(count < StackResultEntries ? count : StackResultEntries));
-    return Evaluate(session, link, results, 0) == ResultTrue ? 0 : 1;
+    return Evaluate(session, link, results, 0, walked) == ResultTrue ? 0 : 1;
 }
 
 namespace {
 
-// The leaf decided on the walked key where the key's first segment is the
-// leaf's integer field whole: its bytes are those the test makes of the
-// field (a lead byte and the value, as the record's read builds them) and
-// are compared with the constant as the test compares them.
-bool DecidedOnWalkedKey(DataSession* session, const SearchNode& node, const WalkedKey& walked, bool& holds) {
-    if (node.indexLink != walked.cursor || node.wholeValue || node.fieldType != FieldTypeInteger ||
-        !NamesField(&node))
-        return false;
-    const int32_t code = node.code;
-    if (code != SearchGreater && code != SearchGreaterOrEqual && code != SearchLess &&
-        code != SearchLessOrEqual && code != SearchNotEqual && code != SearchEqual)
-        return false;
+// The walked key's first segment when it holds the leaf's field as the
+// test reads it: the field's own bytes behind a lead byte, from its first
+// byte on, neither folded nor translated nor worked out (compared as
+// unsigned bytes or not); null otherwise.
+const KeySegment* FieldSegmentOfWalkedKey(DataSession* session, const SearchNode& node,
+                                          const WalkedKey& walked) {
+    if (node.indexLink != walked.cursor || node.wholeValue || !NamesField(&node))
+        return nullptr;
     const KeyDescriptor& key = walked.cursor->Key();
     if (key.SegmentCount() == 0)
-        return false;
+        return nullptr;
     const KeySegment& segment = key.Segment(0);
     if (segment.offset != 0 || segment.fieldNumber != node.reference.m_field ||
-        segment.fieldType != FieldTypeInteger || segment.noLeadByte || segment.descending || segment.binary ||
+        segment.fieldType != node.fieldType || segment.noLeadByte || segment.descending ||
         segment.fold || segment.start != 0 || segment.calculation != nullptr || segment.source != nullptr ||
-        segment.length < 5 || segment.length > walked.length)
-        return false;
+        segment.length > walked.length)
+        return nullptr;
     // A field of a list line in scope is read from the line.
     if (session->LastListLine() != nullptr)
+        return nullptr;
+    return &segment;
+}
+
+// An integer field held whole (a lead byte and the value, as the record's
+// read builds them), compared with the constant as the test compares them.
+bool DecidedOnIntegerKey(const SearchNode& node, const KeySegment& segment, const uint8_t* key,
+                         const uint8_t* value, int32_t valueLength, bool& holds) {
+    const int32_t code = node.code;
+    if (segment.binary || segment.length < 5 || (code != SearchGreater && code != SearchGreaterOrEqual && code != SearchLess &&
+                               code != SearchLessOrEqual && code != SearchNotEqual && code != SearchEqual))
         return false;
-    const uint8_t* value = nullptr;
-    int32_t valueLength = 0;
-    bool isCalculation = false;
-    node.GetValueBytes(value, valueLength, isCalculation);
-    if (isCalculation)
-        return false;
-    const int r = CompareTypedValues(FieldTypeInteger, false, value, valueLength, walked.key, segment.length);
+    const int r = CompareTypedValues(FieldTypeInteger, false, value, valueLength, key, segment.length);
     switch (code) {
     case SearchGreater:
         holds = r < 0;
@@ -167,6 +168,48 @@ bool DecidedOnWalkedKey(DataSession* session, const SearchNode& node, const Walk
         break;
     }
     return true;
+}
+
+// A pattern that is a plain prefix ("abc%": no other wildcard) against a
+// character field whose key holds at least the prefix's characters: the
+// pattern matches the row's bytes exactly when the key's lead byte is a
+// present value's and the prefix's bytes begin the key's text (a text
+// shorter than the prefix ends in the key's zeros, which no prefix byte
+// is).
+bool DecidedOnPrefixKey(const SearchNode& node, const KeySegment& segment, const uint8_t* key,
+                        const uint8_t* value, int32_t valueLength, bool& holds) {
+    if ((node.code != SearchLike && node.code != SearchNotLike) || valueLength < 3 ||
+        valueLength - 1 > SearchPatternLimit || value[0] != 1 || value[valueLength - 1] != '%')
+        return false;
+    const uint8_t* prefix = value + 1;
+    const int32_t prefixLength = valueLength - 2;
+    if (prefixLength > segment.length - 1)
+        return false;
+    for (int32_t k = 0; k < prefixLength; ++k)
+        if (prefix[k] == '%' || prefix[k] == '_' || prefix[k] == 0)
+            return false;
+    const bool match = key[0] == 1 && std::memcmp(key + 1, prefix, static_cast<size_t>(prefixLength)) == 0;
+    holds = node.code == SearchLike ? match : !match;
+    return true;
+}
+
+// The leaf decided on the walked key where the key's first segment holds
+// what the test reads of the field: an integer compared with a constant,
+// or a character field against a plain prefix pattern.
+bool DecidedOnWalkedKey(DataSession* session, const SearchNode& node, const WalkedKey& walked, bool& holds) {
+    const KeySegment* segment = FieldSegmentOfWalkedKey(session, node, walked);
+    if (segment == nullptr ||
+        (node.fieldType != FieldTypeInteger && node.fieldType != FieldTypeCharacter))
+        return false;
+    const uint8_t* value = nullptr;
+    int32_t valueLength = 0;
+    bool isCalculation = false;
+    node.GetValueBytes(value, valueLength, isCalculation);
+    if (isCalculation)
+        return false;
+    if (node.fieldType == FieldTypeInteger)
+        return DecidedOnIntegerKey(node, *segment, walked.key, value, valueLength, holds);
+    return DecidedOnPrefixKey(node, *segment, walked.key, value, valueLength, holds);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -145,6 +146,101 @@ TEST_F(SearchSelectionTest, RangesAndPrefixesJumpOverKeysThatCannotMatch) {
         EXPECT_EQ(Walk(selection, StepLast, StepPrevious), backward);
         DeleteSelection(selection);
     }
+}
+
+// A leaf on the walked index may be decided on the key the read built: a
+// comparison of an integer held whole and a plain prefix pattern on a text
+// whose key holds the prefix. Each must select what the same leaf selects
+// on an unindexed copy of the field, which tests the field itself: texts at
+// and past a short index's length, case, wildcard characters in the data,
+// bytes above 127, empty and null values, and integers at the ends.
+TEST_F(SearchSelectionTest, LeavesTheWalkedKeyDecidesSelectWhatTestingTheFieldSelects) {
+    constexpr int32_t Pairs = 9;
+    constexpr int16_t Word = 1, Short = 2, Copy = 3, Value = 4, ValueCopy = 5;
+    RecordDefinition* pairs = NewDefinition(
+        {{"Word", 21, 30}, {"Short", 21, 30}, {"Copy", 21, 30}, {"Value", 26, 0}, {"ValueCopy", 26, 0}});
+    AddIndex(pairs, 1, Word, 30, 6);
+    AddIndex(pairs, 2, Short, 4, 6);
+    AddIndex(pairs, 3, Value, 0, 6);
+    DefineClass(Pairs, "Pairs", pairs);
+    auto set = [&](int16_t field, ValueCell& value) {
+        VariableReference reference = Field(Pairs, field);
+        FullValueCell copy;
+        copy.Assign(value);
+        m_session->SetValue(reference, copy);
+    };
+    const char* words[] = {"",     "b",      "bo",       "bob",     "bobby",      "Bob",
+                           "b_b",  "b%b",    "abcd",     "abcdxyz", "abcdefgh",   "abcdefghijklmnopqrstuvwxyz0123",
+                           "\xe9t\xe9", "bob\xe9", "c1", "c10", nullptr};
+    const int32_t values[] = {-2147483647, -5, 0, 1, 9, 10, 11, 100, 2147483647};
+    int n = 0;
+    for (const char* word : words) {
+        FullValueCell text;
+        if (word != nullptr)
+            text.SetData(TypeCharacter, word, static_cast<int32_t>(std::strlen(word)), 0);
+        for (int16_t field : {Word, Short, Copy})
+            set(field, text);
+        FullValueCell number;
+        if (word != nullptr || n % 2 == 0)
+            number.SetInteger(values[n % std::size(values)]);
+        set(Value, number);
+        set(ValueCopy, number);
+        Write(Pairs);
+        ++n;
+    }
+    Commit();
+
+    // The records a leaf selects, each as "copy|number", in a fixed order.
+    auto select = [&](int32_t code, int16_t field, ValueCell& value, bool& indexed) {
+        MemoryBlock search;
+        Token(search, SearchReset);
+        VariableReference reference = Field(Pairs, field);
+        FullValueCell copy;
+        copy.Assign(value);
+        Token(search, code, &reference, &copy);
+        Token(search, SearchFinish);
+        Selection* selection = nullptr;
+        VariableReference pairsClass = Field(Pairs, 0);
+        EXPECT_EQ(CreateSelection(m_session, pairsClass, nullptr, false, &search, nullptr, selection), 0);
+        std::vector<std::string> seen;
+        if (selection == nullptr)
+            return seen;
+        indexed = static_cast<FileClassSelection*>(selection)->SearchUsesIndex();
+        for (int16_t step = StepSelection(m_session, selection, StepFirst); step == 0 && seen.size() < 100;
+             step = StepSelection(m_session, selection, StepNext))
+            seen.push_back(Text(Pairs, Copy) + "|" + std::to_string(Integer(Pairs, ValueCopy)));
+        DeleteSelection(selection);
+        std::sort(seen.begin(), seen.end());
+        return seen;
+    };
+    auto expectSame = [&](int32_t code, int16_t field, int16_t copyField, ValueCell& value,
+                          const std::string& what) {
+        SCOPED_TRACE(what);
+        bool indexed = false;
+        bool unindexed = true;
+        std::vector<std::string> walked = select(code, field, value, indexed);
+        std::vector<std::string> tested = select(code, copyField, value, unindexed);
+        EXPECT_TRUE(indexed);
+        EXPECT_FALSE(unindexed);
+        EXPECT_EQ(walked, tested);
+    };
+    const char* patterns[] = {"b%",     "bo%",    "bob%",   "B%",    "b_%",   "b%b%", "abcd%", "abcde%",
+                              "abcdefghijklmnopqrstuvwxyz0123%", "\xe9%", "c1%", "c10%", "bob", "b_b"};
+    for (const char* pattern : patterns) {
+        FullValueCell value;
+        value.SetData(TypeCharacter, pattern, static_cast<int32_t>(std::strlen(pattern)), 0);
+        for (int16_t field : {Word, Short})
+            expectSame(SearchLike, field, Copy, value,
+                       std::string("like ") + pattern + (field == Short ? " (short index)" : ""));
+    }
+    const int32_t codes[] = {SearchGreater, SearchGreaterOrEqual, SearchLess, SearchLessOrEqual, SearchEqual};
+    for (int32_t code : codes)
+        for (int32_t number : {-2147483647, -5, 0, 10, 11, 2147483647}) {
+            FullValueCell value;
+            value.SetInteger(number);
+            expectSame(code, Value, ValueCopy, value,
+                       "code " + std::to_string(code) + " " + std::to_string(number));
+        }
 }
 
 TEST_F(SearchSelectionTest, AnOrOfTwoFieldsAndANegatedLeafDriveNoIndex) {
