@@ -227,14 +227,17 @@ int16_t ExecutionContext::PrepareMethod() {
             m_lineNumber = m_cached->LineForOffset(m_nextLineOffset);
     } else {
         int16_t error = 0;
-        ClassMethodTable table(m_library, m_classItem, error);
         const int16_t number = static_cast<int16_t>(m_methodNumber);
+        // A kept load is taken without opening the class: its stamp tells
+        // that the class opens to the same content.
         std::unique_ptr<MethodCode> kept =
-            error == 0 && m_privateCode == nullptr ? table.TakeKeptLoad(number, loadSerial) : nullptr;
+            m_privateCode == nullptr ? ClassMethodTable::TakeKeptLoad(m_library, m_classItem, number, loadSerial)
+                                     : nullptr;
         if (kept != nullptr) {
             m_privateCode = std::move(kept);
             m_code = m_privateCode.get();
         } else {
+            ClassMethodTable table(m_library, m_classItem, error);
             EnsurePrivateCode();
             if (error != 0 || !table.LoadMethodCodeOnly(number, *m_code, &loadSerial))
                 m_code->Clear();
