@@ -288,6 +288,12 @@ DirectValueSlot* CommandLine::KeptTargetWay() {
     return reading != nullptr ? &reading->targetWay : nullptr;
 }
 
+LineReading* CommandLine::ParameterReading() {
+    if (m_ownRow || !HasData() || KeptColumnReading(LineColumnParameter0) == nullptr)
+        return nullptr;
+    return m_reading;
+}
+
 const ColumnReading* CommandLine::KeptColumnReading(int16_t column) {
     if (m_ownRow || column < 1 || column > KeptReadingColumns)
         return nullptr;

@@ -166,6 +166,9 @@ public:
     // For a plain line, the way to the variable it assigns, kept with the
     // reading of its bytes (method/line_readings.h); null for any other.
     DirectValueSlot* KeptTargetWay();
+    // For a plain line whose reading is kept (method/line_readings.h), that
+    // reading with parameter 0's column read; null for any other line.
+    LineReading* ParameterReading();
 
     // The integer of column 5 or 6 when it holds one (0 otherwise); the
     // calculation form is read by the parameter readers.
