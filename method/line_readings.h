@@ -49,6 +49,9 @@ struct ColumnReading {
     bool plainReference = false;
     int32_t group = 0;
     int16_t field = 0;
+    // For a reference column of a whole short or long reference token:
+    // the group and field it decodes to (in any scope), above.
+    bool decodedToken = false;
 };
 
 struct LineReading {

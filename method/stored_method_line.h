@@ -212,6 +212,10 @@ protected:
     LineReadings* m_readings = nullptr;
     LineReading* m_reading = nullptr;
     uint64_t m_readingSerial = 0;
+    // A plain line's option word once read (never for a line that owns its
+    // row, whose options change).
+    bool m_lineOptionsRead = false;
+    int32_t m_lineOptions = 0;
 };
 
 // The one row that decodes plain lines, with the line bound to it and that
