@@ -339,7 +339,9 @@ void SetReturnValue(CommandLine& line, const ItemAddress& address, ExecutionCont
             return;
         }
     }
-    EvaluateParameterInto(line, 0, address, returned);
+    // Any other line stores through the way kept with its reading, which
+    // answers only while the returned variable is the one it was found for.
+    EvaluateParameterInto(line, 0, address, returned, line.KeptTargetWay());
 }
 
 } // namespace

@@ -296,6 +296,39 @@ TEST_F(CompiledMethodRunTest, EachLoopStepsItsOwnVariable) {
     }
 }
 
+// One return line hands its value to whichever variable each call returns
+// into: class variables in turn, and a local of a new context at every
+// call of the method that holds it, so a way kept from the call before
+// never stores into the variable of another call.
+TEST_F(CompiledMethodRunTest, AReturnedValueGoesToTheVariableOfEachCall) {
+    const std::string variables =
+        "Class variable A (Number 0dp)\r\nClass variable B (Number 0dp)\r\nClass variable S (Number 0dp)\r\n";
+    const int16_t row = 40;
+    for (const char* cache : {"", "Cache this method\r\n"}) {
+        SCOPED_TRACE(*cache != 0 ? "cached" : "ordinary");
+        Store(row, "AddOne", cache + variables + "Parameter X (Number 0dp)\r\nEnd of parameters\r\n"
+                                                 "Set return value {X+1}");
+        Store(static_cast<int16_t>(row + 1), "Middle",
+              cache + variables +
+                  "Parameter N (Number 0dp)\r\nEnd of parameters\r\nLocal variable Y (Number 0dp)\r\n"
+                  "Call method AddOne (N) returning Y\r\nSet return value {Y*10}");
+        Store(static_cast<int16_t>(row + 2), "Outer",
+              cache + variables +
+                  "End of parameters\r\nLocal variable I (Long integer)\r\nLocal variable M (Number 0dp)\r\n"
+                  "Calculate A as {0}\r\nCalculate B as {0}\r\nCalculate S as {0}\r\n"
+                  "For I from 1 to 10 step 1\r\nCall method AddOne (A) returning A\r\n"
+                  "Call method AddOne (B*2) returning B\r\nCall method Middle (I) returning M\r\n"
+                  "Calculate S as {S+M}\r\nEnd for");
+        for (int run = 0; run < 2; ++run) {
+            ASSERT_TRUE(Run(static_cast<int16_t>(row + 2)));
+            EXPECT_EQ(ClassNumber(1), 10) << "run " << run;
+            EXPECT_EQ(ClassNumber(2), 1023) << "run " << run;
+            // (I + 1) * 10 for I of 1 to 10.
+            EXPECT_EQ(ClassNumber(3), 650) << "run " << run;
+        }
+    }
+}
+
 // A method stored anew with its locals declared otherwise, between runs of
 // a caller that calls it again and again: each run gives what the ordinary
 // way gives, the locals of the earlier code never serving the new one.
