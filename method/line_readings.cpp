@@ -53,6 +53,7 @@ LineReading* LineReadings::ReadingOf(const uint8_t* data, int32_t length) {
         column = ColumnReading{};
     reading.targetWay = DirectValueSlot{};
     reading.calculationState = 0;
+    reading.callee = KeptCallee{};
     std::memcpy(reading.bytes, data, static_cast<size_t>(length));
     return &reading;
 }
@@ -65,7 +66,9 @@ void LineReadings::Clear() {
         reading.targetWay = DirectValueSlot{};
         // A reading in use keeps its decoded form until its evaluation
         // ends; nothing finds it again.
-        if (reading.running == 0)
+        if (reading.running == 0) {
             reading.calculationState = 0;
+            reading.callee = KeptCallee{};
+        }
     }
 }

@@ -21,13 +21,16 @@
 // the stored form (with the number separators of the time), so that a line
 // run again is neither parsed nor looked up in that cache again. While a
 // line's calculation is being evaluated its reading is in use, and another
-// line's bytes never take its slot (they are read through the row).
+// line's bytes never take its slot (they are read through the row). A
+// method-call line's reading keeps its callee and the values of its call,
+// as a cached line does (KeptCallee), in use while the call is made.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "data/context/data_session.h"
+#include "method/stored_method_line.h"
 
 class DecodedCalculation;
 
@@ -75,6 +78,9 @@ struct LineReading {
     int running = 0;
     // Made on the first decode, kept through later fills of the slot.
     std::unique_ptr<DecodedCalculation> calculation;
+    // The callee a method-call line of these bytes found by name, and the
+    // values it keeps of the call.
+    KeptCallee callee;
     uint8_t bytes[KeptReadingBytes];
 
     LineReading();

@@ -293,6 +293,11 @@ LineReading* CommandLine::KeptReading() {
     return m_reading;
 }
 
+KeptCallee* CommandLine::KeptCalleeSlot() {
+    LineReading* reading = m_ownRow || !HasData() ? nullptr : KeptReading();
+    return reading != nullptr ? &reading->callee : nullptr;
+}
+
 DirectValueSlot* CommandLine::KeptTargetWay() {
     LineReading* reading = m_ownRow || !HasData() ? nullptr : KeptReading();
     return reading != nullptr ? &reading->targetWay : nullptr;

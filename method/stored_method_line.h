@@ -156,9 +156,11 @@ public:
     // while other lines are read (those of a plain line live in the shared
     // row, which the next line rebinds).
     virtual bool KeepsParameterBytes(int16_t) const { return false; }
-    // Where the line keeps the callee it found by name; null for a line
-    // read only once.
-    virtual KeptCallee* KeptCalleeSlot() { return nullptr; }
+    // Where the line keeps the callee it found by name; for a plain line,
+    // the one its reading keeps (method/line_readings.h), which a caller
+    // keeps in use (ReadingInUse on ParameterReading) while it relies on
+    // it; null for a line read only once.
+    virtual KeptCallee* KeptCalleeSlot();
     // What the fast paths of the line's command keep of it between runs
     // (method/eval/decoded_line.h): only a cached line keeps one.
     virtual DecodedLine* GetDecodedLine() { return nullptr; }

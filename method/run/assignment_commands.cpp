@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/host/action_queue.h"
@@ -24,6 +25,7 @@
 #include "method/eval/decoded_line.h"
 #include "method/eval/parameter_evaluation.h"
 #include "method/interpreter_loop.h"
+#include "method/line_readings.h"
 #include "method/method_errors.h"
 #include "method/method_services.h"
 #include "method/run/call_values.h"
@@ -194,6 +196,12 @@ int16_t RunCalleeInPlace(ExecutionContext* caller, uint32_t callerSerial, Execut
 
 int16_t ExecuteMethodCallCommands(CommandLine& line, const ItemAddress& address) {
     IdleWait(false, CallIdleWaitInterval);
+    // A plain line's reading keeps the callee and the call's values: it
+    // stays in use while they serve the call.
+    LineReading* reading = line.ParameterReading();
+    std::optional<ReadingInUse> readingInUse;
+    if (reading != nullptr)
+        readingInUse.emplace(*reading);
     ExecutionContext* caller = ExecutionContext::FromAddress(address);
     Library* classLibrary = caller != nullptr ? caller->GetLibrary() : address.m_library;
     int32_t classItem = caller != nullptr ? caller->ClassItem() : 0;
@@ -262,7 +270,7 @@ int16_t ExecuteMethodCallCommands(CommandLine& line, const ItemAddress& address)
     // The runner would take the callee up as soon as this line is done:
     // a cached caller that a runner runs at the head of its queue runs it
     // here instead, with the same effects in the same order.
-    bool inPlace = caller != nullptr && line.KeptCalleeSlot() != nullptr && state.callsInPlaceFor == caller &&
+    bool inPlace = caller != nullptr && line.KeepsParameterBytes(0) && state.callsInPlaceFor == caller &&
                    queue == caller->OwningQueue() && queue->Front() == caller &&
                    state.callsInPlaceDepth < CallsInPlaceLimit && !DebuggerActive();
     ExecutionContext* queued = context.get();

@@ -75,6 +75,8 @@ protected:
         return address;
     }
 
+    void ExpectCallsByNameReachTheMethodOfNow(const std::string& cache);
+
     std::unique_ptr<ClassMethodTable> m_table;
 };
 
@@ -369,12 +371,13 @@ TEST_F(CompiledMethodRunTest, AMethodWhoseLocalsAreRedeclaredGivesWhatTheOrdinar
     EXPECT_EQ(ordinary[0].substr(0, 6), "2./3./");
 }
 
-// One cached line calls a method by its name, run again after each change
-// of the class's methods: it reaches the method the class has under that
-// name now (the first row that has lines), or fails when there is none.
-// Renames are made in place and not saved; each target adds its own row
-// number to the value it is given.
-TEST_F(CompiledMethodRunTest, ACachedCallByNameReachesTheMethodTheClassHasNow) {
+// One line calls a method by its name, run again after each change of the
+// class's methods: it reaches the method the class has under that name now
+// (the first row that has lines), or fails when there is none, whether the
+// line is a cached method's or one whose reading keeps the callee. Renames
+// are made in place and not saved; each target adds its own row number to
+// the value it is given.
+void CompiledMethodRunTest::ExpectCallsByNameReachTheMethodOfNow(const std::string& cache) {
     auto target = [](int16_t row) {
         return "Parameter X (Number 0dp)\r\nEnd of parameters\r\nSet return value {X+" + std::to_string(row) +
                "}";
@@ -384,7 +387,7 @@ TEST_F(CompiledMethodRunTest, ACachedCallByNameReachesTheMethodTheClassHasNow) {
         m_table->SetMethodName(String255(name));
     };
     Store(1, "Caller",
-          "Cache this method\r\nClass variable RESULT (Number 0dp)\r\nEnd of parameters\r\n"
+          cache + "Class variable RESULT (Number 0dp)\r\nEnd of parameters\r\n"
           "Calculate RESULT as {0}\r\nCall method Target (1000) returning RESULT");
     Store(10, "Target", target(10));
     MemoryBlock* replaced = nullptr;
@@ -435,6 +438,14 @@ TEST_F(CompiledMethodRunTest, ACachedCallByNameReachesTheMethodTheClassHasNow) {
     rename(12, "Target");
     ASSERT_TRUE(Run(1));
     EXPECT_EQ(ClassNumber(1), 1012);
+}
+
+TEST_F(CompiledMethodRunTest, ACachedCallByNameReachesTheMethodTheClassHasNow) {
+    ExpectCallsByNameReachTheMethodOfNow("Cache this method\r\n");
+}
+
+TEST_F(CompiledMethodRunTest, AnOrdinaryCallByNameReachesTheMethodTheClassHasNow) {
+    ExpectCallsByNameReachTheMethodOfNow("");
 }
 
 // A cached line's calculation is evaluated in its decoded form (the
