@@ -61,7 +61,8 @@ int16_t ExecuteAssignCommand(CommandLine& line, const ItemAddress& address) {
             return ErrorNameNotResolved;
         target.reference.Assign(named.reference);
     }
-    if (ExecutionContext* context = ExecutionContext::FromAddress(address);
+    if (ExecutionContext* context =
+            ExecutionContext::AnyReversalRecording() ? ExecutionContext::FromAddress(address) : nullptr;
         context != nullptr && context->ReversalRecording()) {
         int16_t error = context->SaveValueForReversal(target.reference);
         if (error != 0)

@@ -114,6 +114,7 @@ ExecutionContext::ExecutionContext(Library* library, int32_t classItem, int32_t 
       m_library(library), m_classItem(classItem), m_methodNumber(methodNumber) {}
 
 ExecutionContext::~ExecutionContext() {
+    SetReversalRecording(false);
     EndProfiledRun();
     ReleaseCachedMethod(m_cached);
     m_cached = nullptr;
@@ -414,7 +415,7 @@ bool ExecutionContext::EndForNextCall() {
     m_lineNumber = 0;
     m_localsRegistered = false;
     m_localsCodeSerial = 0;
-    m_reversalRecording = false;
+    SetReversalRecording(false);
     m_returnReference = VariableReference();
     m_runData = nullptr;
     m_parametersAssigned = false;

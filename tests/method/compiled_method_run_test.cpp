@@ -298,6 +298,34 @@ TEST_F(CompiledMethodRunTest, EachLoopStepsItsOwnVariable) {
     }
 }
 
+// An assignment inside a reversible block is taken back when its method
+// ends, one after the block is not, and a method the block calls records
+// nothing of its own: whether the lines are cached or not, run after run.
+TEST_F(CompiledMethodRunTest, AnAssignmentInAReversibleBlockIsTakenBackWhenTheMethodEnds) {
+    const std::string variables = "Class variable A (Number 0dp)\r\nClass variable B (Number 0dp)\r\n"
+                                  "Class variable C (Number 0dp)\r\nClass variable D (Number 0dp)\r\n";
+    const int16_t row = 44;
+    for (const char* cache : {"", "Cache this method\r\n"}) {
+        SCOPED_TRACE(*cache != 0 ? "cached" : "ordinary");
+        Store(row, "Inner", cache + variables + "End of parameters\r\nCalculate D as {D+1}");
+        Store(static_cast<int16_t>(row + 1), "Reversed",
+              cache + variables +
+                  "End of parameters\r\nBegin reversible block\r\nCalculate A as {A+5}\r\n"
+                  "Call method Inner\r\nEnd reversible block\r\nCalculate B as {A}");
+        Store(static_cast<int16_t>(row + 2), "Outer",
+              cache + variables +
+                  "End of parameters\r\nCalculate A as {1}\r\nCalculate D as {0}\r\n"
+                  "Call method Reversed\r\nCalculate C as {A}");
+        for (int run = 0; run < 2; ++run) {
+            ASSERT_TRUE(Run(static_cast<int16_t>(row + 2)));
+            EXPECT_EQ(ClassNumber(2), 6) << "run " << run;
+            EXPECT_EQ(ClassNumber(3), 1) << "run " << run;
+            EXPECT_EQ(ClassNumber(1), 1) << "run " << run;
+            EXPECT_EQ(ClassNumber(4), 1) << "run " << run;
+        }
+    }
+}
+
 // One return line hands its value to whichever variable each call returns
 // into: class variables in turn, and a local of a new context at every
 // call of the method that holds it, so a way kept from the call before
