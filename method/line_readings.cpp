@@ -4,15 +4,13 @@
 
 #include "core/text/number_text.h"
 #include "method/eval/evaluator.h"
-#include "method/stored_method_line.h"
 
 LineReading::LineReading() = default;
 LineReading::~LineReading() = default;
 LineReadings::LineReadings() = default;
 LineReadings::~LineReadings() = default;
 
-DecodedCalculation* ReadingCalculation(LineReading& reading) {
-    const ColumnReading& parameter = reading.columns[LineColumnParameter0];
+DecodedCalculation* ReadingCalculation(LineReading& reading, int32_t offset, int32_t length) {
     // The separators the literals were read with must still be those of now.
     if (reading.calculationState == 1 && (reading.decimalSeparator != DecimalSeparator() ||
                                           reading.thousandsSeparator != ThousandsSeparator())) {
@@ -21,14 +19,14 @@ DecodedCalculation* ReadingCalculation(LineReading& reading) {
         reading.calculationState = 0;
     }
     if (reading.calculationState == 0) {
-        if (!parameter.read || !parameter.present || parameter.length < 1 || reading.running > 0)
+        if (offset < 0 || length < 1 || offset + length > reading.length || reading.running > 0)
             return nullptr;
         if (reading.calculation == nullptr)
             reading.calculation = std::make_unique<DecodedCalculation>();
         reading.decimalSeparator = DecimalSeparator();
         reading.thousandsSeparator = ThousandsSeparator();
         reading.calculationState =
-            reading.calculation->DecodeStored(reading.bytes + parameter.offset, parameter.length) ? 1 : -1;
+            reading.calculation->DecodeStored(reading.bytes + offset, length) ? 1 : -1;
     }
     return reading.calculationState == 1 ? reading.calculation.get() : nullptr;
 }

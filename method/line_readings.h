@@ -30,7 +30,7 @@
 #include <memory>
 
 #include "data/context/data_session.h"
-#include "method/stored_method_line.h"
+#include "method/kept_callee.h"
 
 class DecodedCalculation;
 
@@ -101,10 +101,10 @@ private:
     LineReading& m_reading;
 };
 
-// Parameter 0's calculation of the reading, decoded on the first ask for
-// the bytes (kind and place in the reading's columns[1]); null when the
+// Parameter 0's calculation of the reading, the length bytes at offset of
+// its copy, decoded on the first ask for those bytes; null when the
 // decoded form does not take it.
-DecodedCalculation* ReadingCalculation(LineReading& reading);
+DecodedCalculation* ReadingCalculation(LineReading& reading, int32_t offset, int32_t length);
 
 // The readings of one run state: a fixed number of slots, each found by
 // the address of the bytes it was made from.

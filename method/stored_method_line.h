@@ -45,6 +45,7 @@
 #include "core/memory/memory_block.h"
 #include "core/values/token_value.h"
 #include "data/context/variable_reference.h"
+#include "method/kept_callee.h"
 
 class ClassMethodTable;
 struct ColumnReading;
@@ -78,39 +79,6 @@ constexpr uint8_t LineLength16 = 254;
 constexpr uint8_t LineLength32 = 255;
 // Data of this many bytes or fewer is not stored.
 constexpr int32_t LineDataNotStored = 2;
-
-class KeptCallValues;
-struct KeptCallValuesDeleter {
-    void operator()(KeptCallValues* values) const;
-};
-
-// The callee a method-call line found by its name in the caller's own
-// class, kept with the classes stamp (ItemCache::ClassesStamp) of the time
-// it was found: it holds for that caller class while the stamp and the
-// library separator are the same.
-struct KeptCallee {
-    Library* library = nullptr;
-    int32_t classItem = 0;
-    uint64_t stamp = 0;
-    // The library separator the name was split at.
-    uint8_t separator = 0;
-    // -1 while nothing is kept.
-    int16_t method = -1;
-    // Where the designator lies in the line's parameter bytes, read once:
-    // the bytes it was read from (the line's own copy, kept as long as the
-    // line), whether the call gives values, the designator's kind, place and
-    // length, and whether it is a plain name. Null bytes while not read.
-    const uint8_t* listBytes = nullptr;
-    int32_t listLength = 0;
-    bool givesValues = false;
-    bool plainName = false;
-    uint8_t designatorKind = 0;
-    int32_t designatorOffset = 0;
-    int32_t designatorLength = 0;
-    // The values of the call, kept from the line's first call with values
-    // (method/run/call_values.h), whatever the callee.
-    std::unique_ptr<KeptCallValues, KeptCallValuesDeleter> values;
-};
 
 // One decoded line. A plain line never copies its data: it points into the
 // code block and reads its columns through the one shared parameter row, so

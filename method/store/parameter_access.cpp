@@ -90,7 +90,7 @@ bool ReadKeptParameter(CommandLine& line, KeptParameter& out) {
         out.bytes = out.reading->bytes + column.offset;
         out.length = column.length;
         if (out.kind == KindCalculation)
-            out.calculation = ReadingCalculation(*out.reading);
+            out.calculation = ReadingCalculation(*out.reading, column.offset, column.length);
     }
     return true;
 }
