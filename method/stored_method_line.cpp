@@ -248,9 +248,9 @@ void CommandLine::Encode(MemoryBlock& code, int32_t offset) {
 bool CommandLine::TestOption(int16_t n) {
     if (n < 1 || n > LastOption || !HasData())
         return false;
-    // A plain line's bytes stay as they are while it is read: its word,
-    // once read, answers every later test.
-    if (m_lineOptionsRead)
+    // A plain line's word, once read, answers every later test while the
+    // reading it was read with still holds.
+    if (m_lineOptionsRead && m_reading != nullptr && m_reading->serial == m_readingSerial)
         return (static_cast<uint32_t>(m_lineOptions) >> (n - 1)) & 1u;
     SharedParameterRow& shared = SharedParameterRow::Instance();
     int32_t options = 0;
@@ -271,10 +271,8 @@ bool CommandLine::TestOption(int16_t n) {
             reading->optionsRead = true;
         }
     }
-    if (!m_ownRow) {
-        m_lineOptions = options;
-        m_lineOptionsRead = true;
-    }
+    m_lineOptionsRead = reading != nullptr;
+    m_lineOptions = options;
     return (static_cast<uint32_t>(options) >> (n - 1)) & 1u;
 }
 

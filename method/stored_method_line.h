@@ -182,8 +182,8 @@ protected:
     LineReadings* m_readings = nullptr;
     LineReading* m_reading = nullptr;
     uint64_t m_readingSerial = 0;
-    // A plain line's option word once read (never for a line that owns its
-    // row, whose options change).
+    // A plain line's option word once read with the reading above (never
+    // for a line that owns its row, which has no reading).
     bool m_lineOptionsRead = false;
     int32_t m_lineOptions = 0;
 };
