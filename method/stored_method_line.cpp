@@ -158,6 +158,7 @@ void CommandLine::Detach() {
 void CommandLine::Clear() {
     Detach();
     m_reading = nullptr;
+    m_lineOptionsRead = false;
     m_command = BlankLineCommand;
     m_dataLength = 0;
     m_dataPosition = {};
@@ -167,6 +168,7 @@ bool CommandLine::DecodeHeader(BlockPosition line, int32_t available, int32_t& s
     Detach();
     // The bytes may have changed where the line was read before.
     m_reading = nullptr;
+    m_lineOptionsRead = false;
     size = 0;
     const uint8_t* bytes = line.Address();
     int32_t header = 0;
@@ -246,6 +248,10 @@ void CommandLine::Encode(MemoryBlock& code, int32_t offset) {
 bool CommandLine::TestOption(int16_t n) {
     if (n < 1 || n > LastOption || !HasData())
         return false;
+    // A plain line's word, once read, answers every later test while the
+    // reading it was read with still holds.
+    if (m_lineOptionsRead && m_reading != nullptr && m_reading->serial == m_readingSerial)
+        return (static_cast<uint32_t>(m_lineOptions) >> (n - 1)) & 1u;
     SharedParameterRow& shared = SharedParameterRow::Instance();
     int32_t options = 0;
     LineReading* reading = m_ownRow ? nullptr : KeptReading();
@@ -265,6 +271,8 @@ bool CommandLine::TestOption(int16_t n) {
             reading->optionsRead = true;
         }
     }
+    m_lineOptionsRead = reading != nullptr;
+    m_lineOptions = options;
     return (static_cast<uint32_t>(options) >> (n - 1)) & 1u;
 }
 
@@ -283,9 +291,20 @@ LineReading* CommandLine::KeptReading() {
     return m_reading;
 }
 
+KeptCallee* CommandLine::KeptCalleeSlot() {
+    LineReading* reading = m_ownRow || !HasData() ? nullptr : KeptReading();
+    return reading != nullptr ? &reading->callee : nullptr;
+}
+
 DirectValueSlot* CommandLine::KeptTargetWay() {
     LineReading* reading = m_ownRow || !HasData() ? nullptr : KeptReading();
     return reading != nullptr ? &reading->targetWay : nullptr;
+}
+
+LineReading* CommandLine::ParameterReading() {
+    if (m_ownRow || !HasData() || KeptColumnReading(LineColumnParameter0) == nullptr)
+        return nullptr;
+    return m_reading;
 }
 
 const ColumnReading* CommandLine::KeptColumnReading(int16_t column) {
@@ -313,9 +332,21 @@ const ColumnReading* CommandLine::KeptColumnReading(int16_t column) {
     } else {
         made.length = 0;
     }
-    if ((column == LineColumnFirstReference || column == LineColumnSecondReference) &&
-        !(made.kind == ReferenceTokenKind && made.present && made.length > 0))
+    const bool referenceColumn = column == LineColumnFirstReference || column == LineColumnSecondReference;
+    if (referenceColumn && !(made.kind == ReferenceTokenKind && made.present && made.length > 0)) {
         made.plainReference = row->GetColumnReference(column, made.group, made.field);
+    } else if (referenceColumn && IsPlainReferenceToken(data[made.offset])) {
+        // A group and field alone, whatever the scope: decoded once.
+        VariableReference decoded;
+        decoded.Init();
+        int32_t end = made.length;
+        if (decoded.DecodeToken(ItemAddress(), data + made.offset, 0, end) && decoded.m_ownerObject == nullptr) {
+            made.decodedToken = true;
+            made.group = decoded.m_group;
+            made.field = decoded.m_field;
+        }
+        decoded.Clear();
+    }
     made.read = true;
     kept = made;
     return &kept;
@@ -327,7 +358,10 @@ void CommandLine::ReadReference(int16_t column, const ItemAddress& owner, Variab
     if (!HasData())
         return;
     if (const ColumnReading* kept = KeptColumnReading(column)) {
-        if (kept->kind == ReferenceTokenKind && kept->present && kept->length > 0) {
+        if (kept->decodedToken) {
+            out.m_group = kept->group;
+            out.m_field = kept->field;
+        } else if (kept->kind == ReferenceTokenKind && kept->present && kept->length > 0) {
             int32_t end = kept->length;
             if (!out.DecodeToken(owner, m_dataPosition.Address() + kept->offset, 0, end)) {
                 out.Clear();

@@ -45,6 +45,7 @@
 #include "core/memory/memory_block.h"
 #include "core/values/token_value.h"
 #include "data/context/variable_reference.h"
+#include "method/kept_callee.h"
 
 class ClassMethodTable;
 struct ColumnReading;
@@ -78,39 +79,6 @@ constexpr uint8_t LineLength16 = 254;
 constexpr uint8_t LineLength32 = 255;
 // Data of this many bytes or fewer is not stored.
 constexpr int32_t LineDataNotStored = 2;
-
-class KeptCallValues;
-struct KeptCallValuesDeleter {
-    void operator()(KeptCallValues* values) const;
-};
-
-// The callee a method-call line found by its name in the caller's own
-// class, kept with the classes stamp (ItemCache::ClassesStamp) of the time
-// it was found: it holds for that caller class while the stamp and the
-// library separator are the same.
-struct KeptCallee {
-    Library* library = nullptr;
-    int32_t classItem = 0;
-    uint64_t stamp = 0;
-    // The library separator the name was split at.
-    uint8_t separator = 0;
-    // -1 while nothing is kept.
-    int16_t method = -1;
-    // Where the designator lies in the line's parameter bytes, read once:
-    // the bytes it was read from (the line's own copy, kept as long as the
-    // line), whether the call gives values, the designator's kind, place and
-    // length, and whether it is a plain name. Null bytes while not read.
-    const uint8_t* listBytes = nullptr;
-    int32_t listLength = 0;
-    bool givesValues = false;
-    bool plainName = false;
-    uint8_t designatorKind = 0;
-    int32_t designatorOffset = 0;
-    int32_t designatorLength = 0;
-    // The values of the call, kept from the line's first call with values
-    // (method/run/call_values.h), whatever the callee.
-    std::unique_ptr<KeptCallValues, KeptCallValuesDeleter> values;
-};
 
 // One decoded line. A plain line never copies its data: it points into the
 // code block and reads its columns through the one shared parameter row, so
@@ -156,9 +124,11 @@ public:
     // while other lines are read (those of a plain line live in the shared
     // row, which the next line rebinds).
     virtual bool KeepsParameterBytes(int16_t) const { return false; }
-    // Where the line keeps the callee it found by name; null for a line
-    // read only once.
-    virtual KeptCallee* KeptCalleeSlot() { return nullptr; }
+    // Where the line keeps the callee it found by name; for a plain line,
+    // the one its reading keeps (method/line_readings.h), which a caller
+    // keeps in use (ReadingInUse on ParameterReading) while it relies on
+    // it; null for a line read only once.
+    virtual KeptCallee* KeptCalleeSlot();
     // What the fast paths of the line's command keep of it between runs
     // (method/eval/decoded_line.h): only a cached line keeps one.
     virtual DecodedLine* GetDecodedLine() { return nullptr; }
@@ -166,6 +136,9 @@ public:
     // For a plain line, the way to the variable it assigns, kept with the
     // reading of its bytes (method/line_readings.h); null for any other.
     DirectValueSlot* KeptTargetWay();
+    // For a plain line whose reading is kept (method/line_readings.h), that
+    // reading with parameter 0's column read; null for any other line.
+    LineReading* ParameterReading();
 
     // The integer of column 5 or 6 when it holds one (0 otherwise); the
     // calculation form is read by the parameter readers.
@@ -209,6 +182,10 @@ protected:
     LineReadings* m_readings = nullptr;
     LineReading* m_reading = nullptr;
     uint64_t m_readingSerial = 0;
+    // A plain line's option word once read with the reading above (never
+    // for a line that owns its row, which has no reading).
+    bool m_lineOptionsRead = false;
+    int32_t m_lineOptions = 0;
 };
 
 // The one row that decodes plain lines, with the line bound to it and that

@@ -369,7 +369,7 @@ bool VariableReference::DecodeToken(const ItemAddress& scope, const uint8_t* byt
         return false;
     }
     uint8_t first = bytes[position];
-    if (first >= TokenShortReference || first == TokenLongReference) {
+    if (IsPlainReferenceToken(first)) {
         int32_t size = first == TokenLongReference ? LongReferenceLength : ShortReferenceLength;
         Clear();
         if (position + size > end) {

@@ -78,6 +78,11 @@ constexpr uint32_t LibraryItemBias = 0x40000000;
 constexpr uint8_t TokenShortReference = 0x80; // and above
 constexpr uint8_t TokenLongReference = 0x7F;
 constexpr uint8_t TokenNotationReference = 0x7E;
+// Whether a token starting with the byte is a short or a long reference,
+// which decodes to a group and field alone, whatever the scope.
+constexpr bool IsPlainReferenceToken(uint8_t first) {
+    return first >= TokenShortReference || first == TokenLongReference;
+}
 constexpr int32_t ShortReferenceLength = 2;
 constexpr int32_t LongReferenceLength = 7;
 

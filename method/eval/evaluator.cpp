@@ -421,6 +421,14 @@ bool EvaluateDecodedCalculation(DataSession* session, const ItemAddress& address
            stack.Calculations().Evaluate(session, address, bytes, length, prepared, result, end);
 }
 
+bool EvaluateKeptCalculation(DecodedCalculation& decoded, DataSession* session, const ItemAddress& address,
+                             ValueCell*& result) {
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    if (!stack.IsMade())
+        stack.Make();
+    return decoded.EvaluateOnStack(session, address, result);
+}
+
 void EvaluateCalculation(EvaluationFrame& frame, DataSession* session, const ItemAddress& address,
                          const uint8_t* bytes, int32_t start, int32_t& end, ValueCell*& result,
                          int16_t& error, bool prepared) {

@@ -252,6 +252,12 @@ void EvaluateCalculation(EvaluationFrame& frame, DataSession* session, const Ite
 // the evaluator is to take the calculation.
 bool EvaluateDecodedCalculation(DataSession* session, const ItemAddress& address, const uint8_t* bytes,
                                 int32_t length, bool prepared, ValueCell*& result);
+// The same for a caller that keeps the calculation decoded itself, as the
+// calculation cache decodes it (DecodedCalculation::DecodeStored or Decode
+// of the same bytes, with the number separators of now).
+class DecodedCalculation;
+bool EvaluateKeptCalculation(DecodedCalculation& decoded, DataSession* session, const ItemAddress& address,
+                             ValueCell*& result);
 
 // The reduction step for an incoming code.
 int16_t ReduceOperators(EvaluationFrame& frame, uint8_t incoming, int32_t& position);

@@ -695,7 +695,8 @@ void EvaluateParameter(DataSession* session, const ItemAddress& scope, int16_t k
 }
 
 int16_t EvaluateParameterToCell(DataSession* session, const ItemAddress& scope, int16_t kind,
-                                const uint8_t* bytes, int32_t length, ValueCell*& out) {
+                                const uint8_t* bytes, int32_t length, ValueCell*& out,
+                                DecodedCalculation* decoded) {
     FullValueCell& fixed = StaticResult();
     bool calculation =
         (kind == KindCalculation && !IsDirectReference(bytes, length)) || kind == PreparedCalculationKind;
@@ -707,7 +708,11 @@ int16_t EvaluateParameterToCell(DataSession* session, const ItemAddress& scope, 
     Interpreter().currentItemAddress.SetAddress(scope);
     ValueCell* result = nullptr;
     int16_t error = 0;
-    if (!EvaluateDecodedCalculation(session, scope, bytes, length, kind == PreparedCalculationKind, result)) {
+    bool evaluated = decoded != nullptr && kind == KindCalculation
+                         ? EvaluateKeptCalculation(*decoded, session, scope, result)
+                         : EvaluateDecodedCalculation(session, scope, bytes, length,
+                                                      kind == PreparedCalculationKind, result);
+    if (!evaluated) {
         EvaluationFrame frame;
         int32_t end = length;
         EvaluateCalculation(frame, session, scope, bytes, 0, end, result, error,
@@ -745,7 +750,8 @@ void StoreThrough(DataSession& session, VariableReference& target, DirectValueSl
 } // namespace
 
 int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, VariableReference& target,
-                          int16_t kind, const uint8_t* bytes, int32_t length, DirectValueSlot* way) {
+                          int16_t kind, const uint8_t* bytes, int32_t length, DirectValueSlot* way,
+                          DecodedCalculation* decoded) {
     EvaluatorStack& stack = EvaluatorStack::Instance();
     bool calculation =
         (kind == KindCalculation && !IsDirectReference(bytes, length)) || kind == PreparedCalculationKind;
@@ -761,7 +767,7 @@ int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, Variab
                       appendError))
         return appendError;
     ValueCell* result = nullptr;
-    int16_t error = EvaluateParameterToCell(session, scope, kind, bytes, length, result);
+    int16_t error = EvaluateParameterToCell(session, scope, kind, bytes, length, result, decoded);
     // While the value is stored, whatever the store evaluates works above
     // the result cell.
     int16_t depth = error == 0 && result != &stack.ParameterResult() ? stack.resultDepth : stack.depth;

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class DataSession;
+class DecodedCalculation;
 struct DecodedLine;
 struct DirectValueSlot;
 class ListObject;
@@ -35,14 +36,19 @@ constexpr int16_t PreparedCalculationKind = 37;
 // at the evaluator's result cell (valid until the next evaluation), for the
 // others at a cell of the program's own. A failed calculation gives an
 // empty text, its error recorded in the application's error number, which
-// is also answered.
+// is also answered. A caller that keeps the calculation (of kind 1, the
+// stored form) decoded from these bytes, as the evaluator's calculation
+// cache would decode it, gives it as decoded: it is evaluated in place of
+// the cache's.
 int16_t EvaluateParameterToCell(DataSession* session, const ItemAddress& scope, int16_t kind,
-                                const uint8_t* bytes, int32_t length, ValueCell*& out);
+                                const uint8_t* bytes, int32_t length, ValueCell*& out,
+                                DecodedCalculation* decoded = nullptr);
 // Evaluates and stores into the target; a failed calculation stores an
 // empty text and its error is recorded and answered. The target is reached
-// through the way when one is given.
+// through the way when one is given; decoded as for EvaluateParameterToCell.
 int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, VariableReference& target,
-                          int16_t kind, const uint8_t* bytes, int32_t length, DirectValueSlot* way = nullptr);
+                          int16_t kind, const uint8_t* bytes, int32_t length, DirectValueSlot* way = nullptr,
+                          DecodedCalculation* decoded = nullptr);
 // EvaluateAndAssign for a line that keeps a decoded form: a prepared
 // calculation is decoded on the line's first run and evaluated so from
 // then on, and the target is reached through the line's remembered way;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/host/action_queue.h"
@@ -24,6 +25,7 @@
 #include "method/eval/decoded_line.h"
 #include "method/eval/parameter_evaluation.h"
 #include "method/interpreter_loop.h"
+#include "method/line_readings.h"
 #include "method/method_errors.h"
 #include "method/method_services.h"
 #include "method/run/call_values.h"
@@ -59,7 +61,8 @@ int16_t ExecuteAssignCommand(CommandLine& line, const ItemAddress& address) {
             return ErrorNameNotResolved;
         target.reference.Assign(named.reference);
     }
-    if (ExecutionContext* context = ExecutionContext::FromAddress(address);
+    if (ExecutionContext* context =
+            ExecutionContext::AnyReversalRecording() ? ExecutionContext::FromAddress(address) : nullptr;
         context != nullptr && context->ReversalRecording()) {
         int16_t error = context->SaveValueForReversal(target.reference);
         if (error != 0)
@@ -194,6 +197,12 @@ int16_t RunCalleeInPlace(ExecutionContext* caller, uint32_t callerSerial, Execut
 
 int16_t ExecuteMethodCallCommands(CommandLine& line, const ItemAddress& address) {
     IdleWait(false, CallIdleWaitInterval);
+    // A plain line's reading keeps the callee and the call's values: it
+    // stays in use while they serve the call.
+    LineReading* reading = line.ParameterReading();
+    std::optional<ReadingInUse> readingInUse;
+    if (reading != nullptr)
+        readingInUse.emplace(*reading);
     ExecutionContext* caller = ExecutionContext::FromAddress(address);
     Library* classLibrary = caller != nullptr ? caller->GetLibrary() : address.m_library;
     int32_t classItem = caller != nullptr ? caller->ClassItem() : 0;
@@ -262,7 +271,7 @@ int16_t ExecuteMethodCallCommands(CommandLine& line, const ItemAddress& address)
     // The runner would take the callee up as soon as this line is done:
     // a cached caller that a runner runs at the head of its queue runs it
     // here instead, with the same effects in the same order.
-    bool inPlace = caller != nullptr && line.KeptCalleeSlot() != nullptr && state.callsInPlaceFor == caller &&
+    bool inPlace = caller != nullptr && line.KeepsParameterBytes(0) && state.callsInPlaceFor == caller &&
                    queue == caller->OwningQueue() && queue->Front() == caller &&
                    state.callsInPlaceDepth < CallsInPlaceLimit && !DebuggerActive();
     ExecutionContext* queued = context.get();
@@ -339,7 +348,9 @@ void SetReturnValue(CommandLine& line, const ItemAddress& address, ExecutionCont
             return;
         }
     }
-    EvaluateParameterInto(line, 0, address, returned);
+    // Any other line stores through the way kept with its reading, which
+    // answers only while the returned variable is the one it was found for.
+    EvaluateParameterInto(line, 0, address, returned, line.KeptTargetWay());
 }
 
 } // namespace

@@ -114,6 +114,7 @@ ExecutionContext::ExecutionContext(Library* library, int32_t classItem, int32_t 
       m_library(library), m_classItem(classItem), m_methodNumber(methodNumber) {}
 
 ExecutionContext::~ExecutionContext() {
+    SetReversalRecording(false);
     EndProfiledRun();
     ReleaseCachedMethod(m_cached);
     m_cached = nullptr;
@@ -227,14 +228,17 @@ int16_t ExecutionContext::PrepareMethod() {
             m_lineNumber = m_cached->LineForOffset(m_nextLineOffset);
     } else {
         int16_t error = 0;
-        ClassMethodTable table(m_library, m_classItem, error);
         const int16_t number = static_cast<int16_t>(m_methodNumber);
+        // A kept load is taken without opening the class: its stamp tells
+        // that the class opens to the same content.
         std::unique_ptr<MethodCode> kept =
-            error == 0 && m_privateCode == nullptr ? table.TakeKeptLoad(number, loadSerial) : nullptr;
+            m_privateCode == nullptr ? ClassMethodTable::TakeKeptLoad(m_library, m_classItem, number, loadSerial)
+                                     : nullptr;
         if (kept != nullptr) {
             m_privateCode = std::move(kept);
             m_code = m_privateCode.get();
         } else {
+            ClassMethodTable table(m_library, m_classItem, error);
             EnsurePrivateCode();
             if (error != 0 || !table.LoadMethodCodeOnly(number, *m_code, &loadSerial))
                 m_code->Clear();
@@ -411,7 +415,7 @@ bool ExecutionContext::EndForNextCall() {
     m_lineNumber = 0;
     m_localsRegistered = false;
     m_localsCodeSerial = 0;
-    m_reversalRecording = false;
+    SetReversalRecording(false);
     m_returnReference = VariableReference();
     m_runData = nullptr;
     m_parametersAssigned = false;

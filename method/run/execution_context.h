@@ -212,7 +212,14 @@ public:
 
     // ---- Reversal records ----
     bool ReversalRecording() const { return m_reversalRecording; }
-    void SetReversalRecording(bool on) { m_reversalRecording = on; }
+    void SetReversalRecording(bool on) {
+        if (on != m_reversalRecording)
+            s_recordingContexts += on ? 1 : -1;
+        m_reversalRecording = on;
+    }
+    // Whether any context of the process records reversals now: a line
+    // that would save a value for one looks for its context only then.
+    static bool AnyReversalRecording() { return s_recordingContexts != 0; }
     // Adds a record while reversal recording is on (or forced); 0 or 8129.
     int16_t AddReversalRecord(ReversalCallback callback, int32_t word1, intptr_t word2, const void* data,
                               int32_t length, bool force, int32_t* dataOffset);
@@ -275,6 +282,8 @@ private:
     uint64_t m_localsCodeSerial = 0;
     std::unique_ptr<ReversalBlock> m_reversals;
     bool m_reversalRecording = false;
+    // The contexts whose reversal recording is on.
+    static inline int s_recordingContexts = 0;
     LiveObjectId m_window = 0;
     VariableReference m_returnReference;
     ValueCell* m_runData = nullptr;

@@ -520,20 +520,14 @@ bool ClassMethodTable::LoadMethodCodeOnly(int16_t n, MethodCode& holder, uint64_
     return true;
 }
 
-std::unique_ptr<MethodCode> ClassMethodTable::TakeKeptLoad(int16_t n, uint64_t& loadSerial) const {
+std::unique_ptr<MethodCode> ClassMethodTable::TakeKeptLoad(Library* library, int32_t classItem, int16_t n,
+                                                          uint64_t& loadSerial) {
     loadSerial = 0;
-    if (GetLibrary() == nullptr || Item() == 0 || OwnsContent())
+    if (library == nullptr || classItem == 0)
         return nullptr;
-    KeptMethodLoads::Entry* entry = Loads().Find(GetLibrary(), Item(), m_methods, n, LibraryClassesStamp());
-    if (entry == nullptr || !entry->kept || entry->ready == nullptr)
+    KeptMethodLoads::Entry* entry = Loads().FindKept(library, classItem, n, LibraryClassesStamp());
+    if (entry == nullptr || entry->ready == nullptr)
         return nullptr;
-    const uint8_t* code = nullptr;
-    int32_t length = 0;
-    if (!CodeOfMethodWithLines(n, code, length) ||
-        !KeptMethodLoads::Holds(*entry, RowLocals(*m_methods, n + 1), code, length)) {
-        entry->ready.reset();
-        return nullptr;
-    }
     loadSerial = entry->serial;
     return std::move(entry->ready);
 }

@@ -128,12 +128,18 @@ public:
     // same stored code and locals and never a method cache entry's serial;
     // any other load gives 0.
     bool LoadMethodCodeOnly(int16_t n, MethodCode& holder, uint64_t* loadSerial = nullptr) const;
-    // A holder of method n as LoadMethodCodeOnly would give it now from the
-    // method's kept load, with that load's serial: one given back after an
-    // earlier load (GiveBackKeptLoad), taken again in place of copying the
-    // code and the locals' definition anew; null when none was given back
-    // or the kept load no longer holds for the stored code and locals.
-    std::unique_ptr<MethodCode> TakeKeptLoad(int16_t n, uint64_t& loadSerial) const;
+    // A holder of method n of the library's class as LoadMethodCodeOnly
+    // would give it now from the method's kept load, with that load's
+    // serial: one given back after an earlier load (GiveBackKeptLoad), taken
+    // again in place of opening the class and copying the code and the
+    // locals' definition anew; null when none was given back or the classes
+    // stamp moved on since the load was kept. Every change of a method row
+    // through this table moves the stamp on, and so do replacing, dropping
+    // or loading a class's cached content: while it stands, the row's code,
+    // locals, name and number are the ones the load read, and the class
+    // opens to the same content, so nothing needs reading to prove it.
+    static std::unique_ptr<MethodCode> TakeKeptLoad(Library* library, int32_t classItem, int16_t n,
+                                                    uint64_t& loadSerial);
     // Gives back a holder filled with the kept load of that serial (by
     // LoadMethodCodeOnly or TakeKeptLoad) for the next load of the method;
     // a holder changed since, or of a load no longer kept, is deleted.

@@ -31,6 +31,15 @@ KeptMethodLoads::Entry* KeptMethodLoads::Find(Library* library, int32_t item, co
     return nullptr;
 }
 
+KeptMethodLoads::Entry* KeptMethodLoads::FindKept(Library* library, int32_t item, int16_t method,
+                                                  uint64_t stamp) {
+    for (Entry& entry : m_entries)
+        if (entry.kept && entry.method == method && entry.item == item && entry.library == library &&
+            entry.stamp == stamp)
+            return &entry;
+    return nullptr;
+}
+
 bool KeptMethodLoads::Holds(const Entry& entry, const RecordDefinition* storedLocals, const uint8_t* code,
                             int32_t length) {
     return entry.storedLocals == storedLocals && entry.code.size() == static_cast<size_t>(length) &&

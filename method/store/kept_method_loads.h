@@ -8,9 +8,11 @@
 // list) while the classes stamp is the one it was read under: storing a
 // method, its name, number, flag or locals, inserting, moving or removing
 // rows, replacing the content, dropping the item from the cache and opening
-// or closing a library all move the stamp on. The stored locals' definition
-// and the code bytes are compared as well, so that nothing the stamp would
-// not tell is ever taken for the same. A method is kept from its second load
+// or closing a library all move the stamp on. The load that keeps a method
+// also compares the stored locals' definition and the code bytes with what
+// the load before read; a kept load taken again (ClassMethodTable::
+// TakeKeptLoad) trusts the stamp alone, as the method cache does, and reads
+// nothing of the class. A method is kept from its second load
 // on (the first is only noted), so that loads made once (reading names, a
 // method cache filling) pay nothing for it. A few methods are kept, the
 // oldest replaced. The loads are the run state's (MethodRunState::
@@ -68,6 +70,10 @@ public:
 
     // The entry of the method; null when there is none.
     Entry* Find(Library* library, int32_t item, const ListObject* methods, int16_t method, uint64_t stamp);
+    // The kept entry of the method read under the stamp; null when there is
+    // none. Under one stamp a class's cached content, and so its method
+    // list, stays the same, so the list need not be named.
+    Entry* FindKept(Library* library, int32_t item, int16_t method, uint64_t stamp);
     static bool Holds(const Entry& entry, const RecordDefinition* storedLocals, const uint8_t* code,
                       int32_t length);
     // The entry to note a method in next: the oldest.

@@ -12,15 +12,15 @@
 #include "data/context/data_session.h"
 #include "method/eval/evaluator.h"
 #include "method/eval/parameter_evaluation.h"
+#include "method/line_readings.h"
 #include "method/method_services.h"
+#include "method/store/command_templates.h"
 #include "method/store/reference_renumbering.h"
 #include "method/stored_method_line.h"
 #include "method/text/parameter_kinds.h"
 
 namespace {
 
-// The kind of an external command call.
-constexpr int16_t KindExternalCall = 8;
 constexpr int16_t KindFirstSubParameter = 128;
 
 // A parameter copied out of the shared row before anything is evaluated;
@@ -66,6 +66,33 @@ ParameterCopy CopyParameter(CommandLine& line, int16_t n, bool prepare) {
         copy.Copy(bytes, length);
     }
     return copy;
+}
+
+// Parameter 0 of a plain line whose reading is kept: its kind and bytes
+// as the reading holds them (its own copy, which stays while the reading
+// is in use, so nothing need be copied), and its calculation decoded once
+// where the decoded form takes it.
+struct KeptParameter {
+    LineReading* reading = nullptr;
+    int16_t kind = AbsentParameterKind;
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    DecodedCalculation* calculation = nullptr;
+};
+
+bool ReadKeptParameter(CommandLine& line, KeptParameter& out) {
+    out.reading = line.ParameterReading();
+    if (out.reading == nullptr)
+        return false;
+    const ColumnReading& column = out.reading->columns[LineColumnParameter0];
+    if (column.present && column.length > 0) {
+        out.kind = column.kind;
+        out.bytes = out.reading->bytes + column.offset;
+        out.length = column.length;
+        if (out.kind == KindCalculation)
+            out.calculation = ReadingCalculation(*out.reading, column.offset, column.length);
+    }
+    return true;
 }
 
 bool ReferenceOf(CommandLine& line, const ItemAddress& address, VariableReference& out, bool second) {
@@ -190,6 +217,12 @@ void GetParameterValue(CommandLine& line, int16_t n, const ItemAddress& address,
 
 int16_t EvaluateParameterInto(CommandLine& line, int16_t n, const ItemAddress& address,
                               VariableReference& target, DirectValueSlot* way) {
+    KeptParameter kept;
+    if (n == 0 && ReadKeptParameter(line, kept) && kept.length > 0) {
+        ReadingInUse use(*kept.reading);
+        return EvaluateAndAssign(CurrentDataSession(), address, target, kept.kind, kept.bytes, kept.length, way,
+                                 kept.calculation);
+    }
     ParameterCopy parameter = CopyParameter(line, n, true);
     if (parameter.Length() == 0) {
         FullValueCell empty;
@@ -202,6 +235,16 @@ int16_t EvaluateParameterInto(CommandLine& line, int16_t n, const ItemAddress& a
 }
 
 bool EvaluateParameterAsCondition(CommandLine& line, const ItemAddress& address) {
+    KeptParameter kept;
+    if (ReadKeptParameter(line, kept)) {
+        if (kept.length == 0)
+            return false;
+        ReadingInUse use(*kept.reading);
+        ValueCell* result = nullptr;
+        EvaluateParameterToCell(CurrentDataSession(), address, kept.kind, kept.bytes, kept.length, result,
+                                kept.calculation);
+        return ResultAsCondition(*result);
+    }
     ParameterCopy parameter = CopyParameter(line, 0, true);
     if (parameter.Length() == 0)
         return false;

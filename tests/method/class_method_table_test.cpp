@@ -3,6 +3,7 @@
 // was closed and opened again, and the rows' own operations.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -326,6 +327,84 @@ TEST_F(ClassMethodTableTest, ContextsOfAMethodCalledAgainTakeItsKeptLoad) {
     ASSERT_EQ(table.StoreMethod(code), 0);
     for (int turn = 0; turn < 3; ++turn)
         expect(run(false, false), CodeOf(code));
+}
+
+// A kept load is taken again without reading the class: each change of the
+// method rows through the table must still be seen by the next context of
+// the method, whatever the load kept before.
+TEST_F(ClassMethodTableTest, AKeptLoadIsNotTakenAfterTheMethodRowsChange) {
+    struct Case {
+        const char* what;
+        std::function<void(ClassMethodTable&)> change;
+        const char* name;              // method 2's name afterwards
+        std::vector<uint16_t> commands; // and its lines' commands
+    };
+    const std::vector<Case> cases = {
+        {"stored anew", [](ClassMethodTable& table) {
+             MethodCode code;
+             Fill(code, 2, "Work", {46, 46});
+             table.SelectMethod(2);
+             ASSERT_EQ(table.StoreMethod(code), 0);
+         }, "Work", {46, 46}},
+        {"renamed", [](ClassMethodTable& table) {
+             table.SelectMethod(2);
+             table.SetMethodName(String255("Renamed"));
+         }, "Renamed", {46, 46, 46}},
+        {"rows swapped", [](ClassMethodTable& table) { table.MoveMethodRow(2, 3); }, "Other", {47}},
+        {"row removed", [](ClassMethodTable& table) { table.RemoveMethodRows(2, -1); }, "Other", {47}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            int16_t error = 0;
+            ClassMethodTable table(m_library, m_class, error);
+            ASSERT_EQ(error, 0);
+            MethodCode work;
+            Fill(work, 2, "Work", {46, 46, 46});
+            table.SelectMethod(2);
+            ASSERT_EQ(table.StoreMethod(work), 0);
+            MethodCode other;
+            Fill(other, 3, "Other", {47});
+            table.SelectMethod(3);
+            ASSERT_EQ(table.StoreMethod(other), 0);
+        }
+        auto run = [&](std::string& name, std::vector<uint8_t>& code, const MethodCode*& holder) {
+            ExecutionContext context(m_library, m_class, 2);
+            ASSERT_EQ(context.PrepareMethod(), 0);
+            MethodCode* held = context.GetMethodCode();
+            name = Text(held->Name());
+            code = CodeOf(*held);
+            holder = held;
+        };
+        auto codeOf = [](const std::vector<uint16_t>& commands) {
+            MethodCode code;
+            Fill(code, 2, "", commands);
+            return CodeOf(code);
+        };
+        std::string name;
+        std::vector<uint8_t> code;
+        const MethodCode* holder = nullptr;
+        const MethodCode* before = nullptr;
+        // Loads enough for the third and fourth to take the kept holder.
+        for (int turn = 0; turn < 4; ++turn) {
+            before = holder;
+            run(name, code, holder);
+        }
+        ASSERT_EQ(holder, before);
+        ASSERT_EQ(name, "Work");
+        ASSERT_EQ(code, codeOf({46, 46, 46}));
+        {
+            int16_t error = 0;
+            ClassMethodTable table(m_library, m_class, error);
+            ASSERT_EQ(error, 0);
+            c.change(table);
+        }
+        for (int turn = 0; turn < 3; ++turn) {
+            run(name, code, holder);
+            EXPECT_EQ(name, c.name);
+            EXPECT_EQ(code, codeOf(c.commands));
+        }
+    }
 }
 
 TEST(KeptMethodLoadsTest, ASerialNamesTheLoadsThatGaveItWhileTheyExist) {

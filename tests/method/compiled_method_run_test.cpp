@@ -75,6 +75,8 @@ protected:
         return address;
     }
 
+    void ExpectCallsByNameReachTheMethodOfNow(const std::string& cache);
+
     std::unique_ptr<ClassMethodTable> m_table;
 };
 
@@ -296,6 +298,67 @@ TEST_F(CompiledMethodRunTest, EachLoopStepsItsOwnVariable) {
     }
 }
 
+// An assignment inside a reversible block is taken back when its method
+// ends, one after the block is not, and a method the block calls records
+// nothing of its own: whether the lines are cached or not, run after run.
+TEST_F(CompiledMethodRunTest, AnAssignmentInAReversibleBlockIsTakenBackWhenTheMethodEnds) {
+    const std::string variables = "Class variable A (Number 0dp)\r\nClass variable B (Number 0dp)\r\n"
+                                  "Class variable C (Number 0dp)\r\nClass variable D (Number 0dp)\r\n";
+    const int16_t row = 44;
+    for (const char* cache : {"", "Cache this method\r\n"}) {
+        SCOPED_TRACE(*cache != 0 ? "cached" : "ordinary");
+        Store(row, "Inner", cache + variables + "End of parameters\r\nCalculate D as {D+1}");
+        Store(static_cast<int16_t>(row + 1), "Reversed",
+              cache + variables +
+                  "End of parameters\r\nBegin reversible block\r\nCalculate A as {A+5}\r\n"
+                  "Call method Inner\r\nEnd reversible block\r\nCalculate B as {A}");
+        Store(static_cast<int16_t>(row + 2), "Outer",
+              cache + variables +
+                  "End of parameters\r\nCalculate A as {1}\r\nCalculate D as {0}\r\n"
+                  "Call method Reversed\r\nCalculate C as {A}");
+        for (int run = 0; run < 2; ++run) {
+            ASSERT_TRUE(Run(static_cast<int16_t>(row + 2)));
+            EXPECT_EQ(ClassNumber(2), 6) << "run " << run;
+            EXPECT_EQ(ClassNumber(3), 1) << "run " << run;
+            EXPECT_EQ(ClassNumber(1), 1) << "run " << run;
+            EXPECT_EQ(ClassNumber(4), 1) << "run " << run;
+        }
+    }
+}
+
+// One return line hands its value to whichever variable each call returns
+// into: class variables in turn, and a local of a new context at every
+// call of the method that holds it, so a way kept from the call before
+// never stores into the variable of another call.
+TEST_F(CompiledMethodRunTest, AReturnedValueGoesToTheVariableOfEachCall) {
+    const std::string variables =
+        "Class variable A (Number 0dp)\r\nClass variable B (Number 0dp)\r\nClass variable S (Number 0dp)\r\n";
+    const int16_t row = 40;
+    for (const char* cache : {"", "Cache this method\r\n"}) {
+        SCOPED_TRACE(*cache != 0 ? "cached" : "ordinary");
+        Store(row, "AddOne", cache + variables + "Parameter X (Number 0dp)\r\nEnd of parameters\r\n"
+                                                 "Set return value {X+1}");
+        Store(static_cast<int16_t>(row + 1), "Middle",
+              cache + variables +
+                  "Parameter N (Number 0dp)\r\nEnd of parameters\r\nLocal variable Y (Number 0dp)\r\n"
+                  "Call method AddOne (N) returning Y\r\nSet return value {Y*10}");
+        Store(static_cast<int16_t>(row + 2), "Outer",
+              cache + variables +
+                  "End of parameters\r\nLocal variable I (Long integer)\r\nLocal variable M (Number 0dp)\r\n"
+                  "Calculate A as {0}\r\nCalculate B as {0}\r\nCalculate S as {0}\r\n"
+                  "For I from 1 to 10 step 1\r\nCall method AddOne (A) returning A\r\n"
+                  "Call method AddOne (B*2) returning B\r\nCall method Middle (I) returning M\r\n"
+                  "Calculate S as {S+M}\r\nEnd for");
+        for (int run = 0; run < 2; ++run) {
+            ASSERT_TRUE(Run(static_cast<int16_t>(row + 2)));
+            EXPECT_EQ(ClassNumber(1), 10) << "run " << run;
+            EXPECT_EQ(ClassNumber(2), 1023) << "run " << run;
+            // (I + 1) * 10 for I of 1 to 10.
+            EXPECT_EQ(ClassNumber(3), 650) << "run " << run;
+        }
+    }
+}
+
 // A method stored anew with its locals declared otherwise, between runs of
 // a caller that calls it again and again: each run gives what the ordinary
 // way gives, the locals of the earlier code never serving the new one.
@@ -336,12 +399,13 @@ TEST_F(CompiledMethodRunTest, AMethodWhoseLocalsAreRedeclaredGivesWhatTheOrdinar
     EXPECT_EQ(ordinary[0].substr(0, 6), "2./3./");
 }
 
-// One cached line calls a method by its name, run again after each change
-// of the class's methods: it reaches the method the class has under that
-// name now (the first row that has lines), or fails when there is none.
-// Renames are made in place and not saved; each target adds its own row
-// number to the value it is given.
-TEST_F(CompiledMethodRunTest, ACachedCallByNameReachesTheMethodTheClassHasNow) {
+// One line calls a method by its name, run again after each change of the
+// class's methods: it reaches the method the class has under that name now
+// (the first row that has lines), or fails when there is none, whether the
+// line is a cached method's or one whose reading keeps the callee. Renames
+// are made in place and not saved; each target adds its own row number to
+// the value it is given.
+void CompiledMethodRunTest::ExpectCallsByNameReachTheMethodOfNow(const std::string& cache) {
     auto target = [](int16_t row) {
         return "Parameter X (Number 0dp)\r\nEnd of parameters\r\nSet return value {X+" + std::to_string(row) +
                "}";
@@ -351,7 +415,7 @@ TEST_F(CompiledMethodRunTest, ACachedCallByNameReachesTheMethodTheClassHasNow) {
         m_table->SetMethodName(String255(name));
     };
     Store(1, "Caller",
-          "Cache this method\r\nClass variable RESULT (Number 0dp)\r\nEnd of parameters\r\n"
+          cache + "Class variable RESULT (Number 0dp)\r\nEnd of parameters\r\n"
           "Calculate RESULT as {0}\r\nCall method Target (1000) returning RESULT");
     Store(10, "Target", target(10));
     MemoryBlock* replaced = nullptr;
@@ -402,6 +466,14 @@ TEST_F(CompiledMethodRunTest, ACachedCallByNameReachesTheMethodTheClassHasNow) {
     rename(12, "Target");
     ASSERT_TRUE(Run(1));
     EXPECT_EQ(ClassNumber(1), 1012);
+}
+
+TEST_F(CompiledMethodRunTest, ACachedCallByNameReachesTheMethodTheClassHasNow) {
+    ExpectCallsByNameReachTheMethodOfNow("Cache this method\r\n");
+}
+
+TEST_F(CompiledMethodRunTest, AnOrdinaryCallByNameReachesTheMethodTheClassHasNow) {
+    ExpectCallsByNameReachTheMethodOfNow("");
 }
 
 // A cached line's calculation is evaluated in its decoded form (the

@@ -393,6 +393,39 @@ TEST_F(StoredLine, LineReadingsBelongToTheirRunState) {
     EXPECT_EQ(one.ReadingOf(nullptr, 4), nullptr);
 }
 
+// A reading in use (its calculation being evaluated, its call being made)
+// keeps its slot: the bytes of other lines that would take it are not kept
+// meanwhile, and the reading is found again as it was. Once no longer in
+// use, the slot serves other bytes again.
+TEST_F(StoredLine, AReadingInUseKeepsItsSlot) {
+    LineReadings readings;
+    std::vector<std::vector<uint8_t>> lines(1000, std::vector<uint8_t>{0, 1, 2, 3});
+    for (size_t n = 0; n < lines.size(); ++n)
+        lines[n][3] = static_cast<uint8_t>(n);
+    LineReading* held = readings.ReadingOf(lines[0].data(), 4);
+    ASSERT_NE(held, nullptr);
+    held->optionsRead = true;
+    const uint64_t serial = held->serial;
+    size_t refused = 0;
+    {
+        ReadingInUse use(*held);
+        for (size_t n = 1; n < lines.size(); ++n) {
+            LineReading* other = readings.ReadingOf(lines[n].data(), 4);
+            EXPECT_NE(other, held);
+            refused += other == nullptr ? 1 : 0;
+        }
+        EXPECT_EQ(readings.ReadingOf(lines[0].data(), 4), held);
+        EXPECT_EQ(held->serial, serial);
+        EXPECT_TRUE(held->optionsRead);
+    }
+    // Some of the thousand lines fall on the held slot.
+    EXPECT_GT(refused, 0u);
+    size_t taken = 0;
+    for (size_t n = 1; n < lines.size(); ++n)
+        taken += readings.ReadingOf(lines[n].data(), 4) == held ? 1 : 0;
+    EXPECT_GT(taken, 0u);
+}
+
 TEST_F(StoredLine, EditableLinesCopyAndAssign) {
     EditableCommandLine source(33);
     source.SetOption(4);
