@@ -465,6 +465,146 @@ TEST_F(SearchSortedTest, PendingKeysAreBuiltWhenTurnedOffAndTheRecordRewritesIts
     EXPECT_EQ(m_link->File()->QuickCheckDataFile(m_session), 0);
 }
 
+// What the inner class's buffer holds where code can look at it: after
+// each step of a join that walks the children and finds each one's parent,
+// after the last, and after code changed the parent between steps. A child
+// whose parent is gone (the last parent, or one between others) gets no
+// row. Each entry is the child's name, then the parent buffer's record
+// number and whether it holds a record read ("p") or changed ("c"), then
+// the parent's name as code reads it; "made" is the state once the
+// selection is made, "end" the state after the last step.
+TEST_F(SearchSortedTest, TheParentsBufferAfterEachJoinStepHoldsWhatTheWalkLeftThere) {
+    struct Case {
+        const char* name;
+        bool sorted;         // listed by the parent's name, then the child's
+        bool readNames;      // the parent's name is read at each row
+        const char* bobs;    // the parent of the child written last
+        const char* gone;    // this parent is deleted first, or none
+        const char* changed; // the parent's name set (not written) after the first row, or none
+        Rows states;
+    };
+    const Case cases[] = {
+        {"walked",
+         false,
+         false,
+         "ben",
+         nullptr,
+         nullptr,
+         {"made 2p-", "zed 1p-", "yan 3p-", "abe 1p-", "xia 3p-", "bob 2p-", "end 3--"}},
+        {"walked, names read",
+         false,
+         true,
+         "ben",
+         nullptr,
+         nullptr,
+         {"made 2p- ben", "zed 1p- cal", "yan 3p- amy", "abe 1p- cal", "xia 3p- amy", "bob 2p- ben",
+          "end 3-- amy"}},
+        {"listed",
+         true,
+         false,
+         "ben",
+         nullptr,
+         nullptr,
+         {"made 3--", "xia 3p-", "yan 3p-", "bob 2p-", "abe 1p-", "zed 1p-", "end 1p-"}},
+        {"listed, names read",
+         true,
+         true,
+         "ben",
+         nullptr,
+         nullptr,
+         {"made 3-- amy", "xia 3p- amy", "yan 3p- amy", "bob 2p- ben", "abe 1p- cal", "zed 1p- cal",
+          "end 1p- cal"}},
+        {"the last parent gone",
+         false,
+         true,
+         "ben",
+         "amy",
+         nullptr,
+         {"made 3-- amy", "zed 1p- cal", "abe 1p- cal", "bob 2p- ben", "end 2p- ben"}},
+        {"the last child's parent, the last, gone",
+         false,
+         true,
+         "amy",
+         "amy",
+         nullptr,
+         {"made 3-- amy", "zed 1p- cal", "abe 1p- cal", "end 1-- cal"}},
+        {"a parent between others gone",
+         false,
+         true,
+         "ben",
+         "ben",
+         nullptr,
+         {"made 2-- ben", "zed 1p- cal", "yan 3p- amy", "abe 1p- cal", "xia 3p- amy", "end 3p- amy"}},
+        {"a parent between others gone, listed",
+         true,
+         true,
+         "ben",
+         "ben",
+         nullptr,
+         {"made 3p- amy", "xia 3p- amy", "yan 3p- amy", "abe 1p- cal", "zed 1p- cal", "end 1p- cal"}},
+        {"the parent changed between steps",
+         false,
+         true,
+         "ben",
+         nullptr,
+         "cat",
+         {"made 2p- ben", "zed 1p- cal", "yan 3p- amy", "abe 1p- cal", "xia 3p- amy", "bob 2p- ben",
+          "end 3-- amy"}},
+        {"the parent changed between listed steps",
+         true,
+         true,
+         "ben",
+         nullptr,
+         "cat",
+         {"made 3-- amy", "xia 3p- amy", "yan 3p- amy", "bob 2p- ben", "abe 1p- cal", "zed 1p- cal",
+          "end 1p- cal"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != cases) {
+            // Each case on a data file of its own.
+            TearDown();
+            SetUp();
+        }
+        AddFamilies();
+        VariableReference parentName = Field(Parents, Name);
+        FullValueCell bobs;
+        bobs.SetData(TypeCharacter, c.bobs, static_cast<int32_t>(std::strlen(c.bobs)), 0);
+        ASSERT_EQ(m_session->FindByIndex(parentName, true, &bobs, false), DataFoundEqual);
+        SetText(Children, Name, "bob");
+        Write(Children);
+        Commit();
+        if (c.gone != nullptr) {
+            FullValueCell gone;
+            gone.SetData(TypeCharacter, c.gone, static_cast<int32_t>(std::strlen(c.gone)), 0);
+            ASSERT_EQ(m_session->FindByIndex(parentName, true, &gone, false), DataFoundEqual);
+            VariableReference parent = Field(Parents, 0);
+            ASSERT_EQ(m_session->DeleteRecord(parent, true), 0);
+            Commit();
+        }
+        auto state = [&] {
+            ListObject* buffer = Buffer(Parents);
+            std::string out = std::to_string(BufferRecordNumber(*buffer)) +
+                              (buffer->IsPresent() ? "p" : "-") + (buffer->IsChanged() ? "c" : "-");
+            return c.readNames ? out + " " + Text(Parents, Name) : out;
+        };
+        SortFieldList sort = ByParentThenChild();
+        Selection* selection = Create(nullptr, c.sorted ? &sort : nullptr, false);
+        ASSERT_NE(selection, nullptr);
+        Rows states{"made " + state()};
+        int16_t code = StepSelection(m_session, selection, StepFirst);
+        for (; code == 0 && states.size() < 20; code = StepSelection(m_session, selection, StepNext)) {
+            states.push_back(Text(Children, Name) + " " + state());
+            if (c.changed != nullptr && states.size() == 1)
+                SetText(Parents, Name, c.changed);
+        }
+        EXPECT_EQ(code, DataNotFound);
+        states.push_back("end " + state());
+        EXPECT_EQ(states, c.states);
+        DeleteSelection(selection);
+    }
+}
+
 TEST_F(SearchSortedTest, MoreThan255SourcesGive22066) {
     std::vector<VariableReference> classes(257, Field(People, 0));
     classes.back() = Field(GroupUnset, 0);
