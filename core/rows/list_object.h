@@ -570,6 +570,8 @@ private:
     void AllocateColumnArrays(int16_t count);
     void RebuildCell(int16_t column);
     void MakeCellUsable(int16_t column);
+    // ColumnCell for a column that MakeCellUsable has just made usable.
+    ValueCell* UsableColumnCell(int16_t column, bool forChange);
     void MarkAllForReload();
     // Makes the own block hold at least capacity bytes; null when memory
     // runs out.
