@@ -809,7 +809,7 @@ void ReportInstance::PrintLines(int16_t section, int32_t& start) {
                 break;
             // At most once a tick, as the break test of loops: the lines
             // of a tick share one poll, and a stop is seen within it.
-            if (IdleWait(false, LinePollTicks)) {
+            if (SharedIdleWait(m_linePollsUnread, false, LinePollTicks)) {
                 stopped = true;
                 complete = false;
                 break;

@@ -244,7 +244,7 @@ int16_t ListObject::FirstColumnAtOffset(int16_t column) const {
     return column;
 }
 
-void ListObject::ComputeColumnOffsets(int16_t column) {
+void ListObject::ComputeUnknownOffsets(int16_t column) {
     if (column > m_columnState.count)
         column = m_columnState.count;
     if (column <= m_columnState.offsetsKnown)

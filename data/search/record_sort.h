@@ -264,7 +264,10 @@ template <typename Fetch>
             continue;
         std::memcpy(held.data(), entry(k), held.size());
         while (m > 1 && compare(key(m - 1, first), pivot.data()) > 0) {
-            std::memcpy(entry(m), entry(m - 1), static_cast<size_t>(entrySize));
+            if (entrySize == SortEntrySize)
+                std::memcpy(entry(m), entry(m - 1), SortEntrySize);
+            else
+                std::memcpy(entry(m), entry(m - 1), static_cast<size_t>(entrySize));
             --m;
         }
         std::memcpy(entry(m), held.data(), held.size());
