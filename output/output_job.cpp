@@ -558,7 +558,20 @@ void OutputJob::FlushPages() {
         return;
     bool continuousCharacters = continuous && IsCharacterDestination();
     int32_t n = std::min(PositionPage(position) + (continuousCharacters ? 1 : 0), PageStoreCount);
+    // A page without items writes nothing to continuous characters: handing
+    // it on only brings the position back to the first page.
+    bool emptyPagesWriteNothing = continuousCharacters && !pageFilesInUse;
+    if (emptyPagesWriteNothing && m_pagesInUse == 0) {
+        if (n > 0)
+            position = MakePosition(0, PositionVertical(position));
+        return;
+    }
     for (int32_t i = 0; i < n; ++i) {
+        if (emptyPagesWriteNothing && pages[i].IsEmpty()) {
+            position = MakePosition(0, PositionVertical(position));
+            pages[i].Clear();
+            continue;
+        }
         if (pageFilesInUse)
             StorePage(i);
         if (type == OutputToPrinter) {

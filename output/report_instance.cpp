@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/host/user_dialogs.h"
 #include "core/memory/scoped_value.h"
 #include "core/rows/list_object.h"
+#include "core/text/tick_count.h"
 #include "core/values/value_cell.h"
 #include "data/context/data_facade.h"
 #include "data/context/data_session.h"
@@ -30,6 +30,9 @@ constexpr int16_t HashRecordCount = 62;
 constexpr int16_t HashSortFieldReference = 123;
 // The height of a line that holds no object with a font: 12 points.
 constexpr int32_t EmptyLinePoints = 12;
+// The ticks between two cancel polls of the printed lines (0: at most one
+// poll a tick).
+constexpr int32_t LinePollTicks = 0;
 // The appearance codes of an object's look.
 constexpr int16_t AppearanceForeground = 1;
 constexpr int16_t AppearanceStyleByte = 8;
@@ -804,7 +807,9 @@ void ReportInstance::PrintLines(int16_t section, int32_t& start) {
         if (section != SectionPageHeader) {
             if (stopped)
                 break;
-            if (UserDialogs().pollForCancel(false)) {
+            // At most once a tick, as the break test of loops: the lines
+            // of a tick share one poll, and a stop is seen within it.
+            if (SharedIdleWait(m_linePollsUnread, false, LinePollTicks)) {
                 stopped = true;
                 complete = false;
                 break;

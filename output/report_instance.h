@@ -334,6 +334,9 @@ private:
     int16_t m_lineHeights[ReportLineCount] = {};
     int16_t m_lastSection = 0;
     bool m_headingsDue = true;
+    // The printed lines that the last test of the clock for a cancel poll
+    // still serves (SharedIdleWait).
+    int32_t m_linePollsUnread = 0;
     int16_t m_levelCount = 0;
     ReportSortLevel m_levels[ReportSortLevels + 1];
     int16_t m_recordCalculationIndex = 0;

@@ -68,6 +68,19 @@ bool IsDataFileClassGroup(int32_t group) {
 void ReportInstance::SortValueText(int16_t level, CountedString& out) {
     FullValueCell value;
     PeekReportVariable(m_levels[level].reference, TypeAsStored, SubtypeNotGiven, value);
+    // A text goes straight into out; any other value is formatted first.
+    if (value.Type() == TypeCharacter) {
+        const uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        value.GetBytes(bytes, length);
+        if (length > 0) {
+            out.SetBytes(bytes, std::min(length, SortValueLimit));
+            value.Release();
+            if (m_levels[level].upperCase != 0)
+                out.UpperCase();
+            return;
+        }
+    }
     String255 text;
     if (value.Type() == TypeEmpty)
         text.Init(255);

@@ -307,6 +307,7 @@ int16_t PrintRows(QueryDocument& document, const QueryRunRequest& request, int16
         return 1;
     int32_t printed = 0;
     StopWatch watch;
+    int32_t rowPollsUnread = 0;
     while (code == 0) {
         if (++printed % 10 == 0 && kind != QueryToScreen)
             UserDialogs().setWorkingMessageProgress(0, 10, true);
@@ -319,7 +320,7 @@ int16_t PrintRows(QueryDocument& document, const QueryRunRequest& request, int16
         }
         if (rows.Ended())
             break;
-        if (IdleWait(false, RowPollTicks)) {
+        if (SharedIdleWait(rowPollsUnread, false, RowPollTicks)) {
             reports.markEnded();
             code = ErrorCancelled;
             break;

@@ -32,6 +32,7 @@
 // recognises a ListObject by its magic word.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -196,7 +197,12 @@ public:
     int32_t GetRowHeaderWord(int16_t column);
     void SetRowHeaderWord(int16_t column, int32_t value);
     void SetRowHeaderLength(int32_t headerLength);
-    void ComputeColumnOffsets(int16_t column);
+    // Finds the entry offsets up to column; those already known are kept.
+    void ComputeColumnOffsets(int16_t column) {
+        if (std::min(column, m_columnState.count) > m_columnState.offsetsKnown)
+            ComputeUnknownOffsets(column);
+    }
+    void ComputeUnknownOffsets(int16_t column);
     void MoveRowBytes(int16_t column, int32_t offset, int32_t delta);
     int32_t MakeRoomForColumn(int16_t column, int32_t size);
     void UnpackColumn(int16_t column, ColumnDefinition& definition, ValueCell& cell);
@@ -570,6 +576,8 @@ private:
     void AllocateColumnArrays(int16_t count);
     void RebuildCell(int16_t column);
     void MakeCellUsable(int16_t column);
+    // ColumnCell for a column that MakeCellUsable has just made usable.
+    ValueCell* UsableColumnCell(int16_t column, bool forChange);
     void MarkAllForReload();
     // Makes the own block hold at least capacity bytes; null when memory
     // runs out.

@@ -244,7 +244,7 @@ int16_t ListObject::FirstColumnAtOffset(int16_t column) const {
     return column;
 }
 
-void ListObject::ComputeColumnOffsets(int16_t column) {
+void ListObject::ComputeUnknownOffsets(int16_t column) {
     if (column > m_columnState.count)
         column = m_columnState.count;
     if (column <= m_columnState.offsetsKnown)
@@ -803,9 +803,10 @@ void ListObject::DecodeEntry(int16_t column, ColumnDefinition& definition, Value
     int32_t width = FieldTypeStorageSize(fieldType);
     // A fixed-width value given fewer bytes than its width reads the missing
     // ones as 0.
-    uint8_t fixed[16] = {};
-    if (width > 0) {
-        std::memcpy(fixed, bytes, static_cast<size_t>(length < width ? length : width));
+    uint8_t fixed[16];
+    if (width > 0 && length < width) {
+        std::memset(fixed, 0, sizeof fixed);
+        std::memcpy(fixed, bytes, static_cast<size_t>(std::max(0, length)));
         bytes = fixed;
     }
     switch (fieldType) {

@@ -158,7 +158,8 @@ struct PackedEntry {
 // Reads the entry at offset; it must end at or before limit (the offset of
 // the end byte, or of the end of a fixed slot). An offset at or past the
 // limit is the end whatever byte it holds. False when the entry is damaged.
-inline bool ReadPackedEntry(const uint8_t* row, int32_t limit, int32_t offset, PackedEntry& entry) {
+[[gnu::always_inline]] inline bool ReadPackedEntry(const uint8_t* row, int32_t limit, int32_t offset,
+                                                   PackedEntry& entry) {
     entry = PackedEntry{};
     entry.data = offset + 1;
     if (offset >= limit)

@@ -106,6 +106,10 @@ ValueCell* ListObject::ColumnCell(int16_t column, bool forChange) {
     if (column < 1)
         return nullptr;
     MakeCellUsable(column);
+    return UsableColumnCell(column, forChange);
+}
+
+ValueCell* ListObject::UsableColumnCell(int16_t column, bool forChange) {
     if (column > m_columnState.count)
         return nullptr;
     ColumnDefinition& definition = m_columnState.columns[column];
@@ -159,7 +163,7 @@ void ListObject::GetColumnValue(int16_t column, int32_t type, uint8_t subtype, V
             DereferenceColumn(column, type, subtype, out);
             return;
         } else {
-            ValueCell* cell = ColumnCell(column, false);
+            ValueCell* cell = UsableColumnCell(column, false);
             if (cell != nullptr)
                 out.AssignShared(*cell);
         }

@@ -141,8 +141,8 @@ void SetNumberSeparators(uint8_t decimalSeparator, uint8_t thousandsSeparator) {
 
 void IntegerToText(int32_t value, CountedString& out) {
     char text[16];
-    *std::to_chars(text, text + sizeof text - 1, value).ptr = 0;
-    out.AssignCText(text);
+    char* end = std::to_chars(text, text + sizeof text, value).ptr;
+    out.SetBytes(text, static_cast<int32_t>(end - text));
 }
 
 bool TextToInteger(const CountedString& text, int32_t& value) {

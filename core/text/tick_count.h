@@ -43,6 +43,17 @@ bool IdleWaitPoll(IdleWaitDue due, bool allowPoll);
 // cannot tell a test made a few turns later; any other clock or busy flag
 // is asked at every turn (0).
 int32_t IdleWaitTestsSkipped();
+// IdleWait for a loop of such short turns: one test of the clock serves
+// IdleWaitTestsSkipped() + 1 turns in a row, the first of them making it;
+// unread, kept by the loop from 0, counts the turns still served.
+inline bool SharedIdleWait(int32_t& unread, bool allowPoll, int32_t interval) {
+    if (unread > 0) {
+        --unread;
+        return false;
+    }
+    unread = IdleWaitTestsSkipped();
+    return IdleWait(allowPoll, interval);
+}
 // How many polls IdleWait has made: while the count stays, none of its
 // polls has dispatched anything.
 uint32_t IdlePollCount();

@@ -9,10 +9,6 @@
 #include "data/context/method_access.h"
 #include "data/context/owner_object_access.h"
 
-bool IsHashGroup(int32_t group) {
-    return (group >= GroupHashVariables && group <= GroupHashLastDecimals) || group == GroupHashFloating;
-}
-
 void ItemAddress::SetFromLibraryItem(Library* library, int32_t item) {
     m_library = library;
     m_word1 = 0;
@@ -21,13 +17,6 @@ void ItemAddress::SetFromLibraryItem(Library* library, int32_t item) {
 
 // ---------------------------------------------------------------------------
 // Construction and ownership
-
-void VariableReference::Init() {
-    m_group = 0;
-    m_field = 0;
-    m_dataFile = nullptr;
-    m_ownerObject = nullptr;
-}
 
 VariableReference& VariableReference::Reset() {
     m_library = nullptr;
@@ -122,9 +111,8 @@ void VariableReference::OwnOwnerObject() {
     m_owned = true;
 }
 
-bool VariableReference::HasLiveOwnerObject() const {
-    return m_ownerObject != nullptr && m_ownerSerial != 0 &&
-           FindLiveObject(m_ownerSerial, LiveObjectKind::OwnerObject) == m_ownerObject;
+bool VariableReference::OwnerObjectIsLive() const {
+    return m_ownerSerial != 0 && FindLiveObject(m_ownerSerial, LiveObjectKind::OwnerObject) == m_ownerObject;
 }
 
 NotationItem* VariableReference::GetOwnerObject() const {
@@ -241,7 +229,7 @@ bool VariableReference::IsHashVariable() {
     return IsHashGroup(m_group);
 }
 
-bool VariableReference::IsUnset() const {
+bool VariableReference::IsUnsetThroughOwner() const {
     if (HasLiveOwnerObject())
         return OwnerObjects().isChainEnd(m_ownerObject);
     return m_group == 0;

@@ -94,7 +94,9 @@ constexpr int16_t TruncatedTokenField = 255;
 constexpr int32_t PlainNameLimit = 255;
 
 // Whether a group code is one of the "#" variable groups (100-117, 124).
-bool IsHashGroup(int32_t group);
+inline bool IsHashGroup(int32_t group) {
+    return (group >= GroupHashVariables && group <= GroupHashLastDecimals) || group == GroupHashFloating;
+}
 
 // The address of a library item, or of the owner of a set of variables.
 struct ItemAddress {
@@ -121,7 +123,12 @@ public:
 
     // Group 0, field 0, no data file link, no owner object; the address
     // words, the serial and the owned flag stay; frees nothing.
-    void Init();
+    void Init() {
+        m_group = 0;
+        m_field = 0;
+        m_dataFile = nullptr;
+        m_ownerObject = nullptr;
+    }
     // The first state of every reference, also of each element of an array
     // of references: as Init, and the address words 0 too. The serial and
     // the owned flag stay; an owner object held is let go of, not deleted.
@@ -150,7 +157,7 @@ public:
     void AttachOwnerObject(const ItemAddress& source, NotationItem* object, bool owned, bool copy);
     // A live shared owner object is replaced by an owned clone.
     void OwnOwnerObject();
-    bool HasLiveOwnerObject() const;
+    bool HasLiveOwnerObject() const { return m_ownerObject != nullptr && OwnerObjectIsLive(); }
     // The owner object when live, else null.
     NotationItem* GetOwnerObject() const;
     // The live owner object (mustDelete false), else a new item for the
@@ -176,7 +183,7 @@ public:
     void SetGroup(int32_t group);
     void SetFieldNumber(int16_t field);
     bool IsHashVariable();
-    bool IsUnset() const;
+    bool IsUnset() const { return m_ownerObject == nullptr ? m_group == 0 : IsUnsetThroughOwner(); }
     bool OwnerIsOpenLibrary() const;
 
     // Whether both name the same variable; "#" variables read with other
@@ -210,6 +217,10 @@ public:
     bool m_owned = false;
 
 private:
+    // The halves of HasLiveOwnerObject and IsUnset for a reference that
+    // names an owner object.
+    bool OwnerObjectIsLive() const;
+    bool IsUnsetThroughOwner() const;
     void DropOwnerObject();
     bool ResolveOwner(bool mode1, bool mode2, ItemAddress& address, int32_t& group, int16_t& field) const;
 };

@@ -143,10 +143,11 @@ public:
 // to one insertion pass. 0, or 3 when the user broke off. fetch(n, entry,
 // scratch) gives the key of entry n (1-based) into scratch (or in place)
 // and answers where it is; it is called once for each key a comparison
-// needs.
+// needs. Everything a comparison calls is made inline in the sort
+// (flatten), the compare of the key's bytes among it.
 template <typename Fetch>
-int16_t QuickSortRecordIds(SortContext& context, uint8_t* entries, int32_t count, int32_t entrySize,
-                           Fetch& fetch, Selection* pump) {
+[[gnu::flatten]] int16_t QuickSortRecordIds(SortContext& context, uint8_t* entries, int32_t count,
+                                            int32_t entrySize, Fetch& fetch, Selection* pump) {
     if (count < 2)
         return 0;
     context.m_comparisons = 0;
@@ -180,6 +181,14 @@ int16_t QuickSortRecordIds(SortContext& context, uint8_t* entries, int32_t count
         return context.Compare(a, b);
     };
     auto swap = [&](int32_t a, int32_t b) {
+        if (entrySize == SortEntrySize) {
+            uint32_t x, y;
+            std::memcpy(&x, entry(a), SortEntrySize);
+            std::memcpy(&y, entry(b), SortEntrySize);
+            std::memcpy(entry(a), &y, SortEntrySize);
+            std::memcpy(entry(b), &x, SortEntrySize);
+            return;
+        }
         std::memcpy(held.data(), entry(a), held.size());
         std::memcpy(entry(a), entry(b), held.size());
         std::memcpy(entry(b), held.data(), held.size());
@@ -255,7 +264,10 @@ int16_t QuickSortRecordIds(SortContext& context, uint8_t* entries, int32_t count
             continue;
         std::memcpy(held.data(), entry(k), held.size());
         while (m > 1 && compare(key(m - 1, first), pivot.data()) > 0) {
-            std::memcpy(entry(m), entry(m - 1), static_cast<size_t>(entrySize));
+            if (entrySize == SortEntrySize)
+                std::memcpy(entry(m), entry(m - 1), SortEntrySize);
+            else
+                std::memcpy(entry(m), entry(m - 1), static_cast<size_t>(entrySize));
             --m;
         }
         std::memcpy(entry(m), held.data(), held.size());

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "tests/sql/query_runs_fixture.h"
+#include "tests/support/test_clock.h"
 
 namespace {
 
@@ -45,6 +46,24 @@ RecordedRun& Recorded() {
     return record;
 }
 
+// A clock a tick further at each read: every poll that waits for the
+// clock to move is due, so the recorded polls count each one.
+int64_t g_clockNow = 0;
+int64_t SteppingClock() {
+    return g_clockNow += 17;
+}
+uint32_t HalfSecond() {
+    return 500;
+}
+void Silent() {}
+bool NotBusy() {
+    return false;
+}
+bool AskTheDialogs(bool allow) {
+    return UserDialogs().pollForCancel(allow);
+}
+constexpr TestClock EveryReadATick = {SteppingClock, HalfSecond, Silent, NotBusy, AskTheDialogs};
+
 class QueryRunsRecordedTest : public QueryRunsTest {
 protected:
     void SetUp() override {
@@ -76,8 +95,10 @@ protected:
         UserDialogs().pollForCancel = [](bool) {
             return ++Recorded().polls == Recorded().stopAtPoll;
         };
+        m_clock = InstallTestClock(EveryReadATick);
     }
     void TearDown() override {
+        SystemSources().time = m_clock;
         QueryReports().startReport = m_start;
         QueryReports().closeChannel = m_close;
         InstallQueryReportOutput();
@@ -93,6 +114,7 @@ protected:
     Start m_start = nullptr;
     void (*m_close)(int16_t) = nullptr;
     UserDialogTable m_dialogs = UserDialogs();
+    TimeSourceServices m_clock;
 };
 
 TEST_F(QueryRunsTest, TenThousandItemsRunNativelyIntoTheTextTheDataGives) {
@@ -164,8 +186,9 @@ TEST_F(QueryRunsTest, ADocumentWithoutItsResultReportGivesOne) {
     EXPECT_EQ(result, 1);
 }
 
-// The report polls at each line it prints and the run between records:
-// whichever poll sees the stop, the run ends with 3.
+// The report polls after the lines it prints and the run between records,
+// each at most once a tick (here every poll is due): whichever poll sees
+// the stop, the run ends with 3.
 TEST_F(QueryRunsRecordedTest, AStopEndsTheRunAndStillClosesTheChannelAndTheWorkingMessage) {
     WriteItems(100);
     MakeStandardQuery("0");
