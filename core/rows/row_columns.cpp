@@ -330,13 +330,22 @@ ValueCell* ListObject::PlainFigureColumn(int16_t column, int32_t& type, uint8_t&
     return cell;
 }
 
-bool ListObject::PreparePlainFigure(int32_t type, uint8_t subtype, ValueCell& value) {
-    // What SetColumnValue does once it has found the cell usable: an
-    // integer counts as a number for a column of numbers.
-    CellFigure figure;
+namespace {
+
+// What SetColumnValue does to a figure once it has found the cell usable:
+// an integer counts as a number for a column of numbers. False, the figure
+// unchanged, when the column does not take it so.
+bool StorePlainFigure(int32_t type, uint8_t subtype, CellFigure& figure) {
     PlainFigureRule rule(type, subtype);
-    if (!figure.Read(value) || !(figure.integer ? rule.StoreInteger(figure.whole, figure.subtype, figure)
-                                                : rule.StoreNumber(figure.number, figure.subtype, figure)))
+    return figure.integer ? rule.StoreInteger(figure.whole, figure.subtype, figure)
+                          : rule.StoreNumber(figure.number, figure.subtype, figure);
+}
+
+} // namespace
+
+bool ListObject::PreparePlainFigure(int32_t type, uint8_t subtype, ValueCell& value) {
+    CellFigure figure;
+    if (!figure.Read(value) || !StorePlainFigure(type, subtype, figure))
         return false;
     figure.Write(value);
     return true;
@@ -372,8 +381,21 @@ bool ListObject::SetPlainColumnValue(int16_t column, ValueCell& value) {
     // for MakeCellUsable to do, the row cannot change under it); the figure
     // it becomes is stored as any other, anything else is left to
     // SetColumnValue, which then finds it converted.
-    if (value.Type() == TypeCharacter)
+    if (value.Type() == TypeCharacter) {
+        // A text the conversion makes an integer of is read as that figure
+        // and written once, as the conversion and the rule leave it.
+        CellFigure figure;
+        if (value.TextConvertedFigure(type, definition.subtype, figure)) {
+            bool taken = StorePlainFigure(type, definition.subtype, figure);
+            figure.Write(value);
+            if (!taken)
+                return false;
+            MarkPlainColumnChanged(column);
+            m_columnState.cells[column].Assign(value);
+            return true;
+        }
         value.ConvertTo(type, definition.subtype);
+    }
     if (value.Kind() == KindInline) {
         if (!PreparePlainFigure(type, definition.subtype, value))
             return false;

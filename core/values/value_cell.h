@@ -45,6 +45,7 @@ class MemoryBlock;
 class FullValueCell;
 class VariableReference;
 struct FieldValueRecord;
+struct CellFigure;
 struct ItemAddress;
 
 class ValueCell {
@@ -157,6 +158,13 @@ public:
     bool ConvertToDate(uint8_t subtype);
     bool ConvertToBoolean(uint8_t subtype);
     bool ConvertTextToNumber();
+    // The figure that ConvertTo(type, subtype) makes of a text of this cell
+    // when it makes an integer of it, for the types of numbers and of
+    // integers: the cell is left as it stands, and Write of the figure
+    // leaves it as the conversion does. False, nothing read, for any other
+    // cell or type, and for a text that a conversion to numbers reads with
+    // its places.
+    bool TextConvertedFigure(int32_t type, uint8_t subtype, CellFigure& out);
 
     // Reading as a type.
     int32_t GetInteger();
@@ -285,6 +293,10 @@ private:
     // Whether the character value's text reads as an integer (empty is 0,
     // one character its digit, longer texts TextToInteger), and which.
     bool TextReadAsInteger(int32_t& value);
+    // Whether ConvertToNumber(decimals) makes an integer of the text (an
+    // empty text, one that reads as an integer, with no places asked for),
+    // and which.
+    bool TextNumberAsInteger(uint8_t decimals, int32_t& value);
     int32_t InlineIntegerOrBlock() const;
     void StoreAsHeapText(const uint8_t* bytes, int32_t length);
 
