@@ -570,6 +570,10 @@ private:
     void AllocateColumnArrays(int16_t count);
     void RebuildCell(int16_t column);
     void MakeCellUsable(int16_t column);
+    // The definition of a column of numbers or integers whose cell needs
+    // nothing of MakeCellUsable (the row is loaded, the column neither
+    // calculated nor waiting for a reload); null for any other column.
+    ColumnDefinition* LoadedFigureColumn(int16_t column);
     void MarkAllForReload();
     // Makes the own block hold at least capacity bytes; null when memory
     // runs out.

@@ -318,16 +318,28 @@ void ListObject::SetColumnValue(int16_t column, ValueCell& value, bool raw, bool
     m_columnState.cells[column].Assign(value);
 }
 
+[[gnu::always_inline]] inline ColumnDefinition* ListObject::LoadedFigureColumn(int16_t column) {
+    if (column < 1 || column > m_columnState.count || m_columnState.calculated ||
+        (m_record.Head().slot != nullptr && !m_status.current))
+        return nullptr;
+    ColumnDefinition& definition = m_columnState.columns[column];
+    if (definition.reload || (definition.valueType != TypeNumber && definition.valueType != TypeInteger))
+        return nullptr;
+    return &definition;
+}
+
 ValueCell* ListObject::PlainFigureColumn(int16_t column, int32_t& type, uint8_t& subtype) {
-    ValueCell* cell = PlainColumnCell(column);
-    if (cell == nullptr)
+    // PlainColumnCell's tests, of which a column of numbers or integers
+    // passes those of its type.
+    const ColumnDefinition* definition = LoadedFigureColumn(column);
+    if (definition == nullptr)
         return nullptr;
-    const ColumnDefinition& definition = m_columnState.columns[column];
-    if (definition.valueType != TypeNumber && definition.valueType != TypeInteger)
+    ValueCell& cell = m_columnState.cells[column];
+    if (cell.Kind() != KindInline)
         return nullptr;
-    type = definition.valueType;
-    subtype = definition.subtype;
-    return cell;
+    type = definition->valueType;
+    subtype = definition->subtype;
+    return &cell;
 }
 
 namespace {
@@ -335,7 +347,7 @@ namespace {
 // What SetColumnValue does to a figure once it has found the cell usable:
 // an integer counts as a number for a column of numbers. False, the figure
 // unchanged, when the column does not take it so.
-bool StorePlainFigure(int32_t type, uint8_t subtype, CellFigure& figure) {
+[[gnu::always_inline]] inline bool StorePlainFigure(int32_t type, uint8_t subtype, CellFigure& figure) {
     PlainFigureRule rule(type, subtype);
     return figure.integer ? rule.StoreInteger(figure.whole, figure.subtype, figure)
                           : rule.StoreNumber(figure.number, figure.subtype, figure);
@@ -370,13 +382,11 @@ bool ListObject::SetPlainColumnFigure(int16_t column, ValueCell& value) {
 bool ListObject::SetPlainColumnValue(int16_t column, ValueCell& value) {
     // Where SetColumnValue's MakeCellUsable has nothing to do and its
     // PrepareStoredValue takes the number or integer branch.
-    if (column < 1 || column > m_columnState.count || m_columnState.calculated ||
-        (m_record.Head().slot != nullptr && !m_status.current))
+    ColumnDefinition* loaded = LoadedFigureColumn(column);
+    if (loaded == nullptr)
         return false;
-    ColumnDefinition& definition = m_columnState.columns[column];
+    ColumnDefinition& definition = *loaded;
     int32_t type = definition.valueType;
-    if (definition.reload || (type != TypeNumber && type != TypeInteger))
-        return false;
     // A text is converted as PrepareStoredValue converts it (with nothing
     // for MakeCellUsable to do, the row cannot change under it); the figure
     // it becomes is stored as any other, anything else is left to

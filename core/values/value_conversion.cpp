@@ -253,6 +253,15 @@ bool ValueCell::TextReadAsInteger(int32_t& value) {
     return TextAsInteger(*text, value);
 }
 
+[[gnu::always_inline]] inline bool ValueCell::TextNumberAsInteger(uint8_t decimals, int32_t& value) {
+    if (decimals != SubtypeNotGiven && decimals != 0)
+        return false;
+    // An empty text without a cached form reads as 0 as it stands.
+    FullValueCell* full = Full();
+    value = 0;
+    return (m_kind == KindEmpty && (full == nullptr || !full->TextValid())) || TextReadAsInteger(value);
+}
+
 bool ValueCell::ConvertToNumber(uint8_t decimals) {
     if (m_type == TypeEmpty) {
         SetEmptyOfType(TypeInteger, 0);
@@ -281,15 +290,6 @@ bool ValueCell::ConvertToNumber(uint8_t decimals) {
     GetNumber(value, found, ok);
     SetNumber(value, decimals == SubtypeNotGiven ? static_cast<uint8_t>(found) : decimals);
     return ok;
-}
-
-bool ValueCell::TextNumberAsInteger(uint8_t decimals, int32_t& value) {
-    if (decimals != SubtypeNotGiven && decimals != 0)
-        return false;
-    // An empty text without a cached form reads as 0 as it stands.
-    FullValueCell* full = Full();
-    value = 0;
-    return (m_kind == KindEmpty && (full == nullptr || !full->TextValid())) || TextReadAsInteger(value);
 }
 
 bool ValueCell::TextConvertedFigure(int32_t type, uint8_t subtype, CellFigure& out) {
