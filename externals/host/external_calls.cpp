@@ -391,30 +391,6 @@ bool ExternalManager::BroadcastEvent(ComponentWord* request, const ItemAddress* 
 
 // ---- Frames ----
 
-bool ExternalManager::PushCallFrame(ExternalEntry* entry, const ItemAddress* context) {
-    if (m_frameTop >= ExternalFrameSlots - 1)
-        return false;
-    ++m_frameTop;
-    ExternalCallFrame* frame = &m_frameStore[m_frameTop];
-    if (entry != nullptr) {
-        *frame = entry->m_callInfo;
-    } else {
-        frame->Clear();
-        if (context != nullptr)
-            frame->context.Copy(*context);
-    }
-    frame->entry = entry;
-    m_frames[m_frameTop] = frame;
-    return true;
-}
-
-void ExternalManager::PopCallFrame() {
-    if (m_frameTop == 0)
-        return;
-    m_frames[m_frameTop]->Clear();
-    m_frames[m_frameTop--] = nullptr;
-}
-
 ExternalEntry* ExternalManager::CurrentCallInfo(ExternalCallFrame& out) const {
     if (m_frameTop == 0) {
         out.Clear();
