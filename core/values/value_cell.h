@@ -281,6 +281,8 @@ private:
         m_payload = source.m_payload;
     }
     void SetInline(int32_t type, uint8_t subtype);
+    // The subtype a type takes when none is given.
+    static uint8_t DefaultSubtype(int32_t type);
     // What ReleaseStorage frees of a pointer kind (kinds 6 to 12).
     void ReleaseOwnedStorage();
     // Assign of a source of a pointer or row kind, or of any into a full
@@ -356,6 +358,32 @@ inline void ValueCell::SetInline(int32_t type, uint8_t subtype) {
     m_subtype = subtype;
     m_kind = KindInline;
     m_payload = {};
+}
+
+inline uint8_t ValueCell::DefaultSubtype(int32_t type) {
+    switch (type) {
+    case TypeEmpty:
+        return SubtypeNotGiven;
+    case TypeDateTime:
+        return SubtypeDefaultDate;
+    case TypeNumber:
+        return SubtypeFloating;
+    default:
+        return 0;
+    }
+}
+
+inline void ValueCell::SetEmptyOfType(int32_t type, uint8_t subtype) {
+    ReleaseStorage();
+    if (type == TypeAnyCharacter) {
+        type = TypeCharacter;
+        subtype = 0;
+    }
+    m_type = type;
+    m_subtype = subtype != SubtypeNotGiven ? subtype : DefaultSubtype(type);
+    m_kind = KindEmpty;
+    m_payload = {};
+    ClearTextFlags();
 }
 
 inline void ValueCell::SetInteger(int32_t value) {
