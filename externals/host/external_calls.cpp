@@ -110,24 +110,6 @@ int16_t LoadLibraryEntryPoint(platform::HMODULE& module, const std::string& path
     return 0;
 }
 
-bool ExternalEntry::LoadOnce(bool append) {
-    ExternalEntry* head = Head();
-    // The library is mapped and its file known: the mapping's reference,
-    // which the library head holds until the library is released, holds the
-    // load too, and the entry point found in it serves again. A release
-    // (MarkLibraryUnloaded) or a rescan (new entries) clears what this
-    // reads, so the next load finds the library afresh.
-    if (head->m_mapping != nullptr && m_mappedFrom == head->m_mapping && m_mappedEntryPoint != nullptr &&
-        !head->m_openPath.empty()) {
-        m_module = head->m_mapping;
-        m_entryPoint = m_mappedEntryPoint;
-        m_loadState = EntryLoaded;
-        ++LoadCount();
-        return true;
-    }
-    return LoadFromFile(append);
-}
-
 bool ExternalEntry::LoadFromFile(bool append) {
     ExternalEntry* head = Head();
     platform::HMODULE module = nullptr;
