@@ -578,6 +578,10 @@ private:
     void MakeCellUsable(int16_t column);
     // ColumnCell for a column that MakeCellUsable has just made usable.
     ValueCell* UsableColumnCell(int16_t column, bool forChange);
+    // The definition of a column of numbers or integers whose cell needs
+    // nothing of MakeCellUsable (the row is loaded, the column neither
+    // calculated nor waiting for a reload); null for any other column.
+    ColumnDefinition* LoadedFigureColumn(int16_t column);
     void MarkAllForReload();
     // Makes the own block hold at least capacity bytes; null when memory
     // runs out.

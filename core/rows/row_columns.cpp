@@ -322,25 +322,46 @@ void ListObject::SetColumnValue(int16_t column, ValueCell& value, bool raw, bool
     m_columnState.cells[column].Assign(value);
 }
 
-ValueCell* ListObject::PlainFigureColumn(int16_t column, int32_t& type, uint8_t& subtype) {
-    ValueCell* cell = PlainColumnCell(column);
-    if (cell == nullptr)
+[[gnu::always_inline]] inline ColumnDefinition* ListObject::LoadedFigureColumn(int16_t column) {
+    if (column < 1 || column > m_columnState.count || m_columnState.calculated ||
+        (m_record.Head().slot != nullptr && !m_status.current))
         return nullptr;
-    const ColumnDefinition& definition = m_columnState.columns[column];
-    if (definition.valueType != TypeNumber && definition.valueType != TypeInteger)
+    ColumnDefinition& definition = m_columnState.columns[column];
+    if (definition.reload || (definition.valueType != TypeNumber && definition.valueType != TypeInteger))
         return nullptr;
-    type = definition.valueType;
-    subtype = definition.subtype;
-    return cell;
+    return &definition;
 }
 
-bool ListObject::PreparePlainFigure(int32_t type, uint8_t subtype, ValueCell& value) {
-    // What SetColumnValue does once it has found the cell usable: an
-    // integer counts as a number for a column of numbers.
-    CellFigure figure;
+ValueCell* ListObject::PlainFigureColumn(int16_t column, int32_t& type, uint8_t& subtype) {
+    // PlainColumnCell's tests, of which a column of numbers or integers
+    // passes those of its type.
+    const ColumnDefinition* definition = LoadedFigureColumn(column);
+    if (definition == nullptr)
+        return nullptr;
+    ValueCell& cell = m_columnState.cells[column];
+    if (cell.Kind() != KindInline)
+        return nullptr;
+    type = definition->valueType;
+    subtype = definition->subtype;
+    return &cell;
+}
+
+namespace {
+
+// What SetColumnValue does to a figure once it has found the cell usable:
+// an integer counts as a number for a column of numbers. False, the figure
+// unchanged, when the column does not take it so.
+[[gnu::always_inline]] inline bool StorePlainFigure(int32_t type, uint8_t subtype, CellFigure& figure) {
     PlainFigureRule rule(type, subtype);
-    if (!figure.Read(value) || !(figure.integer ? rule.StoreInteger(figure.whole, figure.subtype, figure)
-                                                : rule.StoreNumber(figure.number, figure.subtype, figure)))
+    return figure.integer ? rule.StoreInteger(figure.whole, figure.subtype, figure)
+                          : rule.StoreNumber(figure.number, figure.subtype, figure);
+}
+
+} // namespace
+
+bool ListObject::PreparePlainFigure(int32_t type, uint8_t subtype, ValueCell& value) {
+    CellFigure figure;
+    if (!figure.Read(value) || !StorePlainFigure(type, subtype, figure))
         return false;
     figure.Write(value);
     return true;
@@ -365,19 +386,30 @@ bool ListObject::SetPlainColumnFigure(int16_t column, ValueCell& value) {
 bool ListObject::SetPlainColumnValue(int16_t column, ValueCell& value) {
     // Where SetColumnValue's MakeCellUsable has nothing to do and its
     // PrepareStoredValue takes the number or integer branch.
-    if (column < 1 || column > m_columnState.count || m_columnState.calculated ||
-        (m_record.Head().slot != nullptr && !m_status.current))
+    ColumnDefinition* loaded = LoadedFigureColumn(column);
+    if (loaded == nullptr)
         return false;
-    ColumnDefinition& definition = m_columnState.columns[column];
+    ColumnDefinition& definition = *loaded;
     int32_t type = definition.valueType;
-    if (definition.reload || (type != TypeNumber && type != TypeInteger))
-        return false;
     // A text is converted as PrepareStoredValue converts it (with nothing
     // for MakeCellUsable to do, the row cannot change under it); the figure
     // it becomes is stored as any other, anything else is left to
     // SetColumnValue, which then finds it converted.
-    if (value.Type() == TypeCharacter)
+    if (value.Type() == TypeCharacter) {
+        // A text the conversion makes an integer of is read as that figure
+        // and written once, as the conversion and the rule leave it.
+        CellFigure figure;
+        if (value.TextConvertedFigure(type, definition.subtype, figure)) {
+            bool taken = StorePlainFigure(type, definition.subtype, figure);
+            figure.Write(value);
+            if (!taken)
+                return false;
+            MarkPlainColumnChanged(column);
+            m_columnState.cells[column].Assign(value);
+            return true;
+        }
         value.ConvertTo(type, definition.subtype);
+    }
     if (value.Kind() == KindInline) {
         if (!PreparePlainFigure(type, definition.subtype, value))
             return false;

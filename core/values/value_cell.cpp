@@ -24,20 +24,6 @@ uint8_t SubtypeOr(uint8_t subtype, uint8_t fallback) {
     return subtype == SubtypeNotGiven ? fallback : subtype;
 }
 
-// The subtype a type takes when none is given.
-uint8_t DefaultSubtype(int32_t type) {
-    switch (type) {
-    case TypeEmpty:
-        return SubtypeNotGiven;
-    case TypeDateTime:
-        return SubtypeDefaultDate;
-    case TypeNumber:
-        return SubtypeFloating;
-    default:
-        return 0;
-    }
-}
-
 // Byte length of an inline value of the type.
 int32_t InlineLength(int32_t type) {
     switch (type) {
@@ -163,19 +149,6 @@ void ValueCell::ReleaseOwnedStorage() {
     m_owns = 0;
     m_kind = KindEmpty;
     m_payload = {};
-}
-
-void ValueCell::SetEmptyOfType(int32_t type, uint8_t subtype) {
-    ReleaseStorage();
-    if (type == TypeAnyCharacter) {
-        type = TypeCharacter;
-        subtype = 0;
-    }
-    m_type = type;
-    m_subtype = SubtypeOr(subtype, DefaultSubtype(type));
-    m_kind = KindEmpty;
-    m_payload = {};
-    ClearTextFlags();
 }
 
 void ValueCell::SetNullOfType(int32_t type, uint8_t subtype) {

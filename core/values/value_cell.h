@@ -45,6 +45,7 @@ class MemoryBlock;
 class FullValueCell;
 class VariableReference;
 struct FieldValueRecord;
+struct CellFigure;
 struct ItemAddress;
 
 class ValueCell {
@@ -157,6 +158,13 @@ public:
     bool ConvertToDate(uint8_t subtype);
     bool ConvertToBoolean(uint8_t subtype);
     bool ConvertTextToNumber();
+    // The figure that ConvertTo(type, subtype) makes of a text of this cell
+    // when it makes an integer of it, for the types of numbers and of
+    // integers: the cell is left as it stands, and Write of the figure
+    // leaves it as the conversion does. False, nothing read, for any other
+    // cell or type, and for a text that a conversion to numbers reads with
+    // its places.
+    bool TextConvertedFigure(int32_t type, uint8_t subtype, CellFigure& out);
 
     // Reading as a type.
     int32_t GetInteger();
@@ -273,6 +281,8 @@ private:
         m_payload = source.m_payload;
     }
     void SetInline(int32_t type, uint8_t subtype);
+    // The subtype a type takes when none is given.
+    static uint8_t DefaultSubtype(int32_t type);
     // What ReleaseStorage frees of a pointer kind (kinds 6 to 12).
     void ReleaseOwnedStorage();
     // Assign of a source of a pointer or row kind, or of any into a full
@@ -285,6 +295,10 @@ private:
     // Whether the character value's text reads as an integer (empty is 0,
     // one character its digit, longer texts TextToInteger), and which.
     bool TextReadAsInteger(int32_t& value);
+    // Whether ConvertToNumber(decimals) makes an integer of the text (an
+    // empty text, one that reads as an integer, with no places asked for),
+    // and which.
+    bool TextNumberAsInteger(uint8_t decimals, int32_t& value);
     int32_t InlineIntegerOrBlock() const;
     void StoreAsHeapText(const uint8_t* bytes, int32_t length);
 
@@ -344,6 +358,32 @@ inline void ValueCell::SetInline(int32_t type, uint8_t subtype) {
     m_subtype = subtype;
     m_kind = KindInline;
     m_payload = {};
+}
+
+inline uint8_t ValueCell::DefaultSubtype(int32_t type) {
+    switch (type) {
+    case TypeEmpty:
+        return SubtypeNotGiven;
+    case TypeDateTime:
+        return SubtypeDefaultDate;
+    case TypeNumber:
+        return SubtypeFloating;
+    default:
+        return 0;
+    }
+}
+
+inline void ValueCell::SetEmptyOfType(int32_t type, uint8_t subtype) {
+    ReleaseStorage();
+    if (type == TypeAnyCharacter) {
+        type = TypeCharacter;
+        subtype = 0;
+    }
+    m_type = type;
+    m_subtype = subtype != SubtypeNotGiven ? subtype : DefaultSubtype(type);
+    m_kind = KindEmpty;
+    m_payload = {};
+    ClearTextFlags();
 }
 
 inline void ValueCell::SetInteger(int32_t value) {

@@ -253,16 +253,23 @@ bool ValueCell::TextReadAsInteger(int32_t& value) {
     return TextAsInteger(*text, value);
 }
 
+[[gnu::always_inline]] inline bool ValueCell::TextNumberAsInteger(uint8_t decimals, int32_t& value) {
+    if (decimals != SubtypeNotGiven && decimals != 0)
+        return false;
+    // An empty text without a cached form reads as 0 as it stands.
+    FullValueCell* full = Full();
+    value = 0;
+    return (m_kind == KindEmpty && (full == nullptr || !full->TextValid())) || TextReadAsInteger(value);
+}
+
 bool ValueCell::ConvertToNumber(uint8_t decimals) {
     if (m_type == TypeEmpty) {
         SetEmptyOfType(TypeInteger, 0);
         return true;
     }
-    if (m_type == TypeCharacter && (decimals == SubtypeNotGiven || decimals == 0)) {
-        // An empty text without a cached form reads as 0 as it stands.
-        FullValueCell* full = Full();
+    if (m_type == TypeCharacter) {
         int32_t value = 0;
-        if ((m_kind == KindEmpty && (full == nullptr || !full->TextValid())) || TextReadAsInteger(value)) {
+        if (TextNumberAsInteger(decimals, value)) {
             SetInteger(value);
             return true;
         }
@@ -283,6 +290,27 @@ bool ValueCell::ConvertToNumber(uint8_t decimals) {
     GetNumber(value, found, ok);
     SetNumber(value, decimals == SubtypeNotGiven ? static_cast<uint8_t>(found) : decimals);
     return ok;
+}
+
+bool ValueCell::TextConvertedFigure(int32_t type, uint8_t subtype, CellFigure& out) {
+    if (m_kind == KindNull || m_type != TypeCharacter)
+        return false;
+    int32_t whole = 0;
+    if (type == TypeNumber) {
+        if (!TextNumberAsInteger(subtype, whole))
+            return false;
+        out.subtype = 0;
+    } else if (type == TypeInteger) {
+        bool ok = true;
+        whole = ToInteger(ok);
+        out.subtype = subtype != SubtypeNotGiven ? subtype : 0;
+    } else {
+        return false;
+    }
+    out.integer = true;
+    out.whole = whole;
+    out.number = 0;
+    return true;
 }
 
 bool ValueCell::ConvertToInteger(uint8_t subtype) {

@@ -110,24 +110,6 @@ int16_t LoadLibraryEntryPoint(platform::HMODULE& module, const std::string& path
     return 0;
 }
 
-bool ExternalEntry::LoadOnce(bool append) {
-    ExternalEntry* head = Head();
-    // The library is mapped and its file known: the mapping's reference,
-    // which the library head holds until the library is released, holds the
-    // load too, and the entry point found in it serves again. A release
-    // (MarkLibraryUnloaded) or a rescan (new entries) clears what this
-    // reads, so the next load finds the library afresh.
-    if (head->m_mapping != nullptr && m_mappedFrom == head->m_mapping && m_mappedEntryPoint != nullptr &&
-        !head->m_openPath.empty()) {
-        m_module = head->m_mapping;
-        m_entryPoint = m_mappedEntryPoint;
-        m_loadState = EntryLoaded;
-        ++LoadCount();
-        return true;
-    }
-    return LoadFromFile(append);
-}
-
 bool ExternalEntry::LoadFromFile(bool append) {
     ExternalEntry* head = Head();
     platform::HMODULE module = nullptr;
@@ -390,30 +372,6 @@ bool ExternalManager::BroadcastEvent(ComponentWord* request, const ItemAddress* 
 }
 
 // ---- Frames ----
-
-bool ExternalManager::PushCallFrame(ExternalEntry* entry, const ItemAddress* context) {
-    if (m_frameTop >= ExternalFrameSlots - 1)
-        return false;
-    ++m_frameTop;
-    ExternalCallFrame* frame = &m_frameStore[m_frameTop];
-    if (entry != nullptr) {
-        *frame = entry->m_callInfo;
-    } else {
-        frame->Clear();
-        if (context != nullptr)
-            frame->context.Copy(*context);
-    }
-    frame->entry = entry;
-    m_frames[m_frameTop] = frame;
-    return true;
-}
-
-void ExternalManager::PopCallFrame() {
-    if (m_frameTop == 0)
-        return;
-    m_frames[m_frameTop]->Clear();
-    m_frames[m_frameTop--] = nullptr;
-}
 
 ExternalEntry* ExternalManager::CurrentCallInfo(ExternalCallFrame& out) const {
     if (m_frameTop == 0) {

@@ -128,7 +128,23 @@ public:
 
 private:
     int16_t& LoadCount() { return *Head()->m_loadCounter; }
-    bool LoadOnce(bool append);
+    bool LoadOnce(bool append) {
+        ExternalEntry* head = Head();
+        // The library is mapped and its file known: the mapping's reference,
+        // which the library head holds until the library is released, holds
+        // the load too, and the entry point found in it serves again. A
+        // release (MarkLibraryUnloaded) or a rescan (new entries) clears what
+        // this reads, so the next load finds the library afresh.
+        if (head->m_mapping != nullptr && m_mappedFrom == head->m_mapping && m_mappedEntryPoint != nullptr &&
+            !head->m_openPath.empty()) {
+            m_module = head->m_mapping;
+            m_entryPoint = m_mappedEntryPoint;
+            m_loadState = EntryLoaded;
+            ++LoadCount();
+            return true;
+        }
+        return LoadFromFile(append);
+    }
     // LoadOnce's load of the library's file, apart from the load of the
     // mapping held.
     [[gnu::noinline]] bool LoadFromFile(bool append);

@@ -121,7 +121,12 @@ public:
     // text (FindRoutine); null when no entry has the id. A compiled
     // calculation names its function by id at every evaluation, so the
     // answer is kept per id until the entries change.
-    ExternalEntry* FunctionRoutineById(uint32_t entryId);
+    ExternalEntry* FunctionRoutineById(uint32_t entryId) {
+        const KeptFunctionRoutine& kept = m_keptFunctionRoutines[entryId % KeptFunctionRoutines];
+        if (kept.stamp == m_entriesStamp && kept.entryId == entryId && kept.routine != nullptr)
+            return kept.routine;
+        return FindFunctionRoutine(entryId);
+    }
     // The call of a found routine: the entry takes the kind asked for
     // (RoutineKindUnchanged: its own; a component's entry always keeps its
     // own and gives its position as function id to the caller's call
@@ -153,8 +158,28 @@ public:
     // Pushes a frame copied from the entry's call information (null entry:
     // zeros with the context); false when the stack is full and no frame was
     // pushed.
-    bool PushCallFrame(ExternalEntry* entry, const ItemAddress* context = nullptr);
-    void PopCallFrame();
+    bool PushCallFrame(ExternalEntry* entry, const ItemAddress* context = nullptr) {
+        if (m_frameTop >= ExternalFrameSlots - 1)
+            return false;
+        ++m_frameTop;
+        ExternalCallFrame* frame = &m_frameStore[m_frameTop];
+        if (entry != nullptr) {
+            *frame = entry->m_callInfo;
+        } else {
+            frame->Clear();
+            if (context != nullptr)
+                frame->context.Copy(*context);
+        }
+        frame->entry = entry;
+        m_frames[m_frameTop] = frame;
+        return true;
+    }
+    void PopCallFrame() {
+        if (m_frameTop == 0)
+            return;
+        m_frames[m_frameTop]->Clear();
+        m_frames[m_frameTop--] = nullptr;
+    }
     int16_t FrameCount() const { return m_frameTop; }
     // The top frame: a copy of it, and its entry; null when there is none.
     ExternalEntry* CurrentCallInfo(ExternalCallFrame& out) const;
@@ -167,6 +192,8 @@ public:
 
 private:
     void LoadThunkLibrary();
+    // FunctionRoutineById's search, for an id whose routine is not kept.
+    ExternalEntry* FindFunctionRoutine(uint32_t entryId);
     void RegisterLibraryEntries(const std::string& path, const ComponentInfoResource& info,
                                 const EntryStringSource& strings, int16_t formatFlags);
 

@@ -159,10 +159,8 @@ int16_t ExternalManager::CallRoutineEntry(ExternalEntry& entry, ComponentWord me
     return entry.Call(*this, message, context, request);
 }
 
-ExternalEntry* ExternalManager::FunctionRoutineById(uint32_t entryId) {
+ExternalEntry* ExternalManager::FindFunctionRoutine(uint32_t entryId) {
     KeptFunctionRoutine& kept = m_keptFunctionRoutines[entryId % KeptFunctionRoutines];
-    if (kept.stamp == m_entriesStamp && kept.entryId == entryId && kept.routine != nullptr)
-        return kept.routine;
     ExternalEntry* named = FindEntryById(entryId, KeySpaceFunctions);
     if (named == nullptr || named->m_entryName.IsEmpty())
         return nullptr;

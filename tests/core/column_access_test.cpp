@@ -362,7 +362,20 @@ TEST_F(ColumnAccessTest, AFigureStoredInPlaceIsStoredAsSetColumnValueStoresIt) {
 // for the column as SetColumnValue converts it. Values of another kind,
 // columns of another type or not loaded are left to SetColumnValue.
 TEST_F(ColumnAccessTest, AValueStoredPlainlyIsStoredAsSetColumnValueStoresIt) {
-    enum class Given { Number, Integer, Empty, EmptyText, Null, Boolean, Text, Digit, DecimalText, Word };
+    enum class Given {
+        Number,
+        Integer,
+        Empty,
+        EmptyText,
+        Null,
+        NullText,
+        Boolean,
+        Text,
+        Digit,
+        DecimalText,
+        Word,
+        Large
+    };
     enum class Before { Nothing, Figure, Text, Packed };
     struct Case {
         int32_t columnType;
@@ -412,6 +425,10 @@ TEST_F(ColumnAccessTest, AValueStoredPlainlyIsStoredAsSetColumnValueStoresIt) {
         {TypeInteger, 0, Given::DecimalText, 0, 0, Before::Figure, true},
         {TypeNumber, 2, Given::Word, 0, 0, Before::Figure, true},
         {TypeInteger, 0, Given::Word, 0, 0, Before::Text, true},
+        {TypeInteger, 0x20, Given::Large, 0, 0, Before::Figure, true},
+        {TypeInteger, 0x22, Given::DecimalText, 0, 0, Before::Text, true},
+        {TypeNumber, 0x22, Given::Large, 0, 0, Before::Nothing, true},
+        {TypeNumber, SubtypeNotGiven, Given::Large, 0, 0, Before::Figure, true},
         // Left to SetColumnValue: a row whose cells wait to be rebuilt
         // from its packed bytes, values of other kinds, other columns.
         {TypeNumber, 0, Given::Number, 2.5, SubtypeFloating, Before::Packed, false},
@@ -420,6 +437,8 @@ TEST_F(ColumnAccessTest, AValueStoredPlainlyIsStoredAsSetColumnValueStoresIt) {
         {TypeNumber, 0, Given::EmptyText, 0, 0, Before::Packed, false},
         {TypeNumber, 0, Given::Text, 0, 0, Before::Packed, false},
         {TypeNumber, 0, Given::Null, 0, 0, Before::Figure, false},
+        {TypeNumber, 0, Given::NullText, 0, 0, Before::Figure, false},
+        {TypeInteger, 0, Given::NullText, 0, 0, Before::Text, false},
         {TypeNumber, 0, Given::Boolean, 1, 0, Before::Figure, false},
         {TypeCharacter, 0, Given::Text, 0, 0, Before::Text, false},
         {TypeCharacter, 0, Given::Number, 2.5, 0, Before::Text, false},
@@ -457,6 +476,12 @@ TEST_F(ColumnAccessTest, AValueStoredPlainlyIsStoredAsSetColumnValueStoresIt) {
         case Given::Word:
             cell.SetData(TypeCharacter, "x", 1, 0);
             break;
+        case Given::NullText:
+            cell.SetNullOfType(TypeCharacter, 0);
+            break;
+        case Given::Large:
+            cell.SetData(TypeCharacter, "300", 3, 0);
+            break;
         }
     };
     int index = 0;
@@ -479,39 +504,50 @@ TEST_F(ColumnAccessTest, AValueStoredPlainlyIsStoredAsSetColumnValueStoresIt) {
             row->ClearColumnChanged(1);
             return row;
         };
-        ListObject* ordinary = prepare();
-        ListObject* plain = prepare();
-        FullValueCell first;
-        give(c, first);
-        ordinary->SetColumnValue(1, first, false, false);
-        ValueCell second;
-        give(c, second);
-        ASSERT_EQ(plain->SetPlainColumnValue(1, second), c.plain);
-        if (!c.plain) {
-            EXPECT_FALSE(plain->IsColumnChanged(0));
-            continue;
+        // The value given in a compact cell and in a full one, whose text
+        // may be read apart from its bytes.
+        for (bool fullCell : {false, true}) {
+            SCOPED_TRACE(fullCell ? "full cell" : "compact cell");
+            ListObject* ordinary = prepare();
+            ListObject* plain = prepare();
+            FullValueCell first;
+            give(c, first);
+            ordinary->SetColumnValue(1, first, false, false);
+            ValueCell compact;
+            FullValueCell full;
+            ValueCell& second = fullCell ? full : compact;
+            give(c, second);
+            ASSERT_EQ(plain->SetPlainColumnValue(1, second), c.plain);
+            if (!c.plain) {
+                EXPECT_FALSE(plain->IsColumnChanged(0));
+                continue;
+            }
+            FullValueCell expected;
+            FullValueCell stored;
+            ordinary->GetColumnValue(1, TypeAsStored, 0, expected, false);
+            plain->GetColumnValue(1, TypeAsStored, 0, stored, false);
+            EXPECT_EQ(stored.Type(), expected.Type());
+            EXPECT_EQ(stored.Subtype(), expected.Subtype());
+            EXPECT_EQ(stored.Kind(), expected.Kind());
+            if (expected.Type() == TypeNumber) {
+                double storedPayload = stored.InlineNumber();
+                double expectedPayload = expected.InlineNumber();
+                EXPECT_EQ(std::memcmp(&storedPayload, &expectedPayload, sizeof(double)), 0);
+            } else if (expected.Kind() == KindInline) {
+                EXPECT_EQ(stored.InlineInteger(), expected.InlineInteger());
+            }
+            // The value given is left as SetColumnValue leaves it.
+            EXPECT_EQ(second.Type(), first.Type());
+            EXPECT_EQ(second.Subtype(), first.Subtype());
+            EXPECT_EQ(second.Kind(), first.Kind());
+            if (first.Kind() == KindInline && first.Type() == TypeInteger)
+                EXPECT_EQ(second.InlineInteger(), first.InlineInteger());
+            else if (first.Kind() == KindInline && first.Type() == TypeNumber)
+                EXPECT_EQ(second.InlineNumber(), first.InlineNumber());
+            EXPECT_EQ(plain->IsColumnChanged(0), ordinary->IsColumnChanged(0));
+            EXPECT_EQ(plain->IsColumnChanged(1), ordinary->IsColumnChanged(1));
+            EXPECT_EQ(Hex(Packed(*plain)), Hex(Packed(*ordinary)));
         }
-        FullValueCell expected;
-        FullValueCell stored;
-        ordinary->GetColumnValue(1, TypeAsStored, 0, expected, false);
-        plain->GetColumnValue(1, TypeAsStored, 0, stored, false);
-        EXPECT_EQ(stored.Type(), expected.Type());
-        EXPECT_EQ(stored.Subtype(), expected.Subtype());
-        EXPECT_EQ(stored.Kind(), expected.Kind());
-        if (expected.Type() == TypeNumber) {
-            double storedPayload = stored.InlineNumber();
-            double expectedPayload = expected.InlineNumber();
-            EXPECT_EQ(std::memcmp(&storedPayload, &expectedPayload, sizeof(double)), 0);
-        } else if (expected.Kind() == KindInline) {
-            EXPECT_EQ(stored.InlineInteger(), expected.InlineInteger());
-        }
-        // The value given is left as SetColumnValue leaves it.
-        EXPECT_EQ(second.Type(), first.Type());
-        EXPECT_EQ(second.Subtype(), first.Subtype());
-        EXPECT_EQ(second.Kind(), first.Kind());
-        EXPECT_EQ(plain->IsColumnChanged(0), ordinary->IsColumnChanged(0));
-        EXPECT_EQ(plain->IsColumnChanged(1), ordinary->IsColumnChanged(1));
-        EXPECT_EQ(Hex(Packed(*plain)), Hex(Packed(*ordinary)));
     }
     // A column the row does not have yet, or a calculated one, is left too.
     FakeDefinition definition;
