@@ -20,6 +20,7 @@
 #include "core/memory/counted_string.h"
 #include "data/files/rollback_journal.h"
 #include "shell/app/application_host.h"
+#include "tests/fuzz/readers/reader_support.h"
 
 namespace {
 
@@ -32,10 +33,7 @@ struct Harness {
     DiskFile segments[MaxSegments + 1];
 
     Harness() {
-        const char* memory = "/dev/shm";
-        std::string pattern =
-            std::string(std::filesystem::is_directory(memory) ? memory : "/tmp") + "/zerva-journal-XXXXXX";
-        folder = ::mkdtemp(pattern.data());
+        folder = reader_fuzz::MemoryFolder("journal");
         path = folder + "/DATA.DF1";
         original.resize(static_cast<size_t>(DataBlocks) * BlockSize);
         for (size_t i = 0; i < original.size(); ++i)

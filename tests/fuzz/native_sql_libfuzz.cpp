@@ -37,6 +37,7 @@
 #include "sql/modules/protocol/sql_module_protocol.h"
 #include "sql/sql_connection.h"
 #include "sql/sql_sessions.h"
+#include "tests/fuzz/readers/reader_support.h"
 #include "tests/sql/cell_address_columns.h"
 
 namespace {
@@ -261,10 +262,7 @@ struct Harness {
     std::string fixture;
 
     Harness() {
-        const char* memory = "/dev/shm";
-        std::string pattern =
-            std::string(std::filesystem::is_directory(memory) ? memory : "/tmp") + "/zerva-nativesql-XXXXXX";
-        folder = ::mkdtemp(pattern.data());
+        folder = reader_fuzz::MemoryFolder("nativesql");
         ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
         // The texts: the type names of the columns among them.
         platform::HMODULE texts = platform::LoadLibrary(ResourceLibraryPath().c_str());

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "core/core_errors.h"
 #include "core/memory/fatal_error.h"
@@ -31,14 +32,38 @@ inline void StartHarness(int argc, char** argv, int (*makeSeeds)(const std::stri
             std::exit(makeSeeds(argv[i + 1]));
 }
 
-// A new folder under /dev/shm (else /tmp) named for the harness.
+// The folders MemoryFolder made, removed when the process ends (a run of
+// libFuzzer starts a process for every job and merge). libFuzzer ends
+// without the handlers of exit, so scripts/fuzz names a folder of its own
+// that it removes at its end, $ZERVA_FUZZ_SCRATCH, and the folders are
+// made in it.
+inline std::vector<std::string>& MadeFolders() {
+    static auto* folders = new std::vector<std::string>();
+    return *folders;
+}
+
+inline void RemoveMadeFolders() {
+    for (const std::string& folder : MadeFolders()) {
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+}
+
+// A new folder under $ZERVA_FUZZ_SCRATCH, else /dev/shm (else /tmp), named
+// for the harness, removed at the process's end.
 inline std::string MemoryFolder(const char* what) {
     const char* memory = "/dev/shm";
-    std::string pattern =
-        std::string(std::filesystem::is_directory(memory) ? memory : "/tmp") + "/zerva-" + what + "-XXXXXX";
+    const char* scratch = std::getenv("ZERVA_FUZZ_SCRATCH");
+    std::string parent = scratch != nullptr && std::filesystem::is_directory(scratch) ? scratch
+                         : std::filesystem::is_directory(memory)                      ? memory
+                                                                                      : "/tmp";
+    std::string pattern = parent + "/zerva-" + what + "-XXXXXX";
     char* made = ::mkdtemp(pattern.data());
     if (made == nullptr)
         std::abort();
+    if (MadeFolders().empty())
+        std::atexit(RemoveMadeFolders);
+    MadeFolders().emplace_back(made);
     return made;
 }
 
