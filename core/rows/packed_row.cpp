@@ -268,12 +268,16 @@ void ListObject::ComputeUnknownOffsets(int16_t column) {
         c = FirstColumnAtOffset(m_columnState.offsetsKnown);
         offset = m_columnState.columns[c].offset;
     }
+    // The row and its end are read again only where a cut changes them.
+    const uint8_t* row = RowData();
+    int32_t limit = m_packed.length - 1;
+    ColumnDefinition* columns = m_columnState.columns;
     while (c <= column) {
-        const uint8_t* row = RowData();
-        int32_t limit = m_packed.length - 1;
         PackedEntry entry;
         if (!ReadPackedEntry(row, limit, offset, entry)) {
             CutRowAt(offset);
+            row = RowData();
+            limit = m_packed.length - 1;
             continue;
         }
         if (IsPackedEndLead(entry.lead)) {
@@ -283,7 +287,7 @@ void ListObject::ComputeUnknownOffsets(int16_t column) {
             // Every later column shares the end; those beyond the asked one
             // are given it when they are asked for.
             for (int16_t j = c; j <= column; ++j)
-                m_columnState.columns[j].offset = offset;
+                columns[j].offset = offset;
             m_packed.length = offset + 1;
             m_columnState.offsetsKnown = column;
             return;
@@ -295,7 +299,7 @@ void ListObject::ComputeUnknownOffsets(int16_t column) {
                 if (last > m_columnState.count)
                     last = m_columnState.count;
                 for (int32_t j = c; j <= last; ++j)
-                    m_columnState.columns[j].offset = offset;
+                    columns[j].offset = offset;
                 m_columnState.offsetsKnown = static_cast<int16_t>(last);
                 if (last >= m_columnState.count)
                     return;
@@ -304,7 +308,7 @@ void ListObject::ComputeUnknownOffsets(int16_t column) {
             offset += 2;
             continue;
         }
-        m_columnState.columns[c].offset = offset;
+        columns[c].offset = offset;
         m_columnState.offsetsKnown = c;
         ++c;
         offset += entry.size;
@@ -1179,8 +1183,8 @@ int32_t ListObject::GetColumnFieldBytes(int16_t column, int32_t fieldType, bool 
         files.ensureRecordLoaded(m_record.Head().session, this);
     // A column beyond the definition is read by its stored entry alone.
     bool beyond = column > m_columnState.count;
-    ColumnDefinition spare{};
-    ColumnDefinition& definition = beyond ? spare : m_columnState.columns[column];
+    static const ColumnDefinition NoDefinition{};
+    const ColumnDefinition& definition = beyond ? NoDefinition : m_columnState.columns[column];
     if (!m_legacy.active && !(definition.state & ColumnNeedsPacking) && RowData() != nullptr) {
         int32_t offset = 0;
         if (beyond) {

@@ -258,10 +258,11 @@ void SearchBlock::PropagateResult(int32_t offset, bool holds, int32_t* results) 
     for (;;) {
         SearchNode* node = Node(offset);
         results[node->number] = holds ? ResultTrue : ResultFalse;
-        // The undecided part of the subtree is no longer needed.
-        if (node->firstOperand != marked)
+        // The undecided part of the subtree is no longer needed (a test has
+        // no operands).
+        if (node->firstOperand != 0 && node->firstOperand != marked)
             MarkUndecided(node->firstOperand, results);
-        if (node->secondOperand != marked)
+        if (node->secondOperand != 0 && node->secondOperand != marked)
             MarkUndecided(node->secondOperand, results);
         marked = offset;
         if (offset == root || node->parent == 0)
