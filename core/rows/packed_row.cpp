@@ -1178,9 +1178,8 @@ int32_t ListObject::GetColumnFieldBytes(int16_t column, int32_t fieldType, bool 
         value.PackForField(static_cast<int16_t>(fieldType), presenceByte, maximum, out, size, false);
         return size;
     }
-    const DataFileOperations& files = RowServices().dataFiles;
     if (m_record.Head().slot != nullptr && !m_status.current)
-        files.ensureRecordLoaded(m_record.Head().session, this);
+        RowServices().dataFiles.ensureRecordLoaded(m_record.Head().session, this);
     // A column beyond the definition is read by its stored entry alone.
     bool beyond = column > m_columnState.count;
     static const ColumnDefinition NoDefinition{};
