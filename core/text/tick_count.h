@@ -43,16 +43,22 @@ bool IdleWaitPoll(IdleWaitDue due, bool allowPoll);
 // cannot tell a test made a few turns later; any other clock or busy flag
 // is asked at every turn (0).
 int32_t IdleWaitTestsSkipped();
-// IdleWait for a loop of such short turns: one test of the clock serves
-// IdleWaitTestsSkipped() + 1 turns in a row, the first of them making it;
-// unread, kept by the loop from 0, counts the turns still served.
-inline bool SharedIdleWait(int32_t& unread, bool allowPoll, int32_t interval) {
+// Whether this turn of a loop of such short turns makes its test of the
+// clock: one test serves IdleWaitTestsSkipped() + 1 turns in a row, the
+// first of them making it; unread, kept by the loop from 0, counts the
+// turns still served.
+inline bool SharedTestDue(int32_t& unread) {
     if (unread > 0) {
         --unread;
         return false;
     }
     unread = IdleWaitTestsSkipped();
-    return IdleWait(allowPoll, interval);
+    return true;
+}
+// IdleWait for a loop of such short turns, its tests shared as
+// SharedTestDue shares them.
+inline bool SharedIdleWait(int32_t& unread, bool allowPoll, int32_t interval) {
+    return SharedTestDue(unread) && IdleWait(allowPoll, interval);
 }
 // How many polls IdleWait has made: while the count stays, none of its
 // polls has dispatched anything.

@@ -250,11 +250,8 @@ bool LoopBreakTest(int16_t& answer) {
 bool LoopBreakTest(MethodRunState& state, int16_t& answer) {
     // A loop's tests a few turns apart read the same step of the core's
     // coarse clock: one read serves each run of them.
-    if (state.breakTestsUnread > 0) {
-        --state.breakTestsUnread;
+    if (!SharedTestDue(state.breakTestsUnread))
         return false;
-    }
-    state.breakTestsUnread = IdleWaitTestsSkipped();
     IdleWaitDue due = LoopBreakTestDue(state);
     return due != IdleWaitDue::No && BreakTestWith(state, due, answer);
 }
