@@ -255,9 +255,10 @@ public:
     bool IsFound() const { return m_buffer != nullptr; }
 
     // The number of the first entry from the one given on that the check
-    // has to look at: the entries passed share the buffer's owner, read
-    // their values, test no condition and find their values in their cells
-    // as they saw them last, so that there is nothing to do for them. A run
+    // has to look at: the entries passed are the one given (whose buffer
+    // this is) and those after it that share its owner; they read their
+    // values, test no condition and find their values in their cells as
+    // they saw them last, so that there is nothing to do for them. A run
     // passed before from the same entry is passed again at once while the
     // buffer holds the same bytes in its fields' cells and definitions; a
     // run of two or more passed one by one is kept so.
@@ -280,7 +281,7 @@ public:
             // A value seen is one its cell held itself (empty, null or
             // inline), so a cell that matches holds its value itself too.
             int16_t field = entry.reference.m_field;
-            if (!entry.seen.passes || field < 1 || field > columns ||
+            if ((n > from && !entry.sharesOwner) || !entry.seen.passes || field < 1 || field > columns ||
                 !ColumnHoldsItself(definitions[field]) || !entry.seen.Matches(cells[field]))
                 break;
             low = std::min(low, field);
@@ -480,8 +481,7 @@ bool SameWatchedValue(ValueCell& a, ValueCell& b) {
     }
     // What the cell held is now in the last value and the range; a value
     // read otherwise is compared the ordinary way again.
-    now.passes = now.kind >= 0 && entry.sharesOwner && !entry.condition &&
-                 entry.reference.m_group != GroupMethodLocals;
+    now.passes = now.kind >= 0 && !entry.condition && entry.reference.m_group != GroupMethodLocals;
     entry.seen = now;
     return true;
 }
@@ -534,10 +534,18 @@ bool WatchTable::Check(bool resuming, const ItemAddress& scope, CountedString& o
         }
         if (entry.ReadsValue()) {
             // Most lines leave a watched value as it was: that is seen in
-            // the cell that holds it, without a copy.
-            ValueCell* held = holding.IsFound() || holding.Find(entry)
-                                  ? holding.HeldCell(entry.reference.m_field)
-                                  : nullptr;
+            // the cell that holds it, without a copy, and the entries with
+            // nothing to do from this one on are passed in one go; the
+            // check goes on at the first one that has.
+            bool found = holding.IsFound() || holding.Find(entry);
+            if (found && entry.seen.passes) {
+                int32_t next = holding.PassUnchanged(m_entries, n, count, m_runs);
+                if (next > n) {
+                    n = next - 1;
+                    continue;
+                }
+            }
+            ValueCell* held = found ? holding.HeldCell(entry.reference.m_field) : nullptr;
             if (held == nullptr || !entry.seen.Matches(*held)) {
                 holding.Forget();
                 ForgetRunsWith(n);
@@ -547,11 +555,6 @@ bool WatchTable::Check(bool resuming, const ItemAddress& scope, CountedString& o
                 count = Count();
                 if (!kept)
                     continue;
-            } else if (!entry.condition) {
-                // The entries after it with nothing to do are passed in one
-                // go; the check goes on at the first one that has.
-                n = holding.PassUnchanged(m_entries, n + 1, count, m_runs) - 1;
-                continue;
             }
         }
         if (entry.condition && !entry.conditionText.empty()) {

@@ -76,10 +76,10 @@ struct SeenValue {
     int32_t kind = -1;
     int32_t type = 0;
     uint8_t subtype = 0;
-    // The entry may be passed together with the entries before it while its
-    // value stands as seen: it shares their owner, tests no condition and
-    // is no local. Set when the value is taken, so that whatever changes
-    // the entry forgets it with the value.
+    // The entry may be passed together with the entries around it that
+    // share its owner while its value stands as seen: it tests no condition
+    // and is no local. Set when the value is taken, so that whatever
+    // changes the entry forgets it with the value.
     bool passes = false;
     // The payload's bytes as the cell holds them, and which of them tell
     // the value (all of a number, the first four of an integer, the first

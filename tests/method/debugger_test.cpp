@@ -766,6 +766,7 @@ TEST_F(DebuggerWatchesTest, WatchesPassedTogetherStillSeeEachChange) {
         std::vector<std::string> stops;
     };
     const Case cases[] = {
+        {"the first of the owner's", "Calculate A as {2}\r\nCalculate A as {A}", {"1:9 A changed"}},
         {"the first passed", "Calculate B as {1}\r\nCalculate A as {A}", {"1:9 B changed"}},
         {"one in the middle", "Calculate C as {-1}\r\nCalculate A as {A}", {"1:9 C changed"}},
         {"the last", "Calculate E as {1}\r\nCalculate A as {A}", {"1:9 E changed"}},
