@@ -1157,8 +1157,7 @@ void DecodedCalculation::RunFunction(const Step& step, int16_t first, DataSessio
     ScopedValue<int16_t> running(store.inUse, static_cast<int16_t>(store.inUse + 1));
     if (atEnd && step.code == FunctionExternal) {
         // An external function reads of its frame only that it is there:
-        // ExecuteFunctionCode's end of it without the frame's set-up. The
-        // id under it makes the depth reach the first cell.
+        // ExecuteFunctionCode's end of it, without the frame's set-up.
         EvaluatorStack& stack = EvaluatorStack::Instance();
         if (first < 0 || first >= EvaluatorCellCount)
             return;
