@@ -196,83 +196,92 @@ int16_t ExternalEntry::Call(ExternalManager& manager, ComponentWord message, con
                             ComponentWord* request) {
     ExternalCallState& state = ExternalCalls();
     ExternalCallInProgress inProgress(state);
-    int16_t result = 0;
-    bool done = false;
     void* entryPoint = nullptr;
     // A call that can have no frame of its own is not made: its services
     // would read another call's parameters.
-    bool room = manager.FrameCount() < ExternalFrameSlots - 1;
-    if (room && GetEntryPoint(entryPoint)) {
-        if (state.traceOn && m_kind != EntryKindEventHandler)
-            TraceExternalCall(static_cast<int32_t>(message), *this);
-        state.lastEntryPoint = entryPoint;
-        if (context != nullptr)
-            m_callInfo.context.Copy(*context);
-        if (m_kind == EntryKindEventHandler && message != ComponentMessageLoaded)
-            m_callInfo.commandLine = nullptr;
-        manager.PushCallFrame(this);
+    if (manager.FrameCount() >= ExternalFrameSlots - 1 || !GetEntryPoint(entryPoint))
+        return m_kind == EntryKindFunction || m_kind == EntryKindEventHandler ? 1 : 0;
+    if (state.traceOn && m_kind != EntryKindEventHandler)
+        TraceExternalCall(static_cast<int32_t>(message), *this);
+    state.lastEntryPoint = entryPoint;
+    if (context != nullptr)
+        m_callInfo.context.Copy(*context);
+    if (m_kind == EntryKindEventHandler && message != ComponentMessageLoaded)
+        m_callInfo.commandLine = nullptr;
+    manager.PushCallFrame(this);
 
-        ComponentWord* slot = &Head()->m_instanceSlot;
-        platform::HWND mainWindow = ProgramState().application.mainWindow();
-        platform::HWND front = platform::GetActiveWindow();
-        ComponentWord frontWord = front == mainWindow ? 0 : Word(front);
-        ComponentWord instance = Word(ProgramState().application.instance());
-        auto callSix = [&] {
-            return reinterpret_cast<ComponentEntryFunction>(entryPoint)(message, slot, Word(mainWindow),
-                                                                        frontWord, instance, HostCallback);
-        };
-        switch (m_kind) {
-        case EntryKindFunction:
-            callSix();
-            done = true;
-            break;
-        case EntryKindEventHandler:
-            if (message == ComponentMessageLoaded && m_initialised != 0)
-                break;
-            {
-                ComponentEventRequest zeros{};
-                ComponentWord* block =
-                    request != nullptr ? request : reinterpret_cast<ComponentWord*>(&zeros);
-                int16_t answer = reinterpret_cast<EventHandlerEntryFunction>(entryPoint)(
-                    block, &state.eventResult, message, slot, Word(mainWindow), frontWord, instance,
-                    HostCallback);
-                done = message != ComponentMessageCall || answer != 0;
-            }
-            if (message == ComponentMessageLoaded)
-                m_initialised = 1;
-            else if (message == ComponentMessageRelease)
-                m_initialised = 0;
-            break;
-        case EntryKindExtension:
-            result = callSix();
-            break;
-        case EntryKindObject:
-            *slot = Word(request);
-            result = callSix();
-            break;
-        default:
-            break;
-        }
-        manager.PopCallFrame();
+    ExternalEntry* head = Head();
+    ComponentWord* slot = &head->m_instanceSlot;
+    auto& application = ProgramState().application;
+    platform::HWND mainWindow = application.mainWindow();
+    platform::HWND front = platform::GetActiveWindow();
+    ComponentWord frontWord = front == mainWindow ? 0 : Word(front);
+    ComponentWord instance = Word(application.instance());
+    int16_t result = 0;
+    bool done = false;
+    if (m_kind == EntryKindFunction) {
+        reinterpret_cast<ComponentEntryFunction>(entryPoint)(message, slot, Word(mainWindow), frontWord,
+                                                             instance, HostCallback);
+        done = true;
+    } else {
+        done = CallOtherKind(entryPoint, message, request, slot, Word(mainWindow), frontWord, instance, result);
+    }
+    manager.PopCallFrame();
 
-        if (state.releaseRequested) {
-            state.releaseRequested = false;
-            if (m_kind == EntryKindEventHandler)
-                Call(manager, ComponentMessageRelease, context, nullptr);
-            else
-                manager.ReleaseEntries(context, nullptr, false, true, false);
-        } else if (message == ComponentMessageCall) {
-            if (m_kind != EntryKindEventHandler)
-                Unload();
-        } else if (message == ComponentMessageRelease) {
-            Release();
-        } else if (m_kind == EntryKindObject && message != ComponentMessageLoaded) {
+    if (state.releaseRequested) {
+        state.releaseRequested = false;
+        if (m_kind == EntryKindEventHandler)
+            Call(manager, ComponentMessageRelease, context, nullptr);
+        else
+            manager.ReleaseEntries(context, nullptr, false, true, false);
+    } else if (message == ComponentMessageCall) {
+        if (m_kind != EntryKindEventHandler)
             Unload();
-        }
+    } else if (message == ComponentMessageRelease) {
+        Release();
+    } else if (m_kind == EntryKindObject && message != ComponentMessageLoaded) {
+        Unload();
     }
     if (m_kind == EntryKindFunction || m_kind == EntryKindEventHandler)
         return done ? 0 : 1;
     return result;
+}
+
+bool ExternalEntry::CallOtherKind(void* entryPoint, ComponentWord message, ComponentWord* request,
+                                  ComponentWord* slot, ComponentWord mainWindow, ComponentWord front,
+                                  ComponentWord instance, int16_t& result) {
+    auto callSix = [&] {
+        return reinterpret_cast<ComponentEntryFunction>(entryPoint)(message, slot, mainWindow, front, instance,
+                                                                    HostCallback);
+    };
+    bool done = false;
+    switch (m_kind) {
+    case EntryKindEventHandler:
+        if (message == ComponentMessageLoaded && m_initialised != 0)
+            break;
+        {
+            ComponentEventRequest zeros{};
+            ComponentWord* block = request != nullptr ? request : reinterpret_cast<ComponentWord*>(&zeros);
+            int16_t answer = reinterpret_cast<EventHandlerEntryFunction>(entryPoint)(
+                block, &ExternalCalls().eventResult, message, slot, mainWindow, front, instance, HostCallback);
+            done = message != ComponentMessageCall || answer != 0;
+        }
+        if (message == ComponentMessageLoaded)
+            m_initialised = 1;
+        else if (message == ComponentMessageRelease)
+            m_initialised = 0;
+        break;
+    case EntryKindExtension:
+        result = callSix();
+        break;
+    case EntryKindObject:
+        *slot = reinterpret_cast<ComponentWord>(request);
+        result = callSix();
+        break;
+    default:
+        break;
+    }
+    return done;
 }
 
 // ---- The manager's calls ----

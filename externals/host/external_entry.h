@@ -145,6 +145,11 @@ private:
         }
         return LoadFromFile(append);
     }
+    // Call's call of an entry of any kind but a function: true when an
+    // event handler counted it as done; result takes the component's answer
+    // of the other kinds.
+    bool CallOtherKind(void* entryPoint, ComponentWord message, ComponentWord* request, ComponentWord* slot,
+                       ComponentWord mainWindow, ComponentWord front, ComponentWord instance, int16_t& result);
     // LoadOnce's load of the library's file, apart from the load of the
     // mapping held.
     [[gnu::noinline]] bool LoadFromFile(bool append);

@@ -136,6 +136,9 @@ public:
     // entry. 1 when the load failed, else the entry's answer.
     int16_t CallRoutineEntry(ExternalEntry& entry, ComponentWord message, const ItemAddress* context,
                              ExternalCallFrame* callInfo, int16_t kind, ComponentWord* request);
+    // CallRoutineEntry of message 1 and the kind of a function, with an
+    // empty call information of the caller's.
+    int16_t CallFunctionRoutine(ExternalEntry& entry, const ItemAddress& context);
     // Tells the manager that an entry's names, library, id or key space were
     // changed other than by the manager's own registering and numbering, so
     // that the routines kept for ids are looked up again.

@@ -159,6 +159,24 @@ int16_t ExternalManager::CallRoutineEntry(ExternalEntry& entry, ComponentWord me
     return entry.Call(*this, message, context, request);
 }
 
+int16_t ExternalManager::CallFunctionRoutine(ExternalEntry& entry, const ItemAddress& context) {
+    bool component = IsComponentTag(entry.m_kindTag);
+    if (component && entry.m_position != 0 && entry.m_loadState != EntryLoaded) {
+        ExternalCallFrame none;
+        return CallRoutineEntry(entry, ComponentMessageCall, &context, &none, EntryKindFunction, nullptr);
+    }
+    if (!component)
+        entry.m_kind = EntryKindFunction;
+    // The call information CallRoutineEntry copies from an empty one of the
+    // caller's, set in place; the call gives it the context.
+    ExternalCallFrame& own = entry.m_callInfo;
+    own.functionId = component ? entry.m_position : int16_t{0};
+    own.entry = &entry;
+    own.commandLine = nullptr;
+    own.resultVariable = nullptr;
+    return entry.Call(*this, ComponentMessageCall, &context, nullptr);
+}
+
 ExternalEntry* ExternalManager::FindFunctionRoutine(uint32_t entryId) {
     KeptFunctionRoutine& kept = m_keptFunctionRoutines[entryId % KeptFunctionRoutines];
     ExternalEntry* named = FindEntryById(entryId, KeySpaceFunctions);
@@ -285,10 +303,7 @@ int16_t CallExternalFunctionById(const ItemAddress& address, uint32_t entryId) {
         text.AssignCText(name.c_str());
         return CallExternalFunction(address, text);
     }
-    // The call gives the entry the context itself.
-    ExternalCallFrame info;
-    return manager->CallRoutineEntry(*routine, ComponentMessageCall, &address, &info, EntryKindFunction,
-                                     nullptr);
+    return manager->CallFunctionRoutine(*routine, address);
 }
 
 int16_t CallExternalRoutineByName(const ItemAddress* context, const char* name, ComponentWord message,

@@ -1155,5 +1155,18 @@ void DecodedCalculation::RunFunction(const Step& step, int16_t first, DataSessio
     }
     EvaluationFrame& frame = store.frames[store.inUse];
     ScopedValue<int16_t> running(store.inUse, static_cast<int16_t>(store.inUse + 1));
+    if (atEnd && step.code == FunctionExternal) {
+        // An external function reads of its frame only that it is there:
+        // ExecuteFunctionCode's end of it, without the frame's set-up.
+        EvaluatorStack& stack = EvaluatorStack::Instance();
+        if (first < 0 || first >= EvaluatorCellCount)
+            return;
+        if (stack.depth < first)
+            stack.Cell(first).SetEmptyOfType(TypeCharacter, 0);
+        RunExternalFunctionCall(frame, first, address);
+        stack.depth = first;
+        stack.ClearOperandReference(first);
+        return;
+    }
     RunFunctionInFrame(frame, step.code, atEnd, first, session, address);
 }

@@ -293,6 +293,15 @@ bool IsPlainFunction(uint8_t code);
 double RemainderFunction(double x, double y);
 constexpr uint8_t FunctionJoin = 21;
 constexpr uint8_t FunctionRemainder = 68;
+constexpr uint8_t FunctionExternal = 84;
+
+// An external function (84) at its end (functions.cpp): the first cell
+// holds the entry id of the function, the cells above it its arguments, and
+// the result cell is the one the id came in. The function reads them and
+// writes its value through the component host while the external call is
+// set; the host finds it by the id's entry name (an id no entry has calls
+// nothing). 0, or the component's error that ends the calculation.
+int16_t RunExternalFunctionCall(EvaluationFrame& frame, int16_t first, const ItemAddress& address);
 
 // A calculation of the prepared form decoded once into the steps that
 // EvaluateCalculation takes over it: each operand read (a variable through

@@ -55,8 +55,6 @@ constexpr int32_t ExternalFieldFirstArgument = 211;
 constexpr int32_t ExternalValueReference = 240;
 // The countdown of choose when it has nothing more to choose.
 constexpr int16_t ChooseNone = 255;
-// The code of an external function.
-constexpr uint8_t FunctionExternal = 84;
 
 struct Arguments {
     EvaluatorStack& stack;
@@ -666,26 +664,26 @@ void ClassDifferenceFunction(Arguments& a, bool apply) {
         x.SetEmptyOfType(TypeCharacter, 0);
 }
 
-// An external function (84): argument 1 is the entry id of the function,
-// the others are its arguments, and the result cell is the one the id came
-// in. The function reads them and writes its value through the component
-// host while the external call is set; the host finds it by the id's entry
-// name (an id no entry has calls nothing).
+// An external function (84) of a frame.
 int16_t ExternalFunction(Arguments& a) {
-    ValueCell& x = a.Result();
+    return RunExternalFunctionCall(a.frame, a.first, a.frame.address);
+}
+
+} // namespace
+
+int16_t RunExternalFunctionCall(EvaluationFrame& frame, int16_t first, const ItemAddress& address) {
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    ValueCell& x = stack.Cell(first);
     int32_t id = x.GetInteger();
     x.SetEmptyOfType(TypeCharacter, 0);
-    int16_t count = static_cast<int16_t>(a.Count() - 1);
-    ExternalCallContext call{static_cast<int16_t>(a.first + 1), count > 0 ? count : int16_t{0}, &a.frame,
-                             a.first};
-    ScopedValue<ExternalCallContext> running(a.stack.ExternalCall(), call);
-    int16_t answer = ProgramState().externals.callFunction(a.frame.address, static_cast<uint32_t>(id));
+    int16_t count = stack.depth > first ? static_cast<int16_t>(stack.depth - first) : int16_t{0};
+    ExternalCallContext call{static_cast<int16_t>(first + 1), count, &frame, first};
+    ScopedValue<ExternalCallContext> running(stack.ExternalCall(), call);
+    int16_t answer = ProgramState().externals.callFunction(address, static_cast<uint32_t>(id));
     // Only the component's errors end the calculation; a function that
     // could not be called leaves its empty value.
     return answer >= FirstRunTimeError ? answer : 0;
 }
-
-} // namespace
 
 void GetExternalCallArgument(int32_t field, int32_t valueType, ValueCell& out,
                              VariableReference*& reference) {

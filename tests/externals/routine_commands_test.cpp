@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/memory/memory_block.h"
@@ -196,6 +197,43 @@ TEST_F(RoutineCommands, AFunctionInACalculationReturnsTheSumOfItsArguments) {
     }
     // The arguments and the result are the function's only while it runs.
     EXPECT_EQ(EvaluatorStack::Instance().ExternalCall().frame, nullptr);
+}
+
+// A function among operators and as the argument of another: the decoded
+// calculation gives what the evaluator gives, each call reads its own
+// arguments and leaves its value where its id was.
+TEST_F(RoutineCommands, AFunctionInsideACalculationGivesTheSameValueDecodedAsEvaluated) {
+    const std::pair<const char*, double> cases[] = {
+        {"10+addtwo(2;3)", 15},
+        {"addtwo(addtwo(1;2);4)", 7},
+        {"addtwo(2;3)*addtwo(1;1)-1", 9},
+        {"addtwo(5;addtwo(-1;-2))", 2},
+    };
+    auto number = [](ValueCell& cell) {
+        double value = 0;
+        int16_t decimals = 0;
+        bool ok = false;
+        cell.GetNumber(value, decimals, ok);
+        return value;
+    };
+    EvaluatorStack& stack = EvaluatorStack::Instance();
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        Compiled compiled = Compile(1, text);
+        ASSERT_EQ(compiled.error, 0);
+        FullValueCell evaluated;
+        EvaluateParameter(CurrentDataSession(), Address(), 1, compiled.bytes.data(),
+                          static_cast<int32_t>(compiled.bytes.size()), TypeAsStored, SubtypeNotGiven, evaluated);
+        EXPECT_EQ(number(evaluated), expected);
+        const int16_t depth = stack.depth;
+        ValueCell* decoded = nullptr;
+        ASSERT_TRUE(EvaluateDecodedCalculation(CurrentDataSession(), Address(), compiled.bytes.data(),
+                                               static_cast<int32_t>(compiled.bytes.size()), false, decoded));
+        ASSERT_NE(decoded, nullptr);
+        EXPECT_EQ(number(*decoded), expected);
+        EXPECT_EQ(stack.depth, depth);
+        EXPECT_EQ(stack.ExternalCall().frame, nullptr);
+    }
 }
 
 // A compiled calculation names its function by entry id; the routine the
