@@ -45,6 +45,8 @@ public:
     void Keep(uint64_t stamp, uint32_t key, const ListObject& buffer);
     void Clear();
     size_t Count() const { return m_entries.size(); }
+    // The bytes of all copies together.
+    size_t Bytes() const { return m_bytes.size(); }
     // The key of a record by its packed address.
     static uint32_t KeyOfPacked(const uint8_t packed[4]);
     // The stamp the copies were kept under.
@@ -87,6 +89,9 @@ public:
         Clear();
         m_stamp = kept.Stamp();
         m_spans.resize(count);
+        // Room for the copies once over, taken at once: all that a list naming
+        // each record once needs (a join's list may name one more often).
+        m_bytes.reserve(kept.Bytes());
         for (size_t n = 0; n < count; ++n) {
             KeptRecords::Record record;
             if (kept.Find(m_stamp, keyOf(n), record))

@@ -30,11 +30,6 @@ SortMemoryLimits& Limits() {
     return limits;
 }
 
-// Bits of a buffer offset kept in the block part of a packed address; the
-// rest go in its 9-bit offset part.
-constexpr int32_t ListOffsetBlockBits = 19;
-constexpr int32_t ListOffsetBlockMask = (1 << ListOffsetBlockBits) - 1;
-
 bool IsText(int32_t valueType) {
     return valueType == TypeCharacter;
 }
@@ -57,20 +52,6 @@ SortMemoryLimitsOverride::~SortMemoryLimitsOverride() {
 
 int32_t SortAvailableMemory() {
     return Limits().available >= 0 ? Limits().available : AvailableMemory();
-}
-
-void PackListOffset(bool layoutFlag, int32_t offset, uint8_t out[4]) {
-    PackBlockAddress(layoutFlag, 0, static_cast<int16_t>(offset >> ListOffsetBlockBits),
-                     offset & ListOffsetBlockMask, out);
-}
-
-int32_t ListOffsetOf(bool layoutFlag, const uint8_t entry[4]) {
-    BlockAddress address;
-    UnpackBlockAddress(layoutFlag, entry, address);
-    if (address.segment != 0)
-        return -1;
-    return (static_cast<int32_t>(address.offset) << ListOffsetBlockBits) |
-           (address.block & ListOffsetBlockMask);
 }
 
 // ---------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "core/core_errors.h"
 #include "core/host/user_dialogs.h"
 #include "core/memory/allocation.h"
+#include "core/memory/byte_order.h"
 #include "core/rows/key_descriptor.h"
 #include "data/records/index_cursor.h"
 #include "data/search/selection.h"
@@ -78,11 +79,27 @@ private:
 // The bytes a sort may take now.
 int32_t SortAvailableMemory();
 
+// Bits of a buffer offset kept in the block part of a packed address; the
+// rest go in its 9-bit offset part.
+constexpr int32_t ListOffsetBlockBits = 19;
+constexpr int32_t ListOffsetBlockMask = (1 << ListOffsetBlockBits) - 1;
+
 // Where a front entry points: the encoding of a buffer offset as a packed
 // address with segment 0.
-void PackListOffset(bool layoutFlag, int32_t offset, uint8_t out[4]);
+inline void PackListOffset(bool layoutFlag, int32_t offset, uint8_t out[4]) {
+    PackBlockAddress(layoutFlag, 0, static_cast<int16_t>(offset >> ListOffsetBlockBits),
+                     offset & ListOffsetBlockMask, out);
+}
 // The buffer offset of a front entry, or -1 when it is a record's address.
-int32_t ListOffsetOf(bool layoutFlag, const uint8_t entry[4]);
+// Made inline: a sort's every key fetch asks it.
+inline int32_t ListOffsetOf(bool layoutFlag, const uint8_t entry[4]) {
+    BlockAddress address;
+    UnpackBlockAddress(layoutFlag, entry, address);
+    if (address.segment != 0)
+        return -1;
+    return (static_cast<int32_t>(address.offset) << ListOffsetBlockBits) |
+           (address.block & ListOffsetBlockMask);
+}
 
 class SortContext {
 public:
@@ -180,18 +197,37 @@ template <typename Fetch>
         }
         return context.Compare(a, b);
     };
+    // Entries of one or two words (a record's address; a row's key offset
+    // and its record) move as words of a fixed size, others by their bytes.
     auto swap = [&](int32_t a, int32_t b) {
+        uint8_t* x = entry(a);
+        uint8_t* y = entry(b);
         if (entrySize == SortEntrySize) {
-            uint32_t x, y;
-            std::memcpy(&x, entry(a), SortEntrySize);
-            std::memcpy(&y, entry(b), SortEntrySize);
-            std::memcpy(entry(a), &y, SortEntrySize);
-            std::memcpy(entry(b), &x, SortEntrySize);
-            return;
+            uint32_t p, q;
+            std::memcpy(&p, x, sizeof p);
+            std::memcpy(&q, y, sizeof q);
+            std::memcpy(x, &q, sizeof q);
+            std::memcpy(y, &p, sizeof p);
+        } else if (entrySize == 2 * SortEntrySize) {
+            uint64_t p, q;
+            std::memcpy(&p, x, sizeof p);
+            std::memcpy(&q, y, sizeof q);
+            std::memcpy(x, &q, sizeof q);
+            std::memcpy(y, &p, sizeof p);
+        } else {
+            std::memcpy(held.data(), x, held.size());
+            std::memcpy(x, y, held.size());
+            std::memcpy(y, held.data(), held.size());
         }
-        std::memcpy(held.data(), entry(a), held.size());
-        std::memcpy(entry(a), entry(b), held.size());
-        std::memcpy(entry(b), held.data(), held.size());
+    };
+    // Entry to entry, or to and from the held entry.
+    auto move = [&](uint8_t* to, const uint8_t* from) {
+        if (entrySize == SortEntrySize)
+            std::memcpy(to, from, SortEntrySize);
+        else if (entrySize == 2 * SortEntrySize)
+            std::memcpy(to, from, 2 * SortEntrySize);
+        else
+            std::memcpy(to, from, static_cast<size_t>(entrySize));
     };
 
     std::pair<int32_t, int32_t> stack[SortRangeStack];
@@ -262,15 +298,12 @@ template <typename Fetch>
         int32_t m = k;
         if (compare(key(m - 1, first), pivot.data()) <= 0)
             continue;
-        std::memcpy(held.data(), entry(k), held.size());
+        move(held.data(), entry(k));
         while (m > 1 && compare(key(m - 1, first), pivot.data()) > 0) {
-            if (entrySize == SortEntrySize)
-                std::memcpy(entry(m), entry(m - 1), SortEntrySize);
-            else
-                std::memcpy(entry(m), entry(m - 1), static_cast<size_t>(entrySize));
+            move(entry(m), entry(m - 1));
             --m;
         }
-        std::memcpy(entry(m), held.data(), held.size());
+        move(entry(m), held.data());
     }
     return cancelled ? ErrorCancelled : 0;
 }

@@ -159,6 +159,69 @@ TEST_F(SearchSortedTest, TheRowLimitCutsTheListAndDistinctRowsPassOverRepeats) {
     DeleteSelection(selection);
 }
 
+// More rows than one insertion pass takes, so that the sort parts them:
+// one source (rows of a record) and a join (rows of two), each sorted by the
+// child's name, and the join by the parent's name before it. Every row comes
+// once, in the order of its key.
+TEST_F(SearchSortedTest, RowsOfOneAndOfTwoRecordsAreSortedWhole) {
+    const char* parents[] = {"cal", "ben", "amy"};
+    for (const char* parent : parents) {
+        SetText(Parents, Name, parent);
+        Write(Parents);
+    }
+    Commit();
+    Rows expected;
+    VariableReference parentName = Field(Parents, Name);
+    for (int n = 0; n < 37; ++n) {
+        const char* parent = parents[n % 3];
+        std::string child = "c" + std::to_string(10 + (n * 23) % 37);
+        FullValueCell value;
+        value.SetData(TypeCharacter, parent, 3, 0);
+        ASSERT_EQ(m_session->FindByIndex(parentName, true, &value, false), DataFoundEqual);
+        SetText(Children, Name, child);
+        Write(Children);
+        expected.push_back(std::string(parent) + "/" + child);
+    }
+    Commit();
+    auto childOf = [](const std::string& row) { return row.substr(row.find('/') + 1); };
+    struct Case {
+        const char* name;
+        bool join;
+        bool parentFirst;
+        bool descending;
+    };
+    for (const Case& c : {Case{"one record a row", false, false, false}, Case{"descending", false, false, true},
+                          Case{"a join by the child", true, false, false},
+                          Case{"a join by the parent, then the child", true, true, false}}) {
+        SCOPED_TRACE(c.name);
+        SortFieldList sort;
+        sort.count = c.parentFirst ? 2 : 1;
+        if (c.parentFirst)
+            sort.fields[1].reference = Field(Parents, Name);
+        sort.fields[sort.count].reference = Field(Children, Name);
+        sort.fields[sort.count].descending = c.descending ? 1 : 0;
+        VariableReference classes[3] = {Field(Parents, 0), Field(Children, 0), Field(GroupUnset, 0)};
+        Selection* selection = nullptr;
+        ASSERT_EQ(CreateSortedSelection(m_session, nullptr, c.join ? classes : classes + 1, nullptr, &sort,
+                                        false, false, false, SearchClassRowLimit, selection, false, nullptr),
+                  0);
+        Rows rows;
+        for (int16_t code = StepSelection(m_session, selection, StepFirst); code == 0 && rows.size() < 100;
+             code = StepSelection(m_session, selection, StepNext))
+            rows.push_back(c.join ? Text(Parents, Name) + "/" + Text(Children, Name) : Text(Children, Name));
+        DeleteSelection(selection);
+        Rows want;
+        for (const std::string& row : expected)
+            want.push_back(c.join ? row : childOf(row));
+        std::sort(want.begin(), want.end(), [&](const std::string& a, const std::string& b) {
+            if (c.parentFirst || !c.join)
+                return c.descending ? b < a : a < b;
+            return childOf(a) < childOf(b);
+        });
+        EXPECT_EQ(rows, want);
+    }
+}
+
 TEST_F(SearchSortedTest, ACalculatedValueSourceYieldsOneRowPerRowBeforeIt) {
     AddFamilies();
     ItemAddress rowDefinition;
