@@ -7,6 +7,7 @@
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
+#include "core/rows/plain_figure.h"
 #include "core/text/number_text.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_types.h"
@@ -747,6 +748,50 @@ void StoreThrough(DataSession& session, VariableReference& target, DirectValueSl
         session.SetValue(target, value);
 }
 
+// A figure stored into its variable's cell where the buffer holds the cell
+// inline in a column of numbers or integers, as SetValueInBuffer stores it
+// there (the column's rule, the change marks, the change notice); false,
+// nothing done, when the column does not take it so. (Made in line: it
+// runs for most lines of a loop.)
+[[gnu::always_inline]] inline bool StoreFigureInHeldCell(ListObject& buffer, const VariableReference& target,
+                                                         ValueCell& value) {
+    int32_t type = 0;
+    uint8_t subtype = 0;
+    CellFigure figure;
+    ValueCell* cell = buffer.PlainFigureColumn(target.m_field, type, subtype);
+    if (cell == nullptr || !figure.Read(value))
+        return false;
+    PlainFigureRule rule(type, subtype);
+    if (!(figure.integer ? rule.StoreInteger(figure.whole, figure.subtype, figure)
+                         : rule.StoreNumber(figure.number, figure.subtype, figure)))
+        return false;
+    figure.Write(value);
+    buffer.MarkPlainColumnChanged(target.m_field);
+    cell->Assign(value);
+    if (VariableChangeNotification())
+        NotifyVariableChanged(target);
+    return true;
+}
+
+// A calculation's result stored into the target. A target of the group the
+// figures of the calculation were read from (figured, just evaluated), in
+// the same address, is held by the buffer they were read from: a figure for
+// its column of numbers or integers goes straight into its cell, anything
+// else into that buffer. Any other target is stored through the way.
+void StoreCalculated(DataSession& session, const ItemAddress& scope, VariableReference& target,
+                     DirectValueSlot* way, const DecodedCalculation* figured, ValueCell& value) {
+    ListObject* held = figured != nullptr ? figured->FiguresBuffer(target.m_group) : nullptr;
+    if (held != nullptr && target.m_ownerObject == nullptr && target.m_dataFile == nullptr &&
+        target.m_library == scope.m_library && target.m_word1 == scope.m_word1 &&
+        target.m_word2 == scope.m_word2) {
+        session.MakeCurrentForRows();
+        if (!StoreFigureInHeldCell(*held, target, value))
+            session.SetValueInBuffer(*held, target, value);
+        return;
+    }
+    StoreThrough(session, target, way, value);
+}
+
 } // namespace
 
 int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, VariableReference& target,
@@ -773,8 +818,10 @@ int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, Variab
     int16_t depth = error == 0 && result != &stack.ParameterResult() ? stack.resultDepth : stack.depth;
     {
         ScopedDepth keep(stack, depth);
+        // The kept calculation was evaluated just now only for the text form.
+        const DecodedCalculation* figured = error == 0 && kind == KindCalculation ? decoded : nullptr;
         if (session != nullptr)
-            StoreThrough(*session, target, way, *result);
+            StoreCalculated(*session, scope, target, way, figured, *result);
     }
     return error;
 }
@@ -853,15 +900,7 @@ int16_t EvaluateAndAssignDecoded(DataSession* session, const ItemAddress& scope,
     ScopedDepth keep(stack, depth);
     if (session == nullptr)
         return 0;
-    // A target of the group the figures were read from, in the same
-    // address, is held by the buffer they were read from.
-    ListObject* held = decoded.calculation.FiguresBuffer(target.m_group);
-    if (held != nullptr && target.m_ownerObject == nullptr && target.m_dataFile == nullptr &&
-        target.m_library == scope.m_library && target.m_word1 == scope.m_word1 &&
-        target.m_word2 == scope.m_word2)
-        session->SetValueInBuffer(*held, target, *result);
-    else
-        session->SetValue(target, decoded.target, *result);
+    StoreCalculated(*session, scope, target, &decoded.target, &decoded.calculation, *result);
     return 0;
 }
 
