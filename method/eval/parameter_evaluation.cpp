@@ -807,9 +807,11 @@ int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, Variab
             StoreThrough(*session, target, way, value);
         return 0;
     }
+    // Of the text form, only a con() can be appended in place.
+    bool prepared = kind == PreparedCalculationKind;
     int16_t appendError = 0;
-    if (AppendInPlace(session, scope, target, bytes, length, kind == PreparedCalculationKind, way, nullptr,
-                      appendError))
+    if ((prepared || (length >= 2 && bytes[0] == ::FunctionJoin)) &&
+        AppendInPlace(session, scope, target, bytes, length, prepared, way, nullptr, appendError))
         return appendError;
     ValueCell* result = nullptr;
     int16_t error = EvaluateParameterToCell(session, scope, kind, bytes, length, result, decoded);
