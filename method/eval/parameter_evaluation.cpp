@@ -7,7 +7,6 @@
 #include "core/memory/fatal_error.h"
 #include "core/memory/memory_block.h"
 #include "core/rows/list_object.h"
-#include "core/rows/plain_figure.h"
 #include "core/text/number_text.h"
 #include "core/text/resource_text.h"
 #include "core/values/value_types.h"
@@ -748,45 +747,17 @@ void StoreThrough(DataSession& session, VariableReference& target, DirectValueSl
         session.SetValue(target, value);
 }
 
-// A figure stored into its variable's cell where the buffer holds the cell
-// inline in a column of numbers or integers, as SetValueInBuffer stores it
-// there (the column's rule, the change marks, the change notice); false,
-// nothing done, when the column does not take it so. (Made in line: it
-// runs for most lines of a loop.)
-[[gnu::always_inline]] inline bool StoreFigureInHeldCell(ListObject& buffer, const VariableReference& target,
-                                                         ValueCell& value) {
-    int32_t type = 0;
-    uint8_t subtype = 0;
-    CellFigure figure;
-    ValueCell* cell = buffer.PlainFigureColumn(target.m_field, type, subtype);
-    if (cell == nullptr || !figure.Read(value))
-        return false;
-    PlainFigureRule rule(type, subtype);
-    if (!(figure.integer ? rule.StoreInteger(figure.whole, figure.subtype, figure)
-                         : rule.StoreNumber(figure.number, figure.subtype, figure)))
-        return false;
-    figure.Write(value);
-    buffer.MarkPlainColumnChanged(target.m_field);
-    cell->Assign(value);
-    if (VariableChangeNotification())
-        NotifyVariableChanged(target);
-    return true;
-}
-
 // A calculation's result stored into the target. A target of the group the
 // figures of the calculation were read from (figured, just evaluated), in
-// the same address, is held by the buffer they were read from: a figure for
-// its column of numbers or integers goes straight into its cell, anything
-// else into that buffer. Any other target is stored through the way.
+// the same address, is held by the buffer they were read from, which is not
+// looked for again; any other target is stored through the way.
 void StoreCalculated(DataSession& session, const ItemAddress& scope, VariableReference& target,
                      DirectValueSlot* way, const DecodedCalculation* figured, ValueCell& value) {
     ListObject* held = figured != nullptr ? figured->FiguresBuffer(target.m_group) : nullptr;
     if (held != nullptr && target.m_ownerObject == nullptr && target.m_dataFile == nullptr &&
         target.m_library == scope.m_library && target.m_word1 == scope.m_word1 &&
         target.m_word2 == scope.m_word2) {
-        session.MakeCurrentForRows();
-        if (!StoreFigureInHeldCell(*held, target, value))
-            session.SetValueInBuffer(*held, target, value);
+        session.SetValueInBuffer(*held, target, value);
         return;
     }
     StoreThrough(session, target, way, value);
