@@ -750,9 +750,11 @@ void StoreThrough(DataSession& session, VariableReference& target, DirectValueSl
 // A calculation's result stored into the target. A target of the group the
 // figures of the calculation were read from (figured, just evaluated), in
 // the same address, is held by the buffer they were read from, which is not
-// looked for again; any other target is stored through the way.
-void StoreCalculated(DataSession& session, const ItemAddress& scope, VariableReference& target,
-                     DirectValueSlot* way, const DecodedCalculation* figured, ValueCell& value) {
+// looked for again; any other target is stored through the way. (Made in
+// line: it follows most evaluations of a loop.)
+[[gnu::always_inline]] inline void StoreCalculated(DataSession& session, const ItemAddress& scope,
+                                                   VariableReference& target, DirectValueSlot* way,
+                                                   const DecodedCalculation* figured, ValueCell& value) {
     ListObject* held = figured != nullptr ? figured->FiguresBuffer(target.m_group) : nullptr;
     if (held != nullptr && target.m_ownerObject == nullptr && target.m_dataFile == nullptr &&
         target.m_library == scope.m_library && target.m_word1 == scope.m_word1 &&
