@@ -874,8 +874,10 @@ bool DecodedCalculation::DecodeStored(const uint8_t* bytes, int32_t length) {
 namespace {
 
 // What ApplyBinaryOperator leaves in the left cell for two cells that hold
-// the figures, for every operator decoded.
-void ApplyToFigures(uint8_t code, CalculationFigure& left, const CalculationFigure& right) {
+// the figures, for every operator decoded. (Made in line: it is most of
+// the work of a decoded calculation.)
+[[gnu::always_inline]] inline void ApplyToFigures(uint8_t code, CalculationFigure& left,
+                                                  const CalculationFigure& right) {
     if (code <= CodeDivide) {
         left.Apply(code, right);
         return;
@@ -936,16 +938,23 @@ void NegateFigure(CalculationFigure& figure) {
 template <typename CellOf>
 bool DecodedCalculation::WorkOutFigures(DataSession* session, CellOf cellOf, ValueCell& out) {
     CalculationFigure figures[EvaluatorCellCount + 1];
-    for (const Step& step : m_steps) {
-        if (step.kind == StepKind::Binary) {
+    const Step* end = m_steps.data() + m_steps.size();
+    for (const Step* at = m_steps.data(); at != end; ++at) {
+        const Step& step = *at;
+        switch (step.kind) {
+        case StepKind::Load: {
+            ValueCell* cell = cellOf(step.operand);
+            if (cell == nullptr || !figures[step.cell].Read(*cell))
+                return false;
+            break;
+        }
+        case StepKind::Binary:
             ApplyToFigures(step.code, figures[step.cell], figures[step.cell + 1]);
-            continue;
-        }
-        if (step.kind == StepKind::Negate) {
+            break;
+        case StepKind::Negate:
             NegateFigure(figures[step.cell]);
-            continue;
-        }
-        if (step.kind == StepKind::Function) {
+            break;
+        default: {
             // mod(), the one function of the figures.
             CalculationFigure& x = figures[step.cell];
             const CalculationFigure& y = figures[step.cell + 1];
@@ -955,11 +964,9 @@ bool DecodedCalculation::WorkOutFigures(DataSession* session, CellOf cellOf, Val
             x.integer = false;
             x.whole = 0;
             x.subtype = SubtypeFloating & SubtypeDecimalsMask;
-            continue;
+            break;
         }
-        ValueCell* cell = cellOf(step.operand);
-        if (cell == nullptr || !figures[step.cell].Read(*cell))
-            return false;
+        }
     }
     const CalculationFigure& result = figures[1];
     if (result.integer)

@@ -747,6 +747,24 @@ void StoreThrough(DataSession& session, VariableReference& target, DirectValueSl
         session.SetValue(target, value);
 }
 
+// A calculation's result stored into the target. A target of the group the
+// figures of the calculation were read from (figured, just evaluated), in
+// the same address, is held by the buffer they were read from, which is not
+// looked for again; any other target is stored through the way. (Made in
+// line: it follows most evaluations of a loop.)
+[[gnu::always_inline]] inline void StoreCalculated(DataSession& session, const ItemAddress& scope,
+                                                   VariableReference& target, DirectValueSlot* way,
+                                                   const DecodedCalculation* figured, ValueCell& value) {
+    ListObject* held = figured != nullptr ? figured->FiguresBuffer(target.m_group) : nullptr;
+    if (held != nullptr && target.m_ownerObject == nullptr && target.m_dataFile == nullptr &&
+        target.m_library == scope.m_library && target.m_word1 == scope.m_word1 &&
+        target.m_word2 == scope.m_word2) {
+        session.SetValueInBuffer(*held, target, value);
+        return;
+    }
+    StoreThrough(session, target, way, value);
+}
+
 } // namespace
 
 int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, VariableReference& target,
@@ -762,9 +780,11 @@ int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, Variab
             StoreThrough(*session, target, way, value);
         return 0;
     }
+    // Of the text form, only a con() can be appended in place.
+    bool prepared = kind == PreparedCalculationKind;
     int16_t appendError = 0;
-    if (AppendInPlace(session, scope, target, bytes, length, kind == PreparedCalculationKind, way, nullptr,
-                      appendError))
+    if ((prepared || (length >= 2 && bytes[0] == ::FunctionJoin)) &&
+        AppendInPlace(session, scope, target, bytes, length, prepared, way, nullptr, appendError))
         return appendError;
     ValueCell* result = nullptr;
     int16_t error = EvaluateParameterToCell(session, scope, kind, bytes, length, result, decoded);
@@ -773,8 +793,10 @@ int16_t EvaluateAndAssign(DataSession* session, const ItemAddress& scope, Variab
     int16_t depth = error == 0 && result != &stack.ParameterResult() ? stack.resultDepth : stack.depth;
     {
         ScopedDepth keep(stack, depth);
+        // The kept calculation was evaluated just now only for the text form.
+        const DecodedCalculation* figured = error == 0 && kind == KindCalculation ? decoded : nullptr;
         if (session != nullptr)
-            StoreThrough(*session, target, way, *result);
+            StoreCalculated(*session, scope, target, way, figured, *result);
     }
     return error;
 }
@@ -853,15 +875,7 @@ int16_t EvaluateAndAssignDecoded(DataSession* session, const ItemAddress& scope,
     ScopedDepth keep(stack, depth);
     if (session == nullptr)
         return 0;
-    // A target of the group the figures were read from, in the same
-    // address, is held by the buffer they were read from.
-    ListObject* held = decoded.calculation.FiguresBuffer(target.m_group);
-    if (held != nullptr && target.m_ownerObject == nullptr && target.m_dataFile == nullptr &&
-        target.m_library == scope.m_library && target.m_word1 == scope.m_word1 &&
-        target.m_word2 == scope.m_word2)
-        session->SetValueInBuffer(*held, target, *result);
-    else
-        session->SetValue(target, decoded.target, *result);
+    StoreCalculated(*session, scope, target, &decoded.target, &decoded.calculation, *result);
     return 0;
 }
 

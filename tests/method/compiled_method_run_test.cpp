@@ -547,6 +547,53 @@ TEST_F(CompiledMethodRunTest, ADecodedCalculationStoresWhatTheEvaluatorStores) {
     }
 }
 
+// A figure worked out from variables of one group goes straight into a
+// target of that group; it must be stored as the target's column stores it
+// when reached through its way (a target of another group), bit for bit,
+// for every numeric kind of target and for plain and cached lines alike.
+TEST_F(CompiledMethodRunTest, AFigureStoredBesideItsOperandsIsStoredAsThroughTheTargetsWay) {
+    const char* calculations[] = {"A+B", "A*B/3", "B-A*7", "A/0", "B+2147483647", "A>B", "mod(B;2)-A", "-A",
+                                  "B*B*B*B*B*B*B*B*B*B*B*B*B*B*B*B*B*B*B*B*B*B"};
+    const char* targets[] = {"Number 0dp",         "Number 2dp",   "Number 4dp",
+                             "Number floating dp", "Long integer", "Short integer (0 to 255)",
+                             "Short number 2dp"};
+    int16_t row = 300;
+    for (const char* target : targets) {
+        for (const char* calculation : calculations) {
+            for (bool cached : {false, true}) {
+                SCOPED_TRACE(std::string(calculation) + " into " + target + (cached ? " cached" : " plain"));
+                // R (field 1) is a class variable worked out from the class
+                // variables X and Y, C (field 2) one worked out from the
+                // locals A and B, which hold the same.
+                std::string besides = calculation;
+                std::replace(besides.begin(), besides.end(), 'A', 'X');
+                std::replace(besides.begin(), besides.end(), 'B', 'Y');
+                std::string type = std::string(" (") + target + ")\r\n";
+                std::string body = std::string(cached ? "Cache this method\r\n" : "") + "Class variable R" +
+                                   type + "Class variable C" + type +
+                                   "Class variable X (Number 2dp)\r\nClass variable Y (Long integer)\r\n"
+                                   "End of parameters\r\nLocal variable I (Long integer)\r\n"
+                                   "Local variable A (Number 2dp)\r\nLocal variable B (Long integer)\r\n"
+                                   "Calculate A as {1.25}\r\nCalculate B as {3}\r\n"
+                                   "Calculate X as {1.25}\r\nCalculate Y as {3}\r\n"
+                                   "For I from 1 to 2 step 1\r\nCalculate R as {" +
+                                   besides + "}\r\nCalculate C as {" + calculation + "}\r\nEnd for";
+                Store(row, "Beside", body);
+                ASSERT_TRUE(Run(row));
+                FullValueCell beside, through;
+                ClassValue(1, beside);
+                ClassValue(2, through);
+                EXPECT_EQ(beside.Type(), through.Type());
+                EXPECT_EQ(beside.Subtype(), through.Subtype());
+                EXPECT_EQ(Shown(beside), Shown(through));
+                double a = NumberOf(beside), b = NumberOf(through);
+                EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+                ++row;
+            }
+        }
+    }
+}
+
 // A cached End for steps its variable through the line's way: the values
 // the loop takes and the one it leaves are those of the ordinary way, for
 // loop variables of every numeric kind and steps whole or not.
