@@ -77,8 +77,8 @@ int16_t StartMethod(ExecutionContext& context, const MethodCode& code) {
         ValueCell empty;
         empty.SetEmptyOfType(TypeEmpty, SubtypeNotGiven);
         DataSession* session = CurrentDataSession();
-        if (CachedMethod* cached = context.HeldCachedMethod(); cached != nullptr && session != nullptr)
-            session->SetValue(returned, cached->ReturnWay(), empty);
+        if (DirectValueSlot* way = context.ReturnWay(); way != nullptr && session != nullptr)
+            session->SetValue(returned, *way, empty);
         else
             SetVariableValue(returned, empty, false);
     }

@@ -269,11 +269,10 @@ int16_t ExecuteMethodCallCommands(CommandLine& line, const ItemAddress& address)
     if (queue == nullptr)
         return ErrorNoMethodToCall;
     // The runner would take the callee up as soon as this line is done:
-    // a cached caller that a runner runs at the head of its queue runs it
-    // here instead, with the same effects in the same order.
-    bool inPlace = caller != nullptr && line.KeepsParameterBytes(0) && state.callsInPlaceFor == caller &&
-                   queue == caller->OwningQueue() && queue->Front() == caller &&
-                   state.callsInPlaceDepth < CallsInPlaceLimit && !DebuggerActive();
+    // a caller that a runner runs at the head of its queue runs it here
+    // instead, with the same effects in the same order.
+    bool inPlace = caller != nullptr && state.callsInPlaceFor == caller && queue == caller->OwningQueue() &&
+                   queue->Front() == caller && state.callsInPlaceDepth < CallsInPlaceLimit && !DebuggerActive();
     ExecutionContext* queued = context.get();
     uint32_t queuedSerial = queued->Serial();
     queue->PushFront(std::move(context));
@@ -281,6 +280,9 @@ int16_t ExecuteMethodCallCommands(CommandLine& line, const ItemAddress& address)
     // caller is still at the head.
     if (!inPlace || queue->Front() != queued)
         return CommandContinue;
+    // The line's reading has served the call: the callee's lines may take
+    // its slot, as they may when the runner runs the callee.
+    readingInUse.reset();
     return RunCalleeInPlace(caller, caller->Serial(), queued, queuedSerial, *queue);
 }
 

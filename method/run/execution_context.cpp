@@ -30,6 +30,7 @@
 #include "method/run/run_services.h"
 #include "method/run/run_state.h"
 #include "method/store/class_method_table.h"
+#include "method/store/kept_method_loads.h"
 #include "method/stored_method_line.h"
 
 namespace {
@@ -487,8 +488,24 @@ int16_t ExecutionContext::AssignCallParameters(const ItemAddress& caller, const 
     DataSession* session = CurrentDataSession();
     if (session == nullptr)
         return 0;
-    if (m_cached == nullptr)
-        return session->AssignParameters(Address(), GroupMethodLocals, caller, parameter, length, 0, kept);
+    if (m_cached == nullptr) {
+        // Every call of a kept load gives its parameters by what was read
+        // once for the load, as every call of a cached method does.
+        KeptCallSetup* setup = CallSetup();
+        if (setup == nullptr)
+            return session->AssignParameters(Address(), GroupMethodLocals, caller, parameter, length, 0, kept);
+        std::span<const ParameterDefinition> known;
+        RecordDefinition* locals = m_code->GetLocalVariables(false);
+        if (m_localsCodeSerial == m_privateLoadSerial && locals != nullptr && !locals->IsChanged()) {
+            if (!setup->parametersRead) {
+                setup->parametersRead = true;
+                ReadParameterDefinitions(*locals, setup->parameters);
+            }
+            known = setup->parameters;
+        }
+        return session->AssignParameters(Address(), GroupMethodLocals, caller, parameter, length, 0, kept,
+                                         &setup->localsWay, known);
+    }
     // Locals registered as a copy of the cached code's definitions have
     // what the cached code read of those, while neither is marked changed.
     std::span<const ParameterDefinition> known;
@@ -496,6 +513,19 @@ int16_t ExecutionContext::AssignCallParameters(const ItemAddress& caller, const 
         known = m_cached->ParameterDefinitions();
     return session->AssignParameters(Address(), GroupMethodLocals, caller, parameter, length, 0, kept,
                                      &m_cached->LocalsWay(), known);
+}
+
+KeptCallSetup* ExecutionContext::CallSetup() {
+    return m_privateLoadSerial != 0 && m_prepared && m_code == m_privateCode.get()
+               ? ClassMethodTable::CallSetupOfLoad(m_privateLoadSerial)
+               : nullptr;
+}
+
+DirectValueSlot* ExecutionContext::ReturnWay() {
+    if (m_cached != nullptr)
+        return &m_cached->ReturnWay();
+    KeptCallSetup* setup = CallSetup();
+    return setup != nullptr ? &setup->returnWay : nullptr;
 }
 
 int16_t ExecutionContext::AssignParameters(std::span<ValueCell> values) {

@@ -39,6 +39,7 @@ class MethodCode;
 class RecordDefinition;
 class ReversalBlock;
 class ValueCell;
+struct KeptCallSetup;
 
 using ReversalCallback = int16_t (*)(const ItemAddress& address, int32_t word1, intptr_t word2,
                                      const uint8_t* data, int32_t length);
@@ -193,6 +194,10 @@ public:
     // The error number and text as the first two parameters of a handler.
     int16_t PassErrorToHandler(int32_t number, const CountedString& text);
     VariableReference& ReturnReference() { return m_returnReference; }
+    // The way to the variable the last run of the context's code returned
+    // its value to, shared by every run of that code: a cached method's, or
+    // a kept load's (KeptCallSetup); null for code of any other kind.
+    DirectValueSlot* ReturnWay();
     void SetRunData(ValueCell* data) { m_runData = data; }
     ValueCell* RunData() const { return m_runData; }
 
@@ -242,6 +247,9 @@ public:
     void Run() override;
 
 private:
+    // What every call of the context's kept load shares; null for code of
+    // any other kind.
+    KeptCallSetup* CallSetup();
     void OpenProfiledRun();
     void EndProfiledRun();
     void EnsurePrivateCode();

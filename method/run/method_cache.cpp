@@ -53,21 +53,25 @@ int16_t CachedMethod::LineForOffset(int32_t offset) const {
     return past;
 }
 
+void ReadParameterDefinitions(const RecordDefinition& locals, std::vector<ParameterDefinition>& out) {
+    int16_t count = locals.FieldCount();
+    out.resize(static_cast<size_t>(count > 0 ? count : 0));
+    for (int16_t n = 1; n <= count; ++n) {
+        ParameterDefinition& field = out[static_cast<size_t>(n - 1)];
+        field.column6 = locals.FieldColumn6(n, field.high);
+        FieldType type;
+        locals.FieldType(n, type);
+        field.valueType = type.valueType;
+    }
+}
+
 std::span<const ParameterDefinition> CachedMethod::ParameterDefinitions() {
     RecordDefinition* locals = m_code.GetLocalVariables(false);
     if (locals == nullptr || locals->IsChanged())
         return {};
     if (!m_parameterDefinitionsRead) {
         m_parameterDefinitionsRead = true;
-        int16_t count = locals->FieldCount();
-        m_parameterDefinitions.resize(static_cast<size_t>(count > 0 ? count : 0));
-        for (int16_t n = 1; n <= count; ++n) {
-            ParameterDefinition& field = m_parameterDefinitions[static_cast<size_t>(n - 1)];
-            field.column6 = locals->FieldColumn6(n, field.high);
-            FieldType type;
-            locals->FieldType(n, type);
-            field.valueType = type.valueType;
-        }
+        ReadParameterDefinitions(*locals, m_parameterDefinitions);
     }
     return m_parameterDefinitions;
 }

@@ -21,6 +21,7 @@
 #include "method/stored_method_line.h"
 
 class Library;
+class RecordDefinition;
 
 class CachedMethod {
 public:
@@ -111,6 +112,10 @@ private:
     // found there again, its key compared, without the search.
     mutable int32_t m_lastFound = 0;
 };
+
+// What the parameter code reads of each field of the locals' definitions,
+// in field order.
+void ReadParameterDefinitions(const RecordDefinition& locals, std::vector<ParameterDefinition>& out);
 
 // The entry of the method with a new use, or null (no cache and may not
 // load; a stale entry still in use).

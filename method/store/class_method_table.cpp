@@ -552,6 +552,20 @@ void ClassMethodTable::GiveBackKeptLoad(std::unique_ptr<MethodCode> holder, uint
     entry->ready = std::move(holder);
 }
 
+KeptCallSetup* ClassMethodTable::CallSetupOfLoad(uint64_t loadSerial) {
+    if (loadSerial == 0)
+        return nullptr;
+    KeptMethodLoads* loads = KeptMethodLoads::OwnerOfSerial(loadSerial);
+    KeptMethodLoads::Entry* entry = loads != nullptr ? loads->Kept(loadSerial) : nullptr;
+    if (entry == nullptr)
+        return nullptr;
+    if (entry->call.serial != loadSerial) {
+        entry->call = KeptCallSetup{};
+        entry->call.serial = loadSerial;
+    }
+    return &entry->call;
+}
+
 bool ClassMethodTable::GetNameOfMethodWithCode(int16_t n, CountedString& out) const {
     out.SetLength(0);
     const uint8_t* code = nullptr;

@@ -51,6 +51,8 @@ constexpr int16_t MethodColumnLocals = 4;
 constexpr int16_t MethodColumnFlag = 5;
 constexpr int16_t MethodColumnCount = 5;
 
+struct KeptCallSetup;
+
 class ClassMethodTable : public ItemHandle {
 public:
     ClassMethodTable() = default;
@@ -144,6 +146,10 @@ public:
     // LoadMethodCodeOnly or TakeKeptLoad) for the next load of the method;
     // a holder changed since, or of a load no longer kept, is deleted.
     static void GiveBackKeptLoad(std::unique_ptr<MethodCode> holder, uint64_t loadSerial);
+    // What the calls of the kept load of that serial give their parameters
+    // by (KeptCallSetup), made empty for a load kept anew; null when no load
+    // of that serial is kept.
+    static KeptCallSetup* CallSetupOfLoad(uint64_t loadSerial);
     // Method n's name as LoadMethodCodeOnly would give it, without reading
     // its code or locals; false (and an empty name) when it answers false.
     bool GetNameOfMethodWithCode(int16_t n, CountedString& out) const;

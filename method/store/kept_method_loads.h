@@ -28,10 +28,25 @@
 
 #include "core/memory/live_objects.h"
 #include "core/rows/record_definition.h"
+#include "data/context/data_session.h"
 #include "method/method_code.h"
 
 class Library;
 class ListObject;
+
+// What every call of one kept load gives its parameters by, the same for
+// each: what the parameter code reads of the locals' definitions, field by
+// field (read from the first call's code, whose locals are the load's), and
+// the ways to the locals of the last context that ran the load and to the
+// variable its last run returned its value to. It holds for
+// the load of its serial only: a load kept anew starts with nothing read.
+struct KeptCallSetup {
+    uint64_t serial = 0;
+    bool parametersRead = false;
+    std::vector<ParameterDefinition> parameters;
+    DirectValueSlot localsWay;
+    DirectValueSlot returnWay;
+};
 
 class KeptMethodLoads {
 public:
@@ -58,6 +73,8 @@ public:
         uint64_t serial = 0;
         // A holder of the kept load given back, unchanged since the load.
         std::unique_ptr<MethodCode> ready;
+        // The calls of the load taken (serial above).
+        KeptCallSetup call;
     };
 
     // A serial for a load taken: its high bit set, so that it stands apart

@@ -172,4 +172,60 @@ TEST_F(CallRoadTest, EveryNameOfADecodedCallerReachesItsOwnMethod) {
     }
 }
 
+// A decoded caller's calls of one callee, cached or not, made again and
+// again while the callee's parameter list is stored anew between the
+// runs: each call gives its values to the parameters the callee declares
+// now (their order, their places among the locals, their count), and each
+// value returned goes to the variable its own line names, though one
+// callee returns into two variables in turn.
+TEST_F(CallRoadTest, ACalleeStoredAnewTakesItsValuesByItsParametersOfNow) {
+    Store(0, 1, "Caller",
+          "Class variable R (Number 0dp)\r\nClass variable S (Number 0dp)\r\nEnd of parameters\r\n"
+          "Local variable I (Long integer)\r\nFor I from 1 to 3 step 1\r\n"
+          "Call method Pair (1;2) returning R\r\nCall method Pair (I;0) returning S\r\nEnd for");
+    struct Form {
+        const char* change;
+        const char* callee;
+        // R (the call of 1 and 2) and S (the last call, of 3 and 0).
+        const char* results[2];
+    };
+    // Kept loads are a few, the oldest replaced: forms two apart meet the
+    // same one, so that what one form's calls read of its parameters must
+    // not serve the next but one.
+    const Form forms[] = {
+        {"two parameters",
+         "Parameter A (Number 0dp)\r\nParameter B (Number 0dp)\r\nEnd of parameters\r\n"
+         "Set return value {A*10+B}",
+         {"12", "30"}},
+        {"one parameter left",
+         "Parameter A (Number 0dp)\r\nEnd of parameters\r\nSet return value {A*100}", {"100", "300"}},
+        {"a local before the parameter",
+         "Local variable L (Number 0dp)\r\nParameter A (Number 0dp)\r\nEnd of parameters\r\n"
+         "Set return value {A*10+L}",
+         {"10", "30"}},
+        {"the parameters swapped",
+         "Parameter B (Number 0dp)\r\nParameter A (Number 0dp)\r\nEnd of parameters\r\n"
+         "Set return value {A*10+B}",
+         {"21", "3"}},
+        {"a text parameter",
+         "Parameter A (Character 10)\r\nParameter B (Number 0dp)\r\nEnd of parameters\r\n"
+         "Set return value {con(B;A)}",
+         {"21", "3"}},
+        {"a local before them",
+         "Local variable L (Number 0dp)\r\nParameter A (Number 0dp)\r\nParameter B (Number 0dp)\r\n"
+         "End of parameters\r\nCalculate L as {L+1}\r\nSet return value {A*10+B+L}",
+         {"13", "31"}},
+    };
+    for (const char* cache : {"", "Cache this method\r\n"})
+        for (const Form& form : forms) {
+            SCOPED_TRACE(std::string(form.change) + (*cache != 0 ? ", cached" : ""));
+            Store(0, 10, "Pair", cache + std::string(form.callee));
+            for (int run = 0; run < 2; ++run) {
+                ASSERT_TRUE(Run(0, 1));
+                EXPECT_EQ(ClassValue(0, 1), form.results[0]) << "run " << run;
+                EXPECT_EQ(ClassValue(0, 2), form.results[1]) << "run " << run;
+            }
+        }
+}
+
 } // namespace
