@@ -744,7 +744,16 @@ int16_t FileClassSelection::LoadAndTest(ListObject* selected) {
         return ErrorOutOfMemory;
     WalkedKey walked;
     const bool keyDecides = WalkedKeyOfRecord(buffer, walked);
-    int16_t tested = search.TestRecords(m_session, m_link, keyDecides ? &walked : nullptr);
+    int16_t tested = 0;
+    if (m_walkRunsNoCode && buffer != nullptr) {
+        // No code runs between the tests: the search is made ready for the
+        // selected buffer once, and each record is tested on its bytes.
+        if (!m_recordTest.MadeFor(search, buffer))
+            m_recordTest.Make(m_session, m_link, search, buffer);
+        tested = m_recordTest.Test(m_session, m_link, search, keyDecides ? &walked : nullptr);
+    } else {
+        tested = search.TestRecords(m_session, m_link, keyDecides ? &walked : nullptr);
+    }
     if (tested == 0 && m_parentsPending && !m_collecting) {
         m_parentsPending = false;
         // Code the test ran may have changed the buffers.
@@ -998,14 +1007,16 @@ void FileClassSelection::ConnectionWords(ListObject& buffer, int32_t* words) {
     }
     // The packed row is looked up once: the header is read as
     // RowHeaderWord reads each word.
+    // Word n ends at byte 4 * (n + 1), within the header (its length is the
+    // first byte) and before the row's end.
     const uint8_t* data = buffer.RowData();
     const int32_t length = buffer.RowDataLength();
-    for (int n = 1; n <= SlotConnectionCount; ++n) {
-        const int32_t at = 4 * (n + 1);
-        words[n - 1] = data == nullptr || length < 2 || at > data[0] || at >= length
-                           ? 0
-                           : static_cast<int32_t>(ReadBigEndian32(data + at - 3));
-    }
+    const int32_t end = data == nullptr || length < 2 ? 0 : std::min<int32_t>(data[0], length - 1);
+    int n = 1;
+    for (; n <= SlotConnectionCount && 4 * (n + 1) <= end; ++n)
+        words[n - 1] = static_cast<int32_t>(ReadBigEndian32(data + 4 * (n + 1) - 3));
+    for (; n <= SlotConnectionCount; ++n)
+        words[n - 1] = 0;
 }
 
 void FileClassSelection::LoadParents(ListObject* buffer, const int32_t* words) {
