@@ -453,6 +453,7 @@ bool LinksIndexFor(const SearchBlock& search, const IndexCursor* cursor, IndexKe
         kept->Forget();
         kept->links = false;
         kept->keepable = true;
+        kept->boundBytes = -1;
         for (int32_t at = search.NodeCount() > 0 ? search.FirstNode() : 0; at != 0;
              at = search.Node(at)->next) {
             const SearchNode* node = search.Node(at);
@@ -469,14 +470,58 @@ bool LinksIndexFor(const SearchBlock& search, const IndexCursor* cursor, IndexKe
     return kept->links;
 }
 
+// The bytes of the first segment a leaf's bound is worked out from
+// (StartKeyForLeaf compares no more of the key): a constant prefix
+// pattern's lead byte and prefix (none when it has no prefix, whose bound
+// is no jump whatever the key), any other leaf's whole segment.
+int32_t BoundBytesOfLeaf(const SearchNode& node, const KeySegment& first) {
+    if ((node.code != SearchLike && node.code != SearchBeginsWith) || node.calculation ||
+        node.evaluatedValue != nullptr)
+        return first.length;
+    const uint8_t* bytes = node.Value();
+    const int32_t length = node.valueLength;
+    if (length < 1)
+        return 0;
+    int32_t end = 1;
+    while (end < length && (node.code == SearchBeginsWith || (bytes[end] != '%' && bytes[end] != '_')))
+        ++end;
+    if (end <= 1)
+        return 0;
+    return std::min<int32_t>(end - (first.noLeadByte ? 1 : 0), first.length);
+}
+
+// How many bytes of the first segment the bounds of the leaves on the
+// index hang on: the most any of them compares.
+int32_t BoundBytesOf(const SearchBlock& search, const IndexCursor* cursor, const KeySegment& first) {
+    int32_t most = 0;
+    for (int32_t at = search.NodeCount() > 0 ? search.FirstNode() : 0; at != 0; at = search.Node(at)->next) {
+        const SearchNode* node = search.Node(at);
+        if (node->IsLeaf() && node->indexLink == cursor)
+            most = std::max(most, BoundBytesOfLeaf(*node, first));
+    }
+    return most;
+}
+
 // The search's bound for the key, the one kept when it is for the same
-// first segment; else worked out, and kept where it may be.
+// bytes of the first segment that the bounds hang on; else worked out, and
+// kept where it may be.
 Bound BoundOf(SearchBlock& search, const JumpContext& context, IndexCursor* cursor, const uint8_t* current,
               bool backward, const int32_t* results, IndexKeyBound* kept) {
     const KeyDescriptor& descriptor = cursor->Key();
     const bool keep = kept != nullptr && kept->keepable && kept->cursor == cursor &&
                       descriptor.SegmentCount() > 0 && descriptor.Segment(0).offset == 0;
-    const size_t length = keep ? static_cast<size_t>(std::max<int32_t>(descriptor.Segment(0).length, 0)) : 0;
+    size_t length = 0;
+    if (keep) {
+        const KeySegment& first = descriptor.Segment(0);
+        if (kept->boundBytes < 0 || kept->boundSegmentLength != first.length ||
+            kept->boundNoLeadByte != first.noLeadByte) {
+            kept->boundBytes = BoundBytesOf(search, cursor, first);
+            kept->boundSegmentLength = first.length;
+            kept->boundNoLeadByte = first.noLeadByte;
+            kept->kept = false;
+        }
+        length = static_cast<size_t>(std::max<int32_t>(std::min<int32_t>(kept->boundBytes, first.length), 0));
+    }
     // A jump kept from before the index's definition was read again may
     // have another length: it is worked out again.
     if (keep && kept->kept && kept->backward == backward && kept->segment.size() == length &&

@@ -169,6 +169,7 @@ struct IndexKeyBound {
     void Forget() {
         kept = false;
         cursor = nullptr;
+        boundBytes = -1;
     }
 
     // The index the leaves were looked at for: whether a leaf names it and
@@ -179,6 +180,13 @@ struct IndexKeyBound {
     int32_t source = 0;
     bool links = false;
     bool keepable = false;
+    // How many bytes of the first segment the bounds hang on (-1: not
+    // worked out yet): a constant prefix pattern's are its lead byte and
+    // prefix, any other leaf's the whole segment. Worked out for the first
+    // segment's length and lead byte it has then.
+    int32_t boundBytes = -1;
+    int32_t boundSegmentLength = 0;
+    bool boundNoLeadByte = false;
     // The bound kept (its kind as the search's walk code has it, the key
     // of a jump and the jump's pad), and the first segment of the key it
     // is for.

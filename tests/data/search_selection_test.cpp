@@ -131,6 +131,20 @@ TEST_F(SearchSelectionTest, RangesAndPrefixesJumpOverKeysThatCannotMatch) {
              IntegerLeaf(b, SearchEqual, People, Age, 60);
          },
          {"bob 10", "fay 60"}},
+        {"name like d% or name like f%",
+         [&](MemoryBlock& b) {
+             TextLeaf(b, SearchLike, People, Name, "d%");
+             Token(b, SearchOr);
+             TextLeaf(b, SearchLike, People, Name, "f%");
+         },
+         {"dan 30", "fay 60"}},
+        {"name like b% and name >= bob",
+         [&](MemoryBlock& b) {
+             TextLeaf(b, SearchLike, People, Name, "b%");
+             Token(b, SearchAnd);
+             TextLeaf(b, SearchGreaterOrEqual, People, Name, "bob");
+         },
+         {"bob 30", "bob 10", "bob 50"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
